@@ -36,6 +36,9 @@ public:
     // Asks the application that made the image to edit it (this application
     // for images made by any version of it); true when it was asked.
     bool editLinkBackForImageReference(const std::shared_ptr<ImageReference>& reference);
+    // "editLinkBackForImageReference:" from the image pane (a ZDLinkBackRequest
+    // for an image of one of this document's canvases).
+    void editLinkBackRequest(kit::Object* sender);
     void liveLinkDidClose(kit::LiveLink& link) override;
     void liveLinkDidReceiveEdit(kit::LiveLink& link) override;
     // Bracket a replacement of the reference's contents: the first registers

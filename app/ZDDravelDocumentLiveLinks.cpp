@@ -20,6 +20,7 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/LinkBackHelper.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "inspectors.subproj/object/ZDImagePlacementInspector.h"
 #include "kit/Alert.h"
 #include "kit/DocumentController.h"
 #include "kit/LiveLink.h"
@@ -98,6 +99,14 @@ std::shared_ptr<kit::LiveLink> ZDDravelDocument::activeLinkBackForImageReference
     for (const auto& link : activeLinkBacks())
         if (link && link->representedObject().get() == reference) return link;
     return nullptr;
+}
+
+void ZDDravelDocument::editLinkBackRequest(kit::Object* sender) {
+    auto* request = dynamic_cast<ZDLinkBackRequest*>(sender);
+    if (!request || !request->reference) return;
+    // Only images of this document's canvases.
+    if (request->canvas && request->canvas->portfolio() != portfolio().get()) return;
+    request->started = editLinkBackForImageReference(request->reference);
 }
 
 bool ZDDravelDocument::editLinkBackForImageReference(const std::shared_ptr<ImageReference>& reference) {
@@ -287,6 +296,7 @@ void ZDDravelDocument::saveDocumentAs(kit::Object* sender) {
 const kit::ActionTable& ZDDravelDocument::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDDravelDocument>(
         ZDAbstractDocument::actionTable(), {{"saveDocument:", &ZDDravelDocument::saveDocument},
-                                            {"saveDocumentAs:", &ZDDravelDocument::saveDocumentAs}});
+                                            {"saveDocumentAs:", &ZDDravelDocument::saveDocumentAs},
+                                            {"editLinkBackForImageReference:", &ZDDravelDocument::editLinkBackRequest}});
     return table;
 }

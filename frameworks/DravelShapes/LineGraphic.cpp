@@ -588,6 +588,16 @@ void LineGraphic::setAllowShapesToBecomeLabels(bool on, fnd::UndoManager* undoMa
     didChange(GraphicChangeConnections);
 }
 
+void LineGraphic::setUseOldBezierPathLayout(bool on, fnd::UndoManager* undoManager) {
+    if (on == oldPathLayout_) return;
+    registerUndo(undoManager, [on, undoManager](Graphic& g) {
+        static_cast<LineGraphic&>(g).setUseOldBezierPathLayout(!on, undoManager);
+    });
+    willChange();
+    oldPathLayout_ = on;
+    didChange(GraphicChangeStyle);
+}
+
 void LineGraphic::setLabelsClipDrawing(bool on, fnd::UndoManager* undoManager) {
     if (on == labelsClip_) return;
     registerUndo(undoManager, [on, undoManager](Graphic& g) {
@@ -904,6 +914,7 @@ fnd::Value LineGraphic::propertyListRepresentation(PropertyListExportContext* co
     if (barPosition_ >= 0) v.set("OrthogonalBarPosition", barPosition_);
     if (!allowLabels_) v.set("AllowLabels", false);
     if (labelsClip_) v.set("LabelsClipDrawing", true);
+    if (oldPathLayout_) v.set("UseOldBezierPathLayout", true);
     v.remove("Bounds");
     return v;
 }
@@ -922,6 +933,7 @@ void LineGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Proper
     barPosition_ = std::isfinite(bar) && bar >= 0 ? std::fmin(bar, 1.0) : -1;
     allowLabels_ = plist["AllowLabels"].boolValue(true);
     labelsClip_ = plist["LabelsClipDrawing"].boolValue(false);
+    oldPathLayout_ = plist["UseOldBezierPathLayout"].boolValue(false);
     rotation_ = 0;
     updateBoundsFromPoints();
     auto attach = [](bool isHead) {

@@ -136,6 +136,10 @@ public:
     // Whether the line's labels cut the line where they sit (stored).
     bool labelsClipDrawing() const { return labelsClip_; }
     void setLabelsClipDrawing(bool on, fnd::UndoManager* undoManager);
+    // Whether the line keeps the older path layout (lines from older files);
+    // new lines use the current one (stored).
+    bool useOldBezierPathLayout() const { return oldPathLayout_; }
+    void setUseOldBezierPathLayout(bool on, fnd::UndoManager* undoManager);
     // Whether removeExtraPoints would drop any point (with the same tolerance).
     bool canRemoveExtraPoints(double tolerance = 0.5) const;
     // Head and tail change places: the points run the other way, the ends'
@@ -203,4 +207,5 @@ protected:
     double barPosition_ = -1;
     bool allowLabels_ = true;
     bool labelsClip_ = false;
+    bool oldPathLayout_ = false;
 };

@@ -10,6 +10,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDGuideList.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -95,6 +96,7 @@ ZDModel::~ZDModel() {
     guides_->setChangeHandler(nullptr);
     for (auto& layer : combined_)
         if (layer->model() == this) layer->setModel(nullptr);
+    if (background_ && background_->owner() == &backgroundOwner_) background_->setOwner(nullptr);
 }
 
 std::shared_ptr<ZDModel> ZDModel::create() { return std::make_shared<ZDModel>(ConstructionKey{}); }
@@ -135,6 +137,7 @@ std::vector<ZDModel*> ZDModel::dependentModels() const {
 // ---- notices -------------------------------------------------------------------------------------
 
 void ZDModel::postModelChange() {
+    fitCanvasBackground();
     if (!notificationsAllowed()) return;
     fnd::NotificationCenter::defaultCenter().post(ModelDidChangeNotification, this);
 }
@@ -247,11 +250,53 @@ void ZDModel::setBackgroundColor(std::optional<draw::Color> color, fnd::UndoMana
     postModelChange();
 }
 
+long ZDModel::BackgroundOwner::nextUniqueID() {
+    return model_.portfolio() ? model_.portfolio()->nextUniqueID() : 0;
+}
+
+void ZDModel::adoptBackground() {
+    if (!background_) return;
+    background_->setIsCanvasBackgroundGraphic(true);
+    background_->setOwner(&backgroundOwner_);
+}
+
+void ZDModel::noteBackgroundCanvasRect() { backgroundCanvasRect_ = finiteCanvasRect(); }
+
+void ZDModel::fitCanvasBackground() {
+    const draw::Rect now = finiteCanvasRect();
+    if (background_ && !fittingBackground_ && now != backgroundCanvasRect_ &&
+        background_->bounds() == backgroundCanvasRect_ && now.width() > 0 && now.height() > 0) {
+        // Follows the canvas's own changes, which undo themselves: no undo of its own.
+        fittingBackground_ = true;
+        background_->setBounds(now, nullptr);
+        fittingBackground_ = false;
+    }
+    backgroundCanvasRect_ = now;
+}
+
+std::shared_ptr<Graphic> ZDModel::makeCanvasBackgroundGraphic() const {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", finiteCanvasRect());
+    if (!g) {
+        g = std::make_shared<ShapedGraphic>();
+        g->setBounds(finiteCanvasRect(), nullptr);
+    }
+    g->setStrokeStyleDraws(false, nullptr);
+    g->setShadowStyleDraws(false, nullptr);
+    auto fill = g->fillStyle() ? g->fillStyle() : FillStyleElement::defaultFill();
+    fill = fill->styleWithFillType(FillStyleElement::Solid)->styleWithDraws(true)->styleWithColor(
+        backgroundColor_ ? backgroundColor_->withAlpha(1.0) : draw::Color::whiteColor());
+    g->setFillStyle(fill, nullptr);
+    g->setIsCanvasBackgroundGraphic(true);
+    return g;
+}
+
 void ZDModel::setCanvasBackgroundGraphic(std::shared_ptr<Graphic> graphic, fnd::UndoManager* um) {
     if (graphic == background_) return;
     auto old = background_;
+    if (old && old->owner() == &backgroundOwner_) old->setOwner(nullptr);
     background_ = std::move(graphic);
-    if (background_) background_->setIsCanvasBackgroundGraphic(true);
+    adoptBackground();
+    noteBackgroundCanvasRect();
     if (um) um->registerUndo(this, [self = shared_from_this(), old, um] { self->setCanvasBackgroundGraphic(old, um); });
     postModelChange();
 }
@@ -1135,10 +1180,11 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
     }
     if (!merging && p["CanvasBackgroundGraphic"].isDictionary()) {
         background_ = Graphic::graphicWithPropertyListRepresentation(p["CanvasBackgroundGraphic"], context, true);
-        if (background_) background_->setIsCanvasBackgroundGraphic(true);
+        adoptBackground();
     }
     for (const auto& g : read) g->restoreFromArchiveWithContext(context);
     if (background_ && !merging) background_->restoreFromArchiveWithContext(context);
+    if (!merging) noteBackgroundCanvasRect();
     if (context) context->finishModelImport();
     if (merging && portfolio_) {
         // Merged graphics come from elsewhere: their identifiers are not this document's.
@@ -1207,7 +1253,8 @@ std::shared_ptr<ZDModel> ZDModel::duplicate(DuplicationContext* given) const {
         auto bg = context.copyGraphics({background_});
         if (!bg.empty()) {
             copy->background_ = bg[0];
-            copy->background_->setIsCanvasBackgroundGraphic(true);
+            copy->adoptBackground();
+            copy->backgroundCanvasRect_ = backgroundCanvasRect_;
             all.push_back(bg[0]);
         }
     }

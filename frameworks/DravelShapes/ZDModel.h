@@ -258,6 +258,11 @@ public:
     // ---- canvas background and size ---------------------------------------------------------
     const std::shared_ptr<Graphic>& canvasBackgroundGraphic() const { return background_; }
     void setCanvasBackgroundGraphic(std::shared_ptr<Graphic> graphic, fnd::UndoManager* undoManager);
+    // A new background graphic for this canvas (not set): a rectangle over
+    // the finite canvas filled with the canvas's colour (white without one),
+    // no stroke, no shadow. A background that covers the finite canvas
+    // follows it when the canvas's size or origin changes.
+    std::shared_ptr<Graphic> makeCanvasBackgroundGraphic() const;
     const std::optional<draw::Color>& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<draw::Color> color, fnd::UndoManager* undoManager);
 
@@ -441,6 +446,28 @@ private:
     mutable std::unique_ptr<ZDSpatialIndex> spatialIndex_;
 
     std::shared_ptr<Graphic> background_;
+    // The background graphic's owner: the canvas's undo manager, and its
+    // changes reported as changes of the canvas.
+    class BackgroundOwner : public GraphicOwner {
+    public:
+        explicit BackgroundOwner(ZDModel& model) : model_(model) {}
+        ZDLayer* ownerLayer() const override { return nullptr; }
+        ZDModel* ownerModel() const override { return &model_; }
+        fnd::UndoManager* ownerUndoManager() const override { return model_.undoManager(); }
+        void graphicDidChange(Graphic&, int, const draw::Rect&) override { model_.postModelChange(); }
+        bool takeOutGraphic(Graphic&, fnd::UndoManager*) override { return false; }
+        long nextUniqueID() override;
+
+    private:
+        ZDModel& model_;
+    };
+    BackgroundOwner backgroundOwner_{*this};
+    void adoptBackground();
+    // The finite canvas when the background was last fitted to it.
+    draw::Rect backgroundCanvasRect_;
+    bool fittingBackground_ = false;
+    void noteBackgroundCanvasRect();
+    void fitCanvasBackground();
     std::optional<draw::Color> backgroundColor_;
     draw::Size pageSize_{612, 792};
     int hPages_ = 1;

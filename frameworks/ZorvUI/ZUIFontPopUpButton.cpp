@@ -13,6 +13,11 @@ constexpr long SectionTitleTag = -1;
 
 ZUIFontPopUpButton::ZUIFontPopUpButton(const draw::Rect& frame) : kit::PopUpButton(frame, false) { rebuildMenu(); }
 
+std::string ZUIFontDescriptor::title() const {
+    if (regular || faceName.empty()) return family;
+    return family + " " + faceName;
+}
+
 const std::vector<std::string>& ZUIFontPopUpButton::installedFamilies() {
     static const std::vector<std::string> families = draw::Font::availableFamilies();
     return families;
@@ -24,7 +29,15 @@ void ZUIFontPopUpButton::rebuildMenu() {
     const auto& installed = installedFamilies();
     auto isInstalled = [&](const std::string& f) { return std::binary_search(installed.begin(), installed.end(), f); };
     std::vector<std::string> used;
-    if (delegate_) used = delegate_->documentFontFamilies();
+    documentFonts_.clear();
+    if (delegate_) {
+        documentFonts_ = delegate_->documentFontDescriptors();
+        std::sort(documentFonts_.begin(), documentFonts_.end());
+        documentFonts_.erase(std::unique(documentFonts_.begin(), documentFonts_.end()), documentFonts_.end());
+        if (documentFonts_.empty()) used = delegate_->documentFontFamilies();
+        else
+            for (const auto& d : documentFonts_) used.push_back(d.family);
+    }
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     // A selected family that is neither installed nor listed as the
@@ -40,9 +53,18 @@ void ZUIFontPopUpButton::rebuildMenu() {
             kit::MenuItem* title = menu->addItem(delegate_->documentFontsTitle(), {});
             title->setEnabled(false);
             title->setTag(SectionTitleTag);
-            for (const std::string& family : used) {
-                kit::MenuItem* item = menu->addItem(family, {});
-                item->setRepresentedObject(fnd::Value(family));
+            if (!documentFonts_.empty()) {
+                // Each face the document uses; the item's tag finds its font.
+                for (std::size_t i = 0; i < documentFonts_.size(); ++i) {
+                    kit::MenuItem* item = menu->addItem(documentFonts_[i].title(), {});
+                    item->setRepresentedObject(fnd::Value(documentFonts_[i].postScriptName));
+                    item->setTag(DocumentFontTag);
+                }
+            } else {
+                for (const std::string& family : used) {
+                    kit::MenuItem* item = menu->addItem(family, {});
+                    item->setRepresentedObject(fnd::Value(family));
+                }
             }
             menu->addSeparator();
         }
@@ -67,6 +89,20 @@ void ZUIFontPopUpButton::setSelectedFontFamilyNames(std::vector<std::string> nam
 void ZUIFontPopUpButton::chooseItemAtIndex(long index) {
     kit::MenuItem* item = itemAtIndex(index);
     if (!item || !item->isEnabled() || item->isSeparatorItem() || item->tag() == SectionTitleTag) return;
+    if (item->tag() == DocumentFontTag) {
+        // Which of the document's fonts: the items come in their order.
+        std::size_t n = 0;
+        for (long i = 0; i < index; ++i)
+            if (kit::MenuItem* before = itemAtIndex(i); before && before->tag() == DocumentFontTag) ++n;
+        if (n >= documentFonts_.size()) return;
+        const ZUIFontDescriptor font = documentFonts_[n];
+        selected_ = {font.family};
+        selectItemAtIndex(index);
+        if (fontHandler_) fontHandler_(font);
+        else if (handler_) handler_(selected_);
+        if (action()) sendAction();
+        return;
+    }
     const std::string family = item->title();
     selected_ = {family};
     selectItemAtIndex(index);

@@ -16,12 +16,29 @@
 
 #include "kit/PopUpButton.h"
 
+// A font the document uses: a face of a family.
+struct ZUIFontDescriptor {
+    std::string family;
+    std::string postScriptName;
+    std::string faceName;
+    bool regular = false;  // the family's plain face (regular weight, upright)
+    bool operator==(const ZUIFontDescriptor&) const = default;
+    bool operator<(const ZUIFontDescriptor& o) const {
+        return family != o.family ? family < o.family : postScriptName < o.postScriptName;
+    }
+    // "Family Face"; the family alone for its plain face.
+    std::string title() const;
+};
+
 class ZUIFontPopUpButtonDelegate {
 public:
     virtual ~ZUIFontPopUpButtonDelegate() = default;
     virtual std::string documentFontsTitle() = 0;
     // The family names of the fonts the document uses.
     virtual std::vector<std::string> documentFontFamilies() = 0;
+    // The fonts (faces) the document uses; when there are any the document's
+    // section lists these instead of the families.
+    virtual std::vector<ZUIFontDescriptor> documentFontDescriptors() { return {}; }
 };
 
 class ZUIFontPopUpButton : public kit::PopUpButton {
@@ -38,6 +55,12 @@ public:
         handler_ = std::move(handler);
     }
 
+    // Called when the user chooses one of the document's fonts (falls back
+    // to the families handler with its family when not set).
+    void setFontHandler(std::function<void(const ZUIFontDescriptor&)> handler) { fontHandler_ = std::move(handler); }
+    // The tag of the items of the document's fonts.
+    static constexpr long DocumentFontTag = -31;
+
     // Fills the menu again (the document's families may have changed).
     void rebuildMenu();
     // The installed families (cached once per process).
@@ -50,4 +73,6 @@ private:
     ZUIFontPopUpButtonDelegate* delegate_ = nullptr;
     std::vector<std::string> selected_;
     std::function<void(const std::vector<std::string>&)> handler_;
+    std::function<void(const ZUIFontDescriptor&)> fontHandler_;
+    std::vector<ZUIFontDescriptor> documentFonts_;
 };

@@ -71,6 +71,7 @@ ZDIConnections::ZDIConnections(const fnd::Value& dictionary) : ZDDisclosableInsp
                  [this](kit::Object* s) { checkbox(s, &ZDIConnections::labelConnectCheckboxAction); });
     actions_.add("connectionsCheckboxAction:",
                  [this](kit::Object* s) { checkbox(s, &ZDIConnections::connectionsCheckboxAction); });
+    actions_.add("linePathLayout:", [this](kit::Object* s) { checkbox(s, &ZDIConnections::linePathLayout); });
     actions_.add("groupConnectMatrixAction:", [this](kit::Object* s) { groupConnectAction(s == toGroup_); });
     actions_.add("rankMatrixAction:", [this](kit::Object*) { rankMatrixAction(rank_->indexOfSelectedItem()); });
     actions_.add("neatoDefaultLineLengthCheckboxAction:", [this](kit::Object*) {
@@ -121,6 +122,7 @@ std::unique_ptr<kit::View> ZDIConnections::makeView(ZDIConnections& pane) {
     pane.lineConnect_ = box(lines, 8, "Lines can be connected", "lineConnectCheckboxAction:");
     pane.labelConnect_ = box(lines, 32, "Shapes can become labels of lines", "labelConnectCheckboxAction:");
     pane.toLines_ = box(lines, 56, "Other lines can connect to lines", "connectionsCheckboxAction:");
+    pane.pathLayout_ = box(lines, 80, "Use the new line path layout", "linePathLayout:");
     kit::View& objects = *pane.tabs_[ObjectsTab];
     pane.toObjects_ = box(objects, 8, "Lines can connect to objects", "connectionsCheckboxAction:");
     objects.addSubview(kit::TextField::labelWithString({10, 36, 70, 20}, localized("Magnets:")));
@@ -182,7 +184,7 @@ void ZDIConnections::update() {
     if (!lineConnect_) return;
     updateRank();
     updateLineLength();
-    Tri toLines, toBeMade, labels, onlyGroup, toObjects;
+    Tri toLines, toBeMade, labels, newLayout, onlyGroup, toObjects;
     bool magnetsMixed = false, anyMagnetic = false;
     int tag = 0;
     std::size_t lineCount = 0, groupCount = 0, magneticCount = 0;
@@ -205,6 +207,7 @@ void ZDIConnections::update() {
             toLines.add(line->allowConnections());
             toBeMade.add(line->allowConnectionsToBeMade());
             labels.add(line->allowShapesToBecomeLabels());
+            newLayout.add(!line->useOldBezierPathLayout());
         } else if (auto* group = dynamic_cast<Group*>(g.get())) {
             // Lines connect to a group too (as a whole or to its members).
             ++groupCount;
@@ -215,12 +218,13 @@ void ZDIConnections::update() {
     }
     if (lineCount && !connectableCount) showTab(LinesTab);
     else if (connectableCount && !lineCount) showTab(ObjectsTab);
-    for (kit::Button* b : {lineConnect_, labelConnect_, toLines_}) b->setEnabled(lineCount > 0);
+    for (kit::Button* b : {lineConnect_, labelConnect_, toLines_, pathLayout_}) b->setEnabled(lineCount > 0);
     toObjects_->setEnabled(connectableCount > 0);
     if (lineCount) {
         lineConnect_->setState(toBeMade.state());
         labelConnect_->setState(labels.state());
         toLines_->setState(toLines.state());
+        pathLayout_->setState(newLayout.state());
     }
     if (connectableCount) toObjects_->setState(toObjects.state());
     const bool connectable = connectableCount && (toObjects.mixed || toObjects.value);
@@ -277,6 +281,14 @@ void ZDIConnections::labelConnectCheckboxAction(bool on) {
             if (auto* line = dynamic_cast<LineGraphic*>(&g)) line->setAllowShapesToBecomeLabels(on, g.undoManager());
         },
         undoString(on ? "Allow Shape Labels" : "Disallow Shape Labels"), labelConnect_);
+}
+
+void ZDIConnections::linePathLayout(bool on) {
+    applyBlock(
+        [on](Graphic& g, std::size_t, bool&) {
+            if (auto* line = dynamic_cast<LineGraphic*>(&g)) line->setUseOldBezierPathLayout(!on, g.undoManager());
+        },
+        undoString(on ? "Use new line path layout" : "Use old line path layout"), pathLayout_);
 }
 
 void ZDIConnections::connectionsCheckboxAction(bool on) {

@@ -44,6 +44,8 @@ public:
     void lineConnectCheckboxAction(bool on);
     void labelConnectCheckboxAction(bool on);
     void connectionsCheckboxAction(bool on);
+    // On: the lines use the current path layout; off: the older one.
+    void linePathLayout(bool on);
     void groupConnectAction(bool toGroup);
     void magnetPopUpAction(long tag, bool option, bool shift);
     // Layout settings of the graphics (dot: the rank by the pop-up's index;
@@ -56,6 +58,7 @@ public:
     kit::Button* lineConnectCheckbox() const { return lineConnect_; }
     kit::Button* labelConnectCheckbox() const { return labelConnect_; }
     kit::Button* connectionsToLinesCheckbox() const { return toLines_; }
+    kit::Button* linePathLayoutCheckbox() const { return pathLayout_; }
     kit::Button* connectionsToObjectsCheckbox() const { return toObjects_; }
     kit::Button* connectToGroupRadioButton() const { return toGroup_; }
     kit::Button* connectToComponentsRadioButton() const { return toMembers_; }
@@ -81,6 +84,7 @@ private:
     kit::Button* lineConnect_ = nullptr;
     kit::Button* labelConnect_ = nullptr;
     kit::Button* toLines_ = nullptr;
+    kit::Button* pathLayout_ = nullptr;
     kit::Button* toObjects_ = nullptr;
     kit::Button* toGroup_ = nullptr;
     kit::Button* toMembers_ = nullptr;

@@ -8,6 +8,7 @@
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "DravelShapes/layout/OutlineStyler.h"
+#include "canvas/GraphicView.h"
 #include "ZorvInspector/ZIInspector.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/NotificationCenter.h"
@@ -142,7 +143,7 @@ ZDModel* ZDILayout::currentModel() const {
 }
 
 std::unique_ptr<kit::View> ZDILayout::makeBody() {
-    auto v = zdpane::body(312);
+    auto v = zdpane::body(338);
     zdpane::label(*v, {12, 8, 60, 20}, fnd::localizedString("Include:"));
     includeGraphicsPopup = v->addSubview(std::make_unique<kit::PopUpButton>(draw::Rect{74, 6, 212, 24}));
     includeGraphicsPopup->addItemWithTitle(fnd::localizedString("All graphics"));
@@ -229,9 +230,12 @@ std::unique_ptr<kit::View> ZDILayout::makeBody() {
     styleLabel = zdpane::label(*v, {12, 222, 274, 20}, fnd::localizedString("Style:  ") + "-");
     autoStyleCheckbox = zdpane::checkbox(*v, {12, 246, 150, 20}, fnd::localizedString("Automatic styling"));
     actions_.wire(autoStyleCheckbox, "styleCheckboxAction:", [this](kit::Object* s) { styleCheckboxAction(s); });
-    autoStyleButton = zdpane::button(*v, {166, 242, 120, 26}, fnd::localizedString("Restyle Now"));
+    autoStyleButton = zdpane::button(*v, {12, 270, 134, 26}, fnd::localizedString("Restyle Now"));
     actions_.wire(autoStyleButton, "restyleNowButtonAction:", [this](kit::Object* s) { restyleNowButtonAction(s); });
-    chooseStyleTemplateButton = zdpane::button(*v, {12, 274, 274, 26}, fnd::localizedString("Choose Diagram Style…"));
+    restyleSelectionButton = zdpane::button(*v, {152, 270, 134, 26}, fnd::localizedString("Restyle Selection"));
+    actions_.wire(restyleSelectionButton,
+                  "restyleSelectionButtonAction:", [this](kit::Object* s) { restyleSelectionButtonAction(s); });
+    chooseStyleTemplateButton = zdpane::button(*v, {12, 300, 274, 26}, fnd::localizedString("Choose Diagram Style…"));
     actions_.wire(chooseStyleTemplateButton,
                   "chooseStyleButtonAction:", [this](kit::Object* s) { chooseStyleButtonAction(s); });
     return v;
@@ -328,6 +332,7 @@ void ZDILayout::update() {
         styleLabel->setStringValue(prefix + "-");
         autoLayoutButton->setEnabled(false);
         autoStyleButton->setEnabled(false);
+        restyleSelectionButton->setEnabled(false);
         autoStyleCheckbox->setEnabled(false);
         chooseStyleTemplateButton->setEnabled(false);
         return;
@@ -340,6 +345,7 @@ void ZDILayout::update() {
         styleLabel->setStringValue(prefix + lastPathComponentWithoutExtension(current->outlineStyleURL()));
     autoLayoutButton->setEnabled(!allAuto);
     autoStyleButton->setEnabled(hasStyle);
+    restyleSelectionButton->setEnabled(hasStyle);
     GraphDocument* doc = zdpane::document(*this);
     const bool isTemplate = doc && doc->isTemplate();
     autoStyleCheckbox->setEnabled(hasStyle || isTemplate);
@@ -522,4 +528,12 @@ void ZDILayout::styleCheckboxAction(kit::Object* sender) {
 
 void ZDILayout::restyleNowButtonAction(kit::Object* sender) {
     if (DravelWindowController* wc = windowControllerOf(*this)) wc->reapplyStyle(sender);
+}
+
+void ZDILayout::restyleSelectionButtonAction(kit::Object* sender) {
+    // The canvas view restyles its selected graphics (Format ▸ Restyle Selection).
+    DravelWindowController* wc = windowControllerOf(*this);
+    GraphicView* view = wc ? wc->graphicView() : nullptr;
+    if (!view || !kit::Application::shared().sendAction("synchronizeStyle:", view, sender))
+        kit::Application::shared().beep();
 }

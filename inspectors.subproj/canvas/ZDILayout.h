@@ -67,6 +67,8 @@ public:
     void chooseStyleButtonAction(kit::Object* sender);
     void styleCheckboxAction(kit::Object* sender);
     void restyleNowButtonAction(kit::Object* sender);
+    // Re-applies the canvas's diagram style to the selected graphics only.
+    void restyleSelectionButtonAction(kit::Object* sender);
 
     kit::PopUpButton* includeGraphicsPopup = nullptr;
     kit::Button* autoLayoutButton = nullptr;
@@ -85,6 +87,7 @@ public:
     kit::TextField* styleLabel = nullptr;
     kit::Button* autoStyleCheckbox = nullptr;
     kit::Button* autoStyleButton = nullptr;
+    kit::Button* restyleSelectionButton = nullptr;
     kit::Button* chooseStyleTemplateButton = nullptr;
 
 private:

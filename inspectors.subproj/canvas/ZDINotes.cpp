@@ -11,6 +11,7 @@
 #include "inspectors.subproj/controls/ZDNotesTextView.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/Window.h"
 
 const char* const dravelMixedString = "__*DRAVEL MIXED VALUE*__";
 
@@ -55,7 +56,7 @@ const fnd::Value& mixed() {
 ZDINotes::ZDINotes(const fnd::Value& dictionary) : ZDDisclosableInspector(dictionary) {
     setGraphicInspectorFilter(SelectedGraphicsWithoutGroupContents);
     actions_.add("addButtonAction:", [this](kit::Object*) { addButtonAction(); });
-    actions_.add("removeButtonAction:", [this](kit::Object*) { removeButtonAction(); });
+    actions_.add("removeButtonAction:", [this](kit::Object* sender) { removeButtonAction(sender); });
     actions_.add("nameFieldAction:", [this](kit::Object*) { nameFieldAction(); });
 }
 
@@ -74,6 +75,7 @@ ZDINotes::~ZDINotes() {
     if (table_) {
         table_->setDataSource(nullptr);
         table_->setDelegate(nullptr);
+        table_->setNotesDelegate(nullptr);
     }
 }
 
@@ -90,11 +92,12 @@ std::unique_ptr<kit::View> ZDINotes::makeView(ZDINotes& pane) {
     notes->setDelegate(&pane);
     pane.notesView_ = root->addSubview(std::move(notes));
     pane.dataLabel_ = root->addSubview(kit::TextField::labelWithString({10, 154, 100, 18}, localized("Data")));
-    auto table = std::make_unique<kit::TableView>(draw::Rect{10, 174, W - 20, 90});
+    auto table = std::make_unique<ZDNotesTable>(draw::Rect{10, 174, W - 20, 90});
     table->addTableColumn({"key", localized("Key"), 120, true});
     table->addTableColumn({"value", localized("Value"), W - 150, true});
     table->setDataSource(&pane);
     table->setDelegate(&pane);
+    table->setNotesDelegate(&pane);
     pane.table_ = root->addSubview(std::move(table));
     auto add = std::make_unique<kit::Button>(draw::Rect{10, 270, 28, 22}, "+");
     add->setTarget(&pane.actions_);
@@ -150,8 +153,14 @@ void ZDINotes::updateNotes() {
     } else if (isMixed) {
         notesView_->setString(localized("<MIXED NOTES>"));
         notesView_->setEditable(true);
-    } else if (!(notesView_->attributedString() == *first) || !notesView_->isEditable()) {
-        notesView_->setAttributedString(*first);
+    } else {
+        // Shown in the control text colour, which follows the appearance:
+        // notes written in black stay readable on a dark pane.
+        draw::AttributedString shown = *first;
+        if (shown.length()) shown.setForegroundColor(draw::Color::controlTextColor(), {0, shown.length()});
+        // Notes already shown leave the view, the labels and the table as they are.
+        if (notesView_->attributedString() == shown && notesView_->isEditable()) return;
+        notesView_->setAttributedString(shown);
         notesView_->setEditable(true);
     }
     notesView_->setNeedsDisplay(true);
@@ -340,9 +349,39 @@ bool ZDINotes::removeRow(long row) {
     return true;
 }
 
-void ZDINotes::removeButtonAction() {
+void ZDINotes::removeButtonAction(kit::Object* sender) {
     if (!table_) return;
-    removeRow(table_->selectedRow());
+    if (kit::Window* w = table_->window()) w->makeFirstResponder(table_);
+    // A row's own button removes the row it sits in: the row under the mouse.
+    auto* button = dynamic_cast<kit::View*>(sender);
+    bool inRow = false;
+    for (kit::View* v = button ? button->superview() : nullptr; v; v = v->superview())
+        if (v == table_) inRow = true;
+    const long row = inRow ? table_->lastRowUnderMouse() : table_->selectedRow();
+    if (row < 0) return;
+    if (!removeRow(row)) return;
+    // The rows moved under the mouse: its row is found again.
+    table_->setLastRowUnderMouse(-1);
+    table_->tile();
+    table_->mouseDidMove();
+}
+
+std::unique_ptr<kit::View> ZDINotes::viewForTableColumn(kit::TableView& table, const kit::TableColumn* column, long row) {
+    const int col = column && column->identifier == "key" ? 0 : 1;
+    auto cell = std::make_unique<ZDMetaDataCellView>();
+    cell->setObjectValue(fnd::Value(rowText(row, col)));
+    const long common = long(sortedKeys_.size()), all = common + long(uncommonSortedKeys_.size());
+    const bool ghost = hasGhostRow() && row == all;
+    cell->setTextColor(ghost ? draw::Color::secondaryLabelColor() : draw::Color::labelColor());
+    cell->setEnabled(!ghost && row < common);
+    if (col == 1 && !ghost) {
+        kit::Button* remove = cell->addRemoveButton();
+        remove->setTarget(&actions_);
+        remove->setAction("removeButtonAction:");
+        remove->setEnabled(anyUnlocked());
+    }
+    (void)table;
+    return cell;
 }
 
 void ZDINotes::nameFieldAction() {

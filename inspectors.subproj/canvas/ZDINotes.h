@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/Value.h"
+#include "inspectors.subproj/canvas/ZDNotesTable.h"
 #include "inspectors.subproj/canvas/ZDPaneActions.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "kit/TableView.h"
@@ -25,7 +26,8 @@ extern const char* const dravelMixedString;
 class ZDINotes : public ZDDisclosableInspector,
                  public kit::TextViewDelegate,
                  public kit::TableViewDataSource,
-                 public kit::TableViewDelegate {
+                 public kit::TableViewDelegate,
+                 public ZDNotesTableDelegate {
 public:
     explicit ZDINotes(const fnd::Value& dictionary);
     ~ZDINotes() override;
@@ -41,7 +43,7 @@ public:
     const std::vector<std::string>& uncommonSortedKeys() const { return uncommonSortedKeys_; }
     const fnd::Dictionary& commonObjectData() const { return common_; }
     const fnd::Dictionary& uncommonObjectData() const { return uncommon_; }
-    bool hasGhostRow() const { return !savedGraphics_.empty(); }
+    bool hasGhostRow() const override { return !savedGraphics_.empty(); }
     // The text a row shows in the key (column 0) or value (column 1) column.
     std::string rowText(long row, int column) const;
     bool isRowEditable(long row) const { return row >= 0 && row < long(sortedKeys_.size()) && anyUnlocked(); }
@@ -49,7 +51,8 @@ public:
     // ---- what the user does
     void addButtonAction();
     bool removeRow(long row);
-    void removeButtonAction();
+    // The selected row, or for a row's own button the row under the mouse.
+    void removeButtonAction(kit::Object* sender = nullptr);
     // A cell of a shared row edited: column 0 renames the key, 1 sets the value.
     void setRowText(long row, int column, const std::string& text);
     void nameFieldAction();
@@ -60,7 +63,7 @@ public:
 
     ZDNotesTextView* notesView() const { return notesView_; }
     kit::TextField* nameField() const { return nameField_; }
-    kit::TableView* metaTable() const { return table_; }
+    ZDNotesTable* metaTable() const { return table_; }
     kit::Button* addButton() const { return add_; }
 
     // ---- delegates
@@ -74,6 +77,13 @@ public:
     double heightOfRow(kit::TableView&, long) override { return 18.0; }
     // A click on the ghost row adds an item.
     void selectionDidChange(kit::TableView& table) override;
+    // Common rows in the label colour, editable; the others in the label
+    // colour, not editable; the ghost row in the secondary label colour.
+    // Each value cell carries the row's remove button, hidden.
+    std::unique_ptr<kit::View> viewForTableColumn(kit::TableView& table, const kit::TableColumn* column,
+                                                  long row) override;
+    void notesTableAddItem(kit::Object*) override { addButtonAction(); }
+    void notesTableRemoveItem(kit::Object* sender) override { removeButtonAction(sender); }
 
     static std::unique_ptr<kit::View> makeView(ZDINotes& pane);
 
@@ -87,7 +97,7 @@ private:
 
     ZDPaneActions actions_;
     ZDNotesTextView* notesView_ = nullptr;
-    kit::TableView* table_ = nullptr;
+    ZDNotesTable* table_ = nullptr;
     kit::TextField* notesLabel_ = nullptr;
     kit::TextField* dataLabel_ = nullptr;
     kit::TextField* nameField_ = nullptr;

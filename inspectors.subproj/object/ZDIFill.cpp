@@ -6,6 +6,10 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelDocument/GraphDocument.h"
+#include "control.subproj/ZDShownObjectSet.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
@@ -88,33 +92,44 @@ ZDIFill::~ZDIFill() = default;
 
 std::string ZDIFill::displayName() const { return paneTitle(dictionary(), "Fill"); }
 
+const std::vector<std::pair<kit::Selector, void (ZDIFill::*)(kit::Object*)>>& ZDIFill::fillActions() {
+    static const std::vector<std::pair<kit::Selector, void (ZDIFill::*)(kit::Object*)>> list = {
+        {"fillColorWellAction:", &ZDIFill::fillColorWellAction},
+        {"fillTypeMatrixAction:", &ZDIFill::fillTypeMatrixAction},
+        {"middleColorWellAction:", &ZDIFill::middleColorWellAction},
+        {"fractionSliderAction:", &ZDIFill::fractionSliderAction},
+        {"gradientColorWellAction:", &ZDIFill::gradientColorWellAction},
+        {"swapColorsButtonAction:", &ZDIFill::swapColorsButtonAction},
+        {"rotationAction:", &ZDIFill::rotationAction},
+        {"stippleWidthAction:", &ZDIFill::stippleWidthAction},
+        {"stippleDensityAction:", &ZDIFill::stippleDensityAction},
+        {"squiggleWidthStepperAction:", &ZDIFill::squiggleWidthStepperAction},
+        {"squiggleWidthTextAction:", &ZDIFill::squiggleWidthTextAction},
+        {"squiggleSpacingAction:", &ZDIFill::squiggleSpacingAction},
+        {"squiggleAngleAction:", &ZDIFill::squiggleAngleAction},
+        {"markerWidthStepperAction:", &ZDIFill::markerWidthStepperAction},
+        {"markerWidthTextAction:", &ZDIFill::markerWidthTextAction},
+        {"markerSpacingAction:", &ZDIFill::markerSpacingAction},
+        {"markerAngleAction:", &ZDIFill::markerAngleAction},
+        {"markerCrosshatchAction:", &ZDIFill::markerCrosshatchAction},
+        {"blurSliderAction:", &ZDIFill::blurSliderAction},
+        {"filterFieldAction:", &ZDIFill::filterFieldAction},
+        {"blendPopupAction:", &ZDIFill::blendPopupAction},
+        {"filterPopupAction:", &ZDIFill::filterPopupAction},
+        {"centerPointAction:", &ZDIFill::centerPointAction},
+        {"quickColorAction:", &ZDIFill::quickColorAction}};
+    return list;
+}
+
 const kit::ActionTable& ZDIFill::actionTable() const {
-    static const kit::ActionTable table = kit::ActionTable::of<ZDIFill>(
-        ZDIPlastic::actionTable(),
-        {{"fillColorWellAction:", &ZDIFill::fillColorWellAction},
-         {"fillTypeMatrixAction:", &ZDIFill::fillTypeMatrixAction},
-         {"middleColorWellAction:", &ZDIFill::middleColorWellAction},
-         {"fractionSliderAction:", &ZDIFill::fractionSliderAction},
-         {"gradientColorWellAction:", &ZDIFill::gradientColorWellAction},
-         {"swapColorsButtonAction:", &ZDIFill::swapColorsButtonAction},
-         {"rotationAction:", &ZDIFill::rotationAction},
-         {"stippleWidthAction:", &ZDIFill::stippleWidthAction},
-         {"stippleDensityAction:", &ZDIFill::stippleDensityAction},
-         {"squiggleWidthStepperAction:", &ZDIFill::squiggleWidthStepperAction},
-         {"squiggleWidthTextAction:", &ZDIFill::squiggleWidthTextAction},
-         {"squiggleSpacingAction:", &ZDIFill::squiggleSpacingAction},
-         {"squiggleAngleAction:", &ZDIFill::squiggleAngleAction},
-         {"markerWidthStepperAction:", &ZDIFill::markerWidthStepperAction},
-         {"markerWidthTextAction:", &ZDIFill::markerWidthTextAction},
-         {"markerSpacingAction:", &ZDIFill::markerSpacingAction},
-         {"markerAngleAction:", &ZDIFill::markerAngleAction},
-         {"markerCrosshatchAction:", &ZDIFill::markerCrosshatchAction},
-         {"blurSliderAction:", &ZDIFill::blurSliderAction},
-         {"filterFieldAction:", &ZDIFill::filterFieldAction},
-         {"blendPopupAction:", &ZDIFill::blendPopupAction},
-         {"filterPopupAction:", &ZDIFill::filterPopupAction},
-         {"centerPointAction:", &ZDIFill::centerPointAction},
-         {"quickColorAction:", &ZDIFill::quickColorAction}});
+    static const kit::ActionTable table = [this] {
+        kit::ActionTable t(&ZDIPlastic::actionTable(), {});
+        for (const auto& [sel, m] : fillActions()) {
+            auto member = m;
+            t.add(sel, [member](kit::Responder& r, kit::Object* sender) { (static_cast<ZDIFill&>(r).*member)(sender); });
+        }
+        return t;
+    }();
     return table;
 }
 
@@ -224,7 +239,7 @@ void ZDIFill::disableGradientWidgets() {
 void ZDIFill::update() {
     const draw::Color grey = lightGrey();
     OwnedStyles<FillStyleElement> fills;
-    for (const auto& g : inspectedGraphics()) addFillStyles(*g, fills);
+    for (const auto& g : shownGraphics()) addFillStyles(*g, fills);
 
     auto hide = [](kit::View* v, bool hidden) {
         if (v) v->setHidden(hidden);
@@ -566,4 +581,75 @@ void ZDICanvasFill::awakeFromNib() {
         p->menu()->removeItemAt(0);
         p->selectItemAtIndex(0);
     }
+}
+
+std::vector<ZDModel*> ZDICanvasFill::canvasesWithoutBackground() const {
+    std::vector<ZDModel*> out;
+    const ZDContainingInspector* group = containingInspector();
+    if (!group || group->readOnly()) return out;
+    for (ZDModel* m : group->selectedModels())
+        if (m && !m->canvasBackgroundGraphic() && !(m->portfolio() && m->portfolio()->readOnly())) out.push_back(m);
+    return out;
+}
+
+bool ZDICanvasFill::skipIfNotEnabled() const { return ZDIFill::skipIfNotEnabled() && canvasesWithoutBackground().empty(); }
+
+void ZDICanvasFill::update() {
+    // While backgrounds are taken in, the controls keep what the user chose.
+    if (adopting_) return;
+    // Stand-ins are made again each time: they show the canvas's colour of now.
+    const auto missing = canvasesWithoutBackground();
+    std::vector<std::pair<ZDModel*, std::shared_ptr<Graphic>>> next;
+    for (ZDModel* m : missing) next.emplace_back(m, m->makeCanvasBackgroundGraphic());
+    standIns_ = std::move(next);
+    shown_ = inspectedGraphics();
+    for (const auto& [m, g] : standIns_) shown_.push_back(g);
+    ZDIFill::update();
+}
+
+bool ZDICanvasFill::adoptBackgrounds() {
+    const auto missing = canvasesWithoutBackground();
+    if (missing.empty()) return false;
+    for (ZDModel* m : missing) {
+        auto it = std::find_if(standIns_.begin(), standIns_.end(), [m](const auto& e) { return e.first == m; });
+        m->setCanvasBackgroundGraphic(it != standIns_.end() ? it->second : m->makeCanvasBackgroundGraphic(),
+                                      m->undoManager());
+    }
+    standIns_.clear();
+    // The group inspects the new backgrounds at once: the action that follows writes to them.
+    if (ZDContainingInspector* group = containingInspector()) {
+        adopting_ = true;
+        ZDShownObjectSet set;
+        for (ZDModel* m : group->selectedModels()) {
+            set.addCanvas(m);
+            if (const auto& bg = m->canvasBackgroundGraphic()) set.addGraphic(bg);
+        }
+        set.addGraphics(group->selectedGraphicsWithoutGroupContents());
+        if (GraphDocument* doc = group->graphDocument()) set.addDocument(static_cast<kit::Document*>(doc));
+        group->inspectObjects(set);
+        adopting_ = false;
+    }
+    shown_ = inspectedGraphics();
+    return true;
+}
+
+const kit::ActionTable& ZDICanvasFill::actionTable() const {
+    // Every fill action, and the plastic ones, first give the canvases their backgrounds.
+    static const kit::ActionTable table = [this] {
+        kit::ActionTable t(&ZDIFill::actionTable(), {});
+        std::vector<kit::Selector> names;
+        for (const auto& entry : fillActions()) names.push_back(entry.first);
+        names.emplace_back("plasticAngleAction:");
+        names.emplace_back("plasticCurveAction:");
+        for (const kit::Selector& sel : names)
+            t.add(sel, [sel](kit::Responder& r, kit::Object* sender) {
+                auto& pane = static_cast<ZDICanvasFill&>(r);
+                const bool adopted = pane.adoptBackgrounds();
+                if (const auto* h = pane.ZDIFill::actionTable().find(sel)) (*h)(r, sender);
+                // The controls kept the user's choice while the new backgrounds were taken in.
+                if (adopted) pane.runUpdate();
+            });
+        return t;
+    }();
+    return table;
 }

@@ -18,6 +18,7 @@
 #include "inspectors.subproj/object/ZDIPlastic.h"
 
 class ShapedGraphic;
+class ZDModel;
 class UnitTextField;
 class ZDTextField;
 namespace kit {
@@ -39,6 +40,8 @@ public:
     std::string displayName() const override;
     ZUIColorWellPopUpButton* highlightColorWell() const override { return gradientColorPopUp; }
     bool skipIfNotEnabled() const override;
+    // The graphics whose fills the pane shows: the inspected ones.
+    virtual const std::vector<std::shared_ptr<Graphic>>& shownGraphics() const { return inspectedGraphics(); }
     void update() override;
     // After the nib is built: colour lists, scales, formatters.
     virtual void awakeFromNib();
@@ -123,6 +126,8 @@ public:
     kit::View* colorSwatchView = nullptr;
 
     const kit::ActionTable& actionTable() const override;
+    // The fill pane's own actions (the plastic ones come from its base).
+    static const std::vector<std::pair<kit::Selector, void (ZDIFill::*)(kit::Object*)>>& fillActions();
 
 protected:
     std::unique_ptr<kit::View> loadView() override;
@@ -144,6 +149,9 @@ private:
 };
 
 // The canvas fill pane: the fill pane over the canvas's background graphic.
+// The fill of the canvas background. A canvas without a background graphic
+// shows the one it would get (white, or the canvas's colour); the first
+// change gives the canvas that graphic in the same undo step.
 class ZDICanvasFill : public ZDIFill {
 public:
     explicit ZDICanvasFill(const fnd::Value& dictionary);
@@ -151,4 +159,18 @@ public:
     std::string horizontalNibName() const override { return {}; }
     std::string displayName() const override;
     void awakeFromNib() override;
+    void update() override;
+    bool skipIfNotEnabled() const override;
+    const std::vector<std::shared_ptr<Graphic>>& shownGraphics() const override { return shown_; }
+    // The pane's actions first give the inspected canvases their backgrounds.
+    const kit::ActionTable& actionTable() const override;
+    // The writable inspected canvases without a background graphic.
+    std::vector<ZDModel*> canvasesWithoutBackground() const;
+    // Sets the stand-ins shown as those canvases' backgrounds; false when none.
+    bool adoptBackgrounds();
+
+private:
+    std::vector<std::shared_ptr<Graphic>> shown_;
+    std::vector<std::pair<ZDModel*, std::shared_ptr<Graphic>>> standIns_;
+    bool adopting_ = false;
 };

@@ -22,6 +22,7 @@
 #include "kit/Button.h"
 #include "kit/Image.h"
 #include "kit/ImageRegistry.h"
+#include "kit/Menu.h"
 #include "kit/ScrollView.h"
 #include "kit/TextField.h"
 #include "kit/ViewController.h"
@@ -176,6 +177,13 @@ bool ZDIShape::validateShapeCommand(const std::string& selector) const {
     return false;
 }
 
+bool ZDIShape::validateMenuItem(kit::MenuItem& item) {
+    const std::string& sel = item.action().name();
+    if (sel == "uniteAction:" || sel == "intersectAction:" || sel == "subtractAction:" || sel == "uncombineAction:")
+        return validateShapeCommand(sel);
+    return ZDICorner::validateMenuItem(item);
+}
+
 void ZDIShape::applyShape(const std::shared_ptr<const Shape>& shape, Graphic& graphic) {
     if (!shape || !graphic.isShapedGraphic()) return;
     auto& target = static_cast<ShapedGraphic&>(graphic);
@@ -246,6 +254,19 @@ std::unique_ptr<kit::View> buildShape(ZDDisclosableInspector& owner, bool ruler)
     pane.intersectButton = boolean(x0 + 66, y, "Intersect", "intersectAction:", "Keep the common part");
     pane.subtractButton = boolean(x0 + 132, y, "Subtract", "subtractAction:", "Cut the others out of the first");
     pane.uncombineButton = boolean(x0 + 198, y, "Split", "uncombineAction:", "Split a combined shape");
+    // The pane's own menu: the four commands on a right click anywhere in the pane.
+    pane.booleanMenu = std::make_shared<kit::Menu>("Shape");
+    auto item = [&](const char* title, const char* action) {
+        kit::MenuItem* i = pane.booleanMenu->addItem(title, kit::Selector(action));
+        i->setTarget(&pane);
+        return i;
+    };
+    pane.uniteMenuItem = item("Unite", "uniteAction:");
+    pane.intersectMenuItem = item("Intersect", "intersectAction:");
+    pane.subtractMenuItem = item("Subtract", "subtractAction:");
+    pane.uncombineMenuItem = item("Uncombine", "uncombineAction:");
+    body->setMenu(pane.booleanMenu);
+    pane.shapeButton->setMenu(pane.booleanMenu);
     if (!ruler) {
         body->setFrameSize({296, 114});
         pane.addCornerControls(*body, 86);

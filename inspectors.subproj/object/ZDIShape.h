@@ -20,6 +20,8 @@ class Image;
 }
 namespace kit {
 class Button;
+class Menu;
+class MenuItem;
 class TextField;
 }  // namespace kit
 
@@ -45,6 +47,8 @@ public:
     void uncombineAction(kit::Object* sender);
     // Whether the pane's menu commands (the four booleans' selectors) apply.
     bool validateShapeCommand(const std::string& selector) const;
+    // The pane's menu (its body's context menu) validates its four items here.
+    bool validateMenuItem(kit::MenuItem& item) override;
 
     // A copy of the shape on the graphic, with undo on its canvas's undo
     // manager: the graphic keeps its bounds; an arrow's head width follows
@@ -69,6 +73,12 @@ public:
     kit::Button* intersectButton = nullptr;
     kit::Button* subtractButton = nullptr;
     kit::Button* uncombineButton = nullptr;
+    // The same four commands in the pane's own menu.
+    std::shared_ptr<kit::Menu> booleanMenu;
+    kit::MenuItem* uniteMenuItem = nullptr;
+    kit::MenuItem* intersectMenuItem = nullptr;
+    kit::MenuItem* subtractMenuItem = nullptr;
+    kit::MenuItem* uncombineMenuItem = nullptr;
 
 private:
     void sendToCanvas(const char* selector, kit::Object* sender);

@@ -18,7 +18,9 @@
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "kit/Alert.h"
+#include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/LiveLink.h"
 #include "kit/Menu.h"
 #include "kit/OpenPanel.h"
 #include "kit/PopUpButton.h"
@@ -112,6 +114,7 @@ const kit::ActionTable& ZDIImagePlacement::actionTable() const {
                                         {"addImageAction:", &ZDIImagePlacement::addImageAction},
                                         {"aliasReveal:", &ZDIImagePlacement::aliasReveal},
                                         {"aliasEmbed:", &ZDIImagePlacement::aliasEmbed},
+                                        {"editLinkBack:", &ZDIImagePlacement::editLinkBack},
                                         {"editCropping:", &ZDIImagePlacement::editCropping},
                                         {"endCropEditing:", &ZDIImagePlacement::endCropEditing}});
     return table;
@@ -132,6 +135,39 @@ bool ZDIImagePlacement::validateUserInterfaceItem(const kit::UserInterfaceItem& 
         return false;
     }
     return false;
+}
+
+bool ZDIImagePlacement::validateMenuItem(kit::MenuItem& item) {
+    if (item.action() != kit::Selector("editLinkBack:")) return validateUserInterfaceItem(item);
+    // The last graphic first; two are enough to know the title.
+    const auto graphics = editableGraphics();
+    const Graphic* only = nullptr;
+    int found = 0;
+    for (auto it = graphics.rbegin(); it != graphics.rend() && found < 2; ++it)
+        if (GraphicView::hasLinkBack(**it)) {
+            only = it->get();
+            ++found;
+        }
+    std::string title;
+    if (found == 0) title = kit::LiveLinkService::editNoneMenuTitle();
+    else if (found >= 2) title = kit::LiveLinkService::editMultipleMenuTitle();
+    else title = kit::LiveLinkService::editMenuTitle(only->imageFill()->imageReference()->linkBackProperties());
+    if (item.title() != title) item.setTitle(title);
+    return found > 0;
+}
+
+void ZDIImagePlacement::editLinkBack(kit::Object*) {
+    const auto graphics = editableGraphics();
+    ZDContainingInspector* group = containingInspector();
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+        if (!GraphicView::hasLinkBack(**it)) continue;
+        ZDLinkBackRequest request;
+        request.canvas = (*it)->model();
+        request.reference = (*it)->imageFill()->imageReference();
+        // The document answers; without one the responder chain may.
+        kit::Document* document = group ? group->graphDocument() : nullptr;
+        kit::Application::shared().sendAction("editLinkBackForImageReference:", document, &request);
+    }
 }
 
 void ZDIImagePlacement::awakeFromNib() {

@@ -18,6 +18,8 @@
 #include "foundation/ObserverToken.h"
 #include "kit/Responder.h"
 
+class ImageReference;
+class ZDModel;
 class ZDTextField;
 namespace kit {
 class Button;
@@ -26,6 +28,16 @@ class SegmentedControl;
 class Slider;
 class TextField;
 }  // namespace kit
+
+// What the image pane sends up to the document as
+// "editLinkBackForImageReference:": the document that holds the canvas opens
+// the image in the application that made it, and says whether it started.
+class ZDLinkBackRequest : public kit::Object {
+public:
+    ZDModel* canvas = nullptr;
+    std::shared_ptr<ImageReference> reference;
+    bool started = false;
+};
 
 class ZDIImagePlacement : public ZDDisclosableInspector, public kit::Responder, public ZDOffsetImageViewTarget {
 public:
@@ -39,6 +51,8 @@ public:
     void update() override;
     const kit::ActionTable& actionTable() const override;
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
+    // The live-link item takes the title of what it would edit.
+    bool validateMenuItem(kit::MenuItem& item) override;
 
     // Segments of the sizing control.
     enum Segment : int { NaturalSegment = 0, StretchSegment = 1, TileSegment = 2 };
@@ -82,6 +96,9 @@ public:
     void aliasReveal(kit::Object* sender);
     // Linked images copied into the document ("Image Embed").
     void aliasEmbed(kit::Object* sender);
+    // Asks the document to edit each editable graphic's image that carries
+    // live-link data in its source application (the last graphic first).
+    void editLinkBack(kit::Object* sender);
     void editCropping(kit::Object* sender);
     void endCropEditing(kit::Object* sender);
 

@@ -9,6 +9,7 @@
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/object/ZDImagePlacementInspector.h"
 #include "inspectors.subproj/object/ZDTypeInspectors.h"
+#include "draw/Context.h"
 #include "kit/Button.h"
 #include "kit/ComboBox.h"
 #include "kit/ImageRegistry.h"
@@ -130,6 +131,11 @@ std::unique_ptr<kit::View> fontBody(ZDDisclosableInspector& owner, bool ruler) {
     return body;
 }
 
+// A separator standing at x from y, h high.
+void separator(kit::View& body, double x, double y, double h) {
+    body.addSubview(std::make_unique<ZDTypeTextSeparator>(draw::Rect{x, y, 1, h}));
+}
+
 std::unique_ptr<kit::View> textBody(ZDDisclosableInspector& owner, bool ruler) {
     auto* pane = dynamic_cast<ZDITypeText*>(&owner);
     if (!pane) return nullptr;
@@ -159,6 +165,13 @@ std::unique_ptr<kit::View> textBody(ZDDisclosableInspector& owner, bool ruler) {
     pane->textFlowMatrix->setToolTip(L("Resize the shape to fit the text"), 3);
     pane->textFlowMatrix->setToolTip(L("Text along the outline"), 4);
     wire(pane->textFlowMatrix, pane, "autosizingAction:");
+    // Lines between the groups: alignment | placement (| flow in the ruler bar).
+    if (ruler) {
+        separator(*body, 150, y0, 22);
+        separator(*body, 264, y0, 22);
+    } else {
+        separator(*body, 167, y0, 22);
+    }
     if (!ruler) {
         pane->textWrapButton = add(*body, kit::Button::checkbox({214, y1, 76, 22}, L("Wrap")));
         wire(pane->textWrapButton, pane, "wrapAction:");
@@ -172,6 +185,7 @@ std::unique_ptr<kit::View> textBody(ZDDisclosableInspector& owner, bool ruler) {
         pane->verticalButton->setBordered(false);
         pane->verticalPaddingTextField = numberField(*body, {228, y3, 60, 22});
         wire(pane->verticalPaddingTextField, pane, "verticalPaddingAction:");
+        separator(*body, 140, y3, 22);
         const double y4 = rows.y(4), y5 = rows.y(5), y6 = rows.y(6);
         pane->useDefaultsButton = add(*body, kit::Button::checkbox({8, y4, 200, 22}, L("Default position and size")));
         wire(pane->useDefaultsButton, pane, "useDefaultsAction:");
@@ -191,6 +205,7 @@ std::unique_ptr<kit::View> textBody(ZDDisclosableInspector& owner, bool ruler) {
             *f.field = numberField(*body, {f.x + 60, f.y, 70, 22});
             wire(*f.field, pane, f.action);
         }
+        separator(*body, 140, y5, y6 + 22 - y5);
         const double y7 = rows.y(7), y8 = rows.y(8);
         label(*body, {8, y7, 60, 20}, L("Rotation"));
         pane->rotationSlider = add(*body, std::make_unique<kit::Slider>(draw::Rect{70, y7, 140, 22}, 0, 0, 359));
@@ -223,7 +238,8 @@ std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
     pane->imageButton = add(*body, std::make_unique<kit::PopUpButton>(draw::Rect{136, h - 10 - 112, 152, 22}, true));
     pane->imageButton->addItemWithTitle(L("Image"));
     for (auto [title, action] : {std::pair{"Choose Image\u2026", "addImageAction:"}, std::pair{"Remove Image", "removeImageAction:"},
-                                 std::pair{"Show Linked File", "aliasReveal:"}, std::pair{"Copy Linked Image into Document", "aliasEmbed:"}}) {
+                                 std::pair{"Show Linked File", "aliasReveal:"}, std::pair{"Copy Linked Image into Document", "aliasEmbed:"},
+                                 std::pair{"Edit Image", "editLinkBack:"}}) {
         pane->imageButton->addItemWithTitle(L(title));
         pane->imageButton->lastItem()->setAction(kit::Selector(action));
         pane->imageButton->lastItem()->setTarget(pane);
@@ -275,6 +291,17 @@ std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
 }
 
 }  // namespace
+
+void ZDTypeTextSeparator::drawRect(const draw::Rect&, draw::Context& context) {
+    const draw::Rect b = bounds();
+    context.fillRect({b.origin.x, b.origin.y, 1, b.size.height}, lineColor());
+}
+
+const draw::Color& ZDTypeTextSeparator::lineColor() {
+    // Looked up once; the named colour resolves for the appearance when drawn.
+    static const draw::Color color = draw::Color::separatorColor();
+    return color;
+}
 
 void registerTypeInspectorNibs() {
     ZDDisclosableInspector::registerNib("TypeFont-6", [](ZDDisclosableInspector& o) { return fontBody(o, false); });

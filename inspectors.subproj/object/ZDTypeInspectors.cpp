@@ -138,6 +138,7 @@ void ZDITypeFont::awakeFromNib() {
     if (fontFamilyPopUp) {
         fontFamilyPopUp->setDelegate(this);
         fontFamilyPopUp->setFamiliesHandler([this](const std::vector<std::string>& f) { setFontFamilies(f); });
+        fontFamilyPopUp->setFontHandler([this](const ZUIFontDescriptor& f) { setDocumentFont(f); });
         fontFamilyPopUp->setToolTip(fnd::localizedString("Font family"));
     }
     auto& nc = fnd::NotificationCenter::defaultCenter();
@@ -376,6 +377,12 @@ std::string ZDITypeFont::documentFontsTitle() { return fnd::localizedString("Can
 
 std::vector<std::string> ZDITypeFont::documentFontFamilies() {
     std::set<std::string> families;
+    for (const auto& d : documentFontDescriptors()) families.insert(d.family);
+    return {families.begin(), families.end()};
+}
+
+std::vector<ZUIFontDescriptor> ZDITypeFont::documentFontDescriptors() {
+    std::set<ZUIFontDescriptor> fonts;
     ZDContainingInspector* group = containingInspector();
     ZDModel* model = group ? group->graphModel() : nullptr;
     if (!model) return {};
@@ -383,11 +390,27 @@ std::vector<std::string> ZDITypeFont::documentFontFamilies() {
         if (!dynamic_cast<SolidGraphic*>(g)) continue;
         const draw::AttributedString* text = textOf(g->textArea());
         if (!text) continue;
-        text->enumerateRuns({0, text->length()}, [&](const draw::TextAttributes& a, draw::Range) {
-            if (a.font) families.insert(a.font->familyName());
-        });
+        for (const auto& run : text->runs()) {
+            const auto& font = run.attributes.font;
+            if (!font) break;
+            fonts.insert({font->familyName(), font->postScriptName(), font->faceName(),
+                          font->weight() == draw::FontWeightRegular && !font->isItalic()});
+        }
     }
-    return {families.begin(), families.end()};
+    return {fonts.begin(), fonts.end()};
+}
+
+void ZDITypeFont::setDocumentFont(const ZUIFontDescriptor& font) {
+    if (font.postScriptName.empty()) {
+        setFontFamilies({font.family});
+        return;
+    }
+    lockFamily_ = lockFace_ = true;
+    applyBlock([&](Graphic& g, std::size_t, bool&) {
+        TextFormatting::convertContainedFontsToFontFace(g, font.postScriptName, g.undoManager());
+    }, inspectingSolidGraphics(), undoString("Set Font"), fontFamilyPopUp);
+    lockFamily_ = lockFace_ = false;
+    runUpdate();
 }
 
 draw::Font ZDITypeFont::convertFont(const draw::Font& font) const {

@@ -20,6 +20,7 @@
 #include "foundation/ObserverToken.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "kit/Responder.h"
+#include "kit/View.h"
 
 class TextArea;
 class ZDTextField;
@@ -95,6 +96,11 @@ public:
     void setFontFamilies(const std::vector<std::string>& families);
     // ZUIFontPopUpButtonDelegate
     std::string documentFontsTitle() override;
+    // Every face used in the text of the canvas's shapes (the text being
+    // edited where there is an editor); a run without a font ends a text.
+    std::vector<ZUIFontDescriptor> documentFontDescriptors() override;
+    // One of the canvas's fonts chosen: the family and face, "Set Font".
+    void setDocumentFont(const ZUIFontDescriptor& font);
     std::vector<std::string> documentFontFamilies() override;
 
     // The font update found (the font commands ask for it and convert it).
@@ -188,4 +194,14 @@ private:
 };
 
 // Registers the nib factories of the type panes (ZDTypeInspectorNibs.cpp).
+// The separator lines of the text pane's layout: a vertical line one point
+// wide along the view's left edge, the view's full height, in the
+// separator colour (which follows the appearance).
+class ZDTypeTextSeparator : public kit::View {
+public:
+    using kit::View::View;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    static const draw::Color& lineColor();
+};
+
 void registerTypeInspectorNibs();

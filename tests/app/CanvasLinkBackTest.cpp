@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "AppTestSupport.h"
+#include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDModel.h"
@@ -17,11 +18,16 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDShownObjectSet.h"
+#include "inspectors.subproj/ZDInspectorPanes.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/object/ZDImagePlacementInspector.h"
 #include "draw/Targets.h"
 #include "foundation/FileTypes.h"
 #include "kit/Application.h"
 #include "kit/LiveLink.h"
 #include "kit/Menu.h"
+#include "kit/PopUpButton.h"
 #include "kit/Window.h"
 
 namespace {
@@ -164,6 +170,51 @@ TEST_F(CanvasLinkBackTest, DisabledInAReadOnlyDocumentAndWhilePresenting) {
     EXPECT_FALSE(kit::Menu::validateItem(item)) << "read-only";
     gv->editLinkBack(&item);
     EXPECT_TRUE(service->requests.empty());
+}
+
+
+// The image pane's Edit item reaches the same road through the document.
+TEST_F(CanvasLinkBackTest, TheImagePanesEditItemSendsItsLinkedImagesThroughTheDocument) {
+    registerTypeInspectorPanes();
+    auto linked = image("Sketcher", 10);
+    auto plain = image("", 100);
+    fnd::Value paneDict = fnd::dict({{"class", "ZDIImagePlacement"}, {"identifier", "com.zorvworks.ZorvDravel.ImagePlacementInspector"}});
+    auto group = ZDContainingInspector::fromDictionary(
+        fnd::dict({{"class", "ZDContainingInspector"},
+                   {"identifier", "com.zorvworks.ZorvDravel.inspectorGroup.type"},
+                   {"subInspectors", fnd::Value(fnd::Array{paneDict})}}));
+    auto inspect = [&](std::initializer_list<std::shared_ptr<Graphic>> graphics) {
+        ZDShownObjectSet set;
+        set.addCanvas(canvas);
+        for (const auto& g : graphics) set.addGraphic(g);
+        set.addDocument(static_cast<kit::Document*>(doc.get()));
+        group->inspectObjects(set);
+    };
+    inspect({plain});
+    auto* pane = dynamic_cast<ZDIImagePlacement*>(group->inspectors().at(0).get());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->imageButton, nullptr);
+    kit::MenuItem* edit = nullptr;
+    for (std::size_t i = 0; i < pane->imageButton->numberOfItems(); ++i)
+        if (pane->imageButton->itemAtIndex(i)->action() == kit::Selector("editLinkBack:")) edit = pane->imageButton->itemAtIndex(i);
+    ASSERT_NE(edit, nullptr) << "the pane's image menu offers it";
+    EXPECT_FALSE(pane->validateMenuItem(*edit)) << "nothing to edit";
+    EXPECT_EQ(edit->title(), "Edit Linked Item");
+    inspect({linked, plain});
+    ASSERT_TRUE(pane->validateMenuItem(*edit));
+    EXPECT_EQ(edit->title(), "Edit in Sketcher");
+    ASSERT_TRUE(edit->performAction());
+    ASSERT_EQ(service->requests.size(), 1u) << "the plain image is skipped";
+    ASSERT_EQ(doc->activeLinkBacks().size(), 1u);
+    EXPECT_EQ(doc->activeLinkBacks().front()->representedObject(), linked->imageFill()->imageReference());
+    // A request for a canvas of another document is not this document's.
+    ZDLinkBackRequest stray;
+    auto other = std::make_shared<ZDPortfolio>();
+    stray.canvas = other->addModelWithUndoManager(nullptr).get();
+    stray.reference = linked->imageFill()->imageReference();
+    doc->editLinkBackRequest(&stray);
+    EXPECT_FALSE(stray.started);
+    EXPECT_EQ(service->requests.size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "ModelTestSupport.h"
 
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelectedKnobPoints.h"
 #include "draw/Targets.h"
 #include "foundation/UndoManager.h"
@@ -98,12 +100,69 @@ TEST(GeometryOptions, LabelsClipDrawingIsArchivedUndoneAndCutsTheLine) {
     EXPECT_TRUE(darkAtCentre());
 }
 
+TEST(GeometryOptions, OldPathLayoutIsArchivedCopiedAndUndone) {
+    fnd::UndoManager undo;
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {50, 50}});
+    EXPECT_FALSE(line->useOldBezierPathLayout()) << "new lines use the current layout";
+    EXPECT_FALSE(line->propertyListRepresentation(nullptr).contains("UseOldBezierPathLayout"));
+    line->setUseOldBezierPathLayout(true, &undo);
+    undo.endAutomaticGroupIfOpen();
+    const fnd::Value plist = line->propertyListRepresentation(nullptr);
+    EXPECT_TRUE(plist["UseOldBezierPathLayout"].boolValue(false));
+    LineGraphic read;
+    read.loadPropertyListRepresentation(plist, nullptr, true);
+    EXPECT_TRUE(read.useOldBezierPathLayout());
+    EXPECT_TRUE(std::static_pointer_cast<LineGraphic>(line->copy())->useOldBezierPathLayout());
+    // A value of the wrong kind reads as the default.
+    fnd::Dictionary odd = plist.dictionaryValue();
+    odd["UseOldBezierPathLayout"] = fnd::Value(std::string("yes please"));
+    read.loadPropertyListRepresentation(fnd::Value(odd), nullptr, true);
+    EXPECT_FALSE(read.useOldBezierPathLayout());
+    undo.undo();
+    EXPECT_FALSE(line->useOldBezierPathLayout());
+}
+
 TEST(GeometryOptions, ExtraPointsAreFoundBeforeTheyAreRemoved) {
     auto l = LineGraphic::lineWithPoints({{0, 0}, {10, 0}, {20, 0}, {20, 20}});
     EXPECT_TRUE(l->canRemoveExtraPoints());
     l->removeExtraPoints(nullptr);
     EXPECT_EQ(l->pointCount(), 3u);
     EXPECT_FALSE(l->canRemoveExtraPoints());
+}
+
+
+TEST(GeometryOptions, ACanvasBackgroundCoveringTheCanvasFollowsItsSize) {
+    fnd::UndoManager undo;
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    auto canvas = portfolio->addModelWithUndoManager(nullptr);
+    canvas->setBackgroundColor(draw::Color::calibratedRGB(1, 0, 0, 0.5), nullptr);
+    auto bg = canvas->makeCanvasBackgroundGraphic();
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr) << "made, not set";
+    ASSERT_NE(bg->fillStyle(), nullptr);
+    EXPECT_EQ(bg->fillStyle()->color(), draw::Color::calibratedRGB(1, 0, 0, 1)) << "the canvas's colour, opaque";
+    canvas->setCanvasBackgroundGraphic(bg, &undo);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(bg->model(), canvas.get()) << "its changes are the canvas's, on the canvas's undo manager";
+    const draw::Rect before = canvas->finiteCanvasRect();
+    EXPECT_EQ(bg->bounds(), before);
+    canvas->setCanvasSize({before.width() + 100, before.height() + 50}, &undo);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(bg->bounds(), canvas->finiteCanvasRect());
+    undo.undo();
+    EXPECT_EQ(bg->bounds(), before) << "back with the canvas";
+    // Read back, it still follows.
+    ZDPortfolio read;
+    ASSERT_TRUE(read.loadPropertyListRepresentation(portfolio->propertyListRepresentation()).ok());
+    ZDModel& again = *read.models().front();
+    ASSERT_NE(again.canvasBackgroundGraphic(), nullptr);
+    again.setCanvasSize({300, 200}, nullptr);
+    EXPECT_EQ(again.canvasBackgroundGraphic()->bounds(), again.finiteCanvasRect());
+    // A background of its own bounds stays where it is.
+    auto own = std::make_shared<ShapedGraphic>();
+    own->setBounds({10, 10, 50, 50}, nullptr);
+    canvas->setCanvasBackgroundGraphic(own, nullptr);
+    canvas->setCanvasSize({400, 400}, nullptr);
+    EXPECT_EQ(own->bounds(), (draw::Rect{10, 10, 50, 50}));
 }
 
 }  // namespace

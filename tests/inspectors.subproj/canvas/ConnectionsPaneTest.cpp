@@ -106,6 +106,33 @@ TEST_F(ConnectionsPaneTest, LineFlagsShowMixedAndEachChangeIsNamedByItsNewState)
     EXPECT_EQ(p->connectionsToLinesCheckbox()->state(), kit::ControlState::Off);
 }
 
+TEST_F(ConnectionsPaneTest, PathLayoutBoxShowsTheNewLayoutAndSwitchesEveryUnlockedLine) {
+    auto l1 = line(), l2 = line(), locked = line();
+    l2->setUseOldBezierPathLayout(true, nullptr);
+    locked->setUseOldBezierPathLayout(true, nullptr);
+    locked->setIsLocked(true, nullptr);
+    auto s = shape();
+    ZDIConnections* p = pane({l1, l2, locked});
+    ASSERT_NE(p->linePathLayoutCheckbox(), nullptr);
+    EXPECT_TRUE(p->linePathLayoutCheckbox()->isEnabled());
+    EXPECT_EQ(p->linePathLayoutCheckbox()->state(), kit::ControlState::Mixed);
+    step([&] { p->linePathLayout(true); });
+    EXPECT_EQ(undo.undoActionName(), "Use new line path layout");
+    EXPECT_FALSE(l1->useOldBezierPathLayout());
+    EXPECT_FALSE(l2->useOldBezierPathLayout());
+    EXPECT_TRUE(locked->useOldBezierPathLayout()) << "locked lines are left alone";
+    p->runUpdate();
+    EXPECT_EQ(p->linePathLayoutCheckbox()->state(), kit::ControlState::On);
+    step([&] { p->linePathLayout(false); });
+    EXPECT_EQ(undo.undoActionName(), "Use old line path layout");
+    EXPECT_TRUE(l1->useOldBezierPathLayout());
+    undo.undo();
+    EXPECT_FALSE(l1->useOldBezierPathLayout());
+    // Without lines the box is off limits.
+    p = pane({s});
+    EXPECT_FALSE(p->linePathLayoutCheckbox()->isEnabled());
+}
+
 TEST_F(ConnectionsPaneTest, ShapesThatTakeNoConnectionsHaveNoMagnetChoice) {
     auto a = shape();
     a->setAllowConnections(false, nullptr);

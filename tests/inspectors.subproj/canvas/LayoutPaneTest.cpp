@@ -9,6 +9,8 @@
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "inspectors.subproj/canvas/ZDILayout.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
 #include "kit/PopUpButton.h"
 #include "kit/ProgressIndicator.h"
 #include "kit/SegmentedControl.h"
@@ -158,6 +160,25 @@ TEST_F(LayoutPaneTest, ReadOnlyDocumentOffersNoEdits) {
     EXPECT_EQ(pane->styleLabel->stringValue(), "Style:  -");
     pane->layoutNowButtonAction(pane->autoLayoutButton);
     EXPECT_FALSE(fnd::RunLoop::main().hasPendingPerform(canvases[0], "_delayedLayoutModel:", {}));
+}
+
+TEST_F(LayoutPaneTest, RestyleSelectionSitsBesideRestyleNowAndFollowsItsEnabling) {
+    inspect({canvases[0]});
+    auto* restyle = pane->restyleSelectionButton;
+    ASSERT_NE(restyle, nullptr);
+    EXPECT_EQ(restyle->title(), "Restyle Selection");
+    EXPECT_EQ(restyle->frame().origin.y, pane->autoStyleButton->frame().origin.y) << "on Restyle Now's row";
+    EXPECT_GE(restyle->frame().origin.x, pane->autoStyleButton->frame().maxX());
+    EXPECT_FALSE(restyle->isEnabled()) << "a canvas without a diagram style";
+    EXPECT_EQ(restyle->isEnabled(), pane->autoStyleButton->isEnabled());
+    portfolio->setReadOnly(true);
+    inspect();
+    EXPECT_FALSE(restyle->isEnabled());
+    // Without a canvas view to restyle, the press beeps and changes nothing.
+    const int beeps = kit::Application::shared().beepCount();
+    pane->restyleSelectionButtonAction(restyle);
+    EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1);
+    EXPECT_FALSE(undo()->canUndo());
 }
 
 class LayoutRealLoopTest : public LayoutPaneTest {

@@ -196,3 +196,140 @@ TEST_F(NotesPaneTest, LockedGraphicsLeaveNothingToEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+class NotesTableTest : public NotesPaneTest {
+protected:
+    // The centre of a row, in the table's coordinates and in the window's.
+    static draw::Point rowCentre(ZDNotesTable& t, long row, long column = 0) {
+        const draw::Rect r = t.frameOfCellAtColumn(column, row);
+        return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
+    }
+    static kit::Event click(ZDNotesTable& t, long row, long column) {
+        return kit::Event::mouse(kit::EventType::LeftMouseDown, t.convertPointToView(rowCentre(t, row, column), nullptr),
+                                 nullptr);
+    }
+    static kit::Event key(const std::string& c) { return kit::Event::key(kit::EventType::KeyDown, c, c); }
+    static ZDMetaDataCellView* cell(ZDNotesTable& t, long column, long row) {
+        return dynamic_cast<ZDMetaDataCellView*>(t.viewAtColumn(column, row, true));
+    }
+};
+
+TEST_F(NotesTableTest, NotesShowInTheControlTextColourAndAreStoredUnchanged) {
+    auto a = shape();
+    draw::AttributedString notes("dark ink");
+    notes.setForegroundColor(draw::Color::blackColor(), {0, notes.length()});
+    a->setNotes(notes, nullptr);
+    ZDINotes* p = pane({a});
+    const draw::AttributedString& shown = p->notesView()->attributedString();
+    ASSERT_EQ(shown.string(), "dark ink");
+    for (const auto& run : shown.runs()) {
+        ASSERT_TRUE(run.attributes.foregroundColor.has_value());
+        EXPECT_EQ(run.attributes.foregroundColor->name(), "controlTextColor");
+    }
+    EXPECT_EQ(a->notes()->runs().front().attributes.foregroundColor->name(), "") << "the graphic's notes are not recoloured";
+    // A refresh over the same notes leaves the view's text alone.
+    p->notesView()->setSelectedRange({2, 3});
+    p->runUpdate();
+    EXPECT_EQ(p->notesView()->selectedRange().location, 2u);
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(NotesTableTest, RowsAreColouredAndOnlyValueCellsOfKeyRowsCarryAButton) {
+    auto a = shape(), b = shape();
+    a->setUserData(data({{"a", "x"}, {"c", "1"}}), nullptr);
+    b->setUserData(data({{"a", "x"}}), nullptr);
+    ZDINotes* p = pane({a, b});
+    ZDNotesTable& t = *p->metaTable();
+    ASSERT_EQ(t.numberOfRows(), 3);  // a, c (a's only), ghost
+    const struct {
+        long row;
+        bool enabled;
+        bool secondary;
+        bool button;
+    } rows[] = {{0, true, false, true}, {1, false, false, true}, {2, false, true, false}};
+    for (const auto& r : rows) {
+        for (long column : {0L, 1L}) {
+            ZDMetaDataCellView* c = cell(t, column, r.row);
+            ASSERT_NE(c, nullptr) << r.row;
+            EXPECT_EQ(c->isEnabled(), r.enabled) << r.row;
+            EXPECT_EQ(c->textColor().name(), r.secondary ? "secondaryLabelColor" : "labelColor") << r.row;
+            EXPECT_EQ(c->removeButton() != nullptr, column == 1 && r.button) << r.row << " " << column;
+            if (c->removeButton()) {
+                EXPECT_TRUE(c->removeButton()->isHidden()) << "hidden until the mouse is over it";
+            }
+        }
+    }
+}
+
+TEST_F(NotesTableTest, OnlyTheRowUnderTheMouseShowsItsButtonAndTheGhostRowNever) {
+    auto a = shape();
+    a->setUserData(data({{"a", "1"}, {"b", "2"}}), nullptr);
+    ZDINotes* p = pane({a});
+    ZDNotesTable& t = *p->metaTable();
+    t.tile();
+    auto shown = [&] {
+        std::vector<long> out;
+        for (long r = 0; r < t.numberOfRows(); ++r)
+            if (ZDMetaDataCellView* c = cell(t, 1, r); c && c->removeButton() && !c->removeButton()->isHidden())
+                out.push_back(r);
+        return out;
+    };
+    EXPECT_EQ(t.lastRowUnderMouse(), -1);
+    t.mouseDidMoveToPoint(rowCentre(t, 1));
+    EXPECT_EQ(t.lastRowUnderMouse(), 1);
+    EXPECT_EQ(shown(), (std::vector<long>{1}));
+    t.mouseDidMoveToPoint(rowCentre(t, 0));
+    EXPECT_EQ(shown(), (std::vector<long>{0}));
+    t.mouseDidMoveToPoint(rowCentre(t, 2));  // the ghost row
+    EXPECT_EQ(t.lastRowUnderMouse(), -1);
+    EXPECT_TRUE(shown().empty());
+    t.mouseDidMoveToPoint(rowCentre(t, 1));
+    t.mouseDidMoveToPoint({-5, -5});  // outside the table
+    EXPECT_TRUE(shown().empty());
+
+    // A row's button removes its own row, not the selected one.
+    t.selectRowIndexes(kit::IndexSet{0}, false);
+    t.mouseDidMoveToPoint(rowCentre(t, 1));
+    kit::Button* button = cell(t, 1, 1)->removeButton();
+    p->removeButtonAction(button);
+    EXPECT_TRUE(a->userData().contains("a"));
+    EXPECT_FALSE(a->userData().contains("b"));
+    EXPECT_EQ(t.lastRowUnderMouse(), -1) << "found again after the rows moved";
+}
+
+TEST_F(NotesTableTest, ReturnAddsDeleteRemovesAndAClickInTheGhostRowAdds) {
+    auto a = shape();
+    ZDINotes* p = pane({a});
+    ZDNotesTable& t = *p->metaTable();
+    t.mouseDown(click(t, 0, 1));  // the ghost row, value column
+    EXPECT_EQ(p->sortedKeys(), (std::vector<std::string>{"key 1"}));
+    t.keyDown(key("\r"));
+    EXPECT_EQ(p->sortedKeys(), (std::vector<std::string>{"key 1", "key 2"}));
+    t.selectRowIndexes(kit::IndexSet{0}, false);
+    t.keyDown(key("\x7f"));
+    EXPECT_EQ(p->sortedKeys(), (std::vector<std::string>{"key 2"}));
+    std::string forwardDelete;
+    forwardDelete += char(0xEF), forwardDelete += char(0x9C), forwardDelete += char(0xA8);  // U+F728
+    t.selectRowIndexes(kit::IndexSet{0}, false);
+    t.keyDown(key(forwardDelete));
+    EXPECT_TRUE(p->sortedKeys().empty());
+    EXPECT_FALSE(a->userData().contains("key 2"));
+}
+
+TEST_F(NotesTableTest, AClickSelectsARowAndASecondClickEditsTheClickedCell) {
+    auto a = shape();
+    a->setUserData(data({{"a", "1"}, {"b", "2"}}), nullptr);
+    ZDINotes* p = pane({a});
+    ZDNotesTable& t = *p->metaTable();
+    t.mouseDown(click(t, 1, 1));
+    EXPECT_EQ(t.selectedRow(), 1);
+    EXPECT_FALSE(t.isEditing());
+    t.mouseDown(click(t, 1, 1));
+    EXPECT_TRUE(t.isEditing());
+    EXPECT_EQ(t.editedRow(), 1);
+    EXPECT_EQ(t.editedColumn(), 1);
+}
+
+}  // namespace

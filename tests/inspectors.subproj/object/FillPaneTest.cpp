@@ -252,4 +252,45 @@ TEST_F(FillPaneTest, TheCanvasFillPaneOffersOneKindFewerAndHasNoRulerLayout) {
     EXPECT_NE(ruler.tabView, nullptr) << "CanvasFill-6, not a ruler layout";
 }
 
+
+TEST_F(FillPaneTest, ACanvasWithoutABackgroundGetsOneWithItsFirstFillChangeInOneStep) {
+    ASSERT_EQ(canvas->canvasBackgroundGraphic(), nullptr);
+    auto* p = open<ZDICanvasFill>("ZDICanvasFill", {});
+    EXPECT_FALSE(p->skipIfNotEnabled()) << "a new canvas offers its fill";
+    ASSERT_EQ(p->shownGraphics().size(), 1u);
+    EXPECT_TRUE(p->fillColorPopUp->isEnabled());
+    EXPECT_EQ(p->fillColorPopUp->selectedColor(), draw::Color::whiteColor()) << "the paper it would get";
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr) << "showing the pane writes nothing";
+    EXPECT_FALSE(undo.canUndo());
+
+    p->fillColorPopUp->setSelectedColor(draw::Color::calibratedRGB(0, 0, 1));
+    step([&] { EXPECT_TRUE(app->sendAction("fillColorWellAction:", p, p->fillColorPopUp)); });
+    const auto bg = std::dynamic_pointer_cast<ShapedGraphic>(canvas->canvasBackgroundGraphic());
+    ASSERT_NE(bg, nullptr);
+    EXPECT_TRUE(bg->isCanvasBackgroundGraphic());
+    EXPECT_EQ(bg->bounds(), canvas->finiteCanvasRect());
+    EXPECT_FALSE(bg->strokeStyle() && bg->strokeStyle()->draws()) << "no stroke: exports keep the graphics' bounds";
+    EXPECT_EQ(fillOf(bg).color(), draw::Color::calibratedRGB(0, 0, 1));
+    EXPECT_EQ(undo.undoActionName(), "Set Fill Color");
+    ASSERT_EQ(p->inspectedGraphics().size(), 1u) << "the pane inspects the new background";
+    EXPECT_EQ(p->inspectedGraphics().front(), bg);
+    undo.undo();
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr) << "one step takes the background away again";
+    EXPECT_FALSE(undo.canUndo());
+    undo.redo();
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), bg);
+    EXPECT_EQ(fillOf(bg).color(), draw::Color::calibratedRGB(0, 0, 1));
+}
+
+TEST_F(FillPaneTest, AReadOnlyCanvasWithoutABackgroundOffersNoFill) {
+    portfolio->setReadOnly(true);
+    auto* p = open<ZDICanvasFill>("ZDICanvasFill", {});
+    EXPECT_TRUE(p->skipIfNotEnabled());
+    EXPECT_TRUE(p->shownGraphics().empty());
+    EXPECT_FALSE(p->adoptBackgrounds());
+    step([&] { app->sendAction("fillColorWellAction:", p, p->fillColorPopUp); });
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr);
+    EXPECT_FALSE(undo.canUndo());
+}
+
 }  // namespace

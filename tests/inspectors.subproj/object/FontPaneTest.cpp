@@ -1,3 +1,4 @@
+#include <algorithm>
 // The font pane: what it shows for text in one or several fonts, kerning,
 // the missing-font case, and its changes (one named step over the unlocked
 // graphics; a tool prototype without a name; bad sizes refused).
@@ -283,6 +284,45 @@ TEST_F(FontPaneTest, ConvertFontUsesTheFaceOrSizeBeingSetElseTheSelectedFamily) 
     const draw::Font converted = p->convertFont(helvetica(20));
     EXPECT_EQ(converted.familyName(), "Nimbus Roman");
     EXPECT_EQ(converted.pointSize(), 20);
+}
+
+
+TEST_F(FontPaneTest, TheCanvasFontsAreListedByFaceAndChoosingOneSetsFamilyAndFace) {
+    auto a = textShape("one", draw::Font::withFamily("Nimbus Roman", 12));
+    auto bold = draw::Font::withFamily("Nimbus Roman", 12).withWeight(draw::FontWeightBold);
+    ASSERT_TRUE(bold.isBold());
+    textShape("two", bold);  // on the canvas, not selected
+    // A run without a font ends that text: what follows it is not listed.
+    auto odd = std::make_shared<ShapedGraphic>();
+    odd->setBounds({0, 200, 80, 40}, nullptr);
+    draw::AttributedString text("x", draw::AttributedString::defaultAttributes());
+    text.append(draw::AttributedString("y", draw::TextAttributes{}));
+    draw::TextAttributes late = draw::AttributedString::defaultAttributes();
+    late.font = draw::Font::withFamily("DejaVu Sans", 12);
+    text.append(draw::AttributedString("z", late));
+    odd->textArea()->setContents(text, nullptr);
+    const bool fontless = !odd->textArea()->contents().attributesAtIndex(1).font.has_value();
+    layer->addGraphic(odd, nullptr);
+
+    ZDITypeFont* p = fontPane({a});
+    std::vector<std::string> titles;
+    for (const auto& d : p->documentFontDescriptors()) titles.push_back(d.title());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Nimbus Roman"), titles.end());
+    const std::string boldTitle = "Nimbus Roman " + bold.faceName();
+    EXPECT_NE(std::find(titles.begin(), titles.end(), boldTitle), titles.end());
+    ASSERT_TRUE(fontless) << "the text keeps its run without a font";
+    EXPECT_EQ(std::find(titles.begin(), titles.end(), "DejaVu Sans"), titles.end());
+
+    p->fontFamilyPopUp->rebuildMenu();
+    kit::Menu& menu = *p->fontFamilyPopUp->menu();
+    EXPECT_EQ(p->fontFamilyPopUp->itemAtIndex(0)->title(), "Canvas Fonts");
+    kit::MenuItem* item = menu.itemWithTitle(boldTitle);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->tag(), ZUIFontPopUpButton::DocumentFontTag);
+    step([&] { p->fontFamilyPopUp->chooseItemAtIndex(menu.indexOfItem(item)); });
+    EXPECT_EQ(fontOf(*a).familyName(), "Nimbus Roman");
+    EXPECT_TRUE(fontOf(*a).isBold()) << "the face comes with the family";
+    EXPECT_EQ(undo.undoActionName(), "Set Font");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "inspectors.subproj/controls/ZDShapeWindowButton.h"
 #include "inspectors.subproj/object/ZDIShape.h"
 #include "inspectors.subproj/object/ZDShapeMatrix.h"
+#include "kit/Menu.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
@@ -94,6 +95,35 @@ TEST_F(ShapePaneTest, BooleansNeedTwoShapesOutsideAGroupAndACombinedShapeToSplit
     EXPECT_EQ(pane->subtractButton->isEnabled(), combinable);
     EXPECT_FALSE(pane->validateShapeCommand("uncombineAction:"));
     EXPECT_FALSE(pane->validateShapeCommand("copy:"));
+}
+
+TEST_F(ShapePaneTest, ThePanesOwnMenuOffersTheFourBooleansValidatedByThePane) {
+    auto a = shapeNamed("Rectangle");
+    auto b = shapeNamed("Circle");
+    inspect({a});
+    ASSERT_NE(pane->booleanMenu, nullptr);
+    EXPECT_EQ(pane->uniteButton->superview()->menu(), pane->booleanMenu.get()) << "a right click in the pane";
+    EXPECT_EQ(pane->shapeButton->menu(), pane->booleanMenu.get());
+    const struct {
+        kit::MenuItem* item;
+        const char* action;
+    } items[] = {{pane->uniteMenuItem, "uniteAction:"},
+                 {pane->intersectMenuItem, "intersectAction:"},
+                 {pane->subtractMenuItem, "subtractAction:"},
+                 {pane->uncombineMenuItem, "uncombineAction:"}};
+    for (const auto& i : items) {
+        ASSERT_NE(i.item, nullptr);
+        EXPECT_EQ(i.item->action().name(), i.action);
+        EXPECT_EQ(i.item->target(), pane);
+    }
+    pane->booleanMenu->update();
+    for (const auto& i : items) EXPECT_FALSE(i.item->isEnabled()) << i.action << ": one shape";
+    inspect({a, b});
+    pane->booleanMenu->update();
+    const bool combinable = pane->validateShapeCommand("uniteAction:");
+    EXPECT_TRUE(combinable) << "a rectangle and a circle combine";
+    for (const auto& i : items)
+        EXPECT_EQ(i.item->isEnabled(), std::string(i.action) != "uncombineAction:" && combinable) << i.action;
 }
 
 TEST_F(ShapePaneTest, AChosenShapeKeepsEachGraphicsBoundsInOneNamedStep) {

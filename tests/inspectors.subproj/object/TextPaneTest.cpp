@@ -6,6 +6,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/object/ZDTypeInspectors.h"
+#include "draw/Targets.h"
 #include "kit/Button.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
@@ -194,6 +195,40 @@ TEST_F(TextPaneTest, TheFieldsRefuseValuesOutsideTheirLimits) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.field->minimumValue(), c.min);
         EXPECT_EQ(c.field->maximumValue(), c.max);
+    }
+}
+
+
+// The separators found anywhere under a view.
+static std::vector<ZDTypeTextSeparator*> separatorsIn(kit::View& v) {
+    std::vector<ZDTypeTextSeparator*> out;
+    for (const auto& sub : v.subviews()) {
+        if (auto* s = dynamic_cast<ZDTypeTextSeparator*>(sub.get())) out.push_back(s);
+        auto more = separatorsIn(*sub);
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
+TEST_F(TextPaneTest, SeparatorLinesStandBetweenTheGroupsInBothLayouts) {
+    ZDITypeText* p = textPane({});
+    const auto vertical = separatorsIn(*p->view());
+    EXPECT_EQ(vertical.size(), 3u);
+    ZDITypeText ruler(fnd::dict({{"class", "ZDITypeText"}, {"identifier", "com.zorvworks.ZorvDravel.TypeTextInspector"}}));
+    ruler.setHorizontal(true);
+    const auto bar = separatorsIn(*ruler.view());
+    EXPECT_EQ(bar.size(), 2u);
+    for (auto* s : vertical) EXPECT_EQ(s->frame().size.width, 1.0);
+    // The line is one point wide along the left edge, the full height.
+    ZDTypeTextSeparator wide(draw::Rect{0, 0, 6, 20});
+    draw::BitmapOptions o;
+    o.background = draw::Color::whiteColor();
+    auto target = draw::BitmapTarget::create({6, 20}, o);
+    ASSERT_TRUE(target.ok());
+    wide.drawRect(wide.bounds(), (*target)->context());
+    for (double y : {0.5, 10.5, 19.5}) {
+        EXPECT_LT((*target)->colorAtPoint({0.5, y}).r, 250) << y;
+        EXPECT_EQ((*target)->colorAtPoint({2.5, y}).r, 255) << y;
     }
 }
 
