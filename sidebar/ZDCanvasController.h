@@ -293,6 +293,11 @@ public:
     // The drop proposed on item at childIndex (-1: onto it), asked of the
     // current provider; may retarget. None in a read-only document.
     kit::DragOperation validateDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
+    // The graphic a style dropped on the row styles (a canvas's background);
+    // null for rows that take none.
+    Graphic* styleTargetOfItem(kit::OutlineItem item);
+    // Applies a dropped style to the row's graphic as one undo step.
+    bool acceptStyleDrop(kit::Pasteboard& pasteboard, kit::OutlineItem item);
     // Carries the drop out through the current provider as one undo step.
     bool acceptDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
     // The providers (made once each) and the one of the view type or

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDGuide.h"
@@ -309,7 +310,9 @@ ZDCanvasOutlineView::ZDCanvasOutlineView(ZDCanvasController* owner)
     setIndentationPerLevel(12);
     setDataSource(source_.get());
     setDelegate(source_.get());
-    registerForDraggedTypes(sidebarDragPasteboardTypes());
+    std::vector<std::string> dragTypes = sidebarDragPasteboardTypes();
+    dragTypes.emplace_back(GraphicStyleType);
+    registerForDraggedTypes(dragTypes);
     auto reg = [this](const char* id, auto make) { registerViewFactory(id, [this, make] { return make(this); }); };
     reg("ZDCanvasSlabLargeView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });
     reg("ZDCanvasSlabSmallView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });

@@ -11,8 +11,11 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "gadgets.subproj/ZDStyleTool.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "sidebar/SidebarLogicProvider.h"
@@ -25,7 +28,8 @@ namespace {
 const std::vector<std::string>& acceptedTypes() {
     static const std::vector<std::string> types = {ZDGuidePboardType,         ZDPageOrderPboardType,
                                                    ZDGraphicOrderPboardType,  ZDLayerOrderPboardType,
-                                                   ZDPrivateOutlineDragPboardType, ZDOutlinerItemsPboardType};
+                                                   GraphicStyleType, ZDPrivateOutlineDragPboardType,
+                                                   ZDOutlinerItemsPboardType};
     return types;
 }
 
@@ -95,6 +99,14 @@ kit::DragOperation ZDCanvasController::validateDrop(kit::DraggingInfo& info, kit
         return kit::DragOperationNone;
     const std::string type = pb->availableTypeFromArray(acceptedTypes());
     if (type.empty()) return kit::DragOperationNone;
+    if (type == GraphicStyleType) {
+        // A style lands on the row itself; dropped on a layer it styles the layer's canvas.
+        if (!item) return kit::DragOperationNone;
+        kit::OutlineItem onto = o->kindOfItem(item) == ZDSidebarItemKind::Layer ? o->parentForItem(item) : item;
+        if (!onto || !styleTargetOfItem(onto)) return kit::DragOperationNone;
+        o->setDropItem(onto, -1);
+        return kit::DragOperationCopy;
+    }
     SidebarLogicProvider* provider = currentLogicProvider();
     if (!provider) return kit::DragOperationNone;
     const kit::DragOperation op = provider->validateDrop(*o, info, item, childIndex, portfolio());
@@ -124,6 +136,11 @@ bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem it
     if (!pb || !target || isReadOnly() || pb->availableTypeFromArray(acceptedTypes()).empty()) {
         SidebarDragHelper::cleanup();
         return false;
+    }
+    if (pb->availableTypeFromArray(acceptedTypes()) == GraphicStyleType) {
+        const bool done = acceptStyleDrop(*pb, item);
+        SidebarDragHelper::cleanup();
+        return done;
     }
     SidebarLogicProvider* provider = currentLogicProvider();
     if (!provider) {
@@ -164,4 +181,40 @@ bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem it
     }
     SidebarDragHelper::cleanup();
     return done;
+}
+
+// ---- a graphic style dropped on a row
+
+Graphic* ZDCanvasController::styleTargetOfItem(kit::OutlineItem item) {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    Graphic* g = nullptr;
+    switch (o->kindOfItem(item)) {
+    case ZDSidebarItemKind::Canvas: g = kit::itemAs<ZDModel>(item)->canvasBackgroundGraphic().get(); break;
+    case ZDSidebarItemKind::Graphic: g = kit::itemAs<Graphic>(item); break;
+    case ZDSidebarItemKind::SharedLayerGraphic: g = static_cast<const SharedLayerGraphic*>(item)->graphic; break;
+    default: break;
+    }
+    if (!g || g->isLocked() || !o->canvasOfItem(item)) return nullptr;
+    return g;
+}
+
+bool ZDCanvasController::acceptStyleDrop(kit::Pasteboard& pb, kit::OutlineItem item) {
+    Graphic* g = item ? styleTargetOfItem(item) : nullptr;
+    if (!g || isReadOnly()) return false;
+    // Data that is no style property list is logged by the reader and changes nothing.
+    const std::optional<fnd::Value> plist = ZDReadStylePropertyList(pb);
+    if (!plist || !plist->isDictionary()) return false;
+    const StyleDictionary style = styleDictionaryFromPropertyList(*plist);
+    bool applies = false;
+    for (const auto& [name, element] : style)
+        if (g->canApplyStyle(name)) applies = true;
+    if (!applies) return false;
+    fnd::UndoManager* um = canvasOutlineView()->canvasOfItem(item)->undoManager();
+    if (um) um->beginUndoGrouping();
+    g->applyStyle(style, um);
+    if (um) {
+        um->setActionName(fnd::localizedString("Set Style", "UndoStrings"));
+        um->endUndoGrouping();
+    }
+    return true;
 }
