@@ -298,6 +298,9 @@ public:
     Graphic* styleTargetOfItem(kit::OutlineItem item);
     // Applies a dropped style to the row's graphic as one undo step.
     bool acceptStyleDrop(kit::Pasteboard& pasteboard, kit::OutlineItem item);
+    // Copies graphics of the graphics pasteboard type into the row's layer,
+    // group or canvas (its active layer, else a new one) as one undo step.
+    bool acceptGraphicsDrop(kit::Pasteboard& pasteboard, kit::OutlineItem item);
     // Carries the drop out through the current provider as one undo step.
     bool acceptDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
     // The providers (made once each) and the one of the view type or

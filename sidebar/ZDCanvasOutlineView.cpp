@@ -312,6 +312,7 @@ ZDCanvasOutlineView::ZDCanvasOutlineView(ZDCanvasController* owner)
     setDelegate(source_.get());
     std::vector<std::string> dragTypes = sidebarDragPasteboardTypes();
     dragTypes.emplace_back(GraphicStyleType);
+    dragTypes.emplace_back(GraphicsPasteboardType);
     registerForDraggedTypes(dragTypes);
     auto reg = [this](const char* id, auto make) { registerViewFactory(id, [this, make] { return make(this); }); };
     reg("ZDCanvasSlabLargeView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });

@@ -16,6 +16,9 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDStyleTool.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDModelStructureEditing.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "sidebar/SidebarLogicProvider.h"
@@ -26,7 +29,7 @@ namespace {
 
 // The pasteboard types the sidebar takes, in order of preference.
 const std::vector<std::string>& acceptedTypes() {
-    static const std::vector<std::string> types = {ZDGuidePboardType,         ZDPageOrderPboardType,
+    static const std::vector<std::string> types = {ZDGuidePboardType,         GraphicsPasteboardType, ZDPageOrderPboardType,
                                                    ZDGraphicOrderPboardType,  ZDLayerOrderPboardType,
                                                    GraphicStyleType, ZDPrivateOutlineDragPboardType,
                                                    ZDOutlinerItemsPboardType};
@@ -108,8 +111,11 @@ kit::DragOperation ZDCanvasController::validateDrop(kit::DraggingInfo& info, kit
         return kit::DragOperationCopy;
     }
     SidebarLogicProvider* provider = currentLogicProvider();
-    if (!provider) return kit::DragOperationNone;
-    const kit::DragOperation op = provider->validateDrop(*o, info, item, childIndex, portfolio());
+    if (!provider && type != GraphicsPasteboardType) return kit::DragOperationNone;
+    // Graphics from the canvas view or another document are copied in.
+    const kit::DragOperation op = type == GraphicsPasteboardType
+                                      ? kit::DragOperationCopy
+                                      : provider->validateDrop(*o, info, item, childIndex, portfolio());
     if (op == kit::DragOperationNone) return op;
     kit::OutlineItem target = o->dropItem();
     const long index = o->dropChildIndex();
@@ -137,8 +143,15 @@ bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem it
         SidebarDragHelper::cleanup();
         return false;
     }
-    if (pb->availableTypeFromArray(acceptedTypes()) == GraphicStyleType) {
-        const bool done = acceptStyleDrop(*pb, item);
+    const std::string type = pb->availableTypeFromArray(acceptedTypes());
+    if (type == GraphicStyleType || type == GraphicsPasteboardType) {
+        const bool done = type == GraphicStyleType ? acceptStyleDrop(*pb, item) : acceptGraphicsDrop(*pb, item);
+        if (done) {
+            ZDModel* canvas = o->canvasOfItem(item);
+            if (canvas && !canvas->isMasterModel() && vm && canvas->portfolio() == portfolio())
+                vm->setCurrentModel(canvas->shared_from_this());
+            reloadNextTurnOfRunLoop({portfolio()});
+        }
         SidebarDragHelper::cleanup();
         return done;
     }
@@ -211,10 +224,74 @@ bool ZDCanvasController::acceptStyleDrop(kit::Pasteboard& pb, kit::OutlineItem i
     if (!applies) return false;
     fnd::UndoManager* um = canvasOutlineView()->canvasOfItem(item)->undoManager();
     if (um) um->beginUndoGrouping();
-    g->applyStyle(style, um);
+    // A group's members take the style, each as far as it can.
+    if (auto* group = dynamic_cast<Group*>(g))
+        for (const auto& member : group->graphics()) member->applyStyle(style, um);
+    else
+        g->applyStyle(style, um);
     if (um) {
         um->setActionName(fnd::localizedString("Set Style", "UndoStrings"));
         um->endUndoGrouping();
     }
     return true;
+}
+
+// ---- graphics dropped from the canvas view or another document
+
+bool ZDCanvasController::acceptGraphicsDrop(kit::Pasteboard& pb, kit::OutlineItem item) {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (!item || isReadOnly()) return false;
+    ZDModel* canvas = nullptr;
+    ZDLayer* layer = nullptr;
+    Group* group = nullptr;
+    switch (o->kindOfItem(item)) {
+    case ZDSidebarItemKind::Layer:
+        layer = kit::itemAs<ZDLayer>(item);
+        canvas = layer->model();
+        break;
+    case ZDSidebarItemKind::Graphic: {
+        group = dynamic_cast<Group*>(kit::itemAs<Graphic>(item));
+        if (!group) return false;
+        canvas = group->model();
+        layer = group->layer();
+        break;
+    }
+    case ZDSidebarItemKind::SharedLayerGraphic: {
+        const auto* w = static_cast<const SharedLayerGraphic*>(item);
+        group = dynamic_cast<Group*>(w->graphic);
+        if (!group) return false;
+        canvas = group->model();
+        layer = w->layer;
+        break;
+    }
+    case ZDSidebarItemKind::Canvas:
+        canvas = kit::itemAs<ZDModel>(item);
+        layer = canvas->activeLayer();
+        break;
+    default: return false;
+    }
+    if (!canvas || (group && group->isLocked()) || (layer && layer->isLocked())) return false;
+    fnd::UndoManager* um = canvas->undoManager();
+    auto helper = PasteboardHelper::pasteboardHelper();
+    helper->setPlacesGraphics(false);
+    helper->unloadFromPasteboard(pb, canvas, false);
+    const std::vector<std::shared_ptr<Graphic>> graphics = helper->graphics();
+    // Graphics the read already placed on layers of their own are on the canvas.
+    std::vector<std::shared_ptr<Graphic>> loose;
+    for (const auto& g : graphics)
+        if (!g->layer()) loose.push_back(g);
+    if (graphics.empty()) return false;
+    if (um) um->beginUndoGrouping();
+    if (group) {
+        for (const auto& g : loose) ZDAddGraphicToGroup(*group, g, group->graphics().size(), um);
+        o->reloadItem(item, true);
+    } else {
+        if (!layer && !canvas->isMasterModel() && !loose.empty()) layer = canvas->addLayerAtCombinedIndex(0, um).get();
+        if (layer && !loose.empty()) layer->addGraphics(loose, um);
+    }
+    if (um) {
+        um->setActionName(fnd::localizedString(graphics.size() > 1 ? "Copy Graphics" : "Copy Graphic", "UndoStrings"));
+        um->endUndoGrouping();
+    }
+    return group || layer;
 }

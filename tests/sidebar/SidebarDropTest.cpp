@@ -9,6 +9,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "foundation/Log.h"
 #include "gadgets.subproj/ZDStyleTool.h"
+#include "helpers.subproj/PasteboardHelper.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/DraggingSession.h"
 #include "kit/Pasteboard.h"
@@ -343,6 +344,59 @@ TEST_F(SidebarStyleDropTest, ALockedGraphicACanvasWithoutBackgroundAndJunkDataAr
     EXPECT_TRUE(log.contains("Error reading style data"));
     EXPECT_EQ(fillOf(g1), draw::Color::redColor());
     EXPECT_EQ(fillOf(g2), draw::Color::redColor());
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+}  // namespace
+
+namespace {
+
+// Graphics dragged from a canvas view (here: another document's) are copied
+// onto the layer, the group or the canvas row they are dropped on, in one step.
+TEST_F(SidebarDropTest, GraphicsFromACanvasViewAreCopiedOntoTheRowAsOneStep) {
+    auto other = std::make_shared<TestDocument>(1);
+    auto source = addBox(other->canvas(0), 300, 300);
+    auto members = std::vector<std::shared_ptr<Graphic>>{boxes[1], boxes[2]};
+    auto group = Group::groupGraphics(members, nullptr);
+    ASSERT_NE(group, nullptr);
+    doc->undoManager()->removeAllActions();
+    turn();
+    o->expandItem(l1);
+    wc->window()->display();
+    struct Case {
+        const char* name;
+        kit::OutlineItem row;
+        std::function<std::size_t()> count;
+    };
+    Group* g = group.get();
+    for (const Case& c : {Case{"layer row", l2, [&] { return l2->graphics().size(); }},
+                          Case{"group row", g, [&] { return g->graphics().size(); }},
+                          Case{"canvas row", a, [&] { return a->activeLayer()->graphics().size(); }}}) {
+        SCOPED_TRACE(c.name);
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        PasteboardHelper::pasteboardHelper()->loadGraphics({source}, std::nullopt, 1, pb);
+        const std::size_t before = c.count();
+        EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
+                  kit::DragOperationCopy);
+        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
+                  kit::DragOperationCopy);
+        turn();
+        EXPECT_EQ(c.count(), before + 1);
+        EXPECT_EQ(other->canvas(0)->graphics().size(), 1u) << "the source keeps its graphic";
+        doc->undoManager()->undo();
+        turn();
+        EXPECT_EQ(c.count(), before);
+        EXPECT_FALSE(doc->undoManager()->canUndo()) << "one step";
+        wc->window()->display();
+    }
+    // Graphics data that does not parse is refused; nothing is added.
+    kit::Pasteboard& junk = kit::Pasteboard::withUniqueName();
+    junk.declareTypes({GraphicsPasteboardType}, nullptr);
+    junk.setData(std::string("not a property list"), GraphicsPasteboardType);
+    const std::size_t before = l2->graphics().size();
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l2, 0.5), junk, kit::DragOperationEvery),
+              kit::DragOperationNone);
+    EXPECT_EQ(l2->graphics().size(), before);
     EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 
