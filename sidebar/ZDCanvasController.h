@@ -301,6 +301,9 @@ public:
     // Copies graphics of the graphics pasteboard type into the row's layer,
     // group or canvas (its active layer, else a new one) as one undo step.
     bool acceptGraphicsDrop(kit::Pasteboard& pasteboard, kit::OutlineItem item);
+    // The rows a user's selection of the proposed rows selects: those like
+    // the last one proposed (graphics: of its group), else the current canvas's row.
+    kit::IndexSet selectionIndexesForProposedSelection(const kit::IndexSet& proposed);
     // Carries the drop out through the current provider as one undo step.
     bool acceptDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
     // The providers (made once each) and the one of the view type or

@@ -275,6 +275,9 @@ public:
         if (row < 0) return nullptr;
         return o_->owner_->menuForRows(o_->isRowSelected(row) ? o_->selectedRowIndexes() : kit::IndexSet{row});
     }
+    kit::IndexSet selectionIndexesForProposedSelection(kit::OutlineView&, const kit::IndexSet& proposed) override {
+        return o_->owner_->selectionIndexesForProposedSelection(proposed);
+    }
     bool writeItems(kit::OutlineView&, const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pb) override {
         return o_->owner_->writeItems(items, pb);
     }
