@@ -293,6 +293,17 @@ public:
     // The drop proposed on item at childIndex (-1: onto it), asked of the
     // current provider; may retarget. None in a read-only document.
     kit::DragOperation validateDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
+    // The graphic a style dropped on the row styles (a canvas's background);
+    // null for rows that take none.
+    Graphic* styleTargetOfItem(kit::OutlineItem item);
+    // Applies a dropped style to the row's graphic as one undo step.
+    bool acceptStyleDrop(kit::Pasteboard& pasteboard, kit::OutlineItem item);
+    // Copies graphics of the graphics pasteboard type into the row's layer,
+    // group or canvas (its active layer, else a new one) as one undo step.
+    bool acceptGraphicsDrop(kit::Pasteboard& pasteboard, kit::OutlineItem item);
+    // The rows a user's selection of the proposed rows selects: those like
+    // the last one proposed (graphics: of its group), else the current canvas's row.
+    kit::IndexSet selectionIndexesForProposedSelection(const kit::IndexSet& proposed);
     // Carries the drop out through the current provider as one undo step.
     bool acceptDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
     // The providers (made once each) and the one of the view type or

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDGuide.h"
@@ -274,6 +275,9 @@ public:
         if (row < 0) return nullptr;
         return o_->owner_->menuForRows(o_->isRowSelected(row) ? o_->selectedRowIndexes() : kit::IndexSet{row});
     }
+    kit::IndexSet selectionIndexesForProposedSelection(kit::OutlineView&, const kit::IndexSet& proposed) override {
+        return o_->owner_->selectionIndexesForProposedSelection(proposed);
+    }
     bool writeItems(kit::OutlineView&, const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pb) override {
         return o_->owner_->writeItems(items, pb);
     }
@@ -309,7 +313,10 @@ ZDCanvasOutlineView::ZDCanvasOutlineView(ZDCanvasController* owner)
     setIndentationPerLevel(12);
     setDataSource(source_.get());
     setDelegate(source_.get());
-    registerForDraggedTypes(sidebarDragPasteboardTypes());
+    std::vector<std::string> dragTypes = sidebarDragPasteboardTypes();
+    dragTypes.emplace_back(GraphicStyleType);
+    dragTypes.emplace_back(GraphicsPasteboardType);
+    registerForDraggedTypes(dragTypes);
     auto reg = [this](const char* id, auto make) { registerViewFactory(id, [this, make] { return make(this); }); };
     reg("ZDCanvasSlabLargeView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });
     reg("ZDCanvasSlabSmallView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });

@@ -11,8 +11,14 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "gadgets.subproj/ZDStyleTool.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDModelStructureEditing.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "sidebar/SidebarLogicProvider.h"
@@ -23,9 +29,10 @@ namespace {
 
 // The pasteboard types the sidebar takes, in order of preference.
 const std::vector<std::string>& acceptedTypes() {
-    static const std::vector<std::string> types = {ZDGuidePboardType,         ZDPageOrderPboardType,
+    static const std::vector<std::string> types = {ZDGuidePboardType,         GraphicsPasteboardType, ZDPageOrderPboardType,
                                                    ZDGraphicOrderPboardType,  ZDLayerOrderPboardType,
-                                                   ZDPrivateOutlineDragPboardType, ZDOutlinerItemsPboardType};
+                                                   GraphicStyleType, ZDPrivateOutlineDragPboardType,
+                                                   ZDOutlinerItemsPboardType};
     return types;
 }
 
@@ -95,9 +102,20 @@ kit::DragOperation ZDCanvasController::validateDrop(kit::DraggingInfo& info, kit
         return kit::DragOperationNone;
     const std::string type = pb->availableTypeFromArray(acceptedTypes());
     if (type.empty()) return kit::DragOperationNone;
+    if (type == GraphicStyleType) {
+        // A style lands on the row itself; dropped on a layer it styles the layer's canvas.
+        if (!item) return kit::DragOperationNone;
+        kit::OutlineItem onto = o->kindOfItem(item) == ZDSidebarItemKind::Layer ? o->parentForItem(item) : item;
+        if (!onto || !styleTargetOfItem(onto)) return kit::DragOperationNone;
+        o->setDropItem(onto, -1);
+        return kit::DragOperationCopy;
+    }
     SidebarLogicProvider* provider = currentLogicProvider();
-    if (!provider) return kit::DragOperationNone;
-    const kit::DragOperation op = provider->validateDrop(*o, info, item, childIndex, portfolio());
+    if (!provider && type != GraphicsPasteboardType) return kit::DragOperationNone;
+    // Graphics from the canvas view or another document are copied in.
+    const kit::DragOperation op = type == GraphicsPasteboardType
+                                      ? kit::DragOperationCopy
+                                      : provider->validateDrop(*o, info, item, childIndex, portfolio());
     if (op == kit::DragOperationNone) return op;
     kit::OutlineItem target = o->dropItem();
     const long index = o->dropChildIndex();
@@ -124,6 +142,18 @@ bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem it
     if (!pb || !target || isReadOnly() || pb->availableTypeFromArray(acceptedTypes()).empty()) {
         SidebarDragHelper::cleanup();
         return false;
+    }
+    const std::string type = pb->availableTypeFromArray(acceptedTypes());
+    if (type == GraphicStyleType || type == GraphicsPasteboardType) {
+        const bool done = type == GraphicStyleType ? acceptStyleDrop(*pb, item) : acceptGraphicsDrop(*pb, item);
+        if (done) {
+            ZDModel* canvas = o->canvasOfItem(item);
+            if (canvas && !canvas->isMasterModel() && vm && canvas->portfolio() == portfolio())
+                vm->setCurrentModel(canvas->shared_from_this());
+            reloadNextTurnOfRunLoop({portfolio()});
+        }
+        SidebarDragHelper::cleanup();
+        return done;
     }
     SidebarLogicProvider* provider = currentLogicProvider();
     if (!provider) {
@@ -164,4 +194,104 @@ bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem it
     }
     SidebarDragHelper::cleanup();
     return done;
+}
+
+// ---- a graphic style dropped on a row
+
+Graphic* ZDCanvasController::styleTargetOfItem(kit::OutlineItem item) {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    Graphic* g = nullptr;
+    switch (o->kindOfItem(item)) {
+    case ZDSidebarItemKind::Canvas: g = kit::itemAs<ZDModel>(item)->canvasBackgroundGraphic().get(); break;
+    case ZDSidebarItemKind::Graphic: g = kit::itemAs<Graphic>(item); break;
+    case ZDSidebarItemKind::SharedLayerGraphic: g = static_cast<const SharedLayerGraphic*>(item)->graphic; break;
+    default: break;
+    }
+    if (!g || g->isLocked() || !o->canvasOfItem(item)) return nullptr;
+    return g;
+}
+
+bool ZDCanvasController::acceptStyleDrop(kit::Pasteboard& pb, kit::OutlineItem item) {
+    Graphic* g = item ? styleTargetOfItem(item) : nullptr;
+    if (!g || isReadOnly()) return false;
+    // Data that is no style property list is logged by the reader and changes nothing.
+    const std::optional<fnd::Value> plist = ZDReadStylePropertyList(pb);
+    if (!plist || !plist->isDictionary()) return false;
+    const StyleDictionary style = styleDictionaryFromPropertyList(*plist);
+    bool applies = false;
+    for (const auto& [name, element] : style)
+        if (g->canApplyStyle(name)) applies = true;
+    if (!applies) return false;
+    fnd::UndoManager* um = canvasOutlineView()->canvasOfItem(item)->undoManager();
+    if (um) um->beginUndoGrouping();
+    // A group's members take the style, each as far as it can.
+    if (auto* group = dynamic_cast<Group*>(g))
+        for (const auto& member : group->graphics()) member->applyStyle(style, um);
+    else
+        g->applyStyle(style, um);
+    if (um) {
+        um->setActionName(fnd::localizedString("Set Style", "UndoStrings"));
+        um->endUndoGrouping();
+    }
+    return true;
+}
+
+// ---- graphics dropped from the canvas view or another document
+
+bool ZDCanvasController::acceptGraphicsDrop(kit::Pasteboard& pb, kit::OutlineItem item) {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (!item || isReadOnly()) return false;
+    ZDModel* canvas = nullptr;
+    ZDLayer* layer = nullptr;
+    Group* group = nullptr;
+    switch (o->kindOfItem(item)) {
+    case ZDSidebarItemKind::Layer:
+        layer = kit::itemAs<ZDLayer>(item);
+        canvas = layer->model();
+        break;
+    case ZDSidebarItemKind::Graphic: {
+        group = dynamic_cast<Group*>(kit::itemAs<Graphic>(item));
+        if (!group) return false;
+        canvas = group->model();
+        layer = group->layer();
+        break;
+    }
+    case ZDSidebarItemKind::SharedLayerGraphic: {
+        const auto* w = static_cast<const SharedLayerGraphic*>(item);
+        group = dynamic_cast<Group*>(w->graphic);
+        if (!group) return false;
+        canvas = group->model();
+        layer = w->layer;
+        break;
+    }
+    case ZDSidebarItemKind::Canvas:
+        canvas = kit::itemAs<ZDModel>(item);
+        layer = canvas->activeLayer();
+        break;
+    default: return false;
+    }
+    if (!canvas || (group && group->isLocked()) || (layer && layer->isLocked())) return false;
+    fnd::UndoManager* um = canvas->undoManager();
+    auto helper = PasteboardHelper::pasteboardHelper();
+    helper->setPlacesGraphics(false);
+    helper->unloadFromPasteboard(pb, canvas, false);
+    const std::vector<std::shared_ptr<Graphic>> graphics = helper->graphics();
+    // Graphics the read already placed on layers of their own are on the canvas.
+    std::vector<std::shared_ptr<Graphic>> loose;
+    for (const auto& g : graphics)
+        if (!g->layer()) loose.push_back(g);
+    if (graphics.empty()) return false;
+    if (um) um->beginUndoGrouping();
+    if (group) {
+        for (const auto& g : loose) ZDAddGraphicToGroup(*group, g, group->graphics().size(), um);
+        o->reloadItem(item, true);
+    } else {
+        if (!layer && !canvas->isMasterModel() && !loose.empty()) layer = canvas->addLayerAtCombinedIndex(0, um).get();
+        if (layer && !loose.empty()) layer->addGraphics(loose, um);
+    }
+    if (um) {
+        um->setActionName(fnd::localizedString(graphics.size() > 1 ? "Copy Graphics" : "Copy Graphic", "UndoStrings"));
+        um->endUndoGrouping();
+    }
+    return group || layer;
 }

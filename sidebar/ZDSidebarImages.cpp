@@ -143,11 +143,9 @@ draw::Image::Ptr ZDSidebarImageRenderer::canvasIcon(ZDModel& canvas, unsigned lo
                    {1, 1, size.width - 2, size.height - 2}, std::move(ready));
 }
 
-namespace {
-
 // The chit's picture of a graphic: a copy of it in the chit's square, its
 // stroke thinned so a thick outline does not fill the chit.
-std::shared_ptr<Graphic> chitPrototype(const Graphic& g) {
+std::shared_ptr<Graphic> ZDChitPrototype(const Graphic& g) {
     std::shared_ptr<Graphic> p = g.copy();
     if (!p) return nullptr;
     if (auto stroke = p->strokeStyle()) {
@@ -158,18 +156,21 @@ std::shared_ptr<Graphic> chitPrototype(const Graphic& g) {
     }
     if (!g.isGroup() && !g.isLineGraphic()) {
         p->setBounds({1, 1, ZDChitSize - 2, ZDChitSize - 2}, nullptr);
-        if (TextArea* text = p->textArea(); text && !text->isEmpty()) text->setTextContents("A", nullptr);
+        // A text stands as the letter "A" in its first font, at 10 points.
+        if (TextArea* text = p->textArea(); text && !text->isEmpty()) {
+            const draw::Font font = text->contents().attributesAtIndex(0).font.value_or(draw::Font::systemFont(12)).withSize(10);
+            text->setTextContents("A", nullptr);
+            text->setFont(font, nullptr);
+        }
     }
     return p;
 }
-
-}  // namespace
 
 draw::Image::Ptr ZDSidebarImageRenderer::chit(const Graphic& graphic, int scale, Ready ready) {
     const Graphic* g = &graphic;
     return request(g, graphic.drawingChangeCount(), {ZDChitSize, ZDChitSize}, scale,
                    [g]() -> std::shared_ptr<const ZDRenderSnapshot> {
-                       auto p = chitPrototype(*g);
+                       auto p = ZDChitPrototype(*g);
                        return p ? ZDRenderSnapshot::snapshotOfGraphics({p}) : nullptr;
                    },
                    {1, 1, ZDChitSize - 2, ZDChitSize - 2}, std::move(ready));

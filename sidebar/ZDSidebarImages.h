@@ -27,6 +27,10 @@ int ZDWholeImageScale(double devicePixelRatio);
 double ZDChitStrokeWidth(double lineWidth);
 // The chit of a graphic is drawn at this size (points).
 inline constexpr double ZDChitSize = 18;
+class Graphic;
+// The copy of a graphic its chit draws: in the chit's square, stroke thinned,
+// text shown as an "A" at 10 points.
+std::shared_ptr<Graphic> ZDChitPrototype(const Graphic& graphic);
 
 class ZDSidebarImageRenderer {
 public:

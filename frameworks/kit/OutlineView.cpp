@@ -212,6 +212,10 @@ bool OutlineView::shouldSelectRowFromSource(long row) {
     return !odelegate_ || odelegate_->shouldSelectItem(*this, itemAtRow(row));
 }
 
+IndexSet OutlineView::selectionForProposedSelection(IndexSet proposed) {
+    return odelegate_ ? odelegate_->selectionIndexesForProposedSelection(*this, proposed) : proposed;
+}
+
 void OutlineView::selectionChanged() {
     // Row numbers change while rows are rebuilt; the items' selection is told once after.
     if (rebuilding_) return;

@@ -66,6 +66,8 @@ public:
     // Group items are drawn as section headers across the outline.
     virtual bool isGroupItem(OutlineView&, OutlineItem) { return false; }
     virtual bool shouldSelectItem(OutlineView&, OutlineItem) { return true; }
+    // The rows to select for rows the user asks to select.
+    virtual IndexSet selectionIndexesForProposedSelection(OutlineView&, const IndexSet& proposed) { return proposed; }
     virtual void selectionDidChange(OutlineView&) {}
     virtual bool shouldEditTableColumn(OutlineView&, const TableColumn*, OutlineItem) { return true; }
     virtual void textDidEndEditing(OutlineView&, const TableColumn*, OutlineItem, const std::string& /*text*/) {}
@@ -130,6 +132,7 @@ protected:
     std::unique_ptr<View> viewForCell(const TableColumn* column, long row) override;
     bool isGroupRowFromSource(long row) override;
     bool shouldSelectRowFromSource(long row) override;
+    IndexSet selectionForProposedSelection(IndexSet proposed) override;
     void selectionChanged() override;
     bool shouldEditCell(const TableColumn* column, long row) override;
     fnd::Value valueForCell(const TableColumn* column, long row) override;

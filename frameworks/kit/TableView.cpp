@@ -589,6 +589,10 @@ void TableView::changeSelection(IndexSet rows) {
     selectionChanged();
 }
 
+void TableView::proposeSelection(IndexSet rows) { changeSelection(selectionForProposedSelection(std::move(rows))); }
+
+IndexSet TableView::selectionForProposedSelection(IndexSet proposed) { return proposed; }
+
 void TableView::selectRowIndexes(const IndexSet& rows, bool byExtendingSelection) {
     IndexSet next = byExtendingSelection ? selection_ : IndexSet{};
     for (long r : rows)
@@ -689,16 +693,16 @@ void TableView::mouseDown(const Event& e) {
             next.insert(row);
             last_ = anchor_ = row;
         }
-        changeSelection(std::move(next));
+        proposeSelection(std::move(next));
     } else if (e.has(EventModifierFlags::Shift) && multiple_ && anchor_ >= 0 && anchor_ < numberOfRows()) {
         IndexSet next;
         for (long r = std::min(anchor_, row); r <= std::max(anchor_, row); ++r)
             if (shouldSelectRowFromSource(r)) next.insert(r);
         last_ = row;
-        changeSelection(std::move(next));
+        proposeSelection(std::move(next));
     } else if (!isRowSelected(row) || selection_.size() == 1) {
         last_ = anchor_ = row;
-        changeSelection({row});
+        proposeSelection({row});
     } else {
         // A click into a selection of several rows may start a drag of them
         // all; without a drag the release selects the one row.
@@ -746,7 +750,7 @@ void TableView::mouseDragged(const Event& e) {
 void TableView::mouseUp(const Event& e) {
     if (mayDrag_ && e.clickCount < 2 && !e.has(EventModifierFlags::Shift) && !e.has(EventModifierFlags::Command) &&
         clickedRow_ >= 0 && selection_.size() > 1 && isRowSelected(clickedRow_))
-        changeSelection({clickedRow_});
+        proposeSelection({clickedRow_});
     mayDrag_ = false;
 }
 
@@ -805,7 +809,7 @@ void TableView::insertText(const std::string& text) {
         if (isGroupRowFromSource(row) || !shouldSelectRowFromSource(row)) continue;
         if (lower(typeSelectStringForRow(row)).rfind(wanted, 0) == 0) {
             last_ = anchor_ = row;
-            changeSelection({row});
+            proposeSelection({row});
             scrollRowToVisible(row);
             return;
         }
@@ -826,10 +830,10 @@ void TableView::moveSelection(int direction, bool extend) {
         for (long r = std::min(anchor_, row); r <= std::max(anchor_, row); ++r)
             if (shouldSelectRowFromSource(r)) next.insert(r);
         last_ = row;
-        changeSelection(std::move(next));
+        proposeSelection(std::move(next));
     } else {
         last_ = anchor_ = row;
-        changeSelection({row});
+        proposeSelection({row});
     }
     scrollRowToVisible(row);
 }

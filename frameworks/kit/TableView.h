@@ -275,6 +275,8 @@ protected:
     virtual std::unique_ptr<View> viewForCell(const TableColumn* column, long row);
     virtual bool isGroupRowFromSource(long row);
     virtual bool shouldSelectRowFromSource(long row);
+    // The rows to select for a selection the user asks for (the proposal itself).
+    virtual IndexSet selectionForProposedSelection(IndexSet proposed);
     virtual void selectionChanged();
     virtual bool shouldEditCell(const TableColumn* column, long row);
     virtual fnd::Value valueForCell(const TableColumn* column, long row);
@@ -328,6 +330,8 @@ private:
     void recycleAll();
     void observeClipView();
     void changeSelection(IndexSet rows);
+    // A selection the user asks for (click, keys, type-select), filtered first.
+    void proposeSelection(IndexSet rows);
     void sendDelete();
     void moveSelection(int direction, bool extend);
     DragOperation sourceOperationMaskForDraggingContext(DraggingSession&, DraggingContext context) override;

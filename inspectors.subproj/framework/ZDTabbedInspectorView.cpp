@@ -114,6 +114,8 @@ void ZDTabbedInspectorView::clickTab(int column, unsigned modifiers) {
     }
     scrollToTop_ = true;
     inspector_->setSelectedTabIdentifiers(selected, inspector_->pinnedTabIdentifiers());
+    // The tabs chosen are part of the arrangement a relaunch restores.
+    inspector_->postConfigurationChangeNotification();
 }
 
 void ZDTabbedInspectorView::layoutSelectedTabs() {

@@ -205,6 +205,7 @@ TEST_F(TabStripTest, TheShippedSidebarHasItsFiveTabsAndTheRulerBarItsPanes) {
     ASSERT_FALSE(embedded.empty());
     auto t = make(embedded.front());
     EXPECT_EQ(t->tabIdentifiers(), (std::vector<std::string>{"Object", "Type", "Properties", "Canvas", "Document"}));
+    EXPECT_EQ(t->selectedTabIdentifiers(), (std::vector<std::string>{"Object"})) << "one tab shown at first";
     std::vector<std::string> object, ruler;
     for (const auto& p : embedded.front()["tabs"][0]["subInspectors"].arrayValue())
         object.push_back(p["identifier"].stringValue().substr(std::string("com.zorvworks.ZorvDravel.").size()));
@@ -218,6 +219,80 @@ TEST_F(TabStripTest, TheShippedSidebarHasItsFiveTabsAndTheRulerBarItsPanes) {
     EXPECT_EQ(ruler, (std::vector<std::string>{"FillInspector", "StrokeInspector", "ShadowInspector", "PositionInspector",
                                                "ShapeInspector", "TypeCharacterInspector", "TypeTextInspector"}));
     fnd::Bundle::setMainBundlePath("");
+}
+
+}  // namespace
+
+namespace {
+
+// The groups stacked in the view, in order.
+std::vector<kit::View*> stackedGroups(ZDTabbedInspectorView& view) {
+    std::vector<kit::View*> out;
+    for (const auto& v : view.contentView()->subviews())
+        if (v->frame().size.height > 1) out.push_back(v.get());
+    return out;
+}
+
+// A relaunch: the arrangement saved from one strip is loaded into a strip
+// whose view already shows its built-in tabs; the button on is the group shown.
+TEST_F(TabStripTest, ARestoredArrangementShowsTheGroupOfTheSelectedButton) {
+    const auto layout = strip({groupDictionary("Object", {paneDictionary("Fill")}),
+                               groupDictionary("Type", {paneDictionary("Font")}),
+                               groupDictionary("Canvas", {paneDictionary("Grid")})});
+    fnd::Value saved;
+    {
+        auto t = make(layout);
+        t->setEmbedded(true);
+        ZDTabbedInspectorView view({0, 0, 296, 600}, t.get());
+        t->onLayout = [&] { view.reloadTabs(); };
+        // The click itself hands the arrangement on to be stored.
+        auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+            InfoConfigurationNotification, t.get(), [&](const fnd::Notification& n) { saved = n.userInfo; });
+        view.clickTab(2, 0);
+        token.reset();
+        t->onLayout = nullptr;
+        view.setTabbedInspector(nullptr);
+    }
+    ASSERT_TRUE(saved.isDictionary()) << "a tab click posts the sidebar's configuration";
+    {
+        auto back = make(saved);
+        EXPECT_EQ(back->selectedTabIdentifiers(), (std::vector<std::string>{"Canvas"}));
+    }
+    struct Case {
+        const char* name;
+        bool groupsBeforeLoad;  // the view was shown with the built-in layout first
+        bool updateSelection;
+    };
+    for (const Case& c : {Case{"fresh", false, true}, Case{"shown first", true, true}, Case{"shown first, keep", true, false}}) {
+        SCOPED_TRACE(c.name);
+        auto t = make(layout);
+        std::unique_ptr<ZDTabbedInspectorView> view;
+        if (c.groupsBeforeLoad) {
+            view = std::make_unique<ZDTabbedInspectorView>(draw::Rect{0, 0, 296, 600}, t.get());
+            t->onLayout = [&] { view->reloadTabs(); };
+            ASSERT_EQ(stackedGroups(*view), (std::vector<kit::View*>{t->groupWithIdentifier("Object")->view()}));
+        }
+        t->loadConfiguration(saved, c.updateSelection);
+        if (!view) {
+            view = std::make_unique<ZDTabbedInspectorView>(draw::Rect{0, 0, 296, 600}, t.get());
+            t->onLayout = [&] { view->reloadTabs(); };
+        }
+        view->reloadTabs();
+        if (c.updateSelection) {
+            EXPECT_EQ(t->selectedTabIdentifiers(), (std::vector<std::string>{"Canvas"}));
+        }
+        const auto& tabs = t->tabIdentifiers();
+        for (std::size_t i = 0; i < tabs.size(); ++i) {
+            const auto& sel = t->selectedTabIdentifiers();
+            EXPECT_EQ(view->buttonMatrix()->isTabShown(int(i)), std::find(sel.begin(), sel.end(), tabs[i]) != sel.end())
+                << tabs[i];
+        }
+        std::vector<kit::View*> shown;
+        for (ZDContainingInspector* g : t->shownGroups()) shown.push_back(g->view());
+        EXPECT_EQ(stackedGroups(*view), shown) << "only the groups of the buttons on are stacked";
+        t->onLayout = nullptr;
+        view->setTabbedInspector(nullptr);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // Dragging sidebar rows: canvases and layers reordered, a layer shared onto
 // another canvas, graphics moved to another layer or place or into a group,
-// each drop one undo step; payloads naming what no longer exists, or that do
+// each drop one undo step; a graphic style styles the row it lands on;
+// payloads naming what no longer exists, or that do
 // not parse, are refused with a beep.
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "foundation/Log.h"
+#include "gadgets.subproj/ZDStyleTool.h"
+#include "helpers.subproj/PasteboardHelper.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/DraggingSession.h"
 #include "kit/Pasteboard.h"
@@ -261,6 +268,135 @@ TEST_F(SidebarDropTest, APayloadNamingWhatIsGoneOrOfTheWrongShapeIsRefused) {
     EXPECT_EQ(graphicsOf(l1), before);
     EXPECT_EQ(canvases(), order);
     EXPECT_TRUE(graphicsOf(l2).empty());
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+}  // namespace
+
+namespace {
+
+// A graphic style dropped on a row styles that row's graphic; on a layer row
+// it styles the layer's canvas (its background); each drop one "Set Style" step.
+class SidebarStyleDropTest : public SidebarDropTest {
+protected:
+    static kit::Pasteboard& bluePasteboard() {
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        StyleDictionary style;
+        style[FillElementName] = FillStyleElement::fillWithColor(draw::Color::blueColor());
+        ZDWriteStylePropertyList(styleDictionaryPropertyList(style), pb);
+        return pb;
+    }
+    static std::optional<draw::Color> fillOf(const Graphic* g) {
+        if (!g || !g->fillStyle()) return std::nullopt;
+        return g->fillStyle()->color();
+    }
+};
+
+TEST_F(SidebarStyleDropTest, AStyleLandsOnTheRowsGraphicOrTheLayersCanvasAsOneStep) {
+    auto background = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    background->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    a->setCanvasBackgroundGraphic(background, nullptr);
+    for (auto& b : boxes) b->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    doc->undoManager()->removeAllActions();
+    turn();
+    Graphic* g1 = boxes[0].get();
+    struct Case {
+        const char* name;
+        kit::OutlineItem row;
+        Graphic* styled;
+    };
+    for (const Case& c : {Case{"graphic row", g1, g1}, Case{"layer row", l2, background.get()},
+                          Case{"canvas row", a, background.get()}}) {
+        SCOPED_TRACE(c.name);
+        kit::Pasteboard& pb = bluePasteboard();
+        EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
+                  kit::DragOperationCopy);
+        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
+                  kit::DragOperationCopy);
+        turn();
+        EXPECT_EQ(fillOf(c.styled), draw::Color::blueColor());
+        EXPECT_EQ(doc->undoManager()->undoActionName(), "Set Style");
+        doc->undoManager()->undo();
+        EXPECT_EQ(fillOf(c.styled), draw::Color::redColor());
+        EXPECT_FALSE(doc->undoManager()->canUndo()) << "one step";
+        EXPECT_EQ(fillOf(boxes[1].get()), draw::Color::redColor()) << "other graphics keep theirs";
+    }
+}
+
+TEST_F(SidebarStyleDropTest, ALockedGraphicACanvasWithoutBackgroundAndJunkDataAreRefused) {
+    Graphic* g1 = boxes[0].get();
+    Graphic* g2 = boxes[1].get();
+    g1->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    g2->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    g1->setIsLocked(true, nullptr);
+    a->setCanvasBackgroundGraphic(nullptr, nullptr);
+    doc->undoManager()->removeAllActions();
+    turn();
+    for (kit::OutlineItem row : {kit::OutlineItem(g1), kit::OutlineItem(a), kit::OutlineItem(l2)})
+        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(row, 0.5), bluePasteboard(), kit::DragOperationEvery),
+                  kit::DragOperationNone);
+    kit::Pasteboard& junk = kit::Pasteboard::withUniqueName();
+    junk.declareTypes({GraphicStyleType}, nullptr);
+    junk.setData(std::string("not a property list"), GraphicStyleType);
+    fnd::LogCapture log;
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(g2, 0.5), junk, kit::DragOperationEvery),
+              kit::DragOperationNone);
+    EXPECT_TRUE(log.contains("Error reading style data"));
+    EXPECT_EQ(fillOf(g1), draw::Color::redColor());
+    EXPECT_EQ(fillOf(g2), draw::Color::redColor());
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+}  // namespace
+
+namespace {
+
+// Graphics dragged from a canvas view (here: another document's) are copied
+// onto the layer, the group or the canvas row they are dropped on, in one step.
+TEST_F(SidebarDropTest, GraphicsFromACanvasViewAreCopiedOntoTheRowAsOneStep) {
+    auto other = std::make_shared<TestDocument>(1);
+    auto source = addBox(other->canvas(0), 300, 300);
+    auto members = std::vector<std::shared_ptr<Graphic>>{boxes[1], boxes[2]};
+    auto group = Group::groupGraphics(members, nullptr);
+    ASSERT_NE(group, nullptr);
+    doc->undoManager()->removeAllActions();
+    turn();
+    o->expandItem(l1);
+    wc->window()->display();
+    struct Case {
+        const char* name;
+        kit::OutlineItem row;
+        std::function<std::size_t()> count;
+    };
+    Group* g = group.get();
+    for (const Case& c : {Case{"layer row", l2, [&] { return l2->graphics().size(); }},
+                          Case{"group row", g, [&] { return g->graphics().size(); }},
+                          Case{"canvas row", a, [&] { return a->activeLayer()->graphics().size(); }}}) {
+        SCOPED_TRACE(c.name);
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        PasteboardHelper::pasteboardHelper()->loadGraphics({source}, std::nullopt, 1, pb);
+        const std::size_t before = c.count();
+        EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
+                  kit::DragOperationCopy);
+        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(c.row, 0.5), pb, kit::DragOperationEvery),
+                  kit::DragOperationCopy);
+        turn();
+        EXPECT_EQ(c.count(), before + 1);
+        EXPECT_EQ(other->canvas(0)->graphics().size(), 1u) << "the source keeps its graphic";
+        doc->undoManager()->undo();
+        turn();
+        EXPECT_EQ(c.count(), before);
+        EXPECT_FALSE(doc->undoManager()->canUndo()) << "one step";
+        wc->window()->display();
+    }
+    // Graphics data that does not parse is refused; nothing is added.
+    kit::Pasteboard& junk = kit::Pasteboard::withUniqueName();
+    junk.declareTypes({GraphicsPasteboardType}, nullptr);
+    junk.setData(std::string("not a property list"), GraphicsPasteboardType);
+    const std::size_t before = l2->graphics().size();
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l2, 0.5), junk, kit::DragOperationEvery),
+              kit::DragOperationNone);
+    EXPECT_EQ(l2->graphics().size(), before);
     EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 

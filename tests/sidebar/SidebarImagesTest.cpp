@@ -123,3 +123,29 @@ TEST_F(SidebarImagesTest, CanvasRowsShowTheirThumbnailAndObjectRowsTheirChit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shape's text stands in its chit as one "A" in the text's font at 10 points;
+// the graphic itself keeps its text.
+TEST_F(SidebarImagesTest, AChitShowsTextAsOneLetterAtTenPoints) {
+    auto d = std::make_shared<TestDocument>(1);
+    auto box = addBox(d->canvas(0), 10, 10, "Quarterly figures");
+    ASSERT_NE(box->textArea(), nullptr);
+    box->textArea()->setFont(draw::Font::systemFont(24), nullptr);
+    auto p = ZDChitPrototype(*box);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->textArea(), nullptr);
+    EXPECT_EQ(p->textArea()->contents().string(), "A");
+    EXPECT_DOUBLE_EQ(p->textArea()->contents().attributesAtIndex(0).font->pointSize(), 10);
+    EXPECT_EQ(p->textArea()->contents().attributesAtIndex(0).font->familyName(),
+              box->textArea()->contents().attributesAtIndex(0).font->familyName());
+    EXPECT_EQ(box->textArea()->contents().string(), "Quarterly figures");
+    // No text, no letter.
+    auto plain = addBox(d->canvas(0), 40, 10);
+    auto q = ZDChitPrototype(*plain);
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(!q->textArea() || q->textArea()->isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Filtering the rows a user asks to select: a sidebar selection is all
+// canvases, all layers of one class, all guides, or graphics that share a
+// group; rows unlike the last one asked for are left out.
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "control.subproj/DravelViewModel.h"
+#include "sidebar/ZDCanvasController.h"
+
+namespace {
+
+// Rows whose items are of one class (a layer clone is not a plain layer).
+bool sameClass(ZDCanvasOutlineView& o, kit::OutlineItem a, kit::OutlineItem b) {
+    const ZDSidebarItemKind ka = o.kindOfItem(a);
+    if (ka != o.kindOfItem(b)) return false;
+    if (ka == ZDSidebarItemKind::Layer)
+        return kit::itemAs<ZDLayer>(a)->isLayerClone() == kit::itemAs<ZDLayer>(b)->isLayerClone();
+    return true;
+}
+
+}  // namespace
+
+kit::IndexSet ZDCanvasController::selectionIndexesForProposedSelection(const kit::IndexSet& proposed) {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (proposed.empty()) return proposed;
+    const kit::OutlineItem reference = o->itemAtRow(*proposed.rbegin());
+    const bool referenceIsGraphic = o->kindOfItem(reference) == ZDSidebarItemKind::Graphic;
+    kit::IndexSet kept;
+    for (long row : proposed) {
+        const kit::OutlineItem item = o->itemAtRow(row);
+        const bool keep = referenceIsGraphic && o->kindOfItem(item) == ZDSidebarItemKind::Graphic
+                              ? kit::itemAs<Graphic>(item)->group() == kit::itemAs<Graphic>(reference)->group()
+                              : sameClass(*o, item, reference);
+        if (keep) kept.insert(row);
+    }
+    if (!kept.empty()) return kept;
+    // Nothing alike: the current canvas's row alone.
+    DravelViewModel* vm = viewModel();
+    ZDModel* current = vm && vm->currentModel() ? vm->currentModel().get() : nullptr;
+    const long row = current ? o->rowForItem(current) : -1;
+    return row >= 0 ? kit::IndexSet{row} : kit::IndexSet{};
+}
