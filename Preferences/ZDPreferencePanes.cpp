@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "AppleScript/javascript/ZDScriptApproval.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
 #include "Preferences/KeyboardShortcutText.h"
 #include "ZorvAppKit/ZAFlippedView.h"
@@ -15,6 +16,7 @@
 #include "foundation/UserDefaults.h"
 #include "helpers.subproj/AlignHelper.h"
 #include "ZorvFoundation/ZFPreference.h"
+#include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Window.h"
@@ -131,7 +133,10 @@ void ZDGeneralPreferences::chooseTemplate(kit::Object*) {
 
 const kit::ActionTable& ZDGeneralPreferences::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDGeneralPreferences>(
-        ZDPreferencePane::actionTable(), {{"templateChooseButtonAction:", &ZDGeneralPreferences::chooseTemplate}});
+        ZDPreferencePane::actionTable(),
+        {{"templateChooseButtonAction:", &ZDGeneralPreferences::chooseTemplate},
+         {"updateAllowRunningScriptActions:", &ZDGeneralPreferences::updateAllowRunningScriptActions},
+         {"resetTrustedScriptActions:", &ZDGeneralPreferences::resetTrustedScriptActions}});
     return table;
 }
 
@@ -142,7 +147,7 @@ std::vector<std::string> ZDGeneralPreferences::keys() {
 }
 
 std::unique_ptr<kit::View> ZDGeneralPreferences::makeControlBox() {
-    auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 420));
+    auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 470));
     double y = 20;
     addLabel(*view, y, L("New documents:"));
     openTemplateMatrix_ = addRadios(*view, y, {L("Show the template chooser"), L("Use Template: ")});
@@ -160,6 +165,17 @@ std::unique_ptr<kit::View> ZDGeneralPreferences::makeControlBox() {
     addCheckbox(*view, y, L("Use canvas units for stroke widths"), "UseCanvasUnitsForStroke");
     addCheckbox(*view, y, L("Name new canvases and layers as they are made"), "RenameCanvasAndLayerUponCreation");
     y += 8;
+    // Not a plain key: turning it on asks first.
+    auto allow = kit::Button::checkbox(draw::Rect(kLeft, y + 2, kPaneWidth - 2 * kLeft - 150, 20),
+                                       L("Allow script actions"));
+    allow->setTarget(this);
+    allow->setAction(kit::Selector("updateAllowRunningScriptActions:"));
+    allowScriptsCheckbox_ = view->addSubview(std::move(allow));
+    auto reset = std::make_unique<kit::Button>(draw::Rect(kPaneWidth - 24 - 140, y, 140, 24), L("Reset Trusted Scripts"));
+    reset->setTarget(this);
+    reset->setAction(kit::Selector("resetTrustedScriptActions:"));
+    resetTrustedButton_ = view->addSubview(std::move(reset));
+    y += 32;
     addLabel(*view, y, L("Stencils:"));
     auto popUp = std::make_unique<kit::PopUpButton>(draw::Rect(kLeft, y, 260, 26));
     const char* titles[] = {"In a floating window", "In a floating window, open at start", "In the inspectors",
@@ -181,7 +197,45 @@ void ZDGeneralPreferences::updateUI() {
     openTemplateMatrix_->selectCellAtRow(useTemplate ? 1 : 0, 0);
     chooseButton_->setEnabled(useTemplate);
     updateCheckboxes();
+    const bool allowed = ZDScriptApproval::allowsScriptActions();
+    allowScriptsCheckbox_->setState(allowed ? kit::ControlState::On : kit::ControlState::Off);
+    resetTrustedButton_->setEnabled(allowed);
     stencilDisplayPopUp_->selectItemWithTag(defaults().integerForKey("StencilBrowserDisplayPreference"));
+}
+
+void ZDGeneralPreferences::updateAllowRunningScriptActions(kit::Object*) {
+    if (!allowScriptsCheckbox_) return;
+    if (allowScriptsCheckbox_->state() != kit::ControlState::On) {
+        ZDScriptApproval::setAllowsScriptActions(false);
+        valuesHaveChanged();
+        updateUI();
+        return;
+    }
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setMessageText(L("Allow script actions?"));
+    alert->setInformativeText(
+        L("Enabling this will allow running scripts attached to objects by clicking them with the Browse tool "
+          "active, or while in Presentation mode.\n\nEach script will be presented for confirmation, unless it has "
+          "previously been marked as trusted.\n\nScripts can access and edit information in ZorvDravel and should "
+          "be reviewed carefully before accepting."));
+    // Cancel first: Return keeps them off.
+    alert->addButtonWithTitle(fnd::localizedString("Cancel"));
+    const kit::ModalResponse enable = alert->addButtonWithTitle(L("Enable Script Actions"));
+    kit::Window* window = isControlBoxLoaded() ? controlBox()->window() : nullptr;
+    alert->beginSheetModalForWindow(window, [this, enable](kit::ModalResponse response) {
+        if (response == enable) {
+            ZDScriptApproval::setAllowsScriptActions(true);
+            valuesHaveChanged();
+        }
+        // Cancel turns the checkbox off again.
+        updateUI();
+    });
+}
+
+void ZDGeneralPreferences::resetTrustedScriptActions(kit::Object*) { ZDScriptApproval::forgetTrustedScripts(); }
+
+bool ZDGeneralPreferences::haveAnyDefaultsChanged() {
+    return ZDScriptApproval::allowsScriptActions() || ZDPreferencePane::haveAnyDefaultsChanged();
 }
 
 std::string ZDGeneralPreferences::templateName() {
@@ -213,6 +267,7 @@ void ZDGeneralPreferences::checkboxDidChange(const std::string& key) {
 }
 
 void ZDGeneralPreferences::restoreDefaultsNoPrompt() {
+    ZDScriptApproval::setAllowsScriptActions(false);
     ZDPreferencePane::restoreDefaultsNoPrompt();
     post(ListViewPreferencesDidChangeNotification);
     updateUI();

@@ -1,7 +1,8 @@
 #pragma once
 // The application's preference panes:
 //   ZDGeneralPreferences   new documents, mouse tips, graphic IDs, full
-//                          screen and inspectors, stroke units, naming, stencils
+//                          screen and inspectors, stroke units, naming,
+//                          script actions, stencils
 //   CanvasPreferences      Return and Tab while editing text, click-through,
 //                          the active layer, the alignment reference
 //   ZDModePreferences      the tool order (drag rows), sticky tools, double
@@ -88,6 +89,15 @@ public:
     kit::PopUpButton* stencilDisplayPopUp() const { return stencilDisplayPopUp_; }
     // The name shown in the template row: the default template's, else "Blank".
     std::string templateName();
+    // Script actions: turning the checkbox on asks first (a sheet; only
+    // "Enable Script Actions" allows them), off disallows them at once.
+    void updateAllowRunningScriptActions(kit::Object* sender);
+    // Forgets every trusted script.
+    void resetTrustedScriptActions(kit::Object* sender);
+    kit::Button* allowRunningScriptActionsCheckbox() const { return allowScriptsCheckbox_; }
+    kit::Button* resetTrustedScriptActionsButton() const { return resetTrustedButton_; }
+    // Allowed script actions count as a change from the defaults.
+    bool haveAnyDefaultsChanged() override;
 
 protected:
     std::unique_ptr<kit::View> makeControlBox() override;
@@ -97,6 +107,8 @@ private:
     kit::Matrix* openTemplateMatrix_ = nullptr;
     kit::Button* chooseButton_ = nullptr;
     kit::PopUpButton* stencilDisplayPopUp_ = nullptr;
+    kit::Button* allowScriptsCheckbox_ = nullptr;
+    kit::Button* resetTrustedButton_ = nullptr;
     std::unique_ptr<ZUIResourceBrowserController> templateBrowser_;
 };
 

@@ -16,6 +16,7 @@
 #include "kit/Document.h"
 #include "kit/Pasteboard.h"
 #include "kit/WindowController.h"
+#include "stencils/ZDStencilScriptActions.h"
 
 namespace {
 
@@ -57,6 +58,14 @@ public:
             DravelWindowController* controller = mainWindowController();
             return controller && controller->viewModel() ? controller->viewModel()->inspectableGraphics() : Graphics{};
         });
+        // Stencils keep their script approvals in the script approval store;
+        // a palette's actions act in the main document window.
+        ZDStencilScriptApprovalStore::setShared(&ZDScriptApprovalStencilStore::shared());
+        ZDStencilScriptActions::setFrontWindowProvider([] {
+            DravelWindowController* controller = mainWindowController();
+            return ZDStencilScriptActions::FrontWindow{controller,
+                                                       controller ? controller->scriptingEnvironment() : nullptr};
+        });
     }
 
     // The document window of the main window's document, else of the front document.
@@ -73,6 +82,8 @@ public:
         ZDAbstractDocument::setTemplateFinder(nullptr);
         ZDApplicationServices::shared() = {};
         DravelAppDelegate::setInspectableGraphicsProvider(nullptr);
+        ZDStencilScriptActions::setFrontWindowProvider(nullptr);
+        ZDStencilScriptApprovalStore::setShared(nullptr);
     }
 
     void applicationOpenFiles(kit::Application&, const std::vector<std::string>& paths) override {

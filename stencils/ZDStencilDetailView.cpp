@@ -28,6 +28,7 @@
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilDetailController.h"
 #include "stencils/ZDStencilPaletteLayout.h"
+#include "stencils/ZDStencilScriptActions.h"
 #include "stencils/ZDIStencil.h"
 #include "stencils/ZDStencilMetadataPopover.h"
 #include "ZorvLibrary/ZLLibrary.h"
@@ -375,6 +376,17 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
         case Row::Palette:
             controller_.clearSelection();
             paletteSelection_ = paletteGraphicAt(row, p);
+            // A locked graphic with an action is a link: a plain click performs it.
+            if (paletteSelection_ && paletteSelection_->isLocked() && paletteSelection_->link() &&
+                !e.has(kit::EventModifierFlags::Shift) && !e.has(kit::EventModifierFlags::Command)) {
+                const std::shared_ptr<Graphic> graphic = std::move(paletteSelection_);
+                paletteSelection_.reset();
+                linkTarget_.reset();
+                kit::Cursor::arrow().set();
+                setNeedsDisplay(true);
+                ZDStencilScriptActions::performPaletteAction(graphic, r.presenter ? r.presenter->fileURL() : std::string());
+                return;
+            }
             if (paletteSelection_) paletteRow_ = row, mayDrag_ = true;
             if (paletteSelection_ && e.clickCount == 2) showMetadataOfSelection();
             break;

@@ -12,11 +12,16 @@
 
 #include <glib.h>
 
+#include "AppleScript/javascript/ZDScriptApproval.h"
+#include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/LinkWindowController.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Workspace.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +101,21 @@ int writeAttribute(const std::string& path, const std::string& value) {
 
 }  // namespace
 
+ZDScriptApprovalStencilStore& ZDScriptApprovalStencilStore::shared() {
+    static ZDScriptApprovalStencilStore* store = new ZDScriptApprovalStencilStore;
+    return *store;
+}
+
+std::vector<std::string> ZDScriptApprovalStencilStore::approvedDigestsForPath(const std::string& path) {
+    return ZDScriptApproval::fallbackDigests(path);
+}
+
+bool ZDScriptApprovalStencilStore::setApprovedDigestsForPath(const std::string& path,
+                                                             const std::vector<std::string>& digests,
+                                                             fnd::Error* error) {
+    return ZDScriptApproval::setFallbackDigests(path, digests, error);
+}
+
 ZDStencilScriptApprovalStore& ZDStencilScriptApprovalStore::shared() {
     static DefaultsApprovalStore* fallback = new DefaultsApprovalStore;
     return installedStore() ? *installedStore() : *fallback;
@@ -160,7 +180,10 @@ bool areScriptsAccepted(const std::string& path, const std::vector<std::string>&
 fnd::Status acceptScripts(const std::string& path, const std::vector<std::string>& digests) {
     std::string value;
     for (const auto& d : digests) value += d + "\n";
-    if (writeAttribute(path, value) == 0) return {};
+    if (writeAttribute(path, value) == 0) {
+        ZDScriptApproval::noteAttributeWritten(path);
+        return {};
+    }
     const int err = errno;
     if (isUnsupported(err)) {
         fnd::Error e;
@@ -194,6 +217,87 @@ std::size_t removeScriptActions(ZDPortfolio& portfolio, const std::string& stenc
                 ++removed;
             }
     return removed;
+}
+
+// ---- actions clicked in a palette
+
+namespace {
+
+std::function<FrontWindow()>& frontWindowProvider() {
+    static std::function<FrontWindow()> provider;
+    return provider;
+}
+
+std::string L(const char* key) { return fnd::localizedString(key, {}, nullptr, key); }
+
+// Runs a stencil graphic's action: what needs no approval goes to the front
+// window; scripts, plug-in actions and programs pass the policy first.
+class PaletteLinkController : public LinkWindowController {
+public:
+    PaletteLinkController(FrontWindow front, std::string stencilPath)
+        : front_(std::move(front)), path_(std::move(stencilPath)) {}
+
+    void setActivatedLinkGraphic(Graphic* graphic) override {
+        if (front_.controller) front_.controller->setActivatedLinkGraphic(graphic);
+    }
+    void performJump(const DocumentJump& jump) override {
+        if (front_.controller) front_.controller->performJump(jump);
+    }
+    void performHideShowLayers(const LayersActionLink& layers) override {
+        if (front_.controller) front_.controller->performHideShowLayers(layers);
+    }
+    void displayError(const fnd::Dictionary& errorInfo) override {
+        if (front_.controller) front_.controller->displayError(errorInfo);
+    }
+    void invokeJavascriptAction(const std::string& action, const std::string& plugIn) override {
+        if (!front_.controller || !mayRunStencilScript("plugin:" + plugIn + "\n" + action, path_)) return;
+        front_.controller->invokeJavascriptAction(action, plugIn);
+    }
+    std::optional<fnd::Dictionary> runLinkScript(const std::string& source) override {
+        if (!mayRunStencilScript("script:" + source, path_)) return std::nullopt;
+        if (!front_.environment)
+            return fnd::Dictionary{{ScriptErrorMessageKey, fnd::Value(L("JavaScript automation is not available."))}};
+        if (auto failure = front_.environment->runScriptAction(source, "action"))
+            return fnd::Dictionary{{ScriptErrorMessageKey, fnd::Value(failure->localizedDescription)}};
+        return std::nullopt;
+    }
+    void openLinkURL(const std::string& url) override {
+        if (front_.controller) front_.controller->openLinkURL(url);
+    }
+    void openLinkFile(const std::string& path) override {
+        // Opening a program or a desktop launcher runs it: it counts as a script.
+        if (opensAProgram(path)) {
+            if (mayRunStencilScript("file:" + path, path_)) kit::Workspace::shared().openFile(path);
+            return;
+        }
+        if (front_.controller) front_.controller->openLinkFile(path);
+        else kit::Workspace::shared().openFile(path);
+    }
+    // Relative files resolve against the stencil's folder.
+    std::string linkBaseURL() const override { return path_; }
+
+private:
+    FrontWindow front_;
+    std::string path_;
+};
+
+}  // namespace
+
+void setFrontWindowProvider(std::function<FrontWindow()> provider) { frontWindowProvider() = std::move(provider); }
+
+bool mayRunStencilScript(const std::string& entry, const std::string& stencilPath) {
+    if (!ZDScriptApproval::allowsScriptActions()) return false;
+    if (!stencilPath.empty() && areScriptsAccepted(stencilPath, digestsOfScripts({entry}))) return true;
+    const std::string source = stencilPath.empty() ? L("a stencil") : stencilPath;
+    return ZDScriptApproval::mayRunScript(entry, ZDScriptOrigin::Stencil, stencilPath, source);
+}
+
+void performPaletteAction(const std::shared_ptr<Graphic>& graphic, const std::string& stencilPath) {
+    if (!graphic || !graphic->isLocked() || !graphic->link()) return;
+    // The link stays alive while it runs, even if its script replaces it.
+    std::shared_ptr<const Link> link = graphic->link();
+    PaletteLinkController controller(frontWindowProvider() ? frontWindowProvider()() : FrontWindow{}, stencilPath);
+    ZDPerformLink(*link, graphic.get(), controller);
 }
 
 }  // namespace ZDStencilScriptActions

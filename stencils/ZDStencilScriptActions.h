@@ -12,6 +12,7 @@
 // keeps no user attributes, the digests go to the script approval store,
 // by path.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,10 @@
 #include "foundation/Error.h"
 #include "foundation/Result.h"
 
+class Graphic;
+class LinkWindowController;
 class ZDPortfolio;
+class ZDScriptingEnvironment;
 
 // What the stencils need of the application's script approval store.
 class ZDStencilScriptApprovalStore {
@@ -32,6 +36,16 @@ public:
     // The store in use: the one installed, else one kept in the user defaults.
     static ZDStencilScriptApprovalStore& shared();
     static void setShared(ZDStencilScriptApprovalStore* store);  // null: the default one
+};
+
+// The application's store: the script approval store's fallback, by path,
+// so the stencils' digests and the documents' live in one place.
+class ZDScriptApprovalStencilStore : public ZDStencilScriptApprovalStore {
+public:
+    static ZDScriptApprovalStencilStore& shared();
+    std::vector<std::string> approvedDigestsForPath(const std::string& path) override;
+    bool setApprovedDigestsForPath(const std::string& path, const std::vector<std::string>& digests,
+                                   fnd::Error* error) override;
 };
 
 namespace ZDStencilScriptActions {
@@ -58,5 +72,26 @@ void restoreRawAcceptance(const std::string& path, const std::string& value);
 void setUserAttributesUnsupportedForTesting(bool on);
 // Takes every script action off the stencil's graphics; answers how many.
 std::size_t removeScriptActions(ZDPortfolio& portfolio, const std::string& stencilPath);
+
+// ---- actions clicked in a palette
+
+// The window a palette's action acts in: the front document's window (jumps,
+// layers, addresses, errors) and its scripting environment; either may be null.
+struct FrontWindow {
+    LinkWindowController* controller = nullptr;
+    std::shared_ptr<ZDScriptingEnvironment> environment;
+};
+void setFrontWindowProvider(std::function<FrontWindow()> provider);
+
+// Whether the stencil's script (an entry as scriptsOfPortfolio gives it) may
+// run: script actions allowed, and accepted for the file or approved by the
+// user. Accepting the stencil's warning approves its scripts here too.
+bool mayRunStencilScript(const std::string& entry, const std::string& stencilPath);
+
+// Performs the action of a locked graphic clicked in the palette of the
+// stencil at stencilPath. Scripts, plug-in actions and opened programs run
+// only under the script approval policy; scripts run in the front
+// document's scripting environment.
+void performPaletteAction(const std::shared_ptr<Graphic>& graphic, const std::string& stencilPath);
 
 }  // namespace ZDStencilScriptActions

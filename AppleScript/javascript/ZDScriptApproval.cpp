@@ -12,6 +12,7 @@
 
 #include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,29 @@ bool writeAttribute(const std::string& path, const std::vector<std::string>& dig
     return setxattr(path.c_str(), ZDScriptApproval::AttributeName, value.data(), value.size(), 0) == 0;
 }
 
+// The files whose attribute this program wrote, beside the store, so that
+// forgetting every approval reaches them too.
+std::string attributeFilesPath() {
+    return (fs::path(ZDScriptApproval::fallbackStorePath()).parent_path() / "ScriptApprovalFiles.plist").string();
+}
+
+std::vector<std::string> attributeFiles() {
+    std::vector<std::string> out;
+    auto r = fnd::readPropertyListFile(attributeFilesPath());
+    if (r && r->isArray())
+        for (const auto& v : r->arrayValue())
+            if (v.isString()) out.push_back(v.stringValue());
+    return out;
+}
+
+void writeAttributeFiles(const std::vector<std::string>& files) {
+    fnd::Array a;
+    for (const auto& f : files) a.push_back(fnd::Value(f));
+    std::error_code ec;
+    fs::create_directories(fs::path(attributeFilesPath()).parent_path(), ec);
+    (void)fnd::writePropertyListFile(fnd::Value(std::move(a)), attributeFilesPath());
+}
+
 fnd::Value readStore() {
     auto r = fnd::readPropertyListFile(ZDScriptApproval::fallbackStorePath());
     return r && r->isDictionary() ? *r : fnd::Value(fnd::Dictionary{});
@@ -76,14 +100,18 @@ std::vector<std::string> storeDigests(const std::string& path) {
     return out;
 }
 
-void writeStoreDigests(const std::string& path, const std::vector<std::string>& digests) {
+fnd::Status writeStore(const fnd::Value& store) {
+    std::error_code ec;
+    fs::create_directories(fs::path(ZDScriptApproval::fallbackStorePath()).parent_path(), ec);
+    return fnd::writePropertyListFile(store, ZDScriptApproval::fallbackStorePath());
+}
+
+fnd::Status writeStoreDigests(const std::string& path, const std::vector<std::string>& digests) {
     fnd::Value store = readStore();
     fnd::Array a;
     for (const auto& d : digests) a.push_back(fnd::Value(d));
     store.set(path, fnd::Value(std::move(a)));
-    std::error_code ec;
-    fs::create_directories(fs::path(ZDScriptApproval::fallbackStorePath()).parent_path(), ec);
-    (void)fnd::writePropertyListFile(store, ZDScriptApproval::fallbackStorePath());
+    return writeStore(store);
 }
 
 ZDScriptApproval::Answer askUser(const std::string& script, const std::string& source) {
@@ -153,12 +181,55 @@ void ZDScriptApproval::approveForDocument(const std::string& script, const std::
     std::vector<std::string> digests;
     if (readAttribute(path, digests)) {
         if (std::find(digests.begin(), digests.end(), d) == digests.end()) digests.push_back(d);
-        if (writeAttribute(path, digests)) return;
+        if (writeAttribute(path, digests)) {
+            noteAttributeWritten(path);
+            return;
+        }
     }
     // No user attributes here: the store keyed by path.
     digests = storeDigests(path);
     if (std::find(digests.begin(), digests.end(), d) == digests.end()) digests.push_back(d);
-    writeStoreDigests(path, digests);
+    (void)writeStoreDigests(path, digests);
+}
+
+bool ZDScriptApproval::allowsScriptActions() {
+    return fnd::UserDefaults::standardUserDefaults().boolForKey(AllowScriptActionsKey);
+}
+
+void ZDScriptApproval::setAllowsScriptActions(bool allowed) {
+    fnd::UserDefaults::standardUserDefaults().setBool(AllowScriptActionsKey, allowed);
+}
+
+std::vector<std::string> ZDScriptApproval::fallbackDigests(const std::string& path) {
+    if (path.empty()) return {};
+    return storeDigests(canonical(path));
+}
+
+bool ZDScriptApproval::setFallbackDigests(const std::string& path, const std::vector<std::string>& digests,
+                                          fnd::Error* error) {
+    if (path.empty()) return true;
+    fnd::Status status = writeStoreDigests(canonical(path), digests);
+    if (status.ok()) return true;
+    if (error) *error = status.error();
+    return false;
+}
+
+void ZDScriptApproval::noteAttributeWritten(const std::string& path) {
+    if (path.empty()) return;
+    const std::string file = canonical(path);
+    std::vector<std::string> files = attributeFiles();
+    if (std::find(files.begin(), files.end(), file) != files.end()) return;
+    files.push_back(file);
+    writeAttributeFiles(files);
+}
+
+void ZDScriptApproval::forgetTrustedScripts() {
+    resetSession();
+    if (!gAttributesDisabled)
+        for (const auto& file : attributeFiles()) (void)removexattr(file.c_str(), AttributeName);
+    std::error_code ec;
+    fs::remove(attributeFilesPath(), ec);
+    fs::remove(fallbackStorePath(), ec);
 }
 
 bool ZDScriptApproval::mayRunScript(const std::string& script, ZDScriptOrigin origin, const std::string& documentPath,
@@ -171,6 +242,9 @@ bool ZDScriptApproval::mayRunScript(const std::string& script, ZDScriptOrigin or
             return true;
         case ZDScriptOrigin::Document:
         case ZDScriptOrigin::Stencil:
+            // Turned off in the preferences: graphics' scripts neither run nor ask.
+            if (!allowsScriptActions()) return false;
+            break;
         case ZDScriptOrigin::URL: break;
     }
     if (isApproved(script, documentPath)) return true;

@@ -13,10 +13,17 @@
 // file's path in the user's data folder (ScriptApprovals.plist). "Run Once"
 // approves it for the session only; so does every approval of an untitled
 // document.
+//
+// Script actions of graphics (documents and stencils) run only while the
+// user allowed them in the General preferences (off by default): while off,
+// they neither run nor ask.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "foundation/Error.h"
 
 enum class ZDScriptOrigin {
     Console,          // the JavaScript console
@@ -49,6 +56,23 @@ public:
     static std::string digest(const std::string& script);  // lower-case hexadecimal
     // The digests kept for the file (its attribute, else the fallback store).
     static std::vector<std::string> storedDigests(const std::string& documentPath);
+
+    // The General preferences' switch for script actions of graphics.
+    inline static constexpr const char* AllowScriptActionsKey = "ZDAllowScriptActions";
+    static bool allowsScriptActions();
+    static void setAllowsScriptActions(bool allowed);
+    // Forgets every approval: the session's, the fallback store and the
+    // attributes this program wrote.
+    static void forgetTrustedScripts();
+
+    // The fallback store's digests for a file, and replacing them (stencils
+    // keep theirs here too). Answers false with error set when the store
+    // could not be written.
+    static std::vector<std::string> fallbackDigests(const std::string& path);
+    static bool setFallbackDigests(const std::string& path, const std::vector<std::string>& digests,
+                                   fnd::Error* error = nullptr);
+    // Notes a file whose attribute now holds approvals, for forgetTrustedScripts.
+    static void noteAttributeWritten(const std::string& path);
 
     // Tests answer the prompt through this; null restores the alert.
     static void setPromptHandler(Prompt prompt);

@@ -30,7 +30,9 @@ protected:
     void SetUp() override {
         ControlTest::SetUp();
         ZDScriptingEnvironment::setScriptingContextCreator(&ZDScriptingContext::makeContextWithPortfolio);
-        // The document's scripts are approved unless a test answers otherwise.
+        // Script actions are on, and the document's scripts are approved
+        // unless a test answers otherwise.
+        ZDScriptApproval::setAllowsScriptActions(true);
         ZDScriptApproval::setPromptHandler([this](const std::string& script, const std::string&) {
             prompts.push_back(script);
             return answer;
@@ -42,6 +44,7 @@ protected:
     }
     void TearDown() override {
         kit::testing::setAlertResponder(nullptr);
+        ZDScriptApproval::setAllowsScriptActions(false);
         ZDScriptApproval::setPromptHandler(nullptr);
         ZDScriptApproval::resetSession();
         ZDApplication::shared().setClickedGraphic(nullptr);

@@ -171,7 +171,11 @@ TEST_F(DetailViewTest, PaletteRowsHoverLinksAndHitOnlyMatches) {
     controller.setFilterString("hub");
     view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, view.convertPointToView(at(30, 30), nullptr), window.get()));
     EXPECT_FALSE(view.paletteSelection());
-    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, view.convertPointToView(at(130, 30), nullptr), window.get()));
+    // (Shift: a plain click on the locked link would follow it instead.)
+    kit::Event shiftClick =
+        kit::Event::mouse(kit::EventType::LeftMouseDown, view.convertPointToView(at(130, 30), nullptr), window.get());
+    shiftClick.modifierFlags = kit::EventModifierFlags::Shift;
+    view.mouseDown(shiftClick);
     ASSERT_TRUE(view.paletteSelection());
     EXPECT_EQ(view.paletteSelection()->graphicName(), "Hub");
 }

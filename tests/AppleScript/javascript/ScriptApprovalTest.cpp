@@ -21,12 +21,15 @@ protected:
         document = (folder / "Downloaded.dravel").string();
         std::ofstream(document) << "document";
         ZDScriptApproval::setFallbackStorePath((folder / "store.plist").string());
+        // Script actions are on (the General preferences' switch); tests of the switch turn it off.
+        ZDScriptApproval::setAllowsScriptActions(true);
         ZDScriptApproval::setPromptHandler([this](const std::string& script, const std::string& source) {
             asked.push_back(source + ": " + script);
             return answer;
         });
     }
     void TearDown() override {
+        ZDScriptApproval::setAllowsScriptActions(false);
         ZDScriptApproval::setPromptHandler(nullptr);
         ZDScriptApproval::setFallbackStorePath("");
         ZDScriptApproval::setUserAttributesDisabled(false);
