@@ -13,6 +13,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/Color.h"
+#include "gadgets.subproj/ZDPenShape.h"
 
 namespace fs = std::filesystem;
 
@@ -216,9 +217,9 @@ void toolPresets(ZDPortfolio& p) {
     ZDModel& text = canvas("Text");
     text.addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 24}), nullptr);
     ZDModel& pen = canvas("Pen");
-    auto bezier = LineGraphic::lineWithPoints({{0, 0}, {72, 0}});
-    bezier->setLineType(3, nullptr);
-    pen.addGraphic(bezier, nullptr);
+    auto curve = ShapedGraphic::graphicWithShapeName("Rectangle", penshape::kDefaultBounds);
+    penshape::setDefaultShape(*curve);
+    pen.addGraphic(curve, nullptr);
 }
 
 const std::vector<Resource>& resources() {

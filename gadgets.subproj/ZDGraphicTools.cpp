@@ -135,7 +135,7 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     // The copy lives on the layer while it is sized; nothing is recorded.
     layer->addGraphic(copy, nullptr);
     view.beginCreatingGraphic(copy.get());
-    const bool keep = view.createGraphicWithEvent(*copy, e);
+    const bool keep = createGraphic(*copy, e, view);
     layer->takeOutGraphic(*copy, nullptr);
     if (keep && copy->isSolidGraphic() && copy->textArea() && !keepsText()) copy->textArea()->setTextContents("", nullptr);
     if (keep) {
@@ -154,6 +154,10 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
 }
 
 ZDLayer* ZDGraphicTool::layerToAddGraphics(GraphicView& view) { return view.layerToAddGraphics(); }
+
+bool ZDGraphicTool::createGraphic(Graphic& graphic, const kit::Event& e, GraphicView& view) {
+    return view.createGraphicWithEvent(graphic, e);
+}
 
 namespace {
 
@@ -622,8 +626,5 @@ void ZDTextTool::editCreatedGraphic(Graphic& graphic, GraphicView& view) {
 
 ZDLineTool::ZDLineTool() : ZDLineTool("Line") {}
 
-ZDBezierTool::ZDBezierTool() : ZDLineTool("Pen") {
-    if (auto* line = dynamic_cast<LineGraphic*>(prototype().get())) line->setLineType(3, nullptr);
-}
 ZDLineTool::ZDLineTool(std::string label)
     : ZDGraphicTool(std::move(label), LineGraphic::lineWithPoints({{0, 0}, {72, 0}})) {}

@@ -138,6 +138,9 @@ public:
 protected:
     // The layer a new graphic goes on (the artboard tool's own).
     virtual ZDLayer* layerToAddGraphics(GraphicView& view);
+    // Lets the copy placed on the layer create itself from the press (its
+    // own drag); true keeps it. The pen runs its own loop instead.
+    virtual bool createGraphic(Graphic& graphic, const kit::Event& e, GraphicView& view);
     // After insertion (the text tool opens the text).
     virtual void editCreatedGraphic(Graphic&, GraphicView&) {}
     // Whether a created solid graphic keeps the prototype's text.
@@ -215,14 +218,3 @@ public:
 private:
     Graphic* hover_ = nullptr;  // compared only, never followed
 };
-
-// The pen: a line tool of its own for Bézier drawing (click by click).
-class ZDBezierTool : public ZDLineTool {
-public:
-    // Its lines are Bézier lines: a press-and-drag pulls out the handles.
-    ZDBezierTool();
-    bool isPenTool() const override { return true; }
-    // Pen curves are stored whole.
-    std::shared_ptr<Graphic> defaultPrototype() const override { return nullptr; }
-};
-

@@ -12,6 +12,7 @@
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDHandTool.h"
 #include "gadgets.subproj/ZDMagnetTool.h"
+#include "gadgets.subproj/ZDPenTool.h"
 #include "gadgets.subproj/ZDRubberStampTool.h"
 #include "gadgets.subproj/ZDStyleTool.h"
 #include "gadgets.subproj/ZDTool.h"
@@ -27,7 +28,9 @@ std::map<std::string, ZDToolManager::Factory>& registry() {
         add("ZDShapeTool", [] { return std::make_unique<ZDShapeTool>(); });
         add("ZDLineTool", [] { return std::make_unique<ZDLineTool>(); });
         add("ZDTextTool", [] { return std::make_unique<ZDTextTool>(); });
-        add("ZDBezierTool", [] { return std::make_unique<ZDBezierTool>(); });
+        add("ZDPenTool", [] { return std::make_unique<ZDPenTool>(); });
+        // The pen's former class name, as orderings stored before still give it.
+        add("ZDBezierTool", [] { return std::make_unique<ZDPenTool>(); });
         add("ZDDiagramTool", [] { return std::make_unique<ZDDiagramTool>(); });
         add("ZDDividerTool", [] { return std::make_unique<ZDDividerTool>(); });
         add("ZDBezierPointsTool", [] { return std::make_unique<ZDBezierPointsTool>(); });
@@ -60,7 +63,7 @@ void ZDToolManager::registerToolClass(const std::string& className, Factory fact
 bool ZDToolManager::isToolClass(const std::string& className) { return registry().count(className) != 0; }
 
 std::vector<std::string> ZDToolManager::defaultToolOrdering() {
-    return {"ZDSelectionTool",    "ZDShapeTool",    "ZDLineTool",        "ZDTextTool",   "ZDBezierTool",
+    return {"ZDSelectionTool",    "ZDShapeTool",    "ZDLineTool",        "ZDTextTool",   "ZDPenTool",
             "ZDDiagramTool",  "ZDDividerTool",  "ZDBezierPointsTool", "ZDArtboardTool", "ZDStyleTool",
             "ZDRubberStampTool",  "ZDMagnetTool",   "ZDBrowseTool",      "ZDHandTool",   "ZDZoomTool"};
 }

@@ -7,6 +7,8 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDModeController.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "canvas/GraphicViewInteraction.h"
@@ -41,11 +43,21 @@ TEST(CanvasBezierHandles, PolarFormAndMirroring) {
     expectNear(mirroredHandle(c, {0, 0}, {5, 3}, {0, 0}), {-5, -3}, "from the point");
 }
 
+// The line tool drawing Bézier lines (the pen draws closed shapes).
+void pickBezierLineTool(ZDModeController* modes) {
+    auto* tool = dynamic_cast<ZDLineTool*>(modes->toolWithLabel("Line"));
+    ASSERT_NE(tool, nullptr);
+    auto bezier = LineGraphic::lineWithPoints({{0, 0}, {72, 0}});
+    bezier->setLineType(3, nullptr);
+    tool->setPrototype(bezier);
+}
+
 using LineEditing = InteractionTest;
 
-TEST_F(LineEditing, APenPressAndDragPullsOutTheHandlesOfThePointPlaced) {
-    key('e');
-    ASSERT_EQ(toolLabel(), "Pen");
+TEST_F(LineEditing, ABezierLinePressAndDragPullsOutTheHandlesOfThePointPlaced) {
+    pickBezierLineTool(modes());
+    key('c');
+    ASSERT_EQ(toolLabel(), "Line");
     // First press and release: the tail. Then a press at (200, 300) dragged
     // to (250, 300): a smooth point; a click ends the line.
     post(kit::EventType::LeftMouseDown, {100, 300});
@@ -69,8 +81,9 @@ TEST_F(LineEditing, APenPressAndDragPullsOutTheHandlesOfThePointPlaced) {
     expectNear(line->controlPointAtIndex(1, line->points()[1]), {150, 280}, "incoming");
 }
 
-TEST_F(LineEditing, APenClickWithoutADragMakesACornerPoint) {
-    key('e');
+TEST_F(LineEditing, ABezierLineClickWithoutADragMakesACornerPoint) {
+    pickBezierLineTool(modes());
+    key('c');
     post(kit::EventType::LeftMouseDown, {100, 300});
     post(kit::EventType::LeftMouseUp, {100, 300});
     post(kit::EventType::LeftMouseDown, {200, 300}, kit::EventModifierFlags::Option);

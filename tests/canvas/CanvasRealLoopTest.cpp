@@ -7,6 +7,8 @@
 #include "CanvasInteractionSupport.h"
 
 #include "DravelShapes/LineGraphic.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDModeController.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -120,8 +122,18 @@ TEST_F(RealLoopEditing, TheRotationKnobTurnsTheGraphicWhileTheProgramRuns) {
     EXPECT_EQ(undo->undoActionName(), "Rotation");
 }
 
-TEST_F(RealLoopEditing, APenDragPullsOutAHandleWhileTheProgramRuns) {
-    key('e');
+// The line tool drawing Bézier lines (the pen draws closed shapes).
+void pickBezierLineTool(ZDModeController* modes) {
+    auto* tool = dynamic_cast<ZDLineTool*>(modes->toolWithLabel("Line"));
+    ASSERT_NE(tool, nullptr);
+    auto bezier = LineGraphic::lineWithPoints({{0, 0}, {72, 0}});
+    bezier->setLineType(3, nullptr);
+    tool->setPrototype(bezier);
+}
+
+TEST_F(RealLoopEditing, ABezierLineDragPullsOutAHandleWhileTheProgramRuns) {
+    pickBezierLineTool(modes());
+    key('c');
     auto& loop = fnd::RunLoop::main();
     loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
         post(kit::EventType::LeftMouseDown, {100, 300});

@@ -19,6 +19,7 @@
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDFavoriteStyles.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDPenTool.h"
 
 namespace fs = std::filesystem;
 
@@ -323,7 +324,7 @@ TEST_F(FavoriteStyles, WholeEntriesAsStoredBeforeAreStillReadAndPenCurvesAreStor
     EXPECT_EQ(read, written);
     EXPECT_EQ(tool.favorites()[0]->geometricBounds(), circle->geometricBounds());
 
-    ZDBezierTool pen;
+    ZDPenTool pen;
     EXPECT_EQ(pen.defaultPrototype(), nullptr);
     EXPECT_TRUE(pen.reducedPropertyList(*pen.prototype()).contains("Class"));
 }
