@@ -6,7 +6,6 @@
 #include "ScriptBridgeTestSupport.h"
 #include "kit/Application.h"
 #include "kit/KeyboardTesting.h"
-#include "kit/QtBridge.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 
@@ -31,7 +30,6 @@ protected:
         kit::Application::shared().discardEventsMatchingMask(kit::EventMasks::Any);
     }
     void settleQt() {
-        kit::qtbridge::processQtEvents();
         kit::Application::shared().processEvents();
     }
     void key(Key k) {
