@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSubgraphGrouping.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
+#include "DravelShapes/ZDApplicationServices.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ZDModel.h"
@@ -28,6 +29,7 @@
 #include "DravelShapes/layout/LayoutManager.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
+#include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Workspace.h"
 
@@ -40,6 +42,7 @@ ZDScriptBridge::WindowsProvider gWindows;
 ZDScriptBridge::ExportHandler gExport;
 std::function<void()> gCloseAll;
 std::function<std::vector<std::shared_ptr<ZDPortfolio>>()> gDocuments;
+ZDScriptBridge::DocumentServices gDocumentServices;
 
 // The bridge of the running member (members run on the main thread, one at a time).
 ZDScriptBridge* gBridge = nullptr;
@@ -48,6 +51,24 @@ struct BridgeScope {
     explicit BridgeScope(ZDScriptBridge* b) : previous(gBridge) { gBridge = b; }
     ~BridgeScope() { gBridge = previous; }
 };
+
+// The file an import reads (no window), or null with the error set.
+std::shared_ptr<ZDPortfolio> readForImport(Invocation& inv) {
+    const JSValue file = inv.argument(0);
+    if (!file.isString() || file.toString().empty()) {
+        inv.fail(zjs::WrongKindError, "The file must be given as a path.");
+        return nullptr;
+    }
+    const std::string path = file.toString();
+    if (!gDocumentServices.readDocument) {
+        inv.fail(zjs::CommandFailedError, "Files cannot be imported here.");
+        return nullptr;
+    }
+    std::string error;
+    auto source = gDocumentServices.readDocument(path, error);
+    if (!source) inv.fail(zjs::CommandFailedError, path + ": " + (error.empty() ? "The file cannot be read." : error));
+    return source;
+}
 
 // The undo manager of a change, or none with the error set when the
 // document refuses changes.
@@ -824,6 +845,26 @@ KeyTable canvasKeys() {
 
 CommandTable canvasCommands() {
     CommandTable t;
+    t["import"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        auto source = readForImport(inv);
+        if (!source) return JSValue();
+        fnd::UndoManager* um = undoFor(inv, m.portfolio(), nullptr);
+        if (inv.failed()) return JSValue();
+        if (source->models().empty()) return JSValue();
+        // A copy of the whole canvas keeps the lines' connections; its graphics move over.
+        std::shared_ptr<ZDModel> copy = source->models().front()->duplicate();
+        if (!copy) {
+            inv.fail(zjs::CommandFailedError, "The file's canvas cannot be copied.");
+            return JSValue();
+        }
+        std::vector<std::shared_ptr<Graphic>> graphics = copy->graphics();
+        std::vector<Graphic*> raw;
+        for (const auto& g : graphics) raw.push_back(g.get());
+        copy->removeGraphics(raw, nullptr);
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) m.addGraphic(*it, um);
+        return JSValue();
+    };
     t["makeShape"] = [](Invocation& inv) {
         auto& m = inv.receiver<ZDModel>();
         const JSValue& props = inv.argument(0);
@@ -1142,6 +1183,16 @@ CommandTable documentCommands() {
                 }
         return JSValue(count);
     };
+    t["import"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        auto source = readForImport(inv);
+        if (!source) return JSValue();
+        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+        if (inv.failed()) return JSValue();
+        for (const auto& m : source->models())
+            if (auto copy = m->duplicate()) p.insertModel(copy, p.models().size(), um);
+        return JSValue();
+    };
     t["insertCanvas"] = [](Invocation& inv) {
         auto& p = inv.receiver<ZDPortfolio>();
         auto canvas = inv.runtime.target<ZDModel>(inv.argument(0), "Canvas");
@@ -1253,6 +1304,13 @@ KeyTable applicationKeys() {
         return gBridge && gBridge->clickedGraphic ? graphicValue(gBridge->clickedGraphic()) : JSValue::null();
     };
     t["timeSinceLastScriptCommand"].get = [](Invocation& inv) { return JSValue(inv.runtime.secondsSinceLastCommand()); };
+    t["scriptAvailableTemplates"].get = [](Invocation&) {
+        std::vector<JSValue> out;
+        if (auto& paths = ZDApplicationServices::shared().templatePaths)
+            for (const auto& path : paths())
+                if (auto name = LayoutManager::categoryAndNameForURL(path)) out.push_back(JSValue(*name));
+        return listOf(out);
+    };
     t["orderedDocuments"].get = [](Invocation&) {
         std::vector<JSValue> out;
         if (gDocuments && gBridge)
@@ -1284,6 +1342,54 @@ CommandTable applicationCommands() {
         }
         if (!kit::Workspace::shared().openURL(url)) inv.fail(zjs::CommandFailedError, "The address could not be opened.");
         return JSValue();
+    };
+    t["makeDocument"] = [](Invocation& inv) {
+        const JSValue argument = inv.argument(0);
+        const std::string name = argument.isString() ? argument.toString() : std::string();
+        std::string path;
+        if (name.find('/') != std::string::npos) {
+            path = name;  // a path, never a title
+        } else if (!name.empty()) {
+            auto& lookup = ZDApplicationServices::shared().templateWithTitle;
+            path = lookup ? lookup(name) : std::string();
+            if (path.empty()) {
+                const std::string format = fnd::localizedString("No template named %@");
+                const std::size_t at = format.find("%@");
+                const std::string message =
+                    at == std::string::npos ? format + " " + name : format.substr(0, at) + name + format.substr(at + 2);
+                inv.fail(zjs::BadArgumentError, message);
+                return JSValue::null();
+            }
+        }
+        if (!gDocumentServices.makeDocument) {
+            inv.fail(zjs::CommandFailedError, "Documents cannot be made here.");
+            return JSValue::null();
+        }
+        std::string error;
+        auto portfolio = gDocumentServices.makeDocument(path, error);
+        if (!portfolio) {
+            inv.fail(zjs::WrongKindError, path.empty() ? error : path + ": " + error);
+            return JSValue::null();
+        }
+        return gBridge ? gBridge->document(portfolio) : JSValue::null();
+    };
+    t["open"] = [](Invocation& inv) {
+        const JSValue file = inv.argument(0);
+        if (!file.isString() || file.toString().empty()) {
+            inv.fail(zjs::WrongKindError, "The file must be given as a path.");
+            return JSValue::null();
+        }
+        if (!gDocumentServices.openDocument) {
+            inv.fail(zjs::CommandFailedError, "Files cannot be opened here.");
+            return JSValue::null();
+        }
+        std::string error;
+        auto portfolio = gDocumentServices.openDocument(file.toString(), error);
+        if (!portfolio) {
+            inv.fail(zjs::CommandFailedError, error.empty() ? file.toString() + ": The file cannot be opened." : error);
+            return JSValue::null();
+        }
+        return gBridge ? gBridge->document(portfolio) : JSValue::null();
     };
     t["closeAll"] = [](Invocation&) {
         if (gCloseAll) gCloseAll();
@@ -1351,6 +1457,7 @@ zjs::Body scoped(ZDScriptBridge* bridge, zjs::Body body) {
 
 void ZDScriptBridge::setWindowsProvider(WindowsProvider provider) { gWindows = std::move(provider); }
 void ZDScriptBridge::setExportHandler(ExportHandler handler) { gExport = std::move(handler); }
+void ZDScriptBridge::setDocumentServices(DocumentServices services) { gDocumentServices = std::move(services); }
 void ZDScriptBridge::setCloseAllHandler(std::function<void()> handler) { gCloseAll = std::move(handler); }
 void ZDScriptBridge::setDocumentsProvider(std::function<std::vector<std::shared_ptr<ZDPortfolio>>()> provider) {
     gDocuments = std::move(provider);

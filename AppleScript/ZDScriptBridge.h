@@ -50,6 +50,17 @@ public:
     static void setExportHandler(ExportHandler handler);
     static void setCloseAllHandler(std::function<void()> handler);
     static void setDocumentsProvider(std::function<std::vector<std::shared_ptr<ZDPortfolio>>()> provider);
+    // Opens or makes documents for scripts. Each answers the document, or
+    // null with the reading error's description in error.
+    struct DocumentServices {
+        // A new untitled document; from the template file when the path is not empty.
+        std::function<std::shared_ptr<ZDPortfolio>(const std::string& templatePath, std::string& error)> makeDocument;
+        // The file opened in a window (the open document when it already is).
+        std::function<std::shared_ptr<ZDPortfolio>(const std::string& path, std::string& error)> openDocument;
+        // The file read without a window, to copy from (imports).
+        std::function<std::shared_ptr<ZDPortfolio>(const std::string& path, std::string& error)> readDocument;
+    };
+    static void setDocumentServices(DocumentServices services);
 
     explicit ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio);
     ~ZDScriptBridge();

@@ -31,6 +31,11 @@
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Strings.h"
 #include "kit/Alert.h"
+#include "foundation/UndoManager.h"
+#include "kit/Application.h"
+#include "kit/Window.h"
+#include "DravelShapes/NativeFormat.h"
+#include <chrono>
 #include "kit/Document.h"
 #include "kit/Workspace.h"
 
@@ -204,6 +209,18 @@ void DravelWindowController::performToolbarPlugInAction(const std::string& plugI
 
 namespace {
 
+// Every window that can be the main one is asked to close, front to back; one
+// that refuses stays open, the others close.
+void closeAllMainWindows() {
+    std::vector<kit::Window*> windows = kit::Application::shared().orderedWindows();
+    for (kit::Window* w : windows) {
+        if (!w->canBecomeMainWindow()) continue;
+        bool open = false;
+        for (kit::Window* now : kit::Application::shared().orderedWindows()) open = open || now == w;
+        if (open) w->performClose(nullptr);
+    }
+}
+
 GraphDocument* documentOfPortfolio(const ZDPortfolio* portfolio) {
     for (const auto& d : kit::DocumentController::shared().documents())
         if (auto* g = dynamic_cast<GraphDocument*>(d.get()); g && g->portfolio().get() == portfolio) return g;
@@ -303,7 +320,74 @@ void installScriptServices() {
         fnd::Status status = helper.headlessExportToURL(request.path, type);
         return status.ok() ? std::string() : status.error().localizedDescription;
     });
-    ZDScriptBridge::setCloseAllHandler([] { kit::DocumentController::shared().closeAllDocuments([](bool) {}); });
+    ZDScriptBridge::setCloseAllHandler([] { closeAllMainWindows(); });
+    ZDScriptBridge::DocumentServices services;
+    services.makeDocument = [](const std::string& templatePath, std::string& error) -> std::shared_ptr<ZDPortfolio> {
+        auto& controller = kit::DocumentController::shared();
+        if (templatePath.empty()) {
+            auto made = controller.openUntitledDocumentAndDisplay(true);
+            auto* doc = made.ok() ? dynamic_cast<GraphDocument*>(made->get()) : nullptr;
+            if (!doc) error = made.ok() ? localized("The new document is no drawing.") : made.error().localizedDescription;
+            return doc ? doc->portfolio() : nullptr;
+        }
+        auto made = controller.makeDocumentWithContentsOfURL(templatePath, fnd::TypeDravel);
+        if (!made.ok()) {
+            error = made.error().localizedDescription;
+            return nullptr;
+        }
+        std::shared_ptr<kit::Document> document = *made;
+        auto* doc = dynamic_cast<GraphDocument*>(document.get());
+        if (!doc) {
+            error = localized("The template is no drawing.");
+            return nullptr;
+        }
+        // An untitled drawing made from the template: saving never writes over the template.
+        document->setFileURL({});
+        document->setFileType(fnd::TypeDravel);
+        fnd::UndoManager* um = document->undoManager();
+        if (um) um->disableUndoRegistration();
+        doc->setDefaultCreationInfo();
+        doc->setPreferredFileType(NativeFileTypeZippedSingleFile);
+        if (um) um->enableUndoRegistration();
+        controller.addDocument(document);
+        document->makeWindowControllers();
+        document->showWindows();
+        return doc->portfolio();
+    };
+    // Opening completes on the main thread; the script waits for it with the loop running.
+    services.openDocument = [](const std::string& path, std::string& error) -> std::shared_ptr<ZDPortfolio> {
+        auto done = std::make_shared<bool>(false);
+        auto result = std::make_shared<std::shared_ptr<kit::Document>>();
+        auto failure = std::make_shared<std::string>();
+        kit::DocumentController::shared().openDocumentWithContentsOfURL(
+            path, true, [done, result, failure](std::shared_ptr<kit::Document> document, bool, std::optional<fnd::Error> e) {
+                *result = std::move(document);
+                if (e) *failure = e->localizedDescription;
+                *done = true;
+            });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!*done && std::chrono::steady_clock::now() < limit) kit::Application::shared().processEvents();
+        auto* doc = dynamic_cast<GraphDocument*>(result->get());
+        if (!doc) error = !failure->empty() ? *failure : (*done ? localized("The file is no drawing.") : localized("Opening the file took too long."));
+        return doc ? doc->portfolio() : nullptr;
+    };
+    services.readDocument = [](const std::string& path, std::string& error) -> std::shared_ptr<ZDPortfolio> {
+        auto& controller = kit::DocumentController::shared();
+        auto type = controller.typeForContentsOfURL(path);
+        if (!type.ok()) {
+            error = type.error().localizedDescription;
+            return nullptr;
+        }
+        auto made = controller.makeDocumentWithContentsOfURL(path, *type);
+        if (!made.ok()) {
+            error = made.error().localizedDescription;
+            return nullptr;
+        }
+        auto* doc = dynamic_cast<GraphDocument*>(made->get());
+        if (!doc) error = localized("The file is no drawing.");
+        return doc ? doc->portfolio() : nullptr;
+    };
+    ZDScriptBridge::setDocumentServices(std::move(services));
     ZDScriptBridge::setDocumentsProvider([] {
         std::vector<std::shared_ptr<ZDPortfolio>> out;
         for (const auto& d : kit::DocumentController::shared().documents())
@@ -337,5 +421,5 @@ void DravelWindowController::performAutomationPlugInAction(kit::Object* sender) 
 
 void DravelWindowController::closeAllMainWindows(kit::Object*) {
     ZDScriptConsole::closeAllConsoles();
-    kit::DocumentController::shared().closeAllDocuments([](bool) {});
+    ::closeAllMainWindows();
 }

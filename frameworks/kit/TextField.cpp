@@ -44,6 +44,15 @@ struct TextFieldQt : QObject {
                 field->doCommandBySelector(sel);
                 return true;
             }
+            // Up and Down without modifiers go to the delegate (a history, a
+            // completion list); the line edit keeps them when it declines.
+            if ((k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) && field->delegate() &&
+                !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                if (!field->isEditing()) field->beginEditing();
+                if (field->delegate()->controlTextViewDoCommandBySelector(
+                        *field, field, Selector(k->key() == Qt::Key_Up ? "moveUp:" : "moveDown:")))
+                    return true;
+            }
             // A key that edits starts the session before the line edit
             // changes its text, so the session starts from the value and
             // the key's change lands in it (the first key after Return or

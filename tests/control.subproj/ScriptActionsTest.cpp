@@ -20,6 +20,7 @@
 #include "kit/Alert.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
+#include "kit/Application.h"
 
 using namespace controltest;
 
@@ -348,6 +349,49 @@ TEST_F(ScriptActionsTest, AConsoleOpenAtQuitComesBackWithItsDocument) {
     restored->close();
     EXPECT_FALSE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-restore.dravel"));
     ZDScriptConsole::closeAllConsoles();
+}
+
+}  // namespace
+
+namespace {
+
+// A document-like window that refuses to close, and a panel that never is a main window.
+struct RefusingDelegate : kit::WindowDelegate {
+    bool windowShouldClose(kit::Window&) override { return false; }
+};
+class PanelWindow : public kit::Window {
+public:
+    using kit::Window::Window;
+    bool canBecomeMainWindow() const override { return false; }
+};
+
+TEST_F(ScriptActionsTest, CloseAllClosesEveryMainWindowButOneThatRefuses) {
+    DravelWindowController* wc = openGraph();
+    wc->showWindow(nullptr);
+    kit::Window* drawing = wc->window();
+    RefusingDelegate refusing;
+    kit::Window stubborn(draw::Rect(50, 50, 200, 100));
+    stubborn.setDelegate(&refusing);
+    stubborn.orderFront();
+    PanelWindow panel(draw::Rect(80, 80, 200, 100));
+    panel.orderFront();
+    turns();
+    auto environment = wc->scriptingEnvironment();
+    ASSERT_TRUE(environment);
+    auto r = environment->context()->evaluate("app.closeAll()");
+    EXPECT_TRUE(r.ok()) << (r.error ? r.error->description() : "");
+    turns();
+    auto shown = [](const kit::Window* w) {
+        for (kit::Window* now : kit::Application::shared().orderedWindows())
+            if (now == w) return true;
+        return false;
+    };
+    EXPECT_FALSE(shown(drawing));
+    EXPECT_TRUE(graph->windowControllers().empty());
+    EXPECT_TRUE(shown(&stubborn));
+    EXPECT_TRUE(panel.isVisible());
+    stubborn.setDelegate(nullptr);
+    graph.reset();
 }
 
 }  // namespace

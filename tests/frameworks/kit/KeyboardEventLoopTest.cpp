@@ -233,3 +233,34 @@ TEST_F(KeyboardEventLoop, AnAccessibilityPressClicksTheButton) {
     EXPECT_TRUE(runUntil([&] { return !recorder.actions.empty(); }));
     EXPECT_EQ(recorder.actions, std::vector<std::string>{"other:"});
 }
+
+namespace {
+// Takes Up and Down while on (a history), declines them when off.
+struct ArrowDelegate : TextFieldDelegate {
+    bool takes = true;
+    std::vector<std::string> seen;
+    bool controlTextViewDoCommandBySelector(Control&, Responder*, Selector sel) override {
+        seen.push_back(sel.name());
+        return takes;
+    }
+};
+}  // namespace
+
+TEST_F(KeyboardEventLoop, UpAndDownInATextFieldReachItsDelegate) {
+    ArrowDelegate delegate;
+    first->setDelegate(&delegate);
+    ASSERT_TRUE(window->makeFirstResponder(first));
+    text("AB");
+    key(Key::Up);
+    key(Key::Down);
+    EXPECT_EQ(delegate.seen, (std::vector<std::string>{"moveUp:", "moveDown:"}));
+    // Declined, the key stays the line edit's: the text and the session go on.
+    delegate.takes = false;
+    key(Key::Up);
+    EXPECT_EQ(delegate.seen.back(), "moveUp:");
+    text("C");
+    EXPECT_EQ(lineEditText(*first), "ABC");
+    key(Key::Return);
+    EXPECT_EQ(first->stringValue(), "ABC");
+    first->setDelegate(nullptr);
+}

@@ -1,0 +1,127 @@
+// The application's documents as scripts make, open and import them:
+// templates by title and by path, their errors, and imports that take their
+// target from the receiver.
+
+#include "AppleScript/ZDScriptBridge.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ZDApplicationServices.h"
+#include "DravelShapes/ZDLineAdding.h"
+#include "ScriptBridgeTestSupport.h"
+
+namespace {
+
+using kit::JSValue;
+
+class ScriptApplicationTest : public ScriptBridgeTest {
+protected:
+    void SetUp() override {
+        ScriptBridgeTest::SetUp();
+        ZDApplicationServices::shared().templateWithTitle = [](const std::string& title) {
+            return title == "Blank" ? std::string("/res/Templates/UX and UI/Blank.dvtemplate") : std::string();
+        };
+        ZDApplicationServices::shared().templatePaths = [] {
+            return std::vector<std::string>{"/res/Templates/UX and UI/Blank.dvtemplate", "/res/Templates/Charts/Org Chart.dvtemplate"};
+        };
+        ZDScriptBridge::DocumentServices services;
+        services.makeDocument = [this](const std::string& path, std::string& error) -> std::shared_ptr<ZDPortfolio> {
+            made.push_back(path);
+            if (path.find("missing") != std::string::npos) {
+                error = "The file does not exist.";
+                return nullptr;
+            }
+            auto p = std::make_shared<ZDPortfolio>();
+            p->addModelWithUndoManager(nullptr);
+            documents.push_back(p);
+            return p;
+        };
+        services.openDocument = [this](const std::string& path, std::string& error) -> std::shared_ptr<ZDPortfolio> {
+            if (path != "/files/other.dravel") {
+                error = "No such file.";
+                return nullptr;
+            }
+            return source;
+        };
+        services.readDocument = services.openDocument;
+        ZDScriptBridge::setDocumentServices(std::move(services));
+        // The file to open or import: one canvas of two connected shapes.
+        source = std::make_shared<ZDPortfolio>();
+        auto canvas = source->addModelWithUndoManager(nullptr);
+        canvas->setSheetTitle("Imported", nullptr);
+        auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+        auto y = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 0, 10, 10});
+        canvas->addGraphic(x, nullptr);
+        canvas->addGraphic(y, nullptr);
+        ASSERT_TRUE(addNewLineFromTail(x.get(), y.get(), nullptr, nullptr));
+    }
+    void TearDown() override {
+        ZDScriptBridge::setDocumentServices({});
+        ZDApplicationServices::shared() = {};
+        ScriptBridgeTest::TearDown();
+    }
+
+    std::vector<std::string> made;
+    std::vector<std::shared_ptr<ZDPortfolio>> documents;
+    std::shared_ptr<ZDPortfolio> source;
+};
+
+TEST_F(ScriptApplicationTest, TemplatesAreFoundByTitleOrTakenAsPaths) {
+    struct Case {
+        const char* argument;
+        const char* path;  // what the application is asked to read
+    } cases[] = {
+        {"", ""},                                    // no template: a plain new document
+        {"Blank", "/res/Templates/UX and UI/Blank.dvtemplate"},
+        {"/home/me/Mine.dvtemplate", "/home/me/Mine.dvtemplate"},
+        {"Blank/", "Blank/"},                        // a "/" anywhere is a path, never a title
+    };
+    for (const auto& c : cases) {
+        made.clear();
+        const std::string call = std::string("app.makeDocument('") + c.argument + "')";
+        EXPECT_EQ(run(call + ".canvases.length"), JSValue(1.0)) << c.argument;
+        EXPECT_EQ(made, std::vector<std::string>{c.path}) << c.argument;
+    }
+    made.clear();
+    EXPECT_EQ(run("app.makeDocument().canvases.length"), JSValue(1.0));
+    EXPECT_EQ(made, std::vector<std::string>{""});
+}
+
+TEST_F(ScriptApplicationTest, AnUnknownTitleIsError3AndAnUnreadableFileError6) {
+    EXPECT_EQ(failure("app.makeDocument('Nothing')"), "3|No template named Nothing");
+    EXPECT_EQ(failure("app.makeDocument('/t/missing.dvtemplate')"), "6|/t/missing.dvtemplate: The file does not exist.");
+    // Neither made a document.
+    EXPECT_EQ(made, std::vector<std::string>{"/t/missing.dvtemplate"});
+    EXPECT_TRUE(documents.empty());
+}
+
+TEST_F(ScriptApplicationTest, AvailableTemplatesNameFolderAndTemplate) {
+    EXPECT_EQ(run("app.availableTemplates.join('|')"), JSValue("UX and UI/Blank|Charts/Org Chart"));
+}
+
+TEST_F(ScriptApplicationTest, OpenAnswersTheDocument) {
+    EXPECT_EQ(run("app.open('/files/other.dravel').canvases[0].name"), JSValue("Imported"));
+    EXPECT_EQ(failure("app.open('/files/none.dravel')").substr(0, 7), "-10024|");
+    EXPECT_EQ(failure("app.open(5)").substr(0, 2), "6|");
+}
+
+TEST_F(ScriptApplicationTest, ImportsAddToTheirReceiverAsOneUndoStep) {
+    // Sent to the document: the file's canvases are added after the last one.
+    run("document.import('/files/other.dravel')");
+    ASSERT_EQ(portfolio->models().size(), 3u);
+    EXPECT_EQ(portfolio->models()[2]->graphics().size(), source->models()[0]->graphics().size());
+    // Sent to a canvas: the graphics land on that canvas, connected as before.
+    const std::size_t before = second->graphics().size();
+    run("document.canvases[1].import('/files/other.dravel')");
+    ASSERT_EQ(second->graphics().size(), before + source->models()[0]->graphics().size());
+    std::size_t connected = 0;
+    for (const auto& g : second->graphics())
+        if (auto* l = dynamic_cast<LineGraphic*>(g.get()); l && l->head() && l->tail()) ++connected;
+    EXPECT_EQ(connected, 1u);
+    // The file itself is untouched.
+    EXPECT_EQ(source->models()[0]->graphics().size(), 3u);
+    EXPECT_EQ(failure("c.import('/files/none.dravel')"), "-10024|/files/none.dravel: No such file.");
+    undoAll();
+    EXPECT_EQ(portfolio->models().size(), 2u);
+    EXPECT_EQ(second->graphics().size(), before);
+}
+
+}  // namespace
