@@ -145,6 +145,16 @@ TEST_F(DiagramToolClicks, EachClickAddsTheRelatedTopicAsOneUndoStep) {
     }
 }
 
+TEST_F(DiagramToolClicks, TheToolTipCarriesTheHotKey) {
+    const std::string tip = modes()->currentTool()->toolTip();
+    EXPECT_EQ(tip.rfind("Diagram", 0), 0u) << tip;
+    EXPECT_NE(tip.find(modes()->currentTool()->parentheticalHotKeyString() +
+                       ": Create connected graphics in the current Diagram Style"),
+              std::string::npos)
+        << tip;
+    EXPECT_EQ(tip.find("%@"), std::string::npos) << tip;
+}
+
 TEST_F(DiagramToolClicks, ParentsAndSpousesGoWhereTheOutlineSays) {
     auto a = addBox(canvas, 100, 100);
     auto b = addBox(canvas, 300, 100);
