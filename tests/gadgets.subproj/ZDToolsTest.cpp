@@ -471,7 +471,10 @@ TEST_F(Tools, TheDiagrammingToolGrowsChildrenParentsAndSiblingsAsOneStepEach) {
     click({125, 300});
     ASSERT_EQ(canvas->allGraphics().size(), before + 2);  // the child and its line
     auto child = sel->selectedGraphics().front();
-    EXPECT_EQ(child->frame().center(), (draw::Point{125, 300}));
+    // Centred on the click, its origin rounded down to whole units and snapped.
+    const draw::Rect cb = child->geometricBounds();
+    EXPECT_EQ(cb.origin,
+              gv->nearestInterestingPoint({std::floor(125 - cb.width() / 2), std::floor(300 - cb.height() / 2)}));
     LineGraphic* line = nullptr;
     for (Graphic* g : canvas->allGraphics())
         if (auto* l = dynamic_cast<LineGraphic*>(g)) line = l;
@@ -489,10 +492,10 @@ TEST_F(Tools, TheDiagrammingToolGrowsChildrenParentsAndSiblingsAsOneStepEach) {
     undo->undo();
     undo->undo();
     EXPECT_EQ(canvas->allGraphics().size(), before);
-    EXPECT_EQ(ZDDiagramTool::relationForFlags(F::Shift, true), ZDDiagramTool::Relation::Parent);
-    EXPECT_EQ(ZDDiagramTool::relationForFlags(F::Shift | F::Option, true), ZDDiagramTool::Relation::Sibling);
-    EXPECT_EQ(ZDDiagramTool::relationForFlags(F::Command, true), ZDDiagramTool::Relation::Solo);
-    EXPECT_EQ(ZDDiagramTool::relationForFlags(0, false), ZDDiagramTool::Relation::Solo);
+    EXPECT_EQ(ZDDiagramTool::cursorKindForFlags(F::Shift, true), ZDDiagramTool::CursorKind::Parent);
+    EXPECT_EQ(ZDDiagramTool::cursorKindForFlags(F::Shift | F::Option, true), ZDDiagramTool::CursorKind::Sibling);
+    EXPECT_EQ(ZDDiagramTool::cursorKindForFlags(F::Command, true), ZDDiagramTool::CursorKind::Solo);
+    EXPECT_EQ(ZDDiagramTool::cursorKindForFlags(0, false), ZDDiagramTool::CursorKind::Solo);
 }
 
 TEST(ToolPictures, EveryToolPictureAndCursorRendersAt1xAnd2xWithItsHotSpotInside) {
