@@ -6,6 +6,7 @@
 // their members then "assemble"; layers with their name); the scripting
 // support gives the full property records later.
 
+#include "foundation/JSONText.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 
 #include <cmath>
@@ -185,27 +186,7 @@ void GraphicViewPasteboard::copyAsAppleScript(GraphicView& view) {
 
 namespace {
 
-std::string jsString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
+std::string jsString(const std::string& s) { return fnd::quotedJSONString(s); }
 
 std::string javascriptObject(const Graphic& g, const std::unordered_map<const Graphic*, unsigned long>& position,
                              int indent) {

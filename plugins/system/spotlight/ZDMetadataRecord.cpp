@@ -1,4 +1,6 @@
 #include "ZDMetadataRecord.h"
+#include "foundation/JSONText.h"
+#include "foundation/PropertyListSupport.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -86,29 +88,7 @@ void walkCanvas(ZDMetadataRecord& r, const fnd::Value& c) {
     addKeyedText(r.text, c["UserInfo"]);
 }
 
-const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out + "\"";
-}
+std::string jsonString(const std::string& s) { return fnd::quotedJSONString(s); }
 
 }  // namespace
 
@@ -127,14 +107,7 @@ std::string ZDJSONForValue(const fnd::Value& v) {
     case fnd::ValueType::Data: {
         const fnd::Bytes& b = v.dataValue();
         std::string out;
-        for (std::size_t i = 0; i < b.size(); i += 3) {
-            const unsigned n = (unsigned(b[i]) << 16) | (i + 1 < b.size() ? unsigned(b[i + 1]) << 8 : 0) |
-                               (i + 2 < b.size() ? unsigned(b[i + 2]) : 0);
-            out += kBase64[(n >> 18) & 63];
-            out += kBase64[(n >> 12) & 63];
-            out += i + 1 < b.size() ? kBase64[(n >> 6) & 63] : '=';
-            out += i + 2 < b.size() ? kBase64[n & 63] : '=';
-        }
+        fnd::plist::appendBase64(out, b.data(), b.size());
         return jsonString(out);
     }
     case fnd::ValueType::Array: {
