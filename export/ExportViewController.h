@@ -23,6 +23,7 @@
 
 class ExportHelper;
 class ExportPreviewView;
+class ExportSizesView;
 class GraphDocument;
 class Graphic;
 class ZDExportSettings;
@@ -125,9 +126,6 @@ public:
     // Between the choices and the document's export settings.
     void restoreViewFromDocumentSettings();
     void saveExportSettings();
-    // The sizes pane's rows as text ("100%, 200%, 1024x768px") and back.
-    static std::string sizesDescription(const std::vector<ExportSize>& sizes);
-    static std::vector<ExportSize> sizesFromDescription(const std::string& text);
 
     // ---- the preview loop
     // Restarts the 0.1 s timer.
@@ -161,7 +159,7 @@ public:
     // ---- the controls (made with the view)
     kit::PopUpButton* areaPopUp() const { return areaPopUp_; }
     kit::TextField* resolutionField() const { return resolutionField_; }
-    kit::TextField* sizesField() const { return sizesField_; }
+    ExportSizesView* sizesView() const { return sizesView_; }
     const std::vector<kit::Button*>& typeButtons() const { return typeButtons_; }
 
     // Control actions.
@@ -213,7 +211,7 @@ private:
     kit::PopUpButton* htmlImagePopUp_ = nullptr;
     kit::Slider* jpegSlider_ = nullptr;
     kit::PopUpButton* epsPreviewPopUp_ = nullptr;
-    kit::TextField* sizesField_ = nullptr;
+    ExportSizesView* sizesView_ = nullptr;
     kit::Button* transparencyBox_ = nullptr;
     kit::Button* singlePDFBox_ = nullptr;
     kit::Button* notesBox_ = nullptr;

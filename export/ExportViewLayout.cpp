@@ -2,11 +2,13 @@
 // the types that use them), the preview and the buttons; and the moving of
 // values between the controls and the sheet's choices.
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDExportTypes.h"
 #include "export/ExportPreviewView.h"
+#include "export/ExportSizesView.h"
 #include "export/ExportViewController.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
@@ -24,6 +26,21 @@ constexpr double OptionsLeft = 16;
 constexpr double OptionsWidth = 344;
 constexpr double LabelWidth = 118;
 constexpr double TypeButtonWidth = 52;
+constexpr double SizesHeight = 26 + 3 * 26;
+
+bool sameSizes(const std::vector<ExportSize>& a, const std::vector<ExportSize>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].sizingType() != b[i].sizingType() || a[i].scale() != b[i].scale() || a[i].suffix() != b[i].suffix())
+            return false;
+        const FitToSizeExport* fa = a[i].fitToSize();
+        const FitToSizeExport* fb = b[i].fitToSize();
+        if (fa && fb && (fa->size.has_value() != fb->size.has_value() ||
+                         (fa->size && (fa->size->width != fb->size->width || fa->size->height != fb->size->height))))
+            return false;
+    }
+    return true;
+}
 
 std::string numberText(double v) {
     char text[32];
@@ -89,7 +106,6 @@ void ExportViewController::readControls(kit::Object* sender) {
         fnd::UserDefaults::standardUserDefaults().setDouble("JPEGCompression", jpegSlider_->doubleValue());
     if (epsPreviewPopUp_ && sender == epsPreviewPopUp_)
         fnd::UserDefaults::standardUserDefaults().setInteger("EPSPreview", epsPreviewPopUp_->indexOfSelectedItem() == 1 ? 1 : 0);
-    if (sizesField_ && sender == sizesField_) c.sizes = sizesFromDescription(sizesField_->stringValue());
     if (transparencyBox_) c.transparent = on(transparencyBox_);
     if (singlePDFBox_) c.singlePDF = on(singlePDFBox_);
     if (notesBox_) c.notes = on(notesBox_);
@@ -134,7 +150,11 @@ void ExportViewController::syncControls() {
     jpegSlider_->setDoubleValue(defaults.objectForKey("JPEGCompression").isNull() ? 0.75
                                                                                    : defaults.doubleForKey("JPEGCompression"));
     epsPreviewPopUp_->selectItemAtIndex(defaults.integerForKey("EPSPreview") == 1 ? 1 : 0);
-    sizesField_->setStringValue(sizesDescription(c.sizes));
+    // The sizes pane shows the choices' rows; its own changes arrive through its closure.
+    if (sizesView_ && sizesView_->exportViewModel()) {
+        ExportSizesViewModel* rows = sizesView_->exportViewModel();
+        if (!sameSizes(rows->exports(), c.sizes)) rows->setExports(c.sizes);
+    }
     set(transparencyBox_, c.transparent);
     set(singlePDFBox_, c.singlePDF);
     set(notesBox_, c.notes);
@@ -153,12 +173,17 @@ void ExportViewController::syncControls() {
     double y = SheetHeight - 96;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const bool show = i < std::size(shown) && shown[i];
+        // A row as tall as its tallest view, its top where the row above ended.
+        double height = RowHeight;
+        for (kit::View* v : rows_[i])
+            if (v) height = std::max(height, v->frame().size.height);
         for (kit::View* v : rows_[i]) {
             if (!v) continue;
             v->setHidden(!show);
-            if (show) v->setFrameOrigin({v->frame().origin.x, y});
+            const double tall = v->frame().size.height > RowHeight ? height - RowHeight : 0;
+            if (show) v->setFrameOrigin({v->frame().origin.x, y - tall});
         }
-        if (show) y -= RowHeight + 2;
+        if (show) y -= height + 2;
     }
     if (preview_) preview_->differentiateForExportTypeWithType(c.type);
     if (exportButton_) exportButton_->setEnabled(isExportButtonEnabled());
@@ -264,7 +289,18 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         rows_.push_back({l, jpegSlider_});
     }
     epsPreviewPopUp_ = popUp("Preview:", {{"None", 0}, {"TIFF (DOS)", 1}}, "optionChanged:");
-    sizesField_ = field("Sizes:", OptionsWidth - LabelWidth);
+    {
+        kit::View* l = label("Sizes:");
+        auto sizes = std::make_unique<ExportSizesView>(draw::Rect{OptionsLeft + LabelWidth, 0, OptionsWidth - LabelWidth, SizesHeight});
+        sizesView_ = root->addSubview(std::move(sizes));
+        sizesView_->setSettingsDidChange([this] {
+            if (syncing_ || !sizesView_->exportViewModel()) return;
+            choices_.sizes = sizesView_->exportViewModel()->exports();
+            syncControls();
+            settingsDidChange();
+        });
+        rows_.push_back({l, sizesView_});
+    }
     transparencyBox_ = checkbox("Transparent background");
     singlePDFBox_ = checkbox("All canvases in one PDF");
     notesBox_ = checkbox("Include notes");

@@ -19,6 +19,7 @@
 #include "draw/ImageDecodersPSD.h"
 #include "export/ExportHelper.h"
 #include "export/ExportPreviewView.h"
+#include "export/ExportSizesView.h"
 #include "export/ExportViewController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/OperationQueue.h"
@@ -367,16 +368,6 @@ TEST_F(ExportPreviewTest, ChoicesAreRestoredAndSaved) {
     EXPECT_EQ(next.choices().sizes.size(), 2u);
 }
 
-TEST_F(ExportPreviewTest, TypedResolutionsAndSizes) {
-    ExportViewController& s = open();
-    s.differentiateForExportTypeWithType(ExportTypePNG);
-    EXPECT_EQ(ExportViewController::sizesDescription(ExportViewController::sizesFromDescription("100, 200%, 1024x768px")),
-              "100%, 200%, 1024x768px");
-    EXPECT_EQ(ExportViewController::sizesFromDescription("").size(), 1u);
-    EXPECT_EQ(ExportViewController::sizesFromDescription("0, nonsense").size(), 1u);
-    EXPECT_EQ(ExportViewController::sizesFromDescription("200").front().suffix(), "@2x");
-}
-
 TEST_F(ExportPreviewTest, TheTemporaryNameFollowsTheDocument) {
     ExportViewController& s = open();
     document->setFileURL((folder / "Plan.dravel").string());
@@ -528,8 +519,8 @@ TEST_F(ExportPreviewTest, TypedResolutionsAreWholeAndTheMetadataChoiceIsNotReadB
         EXPECT_NEAR(s.choices().pixelsPerPoint, c.ppp, 1e-6) << c.typed;
         EXPECT_NEAR(document->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), c.ppp, 1e-6) << c.typed;
     }
-    s.sizesField()->setStringValue("100, 300");
-    s.optionChanged(s.sizesField());
+    s.sizesView()->exportViewModel()->addExport(ExportSizingType::Scaled);
+    s.sizesView()->exportViewModel()->setScale(3.0f, 1);
     ASSERT_EQ(s.choices().sizes.size(), 2u);
     EXPECT_EQ(s.choices().sizes[1].suffix(), "@3x");
 
