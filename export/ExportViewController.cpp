@@ -111,6 +111,8 @@ void ExportViewController::settingsDidChange() {
 
 void ExportViewController::differentiateForExportTypeWithType(int type) {
     choices_.type = type;
+    // The PDF choice shows again once a preview of the new type counts its pages.
+    singleFilePageCount_ = 1;
     if (document_ && document_->exportSettings()) {
         document_->exportSettings()->setLastExportType(type);
         const double ppp = document_->exportSettings()->pixelsPerPointForFileType(type);
@@ -202,7 +204,8 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
     r.sizes = (t >= ExportTypePNG && t <= ExportTypePSD) || t == ExportTypePDF || t == ExportTypeEPS;
     r.transparency = t == ExportTypePNG || t == ExportTypeGIF || t == ExportTypeTIFF || t == ExportTypePSD ||
                      t == ExportTypePDF || t == ExportTypeEPS || t == ExportTypeSVG;
-    r.singlePDF = t == ExportTypePDF && a == 4;
+    // One file or one per page: offered once the last preview had two pages or more.
+    r.singlePDF = t == ExportTypePDF && a == 4 && singleFilePageCount_ >= 2;
     r.notes = t == ExportTypePDF;
     r.documentFormat = t == ExportTypeDravel;
     return r;
@@ -369,6 +372,11 @@ void ExportViewController::beginTempExportOperation() {
             std::fflush(stdout);
         }
         exportURL_ = urls.empty() ? std::nullopt : url;
+        const int pages = choices_.type == ExportTypePDF && choices_.area == 4 ? perSize : 1;
+        if (pages != singleFilePageCount_) {
+            singleFilePageCount_ = pages;
+            syncControls();
+        }
         if (preview_) {
             preview_->setPageCount(choices_.type == ExportTypePDF && choices_.singlePDF && choices_.area == 4 ? perSize : 0);
             const int t = choices_.type;
