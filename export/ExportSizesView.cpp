@@ -87,6 +87,13 @@ namespace {
 
 constexpr double KindHeight = 26;
 
+// The view of a cell: holds its one control. A class of its own, so the
+// table passes clicks to the control instead of taking them as row clicks.
+class ExportSizesCellView : public kit::View {
+public:
+    using kit::View::View;
+};
+
 // "%" and spaces around a number are allowed; nothing else.
 std::optional<double> parseNumber(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '%' || text.back() == 'x' || text.back() == 'p'))
@@ -118,9 +125,9 @@ ExportSizesView::ExportSizesView(const draw::Rect& frame) : kit::View(frame) {
 
     auto table = std::make_unique<kit::TableView>(draw::Rect{0, 0, w - 16, h - KindHeight});
     table->setRowHeight(RowHeight);
-    table->addTableColumn({"width", fnd::localizedString("Width"), 66, false});
-    table->addTableColumn({"height", fnd::localizedString("Height / Scale"), 74, false});
-    table->addTableColumn({"suffix", fnd::localizedString("Suffix"), w - 16 - 66 - 74 - 56, false});
+    table->addTableColumn({"width", fnd::localizedString("Width"), 56, false});
+    table->addTableColumn({"height", fnd::localizedString("Height / Scale"), 68, false});
+    table->addTableColumn({"suffix", fnd::localizedString("Suffix"), std::max(40.0, w - 16 - 56 - 68 - 56), false});
     table->addTableColumn({"remove", "", 28, false});
     table->addTableColumn({"add", "", 28, false});
     table->setDataSource(this);
@@ -242,7 +249,7 @@ std::unique_ptr<kit::View> ExportSizesView::viewForTableColumn(kit::TableView& t
 void ExportSizesView::registerCells() {
     auto field = [this](double width, kit::Selector action, bool delegated) {
         return [this, width, action, delegated] {
-            auto v = std::make_unique<kit::View>(draw::Rect{0, 0, width, RowHeight});
+            auto v = std::make_unique<ExportSizesCellView>(draw::Rect{0, 0, width, RowHeight});
             auto f = std::make_unique<kit::TextField>(draw::Rect{2, 2, width - 4, RowHeight - 4});
             f->setSendsActionOnEndEditing(true);
             f->setTarget(this);
@@ -254,7 +261,7 @@ void ExportSizesView::registerCells() {
     };
     auto button = [this](const char* title, kit::Selector action) {
         return [this, title, action] {
-            auto v = std::make_unique<kit::View>(draw::Rect{0, 0, 28, RowHeight});
+            auto v = std::make_unique<ExportSizesCellView>(draw::Rect{0, 0, 28, RowHeight});
             auto b = std::make_unique<kit::Button>(draw::Rect{2, 2, 24, RowHeight - 4}, title);
             b->setTarget(this);
             b->setAction(action);

@@ -27,6 +27,7 @@ constexpr double OptionsWidth = 344;
 constexpr double LabelWidth = 118;
 constexpr double TypeButtonWidth = 52;
 constexpr double SizesHeight = 26 + 3 * 26;
+constexpr double SizesLabelWidth = 56;
 
 bool sameSizes(const std::vector<ExportSize>& a, const std::vector<ExportSize>& b) {
     if (a.size() != b.size()) return false;
@@ -315,7 +316,9 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     epsPreviewButtons_ = radios("Preview:", {{"None", 0}, {"TIFF (DOS)", 1}});
     {
         kit::View* l = label("Sizes:");
-        auto sizes = std::make_unique<ExportSizesView>(draw::Rect{OptionsLeft + LabelWidth, 0, OptionsWidth - LabelWidth, SizesHeight});
+        // Wider than the other controls: the table needs room for its suffixes.
+        auto sizes = std::make_unique<ExportSizesView>(
+            draw::Rect{OptionsLeft + SizesLabelWidth, 0, OptionsWidth - SizesLabelWidth, SizesHeight});
         sizesView_ = root->addSubview(std::move(sizes));
         sizesView_->setSettingsDidChange([this] {
             if (syncing_ || !sizesView_->exportViewModel()) return;

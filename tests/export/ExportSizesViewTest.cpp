@@ -62,6 +62,18 @@ TEST_F(ExportSizesViewTest, StartsWithOneRowAtFullSize) {
     EXPECT_EQ(changes, 0);  // setting the closure announces nothing
 }
 
+TEST_F(ExportSizesViewTest, ClicksInACellReachItsControl) {
+    pane->addRow(control("add", 0));
+    kit::TableView* table = pane->tableView();
+    for (const char* column : {"add", "remove", "suffix", "height"}) {
+        kit::Control* c = control(column, 1);
+        ASSERT_TRUE(c) << column;
+        const draw::Rect b = c->bounds();
+        const draw::Point centre{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+        EXPECT_EQ(table->hitTest(c->convertPointToView(centre, table->superview())), c) << column;
+    }
+}
+
 TEST_F(ExportSizesViewTest, AddingFollowsTheLastRowsWholeFactor) {
     struct Case {
         float last;
