@@ -248,20 +248,12 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
                            type != ExportTypePSD && type != ExportTypeHTML && type != ExportTypeSVG;
     auto addArtboards = [&](const std::shared_ptr<ZDModel>& m) {
         const auto shown = ZDGraphicsForDisplay(*m, settings->exportNonPrintingLayers());
-        for (const auto& layer : m->artboardLayers()) {
-            if (!layer || !layer->isVisible()) continue;
-            // Back to front: the order they were drawn in.
-            const auto& onLayer = layer->graphics();
-            for (auto it = onLayer.rbegin(); it != onLayer.rend(); ++it) {
-                const std::shared_ptr<Graphic>& board = *it;
-                if (!std::dynamic_pointer_cast<ShapedGraphic>(board)) continue;
-                const draw::Rect frame = board->frame();
-                std::vector<std::shared_ptr<Graphic>> inside;
-                for (const auto& g : shown)
-                    if (g != board && draw::intersectsRect(g->drawingBounds(), frame)) inside.push_back(g);
-                std::string name = board->graphicName().empty() ? fnd::localizedString("Artboard") : board->graphicName();
-                entries.push_back({fileSafeTitle(name), m, std::move(inside), false, board});
-            }
+        for (const ExportArtboard& a : exportArtboardsOfCanvas(*m)) {
+            const draw::Rect frame = a.board->frame();
+            std::vector<std::shared_ptr<Graphic>> inside;
+            for (const auto& g : shown)
+                if (g != a.board && draw::intersectsRect(g->drawingBounds(), frame)) inside.push_back(g);
+            entries.push_back({exportArtboardName(*m, a), m, std::move(inside), false, a.board});
         }
     };
     if (artboards) {
@@ -578,4 +570,30 @@ fnd::Status ExportHelper::moveExport(const std::string& exportURL, const std::st
         std::fflush(stdout);
     }
     return s;
+}
+
+std::vector<ExportArtboard> exportArtboardsOfCanvas(const ZDModel& canvas) {
+    std::vector<ExportArtboard> out;
+    auto addLayer = [&](const ZDLayer& layer, bool shared) {
+        // Back to front: the order they were drawn in.
+        const auto& onLayer = layer.graphics();
+        for (auto it = onLayer.rbegin(); it != onLayer.rend(); ++it)
+            if (std::dynamic_pointer_cast<ShapedGraphic>(*it)) out.push_back({*it, shared});
+    };
+    for (const auto& layer : canvas.artboardLayers())
+        if (layer && layer->isVisible() && !layer->isLayerClone()) addLayer(*layer, false);
+    // The artboards of a shared layer shown on this canvas.
+    for (const auto& clone : canvas.sharedLayers()) {
+        if (!clone || !clone->isVisible() || !clone->masterModel() || clone->masterModel().get() == &canvas) continue;
+        for (const auto& layer : clone->masterModel()->artboardLayers())
+            if (layer && layer->isVisible() && !layer->isLayerClone()) addLayer(*layer, true);
+    }
+    return out;
+}
+
+std::string exportArtboardName(const ZDModel& canvas, const ExportArtboard& artboard) {
+    std::string name = artboard.board->graphicName().empty() ? fnd::localizedString("Artboard") : artboard.board->graphicName();
+    // The same artboard shown on several canvases gets each canvas's title in front.
+    if (artboard.onSharedLayer) name = canvas.sheetTitle() + "-" + name;
+    return fileSafeTitle(name);
 }

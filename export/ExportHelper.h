@@ -105,3 +105,15 @@ private:
 // The export failure of a type: "Failure when trying to produce data of
 // type <identifier> - check the console for messages".
 fnd::Error errorForFailedExportWithType(int exportType);
+
+// An artboard exported as a picture of its own: one of the canvas's, or one
+// of a shared layer shown on the canvas.
+struct ExportArtboard {
+    std::shared_ptr<Graphic> board;
+    bool onSharedLayer = false;
+};
+// The visible artboards of a canvas, each layer back to front, the canvas's own first.
+std::vector<ExportArtboard> exportArtboardsOfCanvas(const ZDModel& canvas);
+// The file name of an artboard's picture: its name ("Artboard" without one),
+// after the canvas title and "-" when it lies on a shared layer, "/" as ":".
+std::string exportArtboardName(const ZDModel& canvas, const ExportArtboard& artboard);

@@ -111,6 +111,8 @@ void ExportViewController::settingsDidChange() {
 
 void ExportViewController::differentiateForExportTypeWithType(int type) {
     choices_.type = type;
+    // The PDF choice shows again once a preview of the new type counts its pages.
+    singleFilePageCount_ = 1;
     if (document_ && document_->exportSettings()) {
         document_->exportSettings()->setLastExportType(type);
         const double ppp = document_->exportSettings()->pixelsPerPointForFileType(type);
@@ -202,7 +204,8 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
     r.sizes = (t >= ExportTypePNG && t <= ExportTypePSD) || t == ExportTypePDF || t == ExportTypeEPS;
     r.transparency = t == ExportTypePNG || t == ExportTypeGIF || t == ExportTypeTIFF || t == ExportTypePSD ||
                      t == ExportTypePDF || t == ExportTypeEPS || t == ExportTypeSVG;
-    r.singlePDF = t == ExportTypePDF && a == 4;
+    // One file or one per page: offered once the last preview had two pages or more.
+    r.singlePDF = t == ExportTypePDF && a == 4 && singleFilePageCount_ >= 2;
     r.notes = t == ExportTypePDF;
     r.documentFormat = t == ExportTypeDravel;
     return r;
@@ -304,43 +307,6 @@ void ExportViewController::saveExportSettings() {
     s.setDrawTIFFBackground(rows.transparency ? !c.transparent : true);
 }
 
-std::string ExportViewController::sizesDescription(const std::vector<ExportSize>& sizes) {
-    std::string out;
-    for (const ExportSize& size : sizes) {
-        if (!out.empty()) out += ", ";
-        if (const FitToSizeExport* fit = size.fitToSize(); fit && fit->size)
-            out += exportNumberString(fit->size->width) + "x" + exportNumberString(fit->size->height) + "px";
-        else
-            out += size.scaleDescription().value_or("100") + "%";
-    }
-    return out;
-}
-
-std::vector<ExportSize> ExportViewController::sizesFromDescription(const std::string& text) {
-    std::vector<ExportSize> sizes;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        const auto first = item.find_first_not_of(" \t");
-        if (first == std::string::npos) continue;
-        item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
-        double w = 0, h = 0;
-        char x = 0;
-        std::istringstream fit(item);
-        if (item.find('x') != std::string::npos && (fit >> w >> x >> h) && (x == 'x' || x == 'X') && w >= 1 && h >= 1) {
-            sizes.emplace_back(FitToSizeExport{std::nullopt, std::nullopt, draw::Size{std::trunc(w), std::trunc(h)}});
-            continue;
-        }
-        const double percent = std::strtod(item.c_str(), nullptr);
-        // Whole percentages from 1 % to 10,000 %.
-        if (std::isfinite(percent) && std::trunc(std::fabs(percent)) >= 1)
-            sizes.emplace_back(ScaledExport{static_cast<float>(std::min(10000.0, std::trunc(std::fabs(percent))) / 100.0f),
-                                            std::nullopt});
-    }
-    if (sizes.empty()) sizes.emplace_back(ScaledExport{});
-    return sizes;
-}
-
 // ---------------------------------------------------------------- the preview loop
 
 void ExportViewController::setNeedsRefreshSettings() {
@@ -406,6 +372,11 @@ void ExportViewController::beginTempExportOperation() {
             std::fflush(stdout);
         }
         exportURL_ = urls.empty() ? std::nullopt : url;
+        const int pages = choices_.type == ExportTypePDF && choices_.area == 4 ? perSize : 1;
+        if (pages != singleFilePageCount_) {
+            singleFilePageCount_ = pages;
+            syncControls();
+        }
         if (preview_) {
             preview_->setPageCount(choices_.type == ExportTypePDF && choices_.singlePDF && choices_.area == 4 ? perSize : 0);
             const int t = choices_.type;

@@ -23,6 +23,7 @@
 
 class ExportHelper;
 class ExportPreviewView;
+class ExportSizesView;
 class GraphDocument;
 class Graphic;
 class ZDExportSettings;
@@ -125,9 +126,6 @@ public:
     // Between the choices and the document's export settings.
     void restoreViewFromDocumentSettings();
     void saveExportSettings();
-    // The sizes pane's rows as text ("100%, 200%, 1024x768px") and back.
-    static std::string sizesDescription(const std::vector<ExportSize>& sizes);
-    static std::vector<ExportSize> sizesFromDescription(const std::string& text);
 
     // ---- the preview loop
     // Restarts the 0.1 s timer.
@@ -140,6 +138,8 @@ public:
     std::string tempExportURLWithType(int type) const;
     const std::optional<std::string>& exportURL() const { return exportURL_; }
     int previewRuns() const { return previewRuns_; }
+    // Pages per file of the last preview (a PDF of the entire document), 1 otherwise.
+    int singleFilePageCount() const { return singleFilePageCount_; }
     bool isExportButtonEnabled() const;
     ExportPreviewView* previewPane() const { return preview_; }
 
@@ -161,8 +161,12 @@ public:
     // ---- the controls (made with the view)
     kit::PopUpButton* areaPopUp() const { return areaPopUp_; }
     kit::TextField* resolutionField() const { return resolutionField_; }
-    kit::TextField* sizesField() const { return sizesField_; }
+    ExportSizesView* sizesView() const { return sizesView_; }
     const std::vector<kit::Button*>& typeButtons() const { return typeButtons_; }
+    // The radio buttons of the image-map picture type (JPEG, PNG, TIFF) and of the EPS preview (none, DOS TIFF).
+    const std::vector<kit::Button*>& htmlImageButtons() const { return htmlImageButtons_; }
+    const std::vector<kit::Button*>& epsPreviewButtons() const { return epsPreviewButtons_; }
+    const std::vector<kit::Button*>& singlePDFButtons() const { return singlePDFButtons_; }
 
     // Control actions.
     void typeButtonClicked(kit::Object* sender);
@@ -199,6 +203,7 @@ private:
     std::optional<std::string> exportURL_;
     bool runPending_ = false;
     int previewRuns_ = 0;
+    int singleFilePageCount_ = 1;
 
     // Controls.
     std::vector<kit::Button*> typeButtons_;
@@ -210,12 +215,12 @@ private:
     kit::Button* svgMetadataBox_ = nullptr;
     kit::TextField* resolutionField_ = nullptr;
     kit::PopUpButton* unitsPopUp_ = nullptr;
-    kit::PopUpButton* htmlImagePopUp_ = nullptr;
+    std::vector<kit::Button*> htmlImageButtons_;  // JPEG, PNG, TIFF
     kit::Slider* jpegSlider_ = nullptr;
-    kit::PopUpButton* epsPreviewPopUp_ = nullptr;
-    kit::TextField* sizesField_ = nullptr;
+    std::vector<kit::Button*> epsPreviewButtons_;  // none, DOS TIFF
+    ExportSizesView* sizesView_ = nullptr;
     kit::Button* transparencyBox_ = nullptr;
-    kit::Button* singlePDFBox_ = nullptr;
+    std::vector<kit::Button*> singlePDFButtons_;  // one multi-page file, one file per page
     kit::Button* notesBox_ = nullptr;
     kit::PopUpButton* documentFormatPopUp_ = nullptr;
     kit::PopUpButton* fileKindPopUp_ = nullptr;

@@ -2,11 +2,13 @@
 // the types that use them), the preview and the buttons; and the moving of
 // values between the controls and the sheet's choices.
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDExportTypes.h"
 #include "export/ExportPreviewView.h"
+#include "export/ExportSizesView.h"
 #include "export/ExportViewController.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
@@ -24,6 +26,22 @@ constexpr double OptionsLeft = 16;
 constexpr double OptionsWidth = 344;
 constexpr double LabelWidth = 118;
 constexpr double TypeButtonWidth = 52;
+constexpr double SizesHeight = 26 + 3 * 26;
+constexpr double SizesLabelWidth = 56;
+
+bool sameSizes(const std::vector<ExportSize>& a, const std::vector<ExportSize>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].sizingType() != b[i].sizingType() || a[i].scale() != b[i].scale() || a[i].suffix() != b[i].suffix())
+            return false;
+        const FitToSizeExport* fa = a[i].fitToSize();
+        const FitToSizeExport* fb = b[i].fitToSize();
+        if (fa && fb && (fa->size.has_value() != fb->size.has_value() ||
+                         (fa->size && (fa->size->width != fb->size->width || fa->size->height != fb->size->height))))
+            return false;
+    }
+    return true;
+}
 
 std::string numberText(double v) {
     char text[32];
@@ -84,14 +102,14 @@ void ExportViewController::readControls(kit::Object* sender) {
         if (std::isfinite(typed) && typed >= 1 && typed <= 100000)
             c.pixelsPerPoint = static_cast<float>(typed / (c.resolutionUnits == 1 ? 72.0 / 2.54 : 72.0));
     }
-    if (htmlImagePopUp_) c.htmlImageType = static_cast<int>(std::max(0L, htmlImagePopUp_->indexOfSelectedItem()));
+    if (htmlImageButtons_.size() == 3)
+        c.htmlImageType = on(htmlImageButtons_[0]) ? 0 : on(htmlImageButtons_[1]) ? 1 : 2;
     if (jpegSlider_ && sender == jpegSlider_)
         fnd::UserDefaults::standardUserDefaults().setDouble("JPEGCompression", jpegSlider_->doubleValue());
-    if (epsPreviewPopUp_ && sender == epsPreviewPopUp_)
-        fnd::UserDefaults::standardUserDefaults().setInteger("EPSPreview", epsPreviewPopUp_->indexOfSelectedItem() == 1 ? 1 : 0);
-    if (sizesField_ && sender == sizesField_) c.sizes = sizesFromDescription(sizesField_->stringValue());
+    for (kit::Button* b : epsPreviewButtons_)
+        if (sender == b) fnd::UserDefaults::standardUserDefaults().setInteger("EPSPreview", b->tag() == 1 ? 1 : 0);
     if (transparencyBox_) c.transparent = on(transparencyBox_);
-    if (singlePDFBox_) c.singlePDF = on(singlePDFBox_);
+    if (singlePDFButtons_.size() == 2) c.singlePDF = on(singlePDFButtons_[0]);
     if (notesBox_) c.notes = on(notesBox_);
     if (documentFormatPopUp_ && documentFormatPopUp_->selectedItem())
         c.documentFormat = static_cast<int>(documentFormatPopUp_->selectedItem()->tag());
@@ -129,14 +147,22 @@ void ExportViewController::syncControls() {
     unitsPopUp_->selectItemAtIndex(c.resolutionUnits);
     resolutionField_->setStringValue(
         numberText(std::round(c.pixelsPerPoint * (c.resolutionUnits == 1 ? 72.0 / 2.54 : 72.0))));
-    htmlImagePopUp_->selectItemAtIndex(c.htmlImageType);
+    for (kit::Button* b : htmlImageButtons_) set(b, b->tag() == std::clamp(c.htmlImageType, 0, 2));
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
     jpegSlider_->setDoubleValue(defaults.objectForKey("JPEGCompression").isNull() ? 0.75
                                                                                    : defaults.doubleForKey("JPEGCompression"));
-    epsPreviewPopUp_->selectItemAtIndex(defaults.integerForKey("EPSPreview") == 1 ? 1 : 0);
-    sizesField_->setStringValue(sizesDescription(c.sizes));
+    const long epsPreview = defaults.integerForKey("EPSPreview") == 1 ? 1 : 0;
+    for (kit::Button* b : epsPreviewButtons_) set(b, b->tag() == epsPreview);
+    // The sizes pane shows the choices' rows; its own changes arrive through its closure.
+    if (sizesView_ && sizesView_->exportViewModel()) {
+        ExportSizesViewModel* rows = sizesView_->exportViewModel();
+        if (!sameSizes(rows->exports(), c.sizes)) rows->setExports(c.sizes);
+    }
     set(transparencyBox_, c.transparent);
-    set(singlePDFBox_, c.singlePDF);
+    if (singlePDFButtons_.size() == 2) {
+        set(singlePDFButtons_[0], c.singlePDF);
+        set(singlePDFButtons_[1], !c.singlePDF);
+    }
     set(notesBox_, c.notes);
     documentFormatPopUp_->selectItemWithTag(c.documentFormat);
     fileKindPopUp_->selectItemAtIndex(c.fileKind);
@@ -153,12 +179,17 @@ void ExportViewController::syncControls() {
     double y = SheetHeight - 96;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const bool show = i < std::size(shown) && shown[i];
+        // A row as tall as its tallest view, its top where the row above ended.
+        double height = RowHeight;
+        for (kit::View* v : rows_[i])
+            if (v) height = std::max(height, v->frame().size.height);
         for (kit::View* v : rows_[i]) {
             if (!v) continue;
             v->setHidden(!show);
-            if (show) v->setFrameOrigin({v->frame().origin.x, y});
+            const double tall = v->frame().size.height > RowHeight ? height - RowHeight : 0;
+            if (show) v->setFrameOrigin({v->frame().origin.x, y - tall});
         }
-        if (show) y -= RowHeight + 2;
+        if (show) y -= height + 2;
     }
     if (preview_) preview_->differentiateForExportTypeWithType(c.type);
     if (exportButton_) exportButton_->setEnabled(isExportButtonEnabled());
@@ -213,6 +244,25 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         rows_.push_back({l, made});
         return made;
     };
+    // A row of radio buttons; each row has a view of its own, so its buttons form one group.
+    auto radios = [&](const char* title, std::initializer_list<std::pair<const char*, long>> items) {
+        kit::View* l = label(title);
+        auto group = std::make_unique<kit::View>(draw::Rect{OptionsLeft + LabelWidth, 0, OptionsWidth - LabelWidth, 22});
+        std::vector<kit::Button*> buttons;
+        const double width = (OptionsWidth - LabelWidth) / static_cast<double>(items.size());
+        double bx = 0;
+        for (const auto& [text, tag] : items) {
+            auto b = kit::Button::radioButton({bx, 1, width, 20}, fnd::localizedString(text));
+            b->setTag(tag);
+            b->setTarget(this);
+            b->setAction("optionChanged:");
+            buttons.push_back(group->addSubview(std::move(b)));
+            bx += width;
+        }
+        kit::View* made = root->addSubview(std::move(group));
+        rows_.push_back({l, made});
+        return buttons;
+    };
     auto field = [&](const char* title, double width) {
         kit::View* l = label(title);
         auto f = std::make_unique<kit::TextField>(draw::Rect{OptionsLeft + LabelWidth, 0, width, 22});
@@ -254,7 +304,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         unitsPopUp_ = root->addSubview(std::move(units));
         rows_.back().push_back(unitsPopUp_);
     }
-    htmlImagePopUp_ = popUp("Image format:", {{"JPEG", 0}, {"PNG", 1}, {"TIFF", 2}}, "optionChanged:");
+    htmlImageButtons_ = radios("Image format:", {{"JPEG", 0}, {"PNG", 1}, {"TIFF", 2}});
     {
         kit::View* l = label("Quality:");
         auto s = std::make_unique<kit::Slider>(draw::Rect{OptionsLeft + LabelWidth, 0, OptionsWidth - LabelWidth, 22}, 0.75, 0, 1);
@@ -263,10 +313,23 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         jpegSlider_ = root->addSubview(std::move(s));
         rows_.push_back({l, jpegSlider_});
     }
-    epsPreviewPopUp_ = popUp("Preview:", {{"None", 0}, {"TIFF (DOS)", 1}}, "optionChanged:");
-    sizesField_ = field("Sizes:", OptionsWidth - LabelWidth);
+    epsPreviewButtons_ = radios("Preview:", {{"None", 0}, {"TIFF (DOS)", 1}});
+    {
+        kit::View* l = label("Sizes:");
+        // Wider than the other controls: the table needs room for its suffixes.
+        auto sizes = std::make_unique<ExportSizesView>(
+            draw::Rect{OptionsLeft + SizesLabelWidth, 0, OptionsWidth - SizesLabelWidth, SizesHeight});
+        sizesView_ = root->addSubview(std::move(sizes));
+        sizesView_->setSettingsDidChange([this] {
+            if (syncing_ || !sizesView_->exportViewModel()) return;
+            choices_.sizes = sizesView_->exportViewModel()->exports();
+            syncControls();
+            settingsDidChange();
+        });
+        rows_.push_back({l, sizesView_});
+    }
     transparencyBox_ = checkbox("Transparent background");
-    singlePDFBox_ = checkbox("All canvases in one PDF");
+    singlePDFButtons_ = radios("Create:", {{"One PDF", 1}, {"PDF per canvas", 0}});
     notesBox_ = checkbox("Include notes");
     documentFormatPopUp_ = popUp("Format:", {{"Flat File", 0}, {"Package", 2}, {"Single Zipped File", 4}}, "optionChanged:");
     fileKindPopUp_ = popUp("Kind:", {{"Document", 0}, {"Stencil", 1}, {"Template", 2}, {"Diagram Style", 3}},

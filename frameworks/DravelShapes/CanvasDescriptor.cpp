@@ -19,6 +19,11 @@ std::vector<CanvasDescriptor> exportDescriptorWithSelectedModels(const ZDPortfol
         std::size_t boards = 0;
         for (const auto& layer : m->artboardLayers())
             if (layer && layer->isVisible()) boards += layer->graphics().size();
+        // Artboards of the shared layers shown on the canvas count too.
+        for (const auto& clone : m->sharedLayers())
+            if (clone && clone->isVisible() && clone->masterModel() && clone->masterModel() != m)
+                for (const auto& layer : clone->masterModel()->artboardLayers())
+                    if (layer && layer->isVisible() && !layer->isLayerClone()) boards += layer->graphics().size();
         d.artboardPlurality = boards == 0 ? 0 : boards == 1 ? 1 : 2;
         d.objectCount = m->graphics().size();
         if (d.selected && selection)

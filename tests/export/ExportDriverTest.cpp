@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DravelShapes/CanvasDescriptor.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -448,6 +450,67 @@ TEST_F(ExportDriverTest, ArtboardsBecomePicturesOfTheirOwn) {
     auto whole = helper.makeExportOperation(r);
     ASSERT_TRUE(whole.ok());
     EXPECT_EQ(dynamic_cast<MultiFileExportOperation*>(whole->operation.get())->exportSpecifiers().size(), 1u);
+}
+
+TEST_F(ExportDriverTest, ArtboardsOfASharedLayerCarryTheCanvasTitle) {
+    auto& portfolio = *document->portfolio();
+    const std::shared_ptr<ZDModel> canvas = portfolio.models()[0];  // the list is replaced as masters are added
+    canvas->setSheetTitle("Home", nullptr);
+    // A master canvas with one unnamed and one named artboard, shown on this canvas as a shared layer.
+    auto master = portfolio.addMasterModelWithUndoManager(nullptr);
+    ASSERT_TRUE(master);
+    auto clone = canvas->addMasterModel(master, 0, nullptr);
+    ASSERT_TRUE(clone);
+    auto boards = master->addLayerAtCombinedIndex(0, nullptr);
+    master->convertLayerToArtboard(boards.get(), true, nullptr);
+    auto unnamed = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 60, 40});
+    auto named = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 0, 60, 40});
+    named->setGraphicName("A/B", nullptr);
+    master->addGraphic(unnamed, 0, nullptr);
+    master->addGraphic(named, 0, nullptr);
+    // One artboard of the canvas's own.
+    auto own = canvas->addLayerAtCombinedIndex(0, nullptr);
+    canvas->convertLayerToArtboard(own.get(), true, nullptr);
+    auto mine = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 100, 60, 40});
+    canvas->addGraphic(mine, 0, nullptr);
+
+    const auto found = exportArtboardsOfCanvas(*canvas);
+    ASSERT_EQ(found.size(), 3u);
+    struct Case {
+        std::shared_ptr<Graphic> board;
+        bool shared;
+        const char* name;
+    } cases[] = {{mine, false, "Artboard"}, {unnamed, true, "Home-Artboard"}, {named, true, "Home-A:B"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(found[i].board, cases[i].board) << i;
+        EXPECT_EQ(found[i].onSharedLayer, cases[i].shared) << i;
+        EXPECT_EQ(exportArtboardName(*canvas, found[i]), cases[i].name) << i;
+    }
+    // The descriptor counts them, so the sheet offers artboards.
+    const auto descriptors = exportDescriptorWithSelectedModels(portfolio, {canvas.get()}, nullptr);
+    EXPECT_EQ(descriptors[0].artboardPlurality, 2);
+
+    settings().setExportAreaType(ZDExportAreaCurrentCanvas);
+    settings().setUseArtboards(true, ZDSaveToOperation);
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    r.url = (folder / "shared.png").string();
+    r.type = ExportTypePNG;
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    auto* multi = dynamic_cast<MultiFileExportOperation*>(built->operation.get());
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->exportSpecifiers().size(), 3u);
+    EXPECT_EQ(multi->exportSpecifiers()[1].filename, "Home-Artboard.png");
+    EXPECT_EQ(multi->exportSpecifiers()[2].filename, "Home-A:B.png");
+    built->operation->exportMainOperation();
+    ASSERT_FALSE(built->operation->exportError());
+    EXPECT_TRUE(fs::is_regular_file(folder / "shared" / "Home-Artboard.png"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "shared" / "Artboard.png"));
+
+    // Hidden, the shared layer's artboards are not exported.
+    clone->setIsVisible(false, nullptr);
+    EXPECT_EQ(exportArtboardsOfCanvas(*canvas).size(), 1u);
 }
 
 TEST_F(ExportDriverTest, TheDocumentsPDFHasAPageAndAnOutlineEntryPerCanvas) {

@@ -19,10 +19,12 @@
 #include "draw/ImageDecodersPSD.h"
 #include "export/ExportHelper.h"
 #include "export/ExportPreviewView.h"
+#include "export/ExportSizesView.h"
 #include "export/ExportViewController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/PopUpButton.h"
@@ -180,6 +182,89 @@ TEST_F(ExportPreviewTest, APDFOfTheDocumentCountsItsPagesAndFilesStepThrough) {
     EXPECT_EQ(pane->displayedImageIndex(), 2u);
 }
 
+TEST_F(ExportPreviewTest, TheOneFileChoiceShowsOnlyForTwoPagesOrMore) {
+    ExportViewController& s = open();
+    auto shown = [&] {
+        const auto& b = s.singlePDFButtons();
+        return b.size() == 2 && !b[0]->isHiddenOrHasHiddenAncestor() && !b[1]->isHiddenOrHasHiddenAncestor();
+    };
+    s.differentiateForExportTypeWithType(ExportTypePDF);
+    s.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaEntireDocument; });
+    EXPECT_FALSE(shown());  // until a preview counts the pages
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(s.singleFilePageCount(), 3);
+    EXPECT_TRUE(s.visibleRows().singlePDF);
+    EXPECT_TRUE(shown());
+    // Either button: exactly one on, and the choice follows.
+    s.singlePDFButtons()[1]->performClick();
+    EXPECT_FALSE(s.choices().singlePDF);
+    EXPECT_EQ(s.singlePDFButtons()[0]->state(), kit::ControlState::Off);
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(shown());  // a file per page still counts three pages: the way back stays offered
+    s.singlePDFButtons()[0]->performClick();
+    EXPECT_TRUE(s.choices().singlePDF);
+    // Another type hides it; back to PDF it waits for the count again.
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    EXPECT_FALSE(shown());
+    s.differentiateForExportTypeWithType(ExportTypePDF);
+    EXPECT_FALSE(shown());
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(shown());
+    // A document of one canvas: one page, no choice.
+    auto& models = document->portfolio()->models();
+    document->portfolio()->deleteModels({models[2].get(), models[1].get()}, {}, nullptr);
+    ASSERT_EQ(document->portfolio()->models().size(), 1u);
+    s.changeChoices([](ExportChoices& c) { c.transparent = !c.transparent; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(s.singleFilePageCount(), 1);
+    EXPECT_FALSE(shown());
+}
+
+TEST_F(ExportPreviewTest, PictureTypeAndEPSPreviewAreRadioButtons) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypeHTML);
+    const auto& html = s.htmlImageButtons();
+    ASSERT_EQ(html.size(), 3u);
+    auto onCount = [](const std::vector<kit::Button*>& buttons) {
+        int n = 0;
+        for (kit::Button* b : buttons) n += b->state() == kit::ControlState::On;
+        return n;
+    };
+    EXPECT_FALSE(html[0]->isHiddenOrHasHiddenAncestor());
+    EXPECT_EQ(onCount(html), 1);
+    for (int type : {2, 0, 1}) {
+        html[static_cast<std::size_t>(type)]->performClick();
+        EXPECT_EQ(s.choices().htmlImageType, type);
+        EXPECT_EQ(onCount(html), 1) << type;
+        EXPECT_EQ(document->exportSettings()->HTMLImageType(), type);
+        // JPEG pictures bring the quality slider.
+        EXPECT_EQ(s.visibleRows().jpegQuality, type == 0);
+    }
+    // EPS: the preview buttons, DOS TIFF on exactly when the preference says 1.
+    s.differentiateForExportTypeWithType(ExportTypeEPS);
+    EXPECT_TRUE(html[0]->isHiddenOrHasHiddenAncestor());
+    const auto& eps = s.epsPreviewButtons();
+    ASSERT_EQ(eps.size(), 2u);
+    EXPECT_FALSE(eps[0]->isHiddenOrHasHiddenAncestor());
+    eps[1]->performClick();
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("EPSPreview"), 1);
+    EXPECT_EQ(eps[0]->state(), kit::ControlState::Off);
+    eps[0]->performClick();
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("EPSPreview"), 0);
+    EXPECT_EQ(eps[1]->state(), kit::ControlState::Off);
+    fnd::UserDefaults::standardUserDefaults().setInteger("EPSPreview", 1);
+    ExportViewController next;
+    next.setDocument(document.get());
+    next.view();
+    next.differentiateForExportTypeWithType(ExportTypeEPS);
+    EXPECT_EQ(next.epsPreviewButtons()[1]->state(), kit::ControlState::On);
+    EXPECT_EQ(next.epsPreviewButtons()[0]->state(), kit::ControlState::Off);
+}
+
 TEST_F(ExportPreviewTest, PicturesAndIconsPerType) {
     struct Case {
         int type;
@@ -277,7 +362,8 @@ TEST_F(ExportPreviewTest, RowsPerTypeAndArea) {
         {ExportTypePNG, 0, true, true, false, true, true, true, false, false},
         {ExportTypePNG, 3, true, false, false, true, true, true, false, false},
         {ExportTypeTessary, 0, false, false, false, false, false, false, false, false},
-        {ExportTypePDF, 4, true, false, false, false, true, true, true, false},
+        // The one-file-or-per-page choice waits for a preview that counts two pages.
+        {ExportTypePDF, 4, true, false, false, false, true, true, false, false},
         {ExportTypePDF, 3, true, false, false, false, true, true, false, false},
         {ExportTypeSVG, 1, true, true, true, false, false, true, false, false},
         {ExportTypeDravel, 4, false, false, false, false, false, false, false, true},
@@ -365,16 +451,6 @@ TEST_F(ExportPreviewTest, ChoicesAreRestoredAndSaved) {
     next.setDocument(document.get());
     EXPECT_EQ(next.choices().type, ExportTypePDF);
     EXPECT_EQ(next.choices().sizes.size(), 2u);
-}
-
-TEST_F(ExportPreviewTest, TypedResolutionsAndSizes) {
-    ExportViewController& s = open();
-    s.differentiateForExportTypeWithType(ExportTypePNG);
-    EXPECT_EQ(ExportViewController::sizesDescription(ExportViewController::sizesFromDescription("100, 200%, 1024x768px")),
-              "100%, 200%, 1024x768px");
-    EXPECT_EQ(ExportViewController::sizesFromDescription("").size(), 1u);
-    EXPECT_EQ(ExportViewController::sizesFromDescription("0, nonsense").size(), 1u);
-    EXPECT_EQ(ExportViewController::sizesFromDescription("200").front().suffix(), "@2x");
 }
 
 TEST_F(ExportPreviewTest, TheTemporaryNameFollowsTheDocument) {
@@ -528,8 +604,8 @@ TEST_F(ExportPreviewTest, TypedResolutionsAreWholeAndTheMetadataChoiceIsNotReadB
         EXPECT_NEAR(s.choices().pixelsPerPoint, c.ppp, 1e-6) << c.typed;
         EXPECT_NEAR(document->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), c.ppp, 1e-6) << c.typed;
     }
-    s.sizesField()->setStringValue("100, 300");
-    s.optionChanged(s.sizesField());
+    s.sizesView()->exportViewModel()->addExport(ExportSizingType::Scaled);
+    s.sizesView()->exportViewModel()->setScale(3.0f, 1);
     ASSERT_EQ(s.choices().sizes.size(), 2u);
     EXPECT_EQ(s.choices().sizes[1].suffix(), "@3x");
 

@@ -7,6 +7,15 @@
 #include "export/ExportFileWrapper.h"
 #include "export/ExportSizes.h"
 #include "foundation/FileTypes.h"
+#include "draw/Image.h"
+#include "export/ExportViewController.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/ImageRegistry.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
 
 TEST(ExportSizes, ScaledRowsNameWholeMultiplesAbove100Percent) {
     struct Case {
@@ -87,4 +96,47 @@ TEST(ExportFileNames, LongNamesAreCutAtACharacterAndKeepTheirExtension) {
     EXPECT_EQ(w.substr(w.size() - 4), ".pdf");
     EXPECT_EQ((w.size() - 4) % 2, 0u);
     EXPECT_EQ(exportfiles::fileSystemSafeName("Plan.png"), "Plan.png");
+}
+
+namespace {
+
+int paintedPixels(const draw::Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.pixelHeight(); ++y)
+        for (int x = 0; x < img.pixelWidth(); ++x) n += img.colorAt(x, y).a > 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(ExportTypes, EveryTypeButtonShowsAPictureOfItsOwn) {
+    kit::Application::shared();
+    kit::ImageRegistry::shared().addSearchDirectory(std::string(ZD_SOURCE_DIR) + "/resources/Images");
+    std::set<std::vector<std::uint32_t>> pictures;
+    for (int type : exportTypes()) {
+        SCOPED_TRACE(exportTypeImageName(type));
+        auto image = kit::ImageRegistry::shared().render(exportTypeImageName(type), {32, 32}, 2.0);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->pixelWidth(), 64);
+        const int painted = paintedPixels(*image);
+        EXPECT_GT(painted, 400);                                          // a page, not a speck
+        EXPECT_LT(painted, image->pixelWidth() * image->pixelHeight());  // a figure, not a block
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                const auto c = image->colorAt(x, y);
+                pixels.push_back(std::uint32_t(c.r) << 24 | std::uint32_t(c.g) << 16 | std::uint32_t(c.b) << 8 | c.a);
+            }
+        pictures.insert(std::move(pixels));
+    }
+    EXPECT_EQ(pictures.size(), exportTypes().size());  // no two types look alike
+
+    // The sheet's buttons carry them above their titles.
+    ExportViewController sheet;
+    sheet.view();
+    ASSERT_EQ(sheet.typeButtons().size(), exportTypes().size());
+    for (kit::Button* button : sheet.typeButtons()) {
+        EXPECT_TRUE(button->image()) << button->title();
+        EXPECT_EQ(button->imagePosition(), kit::ImagePosition::ImageAbove) << button->title();
+    }
 }
