@@ -297,6 +297,26 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         s.clippingBounds = e.artboard ? e.artboard->frame() : e.wholeCanvas ? e.model->finiteCanvasRect() : draw::Rect{};
         s.clippingGraphic = e.artboard;
         s.scale = size.scale();
+        // A fit-to-size row with a target but no base fits the entry's own
+        // area: its size in pixels at scale 1 (the export's resolution).
+        if (const FitToSizeExport* fit = size.fitToSize(); fit && fit->size && !fit->baseSize) {
+            draw::Rect region = s.clippingBounds;
+            if (region == draw::Rect{}) {
+                region = settings->exportRegionForGraphics(
+                    e.graphics ? *e.graphics : ZDGraphicsForDisplay(*e.model, settings->exportNonPrintingLayers()),
+                    *e.model);
+            } else if (settings->borderSpace()) {
+                region.size.width += 2 * static_cast<float>(settings->borderAmount());
+                region.size.height += 2 * static_cast<float>(settings->borderAmount());
+            }
+            double ppp = settings->pixelsPerPointForFileType(fileType);
+            if (!(ppp > 0)) ppp = 1.0;
+            FitToSizeExport fitted = *fit;
+            fitted.baseSize = draw::Size{region.size.width * ppp, region.size.height * ppp};
+            // A hair over the exact ratio, so the single-precision scale
+            // does not floor the fitted side one pixel short.
+            s.scale = fitted.scaleValue() * (1.0f + 4e-6f);
+        }
         return s;
     };
 

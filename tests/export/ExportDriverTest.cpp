@@ -19,6 +19,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "draw/Image.h"
 #include "draw/ImageEncoders.h"
 #include "export/ExportHelper.h"
 #include "foundation/FileTypes.h"
@@ -533,4 +534,27 @@ TEST_F(ExportDriverTest, TheDocumentsPDFHasAPageAndAnOutlineEntryPerCanvas) {
         for (const char* title : {"\"title\": \"Plan\"", "\"title\": \"Site/North\"", "\"title\": \"Third\""})
             EXPECT_NE(outline.find(title), std::string::npos) << title << "\n" << outline;
     }
+}
+
+TEST_F(ExportDriverTest, AFitToSizeRowFitsTheExportedAreaIntoItsPixelSize) {
+    settings().setExportAreaType(ZDExportAreaSelection);
+    auto& canvas = document->portfolio()->models()[0];
+    auto extra = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 100, 40, 30});
+    canvas->addGraphic(extra, nullptr);
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    r.url = (folder / "fit.png").string();
+    r.type = ExportTypePNG;
+    r.selection = std::vector<std::shared_ptr<Graphic>>{extra};
+    r.sizes = {FitToSizeExport{std::nullopt, std::nullopt, draw::Size{400, 100}}};
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    built->operation->exportMainOperation();
+    ASSERT_TRUE(fs::exists(folder / "fit.png"));
+    auto image = draw::Image::fromFile((folder / "fit.png").string());
+    ASSERT_TRUE(image.ok());
+    // The selection's area (its stroke included) fits 400 x 100 by its height.
+    EXPECT_EQ(image.value()->pixelHeight(), 100);
+    EXPECT_LT(image.value()->pixelWidth(), 400);
+    EXPECT_GT(image.value()->pixelWidth(), 100);
 }
