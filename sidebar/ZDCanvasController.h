@@ -18,6 +18,10 @@
 #include "kit/DragAndDrop.h"
 #include "kit/OutlineView.h"
 
+namespace kit {
+class MenuDelegate;
+}
+
 class Graphic;
 class ZDModel;
 class ZDLayer;
@@ -263,6 +267,10 @@ public:
     // and graphics, each item offered to the window controller's validation
     // (none that changes the document in a read-only one), then the display options.
     std::shared_ptr<kit::Menu> menuForRows(const kit::IndexSet& rows);
+    // The menu of the document's canvases (the context menu's Current Canvas
+    // submenu): one item per canvas, then New Canvas and Duplicate Canvas;
+    // rebuilt each time it opens.
+    void updateCanvasMenu(kit::Menu& menu);
     void toggleUseSmallIcons(kit::Object* sender);
     // A guide one increment past the current canvas's last one of that
     // direction, shown, its row selected with its position being edited.
@@ -368,6 +376,7 @@ protected:
     std::unique_ptr<kit::View> loadView() override;
 
 private:
+    std::shared_ptr<kit::MenuDelegate> canvasMenuDelegate_;
     void observe();
     void doAccumulatedReloads();
     void modelChanged(const fnd::Notification& n);

@@ -76,6 +76,42 @@ void ZDCanvasController::toggleShowCanvasPageCount(kit::Object*) {
     refreshVisibleCells();
 }
 
+namespace {
+// Rebuilds the canvas menu from the controller each time it opens.
+class CanvasMenuDelegate : public kit::MenuDelegate {
+public:
+    explicit CanvasMenuDelegate(ZDCanvasController& controller) : controller_(controller) {}
+    void menuNeedsUpdate(kit::Menu& menu) override { controller_.updateCanvasMenu(menu); }
+
+private:
+    ZDCanvasController& controller_;
+};
+
+// The tag the sidebar's menus give their canvas commands.
+constexpr long CanvasCommandTag = 7566690;
+}  // namespace
+
+void ZDCanvasController::updateCanvasMenu(kit::Menu& menu) {
+    menu.removeAllItems();
+    ZDModel* currentCanvas = viewModel() && viewModel()->currentModel() ? viewModel()->currentModel().get() : nullptr;
+    const ZDPortfolio* p = currentCanvas ? currentCanvas->portfolio() : nullptr;
+    if (p)
+        for (auto& m : p->models()) {
+            auto item = std::make_shared<kit::MenuItem>(m->sheetTitle(), kit::Selector("moveToCanvas:"));
+            item->setRepresentedObject(m.get());
+            item->setState(m.get() == currentCanvas ? kit::ControlState::On : kit::ControlState::Off);
+            menu.addItem(item);
+        }
+    if (menu.numberOfItems() > 0 && !menu.items().back()->isSeparatorItem()) menu.addSeparator();
+    auto create = std::make_shared<kit::MenuItem>(L("New Canvas"), kit::Selector("newWorksheet:"));
+    create->setTag(CanvasCommandTag);
+    menu.addItem(create);
+    auto duplicate = std::make_shared<kit::MenuItem>(L("Duplicate Canvas"), kit::Selector("duplicateWorksheet:"));
+    duplicate->setTag(CanvasCommandTag);
+    duplicate->setRepresentedObject(currentCanvas);
+    menu.addItem(duplicate);
+}
+
 std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& rows) {
     ZDCanvasOutlineView* o = canvasOutlineView();
     ZDPortfolio* p = portfolio();
@@ -134,13 +170,9 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
         }
         if (p->models().size() >= 2) {
             auto current = std::make_shared<kit::Menu>(L("Current Canvas"));
-            for (auto& m : p->models()) {
-                auto item = std::make_shared<kit::MenuItem>(m->sheetTitle(), kit::Selector("moveToCanvas:"));
-                item->setRepresentedObject(m.get());
-                const bool isCurrent = viewModel() && viewModel()->currentModel() == m;
-                item->setState(isCurrent ? kit::ControlState::On : kit::ControlState::Off);
-                current->addItem(item);
-            }
+            updateCanvasMenu(*current);
+            if (!canvasMenuDelegate_) canvasMenuDelegate_ = std::make_shared<CanvasMenuDelegate>(*this);
+            current->setDelegate(canvasMenuDelegate_.get());
             separator(*menu);
             menu->addItem(L("Current Canvas"), {})->setSubmenu(current);
         }

@@ -126,3 +126,39 @@ TEST_F(SidebarMenuTest, DisplayOptionsToggleAndShowTheirState) {
 }
 
 }  // namespace
+
+TEST_F(SidebarMenuTest, TheCanvasMenuListsTheCanvasesAndIsRebuiltWhenItOpens) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    ZDModel* b = doc->canvas(1);
+    a->setSheetTitle("Plan", nullptr);
+    b->setSheetTitle("Site", nullptr);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    o->reloadData();
+    auto menu = cc->menuForRows({o->rowForItem(a)});
+    ASSERT_TRUE(menu);
+    kit::Menu* canvases = nullptr;
+    for (auto& item : menu->items())
+        if (item->title() == "Current Canvas") canvases = item->submenu();
+    ASSERT_TRUE(canvases);
+    ASSERT_NE(canvases->delegate(), nullptr);
+    auto check = [&](std::vector<std::string> expected) {
+        std::vector<std::string> got;
+        for (auto& item : canvases->items())
+            if (!item->isSeparatorItem()) got.push_back(item->title());
+        EXPECT_EQ(got, expected);
+        const auto& items = canvases->items();
+        ASSERT_GE(items.size(), 3u);
+        EXPECT_TRUE(items[items.size() - 3]->isSeparatorItem());
+        EXPECT_EQ(items[0]->action(), kit::Selector("moveToCanvas:"));
+        for (std::size_t i = items.size() - 2; i < items.size(); ++i) EXPECT_EQ(items[i]->tag(), 7566690) << i;
+        EXPECT_EQ(std::any_cast<ZDModel*>(items.back()->representedObject()), wc->viewModel()->currentModel().get());
+    };
+    check({"Plan", "Site", "New Canvas", "Duplicate Canvas"});
+    // A canvas added while the menu is closed shows the next time it opens.
+    doc->portfolio.addModelAtIndex(2, nullptr);
+    doc->canvas(2)->setSheetTitle("Third", nullptr);
+    canvases->delegate()->menuNeedsUpdate(*canvases);
+    check({"Plan", "Site", "Third", "New Canvas", "Duplicate Canvas"});
+}
