@@ -87,10 +87,13 @@ void ZDGenericCanvasCellView::drawText(draw::Context& context, const std::string
                                        bool secondary) {
     if (text.empty() || r.size.width < 2) return;
     TextCache& c = caches_[secondary ? 1 : 0];
-    if (c.text != text || c.width != r.size.width || c.bold != bold || c.selected != selected_ || c.text.empty()) {
+    const draw::Color color = textColor(selected_, secondary);
+    if (c.text != text || c.width != r.size.width || c.bold != bold || c.selected != selected_ || !(c.color == color) ||
+        c.text.empty()) {
         draw::TextAttributes a = draw::AttributedString::defaultAttributes();
         a.font = bold ? draw::Font::boldSystemFont(secondary ? 10 : 12) : draw::Font::systemFont(secondary ? 10 : 12);
-        a.foregroundColor = textColor(selected_, secondary);
+        a.foregroundColor = color;
+        c.color = color;
         draw::ParagraphStyle p;
         p.lineBreakMode = draw::LineBreakMode::TruncatingTail;
         a.paragraphStyle = p;

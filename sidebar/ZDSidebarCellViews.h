@@ -65,6 +65,7 @@ private:
         std::string text;
         double width = 0;
         bool bold = false, secondary = false, selected = false;
+        draw::Color color;  // the palette's, which a light/dark switch changes
         draw::TextLayout layout;
     };
     TextCache caches_[2];

@@ -49,6 +49,13 @@ void setDarkAppearance(bool dark) {
     p.setColor(QPalette::ToolTipText, text);
     p.setColor(QPalette::Text, text);
     p.setColor(QPalette::Button, window.lighter(120));
+    // The frame and separator shades, which would otherwise keep the light
+    // palette's greys.
+    p.setColor(QPalette::Light, window.lighter(190));
+    p.setColor(QPalette::Midlight, window.lighter(160));
+    p.setColor(QPalette::Mid, window.lighter(140));
+    p.setColor(QPalette::Dark, window.darker(150));
+    p.setColor(QPalette::Shadow, Qt::black);
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::BrightText, Qt::white);
     p.setColor(QPalette::Highlight, accent);
