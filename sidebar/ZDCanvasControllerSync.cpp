@@ -20,7 +20,6 @@
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarImages.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
-#include "kit/SystemColors.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
 
 // ---- observation ----------------------------------------------------------------------
@@ -43,11 +42,6 @@ void ZDCanvasController::observe() {
                        [this](const fnd::Notification& n) { selectionChanged(n); });
     center.addObserver(this, CurrentModelDidChangeNotification, viewModel(),
                        [this](const fnd::Notification&) { currentModelChanged(); });
-    // Rows draw their text and pictures in the palette's colours: a switch
-    // between light and dark redraws them all.
-    center.addObserver(this, kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) {
-        if (outline_ && !invalid_) reloadOutlineViewAndRestoreSelection(nullptr);
-    });
     // The view model's current selection replaced by another.
     center.addObserver(this, SelectionDidChangeNotification, nullptr, [this](const fnd::Notification& n) {
         if (isOurs(n.object)) updateInterfaceForSelection();

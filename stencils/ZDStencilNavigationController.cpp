@@ -120,14 +120,20 @@ void ZDStencilNavigationController::rebuildRows() {
     }
 }
 
-void ZDStencilNavigationController::reload() {
-    loaded_ = true;
+// The rows again from the sources, with the given stencils selected again
+// (not reported as a user's change) and the view told.
+void ZDStencilNavigationController::rebuildKeepingSelection(const std::vector<std::string>& selection) {
     rebuildItems();
     rebuildRows();
     ignoreSelectionChanges_ = true;
-    selectStencilsFromArchive(pendingSelection_);
+    selectStencilsFromArchive(selection);
     ignoreSelectionChanges_ = false;
     if (changed_) changed_();
+}
+
+void ZDStencilNavigationController::reload() {
+    loaded_ = true;
+    rebuildKeepingSelection(pendingSelection_);
     selectionChanged();
 }
 
@@ -233,33 +239,16 @@ void ZDStencilNavigationController::setSearchString(std::string term) {
         search_list_ = std::make_unique<ZDSearchSourceList>();
         searchToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
             ZDResourceSearchResultsDidUpdateNotification, search_list_.get(), [this](const fnd::Notification&) {
-                const std::vector<std::string> k = selectedStencilsArchive();
-                rebuildItems();
-                rebuildRows();
-                ignoreSelectionChanges_ = true;
-                selectStencilsFromArchive(k);
-                ignoreSelectionChanges_ = false;
-                if (changed_) changed_();
+                rebuildKeepingSelection(selectedStencilsArchive());
             });
     }
     if (search_list_) search_list_->setSearchString(search_);
     if (!search_.empty() && onlineSearch_) onlineSearch_(search_);
-    rebuildItems();
-    rebuildRows();
-    ignoreSelectionChanges_ = true;
-    selectStencilsFromArchive(keep);
-    ignoreSelectionChanges_ = false;
-    if (changed_) changed_();
+    rebuildKeepingSelection(keep);
 }
 
 void ZDStencilNavigationController::setOnlineResults(std::vector<std::shared_ptr<ZLItem>> items, bool running) {
     online_ = std::move(items);
     onlineRunning_ = running;
-    const std::vector<std::string> k = selectedStencilsArchive();
-    rebuildItems();
-    rebuildRows();
-    ignoreSelectionChanges_ = true;
-    selectStencilsFromArchive(k);
-    ignoreSelectionChanges_ = false;
-    if (changed_) changed_();
+    rebuildKeepingSelection(selectedStencilsArchive());
 }

@@ -94,6 +94,7 @@ public:
 private:
     void rebuildItems();
     void rebuildRows();
+    void rebuildKeepingSelection(const std::vector<std::string>& selection);
     void storeExpansion();
     void selectionChanged();
     fnd::UserDefaults& defaults() const;
