@@ -22,6 +22,7 @@
 #include "draw/Image.h"
 #include "draw/Targets.h"
 #include "foundation/UserDefaults.h"
+#include "support/ExternalTools.h"
 
 namespace {
 
@@ -31,17 +32,6 @@ std::shared_ptr<Graphic> redBox(ZDModel& canvas, draw::Rect r) {
     canvas.addGraphic(g, nullptr);
     return g;
 }
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
 
 std::string save(const fnd::Bytes& data, const std::string& name) {
     const std::string path = ::testing::TempDir() + name;
@@ -151,9 +141,9 @@ TEST(Graphic2ImageExport, PixelsPerPointSetSizeAndResolution) {
         EXPECT_EQ(image->pixelWidth(), 60) << code;
         EXPECT_EQ(image->pixelHeight(), 40) << code;
         EXPECT_NEAR(image->dpiX(), 144, 0.5) << code;
-        if (have("identify")) {
+        if (zdtest::haveProgram("identify")) {
             const std::string path = save(*data, "ppp" + std::to_string(code));
-            const std::string out = run("identify -units PixelsPerInch -format '%w %h %x' '" + path + "' 2>&1");
+            const std::string out = zdtest::runCommand("identify -units PixelsPerInch -format '%w %h %x' '" + path + "' 2>&1");
             int w = 0, h = 0;
             double dpi = 0;
             ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %lf", &w, &h, &dpi), 3) << out;
@@ -276,8 +266,8 @@ TEST(Graphic2ImageExport, ThePreviewIsGreyWithWhiteAt253) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->colorAt(0, 0).r, 253);
     EXPECT_EQ(image->colorAt(1, 0).r, 0);  // transparent comes out black
-    if (have("identify")) {
-        const std::string out = run("identify -format '%[channels] %z' '" + save(*tiff, "grey.tif") + "' 2>&1");
+    if (zdtest::haveProgram("identify")) {
+        const std::string out = zdtest::runCommand("identify -format '%[channels] %z' '" + save(*tiff, "grey.tif") + "' 2>&1");
         EXPECT_EQ(out.substr(0, 4), "gray") << out;
     }
 }
@@ -297,10 +287,10 @@ TEST(Graphic2ImageExport, EPSOpensInGhostscriptWithAndWithoutPreview) {
         EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n%%HiResBoundingBox: 0.000000 0.000000 100.000000 50.000000", 0), 0u)
             << text.substr(0, 200);
         EXPECT_NE(text.find("%%BoundingBox: 0 0 100 50\n"), std::string::npos) << text.substr(0, 300);
-        if (have("gs")) {
+        if (zdtest::haveProgram("gs")) {
             const std::string path = save(*eps, std::string("out-") + preview + ".eps");
             const std::string png = path + ".png";
-            run("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -o '" + png + "' '" + path + "' 2>&1");
+            zdtest::runCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -o '" + png + "' '" + path + "' 2>&1");
             auto raster = draw::Image::fromFile(png);
             ASSERT_TRUE(raster.ok()) << preview;
             EXPECT_EQ((*raster)->pixelWidth(), 100) << preview;
@@ -315,7 +305,7 @@ TEST(Graphic2ImageExport, EPSOpensInGhostscriptWithAndWithoutPreview) {
 }
 
 TEST(Graphic2ImageExport, SVGMatchesThePNGExport) {
-    if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+    if (!zdtest::haveProgram("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
     auto canvas = ZDModel::makeModel();
     redBox(*canvas, {20, 20, 60, 30});
     auto settings = std::make_shared<ZDExportSettings>();
@@ -323,7 +313,7 @@ TEST(Graphic2ImageExport, SVGMatchesThePNGExport) {
     auto png = exporter(*canvas, {0, 0, 100, 60}, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
     ASSERT_TRUE(svg && png);
     const std::string path = save(*svg, "out.svg");
-    run("rsvg-convert -d 72 -p 72 -o '" + path + ".png' '" + path + "' 2>&1");
+    zdtest::runCommand("rsvg-convert -d 72 -p 72 -o '" + path + ".png' '" + path + "' 2>&1");
     auto fromSVG = draw::Image::fromFile(path + ".png");
     ASSERT_TRUE(fromSVG.ok());
     auto ours = decode(*png);

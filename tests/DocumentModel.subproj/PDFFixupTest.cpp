@@ -23,6 +23,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/AttributedString.h"
 #include "draw/Targets.h"
+#include "support/ExternalTools.h"
 
 namespace {
 
@@ -69,18 +70,6 @@ std::shared_ptr<Graphic> box(ZDModel& canvas, draw::Rect r) {
     canvas.addGraphic(g, nullptr);
     return g;
 }
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
 
 class PDFFixupTest : public ::testing::Test {
 protected:
@@ -223,11 +212,11 @@ TEST_F(PDFFixupTest, LinksJumpsNotesOutlineAndMetadataAreAdded) {
     // Real readers take the file.
     const std::string path = ::testing::TempDir() + "fixup.pdf";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out->data()), long(out->size()));
-    if (have("qpdf")) {
-        EXPECT_NE(run("qpdf --check '" + path + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+    if (zdtest::haveProgram("qpdf")) {
+        EXPECT_NE(zdtest::runCommand("qpdf --check '" + path + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
     }
-    if (have("pdfinfo")) {
-        const std::string info = run("pdfinfo '" + path + "' 2>&1");
+    if (zdtest::haveProgram("pdfinfo")) {
+        const std::string info = zdtest::runCommand("pdfinfo '" + path + "' 2>&1");
         EXPECT_NE(info.find("Title:           Plan"), std::string::npos) << info;
         EXPECT_NE(info.find("Creator:         ZorvDravel 9.9"), std::string::npos) << info;
         EXPECT_NE(info.find("CreationDate:"), std::string::npos) << info;

@@ -17,19 +17,9 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "support/ExternalTools.h"
 
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
 
 // Reads the header and the layer records (names from the Unicode entry,
 // rectangles) as "W H channels depth mode | name t l b r; ..." bottom first,
@@ -92,7 +82,7 @@ print(' '.join(out))
 std::string readWithPython(const std::string& path) {
     const std::string script = ::testing::TempDir() + "psd_reader.py";
     std::ofstream(script) << Reader;
-    return run("python3 " + script + " '" + path + "' 2>&1");
+    return zdtest::runCommand("python3 " + script + " '" + path + "' 2>&1");
 }
 
 std::shared_ptr<Graphic> box(ZDModel& canvas, draw::Rect r, draw::Color color, std::size_t layer) {
@@ -128,7 +118,7 @@ std::string path(const std::string& name) { return ::testing::TempDir() + name; 
 }  // namespace
 
 TEST(PSDExport, LayersSizesAndTheBackgroundRule) {
-    if (!have("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!zdtest::haveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
     struct Case {
         const char* label;
         draw::Rect bounds;
@@ -162,16 +152,16 @@ TEST(PSDExport, LayersSizesAndTheBackgroundRule) {
 }
 
 TEST(PSDExport, ImageMagickReadsTheLayersTheirNamesAndPixels) {
-    if (!have("identify") || !have("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!zdtest::haveProgram("identify") || !zdtest::haveProgram("convert")) GTEST_SKIP() << "ImageMagick is not installed";
     Fixture f;
     f.canvas->layers().front()->setName("Vorder Ébene", nullptr);
     const std::string file = path("psd-magick.psd");
     ASSERT_TRUE(writePSDToURL(*f.canvas, file, {0, 0, 60, 20}, 1));
     // The merged picture first, then the layers bottom first.
-    const std::string frames = run("identify -format '%[label]:%wx%h\\n' '" + file + "' 2>/dev/null");
+    const std::string frames = zdtest::runCommand("identify -format '%[label]:%wx%h\\n' '" + file + "' 2>/dev/null");
     EXPECT_EQ(frames, ":60x20\nBackground:60x20\nBack:60x20\nMiddle:60x20\nVorder Ébene:60x20\n") << frames;
     auto pixel = [&](int frame, int x, int y) {
-        return run("convert '" + file + "[" + std::to_string(frame) + "]' -format '%[fx:int(255*r)],%[fx:int(255*g)],"
+        return zdtest::runCommand("convert '" + file + "[" + std::to_string(frame) + "]' -format '%[fx:int(255*r)],%[fx:int(255*g)],"
                    "%[fx:int(255*b)],%[fx:int(255*a)]' -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
                    " info: 2>&1");
     };

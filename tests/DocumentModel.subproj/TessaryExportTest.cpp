@@ -11,6 +11,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDModel.h"
 #include "draw/Font.h"
+#include "support/ExternalTools.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ std::size_t count(const std::string& s, const std::string& what) {
     std::size_t n = 0;
     for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
     return n;
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
 }
 
 }  // namespace
@@ -114,9 +105,9 @@ TEST(TessaryExport, ItemsCarryFillNotesAndOneChildrenElementPerChild) {
     EXPECT_NE(s.find("<lit>  keep  this\n</lit>"), std::string::npos) << s;  // white space kept exactly
     EXPECT_EQ(count(s, "<note "), 1u);  // empty notes write none
     EXPECT_EQ(count(s, "<children>"), 3u);
-    if (run("command -v xmllint").empty()) GTEST_SKIP() << "xmllint is not installed";
+    if (zdtest::runCommand("command -v xmllint").empty()) GTEST_SKIP() << "xmllint is not installed";
     const std::string path = ::testing::TempDir() + "contents.xml";
     std::ofstream(path, std::ios::binary) << s;
-    EXPECT_EQ(run("xmllint --noout '" + path + "' 2>&1"), "");
-    EXPECT_EQ(run("xmllint --xpath 'count(//*[local-name()=\"item\"])' '" + path + "' 2>&1"), "5\n");
+    EXPECT_EQ(zdtest::runCommand("xmllint --noout '" + path + "' 2>&1"), "");
+    EXPECT_EQ(zdtest::runCommand("xmllint --xpath 'count(//*[local-name()=\"item\"])' '" + path + "' 2>&1"), "5\n");
 }

@@ -28,19 +28,10 @@
 #include "draw/Font.h"
 #include "draw/Targets.h"
 #include "ZorvAppKit/ZAPatternColors.h"
+#include "support/ExternalTools.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
 std::size_t count(const std::string& s, const std::string& what) {
     std::size_t n = 0;
     for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
@@ -114,18 +105,18 @@ TEST(VisioExport, ADocumentOpensInLibvisio) {
 
     const std::string path = ::testing::TempDir() + "drawing.vdx";
     std::ofstream(path, std::ios::binary) << text;
-    if (have("xmllint")) {
-        EXPECT_EQ(run("xmllint --noout '" + path + "' 2>&1"), "");
+    if (zdtest::haveProgram("xmllint")) {
+        EXPECT_EQ(zdtest::runCommand("xmllint --noout '" + path + "' 2>&1"), "");
     }
-    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
-    const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+    if (!zdtest::haveProgram("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string raw = zdtest::runCommand("vsd2raw '" + path + "' 2>&1");
     EXPECT_EQ(count(raw, "startPage"), 2u) << raw.substr(0, 3000);
     EXPECT_NE(raw.find("R&D é"), std::string::npos) << raw.substr(0, 3000);
     // The two spaces come back as a space and a space run.
     EXPECT_NE(raw.find("insertText (Hello )\n            insertSpace\n            insertText (world)"), std::string::npos)
         << raw.substr(0, 3000);
     EXPECT_GE(count(raw, "drawPath"), 4u) << raw.substr(0, 3000);
-    const std::string xhtml = run("vsd2xhtml '" + path + "' 2>/dev/null; echo rc=$?");
+    const std::string xhtml = zdtest::runCommand("vsd2xhtml '" + path + "' 2>/dev/null; echo rc=$?");
     EXPECT_NE(xhtml.find("<svg"), std::string::npos) << xhtml.substr(0, 500);
     EXPECT_NE(xhtml.find("rc=0"), std::string::npos);
 }
@@ -169,7 +160,7 @@ TEST(VisioExport, TextRowsFollowTheRunsAndParagraphs) {
 }
 
 TEST(VisioExport, LibreOfficeDrawConvertsTheDrawing) {
-    if (!have("soffice")) GTEST_SKIP() << "LibreOffice Draw is not installed";
+    if (!zdtest::haveProgram("soffice")) GTEST_SKIP() << "LibreOffice Draw is not installed";
     auto portfolio = std::make_shared<ZDPortfolio>();
     while (portfolio->models().size() < 2) portfolio->addModelWithUndoManager(nullptr);
     const char* words[] = {"Alpha", "Beta"};
@@ -186,27 +177,27 @@ TEST(VisioExport, LibreOfficeDrawConvertsTheDrawing) {
     ASSERT_TRUE(data);
     const std::string dir = ::testing::TempDir() + "soffice-" + std::to_string(::getpid());
     const std::string path = dir + "/labels.vdx";
-    run("mkdir -p '" + dir + "'");
+    zdtest::runCommand("mkdir -p '" + dir + "'");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data->data()), long(data->size()));
     // A profile of its own, and at most two minutes.
-    run("cd '" + dir + "' && timeout 120 soffice -env:UserInstallation=file://" + dir +
+    zdtest::runCommand("cd '" + dir + "' && timeout 120 soffice -env:UserInstallation=file://" + dir +
         "/profile --headless --convert-to pdf --outdir '" + dir + "' '" + path + "' >/dev/null 2>&1");
     const std::string pdf = dir + "/labels.pdf";
-    const std::string info = run("pdfinfo '" + pdf + "' 2>&1");
+    const std::string info = zdtest::runCommand("pdfinfo '" + pdf + "' 2>&1");
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
-    const std::string words1 = run("pdftotext -f 1 -l 1 '" + pdf + "' - 2>&1");
-    const std::string words2 = run("pdftotext -f 2 -l 2 '" + pdf + "' - 2>&1");
+    const std::string words1 = zdtest::runCommand("pdftotext -f 1 -l 1 '" + pdf + "' - 2>&1");
+    const std::string words2 = zdtest::runCommand("pdftotext -f 2 -l 2 '" + pdf + "' - 2>&1");
     EXPECT_NE(words1.find("Alpha"), std::string::npos) << words1;
     EXPECT_NE(words2.find("Beta"), std::string::npos) << words2;
     // Draw gives all pages of a document one size: the largest canvas's.
-    const std::string sizes = run("pdfinfo -f 1 -l 2 '" + pdf + "' 2>&1");
+    const std::string sizes = zdtest::runCommand("pdfinfo -f 1 -l 2 '" + pdf + "' 2>&1");
     const auto at = sizes.find("Page    2 size:");
     ASSERT_NE(at, std::string::npos) << sizes;
     double w = 0, h = 0;
     ASSERT_EQ(std::sscanf(sizes.c_str() + at, "Page    2 size: %lf x %lf", &w, &h), 2) << sizes;
     EXPECT_NEAR(w, 500, 0.5);
     EXPECT_NEAR(h, 300, 0.5);
-    run("rm -rf '" + dir + "'");
+    zdtest::runCommand("rm -rf '" + dir + "'");
 }
 
 TEST(VisioExport, ImagesAreEmbeddedAndMissingOnesLeftOut) {
@@ -230,10 +221,10 @@ TEST(VisioExport, ImagesAreEmbeddedAndMissingOnesLeftOut) {
     EXPECT_EQ(count(s, "Type=\"Foreign\""), 1u);
     EXPECT_EQ(count(s, "<ForeignData ForeignType=\"Bitmap\" CompressionType=\"PNG\">iVBORw0KGgo"), 1u) << s.substr(0, 400);
     EXPECT_EQ(count(s, "<Shape "), 2u);  // the shape of the missing image is still written
-    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    if (!zdtest::haveProgram("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
     const std::string path = ::testing::TempDir() + "images.vdx";
     std::ofstream(path, std::ios::binary) << s;
-    const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+    const std::string raw = zdtest::runCommand("vsd2raw '" + path + "' 2>&1");
     EXPECT_NE(raw.find("drawGraphicObject"), std::string::npos) << raw.substr(0, 2000);
     EXPECT_NE(raw.find("image/png"), std::string::npos) << raw.substr(0, 2000);
 }
@@ -257,10 +248,10 @@ TEST(VisioExport, LineEndsBecomeVisioArrows) {
     EXPECT_GE(size, 0);
     EXPECT_LE(size, 6);
     EXPECT_LE(ZDVisioXMLExportFilter::arrowSizeCode(head.get(), 1, 1), ZDVisioXMLExportFilter::arrowSizeCode(head.get(), 1, 4));
-    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    if (!zdtest::haveProgram("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
     const std::string path = ::testing::TempDir() + "arrows.vdx";
     std::ofstream(path, std::ios::binary) << s;
-    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("draw:marker-end-path"), std::string::npos);
+    EXPECT_NE(zdtest::runCommand("vsd2raw '" + path + "' 2>&1").find("draw:marker-end-path"), std::string::npos);
 }
 
 TEST(VisioExport, WindowsRecordTheirStates) {
@@ -376,10 +367,10 @@ TEST(VisioExport, FillsShadowsLinesAndCurves) {
     EXPECT_GE(count(s, "<NURBSTo "), 4u) << s.substr(0, 4000);
     EXPECT_NE(s.find("Unit=\"NURBS\" F=\"NURBS(1, 3, 0, 0, "), std::string::npos);
     EXPECT_LE(count(s, "<LineTo "), 1u);
-    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    if (!zdtest::haveProgram("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
     const std::string path = ::testing::TempDir() + "curves.vdx";
     std::ofstream(path, std::ios::binary) << s;
-    const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+    const std::string raw = zdtest::runCommand("vsd2raw '" + path + "' 2>&1");
     EXPECT_NE(raw.find("svg:d"), std::string::npos) << raw.substr(0, 3000);
     EXPECT_NE(raw.find("C"), std::string::npos);
 }
@@ -427,10 +418,10 @@ TEST(VisioExport, MagnetsBecomeConnectionPoints) {
                             ".X\" ToPart=\"" + std::to_string(nearest + 100) + "\"";
     EXPECT_NE(s.find(toB), std::string::npos) << toB;
     EXPECT_NE(s.find("ToSheet=\"3\" ToCell=\"PinX\" ToPart=\"3\""), std::string::npos);
-    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    if (!zdtest::haveProgram("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
     const std::string path = ::testing::TempDir() + "magnets.vdx";
     std::ofstream(path, std::ios::binary) << s;
-    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("startPage"), std::string::npos);
+    EXPECT_NE(zdtest::runCommand("vsd2raw '" + path + "' 2>&1").find("startPage"), std::string::npos);
 }
 
 // The text block's place: a shape's text offset and rotation, a line's one
@@ -458,10 +449,10 @@ TEST(VisioExport, TextTransformsAndFlips) {
     // The box and the line: a line's only label is the line's text, not a shape.
     EXPECT_EQ(count(s, "<TextXForm>"), 2u);
     EXPECT_EQ(count(s, "<TextXForm/>"), 0u);
-    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    if (!zdtest::haveProgram("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
     const std::string path = ::testing::TempDir() + "textxform.vdx";
     std::ofstream(path, std::ios::binary) << s;
-    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("startPage"), std::string::npos);
+    EXPECT_NE(zdtest::runCommand("vsd2raw '" + path + "' 2>&1").find("startPage"), std::string::npos);
 }
 
 // Metafiles are written as they were read (EMF as "EnhMetaFile", WMF as
@@ -516,10 +507,10 @@ TEST(VisioExport, MetafilesKeepTheirBytesAndTranslucentImagesTheirTransparency) 
     ASSERT_TRUE(data);
     const std::string s(data->begin(), data->end());
     EXPECT_NE(s.find("<Image>\n          <Transparency>0.750000</Transparency>"), std::string::npos) << s.substr(0, 4000);
-    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    if (!zdtest::haveProgram("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
     const std::string path = ::testing::TempDir() + "translucent.vdx";
     std::ofstream(path, std::ios::binary) << s;
-    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("image/png"), std::string::npos);
+    EXPECT_NE(zdtest::runCommand("vsd2raw '" + path + "' 2>&1").find("image/png"), std::string::npos);
 }
 
 namespace {
@@ -651,10 +642,10 @@ TEST(VisioExport, TextSplitAndLineLabels) {
             EXPECT_NE(s.find("<FillPattern>0</FillPattern>", second), std::string::npos);
             EXPECT_EQ(s.find("<Geom ", second), std::string::npos);
             // Other programs read the text shape too.
-            if (!have("vsd2raw")) continue;
+            if (!zdtest::haveProgram("vsd2raw")) continue;
             const std::string path = ::testing::TempDir() + "split-" + std::to_string(::getpid()) + ".vdx";
             writeFile(path, s);
-            const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+            const std::string raw = zdtest::runCommand("vsd2raw '" + path + "' 2>&1");
             EXPECT_NE(raw.find("insertText (Kept apart)"), std::string::npos) << raw.substr(0, 3000);
         }
     }
@@ -676,10 +667,10 @@ TEST(VisioExport, TextSplitAndLineLabels) {
             EXPECT_NE(s.find("<TextBlock>"), std::string::npos);
             EXPECT_NE(element(s, "Text").find("first"), std::string::npos);
         }
-        if (!have("vsd2raw")) continue;
+        if (!zdtest::haveProgram("vsd2raw")) continue;
         const std::string path = ::testing::TempDir() + "labels" + std::to_string(labels) + ".vdx";
         writeFile(path, s);
-        const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+        const std::string raw = zdtest::runCommand("vsd2raw '" + path + "' 2>&1");
         EXPECT_NE(raw.find("insertText (first)"), std::string::npos) << raw.substr(0, 3000);
     }
 }
@@ -775,10 +766,10 @@ TEST(VisioExport, VisioFriendlyBitmapsKeepTheirBytes) {
         } else {
             EXPECT_NE(s.find("CompressionType=\"PNG\""), std::string::npos) << c.what;
         }
-        if (!c.kept || !have("vsd2xhtml")) continue;
+        if (!c.kept || !zdtest::haveProgram("vsd2xhtml")) continue;
         const std::string path = ::testing::TempDir() + "bitmap.vdx";
         writeFile(path, s);
-        const std::string xhtml = run("vsd2xhtml '" + path + "' 2>&1");
+        const std::string xhtml = zdtest::runCommand("vsd2xhtml '" + path + "' 2>&1");
         EXPECT_NE(xhtml.find("image/bmp;base64,Qk"), std::string::npos) << c.what << "\n" << xhtml.substr(0, 2000);
     }
 }
@@ -798,10 +789,10 @@ TEST(VisioExport, FaceNamesCarryPanose) {
     EXPECT_NE(s.find("<FaceName ID=\"0\" Name=\"Helvetica\" Panos=\"" + panose + "\"/>"), std::string::npos)
         << element(s, "FaceNames");
     EXPECT_NE(s.find("<FontEntry ID=\"0\" Name=\"Helvetica\"/>"), std::string::npos);
-    if (!have("vsd2raw")) return;
+    if (!zdtest::haveProgram("vsd2raw")) return;
     const std::string path = ::testing::TempDir() + "panose.vdx";
     writeFile(path, s);
-    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("insertText (Panose)"), std::string::npos);
+    EXPECT_NE(zdtest::runCommand("vsd2raw '" + path + "' 2>&1").find("insertText (Panose)"), std::string::npos);
 }
 
 TEST(VisioExport, AnImageInsideAShapeIsWrittenWhereTheFillPlacesIt) {

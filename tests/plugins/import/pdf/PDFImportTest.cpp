@@ -30,6 +30,7 @@
 #include "ZorvPDFParser/ZPDFPageParser.h"
 #include "draw/Targets.h"
 #include "plugins/import/pdf/PDFReader/ZDPDFFilter.h"
+#include "support/ExternalTools.h"
 
 namespace fs = std::filesystem;
 
@@ -95,19 +96,6 @@ struct Sample {
     ~Sample() { fs::remove(path); }
 };
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-bool haveTool(const char* name) { return !run(std::string("command -v ") + name).empty(); }
-
 struct Imported {
     Sample sample;
     std::shared_ptr<ZDPortfolio> portfolio = std::make_shared<ZDPortfolio>();
@@ -170,17 +158,17 @@ TEST(PDFImport, PagesBecomeCanvasesOfGraphicsByKind) {
 }
 
 TEST(PDFImport, AgreesWithPopplersTools) {
-    if (!haveTool("pdfinfo") || !haveTool("pdftotext") || !haveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    if (!zdtest::haveProgram("pdfinfo") || !zdtest::haveProgram("pdftotext") || !zdtest::haveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
     Imported d;
     ASSERT_TRUE(d.status);
-    std::string info = run("pdfinfo -f 1 -l 3 '" + d.sample.path.string() + "'");
+    std::string info = zdtest::runCommand("pdfinfo -f 1 -l 3 '" + d.sample.path.string() + "'");
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
     EXPECT_NE(info.find("Page    2 size:  300 x 200 pts"), std::string::npos) << info;
-    std::string text = run("pdftotext -f 1 -l 1 '" + d.sample.path.string() + "' -");
+    std::string text = zdtest::runCommand("pdftotext -f 1 -l 1 '" + d.sample.path.string() + "' -");
     EXPECT_NE(text.find("Hello PDF"), std::string::npos);
     // Page 1 drawn by the model against poppler's rendering at 72 pixels an inch.
     fs::path ppm = fs::temp_directory_path() / ("zd-pdf-page-" + std::to_string(::getpid()));
-    run("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + d.sample.path.string() + "' '" + ppm.string() + "'");
+    zdtest::runCommand("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + d.sample.path.string() + "' '" + ppm.string() + "'");
     std::ifstream in(ppm.string() + ".ppm", std::ios::binary);
     std::string magic;
     int w = 0, h = 0, maxval = 0;
@@ -227,10 +215,10 @@ TEST(PDFImport, DamagedAndEncryptedFilesAreRefusedNamingThem) {
     ASSERT_FALSE(empty);
     EXPECT_NE(empty.error().localizedDescription.find("empty.pdf"), std::string::npos);
     fs::remove(bad);
-    if (!run("command -v qpdf").empty()) {
+    if (!zdtest::runCommand("command -v qpdf").empty()) {
         Sample sample;
         fs::path locked = fs::temp_directory_path() / "zd-locked.pdf";
-        run("qpdf --encrypt user owner 256 -- '" + sample.path.string() + "' '" + locked.string() + "'");
+        zdtest::runCommand("qpdf --encrypt user owner 256 -- '" + sample.path.string() + "' '" + locked.string() + "'");
         auto enc = zpdf::Document::open(locked.string());
         ASSERT_FALSE(enc);
         EXPECT_NE(enc.error().localizedDescription.find("encrypted"), std::string::npos);
