@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -428,39 +429,52 @@ ChitKey chitKey(const Graphic& g, unsigned kinds, bool outlineIcon) {
     return k;
 }
 
-// Prototypes made for recent chits, newest first. A prototype is drawn and
-// never changed once made, so chits of the same key draw the same one, its
-// outline paths and text layout already made. Main thread only (chits
-// render there).
+// Prototypes made for recent chits; the least recently drawn one makes way
+// for a new one. A prototype is drawn and never changed once made, so chits
+// of the same key draw the same one, its outline paths and text layout
+// already made. Main thread only (chits render there).
 struct CachedPrototype {
     ChitKey key;
     std::shared_ptr<Graphic> prototype;
+    std::uint64_t lastUse = 0;
 };
 constexpr std::size_t PrototypeCacheSize = 48;
 
-std::vector<CachedPrototype>& prototypeCache() {
-    static std::vector<CachedPrototype> cache;
+struct PrototypeCache {
+    std::vector<CachedPrototype> entries;
+    std::uint64_t clock = 0;
+};
+
+PrototypeCache& prototypeCache() {
+    static PrototypeCache cache;
     return cache;
 }
 
 std::shared_ptr<Graphic> cachedPrototypeForChit(const Graphic& g, unsigned kinds, bool outlineIcon) {
     ChitKey key = chitKey(g, kinds, outlineIcon);
-    auto& cache = prototypeCache();
-    for (std::size_t i = 0; i < cache.size(); ++i) {
-        if (!(cache[i].key == key)) continue;
-        if (i > 0) std::rotate(cache.begin(), cache.begin() + long(i), cache.begin() + long(i) + 1);
-        return cache.front().prototype;
+    PrototypeCache& cache = prototypeCache();
+    const std::uint64_t now = ++cache.clock;
+    for (CachedPrototype& e : cache.entries) {
+        if (!(e.key == key)) continue;
+        e.lastUse = now;
+        return e.prototype;
     }
     auto p = ZDStyleCell::prototypeForChit(g, kinds, outlineIcon);
-    if (cache.size() == PrototypeCacheSize) cache.pop_back();
-    cache.insert(cache.begin(), {std::move(key), p});
+    if (cache.entries.size() < PrototypeCacheSize) {
+        cache.entries.push_back({std::move(key), p, now});
+    } else {
+        // Replaced in place: the others stay where they are.
+        auto oldest = std::min_element(cache.entries.begin(), cache.entries.end(),
+                                       [](const CachedPrototype& a, const CachedPrototype& b) { return a.lastUse < b.lastUse; });
+        *oldest = {std::move(key), p, now};
+    }
     return p;
 }
 
 }  // namespace
 
-void ZDStyleCell::clearPrototypeCache() { prototypeCache().clear(); }
-std::size_t ZDStyleCell::cachedPrototypeCount() { return prototypeCache().size(); }
+void ZDStyleCell::clearPrototypeCache() { prototypeCache().entries.clear(); }
+std::size_t ZDStyleCell::cachedPrototypeCount() { return prototypeCache().entries.size(); }
 
 draw::Image::Ptr ZDStyleCell::styleChitImage(bool outlineIcon) const {
     using namespace ZDStyleKind;
