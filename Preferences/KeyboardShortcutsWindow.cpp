@@ -6,6 +6,7 @@
 #include "Preferences/KeyboardShortcutsWindowController.h"
 
 #include "Preferences/KeyboardShortcutText.h"
+#include "Preferences/MenuKeyboardShortcut.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/ContextButton.h"
@@ -26,12 +27,19 @@ namespace {
 
 constexpr double kWidth = 600, kHeight = 520;
 
-// The shortcut column of a shortcut's row: the recorder, bound to the shortcut.
+std::shared_ptr<const draw::Image> conflictImage(bool active);
+
+// The shortcut column of a shortcut's row: the recorder, bound to the
+// shortcut, after the warning mark when the shortcut has a warning (a key
+// it shares in its context, a menu key without modifiers), menus and tools
+// alike; the warning itself is the row's tool tip.
 class ShortcutCellView : public kit::View, public kit::ShortcutRecorderDelegate {
 public:
+    static constexpr double MarkWidth = 20;
+
     ShortcutCellView(KeyboardShortcut* shortcut, kit::OutlineView* outline)
-        : kit::View(draw::Rect(0, 0, 170, 22)), shortcut_(shortcut), outline_(outline) {
-        auto recorder = std::make_unique<kit::ShortcutRecorder>(draw::Rect(4, 1, 160, 20));
+        : kit::View(draw::Rect(0, 0, 172, 22)), shortcut_(shortcut), outline_(outline) {
+        auto recorder = std::make_unique<kit::ShortcutRecorder>(draw::Rect(MarkWidth, 1, 150, 20));
         recorder_ = addSubview(std::move(recorder));
         recorder_->setValue(shortcut_->shortcutRecorderSettings());
         recorder_->setDelegate(this);
@@ -40,7 +48,13 @@ public:
             recorded.fromShortcut = false;
             shortcut_->setShortcutRecorderSettings(recorded);
         });
+        updateWarning();
+    }
+    // The mark and the tool tip follow the shortcut's warning.
+    void updateWarning() {
         const std::string warning = shortcut_->localizedWarning();
+        if (showsMark_ != !warning.empty()) setNeedsDisplay(true);
+        showsMark_ = !warning.empty();
         setToolTip(warning);
         recorder_->setToolTip(warning);
     }
@@ -49,6 +63,18 @@ public:
 
     KeyboardShortcut* shortcut() const { return shortcut_; }
     kit::ShortcutRecorder* recorder() const { return recorder_; }
+    bool showsWarningMark() const { return showsMark_; }
+
+    void drawRect(const draw::Rect&, draw::Context& ctx) override {
+        if (!showsMark_) return;
+        if (auto mark = conflictImage(true)) ctx.drawImage(*mark, draw::Rect(2, 3, 16, 16));
+    }
+
+    // Tools take a key alone (they have no modifiers); menu keys need one
+    // unless they are special keys.
+    bool shortcutRecorderAllowsAnyFlags(kit::ShortcutRecorder&, int, unsigned) override {
+        return dynamic_cast<ToolKeyboardShortcut*>(shortcut_) != nullptr;
+    }
 
     void shortcutRecorderDidEndRecording(kit::ShortcutRecorder&) override {
         KeyboardShortcut* s = shortcut_;
@@ -62,6 +88,7 @@ private:
     KeyboardShortcut* shortcut_;
     kit::OutlineView* outline_;
     kit::ShortcutRecorder* recorder_;
+    bool showsMark_ = false;
 };
 
 // A line of text in a colour of its own (white in a selected row).
@@ -285,6 +312,24 @@ const KeyboardShortcutNode* KeyboardShortcutsWindowController::footerItem() {
         footer_->shortcut = std::make_shared<KeyboardShortcut>();
     }
     return footer_.get();
+}
+
+void KeyboardShortcutsWindowController::updateWarningMarks() {
+    if (!outline_) return;
+    const long column = outline_->columnWithIdentifier("shortcut");
+    for (long row = 0; row < outline_->numberOfRows(); ++row)
+        if (auto* cell = dynamic_cast<ShortcutCellView*>(outline_->viewAtColumn(column, row, false)))
+            cell->updateWarning();
+}
+
+bool KeyboardShortcutsWindowController::showsWarningMarkForShortcut(const KeyboardShortcut* shortcut) const {
+    if (!outline_) return false;
+    const long column = outline_->columnWithIdentifier("shortcut");
+    for (long row = 0; row < outline_->numberOfRows(); ++row) {
+        auto* cell = dynamic_cast<ShortcutCellView*>(outline_->viewAtColumn(column, row, true));
+        if (cell && cell->shortcut() == shortcut) return cell->showsWarningMark();
+    }
+    return false;
 }
 
 kit::ShortcutRecorder* KeyboardShortcutsWindowController::recorderForShortcut(const KeyboardShortcut* shortcut) const {

@@ -105,7 +105,10 @@ KeyboardShortcutsWindowController::KeyboardShortcutsWindowController(KeyboardSho
             updateConflictsButton();
             // Filtered rows follow the shortcuts' keys and conflicts.
             if (hasEffectiveFilter() || wasFiltered_) updateFilter();
-            else if (outline_) outline_->setNeedsDisplay();
+            else if (outline_) {
+                updateWarningMarks();
+                outline_->setNeedsDisplay();
+            }
         });
     });
     updateFilter();

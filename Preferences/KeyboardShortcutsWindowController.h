@@ -141,6 +141,8 @@ public:
     kit::ContextButton* gearButton() const { return gearButton_; }
     // The recorder of a shortcut's row while the row is laid out.
     kit::ShortcutRecorder* recorderForShortcut(const KeyboardShortcut* shortcut) const;
+    // Whether that row shows the warning mark (the shortcut has a warning).
+    bool showsWarningMarkForShortcut(const KeyboardShortcut* shortcut) const;
 
     // ---- outline data source and delegate
     long numberOfChildrenOfItem(kit::OutlineView&, kit::OutlineItem item) override;
@@ -190,6 +192,8 @@ private:
 
     void updateFilter();
     void reloadOutline();
+    // Rows shown follow their shortcuts' warnings (keys shared since).
+    void updateWarningMarks();
     void updateConflictsButton();
     void collectLeaves(const KeyboardShortcutTree& nodes, std::vector<const KeyboardShortcutNode*>& out) const;
     bool matchesSearch(const KeyboardShortcut& s) const;

@@ -15,12 +15,12 @@
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "helpers.subproj/AlignHelper.h"
+#include "inspectors.subproj/controls/ZDColorPopUpButton.h"
 #include "ZorvFoundation/ZFPreference.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Window.h"
-#include "kit/ColorWell.h"
 #include "kit/Matrix.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
@@ -355,20 +355,34 @@ std::vector<std::string> AppearancePreferences::keys() {
     return {"GuidesColor", "SmartGuidesColor", "BezierControlHandlesColor", "ControlPointSize"};
 }
 
+draw::Color AppearancePreferences::defaultColorForKey(const std::string& key) {
+    if (key == "GuidesColor") return draw::Color::calibratedRGB(0.2, 0.5, 1.0, 1);
+    if (key == "SmartGuidesColor") return draw::Color::calibratedRGB(1.0, 0.2, 0.6, 1);
+    return draw::Color::calibratedRGB(0.5, 0.5, 0.5, 1);
+}
+
 std::unique_ptr<kit::View> AppearancePreferences::makeControlBox() {
     auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 220));
     double y = 20;
-    auto well = [&](const char* title) {
+    auto popUp = [&](const char* title, const char* key) {
         view->addSubview(kit::TextField::labelWithString(draw::Rect(kLeft, y + 4, 200, 18), L(title)));
-        auto w = std::make_unique<kit::ColorWell>(draw::Rect(kLeft + 210, y, 60, 26));
-        w->setTarget(this);
-        w->setAction(kit::Selector("setValueForSender:"));
+        auto p = std::make_unique<ZDColorPopUpButton>(draw::Rect(kLeft + 210, y, 140, 26));
+        // The colour the canvas uses unset comes first, then common ones.
+        p->setAvailableColorsAndNames({{defaultColorForKey(key), L("Default")},
+                                       {draw::Color::calibratedRGB(0, 0, 1, 1), L("Blue")},
+                                       {draw::Color::calibratedRGB(0, 0.6, 0, 1), L("Green")},
+                                       {draw::Color::calibratedRGB(1, 0.5, 0, 1), L("Orange")},
+                                       {draw::Color::calibratedRGB(0.85, 0, 0, 1), L("Red")},
+                                       {draw::Color::calibratedRGB(0.6, 0, 0.8, 1), L("Purple")},
+                                       {draw::Color::calibratedGray(0, 1), L("Black")}});
+        p->setTarget(this);
+        p->setAction(kit::Selector("setValueForSender:"));
         y += 34;
-        return view->addSubview(std::move(w));
+        return view->addSubview(std::move(p));
     };
-    guides_ = well("Guides:");
-    smartGuides_ = well("Smart guides:");
-    handles_ = well("B\u00E9zier control handles:");
+    guides_ = popUp("Guides:", "GuidesColor");
+    smartGuides_ = popUp("Smart guides:", "SmartGuidesColor");
+    handles_ = popUp("B\u00E9zier control handles:", "BezierControlHandlesColor");
     view->addSubview(kit::TextField::labelWithString(draw::Rect(kLeft, y + 4, 200, 18), L("Control point size:")));
     auto seg = std::make_unique<kit::SegmentedControl>(draw::Rect(kLeft + 210, y, 240, 26));
     seg->setSegmentCount(3);
@@ -383,17 +397,17 @@ std::unique_ptr<kit::View> AppearancePreferences::makeControlBox() {
 
 void AppearancePreferences::updateUI() {
     if (!isControlBoxLoaded()) return;
-    const std::pair<kit::ColorWell*, const char*> wells[] = {
+    const std::pair<ZDColorPopUpButton*, const char*> popUps[] = {
         {guides_, "GuidesColor"}, {smartGuides_, "SmartGuidesColor"}, {handles_, "BezierControlHandlesColor"}};
-    for (auto [w, key] : wells)
-        if (auto c = defaults().colorForKey(key)) w->setColor(*c);
+    // An unset (or unreadable) key shows the colour the canvas draws with.
+    for (auto [p, key] : popUps) p->setSelectedColor(defaults().colorForKey(key).value_or(defaultColorForKey(key)));
     size_->setSelectedSegment(int(defaults().integerForKey("ControlPointSize")));
 }
 
 void AppearancePreferences::setValueForSender(kit::Object* sender) {
-    if (sender == guides_) defaults().setColor(guides_->color(), "GuidesColor");
-    else if (sender == smartGuides_) defaults().setColor(smartGuides_->color(), "SmartGuidesColor");
-    else if (sender == handles_) defaults().setColor(handles_->color(), "BezierControlHandlesColor");
+    if (sender == guides_) defaults().setColor(guides_->selectedColor(), "GuidesColor");
+    else if (sender == smartGuides_) defaults().setColor(smartGuides_->selectedColor(), "SmartGuidesColor");
+    else if (sender == handles_) defaults().setColor(handles_->selectedColor(), "BezierControlHandlesColor");
     else if (sender == size_) {
         defaults().setInteger(size_->selectedSegment(), "ControlPointSize");
         defaults().removeObjectForKey("AlwaysUseSmallKnobs");

@@ -21,18 +21,19 @@
 #include <vector>
 
 #include "ZorvAppKit/ZAPreferenceClient.h"
+#include "draw/Color.h"
 #include "foundation/ObserverToken.h"
 #include "kit/TableView.h"
 
 namespace kit {
 class Button;
-class ColorWell;
 class Control;
 class Matrix;
 class PopUpButton;
 class SegmentedControl;
 class TextField;
 }
+class ZDColorPopUpButton;
 class ZDTool;
 
 inline constexpr const char* ListViewPreferencesDidChangeNotification = "ListPreferencesChangedNotification";
@@ -203,16 +204,20 @@ public:
     std::vector<std::string> defaultsKeys() const override { return keys(); }
     void updateUI() override;
     void setValueForSender(kit::Object* sender) override;
-    kit::ColorWell* guidesColorButton() const { return guides_; }
+    ZDColorPopUpButton* guidesColorButton() const { return guides_; }
+    ZDColorPopUpButton* smartGuidesColorButton() const { return smartGuides_; }
+    ZDColorPopUpButton* bezierControlHandlesColorButton() const { return handles_; }
+    // What the canvas draws with while a colour key holds no colour.
+    static draw::Color defaultColorForKey(const std::string& key);
     kit::SegmentedControl* controlPointSizeSegmentedControl() const { return size_; }
 
 protected:
     std::unique_ptr<kit::View> makeControlBox() override;
 
 private:
-    kit::ColorWell* guides_ = nullptr;
-    kit::ColorWell* smartGuides_ = nullptr;
-    kit::ColorWell* handles_ = nullptr;
+    ZDColorPopUpButton* guides_ = nullptr;
+    ZDColorPopUpButton* smartGuides_ = nullptr;
+    ZDColorPopUpButton* handles_ = nullptr;
     kit::SegmentedControl* size_ = nullptr;
 };
 

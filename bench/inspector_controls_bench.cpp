@@ -4,11 +4,15 @@
 //   BM_StyleChits     every chit the style widget shows for a shape (fill,
 //                     stroke, shadow, font, image, shape, text placement)
 //                     and a line (stroke, line type, arrows, shadow) and
-//                     their all-styles chits: 13 chits, each building its
-//                     prototype and rendering it through ZDGraphic2Image at
-//                     2x (the font chit is laid out with pango, the missing
-//                     image and the text placement are named pictures)
+//                     their all-styles chits: 13 chits, each rendering its
+//                     prototype through ZDGraphic2Image at 2x (the font chit
+//                     is laid out with pango, the missing image and the text
+//                     placement are named pictures); as on a selection
+//                     change back to styles seen before, the prototypes are
+//                     the ones the chits made for those elements last time
 //   BM_RenderedChits  the chits of those kinds that go through the renderer
+//   BM_RenderedChitsNewStyles  the same for graphics with style elements the
+//                     chits have not seen: each prototype made anew
 //   BM_BareChitDraw   the baseline of BM_RenderedChits: the same prototypes,
 //                     made once beforehand, drawn with drawWithViewSettings
 //                     into cairo bitmaps of the same sizes and scales, each
@@ -95,6 +99,24 @@ void makeChits(benchmark::State& state, const std::vector<std::pair<std::shared_
 void BM_StyleChits(benchmark::State& state) { makeChits(state, chits().all); }
 void BM_RenderedChits(benchmark::State& state) { makeChits(state, chits().rendered); }
 
+// The same chits for graphics whose styles the chits have not seen: each
+// iteration takes the next of 16 copies of the shape and the line, each
+// with style elements of its own (equal in value), more than the chits keep
+// prototypes for, so every prototype is made anew.
+void BM_RenderedChitsNewStyles(benchmark::State& state) {
+    static const std::vector<Chits> copies(16);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        for (auto& [g, k] : copies[next].rendered) {
+            ZDStyleCell chit;
+            chit.setCellStyle(k, g);
+            benchmark::DoNotOptimize(chit.image());
+        }
+        next = (next + 1) % copies.size();
+    }
+    state.counters["chits"] = double(chits().rendered.size());
+}
+
 void BM_BareChitDraw(benchmark::State& state) {
     ZDDrawingViewProperties props;
     props.backingScale = Scale;
@@ -117,6 +139,7 @@ void BM_BareChitDraw(benchmark::State& state) {
 
 BENCHMARK(BM_StyleChits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderedChits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderedChitsNewStyles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareChitDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -130,10 +153,11 @@ int main(int argc, char** argv) {
                     chits().rendered.size(), Scale);
     });
     const double all = medians["BM_StyleChits"], rendered = medians["BM_RenderedChits"], bare = medians["BM_BareChitDraw"];
+    const double fresh = medians["BM_RenderedChitsNewStyles"];
     if (bare > 0)
         std::printf("\nmedians: set %.3f ms (target under 8 ms), rendered %.3f ms, bare %.3f ms, ratio %.2f "
-                    "(target within 1.5)\n",
-                    all, rendered, bare, rendered / bare);
+                    "(target within 1.5); new styles %.3f ms, ratio %.2f\n",
+                    all, rendered, bare, rendered / bare, fresh, fresh / bare);
     std::fflush(stdout);
     return 0;
 }

@@ -86,6 +86,7 @@ const kit::ActionTable& GraphTextView::actionTable() const {
          {"subscript:", &GraphTextView::subscript},
          {"superscript:", &GraphTextView::superscript},
          {"unscript:", &GraphTextView::unscript},
+         {"changeColor:", &GraphTextView::changeColor},
          {"undo:", &GraphTextView::undo},
          {"redo:", &GraphTextView::redo}});
     return table;

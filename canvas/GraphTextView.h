@@ -23,6 +23,7 @@
 // UTF-8 bytes of the plain text, as the find patterns and the spell checker
 // do; kit::TextView's own selection counts UTF-16 units.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class Graphic;
 class GraphicView;
 class TextArea;
 class ZAFindPattern;
+namespace kit {
+class ColorWell;
+}
 namespace fnd {
 class UndoManager;
 }
@@ -142,6 +146,15 @@ public:
 
     void undo(kit::Object* sender);
     void redo(kit::Object* sender);
+
+    // ---- colour (the colour panel's changeColor:)
+    // Colours the selection (an insertion point: the typing attributes) in
+    // the sender's colour, one undo step. While a colour well is attached
+    // to the colour panel the colour is the well's, and the text takes it
+    // only when the well takes text colour (see below).
+    void changeColor(kit::Object* sender);
+    // Whether an active colour well edits text colour; unset, none does.
+    static void setActiveColorWellTakesTextColor(std::function<bool(const kit::ColorWell&)> rule);
 
     // ---- geometry
     // Layout coordinates to this view's: the text area's transform into the

@@ -8,6 +8,7 @@
 #include "foundation/Strings.h"
 #include "inspectors.subproj/controls/CanvasSelectionView.h"
 #include "inspectors.subproj/controls/EditableTitlePopUpButton.h"
+#include "inspectors.subproj/controls/ZDColorPopUpButton.h"
 #include "inspectors.subproj/controls/RotationView.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDActionTextView.h"
@@ -147,6 +148,16 @@ void ZDControlsGallery::build() {
     for (int i = 0; i < 6; ++i) {
         auto* swatch = place(std::make_unique<ZDIColorSwatchButton>(draw::Rect{0, 0, 16, 16}), 520 + 24.0 * i, 246);
         swatch->setPreferenceName(std::string("Small ") + char('A' + i) + "1");
+    }
+
+    label(520, 276, "Colour pop-ups (plain, text colour)");
+    for (int i = 0; i < 2; ++i) {
+        auto* popUp = place(std::make_unique<ZDColorPopUpButton>(draw::Rect{0, 0, 120, 24}), 520 + 130.0 * i, 296);
+        popUp->setAvailableColorsAndNames({{draw::Color::blackColor(), tr("Black")},
+                                           {draw::Color::calibratedRGB(0.2, 0.5, 1.0, 1), tr("Blue")},
+                                           {draw::Color::calibratedRGB(0.85, 0, 0, 1), tr("Red")}});
+        popUp->setSelectedColor(i == 0 ? draw::Color::calibratedRGB(0.2, 0.5, 1.0, 1) : draw::Color::blackColor());
+        popUp->setIsTextColorPopUpButton(i == 1);
     }
 
     auto* dark = place(std::make_unique<kit::Button>(draw::Rect{0, 0, 160, 28}, tr("Dark Appearance"), kit::ButtonType::PushOnPushOff),

@@ -54,6 +54,9 @@ public:
 
     // The index of the "Other…" item.
     long indexOfOtherItem() const;
+    // The well that "Other…" attaches to the colour panel (none before the
+    // first use).
+    kit::ColorWell* panelColorWell() const { return panelWell_.get(); }
 
     const kit::ActionTable& actionTable() const override;
 

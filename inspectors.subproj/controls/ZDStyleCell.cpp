@@ -1,6 +1,8 @@
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -382,6 +384,98 @@ std::shared_ptr<Graphic> ZDStyleCell::prototypeForChit(const Graphic& g, unsigne
     return p;
 }
 
+namespace {
+
+// What a chit's prototype is made from: the kind, the picture's ink, the
+// graphic's line type, its style elements (immutable, so the same element
+// objects make the same prototype), its image fill and the attributes of its
+// text's first character. Anything else a prototype holds is fixed.
+struct ChitKey {
+    unsigned kinds = 0;
+    bool outlineIcon = false, isLine = false;
+    int lineType = 0;
+    draw::Color ink;
+    std::shared_ptr<const StyleElement> fill, stroke, shadow;
+    std::vector<std::shared_ptr<const StyleElement>> textStyles;
+    std::shared_ptr<const ImageFill> image;
+    std::optional<draw::TextAttributes> firstText;
+    bool operator==(const ChitKey&) const = default;
+};
+
+ChitKey chitKey(const Graphic& g, unsigned kinds, bool outlineIcon) {
+    using namespace ZDStyleKind;
+    ChitKey k;
+    k.kinds = kinds;
+    k.outlineIcon = outlineIcon;
+    k.ink = chitInk();
+    k.fill = g.fillStyle();
+    k.stroke = g.strokeStyle();
+    k.shadow = g.shadowStyle();
+    if (auto* l = dynamic_cast<const LineGraphic*>(&g)) {
+        k.isLine = true;
+        k.lineType = l->lineType();
+    }
+    if (kinds & (Font | TextPlacement)) {
+        StyleDictionary all;
+        g.addStylesToDictionary(all);
+        for (auto& [name, style] : all)
+            if (kindWantsElement(kinds & (Font | TextPlacement), name)) k.textStyles.push_back(style);
+    }
+    if (auto* solid = dynamic_cast<const SolidGraphic*>(&g)) {
+        k.image = solid->imageFill();
+        if (solid->textArea() && !solid->textArea()->isEmpty())
+            k.firstText = solid->textArea()->contents().attributesAtIndex(0);
+    }
+    return k;
+}
+
+// Prototypes made for recent chits; the least recently drawn one makes way
+// for a new one. A prototype is drawn and never changed once made, so chits
+// of the same key draw the same one, its outline paths and text layout
+// already made. Main thread only (chits render there).
+struct CachedPrototype {
+    ChitKey key;
+    std::shared_ptr<Graphic> prototype;
+    std::uint64_t lastUse = 0;
+};
+constexpr std::size_t PrototypeCacheSize = 48;
+
+struct PrototypeCache {
+    std::vector<CachedPrototype> entries;
+    std::uint64_t clock = 0;
+};
+
+PrototypeCache& prototypeCache() {
+    static PrototypeCache cache;
+    return cache;
+}
+
+std::shared_ptr<Graphic> cachedPrototypeForChit(const Graphic& g, unsigned kinds, bool outlineIcon) {
+    ChitKey key = chitKey(g, kinds, outlineIcon);
+    PrototypeCache& cache = prototypeCache();
+    const std::uint64_t now = ++cache.clock;
+    for (CachedPrototype& e : cache.entries) {
+        if (!(e.key == key)) continue;
+        e.lastUse = now;
+        return e.prototype;
+    }
+    auto p = ZDStyleCell::prototypeForChit(g, kinds, outlineIcon);
+    if (cache.entries.size() < PrototypeCacheSize) {
+        cache.entries.push_back({std::move(key), p, now});
+    } else {
+        // Replaced in place: the others stay where they are.
+        auto oldest = std::min_element(cache.entries.begin(), cache.entries.end(),
+                                       [](const CachedPrototype& a, const CachedPrototype& b) { return a.lastUse < b.lastUse; });
+        *oldest = {std::move(key), p, now};
+    }
+    return p;
+}
+
+}  // namespace
+
+void ZDStyleCell::clearPrototypeCache() { prototypeCache().entries.clear(); }
+std::size_t ZDStyleCell::cachedPrototypeCount() { return prototypeCache().entries.size(); }
+
 draw::Image::Ptr ZDStyleCell::styleChitImage(bool outlineIcon) const {
     using namespace ZDStyleKind;
     if (!graphic_) return nullptr;
@@ -396,7 +490,7 @@ draw::Image::Ptr ZDStyleCell::styleChitImage(bool outlineIcon) const {
     if (s == Shadow && !drawsShadow(g)) return named("NoShadow");
     if (s == Font) return fontChit(g);
 
-    auto p = prototypeForChit(g, s, outlineIcon);
+    auto p = cachedPrototypeForChit(g, s, outlineIcon);
     ZDGraphic2Image renderer(p ? std::vector<std::shared_ptr<Graphic>>{p} : std::vector<std::shared_ptr<Graphic>>{},
                              nullptr);
     renderer.setDrawBackground(false);

@@ -77,6 +77,10 @@ public:
     // The prototype the chit renders for the graphic's kinds, finished as the
     // kind asks (null for the font kind, tables and graphics of other classes).
     static std::shared_ptr<Graphic> prototypeForChit(const Graphic& graphic, unsigned kinds, bool outlineIcon);
+    // Chits draw a recent prototype made from the same elements again
+    // (tests: forget them; how many are kept).
+    static void clearPrototypeCache();
+    static std::size_t cachedPrototypeCount();
 
     // Device pixels per point of the chits drawn from now on (the screens'
     // largest factor, rounded up; 1 by default).

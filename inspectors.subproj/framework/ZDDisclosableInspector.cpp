@@ -7,6 +7,7 @@
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "canvas/GraphTextView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/ZDShownObjectSet.h"
@@ -172,6 +173,14 @@ void ZDDisclosableInspector::updateVisibility() {
 }
 
 // ---- controls
+
+void ZDDisclosableInspector::setColorForColorPopUp(const std::optional<draw::Color>& color,
+                                                   ZUIColorWellPopUpButton* popUp) {
+    if (!popUp || !color) return;
+    // A colour that only differs by rounding would rebuild the menu for nothing.
+    if (popUp->selectedColor().isSimilarTo(*color)) return;
+    popUp->setSelectedColor(*color);
+}
 
 std::vector<kit::Control*> ZDDisclosableInspector::subControlsForView(kit::View* view) {
     std::vector<kit::Control*> out;

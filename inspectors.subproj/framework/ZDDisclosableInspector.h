@@ -10,16 +10,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ZorvInspector/ZIInspector.h"
+#include "draw/Color.h"
 #include "draw/Geometry.h"
 
 class Graphic;
 class ZDContainingInspector;
 class ZDDisclosableView;
 class ZDShownObjectSet;
+class ZUIColorWellPopUpButton;
 namespace kit {
 class Control;
 class Button;
@@ -102,6 +105,9 @@ public:
     static std::string undoString(const std::string& key);
 
     // ---- controls
+    // Shows the colour in a colour pop-up without sending its action: none,
+    // or a colour like the one shown, leaves the pop-up as it is.
+    static void setColorForColorPopUp(const std::optional<draw::Color>& color, ZUIColorWellPopUpButton* popUp);
     // Every control inside the view, depth first (a control's own subviews are not searched).
     static std::vector<kit::Control*> subControlsForView(kit::View* view);
     void disableControlsIfOnlyInspectingLockedGraphics();

@@ -5,6 +5,7 @@
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "ZorvUI/ZUIFontPopUpButton.h"
 #include "foundation/Strings.h"
+#include "inspectors.subproj/controls/ZDColorPopUpButton.h"
 #include "inspectors.subproj/controls/ZDOffsetImageView.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/object/ZDImagePlacementInspector.h"
@@ -87,8 +88,10 @@ std::unique_ptr<kit::View> fontBody(ZDDisclosableInspector& owner, bool ruler) {
     if (ruler) rows.top = 4;
     const double y0 = rows.y(0);
     pane->fontFamilyPopUp = add(*body, std::make_unique<ZUIFontPopUpButton>(draw::Rect{8, y0, ruler ? 150.0 : 150.0, 22}));
-    pane->fontColorWell = add(*body, std::make_unique<ZUIColorWellPopUpButton>(
-                                         ruler ? draw::Rect{448, y0, 100, 22} : draw::Rect{164, y0, 124, 22}));
+    auto* fontColor = add(*body, std::make_unique<ZDColorPopUpButton>(
+                                     ruler ? draw::Rect{448, y0, 100, 22} : draw::Rect{164, y0, 124, 22}));
+    fontColor->setIsTextColorPopUpButton(true);
+    pane->fontColorWell = fontColor;
     pane->fontColorWell->setAvailableColorsAndNames({{draw::Color::blackColor(), L("Black")},
                                                      {draw::Color::deviceGray(0.5), L("Gray")},
                                                      {draw::Color::whiteColor(), L("White")},

@@ -206,7 +206,7 @@ void ZDITypeFont::update() {
     const auto& list = inspectingSolidGraphics();
     if (list.empty()) {
         selectedFont_.reset();
-        if (fontColorWell) fontColorWell->setSelectedColor(draw::Color::deviceGray(0.9)), fontColorWell->setEnabled(false);
+        if (fontColorWell) setColorForColorPopUp(draw::Color::deviceGray(0.9), fontColorWell), fontColorWell->setEnabled(false);
         if (fontFamilyPopUp) fontFamilyPopUp->setSelectedFontFamilyNames({}), fontFamilyPopUp->setEnabled(false);
         if (fontFacePopUp) fontFacePopUp->removeAllItems(), fontFacePopUp->setEnabled(false);
         currentFontForFacePopUp_.reset();
@@ -266,7 +266,7 @@ void ZDITypeFont::update() {
         color = defaultColorOf(*list.front());
     }
     selectedFont_ = firstFont;
-    if (fontColorWell) fontColorWell->setSelectedColor(color.value_or(draw::Color::blackColor())), fontColorWell->setEnabled(true);
+    if (fontColorWell) setColorForColorPopUp(color.value_or(draw::Color::blackColor()), fontColorWell), fontColorWell->setEnabled(true);
     setEnabled(fontPanelButton, true);
     if (fontFamilyPopUp) {
         fontFamilyPopUp->setEnabled(true);
@@ -347,7 +347,7 @@ void ZDITypeFont::updateFontColor() {
     const auto& c = ZDFontManager::fontColor();
     if (!c || !fontColorWell || !isViewLoaded()) return;
     kit::Window* w = view()->window();
-    if (w && w->isMainWindow()) fontColorWell->setSelectedColor(*c);
+    if (w && w->isMainWindow()) setColorForColorPopUp(*c, fontColorWell);
 }
 
 std::vector<std::string> ZDITypeFont::fontFamilies() const {

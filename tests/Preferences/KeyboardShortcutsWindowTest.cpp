@@ -13,6 +13,8 @@
 #include <fstream>
 
 #include "ShortcutTestSupport.h"
+#include "Preferences/KeyboardShortcutText.h"
+#include "Preferences/MenuKeyboardShortcut.h"
 #include "foundation/PropertyList.h"
 #include "draw/Context.h"
 #include "kit/Alert.h"
@@ -447,6 +449,62 @@ TEST_F(ShortcutsWindowTest, TheConflictsToggleShowsWhetherKeysAreShared) {
     runTurns();
     EXPECT_EQ(window->conflictButtonImageName(), "inactive");
     EXPECT_EQ(button->image(), inactive);
+}
+
+}  // namespace
+
+namespace {
+
+KeyboardShortcut* toolShortcut(KeyboardShortcutsController& controller, const ZDTool& tool) {
+    auto found = controller.shortcutsMatchingPredicate([&tool](const KeyboardShortcut& s) {
+        auto* t = dynamic_cast<const ToolKeyboardShortcut*>(&s);
+        return t && t->tool() == &tool;
+    });
+    return found.empty() ? nullptr : found.front();
+}
+
+// Rows whose shortcut has a warning show the mark: two tools given one key,
+// two menu commands given one key, a menu key without modifiers; rows
+// without one do not. A tool row records a key alone.
+TEST_F(ShortcutsWindowTest, RowsWithAWarningShowTheMarkToolsAndMenusAlike) {
+    window->showWindow(nullptr);
+    KeyboardShortcut* selection = toolShortcut(*controller, *toolList[0]);
+    KeyboardShortcut* shape = toolShortcut(*controller, *toolList[1]);
+    KeyboardShortcut* save = controller->menuShortcutWithIdentifier(kSave);
+    KeyboardShortcut* close = controller->menuShortcutWithIdentifier("File \u25B8 Close");
+    ASSERT_TRUE(selection && shape && save && close);
+    auto marks = [&] {
+        return std::vector<bool>{window->showsWarningMarkForShortcut(selection), window->showsWarningMarkForShortcut(shape),
+                                 window->showsWarningMarkForShortcut(save), window->showsWarningMarkForShortcut(close)};
+    };
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false, false, false}));
+
+    // The user records Selection's key in Shape's row: a key alone.
+    kit::ShortcutRecorder* recorder = window->recorderForShortcut(shape);
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_TRUE(recorder->beginRecording());
+    const std::string key = ZDLowercaseString(selection->savedShortcutString());
+    recorder->keyDown(kit::Event::key(kit::EventType::KeyDown, key, key, 0));
+    runTurns();
+    EXPECT_EQ(shape->savedShortcutString(), selection->savedShortcutString()) << "tools take a key alone";
+    EXPECT_EQ(toolList[1]->hotKey(), toolList[0]->hotKey());
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, false, false}));
+
+    // Close given Save's key; then Save without modifiers.
+    close->setArchiveString(save->savedShortcutString());
+    close->save();
+    runTurns();
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, true}));
+    close->setArchiveString("W");
+    close->save();
+    runTurns();
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, false, true})) << "a menu key without modifiers warns";
+    close->setArchiveString("\u2318W");
+    close->save();
+    shape->setArchiveString("S");
+    shape->save();
+    runTurns();
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false, false, false}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Preferences/KeyboardShortcutsController.h"
 #include "Preferences/PreferencesController.h"
 #include "Preferences/ZDPreferencePanes.h"
+#include "inspectors.subproj/controls/ZDColorPopUpButton.h"
 #include "ShortcutTestSupport.h"
 #include "ZorvAppKit/ZAPreferenceController.h"
 #include "control.subproj/GraphicViewController.h"
@@ -199,12 +200,44 @@ TEST(PreferencePanes, TheControlPointSizeRemovesTheSmallKnobSwitch) {
         EXPECT_FALSE(standard().hasApplicationValue("AlwaysUseSmallKnobs"));
     }
     // A colour chosen is stored under its key.
-    pane.guidesColorButton()->setColor(draw::Color::deviceRGB(0, 1, 0));
+    pane.guidesColorButton()->setSelectedColor(draw::Color::deviceRGB(0, 1, 0));
     pane.setValueForSender(pane.guidesColorButton());
     auto stored = ZAColorForKey(standard(), "GuidesColor");
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->red(), 0);
     EXPECT_EQ(stored->green(), 1);
+}
+
+// The three colour pop-ups show the stored colour, else the one the canvas
+// draws with; a colour chosen is stored under the pop-up's own key. None of
+// them edits text colour.
+TEST(PreferencePanes, TheAppearanceColourPopUpsShowAndStoreTheirKeys) {
+    AppearancePreferences pane;
+    pane.controlBox();
+    struct Case {
+        ZDColorPopUpButton* popUp;
+        const char* key;
+    };
+    const Case cases[] = {{pane.guidesColorButton(), "GuidesColor"},
+                          {pane.smartGuidesColorButton(), "SmartGuidesColor"},
+                          {pane.bezierControlHandlesColorButton(), "BezierControlHandlesColor"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_NE(c.popUp, nullptr);
+        EXPECT_FALSE(c.popUp->isTextColorPopUpButton());
+        standard().removeObjectForKey(c.key);
+        pane.updateUI();
+        EXPECT_EQ(c.popUp->selectedColor(), AppearancePreferences::defaultColorForKey(c.key)) << "unset";
+        ZASetColorForKey(standard(), draw::Color::calibratedRGB(0.1, 0.2, 0.3, 1), c.key);
+        pane.updateUI();
+        EXPECT_TRUE(c.popUp->selectedColor().isSimilarTo(draw::Color::calibratedRGB(0.1, 0.2, 0.3, 1)));
+        // The user picks the pop-up's second swatch.
+        c.popUp->chooseItemAtIndex(1);
+        auto stored = ZAColorForKey(standard(), c.key);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_TRUE(stored->isSimilarTo(c.popUp->availableColorsAndNames()[1].first));
+        standard().removeObjectForKey(c.key);
+    }
 }
 
 TEST(PreferencePanes, GeneralCheckboxesStoreAndPost) {

@@ -6,6 +6,7 @@
 
 #include "inspectors.subproj/ZDControlsGallery.h"
 #include "inspectors.subproj/framework/ZDIColorSwatchButton.h"
+#include "inspectors.subproj/controls/ZDColorPopUpButton.h"
 #include "inspectors.subproj/controls/CanvasSelectionView.h"
 #include "inspectors.subproj/controls/ZDStyleMatrix.h"
 #include "inspectors.subproj/controls/ZDStyleShelf.h"
@@ -28,6 +29,7 @@ TEST_F(RegistryTest, TheGalleryShowsTheControlsAndSwitchesTheAppearance) {
     EXPECT_EQ(countViews<ZDStyleMatrix>(*w.contentView()), 3u) << "two rows of chits and the shelf";
     EXPECT_EQ(countViews<CanvasSelectionView>(*w.contentView()), 1u);
     EXPECT_EQ(countViews<ZDIColorSwatchButton>(*w.contentView()), 12u) << "a row of large and a row of small swatches";
+    EXPECT_EQ(countViews<ZDColorPopUpButton>(*w.contentView()), 2u) << "a plain and a text colour pop-up";
     // Every chit of the sample shape has a picture with something in it.
     std::function<void(const kit::View&)> visit = [&](const kit::View& v) {
         if (auto* m = dynamic_cast<const ZDStyleMatrix*>(&v); m && m->chitCount() == 8 && !dynamic_cast<const ZDStyleShelfMatrix*>(m))
