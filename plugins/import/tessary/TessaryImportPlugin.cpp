@@ -3,6 +3,7 @@
 // mapping of the template's texts to the outline's columns), and makes the
 // converter and the importer findable by name for pasted outlines.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -206,6 +207,18 @@ extern "C" bool zd_tessary_add_outline_items(const char* data, std::size_t lengt
     ZDOutlinerXMLConverter converter;
     std::optional<TYOutline> outline = converter.loadXMLRepresentation(std::string_view(data, length));
     if (!outline) return false;
+    // Without a template mapping a topic's text is its row's values, which
+    // are gathered only for an outline with a note column: one without
+    // counts its topic column as that, so the topics keep their texts.
+    auto names = [&](const std::optional<std::string>& id) {
+        return id && std::any_of(outline->columns.begin(), outline->columns.end(),
+                                 [&](const TYColumn& c) { return c.identifier == *id; });
+    };
+    if (!names(outline->noteColumn)) {
+        if (names(outline->outlineColumn)) outline->noteColumn = outline->outlineColumn;
+        else if (!outline->columns.empty() && outline->columns.front().identifier)
+            outline->noteColumn = outline->columns.front().identifier;
+    }
     DPOutlinerImport importer;
     importer.setModel(model->shared_from_this());
     importer.setPrototypeStyleTree(OutlineStyler::styleTreeForModel(*model));

@@ -228,9 +228,7 @@ std::shared_ptr<Graphic> DPOutlinerImport::addShapeForItem(const TYItem& item, s
         }
     } else {
         draw::AttributedString rowText;
-        // Without a mapping (pasted or dropped items) the row text is the
-        // topic's text, so it is made whether or not there is a note column.
-        if (noteColumnIndex_ != -1 || mapping_.empty())
+        if (noteColumnIndex_ != -1)
             for (const auto& value : cols) {
                 if (value.empty()) continue;
                 if (!rowText.empty()) rowText.append(draw::AttributedString("\n"));
