@@ -72,20 +72,41 @@ void showStyleName(kit::PopUpButton& popUp, const std::string& name) {
     popUp.selectItemAtIndex(0);
 }
 
-// The style menu: the application's outline styles; without the
-// application, the templates found by title, one item each.
+// The style menu: the application's outline styles, each group's title
+// (not choosable) above its styles; without the application, the templates
+// found by title, one item each. The pop-up takes choices among its own
+// items at once (a submenu's items would act only on a later turn of the
+// run loop, which need not come while the panel is up), so the groups'
+// submenus are laid out in the pop-up's own list.
 void fillStyleMenu(kit::PopUpButton& popUp, StylePopUpTarget& target) {
     kit::Menu& menu = *popUp.menu();
     const kit::Selector action("stylePopUpAction:");
-    if (!LayoutManager::buildStyleMenu(menu, &target, action)) {
-        menu.removeAllItems();
-        for (const std::string& title : ZDTessaryFilter::templateTitles()) {
-            const std::string path = ZDTessaryFilter::templateWithTitle(title);
-            if (path.empty()) continue;
-            kit::MenuItem* item = menu.addItem(title, action, "");
-            item->setTarget(&target);
-            item->setRepresentedObject(ZDOutlineStyle{nullptr, path});
+    menu.removeAllItems();
+    kit::Menu styles;
+    if (LayoutManager::buildStyleMenu(styles, &target, action)) {
+        for (std::size_t i = 0; i < styles.numberOfItems(); ++i) {
+            kit::MenuItem* group = styles.itemAt(i);
+            kit::Menu* members = group->submenu();
+            if (!members) continue;
+            if (menu.numberOfItems() > 0) menu.addItem(kit::MenuItem::separatorItem());
+            kit::MenuItem* title = menu.addItem(group->title(), kit::Selector(), "");
+            title->setEnabled(false);
+            for (std::size_t k = 0; k < members->numberOfItems(); ++k) {
+                const kit::MenuItem* style = members->itemAt(k);
+                kit::MenuItem* item = menu.addItem(style->title(), style->action(), "");
+                item->setTarget(style->target());
+                item->setRepresentedObject(style->representedObject());
+                item->setIndentationLevel(1);
+            }
         }
+        return;
+    }
+    for (const std::string& title : ZDTessaryFilter::templateTitles()) {
+        const std::string path = ZDTessaryFilter::templateWithTitle(title);
+        if (path.empty()) continue;
+        kit::MenuItem* item = menu.addItem(title, action, "");
+        item->setTarget(&target);
+        item->setRepresentedObject(ZDOutlineStyle{nullptr, path});
     }
 }
 

@@ -447,11 +447,17 @@ TEST_F(TessaryFiles, TheStylePopUpIsTheOutlineStyleMenu) {
         titles.push_back(styles.title());
         rowCounts.push_back(popUps.size() - 1);
         if (shown++ > 0) return kit::AlertFirstButtonReturn;  // Import
-        // Org chosen from the group's submenu, as a user does; then Use Template.
+        // The group's title (not choosable) above its two styles.
         kit::MenuItem* group = styles.menu()->itemWithTitle("Basic");
-        EXPECT_TRUE(group && group->submenu());
-        if (!group || !group->submenu()) return kit::AlertFirstButtonReturn + 1;
-        group->submenu()->performActionForItemAt(1);
+        EXPECT_TRUE(group && !group->isEnabled() && !group->action());
+        const long at = styles.menu()->indexOfItem(group);
+        kit::MenuItem* choice = styles.itemAtIndex(at + 2);
+        if (!group || !choice || choice->title() != "Org") {
+            ADD_FAILURE() << "no Org below Basic";
+            return kit::AlertFirstButtonReturn + 1;
+        }
+        // Org chosen, as a user does; then Use Template.
+        styles.chooseItemAtIndex(at + 2);
         titles.push_back(styles.title());
         return kit::AlertFirstButtonReturn + 2;
     });
