@@ -16,6 +16,7 @@
 #include "kit/Document.h"
 #include "kit/Pasteboard.h"
 #include "kit/WindowController.h"
+#include "sidebar/ZDOutlineStyleMenu.h"
 #include "stencils/ZDStencilScriptActions.h"
 
 namespace {
@@ -42,6 +43,10 @@ public:
             for (const auto& group : resourceManager().groupsForResourceType(ZUIResourceTypeTemplate))
                 paths.insert(paths.end(), group.urls.begin(), group.urls.end());
             return paths;
+        };
+        ZDApplicationServices::shared().buildStyleMenu = [this](kit::Menu& menu, kit::Responder* target,
+                                                                const kit::Selector& action) {
+            ZDBuildOutlineStyleMenu(menu, target, action, resourceManager().groupsForResourceType(ZUIResourceTypeTemplate));
         };
         installWindowDocumentAdapter<ZDAbstractDocument>();
         // Shape files are read by the model's loadable shapes.

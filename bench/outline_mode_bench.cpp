@@ -7,9 +7,10 @@
 //
 //   BM_OutlineForModel    the provider's outline of the canvas, uncached
 //                         (forgotten, then derived again from the graphics and lines)
-//   BM_BareTreeFromLines  the same tree from the line ends with plain maps:
+//   BM_BareTreeFromLines  the same tree with plain maps: the topics, their
+//                         places and the line ends read from the canvas, then
 //                         children lists, parents counted, siblings sorted by
-//                         place (the ends and places read before timing)
+//                         place
 //   BM_OutlineAddChild    one Add Child on a leaf through the provider: the
 //                         insertion, the line, the placement, the restyle,
 //                         and the reload of the canvas's rows in a kit outline
@@ -61,9 +62,8 @@ struct Scene {
     fnd::UndoManager undo;
     ZDModel* model = nullptr;
     std::vector<std::shared_ptr<Graphic>> topics;
-    // Read before timing: each line's tail and head topic, and each topic's place.
+    // Each line's tail and head topic.
     std::vector<std::pair<std::size_t, std::size_t>> ends;
-    std::vector<std::pair<double, double>> places;
     std::unique_ptr<OutliningSidebarLogicProvider> provider;
     std::unique_ptr<kit::Window> window;
     kit::OutlineView* outline = nullptr;
@@ -108,7 +108,6 @@ struct Scene {
             }
             level = next;
         }
-        for (const auto& g : topics) places.emplace_back(g->geometricBounds().origin.x, g->geometricBounds().origin.y);
         if (*ZD_BENCH_STYLE_TEMPLATE) OutlineStyler::setStyleDocumentAt(ZD_BENCH_STYLE_TEMPLATE, {model}, nullptr);
         LayoutInfo info = model->layoutInfo();
         info.autoStyle = true;
@@ -177,19 +176,33 @@ void BM_BareTreeFromLines(benchmark::State& state) {
         int parents = 0;
     };
     for (auto _ : state) {
+        // What the tree is made of, read from the canvas: the topics, their
+        // places and the lines' ends.
         std::unordered_map<const Graphic*, std::size_t> index;
+        index.reserve(s.topics.size());
         std::vector<Node> nodes;
         nodes.reserve(s.topics.size());
-        for (const auto& g : s.topics) {
+        std::vector<std::pair<double, double>> places;
+        places.reserve(s.topics.size());
+        std::vector<std::pair<const Graphic*, const Graphic*>> lineEnds;
+        lineEnds.reserve(s.ends.size());
+        for (const auto& g : s.model->graphics()) {
+            if (g->isLineGraphic()) {
+                auto* line = static_cast<const LineGraphic*>(g.get());
+                lineEnds.emplace_back(line->tailGraphic(), line->headGraphic());
+                continue;
+            }
             index.emplace(g.get(), nodes.size());
             nodes.push_back({g.get(), {}, 0});
+            places.emplace_back(g->geometricBounds().origin.x, g->geometricBounds().origin.y);
         }
-        for (auto [tail, head] : s.ends) {
-            const std::size_t t = index.at(s.topics[tail].get()), h = index.at(s.topics[head].get());
-            nodes[t].children.push_back(h);
-            ++nodes[h].parents;
+        for (auto [tail, head] : lineEnds) {
+            auto t = index.find(tail), h = index.find(head);
+            if (t == index.end() || h == index.end()) continue;
+            nodes[t->second].children.push_back(h->second);
+            ++nodes[h->second].parents;
         }
-        auto before = [&](std::size_t a, std::size_t b) { return s.places[a] < s.places[b]; };
+        auto before = [&](std::size_t a, std::size_t b) { return places[a] < places[b]; };
         std::vector<std::size_t> roots;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             std::sort(nodes[i].children.begin(), nodes[i].children.end(), before);

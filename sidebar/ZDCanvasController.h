@@ -80,6 +80,14 @@ public:
     bool validateMenuItem(kit::MenuItem& item) override;
     void deleteRows(kit::Object* sender);
     void duplicateRows(kit::Object* sender);
+    // paste: in the Outline view, outliner items on the general pasteboard
+    // become topics of the canvas shown (one undo step "Paste"); otherwise,
+    // and when they hold no outline, the canvas view pastes as an outline
+    // (ZDOutlinePaste.cpp).
+    void pasteRows(kit::Object* sender);
+    bool validatePaste(kit::MenuItem& item);
+    // The outliner items' part of pasteRows: true when they were added.
+    bool pasteOutlinerItems(kit::Pasteboard& pasteboard, ZDModel* canvas);
     void viewDidMoveToWindow() override;
 
     // ---- items

@@ -513,13 +513,15 @@ void ZDCanvasOutlineView::doCommandBySelector(kit::Selector sel) {
 const kit::ActionTable& ZDCanvasOutlineView::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDCanvasOutlineView>(
         kit::OutlineView::actionTable(),
-        {{"delete:", &ZDCanvasOutlineView::deleteRows}, {"duplicate:", &ZDCanvasOutlineView::duplicateRows}});
+        {{"delete:", &ZDCanvasOutlineView::deleteRows}, {"duplicate:", &ZDCanvasOutlineView::duplicateRows},
+         {"paste:", &ZDCanvasOutlineView::pasteRows}});
     return table;
 }
 
 bool ZDCanvasOutlineView::validateMenuItem(kit::MenuItem& item) {
     const std::string_view name = item.action().name();
     if (name == "delete:" || name == "duplicate:") return !owner_->isReadOnly() && !selectedRowIndexes().empty();
+    if (name == "paste:") return validatePaste(item);
     return kit::OutlineView::validateMenuItem(item);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DravelShapes/ZDApplicationServices.h"
 #include "kit/Selector.h"
 
 class ZDPortfolio;
@@ -15,11 +16,7 @@ class Menu;
 class Responder;
 }
 
-// What an item of the menu stands for: the opened template and its file.
-struct ZDOutlineStyle {
-    std::shared_ptr<ZDPortfolio> document;
-    std::string path;
-};
+// Each item's represented object is a ZDOutlineStyle (the opened template and its file).
 
 // Empties the menu, then adds for each group holding an outline style an
 // item titled with the group's name whose submenu lists its styles (file

@@ -4,8 +4,23 @@
 // tests and tools leave it empty and the plug-ins use their own defaults.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class ZDPortfolio;
+namespace kit {
+class Menu;
+class Responder;
+class Selector;
+}  // namespace kit
+
+// What an item of the outline style menu stands for (its represented
+// object): the template, opened, and its file.
+struct ZDOutlineStyle {
+    std::shared_ptr<ZDPortfolio> document;
+    std::string path;
+};
 
 struct ZDApplicationServices {
     // The path of the template of that title in the resource manager's
@@ -13,6 +28,10 @@ struct ZDApplicationServices {
     std::function<std::string(const std::string& title)> templateWithTitle;
     // The paths of the resource manager's templates, group by group.
     std::function<std::vector<std::string>()> templatePaths;
+    // Fills the menu with the outline styles of the resource manager's
+    // templates, group by group, each item sending the action to the target
+    // with its ZDOutlineStyle as represented object (LayoutManager::buildStyleMenu).
+    std::function<void(kit::Menu& menu, kit::Responder* target, const kit::Selector& action)> buildStyleMenu;
 
     static ZDApplicationServices& shared();
 };

@@ -1,5 +1,7 @@
 #include "kit/DialogSupport.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,6 +12,7 @@
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/PopUpButton.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/QtBridge.h"
@@ -70,6 +73,20 @@ public:
             }
     }
     std::vector<QPointer<QWidget>> hosted_;
+    // The pop-up buttons among them: their widgets let the mouse through to
+    // a kit window, which a dialog is not, so a press here opens their menu.
+    std::vector<std::pair<QPointer<QWidget>, PopUpButton*>> popUps_;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton)
+            for (auto& [w, popUp] : popUps_)
+                if (w && w->parentWidget() == this && !w->isHidden() && w->geometry().contains(e->position().toPoint())) {
+                    popUp->mouseDown(Event::mouse(EventType::LeftMouseDown, {}, nullptr));
+                    return;
+                }
+        QWidget::mousePressEvent(e);
+    }
 };
 
 void placeControls(View& root, View& view, ControlHost& host) {
@@ -84,6 +101,7 @@ void placeControls(View& root, View& view, ControlHost& host) {
             w->setGeometry(int(r.minX() - bounds.minX()), int(top), int(r.size.width), int(r.size.height));
             w->show();
             host.hosted_.push_back(w);
+            if (auto* popUp = dynamic_cast<PopUpButton*>(sub.get())) host.popUps_.emplace_back(w, popUp);
         }
         placeControls(root, *sub, host);
     }
@@ -107,6 +125,14 @@ std::vector<draw::Rect> hostedControlFrames(void* host) {
     for (const auto& w : h->hosted_)
         if (w && w->parentWidget() == h) out.push_back({double(w->x()), double(w->y()), double(w->width()), double(w->height())});
     return out;
+}
+
+void pressHost(void* host, draw::Point at) {
+    auto* h = static_cast<QWidget*>(host);
+    const QPointF local(at.x, at.y);
+    QMouseEvent down(QEvent::MouseButtonPress, local, h->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(h, &down);
 }
 
 void destroyHost(void* host) { delete static_cast<QWidget*>(host); }

@@ -49,6 +49,9 @@ void* hostViewControls(View& view, void* parent);
 // widget holds, and its destruction.
 std::vector<draw::Rect> hostedControlFrames(void* host);
 void destroyHost(void* host);
+// Tests: a left mouse press at a point of the host (its coordinates, y down),
+// as the dialog's widget gets it.
+void pressHost(void* host, draw::Point at);
 
 // Tests: a save panel's Qt dialog, made but not shown; optionally the user
 // picks entry index of its type pop-up.

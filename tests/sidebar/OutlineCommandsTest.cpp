@@ -593,3 +593,75 @@ TEST_F(OutlineCommandsTest, OutlinerItemsDroppedOnATopicGoOntoItsCanvas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Edit ▸ Paste with the Outline view in front: outliner items become topics
+// of the canvas shown, as one "Paste" step; without an outline, or outside
+// the Outline view, or in a read-only document, no topic is made.
+TEST_F(OutlineCommandsTest, PastedOutlinerItemsBecomeTopicsOfTheShownCanvas) {
+    const auto plugin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "app" /
+                        "plug-ins" / "TessaryImport.zdplugin";
+    ASSERT_TRUE(fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()));
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline><columns outline-column=\"t\">"
+        "<column id=\"t\" type=\"text\"><title><text><p><run><lit>Topic</lit></run></p></text></title></column>"
+        "</columns><root><item><values><text><p><run><lit>Plan</lit></run></p></text></values><children>"
+        "<item><values><text><p><run><lit>Build</lit></run></p></text></values></item></children></item></root></outline>";
+    auto copyItems = [](const std::string& data) {
+        kit::Pasteboard& pb = kit::Pasteboard::general();
+        pb.declareTypes({ZDOutlinerItemsPboardType}, nullptr);
+        pb.setString(data, ZDOutlinerItemsPboardType);
+    };
+    wc->window()->makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(wc->window()->makeFirstResponder(o));
+    const kit::Selector paste("paste:");
+    // The menu item reaches the sidebar, which takes it though the canvas view takes no outliner items.
+    auto enabled = [&] {
+        kit::MenuItem item("Paste", paste);
+        kit::Responder* target = kit::Application::shared().targetForAction(paste);
+        return target == o && o->validateMenuItem(item);
+    };
+    auto pasteNow = [&] { kit::Application::shared().sendAction(paste, nullptr, nullptr); };
+
+    // An outline without a note column: the items' texts are still their topics' texts.
+    copyItems(xml);
+    EXPECT_TRUE(enabled());
+    doUndoRedo(pasteNow, "Paste");
+    EXPECT_EQ(rows(), "Canvas 1(Plan(Build) R1(A(B C)) R2) Canvas 2(X)");
+    doc->undoManager()->undo();
+    turn();
+
+    // Elsewhere the canvas view's own answer decides.
+    auto canvasViewAnswer = [&] {
+        kit::MenuItem item("Paste", paste);
+        return std::optional<bool>(wc->graphicView()->validateMenuItem(item));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::optional<bool> enabled;  // none: as the canvas view answers
+    } cases[] = {
+        {"data that holds no outline", [&] { copyItems("not an outline"); }, true},
+        {"the Layers view", [&] { copyItems(xml); cc->setViewType(0); }, std::nullopt},
+        {"a read-only document", [&] { copyItems(xml); wc->viewModel()->setReadOnly(true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        turn();
+        wc->window()->makeFirstResponder(o);
+        EXPECT_EQ(enabled(), c.enabled ? *c.enabled : *canvasViewAnswer());
+        const fnd::Value before = plist();
+        const bool couldUndo = doc->undoManager()->canUndo();
+        pasteNow();
+        turn();
+        EXPECT_EQ(firstDifference(plist(), before), "");
+        EXPECT_EQ(doc->undoManager()->canUndo(), couldUndo);
+        cc->setViewType(2);
+        wc->viewModel()->setReadOnly(false);
+        turn();
+    }
+}
+
+}  // namespace

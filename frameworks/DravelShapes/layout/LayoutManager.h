@@ -28,6 +28,11 @@ class TextArea;
 class ZDModel;
 class ZDOutlineNode;
 class ZDPortfolio;
+namespace kit {
+class Menu;
+class Responder;
+class Selector;
+}  // namespace kit
 namespace fnd {
 class Operation;
 }
@@ -95,6 +100,11 @@ public:
     static std::shared_ptr<ZDOutlineNode> styleRootForPortfolio(const ZDPortfolio* portfolio);
     // The first of the graphic's text areas that has text, else its first; null without one.
     static TextArea* firstTextAreaWithContents(const Graphic& graphic);
+    // Empties the menu and fills it with the outline styles (templates whose
+    // first canvas lays itself out), a submenu per template group, through
+    // the application (ZDApplicationServices). False, the menu untouched,
+    // when no application put the builder there.
+    static bool buildStyleMenu(kit::Menu& menu, kit::Responder* target, const kit::Selector& action);
 
     // The snapshot a layout of graphics would run on (main thread).
     static LayoutGraph snapshotForGraphics(ZDModel& model, const std::vector<std::shared_ptr<Graphic>>& graphics);

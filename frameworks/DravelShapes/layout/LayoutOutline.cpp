@@ -1,6 +1,6 @@
 // The outline of a canvas, derived from its graphics and the lines joining them.
 #include <algorithm>
-#include <deque>
+#include <cstdint>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -15,67 +15,101 @@ bool isTopic(const Graphic& g) {
     return !g.isLineGraphic() && !g.isConsideredALine() && !g.isLineLabel() && !g.isCanvasBackgroundGraphic();
 }
 
+// Topic numbers by graphic address: open addressing over a power-of-two
+// table at most half full, cleared with the derivation.
+class TopicIndex {
+public:
+    explicit TopicIndex(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count) capacity *= 2;
+        mask_ = capacity - 1;
+        slots_.assign(capacity, Slot{nullptr, 0});
+    }
+    // Adds the graphic as topic n unless it is listed already; true when added.
+    bool insert(const Graphic* g, std::uint32_t n) {
+        for (std::size_t i = slotOf(g);; i = (i + 1) & mask_) {
+            if (slots_[i].graphic == g) return false;
+            if (!slots_[i].graphic) {
+                slots_[i] = {g, n};
+                return true;
+            }
+        }
+    }
+    long find(const Graphic* g) const {
+        if (!g) return -1;
+        for (std::size_t i = slotOf(g);; i = (i + 1) & mask_) {
+            if (slots_[i].graphic == g) return slots_[i].topic;
+            if (!slots_[i].graphic) return -1;
+        }
+    }
+
+private:
+    struct Slot {
+        const Graphic* graphic;
+        std::uint32_t topic;
+    };
+    std::size_t slotOf(const Graphic* g) const {
+        const auto bits = reinterpret_cast<std::uintptr_t>(g) >> 4;
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+// Calls fn for every line of the graphics, members of groups included.
+template <class Fn>
+void forEachLine(const std::vector<std::shared_ptr<Graphic>>& graphics, Fn& fn) {
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        if (g->isLineGraphic()) fn(static_cast<LineGraphic*>(g.get()));
+        else if (g->isGroup()) forEachLine(static_cast<Group*>(g.get())->graphics(), fn);
+    }
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<ZDOutlineNode>> LayoutManager::outlineForGraphics(
     const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model, bool) {
     // The topics in list order (a graphic listed twice counts once, at its
-    // first place), found by address through a sorted table.
-    std::vector<const Graphic*> listed;
+    // first place), each as its place in the list.
+    std::vector<std::size_t> listed;
     listed.reserve(graphics.size());
-    for (const auto& g : graphics)
-        if (g && isTopic(*g)) listed.push_back(g.get());
-    std::vector<std::pair<const Graphic*, std::size_t>> index;
-    index.reserve(listed.size());
-    for (std::size_t i = 0; i < listed.size(); ++i) index.emplace_back(listed[i], i);
-    std::sort(index.begin(), index.end());
-    std::vector<bool> keep(listed.size(), false);
-    for (std::size_t i = 0; i < index.size(); ++i)
-        if (i == 0 || index[i].first != index[i - 1].first) keep[index[i].second] = true;
-    std::vector<std::shared_ptr<Graphic>> topics;
-    topics.reserve(listed.size());
-    std::vector<std::size_t> topicAt(listed.size(), 0);
-    for (std::size_t i = 0; i < listed.size(); ++i)
-        if (keep[i]) {
-            topicAt[i] = topics.size();
-            topics.push_back(const_cast<Graphic*>(listed[i])->shared_from_this());
-        }
-    index.erase(std::unique(index.begin(), index.end(), [](auto& x, auto& y) { return x.first == y.first; }),
-                index.end());
-    for (auto& e : index) e.second = topicAt[e.second];
-    auto find = [&](const Graphic* g) -> long {
-        auto it = std::lower_bound(index.begin(), index.end(), g, [](auto& e, const Graphic* k) { return e.first < k; });
-        return it != index.end() && it->first == g ? static_cast<long>(it->second) : -1;
-    };
+    TopicIndex index(graphics.size());
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        const Graphic* g = graphics[i].get();
+        if (g && isTopic(*g) && index.insert(g, static_cast<std::uint32_t>(listed.size()))) listed.push_back(i);
+    }
+    const std::size_t count = listed.size();
     auto topicOf = [&](Graphic* g) -> long {
         for (Graphic* p = g; p; p = p->group())
-            if (long i = find(p); i >= 0) return i;
+            if (long i = index.find(p); i >= 0) return i;
         return -1;
     };
     // The lines between topics, tail to head, as lists of children (one array for all).
-    std::vector<std::pair<std::size_t, std::size_t>> edges;
-    std::vector<int> incoming(topics.size(), 0);
-    for (Graphic* g : model.allGraphics()) {
-        if (!g->isLineGraphic()) continue;
-        auto* line = static_cast<LineGraphic*>(g);
-        long t = topicOf(line->tailGraphic()), h = topicOf(line->headGraphic());
-        if (t < 0 || h < 0 || t == h) continue;
-        edges.emplace_back(static_cast<std::size_t>(t), static_cast<std::size_t>(h));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    std::vector<int> incoming(count, 0);
+    auto addLine = [&](LineGraphic* line) {
+        const long t = topicOf(line->tailGraphic());
+        if (t < 0) return;
+        const long h = topicOf(line->headGraphic());
+        if (h < 0 || t == h) return;
+        edges.emplace_back(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(h));
         ++incoming[static_cast<std::size_t>(h)];
-    }
-    std::vector<std::size_t> first(topics.size() + 1, 0), heads(edges.size());
+    };
+    forEachLine(model.graphics(), addLine);
+    std::vector<std::uint32_t> first(count + 1, 0), heads(edges.size());
     for (auto& e : edges) ++first[e.first + 1];
-    for (std::size_t i = 0; i < topics.size(); ++i) first[i + 1] += first[i];
+    for (std::size_t i = 0; i < count; ++i) first[i + 1] += first[i];
     {
-        std::vector<std::size_t> at(first.begin(), first.end() - 1);
+        std::vector<std::uint32_t> at(first.begin(), first.end() - 1);
         for (auto& e : edges) heads[at[e.first]++] = e.second;
     }
 
     const bool vertical = model.layoutInfo().isVertical();
     // Siblings in the order of their places: across the rank first, then along it.
-    std::vector<std::pair<double, double>> keys(topics.size());
-    for (std::size_t i = 0; i < topics.size(); ++i) {
-        const draw::Point o = topics[i]->geometricBounds().origin;
+    std::vector<std::pair<double, double>> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const draw::Point o = graphics[listed[i]]->geometricBounds().origin;
         keys[i] = vertical ? std::pair{o.x, o.y} : std::pair{o.y, o.x};
     }
     auto before = [&](std::size_t a, std::size_t b) {
@@ -83,48 +117,68 @@ std::vector<std::shared_ptr<ZDOutlineNode>> LayoutManager::outlineForGraphics(
         return a < b;
     };
 
-    std::vector<std::shared_ptr<ZDOutlineNode>> nodes(topics.size());
-    for (std::size_t i = 0; i < topics.size(); ++i) nodes[i] = std::make_shared<ZDOutlineNode>(topics[i]);
-    std::vector<bool> placed(topics.size(), false);
+    // Each node is owned by nodes[i] until it is placed under its parent
+    // (or among the roots); node[i] reaches it throughout.
+    std::vector<std::shared_ptr<ZDOutlineNode>> nodes(count);
+    std::vector<ZDOutlineNode*> node(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        nodes[i] = std::make_shared<ZDOutlineNode>(graphics[listed[i]]);
+        node[i] = nodes[i].get();
+    }
+    std::vector<bool> placed(count, false);
     std::vector<std::size_t> roots;
 
     // Breadth first from the roots, so a topic goes under the parent nearest a root.
-    auto grow = [&](std::vector<std::size_t> starts) {
-        std::deque<std::size_t> queue(starts.begin(), starts.end());
-        for (std::size_t s : starts) placed[s] = true;
-        std::vector<std::size_t> kids;
-        while (!queue.empty()) {
-            std::size_t n = queue.front();
-            queue.pop_front();
+    std::vector<std::size_t> queue;
+    queue.reserve(count);
+    std::vector<std::size_t> kids;
+    std::vector<std::shared_ptr<ZDOutlineNode>> children;
+    auto grow = [&](std::size_t from) {
+        for (std::size_t q = from; q < queue.size(); ++q) {
+            const std::size_t n = queue[q];
             kids.clear();
-            for (std::size_t k = first[n]; k < first[n + 1]; ++k) {
+            for (std::uint32_t k = first[n]; k < first[n + 1]; ++k) {
                 const std::size_t c = heads[k];
-                if (!placed[c] && std::find(kids.begin(), kids.end(), c) == kids.end()) kids.push_back(c);
-            }
-            std::sort(kids.begin(), kids.end(), before);
-            for (std::size_t c : kids) {
+                if (placed[c]) continue;  // elsewhere already, or twice from here
                 placed[c] = true;
-                nodes[n]->insertChild(nodes[c], nodes[n]->children().size());
+                kids.push_back(c);
+            }
+            if (kids.empty()) continue;
+            std::sort(kids.begin(), kids.end(), before);
+            children.clear();
+            children.reserve(kids.size());
+            for (std::size_t c : kids) {
+                children.push_back(std::move(nodes[c]));
                 queue.push_back(c);
             }
+            node[n]->adoptNewChildren(std::move(children));
+            children = {};
         }
     };
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < topics.size(); ++i)
-        if (incoming[i] == 0) starts.push_back(i);
-    roots = starts;
-    grow(starts);
-    // What only cycles reach: the first unplaced topic of each becomes a root.
-    std::vector<std::size_t> order(topics.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), before);
-    for (std::size_t i : order)
-        if (!placed[i]) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (incoming[i] == 0) {
             roots.push_back(i);
-            grow({i});
+            placed[i] = true;
+            queue.push_back(i);
         }
+    grow(0);
+    // What only cycles reach: the first unplaced topic of each becomes a root.
+    if (queue.size() < count) {
+        std::vector<std::size_t> order(count);
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), before);
+        for (std::size_t i : order)
+            if (!placed[i]) {
+                roots.push_back(i);
+                placed[i] = true;
+                const std::size_t from = queue.size();
+                queue.push_back(i);
+                grow(from);
+            }
+    }
     std::sort(roots.begin(), roots.end(), before);
     std::vector<std::shared_ptr<ZDOutlineNode>> result;
-    for (std::size_t r : roots) result.push_back(nodes[r]);
+    result.reserve(roots.size());
+    for (std::size_t r : roots) result.push_back(std::move(nodes[r]));
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDApplicationServices.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/layout/LayoutManager.h"
@@ -63,4 +64,11 @@ TextArea* LayoutManager::firstTextAreaWithContents(const Graphic& graphic) {
     for (TextArea* t : texts)
         if (t && !t->isEmpty()) return t;
     return texts.front();
+}
+
+bool LayoutManager::buildStyleMenu(kit::Menu& menu, kit::Responder* target, const kit::Selector& action) {
+    const auto& build = ZDApplicationServices::shared().buildStyleMenu;
+    if (!build) return false;
+    build(menu, target, action);
+    return true;
 }

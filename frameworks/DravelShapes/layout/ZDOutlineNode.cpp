@@ -26,6 +26,12 @@ void ZDOutlineNode::insertChild(const std::shared_ptr<ZDOutlineNode>& child, std
     keep->parent_ = this;
 }
 
+void ZDOutlineNode::adoptNewChildren(std::vector<std::shared_ptr<ZDOutlineNode>> children) {
+    for (auto& c : children) c->parent_ = this;
+    if (children_.empty()) children_ = std::move(children);
+    else children_.insert(children_.end(), std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
+}
+
 void ZDOutlineNode::removeChild(ZDOutlineNode* child) {
     auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
     if (it == children_.end()) return;

@@ -30,6 +30,9 @@ public:
     // Inserts (index clamped to the end), taking the child from its former parent.
     void insertChild(const std::shared_ptr<ZDOutlineNode>& child, std::size_t index);
     void removeChild(ZDOutlineNode* child);
+    // A tree being built: the receiver takes these nodes, which have no
+    // parent and are none of its ancestors, as its children (appended).
+    void adoptNewChildren(std::vector<std::shared_ptr<ZDOutlineNode>> children);
     long indexOfChild(const ZDOutlineNode* child) const;
 
     ZDOutlineNode* descendantNodeForGraphic(const Graphic* graphic) const;

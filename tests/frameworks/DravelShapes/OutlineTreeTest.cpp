@@ -171,3 +171,97 @@ TEST(OutlineTree, MovesKeepEachNodeOnceAndRefuseCycles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The derivation's odd inputs: each case edits the small diagram, then lists
+// the graphics given to the derivation (null: the canvas's own list).
+TEST(OutlineTree, OddInputsGiveEachTopicOnce) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::shared_ptr<Graphic>>(SmallDiagram&)> edit;
+        const char* expected;
+    };
+    auto line = [](SmallDiagram& d, Graphic* tail, Graphic* head) {
+        auto l = LineGraphic::lineWithPoints({{0, 0}, {1, 1}});
+        d.model->layers()[0]->addGraphic(l, nullptr);
+        l->setTail(tail, nullptr);
+        l->setHead(head, nullptr);
+        return l;
+    };
+    const Case cases[] = {
+        {"a second line between the same topics",
+         [&](SmallDiagram& d) {
+             line(d, d.a.get(), d.b.get());
+             return d.model->graphics();
+         },
+         "root(R1(A(B C)) R2)"},
+        {"a line from a topic to itself",
+         [&](SmallDiagram& d) {
+             line(d, d.r2.get(), d.r2.get());
+             return d.model->graphics();
+         },
+         "root(R1(A(B C)) R2)"},
+        {"a topic listed twice and a null",
+         [&](SmallDiagram& d) {
+             auto list = d.model->graphics();
+             list.push_back(d.a);
+             list.insert(list.begin(), nullptr);
+             return list;
+         },
+         "root(R1(A(B C)) R2)"},
+        {"a line with a loose end",
+         [&](SmallDiagram& d) {
+             line(d, d.r2.get(), nullptr);
+             line(d, nullptr, d.r2.get());
+             return d.model->graphics();
+         },
+         "root(R1(A(B C)) R2)"},
+        {"only some graphics listed: lines to others are left out",
+         [&](SmallDiagram& d) {
+             return std::vector<std::shared_ptr<Graphic>>{d.a, d.b, d.c};
+         },
+         "root(A(B C))"},
+        {"a line ending on a group's member leads to the group",
+         [&](SmallDiagram& d) {
+             ZDLayer* layer = d.model->layers()[0].get();
+             auto member = shape("Rectangle", {400, 100, 60, 30}, "M");
+             auto other = shape("Rectangle", {500, 100, 60, 30}, "N");
+             auto group = Group::groupWithGraphics({member, other});
+             layer->addGraphic(group, nullptr);
+             line(d, d.r2.get(), member.get());
+             return d.model->graphics();
+         },
+         "root(R1(A(B C)) R2(?))"},
+        {"a line inside a group joins topics too",
+         [&](SmallDiagram& d) {
+             ZDLayer* layer = d.model->layers()[0].get();
+             auto l = LineGraphic::lineWithPoints({{0, 0}, {1, 1}});
+             auto spare = shape("Rectangle", {600, 600, 10, 10}, "S");
+             auto group = Group::groupWithGraphics({l, spare});
+             layer->addGraphic(group, nullptr);
+             l->setTail(d.r2.get(), nullptr);
+             l->setHead(d.b.get(), nullptr);
+             return d.model->graphics();
+         },
+         // R2 is a root, so B goes under it, one step from a root, not under A;
+         // the group (left of R1, as its line reaches over to B) is a root.
+         "root(? R1(A(C)) R2(B))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDiagram d;
+        const auto list = c.edit(d);
+        auto root = std::make_shared<ZDOutlineNode>();
+        root->setChildren(LayoutManager::outlineForGraphics(list, *d.model, true));
+        ZDOutlineTree t(root);
+        // Every listed topic once.
+        std::vector<const Graphic*> seen;
+        t.walk([&](ZDOutlineNode& n) { seen.push_back(n.graphic().get()); });
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+        EXPECT_EQ(d.describe(*t.rootNode()), c.expected);
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+
 #include "KitTestEnvironment.h"
 #include "foundation/FileTypes.h"
 #include "kit/Alert.h"
@@ -11,6 +12,7 @@
 #include "kit/DialogSupport.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/PopUpButton.h"
 #include "kit/SavePanel.h"
 #include "kit/TextField.h"
 #include "kit/View.h"
@@ -148,6 +150,25 @@ TEST_F(DialogChrome, AnAccessoryViewsControlsArePlacedAtTheirFramesAndStayTheVie
     EXPECT_NE(label->nativeWidget(), nullptr);
     check->setTitle("Still here");
     EXPECT_EQ(check->title(), "Still here");
+}
+
+TEST_F(DialogChrome, APressOnAnAccessoryPopUpOpensItsMenu) {
+    View accessory(Rect(0, 0, 300, 60));
+    auto* popUp = accessory.addSubview(std::make_unique<PopUpButton>(Rect(100, 20, 150, 24)));
+    popUp->addItemsWithTitles({"One", "Two", "Three"});
+    int shown = 0;
+    PopUpButton::setChoiceHandler([&](PopUpButton& b) {
+        ++shown;
+        return &b == popUp ? 2L : -1L;
+    });
+    void* host = dialogs::hostViewControls(accessory, nullptr);
+    dialogs::pressHost(host, {10, 10});  // beside it: nothing
+    EXPECT_EQ(shown, 0);
+    dialogs::pressHost(host, {150, 28});  // on it (top = 60 - (20 + 24) = 16)
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 2);
+    PopUpButton::setChoiceHandler(nullptr);
+    dialogs::destroyHost(host);
 }
 
 namespace {

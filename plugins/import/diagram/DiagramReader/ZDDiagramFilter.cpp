@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <system_error>
 
@@ -29,7 +30,12 @@
 
 namespace fs = std::filesystem;
 
+int ZDDebugD2 = 0;
+
 namespace {
+
+// Diagnostics at a level: 1 the lines skipped as unknown, 2 everything found too.
+bool tracing(int level) { return level == 1 ? ZDDebugD2 != 0 : ZDDebugD2 == 2; }
 
 constexpr const char* ErrorDomain = "DravelErrorDomain";
 
@@ -49,6 +55,7 @@ double number(const std::string& s) {
 std::optional<std::shared_ptr<const LineEnd>> lineEndNamed(const std::string& name) {
     int type = name == "arrow" ? 1 : name == "solidCircle" ? 3 : name == "hollowArrow" ? 2 : name == "doubleArrow" ? 5
              : name == "circle" ? 4 : 0;
+    if (type == 0 && tracing(1)) fnd::logf("            unknown arrow type %s", name.c_str());
     return LineEnd::lineEndForType(type);
 }
 
@@ -63,7 +70,12 @@ public:
     void run() {
         while (pos_ < s_.size()) {
             char c = s_[pos_];
-            if (c == '\t' || c == '#') {
+            if (c == '\t') {
+                std::string skipped = restOfLine();
+                if (tracing(1)) fnd::logf("main loop, skipping %s", skipped.c_str());
+                continue;
+            }
+            if (c == '#') {
                 restOfLine();
                 continue;
             }
@@ -73,6 +85,7 @@ public:
             }
             std::string word = token();
             skipSpaces();
+            if (tracing(2)) fnd::logf("found controlWordToken %s", word.c_str());
             if (word == "symbol") symbol();
             else if (word == "vertex") vertex();
             else if (word == "line") line();
@@ -85,7 +98,12 @@ public:
                 else if (double g = number(rest); g > 0 && g < 10000) grid.gridSpacing = g;
                 f_.model()->setGridInfo(grid, nullptr);
             } else {
-                restOfLine();
+                static const std::set<std::string> ignored = {
+                    "viewSize",       "viewOrigin",    "windowOrigin", "palette",  "visibleOrigin",
+                    "defaultFont",    "defaultFontSize", "printInfoFile", "colorFile", "showTools"};
+                std::string rest = restOfLine();
+                if (!ignored.count(word) && tracing(1))
+                    fnd::logf("control word bad, skipping %s %s", word.c_str(), rest.c_str());
             }
         }
     }
@@ -135,7 +153,16 @@ private:
         ++pos_;
         std::string word = token();
         skipSpaces();
+        if (tracing(2)) fnd::logf("        found attributeToken %s", word.c_str());
         return word;
+    }
+    // The rest of an attribute line whose word the record does not know.
+    void unknownAttribute(const char* record, const std::string& word) {
+        std::string rest = restOfLine();
+        if (tracing(1)) fnd::logf("            unknown %s attribute, skipping %s %s", record, word.c_str(), rest.c_str());
+    }
+    static void found(const char* record, const std::optional<unsigned long long>& n) {
+        if (tracing(2)) fnd::logf("    found %s %llu", record, n.value_or(0));
     }
     static std::string unquoted(std::string v) {
         while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
@@ -146,7 +173,11 @@ private:
         while (pos_ < s_.size() && s_[pos_] != '{' && !isLineEnd(s_[pos_])) ++pos_;
         return ZDDiagramFilter::attributedStringFromRTF(s_, pos_);
     }
-    void endRecord() { restOfLine(); }
+    // The line that ends a record is skipped whole.
+    void endRecord(const char* what = "line") {
+        std::string skipped = restOfLine();
+        if (tracing(2)) fnd::logf("    end %s, skipping %s", what, skipped.c_str());
+    }
 
     // "colorIndex N": the list's colour at N. Without a colour list colours
     // are ignored; an index past the list's end stops the import.
@@ -199,6 +230,7 @@ private:
 
     void symbol() {
         auto n = recordNumber();
+        found("symbol", n);
         auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 1, 1});
         bool isDefault = false, framed = false, filled = false, shadowed = false, locked = false;
         draw::Point origin, size;
@@ -229,7 +261,8 @@ private:
             } else if (w == "rtfText") {
                 if (auto text = richText()) g->textArea()->setContents(*text, nullptr);
             } else if (w == "fillColor" || w == "frameColor" || w == "shadowColor") applyColour(*g, w);
-            else restOfLine();  // originalSize, unknown words
+            else if (w == "originalSize") restOfLine();
+            else unknownAttribute("shape", w);
         }
         endRecord();
         g->setStrokeStyleDraws(framed, nullptr);
@@ -291,12 +324,14 @@ private:
 
     void vertex() {
         auto n = recordNumber();
+        found("vertex", n);
         bool isDefault = false;
         draw::Point p;
         while (auto word = attribute()) {
             if (*word == "default") isDefault = true, restOfLine();
             else if (*word == "location") p = pair();
-            else restOfLine();
+            else if (*word == "layer") restOfLine();
+            else unknownAttribute("vertex", *word);
         }
         endRecord();
         if (!isDefault && n) register_(*n, 0, nullptr, p);
@@ -311,6 +346,7 @@ private:
 
     void line() {
         auto n = recordNumber();
+        found("line", n);
         auto g = LineGraphic::lineWithPoints({});
         std::vector<draw::Point> points;
         Graphic* tail = nullptr;
@@ -336,6 +372,7 @@ private:
                 auto from = recordNumber();
                 int type = -1;
                 Graphic* thing = from ? shapeOf(*from, &type) : nullptr;
+                if (tracing(2)) fnd::logf("        line from thing %llu, type %d", from.value_or(0), type);
                 if (from && f_.things_.count(*from) && type != 0) {
                     draw::Point c;
                     if (thing) {
@@ -353,6 +390,11 @@ private:
                 while (pos_ + 1 < s_.size() && s_[pos_] == '\t' && std::isdigit(static_cast<unsigned char>(s_[pos_ + 1]))) {
                     ++pos_;
                     auto step = recordNumber();
+                    if (tracing(2)) {
+                        auto it = step ? f_.things_.find(*step) : f_.things_.end();
+                        fnd::logf("        line midpoint thing %llu, type %d, skipping? %d", step.value_or(0),
+                                  it == f_.things_.end() ? -1 : it->second.type, first ? 1 : 0);
+                    }
                     if (!first && step) {
                         auto it = f_.things_.find(*step);
                         if (it != f_.things_.end() && it->second.type == 0) points.push_back(it->second.point);
@@ -361,6 +403,7 @@ private:
                 }
                 int type = -1;
                 Graphic* thing = to ? shapeOf(*to, &type) : nullptr;
+                if (tracing(2)) fnd::logf("        line endpoint thing %llu, type %d", to.value_or(0), type);
                 if (thing && type != 0) {
                     head = thing;
                     draw::Rect b = thing->geometricBounds();
@@ -387,7 +430,8 @@ private:
             } else if (w == "labelPosition") theLabel(), labelPosition = number(restOfLine());
             else if (w == "labelOffset") theLabel(), labelOffset = number(restOfLine());
             else if (w == "fillColor" || w == "frameColor" || w == "shadowColor") applyColour(*g, w);
-            else restOfLine();
+            else if (w == "labelWidth") restOfLine();
+            else unknownAttribute("line", w);
         }
         endRecord();
         g->setStrokeStyleDraws(framed, nullptr);
@@ -412,6 +456,7 @@ private:
 
     void group() {
         auto n = recordNumber();
+        found("group", n);
         std::vector<std::shared_ptr<Graphic>> members;
         draw::Point origin, size;
         bool locked = false;
@@ -436,9 +481,9 @@ private:
             else if (*word == "size") size = pair();
             else if (*word == "rotationAngle") rotation = -number(restOfLine());
             else if (*word == "locked") locked = true, restOfLine();
-            else restOfLine();
+            else unknownAttribute("group", *word);
         }
-        endRecord();
+        endRecord("group");
         auto group = Group::groupWithGraphics(members);
         if (!group) return;
         group->setUniqueID(uid);

@@ -23,6 +23,12 @@ class Graphic;
 class GraphDocument;
 class ZDPortfolio;
 
+// The reader's diagnostic level, 0 at load: at 0 only failures are logged;
+// at any other value also every line skipped as unknown; at 2 also every
+// control word, record, attribute word and line end found. A developer sets
+// it (from a debugger or a host); the lines go to the program's log.
+extern "C" int ZDDebugD2;
+
 inline constexpr const char* Diagram2DocumentType = "Lighthouse Diagram2 File Format";
 inline constexpr const char* Diagram2PaletteType = "Lighthouse Diagram2 Palette Format";
 

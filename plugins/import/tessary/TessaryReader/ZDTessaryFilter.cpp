@@ -23,6 +23,7 @@
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/Bundle.h"
+#include "foundation/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -92,10 +93,28 @@ ZDTessaryFilter::Hooks& ZDTessaryFilter::hooks() {
 std::string ZDTessaryFilter::templateWithTitle(const std::string& title) {
     if (hooks().templateWithTitle) return hooks().templateWithTitle(title);
     // The application's resource manager, when it is running.
-    if (const auto& find = ZDApplicationServices::shared().templateWithTitle) return find(title);
-    for (const fs::path& p : allTemplates())
-        if (p.stem().string() == title) return p.string();
+    std::vector<std::string> paths;
+    if (const auto& find = ZDApplicationServices::shared().templateWithTitle) {
+        if (std::string found = find(title); !found.empty()) return found;
+        if (const auto& all = ZDApplicationServices::shared().templatePaths) paths = all();
+    } else {
+        for (const fs::path& p : allTemplates()) {
+            if (p.stem().string() == title) return p.string();
+            paths.push_back(p.string());
+        }
+    }
+    // A name the style pop-up showed ("Group/Name"), as the user default keeps it.
+    if (title.find('/') != std::string::npos)
+        for (const std::string& path : paths)
+            if (LayoutManager::categoryAndNameForURL(path) == title) return path;
     return {};
+}
+
+std::string ZDTessaryFilter::styleNameForTemplate(const std::string& path) {
+    if (path.empty()) return {};
+    std::string name = LayoutManager::categoryAndNameForURL(path).value_or("");
+    if (name.empty()) name = fs::path(path.rfind("file:", 0) == 0 ? fnd::pathOfFileURL(path) : path).stem().string();
+    return name;
 }
 
 std::vector<std::string> ZDTessaryFilter::templateTitles() {
@@ -173,6 +192,20 @@ void ZDTessaryFilter::chooseTemplateWithTitle(const std::string& title) {
     if (!setCurrentTemplate(path)) return;
     ZFPreferenceWrapper::sharedPreferenceWrapper().setObject(LastOutlineImportStylePreferenceKey, fnd::Value(title));
     findUniqueArraysOfText();
+}
+
+bool ZDTessaryFilter::takeOutlineStyle(const ZDOutlineStyle& style) {
+    std::shared_ptr<ZDStyleTree> tree;
+    if (style.document && !style.document->models().empty())
+        tree = std::make_shared<ZDStyleTree>(style.document->models().front(), style.document);
+    else if (!style.document)
+        tree = ZDStyleTree::withTemplateURL(style.path);
+    if (!tree || !tree->model()) return false;
+    setCurrentTemplate(std::move(tree), style.path);
+    ZFPreferenceWrapper::sharedPreferenceWrapper().setObject(LastOutlineImportStylePreferenceKey,
+                                                            fnd::Value(styleNameForTemplate(style.path)));
+    findUniqueArraysOfText();
+    return true;
 }
 
 fnd::Status ZDTessaryFilter::setupForURL(const std::string& path, const fnd::Value& settings) {

@@ -22,6 +22,7 @@
 #include "draw/Geometry.h"
 
 class ZDPortfolio;
+struct ZDOutlineStyle;
 namespace draw {
 class Image;
 }
@@ -75,6 +76,15 @@ public:
     void setCurrentTemplate(std::shared_ptr<ZDStyleTree> tree, std::string path);
     // The panel's choice: stores the title as the user default and takes the template.
     void chooseTemplateWithTitle(const std::string& title);
+    // A style chosen from the outline style menu (the template already
+    // opened, or only its file): takes it, stores its display name as the
+    // user default and rebuilds the rows. False, nothing changed, when it
+    // has no canvas or cannot be read.
+    bool takeOutlineStyle(const ZDOutlineStyle& style);
+    // The name the style pop-up shows for a template and the user default
+    // keeps: its folders below "Templates" and its name, else its file name
+    // without extension ("" for no template).
+    static std::string styleNameForTemplate(const std::string& path);
 
     // The rows of the mapping table (the template's distinct texts) and the
     // automatic mapping from the hints, titles and places.

@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "foundation/Log.h"
 #include "plugins/import/diagram/DiagramReader/ZDDiagramFilter.h"
 #include "plugins/import/diagram/DiagramReader/ZDImageUnarchiver.h"
 
@@ -204,6 +205,74 @@ TEST(ZDImageUnarchiver, BitmapsOfEachLayout) {
         }
     }
     EXPECT_FALSE(ZDImageUnarchiver("no landmarks here").attemptToReadImage());
+}
+
+}  // namespace
+
+namespace {
+
+// The reader's diagnostics at each level: at 0 only failures, at 1 also the
+// lines skipped as unknown, at 2 also what it finds.
+TEST_F(DiagramImport, DiagnosticsFollowTheDebugLevel) {
+    const std::string text =
+        "\tstray line\n"
+        "showTools\n"
+        "mystery 1 2\n"
+        "symbol 1\n\tlocation 0 0\n\toriginalSize 5 5\n\tsparkle 3\nend\n"
+        "vertex 2\n\tlayer 4\n\tlocation 10 10\n\twobble\nend\n"
+        "line 3\n\tfrom 1\n\tto 1\n\t8\n\t2\n\theadType zigzag\n\tlabelWidth 9\n\tglow yes\nend\n"
+        "group 4\n1\n\tlayer 1\n\tspin 2\nend group\n"
+        "line 5\n\tfrom 9\nend\n";
+    const std::vector<std::string> unknown = {
+        "main loop, skipping \tstray line",  // the whole line
+        "control word bad, skipping mystery 1 2",
+        "            unknown shape attribute, skipping sparkle 3",
+        "            unknown vertex attribute, skipping wobble ",
+        "            unknown arrow type zigzag",
+        "            unknown line attribute, skipping glow yes",
+        "            unknown group attribute, skipping spin 2",
+    };
+    const std::vector<std::string> found = {
+        "found controlWordToken symbol",
+        "    found symbol 1",
+        "        found attributeToken location",
+        "    end line, skipping end",
+        "    found vertex 2",
+        "    found line 3",
+        "        line from thing 1, type 1",
+        "        line midpoint thing 8, type -1, skipping? 1",
+        "        line midpoint thing 2, type 0, skipping? 0",
+        "        line endpoint thing 1, type 1",
+        "    found group 4",
+        "    end group, skipping end group",
+        "        line from thing 9, type -1",
+    };
+    // Lines at every level: the failure of a line with too few points.
+    const std::string failure = "Warning: line has too few points (1)";
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        SetUp();
+        ZDDebugD2 = level;
+        fnd::LogCapture log;
+        const bool ok = filter.importText(text, "/nowhere").ok();
+        ZDDebugD2 = 0;
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(log.contains(failure));
+        for (const std::string& line : unknown) {
+            const auto lines = log.lines();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), level >= 1 ? 1 : 0) << line;
+        }
+        for (const std::string& line : found) {
+            const auto lines = log.lines();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line) > 0, level == 2) << line;
+        }
+        // Known words are never reported as unknown, whatever the level.
+        for (const char* known : {"showTools", "originalSize", "labelWidth", "unknown vertex attribute, skipping layer"})
+            for (const std::string& line : log.lines())
+                EXPECT_EQ(line.find(std::string("skipping ") + known), std::string::npos) << line;
+        // The import itself is the same at every level.
+        EXPECT_EQ(graphics().size(), 3u);  // the group (holding the symbol) and the two lines
+    }
 }
 
 }  // namespace

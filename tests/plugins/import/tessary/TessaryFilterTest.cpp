@@ -24,6 +24,13 @@
 #include "foundation/Bundle.h"
 #include "foundation/ClassRegistry.h"
 #include "foundation/FileTypes.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "ZorvFoundation/ZFPreference.h"
+#include "kit/Alert.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/TestHooks.h"
+#include "kit/View.h"
 #include "plugins/import/tessary/TessaryReader/ZDOutlinerXMLConverter.h"
 #include "plugins/import/tessary/TessaryReader/ZDTessaryFilter.h"
 
@@ -388,3 +395,128 @@ TEST_F(TessaryFiles, TemplatesComeFromTheApplicationsResourceManager) {
     EXPECT_EQ(ZDTessaryFilter::templateTitles(), (std::vector<std::string>{"Org", "Plan"}));
     ZDApplicationServices::shared() = {};
 }
+
+namespace {
+
+// The pop-ups of the plug-in's panel, in order: the style pop-up first, then one per mapping row.
+std::vector<kit::PopUpButton*> popUpsOf(const kit::Alert& alert) {
+    std::vector<kit::PopUpButton*> out;
+    if (kit::View* v = alert.accessoryView())
+        for (const auto& sub : v->subviews())
+            if (auto* p = dynamic_cast<kit::PopUpButton*>(sub.get())) out.push_back(p);
+    return out;
+}
+
+TEST_F(TessaryFiles, TheStylePopUpIsTheOutlineStyleMenu) {
+    auto bundle = fnd::Bundle::bundleWithPath(ZD_BINARY_DIR "/app/plug-ins/TessaryImport.zdplugin");
+    ASSERT_TRUE(bundle && bundle->load());
+    // Below a "Templates" folder, as the application's templates are.
+    fs::create_directories(dir / "Templates" / "Basic");
+    const std::string text = writeTemplate(dir / "Templates" / "Basic" / "Text.dvtemplate", {"Topic"});
+    const std::string org = writeTemplate(dir / "Templates" / "Basic" / "Org.dvtemplate", {"Who", "What"});
+    ZFPreferenceWrapper::sharedPreferenceWrapper().setObject(LastOutlineImportStylePreferenceKey, fnd::Value(""));
+    ZDApplicationServices::shared().templateWithTitle = [&](const std::string& title) {
+        return title == "Text" ? text : title == "Org" ? org : std::string();
+    };
+    ZDApplicationServices::shared().templatePaths = [&] { return std::vector<std::string>{text, org}; };
+    // The application's menu: one group of the two styles, each opened.
+    int builds = 0;
+    kit::Responder* target = nullptr;
+    ZDApplicationServices::shared().buildStyleMenu = [&](kit::Menu& menu, kit::Responder* t, const kit::Selector& action) {
+        ++builds;
+        target = t;
+        EXPECT_EQ(action, kit::Selector("stylePopUpAction:"));
+        menu.removeAllItems();
+        auto group = std::make_shared<kit::Menu>("Basic");
+        for (const std::string& path : {text, org}) {
+            auto document = std::make_shared<ZDPortfolio>();
+            ASSERT_TRUE(readPortfolio(*document, path));
+            kit::MenuItem* item = group->addItem(fs::path(path).stem().string(), action, "");
+            item->setTarget(t);
+            item->setRepresentedObject(ZDOutlineStyle{document, path});
+        }
+        menu.addItem("Basic", kit::Selector(), "")->setSubmenu(group);
+    };
+    std::vector<std::string> titles;
+    std::vector<std::size_t> rowCounts;
+    int shown = 0;
+    kit::testing::setAlertResponder([&](const kit::Alert& alert) -> long {
+        auto popUps = popUpsOf(alert);
+        if (popUps.empty()) return kit::AlertFirstButtonReturn + 1;  // not the panel: cancel
+        kit::PopUpButton& styles = *popUps.front();
+        titles.push_back(styles.title());
+        rowCounts.push_back(popUps.size() - 1);
+        if (shown++ > 0) return kit::AlertFirstButtonReturn;  // Import
+        // The group's title (not choosable) above its two styles.
+        kit::MenuItem* group = styles.menu()->itemWithTitle("Basic");
+        EXPECT_TRUE(group && !group->isEnabled() && !group->action());
+        const long at = styles.menu()->indexOfItem(group);
+        kit::MenuItem* choice = styles.itemAtIndex(at + 2);
+        if (!group || !choice || choice->title() != "Org") {
+            ADD_FAILURE() << "no Org below Basic";
+            return kit::AlertFirstButtonReturn + 1;
+        }
+        // Org chosen, as a user does; then Use Template.
+        styles.chooseItemAtIndex(at + 2);
+        titles.push_back(styles.title());
+        return kit::AlertFirstButtonReturn + 2;
+    });
+    // The panel is run as the application runs it.
+    ZDImportFilter::setPanelPresenter([](ZDImportFilter& f) { return f.runPanel(); });
+    auto filter = fnd::ClassRegistry::shared().make<ZDImportFilter>("ZDTessaryFilter");
+    ASSERT_TRUE(filter);
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    auto canvas = portfolio->addModelAtIndex(0, nullptr);
+    filter->setModel(canvas);
+    filter->setFileType(fnd::TypeTessaryTy3);
+    const fnd::Status status = filter->readFromLocation(write("o.ty3", Outline), nullptr);
+    kit::testing::setAlertResponder(nullptr);
+    ZDImportFilter::setPanelPresenter(nullptr);
+    const std::string stored =
+        ZFPreferenceWrapper::sharedPreferenceWrapper().stringForKey(LastOutlineImportStylePreferenceKey);
+    const std::string found = ZDTessaryFilter::templateWithTitle("Basic/Org");
+    ZDApplicationServices::shared() = {};
+    ZFPreferenceWrapper::sharedPreferenceWrapper().setObject(LastOutlineImportStylePreferenceKey, fnd::Value(""));
+
+    EXPECT_TRUE(status.ok());
+    EXPECT_GE(builds, 2);  // each showing of the panel fills the menu afresh
+    EXPECT_NE(target, nullptr);
+    // The starting template's name (the plug-in's default, "Diagrams/Diagram"),
+    // the chosen one's at once, and again in the fresh panel.
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(titles[0], "Diagrams/Diagram");
+    EXPECT_EQ(titles[1], "Basic/Org");
+    EXPECT_EQ(titles[2], "Basic/Org");
+    // The fresh panel's rows are Org's two texts and the notes row.
+    ASSERT_EQ(rowCounts.size(), 2u);
+    EXPECT_EQ(rowCounts[1], 3u);
+    // The display name is kept and leads back to the template.
+    EXPECT_EQ(stored, "Basic/Org");
+    EXPECT_EQ(found, org);
+    EXPECT_EQ(canvas->outlineStyleURL(), org);
+}
+
+TEST_F(TessaryFiles, AStyleThatCannotBeReadChangesNothing) {
+    ZDTessaryFilter filter;
+    const std::string tpl = writeTemplate(dir / "t.dvtemplate", {"Who"});
+    ASSERT_TRUE(filter.setCurrentTemplate(tpl));
+    struct Case {
+        const char* name;
+        ZDOutlineStyle style;
+    } cases[] = {
+        {"a file that is no template", {nullptr, write("bad.dvtemplate", "not a document")}},
+        {"a missing file", {nullptr, (dir / "missing.dvtemplate").string()}},
+        {"a document without canvases", {std::make_shared<ZDPortfolio>(), (dir / "empty.dvtemplate").string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(filter.takeOutlineStyle(c.style));
+        EXPECT_EQ(filter.currentTemplateURL(), tpl);
+    }
+    // Names: below "Templates" the folders and name; elsewhere the file name.
+    EXPECT_EQ(ZDTessaryFilter::styleNameForTemplate("/x/Templates/Basic.old/Tree.dvtemplate"), "Basic/Tree");
+    EXPECT_EQ(ZDTessaryFilter::styleNameForTemplate("/x/elsewhere/Tree.dvtemplate"), "Tree");
+    EXPECT_EQ(ZDTessaryFilter::styleNameForTemplate(""), "");
+}
+
+}  // namespace
