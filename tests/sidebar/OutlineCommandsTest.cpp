@@ -654,6 +654,25 @@ TEST_F(OutlineCommandsTest, DeleteInAReadOnlyDocumentChangesNothing) {
     EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 
+TEST_F(OutlineCommandsTest, ACommandWhileAPassIsPendingTakesItsTopicsFromTheOutlineThePassLeaves) {
+    // The topics are taken from the rows' outline; a change then queues a
+    // pass that retires that outline before the command runs.
+    const std::vector<ZDOutlineNode*> taken = {topic(b)};
+    ASSERT_NE(taken.front(), nullptr);
+    addBox(m, 300, 300, "D");
+    ASSERT_TRUE(cc->isPreparingToReload());
+    doUndoRedo([&] { cc->addRelationship(OutliningSidebarLogicProvider::Child, taken); });
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(Topic) C)) D R2) Canvas 2(X)");
+    if (o->isEditing()) o->endTitleEditing(false);
+    // The same from the window's menu command, on the canvas selection.
+    doc->undoManager()->removeAllActions();
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(c);
+    addBox(m, 400, 300, "E");
+    ASSERT_TRUE(cc->isPreparingToReload());
+    doUndoRedo([&] { wc->perform(kit::Selector("addChild:"), nullptr); });
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(Topic) C(Topic))) D R2 E) Canvas 2(X)");
+}
+
 }  // namespace
 
 namespace {
