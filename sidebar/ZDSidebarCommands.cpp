@@ -210,8 +210,8 @@ bool ZDCanvasController::deleteSelection() {
             }
             if (um) um->setActionName(undoName("Delete Graphic"));
             reloadNextTurnOfRunLoop(touched);
-            if (selectAfter && selectAfter->model() && sel) {
-                sel->clearAndSelectGraphic(selectAfter);
+            if (auto after = selectAfter && selectAfter->model() && vm ? vm->selectionForModel(selectAfter->model()) : nullptr) {
+                after->clearAndSelectGraphic(selectAfter);
                 // The pass shows the canvas selection in the rows once they are rebuilt.
                 if (preparingToReload_) preparingToReloadSelection_ = true;
             }
