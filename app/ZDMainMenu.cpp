@@ -368,15 +368,16 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*format, "Automatic Layout", "toggleAutomaticLayout:");
     add(*format, "Animate Layout", "toggleLayoutAnimation:");
     {
+        // The Outline view's commands on the selected topics, as Arrange > Outline sends them.
         auto outline = submenu(*format, "Outline");
-        add(*outline, "Add Child", "addChild:");
-        add(*outline, "Add Sibling", "addSibling:");
-        add(*outline, "Add Parent", "addParent:");
-        add(*outline, "Add Spouse", "addSpouse:");
-        add(*outline, "Add Aunt", "addAunt:");
+        add(*outline, "Add Child", "addChildren:");
+        add(*outline, "Add Sibling", "addSiblings:");
+        add(*outline, "Add Parent", "addParents:");
+        add(*outline, "Add Spouse", "addSpouses:");
+        add(*outline, "Add Aunt", "addAunts:");
         outline->addSeparator();
-        add(*outline, "Indent", "indentItem:");
-        add(*outline, "Outdent", "outdentItem:");
+        add(*outline, "Indent", "indentTopics:");
+        add(*outline, "Outdent", "outdentTopics:");
     }
 
     // ---- Arrange: the canvas commands on the selection.

@@ -29,13 +29,22 @@
 #include "kit/Button.h"
 #include "kit/ComboBox.h"
 #include "kit/ImageRegistry.h"
+#include "kit/PaletteColors.h"
 #include "kit/RulerView.h"
+#include "kit/SystemColors.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
 // ---- status bar
 
-StatusBarView::StatusBarView(const draw::Rect& frame) : kit::View(frame) { setAutoresizingMask(WidthSizable); }
+StatusBarView::StatusBarView(const draw::Rect& frame) : kit::View(frame) {
+    setAutoresizingMask(WidthSizable);
+    // The bar and its text are drawn in the palette's colours: a light/dark switch redraws them.
+    colorsToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { setNeedsDisplay(true); });
+}
+
+StatusBarView::~StatusBarView() = default;
 
 draw::Rect StatusBarView::separatorFrame() const {
     const draw::Rect b = bounds();
@@ -55,11 +64,11 @@ void StatusBarView::setRightText(std::string text) {
 }
 
 void StatusBarView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::calibratedGray(0.95, 0.92));
-    context.fillRect(separatorFrame(), draw::Color::calibratedGray(0.75, 1));
+    context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Window).withAlpha(0.92));
+    context.fillRect(separatorFrame(), kit::paletteColor(kit::PaletteRole::Mid));
     draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
     attrs.font = draw::Font::systemFont(11);
-    attrs.foregroundColor = draw::Color::calibratedGray(0.3, 1);
+    attrs.foregroundColor = kit::paletteColor(kit::PaletteRole::WindowText);
     // Text is laid out top down: draw it in a flipped space.
     const double h = bounds().size.height;
     context.saveGState();

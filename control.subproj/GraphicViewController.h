@@ -35,6 +35,7 @@ class ZDLayer;
 class StatusBarView : public kit::View {
 public:
     explicit StatusBarView(const draw::Rect& frame);
+    ~StatusBarView() override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     // The separator's rectangle in the bar's coordinates (the top line).
     draw::Rect separatorFrame() const;
@@ -46,6 +47,7 @@ public:
 
 private:
     std::string left_, right_;
+    fnd::ObserverToken colorsToken_;
 };
 
 class GraphicViewController : public ZDPaneController, public kit::TextFieldDelegate {

@@ -165,10 +165,24 @@ std::vector<std::shared_ptr<Graphic>> ZDCanvasController::addRelationship(int re
     DravelViewModel* vm = viewModel();
     ZDPortfolio* p = portfolio();
     if (!vm || !p || isReadOnly() || !OutliningSidebarLogicProvider::relationshipFromRawValue(relationship)) return {};
+    Nodes topics = nodes;
+    if (preparingToReload_) {
+        // A pending pass retires the trees the topics belong to: they are
+        // looked up again, by their graphics, in the outlines it leaves.
+        std::vector<std::shared_ptr<Graphic>> held;
+        for (ZDOutlineNode* n : nodes)
+            if (n && n->graphic()) held.push_back(n->graphic());
+        doAccumulatedReloads();
+        if (!preparingToReload_) {
+            std::vector<Graphic*> graphics;
+            for (auto& g : held) graphics.push_back(g.get());
+            topics = outliningLogicProvider().nodesFor(graphics);
+        }
+    }
     ZDModel* current = vm->currentModel().get();
     // By canvas, in the order first met (a topic without a canvas counts for the current one).
     std::vector<std::pair<ZDModel*, Nodes>> groups;
-    for (ZDOutlineNode* n : nodes) {
+    for (ZDOutlineNode* n : topics) {
         if (!n) continue;
         ZDModel* m = modelOfNode(n) ? modelOfNode(n) : current;
         if (!m) continue;
@@ -182,7 +196,7 @@ std::vector<std::shared_ptr<Graphic>> ZDCanvasController::addRelationship(int re
     OutliningSidebarLogicProvider& provider = outliningLogicProvider();
     std::vector<std::shared_ptr<ZDOutlineNode>> made;
     std::vector<ZDModel*> canvases;
-    const std::vector<Graphic*> given = graphicsOf(nodes);
+    const std::vector<Graphic*> given = graphicsOf(topics);
     {
         OneStep step(p->undoManager());
         p->setIsAccumulatingGraphicChanges(true);
@@ -216,6 +230,8 @@ std::vector<std::shared_ptr<Graphic>> ZDCanvasController::addRelationship(int re
 }
 
 void ZDCanvasController::addForCurrentlySelectedNodes(int relationship) {
+    // Pending passes first: the topics are then taken from the outlines they leave.
+    doAccumulatedReloads();
     Nodes nodes = selectedOutlineNodes();
     if (nodes.empty()) {
         kit::Application::shared().beep();

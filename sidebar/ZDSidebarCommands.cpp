@@ -1,9 +1,12 @@
 // Duplicate and Delete on the rows selected in the sidebar: canvases,
-// layers, graphics and guides, each command one undo step.
+// layers, graphics, topics and guides, each command one undo step.
 
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/layout/OutlineStyler.h"
+#include "DravelShapes/layout/ZDOutlineNode.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -32,6 +35,42 @@ void addUnique(std::vector<T>& list, T value) {
 }
 
 std::string undoName(const char* english) { return fnd::localizedString(english, "UndoStrings", nullptr, english); }
+
+// The graphic selected once the topics' graphics are gone: that of the first
+// deleted topic's nearest surviving sibling (earlier ones first), else of its
+// parent; null for a top-level topic without one.
+std::shared_ptr<Graphic> graphicToSelectAfterDeleting(const std::vector<ZDOutlineNode*>& nodes,
+                                                      const std::vector<Graphic*>& doomed) {
+    for (ZDOutlineNode* node : nodes) {
+        if (!contains(doomed, node->graphic().get())) continue;
+        ZDOutlineNode* parent = node->parentNode();
+        if (!parent) return nullptr;
+        const auto& siblings = parent->children();
+        const long index = parent->indexOfChild(node);
+        auto survives = [&](long i) { return siblings[i]->graphic() && !contains(doomed, siblings[i]->graphic().get()); };
+        for (long i = index - 1; i >= 0; --i)
+            if (survives(i)) return siblings[i]->graphic();
+        for (long i = index + 1; i < static_cast<long>(siblings.size()); ++i)
+            if (survives(i)) return siblings[i]->graphic();
+        return parent->graphic();
+    }
+    return nullptr;
+}
+
+// The lines that make the topics part of the outline: from each topic's
+// parent to it and from it to each of its children. Left behind they would
+// hang loose on the canvas.
+void addOutlineLines(const std::vector<ZDOutlineNode*>& nodes, std::vector<Graphic*>& graphics) {
+    for (ZDOutlineNode* node : nodes) {
+        Graphic* g = node->graphic().get();
+        if (!g) continue;
+        if (ZDOutlineNode* parent = node->parentNode(); parent && parent->graphic())
+            for (LineGraphic* line : OutlineStyler::allLines(parent->graphic().get(), g)) addUnique<Graphic*>(graphics, line);
+        for (auto& child : node->children())
+            if (child->graphic())
+                for (LineGraphic* line : OutlineStyler::allLines(g, child->graphic().get())) addUnique<Graphic*>(graphics, line);
+    }
+}
 
 }  // namespace
 
@@ -91,6 +130,7 @@ bool ZDCanvasController::deleteSelection() {
     std::vector<ZDLayer*> layers;
     std::vector<Graphic*> graphics;
     std::vector<std::pair<ZDModel*, ZDManualGuide*>> guides;
+    std::vector<ZDOutlineNode*> nodes;
     const kit::IndexSet rows = o->selectedRowIndexes();
     for (long row : rows) {
         kit::OutlineItem item = o->itemAtRow(row);
@@ -109,6 +149,13 @@ bool ZDCanvasController::deleteSelection() {
         case ZDSidebarItemKind::Guide:
             if (ZDModel* m = o->canvasOfItem(item)) guides.emplace_back(m, kit::itemAs<ZDManualGuide>(item));
             break;
+        case ZDSidebarItemKind::Topic:
+            // A topic stands for its graphic.
+            if (auto* node = kit::itemAs<ZDOutlineNode>(item); node->graphic()) {
+                addUnique(graphics, node->graphic().get());
+                nodes.push_back(node);
+            }
+            break;
         default:
             break;
         }
@@ -119,6 +166,16 @@ bool ZDCanvasController::deleteSelection() {
         return !g->layer() || !g->model() || contains(canvases, g->model()) || contains(layers, g->layer());
     });
     std::erase_if(guides, [&](auto& pair) { return contains(canvases, pair.first); });
+    // Deleted topics take their lines with them; the nearest sibling left is selected afterwards.
+    std::shared_ptr<Graphic> selectAfter;
+    if (!nodes.empty()) {
+        std::erase_if(nodes, [&](ZDOutlineNode* n) { return !contains(graphics, n->graphic().get()); });
+        selectAfter = graphicToSelectAfterDeleting(nodes, graphics);
+        addOutlineLines(nodes, graphics);
+        std::erase_if(graphics, [&](Graphic* g) {
+            return !g->layer() || !g->model() || contains(canvases, g->model()) || contains(layers, g->layer());
+        });
+    }
     if (canvases.empty() && layers.empty() && graphics.empty() && guides.empty()) return false;
     // A single row at the bottom of its parent: the row above it is selected afterwards.
     bool bottom = false;
@@ -153,6 +210,11 @@ bool ZDCanvasController::deleteSelection() {
             }
             if (um) um->setActionName(undoName("Delete Graphic"));
             reloadNextTurnOfRunLoop(touched);
+            if (auto after = selectAfter && selectAfter->model() && vm ? vm->selectionForModel(selectAfter->model()) : nullptr) {
+                after->clearAndSelectGraphic(selectAfter);
+                // The pass shows the canvas selection in the rows once they are rebuilt.
+                if (preparingToReload_) preparingToReloadSelection_ = true;
+            }
         }
         for (auto [m, g] : guides) {
             for (auto& v : std::vector<std::shared_ptr<ZDManualGuide>>(m->verticalGuides()))

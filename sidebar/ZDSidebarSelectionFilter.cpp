@@ -1,6 +1,7 @@
 // Filtering the rows a user asks to select: a sidebar selection is all
 // canvases, all layers of one class, all guides, or graphics that share a
-// group; rows unlike the last one asked for are left out.
+// group; rows unlike the highest row asked for are left out, whichever
+// row was clicked last.
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayer.h"

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "draw/Font.h"
@@ -339,6 +340,47 @@ TEST_F(MainMenuTest, ArrangeCommandsFromTheMenuUndoWithTheirNames) {
     choose("group:");
     auto groups = [&] { return std::to_string(canvas->graphics().size()); };
     undoAndRedo("Group", groups, "2", "1");
+}
+
+TEST_F(MainMenuTest, FormatOutlineItemsAreTheOutlineViewsCommands) {
+    // R -> A on the canvas, A selected.
+    ZDModel* canvas = portfolio()->models().front().get();
+    auto r = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 0, 50, 40});
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 50, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 100, 50, 40});
+    for (auto& g : {r, a, b}) canvas->addGraphic(g, nullptr);
+    for (auto& head : {a, b}) {
+        auto line = LineGraphic::lineWithPoints({r->center(), head->center()});
+        canvas->addGraphic(line, nullptr);
+        line->setTail(r.get(), nullptr);
+        line->setHead(head.get(), nullptr);
+    }
+    app->processEvents();
+    doc->undoManager()->removeAllActions();
+    const std::map<std::string, std::string> items = {
+        {"Add Child", "addChildren:"}, {"Add Sibling", "addSiblings:"}, {"Add Parent", "addParents:"},
+        {"Add Spouse", "addSpouses:"}, {"Add Aunt", "addAunts:"},       {"Indent", "indentTopics:"},
+        {"Outdent", "outdentTopics:"},
+    };
+    std::map<std::string, std::string> found;
+    walk(*bar, [&](kit::MenuItem& item) {
+        if (path(item).rfind("Format > Outline > ", 0) == 0) found[item.title()] = item.action().name();
+    });
+    EXPECT_EQ(found, items);
+    // Indent from the menu is the Outline view's step, with its name.
+    auto count = [&] { return std::to_string(canvas->graphics().size()); };
+    // Which topic B hangs from.
+    auto parentOfB = [&] {
+        for (auto& g : canvas->graphics())
+            if (auto* line = dynamic_cast<LineGraphic*>(g.get()); line && line->headGraphic() == b.get())
+                return std::string(line->tailGraphic() == r.get() ? "R" : line->tailGraphic() == a.get() ? "A" : "?");
+        return std::string("none");
+    };
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(b);
+    choose("indentTopics:");
+    undoAndRedo("Indent", parentOfB, "R", "A");
+    choose("addChildren:");
+    EXPECT_EQ(count(), "7") << "a topic and its line";
 }
 
 }  // namespace

@@ -592,6 +592,87 @@ TEST_F(OutlineCommandsTest, OutlinerItemsDroppedOnATopicGoOntoItsCanvas) {
     EXPECT_TRUE(plist() == before);
 }
 
+TEST_F(OutlineCommandsTest, DeleteKeysDeleteTheSelectedTopicsWithTheirLines) {
+    auto lines = [&] {
+        std::size_t n = 0;
+        for (auto& g : m->graphics())
+            if (dynamic_cast<LineGraphic*>(g.get())) ++n;
+        return n;
+    };
+    auto selectedOnCanvas = [&]() -> Graphic* {
+        auto& list = wc->viewModel()->currentSelection()->selectedGraphics();
+        return list.size() == 1 ? list.front().get() : nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<Graphic>> topics;
+        const char* key;
+        const char* expected;
+        std::size_t linesLeft;
+        std::shared_ptr<Graphic> selectedAfter;  // the nearest surviving sibling, else the parent
+    };
+    const std::vector<Case> cases = {
+        {"a first child: its next sibling", {b}, "\x7f", "Canvas 1(R1(A(C)) R2) Canvas 2(X)", 2, c},
+        {"a last child: its previous sibling", {c}, "\xef\x9c\xa8", "Canvas 1(R1(A(B)) R2) Canvas 2(X)", 2, b},
+        {"every child: the parent", {b, c}, "\x7f", "Canvas 1(R1(A) R2) Canvas 2(X)", 1, a},
+        {"a topic with children: they go to the top level", {a}, "\x7f", "Canvas 1(B R1 C R2) Canvas 2(X)", 0, r1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        selectRows(k.topics);
+        o->forceFirstResponder();
+        ASSERT_EQ(lines(), 3u);
+        Graphic* selected = nullptr;
+        Graphic* selectedRow = nullptr;
+        doUndoRedo([&] {
+            const std::string s = k.key;
+            wc->window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
+            turn();
+            selected = selectedOnCanvas();
+            if (o->selectedRowIndexes().size() == 1) selectedRow = o->graphicOfItem(o->itemAtRow(*o->selectedRowIndexes().begin()));
+        }, "Delete Graphic");
+        EXPECT_EQ(selected, k.selectedAfter.get());
+        EXPECT_EQ(selectedRow, k.selectedAfter.get()) << "and its row";
+        EXPECT_EQ(rows(), k.expected);
+        EXPECT_EQ(lines(), k.linesLeft) << "the lines that joined the topics go with them";
+        for (auto& t : k.topics) EXPECT_EQ(t->model(), nullptr);
+        doc->undoManager()->undo();
+        turn();
+        EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+        EXPECT_EQ(lines(), 3u);
+        doc->undoManager()->removeAllActions();
+    }
+}
+
+TEST_F(OutlineCommandsTest, DeleteInAReadOnlyDocumentChangesNothing) {
+    selectRows({b});
+    wc->viewModel()->setReadOnly(true);
+    const fnd::Value before = plist();
+    EXPECT_TRUE(cc->deleteSelection());
+    turn();
+    EXPECT_TRUE(plist() == before);
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+TEST_F(OutlineCommandsTest, ACommandWhileAPassIsPendingTakesItsTopicsFromTheOutlineThePassLeaves) {
+    // The topics are taken from the rows' outline; a change then queues a
+    // pass that retires that outline before the command runs.
+    const std::vector<ZDOutlineNode*> taken = {topic(b)};
+    ASSERT_NE(taken.front(), nullptr);
+    addBox(m, 300, 300, "D");
+    ASSERT_TRUE(cc->isPreparingToReload());
+    doUndoRedo([&] { cc->addRelationship(OutliningSidebarLogicProvider::Child, taken); });
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(Topic) C)) D R2) Canvas 2(X)");
+    if (o->isEditing()) o->endTitleEditing(false);
+    // The same from the window's menu command, on the canvas selection.
+    doc->undoManager()->removeAllActions();
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(c);
+    addBox(m, 400, 300, "E");
+    ASSERT_TRUE(cc->isPreparingToReload());
+    doUndoRedo([&] { wc->perform(kit::Selector("addChild:"), nullptr); });
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(Topic) C(Topic))) D R2 E) Canvas 2(X)");
+}
+
 }  // namespace
 
 namespace {

@@ -1,4 +1,4 @@
-// Rows a user selects together are alike: the last row asked for decides;
+// Rows a user selects together are alike: the proposal's highest row decides;
 // graphics go together only within one group; a selection the program makes
 // is not filtered.
 #include "DravelShapes/Group.h"
@@ -51,13 +51,17 @@ protected:
     std::shared_ptr<Group> group;
 };
 
-TEST_F(SidebarSelectionFilterTest, TheLastRowAskedForDecidesWhichRowsGoTogether) {
+TEST_F(SidebarSelectionFilterTest, TheHighestRowAskedForDecidesWhichRowsGoTogether) {
     ZDLayer* l1 = a->combinedLayers()[0].get();
     ZDLayer* l2 = a->combinedLayers()[1].get();
     ZDModel* b = doc->canvas(1);
     Graphic* top = boxes[0].get();
     Graphic* inGroup = boxes[1].get();
     ASSERT_GE(o->rowForItem(inGroup), 0) << "the group is expanded";
+    // Rows: canvas, l1, the group, its two members, the top-level box, l2, then b.
+    ASSERT_LT(o->rowForItem(l1), o->rowForItem(inGroup));
+    ASSERT_LT(o->rowForItem(inGroup), o->rowForItem(top));
+    ASSERT_LT(o->rowForItem(top), o->rowForItem(l2));
     const auto cmd = kit::EventModifierFlags::Command;
     struct Case {
         const char* name;
@@ -71,11 +75,22 @@ TEST_F(SidebarSelectionFilterTest, TheLastRowAskedForDecidesWhichRowsGoTogether)
              Case{"a group member, then a top-level graphic", inGroup, top, {top}},
              Case{"a top-level graphic, then its group", top, group.get(), {top, group.get()}},
              Case{"two members", boxes[2].get(), inGroup, {boxes[2].get(), inGroup}},
+             // The row clicked second is not the one that decides when it lies higher up.
+             Case{"a graphic, then a layer below it", top, l2, {l2}},
+             Case{"a graphic, then its layer above it", top, l1, {top}},
+             Case{"a layer, then a graphic below it", l1, top, {top}},
+             Case{"a layer, then a graphic above it", l2, top, {l2}},
+             Case{"a top-level graphic, then a group member above it", top, inGroup, {top}},
+             Case{"a group member, then the other layer", inGroup, l2, {l2}},
          }) {
         SCOPED_TRACE(c.name);
         click(c.first);
         click(c.second, cmd);
         EXPECT_EQ(selected(), c.expected);
+        // A later reload pass of the canvas leaves the filtered rows as they are.
+        cc->reloadNextTurnOfRunLoop({a});
+        turn();
+        EXPECT_EQ(selected(), c.expected) << "after a pass";
     }
 }
 
