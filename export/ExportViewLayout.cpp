@@ -11,6 +11,10 @@
 #include "export/ExportSizesView.h"
 #include "export/ExportViewController.h"
 #include "foundation/Strings.h"
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/ZDModel.h"
+#include "Preferences/PreferencesController.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Button.h"
 #include "kit/ImageRegistry.h"
@@ -83,6 +87,19 @@ void ExportViewController::optionChanged(kit::Object* sender) {
     settingsDidChange();
 }
 
+void ExportViewController::formatMarginString() {
+    if (!marginField_) return;
+    // The canvas's drawing units; plain points on a canvas without a drawing scale.
+    std::shared_ptr<const ZDScale> scale = model_ ? model_->displayScale() : nullptr;
+    if (!scale || scale->scaleString() == "No Scale") {
+        auto points = std::make_shared<ZDScale>();
+        (void)points->setScaleString("1pt=1pt", nullptr);
+        scale = points;
+    }
+    marginField_->setScale(scale);
+    marginField_->setDoubleValue(choices_.marginAmount);
+}
+
 void ExportViewController::readControls(kit::Object* sender) {
     ExportChoices& c = choices_;
     auto on = [](kit::Button* b) { return b && b->state() == kit::ControlState::On; };
@@ -90,30 +107,33 @@ void ExportViewController::readControls(kit::Object* sender) {
     if (artboardsBox_) c.useArtboards = on(artboardsBox_);
     if (marginBox_) c.margin = on(marginBox_);
     if (marginField_ && sender == marginField_) {
-        // Points, never negative.
-        const double v = std::strtod(marginField_->stringValue().c_str(), nullptr);
+        // Typed in the field's units, kept in points, never negative.
+        const double v = marginField_->doubleValue();
         if (std::isfinite(v) && v >= 0 && v <= 10000) c.marginAmount = v;
     }
     if (svgMetadataBox_) c.svgMetadata = on(svgMetadataBox_);
-    if (unitsPopUp_ && sender == unitsPopUp_) c.resolutionUnits = unitsPopUp_->indexOfSelectedItem() == 1 ? 1 : 0;
+    if (unitsPopUp_ && sender == unitsPopUp_) c.resolutionUnits = resolutionUnitsFromRawValue(static_cast<int>(unitsPopUp_->indexOfSelectedItem()))
+                                                                        .value_or(ResolutionUnits::PixelsPerInch);
     if (resolutionField_ && sender == resolutionField_) {
         // Committed as a whole number of pixels per unit: "-5" gives 5, "1.5" gives 1.
         const double typed = std::trunc(std::fabs(std::strtod(resolutionField_->stringValue().c_str(), nullptr)));
         if (std::isfinite(typed) && typed >= 1 && typed <= 100000)
-            c.pixelsPerPoint = static_cast<float>(typed / (c.resolutionUnits == 1 ? 72.0 / 2.54 : 72.0));
+            c.pixelsPerPoint = static_cast<float>(typed / pointsPerUnit(c.resolutionUnits));
     }
     if (htmlImageButtons_.size() == 3)
-        c.htmlImageType = on(htmlImageButtons_[0]) ? 0 : on(htmlImageButtons_[1]) ? 1 : 2;
+        c.htmlImageType = on(htmlImageButtons_[0])   ? HTMLImageMapImageType::JPEG
+                          : on(htmlImageButtons_[1]) ? HTMLImageMapImageType::PNG
+                                                     : HTMLImageMapImageType::TIFF;
     if (jpegSlider_ && sender == jpegSlider_)
-        fnd::UserDefaults::standardUserDefaults().setDouble("JPEGCompression", jpegSlider_->doubleValue());
+        PreferencesController::setCompressionFactor(static_cast<float>(jpegSlider_->doubleValue()));
     for (kit::Button* b : epsPreviewButtons_)
-        if (sender == b) fnd::UserDefaults::standardUserDefaults().setInteger("EPSPreview", b->tag() == 1 ? 1 : 0);
+        if (sender == b) PreferencesController::setExportEPSPreview(b->tag() == 1 ? 1 : 0);
     if (transparencyBox_) c.transparent = on(transparencyBox_);
     if (singlePDFButtons_.size() == 2) c.singlePDF = on(singlePDFButtons_[0]);
     if (notesBox_) c.notes = on(notesBox_);
     if (documentFormatPopUp_ && documentFormatPopUp_->selectedItem())
         c.documentFormat = static_cast<int>(documentFormatPopUp_->selectedItem()->tag());
-    if (fileKindPopUp_) c.fileKind = static_cast<int>(std::max(0L, fileKindPopUp_->indexOfSelectedItem()));
+    if (fileKindPopUp_) c.fileKind = static_cast<DravelFileExtension>(std::clamp(fileKindPopUp_->indexOfSelectedItem(), 0L, 3L));
     if (compressBox_) c.compress = on(compressBox_);
     if (readOnlyBox_) c.readOnly = on(readOnlyBox_);
     if (copyImagesBox_) c.copyLinkedImages = on(copyImagesBox_);
@@ -141,17 +161,16 @@ void ExportViewController::syncControls() {
     set(artboardsBox_, c.useArtboards && artboardsPossible);
     artboardsBox_->setEnabled(artboardsPossible);
     set(marginBox_, c.margin);
-    marginField_->setStringValue(numberText(c.marginAmount));
+    marginField_->setDoubleValue(c.marginAmount);
     marginField_->setEnabled(c.margin);
     set(svgMetadataBox_, c.svgMetadata);
-    unitsPopUp_->selectItemAtIndex(c.resolutionUnits);
+    unitsPopUp_->selectItemAtIndex(static_cast<int>(c.resolutionUnits));
     resolutionField_->setStringValue(
-        numberText(std::round(c.pixelsPerPoint * (c.resolutionUnits == 1 ? 72.0 / 2.54 : 72.0))));
-    for (kit::Button* b : htmlImageButtons_) set(b, b->tag() == std::clamp(c.htmlImageType, 0, 2));
-    auto& defaults = fnd::UserDefaults::standardUserDefaults();
-    jpegSlider_->setDoubleValue(defaults.objectForKey("JPEGCompression").isNull() ? 0.75
-                                                                                   : defaults.doubleForKey("JPEGCompression"));
-    const long epsPreview = defaults.integerForKey("EPSPreview") == 1 ? 1 : 0;
+        numberText(std::round(c.pixelsPerPoint * pointsPerUnit(c.resolutionUnits))));
+    for (kit::Button* b : htmlImageButtons_) set(b, b->tag() == static_cast<int>(c.htmlImageType));
+    jpegSlider_->setDoubleValue(PreferencesController::storedCompressionFactor().value_or(0.75f));
+    // The sheet offers none and DOS TIFF; the other kinds show as none.
+    const long epsPreview = PreferencesController::exportEPSPreview() == 1 ? 1 : 0;
     for (kit::Button* b : epsPreviewButtons_) set(b, b->tag() == epsPreview);
     // The sizes pane shows the choices' rows; its own changes arrive through its closure.
     if (sizesView_ && sizesView_->exportViewModel()) {
@@ -165,7 +184,7 @@ void ExportViewController::syncControls() {
     }
     set(notesBox_, c.notes);
     documentFormatPopUp_->selectItemWithTag(c.documentFormat);
-    fileKindPopUp_->selectItemAtIndex(c.fileKind);
+    fileKindPopUp_->selectItemAtIndex(static_cast<int>(c.fileKind));
     set(compressBox_, c.compress);
     set(readOnlyBox_, c.readOnly);
     set(copyImagesBox_, c.copyLinkedImages);
@@ -286,11 +305,14 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         b->setTarget(this);
         b->setAction("optionChanged:");
         marginBox_ = root->addSubview(std::move(b));
-        auto f = std::make_unique<kit::TextField>(draw::Rect{OptionsLeft + LabelWidth, 0, 80, 22});
+        auto f = std::make_unique<UnitTextField>(draw::Rect{OptionsLeft + LabelWidth, 0, 80, 22});
+        f->allowPercentages(false);
+        f->allowNegativeNumbers(false);
         f->setSendsActionOnEndEditing(true);
         f->setTarget(this);
         f->setAction("optionChanged:");
         marginField_ = root->addSubview(std::move(f));
+        formatMarginString();
         rows_.push_back({marginBox_, marginField_});
     }
     svgMetadataBox_ = checkbox("Include metadata");
