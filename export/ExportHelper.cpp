@@ -13,6 +13,7 @@
 #include "DocumentModel.subproj/ZDTessaryExportFilter.h"
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/CanvasDescriptor.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -22,8 +23,14 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
+#include "DravelSVG/SVGExporter.h"
+#include "export/ZDDocumentExport.h"
 #include "foundation/FileTypes.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/Window.h"
 #include "foundation/Strings.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +39,14 @@ fnd::Error errorForFailedExportWithType(int exportType) {
     const std::string text = "Failure when trying to produce data of type " + ExportTypeTypeIdentifier(exportType) +
                              " - check the console for messages";
     return fnd::Error("DravelErrorDomain", 1, text, text);
+}
+
+void presentExportError(const fnd::Error& error) {
+    fnd::RunLoop::main().performOnNextTurn([error] {
+        kit::Window* window = kit::Application::shared().mainWindow();
+        if (!window) return;
+        kit::Alert::alertWithError(error)->beginSheetModalForWindow(window, {});
+    });
 }
 
 namespace {
@@ -81,15 +96,6 @@ fnd::Result<ExportFileWrapper> readWrapper(const std::string& path) {
     return ExportFileWrapper::regularFile(std::move(*bytes));
 }
 
-ExportFileWrapper outlinePackage(const fnd::Bytes& data, bool compressed) {
-    fnd::Bytes contents = data;
-    if (compressed) {
-        // A failed compression keeps the plain contents.
-        auto packed = gzipCompress(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-        if (packed) contents.assign(packed->begin(), packed->end());
-    }
-    return ExportFileWrapper::folder({{"contents.xml", ExportFileWrapper::regularFile(std::move(contents), "contents.xml")}});
-}
 
 // What a queued run owns: its operation, and the renderers (with their
 // snapshots) that must be released on the main thread.
@@ -188,8 +194,8 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         return finish(std::make_shared<SingleFileExportOperation>(
             [shared](const ExportOperation&) -> ExportBlockResult { return std::optional(*shared); }));
     }
+    ZDDocumentExport producers(*document_, settings);
     if (type == ExportTypeVisioXML) {
-        ZDVisioXMLExportFilter writer;
         ZDVisioXMLExportFilter::PrintSetup setup;
         const kit::PrintInfo printInfo = printInfo_ ? *printInfo_ : document_->exportPrintInfo();
         // The paper as it lies (the writer turns a landscape sheet upright to name it).
@@ -201,34 +207,71 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         setup.bottomMargin = printInfo.bottomMargin();
         setup.centeredH = printInfo.isHorizontallyCentered();
         setup.centeredV = printInfo.isVerticallyCentered();
-        writer.setPrintSetup(setup);
-        writer.setWindows(windows_);
-        auto data = writer.dataForPortfolio(*document_->portfolio());
-        if (!data) {
-            const std::string text = "Failure when trying to produce Visio data - check the console for messages.";
-            return fnd::Error("DravelErrorDomain", 1, text, text);
-        }
-        auto shared = std::make_shared<ExportFileWrapper>(ExportFileWrapper::regularFile(std::move(*data)));
+        producers.setVisioPrintSetup(setup);
+        producers.setVisioWindows(windows_);
+        auto wrapper = producers.exportVisio();
+        if (!wrapper) return wrapper.error();
+        auto shared = std::make_shared<ExportFileWrapper>(std::move(*wrapper));
         return finish(std::make_shared<SingleFileExportOperation>(
             [shared](const ExportOperation&) -> ExportBlockResult { return std::optional(*shared); }));
     }
     if (type == ExportTypeTessary) {
-        ZDTessaryExportFilter filter;
-        std::optional<fnd::Bytes> data;
+        const bool compressed = settings->exportDravelCompress();
+        std::optional<ExportFileWrapper> package;
         if (area == ZDExportAreaEntireDocument) {
-            data = filter.dataForModels(document_->portfolio()->models());
+            package = producers.exportOutlineOfDocumentCompressed(compressed);
         } else {
             if (!canvas) return errorForFailedExportWithType(type);
             std::vector<std::shared_ptr<Graphic>> graphics;
             if (area == ZDExportAreaSelection && run.selection) graphics = *run.selection;
             else if (area == ZDExportAreaCanvasRange) say("WARNING: no implementation for CanvasRange");
             else graphics.assign(canvas->graphics().begin(), canvas->graphics().end());
-            data = filter.dataForGraphics(graphics, *canvas);
+            package = producers.exportOutlineOfGraphics(graphics, *canvas, compressed);
         }
-        if (!data) return errorForFailedExportWithType(type);
-        auto shared = std::make_shared<ExportFileWrapper>(outlinePackage(*data, settings->exportDravelCompress()));
+        if (!package) return errorForFailedExportWithType(type);
+        auto shared = std::make_shared<ExportFileWrapper>(std::move(*package));
         return finish(std::make_shared<SingleFileExportOperation>(
             [shared](const ExportOperation&) -> ExportBlockResult { return std::optional(*shared); }));
+    }
+    if (type == ExportTypeSVG) {
+        // The exporter takes its snapshots now; the drawing is written on the operation's thread.
+        const bool nonPrinting = settings->exportNonPrintingLayers();
+        const bool boards = settings->useArtboardsForSaveOperation(ZDSaveToOperation);
+        // The margin counts only with its checkbox on.
+        const double margin = settings->borderSpace() ? settings->borderAmount() : 0.0;
+        auto hasArtboards = [](const std::vector<std::shared_ptr<ZDModel>>& canvases) {
+            for (const auto& m : canvases)
+                if (m && !exportArtboardsOfCanvas(*m).empty()) return true;
+            return false;
+        };
+        fnd::Result<std::shared_ptr<const SVGExporter>> exporter = errorForFailedExportWithType(type);
+        switch (area) {
+            case ZDExportAreaSelection:
+                if (!canvas || !run.selection || run.selection->empty()) return errorForFailedExportWithType(type);
+                exporter = producers.svgExporterOfGraphics(*run.selection, canvas, margin);
+                break;
+            case ZDExportAreaAllObjects:
+                if (!canvas) return errorForFailedExportWithType(type);
+                exporter = producers.svgExporterOfGraphics(ZDGraphicsForDisplay(*canvas, nonPrinting), canvas, margin);
+                break;
+            case ZDExportAreaCurrentCanvas: {
+                if (!canvas) return errorForFailedExportWithType(type);
+                const std::vector<std::shared_ptr<ZDModel>> canvases{canvas};
+                exporter = producers.svgExporterOfCanvases(canvases, boards && hasArtboards(canvases));
+                break;
+            }
+            case ZDExportAreaEntireDocument: {
+                const auto& canvases = document_->portfolio()->models();
+                exporter = producers.svgExporterOfCanvases(canvases, boards && hasArtboards(canvases));
+                break;
+            }
+            default:
+                say("WARNING: no implementation for CanvasRange");
+                return finish(std::make_shared<EmptyOperation>());
+        }
+        if (!exporter) return exporter.error();
+        std::shared_ptr<const SVGExporter> drawing = *exporter;
+        return finish(std::make_shared<SVGExportOperation>([drawing] { return ZDDocumentExport::exportSVG(*drawing); }));
     }
 
     // ---- pictures: entries (a name, a canvas, the graphics) per area.
@@ -245,7 +288,7 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
     // canvas (or of every canvas), with the graphics that lie in it.
     const bool artboards = settings->useArtboardsForSaveOperation(ZDSaveToOperation) &&
                            (area == ZDExportAreaCurrentCanvas || area == ZDExportAreaEntireDocument) &&
-                           type != ExportTypePSD && type != ExportTypeHTML && type != ExportTypeSVG;
+                           type != ExportTypePSD && type != ExportTypeHTML;
     auto addArtboards = [&](const std::shared_ptr<ZDModel>& m) {
         const auto shown = ZDGraphicsForDisplay(*m, settings->exportNonPrintingLayers());
         for (const ExportArtboard& a : exportArtboardsOfCanvas(*m)) {
@@ -419,8 +462,8 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
     }
 
     if (type == ExportTypeHTML) {
-        const int imageType = ExportTypeFromTypeIdentifier(settings->HTMLImageTypeUTType());
-        const std::string imageExtension = exportTypePreferredFileExtension(imageType).value_or("png");
+        const int imageType = exportType(settings->HTMLImageType());
+        const std::string imageExtension = preferredFileExtension(settings->HTMLImageType()).value_or("png");
         // The picture is drawn at the map's pixels per point; the copy keeps the document's as it is.
         auto pictureSettings = settings->copy();
         pictureSettings->setPixelsPerPoint(settings->pixelsPerPointForFileType(ExportTypeHTML), imageType);
@@ -526,6 +569,7 @@ void ExportHelper::startRun(Run run, bool exclusive) {
                     }
             }
             if (cancelled || op->isCancelled()) return;
+            if (op->exportError()) presentExportError(*op->exportError());
             if (completion) completion(op->exportURLs(), op->url(), total, perSize, op->exportError());
             std::shared_ptr<kit::Document> alive = weakDocument.lock();
             if (alive || !shared) {
@@ -539,6 +583,28 @@ void ExportHelper::startRun(Run run, bool exclusive) {
 }
 
 fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std::string& type) {
+    return exportToURL(path, type, std::nullopt);
+}
+
+fnd::Status ExportHelper::exportWithSelectedModels(const std::vector<ZDModel*>& models, const ZDSelection* selection,
+                                                   const std::string& path, const std::string& type) {
+    // One descriptor list stands for both the selected canvases and the portfolio.
+    const std::vector<CanvasDescriptor> descriptors =
+        exportDescriptorWithSelectedModels(*document_->portfolio(), models, selection);
+    const std::size_t first = firstSelectedDescriptorIndex(descriptors);
+    std::optional<std::vector<std::shared_ptr<Graphic>>> graphics;
+    ZDModel* saved = model_;
+    if (first < descriptors.size()) {
+        model_ = descriptors[first].model;
+        if (!descriptors[first].selectedGraphics.empty()) graphics = descriptors[first].selectedGraphics;
+    }
+    fnd::Status status = exportToURL(path, type, graphics);
+    model_ = saved;
+    return status;
+}
+
+fnd::Status ExportHelper::exportToURL(const std::string& path, const std::string& type,
+                                      const std::optional<std::vector<std::shared_ptr<Graphic>>>& selection) {
     const int code = ExportTypeFromTypeIdentifier(type);
     if (GraphDocument::isNativeType(type) || fnd::typeConformsTo(type, fnd::TypeDravel) ||
         fnd::typeConformsTo(type, fnd::TypeDravelPackage))
@@ -550,6 +616,7 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
     Run run;
     run.url = path;
     run.type = code;
+    run.selection = selection;
     // A PDF of the whole document saved as one file holds a page per canvas.
     std::shared_ptr<ZDExportSettings> saved = settings_;
     if (code == ExportTypePDF) {
@@ -590,30 +657,4 @@ fnd::Status ExportHelper::moveExport(const std::string& exportURL, const std::st
         std::fflush(stdout);
     }
     return s;
-}
-
-std::vector<ExportArtboard> exportArtboardsOfCanvas(const ZDModel& canvas) {
-    std::vector<ExportArtboard> out;
-    auto addLayer = [&](const ZDLayer& layer, bool shared) {
-        // Back to front: the order they were drawn in.
-        const auto& onLayer = layer.graphics();
-        for (auto it = onLayer.rbegin(); it != onLayer.rend(); ++it)
-            if (std::dynamic_pointer_cast<ShapedGraphic>(*it)) out.push_back({*it, shared});
-    };
-    for (const auto& layer : canvas.artboardLayers())
-        if (layer && layer->isVisible() && !layer->isLayerClone()) addLayer(*layer, false);
-    // The artboards of a shared layer shown on this canvas.
-    for (const auto& clone : canvas.sharedLayers()) {
-        if (!clone || !clone->isVisible() || !clone->masterModel() || clone->masterModel().get() == &canvas) continue;
-        for (const auto& layer : clone->masterModel()->artboardLayers())
-            if (layer && layer->isVisible() && !layer->isLayerClone()) addLayer(*layer, true);
-    }
-    return out;
-}
-
-std::string exportArtboardName(const ZDModel& canvas, const ExportArtboard& artboard) {
-    std::string name = artboard.board->graphicName().empty() ? fnd::localizedString("Artboard") : artboard.board->graphicName();
-    // The same artboard shown on several canvases gets each canvas's title in front.
-    if (artboard.onSharedLayer) name = canvas.sheetTitle() + "-" + name;
-    return fileSafeTitle(name);
 }

@@ -23,13 +23,14 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "kit/SavePanel.h"
+#include "kit/TextField.h"
+#include "kit/TextView.h"
 #include "kit/Window.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const fileKinds[] = {"dravel", "dvstencil", "template", "diagramstyle"};
 
 bool isWholeDocumentType(int type) {
     return type == ExportTypePSD || type == ExportTypeDravel || type == ExportTypeVisioXML;
@@ -75,6 +76,7 @@ void ExportViewController::setDocument(GraphDocument* document) {
     }
     restoreViewFromDocumentSettings();
     fixAreaForType();
+    formatMarginString();
     syncControls();
 }
 
@@ -199,7 +201,7 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
     r.svgMetadata = t == ExportTypeSVG;
     r.resolution = (t >= ExportTypePNG && t <= ExportTypeTIFF) || t == ExportTypeHTML;
     r.htmlImageType = t == ExportTypeHTML;
-    r.jpegQuality = t == ExportTypeJPEG || (t == ExportTypeHTML && choices_.htmlImageType == 0);
+    r.jpegQuality = t == ExportTypeJPEG || (t == ExportTypeHTML && choices_.htmlImageType == HTMLImageMapImageType::JPEG);
     r.epsPreview = t == ExportTypeEPS;
     r.sizes = (t >= ExportTypePNG && t <= ExportTypePSD) || t == ExportTypePDF || t == ExportTypeEPS;
     r.transparency = t == ExportTypePNG || t == ExportTypeGIF || t == ExportTypeTIFF || t == ExportTypePSD ||
@@ -242,15 +244,13 @@ void ExportViewController::restoreViewFromDocumentSettings() {
     // An unknown stored type reads as PNG.
     c.type = ExportTypeTypeIdentifier(s.lastExportType()).empty() ? ExportTypePNG : s.lastExportType();
     c.area = s.exportAreaType();
-    c.resolutionUnits = s.resolutionUnits() == 1 ? 1 : 0;
-    if (s.HTMLImageType() >= 0 && s.HTMLImageType() < 3) c.htmlImageType = s.HTMLImageType();
+    c.resolutionUnits = s.resolutionUnits();
+    c.htmlImageType = s.HTMLImageType();
     c.documentFormat = s.dravelDocumentFormat();
     c.compress = s.exportDravelCompress();
     c.readOnly = s.exportDravelReadOnly();
     c.copyLinkedImages = s.exportDravelCopyLinkedImages();
-    c.fileKind = 0;
-    for (int i = 0; i < 4; ++i)
-        if (s.fileFormat() == fileKinds[i]) c.fileKind = i;
+    c.fileKind = s.fileFormat();
     c.nonPrintingLayers = s.exportNonPrintingLayers();
     // The metadata choice is saved but not read back: each sheet starts with it on.
     c.notes = s.exportNotes();
@@ -289,7 +289,7 @@ void ExportViewController::saveExportSettings() {
     s.setExportDravelCompress(c.compress);
     s.setExportDravelReadOnly(c.readOnly);
     s.setExportDravelCopyLinkedImages(c.copyLinkedImages);
-    s.setFileFormat(fileKinds[c.fileKind >= 0 && c.fileKind < 4 ? c.fileKind : 0]);
+    s.setFileFormat(c.fileKind);
     s.setExportNonPrintingLayers(c.nonPrintingLayers);
     s.setSvgExportMetadata(c.svgMetadata);
     s.setExportNotes(rows.notes && c.notes);
@@ -332,7 +332,7 @@ std::string ExportViewController::tempExportURLWithType(int type) const {
     fs::path folder = privateFolder_.empty() ? fs::temp_directory_path() : fs::path(privateFolder_);
     std::string name = documentBaseName();
     if (name.empty()) name = fnd::localizedString("Untitled");
-    std::optional<std::string> ext = type == ExportTypeDravel ? std::optional<std::string>(fileKinds[choices_.fileKind])
+    std::optional<std::string> ext = type == ExportTypeDravel ? std::optional<std::string>(rawValue(choices_.fileKind))
                                                               : exportTypePreferredFileExtension(type);
     if (ext) name += "." + *ext;
     return (folder / exportfiles::fileSystemSafeName(name)).string();
@@ -438,11 +438,28 @@ fnd::Status ExportViewController::exportToPath(const std::string& path) {
     return {};
 }
 
+bool ExportViewController::endEditingBeforeExport() {
+    kit::Window* window = sheet_ ? sheet_ : isViewLoaded() ? view()->window() : nullptr;
+    if (!window) return true;
+    kit::Responder* responder = window->firstResponder();
+    auto* field = dynamic_cast<kit::TextField*>(responder);
+    auto* text = dynamic_cast<kit::TextView*>(responder);
+    if ((!field || !field->isEditing()) && !text) return true;
+    if (window->makeFirstResponder(nullptr)) return true;
+    // The edit cannot end: its text is selected for the user to correct.
+    if (field) field->selectText();
+    else text->selectAll(nullptr);
+    return false;
+}
+
 void ExportViewController::chooseFileAndExport(kit::Object*) {
+    // A field being edited commits first; one that refuses keeps the sheet as it is.
+    if (!endEditingBeforeExport()) return;
     const bool previewReady = exportURL_ && !hasPendingPreview();
     auto panel = kit::SavePanel::savePanel();
     panel->setTitle(fnd::localizedString("Export"));
     panel->setPrompt(fnd::localizedString("Export"));
+    panel->setNameFieldLabel(fnd::localizedString("Export As:"));
     std::error_code ec;
     const bool svgFolder = previewReady && choices_.type == ExportTypeSVG && fs::is_directory(*exportURL_, ec);
     if (!svgFolder) panel->setAllowedFileTypes({selectedFormat().type});
