@@ -14,6 +14,7 @@
 #include "export/ExportFileWrapper.h"
 #include "export/ExportHelper.h"
 #include "export/ExportPreviewView.h"
+#include "export/ExportSettingsView.h"
 #include "foundation/FileTypes.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
@@ -83,6 +84,7 @@ void ExportViewController::setDocument(GraphDocument* document) {
 void ExportViewController::setWithModel(ZDModel* model, ZDSelection* selection) {
     model_ = model;
     selection_ = selection;
+    if (options_) options_->setCurrentModel(model);
     descriptors_.clear();
     if (model_ && model_->portfolio())
         descriptors_ = exportDescriptorWithSelectedModels(*model_->portfolio(), {model_}, selection_);
@@ -103,7 +105,8 @@ void ExportViewController::changeChoices(const std::function<void(ExportChoices&
     change(choices_);
     fixAreaForType();
     syncControls();
-    settingsDidChange();
+    if (options_) options_->somethingChanged();
+    else settingsDidChange();
 }
 
 void ExportViewController::settingsDidChange() {
@@ -122,6 +125,12 @@ void ExportViewController::differentiateForExportTypeWithType(int type) {
     }
     if (preview_) preview_->differentiateForExportTypeWithType(type);
     fixAreaForType();
+    if (options_) {
+        // The container arranges its panes and reports the change once.
+        options_->differentiateForExportTypeWithType(type);
+        syncControls();
+        return;
+    }
     syncControls();
     settingsDidChange();
 }
@@ -362,7 +371,7 @@ void ExportViewController::beginTempExportOperation() {
     ++previewRuns_;
     runPending_ = true;
     std::weak_ptr<bool> alive = alive_;
-    run.completion = [this, alive](const std::vector<std::string>& urls, const std::optional<std::string>& url, int,
+    run.completion = [this, alive](const std::vector<std::string>& urls, const std::optional<std::string>& url, int total,
                                    int perSize, const std::optional<fnd::Error>& error) {
         if (!alive.lock() || !*alive.lock()) return;
         runPending_ = false;
@@ -373,6 +382,10 @@ void ExportViewController::beginTempExportOperation() {
         }
         exportURL_ = urls.empty() ? std::nullopt : url;
         const int pages = choices_.type == ExportTypePDF && choices_.area == 4 ? perSize : 1;
+        if (options_) {
+            options_->setSinglePageFileCount(choices_.type == ExportTypePDF ? total : 1);
+            options_->setSingleFilePageCount(pages);
+        }
         if (pages != singleFilePageCount_) {
             singleFilePageCount_ = pages;
             syncControls();

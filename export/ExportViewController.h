@@ -24,6 +24,7 @@
 
 class ExportHelper;
 class ExportPreviewView;
+class ExportSettingsView;
 class ExportSizesView;
 class GraphDocument;
 class Graphic;
@@ -169,6 +170,8 @@ public:
     // The margin, typed in the canvas's drawing units (points without a drawing scale).
     UnitTextField* marginField() const { return marginField_; }
     ExportSizesView* sizesView() const { return sizesView_; }
+    // The options container holding the option rows.
+    ExportSettingsView* optionsContainer() const { return options_; }
     const std::vector<kit::Button*>& typeButtons() const { return typeButtons_; }
     // The radio buttons of the image-map picture type (JPEG, PNG, TIFF) and of the EPS preview (none, DOS TIFF).
     const std::vector<kit::Button*>& htmlImageButtons() const { return htmlImageButtons_; }
@@ -239,4 +242,5 @@ private:
     kit::Button* exportButton_ = nullptr;
     std::vector<std::vector<kit::View*>> rows_;  // the views of each option row
     ExportPreviewView* preview_ = nullptr;
+    ExportSettingsView* options_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDExportTypes.h"
 #include "export/ExportPreviewView.h"
+#include "export/ExportSettingsView.h"
 #include "export/ExportSizesView.h"
 #include "export/ExportViewController.h"
 #include "foundation/Strings.h"
@@ -84,7 +85,9 @@ void ExportViewController::optionChanged(kit::Object* sender) {
     readControls(sender);
     fixAreaForType();
     syncControls();
-    settingsDidChange();
+    // Every pane's change reaches the sheet through the container.
+    if (options_) options_->somethingChanged();
+    else settingsDidChange();
 }
 
 void ExportViewController::formatMarginString() {
@@ -191,25 +194,12 @@ void ExportViewController::syncControls() {
 
     // The rows that apply, top down without gaps.
     const Rows r = visibleRows();
-    const bool shown[] = {true,          r.nonPrintingLayers, r.artboards,     r.margin, r.svgMetadata,
-                          r.resolution,  r.htmlImageType,     r.jpegQuality,   r.epsPreview, r.sizes,
-                          r.transparency, r.singlePDF,        r.notes,         r.documentFormat, r.documentFormat,
-                          r.documentFormat, r.documentFormat, r.documentFormat};
-    double y = SheetHeight - 96;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const bool show = i < std::size(shown) && shown[i];
-        // A row as tall as its tallest view, its top where the row above ended.
-        double height = RowHeight;
-        for (kit::View* v : rows_[i])
-            if (v) height = std::max(height, v->frame().size.height);
-        for (kit::View* v : rows_[i]) {
-            if (!v) continue;
-            v->setHidden(!show);
-            const double tall = v->frame().size.height > RowHeight ? height - RowHeight : 0;
-            if (show) v->setFrameOrigin({v->frame().origin.x, y - tall});
-        }
-        if (show) y -= height + 2;
-    }
+    const std::vector<bool> shown = {true,           r.nonPrintingLayers, r.artboards,      r.margin,
+                                     r.svgMetadata,  r.resolution,        r.htmlImageType,  r.jpegQuality,
+                                     r.epsPreview,   r.sizes,             r.transparency,   r.singlePDF,
+                                     r.notes,        r.documentFormat,    r.documentFormat, r.documentFormat,
+                                     r.documentFormat, r.documentFormat};
+    if (options_) options_->stackRows(shown, SheetHeight - 96, RowHeight);
     if (preview_) preview_->differentiateForExportTypeWithType(c.type);
     if (exportButton_) exportButton_->setEnabled(isExportButtonEnabled());
     syncing_ = false;
@@ -239,14 +229,17 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     }
 
     rows_.clear();
+    // The option rows live in the options container (the left column).
+    options_ = root->addSubview(std::make_unique<ExportSettingsView>(draw::Rect{0, 0, 370, SheetHeight - 70}));
+    options_->setCurrentModel(model_);
     auto label = [&](const char* text) {
-        return root->addSubview(kit::TextField::labelWithString({OptionsLeft, 0, LabelWidth, 20}, fnd::localizedString(text)));
+        return options_->addSubview(kit::TextField::labelWithString({OptionsLeft, 0, LabelWidth, 20}, fnd::localizedString(text)));
     };
     auto checkbox = [&](const char* text) {
         auto b = kit::Button::checkbox({OptionsLeft, 0, OptionsWidth, 20}, fnd::localizedString(text));
         b->setTarget(this);
         b->setAction("optionChanged:");
-        kit::Button* made = root->addSubview(std::move(b));
+        kit::Button* made = options_->addSubview(std::move(b));
         rows_.push_back({made});
         return made;
     };
@@ -259,7 +252,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         }
         p->setTarget(this);
         p->setAction(action);
-        kit::PopUpButton* made = root->addSubview(std::move(p));
+        kit::PopUpButton* made = options_->addSubview(std::move(p));
         rows_.push_back({l, made});
         return made;
     };
@@ -278,7 +271,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
             buttons.push_back(group->addSubview(std::move(b)));
             bx += width;
         }
-        kit::View* made = root->addSubview(std::move(group));
+        kit::View* made = options_->addSubview(std::move(group));
         rows_.push_back({l, made});
         return buttons;
     };
@@ -288,7 +281,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         f->setSendsActionOnEndEditing(true);
         f->setTarget(this);
         f->setAction("optionChanged:");
-        kit::TextField* made = root->addSubview(std::move(f));
+        kit::TextField* made = options_->addSubview(std::move(f));
         rows_.push_back({l, made});
         return made;
     };
@@ -304,14 +297,14 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         auto b = kit::Button::checkbox({OptionsLeft, 0, LabelWidth, 20}, fnd::localizedString("Margin:"));
         b->setTarget(this);
         b->setAction("optionChanged:");
-        marginBox_ = root->addSubview(std::move(b));
+        marginBox_ = options_->addSubview(std::move(b));
         auto f = std::make_unique<UnitTextField>(draw::Rect{OptionsLeft + LabelWidth, 0, 80, 22});
         f->allowPercentages(false);
         f->allowNegativeNumbers(false);
         f->setSendsActionOnEndEditing(true);
         f->setTarget(this);
         f->setAction("optionChanged:");
-        marginField_ = root->addSubview(std::move(f));
+        marginField_ = options_->addSubview(std::move(f));
         formatMarginString();
         rows_.push_back({marginBox_, marginField_});
     }
@@ -323,7 +316,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         units->addItemWithTitle(fnd::localizedString("pixels/cm"));
         units->setTarget(this);
         units->setAction("optionChanged:");
-        unitsPopUp_ = root->addSubview(std::move(units));
+        unitsPopUp_ = options_->addSubview(std::move(units));
         rows_.back().push_back(unitsPopUp_);
     }
     htmlImageButtons_ = radios("Image format:", {{"JPEG", 0}, {"PNG", 1}, {"TIFF", 2}});
@@ -332,7 +325,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         auto s = std::make_unique<kit::Slider>(draw::Rect{OptionsLeft + LabelWidth, 0, OptionsWidth - LabelWidth, 22}, 0.75, 0, 1);
         s->setTarget(this);
         s->setAction("optionChanged:");
-        jpegSlider_ = root->addSubview(std::move(s));
+        jpegSlider_ = options_->addSubview(std::move(s));
         rows_.push_back({l, jpegSlider_});
     }
     epsPreviewButtons_ = radios("Preview:", {{"None", 0}, {"TIFF (DOS)", 1}});
@@ -341,7 +334,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         // Wider than the other controls: the table needs room for its suffixes.
         auto sizes = std::make_unique<ExportSizesView>(
             draw::Rect{OptionsLeft + SizesLabelWidth, 0, OptionsWidth - SizesLabelWidth, SizesHeight});
-        sizesView_ = root->addSubview(std::move(sizes));
+        sizesView_ = options_->addSubview(std::move(sizes));
         sizesView_->setSettingsDidChange([this] {
             if (syncing_ || !sizesView_->exportViewModel()) return;
             choices_.sizes = sizesView_->exportViewModel()->exports();
@@ -359,6 +352,18 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     compressBox_ = checkbox("Compress");
     readOnlyBox_ = checkbox("Read only");
     copyImagesBox_ = checkbox("Copy linked images into the document");
+
+    // Each row's pane, in the order the rows were made.
+    using Pane = ExportSettingsView::Pane;
+    const Pane panes[] = {Pane::Area,          Pane::Area,          Pane::Area,          Pane::Area,
+                          Pane::Area,          Pane::ImageSettings, Pane::ImageSettings, Pane::ImageSettings,
+                          Pane::ImageSettings, Pane::Sizes,         Pane::Format,        Pane::CreateOptions,
+                          Pane::Format,        Pane::Format,        Pane::Format,        Pane::Format,
+                          Pane::Format,        Pane::Format};
+    for (std::size_t i = 0; i < rows_.size(); ++i) options_->addRow(i < std::size(panes) ? panes[i] : Pane::Format, rows_[i]);
+    // Arranged for the restored type before the sheet listens: loading changes no setting.
+    options_->differentiateForExportTypeWithType(choices_.type);
+    options_->setSettingsDidChange([this] { settingsDidChange(); });
 
     auto preview = std::make_unique<ExportPreviewView>(draw::Rect{376, 56, ViewWidth - 392, SheetHeight - 136});
     preview_ = root->addSubview(std::move(preview));
