@@ -202,7 +202,9 @@ fnd::Result<SVGFileWrapper> SVGExporter::exportFileWrapper() const {
             const std::size_t root = text.find("<svg");
             const std::size_t open = root == std::string::npos ? root : text.find('>', root);
             if (open == std::string::npos) return fnd::Error("DravelErrorDomain", 1, "The SVG drawing has no root element.");
-            text.insert(open + 1, "\n" + metadataElements(d.title, metadata_));
+            std::string inserted(1, '\n');
+            inserted += metadataElements(d.title, metadata_);
+            text.insert(open + 1, inserted);
             data.assign(text.begin(), text.end());
         }
         SVGFileWrapper file;
