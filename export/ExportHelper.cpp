@@ -7,10 +7,7 @@
 #include <mutex>
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
-#include "DocumentModel.subproj/ZDImageMapFilter.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
-#include "DocumentModel.subproj/ZDPSDWriter.h"
-#include "DocumentModel.subproj/ZDTessaryExportFilter.h"
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/CanvasDescriptor.h"
@@ -118,14 +115,8 @@ std::vector<QueuedRun>& queuedRuns() {
 struct Pictures {
     std::vector<std::unique_ptr<ZDGraphic2Image>> renderers;
     std::vector<std::unique_ptr<ZDMultiPagePDF>> pdfs;
-    // Per PSD item: the layer renderers (name, renderer) and the background's.
-    struct PSD {
-        int width = 0, height = 0;
-        std::vector<std::pair<std::string, std::unique_ptr<ZDGraphic2Image>>> layers;
-    };
-    std::vector<PSD> psds;
-    std::vector<fnd::Bytes> pages;  // HTML pages of image maps
-    std::vector<std::string> pictureNames;
+    std::vector<ZDDocumentExport::PreparedPSD> psds;
+    std::vector<ZDDocumentExport::PreparedImageMap> maps;
     std::string staging;            // a private folder removed with the run
     ~Pictures() {
         if (!staging.empty()) (void)exportfiles::removeItem(staging);
@@ -374,7 +365,7 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
                 page.filename = e.artboard ? e.name : e.model->sheetTitle();  // the outline's title
                 pages.push_back(std::move(page));
             }
-            auto pdf = std::make_unique<ZDMultiPagePDF>(document_->portfolio().get(), pages, settings);
+            auto pdf = producers.preparePDFWithPages(pages);
             pageCount = pdf->pageCount();
             pictures->pdfs.push_back(std::move(pdf));
             ExportImageSpecifier file;
@@ -387,11 +378,11 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         built.perSizeCount = static_cast<int>(pageCount);
         Pictures* p = pictures.get();
         return finish(std::make_shared<MultiFileExportOperation>(
-            std::move(files), [p, type](const ExportImageSpecifier& item, std::size_t index,
-                                        const ExportOperation&) -> ExportItemResult {
-                auto data = p->pdfs[index]->data();
-                if (!data) return errorForFailedExportWithType(type);
-                return std::optional(std::vector{ExportFileWrapper::regularFile(std::move(*data), item.filename)});
+            std::move(files), [p](const ExportImageSpecifier& item, std::size_t index,
+                                  const ExportOperation&) -> ExportItemResult {
+                auto file = ZDDocumentExport::exportPDF(*p->pdfs[index], item.filename);
+                if (!file) return file.error();
+                return std::optional(std::vector{std::move(*file)});
             }));
     }
 
@@ -406,104 +397,45 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
     Pictures* p = pictures.get();
 
     if (type == ExportTypePSD) {
-        const bool nonPrinting = settings->exportNonPrintingLayers();
-        for (const ExportImageSpecifier& item : items) {
-            Pictures::PSD psd;
-            ZDModel& model = *item.model;
-            const draw::Rect bounds = item.clippingBounds == draw::Rect{} ? model.finiteCanvasRect() : item.clippingBounds;
-            psd.width = static_cast<int>(bounds.size.width * item.scale);
-            psd.height = static_cast<int>(bounds.size.height * item.scale);
-            for (const auto& layer : model.combinedLayers()) {
-                if (!layer || !layer->isVisible()) continue;
-                auto r = std::make_unique<ZDGraphic2Image>(layer->tempArrayOfLayerGraphics(), &model, true);
-                r->setExportSettings(settings);
-                r->setScale(item.scale);
-                r->setIgnorePrintableSetting(nonPrinting);
-                r->setDrawBackground(false);
-                r->setBounds(bounds);
-                r->takeSnapshot();
-                psd.layers.emplace_back(layer->name(), std::move(r));
-            }
-            const auto& background = model.canvasBackgroundGraphic();
-            const auto& color = model.backgroundColor();
-            if (settings->drawTIFFBackground() &&
-                ((background && background->imageFill()) || (color && color->alpha() != 0))) {
-                // The background at the export's scale over its bounds, like the layers.
-                auto r = std::make_unique<ZDGraphic2Image>(std::vector<std::shared_ptr<Graphic>>{}, &model, false);
-                r->setExportSettings(settings);
-                r->setBounds(bounds);
-                r->setScale(item.scale);
-                r->setShouldDefuzz(false);
-                r->setBackgroundGraphic(background);
-                r->setBackgroundColor(color);
-                r->setDrawBackground(true);
-                r->takeSnapshot();
-                psd.layers.emplace_back("Background", std::move(r));
-            }
-            p->psds.push_back(std::move(psd));
-        }
+        for (const ExportImageSpecifier& item : items)
+            p->psds.push_back(producers.preparePSDOfCanvas(*item.model, item.clippingBounds, item.scale));
         return finish(std::make_shared<MultiFileExportOperation>(
-            std::move(items), [p, type](const ExportImageSpecifier& item, std::size_t index,
-                                        const ExportOperation& op) -> ExportItemResult {
-                const Pictures::PSD& psd = p->psds[index];
-                ZDPSDDocument document;
-                document.setWidth(psd.width);
-                document.setHeight(psd.height);
-                for (const auto& [name, renderer] : psd.layers) {
-                    if (op.isCancelled()) return std::optional<std::vector<ExportFileWrapper>>();
-                    draw::Image::Ptr image = renderer->image();
-                    if (!image) return errorForFailedExportWithType(type);
-                    document.addLayer({name, image, 0, 0});
-                }
-                auto data = document.data();
-                if (!data) return errorForFailedExportWithType(type);
-                return std::optional(std::vector{ExportFileWrapper::regularFile(std::move(*data), item.filename)});
+            std::move(items), [p](const ExportImageSpecifier& item, std::size_t index,
+                                  const ExportOperation& op) -> ExportItemResult {
+                auto file = ZDDocumentExport::exportPSD(p->psds[index], item.filename, [&op] { return op.isCancelled(); });
+                if (!file) return file.error();
+                if (!*file) return std::optional<std::vector<ExportFileWrapper>>();
+                return std::optional(std::vector{std::move(**file)});
             }));
     }
 
     if (type == ExportTypeHTML) {
-        const int imageType = exportType(settings->HTMLImageType());
-        const std::string imageExtension = preferredFileExtension(settings->HTMLImageType()).value_or("png");
-        // The picture is drawn at the map's pixels per point; the copy keeps the document's as it is.
-        auto pictureSettings = settings->copy();
-        pictureSettings->setPixelsPerPoint(settings->pixelsPerPointForFileType(ExportTypeHTML), imageType);
         for (const ExportImageSpecifier& item : items) {
-            auto r = ZDGraphic2Image::rendererForSpecifier(item, pictureSettings);
-            r->takeSnapshot();
-            const std::string picture = item.filename + "." + imageExtension;
-            ZDImageMapFilter filter;
-            filter.setHTMLExtension("html");
-            std::vector<std::shared_ptr<Graphic>> graphics =
-                item.graphics ? *item.graphics : ZDGraphicsForDisplay(*item.model, settings->exportNonPrintingLayers());
-            p->pages.push_back(filter.HTMLRepresentation(graphics, *item.model, picture, r->bounds(),
-                                                         settings->pixelsPerPointForFileType(ExportTypeHTML),
-                                                         item.scale));
-            p->pictureNames.push_back(picture);
-            p->renderers.push_back(std::move(r));
+            auto map = producers.prepareImageMap(settings->HTMLImageType(), item);
+            if (!map) return errorForFailedExportWithType(type);
+            p->maps.push_back(std::move(*map));
         }
         return finish(std::make_shared<MultiFileExportOperation>(
-            std::move(items), [p, imageType](const ExportImageSpecifier& item, std::size_t index,
-                                             const ExportOperation&) -> ExportItemResult {
-                auto data = p->renderers[index]->dataRepresentationOfType(imageType, item.scale);
-                if (!data) return errorForFailedExportWithType(ExportTypeHTML);
-                return std::optional(std::vector{
-                    ExportFileWrapper::regularFile(std::move(*data), p->pictureNames[index]),
-                    ExportFileWrapper::regularFile(p->pages[index], item.filename + ".html")});
+            std::move(items), [p](const ExportImageSpecifier& item, std::size_t index,
+                                  const ExportOperation&) -> ExportItemResult {
+                auto files = ZDDocumentExport::exportImageMap(p->maps[index], item.scale);
+                if (!files) return errorForFailedExportWithType(ExportTypeHTML);
+                return std::optional(std::move(*files));
             }));
     }
 
-    // Bitmaps, PDF, EPS and SVG: one renderer per item, its snapshot taken now.
+    // Bitmaps, PDF and EPS: one renderer per item, its snapshot taken now.
     for (const ExportImageSpecifier& item : items) {
-        auto r = ZDGraphic2Image::rendererForSpecifier(item, settings);
-        r->takeSnapshot();
+        auto r = producers.prepareImage(item);
+        if (!r) return errorForFailedExportWithType(type);
         p->renderers.push_back(std::move(r));
     }
     return finish(std::make_shared<MultiFileExportOperation>(
         std::move(items), [p, type](const ExportImageSpecifier& item, std::size_t index,
                                     const ExportOperation&) -> ExportItemResult {
-            auto data = p->renderers[index]->dataRepresentationOfType(type, item.scale);
-            if (!data || data->empty()) return errorForFailedExportWithType(type);
-            return std::optional(std::vector{ExportFileWrapper::regularFile(std::move(*data), item.filename)});
+            auto file = ZDDocumentExport::exportImage(*p->renderers[index], type, item);
+            if (!file) return errorForFailedExportWithType(type);
+            return std::optional(std::vector{std::move(*file)});
         }));
 }
 

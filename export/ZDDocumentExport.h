@@ -1,15 +1,26 @@
 #pragma once
 // ZDDocumentExport: the export producers of a document. Each turns the
-// document, a canvas or some graphics into a file wrapper: Visio 2003 XML,
-// outline packages and SVG drawings. They read the document and the export
-// settings given (the document's by default) on the calling thread; the
-// driver (ExportHelper) calls them on the main thread while it builds an
-// operation, and for SVG splits the work: the exporter's snapshots are
-// taken there and the drawing is written on the operation's thread.
+// document, a canvas, some graphics or image specifiers into file
+// wrappers: Visio 2003 XML, outline packages, SVG drawings, pictures, PDF,
+// HTML image maps and layered PSD files. They read the document and the
+// export settings given (the document's by default) on the calling thread.
+//
+// The drawing producers come in two halves, so that no worker reads the
+// live document: prepare... (main thread) takes the render snapshots, and
+// the static half draws and encodes them on any thread. The one-call forms
+// do both on the calling thread. The driver (ExportHelper) prepares while
+// it builds an operation and draws on the operation's thread.
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "DocumentModel.subproj/ExportImageSpecifier.h"
+#include "DravelShapes/ZDExportEnumerations.h"
+#include "draw/Geometry.h"
 
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "export/ExportFileWrapper.h"
@@ -20,7 +31,9 @@ class Graphic;
 class SVGExporter;
 struct SVGFileWrapper;
 class ZDExportSettings;
+class ZDGraphic2Image;
 class ZDModel;
+class ZDMultiPagePDF;
 
 class ZDDocumentExport {
 public:
@@ -59,8 +72,58 @@ public:
     // The second half (any thread).
     static fnd::Result<ExportFileWrapper> exportSVG(const SVGExporter& exporter);
 
+    // ---- pictures (bitmaps, PDF, EPS, SVG of a specifier)
+    // The specifier's renderer with its snapshot (main thread).
+    std::unique_ptr<ZDGraphic2Image> prepareImage(const ExportImageSpecifier& specifier) const;
+    // The prepared picture's data of the type; none when it cannot be drawn.
+    static std::optional<fnd::Bytes> imageData(ZDGraphic2Image& prepared, int exportType,
+                                               const ExportImageSpecifier& specifier);
+    // As imageData, as a file named after the specifier's filename.
+    static std::optional<ExportFileWrapper> exportImage(ZDGraphic2Image& prepared, int exportType,
+                                                        const ExportImageSpecifier& specifier);
+    // Both halves at once.
+    std::optional<fnd::Bytes> imageData(int exportType, bool isArtboardExport, const ExportImageSpecifier& specifier) const;
+    std::optional<ExportFileWrapper> exportImage(int exportType, bool isArtboardExport,
+                                                 const ExportImageSpecifier& specifier) const;
+
+    // ---- PDF of several pages (one per specifier)
+    std::unique_ptr<ZDMultiPagePDF> preparePDFWithPages(const std::vector<ExportImageSpecifier>& pages) const;
+    // The failure for type 8 when no PDF comes out.
+    static fnd::Result<ExportFileWrapper> exportPDF(ZDMultiPagePDF& prepared, const std::string& filename);
+    fnd::Result<ExportFileWrapper> exportPDFWithPages(const std::vector<ExportImageSpecifier>& pages) const;
+
+    // ---- HTML image maps: the picture and the page beside it
+    struct PreparedImageMap {
+        std::unique_ptr<ZDGraphic2Image> picture;
+        int pictureType = 0;
+        std::string pictureName;  // the specifier's filename with the picture's extension
+        fnd::Bytes page;
+        std::string pageName;     // ... with "html"
+    };
+    // The picture is drawn at the map's resolution; the settings keep theirs.
+    std::optional<PreparedImageMap> prepareImageMap(HTMLImageMapImageType imageType,
+                                                    const ExportImageSpecifier& specifier) const;
+    // The picture and the page, in this order; none when the picture cannot be drawn.
+    static std::optional<std::vector<ExportFileWrapper>> exportImageMap(PreparedImageMap& prepared, float scale);
+    std::optional<std::vector<ExportFileWrapper>> exportImageMap(HTMLImageMapImageType imageType,
+                                                                 const ExportImageSpecifier& specifier) const;
+
+    // ---- layered PSD of a canvas: a layer per visible layer, then "Background"
+    struct PreparedPSD {
+        int width = 0, height = 0;
+        std::vector<std::pair<std::string, std::unique_ptr<ZDGraphic2Image>>> layers;
+    };
+    PreparedPSD preparePSDOfCanvas(ZDModel& canvas, const draw::Rect& bounds, float scale) const;
+    // Stops (no result) when cancelled says so between layers; the failure
+    // for type 5 when a layer or the file cannot be made.
+    static fnd::Result<std::optional<ExportFileWrapper>> exportPSD(const PreparedPSD& prepared,
+                                                                   const std::string& filename,
+                                                                   const std::function<bool()>& cancelled = {});
+    fnd::Result<ExportFileWrapper> exportPSDOfCanvas(ZDModel& canvas, const draw::Rect& bounds, float scale) const;
+
 private:
     const ZDExportSettings* settings() const;
+    std::shared_ptr<const ZDExportSettings> sharedSettings() const;
 
     GraphDocument* document_;
     std::shared_ptr<const ZDExportSettings> settings_;

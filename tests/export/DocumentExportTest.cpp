@@ -16,6 +16,8 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "export/ExportHelper.h"
 #include "export/ZDDocumentExport.h"
+#include "foundation/Value.h"
+#include <algorithm>
 #include "foundation/OperationQueue.h"
 #include "kit/Application.h"
 
@@ -156,4 +158,60 @@ TEST_F(DocumentExportTest, TheDocumentsSVGIsAFolderOfItsCanvases) {
               (std::vector<std::string>{(out / "Plan.svg").string(), (out / "Site.svg").string()}));
     std::ifstream in(out / "Site.svg");
     EXPECT_EQ(svgWidth(std::string(std::istreambuf_iterator<char>(in), {})), 300);
+}
+
+TEST_F(DocumentExportTest, ThePictureProducersGiveTheirFiles) {
+    ZDDocumentExport producers(*document);
+    const auto& canvases = document->portfolio()->models();
+    ExportImageSpecifier item;
+    item.filename = "map";
+    item.model = canvases[0];
+    item.scale = 1;
+    auto magic = [](const fnd::Bytes& b, const std::string& m) {
+        return b.size() >= m.size() && std::equal(m.begin(), m.end(), b.begin(), [](char x, std::uint8_t y) {
+                   return static_cast<std::uint8_t>(x) == y;
+               });
+    };
+    struct Case {
+        int type;
+        std::string magic;
+    } cases[] = {{ExportTypePNG, "\x89PNG"}, {ExportTypeJPEG, "\xFF\xD8\xFF"}, {ExportTypePDF, "%PDF"}, {ExportTypeEPS, "%!PS"}};
+    for (const Case& c : cases) {
+        auto data = producers.imageData(c.type, false, item);
+        ASSERT_TRUE(data) << c.type;
+        EXPECT_TRUE(magic(*data, c.magic)) << c.type;
+        auto file = producers.exportImage(c.type, false, item);
+        ASSERT_TRUE(file) << c.type;
+        EXPECT_EQ(file->preferredFilename, "map") << c.type;
+    }
+    // An image map named map: map.png then map.html, the page pointing at its picture.
+    settings().setPixelsPerPoint(2, ExportTypeHTML);
+    settings().setPixelsPerPoint(3, ExportTypePNG);
+    auto map = producers.exportImageMap(HTMLImageMapImageType::PNG, item);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->size(), 2u);
+    EXPECT_EQ((*map)[0].preferredFilename, "map.png");
+    EXPECT_EQ((*map)[1].preferredFilename, "map.html");
+    EXPECT_NE(text((*map)[1]).find("map.png"), std::string::npos);
+    EXPECT_EQ(settings().pixelsPerPointForFileType(ExportTypePNG), 3);  // the settings keep their resolution
+    // A PDF page per specifier.
+    ExportImageSpecifier second = item;
+    second.model = canvases[1];
+    auto pdf = producers.exportPDFWithPages({item, second});
+    ASSERT_TRUE(pdf.ok());
+    const std::string pdfText = text(*pdf);
+    EXPECT_EQ(pdfText.rfind("%PDF", 0), 0u);
+    std::size_t pages = 0;
+    for (std::size_t at = pdfText.find("/Type /Page"); at != std::string::npos; at = pdfText.find("/Type /Page", at + 1))
+        if (pdfText.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    EXPECT_EQ(pages, 2u);
+    // A layered PSD of the canvas at twice its size.
+    auto psd = producers.exportPSDOfCanvas(*canvases[0], {0, 0, 300, 200}, 2);
+    ASSERT_TRUE(psd.ok());
+    const fnd::Bytes& b = psd->contents;
+    ASSERT_GE(b.size(), 26u);
+    EXPECT_TRUE(magic(b, "8BPS"));
+    auto be32 = [&](std::size_t at) { return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; };
+    EXPECT_EQ(be32(14), 400);  // height
+    EXPECT_EQ(be32(18), 600);  // width
 }
