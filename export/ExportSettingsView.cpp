@@ -1,8 +1,11 @@
 #include "export/ExportSettingsView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "DravelShapes/ZDExportSettings.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
+#include "kit/Button.h"
 
 ExportSettingsView::ExportSettingsView(const draw::Rect& frame) : kit::View(frame) {}
 
@@ -83,3 +86,57 @@ void ExportSettingsView::stackRows(const std::vector<bool>& wanted, double top, 
 }
 
 void ExportSettingsView::somethingChanged() { settingsDidChange_(); }
+
+// ---------------------------------------------------------------- option properties
+
+namespace {
+bool isOn(const kit::Button* b) { return b && b->state() == kit::ControlState::On; }
+void setOn(kit::Button* b, bool on) {
+    if (b) b->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+}
+bool isShown(const kit::View* v) { return v && !v->isHidden(); }
+}  // namespace
+
+bool ExportSettingsView::createSinglePDF() const { return isOn(controls_.firstOption); }
+void ExportSettingsView::setCreateSinglePDF(bool on) {
+    setOn(controls_.firstOption, on);
+    setOn(controls_.secondOption, !on);
+}
+bool ExportSettingsView::compressOnDisk() const { return isOn(controls_.compress); }
+void ExportSettingsView::setCompressOnDisk(bool on) { setOn(controls_.compress, on); }
+bool ExportSettingsView::readOnly() const { return isOn(controls_.readOnly); }
+void ExportSettingsView::setReadOnly(bool on) { setOn(controls_.readOnly, on); }
+bool ExportSettingsView::copyLinkedImages() const { return isOn(controls_.copyLinkedImages); }
+void ExportSettingsView::setCopyLinkedImages(bool on) { setOn(controls_.copyLinkedImages, on); }
+bool ExportSettingsView::useArtboards() const { return isOn(controls_.artboards); }
+void ExportSettingsView::setUseArtboards(bool on) { setOn(controls_.artboards, on); }
+
+double ExportSettingsView::margin() const {
+    if (!includeMargin() || !controls_.marginField) return 0;
+    const double v = controls_.marginField->doubleValue();
+    return std::isfinite(v) && v > 0 ? static_cast<float>(v) : 0.0;
+}
+void ExportSettingsView::setMargin(double points) {
+    if (controls_.marginField) controls_.marginField->setDoubleValue(points);
+}
+bool ExportSettingsView::includeMargin() const {
+    return isShown(controls_.marginCheckbox) && isOn(controls_.marginCheckbox);
+}
+void ExportSettingsView::setIncludeMargin(bool on) { setOn(controls_.marginCheckbox, on); }
+bool ExportSettingsView::includeNonPrintingLayers() const { return isOn(controls_.nonPrintingLayers); }
+void ExportSettingsView::setIncludeNonPrintingLayers(bool on) { setOn(controls_.nonPrintingLayers, on); }
+bool ExportSettingsView::includeSVGMetadata() const { return isOn(controls_.svgMetadata); }
+void ExportSettingsView::setIncludeSVGMetadata(bool on) { setOn(controls_.svgMetadata, on); }
+bool ExportSettingsView::includeNotes() const { return isShown(controls_.notes) && isOn(controls_.notes); }
+void ExportSettingsView::setIncludeNotes(bool on) { setOn(controls_.notes, on); }
+bool ExportSettingsView::includeBackgroundGraphic() const {
+    return !isShown(controls_.transparency) || !isOn(controls_.transparency);
+}
+void ExportSettingsView::setIncludeBackgroundGraphic(bool on) { setOn(controls_.transparency, !on); }
+
+HTMLImageMapImageType ExportSettingsView::htmlImageType() const {
+    const auto& b = controls_.htmlImage;
+    if (!b.empty() && isOn(b[0])) return HTMLImageMapImageType::JPEG;
+    if (b.size() > 1 && isOn(b[1])) return HTMLImageMapImageType::PNG;
+    return HTMLImageMapImageType::TIFF;
+}

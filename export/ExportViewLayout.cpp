@@ -106,15 +106,24 @@ void ExportViewController::formatMarginString() {
 void ExportViewController::readControls(kit::Object* sender) {
     ExportChoices& c = choices_;
     auto on = [](kit::Button* b) { return b && b->state() == kit::ControlState::On; };
-    if (nonPrintingBox_) c.nonPrintingLayers = on(nonPrintingBox_);
-    if (artboardsBox_) c.useArtboards = on(artboardsBox_);
+    // The options through the container's properties; the margin, notes and
+    // transparency boxes as they stand (their choice is kept while hidden).
+    if (options_) {
+        c.nonPrintingLayers = options_->includeNonPrintingLayers();
+        c.useArtboards = options_->useArtboards();
+        c.svgMetadata = options_->includeSVGMetadata();
+        c.compress = options_->compressOnDisk();
+        c.readOnly = options_->readOnly();
+        c.copyLinkedImages = options_->copyLinkedImages();
+        if (htmlImageButtons_.size() == 3) c.htmlImageType = options_->htmlImageType();
+        if (singlePDFButtons_.size() == 2) c.singlePDF = options_->createSinglePDF();
+    }
     if (marginBox_) c.margin = on(marginBox_);
     if (marginField_ && sender == marginField_) {
         // Typed in the field's units, kept in points, never negative.
         const double v = marginField_->doubleValue();
         if (std::isfinite(v) && v >= 0 && v <= 10000) c.marginAmount = v;
     }
-    if (svgMetadataBox_) c.svgMetadata = on(svgMetadataBox_);
     if (unitsPopUp_ && sender == unitsPopUp_) c.resolutionUnits = resolutionUnitsFromRawValue(static_cast<int>(unitsPopUp_->indexOfSelectedItem()))
                                                                         .value_or(ResolutionUnits::PixelsPerInch);
     if (resolutionField_ && sender == resolutionField_) {
@@ -123,23 +132,15 @@ void ExportViewController::readControls(kit::Object* sender) {
         if (std::isfinite(typed) && typed >= 1 && typed <= 100000)
             c.pixelsPerPoint = static_cast<float>(typed / pointsPerUnit(c.resolutionUnits));
     }
-    if (htmlImageButtons_.size() == 3)
-        c.htmlImageType = on(htmlImageButtons_[0])   ? HTMLImageMapImageType::JPEG
-                          : on(htmlImageButtons_[1]) ? HTMLImageMapImageType::PNG
-                                                     : HTMLImageMapImageType::TIFF;
     if (jpegSlider_ && sender == jpegSlider_)
         PreferencesController::setCompressionFactor(static_cast<float>(jpegSlider_->doubleValue()));
     for (kit::Button* b : epsPreviewButtons_)
         if (sender == b) PreferencesController::setExportEPSPreview(b->tag() == 1 ? 1 : 0);
     if (transparencyBox_) c.transparent = on(transparencyBox_);
-    if (singlePDFButtons_.size() == 2) c.singlePDF = on(singlePDFButtons_[0]);
     if (notesBox_) c.notes = on(notesBox_);
     if (documentFormatPopUp_ && documentFormatPopUp_->selectedItem())
         c.documentFormat = static_cast<int>(documentFormatPopUp_->selectedItem()->tag());
     if (fileKindPopUp_) c.fileKind = static_cast<DravelFileExtension>(std::clamp(fileKindPopUp_->indexOfSelectedItem(), 0L, 3L));
-    if (compressBox_) c.compress = on(compressBox_);
-    if (readOnlyBox_) c.readOnly = on(readOnlyBox_);
-    if (copyImagesBox_) c.copyLinkedImages = on(copyImagesBox_);
 }
 
 void ExportViewController::syncControls() {
@@ -159,14 +160,14 @@ void ExportViewController::syncControls() {
     auto set = [](kit::Button* b, bool on) {
         if (b) b->setState(on ? kit::ControlState::On : kit::ControlState::Off);
     };
-    set(nonPrintingBox_, c.nonPrintingLayers);
+    options_->setIncludeNonPrintingLayers(c.nonPrintingLayers);
     const bool artboardsPossible = canUseArtboardsForArea(c.area);
-    set(artboardsBox_, c.useArtboards && artboardsPossible);
+    options_->setUseArtboards(c.useArtboards && artboardsPossible);
     artboardsBox_->setEnabled(artboardsPossible);
     set(marginBox_, c.margin);
     marginField_->setDoubleValue(c.marginAmount);
     marginField_->setEnabled(c.margin);
-    set(svgMetadataBox_, c.svgMetadata);
+    options_->setIncludeSVGMetadata(c.svgMetadata);
     unitsPopUp_->selectItemAtIndex(static_cast<int>(c.resolutionUnits));
     resolutionField_->setStringValue(
         numberText(std::round(c.pixelsPerPoint * pointsPerUnit(c.resolutionUnits))));
@@ -181,16 +182,13 @@ void ExportViewController::syncControls() {
         if (!sameSizes(rows->exports(), c.sizes)) rows->setExports(c.sizes);
     }
     set(transparencyBox_, c.transparent);
-    if (singlePDFButtons_.size() == 2) {
-        set(singlePDFButtons_[0], c.singlePDF);
-        set(singlePDFButtons_[1], !c.singlePDF);
-    }
+    options_->setCreateSinglePDF(c.singlePDF);
     set(notesBox_, c.notes);
     documentFormatPopUp_->selectItemWithTag(c.documentFormat);
     fileKindPopUp_->selectItemAtIndex(static_cast<int>(c.fileKind));
-    set(compressBox_, c.compress);
-    set(readOnlyBox_, c.readOnly);
-    set(copyImagesBox_, c.copyLinkedImages);
+    options_->setCompressOnDisk(c.compress);
+    options_->setReadOnly(c.readOnly);
+    options_->setCopyLinkedImages(c.copyLinkedImages);
 
     // The rows that apply, top down without gaps.
     const Rows r = visibleRows();
@@ -361,6 +359,23 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
                           Pane::Format,        Pane::Format,        Pane::Format,        Pane::Format,
                           Pane::Format,        Pane::Format};
     for (std::size_t i = 0; i < rows_.size(); ++i) options_->addRow(i < std::size(panes) ? panes[i] : Pane::Format, rows_[i]);
+    ExportSettingsView::Controls controls;
+    if (singlePDFButtons_.size() == 2) {
+        controls.firstOption = singlePDFButtons_[0];
+        controls.secondOption = singlePDFButtons_[1];
+    }
+    controls.compress = compressBox_;
+    controls.readOnly = readOnlyBox_;
+    controls.copyLinkedImages = copyImagesBox_;
+    controls.artboards = artboardsBox_;
+    controls.marginCheckbox = marginBox_;
+    controls.marginField = marginField_;
+    controls.nonPrintingLayers = nonPrintingBox_;
+    controls.svgMetadata = svgMetadataBox_;
+    controls.notes = notesBox_;
+    controls.transparency = transparencyBox_;
+    controls.htmlImage = htmlImageButtons_;
+    options_->setControls(std::move(controls));
     // Arranged for the restored type before the sheet listens: loading changes no setting.
     options_->differentiateForExportTypeWithType(choices_.type);
     options_->setSettingsDidChange([this] { settingsDidChange(); });

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -125,5 +126,61 @@ TEST(ExportSettingsViewSheet, TheSheetsOptionsLiveInTheContainerAndReportThrough
     options->setSettingsDidChange([&] { ++reports; });
     sheet.changeChoices([](ExportChoices& c) { c.transparent = false; });
     EXPECT_EQ(reports, 1);
+    document->close();
+}
+
+TEST(ExportSettingsViewSheet, TheOptionPropertiesReadTheirControls) {
+    kit::Application::shared();
+    auto document = std::make_shared<GraphDocument>();
+    // Something on the canvas, so that all objects can be exported.
+    document->portfolio()->models()[0]->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80}),
+                                                   nullptr);
+    ExportViewController sheet;
+    sheet.setDocument(document.get());
+    sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
+    sheet.view();
+    ExportSettingsView& options = *sheet.optionsContainer();
+
+    // The margin: its checkbox counts only while its row shows.
+    sheet.differentiateForExportTypeWithType(ExportTypePNG);
+    sheet.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaAllObjects; c.margin = true; c.marginAmount = 9; });
+    EXPECT_TRUE(options.includeMargin());
+    EXPECT_NEAR(options.margin(), 9, 1e-6);
+    sheet.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaCurrentCanvas; });  // no margin row there
+    EXPECT_FALSE(options.includeMargin());
+    EXPECT_EQ(options.margin(), 0);
+
+    // Notes and transparency: hidden rows read as off and as drawn background.
+    options.setIncludeNotes(true);
+    EXPECT_FALSE(options.includeNotes());  // the notes row is a PDF row
+    options.setIncludeBackgroundGraphic(false);
+    EXPECT_FALSE(options.includeBackgroundGraphic());  // PNG shows the transparency box, now on
+    sheet.differentiateForExportTypeWithType(ExportTypeJPEG);  // no transparency for JPEG
+    EXPECT_TRUE(options.includeBackgroundGraphic());
+    sheet.differentiateForExportTypeWithType(ExportTypePDF);
+    options.setIncludeNotes(true);
+    EXPECT_TRUE(options.includeNotes());
+
+    // The picture type from its buttons; TIFF when neither JPEG nor PNG is on.
+    sheet.differentiateForExportTypeWithType(ExportTypeHTML);
+    sheet.htmlImageButtons()[2]->performClick();
+    EXPECT_EQ(options.htmlImageType(), HTMLImageMapImageType::TIFF);
+    EXPECT_EQ(sheet.choices().htmlImageType, HTMLImageMapImageType::TIFF);
+    sheet.htmlImageButtons()[0]->performClick();
+    EXPECT_EQ(options.htmlImageType(), HTMLImageMapImageType::JPEG);
+
+    // The two create options always disagree.
+    options.setCreateSinglePDF(false);
+    EXPECT_FALSE(options.createSinglePDF());
+    EXPECT_EQ(sheet.singlePDFButtons()[1]->state(), kit::ControlState::On);
+    options.setCreateSinglePDF(true);
+    EXPECT_EQ(sheet.singlePDFButtons()[1]->state(), kit::ControlState::Off);
+
+    // A checkbox set through its property reaches the choices and the document.
+    sheet.differentiateForExportTypeWithType(ExportTypeDravel);
+    options.setCompressOnDisk(true);
+    sheet.optionChanged(nullptr);
+    EXPECT_TRUE(sheet.choices().compress);
+    EXPECT_TRUE(document->exportSettings()->exportDravelCompress());
     document->close();
 }
