@@ -484,12 +484,19 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
     fnd::Status status;
     if (previewReady) {
         // The previewed export is the one put in place: nothing is drawn twice.
-        status = ExportHelper::moveExport(*exportURL_, panel->URL());
+        // A folder of files takes the chosen name without the type's
+        // extension, as an export written there directly would.
+        std::string destination = panel->URL();
+        if (fs::is_directory(*exportURL_, ec) && !exportTypeDirectoryShouldHaveFileExtension(choices_.type)) {
+            const fs::path chosen(destination);
+            if (chosen.has_extension()) destination = (chosen.parent_path() / chosen.stem()).string();
+        }
+        status = ExportHelper::moveExport(*exportURL_, destination);
         if (status) {
             exportURL_.reset();
             auto& defaults = fnd::UserDefaults::standardUserDefaults();
             defaults.setString(LastExportTypeKey, selectedFormat().type);
-            defaults.setString(LastExportDirectoryKey, fs::path(panel->URL()).parent_path().string());
+            defaults.setString(LastExportDirectoryKey, fs::path(destination).parent_path().string());
         }
     } else {
         status = exportToPath(panel->URL());

@@ -154,6 +154,34 @@ TEST_F(ExportPreviewTest, APNGPreviewShowsItsSizeAndCounter) {
     EXPECT_EQ(s.previewRuns(), runs);
 }
 
+TEST_F(ExportPreviewTest, AMovedFolderOfFilesIsNamedWithoutTheTypesExtension) {
+    struct Case {
+        int type, area;
+        const char* chosen;
+        const char* folder;
+        std::size_t files;
+    } cases[] = {
+        {ExportTypePNG, ZDExportAreaEntireDocument, "all.png", "all", 3},      // a picture per canvas
+        {ExportTypeHTML, ZDExportAreaCurrentCanvas, "map.html", "map", 2},      // the page and its picture
+    };
+    for (const Case& c : cases) {
+        ExportViewController& s = open();
+        s.differentiateForExportTypeWithType(c.type);
+        s.changeChoices([&](ExportChoices& ch) { ch.area = c.area; });
+        advance(0.2);
+        ASSERT_TRUE(settle()) << c.chosen;
+        ASSERT_TRUE(s.exportURL()) << c.chosen;
+        ASSERT_TRUE(fs::is_directory(*s.exportURL())) << c.chosen;
+        kit::testing::setSavePanelResponder(
+            [&](const kit::SavePanel&) { return std::optional<std::string>((folder / c.chosen).string()); });
+        s.chooseFileAndExport();
+        EXPECT_FALSE(fs::exists(folder / c.chosen)) << c.chosen;
+        ASSERT_TRUE(fs::is_directory(folder / c.folder)) << c.chosen;
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder / c.folder), fs::directory_iterator())),
+                  c.files) << c.chosen;
+    }
+}
+
 TEST_F(ExportPreviewTest, APDFOfTheDocumentCountsItsPagesAndFilesStepThrough) {
     ExportViewController& s = open();
     s.differentiateForExportTypeWithType(ExportTypePDF);
