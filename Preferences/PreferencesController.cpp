@@ -89,6 +89,10 @@ void PreferencesController::install() {
 
 fnd::Value PreferencesController::measurementUnits() { return D().objectForKey("DravelRulerUnits"); }
 float PreferencesController::compressionFactor() { return float(D().doubleForKey("JPEGCompression")); }
+std::optional<float> PreferencesController::storedCompressionFactor() {
+    if (!D().objectForKey("JPEGCompression").isNumber()) return std::nullopt;
+    return compressionFactor();
+}
 void PreferencesController::setCompressionFactor(float f) { D().setDouble("JPEGCompression", double(f)); }
 bool PreferencesController::interlacePNG() { return D().boolForKey("InterlacePNG"); }
 bool PreferencesController::ditherGIFS() { return D().boolForKey("DitherGIFS"); }

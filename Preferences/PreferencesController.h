@@ -34,6 +34,8 @@ public:
     // ---- accessors over the standard user defaults
     static fnd::Value measurementUnits();
     static float compressionFactor();
+    // The factor when the user has set one (the encoder's own default otherwise).
+    static std::optional<float> storedCompressionFactor();
     static void setCompressionFactor(float f);
     static bool interlacePNG();
     static bool ditherGIFS();

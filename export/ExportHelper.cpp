@@ -7,12 +7,10 @@
 #include <mutex>
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
-#include "DocumentModel.subproj/ZDImageMapFilter.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
-#include "DocumentModel.subproj/ZDPSDWriter.h"
-#include "DocumentModel.subproj/ZDTessaryExportFilter.h"
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/CanvasDescriptor.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -22,8 +20,14 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
+#include "DravelSVG/SVGExporter.h"
+#include "export/ZDDocumentExport.h"
 #include "foundation/FileTypes.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/Window.h"
 #include "foundation/Strings.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +36,14 @@ fnd::Error errorForFailedExportWithType(int exportType) {
     const std::string text = "Failure when trying to produce data of type " + ExportTypeTypeIdentifier(exportType) +
                              " - check the console for messages";
     return fnd::Error("DravelErrorDomain", 1, text, text);
+}
+
+void presentExportError(const fnd::Error& error) {
+    fnd::RunLoop::main().performOnNextTurn([error] {
+        kit::Window* window = kit::Application::shared().mainWindow();
+        if (!window) return;
+        kit::Alert::alertWithError(error)->beginSheetModalForWindow(window, {});
+    });
 }
 
 namespace {
@@ -81,15 +93,6 @@ fnd::Result<ExportFileWrapper> readWrapper(const std::string& path) {
     return ExportFileWrapper::regularFile(std::move(*bytes));
 }
 
-ExportFileWrapper outlinePackage(const fnd::Bytes& data, bool compressed) {
-    fnd::Bytes contents = data;
-    if (compressed) {
-        // A failed compression keeps the plain contents.
-        auto packed = gzipCompress(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-        if (packed) contents.assign(packed->begin(), packed->end());
-    }
-    return ExportFileWrapper::folder({{"contents.xml", ExportFileWrapper::regularFile(std::move(contents), "contents.xml")}});
-}
 
 // What a queued run owns: its operation, and the renderers (with their
 // snapshots) that must be released on the main thread.
@@ -112,14 +115,8 @@ std::vector<QueuedRun>& queuedRuns() {
 struct Pictures {
     std::vector<std::unique_ptr<ZDGraphic2Image>> renderers;
     std::vector<std::unique_ptr<ZDMultiPagePDF>> pdfs;
-    // Per PSD item: the layer renderers (name, renderer) and the background's.
-    struct PSD {
-        int width = 0, height = 0;
-        std::vector<std::pair<std::string, std::unique_ptr<ZDGraphic2Image>>> layers;
-    };
-    std::vector<PSD> psds;
-    std::vector<fnd::Bytes> pages;  // HTML pages of image maps
-    std::vector<std::string> pictureNames;
+    std::vector<ZDDocumentExport::PreparedPSD> psds;
+    std::vector<ZDDocumentExport::PreparedImageMap> maps;
     std::string staging;            // a private folder removed with the run
     ~Pictures() {
         if (!staging.empty()) (void)exportfiles::removeItem(staging);
@@ -188,8 +185,8 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         return finish(std::make_shared<SingleFileExportOperation>(
             [shared](const ExportOperation&) -> ExportBlockResult { return std::optional(*shared); }));
     }
+    ZDDocumentExport producers(*document_, settings);
     if (type == ExportTypeVisioXML) {
-        ZDVisioXMLExportFilter writer;
         ZDVisioXMLExportFilter::PrintSetup setup;
         const kit::PrintInfo printInfo = printInfo_ ? *printInfo_ : document_->exportPrintInfo();
         // The paper as it lies (the writer turns a landscape sheet upright to name it).
@@ -201,34 +198,71 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         setup.bottomMargin = printInfo.bottomMargin();
         setup.centeredH = printInfo.isHorizontallyCentered();
         setup.centeredV = printInfo.isVerticallyCentered();
-        writer.setPrintSetup(setup);
-        writer.setWindows(windows_);
-        auto data = writer.dataForPortfolio(*document_->portfolio());
-        if (!data) {
-            const std::string text = "Failure when trying to produce Visio data - check the console for messages.";
-            return fnd::Error("DravelErrorDomain", 1, text, text);
-        }
-        auto shared = std::make_shared<ExportFileWrapper>(ExportFileWrapper::regularFile(std::move(*data)));
+        producers.setVisioPrintSetup(setup);
+        producers.setVisioWindows(windows_);
+        auto wrapper = producers.exportVisio();
+        if (!wrapper) return wrapper.error();
+        auto shared = std::make_shared<ExportFileWrapper>(std::move(*wrapper));
         return finish(std::make_shared<SingleFileExportOperation>(
             [shared](const ExportOperation&) -> ExportBlockResult { return std::optional(*shared); }));
     }
     if (type == ExportTypeTessary) {
-        ZDTessaryExportFilter filter;
-        std::optional<fnd::Bytes> data;
+        const bool compressed = settings->exportDravelCompress();
+        std::optional<ExportFileWrapper> package;
         if (area == ZDExportAreaEntireDocument) {
-            data = filter.dataForModels(document_->portfolio()->models());
+            package = producers.exportOutlineOfDocumentCompressed(compressed);
         } else {
             if (!canvas) return errorForFailedExportWithType(type);
             std::vector<std::shared_ptr<Graphic>> graphics;
             if (area == ZDExportAreaSelection && run.selection) graphics = *run.selection;
             else if (area == ZDExportAreaCanvasRange) say("WARNING: no implementation for CanvasRange");
             else graphics.assign(canvas->graphics().begin(), canvas->graphics().end());
-            data = filter.dataForGraphics(graphics, *canvas);
+            package = producers.exportOutlineOfGraphics(graphics, *canvas, compressed);
         }
-        if (!data) return errorForFailedExportWithType(type);
-        auto shared = std::make_shared<ExportFileWrapper>(outlinePackage(*data, settings->exportDravelCompress()));
+        if (!package) return errorForFailedExportWithType(type);
+        auto shared = std::make_shared<ExportFileWrapper>(std::move(*package));
         return finish(std::make_shared<SingleFileExportOperation>(
             [shared](const ExportOperation&) -> ExportBlockResult { return std::optional(*shared); }));
+    }
+    if (type == ExportTypeSVG) {
+        // The exporter takes its snapshots now; the drawing is written on the operation's thread.
+        const bool nonPrinting = settings->exportNonPrintingLayers();
+        const bool boards = settings->useArtboardsForSaveOperation(ZDSaveToOperation);
+        // The margin counts only with its checkbox on.
+        const double margin = settings->borderSpace() ? settings->borderAmount() : 0.0;
+        auto hasArtboards = [](const std::vector<std::shared_ptr<ZDModel>>& canvases) {
+            for (const auto& m : canvases)
+                if (m && !exportArtboardsOfCanvas(*m).empty()) return true;
+            return false;
+        };
+        fnd::Result<std::shared_ptr<const SVGExporter>> exporter = errorForFailedExportWithType(type);
+        switch (area) {
+            case ZDExportAreaSelection:
+                if (!canvas || !run.selection || run.selection->empty()) return errorForFailedExportWithType(type);
+                exporter = producers.svgExporterOfGraphics(*run.selection, canvas, margin);
+                break;
+            case ZDExportAreaAllObjects:
+                if (!canvas) return errorForFailedExportWithType(type);
+                exporter = producers.svgExporterOfGraphics(ZDGraphicsForDisplay(*canvas, nonPrinting), canvas, margin);
+                break;
+            case ZDExportAreaCurrentCanvas: {
+                if (!canvas) return errorForFailedExportWithType(type);
+                const std::vector<std::shared_ptr<ZDModel>> canvases{canvas};
+                exporter = producers.svgExporterOfCanvases(canvases, boards && hasArtboards(canvases));
+                break;
+            }
+            case ZDExportAreaEntireDocument: {
+                const auto& canvases = document_->portfolio()->models();
+                exporter = producers.svgExporterOfCanvases(canvases, boards && hasArtboards(canvases));
+                break;
+            }
+            default:
+                say("WARNING: no implementation for CanvasRange");
+                return finish(std::make_shared<EmptyOperation>());
+        }
+        if (!exporter) return exporter.error();
+        std::shared_ptr<const SVGExporter> drawing = *exporter;
+        return finish(std::make_shared<SVGExportOperation>([drawing] { return ZDDocumentExport::exportSVG(*drawing); }));
     }
 
     // ---- pictures: entries (a name, a canvas, the graphics) per area.
@@ -245,7 +279,7 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
     // canvas (or of every canvas), with the graphics that lie in it.
     const bool artboards = settings->useArtboardsForSaveOperation(ZDSaveToOperation) &&
                            (area == ZDExportAreaCurrentCanvas || area == ZDExportAreaEntireDocument) &&
-                           type != ExportTypePSD && type != ExportTypeHTML && type != ExportTypeSVG;
+                           type != ExportTypePSD && type != ExportTypeHTML;
     auto addArtboards = [&](const std::shared_ptr<ZDModel>& m) {
         const auto shown = ZDGraphicsForDisplay(*m, settings->exportNonPrintingLayers());
         for (const ExportArtboard& a : exportArtboardsOfCanvas(*m)) {
@@ -331,7 +365,7 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
                 page.filename = e.artboard ? e.name : e.model->sheetTitle();  // the outline's title
                 pages.push_back(std::move(page));
             }
-            auto pdf = std::make_unique<ZDMultiPagePDF>(document_->portfolio().get(), pages, settings);
+            auto pdf = producers.preparePDFWithPages(pages);
             pageCount = pdf->pageCount();
             pictures->pdfs.push_back(std::move(pdf));
             ExportImageSpecifier file;
@@ -344,11 +378,11 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         built.perSizeCount = static_cast<int>(pageCount);
         Pictures* p = pictures.get();
         return finish(std::make_shared<MultiFileExportOperation>(
-            std::move(files), [p, type](const ExportImageSpecifier& item, std::size_t index,
-                                        const ExportOperation&) -> ExportItemResult {
-                auto data = p->pdfs[index]->data();
-                if (!data) return errorForFailedExportWithType(type);
-                return std::optional(std::vector{ExportFileWrapper::regularFile(std::move(*data), item.filename)});
+            std::move(files), [p](const ExportImageSpecifier& item, std::size_t index,
+                                  const ExportOperation&) -> ExportItemResult {
+                auto file = ZDDocumentExport::exportPDF(*p->pdfs[index], item.filename);
+                if (!file) return file.error();
+                return std::optional(std::vector{std::move(*file)});
             }));
     }
 
@@ -363,104 +397,45 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
     Pictures* p = pictures.get();
 
     if (type == ExportTypePSD) {
-        const bool nonPrinting = settings->exportNonPrintingLayers();
-        for (const ExportImageSpecifier& item : items) {
-            Pictures::PSD psd;
-            ZDModel& model = *item.model;
-            const draw::Rect bounds = item.clippingBounds == draw::Rect{} ? model.finiteCanvasRect() : item.clippingBounds;
-            psd.width = static_cast<int>(bounds.size.width * item.scale);
-            psd.height = static_cast<int>(bounds.size.height * item.scale);
-            for (const auto& layer : model.combinedLayers()) {
-                if (!layer || !layer->isVisible()) continue;
-                auto r = std::make_unique<ZDGraphic2Image>(layer->tempArrayOfLayerGraphics(), &model, true);
-                r->setExportSettings(settings);
-                r->setScale(item.scale);
-                r->setIgnorePrintableSetting(nonPrinting);
-                r->setDrawBackground(false);
-                r->setBounds(bounds);
-                r->takeSnapshot();
-                psd.layers.emplace_back(layer->name(), std::move(r));
-            }
-            const auto& background = model.canvasBackgroundGraphic();
-            const auto& color = model.backgroundColor();
-            if (settings->drawTIFFBackground() &&
-                ((background && background->imageFill()) || (color && color->alpha() != 0))) {
-                // The background at the export's scale over its bounds, like the layers.
-                auto r = std::make_unique<ZDGraphic2Image>(std::vector<std::shared_ptr<Graphic>>{}, &model, false);
-                r->setExportSettings(settings);
-                r->setBounds(bounds);
-                r->setScale(item.scale);
-                r->setShouldDefuzz(false);
-                r->setBackgroundGraphic(background);
-                r->setBackgroundColor(color);
-                r->setDrawBackground(true);
-                r->takeSnapshot();
-                psd.layers.emplace_back("Background", std::move(r));
-            }
-            p->psds.push_back(std::move(psd));
-        }
+        for (const ExportImageSpecifier& item : items)
+            p->psds.push_back(producers.preparePSDOfCanvas(*item.model, item.clippingBounds, item.scale));
         return finish(std::make_shared<MultiFileExportOperation>(
-            std::move(items), [p, type](const ExportImageSpecifier& item, std::size_t index,
-                                        const ExportOperation& op) -> ExportItemResult {
-                const Pictures::PSD& psd = p->psds[index];
-                ZDPSDDocument document;
-                document.setWidth(psd.width);
-                document.setHeight(psd.height);
-                for (const auto& [name, renderer] : psd.layers) {
-                    if (op.isCancelled()) return std::optional<std::vector<ExportFileWrapper>>();
-                    draw::Image::Ptr image = renderer->image();
-                    if (!image) return errorForFailedExportWithType(type);
-                    document.addLayer({name, image, 0, 0});
-                }
-                auto data = document.data();
-                if (!data) return errorForFailedExportWithType(type);
-                return std::optional(std::vector{ExportFileWrapper::regularFile(std::move(*data), item.filename)});
+            std::move(items), [p](const ExportImageSpecifier& item, std::size_t index,
+                                  const ExportOperation& op) -> ExportItemResult {
+                auto file = ZDDocumentExport::exportPSD(p->psds[index], item.filename, [&op] { return op.isCancelled(); });
+                if (!file) return file.error();
+                if (!*file) return std::optional<std::vector<ExportFileWrapper>>();
+                return std::optional(std::vector{std::move(**file)});
             }));
     }
 
     if (type == ExportTypeHTML) {
-        const int imageType = ExportTypeFromTypeIdentifier(settings->HTMLImageTypeUTType());
-        const std::string imageExtension = exportTypePreferredFileExtension(imageType).value_or("png");
-        // The picture is drawn at the map's pixels per point; the copy keeps the document's as it is.
-        auto pictureSettings = settings->copy();
-        pictureSettings->setPixelsPerPoint(settings->pixelsPerPointForFileType(ExportTypeHTML), imageType);
         for (const ExportImageSpecifier& item : items) {
-            auto r = ZDGraphic2Image::rendererForSpecifier(item, pictureSettings);
-            r->takeSnapshot();
-            const std::string picture = item.filename + "." + imageExtension;
-            ZDImageMapFilter filter;
-            filter.setHTMLExtension("html");
-            std::vector<std::shared_ptr<Graphic>> graphics =
-                item.graphics ? *item.graphics : ZDGraphicsForDisplay(*item.model, settings->exportNonPrintingLayers());
-            p->pages.push_back(filter.HTMLRepresentation(graphics, *item.model, picture, r->bounds(),
-                                                         settings->pixelsPerPointForFileType(ExportTypeHTML),
-                                                         item.scale));
-            p->pictureNames.push_back(picture);
-            p->renderers.push_back(std::move(r));
+            auto map = producers.prepareImageMap(settings->HTMLImageType(), item);
+            if (!map) return errorForFailedExportWithType(type);
+            p->maps.push_back(std::move(*map));
         }
         return finish(std::make_shared<MultiFileExportOperation>(
-            std::move(items), [p, imageType](const ExportImageSpecifier& item, std::size_t index,
-                                             const ExportOperation&) -> ExportItemResult {
-                auto data = p->renderers[index]->dataRepresentationOfType(imageType, item.scale);
-                if (!data) return errorForFailedExportWithType(ExportTypeHTML);
-                return std::optional(std::vector{
-                    ExportFileWrapper::regularFile(std::move(*data), p->pictureNames[index]),
-                    ExportFileWrapper::regularFile(p->pages[index], item.filename + ".html")});
+            std::move(items), [p](const ExportImageSpecifier& item, std::size_t index,
+                                  const ExportOperation&) -> ExportItemResult {
+                auto files = ZDDocumentExport::exportImageMap(p->maps[index], item.scale);
+                if (!files) return errorForFailedExportWithType(ExportTypeHTML);
+                return std::optional(std::move(*files));
             }));
     }
 
-    // Bitmaps, PDF, EPS and SVG: one renderer per item, its snapshot taken now.
+    // Bitmaps, PDF and EPS: one renderer per item, its snapshot taken now.
     for (const ExportImageSpecifier& item : items) {
-        auto r = ZDGraphic2Image::rendererForSpecifier(item, settings);
-        r->takeSnapshot();
+        auto r = producers.prepareImage(item);
+        if (!r) return errorForFailedExportWithType(type);
         p->renderers.push_back(std::move(r));
     }
     return finish(std::make_shared<MultiFileExportOperation>(
         std::move(items), [p, type](const ExportImageSpecifier& item, std::size_t index,
                                     const ExportOperation&) -> ExportItemResult {
-            auto data = p->renderers[index]->dataRepresentationOfType(type, item.scale);
-            if (!data || data->empty()) return errorForFailedExportWithType(type);
-            return std::optional(std::vector{ExportFileWrapper::regularFile(std::move(*data), item.filename)});
+            auto file = ZDDocumentExport::exportImage(*p->renderers[index], type, item);
+            if (!file) return errorForFailedExportWithType(type);
+            return std::optional(std::vector{std::move(*file)});
         }));
 }
 
@@ -526,6 +501,7 @@ void ExportHelper::startRun(Run run, bool exclusive) {
                     }
             }
             if (cancelled || op->isCancelled()) return;
+            if (op->exportError()) presentExportError(*op->exportError());
             if (completion) completion(op->exportURLs(), op->url(), total, perSize, op->exportError());
             std::shared_ptr<kit::Document> alive = weakDocument.lock();
             if (alive || !shared) {
@@ -539,6 +515,28 @@ void ExportHelper::startRun(Run run, bool exclusive) {
 }
 
 fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std::string& type) {
+    return exportToURL(path, type, std::nullopt);
+}
+
+fnd::Status ExportHelper::exportWithSelectedModels(const std::vector<ZDModel*>& models, const ZDSelection* selection,
+                                                   const std::string& path, const std::string& type) {
+    // One descriptor list stands for both the selected canvases and the portfolio.
+    const std::vector<CanvasDescriptor> descriptors =
+        exportDescriptorWithSelectedModels(*document_->portfolio(), models, selection);
+    const std::size_t first = firstSelectedDescriptorIndex(descriptors);
+    std::optional<std::vector<std::shared_ptr<Graphic>>> graphics;
+    ZDModel* saved = model_;
+    if (first < descriptors.size()) {
+        model_ = descriptors[first].model;
+        if (!descriptors[first].selectedGraphics.empty()) graphics = descriptors[first].selectedGraphics;
+    }
+    fnd::Status status = exportToURL(path, type, graphics);
+    model_ = saved;
+    return status;
+}
+
+fnd::Status ExportHelper::exportToURL(const std::string& path, const std::string& type,
+                                      const std::optional<std::vector<std::shared_ptr<Graphic>>>& selection) {
     const int code = ExportTypeFromTypeIdentifier(type);
     if (GraphDocument::isNativeType(type) || fnd::typeConformsTo(type, fnd::TypeDravel) ||
         fnd::typeConformsTo(type, fnd::TypeDravelPackage))
@@ -550,6 +548,7 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
     Run run;
     run.url = path;
     run.type = code;
+    run.selection = selection;
     // A PDF of the whole document saved as one file holds a page per canvas.
     std::shared_ptr<ZDExportSettings> saved = settings_;
     if (code == ExportTypePDF) {
@@ -590,30 +589,4 @@ fnd::Status ExportHelper::moveExport(const std::string& exportURL, const std::st
         std::fflush(stdout);
     }
     return s;
-}
-
-std::vector<ExportArtboard> exportArtboardsOfCanvas(const ZDModel& canvas) {
-    std::vector<ExportArtboard> out;
-    auto addLayer = [&](const ZDLayer& layer, bool shared) {
-        // Back to front: the order they were drawn in.
-        const auto& onLayer = layer.graphics();
-        for (auto it = onLayer.rbegin(); it != onLayer.rend(); ++it)
-            if (std::dynamic_pointer_cast<ShapedGraphic>(*it)) out.push_back({*it, shared});
-    };
-    for (const auto& layer : canvas.artboardLayers())
-        if (layer && layer->isVisible() && !layer->isLayerClone()) addLayer(*layer, false);
-    // The artboards of a shared layer shown on this canvas.
-    for (const auto& clone : canvas.sharedLayers()) {
-        if (!clone || !clone->isVisible() || !clone->masterModel() || clone->masterModel().get() == &canvas) continue;
-        for (const auto& layer : clone->masterModel()->artboardLayers())
-            if (layer && layer->isVisible() && !layer->isLayerClone()) addLayer(*layer, true);
-    }
-    return out;
-}
-
-std::string exportArtboardName(const ZDModel& canvas, const ExportArtboard& artboard) {
-    std::string name = artboard.board->graphicName().empty() ? fnd::localizedString("Artboard") : artboard.board->graphicName();
-    // The same artboard shown on several canvases gets each canvas's title in front.
-    if (artboard.onSharedLayer) name = canvas.sheetTitle() + "-" + name;
-    return fileSafeTitle(name);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
+#include "DravelShapes/CanvasDescriptor.h"
 #include "export/ExportOperation.h"
 #include "export/ExportSizes.h"
 #include "foundation/Result.h"
@@ -28,6 +29,7 @@ class GraphDocument;
 class Graphic;
 class ZDExportSettings;
 class ZDModel;
+class ZDSelection;
 namespace fnd {
 class OperationQueue;
 }
@@ -87,12 +89,20 @@ public:
 
     // Writes the export of type to path on the calling thread; the first failure.
     fnd::Status headlessExportToURL(const std::string& path, const std::string& type);
+    // The scripts' export: as headlessExportToURL, of the first of models
+    // (the current canvas when none is the document's) and the graphics of
+    // selection on it; nothing else is cancelled. The first failure, and no
+    // window shows it.
+    fnd::Status exportWithSelectedModels(const std::vector<ZDModel*>& models, const ZDSelection* selection,
+                                         const std::string& path, const std::string& type);
 
     // Puts a finished export in place of destination; the old item stays on failure.
     static fnd::Status moveExport(const std::string& exportURL, const std::string& destination);
 
 private:
     void startRun(Run run, bool exclusive);
+    fnd::Status exportToURL(const std::string& path, const std::string& type,
+                            const std::optional<std::vector<std::shared_ptr<Graphic>>>& selection);
     std::shared_ptr<ZDModel> currentCanvas() const;
 
     GraphDocument* document_;
@@ -105,15 +115,6 @@ private:
 // The export failure of a type: "Failure when trying to produce data of
 // type <identifier> - check the console for messages".
 fnd::Error errorForFailedExportWithType(int exportType);
-
-// An artboard exported as a picture of its own: one of the canvas's, or one
-// of a shared layer shown on the canvas.
-struct ExportArtboard {
-    std::shared_ptr<Graphic> board;
-    bool onSharedLayer = false;
-};
-// The visible artboards of a canvas, each layer back to front, the canvas's own first.
-std::vector<ExportArtboard> exportArtboardsOfCanvas(const ZDModel& canvas);
-// The file name of an artboard's picture: its name ("Artboard" without one),
-// after the canvas title and "-" when it lies on a shared layer, "/" as ":".
-std::string exportArtboardName(const ZDModel& canvas, const ExportArtboard& artboard);
+// Shows an export's failure on the application's main window, on a later
+// turn of the main run loop (nothing when there is no main window).
+void presentExportError(const fnd::Error& error);

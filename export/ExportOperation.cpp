@@ -106,3 +106,29 @@ void MultiFileExportOperation::exportMainOperation() {
     for (const std::string& name : names) exportURLs_.push_back((fs::path(folder) / name).string());
     if (isCancelled()) deletePrevious();
 }
+
+void SVGExportOperation::exportMainOperation() {
+    if (isCancelled() || !url_ || !producer_) return;
+    fnd::Result<ExportFileWrapper> result = producer_();
+    if (!result) {
+        recordError(result.error());
+        return;
+    }
+    if (isCancelled()) return;
+    if (!result->isDirectory) {
+        writeOutWithExportedFile(*result);
+        return;
+    }
+    std::string folder = *url_;
+    if (type_ && !exportTypeDirectoryShouldHaveFileExtension(*type_)) {
+        fs::path p(folder);
+        if (p.has_extension()) folder = (p.parent_path() / p.stem()).string();
+    }
+    url_ = folder;
+    if (fnd::Status s = exportfiles::writeWrapperReplacing(*result, folder); !s) {
+        recordError(s.error());
+        return;
+    }
+    for (const auto& entry : result->children) exportURLs_.push_back((fs::path(folder) / entry.name).string());
+    if (isCancelled()) deletePrevious();
+}

@@ -106,3 +106,16 @@ private:
     std::vector<ExportImageSpecifier> exportSpecifiers_;
     IndividualExport individualExport_;
 };
+
+// The SVG export: its producer yields one drawing (written at the
+// destination) or a folder of them (written whole, at the destination
+// without its extension), and the producer's failure is the operation's.
+class SVGExportOperation : public ExportOperation {
+public:
+    using Producer = std::function<fnd::Result<ExportFileWrapper>()>;
+    explicit SVGExportOperation(Producer producer) : producer_(std::move(producer)) {}
+    void exportMainOperation() override;
+
+private:
+    Producer producer_;
+};

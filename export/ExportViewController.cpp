@@ -14,6 +14,7 @@
 #include "export/ExportFileWrapper.h"
 #include "export/ExportHelper.h"
 #include "export/ExportPreviewView.h"
+#include "export/ExportSettingsView.h"
 #include "foundation/FileTypes.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
@@ -23,13 +24,14 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "kit/SavePanel.h"
+#include "kit/TextField.h"
+#include "kit/TextView.h"
 #include "kit/Window.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const fileKinds[] = {"dravel", "dvstencil", "template", "diagramstyle"};
 
 bool isWholeDocumentType(int type) {
     return type == ExportTypePSD || type == ExportTypeDravel || type == ExportTypeVisioXML;
@@ -75,12 +77,14 @@ void ExportViewController::setDocument(GraphDocument* document) {
     }
     restoreViewFromDocumentSettings();
     fixAreaForType();
+    formatMarginString();
     syncControls();
 }
 
 void ExportViewController::setWithModel(ZDModel* model, ZDSelection* selection) {
     model_ = model;
     selection_ = selection;
+    if (options_) options_->setCurrentModel(model);
     descriptors_.clear();
     if (model_ && model_->portfolio())
         descriptors_ = exportDescriptorWithSelectedModels(*model_->portfolio(), {model_}, selection_);
@@ -101,7 +105,8 @@ void ExportViewController::changeChoices(const std::function<void(ExportChoices&
     change(choices_);
     fixAreaForType();
     syncControls();
-    settingsDidChange();
+    if (options_) options_->somethingChanged();
+    else settingsDidChange();
 }
 
 void ExportViewController::settingsDidChange() {
@@ -120,6 +125,12 @@ void ExportViewController::differentiateForExportTypeWithType(int type) {
     }
     if (preview_) preview_->differentiateForExportTypeWithType(type);
     fixAreaForType();
+    if (options_) {
+        // The container arranges its panes and reports the change once.
+        options_->differentiateForExportTypeWithType(type);
+        syncControls();
+        return;
+    }
     syncControls();
     settingsDidChange();
 }
@@ -199,7 +210,7 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
     r.svgMetadata = t == ExportTypeSVG;
     r.resolution = (t >= ExportTypePNG && t <= ExportTypeTIFF) || t == ExportTypeHTML;
     r.htmlImageType = t == ExportTypeHTML;
-    r.jpegQuality = t == ExportTypeJPEG || (t == ExportTypeHTML && choices_.htmlImageType == 0);
+    r.jpegQuality = t == ExportTypeJPEG || (t == ExportTypeHTML && choices_.htmlImageType == HTMLImageMapImageType::JPEG);
     r.epsPreview = t == ExportTypeEPS;
     r.sizes = (t >= ExportTypePNG && t <= ExportTypePSD) || t == ExportTypePDF || t == ExportTypeEPS;
     r.transparency = t == ExportTypePNG || t == ExportTypeGIF || t == ExportTypeTIFF || t == ExportTypePSD ||
@@ -242,15 +253,13 @@ void ExportViewController::restoreViewFromDocumentSettings() {
     // An unknown stored type reads as PNG.
     c.type = ExportTypeTypeIdentifier(s.lastExportType()).empty() ? ExportTypePNG : s.lastExportType();
     c.area = s.exportAreaType();
-    c.resolutionUnits = s.resolutionUnits() == 1 ? 1 : 0;
-    if (s.HTMLImageType() >= 0 && s.HTMLImageType() < 3) c.htmlImageType = s.HTMLImageType();
+    c.resolutionUnits = s.resolutionUnits();
+    c.htmlImageType = s.HTMLImageType();
     c.documentFormat = s.dravelDocumentFormat();
     c.compress = s.exportDravelCompress();
     c.readOnly = s.exportDravelReadOnly();
     c.copyLinkedImages = s.exportDravelCopyLinkedImages();
-    c.fileKind = 0;
-    for (int i = 0; i < 4; ++i)
-        if (s.fileFormat() == fileKinds[i]) c.fileKind = i;
+    c.fileKind = s.fileFormat();
     c.nonPrintingLayers = s.exportNonPrintingLayers();
     // The metadata choice is saved but not read back: each sheet starts with it on.
     c.notes = s.exportNotes();
@@ -289,7 +298,7 @@ void ExportViewController::saveExportSettings() {
     s.setExportDravelCompress(c.compress);
     s.setExportDravelReadOnly(c.readOnly);
     s.setExportDravelCopyLinkedImages(c.copyLinkedImages);
-    s.setFileFormat(fileKinds[c.fileKind >= 0 && c.fileKind < 4 ? c.fileKind : 0]);
+    s.setFileFormat(c.fileKind);
     s.setExportNonPrintingLayers(c.nonPrintingLayers);
     s.setSvgExportMetadata(c.svgMetadata);
     s.setExportNotes(rows.notes && c.notes);
@@ -332,7 +341,7 @@ std::string ExportViewController::tempExportURLWithType(int type) const {
     fs::path folder = privateFolder_.empty() ? fs::temp_directory_path() : fs::path(privateFolder_);
     std::string name = documentBaseName();
     if (name.empty()) name = fnd::localizedString("Untitled");
-    std::optional<std::string> ext = type == ExportTypeDravel ? std::optional<std::string>(fileKinds[choices_.fileKind])
+    std::optional<std::string> ext = type == ExportTypeDravel ? std::optional<std::string>(rawValue(choices_.fileKind))
                                                               : exportTypePreferredFileExtension(type);
     if (ext) name += "." + *ext;
     return (folder / exportfiles::fileSystemSafeName(name)).string();
@@ -362,7 +371,7 @@ void ExportViewController::beginTempExportOperation() {
     ++previewRuns_;
     runPending_ = true;
     std::weak_ptr<bool> alive = alive_;
-    run.completion = [this, alive](const std::vector<std::string>& urls, const std::optional<std::string>& url, int,
+    run.completion = [this, alive](const std::vector<std::string>& urls, const std::optional<std::string>& url, int total,
                                    int perSize, const std::optional<fnd::Error>& error) {
         if (!alive.lock() || !*alive.lock()) return;
         runPending_ = false;
@@ -373,6 +382,10 @@ void ExportViewController::beginTempExportOperation() {
         }
         exportURL_ = urls.empty() ? std::nullopt : url;
         const int pages = choices_.type == ExportTypePDF && choices_.area == 4 ? perSize : 1;
+        if (options_) {
+            options_->setSinglePageFileCount(choices_.type == ExportTypePDF ? total : 1);
+            options_->setSingleFilePageCount(pages);
+        }
         if (pages != singleFilePageCount_) {
             singleFilePageCount_ = pages;
             syncControls();
@@ -438,11 +451,28 @@ fnd::Status ExportViewController::exportToPath(const std::string& path) {
     return {};
 }
 
+bool ExportViewController::endEditingBeforeExport() {
+    kit::Window* window = sheet_ ? sheet_ : isViewLoaded() ? view()->window() : nullptr;
+    if (!window) return true;
+    kit::Responder* responder = window->firstResponder();
+    auto* field = dynamic_cast<kit::TextField*>(responder);
+    auto* text = dynamic_cast<kit::TextView*>(responder);
+    if ((!field || !field->isEditing()) && !text) return true;
+    if (window->makeFirstResponder(nullptr)) return true;
+    // The edit cannot end: its text is selected for the user to correct.
+    if (field) field->selectText();
+    else text->selectAll(nullptr);
+    return false;
+}
+
 void ExportViewController::chooseFileAndExport(kit::Object*) {
+    // A field being edited commits first; one that refuses keeps the sheet as it is.
+    if (!endEditingBeforeExport()) return;
     const bool previewReady = exportURL_ && !hasPendingPreview();
     auto panel = kit::SavePanel::savePanel();
     panel->setTitle(fnd::localizedString("Export"));
     panel->setPrompt(fnd::localizedString("Export"));
+    panel->setNameFieldLabel(fnd::localizedString("Export As:"));
     std::error_code ec;
     const bool svgFolder = previewReady && choices_.type == ExportTypeSVG && fs::is_directory(*exportURL_, ec);
     if (!svgFolder) panel->setAllowedFileTypes({selectedFormat().type});
@@ -454,12 +484,19 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
     fnd::Status status;
     if (previewReady) {
         // The previewed export is the one put in place: nothing is drawn twice.
-        status = ExportHelper::moveExport(*exportURL_, panel->URL());
+        // A folder of files takes the chosen name without the type's
+        // extension, as an export written there directly would.
+        std::string destination = panel->URL();
+        if (fs::is_directory(*exportURL_, ec) && !exportTypeDirectoryShouldHaveFileExtension(choices_.type)) {
+            const fs::path chosen(destination);
+            if (chosen.has_extension()) destination = (chosen.parent_path() / chosen.stem()).string();
+        }
+        status = ExportHelper::moveExport(*exportURL_, destination);
         if (status) {
             exportURL_.reset();
             auto& defaults = fnd::UserDefaults::standardUserDefaults();
             defaults.setString(LastExportTypeKey, selectedFormat().type);
-            defaults.setString(LastExportDirectoryKey, fs::path(panel->URL()).parent_path().string());
+            defaults.setString(LastExportDirectoryKey, fs::path(destination).parent_path().string());
         }
     } else {
         status = exportToPath(panel->URL());

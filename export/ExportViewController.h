@@ -17,18 +17,21 @@
 #include <vector>
 
 #include "DravelShapes/CanvasDescriptor.h"
+#include "DravelShapes/ZDExportEnumerations.h"
 #include "export/ExportSizes.h"
 #include "foundation/Result.h"
 #include "kit/ViewController.h"
 
 class ExportHelper;
 class ExportPreviewView;
+class ExportSettingsView;
 class ExportSizesView;
 class GraphDocument;
 class Graphic;
 class ZDExportSettings;
 class ZDModel;
 class ZDSelection;
+class UnitTextField;
 
 namespace fnd {
 class Timer;
@@ -52,8 +55,8 @@ struct ExportChoices {
     bool margin = false;
     double marginAmount = 0;
     double pixelsPerPoint = 1;
-    int resolutionUnits = 0;  // 0 pixels per inch, 1 pixels per centimetre
-    int htmlImageType = 1;    // 0 JPEG, 1 PNG, 2 TIFF
+    ResolutionUnits resolutionUnits = ResolutionUnits::PixelsPerInch;
+    HTMLImageMapImageType htmlImageType = HTMLImageMapImageType::PNG;
     bool transparent = false;
     bool singlePDF = true;
     bool notes = false;
@@ -61,7 +64,7 @@ struct ExportChoices {
     bool compress = false;
     bool readOnly = false;
     bool copyLinkedImages = false;
-    int fileKind = 0;  // dravel, dvstencil, template, diagramstyle
+    DravelFileExtension fileKind = DravelFileExtension::Dravel;
     std::vector<ExportSize> sizes{ScaledExport{}};
 };
 
@@ -152,6 +155,9 @@ public:
     // there (or exports there when no preview has finished); a failure is
     // shown in an alert and the sheet stays open.
     void chooseFileAndExport(kit::Object* sender = nullptr);
+    // Ends a field's edit before exporting; false (the field's text
+    // selected) when the field refuses to end it.
+    bool endEditingBeforeExport();
     void cancel(kit::Object* sender = nullptr);
     void exportHelp(kit::Object* sender = nullptr);
     const std::string& lastError() const { return lastError_; }
@@ -161,12 +167,17 @@ public:
     // ---- the controls (made with the view)
     kit::PopUpButton* areaPopUp() const { return areaPopUp_; }
     kit::TextField* resolutionField() const { return resolutionField_; }
+    // The margin, typed in the canvas's drawing units (points without a drawing scale).
+    UnitTextField* marginField() const { return marginField_; }
     ExportSizesView* sizesView() const { return sizesView_; }
+    // The options container holding the option rows.
+    ExportSettingsView* optionsContainer() const { return options_; }
     const std::vector<kit::Button*>& typeButtons() const { return typeButtons_; }
     // The radio buttons of the image-map picture type (JPEG, PNG, TIFF) and of the EPS preview (none, DOS TIFF).
     const std::vector<kit::Button*>& htmlImageButtons() const { return htmlImageButtons_; }
     const std::vector<kit::Button*>& epsPreviewButtons() const { return epsPreviewButtons_; }
     const std::vector<kit::Button*>& singlePDFButtons() const { return singlePDFButtons_; }
+    kit::Slider* jpegQualitySlider() const { return jpegSlider_; }
 
     // Control actions.
     void typeButtonClicked(kit::Object* sender);
@@ -183,6 +194,7 @@ private:
     void readControls(kit::Object* sender);
     void settingsDidChange();
     void fixAreaForType();
+    void formatMarginString();
     std::string documentBaseName() const;
     std::vector<std::shared_ptr<Graphic>> selectedGraphics() const;
 
@@ -211,7 +223,7 @@ private:
     kit::Button* nonPrintingBox_ = nullptr;
     kit::Button* artboardsBox_ = nullptr;
     kit::Button* marginBox_ = nullptr;
-    kit::TextField* marginField_ = nullptr;
+    UnitTextField* marginField_ = nullptr;
     kit::Button* svgMetadataBox_ = nullptr;
     kit::TextField* resolutionField_ = nullptr;
     kit::PopUpButton* unitsPopUp_ = nullptr;
@@ -230,4 +242,5 @@ private:
     kit::Button* exportButton_ = nullptr;
     std::vector<std::vector<kit::View*>> rows_;  // the views of each option row
     ExportPreviewView* preview_ = nullptr;
+    ExportSettingsView* options_ = nullptr;
 };

@@ -8,9 +8,14 @@
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDExportTypes.h"
 #include "export/ExportPreviewView.h"
+#include "export/ExportSettingsView.h"
 #include "export/ExportSizesView.h"
 #include "export/ExportViewController.h"
 #include "foundation/Strings.h"
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/ZDModel.h"
+#include "Preferences/PreferencesController.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Button.h"
 #include "kit/ImageRegistry.h"
@@ -80,43 +85,62 @@ void ExportViewController::optionChanged(kit::Object* sender) {
     readControls(sender);
     fixAreaForType();
     syncControls();
-    settingsDidChange();
+    // Every pane's change reaches the sheet through the container.
+    if (options_) options_->somethingChanged();
+    else settingsDidChange();
+}
+
+void ExportViewController::formatMarginString() {
+    if (!marginField_) return;
+    // The canvas's drawing units; plain points on a canvas without a drawing scale.
+    std::shared_ptr<const ZDScale> scale = model_ ? model_->displayScale() : nullptr;
+    if (!scale || scale->scaleString() == "No Scale") {
+        auto points = std::make_shared<ZDScale>();
+        (void)points->setScaleString("1pt=1pt", nullptr);
+        scale = points;
+    }
+    marginField_->setScale(scale);
+    marginField_->setDoubleValue(choices_.marginAmount);
 }
 
 void ExportViewController::readControls(kit::Object* sender) {
     ExportChoices& c = choices_;
     auto on = [](kit::Button* b) { return b && b->state() == kit::ControlState::On; };
-    if (nonPrintingBox_) c.nonPrintingLayers = on(nonPrintingBox_);
-    if (artboardsBox_) c.useArtboards = on(artboardsBox_);
+    // The options through the container's properties; the margin, notes and
+    // transparency boxes as they stand (their choice is kept while hidden).
+    if (options_) {
+        c.nonPrintingLayers = options_->includeNonPrintingLayers();
+        c.useArtboards = options_->useArtboards();
+        c.svgMetadata = options_->includeSVGMetadata();
+        c.compress = options_->compressOnDisk();
+        c.readOnly = options_->readOnly();
+        c.copyLinkedImages = options_->copyLinkedImages();
+        if (htmlImageButtons_.size() == 3) c.htmlImageType = options_->htmlImageType();
+        if (singlePDFButtons_.size() == 2) c.singlePDF = options_->createSinglePDF();
+    }
     if (marginBox_) c.margin = on(marginBox_);
     if (marginField_ && sender == marginField_) {
-        // Points, never negative.
-        const double v = std::strtod(marginField_->stringValue().c_str(), nullptr);
+        // Typed in the field's units, kept in points, never negative.
+        const double v = marginField_->doubleValue();
         if (std::isfinite(v) && v >= 0 && v <= 10000) c.marginAmount = v;
     }
-    if (svgMetadataBox_) c.svgMetadata = on(svgMetadataBox_);
-    if (unitsPopUp_ && sender == unitsPopUp_) c.resolutionUnits = unitsPopUp_->indexOfSelectedItem() == 1 ? 1 : 0;
+    if (unitsPopUp_ && sender == unitsPopUp_) c.resolutionUnits = resolutionUnitsFromRawValue(static_cast<int>(unitsPopUp_->indexOfSelectedItem()))
+                                                                        .value_or(ResolutionUnits::PixelsPerInch);
     if (resolutionField_ && sender == resolutionField_) {
         // Committed as a whole number of pixels per unit: "-5" gives 5, "1.5" gives 1.
         const double typed = std::trunc(std::fabs(std::strtod(resolutionField_->stringValue().c_str(), nullptr)));
         if (std::isfinite(typed) && typed >= 1 && typed <= 100000)
-            c.pixelsPerPoint = static_cast<float>(typed / (c.resolutionUnits == 1 ? 72.0 / 2.54 : 72.0));
+            c.pixelsPerPoint = static_cast<float>(typed / pointsPerUnit(c.resolutionUnits));
     }
-    if (htmlImageButtons_.size() == 3)
-        c.htmlImageType = on(htmlImageButtons_[0]) ? 0 : on(htmlImageButtons_[1]) ? 1 : 2;
     if (jpegSlider_ && sender == jpegSlider_)
-        fnd::UserDefaults::standardUserDefaults().setDouble("JPEGCompression", jpegSlider_->doubleValue());
+        PreferencesController::setCompressionFactor(static_cast<float>(jpegSlider_->doubleValue()));
     for (kit::Button* b : epsPreviewButtons_)
-        if (sender == b) fnd::UserDefaults::standardUserDefaults().setInteger("EPSPreview", b->tag() == 1 ? 1 : 0);
+        if (sender == b) PreferencesController::setExportEPSPreview(b->tag() == 1 ? 1 : 0);
     if (transparencyBox_) c.transparent = on(transparencyBox_);
-    if (singlePDFButtons_.size() == 2) c.singlePDF = on(singlePDFButtons_[0]);
     if (notesBox_) c.notes = on(notesBox_);
     if (documentFormatPopUp_ && documentFormatPopUp_->selectedItem())
         c.documentFormat = static_cast<int>(documentFormatPopUp_->selectedItem()->tag());
-    if (fileKindPopUp_) c.fileKind = static_cast<int>(std::max(0L, fileKindPopUp_->indexOfSelectedItem()));
-    if (compressBox_) c.compress = on(compressBox_);
-    if (readOnlyBox_) c.readOnly = on(readOnlyBox_);
-    if (copyImagesBox_) c.copyLinkedImages = on(copyImagesBox_);
+    if (fileKindPopUp_) c.fileKind = static_cast<DravelFileExtension>(std::clamp(fileKindPopUp_->indexOfSelectedItem(), 0L, 3L));
 }
 
 void ExportViewController::syncControls() {
@@ -136,22 +160,21 @@ void ExportViewController::syncControls() {
     auto set = [](kit::Button* b, bool on) {
         if (b) b->setState(on ? kit::ControlState::On : kit::ControlState::Off);
     };
-    set(nonPrintingBox_, c.nonPrintingLayers);
+    options_->setIncludeNonPrintingLayers(c.nonPrintingLayers);
     const bool artboardsPossible = canUseArtboardsForArea(c.area);
-    set(artboardsBox_, c.useArtboards && artboardsPossible);
+    options_->setUseArtboards(c.useArtboards && artboardsPossible);
     artboardsBox_->setEnabled(artboardsPossible);
     set(marginBox_, c.margin);
-    marginField_->setStringValue(numberText(c.marginAmount));
+    marginField_->setDoubleValue(c.marginAmount);
     marginField_->setEnabled(c.margin);
-    set(svgMetadataBox_, c.svgMetadata);
-    unitsPopUp_->selectItemAtIndex(c.resolutionUnits);
+    options_->setIncludeSVGMetadata(c.svgMetadata);
+    unitsPopUp_->selectItemAtIndex(static_cast<int>(c.resolutionUnits));
     resolutionField_->setStringValue(
-        numberText(std::round(c.pixelsPerPoint * (c.resolutionUnits == 1 ? 72.0 / 2.54 : 72.0))));
-    for (kit::Button* b : htmlImageButtons_) set(b, b->tag() == std::clamp(c.htmlImageType, 0, 2));
-    auto& defaults = fnd::UserDefaults::standardUserDefaults();
-    jpegSlider_->setDoubleValue(defaults.objectForKey("JPEGCompression").isNull() ? 0.75
-                                                                                   : defaults.doubleForKey("JPEGCompression"));
-    const long epsPreview = defaults.integerForKey("EPSPreview") == 1 ? 1 : 0;
+        numberText(std::round(c.pixelsPerPoint * pointsPerUnit(c.resolutionUnits))));
+    for (kit::Button* b : htmlImageButtons_) set(b, b->tag() == static_cast<int>(c.htmlImageType));
+    jpegSlider_->setDoubleValue(PreferencesController::storedCompressionFactor().value_or(0.75f));
+    // The sheet offers none and DOS TIFF; the other kinds show as none.
+    const long epsPreview = PreferencesController::exportEPSPreview() == 1 ? 1 : 0;
     for (kit::Button* b : epsPreviewButtons_) set(b, b->tag() == epsPreview);
     // The sizes pane shows the choices' rows; its own changes arrive through its closure.
     if (sizesView_ && sizesView_->exportViewModel()) {
@@ -159,38 +182,22 @@ void ExportViewController::syncControls() {
         if (!sameSizes(rows->exports(), c.sizes)) rows->setExports(c.sizes);
     }
     set(transparencyBox_, c.transparent);
-    if (singlePDFButtons_.size() == 2) {
-        set(singlePDFButtons_[0], c.singlePDF);
-        set(singlePDFButtons_[1], !c.singlePDF);
-    }
+    options_->setCreateSinglePDF(c.singlePDF);
     set(notesBox_, c.notes);
     documentFormatPopUp_->selectItemWithTag(c.documentFormat);
-    fileKindPopUp_->selectItemAtIndex(c.fileKind);
-    set(compressBox_, c.compress);
-    set(readOnlyBox_, c.readOnly);
-    set(copyImagesBox_, c.copyLinkedImages);
+    fileKindPopUp_->selectItemAtIndex(static_cast<int>(c.fileKind));
+    options_->setCompressOnDisk(c.compress);
+    options_->setReadOnly(c.readOnly);
+    options_->setCopyLinkedImages(c.copyLinkedImages);
 
     // The rows that apply, top down without gaps.
     const Rows r = visibleRows();
-    const bool shown[] = {true,          r.nonPrintingLayers, r.artboards,     r.margin, r.svgMetadata,
-                          r.resolution,  r.htmlImageType,     r.jpegQuality,   r.epsPreview, r.sizes,
-                          r.transparency, r.singlePDF,        r.notes,         r.documentFormat, r.documentFormat,
-                          r.documentFormat, r.documentFormat, r.documentFormat};
-    double y = SheetHeight - 96;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const bool show = i < std::size(shown) && shown[i];
-        // A row as tall as its tallest view, its top where the row above ended.
-        double height = RowHeight;
-        for (kit::View* v : rows_[i])
-            if (v) height = std::max(height, v->frame().size.height);
-        for (kit::View* v : rows_[i]) {
-            if (!v) continue;
-            v->setHidden(!show);
-            const double tall = v->frame().size.height > RowHeight ? height - RowHeight : 0;
-            if (show) v->setFrameOrigin({v->frame().origin.x, y - tall});
-        }
-        if (show) y -= height + 2;
-    }
+    const std::vector<bool> shown = {true,           r.nonPrintingLayers, r.artboards,      r.margin,
+                                     r.svgMetadata,  r.resolution,        r.htmlImageType,  r.jpegQuality,
+                                     r.epsPreview,   r.sizes,             r.transparency,   r.singlePDF,
+                                     r.notes,        r.documentFormat,    r.documentFormat, r.documentFormat,
+                                     r.documentFormat, r.documentFormat};
+    if (options_) options_->stackRows(shown, SheetHeight - 96, RowHeight);
     if (preview_) preview_->differentiateForExportTypeWithType(c.type);
     if (exportButton_) exportButton_->setEnabled(isExportButtonEnabled());
     syncing_ = false;
@@ -220,14 +227,17 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     }
 
     rows_.clear();
+    // The option rows live in the options container (the left column).
+    options_ = root->addSubview(std::make_unique<ExportSettingsView>(draw::Rect{0, 0, 370, SheetHeight - 70}));
+    options_->setCurrentModel(model_);
     auto label = [&](const char* text) {
-        return root->addSubview(kit::TextField::labelWithString({OptionsLeft, 0, LabelWidth, 20}, fnd::localizedString(text)));
+        return options_->addSubview(kit::TextField::labelWithString({OptionsLeft, 0, LabelWidth, 20}, fnd::localizedString(text)));
     };
     auto checkbox = [&](const char* text) {
         auto b = kit::Button::checkbox({OptionsLeft, 0, OptionsWidth, 20}, fnd::localizedString(text));
         b->setTarget(this);
         b->setAction("optionChanged:");
-        kit::Button* made = root->addSubview(std::move(b));
+        kit::Button* made = options_->addSubview(std::move(b));
         rows_.push_back({made});
         return made;
     };
@@ -240,7 +250,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         }
         p->setTarget(this);
         p->setAction(action);
-        kit::PopUpButton* made = root->addSubview(std::move(p));
+        kit::PopUpButton* made = options_->addSubview(std::move(p));
         rows_.push_back({l, made});
         return made;
     };
@@ -259,7 +269,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
             buttons.push_back(group->addSubview(std::move(b)));
             bx += width;
         }
-        kit::View* made = root->addSubview(std::move(group));
+        kit::View* made = options_->addSubview(std::move(group));
         rows_.push_back({l, made});
         return buttons;
     };
@@ -269,7 +279,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         f->setSendsActionOnEndEditing(true);
         f->setTarget(this);
         f->setAction("optionChanged:");
-        kit::TextField* made = root->addSubview(std::move(f));
+        kit::TextField* made = options_->addSubview(std::move(f));
         rows_.push_back({l, made});
         return made;
     };
@@ -285,12 +295,15 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         auto b = kit::Button::checkbox({OptionsLeft, 0, LabelWidth, 20}, fnd::localizedString("Margin:"));
         b->setTarget(this);
         b->setAction("optionChanged:");
-        marginBox_ = root->addSubview(std::move(b));
-        auto f = std::make_unique<kit::TextField>(draw::Rect{OptionsLeft + LabelWidth, 0, 80, 22});
+        marginBox_ = options_->addSubview(std::move(b));
+        auto f = std::make_unique<UnitTextField>(draw::Rect{OptionsLeft + LabelWidth, 0, 80, 22});
+        f->allowPercentages(false);
+        f->allowNegativeNumbers(false);
         f->setSendsActionOnEndEditing(true);
         f->setTarget(this);
         f->setAction("optionChanged:");
-        marginField_ = root->addSubview(std::move(f));
+        marginField_ = options_->addSubview(std::move(f));
+        formatMarginString();
         rows_.push_back({marginBox_, marginField_});
     }
     svgMetadataBox_ = checkbox("Include metadata");
@@ -301,7 +314,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         units->addItemWithTitle(fnd::localizedString("pixels/cm"));
         units->setTarget(this);
         units->setAction("optionChanged:");
-        unitsPopUp_ = root->addSubview(std::move(units));
+        unitsPopUp_ = options_->addSubview(std::move(units));
         rows_.back().push_back(unitsPopUp_);
     }
     htmlImageButtons_ = radios("Image format:", {{"JPEG", 0}, {"PNG", 1}, {"TIFF", 2}});
@@ -310,7 +323,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         auto s = std::make_unique<kit::Slider>(draw::Rect{OptionsLeft + LabelWidth, 0, OptionsWidth - LabelWidth, 22}, 0.75, 0, 1);
         s->setTarget(this);
         s->setAction("optionChanged:");
-        jpegSlider_ = root->addSubview(std::move(s));
+        jpegSlider_ = options_->addSubview(std::move(s));
         rows_.push_back({l, jpegSlider_});
     }
     epsPreviewButtons_ = radios("Preview:", {{"None", 0}, {"TIFF (DOS)", 1}});
@@ -319,7 +332,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         // Wider than the other controls: the table needs room for its suffixes.
         auto sizes = std::make_unique<ExportSizesView>(
             draw::Rect{OptionsLeft + SizesLabelWidth, 0, OptionsWidth - SizesLabelWidth, SizesHeight});
-        sizesView_ = root->addSubview(std::move(sizes));
+        sizesView_ = options_->addSubview(std::move(sizes));
         sizesView_->setSettingsDidChange([this] {
             if (syncing_ || !sizesView_->exportViewModel()) return;
             choices_.sizes = sizesView_->exportViewModel()->exports();
@@ -337,6 +350,35 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     compressBox_ = checkbox("Compress");
     readOnlyBox_ = checkbox("Read only");
     copyImagesBox_ = checkbox("Copy linked images into the document");
+
+    // Each row's pane, in the order the rows were made.
+    using Pane = ExportSettingsView::Pane;
+    const Pane panes[] = {Pane::Area,          Pane::Area,          Pane::Area,          Pane::Area,
+                          Pane::Area,          Pane::ImageSettings, Pane::ImageSettings, Pane::ImageSettings,
+                          Pane::ImageSettings, Pane::Sizes,         Pane::Format,        Pane::CreateOptions,
+                          Pane::Format,        Pane::Format,        Pane::Format,        Pane::Format,
+                          Pane::Format,        Pane::Format};
+    for (std::size_t i = 0; i < rows_.size(); ++i) options_->addRow(i < std::size(panes) ? panes[i] : Pane::Format, rows_[i]);
+    ExportSettingsView::Controls controls;
+    if (singlePDFButtons_.size() == 2) {
+        controls.firstOption = singlePDFButtons_[0];
+        controls.secondOption = singlePDFButtons_[1];
+    }
+    controls.compress = compressBox_;
+    controls.readOnly = readOnlyBox_;
+    controls.copyLinkedImages = copyImagesBox_;
+    controls.artboards = artboardsBox_;
+    controls.marginCheckbox = marginBox_;
+    controls.marginField = marginField_;
+    controls.nonPrintingLayers = nonPrintingBox_;
+    controls.svgMetadata = svgMetadataBox_;
+    controls.notes = notesBox_;
+    controls.transparency = transparencyBox_;
+    controls.htmlImage = htmlImageButtons_;
+    options_->setControls(std::move(controls));
+    // Arranged for the restored type before the sheet listens: loading changes no setting.
+    options_->differentiateForExportTypeWithType(choices_.type);
+    options_->setSettingsDidChange([this] { settingsDidChange(); });
 
     auto preview = std::make_unique<ExportPreviewView>(draw::Rect{376, 56, ViewWidth - 392, SheetHeight - 136});
     preview_ = root->addSubview(std::move(preview));

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "foundation/Strings.h"
 
 std::vector<CanvasDescriptor> exportDescriptorWithSelectedModels(const ZDPortfolio& portfolio,
                                                                  const std::vector<ZDModel*>& selectedModels,
@@ -38,4 +40,39 @@ std::size_t firstSelectedDescriptorIndex(const std::vector<CanvasDescriptor>& de
     for (std::size_t i = 0; i < descriptors.size(); ++i)
         if (descriptors[i].selected) return i;
     return descriptors.size();
+}
+
+namespace {
+// Names from titles: "/" would split the path (the desktop shows ":" as "/").
+std::string fileSafeTitle(std::string name) {
+    for (char& ch : name)
+        if (ch == '/') ch = ':';
+    return name;
+}
+}  // namespace
+
+std::vector<ExportArtboard> exportArtboardsOfCanvas(const ZDModel& canvas) {
+    std::vector<ExportArtboard> out;
+    auto addLayer = [&](const ZDLayer& layer, bool shared) {
+        // Back to front: the order they were drawn in.
+        const auto& onLayer = layer.graphics();
+        for (auto it = onLayer.rbegin(); it != onLayer.rend(); ++it)
+            if (std::dynamic_pointer_cast<ShapedGraphic>(*it)) out.push_back({*it, shared});
+    };
+    for (const auto& layer : canvas.artboardLayers())
+        if (layer && layer->isVisible() && !layer->isLayerClone()) addLayer(*layer, false);
+    // The artboards of a shared layer shown on this canvas.
+    for (const auto& clone : canvas.sharedLayers()) {
+        if (!clone || !clone->isVisible() || !clone->masterModel() || clone->masterModel().get() == &canvas) continue;
+        for (const auto& layer : clone->masterModel()->artboardLayers())
+            if (layer && layer->isVisible() && !layer->isLayerClone()) addLayer(*layer, true);
+    }
+    return out;
+}
+
+std::string exportArtboardName(const ZDModel& canvas, const ExportArtboard& artboard) {
+    std::string name = artboard.board->graphicName().empty() ? fnd::localizedString("Artboard") : artboard.board->graphicName();
+    // The same artboard shown on several canvases gets each canvas's title in front.
+    if (artboard.onSharedLayer) name = canvas.sheetTitle() + "-" + name;
+    return fileSafeTitle(name);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Graphic;
@@ -28,3 +29,15 @@ std::vector<CanvasDescriptor> exportDescriptorWithSelectedModels(const ZDPortfol
                                                                  const ZDSelection* selection);
 // The index of the first selected descriptor, or the list's size when none is.
 std::size_t firstSelectedDescriptorIndex(const std::vector<CanvasDescriptor>& descriptors);
+
+// An artboard exported as a picture of its own: one of the canvas's, or one
+// of a shared layer shown on the canvas.
+struct ExportArtboard {
+    std::shared_ptr<Graphic> board;
+    bool onSharedLayer = false;
+};
+// The visible artboards of a canvas, each layer back to front, the canvas's own first.
+std::vector<ExportArtboard> exportArtboardsOfCanvas(const ZDModel& canvas);
+// The file name of an artboard's picture: its name ("Artboard" without one),
+// after the canvas title and "-" when it lies on a shared layer, "/" as ":".
+std::string exportArtboardName(const ZDModel& canvas, const ExportArtboard& artboard);

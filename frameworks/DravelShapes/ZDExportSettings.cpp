@@ -32,19 +32,20 @@ std::vector<std::pair<double, std::string>> ZDExportSettings::exportSizePairs() 
 
 std::string ZDExportSettings::HTMLImageTypeUTType() const {
     switch (htmlImageType_) {
-        case 0: return "public.jpeg";
-        case 2: return "public.tiff";
-        default: return "public.png";
+        case HTMLImageMapImageType::JPEG: return "public.jpeg";
+        case HTMLImageMapImageType::TIFF: return "public.tiff";
+        case HTMLImageMapImageType::PNG: break;
     }
+    return "public.png";
 }
 
 void ZDExportSettings::setHTMLImageUTType(const std::string& type) {
     if (type == "public.jpeg")
-        htmlImageType_ = 0;
+        htmlImageType_ = HTMLImageMapImageType::JPEG;
     else if (type == "public.tiff")
-        htmlImageType_ = 2;
+        htmlImageType_ = HTMLImageMapImageType::TIFF;
     else if (type == "public.png")
-        htmlImageType_ = 1;
+        htmlImageType_ = HTMLImageMapImageType::PNG;
 }
 
 bool ZDExportSettings::useArtboardsForSaveOperation(int saveOperation) const {
@@ -74,9 +75,9 @@ fnd::Value ZDExportSettings::propertyListRepresentation() const {
     d.set("DravelReadOnly", dravelReadOnly_);
     d.set("DravelCopyLinkedImages", dravelCopyLinkedImages_);
     d.set("DravelDocumentFormat", documentFormat_);
-    d.set("FileFormat", fileFormat_);
-    d.set("HTMLImageType", htmlImageType_);
-    d.set("ResolutionUnits", resolutionUnits_);
+    d.set("FileFormat", rawValue(fileFormat_));
+    d.set("HTMLImageType", static_cast<int>(htmlImageType_));
+    d.set("ResolutionUnits", static_cast<int>(resolutionUnits_));
     fnd::Value art = fnd::Value(fnd::Dictionary{});
     for (auto [kind, on] : useArtboards_) art.set(std::to_string(kind), on);
     d.set("UseArtboards", art);
@@ -109,9 +110,13 @@ std::shared_ptr<ZDExportSettings> ZDExportSettings::fromPropertyList(const fnd::
     readBool("DravelReadOnly", s->dravelReadOnly_);
     readBool("DravelCopyLinkedImages", s->dravelCopyLinkedImages_);
     readInt("DravelDocumentFormat", s->documentFormat_);
-    if (p["FileFormat"].isString()) s->fileFormat_ = p["FileFormat"].stringValue();
-    readInt("HTMLImageType", s->htmlImageType_);
-    readInt("ResolutionUnits", s->resolutionUnits_);
+    // Unknown stored values keep the defaults.
+    if (p["FileFormat"].isString())
+        s->fileFormat_ = dravelFileExtensionFromRawValue(p["FileFormat"].stringValue()).value_or(s->fileFormat_);
+    if (p["HTMLImageType"].isNumber())
+        s->htmlImageType_ = htmlImageMapImageTypeFromRawValue(p["HTMLImageType"].intValue()).value_or(s->htmlImageType_);
+    if (p["ResolutionUnits"].isNumber())
+        s->resolutionUnits_ = resolutionUnitsFromRawValue(p["ResolutionUnits"].intValue()).value_or(s->resolutionUnits_);
     for (const auto& [key, value] : p["UseArtboards"].dictionaryValue())
         s->useArtboards_[std::atoi(key.c_str())] = value.boolValue();
     return s;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DravelShapes/ZDExportEnumerations.h"
 #include "draw/Geometry.h"
 #include "foundation/Value.h"
 
@@ -96,17 +97,17 @@ public:
     void setExportDravelCopyLinkedImages(bool on) { dravelCopyLinkedImages_ = on; }
     int dravelDocumentFormat() const { return documentFormat_; }
     void setDravelDocumentFormat(int f) { documentFormat_ = f; }
-    // The kind of native file ("dravel", "dvstencil", "template", "diagramstyle").
-    const std::string& fileFormat() const { return fileFormat_; }
-    void setFileFormat(std::string f) { fileFormat_ = std::move(f); }
+    // The kind of native file (stored as its extension).
+    DravelFileExtension fileFormat() const { return fileFormat_; }
+    void setFileFormat(DravelFileExtension f) { fileFormat_ = f; }
 
-    // 0 JPEG, 1 PNG, 2 TIFF.
-    int HTMLImageType() const { return htmlImageType_; }
-    void setHTMLImageType(int t) { htmlImageType_ = t; }
+    // The picture of an HTML image map (stored 0 JPEG, 1 PNG, 2 TIFF).
+    HTMLImageMapImageType HTMLImageType() const { return htmlImageType_; }
+    void setHTMLImageType(HTMLImageMapImageType t) { htmlImageType_ = t; }
     std::string HTMLImageTypeUTType() const;
     void setHTMLImageUTType(const std::string& type);
-    int resolutionUnits() const { return resolutionUnits_; }
-    void setResolutionUnits(int u) { resolutionUnits_ = u; }
+    ResolutionUnits resolutionUnits() const { return resolutionUnits_; }
+    void setResolutionUnits(ResolutionUnits u) { resolutionUnits_ = u; }
 
     // Artboards are remembered per save kind.
     bool useArtboardsForSaveOperation(int saveOperation) const;
@@ -139,9 +140,9 @@ private:
     bool dravelReadOnly_ = false;
     bool dravelCopyLinkedImages_ = false;
     int documentFormat_ = ZDDocumentFormatSingleFile;
-    std::string fileFormat_ = "dravel";
-    int htmlImageType_ = 1;
-    int resolutionUnits_ = 0;
+    DravelFileExtension fileFormat_ = DravelFileExtension::Dravel;
+    HTMLImageMapImageType htmlImageType_ = HTMLImageMapImageType::PNG;
+    ResolutionUnits resolutionUnits_ = ResolutionUnits::PixelsPerInch;
     std::map<int, bool> useArtboards_;
     bool ignoreDocumentSettings_ = false;
     bool forceMainThread_ = false;

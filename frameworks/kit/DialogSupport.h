@@ -59,6 +59,7 @@ struct SaveDialogProbe {
     std::string title;
     std::vector<std::string> typeEntries;  // the pop-up's entries
     std::string nameField;                 // the name field's text
+    std::string nameFieldLabel;            // the label before it
     std::string defaultSuffix;
     bool nativeDialog = true;
     bool showsAccessory = false;

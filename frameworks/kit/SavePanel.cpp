@@ -24,7 +24,7 @@ namespace kit {
 
 struct SavePanel::Impl {
     bool open = false;
-    std::string title, message, prompt;
+    std::string title, message, prompt, nameLabel;
     std::vector<std::string> types;
     bool allowsOther = false;
     std::string directory, name;
@@ -48,6 +48,8 @@ const std::string& SavePanel::message() const { return d_->message; }
 void SavePanel::setMessage(std::string m) { d_->message = std::move(m); }
 const std::string& SavePanel::prompt() const { return d_->prompt; }
 void SavePanel::setPrompt(std::string p) { d_->prompt = std::move(p); }
+const std::string& SavePanel::nameFieldLabel() const { return d_->nameLabel; }
+void SavePanel::setNameFieldLabel(std::string label) { d_->nameLabel = std::move(label); }
 const std::vector<std::string>& SavePanel::allowedFileTypes() const { return d_->types; }
 void SavePanel::setAllowedFileTypes(std::vector<std::string> t) { d_->types = std::move(t); }
 bool SavePanel::allowsOtherFileTypes() const { return d_->allowsOther; }
@@ -289,6 +291,7 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
                                                : fnd::localizedString(d.open ? "Open" : "Save")));
     if (!d.message.empty()) dlg->setLabelText(QFileDialog::LookIn, QString::fromStdString(d.message));
     if (!d.prompt.empty()) dlg->setLabelText(QFileDialog::Accept, QString::fromStdString(d.prompt));
+    if (!d.nameLabel.empty()) dlg->setLabelText(QFileDialog::FileName, QString::fromStdString(d.nameLabel));
     if (!d.directory.empty()) dlg->setDirectory(QString::fromStdString(d.directory));
     const QStringList filters = nameFilters(panel);
     if (!filters.isEmpty()) {
@@ -467,6 +470,7 @@ SaveDialogProbe probeSaveDialog(SavePanel& panel, std::optional<std::size_t> pic
         }
     }
     probe.title = dlg->windowTitle().toStdString();
+    probe.nameFieldLabel = dlg->labelText(QFileDialog::FileName).toStdString();
     for (const QString& f : dlg->nameFilters()) probe.typeEntries.push_back(f.toStdString());
     if (QLineEdit* field = nameField(dlg.get())) probe.nameField = field->text().toStdString();
     probe.defaultSuffix = dlg->defaultSuffix().toStdString();

@@ -48,6 +48,9 @@ public:
     void setMessage(std::string m);
     const std::string& prompt() const;  // the default button's title
     void setPrompt(std::string p);
+    // The label before the name field ("Save As:" when empty).
+    const std::string& nameFieldLabel() const;
+    void setNameFieldLabel(std::string label);
 
     const std::vector<std::string>& allowedFileTypes() const;
     void setAllowedFileTypes(std::vector<std::string> types);

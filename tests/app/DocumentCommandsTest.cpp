@@ -47,7 +47,7 @@ void writeDrawing(const fs::path& path, int format, fnd::Value windowInfo = {},
     ZDPortfolio p;
     auto canvas = p.addModelWithUndoManager(nullptr);
     canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 40}), nullptr);
-    p.exportSettings()->setFileFormat("dvstencil");
+    p.exportSettings()->setFileFormat(DravelFileExtension::Stencil);
     int type;
     bool compressed;
     ASSERT_TRUE(ZDAbstractDocument::fileTypeAndCompressionForFormat(format, type, compressed));
@@ -212,7 +212,7 @@ TEST_F(DocumentCommandsTest, NewDocumentsAreCreatedNowAndExportAsDrawings) {
     ZDAbstractDocument* fromTemplate = openDrawing(path);
     ASSERT_TRUE(fromTemplate);
     check(*fromTemplate, "from a chosen template");
-    EXPECT_EQ(fromTemplate->exportSettings()->fileFormat(), "dravel");
+    EXPECT_EQ(fromTemplate->exportSettings()->fileFormat(), DravelFileExtension::Dravel);
 
     ZDDocumentController::setDefaultTemplateProvider([&] { return path.string(); });
     auto untitled = controller.makeUntitledDocumentOfType(fnd::TypeDravel);

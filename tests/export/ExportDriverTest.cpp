@@ -18,6 +18,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "draw/Image.h"
 #include "draw/ImageEncoders.h"
@@ -557,4 +558,49 @@ TEST_F(ExportDriverTest, AFitToSizeRowFitsTheExportedAreaIntoItsPixelSize) {
     EXPECT_EQ(image.value()->pixelHeight(), 100);
     EXPECT_LT(image.value()->pixelWidth(), 400);
     EXPECT_GT(image.value()->pixelWidth(), 100);
+}
+
+namespace {
+// A PNG file's pixel size, from its header.
+std::pair<int, int> pngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    return {be(16), be(20)};
+}
+}  // namespace
+
+TEST_F(ExportDriverTest, TheScriptExportDrawsTheGivenCanvasAndSelection) {
+    auto& second = document->portfolio()->models()[1];
+    auto& third = document->portfolio()->models()[2];
+    second->setCanvasSize({400, 250}, nullptr);
+    auto extra = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 100, 40, 30});
+    third->addGraphic(extra, nullptr);
+    ZDSelection selection;
+    selection.selectGraphic(extra);
+    ExportHelper helper(*document);
+
+    // The given canvas, not the document's current one.
+    settings().setExportAreaType(ZDExportAreaCurrentCanvas);
+    const fs::path canvasFile = folder / "canvas.png";
+    ASSERT_TRUE(helper.exportWithSelectedModels({second.get()}, nullptr, canvasFile.string(), fnd::TypePNG).ok());
+    EXPECT_EQ(pngSize(canvasFile), (std::pair<int, int>{400, 250}));
+
+    // The selection on the given canvas.
+    settings().setExportAreaType(ZDExportAreaSelection);
+    const fs::path selectionFile = folder / "selection.png";
+    ASSERT_TRUE(helper.exportWithSelectedModels({third.get()}, &selection, selectionFile.string(), fnd::TypePNG).ok());
+    const auto [w, h] = pngSize(selectionFile);
+    EXPECT_GE(w, 40);
+    EXPECT_LT(w, 50);
+    EXPECT_GE(h, 30);
+    EXPECT_LT(h, 40);
+
+    // Nothing selected on that canvas: the failure comes back and nothing is written.
+    const fs::path none = folder / "none.png";
+    EXPECT_FALSE(helper.exportWithSelectedModels({second.get()}, &selection, none.string(), fnd::TypePNG).ok());
+    EXPECT_FALSE(fs::exists(none));
+    // The document's current canvas is left as it was.
+    EXPECT_EQ(document->currentModel(), document->portfolio()->models()[0].get());
 }

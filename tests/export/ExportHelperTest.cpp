@@ -96,7 +96,7 @@ TEST_F(ExportHelperTest, EveryFormatOpensInItsReader) {
 TEST_F(ExportHelperTest, TheImageMapIsWrittenWithItsPictureBesideIt) {
     auto& canvas = document->portfolio()->models()[0];
     canvas->graphics().front()->setLink(Link::linkWithURLString("https://example.org"), nullptr);
-    document->exportSettings()->setHTMLImageType(1);
+    document->exportSettings()->setHTMLImageType(HTMLImageMapImageType::PNG);
     ExportHelper helper(*document);
     const fs::path path = folder / "Map Page.html";
     ASSERT_TRUE(helper.headlessExportToURL(path.string(), fnd::TypeHTML).ok());

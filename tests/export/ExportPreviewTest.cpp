@@ -24,10 +24,13 @@
 #include "foundation/FileTypes.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
+#include "Preferences/PreferencesController.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/PopUpButton.h"
+#include "kit/Slider.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
 #include "kit/SavePanel.h"
 #include "kit/TestHooks.h"
 #include "kit/TextField.h"
@@ -151,6 +154,34 @@ TEST_F(ExportPreviewTest, APNGPreviewShowsItsSizeAndCounter) {
     EXPECT_EQ(s.previewRuns(), runs);
 }
 
+TEST_F(ExportPreviewTest, AMovedFolderOfFilesIsNamedWithoutTheTypesExtension) {
+    struct Case {
+        int type, area;
+        const char* chosen;
+        const char* folder;
+        std::size_t files;
+    } cases[] = {
+        {ExportTypePNG, ZDExportAreaEntireDocument, "all.png", "all", 3},      // a picture per canvas
+        {ExportTypeHTML, ZDExportAreaCurrentCanvas, "map.html", "map", 2},      // the page and its picture
+    };
+    for (const Case& c : cases) {
+        ExportViewController& s = open();
+        s.differentiateForExportTypeWithType(c.type);
+        s.changeChoices([&](ExportChoices& ch) { ch.area = c.area; });
+        advance(0.2);
+        ASSERT_TRUE(settle()) << c.chosen;
+        ASSERT_TRUE(s.exportURL()) << c.chosen;
+        ASSERT_TRUE(fs::is_directory(*s.exportURL())) << c.chosen;
+        kit::testing::setSavePanelResponder(
+            [&](const kit::SavePanel&) { return std::optional<std::string>((folder / c.chosen).string()); });
+        s.chooseFileAndExport();
+        EXPECT_FALSE(fs::exists(folder / c.chosen)) << c.chosen;
+        ASSERT_TRUE(fs::is_directory(folder / c.folder)) << c.chosen;
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder / c.folder), fs::directory_iterator())),
+                  c.files) << c.chosen;
+    }
+}
+
 TEST_F(ExportPreviewTest, APDFOfTheDocumentCountsItsPagesAndFilesStepThrough) {
     ExportViewController& s = open();
     s.differentiateForExportTypeWithType(ExportTypePDF);
@@ -238,9 +269,9 @@ TEST_F(ExportPreviewTest, PictureTypeAndEPSPreviewAreRadioButtons) {
     EXPECT_EQ(onCount(html), 1);
     for (int type : {2, 0, 1}) {
         html[static_cast<std::size_t>(type)]->performClick();
-        EXPECT_EQ(s.choices().htmlImageType, type);
+        EXPECT_EQ(s.choices().htmlImageType, static_cast<HTMLImageMapImageType>(type));
         EXPECT_EQ(onCount(html), 1) << type;
-        EXPECT_EQ(document->exportSettings()->HTMLImageType(), type);
+        EXPECT_EQ(document->exportSettings()->HTMLImageType(), static_cast<HTMLImageMapImageType>(type));
         // JPEG pictures bring the quality slider.
         EXPECT_EQ(s.visibleRows().jpegQuality, type == 0);
     }
@@ -251,18 +282,67 @@ TEST_F(ExportPreviewTest, PictureTypeAndEPSPreviewAreRadioButtons) {
     ASSERT_EQ(eps.size(), 2u);
     EXPECT_FALSE(eps[0]->isHiddenOrHasHiddenAncestor());
     eps[1]->performClick();
-    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("EPSPreview"), 1);
+    EXPECT_EQ(PreferencesController::exportEPSPreview(), 1);
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().stringForKey("EPSPreview"), "DOS_TIFF");
     EXPECT_EQ(eps[0]->state(), kit::ControlState::Off);
     eps[0]->performClick();
-    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("EPSPreview"), 0);
+    EXPECT_EQ(PreferencesController::exportEPSPreview(), 0);
     EXPECT_EQ(eps[1]->state(), kit::ControlState::Off);
-    fnd::UserDefaults::standardUserDefaults().setInteger("EPSPreview", 1);
+    // Stored by name, as the preferences keep it.
+    fnd::UserDefaults::standardUserDefaults().setString("EPSPreview", "DOS_TIFF");
     ExportViewController next;
     next.setDocument(document.get());
     next.view();
     next.differentiateForExportTypeWithType(ExportTypeEPS);
     EXPECT_EQ(next.epsPreviewButtons()[1]->state(), kit::ControlState::On);
     EXPECT_EQ(next.epsPreviewButtons()[0]->state(), kit::ControlState::Off);
+}
+
+TEST_F(ExportPreviewTest, TheMarginIsTypedInTheCanvasDrawingUnits) {
+    ZDModel& canvas = *document->portfolio()->models()[0];
+    struct Case {
+        const char* scale;  // the canvas's drawing scale
+        const char* typed;
+        double points;      // the margin stored
+    } cases[] = {
+        {"No Scale", "12", 12},         // no drawing scale: points
+        {"1 in = 1 in", "0.5", 36},     // inches
+        {"1 cm = 1 cm", "2.54", 72},    // centimetres
+        {"1 in = 2 in", "1", 36},       // one inch of drawing is half an inch of paper
+        {"1 in = 1 in", "-1", 36},      // refused: the last value stays
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(canvas.displayScale()->setScaleString(c.scale, nullptr).ok()) << c.scale;
+        ExportViewController& s = open();
+        s.differentiateForExportTypeWithType(ExportTypePNG);
+        s.changeChoices([](ExportChoices& ch) { ch.area = ZDExportAreaAllObjects; ch.margin = true; ch.marginAmount = 36; });
+        UnitTextField* field = s.marginField();
+        ASSERT_NE(field, nullptr);
+        EXPECT_NEAR(field->doubleValue(), 36, 1e-6) << c.scale;  // shown in the units, read back in points
+        field->setStringValue(c.typed);
+        s.optionChanged(field);
+        EXPECT_NEAR(s.choices().marginAmount, c.points, 1e-4) << c.scale << " " << c.typed;
+        EXPECT_NEAR(document->exportSettings()->borderAmount(), c.points, 1e-4) << c.scale << " " << c.typed;
+    }
+}
+
+TEST_F(ExportPreviewTest, TheJPEGQualityIsThePreferencesCompressionFactor) {
+    // Unset: the slider starts at the encoder's usual quality.
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("JPEGCompression");
+    {
+        ExportViewController& s = open();
+        s.differentiateForExportTypeWithType(ExportTypeJPEG);
+        EXPECT_DOUBLE_EQ(s.jpegQualitySlider()->doubleValue(), 0.75);
+    }
+    PreferencesController::setCompressionFactor(0.25f);
+    ExportViewController next;
+    next.setDocument(document.get());
+    next.view();
+    next.differentiateForExportTypeWithType(ExportTypeJPEG);
+    EXPECT_NEAR(next.jpegQualitySlider()->doubleValue(), 0.25, 1e-6);
+    next.jpegQualitySlider()->setDoubleValue(0.5);
+    next.optionChanged(next.jpegQualitySlider());
+    EXPECT_NEAR(PreferencesController::compressionFactor(), 0.5f, 1e-6);
 }
 
 TEST_F(ExportPreviewTest, PicturesAndIconsPerType) {
@@ -458,7 +538,7 @@ TEST_F(ExportPreviewTest, TheTemporaryNameFollowsTheDocument) {
     document->setFileURL((folder / "Plan.dravel").string());
     EXPECT_EQ(fs::path(s.tempExportURLWithType(ExportTypePNG)).filename(), "Plan.png");
     EXPECT_EQ(fs::path(s.tempExportURLWithType(ExportTypePDF)).filename(), "Plan.pdf");
-    s.changeChoices([](ExportChoices& c) { c.fileKind = 2; });
+    s.changeChoices([](ExportChoices& c) { c.fileKind = DravelFileExtension::Template; });
     EXPECT_EQ(fs::path(s.tempExportURLWithType(ExportTypeDravel)).filename(), "Plan.template");
 }
 

@@ -8,15 +8,19 @@
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "export/ExportHelper.h"
 #include "export/ExportViewController.h"
 #include "kit/Button.h"
 #include "foundation/FileTypes.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/PopUpButton.h"
 #include "kit/SavePanel.h"
 #include "kit/TestHooks.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
 
 namespace fs = std::filesystem;
 
@@ -155,3 +159,58 @@ TEST_F(ExportSheetTest, TheSheetStartsFromTheDocumentsLastExport) {
 }
 
 }  // namespace
+
+TEST_F(ExportSheetTest, AnEditThatCannotEndKeepsTheSheetAndAsksForNoFile) {
+    struct Refusing : kit::TextFieldDelegate {
+        bool refuse = true;
+        bool controlTextShouldEndEditing(kit::Control&, kit::Responder*) override { return !refuse; }
+    } delegate;
+    kit::Window window({0, 0, ExportViewController::ViewWidth, ExportViewController::SheetHeight},
+                       kit::WindowStyle::Titled);
+    // Made after the window, so that it goes first.
+    ExportViewController sheet;
+    sheet.setDocument(document.get());
+    sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
+    window.setContentView(sheet.takeView());
+    sheet.setSheetWindow(&window);
+    kit::TextField* field = sheet.resolutionField();
+    field->setDelegate(&delegate);
+    ASSERT_TRUE(window.makeFirstResponder(field));
+    field->replaceEditedText("1x");
+    int panels = 0;
+    std::string label;
+    kit::testing::setSavePanelResponder([&](const kit::SavePanel& panel) -> std::optional<std::string> {
+        ++panels;
+        label = panel.nameFieldLabel();
+        return std::nullopt;
+    });
+    sheet.chooseFileAndExport();
+    EXPECT_EQ(panels, 0);
+    EXPECT_EQ(window.firstResponder(), field);
+    EXPECT_TRUE(field->isWholeTextSelected());
+    // Once the field lets go, the panel asks under its own label.
+    delegate.refuse = false;
+    sheet.chooseFileAndExport();
+    EXPECT_EQ(panels, 1);
+    EXPECT_EQ(label, "Export As:");
+    EXPECT_NE(window.firstResponder(), field);
+    field->setDelegate(nullptr);
+    sheet.setSheetWindow(nullptr);
+}
+
+TEST_F(ExportSheetTest, AProducersFailureIsShownOnTheMainWindow) {
+    // No main window: nothing is shown.
+    presentExportError(errorForFailedExportWithType(ExportTypeSVG));
+    fnd::RunLoop::main().processPending();
+    EXPECT_TRUE(alerts.empty());
+
+    kit::Window main({100, 100, 400, 300}, kit::WindowStyle::Titled);
+    main.makeKeyAndOrderFront();
+    ASSERT_EQ(kit::Application::shared().mainWindow(), &main);
+    presentExportError(errorForFailedExportWithType(ExportTypePDF));
+    EXPECT_TRUE(alerts.empty());  // on a later turn of the run loop
+    for (int i = 0; i < 5 && alerts.empty(); ++i) fnd::RunLoop::main().processPending();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Failure when trying to produce data of type com.adobe.pdf - check the console for messages");
+    main.orderOut();
+}

@@ -81,6 +81,56 @@ TEST(ExportSettings, MalformedSizeListsCountAsOneAt100Percent) {
     EXPECT_EQ(settings.exportSizePairs().front(), (std::pair<double, std::string>{1.0, ""}));
 }
 
+TEST(ExportSettings, TypedEnumerationsKeepTheirStoredValues) {
+    // Stored under the values the native file has always held.
+    struct Case {
+        ResolutionUnits units;
+        int unitsRaw;
+        DravelFileExtension kind;
+        const char* kindRaw;
+        HTMLImageMapImageType picture;
+        int pictureRaw;
+    } cases[] = {
+        {ResolutionUnits::PixelsPerInch, 0, DravelFileExtension::Dravel, "dravel", HTMLImageMapImageType::JPEG, 0},
+        {ResolutionUnits::PixelsPerCentimeter, 1, DravelFileExtension::Stencil, "dvstencil", HTMLImageMapImageType::PNG, 1},
+        {ResolutionUnits::PixelsPerInch, 0, DravelFileExtension::Template, "template", HTMLImageMapImageType::TIFF, 2},
+        {ResolutionUnits::PixelsPerCentimeter, 1, DravelFileExtension::DiagramStyle, "diagramstyle", HTMLImageMapImageType::PNG, 1},
+    };
+    for (const Case& c : cases) {
+        ZDExportSettings s;
+        s.setResolutionUnits(c.units);
+        s.setFileFormat(c.kind);
+        s.setHTMLImageType(c.picture);
+        const fnd::Value plist = s.propertyListRepresentation();
+        EXPECT_EQ(plist["ResolutionUnits"].intValue(), c.unitsRaw);
+        EXPECT_EQ(plist["FileFormat"].stringValue(), c.kindRaw);
+        EXPECT_EQ(plist["HTMLImageType"].intValue(), c.pictureRaw);
+        auto back = ZDExportSettings::fromPropertyList(plist);
+        EXPECT_EQ(back->resolutionUnits(), c.units) << c.kindRaw;
+        EXPECT_EQ(back->fileFormat(), c.kind) << c.kindRaw;
+        EXPECT_EQ(back->HTMLImageType(), c.picture) << c.kindRaw;
+    }
+    // Values no version wrote keep the defaults.
+    fnd::Value odd = fnd::Value(fnd::Dictionary{});
+    odd.set("ResolutionUnits", 7);
+    odd.set("FileFormat", "exe");
+    odd.set("HTMLImageType", -1);
+    auto s = ZDExportSettings::fromPropertyList(odd);
+    EXPECT_EQ(s->resolutionUnits(), ResolutionUnits::PixelsPerInch);
+    EXPECT_EQ(s->fileFormat(), DravelFileExtension::Dravel);
+    EXPECT_EQ(s->HTMLImageType(), HTMLImageMapImageType::PNG);
+}
+
+TEST(ExportSettings, ImageMapPictureTypesAnswerTheirExportTypeAndExtension) {
+    EXPECT_EQ(exportType(HTMLImageMapImageType::JPEG), ExportTypeJPEG);
+    EXPECT_EQ(exportType(HTMLImageMapImageType::PNG), ExportTypePNG);
+    EXPECT_EQ(exportType(HTMLImageMapImageType::TIFF), ExportTypeTIFF);
+    EXPECT_EQ(preferredFileExtension(HTMLImageMapImageType::JPEG), std::optional<std::string>("jpg"));
+    EXPECT_EQ(preferredFileExtension(HTMLImageMapImageType::TIFF), std::optional<std::string>("tiff"));
+    EXPECT_DOUBLE_EQ(pointsPerUnit(ResolutionUnits::PixelsPerInch), 72.0);
+    EXPECT_DOUBLE_EQ(pointsPerUnit(ResolutionUnits::PixelsPerCentimeter), 72.0 / 2.54);
+}
+
 TEST(ExportFileNames, LongNamesAreCutAtACharacterAndKeepTheirExtension) {
     const std::string n252(248, 'a');  // 248 + ".png" = 252 characters
     EXPECT_EQ(exportfiles::fileSystemSafeName(n252 + ".png"), n252 + ".png");

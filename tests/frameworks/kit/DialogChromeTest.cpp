@@ -131,6 +131,17 @@ TEST_F(DialogChrome, TheSaveDialogHasOneEntryPerTypeAndPickingOneChangesTheNames
     EXPECT_TRUE(probe.showsAccessory);
 }
 
+TEST_F(DialogChrome, TheNameFieldCarriesTheLabelThePanelIsGiven) {
+    auto panel = SavePanel::savePanel();
+    const std::string standard = dialogs::probeSaveDialog(*panel, std::nullopt).nameFieldLabel;
+    EXPECT_FALSE(standard.empty());
+    panel->setNameFieldLabel("Export As:");
+    EXPECT_EQ(panel->nameFieldLabel(), "Export As:");
+    EXPECT_EQ(dialogs::probeSaveDialog(*panel, std::nullopt).nameFieldLabel, "Export As:");
+    panel->setNameFieldLabel("");
+    EXPECT_EQ(dialogs::probeSaveDialog(*panel, std::nullopt).nameFieldLabel, standard);
+}
+
 TEST_F(DialogChrome, AnAccessoryViewsControlsArePlacedAtTheirFramesAndStayTheViews) {
     View accessory(Rect(0, 0, 300, 60));  // unflipped: y up
     auto* box = accessory.addSubview(std::make_unique<View>(Rect(100, 0, 200, 60)));

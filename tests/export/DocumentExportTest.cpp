@@ -1,0 +1,217 @@
+// The document's export producers and the SVG export through the driver.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "DravelDocument/GraphDocument.h"
+#include "DravelSVG/SVGExporter.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "export/ExportHelper.h"
+#include "export/ZDDocumentExport.h"
+#include "foundation/Value.h"
+#include <algorithm>
+#include "foundation/OperationQueue.h"
+#include "kit/Application.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double svgWidth(const std::string& svg) {
+    std::smatch m;
+    if (!std::regex_search(svg, m, std::regex("<svg[^>]*width=\"([0-9.]+)"))) return -1;
+    return std::stod(m[1]);
+}
+
+std::string text(const ExportFileWrapper& w) { return std::string(w.contents.begin(), w.contents.end()); }
+
+class DocumentExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        folder = fs::temp_directory_path() / ("zd-producers-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        document = std::make_shared<GraphDocument>();
+        while (document->portfolio()->models().size() < 2)
+            document->portfolio()->addModelAtIndex(document->portfolio()->models().size(), nullptr);
+        const char* titles[] = {"Plan", "Site"};
+        for (std::size_t i = 0; i < 2; ++i) {
+            auto& m = document->portfolio()->models()[i];
+            m->setSheetTitle(titles[i], nullptr);
+            m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+            m->setCanvasSize({300, 200}, nullptr);
+            m->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80}), nullptr);
+        }
+        document->setCurrentModel(document->portfolio()->models()[0].get());
+    }
+    void TearDown() override {
+        ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
+        document->close();
+        fs::remove_all(folder);
+    }
+    ZDExportSettings& settings() { return *document->exportSettings(); }
+    fs::path folder;
+    std::shared_ptr<GraphDocument> document;
+};
+
+}  // namespace
+
+TEST_F(DocumentExportTest, TheSVGProducersDrawWhatTheyAreGiven) {
+    ZDDocumentExport producers(*document);
+    const auto& canvases = document->portfolio()->models();
+    auto one = producers.exportSVGOfCanvases({canvases[0]}, false);
+    ASSERT_TRUE(one.ok());
+    EXPECT_FALSE(one->isDirectory);
+    EXPECT_EQ(svgWidth(text(*one)), 300);
+    auto both = producers.exportSVGOfCanvases(canvases, false);
+    ASSERT_TRUE(both.ok());
+    ASSERT_TRUE(both->isDirectory);
+    ASSERT_EQ(both->children.size(), 2u);
+    EXPECT_EQ(both->children[1].name, "Site.svg");
+    // Artboards asked for where there are none, or nothing at all: the SVG failure.
+    for (auto failed : {producers.exportSVGOfCanvases(canvases, true), producers.exportSVGOfCanvases({}, false),
+                        producers.exportSVGOfGraphics({}, canvases[0])}) {
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().code, 1);
+        EXPECT_EQ(failed.error().localizedDescription,
+                  "Failure when trying to produce data of type public.svg-image - check the console for messages");
+    }
+    // Graphics: the settings' margin on each side.
+    const std::vector<std::shared_ptr<Graphic>> box{canvases[0]->graphics().front()};
+    settings().setBorderAmount(0);
+    const double bare = svgWidth(text(*producers.exportSVGOfGraphics(box, canvases[0])));
+    settings().setBorderAmount(15);
+    EXPECT_EQ(svgWidth(text(*producers.exportSVGOfGraphics(box, canvases[0]))), bare + 30);
+    // Metadata follows the settings.
+    settings().setSvgExportMetadata(false);
+    EXPECT_EQ(text(*producers.exportSVGOfCanvases({canvases[0]}, false)).find("<metadata>"), std::string::npos);
+    settings().setSvgExportMetadata(true);
+    EXPECT_NE(text(*producers.exportSVGOfCanvases({canvases[0]}, false)).find("<metadata>"), std::string::npos);
+}
+
+TEST_F(DocumentExportTest, OutlinePackagesHoldOneContentsFile) {
+    const std::string xml = "<?xml version=\"1.0\"?><outline/>";
+    const fnd::Bytes data(xml.begin(), xml.end());
+    for (bool compressed : {false, true}) {
+        ExportFileWrapper package = ZDDocumentExport::outlinePackageWithData(data, compressed);
+        ASSERT_TRUE(package.isDirectory);
+        ASSERT_EQ(package.children.size(), 1u);
+        EXPECT_EQ(package.children[0].name, "contents.xml");
+        const fnd::Bytes& bytes = package.children[0].wrapper.contents;
+        ASSERT_GE(bytes.size(), 2u);
+        // gzip's magic number when compressed, the bytes as given otherwise.
+        EXPECT_EQ(bytes[0] == 0x1f && bytes[1] == 0x8b, compressed);
+        if (!compressed) {
+            EXPECT_EQ(bytes, data);
+        }
+    }
+    ZDDocumentExport producers(*document);
+    auto whole = producers.exportOutlineOfDocumentCompressed(false);
+    ASSERT_TRUE(whole);
+    EXPECT_NE(text(whole->children[0].wrapper).find("Plan"), std::string::npos);
+    auto visio = producers.exportVisio();
+    ASSERT_TRUE(visio.ok());
+    EXPECT_NE(text(*visio).find("VisioDocument"), std::string::npos);
+}
+
+TEST_F(DocumentExportTest, TheSVGMarginCountsOnlyWithItsCheckboxOn) {
+    settings().setExportAreaType(ZDExportAreaAllObjects);
+    settings().setBorderAmount(20);
+    ExportHelper helper(*document);
+    double widths[2] = {};
+    for (bool on : {false, true}) {
+        settings().setBorderSpace(on);
+        const fs::path file = folder / (on ? "on.svg" : "off.svg");
+        ASSERT_TRUE(helper.headlessExportToURL(file.string(), "public.svg-image").ok()) << on;
+        std::ifstream in(file);
+        widths[on] = svgWidth(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    EXPECT_GT(widths[0], 0);
+    EXPECT_EQ(widths[1], widths[0] + 40);
+}
+
+TEST_F(DocumentExportTest, TheDocumentsSVGIsAFolderOfItsCanvases) {
+    settings().setExportAreaType(ZDExportAreaEntireDocument);
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    r.url = (folder / "All.svg").string();
+    r.type = ExportTypeSVG;
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    ASSERT_NE(dynamic_cast<SVGExportOperation*>(built->operation.get()), nullptr);
+    // Edited after the snapshot: the files show the canvases as they were.
+    document->portfolio()->models()[1]->setCanvasSize({500, 200}, nullptr);
+    built->operation->exportMainOperation();
+    EXPECT_FALSE(built->operation->exportError());
+    const fs::path out = *built->operation->url();
+    ASSERT_TRUE(fs::is_directory(out));
+    EXPECT_EQ(built->operation->exportURLs(),
+              (std::vector<std::string>{(out / "Plan.svg").string(), (out / "Site.svg").string()}));
+    std::ifstream in(out / "Site.svg");
+    EXPECT_EQ(svgWidth(std::string(std::istreambuf_iterator<char>(in), {})), 300);
+}
+
+TEST_F(DocumentExportTest, ThePictureProducersGiveTheirFiles) {
+    ZDDocumentExport producers(*document);
+    const auto& canvases = document->portfolio()->models();
+    ExportImageSpecifier item;
+    item.filename = "map";
+    item.model = canvases[0];
+    item.scale = 1;
+    auto magic = [](const fnd::Bytes& b, const std::string& m) {
+        return b.size() >= m.size() && std::equal(m.begin(), m.end(), b.begin(), [](char x, std::uint8_t y) {
+                   return static_cast<std::uint8_t>(x) == y;
+               });
+    };
+    struct Case {
+        int type;
+        std::string magic;
+    } cases[] = {{ExportTypePNG, "\x89PNG"}, {ExportTypeJPEG, "\xFF\xD8\xFF"}, {ExportTypePDF, "%PDF"}, {ExportTypeEPS, "%!PS"}};
+    for (const Case& c : cases) {
+        auto data = producers.imageData(c.type, false, item);
+        ASSERT_TRUE(data) << c.type;
+        EXPECT_TRUE(magic(*data, c.magic)) << c.type;
+        auto file = producers.exportImage(c.type, false, item);
+        ASSERT_TRUE(file) << c.type;
+        EXPECT_EQ(file->preferredFilename, "map") << c.type;
+    }
+    // An image map named map: map.png then map.html, the page pointing at its picture.
+    settings().setPixelsPerPoint(2, ExportTypeHTML);
+    settings().setPixelsPerPoint(3, ExportTypePNG);
+    auto map = producers.exportImageMap(HTMLImageMapImageType::PNG, item);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->size(), 2u);
+    EXPECT_EQ((*map)[0].preferredFilename, "map.png");
+    EXPECT_EQ((*map)[1].preferredFilename, "map.html");
+    EXPECT_NE(text((*map)[1]).find("map.png"), std::string::npos);
+    EXPECT_EQ(settings().pixelsPerPointForFileType(ExportTypePNG), 3);  // the settings keep their resolution
+    // A PDF page per specifier.
+    ExportImageSpecifier second = item;
+    second.model = canvases[1];
+    auto pdf = producers.exportPDFWithPages({item, second});
+    ASSERT_TRUE(pdf.ok());
+    const std::string pdfText = text(*pdf);
+    EXPECT_EQ(pdfText.rfind("%PDF", 0), 0u);
+    std::size_t pages = 0;
+    for (std::size_t at = pdfText.find("/Type /Page"); at != std::string::npos; at = pdfText.find("/Type /Page", at + 1))
+        if (pdfText.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    EXPECT_EQ(pages, 2u);
+    // A layered PSD of the canvas at twice its size.
+    auto psd = producers.exportPSDOfCanvas(*canvases[0], {0, 0, 300, 200}, 2);
+    ASSERT_TRUE(psd.ok());
+    const fnd::Bytes& b = psd->contents;
+    ASSERT_GE(b.size(), 26u);
+    EXPECT_TRUE(magic(b, "8BPS"));
+    auto be32 = [&](std::size_t at) { return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; };
+    EXPECT_EQ(be32(14), 400);  // height
+    EXPECT_EQ(be32(18), 600);  // width
+}

@@ -1,0 +1,186 @@
+// The export sheet's options container: panes per type, the create
+// options after a preview's page count, stacking, and change reports.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "export/ExportSettingsView.h"
+#include "export/ExportViewController.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/TextField.h"
+
+namespace {
+
+using Pane = ExportSettingsView::Pane;
+
+class ExportSettingsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        container = std::make_unique<ExportSettingsView>(draw::Rect{0, 0, 370, 300});
+        for (Pane pane : {Pane::Area, Pane::CreateOptions, Pane::ImageSettings, Pane::Sizes, Pane::Format}) {
+            kit::View* v = container->addSubview(std::make_unique<kit::View>(draw::Rect{10, 0, 100, 20}));
+            container->addRow(pane, {v});
+            views.push_back(v);
+        }
+        container->setSettingsDidChange([this] { ++changes; });
+    }
+    bool shown(std::size_t row) const { return !views[row]->isHidden(); }
+    std::unique_ptr<ExportSettingsView> container;
+    std::vector<kit::View*> views;  // area, create options, image settings, sizes, format
+    int changes = 0;
+};
+
+}  // namespace
+
+TEST_F(ExportSettingsViewTest, EachTypeShowsItsPanes) {
+    struct Case {
+        int type;
+        bool image, sizes;
+    } cases[] = {
+        {ExportTypePNG, true, true}, {ExportTypeJPEG, true, true}, {ExportTypeGIF, true, true},
+        {ExportTypeBMP, true, true}, {ExportTypeTIFF, true, true}, {ExportTypeEPS, true, true},
+        {ExportTypeHTML, true, true}, {ExportTypePSD, false, true}, {ExportTypePDF, false, true},
+        {ExportTypeTessary, false, false}, {ExportTypeDravel, false, false}, {ExportTypeSVG, false, false},
+        {ExportTypeVisioXML, false, false},
+    };
+    for (const Case& c : cases) {
+        changes = 0;
+        container->differentiateForExportTypeWithType(c.type);
+        EXPECT_EQ(container->exportType(), c.type);
+        EXPECT_TRUE(shown(0)) << c.type;   // area
+        EXPECT_FALSE(shown(1)) << c.type;  // the create options wait for a page count
+        EXPECT_EQ(shown(2), c.image) << c.type;
+        EXPECT_EQ(shown(3), c.sizes) << c.type;
+        EXPECT_TRUE(shown(4)) << c.type;   // format
+        EXPECT_EQ(changes, 1) << c.type;   // one report per arrangement
+    }
+}
+
+TEST_F(ExportSettingsViewTest, TheCreateOptionsFollowThePreviewsPageCount) {
+    container->differentiateForExportTypeWithType(ExportTypePDF);
+    container->setSingleFilePageCount(3);
+    EXPECT_TRUE(shown(1));
+    EXPECT_TRUE(container->isPaneShown(Pane::CreateOptions));
+    container->setSingleFilePageCount(1);
+    EXPECT_FALSE(shown(1));
+    // A new arrangement hides them again until the next count.
+    container->setSingleFilePageCount(2);
+    container->differentiateForExportTypeWithType(ExportTypePDF);
+    EXPECT_FALSE(shown(1));
+    EXPECT_EQ(container->singleFilePageCount(), 1);
+}
+
+TEST_F(ExportSettingsViewTest, RowsStackWithoutGapsAndEmptySetsChangeNothing) {
+    container->differentiateForExportTypeWithType(ExportTypePNG);
+    // Area, image settings and format rows wanted; the sizes row not.
+    container->stackRows({true, true, true, false, true}, 200, 24);
+    EXPECT_TRUE(shown(0));
+    EXPECT_FALSE(shown(1));  // its pane is hidden whatever the sheet wants
+    EXPECT_TRUE(shown(2));
+    EXPECT_FALSE(shown(3));
+    EXPECT_DOUBLE_EQ(views[0]->frame().origin.y, 200);
+    EXPECT_DOUBLE_EQ(views[2]->frame().origin.y, 200 - 26);
+    EXPECT_DOUBLE_EQ(views[4]->frame().origin.y, 200 - 52);
+    ExportSettingsView::hideWithViews({});
+    ExportSettingsView::showWithViews({});
+    EXPECT_TRUE(shown(0));
+    ExportSettingsView::hideWithViews({views[0], nullptr});
+    EXPECT_FALSE(shown(0));
+}
+
+TEST(ExportSettingsViewSheet, TheSheetsOptionsLiveInTheContainerAndReportThroughIt) {
+    kit::Application::shared();
+    auto document = std::make_shared<GraphDocument>();
+    ExportViewController sheet;
+    sheet.setDocument(document.get());
+    sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
+    sheet.view();
+    ExportSettingsView* options = sheet.optionsContainer();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->currentModel(), document->portfolio()->models()[0].get());
+    EXPECT_EQ(sheet.resolutionField()->superview(), options);
+    // The radio buttons sit in a group of their own, inside the container.
+    kit::View* group = sheet.htmlImageButtons()[0]->superview();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->superview(), options);
+    // Picking a type arranges the container; the image settings go with SVG.
+    sheet.differentiateForExportTypeWithType(ExportTypeSVG);
+    EXPECT_EQ(options->exportType(), ExportTypeSVG);
+    EXPECT_FALSE(options->isPaneShown(Pane::ImageSettings));
+    EXPECT_TRUE(sheet.resolutionField()->isHidden());
+    sheet.differentiateForExportTypeWithType(ExportTypePNG);
+    EXPECT_FALSE(sheet.resolutionField()->isHidden());
+    // A change made in a pane is saved through the container.
+    options->setSettingsDidChange(nullptr);
+    sheet.changeChoices([](ExportChoices& c) { c.transparent = true; });
+    EXPECT_TRUE(document->exportSettings()->drawTIFFBackground());  // the sheet no longer listens
+    int reports = 0;
+    options->setSettingsDidChange([&] { ++reports; });
+    sheet.changeChoices([](ExportChoices& c) { c.transparent = false; });
+    EXPECT_EQ(reports, 1);
+    document->close();
+}
+
+TEST(ExportSettingsViewSheet, TheOptionPropertiesReadTheirControls) {
+    kit::Application::shared();
+    auto document = std::make_shared<GraphDocument>();
+    // Something on the canvas, so that all objects can be exported.
+    document->portfolio()->models()[0]->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80}),
+                                                   nullptr);
+    ExportViewController sheet;
+    sheet.setDocument(document.get());
+    sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
+    sheet.view();
+    ExportSettingsView& options = *sheet.optionsContainer();
+
+    // The margin: its checkbox counts only while its row shows.
+    sheet.differentiateForExportTypeWithType(ExportTypePNG);
+    sheet.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaAllObjects; c.margin = true; c.marginAmount = 9; });
+    EXPECT_TRUE(options.includeMargin());
+    EXPECT_NEAR(options.margin(), 9, 1e-6);
+    sheet.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaCurrentCanvas; });  // no margin row there
+    EXPECT_FALSE(options.includeMargin());
+    EXPECT_EQ(options.margin(), 0);
+
+    // Notes and transparency: hidden rows read as off and as drawn background.
+    options.setIncludeNotes(true);
+    EXPECT_FALSE(options.includeNotes());  // the notes row is a PDF row
+    options.setIncludeBackgroundGraphic(false);
+    EXPECT_FALSE(options.includeBackgroundGraphic());  // PNG shows the transparency box, now on
+    sheet.differentiateForExportTypeWithType(ExportTypeJPEG);  // no transparency for JPEG
+    EXPECT_TRUE(options.includeBackgroundGraphic());
+    sheet.differentiateForExportTypeWithType(ExportTypePDF);
+    options.setIncludeNotes(true);
+    EXPECT_TRUE(options.includeNotes());
+
+    // The picture type from its buttons; TIFF when neither JPEG nor PNG is on.
+    sheet.differentiateForExportTypeWithType(ExportTypeHTML);
+    sheet.htmlImageButtons()[2]->performClick();
+    EXPECT_EQ(options.htmlImageType(), HTMLImageMapImageType::TIFF);
+    EXPECT_EQ(sheet.choices().htmlImageType, HTMLImageMapImageType::TIFF);
+    sheet.htmlImageButtons()[0]->performClick();
+    EXPECT_EQ(options.htmlImageType(), HTMLImageMapImageType::JPEG);
+
+    // The two create options always disagree.
+    options.setCreateSinglePDF(false);
+    EXPECT_FALSE(options.createSinglePDF());
+    EXPECT_EQ(sheet.singlePDFButtons()[1]->state(), kit::ControlState::On);
+    options.setCreateSinglePDF(true);
+    EXPECT_EQ(sheet.singlePDFButtons()[1]->state(), kit::ControlState::Off);
+
+    // A checkbox set through its property reaches the choices and the document.
+    sheet.differentiateForExportTypeWithType(ExportTypeDravel);
+    options.setCompressOnDisk(true);
+    sheet.optionChanged(nullptr);
+    EXPECT_TRUE(sheet.choices().compress);
+    EXPECT_TRUE(document->exportSettings()->exportDravelCompress());
+    document->close();
+}
