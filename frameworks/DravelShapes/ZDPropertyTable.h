@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "draw/Color.h"
+#include "draw/Geometry.h"
 #include "foundation/Value.h"
 
 class Graphic;
@@ -176,15 +178,29 @@ private:
 
 // ---- reading and writing ---------------------------------------------------------
 // What a read answers: a value, several different values, or no object that
-// has the key.
+// has the key. `first` is the first object's value (the value itself when
+// common), which displays show beside the mixed mark; null when not applicable.
 struct ZDPropertyValue {
     enum class State { NotApplicable, Value, Mixed };
     State state = State::NotApplicable;
     fnd::Value value;
+    fnd::Value first;
     bool isApplicable() const { return state != State::NotApplicable; }
     bool isMixed() const { return state == State::Mixed; }
     static ZDPropertyValue notApplicable() { return {}; }
 };
+
+// Typed views of the values read and written by key: false (leaving `out`
+// alone) for a value of another kind or out of range.
+namespace ZDPropertyValues {
+bool realFrom(const fnd::Value& v, double& out);
+bool intFrom(const fnd::Value& v, int& out);
+bool boolFrom(const fnd::Value& v, bool& out);
+bool colorFrom(const fnd::Value& v, draw::Color& out);
+bool pointFrom(const fnd::Value& v, draw::Point& out);
+fnd::Value colorValue(const draw::Color& c);
+fnd::Value pointValue(draw::Point p);
+}  // namespace ZDPropertyValues
 
 // One graphic. A group answers its own keys, and for the keys of its members
 // (styles, text, lines) their common value; setting such a key sets the

@@ -253,6 +253,43 @@ TEST(PropertyTable, ReadsAnswerCommonMixedOrNotApplicable) {
     EXPECT_TRUE(valueForKey(*s.group, K::FillColor).isMixed());
 }
 
+TEST(PropertyTable, AMixedReadKeepsTheFirstGraphicsValue) {
+    Scene s;
+    auto fill = [](const std::shared_ptr<ShapedGraphic>& g, double r) {
+        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(r, 0, 0, 1)), nullptr);
+    };
+    fill(s.a, 1);
+    fill(s.b, 0.5);
+    fill(s.m1, 0.25);
+    fill(s.m2, 0);
+    using List = std::vector<std::shared_ptr<Graphic>>;
+    struct Case {
+        List graphics;
+        ZDPropertyValue::State state;
+        fnd::Value first;
+    };
+    const std::vector<Case> cases = {
+        // The line has no fill: the first graphic that has the key counts.
+        {{s.line, s.b, s.a}, ZDPropertyValue::State::Mixed, color(0.5, 0, 0)},
+        {{s.a, s.b}, ZDPropertyValue::State::Mixed, color(1, 0, 0)},
+        // A mixed group hands on its first member's value.
+        {{s.group, s.a}, ZDPropertyValue::State::Mixed, color(0.25, 0, 0)},
+        {{s.b}, ZDPropertyValue::State::Value, color(0.5, 0, 0)},
+        {{s.line}, ZDPropertyValue::State::NotApplicable, fnd::Value()},
+        {{}, ZDPropertyValue::State::NotApplicable, fnd::Value()},
+    };
+    for (const Case& c : cases) {
+        ZDPropertyValue v = valueForKey(c.graphics, K::FillColor);
+        EXPECT_EQ(v.state, c.state);
+        EXPECT_EQ(v.first, c.first);
+        // The common value is the first one; a mixed read has none.
+        EXPECT_EQ(v.value, v.isMixed() ? fnd::Value() : c.first);
+    }
+    // Over the selection in its order: a comes first.
+    EXPECT_EQ(valueForKey(*s.selection, K::FillColor).first, color(1, 0, 0));
+    EXPECT_EQ(valueForKey(*s.model->layers()[0], K::Visible).first, fnd::Value(true));
+}
+
 TEST(PropertyTable, WritesThatDoNotApplyOrDoNotFitChangeNothing) {
     Scene s;
     ChangeObserver observer(s.portfolio.get());
