@@ -482,6 +482,14 @@ std::vector<Desc> lineDescriptors() {
              return true;
          },
          GraphicChangeStyle, "Style"},
+        {K::LabelsClipDrawing, ValueType::Boolean, [](const Graphic& g) { return fnd::Value(line(g).labelsClipDrawing()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             bool b;
+             if (!boolFrom(v, b)) return false;
+             line(g).setLabelsClipDrawing(b, um);
+             return true;
+         },
+         GraphicChangeStyle, "LabelsClipDrawing"},
         {K::AllowsShapesToBecomeLabels, ValueType::Boolean,
          [](const Graphic& g) { return fnd::Value(line(g).allowShapesToBecomeLabels()); },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {

@@ -103,6 +103,7 @@ inline constexpr const char* TailArrow = "tailArrow";
 inline constexpr const char* HeadScale = "headScale";
 inline constexpr const char* TailScale = "tailScale";
 inline constexpr const char* HopType = "hopType";
+inline constexpr const char* LabelsClipDrawing = "labelsClipDrawing";  // labels cut the line's drawing
 // connections
 inline constexpr const char* AllowsConnections = "allowsConnections";
 inline constexpr const char* AllowsConnectionsToBeMade = "allowsConnectionsToBeMade";

@@ -116,6 +116,7 @@ std::vector<Case> cases() {
         {K::StrokeWidth, fnd::Value(3.5), 4},
         {K::StrokePattern, fnd::Value(2), 4},
         {K::DrawsStroke, fnd::Value(false), 4},
+        {K::CornerRadius, fnd::Value(6.0), 4},  // a line rounds its bends
         // fill (no line has one)
         {K::FillColor, color(0, 0.5, 1), 3},
         {K::DrawsFill, fnd::Value(false), 3},
@@ -137,6 +138,7 @@ std::vector<Case> cases() {
         {K::HeadArrow, fnd::Value(arrow ? arrow->lineEndName() : std::string()), 1},
         {K::TailScale, fnd::Value(2.0), 1},
         {K::HopType, fnd::Value(1), 1},
+        {K::LabelsClipDrawing, fnd::Value(true), 1},
         // connections
         {K::AllowsConnections, fnd::Value(false), 4},
         {K::AllowsConnectionsToBeMade, fnd::Value(false), 4},
