@@ -276,6 +276,22 @@ std::vector<Desc> strokeDescriptors() {
              return true;
          },
          GraphicChangeStyle, "Style"},
+        {K::LineJoin, ValueType::Integer, [](const Graphic& g) { return fnd::Value(static_cast<int>(strokeOf(g)->lineJoin())); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             int i;
+             if (!intFrom(v, i) || i < 0 || i > 2) return false;
+             g.setStrokeStyle(strokeOf(g)->styleWithLineJoin(static_cast<draw::LineJoinStyle>(i)), um);
+             return true;
+         },
+         GraphicChangeStyle, "Style"},
+        {K::LineCap, ValueType::Integer, [](const Graphic& g) { return fnd::Value(static_cast<int>(strokeOf(g)->lineCap())); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             int i;
+             if (!intFrom(v, i) || i < 0 || i > 2) return false;
+             g.setStrokeStyle(strokeOf(g)->styleWithLineCap(static_cast<draw::LineCapStyle>(i)), um);
+             return true;
+         },
+         GraphicChangeStyle, "Style"},
         {K::CornerRadius, ValueType::Real, [](const Graphic& g) { return fnd::Value(strokeOf(g)->cornerRadius()); },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
              double d;

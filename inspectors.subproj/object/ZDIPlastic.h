@@ -38,6 +38,8 @@ public:
     virtual void setPlasticHidden(bool hidden);
     void updatePlastic(const OwnedStyles<FillStyleElement>& fills);
     void updatePlastic(const OwnedStyles<StrokeStyleElement>& strokes);
+    // The first plastic stroke of the graphics (groups: their members), read by key.
+    void updateStrokePlastic(const std::vector<std::shared_ptr<Graphic>>& graphics);
 
     void plasticAngleAction(kit::Object* sender);
     void plasticCurveAction(kit::Object* sender);

@@ -1,6 +1,7 @@
 #include "inspectors.subproj/object/ZDStylePaneSupport.h"
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
@@ -114,6 +115,35 @@ bool write(ZDDisclosableInspector& pane, const std::vector<std::shared_ptr<Graph
 
 bool write(ZDDisclosableInspector& pane, const KeyValues& values, const std::string& undoName, kit::Control* control) {
     return write(pane, pane.editableGraphics(), values, undoName, control);
+}
+
+static void addLeaves(const std::shared_ptr<Graphic>& g, std::vector<std::shared_ptr<Graphic>>& out) {
+    if (!g->isGroup()) {
+        out.push_back(g);
+        return;
+    }
+    for (const auto& m : static_cast<const Group&>(*g).graphics()) addLeaves(m, out);
+}
+
+std::vector<std::shared_ptr<Graphic>> leafGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    out.reserve(graphics.size());
+    for (const auto& g : graphics) addLeaves(g, out);
+    return out;
+}
+
+bool writeEach(ZDDisclosableInspector& pane, std::string_view key, const ValueChange& change,
+               const std::string& undoName, kit::Control* control) {
+    std::size_t count = 0;
+    pane.applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            const ZDPropertyValue current = valueForKey(g, key);
+            if (!current.isApplicable()) return;
+            const fnd::Value v = change(g, current);
+            if (!v.isNull() && setValueForKey(g, v, key, g.undoManager())) ++count;
+        },
+        leafGraphics(pane.editableGraphics()), undoName, control);
+    return count > 0;
 }
 
 }  // namespace ZDStylePanes

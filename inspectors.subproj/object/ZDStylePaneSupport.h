@@ -4,6 +4,7 @@
 // item states of a pop-up over a set of seen codes, tool tips and the
 // undo-name keys.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,5 +69,12 @@ bool write(ZDDisclosableInspector& pane, const std::vector<std::shared_ptr<Graph
            const KeyValues& values, const std::string& undoName, kit::Control* control);
 // On the pane's editable graphics.
 bool write(ZDDisclosableInspector& pane, const KeyValues& values, const std::string& undoName, kit::Control* control);
+// The graphics with every group replaced by its members (at any depth), in order.
+std::vector<std::shared_ptr<Graphic>> leafGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+// A value worked out from each graphic's own one: `change` answers the new
+// value (null: leave that graphic). Over the members of groups, as one step.
+using ValueChange = std::function<fnd::Value(const Graphic& graphic, const ZDPropertyValue& current)>;
+bool writeEach(ZDDisclosableInspector& pane, std::string_view key, const ValueChange& change,
+               const std::string& undoName, kit::Control* control);
 
 }  // namespace ZDStylePanes

@@ -117,6 +117,8 @@ std::vector<Case> cases() {
         {K::StrokePattern, fnd::Value(2), 4},
         {K::DrawsStroke, fnd::Value(false), 4},
         {K::CornerRadius, fnd::Value(6.0), 4},  // a line rounds its bends
+        {K::LineJoin, fnd::Value(1), 4},
+        {K::LineCap, fnd::Value(2), 4},
         // fill (no line has one)
         {K::FillColor, color(0, 0.5, 1), 3},
         {K::DrawsFill, fnd::Value(false), 3},
