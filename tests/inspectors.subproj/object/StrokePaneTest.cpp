@@ -174,3 +174,37 @@ TEST_F(StrokePaneTest, KindPatternJoinCapAndColourActions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A group's members show and take the pane's values, through the property
+// layer, and a typed width is one step for them all.
+class StrokePaneGroupTest : public StrokePaneTest {};
+
+TEST_F(StrokePaneGroupTest, AGroupsMembersShowTheFirstWidthAndTakeATypedOneInOneStep) {
+    auto m1 = std::make_shared<ShapedGraphic>(), m2 = std::make_shared<ShapedGraphic>();
+    m1->setBounds({0, 0, 20, 20}, nullptr);
+    m2->setBounds({30, 0, 20, 20}, nullptr);
+    setStroke(m1, [](const StrokeStyleElement& e) { return e.styleWithLineWidth(2)->styleWithLineJoin(draw::LineJoinStyle::Round); });
+    setStroke(m2, [](const StrokeStyleElement& e) { return e.styleWithLineWidth(5)->styleWithLineJoin(draw::LineJoinStyle::Round); });
+    auto group = Group::groupWithGraphics({m1, m2});
+    layer->addGraphic(group, nullptr);
+    auto* p = open<ZDIStroke>("ZDIStroke", {group});
+    EXPECT_EQ(p->lineWidthTextField->stringValue(), "--");
+    // The stepper stands at the first member's width (a point a step on this canvas).
+    EXPECT_EQ(p->lineWidthStepper->doubleValue(), ZDIStroke::stepperValueForWidth(2, 1));
+    EXPECT_EQ(p->lineJointSegmentedControl->selectedSegment(), 1);
+
+    undo.removeAllActions();
+    p->lineWidthTextField->setStringValue("4");
+    step([&] { p->lineWidthFormCellAction(p->lineWidthTextField); });
+    EXPECT_EQ(strokeOf(m1).lineWidth(), 4.0);
+    EXPECT_EQ(strokeOf(m2).lineWidth(), 4.0);
+    EXPECT_EQ(undo.undoActionName(), "Set Line Width");
+    undo.undo();
+    EXPECT_EQ(strokeOf(m1).lineWidth(), 2.0);
+    EXPECT_EQ(strokeOf(m2).lineWidth(), 5.0);
+    EXPECT_FALSE(undo.canUndo());
+}
+
+}  // namespace
