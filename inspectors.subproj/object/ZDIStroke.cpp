@@ -23,6 +23,7 @@
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Stepper.h"
+#include "kit/SystemColors.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 
@@ -107,12 +108,14 @@ void ZDIStroke::awakeFromNib() {
         lineWidthTextField->allowZero(true);
     }
     if (linePatternPopUpButton) {
+        // The dash pictures show at their own 50 x 12 points, not squeezed into an icon square.
+        linePatternPopUpButton->setImageSize({50, 12});
         linePatternPopUpButton->removeAllItems();
         for (int i = 0; i < StrokeStyleElement::numberOfLinePatterns(); ++i) {
             const std::string title(1, char('a' + i));
             linePatternPopUpButton->addItemWithTitle(title);
             const std::string name = "ZDStrokeDash-" + title;
-            if (!kit::ImageRegistry::shared().render(name, {50, 12}, 1.0)) {
+            if (!kit::ImageRegistry::shared().imageNamed(name)) {
                 auto image = kit::Image::fromDrawing(name, {50, 12}, [i](draw::Context& ctx, const draw::Rect&) {
                     draw::BezierPath path;
                     path.moveTo({0, 5.5});
@@ -124,9 +127,10 @@ void ZDIStroke::awakeFromNib() {
                 image->setTemplate(true);
                 kit::ImageRegistry::shared().registerImage(image);
             }
-            if (kit::MenuItem* item = linePatternPopUpButton->lastItem())
-                item->setImage(kit::ImageRegistry::shared().render(name, {50, 12}, 2.0));
         }
+        showPatternImages();
+        appearanceObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+            kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { showPatternImages(); });
     }
     updateStrokeWidthScale();
     preferenceObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
@@ -147,6 +151,18 @@ void ZDIStroke::updateStrokeWidthScale() {
     auto points = std::make_shared<ZDScale>();
     (void)points->setScaleString("1pt=1pt", nullptr);
     lineWidthTextField->setScale(points);
+}
+
+void ZDIStroke::showPatternImages() {
+    if (!linePatternPopUpButton) return;
+    kit::Image::RenderOptions options;
+    options.size = {50, 12};
+    options.scale = 2.0;
+    // Tinted: the pictures are cached per colour, so light and dark each get their own.
+    options.tint = draw::Color::controlTextColor();
+    for (std::size_t i = 0; i < linePatternPopUpButton->numberOfItems(); ++i)
+        if (kit::MenuItem* item = linePatternPopUpButton->itemAtIndex(long(i)))
+            item->setImage(kit::ImageRegistry::shared().render("ZDStrokeDash-" + item->title(), options));
 }
 
 bool ZDIStroke::skipIfNotEnabled() const { return !read(editableGraphics(), K::StrokeType).isApplicable(); }

@@ -10,6 +10,8 @@
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Stepper.h"
+#include "kit/SystemColors.h"
+#include "draw/Image.h"
 #include "tests/inspectors.subproj/object/StylePaneTestSupport.h"
 
 using namespace stylepanetest;
@@ -205,6 +207,44 @@ TEST_F(StrokePaneGroupTest, AGroupsMembersShowTheFirstWidthAndTakeATypedOneInOne
     EXPECT_EQ(strokeOf(m1).lineWidth(), 2.0);
     EXPECT_EQ(strokeOf(m2).lineWidth(), 5.0);
     EXPECT_FALSE(undo.canUndo());
+}
+
+}  // namespace
+
+namespace {
+
+class StrokePanePatternPictureTest : public StrokePaneTest {
+protected:
+    void TearDown() override {
+        kit::setDarkAppearance(false);
+        StrokePaneTest::TearDown();
+    }
+    // The brightest ink of an item's picture (0 black .. 1 white), and its size in pixels.
+    static std::pair<double, draw::Size> ink(kit::PopUpButton* p, long index) {
+        auto image = p->itemAtIndex(index)->image();
+        if (!image) return {-1, {}};
+        double best = -1;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                const draw::Rgba8 c = image->colorAt(x, y);
+                if (c.a > 128) best = std::max(best, (0.3 * c.r + 0.59 * c.g + 0.11 * c.b) / 255.0);
+            }
+        return {best, draw::Size(image->pixelWidth(), image->pixelHeight())};
+    }
+};
+
+TEST_F(StrokePanePatternPictureTest, DashPicturesAreFullSizeAndTheirInkFollowsTheAppearance) {
+    auto* p = open<ZDIStroke>("ZDIStroke", {shape()});
+    EXPECT_EQ(p->linePatternPopUpButton->imageSize(), draw::Size(50, 12));
+    const auto [lightInk, size] = ink(p->linePatternPopUpButton, 0);
+    EXPECT_EQ(size, draw::Size(100, 24)) << "50 x 12 points at twice the pixels";
+    EXPECT_GE(lightInk, 0);
+    EXPECT_LT(lightInk, 0.5) << "dark ink on a light menu";
+    kit::setDarkAppearance(true);
+    EXPECT_GT(ink(p->linePatternPopUpButton, 0).first, 0.5) << "light ink on a dark menu";
+    EXPECT_GT(ink(p->linePatternPopUpButton, 24).first, 0.5);
+    kit::setDarkAppearance(false);
+    EXPECT_LT(ink(p->linePatternPopUpButton, 0).first, 0.5);
 }
 
 }  // namespace
