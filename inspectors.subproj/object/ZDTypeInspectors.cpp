@@ -28,6 +28,7 @@
 #include "kit/FontManager.h"
 #include "kit/Menu.h"
 #include "kit/SegmentedControl.h"
+#include "kit/SystemColors.h"
 #include "kit/Slider.h"
 #include "kit/Window.h"
 
@@ -548,6 +549,9 @@ const kit::ActionTable& ZDITypeText::actionTable() const {
 void ZDITypeText::awakeFromNib() {
     alignmentObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         ZDAlignmentDidChangeNotification, nullptr, [this](const fnd::Notification&) { updateAlignment(); });
+    showSegmentPictures();
+    appearanceObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { showSegmentPictures(); });
     if (horizontalPaddingTextField) horizontalPaddingTextField->setMinimumValue(0);
     if (verticalPaddingTextField) verticalPaddingTextField->setMinimumValue(0);
     for (ZDTextField* f : {xTextField, yTextField})
@@ -555,6 +559,8 @@ void ZDITypeText::awakeFromNib() {
     for (ZDTextField* f : {widthTextField, heightTextField})
         if (f) f->setMinimumValue(20), f->setMaximumValue(200);
 }
+
+void ZDITypeText::showSegmentPictures() { setTextSegmentPictures(textAlignmentMatrix, textPlacementMatrix); }
 
 fnd::UndoManager* ZDITypeText::undoManager() const {
     return inspectingSolidGraphics().empty() ? nullptr : inspectingSolidGraphics().front()->undoManager();
