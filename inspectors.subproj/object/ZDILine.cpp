@@ -6,15 +6,19 @@
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "draw/Context.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/object/ZDPaneBody.h"
 #include "inspectors.subproj/object/ZDStylePaneSupport.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
+#include "kit/Image.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/Stepper.h"
+#include "kit/SystemColors.h"
 #include "kit/TextField.h"
 
 using namespace ZDStylePanes;
@@ -61,6 +65,8 @@ const kit::ActionTable& ZDILine::actionTable() const {
 }
 
 void ZDILine::awakeFromNib() {
+    appearanceObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { showLineEndImages(); });
     if (hopTypePopUp)
         for (std::size_t i = 0; i < hopTypePopUp->numberOfItems(); ++i)
             if (kit::MenuItem* item = hopTypePopUp->itemAtIndex(long(i)); item && item->tag() < 0) item->setEnabled(false);
@@ -75,19 +81,49 @@ long ZDILine::indexForLineEnd(const std::shared_ptr<const LineEnd>& end) {
     return 0;
 }
 
+// The ends the pop-ups list after "none", in order.
+static std::vector<std::shared_ptr<const LineEnd>> listedLineEnds() {
+    std::vector<std::shared_ptr<const LineEnd>> out;
+    const std::size_t n = LineEnd::allLineEnds().size();
+    for (std::size_t t = 0; t <= n; ++t)
+        if (auto end = LineEnd::lineEndForType(int(t))) out.push_back(std::move(end));
+    return out;
+}
+
 void ZDILine::reloadLineEndMatrices() {
     for (kit::PopUpButton* p : {headPopUp, tailPopUp}) {
         if (!p) continue;
-        const bool head = p == headPopUp;
+        p->setImageSize({48, 14});
         p->removeAllItems();
         p->addItemWithTitle(LineEnd::defaultLocalizedLineEndName());
-        p->lastItem()->setImage(LineEnd::imageForArrowType(nullptr, head));
-        const std::size_t n = LineEnd::allLineEnds().size();
-        for (std::size_t t = 0; t <= n; ++t) {
-            auto end = LineEnd::lineEndForType(int(t));
-            if (!end) continue;
-            p->addItemWithTitle(end->localizedLineEndName());
-            p->lastItem()->setImage(LineEnd::imageForArrowType(end, head));
+        for (const auto& end : listedLineEnds()) p->addItemWithTitle(end->localizedLineEndName());
+    }
+    showLineEndImages();
+}
+
+void ZDILine::showLineEndImages() {
+    const auto ends = listedLineEnds();
+    kit::Image::RenderOptions options;
+    options.size = {48, 14};
+    options.scale = 2.0;
+    // The model draws its pictures in black: tinted, each appearance has its own ink.
+    options.tint = draw::Color::controlTextColor();
+    for (kit::PopUpButton* p : {headPopUp, tailPopUp}) {
+        if (!p) continue;
+        const bool head = p == headPopUp;
+        for (std::size_t i = 0; i < p->numberOfItems() && i <= ends.size(); ++i) {
+            const std::shared_ptr<const LineEnd> end = i == 0 ? nullptr : ends[i - 1];
+            const std::string name =
+                std::string("ZDLineEnd-") + (head ? "head-" : "tail-") + (end ? end->lineEndName() : std::string());
+            auto& registry = kit::ImageRegistry::shared();
+            if (!registry.imageNamed(name)) {
+                auto image = kit::Image::fromDrawing(name, {48, 14}, [end, head](draw::Context& c, const draw::Rect& r) {
+                    if (auto picture = LineEnd::imageForArrowType(end, head)) c.drawImage(*picture, r);
+                });
+                image->setTemplate(true);
+                registry.registerImage(image);
+            }
+            p->itemAtIndex(long(i))->setImage(registry.render(name, options));
         }
     }
 }
