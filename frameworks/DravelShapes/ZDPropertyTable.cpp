@@ -704,8 +704,10 @@ bool intFrom(const fnd::Value& v, int& out) { return zdprops::intFrom(v, out); }
 bool boolFrom(const fnd::Value& v, bool& out) { return zdprops::boolFrom(v, out); }
 bool colorFrom(const fnd::Value& v, draw::Color& out) { return zdprops::colorFrom(v, out); }
 bool pointFrom(const fnd::Value& v, draw::Point& out) { return zdprops::pointFrom(v, out); }
+bool sizeFrom(const fnd::Value& v, draw::Size& out) { return zdprops::sizeFrom(v, out); }
 fnd::Value colorValue(const draw::Color& c) { return colorPropertyList(c); }
 fnd::Value pointValue(draw::Point p) { return zdprops::pointValue(p); }
+fnd::Value sizeValue(draw::Size s) { return zdprops::sizeValue(s); }
 }  // namespace ZDPropertyValues
 
 ZDPropertyValue valueForKey(const Graphic& graphic, std::string_view key) {

@@ -201,8 +201,10 @@ bool intFrom(const fnd::Value& v, int& out);
 bool boolFrom(const fnd::Value& v, bool& out);
 bool colorFrom(const fnd::Value& v, draw::Color& out);
 bool pointFrom(const fnd::Value& v, draw::Point& out);
+bool sizeFrom(const fnd::Value& v, draw::Size& out);
 fnd::Value colorValue(const draw::Color& c);
 fnd::Value pointValue(draw::Point p);
+fnd::Value sizeValue(draw::Size s);
 }  // namespace ZDPropertyValues
 
 // One graphic. A group answers its own keys, and for the keys of its members
