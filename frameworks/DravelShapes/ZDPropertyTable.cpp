@@ -201,6 +201,14 @@ std::vector<Desc> graphicDescriptors() {
              return true;
          },
          GraphicChangeContent, "MaintainAspectRatio"},
+        {K::ScalingOptions, ValueType::Integer, [](const Graphic& g) { return fnd::Value(g.scalingOptions()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             int i;
+             if (!intFrom(v, i) || i < 0 || i > 4) return false;
+             g.setScalingOptions(i, um);
+             return true;
+         },
+         GraphicChangeContent, "ScalingOptions"},
         {K::AllowsConnections, ValueType::Boolean, [](const Graphic& g) { return fnd::Value(g.allowConnections()); },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
              bool b;
@@ -705,6 +713,7 @@ bool boolFrom(const fnd::Value& v, bool& out) { return zdprops::boolFrom(v, out)
 bool colorFrom(const fnd::Value& v, draw::Color& out) { return zdprops::colorFrom(v, out); }
 bool pointFrom(const fnd::Value& v, draw::Point& out) { return zdprops::pointFrom(v, out); }
 bool sizeFrom(const fnd::Value& v, draw::Size& out) { return zdprops::sizeFrom(v, out); }
+bool rectFrom(const fnd::Value& v, draw::Rect& out) { return zdprops::rectFrom(v, out); }
 fnd::Value colorValue(const draw::Color& c) { return colorPropertyList(c); }
 fnd::Value pointValue(draw::Point p) { return zdprops::pointValue(p); }
 fnd::Value sizeValue(draw::Size s) { return zdprops::sizeValue(s); }

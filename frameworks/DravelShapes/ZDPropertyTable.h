@@ -125,6 +125,7 @@ inline constexpr const char* UserData = "userData";
 inline constexpr const char* Name = "name";
 inline constexpr const char* Locked = "locked";
 inline constexpr const char* MaintainAspectRatio = "maintainAspectRatio";
+inline constexpr const char* ScalingOptions = "scalingOptions";  // 0 free .. 4; above 0 keeps the aspect ratio
 // layers
 inline constexpr const char* Visible = "visible";
 inline constexpr const char* Printable = "printable";
@@ -202,6 +203,7 @@ bool boolFrom(const fnd::Value& v, bool& out);
 bool colorFrom(const fnd::Value& v, draw::Color& out);
 bool pointFrom(const fnd::Value& v, draw::Point& out);
 bool sizeFrom(const fnd::Value& v, draw::Size& out);
+bool rectFrom(const fnd::Value& v, draw::Rect& out);
 fnd::Value colorValue(const draw::Color& c);
 fnd::Value pointValue(draw::Point p);
 fnd::Value sizeValue(draw::Size s);

@@ -153,6 +153,7 @@ std::vector<Case> cases() {
         {K::Name, fnd::Value("step"), 4},
         {K::Locked, fnd::Value(true), 4},
         {K::MaintainAspectRatio, fnd::Value(true), 4},
+        {K::ScalingOptions, fnd::Value(3), 4},
         // fill filters and blending, shadow level
         {K::BlurRadius, fnd::Value(7), 3},
         {K::PixelateWidth, fnd::Value(4), 3},
