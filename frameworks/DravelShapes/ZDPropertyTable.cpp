@@ -557,7 +557,8 @@ struct ZDPropertyRegistry {
             ZDPropertyRegistry reg;
             auto stroke = strokeDescriptors();
             reg.add("Graphic", "", concat({graphicDescriptors(), stroke, strokeKindDescriptors()}));
-            reg.add("SolidGraphic", "Graphic", concat({solidDescriptors(), fillAndShadowStyleDescriptors(), textPlacementDescriptors()}));
+            reg.add("SolidGraphic", "Graphic",
+                    concat({solidDescriptors(), fillAndShadowStyleDescriptors(), textPlacementDescriptors(), imageFillDescriptors()}));
             reg.add("ShapedGraphic", "SolidGraphic", {});
             reg.add("ConnectedGraphic", "ShapedGraphic", {});
             reg.add("LineGraphic", "Graphic", lineDescriptors());

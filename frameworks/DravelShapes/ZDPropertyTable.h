@@ -118,6 +118,10 @@ inline constexpr const char* DrawMerged = "drawMerged";
 inline constexpr const char* DrawMergedType = "drawMergedType";
 inline constexpr const char* Collapsed = "collapsed";
 inline constexpr const char* CollapsedSize = "collapsedSize";  // size string
+// image fills (graphics that show an image)
+inline constexpr const char* ImageSizing = "imageSizing";    // the image fill's sizing code
+inline constexpr const char* ImageOpacity = "imageOpacity";  // 0..1
+inline constexpr const char* ImageOffset = "imageOffset";    // point string
 // content
 inline constexpr const char* Link = "link";
 inline constexpr const char* Notes = "notes";

@@ -17,6 +17,7 @@
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
@@ -308,10 +309,8 @@ void ZDIImagePlacement::imageSizingMatrixAction(kit::Object* sender) {
     const int segment = m->selectedSegment();
     if (segment == StretchSegment)
         if (GraphicView* v = canvasViewOf(containingInspector()); v && v->cropEditingGraphic()) v->endCropEditing(nullptr);
-    const int sizing = sizingForSegment(segment);
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        if (auto* s = dynamic_cast<SolidGraphic*>(&g)) s->setImageSizing(sizing, g.undoManager());
-    }, undoString("Image Drawing Change"), m);
+    ZDStylePanes::write(*this, {{ZDPropertyKey::ImageSizing, fnd::Value(sizingForSegment(segment))}},
+                        undoString("Image Drawing Change"), m);
 }
 
 void ZDIImagePlacement::imageOpacityAction(kit::Object* sender) {
@@ -320,13 +319,15 @@ void ZDIImagePlacement::imageOpacityAction(kit::Object* sender) {
     if (auto* f = dynamic_cast<ZDTextField*>(sender); f && f->isInspectingMultipleValues()) return;
     const bool step = c == transparentButton || c == opaqueButton;
     const double typed = c->doubleValue() * PercentFactor;
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        auto* s = dynamic_cast<SolidGraphic*>(&g);
-        if (!s || !s->imageFill()) return;
-        double v = typed;
-        if (step) v = s->imageFill()->imageOpacity() + (c->tag() > 0 ? 1 : -1) * 100 * Tolerance;
-        s->setImageOpacity(std::clamp(v, 0.0, 1.0), g.undoManager());
-    }, undoString("Opacity"), c);
+    // A step moves each image's opacity from its own.
+    ZDStylePanes::writeEach(
+        *this, ZDPropertyKey::ImageOpacity,
+        [&](const Graphic&, const ZDPropertyValue& current) {
+            double v = typed;
+            if (step) v = ZDStylePanes::firstReal(current) + (c->tag() > 0 ? 1 : -1) * 100 * Tolerance;
+            return fnd::Value(std::clamp(v, 0.0, 1.0));
+        },
+        undoString("Opacity"), c);
     update();
 }
 
@@ -350,9 +351,8 @@ void ZDIImagePlacement::imageScaleAction(kit::Object* sender) {
 }
 
 void ZDIImagePlacement::setImageOffset(draw::Point offset, kit::Control* control) {
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        if (auto* s = dynamic_cast<SolidGraphic*>(&g)) s->setImageOffset(offset, g.undoManager());
-    }, undoString("Image Offset"), control);
+    ZDStylePanes::write(*this, {{ZDPropertyKey::ImageOffset, ZDPropertyValues::pointValue(offset)}},
+                        undoString("Image Offset"), control);
 }
 
 void ZDIImagePlacement::stretchToFit(kit::Object* sender) {

@@ -9,6 +9,8 @@
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Link.h"
@@ -24,6 +26,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
+#include "ZDModelTestSupport.h"
 
 namespace K = ZDPropertyKey;
 
@@ -477,5 +480,39 @@ TEST(PropertyTable, TablesDescribeTheirKeys) {
         if (!d.applies || d.applies(*s.a)) {
             EXPECT_TRUE(valueForKey(*s.a, d.key).isApplicable()) << d.key;
         }
+    }
+}
+
+TEST(PropertyTable, AnImagesSizingOpacityAndOffsetAreKeysOfTheGraphicsThatShowOne) {
+    Scene s;
+    auto reference = ImageReference::referenceWithData(zdtest::makePNG(8, 6, 250, 180, 40), "png");
+    ASSERT_TRUE(reference);
+    s.a->setImageReference(*reference, nullptr);
+    ASSERT_TRUE(s.a->imageFill());
+    s.um.removeAllActions();
+    struct Case {
+        const char* key;
+        fnd::Value value;
+        fnd::Value refused;
+    };
+    const std::vector<Case> cases = {
+        {K::ImageSizing, fnd::Value(ImageFill::Tile), fnd::Value(9)},
+        {K::ImageOpacity, fnd::Value(0.25), fnd::Value(1.5)},
+        {K::ImageOffset, fnd::Value("{0.5, -0.25}"), fnd::Value("nowhere")},
+    };
+    for (const Case& c : cases) {
+        // Only the graphic that shows an image has the key.
+        EXPECT_TRUE(valueForKey(*s.a, c.key).isApplicable()) << c.key;
+        EXPECT_FALSE(valueForKey(*s.b, c.key).isApplicable()) << c.key;
+        const fnd::Value before = valueForKey(*s.a, c.key).value;
+        EXPECT_EQ(setValueForKey(*s.selection, c.refused, c.key, &s.um, "Change"), 0u) << c.key;
+        EXPECT_EQ(setValueForKey(*s.selection, c.value, c.key, &s.um, "Change"), 1u) << c.key;
+        EXPECT_EQ(valueForKey(*s.selection, c.key).value, c.value) << c.key;
+        // Kept in the archive's image fill; one step undoes it.
+        fnd::Value plist = s.a->propertyListRepresentation(nullptr);
+        EXPECT_TRUE(plist.contains("ImageFill")) << c.key;
+        s.um.undo();
+        EXPECT_EQ(valueForKey(*s.a, c.key).value, before) << c.key;
+        s.um.removeAllActions();
     }
 }
