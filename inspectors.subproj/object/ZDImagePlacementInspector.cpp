@@ -209,6 +209,17 @@ void ZDIImagePlacement::update() {
     std::shared_ptr<ImageReference> ref1;
     bool mixedSizing = false, mixedX = false, mixedY = false, mixedOffset = false, differentSizes = false;
     auto differs = [](double a, double b) { return std::isnan(a) || std::isnan(b) || a != b; };
+    // Sizing, offset and opacity by key: the first image's, and whether they differ.
+    {
+        const ZDPropertyValue sizing = ZDStylePanes::read(inspected, ZDPropertyKey::ImageSizing);
+        const ZDPropertyValue offset = ZDStylePanes::read(inspected, ZDPropertyKey::ImageOffset);
+        s1 = ZDStylePanes::firstInt(sizing, ImageFill::Stretch);
+        mixedSizing = sizing.isMixed();
+        offset1 = ZDStylePanes::firstPoint(offset);
+        mixedOffset = offset.isMixed();
+        opacity1 = ZDStylePanes::firstReal(ZDStylePanes::read(inspected, ZDPropertyKey::ImageOpacity), 1);
+    }
+    bool first = true;
     for (std::size_t i = 0; i < n; ++i) {
         const auto fill = inspected[i]->imageFill();
         const draw::Size shape = inspected[i]->geometricBounds().size;
@@ -217,15 +228,14 @@ void ZDIImagePlacement::update() {
         const draw::Size sc = fill->computedScalePair();
         const draw::Size natural = fill->imageReference() ? fill->imageReference()->size() : draw::Size{};
         const draw::Size visible{natural.width * sc.width, natural.height * sc.height};
-        if (i == 0) {
-            s1 = fill->imageSizing(), scale1 = sc, offset1 = fill->imageOffset(), opacity1 = fill->imageOpacity();
-            ref1 = fill->imageReference(), shape1 = shape, visible1 = visible;
+        // The first graphic that shows an image gives the values shown.
+        if (first) {
+            scale1 = sc, ref1 = fill->imageReference(), shape1 = shape, visible1 = visible;
+            first = false;
             continue;
         }
-        mixedSizing = mixedSizing || fill->imageSizing() != s1;
         mixedX = mixedX || differs(sc.width, scale1.width);
         mixedY = mixedY || differs(sc.height, scale1.height);
-        mixedOffset = mixedOffset || !(fill->imageOffset() == offset1);
         differentSizes = differentSizes || std::abs(shape.width - shape1.width) >= Tolerance ||
                          std::abs(shape.height - shape1.height) >= Tolerance ||
                          std::abs(visible.width - visible1.width) >= Tolerance ||
