@@ -201,6 +201,14 @@ std::vector<Desc> graphicDescriptors() {
              return true;
          },
          GraphicChangeContent, "MaintainAspectRatio"},
+        {K::ScalingOptions, ValueType::Integer, [](const Graphic& g) { return fnd::Value(g.scalingOptions()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             int i;
+             if (!intFrom(v, i) || i < 0 || i > 4) return false;
+             g.setScalingOptions(i, um);
+             return true;
+         },
+         GraphicChangeContent, "ScalingOptions"},
         {K::AllowsConnections, ValueType::Boolean, [](const Graphic& g) { return fnd::Value(g.allowConnections()); },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
              bool b;
@@ -276,14 +284,32 @@ std::vector<Desc> strokeDescriptors() {
              return true;
          },
          GraphicChangeStyle, "Style"},
+        {K::LineJoin, ValueType::Integer, [](const Graphic& g) { return fnd::Value(static_cast<int>(strokeOf(g)->lineJoin())); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             int i;
+             if (!intFrom(v, i) || i < 0 || i > 2) return false;
+             g.setStrokeStyle(strokeOf(g)->styleWithLineJoin(static_cast<draw::LineJoinStyle>(i)), um);
+             return true;
+         },
+         GraphicChangeStyle, "Style"},
+        {K::LineCap, ValueType::Integer, [](const Graphic& g) { return fnd::Value(static_cast<int>(strokeOf(g)->lineCap())); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             int i;
+             if (!intFrom(v, i) || i < 0 || i > 2) return false;
+             g.setStrokeStyle(strokeOf(g)->styleWithLineCap(static_cast<draw::LineCapStyle>(i)), um);
+             return true;
+         },
+         GraphicChangeStyle, "Style"},
         {K::CornerRadius, ValueType::Real, [](const Graphic& g) { return fnd::Value(strokeOf(g)->cornerRadius()); },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
              double d;
              if (!realFrom(v, d) || d < 0) return false;
              g.setStrokeStyle(strokeOf(g)->styleWithCornerRadius(d), um);
+             // A line rounds its bends: its path is built again.
+             if (g.isLineGraphic()) g.resetPath();
              return true;
          },
-         GraphicChangeStyle, "Style", [](const Graphic& g) { return !g.isLineGraphic(); }},
+         GraphicChangeStyle, "Style"},
     };
 }
 
@@ -480,6 +506,14 @@ std::vector<Desc> lineDescriptors() {
              return true;
          },
          GraphicChangeStyle, "Style"},
+        {K::LabelsClipDrawing, ValueType::Boolean, [](const Graphic& g) { return fnd::Value(line(g).labelsClipDrawing()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             bool b;
+             if (!boolFrom(v, b)) return false;
+             line(g).setLabelsClipDrawing(b, um);
+             return true;
+         },
+         GraphicChangeStyle, "LabelsClipDrawing"},
         {K::AllowsShapesToBecomeLabels, ValueType::Boolean,
          [](const Graphic& g) { return fnd::Value(line(g).allowShapesToBecomeLabels()); },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
@@ -523,7 +557,8 @@ struct ZDPropertyRegistry {
             ZDPropertyRegistry reg;
             auto stroke = strokeDescriptors();
             reg.add("Graphic", "", concat({graphicDescriptors(), stroke, strokeKindDescriptors()}));
-            reg.add("SolidGraphic", "Graphic", concat({solidDescriptors(), fillAndShadowStyleDescriptors(), textPlacementDescriptors()}));
+            reg.add("SolidGraphic", "Graphic",
+                    concat({solidDescriptors(), fillAndShadowStyleDescriptors(), textPlacementDescriptors(), imageFillDescriptors()}));
             reg.add("ShapedGraphic", "SolidGraphic", {});
             reg.add("ConnectedGraphic", "ShapedGraphic", {});
             reg.add("LineGraphic", "Graphic", lineDescriptors());
@@ -614,16 +649,21 @@ const Desc* descriptorFor(const Graphic& g, std::string_view key) {
     return !d->applies || d->applies(g) ? d : nullptr;
 }
 
+// The first applicable value stays the first one, mixed or not.
 void combine(ZDPropertyValue& into, const ZDPropertyValue& v) {
     if (!v.isApplicable() || into.isMixed()) return;
-    if (v.isMixed()) {
+    if (!into.isApplicable()) {
         into = v;
-    } else if (!into.isApplicable()) {
-        into = v;
-    } else if (into.value != v.value) {
+    } else if (v.isMixed() || into.value != v.value) {
         into.state = ZDPropertyValue::State::Mixed;
         into.value = fnd::Value();
     }
+}
+
+ZDPropertyValue valueOf(fnd::Value v) {
+    ZDPropertyValue out{ZDPropertyValue::State::Value, v, {}};
+    out.first = std::move(v);
+    return out;
 }
 
 // Without the bracket that names the key in the notices.
@@ -667,8 +707,21 @@ private:
 
 }  // namespace
 
+namespace ZDPropertyValues {
+bool realFrom(const fnd::Value& v, double& out) { return zdprops::realFrom(v, out); }
+bool intFrom(const fnd::Value& v, int& out) { return zdprops::intFrom(v, out); }
+bool boolFrom(const fnd::Value& v, bool& out) { return zdprops::boolFrom(v, out); }
+bool colorFrom(const fnd::Value& v, draw::Color& out) { return zdprops::colorFrom(v, out); }
+bool pointFrom(const fnd::Value& v, draw::Point& out) { return zdprops::pointFrom(v, out); }
+bool sizeFrom(const fnd::Value& v, draw::Size& out) { return zdprops::sizeFrom(v, out); }
+bool rectFrom(const fnd::Value& v, draw::Rect& out) { return zdprops::rectFrom(v, out); }
+fnd::Value colorValue(const draw::Color& c) { return colorPropertyList(c); }
+fnd::Value pointValue(draw::Point p) { return zdprops::pointValue(p); }
+fnd::Value sizeValue(draw::Size s) { return zdprops::sizeValue(s); }
+}  // namespace ZDPropertyValues
+
 ZDPropertyValue valueForKey(const Graphic& graphic, std::string_view key) {
-    if (const Desc* d = descriptorFor(graphic, key)) return {ZDPropertyValue::State::Value, d->get(graphic)};
+    if (const Desc* d = descriptorFor(graphic, key)) return valueOf(d->get(graphic));
     ZDPropertyValue out;
     if (graphic.isGroup())
         for (const auto& m : static_cast<const Group&>(graphic).graphics()) combine(out, valueForKey(*m, key));
@@ -863,7 +916,7 @@ const ZDPropertyDescriptor<Object>* find(const std::vector<ZDPropertyDescriptor<
 }  // namespace
 
 ZDPropertyValue valueForKey(const ZDLayer& layer, std::string_view key) {
-    if (const auto* d = find(layerPropertyDescriptors(), key)) return {ZDPropertyValue::State::Value, d->get(layer)};
+    if (const auto* d = find(layerPropertyDescriptors(), key)) return valueOf(d->get(layer));
     return {};
 }
 
@@ -873,7 +926,7 @@ bool setValueForKey(ZDLayer& layer, const fnd::Value& value, std::string_view ke
 }
 
 ZDPropertyValue valueForKey(const ZDModel& model, std::string_view key) {
-    if (const auto* d = find(modelPropertyDescriptors(), key)) return {ZDPropertyValue::State::Value, d->get(model)};
+    if (const auto* d = find(modelPropertyDescriptors(), key)) return valueOf(d->get(model));
     return {};
 }
 
@@ -883,7 +936,7 @@ bool setValueForKey(ZDModel& model, const fnd::Value& value, std::string_view ke
 }
 
 ZDPropertyValue valueForKey(const ZDPortfolio& portfolio, std::string_view key) {
-    if (const auto* d = find(portfolioPropertyDescriptors(), key)) return {ZDPropertyValue::State::Value, d->get(portfolio)};
+    if (const auto* d = find(portfolioPropertyDescriptors(), key)) return valueOf(d->get(portfolio));
     return {};
 }
 

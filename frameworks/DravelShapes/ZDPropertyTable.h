@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "draw/Color.h"
+#include "draw/Geometry.h"
 #include "foundation/Value.h"
 
 class Graphic;
@@ -46,6 +48,8 @@ inline constexpr const char* StrokeWidth = "strokeWidth";
 inline constexpr const char* StrokePattern = "strokePattern";
 inline constexpr const char* DrawsStroke = "drawsStroke";
 inline constexpr const char* CornerRadius = "cornerRadius";
+inline constexpr const char* LineJoin = "lineJoin";  // 0 miter, 1 round, 2 bevel
+inline constexpr const char* LineCap = "lineCap";    // 0 butt, 1 round, 2 square
 inline constexpr const char* StrokeType = "strokeType";  // the kind code 0..6
 inline constexpr const char* StrokeGapColor = "strokeGapColor";
 inline constexpr const char* StrokeGapWidth = "strokeGapWidth";
@@ -101,6 +105,7 @@ inline constexpr const char* TailArrow = "tailArrow";
 inline constexpr const char* HeadScale = "headScale";
 inline constexpr const char* TailScale = "tailScale";
 inline constexpr const char* HopType = "hopType";
+inline constexpr const char* LabelsClipDrawing = "labelsClipDrawing";  // labels cut the line's drawing
 // connections
 inline constexpr const char* AllowsConnections = "allowsConnections";
 inline constexpr const char* AllowsConnectionsToBeMade = "allowsConnectionsToBeMade";
@@ -113,6 +118,10 @@ inline constexpr const char* DrawMerged = "drawMerged";
 inline constexpr const char* DrawMergedType = "drawMergedType";
 inline constexpr const char* Collapsed = "collapsed";
 inline constexpr const char* CollapsedSize = "collapsedSize";  // size string
+// image fills (graphics that show an image)
+inline constexpr const char* ImageSizing = "imageSizing";    // the image fill's sizing code
+inline constexpr const char* ImageOpacity = "imageOpacity";  // 0..1
+inline constexpr const char* ImageOffset = "imageOffset";    // point string
 // content
 inline constexpr const char* Link = "link";
 inline constexpr const char* Notes = "notes";
@@ -120,6 +129,7 @@ inline constexpr const char* UserData = "userData";
 inline constexpr const char* Name = "name";
 inline constexpr const char* Locked = "locked";
 inline constexpr const char* MaintainAspectRatio = "maintainAspectRatio";
+inline constexpr const char* ScalingOptions = "scalingOptions";  // 0 free .. 4; above 0 keeps the aspect ratio
 // layers
 inline constexpr const char* Visible = "visible";
 inline constexpr const char* Printable = "printable";
@@ -176,15 +186,32 @@ private:
 
 // ---- reading and writing ---------------------------------------------------------
 // What a read answers: a value, several different values, or no object that
-// has the key.
+// has the key. `first` is the first object's value (the value itself when
+// common), which displays show beside the mixed mark; null when not applicable.
 struct ZDPropertyValue {
     enum class State { NotApplicable, Value, Mixed };
     State state = State::NotApplicable;
     fnd::Value value;
+    fnd::Value first;
     bool isApplicable() const { return state != State::NotApplicable; }
     bool isMixed() const { return state == State::Mixed; }
     static ZDPropertyValue notApplicable() { return {}; }
 };
+
+// Typed views of the values read and written by key: false (leaving `out`
+// alone) for a value of another kind or out of range.
+namespace ZDPropertyValues {
+bool realFrom(const fnd::Value& v, double& out);
+bool intFrom(const fnd::Value& v, int& out);
+bool boolFrom(const fnd::Value& v, bool& out);
+bool colorFrom(const fnd::Value& v, draw::Color& out);
+bool pointFrom(const fnd::Value& v, draw::Point& out);
+bool sizeFrom(const fnd::Value& v, draw::Size& out);
+bool rectFrom(const fnd::Value& v, draw::Rect& out);
+fnd::Value colorValue(const draw::Color& c);
+fnd::Value pointValue(draw::Point p);
+fnd::Value sizeValue(draw::Size s);
+}  // namespace ZDPropertyValues
 
 // One graphic. A group answers its own keys, and for the keys of its members
 // (styles, text, lines) their common value; setting such a key sets the

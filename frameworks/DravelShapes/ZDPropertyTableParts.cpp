@@ -12,6 +12,8 @@
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDPropertyTableParts.h"
+
+#include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ZDPropertyValueSupport.h"
 #include "foundation/PropertyList.h"
 
@@ -307,6 +309,36 @@ std::vector<Desc> textPlacementDescriptors() {
         // Derived: whether text flow 2 can be chosen; it cannot be set.
         {K::FitToTextIsPossible, ValueType::Boolean, [](const Graphic& g) { return fnd::Value(solid(g).fitToTextIsPossible()); },
          [](Graphic&, const fnd::Value&, fnd::UndoManager*) { return false; }, 0, ""},
+    };
+}
+
+std::vector<Desc> imageFillDescriptors() {
+    auto shows = [](const Graphic& g) { return g.imageFill() != nullptr; };
+    return {
+        {K::ImageSizing, ValueType::Integer, [](const Graphic& g) { return fnd::Value(g.imageFill()->imageSizing()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             int i;
+             if (!intFrom(v, i) || i < ImageFill::Stretch || i > ImageFill::Fit) return false;
+             solid(g).setImageSizing(i, um);
+             return true;
+         },
+         GraphicChangeStyle, "ImageFill", shows},
+        {K::ImageOpacity, ValueType::Real, [](const Graphic& g) { return fnd::Value(g.imageFill()->imageOpacity()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             double d;
+             if (!realFrom(v, d) || d < 0 || d > 1) return false;
+             solid(g).setImageOpacity(d, um);
+             return true;
+         },
+         GraphicChangeStyle, "ImageFill", shows},
+        {K::ImageOffset, ValueType::String, [](const Graphic& g) { return pointValue(g.imageFill()->imageOffset()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             draw::Point p;
+             if (!pointFrom(v, p)) return false;
+             solid(g).setImageOffset(p, um);
+             return true;
+         },
+         GraphicChangeStyle, "ImageFill", shows},
     };
 }
 

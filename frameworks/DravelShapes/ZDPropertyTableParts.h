@@ -12,6 +12,8 @@ std::vector<ZDGraphicPropertyDescriptor> fillAndShadowStyleDescriptors();
 std::vector<ZDGraphicPropertyDescriptor> strokeKindDescriptors();
 // Text placement, paddings, spacing (solid graphics).
 std::vector<ZDGraphicPropertyDescriptor> textPlacementDescriptors();
+// The image a solid graphic shows: sizing, opacity, offset.
+std::vector<ZDGraphicPropertyDescriptor> imageFillDescriptors();
 // Merged drawing (groups); collapsed size and state (subgraphs).
 std::vector<ZDGraphicPropertyDescriptor> groupStructureDescriptors();
 std::vector<ZDGraphicPropertyDescriptor> subgraphDescriptors();

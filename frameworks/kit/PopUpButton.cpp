@@ -5,10 +5,13 @@
 #include <QComboBox>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -32,8 +35,37 @@ struct ButtonMenu {
     std::vector<QAction*> actions;
 };
 
-ButtonMenu buildMenu(Menu& menu, int minimumWidth) {
+// A menu style whose icon column is as wide as the items' images: the
+// style draws each image at its own proportions inside that square, and
+// the rows keep the height the images need.
+class ImageColumnStyle : public QProxyStyle {
+public:
+    explicit ImageColumnStyle(int extent) : extent_(extent) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_SmallIconSize) return extent_;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    int extent_;
+};
+
+QStyle* imageColumnStyle(draw::Size size) {
+    const int extent = int(std::ceil(std::max(size.width, size.height)));
+    if (extent <= 0) return nullptr;
+    // One style per extent, owned by the application (menus do not own their style).
+    static std::map<int, QPointer<QStyle>> styles;
+    QPointer<QStyle>& style = styles[extent];
+    if (!style) {
+        style = new ImageColumnStyle(extent);
+        style->setParent(qApp);
+    }
+    return style.data();
+}
+
+ButtonMenu buildMenu(Menu& menu, int minimumWidth, draw::Size imageSize = {}) {
     ButtonMenu m;
+    if (QStyle* style = imageColumnStyle(imageSize)) m.menu->setStyle(style);
     for (std::size_t i = 0; i < menu.numberOfItems(); ++i) {
         MenuItem* item = menu.itemAt(i);
         if (item->isSeparatorItem()) {
@@ -149,6 +181,12 @@ PopUpButton::~PopUpButton() {
     if (menu_) menu_->setChangeHandler(nullptr);
 }
 
+void PopUpButton::setImageSize(draw::Size size) {
+    imageSize_ = size;
+    if (auto* w = static_cast<QComboBox*>(nativeWidget()); w && size.width > 0 && size.height > 0)
+        w->setIconSize(QSize(int(std::ceil(size.width)), int(std::ceil(size.height))));
+}
+
 void PopUpButton::setPullsDown(bool on) {
     pullsDown_ = on;
     rebuild();
@@ -255,7 +293,7 @@ void PopUpButton::showMenu(const Event& e) {
 long PopUpButton::popUpMenuOverButton(const Event& e) {
     QWidget* w = shownButtonWidget(*this);
     if (!w || qtbridge::isHeadless()) return qtbridge::popUpMenu(*menu_, window(), e.locationInWindow);
-    ButtonMenu m = buildMenu(*menu_, w->width());
+    ButtonMenu m = buildMenu(*menu_, w->width(), imageSize_);
     const QRect button(w->mapToGlobal(QPoint(0, 0)), w->size());
     auto [pos, at] = menuPlace(m, *static_cast<QComboBox*>(w), button, pullsDown_ ? -1 : selected_, pullsDown_);
     QAction* chosen = m.menu->exec(pos, at);
@@ -269,7 +307,7 @@ testing::PopUpMenuPlacement testing::openPopUpButtonMenu(PopUpButton& b) {
     QWidget* w = shownButtonWidget(b);
     if (!w) return out;
     b.menu()->update();
-    ButtonMenu m = buildMenu(*b.menu(), w->width());
+    ButtonMenu m = buildMenu(*b.menu(), w->width(), b.imageSize());
     const QRect button(w->mapToGlobal(QPoint(0, 0)), w->size());
     const long selected = b.pullsDown() ? -1 : b.indexOfSelectedItem();
     auto [pos, at] = menuPlace(m, *static_cast<QComboBox*>(w), button, selected, b.pullsDown());

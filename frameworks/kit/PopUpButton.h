@@ -49,6 +49,12 @@ public:
     // The title shown: the selected item's (pop-up) or the first item's (pull-down).
     std::string title() const;
 
+    // The size the items' images show at, on the button and in the menu
+    // (none: the platform's small icon size, a square); wide pictures such
+    // as dash patterns keep their proportions at their own size.
+    draw::Size imageSize() const { return imageSize_; }
+    void setImageSize(draw::Size size);
+
     // As when the user chooses the item at index from the open menu.
     virtual void chooseItemAtIndex(long index);
     // Tests: answers the index chosen from the menu shown (-1 dismisses).
@@ -78,6 +84,7 @@ private:
     bool marksSelected_ = true;
     long statesSelected_ = -2;
     std::size_t itemsMarked_ = 0;
+    draw::Size imageSize_{};
 };
 
 }  // namespace kit

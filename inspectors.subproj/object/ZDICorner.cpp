@@ -1,15 +1,14 @@
 #include "inspectors.subproj/object/ZDICorner.h"
 
 #include <cmath>
-#include <vector>
 
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Graphic.h"
-#include "DravelShapes/StyleElements.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/object/ZDPaneBody.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
 #include "kit/Image.h"
 #include "kit/ImageRegistry.h"
 #include "kit/ImageView.h"
@@ -73,21 +72,10 @@ void ZDICorner::awakeFromNib() {
 
 void ZDICorner::update() {
     if (!cornerRadiusTextField) return;
-    double r1 = 0;
-    bool mixed = false;
-    std::size_t count = 0;
-    for (const auto& g : editableGraphics()) {
-        std::vector<std::shared_ptr<const StrokeStyleElement>> strokes;
-        g->addStrokeStyles(strokes);
-        for (const auto& s : strokes) {
-            if (!s) continue;
-            if (count == 0) r1 = s->cornerRadius();
-            else if (!(s->cornerRadius() == r1)) mixed = true;
-            ++count;
-        }
-        if (mixed) break;
-    }
-    if (count == 0) {
+    const ZDPropertyValue radius = ZDStylePanes::read(editableGraphics(), ZDPropertyKey::CornerRadius);
+    const double r1 = ZDStylePanes::firstReal(radius);
+    const bool mixed = radius.isMixed();
+    if (!radius.isApplicable()) {
         cornerRadiusTextField->setStringValue("");
         cornerRadiusTextField->setEnabled(false);
         if (cornerRadiusImage) cornerRadiusImage->setEnabled(false);
@@ -110,13 +98,6 @@ void ZDICorner::cornerRadiusAction(kit::Object* sender) {
     double value = field ? cornerRadiusTextField->doubleValue() : control->doubleValue();
     if (!std::isfinite(value)) return;
     if (value < 0) value = 0;
-    applyBlock(
-        [value](Graphic& g, std::size_t, bool&) {
-            auto stroke = g.strokeStyle();
-            if (!stroke) return;
-            g.setStrokeStyle(stroke->styleWithCornerRadius(value), g.undoManager());
-            if (g.isLineGraphic()) g.resetPath();
-        },
-        undoString("Set Corner Radius"), control);
+    ZDStylePanes::write(*this, {{ZDPropertyKey::CornerRadius, fnd::Value(value)}}, undoString("Set Corner Radius"), control);
     runUpdate();
 }

@@ -338,33 +338,37 @@ void ZDIFill::update() {
     // Blend and filter.
     for (kit::Control* c : std::initializer_list<kit::Control*>{blendPopup, filterPopup, blurSlider, filterField})
         enable(c, true);
-    if (blendPopup) blendPopup->selectItemWithTag(first.blendMode());
-    if (filterPopup) filterPopup->selectItemWithTag(first.filterMode());
-    if (blurSlider) blurSlider->setDoubleValue(first.blurRadius());
-    const bool noFilter = first.filterMode() == FillStyleElement::FilterNone || topCode == 0;
+    // Read by key: the first fill's values.
+    const auto& shown = shownGraphics();
+    const int filterMode = firstInt(read(shown, ZDPropertyKey::FilterMode));
+    const int blurRadius = firstInt(read(shown, ZDPropertyKey::BlurRadius));
+    if (blendPopup) blendPopup->selectItemWithTag(firstInt(read(shown, ZDPropertyKey::BlendMode)));
+    if (filterPopup) filterPopup->selectItemWithTag(filterMode);
+    if (blurSlider) blurSlider->setDoubleValue(blurRadius);
+    const bool noFilter = filterMode == FillStyleElement::FilterNone || topCode == 0;
     hide(filterButton, noFilter);
     hide(filterField, noFilter);
     hide(filterPopup, topCode == 0);
     hide(blendPopup, topCode == 0);
     if (filterField) {
-        switch (first.filterMode()) {
+        switch (filterMode) {
         case FillStyleElement::FilterBlur:
             if (percentShown_) filterField->setFormatter(noFormat_), percentShown_ = false;
-            filterField->setIntValue(first.blurRadius());
+            filterField->setIntValue(blurRadius);
             filterField->setIncrement(1);
             filterField->setMinimumValue(0);
             filterField->setMaximumValue(FillStyleElement::MaximumBlurRadius);
             break;
         case FillStyleElement::FilterPixelate:
             if (percentShown_) filterField->setFormatter(noFormat_), percentShown_ = false;
-            filterField->setIntValue(first.pixelateWidth());
+            filterField->setIntValue(firstInt(read(shown, ZDPropertyKey::PixelateWidth)));
             filterField->setIncrement(1);
             filterField->setMinimumValue(FillStyleElement::MinimumPixelateWidth);
             filterField->setMaximumValue(1000000000);
             break;
         case FillStyleElement::FilterMagnify:
             if (!percentShown_) filterField->setFormatter(percentFormat_), percentShown_ = true;
-            filterField->setObjectValue(fnd::Value(double(float(first.magnificationLevel()))));
+            filterField->setObjectValue(fnd::Value(double(float(firstReal(read(shown, ZDPropertyKey::MagnificationLevel))))));
             filterField->setIncrement(C::MagnificationIncrement);
             filterField->setMinimumValue(C::MagnificationMinimum);
             filterField->setMaximumValue(1000000000);

@@ -18,6 +18,7 @@
 
 using namespace ZDStylePanes;
 namespace C = ZDStylePaneConstants;
+namespace K = ZDPropertyKey;
 using Fill = std::shared_ptr<const FillStyleElement>;
 
 namespace {
@@ -90,26 +91,27 @@ void ZDIFill::centerPointAction(kit::Object* sender) {
 
 void ZDIFill::rotateToDegrees(double degrees) {
     const double a = normalizedAngle(degrees);
-    applyFill([a](const FillStyleElement& e) { return e.styleWithGradientAngle(a); }, "Set Blend Rotation", nullptr);
+    write(*this, {{K::GradientAngle, fnd::Value(a)}}, undoString("Set Blend Rotation"), nullptr);
     if (rotationTextField) rotationTextField->setDoubleValue(a);
 }
 
 void ZDIFill::rotateByDegrees(double d) {
-    applyFill([d](const FillStyleElement& e) { return e.styleWithGradientAngle(normalizedAngle(e.gradientAngle() + d)); },
-              "Set Blend Rotation", nullptr);
+    // Each fill turns from its own angle.
+    writeEach(
+        *this, K::GradientAngle,
+        [d](const Graphic&, const ZDPropertyValue& current) { return fnd::Value(normalizedAngle(firstReal(current) + d)); },
+        undoString("Set Blend Rotation"), nullptr);
     // The field follows the first fill's new angle.
-    if (rotationTextField) {
-        OwnedStyles<FillStyleElement> fills;
-        for (const auto& g : inspectedGraphics()) addFillStyles(*g, fills);
-        if (!fills.empty()) rotationTextField->setDoubleValue(std::trunc(fills.front().first->gradientAngle()));
-    }
+    if (rotationTextField)
+        if (const ZDPropertyValue angle = read(inspectedGraphics(), K::GradientAngle); angle.isApplicable())
+            rotationTextField->setDoubleValue(std::trunc(firstReal(angle)));
 }
 
 void ZDIFill::rotationAction(kit::Object* sender) {
     auto* c = asControl(sender);
     if (!c || isMixedOrEmpty(c->stringValue())) return;
     const double a = normalizedAngle(c->doubleValue());
-    applyFill([a](const FillStyleElement& e) { return e.styleWithGradientAngle(a); }, "Set Blend Rotation", c);
+    write(*this, {{K::GradientAngle, fnd::Value(a)}}, undoString("Set Blend Rotation"), c);
 }
 
 // ---- stipple
@@ -255,8 +257,7 @@ void ZDIFill::markerCrosshatchAction(kit::Object* sender) {
 void ZDIFill::blurSliderAction(kit::Object* sender) {
     auto* c = asControl(sender);
     if (!c) return;
-    const int r = int(std::lround(c->doubleValue()));
-    applyFill([r](const FillStyleElement& e) { return e.styleWithBlurRadius(r); }, "Set Blur", c);
+    write(*this, {{K::BlurRadius, fnd::Value(int(std::lround(c->doubleValue())))}}, undoString("Set Blur"), c);
 }
 
 void ZDIFill::filterFieldAction(kit::Object* sender) {
@@ -270,22 +271,16 @@ void ZDIFill::filterFieldAction(kit::Object* sender) {
         return;
     }
     switch (selectedTag(filterPopup)) {
-    case FillStyleElement::FilterBlur: {
-        const int r = field->intValue();
-        applyFill([r](const FillStyleElement& e) { return e.styleWithBlurRadius(r); }, "Set Blur", field);
+    case FillStyleElement::FilterBlur:
+        write(*this, {{K::BlurRadius, fnd::Value(field->intValue())}}, undoString("Set Blur"), field);
         break;
-    }
-    case FillStyleElement::FilterPixelate: {
-        const int w = field->intValue();
-        applyFill([w](const FillStyleElement& e) { return e.styleWithPixelateWidth(w); }, "Set Pixel Size", field);
+    case FillStyleElement::FilterPixelate:
+        write(*this, {{K::PixelateWidth, fnd::Value(field->intValue())}}, undoString("Set Pixel Size"), field);
         break;
-    }
-    case FillStyleElement::FilterMagnify: {
-        const double m = double(float(field->doubleValue()));
-        applyFill([m](const FillStyleElement& e) { return e.styleWithMagnificationLevel(m); }, "Set Magnification",
-                  field);
+    case FillStyleElement::FilterMagnify:
+        write(*this, {{K::MagnificationLevel, fnd::Value(double(float(field->doubleValue())))}},
+              undoString("Set Magnification"), field);
         break;
-    }
     default: break;
     }
 }
@@ -294,8 +289,7 @@ void ZDIFill::blendPopupAction(kit::Object* sender) {
     auto* p = dynamic_cast<kit::PopUpButton*>(sender);
     const long tag = selectedTag(p);
     if (tag < 0) return;
-    const auto mode = std::int32_t(tag);
-    applyFill([mode](const FillStyleElement& e) { return e.styleWithBlendMode(mode); }, "Set Blend", p);
+    write(*this, {{K::BlendMode, fnd::Value(int(tag))}}, undoString("Set Blend"), p);
 }
 
 void ZDIFill::filterPopupAction(kit::Object* sender) {
@@ -309,6 +303,5 @@ void ZDIFill::filterPopupAction(kit::Object* sender) {
         filterField->abortEditing();
         filterField->setTarget(target);
     }
-    const int mode = int(tag);
-    applyFill([mode](const FillStyleElement& e) { return e.styleWithFilterMode(mode); }, "Set Filter", p);
+    write(*this, {{K::FilterMode, fnd::Value(int(tag))}}, undoString("Set Filter"), p);
 }

@@ -21,6 +21,7 @@
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/object/ZDPaneBody.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
@@ -30,6 +31,11 @@
 #include "kit/Slider.h"
 #include "kit/TextField.h"
 #include "kit/TextView.h"
+
+namespace K = ZDPropertyKey;
+using ZDStylePanes::firstBool;
+using ZDStylePanes::firstInt;
+using ZDStylePanes::firstReal;
 #include "kit/Window.h"
 
 namespace {
@@ -198,25 +204,29 @@ void ZDIGeometry::update() {
         y -= o.y;
     } else {
         bool firstBounds = true, firstRotation = true, firstLabel = true;
+        // Each graphic's values, read by key.
         for (const auto& gp : graphics) {
             const Graphic& g = *gp;
-            if (const Connection* c = g.isSolidGraphic() ? g.labelConnection().get() : nullptr) {
+            if (const ZDPropertyValue type = g.isSolidGraphic() ? valueForKey(g, K::LabelRotationType) : ZDPropertyValue();
+                type.isApplicable()) {
+                const int t = firstInt(type);
                 if (firstLabel) {
-                    p1 = c->position();
-                    q1 = c->offset();
-                    t1 = c->rotationType();
+                    p1 = firstReal(valueForKey(g, K::LabelPosition), 0.5);
+                    q1 = firstReal(valueForKey(g, K::LabelOffset), 0.5);
+                    t1 = t;
                     firstLabel = false;
-                } else if (c->rotationType() != t1) {
+                } else if (t != t1) {
                     mixedOrientation = true;
                 }
-                orientations.insert(c->rotationType());
+                orientations.insert(t);
                 ++labels;
             }
             if (!g.canSetBounds()) continue;
-            draw::Rect f = g.geometricBounds();
+            draw::Rect f;
+            if (!ZDPropertyValues::rectFrom(valueForKey(g, K::Bounds).first, f)) continue;
             f.origin.x -= origin.x;
             f.origin.y -= origin.y;
-            const int s = g.scalingOptions();
+            const int s = firstInt(valueForKey(g, K::ScalingOptions));
             if (s >= 0 && s <= 4) options.insert(s);
             const double rx = referenceX(f, xState_), ry = referenceY(f, yState_);
             if (firstBounds) {
@@ -226,8 +236,8 @@ void ZDIGeometry::update() {
                 h1 = f.size.height;
                 s1 = s;
                 if (g.isMagneticGraphic()) {
-                    fh = g.flippedHorizontally();
-                    fv = g.flippedVertically();
+                    fh = firstBool(valueForKey(g, K::FlippedHorizontally));
+                    fv = firstBool(valueForKey(g, K::FlippedVertically));
                 }
                 firstBounds = false;
             } else {
@@ -239,17 +249,19 @@ void ZDIGeometry::update() {
                 if (!g.isMagneticGraphic()) {
                     mixedFH = mixedFV = true;
                 } else {
-                    mixedFH = mixedFH || g.flippedHorizontally() != fh;
-                    mixedFV = mixedFV || g.flippedVertically() != fv;
+                    mixedFH = mixedFH || firstBool(valueForKey(g, K::FlippedHorizontally)) != fh;
+                    mixedFV = mixedFV || firstBool(valueForKey(g, K::FlippedVertically)) != fv;
                 }
             }
             ++positioned;
-            if (g.canRotate()) {
+            // Only graphics that can turn have the rotation key.
+            if (const ZDPropertyValue rotation = valueForKey(g, K::Rotation); rotation.isApplicable()) {
+                const double r = firstReal(rotation);
                 if (firstRotation) {
-                    r1 = g.rotation();
+                    r1 = r;
                     firstRotation = false;
                 } else {
-                    mixedRotation = mixedRotation || differs(g.rotation(), r1);
+                    mixedRotation = mixedRotation || differs(r, r1);
                 }
                 ++rotatable;
             }
@@ -467,9 +479,7 @@ void ZDIGeometry::aspectRatioAction(kit::Object*) {
     if (!aspectRatioPopup) return;
     const long code = aspectRatioPopup->indexOfSelectedItem();
     if (code < 0 || code > 4) return;
-    fnd::UndoManager* um = canvasUndoManager();
-    applyBlock([code, um](Graphic& g, std::size_t, bool&) { g.setScalingOptions(int(code), um); },
-               undoString("Scaling"), aspectRatioPopup);
+    ZDStylePanes::write(*this, {{K::ScalingOptions, fnd::Value(int(code))}}, undoString("Scaling"), aspectRatioPopup);
 }
 
 // ---- typed position and size

@@ -5,17 +5,24 @@
 
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
-#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
+#include "draw/Context.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/object/ZDPaneBody.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
+#include "kit/Image.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/Stepper.h"
+#include "kit/SystemColors.h"
 #include "kit/TextField.h"
+
+using namespace ZDStylePanes;
+namespace K = ZDPropertyKey;
 
 namespace {
 const char* const MixedValues = "--";
@@ -58,6 +65,8 @@ const kit::ActionTable& ZDILine::actionTable() const {
 }
 
 void ZDILine::awakeFromNib() {
+    appearanceObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { showLineEndImages(); });
     if (hopTypePopUp)
         for (std::size_t i = 0; i < hopTypePopUp->numberOfItems(); ++i)
             if (kit::MenuItem* item = hopTypePopUp->itemAtIndex(long(i)); item && item->tag() < 0) item->setEnabled(false);
@@ -72,61 +81,78 @@ long ZDILine::indexForLineEnd(const std::shared_ptr<const LineEnd>& end) {
     return 0;
 }
 
+// The ends the pop-ups list after "none", in order.
+static std::vector<std::shared_ptr<const LineEnd>> listedLineEnds() {
+    std::vector<std::shared_ptr<const LineEnd>> out;
+    const std::size_t n = LineEnd::allLineEnds().size();
+    for (std::size_t t = 0; t <= n; ++t)
+        if (auto end = LineEnd::lineEndForType(int(t))) out.push_back(std::move(end));
+    return out;
+}
+
 void ZDILine::reloadLineEndMatrices() {
     for (kit::PopUpButton* p : {headPopUp, tailPopUp}) {
         if (!p) continue;
-        const bool head = p == headPopUp;
+        p->setImageSize({48, 14});
         p->removeAllItems();
         p->addItemWithTitle(LineEnd::defaultLocalizedLineEndName());
-        p->lastItem()->setImage(LineEnd::imageForArrowType(nullptr, head));
-        const std::size_t n = LineEnd::allLineEnds().size();
-        for (std::size_t t = 0; t <= n; ++t) {
-            auto end = LineEnd::lineEndForType(int(t));
-            if (!end) continue;
-            p->addItemWithTitle(end->localizedLineEndName());
-            p->lastItem()->setImage(LineEnd::imageForArrowType(end, head));
+        for (const auto& end : listedLineEnds()) p->addItemWithTitle(end->localizedLineEndName());
+    }
+    showLineEndImages();
+}
+
+void ZDILine::showLineEndImages() {
+    const auto ends = listedLineEnds();
+    kit::Image::RenderOptions options;
+    options.size = {48, 14};
+    options.scale = 2.0;
+    // The model draws its pictures in black: tinted, each appearance has its own ink.
+    options.tint = draw::Color::controlTextColor();
+    for (kit::PopUpButton* p : {headPopUp, tailPopUp}) {
+        if (!p) continue;
+        const bool head = p == headPopUp;
+        for (std::size_t i = 0; i < p->numberOfItems() && i <= ends.size(); ++i) {
+            const std::shared_ptr<const LineEnd> end = i == 0 ? nullptr : ends[i - 1];
+            const std::string name =
+                std::string("ZDLineEnd-") + (head ? "head-" : "tail-") + (end ? end->lineEndName() : std::string());
+            auto& registry = kit::ImageRegistry::shared();
+            if (!registry.imageNamed(name)) {
+                auto image = kit::Image::fromDrawing(name, {48, 14}, [end, head](draw::Context& c, const draw::Rect& r) {
+                    if (auto picture = LineEnd::imageForArrowType(end, head)) c.drawImage(*picture, r);
+                });
+                image->setTemplate(true);
+                registry.registerImage(image);
+            }
+            p->itemAtIndex(long(i))->setImage(registry.render(name, options));
         }
     }
 }
 
 void ZDILine::update() {
     if (!linePopUp) return;
-    bool found = false, canRemove = false;
-    int lineType = 0, hop = 0;
-    std::shared_ptr<const LineEnd> head, tail;
-    double headScale = 1, tailScale = 1;
-    bool clip = false;
-    bool mType = false, mHead = false, mTail = false, mHS = false, mTS = false, mHop = false, mClip = false;
-    auto endDiffers = [](const std::shared_ptr<const LineEnd>& a, const std::shared_ptr<const LineEnd>& b) {
-        if (a == b) return false;
-        if (!a || !b) return true;
-        return a->lineEndName() != b->lineEndName();
-    };
-    for (const auto& g : inspectedGraphics()) {
-        if (!g->isLineGraphic()) continue;
-        const auto& line = static_cast<const LineGraphic&>(*g);
-        if (!canRemove) canRemove = line.canRemoveExtraPoints();
-        auto style = line.lineStyle();
-        if (!style) continue;
-        if (!found) {
-            lineType = style->lineType();
-            head = style->headArrow();
-            tail = style->tailArrow();
-            headScale = style->headScale();
-            tailScale = style->tailScale();
-            hop = style->hopType();
-            clip = line.labelsClipDrawing();
-            found = true;
-            continue;
+    const auto& graphics = inspectedGraphics();
+    bool canRemove = false;
+    for (const auto& g : graphics)
+        if (g->isLineGraphic() && static_cast<const LineGraphic&>(*g).canRemoveExtraPoints()) {
+            canRemove = true;
+            break;
         }
-        mType = mType || style->lineType() != lineType;
-        mHop = mHop || style->hopType() != hop;
-        mClip = mClip || line.labelsClipDrawing() != clip;
-        mHS = mHS || !(style->headScale() == headScale);
-        mTS = mTS || !(style->tailScale() == tailScale);
-        mHead = mHead || endDiffers(style->headArrow(), head);
-        mTail = mTail || endDiffers(style->tailArrow(), tail);
-    }
+    const ZDPropertyValue type = read(graphics, K::LineType), headEnd = read(graphics, K::HeadArrow),
+                          tailEnd = read(graphics, K::TailArrow), headScaleValue = read(graphics, K::HeadScale),
+                          tailScaleValue = read(graphics, K::TailScale), hopValue = read(graphics, K::HopType),
+                          clipValue = read(graphics, K::LabelsClipDrawing);
+    const bool found = type.isApplicable();
+    const int lineType = firstInt(type), hop = firstInt(hopValue);
+    auto endNamed = [](const ZDPropertyValue& v) -> std::shared_ptr<const LineEnd> {
+        if (!v.first.isString() || v.first.stringValue().empty()) return nullptr;
+        return LineEnd::lineEndWithName(v.first.stringValue());
+    };
+    const std::shared_ptr<const LineEnd> head = endNamed(headEnd), tail = endNamed(tailEnd);
+    const double headScale = firstReal(headScaleValue, 1), tailScale = firstReal(tailScaleValue, 1);
+    const bool clip = firstBool(clipValue);
+    const bool mType = type.isMixed(), mHead = headEnd.isMixed(), mTail = tailEnd.isMixed(),
+               mHS = headScaleValue.isMixed(), mTS = tailScaleValue.isMixed(), mHop = hopValue.isMixed(),
+               mClip = clipValue.isMixed();
     for (kit::Control* c : std::initializer_list<kit::Control*>{headScaleStepper, tailScaleStepper, headScaleField,
                                                                 tailScaleField, linePopUp, tailPopUp, headPopUp,
                                                                 reverseButton, hopTypePopUp, labelsClipDrawingPopUp})
@@ -162,20 +188,10 @@ void ZDILine::update() {
 
 // ---- actions
 
-namespace {
-template <class F>
-ZDDisclosableInspector::ApplyBlock onLines(F f) {
-    return [f](Graphic& g, std::size_t, bool&) {
-        if (g.isLineGraphic()) f(static_cast<LineGraphic&>(g), g.undoManager());
-    };
-}
-}  // namespace
-
 void ZDILine::linePopUpAction(kit::Object*) {
     const long index = linePopUp ? linePopUp->indexOfSelectedItem() : -1;
     if (index < 0) return;
-    applyBlock(onLines([index](LineGraphic& l, fnd::UndoManager* um) { l.setLineType(int(index), um); }), undoString("Set Line"),
-               linePopUp);
+    write(*this, {{K::LineType, fnd::Value(int(index))}}, undoString("Set Line"), linePopUp);
 }
 
 void ZDILine::setArrowType(kit::PopUpButton* popUp, bool isTail) {
@@ -187,13 +203,9 @@ void ZDILine::setArrowType(kit::PopUpButton* popUp, bool isTail) {
         if (std::size_t(i - 1) >= all.size()) return;
         chosen = all[std::size_t(i - 1)];
     }
+    // No end is the empty name.
     const std::string name = chosen ? chosen->lineEndName() : std::string();
-    applyBlock(onLines([name, isTail](LineGraphic& l, fnd::UndoManager* um) {
-                   auto end = name.empty() ? nullptr : LineEnd::lineEndWithName(name);
-                   if (isTail) l.setTailArrow(end, um);
-                   else l.setHeadArrow(end, um);
-               }),
-               undoString("Set Line End"), popUp);
+    write(*this, {{isTail ? K::TailArrow : K::HeadArrow, fnd::Value(name)}}, undoString("Set Line End"), popUp);
 }
 
 void ZDILine::headPopUpAction(kit::Object*) { setArrowType(headPopUp, false); }
@@ -213,11 +225,7 @@ void ZDILine::scaleFieldAction(kit::TextField* field, bool tail) {
     v /= 100;
     if (v < MinimumEndScale) v = MinimumEndScale;
     if (v > MaximumEndScale) v = MaximumEndScale;
-    applyBlock(onLines([v, tail](LineGraphic& l, fnd::UndoManager* um) {
-                   if (tail) l.setTailScale(v, um);
-                   else l.setHeadScale(v, um);
-               }),
-               undoString("Line End Scale"), field);
+    write(*this, {{tail ? K::TailScale : K::HeadScale, fnd::Value(v)}}, undoString("Line End Scale"), field);
     runUpdate();
 }
 
@@ -228,12 +236,12 @@ void ZDILine::scaleStepperAction(kit::Stepper* stepper, bool tail) {
     if (!stepper) return;
     const double v = stepper->doubleValue();
     const kit::Event* e = kit::Application::shared().currentEvent();
+    // Command steps both ends.
     const bool both = e && e->has(kit::EventModifierFlags::Command);
-    applyBlock(onLines([v, tail, both](LineGraphic& l, fnd::UndoManager* um) {
-                   if (tail || both) l.setTailScale(v, um);
-                   if (!tail || both) l.setHeadScale(v, um);
-               }),
-               undoString("Line End Scale"), stepper);
+    KeyValues values;
+    if (tail || both) values.emplace_back(K::TailScale, fnd::Value(v));
+    if (!tail || both) values.emplace_back(K::HeadScale, fnd::Value(v));
+    write(*this, values, undoString("Line End Scale"), stepper);
     runUpdate();
 }
 
@@ -243,22 +251,25 @@ void ZDILine::tailScaleStepperAction(kit::Object*) { scaleStepperAction(tailScal
 void ZDILine::hopTypeAction(kit::Object*) {
     kit::MenuItem* item = hopTypePopUp ? hopTypePopUp->selectedItem() : nullptr;
     if (!item || !StrokeStyleElement::isValidHopType(int(item->tag()))) return;
-    const int hop = int(item->tag());
-    applyBlock(onLines([hop](LineGraphic& l, fnd::UndoManager* um) { l.setHopType(hop, um); }), undoString("Line Hop Type"),
-               hopTypePopUp);
+    write(*this, {{K::HopType, fnd::Value(int(item->tag()))}}, undoString("Line Hop Type"), hopTypePopUp);
 }
 
 void ZDILine::labelsClipDrawingAction(kit::Object*) {
     kit::MenuItem* item = labelsClipDrawingPopUp ? labelsClipDrawingPopUp->selectedItem() : nullptr;
     if (!item) return;
-    const bool on = item->tag() != 0;
-    applyBlock(onLines([on](LineGraphic& l, fnd::UndoManager* um) {
-                   l.setLabelsClipDrawing(on, um);
-                   l.willChange();
-                   l.didChange(GraphicChangeStyle);
-               }),
-               undoString("Labels Clip Line Drawing"), labelsClipDrawingPopUp);
+    write(*this, {{K::LabelsClipDrawing, fnd::Value(item->tag() != 0)}}, undoString("Labels Clip Line Drawing"),
+          labelsClipDrawingPopUp);
 }
+
+// Reversing and removing points are commands on the lines, not values.
+namespace {
+template <class F>
+ZDDisclosableInspector::ApplyBlock onLines(F f) {
+    return [f](Graphic& g, std::size_t, bool&) {
+        if (g.isLineGraphic()) f(static_cast<LineGraphic&>(g), g.undoManager());
+    };
+}
+}  // namespace
 
 void ZDILine::reverseAction(kit::Object*) {
     applyBlock(onLines([](LineGraphic& l, fnd::UndoManager* um) { l.reverseLine(um); }), undoString("Reverse Line"),

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/NotificationCenter.h"
 #include "inspectors.subproj/object/ZDICorner.h"
 
 class LineEnd;
@@ -43,6 +44,8 @@ public:
     // model's list (0 when it is not listed).
     static long indexForLineEnd(const std::shared_ptr<const LineEnd>& end);
     void reloadLineEndMatrices();
+    // The end pop-ups' pictures at their 48 x 14 points, in the appearance's ink.
+    void showLineEndImages();
 
     // The typed scale limits (single-precision 0.1 widened, and 10).
     static constexpr double MinimumEndScale = double(0.1f);
@@ -65,6 +68,7 @@ public:
 private:
     void scaleFieldAction(kit::TextField* field, bool tail);
     void scaleStepperAction(kit::Stepper* stepper, bool tail);
+    fnd::ObserverToken appearanceObserver_;
 };
 
 void registerLineNibs();

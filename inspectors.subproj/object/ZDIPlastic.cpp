@@ -77,16 +77,33 @@ void ZDIPlastic::updatePlastic(const OwnedStyles<StrokeStyleElement>& strokes) {
     showPlastic(count, curve, angle, color);
 }
 
+void ZDIPlastic::updateStrokePlastic(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    namespace K = ZDPropertyKey;
+    using namespace ZDStylePanes;
+    for (const auto& g : leafGraphics(graphics)) {
+        if (!firstBool(valueForKey(*g, K::StrokePlastic))) continue;
+        showPlastic(1, firstReal(valueForKey(*g, K::StrokePlasticCurve)),
+                    firstReal(valueForKey(*g, K::StrokePlasticHighlightAngle)),
+                    firstColor(valueForKey(*g, K::StrokePlasticHighlightColor)));
+        return;
+    }
+    showPlastic(0, 0, 0, std::nullopt);
+}
+
 void ZDIPlastic::plasticAngleAction(kit::Object* sender) {
     kit::Control* control = ZDStylePanes::asControl(sender);
     if (!control || ZDStylePanes::isMixedOrEmpty(control->stringValue())) return;
     const double a = storedHighlightAngle(float(control->doubleValue()));
     const std::string element = primaryElementName();
+    if (element == StrokeElementName) {
+        ZDStylePanes::write(*this, {{ZDPropertyKey::StrokePlasticHighlightAngle, fnd::Value(a)}},
+                            undoString("Set Highlight Angle"), control);
+        if (dynamic_cast<kit::Slider*>(sender)) runUpdate();
+        return;
+    }
     applyBlock(
         [&](Graphic& g, std::size_t, bool&) {
-            if (element == StrokeElementName) {
-                if (auto s = g.strokeStyle()) g.setStrokeStyle(s->styleWithPlasticHighlightAngle(a), g.undoManager());
-            } else if (element == FillElementName) {
+            if (element == FillElementName) {
                 if (auto f = g.fillStyle()) g.setFillStyle(f->styleWithPlasticHighlightAngle(a), g.undoManager());
             } else {
                 fnd::recordBacktrace("NOTREACHED");
@@ -104,14 +121,20 @@ void ZDIPlastic::plasticCurveAction(kit::Object* sender) {
         if (sender && sender == plasticMoreCurveButton) return current - ZDStylePaneConstants::PlasticCurveStep;
         return 1.0 - (control ? control->doubleValue() : 0.0);
     };
+    if (element == StrokeElementName) {
+        // Each plastic stroke steps from its own curve.
+        ZDStylePanes::writeEach(
+            *this, ZDPropertyKey::StrokePlasticCurve,
+            [&](const Graphic& g, const ZDPropertyValue& current) {
+                if (!ZDStylePanes::firstBool(valueForKey(g, ZDPropertyKey::StrokePlastic))) return fnd::Value();
+                return fnd::Value(curveFor(ZDStylePanes::firstReal(current)));
+            },
+            undoString("Set Curve"), control);
+        return;
+    }
     applyBlock(
         [&](Graphic& g, std::size_t, bool&) {
-            if (element == StrokeElementName) {
-                auto s = g.strokeStyle();
-                if (!s) return;
-                if (s->plastic()) s = s->styleWithPlasticCurve(curveFor(s->plasticCurve()));
-                g.setStrokeStyle(s, g.undoManager());
-            } else if (element == FillElementName) {
+            if (element == FillElementName) {
                 auto f = g.fillStyle();
                 if (!f) return;
                 if (f->plastic()) f = f->styleWithPlasticCurve(curveFor(f->plasticCurve()));

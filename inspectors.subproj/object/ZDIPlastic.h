@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDColorStorage.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "kit/Responder.h"
@@ -22,8 +23,7 @@ class Button;
 class Slider;
 }  // namespace kit
 
-inline constexpr const char* FillElementName = "Fill";
-inline constexpr const char* StrokeElementName = "Stroke";
+// The element names (FillElementName, StrokeElementName) are the model's.
 
 class ZDIPlastic : public ZDDisclosableInspector, public kit::Responder {
 public:
@@ -38,6 +38,8 @@ public:
     virtual void setPlasticHidden(bool hidden);
     void updatePlastic(const OwnedStyles<FillStyleElement>& fills);
     void updatePlastic(const OwnedStyles<StrokeStyleElement>& strokes);
+    // The first plastic stroke of the graphics (groups: their members), read by key.
+    void updateStrokePlastic(const std::vector<std::shared_ptr<Graphic>>& graphics);
 
     void plasticAngleAction(kit::Object* sender);
     void plasticCurveAction(kit::Object* sender);

@@ -19,13 +19,7 @@
 using namespace ZDStylePanes;
 namespace C = ZDStylePaneConstants;
 
-namespace {
-// A graphic's shadow to change: its own, or the default one for a graphic without one.
-std::shared_ptr<const ShadowStyleElement> shadowToChange(const Graphic& g) {
-    auto s = g.shadowStyle();
-    return s ? s : ShadowStyleElement::defaultShadow();
-}
-}  // namespace
+namespace K = ZDPropertyKey;
 
 ZDIShadow::ZDIShadow(const fnd::Value& d) : ZDDisclosableInspector(d) {}
 ZDIShadow::~ZDIShadow() = default;
@@ -71,11 +65,7 @@ void ZDIShadow::awakeFromNib() {
     }
 }
 
-bool ZDIShadow::skipIfNotEnabled() const {
-    for (const auto& g : editableGraphics())
-        if (g->shadowStyle()) return false;
-    return true;
-}
+bool ZDIShadow::skipIfNotEnabled() const { return !read(editableGraphics(), K::ShadowType).isApplicable(); }
 
 void ZDIShadow::update() {
     ZDContainingInspector* group = containingInspector();
@@ -85,33 +75,37 @@ void ZDIShadow::update() {
         if (yField) yField->setScale(m->displayScale());
     }
     const auto& graphics = inspectedGraphics();
+    // The level each graphic draws (a shadow that does not draw shows as none;
+    // a graphic without a shadow shows none).
     bool seen[4] = {};
     int t1 = 0;
-    std::optional<draw::Color> colour;
-    draw::Point v1{0, 0};
-    double f1 = 0;
-    bool mixedLevel = false, mixedFuzz = false, mixedX = false, mixedY = false;
-    bool shaped = false;
+    bool mixedLevel = false, shaped = false;
     for (std::size_t i = 0; i < graphics.size(); ++i) {
         shaped |= graphics[i]->isShapedGraphic();
-        auto e = graphics[i]->shadowStyle();
-        // A shadow that does not draw shows as no shadow.
-        const int t = e && e->draws() ? e->shadowType() : 0;
-        const draw::Point v = e ? e->shadowVector() : draw::Point{0, 0};
-        const double f = e ? e->fuzziness() : 0;
+        const ZDPropertyValue draws = valueForKey(*graphics[i], K::DrawsShadow);
+        const ZDPropertyValue type = valueForKey(*graphics[i], K::ShadowType);
+        const int t = firstBool(draws) ? firstInt(type) : 0;
         seen[(t == 0 || t == 1 || t == 3) ? t : 2] = true;
-        if (i == 0) {
-            t1 = t;
-            if (e) colour = e->color();
-            v1 = v;
-            f1 = f;
-            continue;
-        }
-        mixedLevel |= t != t1;
-        mixedFuzz |= !(f == f1);
-        mixedX |= !(v.x == v1.x);
-        mixedY |= !(v.y == v1.y);
+        mixedLevel |= draws.isMixed() || type.isMixed();
+        if (i == 0) t1 = t;
+        else mixedLevel |= t != t1;
     }
+    const std::optional<draw::Color> colour = firstColor(read(graphics, K::ShadowColor));
+    const ZDPropertyValue fuzz = read(graphics, K::ShadowRadius);
+    const double f1 = firstReal(fuzz);
+    const bool mixedFuzz = fuzz.isMixed();
+    // The offset's coordinates are compared each by itself.
+    const ZDPropertyValue offset = read(graphics, K::ShadowOffset);
+    const draw::Point v1 = firstPoint(offset);
+    bool mixedX = false, mixedY = false;
+    if (offset.isMixed())
+        for (const auto& g : graphics) {
+            const ZDPropertyValue v = valueForKey(*g, K::ShadowOffset);
+            if (!v.isApplicable()) continue;
+            const draw::Point p = firstPoint(v);
+            mixedX |= v.isMixed() || !(p.x == v1.x);
+            mixedY |= v.isMixed() || !(p.y == v1.y);
+        }
     const bool any = !graphics.empty();
 
     if (shadowPopUpButton) {
@@ -165,11 +159,7 @@ void ZDIShadow::update() {
 
 void ZDIShadow::setShadowVector(draw::Point v) {
     if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
-    applyBlock(
-        [&](Graphic& g, std::size_t, bool&) {
-            g.setShadowStyle(shadowToChange(g)->styleWithShadowVector(v), g.undoManager());
-        },
-        undoString("Shadow Vector"), nullptr);
+    write(*this, {{K::ShadowOffset, ZDPropertyValues::pointValue(v)}}, undoString("Shadow Vector"), nullptr);
     if (xField) xField->setDoubleValue(v.x);
     if (yField) yField->setDoubleValue(v.y);
 }
@@ -182,15 +172,18 @@ void ZDIShadow::shadowTextFieldAction(kit::Object* sender) {
         kit::Application::shared().beep();
         return;
     }
+    // One coordinate changes; each graphic keeps its other one.
     const bool isX = field == xField;
+    const auto graphics = editableGraphics();
     applyBlock(
         [&](Graphic& g, std::size_t, bool&) {
-            auto s = shadowToChange(g);
-            draw::Point v = s->shadowVector();
+            const ZDPropertyValue now = valueForKey(g, K::ShadowOffset);
+            if (!now.isApplicable()) return;
+            draw::Point v = firstPoint(now);
             (isX ? v.x : v.y) = value;
-            g.setShadowStyle(s->styleWithShadowVector(v), g.undoManager());
+            setValueForKey(g, ZDPropertyValues::pointValue(v), K::ShadowOffset, g.undoManager());
         },
-        undoString("Shadow Vector"), field);
+        graphics, undoString("Shadow Vector"), field);
 }
 
 void ZDIShadow::shadowBlurAction(kit::Object* sender) {
@@ -203,36 +196,27 @@ void ZDIShadow::shadowBlurAction(kit::Object* sender) {
         kit::Application::shared().beep();
         return;
     }
-    applyBlock(
-        [&](Graphic& g, std::size_t, bool&) {
-            g.setShadowStyle(shadowToChange(g)->styleWithFuzziness(f), g.undoManager());
-        },
-        undoString("Shadow Fuzziness"), c);
+    write(*this, {{K::ShadowRadius, fnd::Value(f)}}, undoString("Shadow Fuzziness"), c);
 }
 
 void ZDIShadow::shadowPopUpAction(kit::Object* sender) {
     auto* p = dynamic_cast<kit::PopUpButton*>(sender);
     const long tag = selectedTag(p);
     if (tag < 0 || tag >= NumberOfLevels) return;
-    applyBlock(
-        [&](Graphic& g, std::size_t, bool&) {
-            // Only shapes have an outline to put a shadow inside.
-            if (tag == ShadowStyleElement::InsideLevel && !g.isShapedGraphic()) return;
-            // A level turns the shadow on (level 0 off), so the pop-up shows what is drawn.
-            g.setShadowStyle(shadowToChange(g)->styleWithShadowType(int(tag))->styleWithDraws(tag > 0), g.undoManager());
-        },
-        undoString("Shadow Level"), p);
+    // Only shapes have an outline to put a shadow inside.
+    std::vector<std::shared_ptr<Graphic>> graphics = editableGraphics();
+    if (tag == ShadowStyleElement::InsideLevel)
+        std::erase_if(graphics, [](const std::shared_ptr<Graphic>& g) { return !g->isShapedGraphic(); });
+    // A level turns the shadow on (level 0 off), so the pop-up shows what is drawn.
+    write(*this, graphics, {{K::ShadowType, fnd::Value(int(tag))}, {K::DrawsShadow, fnd::Value(tag > 0)}},
+          undoString("Shadow Level"), p);
 }
 
 void ZDIShadow::shadowColorWellAction(kit::Object* sender) {
     draw::Color colour;
     if (auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender)) colour = p->selectedColor();
     else return;
-    applyBlock(
-        [&](Graphic& g, std::size_t, bool&) {
-            g.setShadowStyle(shadowToChange(g)->styleWithColor(colour), g.undoManager());
-            // Choosing a colour also makes the shadow drawn (graphics without shadows keep none).
-            if (auto now = g.shadowStyle()) g.setShadowStyle(now->styleWithDraws(true), g.undoManager());
-        },
-        undoString("Shadow Color"), asControl(sender));
+    // Choosing a colour also makes the shadow drawn.
+    write(*this, {{K::ShadowColor, ZDPropertyValues::colorValue(colour)}, {K::DrawsShadow, fnd::Value(true)}},
+          undoString("Shadow Color"), asControl(sender));
 }

@@ -23,11 +23,13 @@
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Stepper.h"
+#include "kit/SystemColors.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 
 using namespace ZDStylePanes;
 namespace C = ZDStylePaneConstants;
+namespace K = ZDPropertyKey;
 
 ZDIStroke::ZDIStroke(const fnd::Value& d) : ZDIPlastic(d) {}
 ZDIStroke::~ZDIStroke() = default;
@@ -106,12 +108,14 @@ void ZDIStroke::awakeFromNib() {
         lineWidthTextField->allowZero(true);
     }
     if (linePatternPopUpButton) {
+        // The dash pictures show at their own 50 x 12 points, not squeezed into an icon square.
+        linePatternPopUpButton->setImageSize({50, 12});
         linePatternPopUpButton->removeAllItems();
         for (int i = 0; i < StrokeStyleElement::numberOfLinePatterns(); ++i) {
             const std::string title(1, char('a' + i));
             linePatternPopUpButton->addItemWithTitle(title);
             const std::string name = "ZDStrokeDash-" + title;
-            if (!kit::ImageRegistry::shared().render(name, {50, 12}, 1.0)) {
+            if (!kit::ImageRegistry::shared().imageNamed(name)) {
                 auto image = kit::Image::fromDrawing(name, {50, 12}, [i](draw::Context& ctx, const draw::Rect&) {
                     draw::BezierPath path;
                     path.moveTo({0, 5.5});
@@ -123,9 +127,10 @@ void ZDIStroke::awakeFromNib() {
                 image->setTemplate(true);
                 kit::ImageRegistry::shared().registerImage(image);
             }
-            if (kit::MenuItem* item = linePatternPopUpButton->lastItem())
-                item->setImage(kit::ImageRegistry::shared().render(name, {50, 12}, 2.0));
         }
+        showPatternImages();
+        appearanceObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+            kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { showPatternImages(); });
     }
     updateStrokeWidthScale();
     preferenceObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
@@ -148,11 +153,19 @@ void ZDIStroke::updateStrokeWidthScale() {
     lineWidthTextField->setScale(points);
 }
 
-bool ZDIStroke::skipIfNotEnabled() const {
-    for (const auto& g : editableGraphics())
-        if (g->strokeStyle()) return false;
-    return true;
+void ZDIStroke::showPatternImages() {
+    if (!linePatternPopUpButton) return;
+    kit::Image::RenderOptions options;
+    options.size = {50, 12};
+    options.scale = 2.0;
+    // Tinted: the pictures are cached per colour, so light and dark each get their own.
+    options.tint = draw::Color::controlTextColor();
+    for (std::size_t i = 0; i < linePatternPopUpButton->numberOfItems(); ++i)
+        if (kit::MenuItem* item = linePatternPopUpButton->itemAtIndex(long(i)))
+            item->setImage(kit::ImageRegistry::shared().render("ZDStrokeDash-" + item->title(), options));
 }
+
+bool ZDIStroke::skipIfNotEnabled() const { return !read(editableGraphics(), K::StrokeType).isApplicable(); }
 
 void ZDIStroke::setPlasticHidden(bool hidden) {
     ZDIPlastic::setPlasticHidden(hidden);
@@ -166,8 +179,8 @@ bool ZDIStroke::plasticShown() const { return plasticCurveButton && !plasticCurv
 // ---- display
 
 void ZDIStroke::update() {
-    OwnedStyles<StrokeStyleElement> strokes;
-    for (const auto& g : inspectedGraphics()) addStrokeStyles(*g, strokes);
+    const auto& graphics = inspectedGraphics();
+    const ZDPropertyValue type = read(graphics, K::StrokeType);
     auto enable = [](kit::Control* c, bool on) {
         if (c) c->setEnabled(on);
     };
@@ -176,7 +189,7 @@ void ZDIStroke::update() {
         for (int i = 0; i < s->segmentCount(); ++i) s->setSelected(false, i);
     };
 
-    if (strokes.empty()) {
+    if (!type.isApplicable()) {
         if (strokeThicknessImage) strokeThicknessImage->setHidden(false);
         if (gapColorPopUp) {
             gapColorPopUp->setEnabled(false);
@@ -207,25 +220,25 @@ void ZDIStroke::update() {
         return;
     }
 
-    const StrokeStyleElement& first = *strokes.front().first;
-    const int t1 = strokeTypeForStyle(first);
+    const int t1 = firstInt(type);
+    const bool mixedType = type.isMixed();
+    // The kinds seen, and where the strokes' owners are, graphic by graphic.
     bool seen[7] = {};
-    bool mixedType = false, mixedWidth = false, mixedPattern = false, mixedJoin = false, mixedCap = false;
     bool artboard = true, shaped = false;
-    for (std::size_t i = 0; i < strokes.size(); ++i) {
-        const auto& [e, owner] = strokes[i];
-        const int t = strokeTypeForStyle(*e);
+    for (const auto& g : leafGraphics(graphics)) {
+        const ZDPropertyValue kind = valueForKey(*g, K::StrokeType);
+        if (!kind.isApplicable()) continue;
+        const int t = firstInt(kind);
         if (t >= 0 && t < 7) seen[t] = true;
-        const ZDLayer* layer = owner->layer();
+        const ZDLayer* layer = g->layer();
         if (!(layer && layer->isArtboardLayer())) artboard = false;
-        shaped |= owner->isShapedGraphic();
-        if (i == 0) continue;
-        mixedType |= t != t1;
-        mixedWidth |= !(e->lineWidth() == first.lineWidth());
-        mixedPattern |= e->linePattern() != first.linePattern();
-        mixedJoin |= e->lineJoin() != first.lineJoin();
-        mixedCap |= e->lineCap() != first.lineCap();
+        shaped |= g->isShapedGraphic();
     }
+    const ZDPropertyValue width = read(graphics, K::StrokeWidth), pattern = read(graphics, K::StrokePattern),
+                          join = read(graphics, K::LineJoin), cap = read(graphics, K::LineCap);
+    const double firstWidth = firstReal(width);
+    const bool mixedWidth = width.isMixed(), mixedPattern = pattern.isMixed(), mixedJoin = join.isMixed(),
+               mixedCap = cap.isMixed();
 
     if (doubleLinePopUpButton) {
         doubleLinePopUpButton->setEnabled(true);
@@ -253,7 +266,7 @@ void ZDIStroke::update() {
             if (gapColorPopUp) gapColorPopUp->setHidden(false);
             if (swapColorsButton) swapColorsButton->setHidden(false);
             if (t == 2) {
-                setColorForColorPopUp(first.gapColor(), gapColorPopUp);
+                setColorForColorPopUp(firstColor(read(graphics, K::StrokeGapColor)), gapColorPopUp);
                 if (gapColorPopUp) gapColorPopUp->setToolTip(toolTip("Gap color"));
                 if (swapColorsButton) swapColorsButton->setToolTip(toolTip("Swap stroke and gap colors"));
             }
@@ -266,8 +279,8 @@ void ZDIStroke::update() {
         }
         setPlasticHidden(t != 4);
         if (t == 4) {
-            setColorForColorPopUp(first.plasticHighlightColor(), gapColorPopUp);
-            updatePlastic(strokes);
+            setColorForColorPopUp(firstColor(read(graphics, K::StrokePlasticHighlightColor)), gapColorPopUp);
+            updateStrokePlastic(graphics);
             if (gapColorPopUp) gapColorPopUp->setToolTip(toolTip("Highlight color"));
             if (swapColorsButton) swapColorsButton->setToolTip(toolTip("Swap stroke and highlight colors"));
         }
@@ -282,30 +295,30 @@ void ZDIStroke::update() {
         enable(lineWidthTitleButton, true);
         if (lineWidthStepper) {
             lineWidthStepper->setEnabled(true);
-            lineWidthStepper->setDoubleValue(stepperValueForWidth(first.lineWidth(), stepperIncrement()));
+            lineWidthStepper->setDoubleValue(stepperValueForWidth(firstWidth, stepperIncrement()));
         }
         if (lineWidthTextField && !lineWidthTextField->hasUncommittedEdits()) {
             if (mixedWidth) lineWidthTextField->setStringValue("--");
-            else lineWidthTextField->setDoubleValue(first.lineWidth());
+            else lineWidthTextField->setDoubleValue(firstWidth);
         }
         if (linePatternPopUpButton) {
             linePatternPopUpButton->setEnabled(true);
             if (mixedPattern) showEmptyTitle(linePatternPopUpButton);
-            else linePatternPopUpButton->selectItemAtIndex(first.linePattern());
+            else linePatternPopUpButton->selectItemAtIndex(firstInt(pattern));
         }
         if (lineJointSegmentedControl) {
             lineJointSegmentedControl->setEnabled(true);
             if (mixedJoin) deselectAll(lineJointSegmentedControl);
-            else lineJointSegmentedControl->selectSegmentWithTag(long(first.lineJoin()));
+            else lineJointSegmentedControl->selectSegmentWithTag(firstInt(join));
         }
         if (lineCapSegmentedControl) {
             lineCapSegmentedControl->setEnabled(true);
             if (mixedCap) deselectAll(lineCapSegmentedControl);
-            else lineCapSegmentedControl->selectSegmentWithTag(long(first.lineCap()));
+            else lineCapSegmentedControl->selectSegmentWithTag(firstInt(cap));
         }
         enable(lineColorPopUp, true);
         if (gapColorPopUp && !gapColorPopUp->isHidden()) gapColorPopUp->setEnabled(true);
-        setColorForColorPopUp(first.color(), lineColorPopUp);
+        setColorForColorPopUp(firstColor(read(graphics, K::StrokeColor)), lineColorPopUp);
     } else {
         if (lineWidthTextField) {
             lineWidthTextField->setStringValue("");
@@ -343,35 +356,41 @@ void ZDIStroke::applyStroke(
 void ZDIStroke::lineColorWellAction(kit::Object* sender) {
     auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
     if (!p) return;
-    const draw::Color c = p->selectedColor();
-    applyStroke([&](const StrokeStyleElement& s) { return s.styleWithColor(c); }, "Set Stroke Color", p);
+    write(*this, {{K::StrokeColor, ZDPropertyValues::colorValue(p->selectedColor())}}, undoString("Set Stroke Color"), p);
 }
 
 void ZDIStroke::gapColorWellAction(kit::Object* sender) {
     auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
     if (!p) return;
+    // The gap colour of strokes with a gap, or the highlight of plastic strokes.
     const bool plastic = plasticShown();
-    applyStroke(
-        [&](const StrokeStyleElement& s) -> std::shared_ptr<const StrokeStyleElement> {
-            if (!plastic) return s.gapWidth() > 0 ? s.styleWithGapColor(p->selectedColor()) : nullptr;
-            return s.plastic() ? s.styleWithPlasticHighlightColor(p->selectedColor()) : nullptr;
+    const fnd::Value colour = ZDPropertyValues::colorValue(p->selectedColor());
+    writeEach(
+        *this, plastic ? K::StrokePlasticHighlightColor : K::StrokeGapColor,
+        [&](const Graphic& g, const ZDPropertyValue&) {
+            const bool takes = plastic ? firstBool(valueForKey(g, K::StrokePlastic))
+                                       : firstReal(valueForKey(g, K::StrokeGapWidth)) > 0;
+            return takes ? colour : fnd::Value();
         },
-        "Set Color", p);
+        undoString("Set Color"), p);
 }
 
 void ZDIStroke::lineWidthStepperAction(kit::Object* sender) {
     auto* c = ZDStylePanes::asControl(sender);
     const bool up = c && c->tag() > 0;
     const double i = stepperIncrement();
-    applyStroke([&](const StrokeStyleElement& s) { return s.styleWithLineWidth(steppedWidth(s.lineWidth(), i, up)); },
-                "Set Line Width", lineWidthTextField);
+    // Each width steps from its own.
+    writeEach(
+        *this, K::StrokeWidth,
+        [&](const Graphic&, const ZDPropertyValue& current) { return fnd::Value(steppedWidth(firstReal(current), i, up)); },
+        undoString("Set Line Width"), lineWidthTextField);
 }
 
 void ZDIStroke::lineWidthSliderAction(kit::Object* sender) {
     auto* c = ZDStylePanes::asControl(sender);
     if (!c) return;
     const double w = widthForStepperValue(c->doubleValue(), stepperIncrement());
-    applyStroke([w](const StrokeStyleElement& s) { return s.styleWithLineWidth(w); }, "Set Line Width", c);
+    write(*this, {{K::StrokeWidth, fnd::Value(w)}}, undoString("Set Line Width"), c);
     if (lineWidthTextField) lineWidthTextField->setDoubleValue(w);
 }
 
@@ -392,54 +411,43 @@ void ZDIStroke::lineWidthFormCellAction(kit::Object* sender) {
         w = 0;
         runUpdate();
     }
-    applyStroke([w](const StrokeStyleElement& s) { return s.styleWithLineWidth(w); }, "Set Line Width", field);
+    write(*this, {{K::StrokeWidth, fnd::Value(w)}}, undoString("Set Line Width"), field);
 }
 
 void ZDIStroke::lineWidthButtonsAction(kit::Object* sender) {
     auto* c = ZDStylePanes::asControl(sender);
     if (!c) return;
-    const double w = std::pow(2.0, double(c->tag()));
-    applyStroke([w](const StrokeStyleElement& s) { return s.styleWithLineWidth(w); }, "Set Line Width", c);
+    write(*this, {{K::StrokeWidth, fnd::Value(std::pow(2.0, double(c->tag())))}}, undoString("Set Line Width"), c);
 }
 
 void ZDIStroke::linePatternPopUpButtonAction(kit::Object* sender) {
     auto* p = dynamic_cast<kit::PopUpButton*>(sender);
     if (!p || p->indexOfSelectedItem() < 0) return;
-    const int pattern = int(p->indexOfSelectedItem());
-    applyStroke([pattern](const StrokeStyleElement& s) { return s.styleWithLinePattern(pattern); },
-                "Set Line Dash Pattern", p);
+    write(*this, {{K::StrokePattern, fnd::Value(int(p->indexOfSelectedItem()))}}, undoString("Set Line Dash Pattern"), p);
 }
 
 void ZDIStroke::lineJointSegmentedConrolAction(kit::Object* sender) {
     auto* s = dynamic_cast<kit::SegmentedControl*>(sender);
     if (!s || s->selectedSegment() < 0 || s->selectedSegment() > 2) return;
-    const auto join = draw::LineJoinStyle(s->selectedSegment());
-    applyStroke([join](const StrokeStyleElement& e) { return e.styleWithLineJoin(join); }, "Set Stroke Corner Style",
-                s);
+    write(*this, {{K::LineJoin, fnd::Value(int(s->selectedSegment()))}}, undoString("Set Stroke Corner Style"), s);
 }
 
 void ZDIStroke::lineCapSegmentedControlAction(kit::Object* sender) {
     auto* s = dynamic_cast<kit::SegmentedControl*>(sender);
     if (!s || s->selectedSegment() < 0 || s->selectedSegment() > 2) return;
-    const auto cap = draw::LineCapStyle(s->selectedSegment());
-    applyStroke([cap](const StrokeStyleElement& e) { return e.styleWithLineCap(cap); }, "Set Stroke End Style", s);
+    write(*this, {{K::LineCap, fnd::Value(int(s->selectedSegment()))}}, undoString("Set Stroke End Style"), s);
 }
 
 void ZDIStroke::doubleLinePopUpAction(kit::Object* sender) {
     auto* p = dynamic_cast<kit::PopUpButton*>(sender);
     const long tag = selectedTag(p);
-    if (tag < 0) return;
-    applyBlock(
-        [&](Graphic& g, std::size_t, bool&) {
-            auto s = g.strokeStyle();
-            if (!s) return;
-            // Inside and outside strokes need a closed outline: lines keep theirs.
-            if (tag > 6 || (tag >= StrokeStyleElement::KindInside && g.isLineGraphic())) return;
-            g.setStrokeStyle(s->styleWithStrokeType(int(tag)), g.undoManager());
-        },
-        undoString("Stroke"), p);
+    if (tag < 0 || tag > 6) return;
+    // Inside and outside strokes need a closed outline: lines keep theirs (the key refuses them).
+    write(*this, {{K::StrokeType, fnd::Value(int(tag))}}, undoString("Stroke"), p);
 }
 
+// Swapping exchanges the colours' storages (patterns and named colours
+// included), which no single key holds: a command on the elements.
 void ZDIStroke::swapColorsAction(kit::Object* sender) {
     const bool plastic = plasticShown();
     applyStroke(

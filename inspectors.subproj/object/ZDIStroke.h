@@ -83,7 +83,10 @@ private:
     void applyStroke(const std::function<std::shared_ptr<const StrokeStyleElement>(const StrokeStyleElement&)>& change,
                      const std::string& undoKey, kit::Control* control);
     bool plasticShown() const;
+    // Gives the pattern items their pictures in the current control text colour.
+    void showPatternImages();
 
     bool loadedPopUp_ = false;
     fnd::ObserverToken preferenceObserver_;
+    fnd::ObserverToken appearanceObserver_;
 };

@@ -17,6 +17,7 @@
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
@@ -208,6 +209,17 @@ void ZDIImagePlacement::update() {
     std::shared_ptr<ImageReference> ref1;
     bool mixedSizing = false, mixedX = false, mixedY = false, mixedOffset = false, differentSizes = false;
     auto differs = [](double a, double b) { return std::isnan(a) || std::isnan(b) || a != b; };
+    // Sizing, offset and opacity by key: the first image's, and whether they differ.
+    {
+        const ZDPropertyValue sizing = ZDStylePanes::read(inspected, ZDPropertyKey::ImageSizing);
+        const ZDPropertyValue offset = ZDStylePanes::read(inspected, ZDPropertyKey::ImageOffset);
+        s1 = ZDStylePanes::firstInt(sizing, ImageFill::Stretch);
+        mixedSizing = sizing.isMixed();
+        offset1 = ZDStylePanes::firstPoint(offset);
+        mixedOffset = offset.isMixed();
+        opacity1 = ZDStylePanes::firstReal(ZDStylePanes::read(inspected, ZDPropertyKey::ImageOpacity), 1);
+    }
+    bool first = true;
     for (std::size_t i = 0; i < n; ++i) {
         const auto fill = inspected[i]->imageFill();
         const draw::Size shape = inspected[i]->geometricBounds().size;
@@ -216,15 +228,14 @@ void ZDIImagePlacement::update() {
         const draw::Size sc = fill->computedScalePair();
         const draw::Size natural = fill->imageReference() ? fill->imageReference()->size() : draw::Size{};
         const draw::Size visible{natural.width * sc.width, natural.height * sc.height};
-        if (i == 0) {
-            s1 = fill->imageSizing(), scale1 = sc, offset1 = fill->imageOffset(), opacity1 = fill->imageOpacity();
-            ref1 = fill->imageReference(), shape1 = shape, visible1 = visible;
+        // The first graphic that shows an image gives the values shown.
+        if (first) {
+            scale1 = sc, ref1 = fill->imageReference(), shape1 = shape, visible1 = visible;
+            first = false;
             continue;
         }
-        mixedSizing = mixedSizing || fill->imageSizing() != s1;
         mixedX = mixedX || differs(sc.width, scale1.width);
         mixedY = mixedY || differs(sc.height, scale1.height);
-        mixedOffset = mixedOffset || !(fill->imageOffset() == offset1);
         differentSizes = differentSizes || std::abs(shape.width - shape1.width) >= Tolerance ||
                          std::abs(shape.height - shape1.height) >= Tolerance ||
                          std::abs(visible.width - visible1.width) >= Tolerance ||
@@ -308,10 +319,8 @@ void ZDIImagePlacement::imageSizingMatrixAction(kit::Object* sender) {
     const int segment = m->selectedSegment();
     if (segment == StretchSegment)
         if (GraphicView* v = canvasViewOf(containingInspector()); v && v->cropEditingGraphic()) v->endCropEditing(nullptr);
-    const int sizing = sizingForSegment(segment);
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        if (auto* s = dynamic_cast<SolidGraphic*>(&g)) s->setImageSizing(sizing, g.undoManager());
-    }, undoString("Image Drawing Change"), m);
+    ZDStylePanes::write(*this, {{ZDPropertyKey::ImageSizing, fnd::Value(sizingForSegment(segment))}},
+                        undoString("Image Drawing Change"), m);
 }
 
 void ZDIImagePlacement::imageOpacityAction(kit::Object* sender) {
@@ -320,13 +329,15 @@ void ZDIImagePlacement::imageOpacityAction(kit::Object* sender) {
     if (auto* f = dynamic_cast<ZDTextField*>(sender); f && f->isInspectingMultipleValues()) return;
     const bool step = c == transparentButton || c == opaqueButton;
     const double typed = c->doubleValue() * PercentFactor;
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        auto* s = dynamic_cast<SolidGraphic*>(&g);
-        if (!s || !s->imageFill()) return;
-        double v = typed;
-        if (step) v = s->imageFill()->imageOpacity() + (c->tag() > 0 ? 1 : -1) * 100 * Tolerance;
-        s->setImageOpacity(std::clamp(v, 0.0, 1.0), g.undoManager());
-    }, undoString("Opacity"), c);
+    // A step moves each image's opacity from its own.
+    ZDStylePanes::writeEach(
+        *this, ZDPropertyKey::ImageOpacity,
+        [&](const Graphic&, const ZDPropertyValue& current) {
+            double v = typed;
+            if (step) v = ZDStylePanes::firstReal(current) + (c->tag() > 0 ? 1 : -1) * 100 * Tolerance;
+            return fnd::Value(std::clamp(v, 0.0, 1.0));
+        },
+        undoString("Opacity"), c);
     update();
 }
 
@@ -350,9 +361,8 @@ void ZDIImagePlacement::imageScaleAction(kit::Object* sender) {
 }
 
 void ZDIImagePlacement::setImageOffset(draw::Point offset, kit::Control* control) {
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        if (auto* s = dynamic_cast<SolidGraphic*>(&g)) s->setImageOffset(offset, g.undoManager());
-    }, undoString("Image Offset"), control);
+    ZDStylePanes::write(*this, {{ZDPropertyKey::ImageOffset, ZDPropertyValues::pointValue(offset)}},
+                        undoString("Image Offset"), control);
 }
 
 void ZDIImagePlacement::stretchToFit(kit::Object* sender) {

@@ -270,8 +270,8 @@ std::unique_ptr<kit::View> strokeBody(ZDDisclosableInspector& owner, bool ruler)
                                      {"Plastic", 4},
                                      {"Inside", 5},
                                      {"Outside", 6}}));
-    p.lineColorPopUp = colorPopUp(b, {ruler ? 128.0 : 138.0, y, 56, 24}, &p, "lineColorWellAction:");
-    p.gapColorPopUp = colorPopUp(b, {ruler ? 188.0 : 198.0, y, 56, 24}, &p, "gapColorWellAction:");
+    p.lineColorPopUp = colorPopUp(b, {ruler ? 128.0 : 138.0, y, 44, 24}, &p, "lineColorWellAction:");
+    p.gapColorPopUp = colorPopUp(b, {ruler ? 188.0 : 198.0, y, 44, 24}, &p, "gapColorWellAction:");
     p.swapColorsButton = button(b, {ruler ? 248.0 : 258.0, y, 30, 24}, "\u21c4", 0, &p, "swapColorsAction:");
     if (ruler) {
         p.lineWidthTextField = connect(b->addSubview(std::make_unique<UnitTextField>(draw::Rect{282, y, 44, 24})), &p,
@@ -331,7 +331,7 @@ std::unique_ptr<kit::View> shadowBody(ZDDisclosableInspector& owner, bool ruler)
     const double y = ruler ? 2 : 8;
     p.shadowPopUpButton = marked(popUp(b, {ruler ? 4.0 : 10.0, y, 120, 24}, &p, "shadowPopUpAction:",
                                        {{"No Shadow", 0}, {"Beneath Graphic", 1}, {"Beneath Layer", 2}, {"Inside Shape", 3}}));
-    p.shadowColorPopUp = colorPopUp(b, {ruler ? 128.0 : 138.0, y, 56, 24}, &p, "shadowColorWellAction:");
+    p.shadowColorPopUp = colorPopUp(b, {ruler ? 128.0 : 138.0, y, 44, 24}, &p, "shadowColorWellAction:");
     if (ruler) return body;
     p.shadowVectorView = b->addSubview(std::make_unique<ZDShadowVectorView>(draw::Rect{10, 40, 72, 72}));
     p.xLabelButton = button(b, {92, 42, 20, 22}, "X", 0, nullptr, nullptr);

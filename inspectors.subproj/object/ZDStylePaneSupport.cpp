@@ -1,7 +1,10 @@
 #include "inspectors.subproj/object/ZDStylePaneSupport.h"
 
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "foundation/Strings.h"
+#include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/object/ZDStylePaneConstants.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
@@ -66,5 +69,81 @@ std::string paneTitle(const fnd::Value& configuration, const std::string& name) 
 kit::Control* asControl(kit::Object* sender) { return dynamic_cast<kit::Control*>(sender); }
 
 bool isMixedOrEmpty(const std::string& text) { return text.empty() || text == "--"; }
+
+ZDPropertyValue read(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string_view key) {
+    return valueForKey(graphics, key);
+}
+
+double firstReal(const ZDPropertyValue& v, double fallback) {
+    ZDPropertyValues::realFrom(v.first, fallback);
+    return fallback;
+}
+
+int firstInt(const ZDPropertyValue& v, int fallback) {
+    ZDPropertyValues::intFrom(v.first, fallback);
+    return fallback;
+}
+
+bool firstBool(const ZDPropertyValue& v, bool fallback) {
+    ZDPropertyValues::boolFrom(v.first, fallback);
+    return fallback;
+}
+
+std::optional<draw::Color> firstColor(const ZDPropertyValue& v) {
+    draw::Color c;
+    if (!ZDPropertyValues::colorFrom(v.first, c)) return std::nullopt;
+    return c;
+}
+
+draw::Point firstPoint(const ZDPropertyValue& v, draw::Point fallback) {
+    ZDPropertyValues::pointFrom(v.first, fallback);
+    return fallback;
+}
+
+bool write(ZDDisclosableInspector& pane, const std::vector<std::shared_ptr<Graphic>>& graphics,
+           const KeyValues& values, const std::string& undoName, kit::Control* control) {
+    std::size_t count = 0;
+    // The block runs once: the layer writes all the graphics with one notice per key.
+    pane.applyBlock(
+        [&](Graphic& g, std::size_t, bool& stop) {
+            for (const auto& [key, value] : values) count += setValueForKey(graphics, value, key, g.undoManager(), {});
+            stop = true;
+        },
+        graphics, undoName, control);
+    return count > 0;
+}
+
+bool write(ZDDisclosableInspector& pane, const KeyValues& values, const std::string& undoName, kit::Control* control) {
+    return write(pane, pane.editableGraphics(), values, undoName, control);
+}
+
+static void addLeaves(const std::shared_ptr<Graphic>& g, std::vector<std::shared_ptr<Graphic>>& out) {
+    if (!g->isGroup()) {
+        out.push_back(g);
+        return;
+    }
+    for (const auto& m : static_cast<const Group&>(*g).graphics()) addLeaves(m, out);
+}
+
+std::vector<std::shared_ptr<Graphic>> leafGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    out.reserve(graphics.size());
+    for (const auto& g : graphics) addLeaves(g, out);
+    return out;
+}
+
+bool writeEach(ZDDisclosableInspector& pane, std::string_view key, const ValueChange& change,
+               const std::string& undoName, kit::Control* control) {
+    std::size_t count = 0;
+    pane.applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            const ZDPropertyValue current = valueForKey(g, key);
+            if (!current.isApplicable()) return;
+            const fnd::Value v = change(g, current);
+            if (!v.isNull() && setValueForKey(g, v, key, g.undoManager())) ++count;
+        },
+        leafGraphics(pane.editableGraphics()), undoName, control);
+    return count > 0;
+}
 
 }  // namespace ZDStylePanes

@@ -4,14 +4,21 @@
 // item states of a pop-up over a set of seen codes, tool tips and the
 // undo-name keys.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "DravelShapes/ZDPropertyTable.h"
 
 #include "draw/Color.h"
 #include "foundation/Value.h"
 
+class Graphic;
+class ZDDisclosableInspector;
 class ZUIColorWellPopUpButton;
 namespace kit {
 class PopUpButton;
@@ -43,5 +50,31 @@ std::string paneTitle(const fnd::Value& configuration, const std::string& name);
 kit::Control* asControl(kit::Object* sender);
 // Whether a field shows the mixed-values text or nothing.
 bool isMixedOrEmpty(const std::string& text);
+
+// ---- reading and writing through the property layer
+// A key over the graphics: common, mixed (with the first graphic's value) or not applicable.
+ZDPropertyValue read(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string_view key);
+// The typed first value of a read (the fallback when not applicable or of another kind).
+double firstReal(const ZDPropertyValue& v, double fallback = 0);
+int firstInt(const ZDPropertyValue& v, int fallback = 0);
+bool firstBool(const ZDPropertyValue& v, bool fallback = false);
+std::optional<draw::Color> firstColor(const ZDPropertyValue& v);
+draw::Point firstPoint(const ZDPropertyValue& v, draw::Point fallback = {0, 0});
+
+using KeyValues = std::vector<std::pair<std::string_view, fnd::Value>>;
+// Sets each key in turn on the graphics that have it, as the pane's one step
+// named undoName (focus and naming as the pane's applyBlock). Answers whether
+// anything was set.
+bool write(ZDDisclosableInspector& pane, const std::vector<std::shared_ptr<Graphic>>& graphics,
+           const KeyValues& values, const std::string& undoName, kit::Control* control);
+// On the pane's editable graphics.
+bool write(ZDDisclosableInspector& pane, const KeyValues& values, const std::string& undoName, kit::Control* control);
+// The graphics with every group replaced by its members (at any depth), in order.
+std::vector<std::shared_ptr<Graphic>> leafGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+// A value worked out from each graphic's own one: `change` answers the new
+// value (null: leave that graphic). Over the members of groups, as one step.
+using ValueChange = std::function<fnd::Value(const Graphic& graphic, const ZDPropertyValue& current)>;
+bool writeEach(ZDDisclosableInspector& pane, std::string_view key, const ValueChange& change,
+               const std::string& undoName, kit::Control* control);
 
 }  // namespace ZDStylePanes

@@ -10,9 +10,11 @@
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/object/ZDImagePlacementInspector.h"
 #include "inspectors.subproj/object/ZDTypeInspectors.h"
+#include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "kit/Button.h"
 #include "kit/ComboBox.h"
+#include "kit/Image.h"
 #include "kit/ImageRegistry.h"
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
@@ -64,19 +66,59 @@ kit::SegmentedControl* segments(kit::View& body, const draw::Rect& r, std::initi
     return add(body, std::move(s));
 }
 
-// Segments that show pictures, their names as tool tips.
-kit::SegmentedControl* pictureSegments(kit::View& body, const draw::Rect& r,
-                                       std::initializer_list<std::pair<const char*, const char*>> pictures) {
-    auto s = std::make_unique<kit::SegmentedControl>(r, int(pictures.size()));
+// Segments that show pictures (setTextSegmentPictures), their names as tool tips.
+kit::SegmentedControl* pictureSegments(kit::View& body, const draw::Rect& r, std::initializer_list<const char*> tips) {
+    auto s = std::make_unique<kit::SegmentedControl>(r, int(tips.size()));
     int i = 0;
-    for (const auto& [image, tip] : pictures) {
-        if (auto picture = kit::ImageRegistry::shared().render(image, {16, 16}, 2.0)) s->setImage(picture, i);
-        else s->setLabel(L(tip), i);
+    for (const char* tip : tips) {
         s->setToolTip(L(tip), i);
         s->setTag(i, i);
         ++i;
     }
     return add(body, std::move(s));
+}
+
+constexpr draw::Size PictureSize{16, 16};
+
+// Four lines of text, 12 or 8 points long, set as the alignment sets them (3: justified).
+void drawAlignment(draw::Context& c, int alignment) {
+    for (int line = 0; line < 4; ++line) {
+        const bool lastOrShort = alignment == 3 ? line == 3 : line % 2 == 1;
+        const double length = lastOrShort ? 8 : 12;
+        double x = 2;
+        if (alignment == 1) x = 2 + (12 - length) / 2;
+        if (alignment == 2) x = 14 - length;
+        c.fillRect({x, 12.0 - line * 3.0, length, 1}, draw::Color::controlTextColor());
+    }
+}
+
+// A frame with two lines of text at its top (0), middle (1) or bottom (2).
+void drawPlacement(draw::Context& c, int placement) {
+    draw::BezierPath frame = draw::BezierPath::rect({2.5, 2.5, 11, 11});
+    frame.setLineWidth(1);
+    c.stroke(frame, draw::Color::controlTextColor());
+    const double top = placement == 0 ? 10 : placement == 1 ? 8.5 : 7;
+    for (int line = 0; line < 2; ++line) c.fillRect({5, top - line * 2.5, 6, 1}, draw::Color::controlTextColor());
+}
+
+std::string pictureName(bool alignment, int i) { return (alignment ? "ZDTextAlignment-" : "ZDTextPlacement-") + std::to_string(i); }
+
+void registerSegmentPictures() {
+    auto& registry = kit::ImageRegistry::shared();
+    for (int i = 0; i < 4; ++i) {
+        if (registry.imageNamed(pictureName(true, i))) continue;
+        auto image = kit::Image::fromDrawing(pictureName(true, i), PictureSize,
+                                             [i](draw::Context& c, const draw::Rect&) { drawAlignment(c, i); });
+        image->setTemplate(true);
+        registry.registerImage(image);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (registry.imageNamed(pictureName(false, i))) continue;
+        auto image = kit::Image::fromDrawing(pictureName(false, i), PictureSize,
+                                             [i](draw::Context& c, const draw::Rect&) { drawPlacement(c, i); });
+        image->setTemplate(true);
+        registry.registerImage(image);
+    }
 }
 
 std::unique_ptr<kit::View> fontBody(ZDDisclosableInspector& owner, bool ruler) {
@@ -148,15 +190,10 @@ std::unique_ptr<kit::View> textBody(ZDDisclosableInspector& owner, bool ruler) {
     if (ruler) rows.top = 4;
     const double y0 = rows.y(0);
     pane->textAlignmentMatrix = pictureSegments(*body, ruler ? draw::Rect{8, y0, 140, 22} : draw::Rect{8, y0, 150, 22},
-                                                {{"Text_MiddleLeft", "Align Left"},
-                                                 {"Text_MiddleMiddle", "Center"},
-                                                 {"Text_MiddleRight", "Align Right"},
-                                                 {"Text_AutoFull", "Justify"}});
+                                                {"Align Left", "Center", "Align Right", "Justify"});
     wire(pane->textAlignmentMatrix, pane, "setTextAlignmentAction:");
     pane->textPlacementMatrix = pictureSegments(*body, ruler ? draw::Rect{152, y0, 110, 22} : draw::Rect{176, y0, 112, 22},
-                                                {{"Text_TopMiddle", "Top"},
-                                                 {"Text_MiddleMiddle", "Middle"},
-                                                 {"Text_BottomMiddle", "Bottom"}});
+                                                {"Top", "Middle", "Bottom"});
     wire(pane->textPlacementMatrix, pane, "setTextPlacementAction:");
     const double y1 = ruler ? y0 : rows.y(1);
     pane->textFlowMatrix = segments(*body, ruler ? draw::Rect{266, y0, 150, 22} : draw::Rect{8, y1, 200, 22},
@@ -294,6 +331,21 @@ std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
 }
 
 }  // namespace
+
+void setTextSegmentPictures(kit::SegmentedControl* alignment, kit::SegmentedControl* placement) {
+    registerSegmentPictures();
+    kit::Image::RenderOptions options;
+    options.size = PictureSize;
+    options.scale = 2.0;
+    // Tinted, so each appearance's ink has its own cached rendering.
+    options.tint = draw::Color::controlTextColor();
+    for (auto [control, isAlignment] : {std::pair{alignment, true}, std::pair{placement, false}}) {
+        if (!control) continue;
+        for (int i = 0; i < control->segmentCount(); ++i)
+            if (auto picture = kit::ImageRegistry::shared().render(pictureName(isAlignment, i), options))
+                control->setImage(picture, i);
+    }
+}
 
 void ZDTypeTextSeparator::drawRect(const draw::Rect&, draw::Context& context) {
     const draw::Rect b = bounds();

@@ -22,16 +22,31 @@
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/object/ZDImagePlacementInspector.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/ComboBox.h"
 #include "kit/FontManager.h"
 #include "kit/Menu.h"
 #include "kit/SegmentedControl.h"
+#include "kit/SystemColors.h"
 #include "kit/Slider.h"
 #include "kit/Window.h"
 
+namespace K = ZDPropertyKey;
+using ZDStylePanes::firstBool;
+using ZDStylePanes::firstInt;
+using ZDStylePanes::firstPoint;
+using ZDStylePanes::firstReal;
+
 namespace {
+
+// A graphic's text scale factor, read by key.
+draw::Size textScaleOf(const Graphic& g) {
+    draw::Size s{1, 1};
+    ZDPropertyValues::sizeFrom(valueForKey(g, K::TextScaleFactor).first, s);
+    return s;
+}
 
 GraphTextView* canvasTextEditor() {
     kit::Window* main = kit::Application::shared().mainWindow();
@@ -548,6 +563,9 @@ const kit::ActionTable& ZDITypeText::actionTable() const {
 void ZDITypeText::awakeFromNib() {
     alignmentObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         ZDAlignmentDidChangeNotification, nullptr, [this](const fnd::Notification&) { updateAlignment(); });
+    showSegmentPictures();
+    appearanceObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { showSegmentPictures(); });
     if (horizontalPaddingTextField) horizontalPaddingTextField->setMinimumValue(0);
     if (verticalPaddingTextField) verticalPaddingTextField->setMinimumValue(0);
     for (ZDTextField* f : {xTextField, yTextField})
@@ -555,6 +573,8 @@ void ZDITypeText::awakeFromNib() {
     for (ZDTextField* f : {widthTextField, heightTextField})
         if (f) f->setMinimumValue(20), f->setMaximumValue(200);
 }
+
+void ZDITypeText::showSegmentPictures() { setTextSegmentPictures(textAlignmentMatrix, textPlacementMatrix); }
 
 fnd::UndoManager* ZDITypeText::undoManager() const {
     return inspectingSolidGraphics().empty() ? nullptr : inspectingSolidGraphics().front()->undoManager();
@@ -576,13 +596,13 @@ void ZDITypeText::updateFlow() {
     for (std::size_t i = 0; i < list.size(); ++i) {
         auto* s = solidOf(list[i]);
         if (!s) continue;
-        const int f = s->textFlow();
-        const bool w = s->textPositionStyle() && s->textPositionStyle()->autoWrap();
+        const int f = firstInt(valueForKey(*s, K::TextFlow));
+        const bool w = firstBool(valueForKey(*s, K::AutoWrap));
         if (i == 0) flow = f, wrap = w;
         else flowMixed = flowMixed || f != flow, wrapMixed = wrapMixed || w != wrap;
         if (!s->followsPath()) allOnPath = false;
         if (f == 3) someFlow3 = true;
-        if (!s->fitToTextIsPossible()) fitPossible = false;
+        if (!firstBool(valueForKey(*s, K::FitToTextIsPossible))) fitPossible = false;
     }
     if (!textFlowMatrix || !textWrapButton) return;
     if (list.empty() || allOnPath) {
@@ -631,8 +651,12 @@ void ZDITypeText::update() {
         auto* g = solidOf(gp);
         if (!g || g->isLocked()) continue;
         TextArea* t = g->textArea();
-        const draw::Size sc = g->textScaleFactor();
-        const draw::Point of = g->textOffsetProportionalToGraphicCenter();
+        const draw::Size sc = textScaleOf(*g);
+        const draw::Point of = firstPoint(valueForKey(*g, K::TextOffset));
+        const int place = firstInt(valueForKey(*g, K::TextPlacement));
+        const bool def = firstBool(valueForKey(*g, K::TextUseDefaultScale));
+        const double rot = firstReal(valueForKey(*g, K::TextRotation));
+        const bool rel = firstBool(valueForKey(*g, K::TextUseRelativeRotation));
         int align = g->horizontalAlignment();
         const std::optional<double> spacing = t ? t->interLineSpacing() : std::nullopt;
         if (n == 0) {
@@ -645,9 +669,9 @@ void ZDITypeText::update() {
                 align = SolidGraphic::horizontalAlignmentFromTextAlignment(
                     s.attributesAtIndex(at).paragraphStyleOrDefault().alignment);
             }
-            scale0 = sc, offset0 = of, align0 = align, place0 = g->textPositionStyle()->textPlacement();
+            scale0 = sc, offset0 = of, align0 = align, place0 = place;
             vpad0 = g->verticalPadding(), hpad0 = g->paddingAroundTextInModelPoints();
-            def0 = g->textUseDefaultScale(), rot0 = g->textRotation(), rel0 = g->textUseRelativeRotation();
+            def0 = def, rot0 = rot, rel0 = rel;
             spacing0 = spacing;
             if (!spacing) spacingMixed = true;
             allOnPath = g->followsPath().has_value();
@@ -657,12 +681,12 @@ void ZDITypeText::update() {
             mixed[2] = mixed[2] || differs(sc.width, scale0.width);
             mixed[3] = mixed[3] || differs(sc.height, scale0.height);
             alignMixed = alignMixed || align != align0;
-            placeMixed = placeMixed || g->textPositionStyle()->textPlacement() != place0;
+            placeMixed = placeMixed || place != place0;
             vpadMixed = vpadMixed || g->verticalPadding() != vpad0;
             hpadMixed = hpadMixed || g->paddingAroundTextInModelPoints() != hpad0;
-            defMixed = defMixed || g->textUseDefaultScale() != def0;
-            rotMixed = rotMixed || g->textRotation() != rot0;
-            relMixed = relMixed || g->textUseRelativeRotation() != rel0;
+            defMixed = defMixed || def != def0;
+            rotMixed = rotMixed || rot != rot0;
+            relMixed = relMixed || rel != rel0;
             if (!spacing || !spacing0 || float(*spacing) != float(*spacing0)) spacingMixed = true;
         }
         if (n > 0 && !g->followsPath()) allOnPath = false;
@@ -746,10 +770,8 @@ void ZDITypeText::setTextAlignmentAction(kit::Object* sender) {
 void ZDITypeText::setTextPlacementAction(kit::Object* sender) {
     auto* m = dynamic_cast<kit::SegmentedControl*>(sender);
     if (!m || m->selectedSegment() < 0) return update();
-    const int placement = m->selectedSegment();
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        if (auto* s = dynamic_cast<SolidGraphic*>(&g)) s->setTextPlacement(placement, g.undoManager());
-    }, inspectingSolidGraphics(), undoString("Set Text Placement"), m);
+    ZDStylePanes::write(*this, inspectingSolidGraphics(), {{K::TextPlacement, fnd::Value(m->selectedSegment())}},
+                        undoString("Set Text Placement"), m);
 }
 
 void ZDITypeText::autosizingAction(kit::Object* sender) {
@@ -761,19 +783,16 @@ void ZDITypeText::autosizingAction(kit::Object* sender) {
     }
     const int flow = FlowForSegment[segment];
     // The flow change and the resize that fitting to the text makes are one step.
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        if (auto* s = dynamic_cast<SolidGraphic*>(&g)) s->setTextFlow(flow, g.undoManager());
-    }, inspectingSolidGraphics(), undoString("Set Text Autosizing"), m);
+    ZDStylePanes::write(*this, inspectingSolidGraphics(), {{K::TextFlow, fnd::Value(flow)}},
+                        undoString("Set Text Autosizing"), m);
 }
 
 void ZDITypeText::wrapAction(kit::Object* sender) {
     auto* b = dynamic_cast<kit::Button*>(sender);
     if (!b) return;
     const bool on = b->state() != kit::ControlState::Off;
-    fnd::UndoManager* um = undoManager();
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        if (auto* s = dynamic_cast<SolidGraphic*>(&g)) s->setAutoWrap(on, um ? um : g.undoManager());
-    }, inspectingSolidGraphics(), undoString("Set Text Wrapping"), b);
+    ZDStylePanes::write(*this, inspectingSolidGraphics(), {{K::AutoWrap, fnd::Value(on)}},
+                        undoString("Set Text Wrapping"), b);
 }
 
 void ZDITypeText::horizontalPaddingAction(kit::Object* sender) {
@@ -800,17 +819,19 @@ void ZDITypeText::positionAction(kit::Object* sender, int coordinate) {
     double v = f->doubleValue() / 100.0;
     if (coordinate < 2) v = std::clamp(v, -1.0, 1.0);
     else v = std::clamp(v, double(0.2f), 2.0);
+    // One coordinate changes; each graphic keeps its others.
     applyBlock([&](Graphic& g, std::size_t, bool&) {
-        auto* s = dynamic_cast<SolidGraphic*>(&g);
-        if (!s) return;
         if (coordinate < 2) {
-            draw::Point p = s->textOffsetProportionalToGraphicCenter();
+            const ZDPropertyValue now = valueForKey(g, K::TextOffset);
+            if (!now.isApplicable()) return;
+            draw::Point p = firstPoint(now);
             (coordinate == 0 ? p.x : p.y) = v;
-            s->setTextOffsetProportionalToGraphicCenter(p, g.undoManager());
+            setValueForKey(g, ZDPropertyValues::pointValue(p), K::TextOffset, g.undoManager());
         } else {
-            draw::Size z = s->textScaleFactor();
+            if (!valueForKey(g, K::TextScaleFactor).isApplicable()) return;
+            draw::Size z = textScaleOf(g);
             (coordinate == 2 ? z.width : z.height) = v;
-            s->setTextScaleFactor(z, g.undoManager());
+            setValueForKey(g, ZDPropertyValues::sizeValue(z), K::TextScaleFactor, g.undoManager());
         }
     }, inspectingSolidGraphics(), undoString("Text Position"), f);
 }
@@ -824,9 +845,8 @@ void ZDITypeText::useDefaultsAction(kit::Object* sender) {
     auto* b = dynamic_cast<kit::Button*>(sender);
     if (!b) return;
     const bool on = b->allowsMixedState() ? false : b->state() == kit::ControlState::On;
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        if (auto* s = dynamic_cast<SolidGraphic*>(&g)) s->setTextUseDefaultTextScaleAndOffset(on, g.undoManager());
-    }, inspectingSolidGraphics(), undoString("Text Position"), b);
+    ZDStylePanes::write(*this, inspectingSolidGraphics(), {{K::TextUseDefaultScale, fnd::Value(on)}},
+                        undoString("Text Position"), b);
     update();
 }
 
@@ -846,18 +866,14 @@ void ZDITypeText::rotationAction(kit::Object* sender) {
     } else if (rotationSlider) {
         rotationSlider->setDoubleValue(v);
     }
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        if (auto* s = dynamic_cast<SolidGraphic*>(&g)) s->setTextRotation(v, g.undoManager());
-    }, inspectingSolidGraphics(), undoString("Text Rotation"), c);
+    ZDStylePanes::write(*this, inspectingSolidGraphics(), {{K::TextRotation, fnd::Value(v)}}, undoString("Text Rotation"), c);
 }
 
 void ZDITypeText::relativeAction(kit::Object*) {
     if (!relativeButton) return;
     const bool on = relativeButton->state() == kit::ControlState::On;
-    applyBlock([&](Graphic& g, std::size_t, bool&) {
-        if (auto* s = dynamic_cast<SolidGraphic*>(&g))
-            s->setTextUseRelativeRotation(on, s->model() ? s->model()->undoManager() : g.undoManager());
-    }, inspectingSolidGraphics(), undoString("Text Rotation"), nullptr);
+    ZDStylePanes::write(*this, inspectingSolidGraphics(), {{K::TextUseRelativeRotation, fnd::Value(on)}},
+                        undoString("Text Rotation"), nullptr);
 }
 
 // ---- registration -----------------------------------------------------------------------------

@@ -188,9 +188,13 @@ public:
     void rotationAction(kit::Object* sender);
     void relativeAction(kit::Object* sender);
 
+    // The alignment and placement segments' pictures, in the appearance's ink.
+    void showSegmentPictures();
+
 private:
     void positionAction(kit::Object* sender, int coordinate);
     fnd::ObserverToken alignmentObserver_;
+    fnd::ObserverToken appearanceObserver_;
 };
 
 // Registers the nib factories of the type panes (ZDTypeInspectorNibs.cpp).
@@ -205,3 +209,7 @@ public:
 };
 
 void registerTypeInspectorNibs();
+// Gives the text pane's alignment segments (left, centre, right, justified)
+// and placement segments (top, middle, bottom) their pictures: template
+// drawings tinted with the control text colour, at twice the points.
+void setTextSegmentPictures(kit::SegmentedControl* alignment, kit::SegmentedControl* placement);

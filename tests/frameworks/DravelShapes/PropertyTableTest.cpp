@@ -9,6 +9,8 @@
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Link.h"
@@ -24,6 +26,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
+#include "ZDModelTestSupport.h"
 
 namespace K = ZDPropertyKey;
 
@@ -116,6 +119,9 @@ std::vector<Case> cases() {
         {K::StrokeWidth, fnd::Value(3.5), 4},
         {K::StrokePattern, fnd::Value(2), 4},
         {K::DrawsStroke, fnd::Value(false), 4},
+        {K::CornerRadius, fnd::Value(6.0), 4},  // a line rounds its bends
+        {K::LineJoin, fnd::Value(1), 4},
+        {K::LineCap, fnd::Value(2), 4},
         // fill (no line has one)
         {K::FillColor, color(0, 0.5, 1), 3},
         {K::DrawsFill, fnd::Value(false), 3},
@@ -137,6 +143,7 @@ std::vector<Case> cases() {
         {K::HeadArrow, fnd::Value(arrow ? arrow->lineEndName() : std::string()), 1},
         {K::TailScale, fnd::Value(2.0), 1},
         {K::HopType, fnd::Value(1), 1},
+        {K::LabelsClipDrawing, fnd::Value(true), 1},
         // connections
         {K::AllowsConnections, fnd::Value(false), 4},
         {K::AllowsConnectionsToBeMade, fnd::Value(false), 4},
@@ -149,6 +156,7 @@ std::vector<Case> cases() {
         {K::Name, fnd::Value("step"), 4},
         {K::Locked, fnd::Value(true), 4},
         {K::MaintainAspectRatio, fnd::Value(true), 4},
+        {K::ScalingOptions, fnd::Value(3), 4},
         // fill filters and blending, shadow level
         {K::BlurRadius, fnd::Value(7), 3},
         {K::PixelateWidth, fnd::Value(4), 3},
@@ -251,6 +259,43 @@ TEST(PropertyTable, ReadsAnswerCommonMixedOrNotApplicable) {
     // A group whose members differ answers mixed for a member key.
     s.m2->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 1, 0, 1)), nullptr);
     EXPECT_TRUE(valueForKey(*s.group, K::FillColor).isMixed());
+}
+
+TEST(PropertyTable, AMixedReadKeepsTheFirstGraphicsValue) {
+    Scene s;
+    auto fill = [](const std::shared_ptr<ShapedGraphic>& g, double r) {
+        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(r, 0, 0, 1)), nullptr);
+    };
+    fill(s.a, 1);
+    fill(s.b, 0.5);
+    fill(s.m1, 0.25);
+    fill(s.m2, 0);
+    using List = std::vector<std::shared_ptr<Graphic>>;
+    struct Case {
+        List graphics;
+        ZDPropertyValue::State state;
+        fnd::Value first;
+    };
+    const std::vector<Case> cases = {
+        // The line has no fill: the first graphic that has the key counts.
+        {{s.line, s.b, s.a}, ZDPropertyValue::State::Mixed, color(0.5, 0, 0)},
+        {{s.a, s.b}, ZDPropertyValue::State::Mixed, color(1, 0, 0)},
+        // A mixed group hands on its first member's value.
+        {{s.group, s.a}, ZDPropertyValue::State::Mixed, color(0.25, 0, 0)},
+        {{s.b}, ZDPropertyValue::State::Value, color(0.5, 0, 0)},
+        {{s.line}, ZDPropertyValue::State::NotApplicable, fnd::Value()},
+        {{}, ZDPropertyValue::State::NotApplicable, fnd::Value()},
+    };
+    for (const Case& c : cases) {
+        ZDPropertyValue v = valueForKey(c.graphics, K::FillColor);
+        EXPECT_EQ(v.state, c.state);
+        EXPECT_EQ(v.first, c.first);
+        // The common value is the first one; a mixed read has none.
+        EXPECT_EQ(v.value, v.isMixed() ? fnd::Value() : c.first);
+    }
+    // Over the selection in its order: a comes first.
+    EXPECT_EQ(valueForKey(*s.selection, K::FillColor).first, color(1, 0, 0));
+    EXPECT_EQ(valueForKey(*s.model->layers()[0], K::Visible).first, fnd::Value(true));
 }
 
 TEST(PropertyTable, WritesThatDoNotApplyOrDoNotFitChangeNothing) {
@@ -435,5 +480,39 @@ TEST(PropertyTable, TablesDescribeTheirKeys) {
         if (!d.applies || d.applies(*s.a)) {
             EXPECT_TRUE(valueForKey(*s.a, d.key).isApplicable()) << d.key;
         }
+    }
+}
+
+TEST(PropertyTable, AnImagesSizingOpacityAndOffsetAreKeysOfTheGraphicsThatShowOne) {
+    Scene s;
+    auto reference = ImageReference::referenceWithData(zdtest::makePNG(8, 6, 250, 180, 40), "png");
+    ASSERT_TRUE(reference);
+    s.a->setImageReference(*reference, nullptr);
+    ASSERT_TRUE(s.a->imageFill());
+    s.um.removeAllActions();
+    struct Case {
+        const char* key;
+        fnd::Value value;
+        fnd::Value refused;
+    };
+    const std::vector<Case> cases = {
+        {K::ImageSizing, fnd::Value(ImageFill::Tile), fnd::Value(9)},
+        {K::ImageOpacity, fnd::Value(0.25), fnd::Value(1.5)},
+        {K::ImageOffset, fnd::Value("{0.5, -0.25}"), fnd::Value("nowhere")},
+    };
+    for (const Case& c : cases) {
+        // Only the graphic that shows an image has the key.
+        EXPECT_TRUE(valueForKey(*s.a, c.key).isApplicable()) << c.key;
+        EXPECT_FALSE(valueForKey(*s.b, c.key).isApplicable()) << c.key;
+        const fnd::Value before = valueForKey(*s.a, c.key).value;
+        EXPECT_EQ(setValueForKey(*s.selection, c.refused, c.key, &s.um, "Change"), 0u) << c.key;
+        EXPECT_EQ(setValueForKey(*s.selection, c.value, c.key, &s.um, "Change"), 1u) << c.key;
+        EXPECT_EQ(valueForKey(*s.selection, c.key).value, c.value) << c.key;
+        // Kept in the archive's image fill; one step undoes it.
+        fnd::Value plist = s.a->propertyListRepresentation(nullptr);
+        EXPECT_TRUE(plist.contains("ImageFill")) << c.key;
+        s.um.undo();
+        EXPECT_EQ(valueForKey(*s.a, c.key).value, before) << c.key;
+        s.um.removeAllActions();
     }
 }

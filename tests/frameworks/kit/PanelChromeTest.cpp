@@ -7,10 +7,13 @@
 #include <string>
 
 #include "KitTestEnvironment.h"
+#include "draw/Context.h"
 #include "kit/Application.h"
 #include "kit/ColorPanel.h"
 #include "kit/FontManager.h"
 #include "kit/FontPanel.h"
+#include "kit/Image.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/NativeWidgetTesting.h"
 #include "kit/PopUpButton.h"
@@ -189,4 +192,37 @@ TEST_F(PanelChrome, PopUpMenuOpensWithTheSelectedItemOverTheButton) {
     ASSERT_FALSE(pulled.menu.isEmpty());
     EXPECT_LE(pulled.menu.maxY(), button.minY());
     EXPECT_NEAR(pulled.menu.minX(), button.minX(), 2);
+}
+
+TEST_F(PanelChrome, WideItemImagesKeepTheirWidthInThePopUpsMenu) {
+    // A 50 x 12 point picture (a dash pattern's), drawn at the window's scale 2.
+    if (!ImageRegistry::shared().render("PanelChromeTestWide", {50, 12}, 2.0)) {
+        auto image = Image::fromDrawing("PanelChromeTestWide", {50, 12}, [](draw::Context& c, const draw::Rect& r) {
+            c.fillRect(r, draw::Color::blackColor());
+        });
+        ImageRegistry::shared().registerImage(image);
+    }
+    auto wide = ImageRegistry::shared().render("PanelChromeTestWide", {50, 12}, 2.0);
+    ASSERT_TRUE(wide);
+    Window window(Rect(100, 100, 400, 400));
+    window.makeKeyAndOrderFront();
+    auto* popUp = window.contentView()->addSubview(std::make_unique<PopUpButton>(Rect(60, 200, 180, 26)));
+    popUp->addItemsWithTitles({"a", "b", "plain"});
+    popUp->itemAtIndex(0)->setImage(wide);
+    popUp->itemAtIndex(1)->setImage(wide);
+    popUp->selectItemAtIndex(0);
+    // Where a title begins past the image column, from the menu's left edge.
+    auto inset = [&] {
+        auto placed = kt::openPopUpButtonMenu(*popUp);
+        EXPECT_GE(placed.itemTitleX, 0);
+        return std::pair(placed.itemTitleX - placed.menu.minX(), placed.selectedItem.size.height);
+    };
+    const auto [squareInset, squareRow] = inset();
+    popUp->setImageSize({50, 12});
+    EXPECT_EQ(popUp->imageSize(), draw::Size(50, 12));
+    const auto [wideInset, wideRow] = inset();
+    // The image column holds the whole width; the rows stay as low as the text needs.
+    EXPECT_GE(wideInset, 50);
+    EXPECT_GT(wideInset, squareInset + 20);
+    EXPECT_LE(wideRow, squareRow + 4);
 }

@@ -272,3 +272,20 @@ TEST_F(ImagePaneTest, ALinkedImageIsCopiedIntoTheDocumentAsOneStep) {
 }
 
 }  // namespace
+
+namespace {
+
+class ImagePaneFirstImageTest : public ImagePaneTest {};
+
+TEST_F(ImagePaneFirstImageTest, AGraphicWithoutAnImageLeavesTheFirstImageShownAndUnmixed) {
+    // The shape without an image comes first; the image's own values show.
+    auto plain = textShape("", helvetica(12));
+    auto tiled = imageShape(0.5);
+    tiled->setImageSizing(ImageFill::Tile, nullptr);
+    ZDIImagePlacement* p = imagePane({plain, tiled});
+    EXPECT_EQ(p->imageSizingMatrix->selectedSegment(), ZDIImagePlacement::TileSegment);
+    EXPECT_EQ(p->opacityTextField->stringValue(), "50");
+    EXPECT_EQ(p->imageSizeLabel->stringValue(), "40 x 30 px");
+}
+
+}  // namespace

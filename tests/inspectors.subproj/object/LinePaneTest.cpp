@@ -15,6 +15,8 @@
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/Stepper.h"
+#include "kit/SystemColors.h"
+#include "draw/Image.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 
@@ -194,6 +196,49 @@ TEST_F(LinePaneTest, LabelsClipDrawingAndCanRemoveExtraPointsRoundTrip) {
     EXPECT_FALSE(a->labelsClipDrawing());
     a->removeExtraPoints(nullptr);
     EXPECT_FALSE(a->canRemoveExtraPoints());
+}
+
+}  // namespace
+
+namespace {
+
+class LinePanePictureTest : public LinePaneTest {
+protected:
+    void TearDown() override {
+        kit::setDarkAppearance(false);
+        LinePaneTest::TearDown();
+    }
+    // The brightest ink of an item's picture (0 black .. 1 white); -1 without ink.
+    static double brightest(kit::PopUpButton* p, long index) {
+        auto image = p->itemAtIndex(index)->image();
+        double best = -1;
+        for (int y = 0; image && y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                const draw::Rgba8 c = image->colorAt(x, y);
+                if (c.a > 128) best = std::max(best, (0.3 * c.r + 0.59 * c.g + 0.11 * c.b) / 255.0);
+            }
+        return best;
+    }
+};
+
+TEST_F(LinePanePictureTest, EndPicturesKeepTheirWidthAndTheirInkFollowsTheAppearance) {
+    kit::Application::shared();  // which passes the palette's changes on
+    inspect({lineWith({{0, 0}, {50, 0}})});
+    for (kit::PopUpButton* p : {pane->headPopUp, pane->tailPopUp}) {
+        EXPECT_EQ(p->imageSize(), draw::Size(48, 14));
+        auto picture = p->itemAtIndex(1)->image();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->pixelWidth(), 96);
+        EXPECT_EQ(picture->pixelHeight(), 28);
+        const double light = brightest(p, 1);
+        EXPECT_GE(light, 0) << "the line and its end are drawn";
+        EXPECT_LT(light, 0.5);
+    }
+    kit::setDarkAppearance(true);
+    for (kit::PopUpButton* p : {pane->headPopUp, pane->tailPopUp}) {
+        EXPECT_GT(brightest(p, 0), 0.5) << "no end: the line alone, light on dark";
+        EXPECT_GT(brightest(p, 1), 0.5);
+    }
 }
 
 }  // namespace

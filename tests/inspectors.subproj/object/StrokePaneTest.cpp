@@ -10,6 +10,8 @@
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Stepper.h"
+#include "kit/SystemColors.h"
+#include "draw/Image.h"
 #include "tests/inspectors.subproj/object/StylePaneTestSupport.h"
 
 using namespace stylepanetest;
@@ -171,6 +173,78 @@ TEST_F(StrokePaneTest, KindPatternJoinCapAndColourActions) {
     step([&] { p->lineColorWellAction(p->lineColorPopUp); });
     EXPECT_EQ(strokeOf(l).color(), draw::Color::calibratedRGB(0, 1, 0));
     EXPECT_EQ(p->linePatternPopUpButton->numberOfItems(), 25u);
+}
+
+}  // namespace
+
+namespace {
+
+// A group's members show and take the pane's values, through the property
+// layer, and a typed width is one step for them all.
+class StrokePaneGroupTest : public StrokePaneTest {};
+
+TEST_F(StrokePaneGroupTest, AGroupsMembersShowTheFirstWidthAndTakeATypedOneInOneStep) {
+    auto m1 = std::make_shared<ShapedGraphic>(), m2 = std::make_shared<ShapedGraphic>();
+    m1->setBounds({0, 0, 20, 20}, nullptr);
+    m2->setBounds({30, 0, 20, 20}, nullptr);
+    setStroke(m1, [](const StrokeStyleElement& e) { return e.styleWithLineWidth(2)->styleWithLineJoin(draw::LineJoinStyle::Round); });
+    setStroke(m2, [](const StrokeStyleElement& e) { return e.styleWithLineWidth(5)->styleWithLineJoin(draw::LineJoinStyle::Round); });
+    auto group = Group::groupWithGraphics({m1, m2});
+    layer->addGraphic(group, nullptr);
+    auto* p = open<ZDIStroke>("ZDIStroke", {group});
+    EXPECT_EQ(p->lineWidthTextField->stringValue(), "--");
+    // The stepper stands at the first member's width (a point a step on this canvas).
+    EXPECT_EQ(p->lineWidthStepper->doubleValue(), ZDIStroke::stepperValueForWidth(2, 1));
+    EXPECT_EQ(p->lineJointSegmentedControl->selectedSegment(), 1);
+
+    undo.removeAllActions();
+    p->lineWidthTextField->setStringValue("4");
+    step([&] { p->lineWidthFormCellAction(p->lineWidthTextField); });
+    EXPECT_EQ(strokeOf(m1).lineWidth(), 4.0);
+    EXPECT_EQ(strokeOf(m2).lineWidth(), 4.0);
+    EXPECT_EQ(undo.undoActionName(), "Set Line Width");
+    undo.undo();
+    EXPECT_EQ(strokeOf(m1).lineWidth(), 2.0);
+    EXPECT_EQ(strokeOf(m2).lineWidth(), 5.0);
+    EXPECT_FALSE(undo.canUndo());
+}
+
+}  // namespace
+
+namespace {
+
+class StrokePanePatternPictureTest : public StrokePaneTest {
+protected:
+    void TearDown() override {
+        kit::setDarkAppearance(false);
+        StrokePaneTest::TearDown();
+    }
+    // The brightest ink of an item's picture (0 black .. 1 white), and its size in pixels.
+    static std::pair<double, draw::Size> ink(kit::PopUpButton* p, long index) {
+        auto image = p->itemAtIndex(index)->image();
+        if (!image) return {-1, {}};
+        double best = -1;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                const draw::Rgba8 c = image->colorAt(x, y);
+                if (c.a > 128) best = std::max(best, (0.3 * c.r + 0.59 * c.g + 0.11 * c.b) / 255.0);
+            }
+        return {best, draw::Size(image->pixelWidth(), image->pixelHeight())};
+    }
+};
+
+TEST_F(StrokePanePatternPictureTest, DashPicturesAreFullSizeAndTheirInkFollowsTheAppearance) {
+    auto* p = open<ZDIStroke>("ZDIStroke", {shape()});
+    EXPECT_EQ(p->linePatternPopUpButton->imageSize(), draw::Size(50, 12));
+    const auto [lightInk, size] = ink(p->linePatternPopUpButton, 0);
+    EXPECT_EQ(size, draw::Size(100, 24)) << "50 x 12 points at twice the pixels";
+    EXPECT_GE(lightInk, 0);
+    EXPECT_LT(lightInk, 0.5) << "dark ink on a light menu";
+    kit::setDarkAppearance(true);
+    EXPECT_GT(ink(p->linePatternPopUpButton, 0).first, 0.5) << "light ink on a dark menu";
+    EXPECT_GT(ink(p->linePatternPopUpButton, 24).first, 0.5);
+    kit::setDarkAppearance(false);
+    EXPECT_LT(ink(p->linePatternPopUpButton, 0).first, 0.5);
 }
 
 }  // namespace

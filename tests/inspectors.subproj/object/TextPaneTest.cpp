@@ -10,6 +10,8 @@
 #include "kit/Button.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
+#include "kit/SystemColors.h"
+#include "draw/Image.h"
 #include "tests/inspectors.subproj/object/TypePaneTestSupport.h"
 
 using namespace typetest;
@@ -230,6 +232,67 @@ TEST_F(TextPaneTest, SeparatorLinesStandBetweenTheGroupsInBothLayouts) {
         EXPECT_LT((*target)->colorAtPoint({0.5, y}).r, 250) << y;
         EXPECT_EQ((*target)->colorAtPoint({2.5, y}).r, 255) << y;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class TextPanePictureTest : public TextPaneTest {
+protected:
+    void TearDown() override {
+        kit::setDarkAppearance(false);
+        TextPaneTest::TearDown();
+    }
+    // Where a picture's ink lies (pixels) and how bright it is at most (0 black .. 1 white).
+    struct Ink {
+        int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+        double brightest = -1;
+        draw::Size size;
+    };
+    static Ink ink(kit::SegmentedControl* s, int segment) {
+        Ink out;
+        auto image = s->imageForSegment(segment);
+        if (!image) return out;
+        out.size = {double(image->pixelWidth()), double(image->pixelHeight())};
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                const draw::Rgba8 c = image->colorAt(x, y);
+                if (c.a < 128) continue;
+                out.minX = std::min(out.minX, x), out.maxX = std::max(out.maxX, x);
+                out.minY = std::min(out.minY, y), out.maxY = std::max(out.maxY, y);
+                out.brightest = std::max(out.brightest, (0.3 * c.r + 0.59 * c.g + 0.11 * c.b) / 255.0);
+            }
+        return out;
+    }
+};
+
+TEST_F(TextPanePictureTest, AlignmentAndPlacementPicturesShowWhereTheTextGoesInTheAppearancesInk) {
+    ZDITypeText* p = textPane({textShape("a", helvetica(12))});
+    const Ink left = ink(p->textAlignmentMatrix, 0), centre = ink(p->textAlignmentMatrix, 1),
+              right = ink(p->textAlignmentMatrix, 2), justified = ink(p->textAlignmentMatrix, 3);
+    EXPECT_EQ(left.size, draw::Size(32, 32)) << "16 points at twice the pixels";
+    // Lines of two lengths: set flush left, centred and flush right; justified fills the width.
+    EXPECT_EQ(left.minX, justified.minX);
+    EXPECT_EQ(right.maxX, justified.maxX);
+    EXPECT_EQ(left.maxX, right.maxX);
+    EXPECT_EQ(left.minX, right.minX);
+    EXPECT_EQ(centre.minX, left.minX);
+    // Placement: the text lines move from the top of the frame to its bottom.
+    auto lineRows = [&](int segment) {
+        auto image = p->textPlacementMatrix->imageForSegment(segment);
+        int first = -1;
+        for (int y = 8; y < image->pixelHeight() - 8 && first < 0; ++y)
+            if (image->colorAt(image->pixelWidth() / 2, y).a > 128) first = y;
+        return first;
+    };
+    EXPECT_LT(lineRows(0), lineRows(1));
+    EXPECT_LT(lineRows(1), lineRows(2));
+
+    EXPECT_LT(left.brightest, 0.5) << "dark ink in light appearance";
+    kit::setDarkAppearance(true);
+    EXPECT_GT(ink(p->textAlignmentMatrix, 0).brightest, 0.5) << "light ink in dark appearance";
+    EXPECT_GT(ink(p->textPlacementMatrix, 2).brightest, 0.5);
 }
 
 }  // namespace

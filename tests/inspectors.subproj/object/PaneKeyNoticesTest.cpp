@@ -1,0 +1,121 @@
+// The style and line panes write through the property layer: each change is
+// one named step whose change notice names the key that changed.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDPropertyTable.h"
+#include "ZorvUI/ZUIColorWellPopUpButton.h"
+#include "foundation/NotificationCenter.h"
+#include "inspectors.subproj/ZDInspectorPanes.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/object/ZDILine.h"
+#include "inspectors.subproj/object/ZDIShadow.h"
+#include "inspectors.subproj/object/ZDIStroke.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/SegmentedControl.h"
+#include "kit/TextField.h"
+#include "tests/inspectors.subproj/object/StylePaneTestSupport.h"
+
+using namespace stylepanetest;
+namespace K = ZDPropertyKey;
+
+namespace {
+
+class PaneKeyNoticesTest : public StylePaneTest {
+protected:
+    void SetUp() override {
+        StylePaneTest::SetUp();
+        registerGeometryInspectorPanes();
+        token = fnd::NotificationCenter::defaultCenter().addObserver(
+            GraphicsDidChangeNotification, portfolio.get(), [this](const fnd::Notification& n) {
+                for (const auto& k : n.info(ChangedKeysKey).arrayValue()) keys.push_back(k.stringValue());
+            });
+    }
+    struct Case {
+        const char* undoName;
+        std::vector<const char*> keys;
+        std::function<void()> action;
+    };
+    void check(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            keys.clear();
+            undo.removeAllActions();
+            step(c.action);
+            EXPECT_EQ(undo.undoActionName(), c.undoName);
+            for (const char* k : c.keys)
+                EXPECT_NE(std::find(keys.begin(), keys.end(), k), keys.end()) << c.undoName << ": no notice names " << k;
+            // One step: a single undo takes the selection back.
+            undo.undo();
+            EXPECT_FALSE(undo.canUndo()) << c.undoName;
+        }
+    }
+    std::vector<std::string> keys;
+    fnd::ObserverToken token;
+};
+
+TEST_F(PaneKeyNoticesTest, StrokeShadowAndLineChangesNameTheirKeys) {
+    auto a = shape(), b = shape();
+    auto l = line();
+    auto* stroke = open<ZDIStroke>("ZDIStroke", {a, b, l});
+    auto select = [](kit::SegmentedControl* s, int i) { s->setSelectedSegment(i); };
+    check({
+        {"Set Stroke Color", {K::StrokeColor}, [&] {
+             stroke->lineColorPopUp->setSelectedColor(draw::Color::calibratedRGB(1, 0, 0, 1));
+             stroke->lineColorWellAction(stroke->lineColorPopUp);
+         }},
+        {"Set Line Width", {K::StrokeWidth}, [&] {
+             stroke->lineWidthTextField->setStringValue("3");
+             stroke->lineWidthFormCellAction(stroke->lineWidthTextField);
+         }},
+        {"Set Stroke Corner Style", {K::LineJoin}, [&] {
+             select(stroke->lineJointSegmentedControl, 2);
+             stroke->lineJointSegmentedConrolAction(stroke->lineJointSegmentedControl);
+         }},
+        {"Set Stroke End Style", {K::LineCap}, [&] {
+             select(stroke->lineCapSegmentedControl, 1);
+             stroke->lineCapSegmentedControlAction(stroke->lineCapSegmentedControl);
+         }},
+    });
+
+    // Undrawn shadows: the level turns them on, so both keys change.
+    a->setShadowStyleDraws(false, nullptr);
+    b->setShadowStyleDraws(false, nullptr);
+    auto* shadow = open<ZDIShadow>("ZDIShadow", {a, b});
+    check({
+        {"Shadow Level", {K::ShadowType, K::DrawsShadow}, [&] {
+             shadow->shadowPopUpButton->selectItemWithTag(2);
+             shadow->shadowPopUpAction(shadow->shadowPopUpButton);
+         }},
+        {"Shadow Vector", {K::ShadowOffset}, [&] { shadow->setShadowVector({3, -2}); }},
+    });
+}
+
+TEST_F(PaneKeyNoticesTest, TheLinePanesChangesNameTheirKeys) {
+    auto l1 = line(), l2 = line();
+    auto* pane = open<ZDILine>("ZDILine", {l1, l2});
+    check({
+        {"Set Line", {K::LineType}, [&] {
+             pane->linePopUp->selectItemAtIndex(1);
+             pane->linePopUpAction(pane->linePopUp);
+         }},
+        {"Line Hop Type", {K::HopType}, [&] {
+             pane->hopTypePopUp->selectItemWithTag(2);
+             pane->hopTypeAction(pane->hopTypePopUp);
+         }},
+        {"Labels Clip Line Drawing", {K::LabelsClipDrawing}, [&] {
+             pane->labelsClipDrawingPopUp->selectItemWithTag(1);
+             pane->labelsClipDrawingAction(pane->labelsClipDrawingPopUp);
+         }},
+        {"Set Corner Radius", {K::CornerRadius}, [&] {
+             pane->cornerRadiusTextField->setStringValue("4");
+             pane->cornerRadiusAction(pane->cornerRadiusTextField);
+         }},
+    });
+    EXPECT_EQ(l1->strokeStyle()->cornerRadius(), 0.0) << "undone";
+}
+
+}  // namespace
