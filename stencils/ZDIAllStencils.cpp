@@ -12,6 +12,8 @@
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
 #include "kit/DocumentController.h"
+#include "kit/ImageRegistry.h"
+#include "kit/OpenPanel.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 #include "kit/SplitView.h"
@@ -402,7 +404,59 @@ std::shared_ptr<kit::Menu> ZDIAllStencils::actionMenu(const std::vector<std::str
     add("Show in Window", "showInWindow:", true);
     menu->addItem(kit::MenuItem::separatorItem());
     add("New Stencil", "newStencil:", false);
+    menu->addItem(kit::MenuItem::separatorItem());
+    kit::MenuItem* link = menu->addItem(fnd::localizedString("Link Folder…"), sel("linkStencilFolder:"));
+    link->setTarget(this);
+    link->setImage(kit::ImageRegistry::shared().render("ZUIAddLinkedFolderTemplate", {16, 16}));
+    const std::vector<std::string> linked = selectedLinkedFolders();
+    kit::MenuItem* unlink = menu->addItem(fnd::localizedString("Remove Linked Folder"), sel("unlinkStencilFolder:"));
+    unlink->setTarget(this);
+    unlink->setRepresentedObject(linked);
+    unlink->setEnabled(!linked.empty());
     return menu;
+}
+
+std::vector<std::string> ZDIAllStencils::selectedLinkedFolders() const {
+    std::vector<std::string> out;
+    const auto& rows = navigation_->rows();
+    for (long r : navigation_->selectedRows())
+        if (r >= 0 && r < static_cast<long>(rows.size())) {
+            const ZDStencilSourceItem& item = *rows[static_cast<std::size_t>(r)].item;
+            if (item.kind == ZDStencilSourceItem::Group && item.isLinkedFolder && !item.path.empty())
+                out.push_back(item.path);
+        }
+    return out;
+}
+
+void ZDIAllStencils::linkStencilFolder(kit::Object*) {
+    auto panel = kit::OpenPanel::openPanel();
+    panel->setCanChooseFiles(false);
+    panel->setCanChooseDirectories(true);
+    panel->setAllowsMultipleSelection(true);
+    panel->setTitle(fnd::localizedString("Link Stencil Folder"));
+    panel->beginSheetModalForWindow(view_ ? view_->window() : nullptr, [panel](kit::ModalResponse response) {
+        if (response != kit::ModalResponseOK) return;
+        // After the panel has gone: a refusal is shown in an alert of its own.
+        kit::performLater([folders = panel->URLs()] { linkStencilFolders(folders); });
+    });
+}
+
+void ZDIAllStencils::linkStencilFolders(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        std::string reason;
+        if (ZDStencilResources::shared().linkFolder(folder, &reason)) continue;
+        std::string message = fnd::localizedString("The folder \u201c%@\u201d could not be linked.");
+        if (auto at = message.find("%@"); at != std::string::npos)
+            message.replace(at, 2, fs::path(folder).filename().string());
+        kit::DocumentController::shared().presentError(fnd::Error("ZDStencilErrorDomain", 1, message, reason));
+    }
+}
+
+void ZDIAllStencils::unlinkStencilFolder(kit::Object* sender) {
+    std::vector<std::string> folders = selectedLinkedFolders();
+    if (auto* item = dynamic_cast<kit::MenuItem*>(sender))
+        if (auto* list = std::any_cast<std::vector<std::string>>(&item->representedObject())) folders = *list;
+    for (const std::string& folder : folders) ZDStencilResources::shared().unlinkFolder(folder);
 }
 
 std::shared_ptr<kit::Menu> ZDIAllStencils::viewOptionsMenu() {
@@ -576,6 +630,8 @@ const kit::ActionTable& ZDIAllStencils::actionTable() const {
          {"showInFileManager:", &ZDIAllStencils::showInFileManager},
          {"showInWindow:", &ZDIAllStencils::showInWindow},
          {"newStencil:", &ZDIAllStencils::newStencil},
+         {"linkStencilFolder:", &ZDIAllStencils::linkStencilFolder},
+         {"unlinkStencilFolder:", &ZDIAllStencils::unlinkStencilFolder},
          {"detachStencils:", &ZDIAllStencils::detachStencilsAction},
          {"toggleSplitViewOrientation:", &ZDIAllStencils::toggleSplitViewOrientationAction},
          {"toggleSplitViewCollapsed:", &ZDIAllStencils::toggleSplitViewCollapsedAction},

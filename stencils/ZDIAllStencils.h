@@ -116,6 +116,15 @@ public:
     void showInFileManager(kit::Object* sender);
     void showInWindow(kit::Object* sender);
     void newStencil(kit::Object* sender);
+    // Asks for a folder and links it (the folder's stencils get a group of
+    // their own in the source list); a refused folder is reported.
+    void linkStencilFolder(kit::Object* sender);
+    // Unlinks the linked folders the item names (the selected ones).
+    void unlinkStencilFolder(kit::Object* sender);
+    // Links each folder; the refused ones are reported.
+    static void linkStencilFolders(const std::vector<std::string>& folders);
+    // The linked folders among the selected rows.
+    std::vector<std::string> selectedLinkedFolders() const;
     void detachStencilsAction(kit::Object* sender);
     void toggleSplitViewOrientationAction(kit::Object* sender);
     void toggleSplitViewCollapsedAction(kit::Object* sender);

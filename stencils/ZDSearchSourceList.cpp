@@ -103,11 +103,7 @@ std::vector<std::string> ZDSearchSourceList::allStencilsMatchingString(const std
     return out;
 }
 
-std::vector<std::string> ZDSearchSourceList::searchScopes() {
-    std::vector<std::string> scopes{ZDStencilResources::shared().userStencilsFolder()};
-    for (const auto& f : ZDStencilResources::shared().bookmarkedResourceLocations()) scopes.push_back(f);
-    return scopes;
-}
+std::vector<std::string> ZDSearchSourceList::searchScopes() { return ZDStencilResources::shared().contentSearchFolders(); }
 
 std::string ZDSearchSourceList::indexedTextOfFile(const std::string& path) {
     std::error_code ec;

@@ -25,8 +25,17 @@ public:
     // The stencil of that file name (with extension) in the known folders, or "".
     std::string stencilURLWithFilename(const std::string& filename);
     bool isResourceInKnownResourceLocation(const std::string& path);
-    // Folders the user linked (none can be linked yet).
-    std::vector<std::string> bookmarkedResourceLocations() const { return {}; }
+    // Folders the user linked that are there now (the manager's list); each
+    // is watched: one deleted leaves the list, one moved stays linked at its
+    // new place.
+    std::vector<std::string> bookmarkedResourceLocations();
+    // Links a folder or unlinks one (its files stay); the browsers reload.
+    // A refused link answers false with the reason in error.
+    bool linkFolder(const std::string& path, std::string* error = nullptr);
+    bool unlinkFolder(const std::string& path);
+    // The folders whose stencils' contents are searched: the user's, the
+    // linked ones, then the application's (each once).
+    std::vector<std::string> contentSearchFolders();
     // The user's stencil folder.
     std::string userStencilsFolder() const;
     // Reads the folders again and posts StencilsDidUpdate.
@@ -38,4 +47,5 @@ public:
 
 private:
     ZUIResourceManager& manager();
+    void watchLinkedFolders(const std::vector<std::string>& folders);
 };
