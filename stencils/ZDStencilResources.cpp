@@ -78,6 +78,10 @@ std::vector<std::string> ZDStencilResources::bookmarkedResourceLocations() {
     return folders;
 }
 
+void ZDStencilResources::setUserDefaults(fnd::UserDefaults* defaults) {
+    if (!(managerSource() && managerSource()())) manager().setUserDefaults(defaults);
+}
+
 bool ZDStencilResources::linkFolder(const std::string& path, std::string* error) {
     if (!manager().addLinkedFolder(path, error)) return false;
     updateFolders();

@@ -12,6 +12,10 @@
 
 #include "ZorvUI/ZUIResourceBrowser.h"
 
+namespace fnd {
+class UserDefaults;
+}
+
 class ZDStencilResources {
 public:
     // Posted (object: null) when the stencil folders or their contents changed.
@@ -33,6 +37,9 @@ public:
     // A refused link answers false with the reason in error.
     bool linkFolder(const std::string& path, std::string* error = nullptr);
     bool unlinkFolder(const std::string& path);
+    // Where the manager of our own (no application manager installed) keeps
+    // the linked folders (null: the standard defaults); tests keep theirs apart.
+    void setUserDefaults(fnd::UserDefaults* defaults);
     // The folders whose stencils' contents are searched: the user's, the
     // linked ones, then the application's (each once).
     std::vector<std::string> contentSearchFolders();

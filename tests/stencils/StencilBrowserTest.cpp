@@ -282,10 +282,11 @@ TEST_F(BrowserTest, MenusOfferTheStencilActionsAndViewOptions) {
     std::vector<std::string> titles;
     for (const auto& item : menu->items()) titles.push_back(item->title());
     EXPECT_EQ(titles, (std::vector<std::string>{"Open Stencil for Editing", "Edit a Copy", "Show in File Manager",
-                                                "Show in Window", "", "New Stencil"}));
+                                                "Show in Window", "", "New Stencil", "", "Link Folder…",
+                                                "Remove Linked Folder"}));
     auto none = browser.actionMenu({}, false);
     EXPECT_FALSE(none->items()[0]->isEnabled());
-    EXPECT_TRUE(none->items().back()->isEnabled());
+    EXPECT_TRUE(none->items()[5]->isEnabled());  // New Stencil
     auto options = browser.viewOptionsMenu();
     kit::MenuItem* list = nullptr;
     for (const auto& item : options->items())
