@@ -12,6 +12,7 @@
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
 #include "kit/DocumentController.h"
+#include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/OpenPanel.h"
 #include "kit/Menu.h"
@@ -74,6 +75,13 @@ public:
         if (search) search->setFrame({6, y, std::floor(fields * 0.45), 22});
         if (filter) filter->setFrame({6 + std::floor(fields * 0.45) + 4, y, fields - std::floor(fields * 0.45) - 4, 22});
         if (split) split->setFrame({0, 0, s.width, std::max(0.0, s.height - BarHeight)});
+    }
+    // A click on the bar's free part of a popover's browser tears it off
+    // (unless the user turned that off).
+    void mouseDown(const kit::Event& e) override {
+        const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+        if (owner && owner->popover_ && p.y >= bounds().size.height - BarHeight && owner->popoverShouldDetach())
+            owner->detachStencils();
     }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override {
         context.fillRect(draw::intersectionRect(dirty, {0, bounds().size.height - BarHeight, bounds().size.width, BarHeight}),
@@ -674,6 +682,12 @@ void ZDIAllStencils::updateRecentsStencilWithGraphicsOnPasteboard(kit::Pasteboar
 }
 
 // ---- popover ----------------------------------------------------------------------------
+
+bool ZDIAllStencils::popoverShouldDetach() const {
+    const fnd::UserDefaults& d = fnd::UserDefaults::standardUserDefaults();
+    const fnd::Value v = d.objectForKey(StencilsCanDetachWithHeaderClickKey);
+    return v.isNull() ? true : d.boolForKey(StencilsCanDetachWithHeaderClickKey);
+}
 
 void ZDIAllStencils::popoverWillShow(kit::Popover&) {
     if (vertical_) return;

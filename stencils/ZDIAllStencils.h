@@ -139,6 +139,10 @@ public:
     bool validateMenuItem(kit::MenuItem& item) override;
     const kit::ActionTable& actionTable() const override;
 
+    // Whether a click on the bar of the popover's browser detaches it (on
+    // unless the preference says no).
+    static constexpr const char* StencilsCanDetachWithHeaderClickKey = "StencilsCanDetachWithHeaderClick";
+    bool popoverShouldDetach() const;
     // Popover delegate.
     void popoverWillShow(kit::Popover& popover) override;
     void popoverDidClose(kit::Popover& popover) override;

@@ -9,6 +9,7 @@
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Pasteboard.h"
 #include "kit/Alert.h"
+#include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/TestHooks.h"
 #include "foundation/NotificationCenter.h"
@@ -368,6 +369,40 @@ TEST_F(BrowserTest, DetachingOpensTheFloatingBrowserWithTheSameState) {
     EXPECT_TRUE(registry->stencilBrowserWindow()->isVisible());
     EXPECT_EQ(registry->stencilBrowserWindow()->stencilBrowser()->detailController().filterString(), "arr");
     EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("StencilBrowserDisplayPreference"), 1);
+    registry->removeAllFloatingWindows();
+}
+
+TEST_F(BrowserTest, AClickOnThePopoversBarDetachesItUnlessTurnedOff) {
+    auto& d = fnd::UserDefaults::standardUserDefaults();
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const struct {
+        const char* what;
+        int preference;  // -1 unset
+        bool inPopover;
+        double y;  // of the click, from the view's bottom (the bar is the top 30 points)
+        bool detaches;
+    } cases[] = {
+        {"unset: on", -1, true, 490, true},
+        {"turned off", 0, true, 490, false},
+        {"turned on", 1, true, 490, true},
+        {"not in a popover", 1, false, 490, false},
+        {"below the bar", 1, true, 200, false},
+    };
+    for (const auto& c : cases) {
+        registry->removeAllFloatingWindows();
+        d.setInteger("StencilBrowserDisplayPreference", 0);
+        if (c.preference < 0) d.removeObjectForKey(ZDIAllStencils::StencilsCanDetachWithHeaderClickKey);
+        else d.setBool(ZDIAllStencils::StencilsCanDetachWithHeaderClickKey, c.preference == 1);
+        ZDIAllStencils browser;
+        browser.view()->setFrameSize({700, 500});
+        kit::Popover popover;
+        if (c.inPopover) browser.setEnclosingPopover(&popover);
+        browser.view()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, {300, c.y}, nullptr));
+        const bool detached = registry->stencilBrowserWindow() && registry->stencilBrowserWindow()->isVisible();
+        EXPECT_EQ(detached, c.detaches) << c.what;
+        EXPECT_EQ(d.integerForKey("StencilBrowserDisplayPreference"), c.detaches ? 1 : 0) << c.what;
+    }
+    d.removeObjectForKey(ZDIAllStencils::StencilsCanDetachWithHeaderClickKey);
     registry->removeAllFloatingWindows();
 }
 
