@@ -17,6 +17,7 @@
 #include "kit/Pasteboard.h"
 #include "kit/WindowController.h"
 #include "sidebar/ZDOutlineStyleMenu.h"
+#include "stencils/ZDIStencilPresenter.h"
 #include "stencils/ZDStencilScriptActions.h"
 
 namespace {
@@ -63,6 +64,8 @@ public:
             DravelWindowController* controller = mainWindowController();
             return controller && controller->viewModel() ? controller->viewModel()->inspectableGraphics() : Graphics{};
         });
+        // Visio stencils show in the stencil browser through the Visio import plug-in.
+        ZDIStencilPresenter::setForeignStencilReader(&ZDAbstractDocument::stencilContentsRead);
         // Stencils keep their script approvals in the script approval store;
         // a palette's actions act in the main document window.
         ZDStencilScriptApprovalStore::setShared(&ZDScriptApprovalStencilStore::shared());
