@@ -7,6 +7,7 @@
 #include "draw/Context.h"
 #include "foundation/Error.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
@@ -20,6 +21,7 @@
 #include "kit/SplitView.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
+#include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
 #include "stencils/ZDStencilBarButton.h"
 #include "stencils/ZDStencilDetailController.h"
@@ -127,6 +129,21 @@ ZDIAllStencils::ZDIAllStencils()
         fs::remove_all(fs::path(downloaded).parent_path(), ec);  // the download's private folder
     });
     recents_->setDidSaveHandler([this](const std::string& path) { detail_->reloadStencil(path); });
+    selectionToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        StencilSelectionDidChangeNotification, detail_.get(), [this](const fnd::Notification&) { stencilSelectionDidChange(); });
+}
+
+namespace {
+ZDIAllStencils::StyleWidgetUpdater& styleWidgetUpdater() {
+    static ZDIAllStencils::StyleWidgetUpdater updater;
+    return updater;
+}
+}  // namespace
+
+void ZDIAllStencils::setStyleWidgetUpdater(StyleWidgetUpdater updater) { styleWidgetUpdater() = std::move(updater); }
+
+void ZDIAllStencils::stencilSelectionDidChange() {
+    if (styleWidgetUpdater()) styleWidgetUpdater()(detail_->selectedGraphics(), view_ ? view_->window() : nullptr);
 }
 
 ZDIAllStencils::~ZDIAllStencils() {

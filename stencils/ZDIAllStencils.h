@@ -10,11 +10,13 @@
 // tab and of the canvas sidebar's Stencils view. Its host keeps its state as
 // a configuration dictionary.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/ObserverToken.h"
 #include "foundation/Value.h"
 #include "kit/Popover.h"
 #include "kit/SplitView.h"
@@ -25,7 +27,9 @@
 namespace kit {
 class Menu;
 class Pasteboard;
+class Window;
 }  // namespace kit
+class Graphic;
 class ZDStencilBarButton;
 class ZDStencilDetailController;
 class ZDStencilDetailPane;
@@ -139,6 +143,13 @@ public:
     bool validateMenuItem(kit::MenuItem& item) override;
     const kit::ActionTable& actionTable() const override;
 
+    // The style widget: told the shapes selected in a browser's detail pane
+    // and the browser's window each time they change (the application
+    // installs it; its Styles panel then shows their styles).
+    using StyleWidgetUpdater = std::function<void(const std::vector<std::shared_ptr<Graphic>>& graphics, kit::Window* window)>;
+    static void setStyleWidgetUpdater(StyleWidgetUpdater updater);
+    void stencilSelectionDidChange();
+
     // Whether a click on the bar of the popover's browser detaches it (on
     // unless the preference says no).
     static constexpr const char* StencilsCanDetachWithHeaderClickKey = "StencilsCanDetachWithHeaderClick";
@@ -175,4 +186,5 @@ private:
     bool vertical_ = true;
     double uncollapsedPosition_ = 0;
     std::vector<std::string> menuStencils_;
+    fnd::ObserverToken selectionToken_;
 };

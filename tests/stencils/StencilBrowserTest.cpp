@@ -372,6 +372,41 @@ TEST_F(BrowserTest, DetachingOpensTheFloatingBrowserWithTheSameState) {
     registry->removeAllFloatingWindows();
 }
 
+TEST_F(BrowserTest, TheStyleWidgetFollowsTheShapesSelectedInTheBrowsersDetailPane) {
+    std::vector<std::vector<std::string>> told;
+    ZDIAllStencils::setStyleWidgetUpdater([&](const std::vector<std::shared_ptr<Graphic>>& graphics, kit::Window*) {
+        std::vector<std::string> names;
+        for (const auto& g : graphics) names.push_back(g->graphicName());
+        told.push_back(names);
+    });
+    ZDIAllStencils browser, other;
+    for (ZDIAllStencils* b : {&browser, &other}) {
+        b->detailController().selectStencils({(user / "Arrows.dvstencil").string()});
+        ASSERT_TRUE(runUntil([&] { return !b->detailController().isLoading(); }));
+    }
+    told.clear();
+    // Where each shape is: grid row and cell.
+    ZDStencilDetailController& detail = browser.detailController();
+    std::vector<std::pair<long, long>> cells;
+    std::vector<std::string> names;
+    for (std::size_t r = 0; r < detail.rows().size(); ++r)
+        if (detail.rows()[r].kind == ZDStencilDetailController::Row::Grid)
+            for (std::size_t c = 0; c < detail.rows()[r].grid->graphics().size(); ++c) {
+                cells.push_back({static_cast<long>(r), static_cast<long>(c)});
+                names.push_back(detail.rows()[r].grid->graphics()[c]->graphicName());
+            }
+    ASSERT_EQ(cells.size(), 2u);
+    detail.selectGraphicAt(cells[0].first, cells[0].second);
+    detail.selectGraphicAt(cells[0].first, cells[0].second);  // the same again: no news
+    detail.selectGraphicAt(cells[1].first, cells[1].second);
+    // Each browser tells its own selection.
+    other.detailController().selectGraphicAt(cells[0].first, cells[0].second);
+    detail.clearSelection();
+    detail.clearSelection();  // nothing selected already: no news
+    ZDIAllStencils::setStyleWidgetUpdater(nullptr);
+    EXPECT_EQ(told, (std::vector<std::vector<std::string>>{{names[0]}, {names[1]}, {names[0]}, {}}));
+}
+
 TEST_F(BrowserTest, AClickOnThePopoversBarDetachesItUnlessTurnedOff) {
     auto& d = fnd::UserDefaults::standardUserDefaults();
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
