@@ -90,21 +90,28 @@ bool ZDStencilResources::linkFolder(const std::string& path, std::string* error)
 
 bool ZDStencilResources::unlinkFolder(const std::string& path) {
     if (!manager().removeLinkedFolder(path)) return false;
+    watchLinkedFolders(manager().bookmarkedResourceLocations());
     updateFolders();
     return true;
 }
 
 void ZDStencilResources::watchLinkedFolders(const std::vector<std::string>& folders) {
     // The folder itself is watched (through its parent): a deletion or a
-    // move of it reloads the list.
-    static fnd::FileWatcher* watcher = new fnd::FileWatcher(
-        [](fnd::FileWatcher::Change change, const std::string& path, const std::string& to) {
+    // move of it reloads the list. Folders no longer linked are let go.
+    static fnd::FileWatcher* watcher = nullptr;
+    static std::vector<std::string>* watched = new std::vector<std::string>;
+    if (!watcher && folders.empty()) return;
+    if (!watcher)
+        watcher = new fnd::FileWatcher([](fnd::FileWatcher::Change change, const std::string& path, const std::string& to) {
             ZDStencilResources& self = ZDStencilResources::shared();
             if (change == fnd::FileWatcher::Change::Moved) self.manager().linkedFolderMoved(path, to);
             if (change != fnd::FileWatcher::Change::Contents) self.updateFolders();
         });
+    for (const std::string& old : *watched)
+        if (std::find(folders.begin(), folders.end(), old) == folders.end()) watcher->unwatch(old);
     for (const std::string& folder : folders)
         if (!watcher->isWatching(folder)) watcher->watch(folder);
+    *watched = folders;
 }
 
 std::vector<std::string> ZDStencilResources::contentSearchFolders() {

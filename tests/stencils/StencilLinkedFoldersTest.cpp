@@ -55,6 +55,9 @@ protected:
         ZDStencilResources::shared().setUserDefaults(&links);
     }
     void TearDown() override {
+        // Unlinked before the folders go (their watches end too).
+        for (const std::string& f : ZDStencilResources::shared().bookmarkedResourceLocations())
+            ZDStencilResources::shared().unlinkFolder(f);
         ZDStencilResources::shared().setUserDefaults(nullptr);
         kit::testing::setOpenPanelResponder(nullptr);
         kit::testing::setAlertResponder(nullptr);
