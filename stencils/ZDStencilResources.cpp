@@ -24,7 +24,7 @@ class StencilOnlyDelegate : public ZUIResourceBrowserDelegate {
 public:
     std::vector<std::string> UTIsForResourceType(int type) const override {
         if (type != ZUIResourceTypeStencil) return {};
-        return {fnd::TypeStencil, fnd::TypeStencilPackage, fnd::TypeVisioStencil};
+        return {fnd::TypeStencil, fnd::TypeStencilPackage, fnd::TypeVisioStencil, fnd::TypeVisioXMLStencil};
     }
     std::string URLForResourceType(int type) const override {
         if (type != ZUIResourceTypeStencil) return {};
