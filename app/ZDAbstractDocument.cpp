@@ -64,6 +64,16 @@ void ZDAbstractDocument::registerItemName(const std::string& itemName, const std
         if (type.isString()) (*table)[type.stringValue()] = record;
 }
 
+std::function<fnd::Result<std::shared_ptr<ZDPortfolio>>()> ZDAbstractDocument::stencilContentsRead(
+    const std::string& path) {
+    const std::string type = ZFUTIForFileURLPreferringNative(path);
+    std::shared_ptr<ZDImportFilter> filter = type.empty() ? nullptr : importFilterForType(type, path);
+    if (!filter) return nullptr;
+    filter->setFileType(type);
+    filter->prepareToReadContents();
+    return [filter, path] { return filter->readContentsOfLocation(path); };
+}
+
 std::shared_ptr<ZDImportFilter> ZDAbstractDocument::importFilterForType(const std::string& type,
                                                                         const std::string& path) {
     std::string key = type;

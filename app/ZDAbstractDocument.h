@@ -202,6 +202,11 @@ public:
     static std::shared_ptr<ZDImportFilter> importFilterForType(const std::string& type,
                                                                const std::string& path = {});
 
+    // The read of a foreign stencil's contents by its import filter, for the
+    // stencil browser: the filter is made here (main thread), the returned
+    // read may run on a worker. Null when no filter reads the file.
+    static std::function<fnd::Result<std::shared_ptr<ZDPortfolio>>()> stencilContentsRead(const std::string& path);
+
     // Registers registerItemName with the bundle registry for ImportFilterItemKind.
     // A load action does this at start-up.
     static void registerWithBundleRegistry();

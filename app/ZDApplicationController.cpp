@@ -16,7 +16,10 @@
 #include "kit/Document.h"
 #include "kit/Pasteboard.h"
 #include "kit/WindowController.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "sidebar/ZDOutlineStyleMenu.h"
+#include "stencils/ZDIAllStencils.h"
+#include "stencils/ZDIStencilPresenter.h"
 #include "stencils/ZDStencilScriptActions.h"
 
 namespace {
@@ -62,6 +65,13 @@ public:
         DravelAppDelegate::setInspectableGraphicsProvider([] {
             DravelWindowController* controller = mainWindowController();
             return controller && controller->viewModel() ? controller->viewModel()->inspectableGraphics() : Graphics{};
+        });
+        // Visio stencils show in the stencil browser through the Visio import plug-in.
+        ZDIStencilPresenter::setForeignStencilReader(&ZDAbstractDocument::stencilContentsRead);
+        // Shapes selected in a stencil browser show their styles in the Styles panel while it is open.
+        ZDIAllStencils::setStyleWidgetUpdater([](const std::vector<std::shared_ptr<Graphic>>& graphics, kit::Window*) {
+            ZDStyleWidgetController& widget = ZDStyleWidgetController::shared();
+            if (widget.isShowing() && !graphics.empty()) widget.setGraphics(graphics);
         });
         // Stencils keep their script approvals in the script approval store;
         // a palette's actions act in the main document window.

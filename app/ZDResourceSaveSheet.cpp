@@ -11,6 +11,7 @@
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Button.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/TextField.h"
@@ -108,10 +109,16 @@ void ZDResourceSaveSheet::build(bool opening) {
 
 void ZDResourceSaveSheet::fillFolders() {
     folders_->removeAllItems();
+    // Folders of the application and linked folders have images of their own.
+    auto image = [](const char* name) { return kit::ImageRegistry::shared().render(name, {16, 16}); };
     const std::string saveFolder = document_->saveDirectory(nullptr);
     if (!saveFolder.empty()) {
         folders_->addItemWithTitle(fs::path(saveFolder).filename().string());
         folders_->lastItem()->setRepresentedObject(saveFolder);
+        const std::string type = document_->fileType();
+        for (const char* t : {fnd::TypeStencil, fnd::TypeStencilPackage, fnd::TypeTemplate, fnd::TypeTemplatePackage,
+                              fnd::TypeDiagramStyle, fnd::TypeDiagramStylePackage})
+            if (type == t) folders_->lastItem()->setImage(image("ResourceBrowserSidebarFolderTemplate"));
         std::vector<fs::path> sub;
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(saveFolder, ec); !ec && it != fs::recursive_directory_iterator();
@@ -128,12 +135,14 @@ void ZDResourceSaveSheet::fillFolders() {
             folders_->addItemWithTitle(p.filename().string());
             folders_->lastItem()->setRepresentedObject(p.string());
             folders_->lastItem()->setIndentationLevel(1);
+            folders_->lastItem()->setImage(image("ResourceBrowserSidebarFolderTemplate"));
         }
     }
     for (const auto& f : linkedResourceFolders()) {
         folders_->addItemWithTitle(fs::path(f).filename().string());
         folders_->lastItem()->setRepresentedObject(f);
         folders_->lastItem()->setIndentationLevel(1);
+        folders_->lastItem()->setImage(image("ZUIAddLinkedFolderTemplate"));
     }
     folders_->setEnabled(folders_->numberOfItems() >= 2);
     if (folders_->numberOfItems() > 0) folders_->selectItemAtIndex(0);

@@ -1,5 +1,6 @@
 // Zipped Visio packages: the package reader never crashes, leaks or runs
-// away, whatever the bytes; what it writes is Visio XML the reader takes.
+// away, whatever the bytes; what it writes is Visio XML the reader takes,
+// as a drawing, or as a stencil (masters laid out) when the input's size is odd.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto xml = vsdx::visioXMLFromPackage(std::string_view(reinterpret_cast<const char*>(data), size), limits);
     if (!xml) return 0;
     try {
-        auto outcome = DPVisioXMLImporter::portfolioFromVisioXMLData(*xml, fnd::TypeVisioXML);
+        const char* type = size % 2 ? fnd::TypeVisioXMLStencil : fnd::TypeVisioXML;
+        auto outcome = DPVisioXMLImporter::portfolioFromVisioXMLData(*xml, type);
         zdfuzz::check(outcome.portfolio != nullptr, "an import always answers contents");
         zdfuzz::check(!outcome.parseError, "the package reader writes well-formed XML");
     } catch (const std::runtime_error&) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// Posted (object: the view or detail pane controller) when the shapes
+// selected in a stencil view changed; the style widget follows them.
+inline constexpr const char* StencilSelectionDidChangeNotification = "StencilSelectionDidChangeNotification";
+
 class Graphic;
 class ZDModel;
 

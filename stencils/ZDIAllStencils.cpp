@@ -7,16 +7,21 @@
 #include "draw/Context.h"
 #include "foundation/Error.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
 #include "kit/DocumentController.h"
+#include "kit/Event.h"
+#include "kit/ImageRegistry.h"
+#include "kit/OpenPanel.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 #include "kit/SplitView.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
+#include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
 #include "stencils/ZDStencilBarButton.h"
 #include "stencils/ZDStencilDetailController.h"
@@ -73,6 +78,13 @@ public:
         if (filter) filter->setFrame({6 + std::floor(fields * 0.45) + 4, y, fields - std::floor(fields * 0.45) - 4, 22});
         if (split) split->setFrame({0, 0, s.width, std::max(0.0, s.height - BarHeight)});
     }
+    // A click on the bar's free part of a popover's browser tears it off
+    // (unless the user turned that off).
+    void mouseDown(const kit::Event& e) override {
+        const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+        if (owner && owner->popover_ && p.y >= bounds().size.height - BarHeight && owner->popoverShouldDetach())
+            owner->detachStencils();
+    }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override {
         context.fillRect(draw::intersectionRect(dirty, {0, bounds().size.height - BarHeight, bounds().size.width, BarHeight}),
                          draw::Color::calibratedGray(0.9, 1));
@@ -117,6 +129,21 @@ ZDIAllStencils::ZDIAllStencils()
         fs::remove_all(fs::path(downloaded).parent_path(), ec);  // the download's private folder
     });
     recents_->setDidSaveHandler([this](const std::string& path) { detail_->reloadStencil(path); });
+    selectionToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        StencilSelectionDidChangeNotification, detail_.get(), [this](const fnd::Notification&) { stencilSelectionDidChange(); });
+}
+
+namespace {
+ZDIAllStencils::StyleWidgetUpdater& styleWidgetUpdater() {
+    static ZDIAllStencils::StyleWidgetUpdater updater;
+    return updater;
+}
+}  // namespace
+
+void ZDIAllStencils::setStyleWidgetUpdater(StyleWidgetUpdater updater) { styleWidgetUpdater() = std::move(updater); }
+
+void ZDIAllStencils::stencilSelectionDidChange() {
+    if (styleWidgetUpdater()) styleWidgetUpdater()(detail_->selectedGraphics(), view_ ? view_->window() : nullptr);
 }
 
 ZDIAllStencils::~ZDIAllStencils() {
@@ -402,7 +429,59 @@ std::shared_ptr<kit::Menu> ZDIAllStencils::actionMenu(const std::vector<std::str
     add("Show in Window", "showInWindow:", true);
     menu->addItem(kit::MenuItem::separatorItem());
     add("New Stencil", "newStencil:", false);
+    menu->addItem(kit::MenuItem::separatorItem());
+    kit::MenuItem* link = menu->addItem(fnd::localizedString("Link Folder…"), sel("linkStencilFolder:"));
+    link->setTarget(this);
+    link->setImage(kit::ImageRegistry::shared().render("ZUIAddLinkedFolderTemplate", {16, 16}));
+    const std::vector<std::string> linked = selectedLinkedFolders();
+    kit::MenuItem* unlink = menu->addItem(fnd::localizedString("Remove Linked Folder"), sel("unlinkStencilFolder:"));
+    unlink->setTarget(this);
+    unlink->setRepresentedObject(linked);
+    unlink->setEnabled(!linked.empty());
     return menu;
+}
+
+std::vector<std::string> ZDIAllStencils::selectedLinkedFolders() const {
+    std::vector<std::string> out;
+    const auto& rows = navigation_->rows();
+    for (long r : navigation_->selectedRows())
+        if (r >= 0 && r < static_cast<long>(rows.size())) {
+            const ZDStencilSourceItem& item = *rows[static_cast<std::size_t>(r)].item;
+            if (item.kind == ZDStencilSourceItem::Group && item.isLinkedFolder && !item.path.empty())
+                out.push_back(item.path);
+        }
+    return out;
+}
+
+void ZDIAllStencils::linkStencilFolder(kit::Object*) {
+    auto panel = kit::OpenPanel::openPanel();
+    panel->setCanChooseFiles(false);
+    panel->setCanChooseDirectories(true);
+    panel->setAllowsMultipleSelection(true);
+    panel->setTitle(fnd::localizedString("Link Stencil Folder"));
+    panel->beginSheetModalForWindow(view_ ? view_->window() : nullptr, [panel](kit::ModalResponse response) {
+        if (response != kit::ModalResponseOK) return;
+        // After the panel has gone: a refusal is shown in an alert of its own.
+        kit::performLater([folders = panel->URLs()] { linkStencilFolders(folders); });
+    });
+}
+
+void ZDIAllStencils::linkStencilFolders(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        std::string reason;
+        if (ZDStencilResources::shared().linkFolder(folder, &reason)) continue;
+        std::string message = fnd::localizedString("The folder \u201c%@\u201d could not be linked.");
+        if (auto at = message.find("%@"); at != std::string::npos)
+            message.replace(at, 2, fs::path(folder).filename().string());
+        kit::DocumentController::shared().presentError(fnd::Error("ZDStencilErrorDomain", 1, message, reason));
+    }
+}
+
+void ZDIAllStencils::unlinkStencilFolder(kit::Object* sender) {
+    std::vector<std::string> folders = selectedLinkedFolders();
+    if (auto* item = dynamic_cast<kit::MenuItem*>(sender))
+        if (auto* list = std::any_cast<std::vector<std::string>>(&item->representedObject())) folders = *list;
+    for (const std::string& folder : folders) ZDStencilResources::shared().unlinkFolder(folder);
 }
 
 std::shared_ptr<kit::Menu> ZDIAllStencils::viewOptionsMenu() {
@@ -576,6 +655,8 @@ const kit::ActionTable& ZDIAllStencils::actionTable() const {
          {"showInFileManager:", &ZDIAllStencils::showInFileManager},
          {"showInWindow:", &ZDIAllStencils::showInWindow},
          {"newStencil:", &ZDIAllStencils::newStencil},
+         {"linkStencilFolder:", &ZDIAllStencils::linkStencilFolder},
+         {"unlinkStencilFolder:", &ZDIAllStencils::unlinkStencilFolder},
          {"detachStencils:", &ZDIAllStencils::detachStencilsAction},
          {"toggleSplitViewOrientation:", &ZDIAllStencils::toggleSplitViewOrientationAction},
          {"toggleSplitViewCollapsed:", &ZDIAllStencils::toggleSplitViewCollapsedAction},
@@ -618,6 +699,12 @@ void ZDIAllStencils::updateRecentsStencilWithGraphicsOnPasteboard(kit::Pasteboar
 }
 
 // ---- popover ----------------------------------------------------------------------------
+
+bool ZDIAllStencils::popoverShouldDetach() const {
+    const fnd::UserDefaults& d = fnd::UserDefaults::standardUserDefaults();
+    const fnd::Value v = d.objectForKey(StencilsCanDetachWithHeaderClickKey);
+    return v.isNull() ? true : d.boolForKey(StencilsCanDetachWithHeaderClickKey);
+}
 
 void ZDIAllStencils::popoverWillShow(kit::Popover&) {
     if (vertical_) return;

@@ -10,11 +10,13 @@
 // tab and of the canvas sidebar's Stencils view. Its host keeps its state as
 // a configuration dictionary.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/ObserverToken.h"
 #include "foundation/Value.h"
 #include "kit/Popover.h"
 #include "kit/SplitView.h"
@@ -25,7 +27,9 @@
 namespace kit {
 class Menu;
 class Pasteboard;
+class Window;
 }  // namespace kit
+class Graphic;
 class ZDStencilBarButton;
 class ZDStencilDetailController;
 class ZDStencilDetailPane;
@@ -116,6 +120,15 @@ public:
     void showInFileManager(kit::Object* sender);
     void showInWindow(kit::Object* sender);
     void newStencil(kit::Object* sender);
+    // Asks for a folder and links it (the folder's stencils get a group of
+    // their own in the source list); a refused folder is reported.
+    void linkStencilFolder(kit::Object* sender);
+    // Unlinks the linked folders the item names (the selected ones).
+    void unlinkStencilFolder(kit::Object* sender);
+    // Links each folder; the refused ones are reported.
+    static void linkStencilFolders(const std::vector<std::string>& folders);
+    // The linked folders among the selected rows.
+    std::vector<std::string> selectedLinkedFolders() const;
     void detachStencilsAction(kit::Object* sender);
     void toggleSplitViewOrientationAction(kit::Object* sender);
     void toggleSplitViewCollapsedAction(kit::Object* sender);
@@ -130,6 +143,17 @@ public:
     bool validateMenuItem(kit::MenuItem& item) override;
     const kit::ActionTable& actionTable() const override;
 
+    // The style widget: told the shapes selected in a browser's detail pane
+    // and the browser's window each time they change (the application
+    // installs it; its Styles panel then shows their styles).
+    using StyleWidgetUpdater = std::function<void(const std::vector<std::shared_ptr<Graphic>>& graphics, kit::Window* window)>;
+    static void setStyleWidgetUpdater(StyleWidgetUpdater updater);
+    void stencilSelectionDidChange();
+
+    // Whether a click on the bar of the popover's browser detaches it (on
+    // unless the preference says no).
+    static constexpr const char* StencilsCanDetachWithHeaderClickKey = "StencilsCanDetachWithHeaderClick";
+    bool popoverShouldDetach() const;
     // Popover delegate.
     void popoverWillShow(kit::Popover& popover) override;
     void popoverDidClose(kit::Popover& popover) override;
@@ -162,4 +186,5 @@ private:
     bool vertical_ = true;
     double uncollapsedPosition_ = 0;
     std::vector<std::string> menuStencils_;
+    fnd::ObserverToken selectionToken_;
 };

@@ -113,13 +113,40 @@ void ZDIStencilPresenter::fileWasDeleted() {
 
 bool ZDIStencilPresenter::isVisioStencil(const std::string& path) {
     const std::string e = lowerExtension(path);
-    return e == ".vss" || e == ".vsx" || e == ".vssx";
+    return e == ".vss" || e == ".vsx" || e == ".vssx" || e == ".vssm";
 }
 
-std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>> ZDIStencilPresenter::read(const std::string& path) {
-    if (isVisioStencil(path))
-        return {nullptr, fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
-                                    fnd::localizedString("Visio stencils need the Visio import plug-in."))};
+namespace {
+ZDIStencilPresenter::ForeignReader& foreignReader() {
+    static ZDIStencilPresenter::ForeignReader reader;
+    return reader;
+}
+}  // namespace
+
+void ZDIStencilPresenter::setForeignStencilReader(ForeignReader reader) { foreignReader() = std::move(reader); }
+
+ZDIStencilPresenter::ContentsRead ZDIStencilPresenter::foreignReadOf(const std::string& path) {
+    if (!isVisioStencil(path) || !foreignReader()) return nullptr;
+    return foreignReader()(path);
+}
+
+std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>> ZDIStencilPresenter::read(const std::string& path,
+                                                                                             const ContentsRead& foreign) {
+    if (isVisioStencil(path)) {
+        if (!foreign)
+            return {nullptr, fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                                        fnd::localizedString("Visio stencils need the Visio import plug-in."))};
+        try {
+            auto contents = foreign();
+            if (!contents.ok()) return {nullptr, contents.error()};
+            if (!contents.value() || contents.value()->models().empty())
+                return {nullptr, fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError,
+                                            fnd::localizedString("The Visio stencil holds no shapes."))};
+            return {contents.value(), std::nullopt};
+        } catch (const std::exception& e) {
+            return {nullptr, fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, e.what())};
+        }
+    }
     try {
         auto portfolio = std::make_shared<ZDPortfolio>();
         fnd::Status s = readPortfolio(*portfolio, path);
@@ -137,10 +164,11 @@ std::shared_ptr<ZDIStencilPresenter> ZDIStencilPresenter::presenterWithFileURL(c
     std::weak_ptr<ZDIStencilPresenter> weak = p;
     // The portfolio is read on the worker and handed over on the main loop.
     auto result = std::make_shared<std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>>>();
+    ContentsRead foreign = foreignReadOf(path);  // asked here, on the main thread
     presenterQueue().addOperation(
-        [path, result, weak](const fnd::Operation& op) {
+        [path, result, weak, foreign](const fnd::Operation& op) {
             if (op.isCancelled() || weak.expired()) return;
-            *result = read(path);
+            *result = read(path, foreign);
         },
         [weak, result](bool) {
             if (auto self = weak.lock()) self->finishLoading(std::move(result->first), std::move(result->second));
@@ -150,7 +178,7 @@ std::shared_ptr<ZDIStencilPresenter> ZDIStencilPresenter::presenterWithFileURL(c
 
 std::shared_ptr<ZDIStencilPresenter> ZDIStencilPresenter::presenterReadingNow(const std::string& path) {
     std::shared_ptr<ZDIStencilPresenter> p(new ZDIStencilPresenter(path));
-    auto r = read(path);
+    auto r = read(path, foreignReadOf(path));
     p->finishLoading(std::move(r.first), std::move(r.second));
     return p;
 }

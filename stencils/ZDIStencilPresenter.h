@@ -73,13 +73,22 @@ public:
     // tests may replace it).
     static bool isInReadOnlyLocation(const std::string& path);
 
-    // Visio stencils need their import plug-in, which is not here yet.
+    // Visio stencils are read by their import plug-in (never written back).
     static bool isVisioStencil(const std::string& path);
+    // The read of a foreign stencil by its plug-in: the reader is asked on
+    // the main thread and answers the read to run on the worker, or null
+    // when no plug-in reads the file (the application installs it; without
+    // one such stencils show their header only).
+    using ContentsRead = std::function<fnd::Result<std::shared_ptr<ZDPortfolio>>()>;
+    using ForeignReader = std::function<ContentsRead(const std::string& path)>;
+    static void setForeignStencilReader(ForeignReader reader);
 
 private:
     explicit ZDIStencilPresenter(std::string path) : path_(std::move(path)) {}
     void finishLoading(std::shared_ptr<ZDPortfolio> portfolio, std::optional<fnd::Error> error);
-    static std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>> read(const std::string& path);
+    static ContentsRead foreignReadOf(const std::string& path);
+    static std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>> read(const std::string& path,
+                                                                                   const ContentsRead& foreign);
 
     std::string path_;
     void startWatching();

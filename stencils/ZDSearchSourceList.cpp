@@ -1,6 +1,7 @@
 #include "stencils/ZDSearchSourceList.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -22,7 +23,15 @@ namespace fs = std::filesystem;
 namespace {
 
 fnd::OperationQueue& searchQueue() {
-    static fnd::OperationQueue* q = new fnd::OperationQueue("com.zorvworks.ZorvDravel.StencilSearch");
+    static fnd::OperationQueue* q = [] {
+        auto* queue = new fnd::OperationQueue("com.zorvworks.ZorvDravel.StencilSearch");
+        // A search still reading at exit stops before the program's statics go.
+        std::atexit([] {
+            searchQueue().cancelAllOperations();
+            searchQueue().waitUntilAllOperationsAreFinished();
+        });
+        return queue;
+    }();
     return *q;
 }
 
@@ -30,10 +39,13 @@ struct IndexEntry {
     fs::file_time_type modified;
     std::string text;
 };
-std::mutex gIndexLock;
+std::mutex& indexLock() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
 std::map<std::string, IndexEntry>& index() {
-    static std::map<std::string, IndexEntry> m;
-    return m;
+    static auto* m = new std::map<std::string, IndexEntry>;
+    return *m;
 }
 
 bool isStencilFile(const fs::path& p) {
@@ -103,22 +115,18 @@ std::vector<std::string> ZDSearchSourceList::allStencilsMatchingString(const std
     return out;
 }
 
-std::vector<std::string> ZDSearchSourceList::searchScopes() {
-    std::vector<std::string> scopes{ZDStencilResources::shared().userStencilsFolder()};
-    for (const auto& f : ZDStencilResources::shared().bookmarkedResourceLocations()) scopes.push_back(f);
-    return scopes;
-}
+std::vector<std::string> ZDSearchSourceList::searchScopes() { return ZDStencilResources::shared().contentSearchFolders(); }
 
 std::string ZDSearchSourceList::indexedTextOfFile(const std::string& path) {
     std::error_code ec;
     const auto modified = fs::last_write_time(path, ec);
     {
-        std::lock_guard<std::mutex> lock(gIndexLock);
+        std::lock_guard<std::mutex> lock(indexLock());
         auto it = index().find(path);
         if (it != index().end() && it->second.modified == modified) return it->second.text;
     }
     std::string text = readText(path);
-    std::lock_guard<std::mutex> lock(gIndexLock);
+    std::lock_guard<std::mutex> lock(indexLock());
     index()[path] = {modified, text};
     return text;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // ZDSearchSourceList: the stencils a search term finds, in two ways at once:
 // by the display names of all known stencils, and by our index of the
-// contents of the stencils in the user's stencil folder and linked folders
-// (graphics' names and texts, notes, custom data, canvas titles). Both fold
+// contents of the stencils in the user's stencil folder, the linked folders
+// and the application's stencils (graphics' names and texts, notes, custom
+// data, canvas titles). Both fold
 // case and diacritics ("resume" finds "Résumé"). The contents are read on a
 // worker; the results come on the main thread, each file once, as one
 // "Search Results" group, and ZDResourceSearchResultsDidUpdateNotification

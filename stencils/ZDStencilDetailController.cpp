@@ -12,6 +12,7 @@
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
@@ -468,19 +469,23 @@ void ZDStencilDetailController::setCanvasExpanded(const ZDModel* model, bool exp
 // ---- selection --------------------------------------------------------------------------
 
 void ZDStencilDetailController::selectGraphicAt(long row, long cell) {
+    const std::vector<std::shared_ptr<Graphic>> before = selectedGraphics();
     if (selRow_ >= 0 && selRow_ < static_cast<long>(rows_.size()) && rows_[selRow_].grid)
         rows_[selRow_].grid->setSelectedGraphicIndex(-1);
     selRow_ = selCell_ = -1;
-    if (row < 0 || row >= static_cast<long>(rows_.size())) return;
-    Row& r = rows_[static_cast<std::size_t>(row)];
-    if (r.kind == Row::ListGraphic) {
-        selRow_ = row;
-        selCell_ = 0;
-    } else if (r.kind == Row::Grid && r.grid->validGraphicSelectionWithIndex(cell)) {
-        r.grid->setSelectedGraphicIndex(cell);
-        selRow_ = row;
-        selCell_ = cell;
+    if (row >= 0 && row < static_cast<long>(rows_.size())) {
+        Row& r = rows_[static_cast<std::size_t>(row)];
+        if (r.kind == Row::ListGraphic) {
+            selRow_ = row;
+            selCell_ = 0;
+        } else if (r.kind == Row::Grid && r.grid->validGraphicSelectionWithIndex(cell)) {
+            r.grid->setSelectedGraphicIndex(cell);
+            selRow_ = row;
+            selCell_ = cell;
+        }
     }
+    if (selectedGraphics() != before)
+        fnd::NotificationCenter::defaultCenter().post(StencilSelectionDidChangeNotification, this);
 }
 
 void ZDStencilDetailController::clearSelection() { selectGraphicAt(-1, -1); }

@@ -1,4 +1,5 @@
 #include "stencils/ZDStencilDetailView.h"
+#include "stencils/ZDStencilRecents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -570,14 +571,19 @@ kit::DragOperation ZDStencilDetailView::sourceOperationMaskForDraggingContext(ki
 void ZDStencilDetailView::draggingSessionEnded(kit::DraggingSession&, draw::Point, kit::DragOperation operation) {
     const bool intoStencil = gDropLandedInStencil;
     gDropLandedInStencil = false;
-    if (operation == kit::DragOperationNone || intoStencil || !droppedOutside_ || draggedData_.empty()) return;
-    // Dropped on a canvas: the browser adds the shapes to Recents.
+    if (operation == kit::DragOperationNone || intoStencil || draggedData_.empty()) return;
+    // Dropped on a canvas: the shapes go to Recents, through the browser
+    // when the pane is a browser's, else (a stencil tab, a palette) directly.
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
     std::vector<std::string> types;
     for (const auto& [type, data] : draggedData_) types.push_back(type);
     pb.declareTypes(types, nullptr);
     for (const auto& [type, data] : draggedData_) pb.setData(data, type);
-    droppedOutside_(pb);
+    if (droppedOutside_) droppedOutside_(pb);
+    else {
+        static ZDStencilRecents* recents = new ZDStencilRecents;
+        recents->updateWithGraphicsOnPasteboard(pb);
+    }
     pb.releaseGlobally();
 }
 

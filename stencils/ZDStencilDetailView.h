@@ -74,6 +74,7 @@ public:
 
     // Told, with the dragged pasteboard's graphics, after the pane's
     // graphics were dropped somewhere outside the stencils (a canvas).
+    // Without one (a stencil tab's pane) they are added to Recents directly.
     void setDropOutsideHandler(std::function<void(kit::Pasteboard&)> fn) { droppedOutside_ = std::move(fn); }
 
     // Dragging source and destination.

@@ -21,7 +21,12 @@ std::string folded(std::string s) {
     return s;
 }
 
-bool isStencil(const fs::path& p) { return p.extension() == std::string(".") + ZDStencilLibrary::StencilExtension; }
+// A native stencil (file or package), or a Visio one (read by the Visio plug-in).
+bool isStencil(const fs::path& p) {
+    const std::string e = folded(p.extension().string());
+    return e == std::string(".") + ZDStencilLibrary::StencilExtension || e == ".vss" || e == ".vssx" || e == ".vssm" ||
+           e == ".vsx";
+}
 
 void collect(const std::string& folder, bool internal, std::vector<ZDStencilItem>& out) {
     std::error_code ec;
@@ -77,7 +82,8 @@ std::vector<ZDStencilItem> ZDStencilLibrary::installedStencils() {
     std::vector<ZDStencilItem> out;
     for (const auto& item : all) {
         if (item.isInternal && std::any_of(all.begin(), all.end(), [&](const ZDStencilItem& other) {
-                return !other.isInternal && folded(other.name) == folded(item.name);
+                return !other.isInternal &&
+                       folded(fs::path(other.path).filename().string()) == folded(fs::path(item.path).filename().string());
             }))
             continue;
         out.push_back(item);

@@ -2,7 +2,8 @@
 // ZDStencilLibrary: the stencils installed for the user: those the
 // application ships (the "InternalStencils" folder of its resources) and
 // those in the user's Stencils folder (Application Support). A stencil is a
-// ".dvstencil" file or package; folders below a stencil folder are searched
+// ".dvstencil" file or package, or a Visio stencil (.vss, .vssx, .vssm, .vsx;
+// the Visio plug-in reads them); folders below a stencil folder are searched
 // too (the user may sort stencils into groups).
 
 #include <string>
@@ -31,6 +32,6 @@ public:
 
     // The stencils of the folders: by folder, each folder's by name (case
     // folded). A shipped stencil that the user has a copy of under the same
-    // name is listed once, as the user's. Unreadable folders are skipped.
+    // file name is listed once, as the user's. Unreadable folders are skipped.
     static std::vector<ZDStencilItem> installedStencils();
 };

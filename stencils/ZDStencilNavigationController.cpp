@@ -83,6 +83,8 @@ void ZDStencilNavigationController::rebuildItems() {
             ZDStencilSourceItem g;
             g.kind = ZDStencilSourceItem::Group;
             g.title = group.name;
+            g.path = group.folderURL;
+            g.isLinkedFolder = group.isAdditionalResourceFolder;
             g.children = sortedStencils(group.urls);
             items_.push_back(std::move(g));
         }

@@ -28,6 +28,7 @@ struct ZDStencilSourceItem {
     std::string path;  // a stencil's file; a folder group's folder
     std::vector<ZDStencilSourceItem> children;
     std::shared_ptr<ZLItem> onlineItem;  // OnlineItem
+    bool isLinkedFolder = false;         // a Group of a folder the user linked
     bool isExpandable() const { return kind == Group || kind == SearchResults || kind == OnlineResults; }
     // What the saved selection names the row by ("" for the online results row).
     std::string persistentKey() const;

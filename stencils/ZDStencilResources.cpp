@@ -6,6 +6,7 @@
 
 #include "foundation/Bundle.h"
 #include "foundation/FileTypes.h"
+#include "foundation/FileWatcher.h"
 #include "foundation/NotificationCenter.h"
 #include "stencils/ZDStencilLibrary.h"
 
@@ -23,7 +24,7 @@ class StencilOnlyDelegate : public ZUIResourceBrowserDelegate {
 public:
     std::vector<std::string> UTIsForResourceType(int type) const override {
         if (type != ZUIResourceTypeStencil) return {};
-        return {fnd::TypeStencil, fnd::TypeStencilPackage, fnd::TypeVisioStencil};
+        return {fnd::TypeStencil, fnd::TypeStencilPackage, fnd::TypeVisioStencil, fnd::TypeVisioXMLStencil};
     }
     std::string URLForResourceType(int type) const override {
         if (type != ZUIResourceTypeStencil) return {};
@@ -53,6 +54,7 @@ ZUIResourceManager& ZDStencilResources::manager() {
 }
 
 std::vector<ZUIResourceGroup> ZDStencilResources::stencils() {
+    watchLinkedFolders(manager().bookmarkedResourceLocations());
     if (managerSource() && managerSource()()) return manager().groupsForResourceType(ZUIResourceTypeStencil);
     // Without the application's manager: one group per folder of the library,
     // the shipped ones first (the folders may be replaced by tests).
@@ -66,7 +68,68 @@ std::vector<ZUIResourceGroup> ZDStencilResources::stencils() {
         if (it == groups.end()) groups.push_back({name, {item.path}});
         else it->urls.push_back(item.path);
     }
+    for (auto& linked : manager().linkedFolderGroups(ZUIResourceTypeStencil)) groups.push_back(std::move(linked));
     return groups;
+}
+
+std::vector<std::string> ZDStencilResources::bookmarkedResourceLocations() {
+    auto folders = manager().bookmarkedResourceLocations();
+    watchLinkedFolders(folders);
+    return folders;
+}
+
+void ZDStencilResources::setUserDefaults(fnd::UserDefaults* defaults) {
+    if (!(managerSource() && managerSource()())) manager().setUserDefaults(defaults);
+}
+
+bool ZDStencilResources::linkFolder(const std::string& path, std::string* error) {
+    if (!manager().addLinkedFolder(path, error)) return false;
+    updateFolders();
+    return true;
+}
+
+bool ZDStencilResources::unlinkFolder(const std::string& path) {
+    if (!manager().removeLinkedFolder(path)) return false;
+    watchLinkedFolders(manager().bookmarkedResourceLocations());
+    updateFolders();
+    return true;
+}
+
+void ZDStencilResources::watchLinkedFolders(const std::vector<std::string>& folders) {
+    // The folder itself is watched (through its parent): a deletion or a
+    // move of it reloads the list. Folders no longer linked are let go.
+    static fnd::FileWatcher* watcher = nullptr;
+    static std::vector<std::string>* watched = new std::vector<std::string>;
+    if (!watcher && folders.empty()) return;
+    if (!watcher)
+        watcher = new fnd::FileWatcher([](fnd::FileWatcher::Change change, const std::string& path, const std::string& to) {
+            ZDStencilResources& self = ZDStencilResources::shared();
+            if (change == fnd::FileWatcher::Change::Moved) self.manager().linkedFolderMoved(path, to);
+            if (change != fnd::FileWatcher::Change::Contents) self.updateFolders();
+        });
+    for (const std::string& old : *watched)
+        if (std::find(folders.begin(), folders.end(), old) == folders.end()) watcher->unwatch(old);
+    for (const std::string& folder : folders)
+        if (!watcher->isWatching(folder)) watcher->watch(folder);
+    *watched = folders;
+}
+
+std::vector<std::string> ZDStencilResources::contentSearchFolders() {
+    std::vector<std::string> out;
+    auto add = [&](const std::string& folder) {
+        if (folder.empty()) return;
+        std::error_code ec;
+        const fs::path f = fs::weakly_canonical(folder, ec);
+        for (const std::string& o : out)
+            if (fs::weakly_canonical(o, ec) == f) return;
+        out.push_back(folder);
+    };
+    add(userStencilsFolder());
+    for (const std::string& f : bookmarkedResourceLocations()) add(f);
+    // The application's: the manager's folders and the library's (which tests replace).
+    for (const std::string& f : manager().foldersForResourceType(ZUIResourceTypeStencil)) add(f);
+    for (const std::string& f : ZDStencilLibrary::stencilFolders()) add(f);
+    return out;
 }
 
 std::string ZDStencilResources::stencilURLWithFilename(const std::string& filename) {
@@ -82,7 +145,9 @@ std::string ZDStencilResources::stencilURLWithFilename(const std::string& filena
 bool ZDStencilResources::isResourceInKnownResourceLocation(const std::string& path) {
     std::error_code ec;
     const fs::path p = fs::weakly_canonical(path, ec);
-    for (const std::string& folder : ZDStencilLibrary::stencilFolders()) {
+    std::vector<std::string> folders = ZDStencilLibrary::stencilFolders();
+    for (const std::string& linked : bookmarkedResourceLocations()) folders.push_back(linked);
+    for (const std::string& folder : folders) {
         if (folder.empty()) continue;
         const fs::path f = fs::weakly_canonical(folder, ec);
         auto a = p.begin();

@@ -12,6 +12,10 @@
 
 #include "ZorvUI/ZUIResourceBrowser.h"
 
+namespace fnd {
+class UserDefaults;
+}
+
 class ZDStencilResources {
 public:
     // Posted (object: null) when the stencil folders or their contents changed.
@@ -25,8 +29,20 @@ public:
     // The stencil of that file name (with extension) in the known folders, or "".
     std::string stencilURLWithFilename(const std::string& filename);
     bool isResourceInKnownResourceLocation(const std::string& path);
-    // Folders the user linked (none can be linked yet).
-    std::vector<std::string> bookmarkedResourceLocations() const { return {}; }
+    // Folders the user linked that are there now (the manager's list); each
+    // is watched: one deleted leaves the list, one moved stays linked at its
+    // new place.
+    std::vector<std::string> bookmarkedResourceLocations();
+    // Links a folder or unlinks one (its files stay); the browsers reload.
+    // A refused link answers false with the reason in error.
+    bool linkFolder(const std::string& path, std::string* error = nullptr);
+    bool unlinkFolder(const std::string& path);
+    // Where the manager of our own (no application manager installed) keeps
+    // the linked folders (null: the standard defaults); tests keep theirs apart.
+    void setUserDefaults(fnd::UserDefaults* defaults);
+    // The folders whose stencils' contents are searched: the user's, the
+    // linked ones, then the application's (each once).
+    std::vector<std::string> contentSearchFolders();
     // The user's stencil folder.
     std::string userStencilsFolder() const;
     // Reads the folders again and posts StencilsDidUpdate.
@@ -38,4 +54,5 @@ public:
 
 private:
     ZUIResourceManager& manager();
+    void watchLinkedFolders(const std::vector<std::string>& folders);
 };

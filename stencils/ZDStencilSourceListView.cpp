@@ -9,6 +9,7 @@
 #include "draw/TextLayout.h"
 #include "foundation/Strings.h"
 #include "kit/Event.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
@@ -34,6 +35,16 @@ void drawLabel(draw::Context& context, const std::string& text, draw::Point at, 
 }
 
 }  // namespace
+
+std::string ZDStencilSourceListView::iconNameOfItem(const ZDStencilSourceItem& item) {
+    switch (item.kind) {
+        case ZDStencilSourceItem::Group: return item.isLinkedFolder ? "Stencil-LinkedFolderTemplate" : "Stencil-FolderTemplate";
+        case ZDStencilSourceItem::Recents: return "Stencil-RecentTemplate";
+        case ZDStencilSourceItem::SearchResults:
+        case ZDStencilSourceItem::OnlineResults: return "Stencil-SearchTemplate";
+        default: return "Stencil-GenericTemplate";
+    }
+}
 
 ZDStencilSourceListView::ZDStencilSourceListView(const draw::Rect& frame, ZDStencilNavigationController& controller)
     : kit::View(frame), controller_(controller), controllerAlive_(controller.lifetime()) {
@@ -72,12 +83,22 @@ void ZDStencilSourceListView::drawRect(const draw::Rect& dirty, draw::Context& c
         const double x = 8 + rows[i].depth * 16;
         if (item.isExpandable()) {
             drawLabel(context, controller_.isExpanded(item) ? "▾" : "▸", {x, rect.origin.y + 4}, 14, false, fg);
+            double textX = x + 16;
+            if (item.kind == ZDStencilSourceItem::Group) {
+                kit::Image::RenderOptions o;
+                o.size = {16, 16};
+                o.scale = window() ? window()->backingScaleFactor() : 1.0;
+                o.tint = fg;
+                if (auto icon = kit::ImageRegistry::shared().render(iconNameOfItem(item), o))
+                    context.drawImage(*icon, {textX, rect.origin.y + 4, 16, 16});
+                textX += 20;
+            }
             std::string title = item.title;
             if (item.kind == ZDStencilSourceItem::SearchResults && controller_.searchSourceList() &&
                 controller_.searchSourceList()->isActive())
                 title += "  …";
             if (item.kind == ZDStencilSourceItem::OnlineResults && controller_.isOnlineSearchRunning()) title += "  …";
-            drawLabel(context, title, {x + 16, rect.origin.y + 4}, width - x - 20, true, fg);
+            drawLabel(context, title, {textX, rect.origin.y + 4}, width - textX - 4, true, fg);
         } else if (item.kind == ZDStencilSourceItem::Recents) {
             drawLabel(context, "↺", {x, rect.origin.y + 3}, 16, true, fg);
             drawLabel(context, item.title, {x + 18, rect.origin.y + 4}, width - x - 22, false, fg);

@@ -16,6 +16,8 @@ class Menu;
 class ScrollView;
 }
 
+struct ZDStencilSourceItem;
+
 class ZDStencilSourceListView : public kit::View {
 public:
     ZDStencilSourceListView(const draw::Rect& frame, ZDStencilNavigationController& controller);
@@ -31,6 +33,8 @@ public:
 
     long rowAtPoint(draw::Point p) const;
     void rowsDidChange();
+    // The image a row shows beside its name (a linked folder has its own).
+    static std::string iconNameOfItem(const ZDStencilSourceItem& item);
     // The context menu of the selected stencils (the browser's gear menu).
     void setMenuProvider(std::function<std::shared_ptr<kit::Menu>()> fn) { menuProvider_ = std::move(fn); }
     // Double click on a stencil row.

@@ -14,8 +14,6 @@
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilDrawingCache.h"
 
-inline constexpr const char* StencilSelectionDidChangeNotification = "StencilSelectionDidChangeNotification";
-
 class ZDStencilWellView : public kit::View, public ZDAbstractStencilView, public kit::DraggingSource {
 public:
     static constexpr double WellHeight = 70;      // a cell's height, the row pitch

@@ -80,6 +80,10 @@ fnd::Result<std::shared_ptr<GraphDocument>> ZDImportFilter::makeDocumentFromLoca
     return document;
 }
 
+fnd::Result<std::shared_ptr<ZDPortfolio>> ZDImportFilter::readContentsOfLocation(const std::string& path) {
+    return importError(path, "The file's contents cannot be read without a document.");
+}
+
 fnd::Status ZDImportFilter::setupForURL(const std::string&, const fnd::Value&) { return {}; }
 bool ZDImportFilter::settingsAreComplete() { return true; }
 bool ZDImportFilter::loadNib() { return false; }

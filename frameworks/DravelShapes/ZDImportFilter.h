@@ -32,6 +32,7 @@ class GraphDocument;
 class Graphic;
 class LineGraphic;
 class ZDModel;
+class ZDPortfolio;
 
 class ZDImportFilter {
 public:
@@ -51,6 +52,14 @@ public:
     // Makes a complete new document from the file: a document from the
     // document factory, filled by readFromLocation. Fails without a factory.
     virtual fnd::Result<std::shared_ptr<GraphDocument>> makeDocumentFromLocation(const std::string& path);
+
+    // The contents of a file read without a document, the import's steps or
+    // its status (the stencil browser shows foreign stencils this way):
+    // prepareToReadContents runs on the main thread (the filter's resources),
+    // then readContentsOfLocation may run on a worker. The base class reads
+    // nothing and answers an error.
+    virtual void prepareToReadContents() {}
+    virtual fnd::Result<std::shared_ptr<ZDPortfolio>> readContentsOfLocation(const std::string& path);
 
     // Makes the empty documents of makeDocumentFromLocation (installed by the
     // document layer or the application).

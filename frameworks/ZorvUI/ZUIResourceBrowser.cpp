@@ -1,6 +1,7 @@
 #include "ZorvUI/ZUIResourceBrowser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "ZorvFoundation/ZFFileTypes.h"
@@ -113,7 +114,144 @@ std::vector<ZUIResourceGroup> ZUIResourceManager::scan(int type) const {
     }
     groups.erase(std::remove_if(groups.begin(), groups.end(), [](const auto& g) { return g.urls.empty(); }),
                  groups.end());
+    for (auto& linked : linkedFolderGroups(type)) groups.push_back(std::move(linked));
     return groups;
+}
+
+// ---- linked folders -------------------------------------------------------------------------
+
+namespace {
+
+std::string expandTilde(const std::string& path) {
+    if (path == "~" || path.starts_with("~/")) {
+        const char* home = std::getenv("HOME");
+        if (home && *home) return std::string(home) + path.substr(1);
+    }
+    return path;
+}
+
+// Whether path is folder or lies inside it (both made canonical first).
+bool isInside(const std::string& path, const std::string& folder) {
+    std::string p = weakly(path), f = weakly(folder);
+    if (p == f) return true;
+    if (!f.empty() && f.back() != '/') f += '/';
+    return !f.empty() && p.rfind(f, 0) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ZUIResourceManager::linkedFolders() const {
+    std::vector<std::string> out;
+    for (const fnd::Value& v : userDefaults().arrayForKey(ZUIResourceManagerLinkedFoldersKey))
+        if (v.isString() && !v.stringValue().empty()) {
+            const std::string path = expandTilde(v.stringValue());
+            if (std::none_of(out.begin(), out.end(), [&](const std::string& o) { return weakly(o) == weakly(path); }))
+                out.push_back(path);
+        }
+    return out;
+}
+
+std::vector<std::string> ZUIResourceManager::bookmarkedResourceLocations() const {
+    std::vector<std::string> out;
+    for (const std::string& folder : linkedFolders()) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec)) out.push_back(folder);
+    }
+    return out;
+}
+
+void ZUIResourceManager::setLinkedFolders(const std::vector<std::string>& folders) {
+    fnd::Array list;
+    for (const std::string& f : folders) list.push_back(fnd::Value(f));
+    userDefaults().setObject(ZUIResourceManagerLinkedFoldersKey, fnd::Value(std::move(list)));
+}
+
+bool ZUIResourceManager::addLinkedFolder(const std::string& given, std::string* error) {
+    auto refuse = [&](const char* reason) {
+        if (error) *error = L(reason);
+        return false;
+    };
+    const std::string path = expandTilde(given);
+    std::error_code ec;
+    if (path.empty() || !fs::is_directory(path, ec)) return refuse("The item is not a folder.");
+    if (resourceTypeOfURL(path) != 0) return refuse("A stencil or template cannot be linked as a folder.");
+    std::vector<std::string> known;
+    for (int type : {ZUIResourceTypeTemplate, ZUIResourceTypeStencil})
+        for (const auto& folder : foldersForResourceType(type)) known.push_back(folder);
+    for (const auto& folder : known)
+        if (isInside(path, folder)) return refuse("The folder is already one of the resource folders.");
+    std::vector<std::string> linked = linkedFolders();
+    for (const auto& folder : linked)
+        if (isInside(path, folder) || isInside(folder, path)) return refuse("The folder is already linked.");
+    linked.push_back(weakly(path));
+    setLinkedFolders(linked);
+    updateFolders();
+    return true;
+}
+
+bool ZUIResourceManager::removeLinkedFolder(const std::string& path) {
+    std::vector<std::string> linked = linkedFolders();
+    const std::string wanted = weakly(expandTilde(path));
+    const auto end = std::remove_if(linked.begin(), linked.end(), [&](const std::string& f) { return weakly(f) == wanted; });
+    if (end == linked.end()) return false;
+    linked.erase(end, linked.end());
+    setLinkedFolders(linked);
+    updateFolders();
+    return true;
+}
+
+void ZUIResourceManager::linkedFolderMoved(const std::string& from, const std::string& to) {
+    std::vector<std::string> linked = linkedFolders();
+    bool changed = false;
+    for (auto& f : linked)
+        if (weakly(f) == weakly(from) || f == from) {
+            f = to;
+            changed = true;
+        }
+    if (!changed) return;
+    setLinkedFolders(linked);
+    updateFolders();
+}
+
+std::vector<ZUIResourceGroup> ZUIResourceManager::linkedFolderGroups(int type) const {
+    const std::vector<std::string> utis = delegate_.UTIsForResourceType(type);
+    std::vector<ZUIResourceGroup> out;
+    for (const std::string& folder : bookmarkedResourceLocations()) {
+        ZUIResourceGroup group;
+        group.name = fs::path(folder).filename().string();
+        if (group.name.empty()) group.name = fs::path(folder).parent_path().filename().string();
+        if (group.name.empty()) group.name = folder;
+        group.isAdditionalResourceFolder = true;
+        group.folderURL = folder;
+        // The folder and its subfolders, hidden entries skipped; a resource
+        // package is one resource. Bounded: a linked home folder or disk
+        // must not stall the list.
+        std::error_code ec;
+        std::size_t seen = 0;
+        std::vector<std::string> found;
+        for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (++seen > LinkedFolderEntryLimit) break;
+            const fs::path& p = it->path();
+            const bool isDir = it->is_directory(ec);
+            if (p.filename().string().starts_with(".")) {
+                if (isDir) it.disable_recursion_pending();
+                continue;
+            }
+            if (contains(utis, ZFUTIForFileURLPreferringNative(p.string()))) {
+                if (isDir) it.disable_recursion_pending();
+                found.push_back(p.string());
+            } else if (isDir && it.depth() + 1 >= LinkedFolderDepth) {
+                it.disable_recursion_pending();
+            } else if (isDir && resourceTypeOfURL(p.string()) != 0) {
+                it.disable_recursion_pending();  // a resource of the other type
+            }
+        }
+        std::sort(found.begin(), found.end());
+        group.urls = std::move(found);
+        if (type == ZUIResourceTypeStencil || !group.urls.empty()) out.push_back(std::move(group));
+    }
+    return out;
 }
 
 const std::vector<ZUIResourceGroup>& ZUIResourceManager::groupsForResourceType(int type) {
@@ -146,12 +284,14 @@ std::string ZUIResourceManager::templateWithTitle(const std::string& title) {
 
 bool ZUIResourceManager::isResourceInKnownResourceLocation(const std::string& path) const {
     const std::string p = weakly(path);
+    std::vector<std::string> folders = bookmarkedResourceLocations();
     for (int type : {ZUIResourceTypeTemplate, ZUIResourceTypeStencil})
-        for (const auto& folder : foldersForResourceType(type)) {
-            std::string f = weakly(folder);
-            if (!f.empty() && f.back() != '/') f += '/';
-            if (p.rfind(f, 0) == 0) return true;
-        }
+        for (const auto& folder : foldersForResourceType(type)) folders.push_back(folder);
+    for (const auto& folder : folders) {
+        std::string f = weakly(folder);
+        if (!f.empty() && f.back() != '/') f += '/';
+        if (p.rfind(f, 0) == 0) return true;
+    }
     return false;
 }
 

@@ -36,6 +36,8 @@ inline constexpr const char* ZUIResourceBrowserDefaultTemplateURLKey = "ZUIResou
 // The resources last used, most recent first, one array of paths per type.
 inline constexpr const char* ZUIResourceManagerRecentTemplatesKey = "ZUIResourceManagerRecentTemplates";
 inline constexpr const char* ZUIResourceManagerRecentStencilsKey = "ZUIResourceManagerRecentStencils";
+// The folders the user linked: an array of their paths ("~" allowed).
+inline constexpr const char* ZUIResourceManagerLinkedFoldersKey = "ResourceFolders";
 // Posted (object: the manager) when the manager has read its folders again.
 inline constexpr const char* ZUIResourceManagerFoldersDidUpdateNotification = "ZDResourceManagerFoldersDidUpdate";
 
@@ -48,8 +50,13 @@ inline constexpr const char* ZUIResourceBrowserItemNotes = "ZUIResourceBrowserIt
 
 // A named group of resources (a folder), in display order.
 struct ZUIResourceGroup {
+    ZUIResourceGroup() = default;
+    ZUIResourceGroup(std::string n, std::vector<std::string> u) : name(std::move(n)), urls(std::move(u)) {}
     std::string name;
     std::vector<std::string> urls;
+    // A folder the user linked; folderURL is that folder.
+    bool isAdditionalResourceFolder = false;
+    std::string folderURL;
     bool operator==(const ZUIResourceGroup&) const = default;
 };
 
@@ -125,6 +132,29 @@ public:
     // own. A resource the user's folder holds hides the application's copy
     // of the same group and file name.
     const std::vector<ZUIResourceGroup>& groupsForResourceType(int type);
+    // Folders the user linked, each listed as a group of its own (named
+    // after the folder) holding the resources in it and its subfolders.
+    // All that are stored, in the order linked (tilde expanded).
+    std::vector<std::string> linkedFolders() const;
+    // Those that are there now: a folder gone (deleted, on a disk not
+    // mounted) is left out but stays linked, and comes back with its folder.
+    std::vector<std::string> bookmarkedResourceLocations() const;
+    // Links a folder and reads the folders again. Refused (false, with the
+    // reason) when it is no folder, a resource package, or already listed
+    // (one of the folders, inside one, or linked).
+    bool addLinkedFolder(const std::string& path, std::string* error = nullptr);
+    // Unlinks a folder (its files stay) and reads the folders again; false
+    // when it was not linked.
+    bool removeLinkedFolder(const std::string& path);
+    // A linked folder moved: it stays linked at its new place.
+    void linkedFolderMoved(const std::string& from, const std::string& to);
+    // The groups of the linked folders for a type (scanned now): stencil
+    // folders are listed even when empty, template folders only with templates.
+    std::vector<ZUIResourceGroup> linkedFolderGroups(int type) const;
+    // Bounds of a linked folder's scan: its depth and the entries looked at.
+    static constexpr int LinkedFolderDepth = 4;
+    static constexpr std::size_t LinkedFolderEntryLimit = 20000;
+
     // The type of resource a file is (0: none).
     int resourceTypeOfURL(const std::string& path) const;
     // The user's template (the first in path order) whose file name or shown name is title.
@@ -148,6 +178,7 @@ public:
 
 private:
     std::vector<ZUIResourceGroup> scan(int type) const;
+    void setLinkedFolders(const std::vector<std::string>& folders);
     ZUIResourceBrowserDelegate& delegate_;
     std::shared_ptr<fnd::Bundle> bundle_;
     fnd::UserDefaults* defaults_ = nullptr;

@@ -18,6 +18,13 @@
 void useVisioBundleResources(const std::shared_ptr<fnd::Bundle>& bundle);
 
 class ZDVisioBinaryFilter final : public ZDImportFilter {
+public:
+    void prepareToReadContents() override { useVisioBundleResources(bundle()); }
+    // Zipped stencils are read in process, binary ones by the helper (within its time limit).
+    fnd::Result<std::shared_ptr<ZDPortfolio>> readContentsOfLocation(const std::string& path) override {
+        return DPVisioBinaryConverter::portfolioFromVisioFileAtPath(path, fileType(), nullptr);
+    }
+
 protected:
     bool loadNib() override { return false; }
     bool settingsAreComplete() override {

@@ -33,6 +33,20 @@ void useVisioBundleResources(const std::shared_ptr<fnd::Bundle>& bundle) {
 }
 
 class ZDVisioXMLFilter final : public ZDImportFilter {
+public:
+    void prepareToReadContents() override { useVisioBundleResources(bundle()); }
+    // A stencil's masters land on its first canvas, named after them.
+    fnd::Result<std::shared_ptr<ZDPortfolio>> readContentsOfLocation(const std::string& path) override {
+        DPVisioXMLImporter::Outcome outcome = DPVisioXMLImporter::portfolioFromVisioXMLDocumentAtPath(path, fileType());
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (outcome.parseError)
+            return fnd::Error(DravelErrorDomain, 2, localized(bundle(), "Visio read error"),
+                              name + ": " + outcome.parseError->localizedDescription);
+        if (!outcome.portfolio || outcome.portfolio->models().empty())
+            return fnd::Error(DravelErrorDomain, 2, localized(bundle(), "Visio read error"), name + ": the file holds no page.");
+        return outcome.portfolio;
+    }
+
 protected:
     bool loadNib() override { return false; }
     bool settingsAreComplete() override {

@@ -14,10 +14,12 @@
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/TestHooks.h"
@@ -130,6 +132,31 @@ TEST_F(ResourceSaveSheetTest, SubfoldersAreOfferedAndAnExistingFileIsReplacedOnl
     settle();
     EXPECT_NE(apptest::readFile(fs::path(zd::userTemplatesFolder()) / "Mine/Plan.dvtemplate"), "old");
     EXPECT_EQ(doc->fileURL(), (fs::path(zd::userTemplatesFolder()) / "Mine/Plan.dvtemplate").string());
+}
+
+TEST_F(ResourceSaveSheetTest, LinkedFoldersAreOfferedWithTheirImageAndGoneOnesLeftOut) {
+    const fs::path linked = home.root() / "Team Stencils";
+    fs::create_directories(linked);
+    fs::create_directories(fs::path(zd::userStencilsFolder()) / "Mine");
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setObject("ResourceFolders", fnd::Value(fnd::Array{fnd::Value(linked.string()),
+                                                                fnd::Value((home.root() / "Gone").string())}));
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeStencil);
+    doc->saveToContainer(false, {});
+    ZDResourceSaveSheet* sheet = doc->resourceSaveSheet();
+    defaults.removeObjectForKey("ResourceFolders");
+    ASSERT_NE(sheet, nullptr);
+    kit::PopUpButton* folders = sheet->folderPopUp();
+    ASSERT_EQ(folders->numberOfItems(), 3u);  // Stencils, Mine, Team Stencils (not Gone)
+    const auto image = [](const char* name) { return kit::ImageRegistry::shared().render(name, {16, 16}); };
+    ASSERT_NE(image("ZUIAddLinkedFolderTemplate"), nullptr);
+    EXPECT_EQ(folders->itemAtIndex(0)->image(), image("ResourceBrowserSidebarFolderTemplate"));
+    EXPECT_EQ(folders->itemAtIndex(1)->image(), image("ResourceBrowserSidebarFolderTemplate"));
+    EXPECT_EQ(folders->itemAtIndex(2)->title(), "Team Stencils");
+    EXPECT_EQ(folders->itemAtIndex(2)->image(), image("ZUIAddLinkedFolderTemplate"));
+    EXPECT_EQ(std::any_cast<std::string>(folders->itemAtIndex(2)->representedObject()), linked.string());
+    sheet->cancelPredeterminedSaveLocationSave(nullptr);
+    settle();
 }
 
 TEST_F(ResourceSaveSheetTest, ResourceFromElsewhereIsOfferedAMove) {

@@ -9,6 +9,7 @@
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Pasteboard.h"
 #include "kit/Alert.h"
+#include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/TestHooks.h"
 #include "foundation/NotificationCenter.h"
@@ -282,10 +283,11 @@ TEST_F(BrowserTest, MenusOfferTheStencilActionsAndViewOptions) {
     std::vector<std::string> titles;
     for (const auto& item : menu->items()) titles.push_back(item->title());
     EXPECT_EQ(titles, (std::vector<std::string>{"Open Stencil for Editing", "Edit a Copy", "Show in File Manager",
-                                                "Show in Window", "", "New Stencil"}));
+                                                "Show in Window", "", "New Stencil", "", "Link Folder…",
+                                                "Remove Linked Folder"}));
     auto none = browser.actionMenu({}, false);
     EXPECT_FALSE(none->items()[0]->isEnabled());
-    EXPECT_TRUE(none->items().back()->isEnabled());
+    EXPECT_TRUE(none->items()[5]->isEnabled());  // New Stencil
     auto options = browser.viewOptionsMenu();
     kit::MenuItem* list = nullptr;
     for (const auto& item : options->items())
@@ -367,6 +369,75 @@ TEST_F(BrowserTest, DetachingOpensTheFloatingBrowserWithTheSameState) {
     EXPECT_TRUE(registry->stencilBrowserWindow()->isVisible());
     EXPECT_EQ(registry->stencilBrowserWindow()->stencilBrowser()->detailController().filterString(), "arr");
     EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("StencilBrowserDisplayPreference"), 1);
+    registry->removeAllFloatingWindows();
+}
+
+TEST_F(BrowserTest, TheStyleWidgetFollowsTheShapesSelectedInTheBrowsersDetailPane) {
+    std::vector<std::vector<std::string>> told;
+    ZDIAllStencils::setStyleWidgetUpdater([&](const std::vector<std::shared_ptr<Graphic>>& graphics, kit::Window*) {
+        std::vector<std::string> names;
+        for (const auto& g : graphics) names.push_back(g->graphicName());
+        told.push_back(names);
+    });
+    ZDIAllStencils browser, other;
+    for (ZDIAllStencils* b : {&browser, &other}) {
+        b->detailController().selectStencils({(user / "Arrows.dvstencil").string()});
+        ASSERT_TRUE(runUntil([&] { return !b->detailController().isLoading(); }));
+    }
+    told.clear();
+    // Where each shape is: grid row and cell.
+    ZDStencilDetailController& detail = browser.detailController();
+    std::vector<std::pair<long, long>> cells;
+    std::vector<std::string> names;
+    for (std::size_t r = 0; r < detail.rows().size(); ++r)
+        if (detail.rows()[r].kind == ZDStencilDetailController::Row::Grid)
+            for (std::size_t c = 0; c < detail.rows()[r].grid->graphics().size(); ++c) {
+                cells.push_back({static_cast<long>(r), static_cast<long>(c)});
+                names.push_back(detail.rows()[r].grid->graphics()[c]->graphicName());
+            }
+    ASSERT_EQ(cells.size(), 2u);
+    detail.selectGraphicAt(cells[0].first, cells[0].second);
+    detail.selectGraphicAt(cells[0].first, cells[0].second);  // the same again: no news
+    detail.selectGraphicAt(cells[1].first, cells[1].second);
+    // Each browser tells its own selection.
+    other.detailController().selectGraphicAt(cells[0].first, cells[0].second);
+    detail.clearSelection();
+    detail.clearSelection();  // nothing selected already: no news
+    ZDIAllStencils::setStyleWidgetUpdater(nullptr);
+    EXPECT_EQ(told, (std::vector<std::vector<std::string>>{{names[0]}, {names[1]}, {names[0]}, {}}));
+}
+
+TEST_F(BrowserTest, AClickOnThePopoversBarDetachesItUnlessTurnedOff) {
+    auto& d = fnd::UserDefaults::standardUserDefaults();
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const struct {
+        const char* what;
+        int preference;  // -1 unset
+        bool inPopover;
+        double y;  // of the click, from the view's bottom (the bar is the top 30 points)
+        bool detaches;
+    } cases[] = {
+        {"unset: on", -1, true, 490, true},
+        {"turned off", 0, true, 490, false},
+        {"turned on", 1, true, 490, true},
+        {"not in a popover", 1, false, 490, false},
+        {"below the bar", 1, true, 200, false},
+    };
+    for (const auto& c : cases) {
+        registry->removeAllFloatingWindows();
+        d.setInteger("StencilBrowserDisplayPreference", 0);
+        if (c.preference < 0) d.removeObjectForKey(ZDIAllStencils::StencilsCanDetachWithHeaderClickKey);
+        else d.setBool(ZDIAllStencils::StencilsCanDetachWithHeaderClickKey, c.preference == 1);
+        ZDIAllStencils browser;
+        browser.view()->setFrameSize({700, 500});
+        kit::Popover popover;
+        if (c.inPopover) browser.setEnclosingPopover(&popover);
+        browser.view()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, {300, c.y}, nullptr));
+        const bool detached = registry->stencilBrowserWindow() && registry->stencilBrowserWindow()->isVisible();
+        EXPECT_EQ(detached, c.detaches) << c.what;
+        EXPECT_EQ(d.integerForKey("StencilBrowserDisplayPreference"), c.detaches ? 1 : 0) << c.what;
+    }
+    d.removeObjectForKey(ZDIAllStencils::StencilsCanDetachWithHeaderClickKey);
     registry->removeAllFloatingWindows();
 }
 

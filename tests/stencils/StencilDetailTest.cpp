@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "DravelShapes/Graphic.h"
 #include "foundation/Bundle.h"
 #include "StencilTestSupport.h"
+#include "stencils/ZDIStencilPresenter.h"
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilDetailController.h"
 #include "stencils/ZDStencilGridRowView.h"
@@ -129,6 +132,44 @@ TEST_F(DetailTest, UnreadableAndVisioStencilsShowTheirHeaderWithoutCanvases) {
     EXPECT_EQ(c->rows()[1].title, "Racks");
     ASSERT_TRUE(c->stencilPresenters()[0]->error().has_value());
     EXPECT_FALSE(c->canAcceptDropOnRow(0));
+}
+
+TEST_F(DetailTest, VisioStencilsReadThroughTheirPlugInShowTheirShapes) {
+    // A stand-in for the plug-in: asked on the main thread, read on the worker.
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> workerReads{0};
+    std::vector<std::string> asked;
+    ZDIStencilPresenter::setForeignStencilReader([&](const std::string& path) -> ZDIStencilPresenter::ContentsRead {
+        EXPECT_EQ(std::this_thread::get_id(), mainThread);
+        asked.push_back(fs::path(path).filename().string());
+        const std::string name = fs::path(path).stem().string();
+        return [&workerReads, mainThread, name]() -> fnd::Result<std::shared_ptr<ZDPortfolio>> {
+            if (std::this_thread::get_id() != mainThread) ++workerReads;
+            if (name == "Refused") return fnd::Error("VisioTest", 4, "Could not parse Visio document");
+            if (name == "Throws") throw std::runtime_error("style sheet 0 missing");
+            if (name == "Empty") return std::shared_ptr<ZDPortfolio>();  // answered nothing
+            return makePortfolio({{"Masters", {{"Rack"}, {"Server"}}}});
+        };
+    });
+    for (const char* f : {"Racks.vss", "Refused.vssx", "Throws.vsx", "Empty.vssm"}) std::ofstream(root / f) << "x";
+    auto c = loaded({(root / "Racks.vss").string(), (root / "Refused.vssx").string(), (root / "Throws.vsx").string(),
+                     (root / "Empty.vssm").string()});
+    ZDIStencilPresenter::setForeignStencilReader(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Racks.vss", "Refused.vssx", "Throws.vsx", "Empty.vssm"}));
+    EXPECT_EQ(workerReads.load(), 4);
+    // The one read shows its canvas and shapes; the others their header only, with the error kept.
+    EXPECT_EQ(kinds(*c), (std::vector<Row::Kind>{Row::Header, Row::CanvasHeader, Row::Grid, Row::Header, Row::Header,
+                                                 Row::Header}));
+    EXPECT_EQ(gridCounts(*c), (std::vector<std::size_t>{2}));
+    const auto& presenters = c->stencilPresenters();
+    ASSERT_EQ(presenters.size(), 4u);
+    EXPECT_TRUE(presenters[0]->portfolio());
+    EXPECT_FALSE(presenters[0]->isWritable());  // never written back as Visio
+    EXPECT_FALSE(c->canAcceptDropOnRow(0));
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_FALSE(presenters[i]->portfolio()) << i;
+        EXPECT_TRUE(presenters[i]->error().has_value()) << i;
+    }
 }
 
 TEST_F(DetailTest, FilterPerModeListsMatchingCanvases) {

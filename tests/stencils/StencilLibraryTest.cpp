@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -70,6 +72,22 @@ TEST_F(StencilLibraryTest, ListsShippedThenUserStencilsByNameOnceEach) {
     EXPECT_NE(std::find_if(installed.begin(), installed.end(), [](auto& i) { return i.isInternal; }), installed.end())
         << "the application's own stencils are listed";
     fnd::Bundle::setMainBundlePath("");
+}
+
+TEST_F(StencilLibraryTest, VisioStencilsAreListedAndHideNoNativeStencil) {
+    for (const char* f : {"Racks.vss", "Cables.VSSX", "Macros.vssm", "Old.vsx", "Drawing.vsd", "Plan.vsdx"})
+        touch(user / f);
+    // Against the bundle's shipped folder: a Visio file named like a shipped stencil hides nothing.
+    fnd::Bundle::setMainBundlePath(ZD_SOURCE_DIR);
+    touch(user / "Flowchart.vss");
+    ZDStencilLibrary::setStencilFolders({ZDStencilLibrary::internalStencilsFolder(), user.string()});
+    std::vector<std::string> files;
+    for (const auto& i : ZDStencilLibrary::installedStencils()) files.push_back(fs::path(i.path).filename().string());
+    fnd::Bundle::setMainBundlePath("");
+    for (const char* f : {"Racks.vss", "Cables.VSSX", "Macros.vssm", "Old.vsx", "Flowchart.vss", "Flowchart.dvstencil"})
+        EXPECT_EQ(std::count(files.begin(), files.end(), f), 1) << f;
+    for (const char* f : {"Drawing.vsd", "Plan.vsdx"})  // drawings are no stencils
+        EXPECT_EQ(std::count(files.begin(), files.end(), f), 0) << f;
 }
 
 TEST_F(StencilLibraryTest, UserFolderFollowsXdgDataHome) {
