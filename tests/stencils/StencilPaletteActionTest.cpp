@@ -139,7 +139,7 @@ TEST_F(PaletteActionTest, AStencilsScriptRunsOnlyWhenAllowedAndApproved) {
         front.errors.clear();
         front.calls.clear();
         const std::string script = "throw new Error('ran " + std::to_string(n) + "')";
-        const std::string path = writeWithLink("S" + std::to_string(n++) + ".dvstencil", Link::linkWithScriptSource(script));
+        const std::string path = writeWithLink(std::string("S").append(std::to_string(n++)).append(".dvstencil"), Link::linkWithScriptSource(script));
         if (c.accepted) {
             ASSERT_TRUE(SA::acceptScripts(path, SA::digestsOfScripts({"script:" + script})).ok());
         }
@@ -245,7 +245,7 @@ TEST_F(PaletteActionTest, OtherActionsGoToTheFrontWindowAndPlugInsAndProgramsNee
         front.calls.clear();
         prompts.clear();
         ZDScriptApproval::setAllowsScriptActions(c.allowed);
-        const std::string path = writeWithLink("O" + std::to_string(n++) + ".dvstencil", c.link);
+        const std::string path = writeWithLink(std::string("O").append(std::to_string(n++)).append(".dvstencil"), c.link);
         auto graphic = runsOf(path);
         ASSERT_TRUE(graphic && graphic->link());
         SA::performPaletteAction(graphic, path);
