@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 
 #include "AppleScript/ZDScriptDictionary.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/Shape.h"
@@ -18,6 +23,8 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDSubgraphGrouping.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
 #include "DravelShapes/ZDApplicationServices.h"
@@ -26,6 +33,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPropertyTable.h"
+#include "DravelShapes/ZDPropertyValueSupport.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
@@ -507,6 +515,8 @@ CommandTable graphicCommands() {
 
 // ---- shapes and lines ---------------------------------------------------------------------
 
+void addSolidKeys(KeyTable& t);
+
 KeyTable shapeKeys() {
     KeyTable t;
     t["scriptShapeName"] = {
@@ -617,6 +627,295 @@ KeyTable shapeKeys() {
             if (!inv.failed()) g.setShape(BezierShape::shapeWithPath(path, bounds), bounds, um);
             return JSValue();
         }};
+    addSolidKeys(t);
+    return t;
+}
+
+// ---- solid graphics: text layout, fill, image fill, magnets -------------------------------
+
+// Changes the graphic's fill style to what `change` makes of it (undoable).
+bool changeFill(Invocation& inv, Graphic& g,
+                const std::function<std::shared_ptr<const FillStyleElement>(const FillStyleElement&)>& change) {
+    fnd::UndoManager* um = undoFor(inv, g);
+    if (inv.failed()) return false;
+    g.setFillStyle(change(*zdprops::fillOf(g)), um);
+    return true;
+}
+
+// Two paddings written together (left and right, top and bottom).
+Accessors paddingPair(const char* first, const char* second) {
+    return {[first](Invocation& inv) {
+                ZDPropertyValue v = valueForKey(inv.receiver<Graphic>(), first);
+                return JSValue(v.isApplicable() ? std::trunc(v.value.realValue()) : 0.0);
+            },
+            [first, second](Invocation& inv) {
+                Graphic& g = inv.receiver<Graphic>();
+                const double d = inv.value.toNumber();
+                if (d < 0) {
+                    inv.fail(zjs::WrongKindError, "A padding cannot be negative.");
+                    return JSValue();
+                }
+                fnd::UndoManager* um = undoFor(inv, g);
+                if (inv.failed()) return JSValue();
+                setValueForKey(g, fnd::Value(std::trunc(d)), first, um);
+                setValueForKey(g, fnd::Value(std::trunc(d)), second, um);
+                return JSValue();
+            }};
+}
+
+std::string hexText(const fnd::Bytes& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s = "<";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i && i % 4 == 0) s += ' ';
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s + ">";
+}
+
+// The bytes of "<0a1b ...>" text, or none.
+std::optional<fnd::Bytes> bytesFromHexText(const std::string& text) {
+    std::size_t start = text.find_first_not_of(" \t\r\n");
+    std::size_t end = text.find_last_not_of(" \t\r\n");
+    if (start == std::string::npos || text[start] != '<' || text[end] != '>' || end <= start) return std::nullopt;
+    fnd::Bytes out;
+    int high = -1;
+    for (std::size_t i = start + 1; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (std::isspace(c)) continue;
+        if (!std::isxdigit(c)) return std::nullopt;
+        const int v = std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10;
+        if (high < 0) high = v;
+        else {
+            out.push_back(static_cast<std::uint8_t>(high * 16 + v));
+            high = -1;
+        }
+    }
+    if (high >= 0 || out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<fnd::Bytes> fileBytes(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    fnd::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes;
+}
+
+// Changes the image fill (the canvas's undo manager); without one, nothing changes.
+void changeImageFill(Invocation& inv, SolidGraphic& g,
+                     const std::function<std::shared_ptr<const ImageFill>(const ImageFill&)>& change) {
+    auto fill = g.imageFill();
+    if (!fill || fill->isEmpty()) return;
+    ZDModel* m = g.model();
+    fnd::UndoManager* um = m ? undoFor(inv, *m) : undoFor(inv, g);
+    if (!inv.failed()) g.setImageFill(change(*fill), um);
+}
+
+const std::vector<zjs::Enumerator>& enumerators(const char* name) {
+    static std::map<std::string, std::vector<zjs::Enumerator>> cache;
+    auto found = cache.find(name);
+    if (found == cache.end()) found = cache.emplace(name, ZDScriptDictionary::shared().typeNamed(name).enumerators).first;
+    return found->second;
+}
+
+JSValue termFor(const char* enumeration, long value) {
+    for (const auto& e : enumerators(enumeration))
+        if (e.value == value) return JSValue(e.term);
+    return JSValue::null();
+}
+
+void addSolidKeys(KeyTable& t) {
+    t["scriptSidePadding"] = paddingPair(ZDPropertyKey::TextPaddingLeft, ZDPropertyKey::TextPaddingRight);
+    t["scriptTopBottomPadding"] = paddingPair(ZDPropertyKey::TextPaddingTop, ZDPropertyKey::TextPaddingBottom);
+    t["scriptFillType"] = {
+        [](Invocation& inv) {
+            auto f = inv.receiver<Graphic>().fillStyle();
+            return termFor("fill type", f && f->draws() ? f->fillType() : 0);
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            const zjs::Enumerator* e = zjs::enumeratorFromValue(inv.value, enumerators("fill type"));
+            if (!e) return JSValue();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            if (e->value == 0) {
+                g.setFillStyleDraws(false, um);  // the style keeps its other settings
+                return JSValue();
+            }
+            g.setFillStyleDraws(true, um);
+            g.setFillStyle(zdprops::fillOf(g)->styleWithFillType(int(e->value)), um);
+            return JSValue();
+        }};
+    t["scriptBlendColor"] = {
+        [](Invocation& inv) {
+            auto f = zdprops::fillOf(inv.receiver<Graphic>());
+            return f->tripleBlend() ? zjs::colorValue(f->middleColor()) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            if (inv.value.isNull() || inv.value.isUndefined()) {
+                changeFill(inv, g, [](const FillStyleElement& f) { return f.styleWithTripleBlend(false); });
+                return JSValue();
+            }
+            std::string message;
+            auto c = zjs::colorFromValue(inv.value, message);
+            if (!c) {
+                inv.fail(zjs::WrongKindError, message);
+                return JSValue();
+            }
+            changeFill(inv, g, [c](const FillStyleElement& f) { return f.styleWithTripleBlend(true)->styleWithMiddleColor(*c); });
+            return JSValue();
+        }};
+    t["scriptBlendMiddleFraction"] = {
+        [](Invocation& inv) { return JSValue(zdprops::fillOf(inv.receiver<Graphic>())->middleFraction()); },
+        [](Invocation& inv) {
+            const double v = std::clamp(inv.value.toNumber(), 0.0, 1.0);
+            changeFill(inv, inv.receiver<Graphic>(), [v](const FillStyleElement& f) { return f.styleWithMiddleFraction(v); });
+            return JSValue();
+        }};
+    t["scriptGradientCenter"] = {
+        [](Invocation& inv) { return zjs::pointValue(zdprops::fillOf(inv.receiver<Graphic>())->gradientCenter()); },
+        [](Invocation& inv) {
+            const draw::Point p = *zjs::pointFromValue(inv.value);
+            changeFill(inv, inv.receiver<Graphic>(), [p](const FillStyleElement& f) { return f.styleWithGradientCenter(p); });
+            return JSValue();
+        }};
+    t["scriptImageFill"] = {
+        [](Invocation& inv) {
+            auto fill = inv.receiver<SolidGraphic>().imageFill();
+            if (!fill || fill->isEmpty()) return JSValue::null();
+            const auto& ref = fill->imageReference();
+            if (!ref->linkedPath().empty()) return JSValue(ref->linkedPath());
+            return ref->originalData() ? JSValue(hexText(*ref->originalData())) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            auto& g = inv.receiver<SolidGraphic>();
+            ZDModel* m = g.model();
+            ZDPortfolio* p = m ? m->portfolio() : nullptr;
+            if (inv.value.isNull() || inv.value.isUndefined()) {
+                fnd::UndoManager* um = m ? undoFor(inv, *m) : undoFor(inv, g);
+                if (!inv.failed() && g.imageFill()) g.setImageFill(nullptr, um);
+                return JSValue();
+            }
+            const std::string text = inv.value.toString();
+            std::string extension = "png";
+            std::optional<fnd::Bytes> bytes = fileBytes(text);
+            const bool file = bytes.has_value();
+            if (file) {
+                const std::size_t dot = text.rfind('.');
+                if (dot != std::string::npos && text.find('/', dot) == std::string::npos) extension = text.substr(dot + 1);
+            } else {
+                bytes = bytesFromHexText(text);
+            }
+            std::shared_ptr<ImageReference> ref;
+            if (bytes) {
+                auto made = ImageReference::referenceWithData(std::move(*bytes), extension);
+                if (made.ok()) ref = made.value();
+            }
+            if (ref && file) ref->setLinkedPath(text);
+            if (ref && p) ref = p->addImageReference(ref);
+            if (!ref || !ref->image()) {
+                inv.fail(zjs::CommandFailedError, "No such image: File didn't exist or couldn't be read as image");
+                return JSValue();
+            }
+            fnd::UndoManager* um = m ? undoFor(inv, *m) : undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            auto old = g.imageFill();
+            g.setImageFill(old ? old->fillWithImageReference(ref) : std::make_shared<const ImageFill>(ref), um);
+            return JSValue();
+        }};
+    t["scriptImageSizing"] = {
+        [](Invocation& inv) {
+            auto fill = inv.receiver<SolidGraphic>().imageFill();
+            return termFor("image sizing", fill && !fill->isEmpty() ? fill->imageSizing() : -1);
+        },
+        [](Invocation& inv) {
+            const zjs::Enumerator* e = zjs::enumeratorFromValue(inv.value, enumerators("image sizing"));
+            if (!e || e->value < 0) return JSValue();
+            const int sizing = int(e->value);
+            changeImageFill(inv, inv.receiver<SolidGraphic>(), [sizing](const ImageFill& f) { return f.fillWithImageSizing(sizing); });
+            return JSValue();
+        }};
+    t["tiledImage"] = {
+        [](Invocation& inv) {
+            auto fill = inv.receiver<SolidGraphic>().imageFill();
+            return JSValue(fill && !fill->isEmpty() && fill->imageSizing() == ImageFill::Tile);
+        },
+        [](Invocation& inv) {
+            const int sizing = inv.value.toBoolean() ? ImageFill::Tile : ImageFill::Natural;
+            changeImageFill(inv, inv.receiver<SolidGraphic>(), [sizing](const ImageFill& f) { return f.fillWithImageSizing(sizing); });
+            return JSValue();
+        }};
+    t["scriptImageScale"] = {
+        [](Invocation& inv) {
+            auto fill = inv.receiver<SolidGraphic>().imageFill();
+            return JSValue(fill ? fill->computedScale() : 1.0);
+        },
+        [](Invocation& inv) {
+            const double scale = inv.value.toNumber();
+            if (!(scale > 0)) {
+                inv.fail(zjs::WrongKindError, "An image scale must be greater than 0.");
+                return JSValue();
+            }
+            changeImageFill(inv, inv.receiver<SolidGraphic>(), [scale](const ImageFill& f) { return f.fillWithComputedScale(scale, scale); });
+            return JSValue();
+        }};
+    t["scriptImageOffset"] = {
+        [](Invocation& inv) {
+            auto fill = inv.receiver<SolidGraphic>().imageFill();
+            return zjs::pointValue(fill ? fill->imageOffset() : draw::Point{0, 0});
+        },
+        [](Invocation& inv) {
+            const draw::Point p = *zjs::pointFromValue(inv.value);
+            changeImageFill(inv, inv.receiver<SolidGraphic>(), [p](const ImageFill& f) { return f.fillWithImageOffset(p); });
+            return JSValue();
+        }};
+    // Scripts see magnets from -1 to 1 across the bounds; the model keeps halves of that.
+    t["scriptMagnets"] = {
+        [](Invocation& inv) {
+            std::vector<JSValue> out;
+            for (const auto& m : inv.receiver<ZDMagneticGraphic>().magnets()) out.push_back(zjs::pointValue({m.x * 2, m.y * 2}));
+            return listOf(out);
+        },
+        [](Invocation& inv) {
+            auto& g = inv.receiver<ZDMagneticGraphic>();
+            std::vector<draw::Point> magnets;
+            for (const auto& v : inv.value.array()) {
+                const draw::Point p = *zjs::pointFromValue(v);
+                magnets.push_back({std::clamp(p.x, -1.0, 1.0) / 2, std::clamp(p.y, -1.0, 1.0) / 2});
+            }
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.setMagnets(std::move(magnets), um);
+            return JSValue();
+        }};
+}
+
+KeyTable gridKeys() {
+    KeyTable t;
+    auto color = [](draw::Color GridInfo::*member) {
+        return Accessors{[member](Invocation& inv) { return zjs::colorValue(inv.receiver<ZDModel>().gridInfo().*member); },
+                         [member](Invocation& inv) {
+                             auto& m = inv.receiver<ZDModel>();
+                             std::string message;
+                             auto c = zjs::colorFromValue(inv.value, message);
+                             if (!c) {
+                                 inv.fail(zjs::WrongKindError, message);
+                                 return JSValue();
+                             }
+                             fnd::UndoManager* um = undoFor(inv, m);
+                             if (inv.failed()) return JSValue();
+                             GridInfo grid = m.gridInfo();
+                             grid.*member = *c;
+                             m.setGridInfo(grid, um);
+                             return JSValue();
+                         }};
+    };
+    t["scriptGridColor"] = color(&GridInfo::gridColor);
+    t["scriptMajorGridColor"] = color(&GridInfo::majorGridColor);
     return t;
 }
 
@@ -818,6 +1117,7 @@ KeyTable canvasKeys() {
     t["lines"].get = [](Invocation& inv) {
         return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<LineGraphic*>(&g) != nullptr; });
     };
+    t["gridInfo"].get = [](Invocation& inv) { return gBridge ? gBridge->runtime().wrap("GridSettings", inv.target) : JSValue::null(); };
     t["document"].get = [](Invocation& inv) {
         ZDPortfolio* p = inv.receiver<ZDModel>().portfolio();
         auto own = gBridge ? gBridge->portfolio() : nullptr;
@@ -1421,6 +1721,7 @@ const std::map<std::string, ClassImplementation>& implementations() {
         m["Layer"] = {layerKeys(), {},
                       [](const std::shared_ptr<void>& p) { return static_cast<ZDLayer*>(p.get())->model() != nullptr; }};
         m["Table"] = {tableKeys(), {}, nullptr};
+        m["GridSettings"] = {gridKeys(), {}, nullptr};
         m["Subgraph"] = {{}, {}, nullptr};
         return m;
     }();
@@ -1429,12 +1730,41 @@ const std::map<std::string, ClassImplementation>& implementations() {
 
 // A property read and written through the model's property by key.
 Accessors modelAccessors(const std::string& key, const std::string& type) {
+    // Enumerations travel as their terms (codes accepted) and are the model's numbers.
+    const zjs::TypeInfo info = ZDScriptDictionary::shared().typeNamed(type);
+    if (info.kind == zjs::TypeInfo::Kind::Enumeration) {
+        const auto list = info.enumerators;
+        return {[key, list](Invocation& inv) {
+                    ZDPropertyValue v = valueForKey(inv.receiver<Graphic>(), key);
+                    if (!v.isApplicable() || !v.value.isNumber()) return JSValue::null();
+                    const long n = long(v.value.realValue());
+                    for (const auto& e : list)
+                        if (e.value == n) return JSValue(e.term);
+                    return JSValue(list.empty() ? JSValue::null() : JSValue(list.front().term));
+                },
+                [key, list](Invocation& inv) {
+                    Graphic& g = inv.receiver<Graphic>();
+                    const zjs::Enumerator* e = zjs::enumeratorFromValue(inv.value, list);
+                    if (!e) return JSValue();
+                    fnd::UndoManager* um = undoFor(inv, g);
+                    if (inv.failed()) return JSValue();
+                    if (!setValueForKey(g, fnd::Value(e->value), key, um))
+                        inv.fail(zjs::WrongKindError, "The " + inv.context.className + "'s " + inv.context.member +
+                                                          " cannot be " + e->term + ".");
+                    return JSValue();
+                }};
+    }
     return {[key, type](Invocation& inv) {
                 ZDPropertyValue v = valueForKey(inv.receiver<Graphic>(), key);
-                return v.isApplicable() ? fromModel(v.value, type) : JSValue::null();
+                if (!v.isApplicable()) return JSValue::null();
+                return fromModel(v.value, type);
             },
             [key, type](Invocation& inv) {
                 Graphic& g = inv.receiver<Graphic>();
+                if (inv.value.isNull() || inv.value.isUndefined()) {
+                    if (type == "point") return JSValue();  // a missing point is ignored
+                    if (type == "real" || type == "integer") inv.value = JSValue(0.0);  // a missing number is none: 0
+                }
                 fnd::UndoManager* um = undoFor(inv, g);
                 if (inv.failed()) return JSValue();
                 if (!setValueForKey(g, toModel(inv.value, type), key, um))
