@@ -516,6 +516,8 @@ CommandTable graphicCommands() {
 // ---- shapes and lines ---------------------------------------------------------------------
 
 void addSolidKeys(KeyTable& t);
+void addLabelKeys(KeyTable& t);
+void addLineKeys(KeyTable& t);
 
 KeyTable shapeKeys() {
     KeyTable t;
@@ -628,6 +630,7 @@ KeyTable shapeKeys() {
             return JSValue();
         }};
     addSolidKeys(t);
+    addLabelKeys(t);
     return t;
 }
 
@@ -1027,11 +1030,7 @@ KeyTable lineKeys() {
             if (!inv.failed() && found) setValueForKey(l, fnd::Value(found->value), ZDPropertyKey::LineType, um);
             return JSValue();
         }};
-    t["scriptPointList"].get = [](Invocation& inv) {
-        std::vector<JSValue> out;
-        for (const auto& p : inv.receiver<LineGraphic>().points()) out.push_back(zjs::pointValue(p));
-        return listOf(out);
-    };
+    addLineKeys(t);
     return t;
 }
 
@@ -1095,6 +1094,241 @@ std::shared_ptr<LineGraphic> connect(Invocation& inv, Graphic& from, const std::
     auto line = addNewLineFromTail(&from, to.get(), nullptr, um);
     if (line) applyProperties(inv, line, properties, {});
     return line;
+}
+
+// The labels riding on a line, in the order its canvas holds them.
+std::vector<Graphic*> labelsOf(LineGraphic& l) {
+    std::vector<Graphic*> all, out;
+    l.addLabelGraphics(all);
+    for (Graphic* g : all)
+        if (g->model() && g->labelConnection() && g->labelConnection()->targetGraphic() == &l) out.push_back(g);
+    return out;
+}
+
+// Attaches a solid graphic as a label of the line (on the line's layer when it is on no canvas).
+bool attachLabel(Invocation& inv, LineGraphic& l, const std::shared_ptr<Graphic>& label) {
+    if (!label || !dynamic_cast<SolidGraphic*>(label.get())) {
+        inv.fail(zjs::CommandFailedError, "Line label must be a solid graphic");
+        return false;
+    }
+    if (label->model() && label->model() != l.model()) {
+        inv.fail(zjs::BadArgumentError, "A label must be on the line's canvas.");
+        return false;
+    }
+    fnd::UndoManager* um = undoFor(inv, l);
+    if (inv.failed()) return false;
+    if (!label->model())
+        if (ZDLayer* layer = l.layer()) layer->addGraphic(label, um);
+    auto c = std::make_shared<Connection>(l.shared_from_this(), -1);
+    c->setPosition(0.5);
+    label->setLabelConnection(c, um);
+    return true;
+}
+
+void addLineKeys(KeyTable& t) {
+    t["scriptHopType"] = {
+        [](Invocation& inv) {
+            auto s = inv.receiver<LineGraphic>().lineStyle();
+            JSValue term = termFor("hop type", s ? s->hopType() : 0);
+            return term.isNull() ? termFor("hop type", 0) : term;
+        },
+        [](Invocation& inv) {
+            auto& l = inv.receiver<LineGraphic>();
+            const zjs::Enumerator* e = zjs::enumeratorFromValue(inv.value, enumerators("hop type"));
+            if (!e) return JSValue();
+            fnd::UndoManager* um = undoFor(inv, l);
+            if (!inv.failed()) l.setHopType(int(e->value), um);
+            return JSValue();
+        }};
+    t["scriptPointList"] = {
+        [](Invocation& inv) {
+            std::vector<JSValue> out;
+            for (const auto& p : inv.receiver<LineGraphic>().points()) out.push_back(zjs::pointValue(p));
+            return listOf(out);
+        },
+        [](Invocation& inv) {
+            auto& l = inv.receiver<LineGraphic>();
+            std::vector<draw::Point> points;
+            for (const auto& v : inv.value.array()) points.push_back(*zjs::pointFromValue(v));
+            if (points.size() < 2) {
+                inv.fail(zjs::CommandFailedError, "A line has at least two points.");
+                return JSValue();
+            }
+            fnd::UndoManager* um = undoFor(inv, l);
+            if (!inv.failed()) l.setPoints(std::move(points), um);
+            return JSValue();
+        }};
+    // A Bezier line's path: its start, then each segment's two control points and end point.
+    t["scriptControlPointList"] = {
+        [](Invocation& inv) {
+            auto& l = inv.receiver<LineGraphic>();
+            if (l.lineType() != StrokeStyleElement::BezierLine) return JSValue::null();
+            const auto& p = l.points();
+            const auto& cps = l.relativeControlPoints();
+            std::vector<JSValue> out;
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                if (i > 0) {
+                    const draw::Point c1 = p[i - 1] + (2 * (i - 1) < cps.size() ? cps[2 * (i - 1)] : draw::Point{});
+                    const draw::Point c2 = p[i] + (2 * i - 1 < cps.size() ? cps[2 * i - 1] : draw::Point{});
+                    out.push_back(zjs::pointValue(c1));
+                    out.push_back(zjs::pointValue(c2));
+                }
+                out.push_back(zjs::pointValue(p[i]));
+            }
+            return listOf(out);
+        },
+        [](Invocation& inv) {
+            auto& l = inv.receiver<LineGraphic>();
+            const auto& list = inv.value.array();
+            if (list.size() < 4 || (list.size() - 1) % 3 != 0) return JSValue();  // not a path: ignored
+            std::vector<draw::Point> e;
+            for (const auto& v : list) e.push_back(*zjs::pointFromValue(v));
+            std::vector<draw::Point> points, cps;
+            for (std::size_t i = 0; i < e.size(); i += 3) points.push_back(e[i]);
+            for (std::size_t i = 1; i < e.size(); i += 3) {
+                cps.push_back(e[i] - e[i - 1]);
+                cps.push_back(e[i + 1] - e[i + 2]);
+            }
+            fnd::UndoManager* um = undoFor(inv, l);
+            if (inv.failed()) return JSValue();
+            if (l.lineType() != StrokeStyleElement::BezierLine) l.setLineType(StrokeStyleElement::BezierLine, um);
+            l.setPoints(std::move(points), um);
+            l.setRelativeControlPoints(std::move(cps), um);
+            return JSValue();
+        }};
+    t["scriptLabels"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (Graphic* g : labelsOf(inv.receiver<LineGraphic>())) out.push_back(graphicValue(g));
+        return listOf(out);
+    };
+}
+
+CommandTable lineCommands() {
+    CommandTable t;
+    // Points by index: the ends attached to graphics stay where they are.
+    auto guarded = [](LineGraphic& l, double index) {
+        const double n = double(l.pointCount());
+        return index < 0 || index >= n || (l.tail() && index == 0) || (l.head() && index >= n - 1);
+    };
+    t["replacePoint"] = [guarded](Invocation& inv) {
+        auto& l = inv.receiver<LineGraphic>();
+        const double index = inv.argument(0).toNumber();
+        const draw::Point p = *zjs::pointFromValue(inv.argument(1));
+        if (guarded(l, index) || p.x < 0 || p.y < 0) return JSValue();
+        fnd::UndoManager* um = undoFor(inv, l);
+        if (!inv.failed()) l.setPoint(p, std::size_t(index), um);
+        return JSValue();
+    };
+    t["removePoint"] = [guarded](Invocation& inv) {
+        auto& l = inv.receiver<LineGraphic>();
+        const double index = inv.argument(0).toNumber();
+        if (guarded(l, index) || l.pointCount() <= 2) return JSValue();
+        fnd::UndoManager* um = undoFor(inv, l);
+        if (!inv.failed()) l.removePointAtIndex(std::size_t(index), um);
+        return JSValue();
+    };
+    t["insertPoint"] = [](Invocation& inv) {
+        auto& l = inv.receiver<LineGraphic>();
+        const std::size_t n = l.pointCount();
+        const double at = inv.argument(1).isNumber() ? inv.argument(1).toNumber() : double(n);
+        if (at < 0 || at > double(n) || n < 2) {
+            inv.fail(zjs::BadArgumentError, "The index must be from 0 to " + std::to_string(n) + ".");
+            return JSValue();
+        }
+        std::size_t index = std::size_t(at);
+        draw::Point p = *zjs::pointFromValue(inv.argument(0));
+        const bool unset = p.x < 0 || p.y < 0;
+        if (index == 0) {
+            if (l.tail()) index = 1;  // an attached start keeps its point first
+            else if (unset) return JSValue();
+        }
+        if (index == n) {
+            if (l.head()) index = n - 1;  // an attached end keeps its point last
+            else if (unset) return JSValue();
+        }
+        if (unset) {
+            const draw::Point a = l.pointAtIndex(index - 1), b = l.pointAtIndex(index);
+            p = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+        }
+        fnd::UndoManager* um = undoFor(inv, l);
+        if (!inv.failed()) l.insertPoint(p, index, um);
+        return JSValue();
+    };
+    t["addLabel"] = [](Invocation& inv) {
+        auto& l = inv.receiver<LineGraphic>();
+        auto label = inv.runtime.target<Graphic>(inv.argument(0), "Graphic");
+        if (attachLabel(inv, l, label)) return graphicValue(label);
+        return JSValue::null();
+    };
+    t["makeLabel"] = [](Invocation& inv) {
+        auto& l = inv.receiver<LineGraphic>();
+        auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 80, 20});
+        label->setFillStyleDraws(false, nullptr);
+        label->setStrokeStyleDraws(false, nullptr);
+        label->setShadowStyleDraws(false, nullptr);
+        label->setTextContents(fnd::localizedString("Line Label"), nullptr);
+        setValueForKey(*label, fnd::Value(TextPositionStyle::FlowOverflow), ZDPropertyKey::TextFlow, nullptr);
+        if (!attachLabel(inv, l, label)) return JSValue::null();
+        if (const JSValue& props = inv.argument(0); props.isDictionary()) {
+            if (!checkProperties(inv, "Shape", props, {})) return JSValue::null();
+            applyProperties(inv, label, props, {});
+        }
+        return graphicValue(std::static_pointer_cast<Graphic>(label));
+    };
+    t["removeLabel"] = [](Invocation& inv) {
+        auto& l = inv.receiver<LineGraphic>();
+        auto labels = labelsOf(l);
+        const double index = inv.argument(0).toNumber();
+        if (index < 0 || index >= double(labels.size())) {
+            inv.fail(zjs::BadArgumentError, "The line has no label " + std::to_string(long(index)) + ".");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, l);
+        if (!inv.failed() && l.model()) l.model()->removeGraphics({labels[std::size_t(index)]}, um);
+        return JSValue();
+    };
+    return t;
+}
+
+// The properties of a graphic riding on a line.
+void addLabelKeys(KeyTable& t) {
+    t["scriptLabelConnection"] = {
+        [](Invocation& inv) { return graphicValue(inv.receiver<Graphic>().labelConnectionLine()); },
+        [](Invocation& inv) {
+            auto line = std::dynamic_pointer_cast<LineGraphic>(inv.runtime.target<Graphic>(inv.value, "Line"));
+            if (line) attachLabel(inv, *line, inv.receiverPointer<Graphic>());
+            return JSValue();
+        }};
+    auto number = [](bool offset) {
+        return Accessors{[offset](Invocation& inv) {
+                             const auto& c = inv.receiver<Graphic>().labelConnection();
+                             return c ? JSValue(offset ? c->offset() : c->position()) : JSValue::null();
+                         },
+                         [offset](Invocation& inv) {
+                             Graphic& g = inv.receiver<Graphic>();
+                             if (!g.labelConnection() || !inv.value.isNumber()) return JSValue();
+                             fnd::UndoManager* um = undoFor(inv, g);
+                             if (inv.failed()) return JSValue();
+                             setValueForKey(g, fnd::Value(inv.value.toNumber()),
+                                            offset ? ZDPropertyKey::LabelOffset : ZDPropertyKey::LabelPosition, um);
+                             return JSValue();
+                         }};
+    };
+    t["scriptLabelOffset"] = number(true);
+    t["scriptLabelPosition"] = number(false);
+    t["scriptLabelRotationType"] = {
+        [](Invocation& inv) {
+            const auto& c = inv.receiver<Graphic>().labelConnection();
+            return c ? termFor("label rotation type", c->rotationType()) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            const zjs::Enumerator* e = zjs::enumeratorFromValue(inv.value, enumerators("label rotation type"));
+            if (!g.labelConnection() || !e) return JSValue();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) setValueForKey(g, fnd::Value(e->value), ZDPropertyKey::LabelRotationType, um);
+            return JSValue();
+        }};
 }
 
 KeyTable canvasKeys() {
@@ -1715,7 +1949,7 @@ const std::map<std::string, ClassImplementation>& implementations() {
                        [](const std::shared_ptr<void>& p) { return static_cast<ZDModel*>(p.get())->portfolio() != nullptr; }};
         m["Graphic"] = {graphicKeys(), graphicCommands(), graphicValid};
         m["Shape"] = {shapeKeys(), {}, nullptr};
-        m["Line"] = {lineKeys(), {}, nullptr};
+        m["Line"] = {lineKeys(), lineCommands(), nullptr};
         m["Group"] = {groupKeys(), {}, nullptr};
         m["ExportSettings"] = {exportSettingsKeys(), {}, nullptr};
         m["Layer"] = {layerKeys(), {},
