@@ -11,6 +11,7 @@
 // them (setWindowsProvider, setExportHandler, setCloseAllHandler).
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,8 +85,17 @@ public:
     // The script class of a graphic ("Shape", "Line", "Graphic").
     static std::string classForGraphic(const Graphic& graphic);
 
+    // The graphic's properties as a script record ("{fill color:{65535, 0, 0}, ...}"): every
+    // writable property with a value, less those the graphic leaves out of a written record.
+    static std::string scriptRecord(const Graphic& graphic);
+
+    // An object kept for as long as the bridge lives (table slices, user data
+    // items): the one made for the key, made on first use.
+    std::shared_ptr<void> retained(const std::string& key, const std::function<std::shared_ptr<void>()>& make);
+
 private:
     std::weak_ptr<ZDPortfolio> portfolio_;
     zjs::Runtime runtime_;
     std::shared_ptr<int> application_ = std::make_shared<int>(0);
+    std::map<std::string, std::shared_ptr<void>> retained_;
 };

@@ -24,6 +24,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "export/ExportHelper.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "foundation/FileTypes.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
@@ -306,6 +307,8 @@ void installScriptServices() {
         }
         return out;
     });
+    // Copy As AppleScript writes each graphic's full property record.
+    GraphicViewPasteboard::setScriptRecordWriter([](const Graphic& g) { return ZDScriptBridge::scriptRecord(g); });
     // Scripts export through the same entry point as a headless export.
     ZDScriptBridge::setExportHandler([](ZDPortfolio& portfolio, const ZDScriptExportRequest& request) -> std::string {
         GraphDocument* doc = documentOfPortfolio(&portfolio);
