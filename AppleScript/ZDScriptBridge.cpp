@@ -950,6 +950,7 @@ KeyTable layerKeys() {
         return listOf(out);
     };
     t["canvas"].get = [](Invocation& inv) { return canvasValue(inv.receiver<ZDLayer>().model()); };
+    t["shared"].get = [](Invocation& inv) { return JSValue(inv.receiver<ZDLayer>().isLayerClone()); };
     return t;
 }
 
@@ -1331,6 +1332,8 @@ void addLabelKeys(KeyTable& t) {
         }};
 }
 
+JSValue setCanvasGrid(Invocation& inv);
+
 KeyTable canvasKeys() {
     KeyTable t;
     t["name"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().sheetTitle()); },
@@ -1352,6 +1355,7 @@ KeyTable canvasKeys() {
         return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<LineGraphic*>(&g) != nullptr; });
     };
     t["gridInfo"].get = [](Invocation& inv) { return gBridge ? gBridge->runtime().wrap("GridSettings", inv.target) : JSValue::null(); };
+    t["gridInfo"].set = [](Invocation& inv) { return setCanvasGrid(inv); };
     t["document"].get = [](Invocation& inv) {
         ZDPortfolio* p = inv.receiver<ZDModel>().portfolio();
         auto own = gBridge ? gBridge->portfolio() : nullptr;
@@ -1360,7 +1364,7 @@ KeyTable canvasKeys() {
     t["scriptLayers"].get = [](Invocation& inv) {
         std::vector<JSValue> out;
         if (gBridge)
-            for (const auto& l : inv.receiver<ZDModel>().layers()) out.push_back(gBridge->layer(l));
+            for (const auto& l : inv.receiver<ZDModel>().combinedLayers()) out.push_back(gBridge->layer(l));
         return listOf(out);
     };
     t["scriptAutomaticLayout"] = {
@@ -1573,6 +1577,161 @@ CommandTable canvasCommands() {
         return JSValue::null();
     };
     return t;
+}
+
+// ---- layers and grid of a canvas ---------------------------------------------------------
+
+void addCanvasLayerCommands(CommandTable& t) {
+    auto indexFrom = [](Invocation& inv, const JSValue& v, std::size_t count, std::size_t& at) {
+        const double i = v.isNumber() ? v.toNumber() : double(count);
+        if (i < 0 || i > double(count)) {
+            inv.fail(zjs::BadArgumentError, "The index must be from 0 to " + std::to_string(count) + ".");
+            return false;
+        }
+        at = std::size_t(i);
+        return true;
+    };
+    t["addLayer"] = [indexFrom](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        std::size_t at = 0;
+        if (!indexFrom(inv, inv.argument(1), m.combinedLayers().size(), at)) return JSValue();
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        auto layer = m.addLayerAtCombinedIndex(at, um);
+        if (layer && inv.argument(0).isString() && !inv.argument(0).toString().empty())
+            layer->setName(inv.argument(0).toString(), um);
+        return layer && gBridge ? gBridge->layer(layer) : JSValue::null();
+    };
+    // A new shared-layer canvas of the document, shown on this canvas.
+    t["addSharedLayer"] = [indexFrom](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        ZDPortfolio* p = m.portfolio();
+        if (!p || m.isMasterModel()) {
+            inv.fail(zjs::CommandFailedError, "Only a canvas of a document shows shared layers.");
+            return JSValue();
+        }
+        std::size_t at = 0;
+        if (!indexFrom(inv, inv.argument(1), m.combinedLayers().size(), at)) return JSValue();
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        auto master = p->addMasterModelWithUndoManager(um);
+        if (!master) return JSValue::null();
+        if (inv.argument(0).isString() && !inv.argument(0).toString().empty()) master->setSheetTitle(inv.argument(0).toString(), um);
+        auto clone = m.addMasterModel(master, at, um);
+        return clone && gBridge ? gBridge->layer(clone) : JSValue::null();
+    };
+    // An own layer moves to the index; a shared layer of another canvas of the
+    // document is shown here too; other layers are ignored.
+    t["insertLayer"] = [indexFrom](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        auto layer = inv.runtime.target<ZDLayer>(inv.argument(0), "Layer");
+        if (!layer) return JSValue::null();
+        std::size_t at = 0;
+        if (!indexFrom(inv, inv.argument(1), m.combinedLayers().size(), at)) return JSValue();
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        if (layer->model() == &m) {
+            m.moveLayer(layer.get(), std::min(at, m.combinedLayers().size() - 1), um);
+            return gBridge ? gBridge->layer(layer) : JSValue::null();
+        }
+        auto clone = std::dynamic_pointer_cast<ZDLayerClone>(layer);
+        ZDModel* other = layer->model();
+        if (!clone || !other || !m.portfolio() || other->portfolio() != m.portfolio()) return JSValue::null();
+        auto shown = m.addMasterModel(clone->masterModel(), at, um);
+        return shown && gBridge ? gBridge->layer(shown) : JSValue::null();
+    };
+    t["removeLayer"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        const auto& layers = m.combinedLayers();
+        const double i = inv.argument(0).toNumber();
+        if (i < 0 || i >= double(layers.size())) {
+            inv.fail(zjs::BadArgumentError, "The canvas has no layer " + std::to_string(long(i)) + ".");
+            return JSValue();
+        }
+        ZDLayer* layer = layers[std::size_t(i)].get();
+        if (!layer->isLayerClone() && m.layers().size() < 2) {
+            inv.fail(zjs::CommandFailedError, "A canvas keeps at least one layer of its own.");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (!inv.failed()) m.removeLayer(layer, um);
+        return JSValue();
+    };
+}
+
+void addGridSettingKeys(KeyTable& t) {
+    auto change = [](Invocation& inv, const std::function<void(GridInfo&)>& edit) {
+        auto& m = inv.receiver<ZDModel>();
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return;
+        GridInfo grid = m.gridInfo();
+        edit(grid);
+        if (!(grid == m.gridInfo())) m.setGridInfo(grid, um);
+    };
+    auto flag = [change](bool GridInfo::*member) {
+        return Accessors{[member](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().gridInfo().*member); },
+                         [change, member](Invocation& inv) {
+                             const bool on = inv.value.toBoolean();
+                             change(inv, [&](GridInfo& g) { g.*member = on; });
+                             return JSValue();
+                         }};
+    };
+    t["showsGrid"] = flag(&GridInfo::showsGrid);
+    t["snapsToGrid"] = flag(&GridInfo::snapsToGrid);
+    t["gridAbove"] = flag(&GridInfo::gridAbove);
+    t["printsGrid"] = flag(&GridInfo::printsGrid);
+    t["drawMajorGrid"] = flag(&GridInfo::drawMajorGrid);
+    t["gridSpacing"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().gridInfo().gridSpacing); },
+                        [change](Invocation& inv) {
+                            const double v = inv.value.toNumber();
+                            if (!(v > 0)) {
+                                inv.fail(zjs::WrongKindError, "The grid spacing must be greater than 0.");
+                                return JSValue();
+                            }
+                            change(inv, [v](GridInfo& g) { g.gridSpacing = v; });
+                            return JSValue();
+                        }};
+    t["majorGridSpacing"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().gridInfo().majorGridSpacing); },
+                             [change](Invocation& inv) {
+                                 const double v = inv.value.toNumber();
+                                 if (v < 0) {
+                                     inv.fail(zjs::WrongKindError, "The major grid spacing cannot be negative.");
+                                     return JSValue();
+                                 }
+                                 change(inv, [v](GridInfo& g) { g.majorGridSpacing = int(v); });
+                                 return JSValue();
+                             }};
+}
+
+// The canvas takes another canvas's grid settings, or a record of them.
+JSValue setCanvasGrid(Invocation& inv) {
+    auto& m = inv.receiver<ZDModel>();
+    JSValue value = inv.value;
+    if (value.isArray()) {
+        if (value.array().empty()) return JSValue();
+        value = value.array().front();
+    }
+    if (auto other = inv.runtime.target<ZDModel>(value, "GridSettings")) {
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (!inv.failed() && !(other->gridInfo() == m.gridInfo())) m.setGridInfo(other->gridInfo(), um);
+        return JSValue();
+    }
+    if (!value.isDictionary()) {
+        inv.fail(zjs::WrongKindError, "Attempted to set grid to a value of type " + zjs::valueKindName(value) +
+                                          " (must be GridSettings or a record)");
+        return JSValue();
+    }
+    if (!checkProperties(inv, "GridSettings", value, {})) return JSValue();
+    auto proxy = inv.runtime.wrap("GridSettings", inv.target).object();
+    for (const auto& [k, v] : value.dictionary()) {
+        std::string error;
+        proxy->setProperty(k, v, error);
+        if (!error.empty()) {
+            inv.fail(zjs::WrongKindError, error);
+            break;
+        }
+    }
+    return JSValue();
 }
 
 // ---- table slices, user data items ----------------------------------------------------------
@@ -2440,7 +2599,9 @@ const std::map<std::string, ClassImplementation>& implementations() {
         m["Application"] = {applicationKeys(), applicationCommands(), nullptr};
         m["Document"] = {documentKeys(), documentCommands(), nullptr};
         m["Window"] = {windowKeys(), windowCommands(), nullptr};
-        m["Canvas"] = {canvasKeys(), canvasCommands(),
+        CommandTable canvasCommandTable = canvasCommands();
+        addCanvasLayerCommands(canvasCommandTable);
+        m["Canvas"] = {canvasKeys(), canvasCommandTable,
                        [](const std::shared_ptr<void>& p) { return static_cast<ZDModel*>(p.get())->portfolio() != nullptr; }};
         ClassImplementation graphic{graphicKeys(), graphicCommands(), graphicValid};
         addGraphicExtras(graphic.keys, graphic.commands);
@@ -2466,7 +2627,9 @@ const std::map<std::string, ClassImplementation>& implementations() {
                                  auto g = static_cast<UserDataItemRef*>(p.get())->graphic.lock();
                                  return g && g->model();
                              }};
-        m["GridSettings"] = {gridKeys(), {}, nullptr};
+        KeyTable grid = gridKeys();
+        addGridSettingKeys(grid);
+        m["GridSettings"] = {grid, {}, nullptr};
         m["Subgraph"] = {{}, {}, nullptr};
         return m;
     }();
