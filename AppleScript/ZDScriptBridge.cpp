@@ -29,12 +29,14 @@
 #include "DravelShapes/ZDAdjustableShapes.h"
 #include "DravelShapes/ZDApplicationServices.h"
 #include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDExportTypes.h"
 #include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPropertyTable.h"
 #include "DravelShapes/ZDPropertyValueSupport.h"
 #include "DravelShapes/layout/LayoutManager.h"
+#include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
@@ -2349,6 +2351,150 @@ KeyTable exportSettingsKeys() {
     return t;
 }
 
+// ---- export settings per file format ------------------------------------------------------
+
+// The export type of a format's file extension ("png", "pdf"), or -1.
+int exportTypeForFormat(const std::string& format) {
+    const std::string type = fnd::typeForExtensionPreferringNative(format);
+    return type.empty() ? -1 : ExportTypeFromTypeIdentifier(type);
+}
+
+bool scaledExportType(int type) { return (type >= ExportTypePNG && type <= ExportTypePSD) || type == ExportTypePDF || type == ExportTypeEPS || type == ExportTypeHTML; }
+
+// The settings an export of the type uses, as a record.
+JSValue exportSettingsRecord(const ZDExportSettings& s, int type) {
+    JSValue::Dictionary d;
+    const double ppp = s.pixelsPerPointForFileType(type);
+    if (ppp > 0) d["resolution"] = JSValue(ppp);
+    if (scaledExportType(type)) {
+        const fnd::Array& sizes = s.exportSizes();
+        d["scale"] = JSValue(!sizes.empty() && sizes.front().isNumber() ? sizes.front().realValue() : 1.0);
+    }
+    return JSValue(std::move(d));
+}
+
+// Applies an export command's properties record for the type; false with the error set.
+bool applyExportProperties(Invocation& inv, ZDExportSettings& s, int type, const JSValue& record) {
+    const auto& d = record.dictionary();
+    auto has = [&](const char* key) { return d.find(key) != d.end() && !d.at(key).isNull() && !d.at(key).isUndefined(); };
+    auto pair = [&](const char* key, draw::Point& out) {
+        const JSValue& v = d.at(key);
+        if (!v.isArray() || v.array().size() < 2 || !v.array()[0].isNumber() || !v.array()[1].isNumber()) {
+            inv.fail(zjs::CommandFailedError, std::string("The export property ") + key + " takes two numbers.");
+            return false;
+        }
+        out = {double(float(v.array()[0].toNumber())), double(float(v.array()[1].toNumber()))};
+        return true;
+    };
+    for (const auto& [k, v] : d) {
+        static const char* known[] = {"resolution", "scale", "regionsize", "regionorigin", "includeborder", "borderamount",
+                                      "htmlimagetype", "readonly", "drawsbackground", "copylinkedimages", "useartboards",
+                                      "includenonprintinglayers"};
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* n) { return k == n; }) == std::end(known)) {
+            inv.fail(zjs::WrongKindError, "Export settings have no property \"" + k + "\".");
+            return false;
+        }
+        (void)v;
+    }
+    auto number = [&](const char* key, double& out) {
+        if (!d.at(key).isNumber()) {
+            inv.fail(zjs::WrongKindError, std::string("Attempted to set ") + key + " to a value of type " +
+                                              zjs::valueKindName(d.at(key)) + " (must be number)");
+            return false;
+        }
+        out = d.at(key).toNumber();
+        return true;
+    };
+    double n = 0;
+    if (has("resolution")) {
+        if (!number("resolution", n)) return false;
+        if (!(n > 0)) {
+            inv.fail(zjs::WrongKindError, "The resolution must be greater than 0.");
+            return false;
+        }
+        s.setPixelsPerPoint(n, type);
+    }
+    if (has("scale")) {
+        if (!number("scale", n)) return false;
+        if (!(n > 0)) {
+            inv.fail(zjs::WrongKindError, "The scale must be greater than 0.");
+            return false;
+        }
+        s.setExportSizes({fnd::Value(n), fnd::Value(std::string())});
+    }
+    if (has("regionsize")) {
+        draw::Point size, origin;
+        if (!pair("regionsize", size)) return false;
+        if (has("regionorigin") && !pair("regionorigin", origin)) return false;
+        s.setExportRegion({origin.x, origin.y, std::max(0.0, size.x), std::max(0.0, size.y)});
+    }
+    if (has("includeborder")) s.setBorderSpace(d.at("includeborder").toBoolean());
+    if (has("borderamount")) {
+        if (!number("borderamount", n)) return false;
+        s.setBorderAmount(double(float(std::max(0.0, n))));
+    }
+    if (has("htmlimagetype")) {
+        if (!number("htmlimagetype", n)) return false;
+        s.setHTMLImageType(int(n));
+    }
+    if (has("readonly")) s.setExportDravelReadOnly(d.at("readonly").toBoolean());
+    if (has("drawsbackground")) s.setDrawTIFFBackground(d.at("drawsbackground").toBoolean());
+    if (has("copylinkedimages")) s.setExportDravelCopyLinkedImages(d.at("copylinkedimages").toBoolean());
+    if (has("useartboards")) s.setUseArtboards(d.at("useartboards").toBoolean());
+    if (has("includenonprintinglayers")) s.setExportNonPrintingLayers(d.at("includenonprintinglayers").toBoolean());
+    return true;
+}
+
+void addExportSettingExtras(KeyTable& t, CommandTable& c) {
+    t["scriptHTMLImageType"] = exportSetting(
+        [](const ZDExportSettings& s) {
+            const std::string type = s.HTMLImageTypeUTType();
+            return JSValue(type == "public.jpeg" ? "jpg" : type == "public.tiff" ? "tiff" : "png");
+        },
+        [](ZDExportSettings& s, const JSValue& v) {
+            const std::string type = fnd::typeForExtensionPreferringNative(v.toString());
+            if (type != "public.jpeg" && type != "public.tiff" && type != "public.png") return false;
+            s.setHTMLImageUTType(type);
+            return true;
+        });
+    t["scriptUseArtboards"] = exportSetting(
+        [](const ZDExportSettings& s) { return JSValue(s.useArtboardsForSaveOperation(ZDSaveToOperation)); },
+        [](ZDExportSettings& s, const JSValue& v) {
+            s.setUseArtboards(v.toBoolean());
+            return true;
+        });
+    t["scriptPixelsPerPoint"] = exportSetting(
+        [](const ZDExportSettings& s) { return JSValue(s.pixelsPerPointForFileType(s.lastExportType())); },
+        [](ZDExportSettings& s, const JSValue& v) {
+            if (!(v.toNumber() > 0)) return false;
+            s.setPixelsPerPoint(v.toNumber(), s.lastExportType());
+            return true;
+        });
+    c["settingsForFormat"] = [](Invocation& inv) {
+        const int type = exportTypeForFormat(inv.argument(0).toString());
+        if (type < 0) {
+            inv.fail(zjs::BadArgumentError, "Unknown export format \"" + inv.argument(0).toString() + "\".");
+            return JSValue();
+        }
+        auto s = inv.receiver<ZDPortfolio>().exportSettings();
+        return exportSettingsRecord(s ? *s : *ZDExportSettings::defaultExportSettings(), type);
+    };
+    c["setSettingsForFormat"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        const int type = exportTypeForFormat(inv.argument(1).toString());
+        if (type < 0) {
+            inv.fail(zjs::BadArgumentError, "Unknown export format \"" + inv.argument(1).toString() + "\".");
+            return JSValue();
+        }
+        auto before = p.exportSettings();
+        auto after = before ? before->copy() : ZDExportSettings::defaultExportSettings();
+        if (!applyExportProperties(inv, *after, type, inv.argument(0))) return JSValue();
+        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+        if (!inv.failed()) setExportSettings(p, after, before, um);
+        return JSValue();
+    };
+}
+
 CommandTable documentCommands() {
     CommandTable t;
     t["addCanvas"] = [](Invocation& inv) {
@@ -2435,6 +2581,24 @@ CommandTable documentCommands() {
             request.area = static_cast<int>(found->value);
         }
         if (auto c = d.find("canvas"); c != d.end()) request.canvas = inv.runtime.target<ZDModel>(c->second, "Canvas");
+        // The command's own settings: the document's, with the area and the record for the format.
+        const int type = exportTypeForFormat(request.format);
+        auto base = p.exportSettings();
+        request.settings = base ? base->copy() : ZDExportSettings::defaultExportSettings();
+        request.settings->setExportAreaType(request.area);
+        if (auto props = d.find("properties"); props != d.end() && !props->second.isNull() && !props->second.isUndefined()) {
+            if (!props->second.isDictionary()) {
+                inv.fail(zjs::WrongKindError, "Attempted to set properties to a value of type " +
+                                                  zjs::valueKindName(props->second) + " (must be record)");
+                return JSValue();
+            }
+            if (type < 0) {
+                inv.fail(zjs::BadArgumentError, "Unknown export format \"" + request.format + "\".");
+                return JSValue();
+            }
+            if (!applyExportProperties(inv, *request.settings, type, props->second)) return JSValue();
+        }
+        if (type >= 0) request.settings->setLastExportType(type);
         if (!gExport) {
             inv.fail(zjs::CommandFailedError, "Exporting is not available.");
             return JSValue();
@@ -2611,7 +2775,9 @@ const std::map<std::string, ClassImplementation>& implementations() {
         ClassImplementation group{groupKeys(), {}, nullptr};
         addGroupExtras(group.keys, group.commands);
         m["Group"] = group;
-        m["ExportSettings"] = {exportSettingsKeys(), {}, nullptr};
+        ClassImplementation exportSettings{exportSettingsKeys(), {}, nullptr};
+        addExportSettingExtras(exportSettings.keys, exportSettings.commands);
+        m["ExportSettings"] = exportSettings;
         m["Layer"] = {layerKeys(), {},
                       [](const std::shared_ptr<void>& p) { return static_cast<ZDLayer*>(p.get())->model() != nullptr; }};
         ClassImplementation table{tableKeys(), {}, nullptr};

@@ -19,6 +19,7 @@
 #include "ZorvJS/ZJSRuntime.h"
 
 class Graphic;
+class ZDExportSettings;
 class ZDLayer;
 class ZDModel;
 class ZDPortfolio;
@@ -40,6 +41,8 @@ struct ZDScriptExportRequest {
     std::string path, format;
     int area = 3;  // the export area enumeration (3: the current canvas)
     std::shared_ptr<ZDModel> canvas;
+    // The settings of this export alone: the document's with the command's area and properties.
+    std::shared_ptr<ZDExportSettings> settings;
 };
 
 class ZDScriptBridge {

@@ -316,7 +316,9 @@ void installScriptServices() {
         const std::string type = fnd::typeForExtension(request.format);
         if (type.empty()) return "Unknown export format \"" + request.format + "\".";
         ExportHelper helper(*doc);
-        auto settings = portfolio.exportSettings() ? portfolio.exportSettings()->copy() : ZDExportSettings::defaultExportSettings();
+        auto settings = request.settings ? request.settings
+                        : portfolio.exportSettings() ? portfolio.exportSettings()->copy()
+                                                     : ZDExportSettings::defaultExportSettings();
         settings->setExportAreaType(request.area);
         helper.setExportSettings(settings);
         if (request.canvas) helper.setModel(request.canvas.get());
