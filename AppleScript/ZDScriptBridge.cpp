@@ -30,6 +30,7 @@
 #include "DravelShapes/ZDApplicationServices.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDExportTypes.h"
+#include "DravelShapes/ZDImportFilter.h"
 #include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -62,8 +63,38 @@ struct BridgeScope {
     ~BridgeScope() { gBridge = previous; }
 };
 
+// The settings an open or import command hands the imports it starts: the
+// target canvas, else the target document, and whether the user may be asked.
+fnd::Value importSettings(Invocation& inv, ZDModel* canvas, bool toDocument, const JSValue& options) {
+    fnd::Value settings{fnd::Dictionary{}};
+    if (canvas) {
+        fnd::Value target{fnd::Dictionary{}};
+        const long index = canvas->portfolio() ? canvas->portfolio()->indexOfModel(canvas) : -1L;
+        target.set("canvas", fnd::Value(double(index)));
+        target.set("canvasID", fnd::Value(double(canvas->uniqueID())));
+        settings.set(ZDTargetImportSetting, target);
+    } else if (toDocument) {
+        fnd::Value target{fnd::Dictionary{}};
+        target.set("document", fnd::Value(true));
+        settings.set(ZDTargetImportSetting, target);
+    }
+    if (options.isDictionary()) {
+        const auto& d = options.dictionary();
+        auto allowed = d.find("interactionAllowed");
+        if (allowed != d.end() && !allowed->second.isNull() && !allowed->second.isUndefined()) {
+            if (!allowed->second.isBoolean()) {
+                inv.fail(zjs::WrongKindError, "Attempted to set interactionAllowed to a value of type " +
+                                                  zjs::valueKindName(allowed->second) + " (must be boolean)");
+                return settings;
+            }
+            settings.set(ZDAllowInteractionImportSetting, fnd::Value(allowed->second.toBoolean()));
+        }
+    }
+    return settings;
+}
+
 // The file an import reads (no window), or null with the error set.
-std::shared_ptr<ZDPortfolio> readForImport(Invocation& inv) {
+std::shared_ptr<ZDPortfolio> readForImport(Invocation& inv, ZDModel* canvas) {
     const JSValue file = inv.argument(0);
     if (!file.isString() || file.toString().empty()) {
         inv.fail(zjs::WrongKindError, "The file must be given as a path.");
@@ -74,6 +105,9 @@ std::shared_ptr<ZDPortfolio> readForImport(Invocation& inv) {
         inv.fail(zjs::CommandFailedError, "Files cannot be imported here.");
         return nullptr;
     }
+    const fnd::Value settings = importSettings(inv, canvas, true, inv.argument(1));
+    if (inv.failed()) return nullptr;
+    ZDImportFilter::CommandScope scope(settings);
     std::string error;
     auto source = gDocumentServices.readDocument(path, error);
     if (!source) inv.fail(zjs::CommandFailedError, path + ": " + (error.empty() ? "The file cannot be read." : error));
@@ -1387,7 +1421,7 @@ CommandTable canvasCommands() {
     CommandTable t;
     t["import"] = [](Invocation& inv) {
         auto& m = inv.receiver<ZDModel>();
-        auto source = readForImport(inv);
+        auto source = readForImport(inv, &m);
         if (!source) return JSValue();
         fnd::UndoManager* um = undoFor(inv, m.portfolio(), nullptr);
         if (inv.failed()) return JSValue();
@@ -2261,6 +2295,12 @@ KeyTable documentKeys() {
     t["scriptExportSettings"].get = [](Invocation& inv) {
         return gBridge ? gBridge->runtime().wrap("ExportSettings", inv.target) : JSValue::null();
     };
+    t["scriptTemplate"] = {[](Invocation&) { return JSValue::null(); },
+                           [](Invocation& inv) {
+                               inv.fail(zjs::SettableOnlyOnMakeError,
+                                        fnd::localizedString("A template may only be set when making a new document."));
+                               return JSValue();
+                           }};
     t["linksVisible"] = flag(ZDPropertyKey::LinksVisible);
     t["magnetsVisible"] = flag(ZDPropertyKey::MagnetsVisible);
     return t;
@@ -2519,7 +2559,7 @@ CommandTable documentCommands() {
     };
     t["import"] = [](Invocation& inv) {
         auto& p = inv.receiver<ZDPortfolio>();
-        auto source = readForImport(inv);
+        auto source = readForImport(inv, nullptr);
         if (!source) return JSValue();
         fnd::UndoManager* um = undoFor(inv, &p, nullptr);
         if (inv.failed()) return JSValue();
@@ -2696,8 +2736,30 @@ CommandTable applicationCommands() {
         return JSValue();
     };
     t["makeDocument"] = [](Invocation& inv) {
+        // A template's title or path, or a properties record that may name one as "template".
         const JSValue argument = inv.argument(0);
-        const std::string name = argument.isString() ? argument.toString() : std::string();
+        JSValue properties = JSValue(JSValue::Dictionary{});
+        std::string name;
+        if (argument.isDictionary()) {
+            JSValue::Dictionary rest = argument.dictionary();
+            if (auto named = rest.find("template"); named != rest.end()) {
+                if (!named->second.isNull() && !named->second.isUndefined() && !named->second.isString()) {
+                    inv.fail(zjs::WrongKindError, "Attempted to set template to a value of type " +
+                                                      zjs::valueKindName(named->second) + " (must be text)");
+                    return JSValue::null();
+                }
+                name = named->second.isString() ? named->second.toString() : std::string();
+                rest.erase(named);
+            }
+            properties = JSValue(std::move(rest));
+            if (!checkProperties(inv, "Document", properties, {})) return JSValue::null();
+        } else if (argument.isString()) {
+            name = argument.toString();
+        } else if (!argument.isNull() && !argument.isUndefined()) {
+            inv.fail(zjs::WrongKindError, "Attempted to set template to a value of type " + zjs::valueKindName(argument) +
+                                              " (must be text or record)");
+            return JSValue::null();
+        }
         std::string path;
         if (name.find('/') != std::string::npos) {
             path = name;  // a path, never a title
@@ -2723,7 +2785,19 @@ CommandTable applicationCommands() {
             inv.fail(zjs::WrongKindError, path.empty() ? error : path + ": " + error);
             return JSValue::null();
         }
-        return gBridge ? gBridge->document(portfolio) : JSValue::null();
+        JSValue made = gBridge ? gBridge->document(portfolio) : JSValue::null();
+        if (made.isNull()) return made;
+        // The record's properties, each as a script would set it.
+        auto proxy = made.object();
+        for (const auto& [k, v] : properties.dictionary()) {
+            std::string failure;
+            proxy->setProperty(k, v, failure);
+            if (!failure.empty()) {
+                inv.fail(zjs::WrongKindError, failure);
+                break;
+            }
+        }
+        return made;
     };
     t["open"] = [](Invocation& inv) {
         const JSValue file = inv.argument(0);
@@ -2735,6 +2809,9 @@ CommandTable applicationCommands() {
             inv.fail(zjs::CommandFailedError, "Files cannot be opened here.");
             return JSValue::null();
         }
+        const fnd::Value settings = importSettings(inv, nullptr, false, inv.argument(1));
+        if (inv.failed()) return JSValue::null();
+        ZDImportFilter::CommandScope scope(settings);
         std::string error;
         auto portfolio = gDocumentServices.openDocument(file.toString(), error);
         if (!portfolio) {
