@@ -2626,6 +2626,9 @@ CommandTable documentCommands() {
         auto base = p.exportSettings();
         request.settings = base ? base->copy() : ZDExportSettings::defaultExportSettings();
         request.settings->setExportAreaType(request.area);
+        // These settings alone, exported on this thread before the command answers.
+        request.settings->setIgnoreDocumentSettings(true);
+        request.settings->setForceMainThread(true);
         if (auto props = d.find("properties"); props != d.end() && !props->second.isNull() && !props->second.isUndefined()) {
             if (!props->second.isDictionary()) {
                 inv.fail(zjs::WrongKindError, "Attempted to set properties to a value of type " +
