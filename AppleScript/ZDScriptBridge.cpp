@@ -1083,6 +1083,9 @@ JSValue graphicsOf(ZDModel& m, Test test) {
 
 // Applies a properties record to a graphic through its proxy (each as a
 // script would set it); the record was checked before anything changed.
+// A value the record's check let through but the graphic refuses (a font
+// that is not installed) takes the new graphic away again, so that the
+// failing command leaves the canvas as it was.
 void applyProperties(Invocation& inv, const std::shared_ptr<Graphic>& g, const JSValue& properties,
                      const std::vector<std::string>& skip) {
     auto proxy = inv.runtime.wrap(ZDScriptBridge::classForGraphic(*g), g).object();
@@ -1093,6 +1096,7 @@ void applyProperties(Invocation& inv, const std::shared_ptr<Graphic>& g, const J
         proxy->setProperty(k, v, error);
         if (!error.empty()) {
             inv.fail(zjs::WrongKindError, error);
+            if (ZDModel* m = g->model()) m->removeGraphics({g.get()}, undoFor(inv, *m));
             return;
         }
     }

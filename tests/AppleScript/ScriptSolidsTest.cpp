@@ -153,3 +153,16 @@ TEST_F(ScriptBridgeTest, TheGridTakesItsColoursUndoably) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, AShapeWhosePropertiesFailIsNotMade) {
+    const std::size_t before = first->graphics().size();
+    EXPECT_EQ(failure("c.makeShape({text: 'x', fillColor: [1, 0, 0], font: 'NoSuchFontAnywhere-Zz'})"),
+              "6|The Shape's font cannot take that value.");
+    EXPECT_EQ(first->graphics().size(), before);
+    EXPECT_EQ(failure("a.connect(b, {font: 'NoSuchFontAnywhere-Zz'})").substr(0, 2), "6|");
+    EXPECT_EQ(first->graphics().size(), before);
+}
+
+}  // namespace
