@@ -768,6 +768,30 @@ JSValue termFor(const char* enumeration, long value) {
 }
 
 void addSolidKeys(KeyTable& t) {
+    // The text's paragraph alignment, and the alignment new text gets.
+    t["scriptAlignment"] = {
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            ZDPropertyValue v = valueForKey(g, ZDPropertyKey::TextAlignment);
+            if (v.isApplicable() && v.value.isNumber())
+                return termFor("text alignment", SolidGraphic::horizontalAlignmentFromTextAlignment(
+                                                     static_cast<draw::TextAlignment>(int(v.value.realValue()))));
+            v = valueForKey(g, ZDPropertyKey::HorizontalAlignment);
+            return v.isApplicable() ? termFor("text alignment", long(v.value.realValue())) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            const zjs::Enumerator* e = zjs::enumeratorFromValue(inv.value, enumerators("text alignment"));
+            if (!e) return JSValue();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            static const draw::TextAlignment paragraph[] = {draw::TextAlignment::Left, draw::TextAlignment::Center,
+                                                            draw::TextAlignment::Right, draw::TextAlignment::Justified};
+            setValueForKey(g, fnd::Value(e->value), ZDPropertyKey::HorizontalAlignment, um);
+            if (g.textArea() && !g.textArea()->string().empty() && e->value >= 0 && e->value < 4)
+                setValueForKey(g, fnd::Value(int(paragraph[e->value])), ZDPropertyKey::TextAlignment, um);
+            return JSValue();
+        }};
     t["scriptSidePadding"] = paddingPair(ZDPropertyKey::TextPaddingLeft, ZDPropertyKey::TextPaddingRight);
     t["scriptTopBottomPadding"] = paddingPair(ZDPropertyKey::TextPaddingTop, ZDPropertyKey::TextPaddingBottom);
     t["scriptFillType"] = {
@@ -1089,9 +1113,14 @@ JSValue graphicsOf(ZDModel& m, Test test) {
 void applyProperties(Invocation& inv, const std::shared_ptr<Graphic>& g, const JSValue& properties,
                      const std::vector<std::string>& skip) {
     auto proxy = inv.runtime.wrap(ZDScriptBridge::classForGraphic(*g), g).object();
-    // Origin and size together are one change of the bounds.
+    // The text comes first: the text properties then style the text there is.
+    std::vector<std::pair<std::string, JSValue>> ordered;
     for (const auto& [k, v] : properties.dictionary()) {
         if (std::find(skip.begin(), skip.end(), k) != skip.end()) continue;
+        if (k == "text") ordered.insert(ordered.begin(), {k, v});
+        else ordered.push_back({k, v});
+    }
+    for (const auto& [k, v] : ordered) {
         std::string error;
         proxy->setProperty(k, v, error);
         if (!error.empty()) {

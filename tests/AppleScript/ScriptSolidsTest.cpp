@@ -6,6 +6,7 @@
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDPropertyTable.h"
 #include "ScriptBridgeTestSupport.h"
 #include "draw/Image.h"
 #include "draw/ImageEncoders.h"
@@ -163,6 +164,29 @@ TEST_F(ScriptBridgeTest, AShapeWhosePropertiesFailIsNotMade) {
     EXPECT_EQ(first->graphics().size(), before);
     EXPECT_EQ(failure("a.connect(b, {font: 'NoSuchFontAnywhere-Zz'})").substr(0, 2), "6|");
     EXPECT_EQ(first->graphics().size(), before);
+}
+
+}  // namespace
+
+#include "DravelShapes/TextArea.h"
+
+namespace {
+
+TEST_F(ScriptBridgeTest, AlignmentReachesTheTextThereIs) {
+    run("a.alignment = 'right'");
+    EXPECT_EQ(valueForKey(*a, ZDPropertyKey::TextAlignment).value.realValue(), double(int(draw::TextAlignment::Right)));
+    EXPECT_EQ(run("a.alignment"), JSValue("right"));
+    run("b.alignment = 'left'");  // no text yet: the alignment new text gets
+    EXPECT_EQ(run("b.alignment"), JSValue("left"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, ARecordsTextPropertiesStyleItsText) {
+    run("var m = c.makeShape({alignment: 'right', textSize: 20, text: 'made'})");
+    EXPECT_EQ(run("m.alignment + ' ' + m.textSize + ' ' + m.text"), JSValue("right 20 made"));
 }
 
 }  // namespace
