@@ -1361,6 +1361,36 @@ CommandTable lineCommands() {
 }
 
 // The properties of a graphic riding on a line.
+// One Bezier point at a time: replaced in place; points come and go only in threes, through the list.
+CommandTable shapeCommands() {
+    CommandTable c;
+    const Accessors list = shapeKeys()["scriptPointList"];
+    c["replaceBezierPoint"] = [list](Invocation& inv) {
+        auto& g = inv.receiver<ShapedGraphic>();
+        if (!dynamic_cast<const BezierShape*>(g.shape().get())) return JSValue();
+        const draw::Point p = *zjs::pointFromValue(inv.argument(1));
+        if (p.x < 0 || p.y < 0) return JSValue();  // an unset point changes nothing
+        JSValue::Array points = list.get(inv).array();
+        const double index = inv.argument(0).toNumber();
+        if (index < 0 || index >= double(points.size())) {
+            inv.fail(zjs::BadArgumentError, "The shape has no point " + std::to_string(long(index)) + ".");
+            return JSValue();
+        }
+        points[std::size_t(index)] = zjs::pointValue(p);
+        inv.value = JSValue(std::move(points));
+        return list.set(inv);
+    };
+    auto refuse = [](Invocation& inv) {
+        inv.fail(zjs::CommandFailedError,
+                 "Points must be in multiples of three (end point plus two bezier control points), and there must be at "
+                 "least 6 points.");
+        return JSValue();
+    };
+    c["insertBezierPoint"] = refuse;
+    c["removeBezierPoint"] = refuse;
+    return c;
+}
+
 void addLabelKeys(KeyTable& t) {
     t["scriptLabelConnection"] = {
         [](Invocation& inv) { return graphicValue(inv.receiver<Graphic>().labelConnectionLine()); },
@@ -2085,7 +2115,32 @@ KeyTable userDataItemKeys() {
     return t;
 }
 
+// A stroke enumeration: read as its term (0 for values outside the list), written by term or code.
+Accessors strokeEnumeration(const char* enumeration, std::function<long(const StrokeStyleElement&)> read,
+                            std::function<std::shared_ptr<const StrokeStyleElement>(const StrokeStyleElement&, long)> write) {
+    return {[enumeration, read](Invocation& inv) {
+                auto s = inv.receiver<Graphic>().strokeStyle();
+                JSValue term = termFor(enumeration, s ? read(*s) : 0);
+                return term.isNull() ? termFor(enumeration, 0) : term;
+            },
+            [enumeration, write](Invocation& inv) {
+                Graphic& g = inv.receiver<Graphic>();
+                const zjs::Enumerator* e = zjs::enumeratorFromValue(inv.value, enumerators(enumeration));
+                auto s = g.strokeStyle();
+                if (!e || !s) return JSValue();
+                fnd::UndoManager* um = undoFor(inv, g);
+                if (!inv.failed()) g.setStrokeStyle(write(*s, e->value), um);
+                return JSValue();
+            }};
+}
+
 void addGraphicExtras(KeyTable& t, CommandTable& c) {
+    t["scriptLineJoin"] = strokeEnumeration(
+        "line join", [](const StrokeStyleElement& s) { return long(s.lineJoin()); },
+        [](const StrokeStyleElement& s, long v) { return s.styleWithLineJoin(static_cast<draw::LineJoinStyle>(v)); });
+    t["scriptLineCap"] = strokeEnumeration(
+        "line cap", [](const StrokeStyleElement& s) { return long(s.lineCap()); },
+        [](const StrokeStyleElement& s, long v) { return s.styleWithLineCap(static_cast<draw::LineCapStyle>(v)); });
     t["scriptJump"] = {
         [](Invocation& inv) {
             const auto& l = inv.receiver<Graphic>().link();
@@ -2883,7 +2938,7 @@ const std::map<std::string, ClassImplementation>& implementations() {
         ClassImplementation graphic{graphicKeys(), graphicCommands(), graphicValid};
         addGraphicExtras(graphic.keys, graphic.commands);
         m["Graphic"] = graphic;
-        m["Shape"] = {shapeKeys(), {}, nullptr};
+        m["Shape"] = {shapeKeys(), shapeCommands(), nullptr};
         m["Line"] = {lineKeys(), lineCommands(), nullptr};
         ClassImplementation group{groupKeys(), {}, nullptr};
         addGroupExtras(group.keys, group.commands);

@@ -190,3 +190,35 @@ TEST_F(ScriptBridgeTest, ARecordsTextPropertiesStyleItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, LineJoinsAndCapsTravelAsCodes) {
+    run("a.lineJoin = 'ZDro'; a.lineCap = 'square'");
+    EXPECT_EQ(a->strokeStyle()->lineJoin(), draw::LineJoinStyle::Round);
+    EXPECT_EQ(a->strokeStyle()->lineCap(), draw::LineCapStyle::Square);
+    EXPECT_EQ(run("a.lineJoin + ' ' + a.lineCap"), JSValue("round square"));
+    run("a.lineJoin = 'ZDbe'");
+    EXPECT_EQ(run("a.lineJoin"), JSValue("bevel"));
+    undoAll();
+    EXPECT_EQ(run("a.lineJoin + ' ' + a.lineCap"), JSValue("miter butt"));
+}
+
+TEST_F(ScriptBridgeTest, BezierPointsAreReplacedOneAtATimeButNeverAddedOrRemoved) {
+    run("a.bezierPoints = [[0, 0], [10, 0], [20, 0], [30, 30], [30, 40], [0, 40]]");
+    run("a.replaceBezierPoint(3, [60, 30])");
+    EXPECT_EQ(run("a.bezierPoints[3].join() + ' ' + a.bezierPoints.length"), JSValue("60,30 6"));
+    run("a.replaceBezierPoint(2, [-1, 5])");
+    EXPECT_EQ(run("a.bezierPoints[2].join()"), JSValue("20,0"));
+    const std::string refused =
+        "-10024|Points must be in multiples of three (end point plus two bezier control points), and there must be at "
+        "least 6 points.";
+    EXPECT_EQ(failure("a.insertBezierPoint(1, [5, 5])"), refused);
+    EXPECT_EQ(failure("a.removeBezierPoint(1)"), refused);
+    EXPECT_EQ(failure("a.replaceBezierPoint(6, [1, 1])"), "3|The shape has no point 6.");
+    // Another shape is left alone.
+    run("b.replaceBezierPoint(0, [1, 1])");
+    EXPECT_EQ(run("b.shapeName"), JSValue("Rectangle"));
+}
+
+}  // namespace
