@@ -2243,6 +2243,39 @@ void addGroupExtras(KeyTable& t, CommandTable& c) {
     };
 }
 
+KeyTable subgraphKeys() {
+    KeyTable t;
+    auto margin = [](double Subgraph::Margins::*side) {
+        return Accessors{[side](Invocation& inv) { return JSValue(inv.receiver<Subgraph>().margins().*side); },
+                         [side](Invocation& inv) {
+                             auto& sg = inv.receiver<Subgraph>();
+                             Subgraph::Margins m = sg.margins();
+                             m.*side = std::max(0.0, inv.value.toNumber());  // a negative margin is 0
+                             if (m == sg.margins()) return JSValue();
+                             fnd::UndoManager* um = undoFor(inv, sg);
+                             if (!inv.failed()) sg.setMargins(m, um);
+                             return JSValue();
+                         }};
+    };
+    t["scriptTopMargin"] = margin(&Subgraph::Margins::top);
+    t["scriptLeftMargin"] = margin(&Subgraph::Margins::left);
+    t["scriptBottomMargin"] = margin(&Subgraph::Margins::bottom);
+    t["scriptRightMargin"] = margin(&Subgraph::Margins::right);
+    t["scriptCollapsed"] = {[](Invocation& inv) { return JSValue(inv.receiver<Subgraph>().isCollapsed()); },
+                            [](Invocation& inv) {
+                                auto& sg = inv.receiver<Subgraph>();
+                                const bool on = inv.value.toBoolean();
+                                if (on == sg.isCollapsed()) return JSValue();  // no change, no undo step
+                                fnd::UndoManager* um = undoFor(inv, sg);
+                                if (inv.failed()) return JSValue();
+                                if (on) sg.collapseWithUndoManager(um);
+                                else sg.expandWithUndoManager(um);
+                                return JSValue();
+                            }};
+    t["scriptBackgroundGraphic"].get = [](Invocation& inv) { return graphicValue(inv.receiver<Subgraph>().backgroundGraphic()); };
+    return t;
+}
+
 void addTableExtras(KeyTable& t, CommandTable& c) {
     t["scriptRows"] = {
         [](Invocation& inv) {
@@ -2964,7 +2997,7 @@ const std::map<std::string, ClassImplementation>& implementations() {
         KeyTable grid = gridKeys();
         addGridSettingKeys(grid);
         m["GridSettings"] = {grid, {}, nullptr};
-        m["Subgraph"] = {{}, {}, nullptr};
+        m["Subgraph"] = {subgraphKeys(), {}, nullptr};
         return m;
     }();
     return table;
@@ -3113,13 +3146,16 @@ std::string ZDScriptBridge::scriptRecord(const Graphic& graphic) {
     BridgeScope scope(bridge);
     auto g = std::const_pointer_cast<Graphic>(graphic.shared_from_this());
     const std::string className = classForGraphic(graphic);
-    // A group writes none of its properties (its members write theirs).
-    if (bridge->runtime().isKindOf(className, "Group")) return "{}";
+    // A group writes none of its properties (its members write theirs); a
+    // subgraph only its margins and collapsed state.
+    const bool subgraph = className == "Subgraph";
+    if (!subgraph && bridge->runtime().isKindOf(className, "Group")) return "{}";
     auto proxy = bridge->runtime().wrap(className, g).object();
     const ZDScriptDictionary& d = ZDScriptDictionary::shared();
     std::vector<const ZDScriptDictionaryClass*> chain;
     for (const ZDScriptDictionaryClass* c = d.classNamed(className); c; c = c->inherits.empty() ? nullptr : d.classNamed(c->inherits))
         chain.insert(chain.begin(), c);
+    if (subgraph) chain.erase(chain.begin(), chain.end() - 1);
     std::string out;
     for (const auto* c : chain)
         for (const auto& p : c->properties) {

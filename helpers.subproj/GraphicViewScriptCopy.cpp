@@ -85,9 +85,13 @@ std::string GraphicViewPasteboard::appleScriptMakeCommand(const Graphic& graphic
         const bool subgraph = dynamic_cast<const Subgraph*>(group) != nullptr;
         out += in + "assemble graphics -" + std::to_string(members.size()) + " through -1" +
                (subgraph ? " subgraph true" : "") + "\r";
-        if (recordWriter())
+        if (recordWriter()) {
             if (const std::string record = recordWriter()(*group); record != "{}")
                 out += in + "set properties of " + (subgraph ? "subgraph" : "group") + " -1 to " + record + "\r";
+            if (const Graphic* background = subgraph ? static_cast<const Subgraph*>(group)->backgroundGraphic() : nullptr)
+                if (const std::string record = recordWriter()(*background); record != "{}")
+                    out += in + "set properties of background of subgraph -1 to " + record + "\r";
+        }
         return out;
     }
     if (recordWriter()) {

@@ -163,3 +163,35 @@ TEST_F(ScriptBridgeTest, UserDataItemsAreKeysOfTheUserData) {
 }
 
 }  // namespace
+
+#include "DravelShapes/Subgraph.h"
+
+namespace {
+
+TEST_F(ScriptBridgeTest, SubgraphsTakeTheirMarginsAndCollapse) {
+    run("var s = c.assemble([a, b], {subgraph: true})");
+    settle();
+    um.removeAllActions();
+    run("s.topMargin = 20; s.leftMargin = -4");
+    auto* sg = dynamic_cast<Subgraph*>(a->group());
+    ASSERT_NE(sg, nullptr);
+    EXPECT_EQ(sg->margins().top, 20);
+    EXPECT_EQ(sg->margins().left, 0);
+    EXPECT_EQ(run("s.bottomMargin + ' ' + s.rightMargin"), JSValue("10 10"));
+    const std::string record = ZDScriptBridge::scriptRecord(*sg);
+    EXPECT_NE(record.find("top margin:20"), std::string::npos) << record;
+    EXPECT_EQ(record.find("origin"), std::string::npos) << record;
+    settle();
+    while (um.canUndo()) um.undo();
+    run("s.collapsed = false");  // already expanded: no undo step
+    settle();
+    EXPECT_FALSE(um.canUndo());
+    run("s.collapsed = true");
+    EXPECT_TRUE(sg->isCollapsed());
+    EXPECT_EQ(run("s.background === null || s.background.canvas === c"), JSValue(true));
+    undoAll();
+    EXPECT_FALSE(sg->isCollapsed());
+    EXPECT_EQ(sg->margins().top, 10);
+}
+
+}  // namespace
