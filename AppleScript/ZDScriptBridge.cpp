@@ -1432,6 +1432,7 @@ void addLabelKeys(KeyTable& t) {
 }
 
 JSValue setCanvasGrid(Invocation& inv);
+void addCanvasSettingKeys(KeyTable& t);
 
 KeyTable canvasKeys() {
     KeyTable t;
@@ -1455,6 +1456,7 @@ KeyTable canvasKeys() {
     };
     t["gridInfo"].get = [](Invocation& inv) { return gBridge ? gBridge->runtime().wrap("GridSettings", inv.target) : JSValue::null(); };
     t["gridInfo"].set = [](Invocation& inv) { return setCanvasGrid(inv); };
+    addCanvasSettingKeys(t);
     t["document"].get = [](Invocation& inv) {
         ZDPortfolio* p = inv.receiver<ZDModel>().portfolio();
         auto own = gBridge ? gBridge->portfolio() : nullptr;
@@ -1831,6 +1833,166 @@ JSValue setCanvasGrid(Invocation& inv) {
         }
     }
     return JSValue();
+}
+
+// ---- canvas size, pages, spacing and layout settings --------------------------------------
+
+void addCanvasSettingKeys(KeyTable& t) {
+    auto change = [](Invocation& inv, const std::function<void(ZDModel&, fnd::UndoManager*)>& edit) {
+        auto& m = inv.receiver<ZDModel>();
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (!inv.failed()) edit(m, um);
+    };
+    t["canvasSizeIsMeasuredInPages"] = {
+        [](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().canvasSizeIsMeasuredInPages()); },
+        [change](Invocation& inv) {
+            const bool on = inv.value.toBoolean();
+            change(inv, [on](ZDModel& m, fnd::UndoManager* um) { m.setCanvasSizeIsMeasuredInPages(on, um); });
+            return JSValue();
+        }};
+    auto pages = [change](bool across) {
+        return Accessors{[across](Invocation& inv) {
+                             auto& m = inv.receiver<ZDModel>();
+                             return JSValue(across ? m.horizontalPages() : m.verticalPages());
+                         },
+                         [change, across](Invocation& inv) {
+                             const double n = inv.value.toNumber();
+                             if (!(n >= 1)) {
+                                 inv.fail(zjs::WrongKindError, "A canvas is at least one page across and down.");
+                                 return JSValue();
+                             }
+                             change(inv, [across, n](ZDModel& m, fnd::UndoManager* um) {
+                                 m.setHorizontalPages(across ? int(n) : m.horizontalPages(), across ? m.verticalPages() : int(n), um);
+                             });
+                             return JSValue();
+                         }};
+    };
+    t["horizontalPages"] = pages(true);
+    t["verticalPages"] = pages(false);
+    t["scriptPageSize"].get = [](Invocation& inv) { return zjs::sizeValue(inv.receiver<ZDModel>().pageSize()); };
+    t["scriptAutoAdjustCanvasSize"] = {
+        [](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().canvasSizingMode() != 0); },
+        [change](Invocation& inv) {
+            const bool on = inv.value.toBoolean();
+            if (on == (inv.receiver<ZDModel>().canvasSizingMode() != 0)) return JSValue();
+            change(inv, [on](ZDModel& m, fnd::UndoManager* um) { m.setCanvasSizingMode(on ? 1 : 0, um); });
+            return JSValue();
+        }};
+    t["scriptCanvasSize"] = {
+        [](Invocation& inv) { return zjs::sizeValue(inv.receiver<ZDModel>().finiteCanvasRect().size); },
+        [change](Invocation& inv) {
+            const draw::Point p = *zjs::pointFromValue(inv.value);
+            if (!(p.x > 0) || !(p.y > 0)) {
+                inv.fail(zjs::WrongKindError, "A canvas size must be greater than 0.");
+                return JSValue();
+            }
+            change(inv, [p](ZDModel& m, fnd::UndoManager* um) { m.setCanvasSize({p.x, p.y}, um); });
+            return JSValue();
+        }};
+    auto alignment = [change](const char* enumeration, bool row) {
+        return Accessors{[enumeration, row](Invocation& inv) {
+                             auto& m = inv.receiver<ZDModel>();
+                             JSValue term = termFor(enumeration, row ? m.rowAlignment() : m.columnAlignment());
+                             return term.isNull() ? termFor(enumeration, 0) : term;
+                         },
+                         [change, enumeration, row](Invocation& inv) {
+                             const zjs::Enumerator* e = zjs::enumeratorFromValue(inv.value, enumerators(enumeration));
+                             if (!e) return JSValue();
+                             const int v = int(e->value);
+                             change(inv, [row, v](ZDModel& m, fnd::UndoManager* um) {
+                                 if (row) m.setRowAlignment(v, um);
+                                 else m.setColumnAlignment(v, um);
+                             });
+                             return JSValue();
+                         }};
+    };
+    t["scriptRowAlignment"] = alignment("row alignment", true);
+    t["scriptColumnAlignment"] = alignment("column alignment", false);
+    auto spacing = [change](bool row) {
+        return Accessors{[row](Invocation& inv) {
+                             auto& m = inv.receiver<ZDModel>();
+                             return JSValue(row ? m.spaceBetweenObjectsInRow() : m.spaceBetweenObjectsInColumn());
+                         },
+                         [change, row](Invocation& inv) {
+                             const double v = inv.value.toNumber();
+                             change(inv, [row, v](ZDModel& m, fnd::UndoManager* um) {
+                                 if (row) m.setSpaceBetweenObjectsInRow(v, um);
+                                 else m.setSpaceBetweenObjectsInColumn(v, um);
+                             });
+                             return JSValue();
+                         }};
+    };
+    t["scriptRowSpacing"] = spacing(true);
+    t["scriptColumnSpacing"] = spacing(false);
+    t["layoutInfo"].get = [](Invocation& inv) { return gBridge ? gBridge->runtime().wrap("LayoutSettings", inv.target) : JSValue::null(); };
+}
+
+KeyTable layoutSettingKeys() {
+    KeyTable t;
+    auto change = [](Invocation& inv, const std::function<void(LayoutInfo&)>& edit) {
+        auto& m = inv.receiver<ZDModel>();
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return;
+        LayoutInfo info = m.layoutInfo();
+        edit(info);
+        if (!(info == m.layoutInfo())) m.setLayoutInfo(info, um);
+    };
+    t["scriptAutomaticLayout"] = {
+        [](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().layoutInfo().autoLayout() == LayoutInfo::AutoLayoutOn); },
+        [change](Invocation& inv) {
+            const bool on = inv.value.toBoolean();
+            change(inv, [on](LayoutInfo& i) { i.setAutoLayout(on ? LayoutInfo::AutoLayoutOn : LayoutInfo::AutoLayoutOff); });
+            return JSValue();
+        }};
+    t["scriptLayoutDirection"] = {
+        [](Invocation& inv) {
+            const JSValue term = termFor("layout direction", inv.receiver<ZDModel>().layoutInfo().hierarchicalOrientation);
+            return term.isNull() ? termFor("layout direction", 1) : term;
+        },
+        [change](Invocation& inv) {
+            const zjs::Enumerator* e = zjs::enumeratorFromValue(inv.value, enumerators("layout direction"));
+            if (!e) return JSValue();
+            const int v = int(e->value);
+            change(inv, [v](LayoutInfo& i) { i.hierarchicalOrientation = v; });
+            return JSValue();
+        }};
+    static const char* engines[] = {"dot", "neato", "twopi", "circo"};
+    t["scriptLayoutType"] = {
+        [](Invocation& inv) {
+            const std::string& engine = inv.receiver<ZDModel>().layoutInfo().layoutEngine();
+            for (long i = 0; i < 4; ++i)
+                if (engine == engines[i]) return termFor("layout type", i);
+            return termFor("layout type", 0);
+        },
+        [change](Invocation& inv) {
+            const zjs::Enumerator* e = zjs::enumeratorFromValue(inv.value, enumerators("layout type"));
+            if (!e || e->value < 0 || e->value > 3) return JSValue();
+            const std::string engine = engines[e->value];
+            change(inv, [engine](LayoutInfo& i) { i.engine = engine; });
+            return JSValue();
+        }};
+    auto number = [change](double LayoutInfo::*member, bool LayoutInfo::*overlap) {
+        return Accessors{[member](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().layoutInfo().*member); },
+                         [change, member, overlap](Invocation& inv) {
+                             const double v = inv.value.toNumber();
+                             if (v < 0) {
+                                 inv.fail(zjs::WrongKindError, "A layout spacing cannot be negative.");
+                                 return JSValue();
+                             }
+                             change(inv, [=](LayoutInfo& i) {
+                                 i.*member = v;
+                                 if (overlap) i.*overlap = float(v) == 0;  // no repulsion: the graphics may overlap
+                             });
+                             return JSValue();
+                         }};
+    };
+    t["scriptHierarchicalRankSeparation"] = number(&LayoutInfo::dotRankSep, nullptr);
+    t["scriptHierarchicalObjectSeparation"] = number(&LayoutInfo::dotNodeSep, nullptr);
+    t["scriptForceDirectedLineLength"] = number(&LayoutInfo::neatoLineLength, nullptr);
+    t["scriptForceDirectedShapeRepulsion"] = number(&LayoutInfo::neatoSeparation, &LayoutInfo::neatoOverlap);
+    t["scriptRadialLineLength"] = number(&LayoutInfo::twoPiRankSep, nullptr);
+    t["scriptCircularLineLength"] = number(&LayoutInfo::circoMinDist, nullptr);
+    return t;
 }
 
 // ---- table slices, user data items ----------------------------------------------------------
@@ -2997,6 +3159,7 @@ const std::map<std::string, ClassImplementation>& implementations() {
         KeyTable grid = gridKeys();
         addGridSettingKeys(grid);
         m["GridSettings"] = {grid, {}, nullptr};
+        m["LayoutSettings"] = {layoutSettingKeys(), {}, nullptr};
         m["Subgraph"] = {subgraphKeys(), {}, nullptr};
         return m;
     }();
