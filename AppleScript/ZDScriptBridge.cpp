@@ -1454,6 +1454,12 @@ KeyTable canvasKeys() {
     t["lines"].get = [](Invocation& inv) {
         return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<LineGraphic*>(&g) != nullptr; });
     };
+    t["groups"].get = [](Invocation& inv) {
+        return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<Group*>(&g) != nullptr; });
+    };
+    t["subgraphs"].get = [](Invocation& inv) {
+        return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<Subgraph*>(&g) != nullptr; });
+    };
     t["gridInfo"].get = [](Invocation& inv) { return gBridge ? gBridge->runtime().wrap("GridSettings", inv.target) : JSValue::null(); };
     t["gridInfo"].set = [](Invocation& inv) { return setCanvasGrid(inv); };
     addCanvasSettingKeys(t);
@@ -1670,6 +1676,12 @@ CommandTable canvasCommands() {
         fnd::UndoManager* um = undoFor(inv, m);
         if (!inv.failed()) p->deleteModels({&m}, {}, um);
         return JSValue();
+    };
+    t["graphicNamed"] = [](Invocation& inv) {
+        const std::string name = inv.argument(0).toString();
+        for (const auto& g : inv.receiver<ZDModel>().graphics())
+            if (TextArea* text = g->textArea(); text && text->string() == name) return graphicValue(g);
+        return JSValue::null();
     };
     t["graphicWithID"] = [](Invocation& inv) {
         const long id = static_cast<long>(inv.argument(0).toNumber());
@@ -2584,6 +2596,24 @@ KeyTable documentKeys() {
                                         fnd::localizedString("A template may only be set when making a new document."));
                                return JSValue();
                            }};
+    auto portfolioFlag = [](bool (ZDPortfolio::*get)() const, void (ZDPortfolio::*set)(bool, fnd::UndoManager*)) {
+        return Accessors{[get](Invocation& inv) { return JSValue((inv.receiver<ZDPortfolio>().*get)()); },
+                         [set](Invocation& inv) {
+                             auto& p = inv.receiver<ZDPortfolio>();
+                             fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+                             if (!inv.failed()) (p.*set)(inv.value.toBoolean(), um);
+                             return JSValue();
+                         }};
+    };
+    t["smartGuidesEnabled"] = portfolioFlag(&ZDPortfolio::smartGuidesEnabled, &ZDPortfolio::setSmartGuidesEnabled);
+    t["distanceGuidesEnabled"] = portfolioFlag(&ZDPortfolio::distanceGuidesEnabled, &ZDPortfolio::setDistanceGuidesEnabled);
+    t["pageBreaksVisible"] = portfolioFlag(&ZDPortfolio::pageBreaksVisible, &ZDPortfolio::setPageBreaksVisible);
+    t["showGuides"] = portfolioFlag(&ZDPortfolio::showGuides, &ZDPortfolio::setShowGuides);
+    t["masterModels"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (const auto& m : inv.receiver<ZDPortfolio>().masterModels()) out.push_back(canvasValue(m.get()));
+        return listOf(out);
+    };
     t["linksVisible"] = flag(ZDPropertyKey::LinksVisible);
     t["magnetsVisible"] = flag(ZDPropertyKey::MagnetsVisible);
     return t;
@@ -2848,6 +2878,17 @@ CommandTable documentCommands() {
         if (inv.failed()) return JSValue();
         for (const auto& m : source->models())
             if (auto copy = m->duplicate()) p.insertModel(copy, p.models().size(), um);
+        return JSValue();
+    };
+    t["removeSharedCanvas"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        const double i = inv.argument(0).toNumber();
+        if (i < 0 || i >= double(p.masterModels().size())) {
+            inv.fail(zjs::BadArgumentError, "The document has no shared canvas " + std::to_string(long(i)) + ".");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+        if (!inv.failed()) p.deleteModels({}, {p.masterModels()[std::size_t(i)].get()}, um);
         return JSValue();
     };
     t["insertCanvas"] = [](Invocation& inv) {

@@ -55,3 +55,28 @@ TEST_F(ScriptBridgeTest, GridSettingsAreSetOneByOneFromAnotherCanvasOrFromARecor
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, DocumentFlagsSharedCanvasesAndGraphicsByText) {
+    const bool smart = portfolio->smartGuidesEnabled(), guides = portfolio->showGuides();
+    run("document.smartGuidesEnabled = " + std::string(smart ? "false" : "true") + "; document.pageBreaksVisible = true; document.guidesVisible = false");
+    EXPECT_NE(portfolio->smartGuidesEnabled(), smart);
+    EXPECT_TRUE(portfolio->pageBreaksVisible());
+    EXPECT_FALSE(portfolio->showGuides());
+    run("c.addSharedLayer('One'); c.addSharedLayer('Two')");
+    EXPECT_EQ(run("document.sharedCanvases.map(s => s.name).join()"), JSValue("One,Two"));
+    run("document.removeSharedCanvas(0)");
+    EXPECT_EQ(run("document.sharedCanvases.map(s => s.name).join()"), JSValue("Two"));
+    EXPECT_EQ(first->sharedLayers().size(), 1u);
+    EXPECT_EQ(failure("document.removeSharedCanvas(4)"), "3|The document has no shared canvas 4.");
+    EXPECT_EQ(run("c.graphicNamed('A') === a && c.graphicNamed('zz') === null"), JSValue(true));
+    run("c.assemble([a, b])");
+    EXPECT_EQ(run("c.groups.length + ' ' + c.subgraphs.length"), JSValue("1 0"));
+    undoAll();
+    EXPECT_TRUE(portfolio->masterModels().empty());
+    EXPECT_EQ(portfolio->smartGuidesEnabled(), smart);
+    EXPECT_EQ(portfolio->showGuides(), guides);
+}
+
+}  // namespace
