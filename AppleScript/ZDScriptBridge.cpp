@@ -2025,13 +2025,16 @@ JSValue sliceValue(const std::shared_ptr<TableGroup>& table, int row, int column
     if (!gBridge || !table) return JSValue::null();
     char key[96];
     std::snprintf(key, sizeof key, "slice:%p:%d:%d", static_cast<const void*>(table.get()), row, column);
-    auto held = gBridge->retained(key, [&] {
-        auto s = std::make_shared<TableSlice>();
-        s->table = table;
-        s->row = row;
-        s->column = column;
-        return std::static_pointer_cast<void>(s);
-    });
+    auto held = gBridge->retained(
+        key,
+        [&] {
+            auto s = std::make_shared<TableSlice>();
+            s->table = table;
+            s->row = row;
+            s->column = column;
+            return std::static_pointer_cast<void>(s);
+        },
+        [&](const std::shared_ptr<void>& p) { return static_cast<TableSlice*>(p.get())->table.lock() == table; });
     return gBridge->runtime().wrap("TableSlice", held);
 }
 
@@ -2039,12 +2042,15 @@ JSValue userDataItemValue(const std::shared_ptr<Graphic>& g, const std::string& 
     if (!gBridge || !g) return JSValue::null();
     char key[64];
     std::snprintf(key, sizeof key, "userdata:%p:", static_cast<const void*>(g.get()));
-    auto held = gBridge->retained(key + name, [&] {
-        auto item = std::make_shared<UserDataItemRef>();
-        item->graphic = g;
-        item->key = name;
-        return std::static_pointer_cast<void>(item);
-    });
+    auto held = gBridge->retained(
+        key + name,
+        [&] {
+            auto item = std::make_shared<UserDataItemRef>();
+            item->graphic = g;
+            item->key = name;
+            return std::static_pointer_cast<void>(item);
+        },
+        [&](const std::shared_ptr<void>& p) { return static_cast<UserDataItemRef*>(p.get())->graphic.lock() == g; });
     return gBridge->runtime().wrap("UserDataItem", held);
 }
 
@@ -3338,9 +3344,19 @@ JSValue ZDScriptBridge::graphic(const std::shared_ptr<Graphic>& graphic) {
 JSValue ZDScriptBridge::layer(const std::shared_ptr<ZDLayer>& layer) { return runtime_.wrap("Layer", layer); }
 JSValue ZDScriptBridge::window(const std::shared_ptr<ZDScriptWindow>& window) { return runtime_.wrap("Window", window); }
 
-std::shared_ptr<void> ZDScriptBridge::retained(const std::string& key, const std::function<std::shared_ptr<void>()>& make) {
+std::shared_ptr<void> ZDScriptBridge::retained(const std::string& key, const std::function<std::shared_ptr<void>()>& make,
+                                               const std::function<bool(const std::shared_ptr<void>&)>& isCurrent) {
+    // Entries for tables and graphics that are gone are dropped now and then.
+    if (retained_.size() > 4096)
+        for (auto it = retained_.begin(); it != retained_.end();) {
+            const bool gone = it->first.rfind("slice:", 0) == 0
+                                  ? static_cast<TableSlice*>(it->second.get())->table.expired()
+                                  : static_cast<UserDataItemRef*>(it->second.get())->graphic.expired();
+            it = gone ? retained_.erase(it) : std::next(it);
+        }
     auto& held = retained_[key];
-    if (!held) held = make();
+    // A key names an object by its address: one made again at the same place gets a new entry.
+    if (!held || (isCurrent && !isCurrent(held))) held = make();
     return held;
 }
 

@@ -93,8 +93,10 @@ public:
     static std::string scriptRecord(const Graphic& graphic);
 
     // An object kept for as long as the bridge lives (table slices, user data
-    // items): the one made for the key, made on first use.
-    std::shared_ptr<void> retained(const std::string& key, const std::function<std::shared_ptr<void>()>& make);
+    // items): the one made for the key, made on first use and again when
+    // isCurrent says the one held no longer stands for what the key names.
+    std::shared_ptr<void> retained(const std::string& key, const std::function<std::shared_ptr<void>()>& make,
+                                   const std::function<bool(const std::shared_ptr<void>&)>& isCurrent = nullptr);
 
 private:
     std::weak_ptr<ZDPortfolio> portfolio_;
