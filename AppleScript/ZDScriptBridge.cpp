@@ -2257,6 +2257,12 @@ void setTableSlices(Invocation& inv, TableGroup& table, int axis) {
     if (um) um->registerUndo(tp, [tp, oldRows, oldColumns] { tp->setGrid(oldRows, oldColumns); });
     table.setGraphics(cells, um);
     table.setGrid(rows, columns);
+    // Cells left out stay on the canvas, in front of the table.
+    if (ZDLayer* layer = table.layer())
+        for (const auto& g : dropped) {
+            const long at = layer->indexOfGraphic(&table);
+            layer->insertGraphic(g, std::size_t(std::max(at, 0L)), um);
+        }
     if (um) um->registerUndo(tp, [tp, rows, columns] { tp->setGrid(rows, columns); });
     for (int i = 0; i < n; ++i)
         if (extents[std::size_t(i)] > 0)

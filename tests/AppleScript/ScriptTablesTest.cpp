@@ -70,6 +70,17 @@ TEST_F(TableSliceTest, RowsSetRebuildTheTable) {
     EXPECT_EQ(table->graphicAtRow(1, 0)->textArea()->string(), "cell 3");
 }
 
+TEST_F(TableSliceTest, CellsLeftOutStayOnTheCanvas) {
+    const std::size_t before = first->allGraphics().size();
+    run("t.tableRows = [[six[0], six[1]], [six[3], six[4]]]");
+    EXPECT_EQ(table->graphics().size(), 4u);
+    EXPECT_EQ(first->allGraphics().size(), before);
+    EXPECT_EQ(run("six[2].canvas === c && six[5].canvas === c"), JSValue(true));
+    undoAll();
+    EXPECT_EQ(table->graphics().size(), 6u);
+    EXPECT_EQ(first->allGraphics().size(), before);
+}
+
 TEST_F(TableSliceTest, BadSlicesLeaveTheTableAsItWas) {
     const struct {
         const char* rows;
