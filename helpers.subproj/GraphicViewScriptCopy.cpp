@@ -200,6 +200,8 @@ void GraphicViewPasteboard::setScriptRecordWriter(std::function<std::string(cons
 void GraphicViewPasteboard::copyAsAppleScript(GraphicView& view) {
     const auto list = graphicsToCopy(view);
     if (list.empty()) return;
+    // The window's scripting services install the writer of the full property records.
+    if (DravelWindowController* wc = view.dravelWindowController()) wc->scriptingEnvironment();
     kit::Pasteboard& pb = kit::Pasteboard::general();
     pb.declareTypes({kit::PasteboardTypeString}, nullptr);
     pb.setString(appleScriptForGraphics(list));

@@ -38,3 +38,46 @@ TEST(CopyAsAppleScriptRecords, GraphicsWriteTheirRecordsAndGroupsAPropertiesLine
 }
 
 }  // namespace
+
+#include "DravelShapes/ZDPropertyTable.h"
+#include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/StyleElements.h"
+#include "canvas/GraphicView.h"
+#include "kit/Pasteboard.h"
+#include "kit/Window.h"
+#include "tests/control.subproj/ControlTestSupport.h"
+
+namespace {
+
+class CopyAsAppleScriptInAWindowTest : public controltest::ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        GraphicViewPasteboard::registerCommands();
+        wc = open();
+        ASSERT_NE(wc, nullptr);
+        view = wc->graphicView();
+        ASSERT_NE(view, nullptr);
+        kit::Pasteboard::general().clearContents();
+    }
+    void TearDown() override {
+        GraphicViewPasteboard::setScriptRecordWriter(nullptr);
+        if (wc && wc->window()) wc->window()->orderOut();
+        ControlTest::TearDown();
+    }
+    DravelWindowController* wc = nullptr;
+    GraphicView* view = nullptr;
+};
+
+TEST_F(CopyAsAppleScriptInAWindowTest, TheCopiedScriptCarriesTheFullRecord) {
+    auto box = controltest::addBox(view->graphModel(), 0, 0);
+    box->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0, 1)), nullptr);
+    view->selection()->clearAndSelectGraphic(box);
+    ASSERT_TRUE(view->tryToPerform(kit::Selector("copyAsAppleScript:"), nullptr));
+    const auto text = kit::Pasteboard::general().stringForType();
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("fill color:{65535, 0, 0}"), std::string::npos) << *text;
+    EXPECT_NE(text->find("shape name:"), std::string::npos) << *text;
+}
+
+}  // namespace
