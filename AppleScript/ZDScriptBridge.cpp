@@ -28,6 +28,7 @@
 #include "DravelShapes/ZDSubgraphGrouping.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
 #include "DravelShapes/ZDApplicationServices.h"
+#include "DravelShapes/ZDExportEnumerations.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDExportTypes.h"
 #include "DravelShapes/ZDImportFilter.h"
@@ -2800,7 +2801,12 @@ bool applyExportProperties(Invocation& inv, ZDExportSettings& s, int type, const
     }
     if (has("htmlimagetype")) {
         if (!number("htmlimagetype", n)) return false;
-        s.setHTMLImageType(int(n));
+        const auto type = htmlImageMapImageTypeFromRawValue(int(n));
+        if (!type || double(int(n)) != n) {
+            inv.fail(zjs::WrongKindError, "The HTML image type must be 0 (JPEG), 1 (PNG) or 2 (TIFF).");
+            return false;
+        }
+        s.setHTMLImageType(*type);
     }
     if (has("readonly")) s.setExportDravelReadOnly(d.at("readonly").toBoolean());
     if (has("drawsbackground")) s.setDrawTIFFBackground(d.at("drawsbackground").toBoolean());

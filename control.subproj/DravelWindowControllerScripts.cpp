@@ -321,8 +321,24 @@ void installScriptServices() {
                                                      : ZDExportSettings::defaultExportSettings();
         settings->setExportAreaType(request.area);
         helper.setExportSettings(settings);
-        if (request.canvas) helper.setModel(request.canvas.get());
-        fnd::Status status = helper.headlessExportToURL(request.path, type);
+        // The front window's selected canvases and selection (or the canvas the
+        // script names, with the selection when the window shows it); none
+        // without a window.
+        std::vector<ZDModel*> models;
+        const ZDSelection* selection = nullptr;
+        for (const auto& c : doc->windowControllers()) {
+            auto* wc = dynamic_cast<DravelWindowController*>(c.get());
+            if (!wc) continue;
+            models = wc->selectedModels();
+            if (GraphicView* view = wc->graphicView()) selection = view->selection();
+            if (request.canvas) {
+                if (wc->currentModel() != request.canvas.get()) selection = nullptr;
+                models = {request.canvas.get()};
+            }
+            break;
+        }
+        if (models.empty() && request.canvas) models = {request.canvas.get()};
+        fnd::Status status = helper.exportWithSelectedModels(models, selection, request.path, type);
         return status.ok() ? std::string() : status.error().localizedDescription;
     });
     ZDScriptBridge::setCloseAllHandler([] { closeAllMainWindows(); });
