@@ -11,6 +11,7 @@
 // them (setWindowsProvider, setExportHandler, setCloseAllHandler).
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "ZorvJS/ZJSRuntime.h"
 
 class Graphic;
+class ZDExportSettings;
 class ZDLayer;
 class ZDModel;
 class ZDPortfolio;
@@ -39,6 +41,8 @@ struct ZDScriptExportRequest {
     std::string path, format;
     int area = 3;  // the export area enumeration (3: the current canvas)
     std::shared_ptr<ZDModel> canvas;
+    // The settings of this export alone: the document's with the command's area and properties.
+    std::shared_ptr<ZDExportSettings> settings;
 };
 
 class ZDScriptBridge {
@@ -84,8 +88,19 @@ public:
     // The script class of a graphic ("Shape", "Line", "Graphic").
     static std::string classForGraphic(const Graphic& graphic);
 
+    // The graphic's properties as a script record ("{fill color:{65535, 0, 0}, ...}"): every
+    // writable property with a value, less those the graphic leaves out of a written record.
+    static std::string scriptRecord(const Graphic& graphic);
+
+    // An object kept for as long as the bridge lives (table slices, user data
+    // items): the one made for the key, made on first use and again when
+    // isCurrent says the one held no longer stands for what the key names.
+    std::shared_ptr<void> retained(const std::string& key, const std::function<std::shared_ptr<void>()>& make,
+                                   const std::function<bool(const std::shared_ptr<void>&)>& isCurrent = nullptr);
+
 private:
     std::weak_ptr<ZDPortfolio> portfolio_;
     zjs::Runtime runtime_;
     std::shared_ptr<int> application_ = std::make_shared<int>(0);
+    std::map<std::string, std::shared_ptr<void>> retained_;
 };

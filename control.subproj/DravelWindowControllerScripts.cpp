@@ -24,6 +24,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "export/ExportHelper.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "foundation/FileTypes.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
@@ -306,6 +307,8 @@ void installScriptServices() {
         }
         return out;
     });
+    // Copy As AppleScript writes each graphic's full property record.
+    GraphicViewPasteboard::setScriptRecordWriter([](const Graphic& g) { return ZDScriptBridge::scriptRecord(g); });
     // Scripts export through the same entry point as a headless export.
     ZDScriptBridge::setExportHandler([](ZDPortfolio& portfolio, const ZDScriptExportRequest& request) -> std::string {
         GraphDocument* doc = documentOfPortfolio(&portfolio);
@@ -313,11 +316,29 @@ void installScriptServices() {
         const std::string type = fnd::typeForExtension(request.format);
         if (type.empty()) return "Unknown export format \"" + request.format + "\".";
         ExportHelper helper(*doc);
-        auto settings = portfolio.exportSettings() ? portfolio.exportSettings()->copy() : ZDExportSettings::defaultExportSettings();
+        auto settings = request.settings ? request.settings
+                        : portfolio.exportSettings() ? portfolio.exportSettings()->copy()
+                                                     : ZDExportSettings::defaultExportSettings();
         settings->setExportAreaType(request.area);
         helper.setExportSettings(settings);
-        if (request.canvas) helper.setModel(request.canvas.get());
-        fnd::Status status = helper.headlessExportToURL(request.path, type);
+        // The front window's selected canvases and selection (or the canvas the
+        // script names, with the selection when the window shows it); none
+        // without a window.
+        std::vector<ZDModel*> models;
+        const ZDSelection* selection = nullptr;
+        for (const auto& c : doc->windowControllers()) {
+            auto* wc = dynamic_cast<DravelWindowController*>(c.get());
+            if (!wc) continue;
+            models = wc->selectedModels();
+            if (GraphicView* view = wc->graphicView()) selection = view->selection();
+            if (request.canvas) {
+                if (wc->currentModel() != request.canvas.get()) selection = nullptr;
+                models = {request.canvas.get()};
+            }
+            break;
+        }
+        if (models.empty() && request.canvas) models = {request.canvas.get()};
+        fnd::Status status = helper.exportWithSelectedModels(models, selection, request.path, type);
         return status.ok() ? std::string() : status.error().localizedDescription;
     });
     ZDScriptBridge::setCloseAllHandler([] { closeAllMainWindows(); });

@@ -152,6 +152,10 @@ std::string appleScriptForGraphics(const std::vector<std::shared_ptr<Graphic>>& 
 std::string appleScriptMakeCommand(const Graphic& graphic, const std::string& location, int indent);
 std::string appleScriptMakeCommand(const ZDLayer& layer, const std::string& location, int indent);
 void copyAsAppleScript(GraphicView& view);
+// The scripting library's writer of a graphic's full property record
+// ("{fill color:{65535, 0, 0}, ...}"); without one, shapes and lines write
+// their shape name, bounds and text or their points.
+void setScriptRecordWriter(std::function<std::string(const Graphic&)> writer);
 // Copy As JavaScript: the graphics as an array of objects in the scripting
 // environment's terms (type, name, shape, x, y, width, height, text; lines
 // their points and the list indexes of the graphics their ends connect to;

@@ -1,15 +1,16 @@
 // Copy As AppleScript: a script that makes the copied graphics again in the
 // front window's canvas, with their connections, label places and jumps.
 //
-// Each graphic's own make command is written here at its least (shapes with
-// their name, origin, size and text; lines with their points; groups as
-// their members then "assemble"; layers with their name); the scripting
-// support gives the full property records later.
+// Each graphic's make command carries its full property record when the
+// scripting library installs its writer, else the least (shapes with their
+// name, origin, size and text; lines with their points); groups are their
+// members then "assemble"; layers carry their name.
 
 #include "foundation/JSONText.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <unordered_map>
 
@@ -51,6 +52,11 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
+std::function<std::string(const Graphic&)>& recordWriter() {
+    static std::function<std::string(const Graphic&)> writer;
+    return writer;
+}
+
 std::string format(const char* pattern, unsigned long a, unsigned long b) {
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, pattern, a, b);
@@ -76,9 +82,22 @@ std::string GraphicViewPasteboard::appleScriptMakeCommand(const Graphic& graphic
         std::string out;
         const auto& members = group->graphics();
         for (auto it = members.rbegin(); it != members.rend(); ++it) out += appleScriptMakeCommand(**it, "end of graphics", indent);
+        const bool subgraph = dynamic_cast<const Subgraph*>(group) != nullptr;
         out += in + "assemble graphics -" + std::to_string(members.size()) + " through -1" +
-               (dynamic_cast<const Subgraph*>(group) ? " subgraph true" : "") + "\r";
+               (subgraph ? " subgraph true" : "") + "\r";
+        if (recordWriter()) {
+            if (const std::string record = recordWriter()(*group); record != "{}")
+                out += in + "set properties of " + (subgraph ? "subgraph" : "group") + " -1 to " + record + "\r";
+            if (const Graphic* background = subgraph ? static_cast<const Subgraph*>(group)->backgroundGraphic() : nullptr)
+                if (const std::string record = recordWriter()(*background); record != "{}")
+                    out += in + "set properties of background of subgraph -1 to " + record + "\r";
+        }
         return out;
+    }
+    if (recordWriter()) {
+        const bool line = dynamic_cast<const LineGraphic*>(&graphic) != nullptr;
+        return in + "make new " + (line ? "line" : "shape") + " at " + location + " with properties " +
+               recordWriter()(graphic) + "\r";
     }
     if (const auto* line = dynamic_cast<const LineGraphic*>(&graphic)) {
         std::string points;
@@ -174,9 +193,15 @@ std::string GraphicViewPasteboard::appleScriptForGraphics(const std::vector<std:
     return out;
 }
 
+void GraphicViewPasteboard::setScriptRecordWriter(std::function<std::string(const Graphic&)> writer) {
+    recordWriter() = std::move(writer);
+}
+
 void GraphicViewPasteboard::copyAsAppleScript(GraphicView& view) {
     const auto list = graphicsToCopy(view);
     if (list.empty()) return;
+    // The window's scripting services install the writer of the full property records.
+    if (DravelWindowController* wc = view.dravelWindowController()) wc->scriptingEnvironment();
     kit::Pasteboard& pb = kit::Pasteboard::general();
     pb.declareTypes({kit::PasteboardTypeString}, nullptr);
     pb.setString(appleScriptForGraphics(list));

@@ -34,6 +34,13 @@ class LineGraphic;
 class ZDModel;
 class ZDPortfolio;
 
+// The import settings a script's open or import command hands the imports
+// it starts (the CommandScope's arguments): what the import goes into (a
+// dictionary: "canvas" with the canvas's index and "canvasID" with its unique
+// ID, else "document") and whether the import may ask the user (boolean).
+inline constexpr const char* ZDTargetImportSetting = "ZDTargetImportSetting";
+inline constexpr const char* ZDAllowInteractionImportSetting = "ZDAllowInteractionImportSetting";
+
 class ZDImportFilter {
 public:
     ZDImportFilter();

@@ -84,7 +84,7 @@ TEST_F(ScriptBridgeTest, UserDataHoldsTextAndAnEmptiedRecordIsNone) {
 TEST_F(ScriptBridgeTest, EnumerationsTakeTermsOrCodes) {
     run("var line = a.connect(b)");
     ASSERT_EQ(first->graphics().size(), 3u);
-    for (const char* v : {"'curved'", "'ZDl1'"}) {
+    for (const char* v : {"'curved'", "'ZDL2'"}) {
         run("line.lineType = 'straight'");
         run(std::string("line.lineType = ") + v);
         EXPECT_EQ(run("line.lineType"), kit::JSValue("curved")) << v;

@@ -44,7 +44,28 @@ TEST(ScriptingDocs, ItNamesTheKeysAndCodesTheBridgeBuilds) {
           "scriptGradientAngle", "scriptSource", "scriptDestination", "scriptLineType", "scriptHeadType",
           "scriptTailType", "scriptHeadScale", "scriptTailScale", "scriptPointList", "scriptAutomaticLayout", "models",
           "linksVisible", "magnetsVisible", "orderedDocuments", "clickedGraphic", "timeSinceLastScriptCommand",
-          "`ZDO0`", "`ZDe0`", "`ZDe1`", "`ZDe2`", "`ZDe3`", "`ZDe4`", "`slide`", "`flip`", "`connect`"})
+          "`ZDO0`", "`ZDe0`", "`ZDe1`", "`ZDe2`", "`ZDe3`", "`ZDe4`", "`slide`", "`flip`", "`connect`",
+          // shapes and solids, lines, groups and tables, graphics, canvases, layers, export settings
+          "scriptStarPoints", "scriptInnerRadius", "scriptStartAngle", "scriptEndAngle", "scriptArrowWidth",
+          "scriptShaftHeight", "textRotation", "scriptSidePadding", "scriptTopBottomPadding", "scriptCharacterSpacing",
+          "scriptLineSpacing", "scriptTextScalePosition", "scriptTextScaleSize", "scriptTextPlacement", "scriptAutosizing",
+          "scriptFillType", "scriptBlendColor", "scriptBlendMiddleFraction", "scriptGradientCenter", "scriptImageFill",
+          "scriptImageSizing", "tiledImage", "scriptImageScale", "scriptImageOffset", "scriptLabelConnection",
+          "scriptLabelOffset", "scriptLabelPosition", "scriptLabelRotationType", "scriptMagnets", "scriptGridColor",
+          "scriptMajorGridColor", "scriptHopType", "scriptTailMagnet", "scriptHeadMagnet", "scriptControlPointList",
+          "scriptLabels", "scriptRows", "scriptColumns", "scriptWidth", "scriptTopMargin", "scriptLeftMargin",
+          "scriptBottomMargin", "scriptRightMargin", "scriptCollapsed", "scriptBackgroundGraphic", "scriptJump",
+          "scriptLineJoin", "scriptLineCap", "scriptRankGroup", "scriptLayers", "canvasSizeIsMeasuredInPages",
+          "horizontalPages", "verticalPages", "layoutInfo", "gridInfo", "scriptPageSize", "scriptAutoAdjustCanvasSize",
+          "scriptCanvasSize", "scriptRowAlignment", "scriptColumnAlignment", "scriptRowSpacing", "scriptColumnSpacing",
+          "scriptLayoutDirection", "scriptLayoutType", "scriptHierarchicalRankSeparation",
+          "scriptHierarchicalObjectSeparation", "scriptForceDirectedLineLength", "scriptForceDirectedShapeRepulsion",
+          "scriptRadialLineLength", "scriptCircularLineLength", "masterModels", "smartGuidesEnabled",
+          "distanceGuidesEnabled", "pageBreaksVisible", "showGuides", "scriptTemplate", "scriptExportAreaType",
+          "scriptHTMLImageType", "scriptExportScale", "scriptUseArtboards", "scriptPixelsPerPoint",
+          "`ZDv0`", "`ZTa1`", "`ZDv2`", "`ZDt0`", "`ZDt1`", "`ZDf0`", "`ZDf2`", "`ZDf3`", "`ZDI0`", "`ZDI2`", "`ZDX0`",
+          "`ZDL1`", "`ZDL4`", "`ZDH0`", "`ZDH5`", "`ZDHb`", "`ZDmi`", "`ZDro`", "`ZDbe`", "`ZDbu`", "`ZDsq`", "`ZTa0`",
+          "`ZTa2`", "`ZDd1`", "`ZDd4`", "`ZDl0`", "`ZDl3`"})
         EXPECT_NE(page.find(key), std::string::npos) << key;
 }
 

@@ -395,3 +395,50 @@ TEST_F(ScriptActionsTest, CloseAllClosesEveryMainWindowButOneThatRefuses) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "DravelShapes/ZDSelection.h"
+#include "draw/Image.h"
+
+namespace {
+
+// A script's export goes through the window's selected canvases and selection.
+TEST_F(ScriptActionsTest, AScriptExportsTheWindowsCanvasAndSelection) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc, nullptr);
+    graph->showWindows();
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    } remove{graph.get()};
+    auto a = addBox(canvas(), 10, 10, "a");
+    auto b = addBox(canvas(), 300, 200, "b");
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zd-script-export-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Clean {
+        std::filesystem::path p;
+        ~Clean() { std::filesystem::remove_all(p); }
+    } clean{dir};
+    auto sizeOf = [](const std::filesystem::path& p) {
+        auto image = draw::Image::fromFile(p.string());
+        return image.ok() ? (*image)->size() : draw::Size{};
+    };
+    const std::string all = (dir / "all.png").string(), some = (dir / "some.png").string();
+    auto r = env->context()->evaluate("document.export({to: '" + all + "', area: 'all objects'})");
+    ASSERT_TRUE(r.ok()) << (r.error ? r.error->description() : "");
+    wc->graphicView()->selection()->clearAndSelectGraphic(a);
+    r = env->context()->evaluate("document.export({to: '" + some + "', area: 'selection', properties: {scale: 2}})");
+    ASSERT_TRUE(r.ok()) << (r.error ? r.error->description() : "");
+    const draw::Size whole = sizeOf(all), selected = sizeOf(some);
+    ASSERT_GT(whole.width, 0);
+    ASSERT_GT(selected.width, 0);
+    // The selection is the one box (at twice the scale), the whole drawing both.
+    EXPECT_LT(selected.width / 2, whole.width / 2);
+    (void)b;
+}
+
+}  // namespace
