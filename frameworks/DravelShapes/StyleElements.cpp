@@ -573,14 +573,15 @@ bool ShadowStyleElement::isEqualToStyle(const StyleElement& other) const {
 // ---- font -----------------------------------------------------------------------------
 
 namespace {
+// Never destroyed: drawing workers may still make graphics while the program exits.
 std::mutex& fontInfoMutex() {
-    static std::mutex m;
+    static std::mutex& m = *new std::mutex;
     return m;
 }
 fnd::Value& fontInfoStorage() {
-    static fnd::Value info = fnd::dict({{DravelFontNameKey, "Helvetica"},
-                                        {DravelFontSizeKey, 12.0},
-                                        {DravelFontColorKey, colorPropertyList(draw::Color::blackColor())}});
+    static fnd::Value& info = *new fnd::Value(fnd::dict({{DravelFontNameKey, "Helvetica"},
+                                                       {DravelFontSizeKey, 12.0},
+                                                       {DravelFontColorKey, colorPropertyList(draw::Color::blackColor())}}));
     return info;
 }
 }  // namespace

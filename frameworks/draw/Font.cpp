@@ -48,8 +48,10 @@ struct KnownFamily {
     bool fixedPitch;
 };
 
+// The tables below are never destroyed: drawing workers may still look fonts
+// up while the program exits.
 const std::vector<KnownFamily>& knownFamilies() {
-    static const std::vector<KnownFamily> families = {
+    static const std::vector<KnownFamily>& families = *new const std::vector<KnownFamily>{
         {"Helvetica", "Helvetica", "Helvetica", "Oblique", "", {300, 400, 700},
          {"Nimbus Sans", "Liberation Sans", "DejaVu Sans"}, false},
         {"Helvetica Neue", "HelveticaNeue", "HelveticaNeue", "Italic", "", {100, 200, 300, 400, 500, 700},
@@ -199,7 +201,7 @@ InstalledFace faceFromPattern(FcPattern* p) {
 }
 
 const std::vector<InstalledFace>& installedFaces() {
-    static const std::vector<InstalledFace> faces = [] {
+    static const std::vector<InstalledFace>& faces = *new const std::vector<InstalledFace>([] {
         std::vector<InstalledFace> out;
         FcInit();
         FcPattern* pattern = FcPatternCreate();
@@ -221,7 +223,7 @@ const std::vector<InstalledFace>& installedFaces() {
                    std::tie(b.families[0], b.width, b.weight, b.italic, b.postScriptName);
         });
         return out;
-    }();
+    }());
     return faces;
 }
 
@@ -286,8 +288,8 @@ std::string fontconfigMatchFamily(std::string_view family) {
 }
 
 std::string resolveFamily(std::string_view family) {
-    static std::mutex mutex;
-    static std::map<std::string, std::string> cache;
+    static std::mutex& mutex = *new std::mutex;
+    static std::map<std::string, std::string>& cache = *new std::map<std::string, std::string>;
     std::string key = lower(family);
     {
         std::lock_guard lock(mutex);
