@@ -62,6 +62,12 @@ public:
     void join(const std::shared_ptr<Graphic>& tail, const std::shared_ptr<Graphic>& head) {
         outlinetest::join(m, tail.get(), head.get());
     }
+    // Loads the outliner import plug-in of this build.
+    static bool loadOutlinerPlugin() {
+        const auto plugin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "app" /
+                            "plug-ins" / "TessaryImport.zdplugin";
+        return fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()) != nullptr;
+    }
     void turn() {
         for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
     }
@@ -546,10 +552,7 @@ TEST_F(OutlineCommandsTest, AReadOnlyDocumentRefusesEveryDrop) {
 }
 
 TEST_F(OutlineCommandsTest, OutlinerItemsDroppedOnATopicGoOntoItsCanvas) {
-    // The outliner import plug-in of this build.
-    const auto plugin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "app" /
-                        "plug-ins" / "TessaryImport.zdplugin";
-    ASSERT_TRUE(fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()));
+    ASSERT_TRUE(loadOutlinerPlugin());
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline><columns outline-column=\"t\">"
         "<column id=\"t\" type=\"text\"><title><text><p><run><lit>Topic</lit></run></p></text></title></column>"
@@ -666,9 +669,7 @@ namespace {
 // of the canvas shown, as one "Paste" step; without an outline, or outside
 // the Outline view, or in a read-only document, no topic is made.
 TEST_F(OutlineCommandsTest, PastedOutlinerItemsBecomeTopicsOfTheShownCanvas) {
-    const auto plugin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "app" /
-                        "plug-ins" / "TessaryImport.zdplugin";
-    ASSERT_TRUE(fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()));
+    ASSERT_TRUE(loadOutlinerPlugin());
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline><columns outline-column=\"t\">"
         "<column id=\"t\" type=\"text\"><title><text><p><run><lit>Topic</lit></run></p></text></title></column>"
