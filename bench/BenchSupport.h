@@ -51,6 +51,25 @@ inline void initializeBenchmarks(int argc, char** argv, int defaultRepetitions) 
     benchmark::Initialize(&n, args.data());
 }
 
+// The command line with --benchmark_enable_random_interleaving=true added
+// unless an argument already names the interleaving: the repetitions of the
+// benchmarks alternate, so the load of a shared machine falls on all alike.
+// The strings live to the end of the process.
+inline std::vector<char*> argumentsWithInterleaving(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    static std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool given = false;
+    for (int i = 1; i < argc; ++i) given = given || std::strstr(argv[i], "interleaving");
+    if (!given) args.push_back(interleave.data());
+    return args;
+}
+
+// The median remembered under the name; 0 when there is none.
+inline double medianOf(const std::map<std::string, double>& medians, const std::string& name) {
+    auto it = medians.find(name);
+    return it == medians.end() ? 0.0 : it->second;
+}
+
 // Runs the benchmarks selected on the (already parsed) command line with a
 // RatioReporter, shuts the library down and returns the medians.
 inline std::map<std::string, double> runInitializedBenchmarks(MedianNames names = MedianNames::Function) {

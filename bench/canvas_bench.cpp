@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCanvas.h"
 #include "BenchDocuments.h"
 #include "BenchSupport.h"
 #include "DravelShapes/Group.h"
@@ -246,18 +247,7 @@ struct CanvasWindow {
 
     CanvasWindow(std::unique_ptr<ZDPortfolio> doc, draw::Point scrollTo) : document(std::move(doc)) {
         window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
-        auto* scroll = window->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect(0, 0, Width, Height)));
-        auto gv = std::make_unique<GraphicView>();
-        view = gv.get();
-        scroll->setDocumentView(std::move(gv));
-        // As in a document window: the view follows the canvas's notices through its view model.
-        viewModel->setCurrentModel(document->models()[0]);
-        view->setViewModel(viewModel.get());
-        view->setZoom(1);
-        scroll->contentView()->scrollToPoint(scrollTo);
-        window->makeKeyAndOrderFront();
-        kit::Application::shared().processEvents();
-        window->displayIfNeeded();
+        view = bench::showCanvas(*window, {Width, Height}, *viewModel, document->models()[0], scrollTo);
     }
     ZDModel& model() const { return *document->models()[0]; }
 };

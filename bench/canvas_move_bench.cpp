@@ -34,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchCanvas.h"
 #include "BenchSupport.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
@@ -143,17 +144,7 @@ struct CanvasDrag {
 
     explicit CanvasDrag(bool attachLeaving) : scene(attachLeaving) {
         window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
-        auto* scroll = window->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect(0, 0, Width, Height)));
-        auto gv = std::make_unique<GraphicView>();
-        view = gv.get();
-        scroll->setDocumentView(std::move(gv));
-        viewModel->setCurrentModel(scene.portfolio->models()[0]);
-        view->setViewModel(viewModel.get());
-        view->setZoom(1);
-        scroll->contentView()->scrollToPoint({0, 0});
-        window->makeKeyAndOrderFront();
-        kit::Application::shared().processEvents();
-        window->displayIfNeeded();
+        view = bench::showCanvas(*window, {Width, Height}, *viewModel, scene.portfolio->models()[0]);
         view->selection()->selectGraphics(scene.selection);
         kit::Application::shared().processEvents();
         window->displayIfNeeded();
@@ -165,24 +156,8 @@ struct CanvasDrag {
         kit::Application& app = kit::Application::shared();
         const draw::Point start = view->convertPointToView(scene.selection.front()->frame().center(), nullptr);
         draw::Point at = start;
-        int step = 0;
         const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, start, window.get());
-        bool done = false;
-        app.setIdleHandler([&] {
-            if (done) return false;
-            if (display) window->displayIfNeeded();
-            if (!state.KeepRunning()) {
-                done = true;
-                app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at, window.get()));
-                return true;
-            }
-            const bool forth = (step / kSteps) % 2 == 0;
-            ++step;
-            // Window coordinates: y grows upwards, the canvas downwards.
-            at = {at.x + (forth ? 5.3 : -5.3), at.y + (forth ? -3.1 : 3.1)};
-            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at, window.get()));
-            return true;
-        });
+        bench::setZigZagDragHandler(state, *window, at, kSteps, display);
         const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y - 2}, window.get());
         view->moveSelectedGraphicsWithCurrentEvent(first, down, scene.selection.front().get());
         app.setIdleHandler(nullptr);
@@ -231,10 +206,7 @@ int main(int argc, char** argv) {
         std::printf("canvas: %zu graphics, %zu selected, window %.0f x %.0f at 100 %%\n",
                     detached().scene.model->allGraphics().size(), detached().scene.selection.size(), Width, Height);
     });
-    auto get = [&](const char* name) {
-        auto it = medians.find(name);
-        return it == medians.end() ? 0.0 : it->second;
-    };
+    auto get = [&](const char* name) { return bench::medianOf(medians, name); };
     const double model = get("BM_ModelMoveStep"), loop = get("BM_CanvasDragStepNoDisplay"), whole = get("BM_CanvasDragStep"),
                  withLines = get("BM_CanvasDragStepAttached");
     if (model > 0)

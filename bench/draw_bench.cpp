@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCairoPaths.h"
 #include "BenchSupport.h"
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
@@ -177,21 +178,11 @@ void barePath(cairo_t* cr, const ShapeSpec& s) {
         cairo_close_path(cr);
         break;
     }
-    case 1: {
-        const double cx = x + w / 2, cy = y + h / 2, rx = w / 2, ry = h / 2, kx = rx * Kappa, ky = ry * Kappa;
-        cairo_move_to(cr, cx + rx, cy);
-        cairo_curve_to(cr, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
-        cairo_curve_to(cr, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
-        cairo_curve_to(cr, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
-        cairo_curve_to(cr, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
-        cairo_close_path(cr);
+    case 1:
+        bench::cairoEllipse(cr, x, y, w, h);
         break;
-    }
     default:
-        cairo_move_to(cr, x, y + h * 0.5);
-        cairo_curve_to(cr, x + w * 0.3, y - h * 0.2, x + w * 0.7, y + h * 1.2, x + w, y + h * 0.5);
-        cairo_curve_to(cr, x + w * 1.1, y + h * 1.1, x + w * 0.1, y + h, x, y + h * 0.5);
-        cairo_close_path(cr);
+        bench::cairoWave(cr, x, y, w, h);
         break;
     }
 }

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCairoPaths.h"
 #include "BenchSupport.h"
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
@@ -178,23 +179,11 @@ void cairoPath(cairo_t* cr, const ShapeSpec& s) {
         cairo_close_path(cr);
         break;
     }
-    case 1: {
-        const double cx = s.x + s.w / 2, cy = s.y + s.h / 2, rx = s.w / 2, ry = s.h / 2;
-        const double ox = rx * Kappa, oy = ry * Kappa;
-        cairo_move_to(cr, cx + rx, cy);
-        cairo_curve_to(cr, cx + rx, cy + oy, cx + ox, cy + ry, cx, cy + ry);
-        cairo_curve_to(cr, cx - ox, cy + ry, cx - rx, cy + oy, cx - rx, cy);
-        cairo_curve_to(cr, cx - rx, cy - oy, cx - ox, cy - ry, cx, cy - ry);
-        cairo_curve_to(cr, cx + ox, cy - ry, cx + rx, cy - oy, cx + rx, cy);
-        cairo_close_path(cr);
+    case 1:
+        bench::cairoEllipse(cr, s.x, s.y, s.w, s.h);
         break;
-    }
     default:
-        cairo_move_to(cr, s.x, s.y + s.h * 0.5);
-        cairo_curve_to(cr, s.x + s.w * 0.3, s.y - s.h * 0.2, s.x + s.w * 0.7, s.y + s.h * 1.2, s.x + s.w,
-                       s.y + s.h * 0.5);
-        cairo_curve_to(cr, s.x + s.w * 1.1, s.y + s.h * 1.1, s.x + s.w * 0.1, s.y + s.h, s.x, s.y + s.h * 0.5);
-        cairo_close_path(cr);
+        bench::cairoWave(cr, s.x, s.y, s.w, s.h);
     }
 }
 

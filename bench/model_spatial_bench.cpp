@@ -194,9 +194,8 @@ int main(int argc, char** argv) {
             }
         },
         bench::MedianNames::Full);
-    auto at = [&](const char* name, int n, int index) -> double {
-        auto it = medians.find(std::string(name) + "/" + std::to_string(n) + "/" + std::to_string(index) + "/real_time");
-        return it == medians.end() ? 0 : it->second;
+    auto at = [&](const char* name, int n, int index) {
+        return bench::medianOf(medians, std::string(name) + "/" + std::to_string(n) + "/" + std::to_string(index) + "/real_time");
     };
     std::printf("\nmedians in microseconds\n");
     for (const char* name : {"BM_EmptyRedraw", "BM_EmptyClick"}) {
@@ -214,9 +213,6 @@ int main(int argc, char** argv) {
     for (int n : {1000, 10000, 100000})
         std::printf("  %6d graphics: as it is %9.3f  after a change of the list %9.3f  (the canvas's own list: %9.3f)\n", n,
                     at("BM_HitBackmost", n, 0), at("BM_HitBackmost", n, 1),
-                    [&] {
-                        auto it = medians.find("BM_ListAfterChange/" + std::to_string(n) + "/real_time");
-                        return it == medians.end() ? 0.0 : it->second;
-                    }());
+                    bench::medianOf(medians, "BM_ListAfterChange/" + std::to_string(n) + "/real_time"));
     return 0;
 }

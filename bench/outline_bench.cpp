@@ -148,11 +148,7 @@ int main(int argc, char** argv) {
 
     // The two sides' repetitions are interleaved (unless the command line
     // says otherwise), so the load of a shared machine falls on both alike.
-    std::vector<char*> args(argv, argv + argc);
-    static std::string interleave = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i) given = given || std::strstr(argv[i], "interleaving");
-    if (!given) args.push_back(interleave.data());
+    std::vector<char*> args = bench::argumentsWithInterleaving(argc, argv);
     auto medians = bench::runBenchmarks(static_cast<int>(args.size()), args.data(), 9);
     auto kitMedian = medians.find("BM_KitOutlinePage");
     auto bareMedian = medians.find("BM_BareQtTreeView");

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "BenchDocuments.h"
+#include "BenchCanvas.h"
 #include "BenchSupport.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
@@ -179,18 +180,7 @@ struct DropScene {
     DropScene() {
         GraphicViewPasteboard::installDropHandler();
         window = std::make_unique<kit::Window>(draw::Rect(0, 0, kWidth, kHeight));
-        auto* scroll =
-            window->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect(0, 0, kWidth, kHeight)));
-        auto gv = std::make_unique<GraphicView>();
-        view = gv.get();
-        scroll->setDocumentView(std::move(gv));
-        viewModel->setCurrentModel(portfolio->models()[0]);
-        view->setViewModel(viewModel.get());
-        view->setZoom(1);
-        scroll->contentView()->scrollToPoint({0, 0});
-        window->makeKeyAndOrderFront();
-        kit::Application::shared().processEvents();
-        window->displayIfNeeded();
+        view = bench::showCanvas(*window, {kWidth, kHeight}, *viewModel, portfolio->models()[0]);
         dragged = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 40, 20});
         elsewhere.addModelWithUndoManager(nullptr)->addGraphic(dragged, nullptr);
         pb = &kit::Pasteboard::withUniqueName();

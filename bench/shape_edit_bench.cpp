@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchCanvas.h"
 #include "BenchSupport.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
@@ -114,17 +115,7 @@ struct PointDrag {
 
     PointDrag() {
         window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
-        auto* scroll = window->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect(0, 0, Width, Height)));
-        auto gv = std::make_unique<GraphicView>();
-        view = gv.get();
-        scroll->setDocumentView(std::move(gv));
-        viewModel->setCurrentModel(scene.portfolio->models()[0]);
-        view->setViewModel(viewModel.get());
-        view->setZoom(1);
-        scroll->contentView()->scrollToPoint({0, 0});
-        window->makeKeyAndOrderFront();
-        kit::Application::shared().processEvents();
-        window->displayIfNeeded();
+        view = bench::showCanvas(*window, {Width, Height}, *viewModel, scene.portfolio->models()[0]);
         ZDSelection* sel = view->selection();
         sel->clearAndSelectGraphic(scene.shape);
         sel->setSelectedKnob({scene.knobs.front(), 1});
@@ -141,23 +132,8 @@ struct PointDrag {
         const long element = scene.knobs.front() - 11;
         const draw::Point start = view->convertPointToView(bez->pointAtIndex(static_cast<std::size_t>(element), *scene.shape), nullptr);
         draw::Point at = {std::nearbyint(start.x), std::nearbyint(start.y)};
-        int step = 0;
         const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, at, window.get());
-        bool done = false;
-        app.setIdleHandler([&] {
-            if (done) return false;
-            if (display) window->displayIfNeeded();
-            if (!state.KeepRunning()) {
-                done = true;
-                app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at, window.get()));
-                return true;
-            }
-            const bool forth = (step / kSteps) % 2 == 0;
-            ++step;
-            at = {at.x + (forth ? 5.3 : -5.3), at.y + (forth ? -3.1 : 3.1)};
-            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at, window.get()));
-            return true;
-        });
+        bench::setZigZagDragHandler(state, *window, at, kSteps, display);
         app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + 1, at.y}, window.get()));
         view->trackBezierPointKnob(*scene.shape, element, down);
         app.setIdleHandler(nullptr);
@@ -196,10 +172,7 @@ int main(int argc, char** argv) {
         std::printf("canvas: %zu graphics, a Bezier shape of %d anchors with %d selected, window %.0f x %.0f at 100 %%\n",
                     pointDrag().scene.model->allGraphics().size(), kAnchors, kSelected, Width, Height);
     });
-    auto get = [&](const char* name) {
-        auto it = medians.find(name);
-        return it == medians.end() ? 0.0 : it->second;
-    };
+    auto get = [&](const char* name) { return bench::medianOf(medians, name); };
     const double model = get("BM_ModelMoveKnobs"), loop = get("BM_PointDragStepNoDisplay"), whole = get("BM_PointDragStep");
     if (model > 0)
         std::printf("\nmedian step: model %.3f ms, loop without display %.3f ms (ratio %.2f, target at most 1.5), "

@@ -156,11 +156,7 @@ int main(int argc, char** argv) {
     std::printf("sidebar rows %ld, Qt rows %d\n", s.outline->numberOfRows(), bareSide().rowCount());
     if (!checkOnlyVisibleRowsHaveViews(s)) return 1;
 
-    std::vector<char*> args(argv, argv + argc);
-    static std::string interleave = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i) given = given || std::strstr(argv[i], "interleaving");
-    if (!given) args.push_back(interleave.data());
+    std::vector<char*> args = bench::argumentsWithInterleaving(argc, argv);
     auto medians = bench::runBenchmarks(static_cast<int>(args.size()), args.data(), 9);
     auto sidebar = medians.find("BM_SidebarReload");
     auto bare = medians.find("BM_BareQtTreeView");

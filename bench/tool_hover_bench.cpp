@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchCanvas.h"
 #include "BenchSupport.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -81,17 +82,7 @@ struct Scene {
         m->layers()[0]->addGraphics(all, nullptr);
         portfolio->allowNotifications();
         window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
-        auto* scroll = window->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect(0, 0, Width, Height)));
-        auto gv = std::make_unique<GraphicView>();
-        view = gv.get();
-        scroll->setDocumentView(std::move(gv));
-        viewModel->setCurrentModel(portfolio->models()[0]);
-        view->setViewModel(viewModel.get());
-        view->setZoom(1);
-        scroll->contentView()->scrollToPoint({0, 0});
-        window->makeKeyAndOrderFront();
-        kit::Application::shared().processEvents();
-        window->displayIfNeeded();
+        view = bench::showCanvas(*window, {Width, Height}, *viewModel, portfolio->models()[0]);
         const draw::Rect v = view->visibleRect();
         for (int i = 0; i < 64; ++i)
             points.push_back({v.x() + 20 + std::fmod(i * 173.0, v.width() - 40) + 0.5 * (i % 3),

@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "ViewBitmapSupport.h"
 #include "canvas/OverlayView.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
@@ -25,20 +26,7 @@
 namespace {
 
 using controltest::ControlTest;
-
-std::unique_ptr<draw::BitmapTarget> drawView(GraphicView& view, const draw::Rect& r) {
-    draw::BitmapOptions options;
-    options.flipped = true;
-    options.background = draw::Color::whiteColor();
-    auto target = draw::BitmapTarget::create(r.size, options);
-    EXPECT_TRUE(target);
-    draw::Context& cx = (*target)->context();
-    cx.saveGState();
-    cx.translate(-r.origin.x, -r.origin.y);
-    view.drawRect(r, cx);
-    cx.restoreGState();
-    return std::move(*target);
-}
+using canvastest::drawView;
 
 bool white(draw::Rgba8 p) { return p.r > 245 && p.g > 245 && p.b > 245; }
 

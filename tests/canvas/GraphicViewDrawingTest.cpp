@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
+#include "ViewBitmapSupport.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/UserDefaults.h"
@@ -29,26 +30,8 @@ namespace {
 
 const char* kSamplePath = ZD_SOURCE_DIR "/resources/samples/AllGraphics.dravel";
 
-std::unique_ptr<draw::BitmapTarget> bitmap(draw::Size size, double scale) {
-    draw::BitmapOptions options;
-    options.scale = scale;
-    options.flipped = true;
-    options.background = draw::Color::whiteColor();
-    auto target = draw::BitmapTarget::create(size, options);
-    EXPECT_TRUE(target);
-    return std::move(*target);
-}
-
-// The view's pass over r into a bitmap of the canvas at zoom z.
-std::unique_ptr<draw::BitmapTarget> drawView(GraphicView& view, const draw::Rect& r, double zoom) {
-    auto target = bitmap(r.size, zoom);
-    draw::Context& cx = target->context();
-    cx.saveGState();
-    cx.translate(-r.origin.x, -r.origin.y);
-    view.drawRect(r, cx);
-    cx.restoreGState();
-    return target;
-}
+using canvastest::drawView;
+using canvastest::whiteBitmap;
 
 int differingPixels(const draw::BitmapTarget& a, const draw::BitmapTarget& b, int tolerance) {
     EXPECT_EQ(a.pixelWidth(), b.pixelWidth());
@@ -92,7 +75,7 @@ TEST(GraphicViewDrawing, TheViewDrawsEveryKindOfGraphicAsTheModelDoes) {
         auto byView = drawView(view, canvas, zoom);
         EXPECT_GT(view.graphicsDrawnInLastPass(), 27u);
 
-        auto byModel = bitmap(canvas.size, zoom);
+        auto byModel = whiteBitmap(canvas.size, zoom);
         draw::Context& cx = byModel->context();
         cx.translate(-canvas.origin.x, -canvas.origin.y);
         ZDDrawingViewProperties props = view.drawingProperties();
@@ -455,7 +438,7 @@ TEST(GraphicViewRubberBand, TheBandIsStrokedAndTheSecondaryBandFilled) {
     auto mp = ZDModel::makeModel();
     GraphicView view;
     view.setGraphModel(mp.get());
-    auto empty = bitmap({100, 100}, 1);
+    auto empty = whiteBitmap({100, 100}, 1);
     EXPECT_FALSE(view.drawRubberBand(empty->context()));
     view.setRubberbandRect({10, 10, 60, 40}, {30, 60, 30, 30});
     auto out = drawView(view, {0, 0, 100, 100}, 1);
@@ -465,7 +448,7 @@ TEST(GraphicViewRubberBand, TheBandIsStrokedAndTheSecondaryBandFilled) {
     draw::Rgba8 tint = out->pixelAt(45, 80);
     EXPECT_FALSE(isColour(tint, 255, 255, 255));
     EXPECT_GT(tint.r, 150);
-    auto band = bitmap({100, 100}, 1);
+    auto band = whiteBitmap({100, 100}, 1);
     EXPECT_TRUE(view.drawRubberBand(band->context()));
 }
 

@@ -22,12 +22,14 @@
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "IndexedSceneSupport.h"
 #include "canvas/GraphicView.h"
+#include "ViewBitmapSupport.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
 
 namespace {
 
 using canvastest::IndexSwitch;
+using canvastest::drawView;
 using canvastest::Random;
 
 std::shared_ptr<Graphic> randomGraphic(Random& r) {
@@ -47,20 +49,6 @@ std::shared_ptr<Graphic> randomGraphic(Random& r) {
     if (r.chance(30)) g->setRotation(r.uniform(0, 360), nullptr);
     if (r.chance(25)) g->setTextContents("Label", nullptr);
     return g;
-}
-
-std::unique_ptr<draw::BitmapTarget> drawView(GraphicView& view, const draw::Rect& r) {
-    draw::BitmapOptions options;
-    options.flipped = true;
-    options.background = draw::Color::whiteColor();
-    auto target = draw::BitmapTarget::create(r.size, options);
-    EXPECT_TRUE(target);
-    draw::Context& cx = (*target)->context();
-    cx.saveGState();
-    cx.translate(-r.origin.x, -r.origin.y);
-    view.drawRect(r, cx);
-    cx.restoreGState();
-    return std::move(*target);
 }
 
 int differingPixels(const draw::BitmapTarget& a, const draw::BitmapTarget& b) {

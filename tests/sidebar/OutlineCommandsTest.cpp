@@ -21,25 +21,13 @@
 #include "sidebar/ZDSidebarDragAndDrop.h"
 #include "sidebar/ZDOutliningSidebarLogicProvider.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
+#include "OutlineTestSupport.h"
 
 using namespace controltest;
 
 namespace {
 
-// Where two property lists first differ ("" when equal).
-std::string firstDifference(const fnd::Value& a, const fnd::Value& b, const std::string& path = "") {
-    if (a == b) return "";
-    if (a.isDictionary() && b.isDictionary()) {
-        for (const auto& [k, v] : a.dictionaryValue())
-            if (std::string d = firstDifference(v, b[k], path + "/" + k); !d.empty()) return d;
-        for (const auto& [k, v] : b.dictionaryValue())
-            if (!a.contains(k)) return path + "/" + k + ": only on the right";
-    }
-    if (a.isArray() && b.isArray() && a.size() == b.size())
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (std::string d = firstDifference(a[i], b[i], path + "[" + std::to_string(i) + "]"); !d.empty()) return d;
-    return path + ": " + a.debugDescription().substr(0, 200) + " vs " + b.debugDescription().substr(0, 200);
-}
+using outlinetest::firstDifference;
 
 std::string textOf(const Graphic* g) {
     auto* s = dynamic_cast<const ShapedGraphic*>(g);
@@ -72,10 +60,13 @@ public:
         wc->window()->display();
     }
     void join(const std::shared_ptr<Graphic>& tail, const std::shared_ptr<Graphic>& head) {
-        auto line = LineGraphic::lineWithPoints({tail->center(), head->center()});
-        m->addGraphic(line, nullptr);
-        line->setTail(tail.get(), nullptr);
-        line->setHead(head.get(), nullptr);
+        outlinetest::join(m, tail.get(), head.get());
+    }
+    // Loads the outliner import plug-in of this build.
+    static bool loadOutlinerPlugin() {
+        const auto plugin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "app" /
+                            "plug-ins" / "TessaryImport.zdplugin";
+        return fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()) != nullptr;
     }
     void turn() {
         for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
@@ -561,10 +552,7 @@ TEST_F(OutlineCommandsTest, AReadOnlyDocumentRefusesEveryDrop) {
 }
 
 TEST_F(OutlineCommandsTest, OutlinerItemsDroppedOnATopicGoOntoItsCanvas) {
-    // The outliner import plug-in of this build.
-    const auto plugin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "app" /
-                        "plug-ins" / "TessaryImport.zdplugin";
-    ASSERT_TRUE(fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()));
+    ASSERT_TRUE(loadOutlinerPlugin());
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline><columns outline-column=\"t\">"
         "<column id=\"t\" type=\"text\"><title><text><p><run><lit>Topic</lit></run></p></text></title></column>"
@@ -681,9 +669,7 @@ namespace {
 // of the canvas shown, as one "Paste" step; without an outline, or outside
 // the Outline view, or in a read-only document, no topic is made.
 TEST_F(OutlineCommandsTest, PastedOutlinerItemsBecomeTopicsOfTheShownCanvas) {
-    const auto plugin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "app" /
-                        "plug-ins" / "TessaryImport.zdplugin";
-    ASSERT_TRUE(fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()));
+    ASSERT_TRUE(loadOutlinerPlugin());
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline><columns outline-column=\"t\">"
         "<column id=\"t\" type=\"text\"><title><text><p><run><lit>Topic</lit></run></p></text></title></column>"

@@ -14,36 +14,18 @@
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "foundation/UndoManager.h"
 #include "sidebar/ZDOutliningSidebarLogicProvider.h"
+#include "OutlineTestSupport.h"
 
 namespace {
 
-// Where two property lists first differ ("" when equal).
-std::string firstDifference(const fnd::Value& a, const fnd::Value& b, const std::string& path = "") {
-    if (a == b) return "";
-    if (a.isDictionary() && b.isDictionary()) {
-        for (const auto& [k, v] : a.dictionaryValue())
-            if (std::string d = firstDifference(v, b[k], path + "/" + k); !d.empty()) return d;
-        for (const auto& [k, v] : b.dictionaryValue())
-            if (!a.contains(k)) return path + "/" + k + ": only on the right";
-    }
-    if (a.isArray() && b.isArray() && a.size() == b.size())
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (std::string d = firstDifference(a[i], b[i], path + "[" + std::to_string(i) + "]"); !d.empty()) return d;
-    return path + ": " + a.debugDescription().substr(0, 200) + " vs " + b.debugDescription().substr(0, 200);
-}
+using outlinetest::firstDifference;
+using outlinetest::join;
 
 std::shared_ptr<ShapedGraphic> box(ZDModel* m, double x, double y, const char* text) {
     auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, 60, 30});
     if (g->textArea()) g->textArea()->setTextContents(text, nullptr);
     m->addGraphic(g, nullptr);
     return g;
-}
-
-void join(ZDModel* m, Graphic* tail, Graphic* head) {
-    auto line = LineGraphic::lineWithPoints({tail->center(), head->center()});
-    m->addGraphic(line, nullptr);
-    line->setTail(tail, nullptr);
-    line->setHead(head, nullptr);
 }
 
 // Canvas 0: P -> A, P -> B; canvas 1: X -> Y; canvas 2 empty.

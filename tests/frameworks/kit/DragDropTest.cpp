@@ -1,3 +1,4 @@
+#include "DropTargetSupport.h"
 #include "KitTestEnvironment.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
@@ -11,43 +12,7 @@ using draw::Rect;
 
 namespace {
 
-class DropView : public View {
-public:
-    using View::View;
-    std::vector<std::string> calls;
-    DragOperation answer = DragOperationCopy;
-    bool refusePerform = false;
-    std::string dropped;
-    Point lastLocation;
-    long sequence = 0;
-    View* source = nullptr;
-    DragOperation mask = 0;
-    DragOperation draggingEntered(DraggingInfo& info) override {
-        calls.push_back("entered");
-        mask = info.draggingSourceOperationMask();
-        return answer;
-    }
-    DragOperation draggingUpdated(DraggingInfo& info) override {
-        calls.push_back("updated");
-        lastLocation = info.draggingLocation();
-        return answer;
-    }
-    void draggingExited(DraggingInfo*) override { calls.push_back("exited"); }
-    bool prepareForDragOperation(DraggingInfo&) override {
-        calls.push_back("prepare");
-        return true;
-    }
-    bool performDragOperation(DraggingInfo& info) override {
-        calls.push_back("perform");
-        if (refusePerform) return false;
-        dropped = info.draggingPasteboard()->stringForType().value_or("");
-        lastLocation = info.draggingLocation();
-        sequence = info.draggingSequenceNumber();
-        source = info.draggingSource();
-        return true;
-    }
-    void concludeDragOperation(DraggingInfo*) override { calls.push_back("conclude"); }
-};
+using DropView = kittest::RecordingDropView;
 
 class Source : public DraggingSource {
 public:
@@ -86,7 +51,7 @@ TEST_F(DragDrop, SimulatedDropReachesTheRegisteredViewThroughEveryStep) {
     EXPECT_EQ(op, DragOperationCopy);
     EXPECT_EQ(target->calls, (std::vector<std::string>{"entered", "prepare", "perform", "conclude"}));
     EXPECT_EQ(target->dropped, "hello");
-    EXPECT_EQ(target->lastLocation, Point(220, 20));
+    EXPECT_EQ(target->location, Point(220, 20));
     EXPECT_EQ(target->mask, DragOperationCopy | DragOperationMove);
     EXPECT_EQ(target->source, nullptr);  // not from a drag of this program
     EXPECT_TRUE(other->calls.empty());   // it did not register the string type
@@ -106,7 +71,7 @@ TEST_F(DragDrop, RefusalsAndOperationsOutsideTheMaskDropNothing) {
 
     target->calls.clear();
     target->answer = DragOperationCopy;
-    target->refusePerform = true;
+    target->refuse = true;
     EXPECT_EQ(kit::testing::simulateDrop(*window, Point(300, 100), pb, DragOperationCopy), DragOperationNone);
     EXPECT_EQ(target->calls, (std::vector<std::string>{"entered", "prepare", "perform", "exited"}));
 

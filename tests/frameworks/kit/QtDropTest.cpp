@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include "DropTargetSupport.h"
 #include "KitTestEnvironment.h"
 #include "draw/Image.h"
 #include "kit/DragQt.h"
@@ -19,40 +20,7 @@ using draw::Rect;
 
 namespace {
 
-class Target : public View {
-public:
-    using View::View;
-    std::vector<std::string> calls;
-    DragOperation answer = DragOperationCopy;
-    bool refuse = false;
-    std::string dropped;
-    Point location;
-    DragOperation mask = DragOperationNone;
-    DragOperation draggingEntered(DraggingInfo& info) override {
-        calls.push_back("entered");
-        mask = info.draggingSourceOperationMask();
-        location = info.draggingLocation();
-        return answer;
-    }
-    DragOperation draggingUpdated(DraggingInfo& info) override {
-        calls.push_back("updated");
-        location = info.draggingLocation();
-        return answer;
-    }
-    void draggingExited(DraggingInfo*) override { calls.push_back("exited"); }
-    bool prepareForDragOperation(DraggingInfo&) override {
-        calls.push_back("prepare");
-        return true;
-    }
-    bool performDragOperation(DraggingInfo& info) override {
-        calls.push_back("perform");
-        if (refuse) return false;
-        dropped = info.draggingPasteboard()->stringForType().value_or("");
-        location = info.draggingLocation();
-        return true;
-    }
-    void concludeDragOperation(DraggingInfo*) override { calls.push_back("conclude"); }
-};
+using Target = kittest::RecordingDropView;
 
 using Calls = std::vector<std::string>;
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "KitTestEnvironment.h"
+#include "ScrollViewTestSupport.h"
 #include <cairo.h>
 
 #include "draw/Image.h"
@@ -15,19 +15,10 @@ using draw::Rect;
 
 namespace {
 
-class Doc : public View {
-public:
-    using View::View;
-    bool flipped = false;
-    bool isFlipped() const override { return flipped; }
-};
-
-class Rulers : public kittest::KitTest {
+class Rulers : public kittest::ScrollViewTest {
 protected:
     void SetUp() override {
-        KitTest::SetUp();
-        window = std::make_unique<Window>(Rect(100, 100, 400, 300));
-        scroll = window->contentView()->addSubview(std::make_unique<ScrollView>(Rect(0, 0, 400, 300)));
+        ScrollViewTest::SetUp();
         scroll->setMinMagnification(0.01);
         scroll->setMaxMagnification(100);
         doc = static_cast<Doc*>(scroll->contentView()->addSubview(std::make_unique<Doc>(Rect(0, 0, 5000, 5000))));
@@ -44,9 +35,6 @@ protected:
             if (m.level == 0) out.emplace_back(m.location, m.label);
         return out;
     }
-    std::unique_ptr<Window> window;
-    ScrollView* scroll = nullptr;
-    Doc* doc = nullptr;
     RulerView* h = nullptr;
     RulerView* v = nullptr;
 };

@@ -1,7 +1,7 @@
 // Scroll views driven by wheel and magnify events through the queue, with
 // their live-scroll notifications; context menus on a secondary click.
 
-#include "KitTestEnvironment.h"
+#include "ScrollViewTestSupport.h"
 #include "draw/Image.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Event.h"
@@ -16,19 +16,10 @@ using draw::Rect;
 
 namespace {
 
-class Doc : public View {
-public:
-    using View::View;
-    bool flipped = false;
-    bool isFlipped() const override { return flipped; }
-};
-
-class Scrolling : public kittest::KitTest {
+class Scrolling : public kittest::ScrollViewTest {
 protected:
     void SetUp() override {
-        KitTest::SetUp();
-        window = std::make_unique<Window>(Rect(100, 100, 400, 300));
-        scroll = window->contentView()->addSubview(std::make_unique<ScrollView>(Rect(0, 0, 400, 300)));
+        ScrollViewTest::SetUp();
         auto d = std::make_unique<Doc>(Rect(0, 0, 4000, 3000));
         doc = d.get();
         scroll->setDocumentView(std::move(d));
@@ -43,7 +34,7 @@ protected:
     void TearDown() override {
         fnd::NotificationCenter::defaultCenter().removeObserver(this);
         window.reset();
-        KitTest::TearDown();
+        ScrollViewTest::TearDown();
     }
     void wheel(double dy, bool precise, unsigned phase = EventPhase::None, unsigned momentum = EventPhase::None,
                double dx = 0) {
@@ -59,9 +50,6 @@ protected:
         app->processEvents();
     }
     Point origin() const { return scroll->contentView()->bounds().origin; }
-    std::unique_ptr<Window> window;
-    ScrollView* scroll = nullptr;
-    Doc* doc = nullptr;
     std::vector<std::string> notes;
 };
 

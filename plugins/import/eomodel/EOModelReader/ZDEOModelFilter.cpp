@@ -21,6 +21,7 @@
 #include "foundation/Error.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
+#include "plugins/import/ImportSupport/ZDImportDiagram.h"
 
 namespace fs = std::filesystem;
 
@@ -162,13 +163,7 @@ void ZDEOModelFilter::layOutAndFinishLines(bool layOut) {
     ZDModel& canvas = *model();
     LayoutSettings settings(canvas);
     // 72 points between objects, in columns and in rows.
-    settings.setDotRankSep(1.0, nullptr);
-    settings.setDotNodeSep(1.0, nullptr);
-    if (auto portfolio = documentPortfolio()) portfolio->setPageBreaksVisible(false, nullptr);
-    settings.setLayoutEngine("dot", nullptr);
-    settings.setLayoutType(1, nullptr);
-    settings.setLayoutTarget(0, nullptr);
-    settings.setHierarchicalOrientation(0, nullptr);
+    zdimport::setDotLayoutSettings(settings, 1.0, 1.0, documentPortfolio().get());
     if (layOut) {
         settings.setLayoutNow(true, nullptr);
         LayoutManager::layoutManagerForModel(canvas)->layout();
@@ -236,16 +231,7 @@ fnd::Status ZDEOModelFilter::createShapeForEntity(const fnd::Value& entity, cons
             if (p.isString()) rows.push_back(propertyRow(p.stringValue()));
         }
         if (rows.size() > 1) {
-            double width = 0, height = 0;
-            std::vector<double> heights;
-            for (const auto& r : rows) {
-                width = std::max(width, r->geometricBounds().size.width);
-                heights.push_back(r->geometricBounds().size.height);
-                height += heights.back();
-            }
-            int count = static_cast<int>(rows.size());
-            auto members = rows;
-            if (auto table = TableGroup::tableWithGraphics(std::move(members), {{0, 0}, {width, height}}, count, heights, 1, {width})) {
+            if (auto table = zdimport::oneColumnTable(rows, {0, 0})) {
                 for (const auto& r : rows)
                     if (auto* s = dynamic_cast<SolidGraphic*>(r.get())) s->setTextFlow(TextPositionStyle::FlowClip, nullptr);
                 graphic = table;

@@ -21,6 +21,7 @@
 #include "ZorvFoundation/ZFPreference.h"
 #include "foundation/Error.h"
 #include "foundation/FileTypes.h"
+#include "plugins/import/ImportSupport/ZDImportDiagram.h"
 
 namespace {
 
@@ -47,6 +48,19 @@ std::string joinedLines(const std::vector<std::string>& lines) {
         out += l;
     }
     return out;
+}
+
+// A left-aligned list of the lines, of the given width and as high as its text.
+std::shared_ptr<ShapedGraphic> listShape(const std::vector<std::string>& lines, double width, const draw::Color& fill) {
+    auto list = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, width, 36});
+    list->setTextFlow(TextPositionStyle::FlowResizeToFit, nullptr);
+    list->setHorizontalAlignment(0, nullptr);
+    list->setTextContents(joinedLines(lines), nullptr);
+    list->setHorizontalAlignment(0, nullptr);
+    list->sizeToFitText(nullptr);
+    list->setBounds({list->geometricBounds().origin, {width, list->geometricBounds().size.height}}, nullptr);
+    list->setFillStyle(FillStyleElement::fillWithColor(fill), nullptr);
+    return list;
 }
 
 }  // namespace
@@ -200,13 +214,7 @@ fnd::Status ZDPBFilter::importProjects(std::vector<std::shared_ptr<ObjCProject>>
     ZDModel& canvas = *model();
     try {
         LayoutSettings settings(canvas);
-        settings.setDotRankSep(0.25, nullptr);
-        settings.setDotNodeSep(0.125, nullptr);
-        if (auto portfolio = documentPortfolio()) portfolio->setPageBreaksVisible(false, nullptr);
-        settings.setLayoutEngine("dot", nullptr);
-        settings.setLayoutType(1, nullptr);
-        settings.setLayoutTarget(0, nullptr);
-        settings.setHierarchicalOrientation(0, nullptr);
+        zdimport::setDotLayoutSettings(settings, 0.25, 0.125, documentPortfolio().get());
         canvas.setAutosizingBehavior(15, nullptr);
         if (layOut) {
             settings.setLayoutNow(true, nullptr);
@@ -283,15 +291,7 @@ std::shared_ptr<ShapedGraphic> ZDPBFilter::graphicForInterface(const std::vector
         if (whole) lines.push_back(m.text);
         else if (!m.name.empty()) lines.push_back(m.name);
     }
-    auto list = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 216, 36});
-    list->setTextFlow(TextPositionStyle::FlowResizeToFit, nullptr);
-    list->setHorizontalAlignment(0, nullptr);
-    list->setTextContents(joinedLines(lines), nullptr);
-    list->setHorizontalAlignment(0, nullptr);
-    list->sizeToFitText(nullptr);
-    list->setBounds({list->geometricBounds().origin, {216, list->geometricBounds().size.height}}, nullptr);
-    list->setFillStyle(FillStyleElement::fillWithColor(fillColor_), nullptr);
-    return list;
+    return listShape(lines, 216, fillColor_);
 }
 
 std::shared_ptr<ShapedGraphic> ZDPBFilter::graphicForInterfaceVariables(const ObjCInterface& interface) {
@@ -302,28 +302,13 @@ std::shared_ptr<ShapedGraphic> ZDPBFilter::graphicForInterfaceVariables(const Ob
         else
             for (const auto& v : d.variables) lines.push_back(v.name);
     }
-    auto list = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 144, 36});
-    list->setTextFlow(TextPositionStyle::FlowResizeToFit, nullptr);
-    list->setHorizontalAlignment(0, nullptr);
-    list->setTextContents(joinedLines(lines), nullptr);
-    list->setHorizontalAlignment(0, nullptr);
-    list->sizeToFitText(nullptr);
-    list->setBounds({list->geometricBounds().origin, {144, list->geometricBounds().size.height}}, nullptr);
-    list->setFillStyle(FillStyleElement::fillWithColor(fillColor_), nullptr);
-    return list;
+    return listShape(lines, 144, fillColor_);
 }
 
 std::shared_ptr<Graphic> ZDPBFilter::makeTable(std::vector<std::shared_ptr<Graphic>> rows) {
-    double width = 0, height = 0;
-    std::vector<double> heights;
-    for (const auto& r : rows) {
-        width = std::max(width, r->geometricBounds().size.width);
-        heights.push_back(r->geometricBounds().size.height);
-        height += heights.back();
-    }
-    draw::Rect bounds{rows.front()->geometricBounds().origin, {width, height}};
-    int count = static_cast<int>(rows.size());
-    auto table = TableGroup::tableWithGraphics(std::move(rows), bounds, count, heights, 1, {width});
+    if (rows.empty()) return nullptr;
+    draw::Point origin = rows.front()->geometricBounds().origin;
+    auto table = zdimport::oneColumnTable(std::move(rows), origin);
     if (!table) return nullptr;
     table->setOnlyConnectToTheGroup(true, nullptr);
     return table;

@@ -1,0 +1,66 @@
+// What the benchmarks of the canvas view share: the view of a canvas in a
+// window as a document window shows it, and a drag driven through the event
+// loop one step per benchmark iteration.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+
+namespace bench {
+
+// Fills the window with a zoom scroll view of a graphic view of the canvas
+// (the view follows the canvas's notices through the view model), at 100 %
+// scrolled to the point, then shows the window and draws it. Returns the view.
+inline GraphicView* showCanvas(kit::Window& window, draw::Size size, DravelViewModel& viewModel,
+                               const std::shared_ptr<ZDModel>& canvas, draw::Point scrollTo = {0, 0}) {
+    auto* scroll = window.contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect({0, 0}, size)));
+    auto gv = std::make_unique<GraphicView>();
+    GraphicView* view = gv.get();
+    scroll->setDocumentView(std::move(gv));
+    viewModel.setCurrentModel(canvas);
+    view->setViewModel(&viewModel);
+    view->setZoom(1);
+    scroll->contentView()->scrollToPoint(scrollTo);
+    window.makeKeyAndOrderFront();
+    kit::Application::shared().processEvents();
+    window.displayIfNeeded();
+    return view;
+}
+
+// Each time the loop waits for the next event (one benchmark iteration
+// ended), posts the next dragged event from `at`: `steps` steps of
+// (5.3, -3.1) in window coordinates, then as many back, and so on; once the
+// benchmark has run its iterations, the mouse-up. Draws the window first
+// when `display`. `state`, `window` and `at` must outlive the handler (the
+// caller clears it after the drag).
+inline void setZigZagDragHandler(benchmark::State& state, kit::Window& window, draw::Point& at, int steps, bool display) {
+    struct Progress {
+        int step = 0;
+        bool done = false;
+    };
+    kit::Application::shared().setIdleHandler([&state, &window, &at, steps, display, p = std::make_shared<Progress>()] {
+        kit::Application& app = kit::Application::shared();
+        if (p->done) return false;
+        if (display) window.displayIfNeeded();
+        if (!state.KeepRunning()) {
+            p->done = true;
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at, &window));
+            return true;
+        }
+        const bool forth = (p->step / steps) % 2 == 0;
+        ++p->step;
+        // Window coordinates: y grows upwards, the canvas downwards.
+        at = {at.x + (forth ? 5.3 : -5.3), at.y + (forth ? -3.1 : 3.1)};
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at, &window));
+        return true;
+    });
+}
+
+}  // namespace bench
