@@ -11,12 +11,14 @@
 #include "app/ZDDocumentController.h"
 #include "app/ZDObscureText.h"
 #include "app/ZDPaletteEditorWindowController.h"
+#include "app/ZDStencilStyleWidget.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Document.h"
 #include "kit/Pasteboard.h"
 #include "kit/WindowController.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
+#include "stencils/ZDStencilResources.h"
 #include "sidebar/ZDOutlineStyleMenu.h"
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDIStencilPresenter.h"
@@ -60,6 +62,8 @@ public:
         DravelWindowController::setStencilDisplayPreferenceSource([this] { return stencilDisplayPreference(); });
         // The diagram style chooser lists the application's templates and applies through it.
         DravelWindowController::setResourceManagerSource([this] { return &resourceManager(); });
+        // The stencils share the application's resource manager (its folders, linked folders and watchers).
+        ZDStencilResources::setResourceManagerSource([this] { return &resourceManager(); });
         // An alert's help button opens the page its anchor names.
         kit::Alert::setHelpAnchorHandler([this](const std::string& anchor) { showHelpAnchor(anchor); });
         DravelAppDelegate::setInspectableGraphicsProvider([] {
@@ -73,6 +77,8 @@ public:
             ZDStyleWidgetController& widget = ZDStyleWidgetController::shared();
             if (widget.isShowing() && !graphics.empty()) widget.setGraphics(graphics);
         });
+        // Browsers set up as inspectors show their own style widget.
+        ZDStencilStyleWidget::install();
         // Stencils keep their script approvals in the script approval store;
         // a palette's actions act in the main document window.
         ZDStencilScriptApprovalStore::setShared(&ZDScriptApprovalStencilStore::shared());
@@ -99,6 +105,8 @@ public:
         DravelAppDelegate::setInspectableGraphicsProvider(nullptr);
         ZDStencilScriptActions::setFrontWindowProvider(nullptr);
         ZDStencilScriptApprovalStore::setShared(nullptr);
+        ZDStencilResources::setResourceManagerSource(nullptr);
+        ZDStencilStyleWidget::uninstall();
     }
 
     void applicationOpenFiles(kit::Application&, const std::vector<std::string>& paths) override {

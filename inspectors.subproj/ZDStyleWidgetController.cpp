@@ -89,7 +89,18 @@ fnd::OperationQueue& ZDStyleWidgetController::cellStyleOperationQueue() {
     return *queue;
 }
 
-bool ZDStyleWidgetController::isShowing() const { return showingForTesting_ || (panel_ && panel_->isVisible()); }
+std::unique_ptr<kit::View> ZDStyleWidgetController::takeView() {
+    if (!view_ || panel_) return nullptr;
+    hosted_ = true;
+    return std::move(view_);
+}
+
+bool ZDStyleWidgetController::isShowing() const {
+    if (showingForTesting_ || (panel_ && panel_->isVisible())) return true;
+    if (!hosted_ || !root_) return false;
+    kit::Window* window = root_->window();
+    return window && window->isVisible() && !root_->isHiddenOrHasHiddenAncestor();
+}
 
 void ZDStyleWidgetController::updateGraphics() {
     if (!isShowing()) return;

@@ -70,7 +70,14 @@ public:
     // nothing is selected; the widget follows selection changes.
     void setGraphicsProvider(std::function<Graphics()> provider);
     void setBackgroundProvider(std::function<std::shared_ptr<Graphic>()> provider);
-    // Shown: refreshes run (the panel on screen; tests set it directly).
+    // Hands the widget's view to another host instead of the Styles panel
+    // (once, before the panel is made; null after). The host keeps the view
+    // while the widget lives; the widget then counts as shown while the view
+    // is in a visible window and not hidden.
+    std::unique_ptr<kit::View> takeView();
+    bool isHosted() const { return hosted_; }
+    // Shown: refreshes run (the panel or the host's window on screen; tests
+    // set it directly).
     bool isShowing() const;
     void setShowingForTesting(bool on) { showingForTesting_ = on; }
     void invalidate();
@@ -100,5 +107,6 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool updateQueued_ = false;
     bool showingForTesting_ = false;
+    bool hosted_ = false;
     std::size_t classifications_ = 0;
 };

@@ -1,9 +1,11 @@
 #include "stencils/ZDFloatingStencilWindowController.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
+#include "kit/Screen.h"
 #include "kit/Window.h"
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDStencilDetailController.h"
@@ -69,6 +71,25 @@ void ZDFloatingStencilWindowController::setTopLeftBelowPoint(draw::Point p) {
     kit::Window* w = window();
     draw::Rect f = w->frame();
     w->setFrameOrigin({p.x, p.y - TopGap - f.size.height});
+    keepOnScreen();
+}
+
+draw::Rect ZDFloatingStencilWindowController::frameKeptOnScreen(draw::Rect f, const draw::Rect& v) {
+    if (v.size.width <= 0 || v.size.height <= 0) return f;
+    f.size.width = std::min(f.size.width, v.size.width);
+    f.size.height = std::min(f.size.height, v.size.height);
+    f.origin.x = std::clamp(f.origin.x, v.origin.x, v.origin.x + v.size.width - f.size.width);
+    f.origin.y = std::clamp(f.origin.y, v.origin.y, v.origin.y + v.size.height - f.size.height);
+    return f;
+}
+
+void ZDFloatingStencilWindowController::keepOnScreen() {
+    if (!window_ || !kit::Screen::canPositionWindows()) return;
+    const draw::Rect f = window_->frame();
+    const draw::Rect kept = frameKeptOnScreen(f, kit::Screen::screenForRect(f).visibleFrame());
+    if (kept.origin.x != f.origin.x || kept.origin.y != f.origin.y || kept.size.width != f.size.width ||
+        kept.size.height != f.size.height)
+        window_->setFrame(kept, false);
 }
 
 fnd::Value ZDFloatingStencilWindowController::configuration() {
@@ -85,11 +106,14 @@ void ZDFloatingStencilWindowController::loadConfiguration(const fnd::Value& c) {
     fnd::RectValue r;
     if (c["frame"].isString() && fnd::rectFromString(c["frame"].stringValue(), r) && r.size.width > 0 && r.size.height > 0)
         window()->setFrame({r.origin.x, r.origin.y, r.size.width, r.size.height}, false);
+    keepOnScreen();
     updateWindowTitle();
 }
 
 void ZDFloatingStencilWindowController::showWindow() {
-    window()->orderFront();
+    window();
+    keepOnScreen();
+    window_->orderFront();
     updateWindowTitle();
 }
 

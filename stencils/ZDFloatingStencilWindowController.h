@@ -32,6 +32,12 @@ public:
     // points below the point's y (screen coordinates, bottom-left origin).
     void setTopLeftBelowPoint(draw::Point screenPoint);
     static constexpr double TopGap = 10;
+    // frame moved (and shrunk where it is larger) into a screen's visible
+    // frame, its top edge, the title bar, inside first.
+    static draw::Rect frameKeptOnScreen(draw::Rect frame, const draw::Rect& visibleFrame);
+    // Moves the window onto the screen holding most of it (the primary one
+    // when none does); new, restored and shown windows go through it.
+    void keepOnScreen();
 
     void showWindow();
     void close();

@@ -47,7 +47,10 @@ public:
     explicit BrowserView(const draw::Rect& frame) : kit::View(frame) {}
     // A host may release the view before the browser.
     ~BrowserView() override {
-        if (owner) owner->view_ = nullptr;
+        if (!owner) return;
+        // The style widget's view goes with this view: the widget first.
+        owner->styleWidget_.reset();
+        owner->view_ = nullptr;
     }
     // The browser as a whole takes the focus (its keys go to the source list).
     bool acceptsFirstResponder() const override { return true; }
@@ -76,7 +79,17 @@ public:
         const double fields = std::max(0.0, right - 8);
         if (search) search->setFrame({6, y, std::floor(fields * 0.45), 22});
         if (filter) filter->setFrame({6 + std::floor(fields * 0.45) + 4, y, fields - std::floor(fields * 0.45) - 4, 22});
-        if (split) split->setFrame({0, 0, s.width, std::max(0.0, s.height - BarHeight)});
+        double bottom = 0;
+        if (styleArea && !styleArea->isHidden()) {
+            bottom = std::min(StyleWidgetAreaHeight, std::max(0.0, s.height - BarHeight));
+            styleArea->setFrame({0, 0, s.width, bottom});
+            // The widget centred in the area.
+            for (const auto& v : styleArea->subviews()) {
+                const draw::Rect f = v->frame();
+                v->setFrameOrigin({std::max(0.0, std::floor((s.width - f.size.width) / 2)), bottom - f.size.height});
+            }
+        }
+        if (split) split->setFrame({0, bottom, s.width, std::max(0.0, s.height - BarHeight - bottom)});
     }
     // A click on the bar's free part of a popover's browser tears it off
     // (unless the user turned that off).
@@ -96,6 +109,7 @@ public:
     ZDStencilBarButton* detach = nullptr;
     ZDStencilBarButton* orientation = nullptr;
     kit::SplitView* split = nullptr;
+    kit::View* styleArea = nullptr;
     ZDStencilSourceListPane* navigation = nullptr;
     ZDStencilDetailPane* detail = nullptr;
     ZDIAllStencils* owner = nullptr;
@@ -142,8 +156,29 @@ ZDIAllStencils::StyleWidgetUpdater& styleWidgetUpdater() {
 
 void ZDIAllStencils::setStyleWidgetUpdater(StyleWidgetUpdater updater) { styleWidgetUpdater() = std::move(updater); }
 
+namespace {
+ZDIAllStencils::StyleWidgetFactory& styleWidgetFactory() {
+    static ZDIAllStencils::StyleWidgetFactory factory;
+    return factory;
+}
+}  // namespace
+
+void ZDIAllStencils::setStyleWidgetFactory(StyleWidgetFactory factory) { styleWidgetFactory() = std::move(factory); }
+
+kit::View* ZDIAllStencils::styleWidgetView() {
+    if (!view_) view();
+    return view_ ? view_->styleArea : nullptr;
+}
+
+bool ZDIAllStencils::isStyleWidgetAreaShown() {
+    kit::View* area = styleWidgetView();
+    return area && !area->isHidden();
+}
+
 void ZDIAllStencils::stencilSelectionDidChange() {
-    if (styleWidgetUpdater()) styleWidgetUpdater()(detail_->selectedGraphics(), view_ ? view_->window() : nullptr);
+    kit::Window* window = view_ ? view_->window() : nullptr;
+    if (styleWidget_ && isStyleWidgetAreaShown()) styleWidget_->updateGraphics(detail_->selectedGraphics(), window);
+    else if (styleWidgetUpdater()) styleWidgetUpdater()(detail_->selectedGraphics(), window);
 }
 
 ZDIAllStencils::~ZDIAllStencils() {
@@ -229,6 +264,9 @@ std::unique_ptr<kit::View> ZDIAllStencils::loadView() {
     s->setCanCollapse(s->paneAt(1), true);
     root->split = s;
     root->addSubview(std::move(split));
+    auto styleArea = std::make_unique<kit::View>(draw::Rect{0, 0, frame.size.width, StyleWidgetAreaHeight});
+    styleArea->setHidden(true);
+    root->styleArea = root->addSubview(std::move(styleArea));
     root->layout();
     s->setPosition(DefaultSplitPosition, 0);
     // The first appearance reads the source list.
@@ -381,7 +419,12 @@ void ZDIAllStencils::setupAsInspector(bool showsOrientation) {
     if (!view_) view();
     if (view_->detach) view_->detach->setHidden(true);
     if (view_->orientation) view_->orientation->setHidden(!showsOrientation);
+    if (view_->styleArea) {
+        view_->styleArea->setHidden(!showsOrientation);
+        if (showsOrientation && !styleWidget_ && styleWidgetFactory()) styleWidget_ = styleWidgetFactory()(*view_->styleArea);
+    }
     view_->layout();
+    if (showsOrientation) stencilSelectionDidChange();
 }
 
 // ---- configuration ----------------------------------------------------------------------

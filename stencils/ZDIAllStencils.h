@@ -148,6 +148,22 @@ public:
     // installs it; its Styles panel then shows their styles).
     using StyleWidgetUpdater = std::function<void(const std::vector<std::shared_ptr<Graphic>>& graphics, kit::Window* window)>;
     static void setStyleWidgetUpdater(StyleWidgetUpdater updater);
+    // The style widget of the browser's own style widget area, below the
+    // panes: shown where setupAsInspector(true) set the browser up (floating
+    // windows, the sidebar's tab area), else hidden. The application's
+    // factory makes the widget and puts its view into the area. While the
+    // area shows, selections go to this widget; while hidden, to the updater.
+    class StyleWidget {
+    public:
+        virtual ~StyleWidget() = default;
+        virtual void updateGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, kit::Window* window) = 0;
+    };
+    using StyleWidgetFactory = std::function<std::unique_ptr<StyleWidget>(kit::View& area)>;
+    static void setStyleWidgetFactory(StyleWidgetFactory factory);
+    static constexpr double StyleWidgetAreaHeight = 110;
+    kit::View* styleWidgetView();
+    bool isStyleWidgetAreaShown();
+    StyleWidget* styleWidget() const { return styleWidget_.get(); }
     void stencilSelectionDidChange();
 
     // Whether a click on the bar of the popover's browser detaches it (on
@@ -187,4 +203,5 @@ private:
     double uncollapsedPosition_ = 0;
     std::vector<std::string> menuStencils_;
     fnd::ObserverToken selectionToken_;
+    std::unique_ptr<StyleWidget> styleWidget_;
 };

@@ -116,6 +116,11 @@ bool ZDIStencilPresenter::isVisioStencil(const std::string& path) {
     return e == ".vss" || e == ".vsx" || e == ".vssx" || e == ".vssm";
 }
 
+bool ZDIStencilPresenter::isVisioXMLStencil(const std::string& path) {
+    const std::string e = lowerExtension(path);
+    return e == ".vsx" || e == ".vssx" || e == ".vssm";
+}
+
 namespace {
 ZDIStencilPresenter::ForeignReader& foreignReader() {
     static ZDIStencilPresenter::ForeignReader reader;

@@ -82,11 +82,15 @@ public:
     using ContentsRead = std::function<fnd::Result<std::shared_ptr<ZDPortfolio>>()>;
     using ForeignReader = std::function<ContentsRead(const std::string& path)>;
     static void setForeignStencilReader(ForeignReader reader);
+    // The plug-in's read of a Visio stencil (asked on the main thread), or null.
+    static ContentsRead foreignReadOf(const std::string& path);
+    // Visio stencils held as XML (.vsx, and the zipped .vssx and .vssm), which
+    // the plug-in reads in process; binary .vss ones need its helper.
+    static bool isVisioXMLStencil(const std::string& path);
 
 private:
     explicit ZDIStencilPresenter(std::string path) : path_(std::move(path)) {}
     void finishLoading(std::shared_ptr<ZDPortfolio> portfolio, std::optional<fnd::Error> error);
-    static ContentsRead foreignReadOf(const std::string& path);
     static std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>> read(const std::string& path,
                                                                                    const ContentsRead& foreign);
 

@@ -65,13 +65,7 @@ void appendValueText(const fnd::Value& v, std::string& out) {
         for (const auto& x : v.arrayValue()) appendValueText(x, out);
 }
 
-std::string readText(const std::string& path) {
-    ZDPortfolio portfolio;
-    try {
-        if (!readPortfolio(portfolio, path).ok()) return {};
-    } catch (const std::exception&) {
-        return {};
-    }
+std::string textOfPortfolio(const ZDPortfolio& portfolio) {
     std::string text;
     for (const auto& m : portfolio.models()) {
         text += m->sheetTitle() + "\n";
@@ -86,6 +80,34 @@ std::string readText(const std::string& path) {
         }
     }
     return zdstencil::foldedForSearch(text);
+}
+
+std::string readText(const std::string& path) {
+    ZDPortfolio portfolio;
+    try {
+        if (!readPortfolio(portfolio, path).ok()) return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    return textOfPortfolio(portfolio);
+}
+
+// The indexed text of a file while the index has it at this modification time.
+std::optional<std::string> cachedText(const std::string& path, fs::file_time_type modified) {
+    std::lock_guard<std::mutex> lock(indexLock());
+    auto it = index().find(path);
+    if (it != index().end() && it->second.modified == modified) return it->second.text;
+    return std::nullopt;
+}
+
+void storeText(const std::string& path, fs::file_time_type modified, const std::string& text) {
+    std::lock_guard<std::mutex> lock(indexLock());
+    index()[path] = {modified, text};
+}
+
+fs::file_time_type modificationTime(const std::string& path) {
+    std::error_code ec;
+    return fs::last_write_time(path, ec);
 }
 
 }  // namespace
@@ -118,16 +140,26 @@ std::vector<std::string> ZDSearchSourceList::allStencilsMatchingString(const std
 std::vector<std::string> ZDSearchSourceList::searchScopes() { return ZDStencilResources::shared().contentSearchFolders(); }
 
 std::string ZDSearchSourceList::indexedTextOfFile(const std::string& path) {
-    std::error_code ec;
-    const auto modified = fs::last_write_time(path, ec);
-    {
-        std::lock_guard<std::mutex> lock(indexLock());
-        auto it = index().find(path);
-        if (it != index().end() && it->second.modified == modified) return it->second.text;
-    }
+    const auto modified = modificationTime(path);
+    if (auto text = cachedText(path, modified)) return *text;
     std::string text = readText(path);
-    std::lock_guard<std::mutex> lock(indexLock());
-    index()[path] = {modified, text};
+    storeText(path, modified, text);
+    return text;
+}
+
+std::string ZDSearchSourceList::indexedTextOfVisioStencil(const std::string& path,
+                                                          const ZDIStencilPresenter::ContentsRead& read) {
+    const auto modified = modificationTime(path);
+    if (auto text = cachedText(path, modified)) return *text;
+    if (!read) return {};
+    std::string text;
+    try {
+        auto contents = read();
+        if (contents.ok() && contents.value()) text = textOfPortfolio(*contents.value());
+    } catch (const std::exception&) {
+        // An unreadable stencil has no text; it is still found by name.
+    }
+    storeText(path, modified, text);
     return text;
 }
 
@@ -145,40 +177,75 @@ void ZDSearchSourceList::startSearch() {
     const std::string folded = zdstencil::foldedForSearch(term_);
     const std::vector<std::string> scopes = searchScopes();
     auto found = std::make_shared<std::vector<std::string>>();
+    // Visio XML stencils the index has not read yet: their plug-in's reads
+    // are asked on the main thread, then run on the worker.
+    auto visio = std::make_shared<std::vector<std::string>>();
     std::weak_ptr<bool> alive = alive_;
     searchQueue().addOperation(
-        [scopes, folded, found](const fnd::Operation& op) {
+        [scopes, folded, found, visio](const fnd::Operation& op) {
             for (const std::string& scope : scopes) {
                 std::error_code ec;
                 for (auto it = fs::recursive_directory_iterator(scope, fs::directory_options::skip_permission_denied, ec);
                      !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
                     if (op.isCancelled()) return;
+                    const std::string path = it->path().string();
+                    if (ZDIStencilPresenter::isVisioXMLStencil(path)) {
+                        if (it->is_directory(ec)) continue;
+                        if (auto text = cachedText(path, modificationTime(path))) {
+                            if (text->find(folded) != std::string::npos) found->push_back(path);
+                        } else {
+                            visio->push_back(path);
+                        }
+                        continue;
+                    }
                     if (!isStencilFile(it->path())) continue;
                     if (it->is_directory(ec)) it.disable_recursion_pending();
-                    if (indexedTextOfFile(it->path().string()).find(folded) != std::string::npos)
-                        found->push_back(it->path().string());
+                    if (indexedTextOfFile(path).find(folded) != std::string::npos) found->push_back(path);
                 }
             }
         },
-        [this, alive, generation, found](bool) {
+        [this, alive, generation, found, visio, folded](bool cancelled) {
             auto a = alive.lock();
             if (!a || !*a || generation != generation_) return;  // a newer term took over
-            active_ = false;
-            ZDSearchResultsResourceGroup group;
-            group.name = fnd::localizedString("Search Results");
-            group.urls = nameMatches_;
-            auto same = [](const std::string& a, const std::string& b) {
-                return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
-            };
-            for (const std::string& p : *found)
-                if (std::none_of(group.urls.begin(), group.urls.end(), [&](const std::string& u) { return same(u, p); }))
-                    group.urls.push_back(p);
-            results_ = std::move(group);
-            fnd::NotificationCenter::defaultCenter().post(ZDResourceSearchResultsDidUpdateNotification, this);
+            std::vector<std::pair<std::string, ZDIStencilPresenter::ContentsRead>> reads;
+            if (!cancelled)
+                for (const std::string& path : *visio)
+                    if (auto read = ZDIStencilPresenter::foreignReadOf(path)) reads.emplace_back(path, std::move(read));
+            if (reads.empty()) {
+                finishSearch(*found);
+                return;
+            }
+            searchQueue().addOperation(
+                [reads, folded, found](const fnd::Operation& op) {
+                    for (const auto& [path, read] : reads) {
+                        if (op.isCancelled()) return;
+                        if (indexedTextOfVisioStencil(path, read).find(folded) != std::string::npos) found->push_back(path);
+                    }
+                },
+                [this, alive, generation, found](bool) {
+                    auto a = alive.lock();
+                    if (!a || !*a || generation != generation_) return;
+                    finishSearch(*found);
+                });
         });
     // The name matches show at once.
     ZDSearchResultsResourceGroup group;
     group.name = fnd::localizedString("Search Results");
     group.urls = nameMatches_;
     results_ = std::move(group);
+}
+
+void ZDSearchSourceList::finishSearch(const std::vector<std::string>& found) {
+    active_ = false;
+    ZDSearchResultsResourceGroup group;
+    group.name = fnd::localizedString("Search Results");
+    group.urls = nameMatches_;
+    auto same = [](const std::string& a, const std::string& b) {
+        return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    };
+    for (const std::string& p : found)
+        if (std::none_of(group.urls.begin(), group.urls.end(), [&](const std::string& u) { return same(u, p); }))
+            group.urls.push_back(p);
+    results_ = std::move(group);
+    fnd::NotificationCenter::defaultCenter().post(ZDResourceSearchResultsDidUpdateNotification, this);
 }

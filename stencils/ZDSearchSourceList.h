@@ -3,7 +3,9 @@
 // by the display names of all known stencils, and by our index of the
 // contents of the stencils in the user's stencil folder, the linked folders
 // and the application's stencils (graphics' names and texts, notes, custom
-// data, canvas titles). Both fold
+// data, canvas titles; Visio XML stencils through their plug-in, binary
+// Visio stencils by name only, since their reads need the plug-in's helper
+// process). Both fold
 // case and diacritics ("resume" finds "Résumé"). The contents are read on a
 // worker; the results come on the main thread, each file once, as one
 // "Search Results" group, and ZDResourceSearchResultsDidUpdateNotification
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "ZorvUI/ZUIResourceBrowser.h"
+#include "stencils/ZDIStencilPresenter.h"
 
 inline constexpr const char* ZDResourceSearchResultsDidUpdateNotification = "ZDResourceSearchResultsDidUpdate";
 
@@ -43,9 +46,13 @@ public:
     static std::vector<std::string> searchScopes();
     // The searchable text of a stencil file (folded), read by the reader; cached by modification time.
     static std::string indexedTextOfFile(const std::string& path);
+    // The same for a Visio XML stencil through its plug-in's read (run on
+    // the worker); without a read, only what the index already holds.
+    static std::string indexedTextOfVisioStencil(const std::string& path, const ZDIStencilPresenter::ContentsRead& read);
 
 private:
     void startSearch();
+    void finishSearch(const std::vector<std::string>& found);
     std::string term_;
     bool active_ = false;
     long generation_ = 0;

@@ -407,6 +407,13 @@ std::map<int, QPointer<QTimer>>& timers() {
 
 void fillQMenu(QMenu* qm, Menu& menu);
 
+// An item's image where the mark goes (a mixed state's dash takes its place).
+void showMenuItemImage(QAction* a, const MenuItem& item) {
+    if (!item.image() || item.state() == ControlState::Mixed) return;
+    a->setIcon(controls::toQIcon(item.image()));
+    a->setIconVisibleInMenu(true);
+}
+
 QAction* makeAction(QMenu* parent, Menu& menu, std::size_t index) {
     MenuItem* item = menu.itemAt(index);
     if (item->isSeparatorItem()) return parent->addSeparator();
@@ -417,6 +424,7 @@ QAction* makeAction(QMenu* parent, Menu& menu, std::size_t index) {
     a->setVisible(!item->isHidden());
     a->setEnabled(item->isEnabled());
     controls::showMenuItemState(a, item->state());
+    showMenuItemImage(a, *item);
     if (!item->keyEquivalent().empty()) {
         QString seq = QString::fromStdString(keyEquivalentText(item->keyEquivalent(), item->keyEquivalentModifierMask()));
         // Shown only: key equivalents are dispatched through kit's own event queue.
@@ -673,6 +681,7 @@ long popUpMenu(Menu& menu, Window* window, draw::Point p) {
             a->setFont(f);
         }
         controls::showMenuItemState(a, item->state());
+        showMenuItemImage(a, *item);
         if (Menu* sub = item->submenu()) {
             auto* qsub = new QMenu(&qm);
             fillQMenu(qsub, *sub);

@@ -17,6 +17,7 @@
 #include "kit/Popover.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Toolbar.h"
+#include "kit/Screen.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
@@ -296,13 +297,16 @@ TEST_F(PanelsTest, FloatingStencilBrowserOpensBelowTheButtonAndTogglesClosed) {
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->isBrowser());
     EXPECT_EQ(browser->window()->level(), kit::WindowLevel::Floating);
-    // Its left edge at the button's origin, its top 10 points below that.
+    // Its left edge at the button's origin, its top 10 points below that,
+    // moved onto the screen where that is off it.
     kit::View* button = wc->stencilsToolbarButton();
     kit::View* anchor = button ? button : wc->window()->contentView();
     draw::Point at = anchor->window()->convertRectToScreen(anchor->convertRectToView(anchor->bounds(), nullptr)).origin;
     draw::Rect f = browser->window()->frame();
-    EXPECT_DOUBLE_EQ(f.origin.x, at.x);
-    EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, at.y - ZDFloatingStencilWindowController::TopGap);
+    draw::Rect hung{at.x, at.y - ZDFloatingStencilWindowController::TopGap - f.size.height, f.size.width, f.size.height};
+    hung = ZDFloatingStencilWindowController::frameKeptOnScreen(hung, kit::Screen::screenForRect(hung).visibleFrame());
+    EXPECT_DOUBLE_EQ(f.origin.x, hung.origin.x);
+    EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, hung.maxY());
     ASSERT_NE(browser->stencilBrowser(), nullptr);
     // Its source list shows the one installed stencil under its folder.
     std::vector<std::string> listed;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "InspectorTestSupport.h"
+#include "kit/Screen.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
@@ -89,10 +90,14 @@ TEST_F(RegistryTest, PalettesCascadesItsWindowsAndReplacesTheStencilsWindow) {
     const auto& stencils = *std::find_if(controllers.begin(), controllers.end(), [](auto& c) {
         return c->inspector()->tabIdentifiers() == std::vector<std::string>{StencilInspectorGroupIdentifier};
     });
+    // (Moved onto the screen where hanging there would leave it.)
     const draw::Rect placed = registry->floatingStencilWindows()[0]->window()->frame();
     const draw::Point corner = topLeft(stencils->window()->frame());
-    EXPECT_DOUBLE_EQ(placed.origin.x, corner.x);
-    EXPECT_DOUBLE_EQ(topLeft(placed).y, corner.y - ZDFloatingStencilWindowController::TopGap);
+    draw::Rect hung{corner.x, corner.y - ZDFloatingStencilWindowController::TopGap - placed.size.height,
+                    placed.size.width, placed.size.height};
+    hung = ZDFloatingStencilWindowController::frameKeptOnScreen(hung, kit::Screen::screenForRect(hung).visibleFrame());
+    EXPECT_DOUBLE_EQ(placed.origin.x, hung.origin.x);
+    EXPECT_DOUBLE_EQ(topLeft(placed).y, hung.maxY());
     EXPECT_FALSE(registry->hasEmbeddedInspectors());
 
     // Reset to Default follows the number of windows: three or more is Palettes.

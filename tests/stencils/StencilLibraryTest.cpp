@@ -123,10 +123,10 @@ TEST_F(StencilLibraryTest, TheSourceListSelectsTheClickedRowAndNothingBelowTheLa
 
 TEST_F(StencilLibraryTest, AFloatingStencilWindowHangsBelowItsPointAndReopens) {
     ZDFloatingStencilWindowController one((user / "Arrows.dvstencil").string());
-    one.setTopLeftBelowPoint({300, 700});
+    one.setTopLeftBelowPoint({100, 580});  // room below it on the test screen (800 x 600)
     draw::Rect f = one.window()->frame();
-    EXPECT_DOUBLE_EQ(f.origin.x, 300);
-    EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, 690);
+    EXPECT_DOUBLE_EQ(f.origin.x, 100);
+    EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, 570);
     ASSERT_NE(one.stencilBrowser(), nullptr);
     EXPECT_EQ(one.stencilBrowser()->detailController().selectedStencils(),
               std::vector<std::string>{(user / "Arrows.dvstencil").string()});

@@ -35,12 +35,12 @@ TEST_F(FloatingWindowTest, TitlesAndWindowStatesComeBack) {
     auto a = writeStencil(root / "Arrows.dvstencil", {{"One", shapes(2)}});
     ZDFloatingStencilWindowController browser;
     EXPECT_EQ(browser.windowTitle(), "Stencils");
-    browser.window()->setFrame({120, 140, 620, 480}, false);
+    browser.window()->setFrame({120, 100, 620, 480}, false);
     browser.stencilBrowser()->setFilterString("arr");
     const fnd::Value c = browser.configuration();
     ZDFloatingStencilWindowController again;
     again.loadConfiguration(c);
-    EXPECT_EQ(again.window()->frame(), (draw::Rect{120, 140, 620, 480}));
+    EXPECT_EQ(again.window()->frame(), (draw::Rect{120, 100, 620, 480}));
     EXPECT_EQ(again.stencilBrowser()->detailController().filterString(), "arr");
     ZDFloatingStencilWindowController one(a);
     EXPECT_EQ(one.windowTitle(), "Stencils: Arrows");
