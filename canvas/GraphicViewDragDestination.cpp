@@ -32,6 +32,10 @@ void GraphicView::setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::ui
     setNeedsDisplay(true);
 }
 
+void GraphicView::setHoverTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode) {
+    setDropTargetGraphic(std::move(graphic), highlightMode);
+}
+
 kit::DragOperation GraphicView::draggingEntered(kit::DraggingInfo& info) {
     auto handler = dropHandler();
     return handler ? handler->draggingEntered(*this, info) : kit::DragOperationNone;
