@@ -104,3 +104,28 @@ TEST_F(StyleBrushHover, TheGraphicAClickWouldTakeIsOutlinedAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer's movement as the window delivers it (through the canvas view
+// and the responder chain) reaches the brush.
+TEST_F(StyleBrushHover, APointerMovementThroughTheWindowReachesTheBrush) {
+    auto plain = addBox(canvas, 100, 100);
+    ZDStyleTool* tool = brush();
+    ASSERT_NE(tool, nullptr);
+    // Each event taken from the queue and sent as the run loop does (no
+    // further turns: they would spend themselves on the outline's pulse).
+    auto deliver = [&](draw::Point at) {
+        app->postEvent(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window()));
+        auto event = app->nextEventMatchingMask(kit::EventMasks::Any, 0.0, fnd::DefaultRunLoopMode, true);
+        ASSERT_TRUE(event);
+        app->sendEvent(*event);
+    };
+    deliver({120, 120});
+    EXPECT_EQ(tool->hoverGraphic(), plain.get());
+    EXPECT_EQ(outlined(), plain.get());
+    deliver({220, 120});
+    EXPECT_EQ(outlined(), nullptr);
+}
+
+}  // namespace
