@@ -423,6 +423,11 @@ public:
     // outlines the segment of the graphic's outline there
     // (GraphicViewTargetSegment.cpp; empty when none).
     void setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode, draw::Point at);
+    // A tool's hover highlight: the graphic under the pointer outlined by the
+    // overlay as a drop target is (highlightMode: ZDTargetHighlight bits);
+    // none clears it.
+    void setHoverTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode);
+    const std::shared_ptr<Graphic>& hoverTargetGraphic() const { return dropTarget_; }
     const draw::BezierPath& targetSegmentPath() const { return targetSegmentPath_; }
     // What the view shows while native graphics are dragged over it: the
     // graphics read from the drag (once per entry, on no canvas), the guide

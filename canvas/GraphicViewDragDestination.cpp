@@ -32,6 +32,16 @@ void GraphicView::setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::ui
     setNeedsDisplay(true);
 }
 
+void GraphicView::setHoverTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode) {
+    if (graphic == dropTarget_ && (!graphic || highlightMode == targetHighlightMode())) return;
+    targetSegment_ = 0;
+    targetSegmentPath_ = {};
+    dropTarget_ = std::move(graphic);
+    setTargetHighlightMode(dropTarget_ ? highlightMode : 0);
+    // Only the overlay shows it: the canvas itself draws nothing new.
+    if (OverlayView* overlay = overlayView()) overlay->animateTargetGraphic(dropTarget_.get());
+}
+
 kit::DragOperation GraphicView::draggingEntered(kit::DraggingInfo& info) {
     auto handler = dropHandler();
     return handler ? handler->draggingEntered(*this, info) : kit::DragOperationNone;

@@ -158,6 +158,8 @@ void DravelWindowController::windowDidLoad() {
     modeController_ = std::make_shared<ZDModeController>(this);
     ZDAbstractWindowController::windowDidLoad();
     w->setAcceptsMouseMovedEvents(true);
+    // Mouse movements the views pass on reach the controller (and the tools).
+    w->setNextResponder(this);
     setupWindowAfterDocumentIsLoaded();
     w->setDelegate(this);
 }

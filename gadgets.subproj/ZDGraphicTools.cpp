@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "canvas/GraphicView.h"
@@ -241,6 +242,11 @@ std::shared_ptr<Graphic> ZDGraphicTool::graphicFromStoredEntry(const fnd::Value&
             if (key != OmittedDefaultKeysKey) whole[key] = value;
         plist = fnd::Value(whole);
     }
+    return loadPrototypeUsingPropertyList(plist, context);
+}
+
+std::shared_ptr<Graphic> ZDGraphicTool::loadPrototypeUsingPropertyList(const fnd::Value& plist,
+                                                                       PropertyListImportContext& context) const {
     std::shared_ptr<Graphic> g = Graphic::graphicWithPropertyListRepresentation(plist, &context, false);
     if (g && g->isLocked()) g->setIsLocked(false, nullptr);
     return g;
@@ -534,15 +540,19 @@ bool ZDGraphicTool::graphicPrototypeIsEquivalentToPrototype(const Graphic& graph
     return graphic.isSimilarToGraphic(prototype, true);
 }
 
+bool ZDGraphicTool::styleOfGraphicIsRepresentedByGraphics(const Graphic& graphic,
+                                                          const std::vector<std::shared_ptr<Graphic>>& graphics) const {
+    const long mask = styleMaskForRepresentation();
+    return std::any_of(graphics.begin(), graphics.end(),
+                       [&](const auto& r) { return r && r->isSimilarToGraphic(graphic, true, mask); });
+}
+
 std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::uniqueGraphicsUnrepresentedByFavorites(
     const std::vector<std::shared_ptr<Graphic>>& graphics) const {
     std::vector<std::shared_ptr<Graphic>> represented = favorites();
     std::vector<std::shared_ptr<Graphic>> out;
     for (const auto& g : graphics) {
-        if (!g) continue;
-        const bool known = std::any_of(represented.begin(), represented.end(),
-                                       [&](const auto& r) { return r->isSimilarToGraphic(*g, true); });
-        if (known) continue;
+        if (!g || styleOfGraphicIsRepresentedByGraphics(*g, represented)) continue;
         represented.push_back(g);
         out.push_back(g);
     }
@@ -557,11 +567,46 @@ std::string ZDShapeTool::toolTip() const { return "Shape Tool" + parentheticalHo
 namespace {
 std::shared_ptr<Graphic> textPrototype() {
     auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 24});
+    if (auto* solid = dynamic_cast<SolidGraphic*>(g.get())) solid->setAutosizing(1, nullptr);
     return g;
 }
+
+
+// Autosizing 1 and the default text scale and offset (no undo, no notices).
+void adjustTextPrototype(SolidGraphic& g) {
+    g.disallowNotifications();
+    if (g.autosizing() != 1) g.setAutosizing(1, nullptr);
+    const auto& position = g.textPositionStyle();
+    if (position && (!position->useDefaultScale() || position->scaleFactor() != draw::Size{1, 1} ||
+                     position->offsetFromCenter() != draw::Point{0, 0}))
+        g.setTextPositionStyle(position->styleWithUseDefaultScale(true)->styleWithScaleFactor({1, 1})->styleWithOffsetFromCenter({0, 0}),
+                               nullptr);
+    g.allowNotifications();
+}
+
 }  // namespace
 
 ZDTextTool::ZDTextTool() : ZDGraphicTool("Text", textPrototype()) {}
+
+void ZDTextTool::graphicChanged(Graphic& graphic) {
+    auto* solid = dynamic_cast<SolidGraphic*>(&graphic);
+    if (!solid) return;  // only text shapes are this tool's
+    adjustTextPrototype(*solid);
+    ZDGraphicTool::graphicChanged(graphic);
+}
+
+std::shared_ptr<Graphic> ZDTextTool::loadPrototypeUsingPropertyList(const fnd::Value& plist,
+                                                                    PropertyListImportContext& context) const {
+    std::shared_ptr<Graphic> g = ZDGraphicTool::loadPrototypeUsingPropertyList(plist, context);
+    if (auto* solid = dynamic_cast<SolidGraphic*>(g.get())) adjustTextPrototype(*solid);
+    return g;
+}
+
+std::shared_ptr<Graphic> ZDTextTool::loadPrototypeFromGraphic(const Graphic& graphic) const {
+    std::shared_ptr<Graphic> g = ZDGraphicTool::loadPrototypeFromGraphic(graphic);
+    if (auto* solid = dynamic_cast<SolidGraphic*>(g.get())) adjustTextPrototype(*solid);
+    return g;
+}
 
 bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
@@ -601,7 +646,24 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
 }
 
 void ZDTextTool::mouseMoved(const kit::Event& e, GraphicView& view) {
+    hover_.reset();
+    const ZDModel* canvas = view.graphModel();
+    if (!canvas) return;
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
+    // Only text under the pointer is followed. The click's hit test (which
+    // also decides whether a graphic in front hides that text) runs only
+    // when some graphic near the pointer, on any shown layer, has text there.
+    auto shown = [](const ZDLayer& layer) { return layer.isVisible(); };
+    bool textNear = false;
+    for (const auto& layer : ZDSpatialIndex::candidatesInRect(*canvas, ZDSpatialIndex::rectAroundPoint(p, view.hitPadding()), shown)) {
+        for (const Graphic* g : layer.graphics)
+            if (g->textAreaAtPoint(p)) {
+                textNear = true;
+                break;
+            }
+        if (textNear) break;
+    }
+    if (!textNear) return;
     auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups);
     hover_ = hit && hit->textAreaAtPoint(p) ? hit : nullptr;
 }

@@ -98,7 +98,11 @@ public:
     // none (logged) when no canvas has the title.
     std::vector<std::shared_ptr<Graphic>> presetsInCanvasNamed(const std::string& title) const;
     // A canvas graphic as a prototype: an unlocked copy on no canvas.
-    std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const;
+    virtual std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const;
+    // A stored entry, completed to a whole property list, as a prototype:
+    // unlocked, with what the tool's prototypes always have.
+    virtual std::shared_ptr<Graphic> loadPrototypeUsingPropertyList(const fnd::Value& plist,
+                                                                    PropertyListImportContext& context) const;
     // The text shown for a prototype in the Tool popover.
     virtual std::string descriptionForPrototype(const Graphic& prototype) const;
     // Whether the tool could make the graphic: of its prototype's class.
@@ -107,6 +111,12 @@ public:
     virtual bool graphicPrototypeIsEquivalentToPrototype(const Graphic& graphic, const Graphic& prototype) const;
     // Whether prototypes draw as artboards (the artboard tool's).
     virtual bool drawsPrototypesAsArtboards() const { return false; }
+    // Whether one of the graphics has the graphic's style (compared by
+    // styleMaskForRepresentation()).
+    bool styleOfGraphicIsRepresentedByGraphics(const Graphic& graphic,
+                                               const std::vector<std::shared_ptr<Graphic>>& graphics) const;
+    // The style kinds that tell a graphic's style from a favourite's.
+    virtual long styleMaskForRepresentation() const { return 0xFFFFFF; }  // every kind
     // The graphics whose style no favourite (nor an earlier one of them) has.
     std::vector<std::shared_ptr<Graphic>> uniqueGraphicsUnrepresentedByFavorites(
         const std::vector<std::shared_ptr<Graphic>>& graphics) const;
@@ -197,6 +207,13 @@ public:
     // Follows the text area under the pointer (the one a click would edit).
     void mouseMoved(const kit::Event& e, GraphicView& view) override;
     Graphic* hoverGraphic() const { return hover_.lock().get(); }
+    // Text prototypes size themselves by their text and place it by the
+    // default scale and offset: an edit that changes either is put back
+    // before the prototype is stored, and loaded prototypes get both.
+    void graphicChanged(Graphic& graphic) override;
+    std::shared_ptr<Graphic> loadPrototypeUsingPropertyList(const fnd::Value& plist,
+                                                            PropertyListImportContext& context) const override;
+    std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const override;
 
 protected:
     void editCreatedGraphic(Graphic& graphic, GraphicView& view) override;

@@ -431,10 +431,14 @@ void ZDModeController::mouseMoved(const kit::Event& event) {
 
 void ZDModeController::mouseMoved(const kit::Event& event, GraphicView& view) {
     if (!current_) return;
-    // Only over the canvas scroll view.
+    // Only over the canvas scroll view; elsewhere the tool hears that the
+    // pointer left it (its hover feedback goes).
     if (kit::ScrollView* sv = view.enclosingScrollView()) {
         const draw::Point p = sv->convertPointFromView(event.locationInWindow, nullptr);
-        if (!draw::pointInRect(p, sv->bounds())) return;
+        if (!draw::pointInRect(p, sv->bounds())) {
+            current_->mouseExited(event, view);
+            return;
+        }
     }
     current_->mouseMoved(event, view);
 }

@@ -58,6 +58,30 @@ void ZDPenTool::graphicChanged(Graphic& graphic) {
 
 void ZDPenTool::setDefaultShape(ShapedGraphic& graphic) { penshape::setDefaultShape(graphic); }
 
+namespace {
+
+// What every pen prototype has: the default curve and no text.
+std::shared_ptr<Graphic> asPenPrototype(std::shared_ptr<Graphic> g) {
+    auto* shaped = dynamic_cast<ShapedGraphic*>(g.get());
+    if (!shaped) return g;
+    shaped->disallowNotifications();
+    ZDPenTool::setDefaultShape(*shaped);
+    shaped->setTextContents("", nullptr);
+    shaped->allowNotifications();
+    return g;
+}
+
+}  // namespace
+
+std::shared_ptr<Graphic> ZDPenTool::loadPrototypeUsingPropertyList(const fnd::Value& plist,
+                                                                   PropertyListImportContext& context) const {
+    return asPenPrototype(ZDGraphicTool::loadPrototypeUsingPropertyList(plist, context));
+}
+
+std::shared_ptr<Graphic> ZDPenTool::loadPrototypeFromGraphic(const Graphic& graphic) const {
+    return asPenPrototype(ZDGraphicTool::loadPrototypeFromGraphic(graphic));
+}
+
 std::shared_ptr<const BezierShape> ZDPenTool::bezierShapeWithScaledPoints(const ZDSubpathPoints& points,
                                                                           draw::Rect* bounds) {
     return penshape::bezierShapeWithScaledPoints(points, bounds);

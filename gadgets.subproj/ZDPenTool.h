@@ -25,6 +25,13 @@ public:
     bool graphicAppliesToTool(const Graphic& graphic) const override;
     // A prototype that lost its Bézier outline gets the default one back.
     void graphicChanged(Graphic& graphic) override;
+    // A pen style is its look, not its curve: prototypes, loaded or taken
+    // from a canvas, get the default outline in the default bounds and no
+    // text, and a canvas shape's style is matched without its outline.
+    std::shared_ptr<Graphic> loadPrototypeUsingPropertyList(const fnd::Value& plist,
+                                                            PropertyListImportContext& context) const override;
+    std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const override;
+    long styleMaskForRepresentation() const override { return 0xFFFFDF; }  // every kind but the shape
 
     // The tool's picture-sized curve, in bounds (0, 5, 32, 27).
     static void setDefaultShape(ShapedGraphic& graphic);

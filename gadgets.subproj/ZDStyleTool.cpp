@@ -179,8 +179,30 @@ std::shared_ptr<Graphic> ZDStyleTool::graphicToBrushAtPoint(draw::Point p, Graph
     return hit;
 }
 
+namespace {
+
+// A locked graphic, or one inside a locked group, takes no style.
+bool lockedForBrushing(Graphic& g) {
+    const Graphic* top = g.greatestAncestor();
+    return g.isLocked() || (top && top->isLocked());
+}
+
+}  // namespace
+
 void ZDStyleTool::mouseMoved(const kit::Event& e, GraphicView& view) {
-    hover_ = graphicToBrushAtPoint(view.convertPointFromView(e.locationInWindow, nullptr), view);
+    const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
+    std::shared_ptr<Graphic> hit = draw::pointInRect(p, view.visibleRect()) ? graphicToBrushAtPoint(p, view) : nullptr;
+    // A locked graphic (or one in a locked group) a click would refuse is
+    // not highlighted; picking up (Option, or an empty brush) takes it.
+    if (hit && !e.has(kit::EventModifierFlags::Option) && isLoaded() && lockedForBrushing(*hit))
+        hit = nullptr;
+    hover_ = hit;
+    if (hit || view.hoverTargetGraphic()) view.setHoverTargetGraphic(std::move(hit), ZDTargetHighlightOutline);
+}
+
+void ZDStyleTool::resignActiveToolInView(GraphicView& view) {
+    hover_.reset();
+    if (view.hoverTargetGraphic()) view.setHoverTargetGraphic(nullptr, 0);
 }
 
 bool ZDStyleTool::mouseDown(const kit::Event& e, GraphicView& view) {
@@ -196,7 +218,7 @@ bool ZDStyleTool::mouseDown(const kit::Event& e, GraphicView& view) {
         pickStyleFromGraphic(*hit);
         return true;
     }
-    if (view.isReadOnly() || hit->isLocked()) {
+    if (view.isReadOnly() || lockedForBrushing(*hit)) {
         kit::Application::shared().beep();
         return true;
     }

@@ -52,7 +52,11 @@ public:
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     bool acceptsMouseMovedEvents() const override { return true; }
     // Follows the graphic a click would brush.
+    // Outlines the graphic a click would brush or pick up from.
     void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    // The outline goes with the tool and when the pointer leaves the canvas.
+    void resignActiveToolInView(GraphicView& view) override;
+    void mouseExited(const kit::Event&, GraphicView& view) override { resignActiveToolInView(view); }
     Graphic* hoverGraphic() const { return hover_.lock().get(); }
     // The graphic a click at the canvas point brushes: the front graphic hit
     // on a visible, unlocked layer (locked graphics too: the click refuses

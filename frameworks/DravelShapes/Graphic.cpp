@@ -399,7 +399,7 @@ void Graphic::applyStyle(const StyleDictionary& dictionary, fnd::UndoManager* un
     didChange(GraphicChangeStyle);
 }
 
-bool Graphic::isSimilarToGraphic(const Graphic& other, bool filterStyles) const {
+bool Graphic::isSimilarToGraphic(const Graphic& other, bool filterStyles, long) const {
     if (std::string_view(className()) != other.className()) return false;
     if (!stylesEqual(strokeStyle(), other.strokeStyle())) return false;
     if (!stylesEqual(fillStyle(), other.fillStyle())) return false;

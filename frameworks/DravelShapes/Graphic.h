@@ -212,8 +212,12 @@ public:
     virtual bool canApplyStyle(std::string_view elementName) const;
     virtual void applyStyle(const StyleDictionary& dictionary, fnd::UndoManager* undoManager);
     // Same class and geometry-independent look; with filterStyles only the
-    // styles are compared (not the text, notes, name or link).
-    virtual bool isSimilarToGraphic(const Graphic& other, bool filterStyles) const;
+    // styles are compared (not the text, notes, name or link). styleMask
+    // holds the style-kind bits compared: without SimilarShapeStyle (32) two
+    // shapes of different outlines can be similar.
+    static constexpr long SimilarShapeStyle = 32;
+    static constexpr long SimilarAllStyles = 0xFFFFFF;
+    virtual bool isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask = SimilarAllStyles) const;
     // Appends the graphic's elements (groups: their members').
     virtual void addFillStyles(std::vector<std::shared_ptr<const FillStyleElement>>& out) const;
     virtual void addStrokeStyles(std::vector<std::shared_ptr<const StrokeStyleElement>>& out) const;

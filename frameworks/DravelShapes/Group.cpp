@@ -187,11 +187,11 @@ void Group::applyStyle(const StyleDictionary& d, fnd::UndoManager* um) {
     for (auto& g : graphics_) g->applyStyle(d, um);
 }
 
-bool Group::isSimilarToGraphic(const Graphic& other, bool filterStyles) const {
+bool Group::isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask) const {
     auto* o = dynamic_cast<const Group*>(&other);
     if (!o || std::string_view(className()) != other.className() || o->graphics_.size() != graphics_.size()) return false;
     for (std::size_t i = 0; i < graphics_.size(); ++i)
-        if (!graphics_[i]->isSimilarToGraphic(*o->graphics_[i], filterStyles)) return false;
+        if (!graphics_[i]->isSimilarToGraphic(*o->graphics_[i], filterStyles, styleMask)) return false;
     return true;
 }
 

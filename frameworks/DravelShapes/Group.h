@@ -106,7 +106,7 @@ public:
     void addEditableText(std::vector<TextArea*>& out) const override;
     bool canApplyStyle(std::string_view elementName) const override;
     void applyStyle(const StyleDictionary& dictionary, fnd::UndoManager* undoManager) override;
-    bool isSimilarToGraphic(const Graphic& other, bool filterStyles) const override;
+    bool isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask = SimilarAllStyles) const override;
     std::string displayText() const override;
 
     bool isHitByPoint(draw::Point p, double padding, bool clickThrough) const override;

@@ -839,8 +839,8 @@ bool LineGraphic::isHitByPoint(draw::Point p, double padding, bool) const {
     return false;
 }
 
-bool LineGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles) const {
-    return Graphic::isSimilarToGraphic(other, filterStyles);
+bool LineGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask) const {
+    return Graphic::isSimilarToGraphic(other, filterStyles, styleMask);
 }
 
 bool LineGraphic::canApplyStyle(std::string_view name) const { return name == StrokeElementName; }

@@ -181,7 +181,7 @@ public:
     void updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Point point, fnd::UndoManager* undoManager) override;
     void scaleStroke(double factor, fnd::UndoManager* undoManager) override;
     bool isHitByPoint(draw::Point p, double padding, bool clickThrough) const override;
-    bool isSimilarToGraphic(const Graphic& other, bool filterStyles) const override;
+    bool isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask = SimilarAllStyles) const override;
     bool canApplyStyle(std::string_view elementName) const override;
 
     fnd::Value propertyListRepresentation(PropertyListExportContext* context) const override;

@@ -65,10 +65,10 @@ draw::Rect ShapedGraphic::textRect() const {
             u.height() * bounds_.height()};
 }
 
-bool ShapedGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles) const {
-    if (!SolidGraphic::isSimilarToGraphic(other, filterStyles)) return false;
+bool ShapedGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask) const {
+    if (!SolidGraphic::isSimilarToGraphic(other, filterStyles, styleMask)) return false;
     auto* o = dynamic_cast<const ShapedGraphic*>(&other);
-    return o && shape_->isEqualToShape(*o->shape_);
+    return o && (!(styleMask & SimilarShapeStyle) || shape_->isEqualToShape(*o->shape_));
 }
 
 fnd::Value ShapedGraphic::propertyListRepresentation(PropertyListExportContext* context) const {

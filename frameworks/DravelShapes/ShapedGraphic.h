@@ -61,7 +61,7 @@ public:
     draw::BezierPath untransformedPath() const override;
     bool hasRectangularOutline() const override { return shape_->isRectangle(); }
     draw::Rect textRect() const override;
-    bool isSimilarToGraphic(const Graphic& other, bool filterStyles) const override;
+    bool isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask = SimilarAllStyles) const override;
     void resetPath() override;
 
     fnd::Value propertyListRepresentation(PropertyListExportContext* context) const override;

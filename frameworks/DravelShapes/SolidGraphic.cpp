@@ -361,8 +361,8 @@ void SolidGraphic::applyStyle(const StyleDictionary& d, fnd::UndoManager* undoMa
     didChange(GraphicChangeStyle);
 }
 
-bool SolidGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles) const {
-    if (!Graphic::isSimilarToGraphic(other, filterStyles)) return false;
+bool SolidGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask) const {
+    if (!Graphic::isSimilarToGraphic(other, filterStyles, styleMask)) return false;
     auto* o = dynamic_cast<const SolidGraphic*>(&other);
     if (!o) return false;
     if (!sameStyle(font_, o->font_) || !sameStyle(textPosition_, o->textPosition_)) return false;
@@ -753,6 +753,7 @@ fnd::Value SolidGraphic::propertyListRepresentation(PropertyListExportContext* c
     if (imageFill_) v.set("ImageFill", imageFill_->propertyListRepresentation(context));
     if (text_ && !text_->isEmpty()) v.set("Text", text_->propertyListRepresentation());
     if (textOnCurvePosition_) v.set("TextOnCurvePosition", fnd::Value(*textOnCurvePosition_));
+    if (autosizing_ != 0) v.set("Autosizing", fnd::Value(static_cast<long long>(autosizing_)));
     return v;
 }
 
@@ -778,4 +779,19 @@ void SolidGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Prope
     if (plist.contains("TextOnCurvePosition") && zdprops::realFrom(plist["TextOnCurvePosition"], onCurve) &&
         onCurve >= 0 && onCurve <= 1)
         textOnCurvePosition_ = onCurve;
+    // Absent or out of range: not sized by its text.
+    autosizing_ = 0;
+    double autosizing = 0;
+    if (plist.contains("Autosizing") && zdprops::realFrom(plist["Autosizing"], autosizing) &&
+        (autosizing == 1 || autosizing == 2))
+        autosizing_ = static_cast<int>(autosizing);
+}
+
+void SolidGraphic::setAutosizing(int autosizing, fnd::UndoManager* undoManager) {
+    if (autosizing < 0 || autosizing > 2 || autosizing == autosizing_) return;
+    const int old = autosizing_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<SolidGraphic&>(g).setAutosizing(old, undoManager); });
+    willChange();
+    autosizing_ = autosizing;
+    didChange(GraphicChangeText);
 }

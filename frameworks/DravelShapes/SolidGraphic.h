@@ -93,6 +93,11 @@ public:
     // length, from its start) the middle of the text sits; none centres it
     // at the top of the outline.
     std::optional<double> textOnCurvePosition() const { return textOnCurvePosition_; }
+    // How the bounds are meant to follow the text: 0 not, 1 in width and
+    // height, 2 in height at a fixed width (stored; 0 when a file has none).
+    int autosizing() const { return autosizing_; }
+    // Values other than 0, 1 and 2 are refused.
+    void setAutosizing(int autosizing, fnd::UndoManager* undoManager);
     void setTextOnCurvePosition(std::optional<double> position, fnd::UndoManager* undoManager);
     // The point of the outline (unrotated canvas space) where the text's middle sits.
     draw::Point textOnCurveLocation() const;
@@ -119,7 +124,7 @@ public:
     void addStylesToDictionary(StyleDictionary& dictionary) const override;
     bool canApplyStyle(std::string_view elementName) const override;
     void applyStyle(const StyleDictionary& dictionary, fnd::UndoManager* undoManager) override;
-    bool isSimilarToGraphic(const Graphic& other, bool filterStyles) const override;
+    bool isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask = SimilarAllStyles) const override;
     void addFillStyles(std::vector<std::shared_ptr<const FillStyleElement>>& out) const override;
     void addEditableText(std::vector<TextArea*>& out) const override;
     void scaleText(double factor, fnd::UndoManager* undoManager) override;
@@ -160,6 +165,7 @@ private:
     // Distance along the outline (points) where the text's middle sits.
     double textOnCurveCenterDistance(const draw::BezierPath& outline) const;
     std::optional<double> textOnCurvePosition_;
+    int autosizing_ = 0;
     struct Outline;
     // The fill and the stroke outline (main thread only, like the graphic).
     mutable std::unique_ptr<Outline> outlines_[2];

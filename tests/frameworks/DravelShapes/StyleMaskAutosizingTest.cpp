@@ -1,0 +1,84 @@
+// Similarity by style kinds (a mask without the shape kind matches shapes of
+// other outlines) and a solid graphic's autosizing: kept, stored, undone,
+// and read back from files with a bad value or none.
+
+#include <gtest/gtest.h>
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "draw/Color.h"
+#include "foundation/UndoManager.h"
+
+namespace {
+
+std::shared_ptr<ShapedGraphic> shape(const char* name, draw::Color fill) {
+    auto g = std::dynamic_pointer_cast<ShapedGraphic>(ShapedGraphic::graphicWithShapeName(name, {0, 0, 40, 30}));
+    g->setFillStyle(FillStyleElement::fillWithColor(fill), nullptr);
+    return g;
+}
+
+TEST(StyleMask, WithoutTheShapeKindOnlyTheOutlineIsLeftUncompared) {
+    const long all = Graphic::SimilarAllStyles, noShape = 0xFFFFDF;
+    auto redBox = shape("Rectangle", draw::Color::redColor());
+    struct Case {
+        const char* name;
+        std::shared_ptr<ShapedGraphic> other;
+        bool similarAll, similarNoShape;
+    };
+    const Case cases[] = {
+        {"same outline, same style", shape("Rectangle", draw::Color::redColor()), true, true},
+        {"other outline, same style", shape("Circle", draw::Color::redColor()), false, true},
+        {"same outline, other fill", shape("Rectangle", draw::Color::blueColor()), false, false},
+        {"other outline, other fill", shape("Circle", draw::Color::blueColor()), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(redBox->isSimilarToGraphic(*c.other, true, all), c.similarAll) << c.name;
+        EXPECT_EQ(redBox->isSimilarToGraphic(*c.other, true, noShape), c.similarNoShape) << c.name;
+        // The two-argument form compares every kind.
+        EXPECT_EQ(redBox->isSimilarToGraphic(*c.other, true), c.similarAll) << c.name;
+    }
+    // Groups pass the mask to their members.
+    auto a = Group::groupWithGraphics({shape("Rectangle", draw::Color::redColor())});
+    auto b = Group::groupWithGraphics({shape("Circle", draw::Color::redColor())});
+    EXPECT_FALSE(a->isSimilarToGraphic(*b, true, all));
+    EXPECT_TRUE(a->isSimilarToGraphic(*b, true, noShape));
+    // A shape and a line stay apart whatever the mask.
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {10, 0}});
+    EXPECT_FALSE(redBox->isSimilarToGraphic(*line, true, noShape));
+}
+
+TEST(Autosizing, IsStoredUndoneAndReadBackFromOldOrBadFiles) {
+    auto g = shape("Rectangle", draw::Color::redColor());
+    EXPECT_EQ(g->autosizing(), 0);
+    EXPECT_FALSE(g->propertyListRepresentation(nullptr).contains("Autosizing"));  // files stay as they were
+    fnd::UndoManager undo;
+    g->setAutosizing(1, &undo);
+    EXPECT_EQ(g->autosizing(), 1);
+    undo.undo();
+    EXPECT_EQ(g->autosizing(), 0);
+    for (int refused : {-1, 3, 99}) {
+        g->setAutosizing(refused, nullptr);
+        EXPECT_EQ(g->autosizing(), 0) << refused;
+    }
+    g->setAutosizing(2, nullptr);
+    fnd::Value plist = g->propertyListRepresentation(nullptr);
+    EXPECT_EQ(plist["Autosizing"].integerValue(), 2);
+    EXPECT_EQ(std::dynamic_pointer_cast<SolidGraphic>(g->copy())->autosizing(), 2);
+    struct Stored {
+        fnd::Value value;
+        int read;
+    };
+    const Stored stored[] = {{fnd::Value(1LL), 1}, {fnd::Value(7LL), 0}, {fnd::Value("two"), 0}, {fnd::Value(), 0}};
+    for (const Stored& s : stored) {
+        fnd::Value entry = plist;
+        if (s.value.isNull()) entry.remove("Autosizing");
+        else entry.set("Autosizing", s.value);
+        auto read = std::dynamic_pointer_cast<SolidGraphic>(Graphic::graphicWithPropertyListRepresentation(entry, nullptr, false));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->autosizing(), s.read);
+    }
+}
+
+}  // namespace
