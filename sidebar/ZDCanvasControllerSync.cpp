@@ -495,6 +495,11 @@ void ZDCanvasController::updateInterfaceForSelection() {
         return;
     }
     const kit::IndexSet rows = selectedIndexSetFromGraphicSelection();
+    // Topics selected as they are made (a paste) get their rows in the next
+    // pass: that pass shows them, not the rows it saved.
+    if (rows.empty() && viewType_ == 2)
+        if (DravelViewModel* vm = viewModel(); vm && vm->currentSelection() && !vm->currentSelection()->isEmpty())
+            preparingToReloadSelection_ = true;
     if (!rows.empty() || viewType_ == 2)
         performSelectionAlteringBlock([&] { outline_->selectRowIndexes(rows, false); }, true);
     outline_->noteSelection();

@@ -3,6 +3,7 @@
 // the selection kept in step between rows and canvas.
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -282,3 +283,26 @@ TEST_F(SidebarSyncTest, ARemovedGraphicsRowIsNotReadBeforeThePass) {
 }
 
 }  // namespace
+
+// A topic added and selected inside one bracket of graphic changes (as a
+// paste makes it) has no row when its selection arrives: the pass that
+// makes its row selects it, in place of the canvas row.
+TEST_F(SidebarSyncTest, ATopicSelectedBeforeItsRowIsMadeIsSelectedByThePass) {
+    DravelWindowController* wc = open(1);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    ZDModel* a = doc->canvas(0);
+    addBox(a, 10, 10, "R");
+    c->setViewType(2);
+    turn();
+    ZDPortfolio* p = a->portfolio();
+    p->setIsAccumulatingGraphicChanges(true);
+    auto box = addBox(a, 200, 10, "Pasted");
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({box});
+    p->setIsAccumulatingGraphicChanges(false);
+    turn();
+    ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
+    kit::OutlineItem item = o->itemAtRow(o->selectedRow());
+    EXPECT_EQ(o->kindOfItem(item), ZDSidebarItemKind::Topic);
+    EXPECT_EQ(o->graphicOfItem(item), box.get());
+}
