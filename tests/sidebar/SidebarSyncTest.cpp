@@ -4,6 +4,8 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "canvas/GraphicView.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -305,4 +307,32 @@ TEST_F(SidebarSyncTest, ATopicSelectedBeforeItsRowIsMadeIsSelectedByThePass) {
     kit::OutlineItem item = o->itemAtRow(o->selectedRow());
     EXPECT_EQ(o->kindOfItem(item), ZDSidebarItemKind::Topic);
     EXPECT_EQ(o->graphicOfItem(item), box.get());
+}
+
+
+// Edit > Paste in the Outline view: the pasted topic is selected on the
+// canvas and its new row in the sidebar.
+TEST_F(SidebarSyncTest, PastedTopicsRowIsSelected) {
+    DravelWindowController* wc = open(1);
+    ZDCanvasOutlineView* o = outline(wc);
+    ZDModel* a = doc->canvas(0);
+    addBox(a, 10, 10, "X");
+    auto y = addBox(a, 200, 10, "Y");
+    wc->canvasController()->setViewType(2);
+    turn();
+    static bool registered = false;  // the canvas view's pasteboard commands, as at start-up
+    if (!registered) GraphicViewPasteboard::registerCommands();
+    registered = true;
+    for (int i = 0; i < 2; ++i) {
+        wc->viewModel()->currentSelection()->clearAndSelectGraphics({y});
+        turn();
+        ASSERT_TRUE(wc->graphicView()->tryToPerform(kit::Selector("copy:"), nullptr));
+        o->pasteRows(nullptr);
+        turn();
+        auto sel = wc->viewModel()->currentSelection()->selectedGraphics();
+        ASSERT_EQ(sel.size(), 1u);
+        ASSERT_NE(sel[0], y);
+        ASSERT_EQ(o->selectedRowIndexes().size(), 1u) << i;
+        EXPECT_EQ(o->graphicOfItem(o->itemAtRow(o->selectedRow())), sel[0].get()) << i;
+    }
 }
