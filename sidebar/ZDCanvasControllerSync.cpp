@@ -241,6 +241,21 @@ void ZDCanvasController::doAccumulatedReloads() {
         return;
     }
     retireOutlineTrees();
+    // Saved rows of graphics or topics that now show other graphics than the
+    // canvas selection (an undo put a topic elsewhere) would show a stale
+    // selection: the pass shows the canvas selection instead.
+    if (!preparingToReloadSelection_ && current && vm->currentSelection() && !vm->currentSelection()->isEmpty() &&
+        (viewType_ == 0 || viewType_ == 2)) {
+        bool graphicRows = false, stale = false;
+        for (long row : saved) {
+            if (row >= o->numberOfRows()) continue;
+            Graphic* g = o->graphicOfItem(o->itemAtRow(row));
+            if (!g) continue;
+            graphicRows = true;
+            if (!vm->currentSelection()->graphicIsSelected(g)) stale = true;
+        }
+        if (graphicRows && stale) preparingToReloadSelection_ = true;
+    }
     if (!preparingToReloadSelection_ && current) {
         const long currentRow = o->rowForItem(current);
         bool decided = false;
