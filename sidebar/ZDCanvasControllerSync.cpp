@@ -515,7 +515,13 @@ void ZDCanvasController::updateInterfaceForSelection() {
     if (rows.empty() && viewType_ == 2)
         if (DravelViewModel* vm = viewModel(); vm && vm->currentSelection() && !vm->currentSelection()->isEmpty())
             preparingToReloadSelection_ = true;
-    if (!rows.empty() || viewType_ == 2)
+    // The Outline view's selection is never empty: with no row for the
+    // selection (its topics hidden in a collapsed row), the current canvas's row.
+    DravelViewModel* model = viewModel();
+    ZDModel* current = model && model->currentModel() ? model->currentModel().get() : nullptr;
+    if (rows.empty() && viewType_ == 2 && current && outline_->rowForItem(current) >= 0)
+        performSelectionAlteringBlock([&] { ::setSelectedItem(*outline_, current); }, true);
+    else if (!rows.empty() || viewType_ == 2)
         performSelectionAlteringBlock([&] { outline_->selectRowIndexes(rows, false); }, true);
     outline_->noteSelection();
     outline_->setNeedsDisplay(true);

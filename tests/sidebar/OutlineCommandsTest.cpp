@@ -455,6 +455,21 @@ TEST_F(OutlineCommandsTest, ASelectedTopicThatChangesRowsStaysSelected) {
     EXPECT_EQ(textOf(o->graphicOfItem(o->itemAtRow(o->selectedRow()))), "B");
 }
 
+// A topic selected on the canvas while its row is hidden in a collapsed one:
+// the sidebar selects the current canvas's row, never nothing.
+TEST_F(OutlineCommandsTest, ATopicHiddenInACollapsedRowSelectsTheCanvasRow) {
+    auto sel = wc->viewModel()->currentSelection();
+    sel->clearAndSelectGraphics({c});
+    turn();
+    ASSERT_EQ(o->graphicOfItem(o->itemAtRow(o->selectedRow())), c.get());
+    o->collapseItem(rowOf(a));
+    o->collapseItem(o->itemAtRow(o->rowForItem(m) + 1));  // R1
+    sel->clearAndSelectGraphics({b});
+    turn();
+    ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
+    EXPECT_EQ(o->itemAtRow(o->selectedRow()), static_cast<kit::OutlineItem>(m));
+}
+
 TEST_F(OutlineCommandsTest, ATopicDroppedOnAnotherMovesWithItsSubtree) {
     kit::DragOperation op = kit::DragOperationNone;
     doUndoRedo([&] { op = drop({a}, rowOf(r2)); });
