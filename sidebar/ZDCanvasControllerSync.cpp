@@ -241,6 +241,21 @@ void ZDCanvasController::doAccumulatedReloads() {
         return;
     }
     retireOutlineTrees();
+    // Saved rows of graphics or topics that now show other graphics than the
+    // canvas selection (an undo put a topic elsewhere) would show a stale
+    // selection: the pass shows the canvas selection instead.
+    if (!preparingToReloadSelection_ && current && vm->currentSelection() && !vm->currentSelection()->isEmpty() &&
+        (viewType_ == 0 || viewType_ == 2)) {
+        bool graphicRows = false, stale = false;
+        for (long row : saved) {
+            if (row >= o->numberOfRows()) continue;
+            Graphic* g = o->graphicOfItem(o->itemAtRow(row));
+            if (!g) continue;
+            graphicRows = true;
+            if (!vm->currentSelection()->graphicIsSelected(g)) stale = true;
+        }
+        if (graphicRows && stale) preparingToReloadSelection_ = true;
+    }
     if (!preparingToReloadSelection_ && current) {
         const long currentRow = o->rowForItem(current);
         bool decided = false;
@@ -495,7 +510,18 @@ void ZDCanvasController::updateInterfaceForSelection() {
         return;
     }
     const kit::IndexSet rows = selectedIndexSetFromGraphicSelection();
-    if (!rows.empty() || viewType_ == 2)
+    // Topics selected as they are made (a paste) get their rows in the next
+    // pass: that pass shows them, not the rows it saved.
+    if (rows.empty() && viewType_ == 2)
+        if (DravelViewModel* vm = viewModel(); vm && vm->currentSelection() && !vm->currentSelection()->isEmpty())
+            preparingToReloadSelection_ = true;
+    // The Outline view's selection is never empty: with no row for the
+    // selection (its topics hidden in a collapsed row), the current canvas's row.
+    DravelViewModel* model = viewModel();
+    ZDModel* current = model && model->currentModel() ? model->currentModel().get() : nullptr;
+    if (rows.empty() && viewType_ == 2 && current && outline_->rowForItem(current) >= 0)
+        performSelectionAlteringBlock([&] { ::setSelectedItem(*outline_, current); }, true);
+    else if (!rows.empty() || viewType_ == 2)
         performSelectionAlteringBlock([&] { outline_->selectRowIndexes(rows, false); }, true);
     outline_->noteSelection();
     outline_->setNeedsDisplay(true);

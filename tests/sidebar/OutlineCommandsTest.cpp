@@ -436,6 +436,40 @@ TEST_F(OutlineCommandsTest, TheTargetOfADropShowsItsNewChild) {
     EXPECT_TRUE(wc->viewModel()->currentSelection()->graphicIsSelected(b.get()));
 }
 
+// A selected topic whose row moves (undoing a drop puts it back in its old
+// place) stays selected: the pass does not select the row number it had,
+// which now shows another topic.
+TEST_F(OutlineCommandsTest, ASelectedTopicThatChangesRowsStaysSelected) {
+    auto sel = wc->viewModel()->currentSelection();
+    sel->clearAndSelectGraphics({b});
+    turn();
+    ASSERT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+    ASSERT_EQ(o->graphicOfItem(o->itemAtRow(o->selectedRow())), b.get());
+    // B leaves A for R1, taking a row above A's.
+    for (Graphic* l : b->connectedLinelikeGraphics()) m->removeGraphics({l}, nullptr);
+    join(r1, b);
+    turn();
+    ASSERT_EQ(rows(), "Canvas 1(R1(B A(C)) R2) Canvas 2(X)");
+    ASSERT_TRUE(sel->graphicIsSelected(b.get()));
+    ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
+    EXPECT_EQ(textOf(o->graphicOfItem(o->itemAtRow(o->selectedRow()))), "B");
+}
+
+// A topic selected on the canvas while its row is hidden in a collapsed one:
+// the sidebar selects the current canvas's row, never nothing.
+TEST_F(OutlineCommandsTest, ATopicHiddenInACollapsedRowSelectsTheCanvasRow) {
+    auto sel = wc->viewModel()->currentSelection();
+    sel->clearAndSelectGraphics({c});
+    turn();
+    ASSERT_EQ(o->graphicOfItem(o->itemAtRow(o->selectedRow())), c.get());
+    o->collapseItem(rowOf(a));
+    o->collapseItem(o->itemAtRow(o->rowForItem(m) + 1));  // R1
+    sel->clearAndSelectGraphics({b});
+    turn();
+    ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
+    EXPECT_EQ(o->itemAtRow(o->selectedRow()), static_cast<kit::OutlineItem>(m));
+}
+
 TEST_F(OutlineCommandsTest, ATopicDroppedOnAnotherMovesWithItsSubtree) {
     kit::DragOperation op = kit::DragOperationNone;
     doUndoRedo([&] { op = drop({a}, rowOf(r2)); });

@@ -3,6 +3,9 @@
 // the selection kept in step between rows and canvas.
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "canvas/GraphicView.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -282,3 +285,54 @@ TEST_F(SidebarSyncTest, ARemovedGraphicsRowIsNotReadBeforeThePass) {
 }
 
 }  // namespace
+
+// A topic added and selected inside one bracket of graphic changes (as a
+// paste makes it) has no row when its selection arrives: the pass that
+// makes its row selects it, in place of the canvas row.
+TEST_F(SidebarSyncTest, ATopicSelectedBeforeItsRowIsMadeIsSelectedByThePass) {
+    DravelWindowController* wc = open(1);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    ZDModel* a = doc->canvas(0);
+    addBox(a, 10, 10, "R");
+    c->setViewType(2);
+    turn();
+    ZDPortfolio* p = a->portfolio();
+    p->setIsAccumulatingGraphicChanges(true);
+    auto box = addBox(a, 200, 10, "Pasted");
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({box});
+    p->setIsAccumulatingGraphicChanges(false);
+    turn();
+    ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
+    kit::OutlineItem item = o->itemAtRow(o->selectedRow());
+    EXPECT_EQ(o->kindOfItem(item), ZDSidebarItemKind::Topic);
+    EXPECT_EQ(o->graphicOfItem(item), box.get());
+}
+
+
+// Edit > Paste in the Outline view: the pasted topic is selected on the
+// canvas and its new row in the sidebar.
+TEST_F(SidebarSyncTest, PastedTopicsRowIsSelected) {
+    DravelWindowController* wc = open(1);
+    ZDCanvasOutlineView* o = outline(wc);
+    ZDModel* a = doc->canvas(0);
+    addBox(a, 10, 10, "X");
+    auto y = addBox(a, 200, 10, "Y");
+    wc->canvasController()->setViewType(2);
+    turn();
+    static bool registered = false;  // the canvas view's pasteboard commands, as at start-up
+    if (!registered) GraphicViewPasteboard::registerCommands();
+    registered = true;
+    for (int i = 0; i < 2; ++i) {
+        wc->viewModel()->currentSelection()->clearAndSelectGraphics({y});
+        turn();
+        ASSERT_TRUE(wc->graphicView()->tryToPerform(kit::Selector("copy:"), nullptr));
+        o->pasteRows(nullptr);
+        turn();
+        auto sel = wc->viewModel()->currentSelection()->selectedGraphics();
+        ASSERT_EQ(sel.size(), 1u);
+        ASSERT_NE(sel[0], y);
+        ASSERT_EQ(o->selectedRowIndexes().size(), 1u) << i;
+        EXPECT_EQ(o->graphicOfItem(o->itemAtRow(o->selectedRow())), sel[0].get()) << i;
+    }
+}
