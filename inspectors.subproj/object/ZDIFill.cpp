@@ -6,6 +6,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDColorStorage.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelDocument/GraphDocument.h"
@@ -485,32 +486,21 @@ void ZDIFill::resizeHorizontalView() {
     group->layoutInspectorViews();
 }
 
-// ---- the write-back road
-
-void ZDIFill::applyFill(const std::function<std::shared_ptr<const FillStyleElement>(const FillStyleElement&)>& change,
-                        const std::string& undoKey, kit::Control* control) {
-    applyBlock(
-        [&](Graphic& g, std::size_t, bool&) {
-            auto f = g.fillStyle();
-            if (!f) return;
-            if (auto n = change(*f)) g.setFillStyle(std::move(n), g.undoManager());
-        },
-        undoString(undoKey), control);
-}
-
 // ---- kind and colour actions
 
 void ZDIFill::fillTypeMatrixAction(kit::Object* sender) {
     auto* popUp = dynamic_cast<kit::PopUpButton*>(sender);
     const long code = selectedTag(popUp);
     if (code < 0) return;
-    applyFill(
-        [code](const FillStyleElement& f) {
-            return f.styleWithDraws(code > 0)
-                ->styleWithTripleBlend(code == 4 || code == 5)
-                ->styleWithFillType(modelFillTypeForCode(int(code)));
+    namespace K = ZDPropertyKey;
+    // Graphics without a fill of their own are left alone.
+    ZDStylePanes::writeEach(
+        *this, K::FillType,
+        [code](const Graphic& g, const ZDPropertyValue&) {
+            return g.fillStyle() ? fnd::Value(modelFillTypeForCode(int(code))) : fnd::Value();
         },
-        "Set Fill Type", asControl(sender));
+        {{K::TripleBlend, fnd::Value(code == 4 || code == 5)}, {K::DrawsFill, fnd::Value(code > 0)}},
+        undoString("Set Fill Type"), asControl(sender));
 }
 
 void ZDIFill::fillColorWellAction(kit::Object* sender) {
@@ -522,19 +512,22 @@ void ZDIFill::quickColorAction(kit::Object* sender) {
 }
 
 void ZDIFill::applyColor(const draw::Color& color) {
+    namespace K = ZDPropertyKey;
     const ZDColorStorage storage(color);
+    const fnd::Value colour = ZDPropertyValues::colorValue(storage.color());
+    // The canvas background is always opaque.
+    const fnd::Value opaque = ZDPropertyValues::colorValue(ZDColorStorage(storage.color().withAlpha(1.0)).color());
     applyBlock(
         [&](Graphic& g, std::size_t, bool&) {
             auto f = g.fillStyle();
             if (!f) return;
             // A fill that does not draw becomes a drawn solid one (drawing fills keep their kind).
-            if (!f->draws()) f = f->styleWithFillType(FillStyleElement::Solid)->styleWithDraws(true);
-            // The canvas background is always opaque.
-            if (g.isCanvasBackgroundGraphic() && storage.color().alpha() != 1.0)
-                f = ZDStorages::styleWithColorStorage(*f, ZDColorStorage(storage.color().withAlpha(1.0)));
-            else
-                f = ZDStorages::styleWithFirstSwatchColorStorage(*f, storage);
-            g.setFillStyle(std::move(f), g.undoManager());
+            if (!f->draws()) {
+                setValueForKey(g, fnd::Value(int(FillStyleElement::Solid)), K::FillType, g.undoManager());
+                setValueForKey(g, fnd::Value(true), K::DrawsFill, g.undoManager());
+            }
+            const bool keepOpaque = g.isCanvasBackgroundGraphic() && storage.color().alpha() != 1.0;
+            setValueForKey(g, keepOpaque ? opaque : colour, K::FillColor, g.undoManager());
         },
         undoString("Set Fill Color"), nullptr);
 }
@@ -542,35 +535,36 @@ void ZDIFill::applyColor(const draw::Color& color) {
 void ZDIFill::middleColorWellAction(kit::Object* sender) {
     auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
     if (!p) return;
-    const ZDColorStorage storage(p->selectedColor());
-    applyFill(
-        [&](const FillStyleElement& f) {
-            return ZDStorages::styleWithMiddleSwatchColorStorage(*f.styleWithDraws(true), storage);
-        },
-        "Set Middle Gradient Color", p);
+    const fnd::Value colour = ZDPropertyValues::colorValue(ZDColorStorage(p->selectedColor()).color());
+    ZDStylePanes::writeEach(
+        *this, ZDPropertyKey::MiddleColor,
+        [&](const Graphic& g, const ZDPropertyValue&) { return g.fillStyle() ? colour : fnd::Value(); },
+        {{ZDPropertyKey::DrawsFill, fnd::Value(true)}}, undoString("Set Middle Gradient Color"), p);
 }
 
 void ZDIFill::gradientColorWellAction(kit::Object* sender) {
     auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
     if (!p) return;
-    const ZDColorStorage storage(p->selectedColor());
-    if (selectedTag(fillTypePopUp_) == 9) {
-        applyFill([&](const FillStyleElement& f) { return ZDStorages::styleWithPlasticHighlightStorage(f, storage); },
-                  "Set Highlight Color", p);
-    } else {
-        applyFill([&](const FillStyleElement& f) { return ZDStorages::styleWithLastSwatchColorStorage(f, storage); },
-                  "Set Gradient Color", p);
-    }
+    // The last swatch: a gradient's end colour, a plastic fill's highlight.
+    const fnd::Value colour = ZDPropertyValues::colorValue(ZDColorStorage(p->selectedColor()).color());
+    ZDStylePanes::writeEach(
+        *this, ZDPropertyKey::GradientColor,
+        [&](const Graphic& g, const ZDPropertyValue&) { return g.fillStyle() ? colour : fnd::Value(); },
+        undoString(selectedTag(fillTypePopUp_) == 9 ? "Set Highlight Color" : "Set Gradient Color"), p);
 }
 
 void ZDIFill::swapColorsButtonAction(kit::Object* sender) {
-    applyFill(
-        [](const FillStyleElement& f) {
-            const ZDColorStorage first = ZDStorages::firstSwatchStorage(f), last = ZDStorages::lastSwatchStorage(f);
-            return ZDStorages::styleWithLastSwatchColorStorage(*ZDStorages::styleWithFirstSwatchColorStorage(f, last),
-                                                               first);
+    namespace K = ZDPropertyKey;
+    // Each fill swaps its own first and last colours.
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            if (!g.fillStyle()) return;
+            const ZDPropertyValue first = valueForKey(g, K::FillColor), last = valueForKey(g, K::GradientColor);
+            if (!first.isApplicable() || !last.isApplicable()) return;
+            setValueForKey(g, last.first, K::FillColor, g.undoManager());
+            setValueForKey(g, first.first, K::GradientColor, g.undoManager());
         },
-        "Swap Colors", asControl(sender));
+        undoString("Swap Colors"), asControl(sender));
 }
 
 // ---- the canvas fill pane

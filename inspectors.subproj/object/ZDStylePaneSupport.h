@@ -76,5 +76,9 @@ std::vector<std::shared_ptr<Graphic>> leafGraphics(const std::vector<std::shared
 using ValueChange = std::function<fnd::Value(const Graphic& graphic, const ZDPropertyValue& current)>;
 bool writeEach(ZDDisclosableInspector& pane, std::string_view key, const ValueChange& change,
                const std::string& undoName, kit::Control* control);
+// The same, then setting `alongside` on each graphic that took the new value
+// (a fill turned on with its parameter changed), in the same step.
+bool writeEach(ZDDisclosableInspector& pane, std::string_view key, const ValueChange& change, const KeyValues& alongside,
+               const std::string& undoName, kit::Control* control);
 
 }  // namespace ZDStylePanes
