@@ -42,6 +42,8 @@ inline constexpr const char* Bounds = "bounds";
 inline constexpr const char* Rotation = "rotation";
 inline constexpr const char* FlippedHorizontally = "flippedHorizontally";
 inline constexpr const char* FlippedVertically = "flippedVertically";
+// shape (shaped graphics): the registered shape of that name, fitted to the graphic
+inline constexpr const char* ShapeName = "shapeName";
 // stroke
 inline constexpr const char* StrokeColor = "strokeColor";
 inline constexpr const char* StrokeWidth = "strokeWidth";

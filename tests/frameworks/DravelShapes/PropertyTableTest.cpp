@@ -114,6 +114,8 @@ std::vector<Case> cases() {
         {K::Rotation, fnd::Value(30.0), 3},  // a line has no rotation; a group's members do
         {K::FlippedHorizontally, fnd::Value(true), 4},
         {K::FlippedVertically, fnd::Value(true), 4},
+        // shape (a group passes it to its shaped members)
+        {K::ShapeName, fnd::Value("Circle"), 3},
         // stroke (a group passes it to its members)
         {K::StrokeColor, color(1, 0, 0), 4},
         {K::StrokeWidth, fnd::Value(3.5), 4},

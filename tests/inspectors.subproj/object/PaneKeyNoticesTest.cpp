@@ -13,7 +13,9 @@
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "DravelShapes/StyleElements.h"
 #include "inspectors.subproj/object/ZDIFill.h"
+#include "DravelShapes/Shape.h"
 #include "inspectors.subproj/object/ZDILine.h"
+#include "inspectors.subproj/object/ZDIShape.h"
 #include "kit/Button.h"
 #include "kit/Slider.h"
 #include "inspectors.subproj/object/ZDIShadow.h"
@@ -120,6 +122,17 @@ TEST_F(PaneKeyNoticesTest, TheLinePanesChangesNameTheirKeys) {
          }},
     });
     EXPECT_EQ(l1->strokeStyle()->cornerRadius(), 0.0) << "undone";
+}
+
+TEST_F(PaneKeyNoticesTest, AShapeChosenByTheShapePaneIsSetByName) {
+    auto a = shape(), b = shape(), locked = shape();
+    locked->setIsLocked(true, nullptr);
+    auto* p = open<ZDIShape>("ZDIShape", {a, b, locked});
+    check({{"Set Shape", {K::ShapeName}, [&] { p->setShape(Shape::shapeWithShapeName("Circle")); }}});
+    step([&] { p->setShape(Shape::shapeWithShapeName("Circle")); });
+    EXPECT_EQ(a->shape()->shapeName(), "Circle");
+    EXPECT_EQ(b->shape()->shapeName(), "Circle");
+    EXPECT_NE(locked->shape()->shapeName(), "Circle");
 }
 
 TEST_F(PaneKeyNoticesTest, TheFillPanesChangesNameTheirKeysAndTurnTheFillOn) {
