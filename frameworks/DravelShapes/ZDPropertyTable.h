@@ -137,6 +137,7 @@ inline constexpr const char* CollapsedSize = "collapsedSize";  // size string
 inline constexpr const char* ImageSizing = "imageSizing";    // the image fill's sizing code
 inline constexpr const char* ImageOpacity = "imageOpacity";  // 0..1
 inline constexpr const char* ImageOffset = "imageOffset";    // point string
+inline constexpr const char* ImageScale = "imageScale";      // size string, each side above 0
 // content
 inline constexpr const char* Link = "link";
 inline constexpr const char* Notes = "notes";

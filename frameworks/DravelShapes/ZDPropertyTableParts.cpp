@@ -427,6 +427,14 @@ std::vector<Desc> imageFillDescriptors() {
              return true;
          },
          GraphicChangeStyle, "ImageFill", shows},
+        {K::ImageScale, ValueType::String, [](const Graphic& g) { return sizeValue(g.imageFill()->computedScalePair()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             draw::Size sc;
+             if (!sizeFrom(v, sc) || !(sc.width > 0) || !(sc.height > 0)) return false;
+             solid(g).setComputedScale(sc.width, sc.height, um);
+             return true;
+         },
+         GraphicChangeStyle, "ImageFill", shows},
     };
 }
 

@@ -100,6 +100,11 @@ draw::Point firstPoint(const ZDPropertyValue& v, draw::Point fallback) {
     return fallback;
 }
 
+draw::Size firstSize(const ZDPropertyValue& v, draw::Size fallback) {
+    ZDPropertyValues::sizeFrom(v.first, fallback);
+    return fallback;
+}
+
 bool write(ZDDisclosableInspector& pane, const std::vector<std::shared_ptr<Graphic>>& graphics,
            const KeyValues& values, const std::string& undoName, kit::Control* control) {
     std::size_t count = 0;

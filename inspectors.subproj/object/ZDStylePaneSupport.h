@@ -60,6 +60,7 @@ int firstInt(const ZDPropertyValue& v, int fallback = 0);
 bool firstBool(const ZDPropertyValue& v, bool fallback = false);
 std::optional<draw::Color> firstColor(const ZDPropertyValue& v);
 draw::Point firstPoint(const ZDPropertyValue& v, draw::Point fallback = {0, 0});
+draw::Size firstSize(const ZDPropertyValue& v, draw::Size fallback = {0, 0});
 
 using KeyValues = std::vector<std::pair<std::string_view, fnd::Value>>;
 // Sets each key in turn on the graphics that have it, as the pane's one step

@@ -516,6 +516,7 @@ TEST(PropertyTable, AnImagesSizingOpacityAndOffsetAreKeysOfTheGraphicsThatShowOn
         {K::ImageSizing, fnd::Value(ImageFill::Tile), fnd::Value(9)},
         {K::ImageOpacity, fnd::Value(0.25), fnd::Value(1.5)},
         {K::ImageOffset, fnd::Value("{0.5, -0.25}"), fnd::Value("nowhere")},
+        {K::ImageScale, fnd::Value("{2, 0.5}"), fnd::Value("{0, 1}")},
     };
     for (const Case& c : cases) {
         // Only the graphic that shows an image has the key.
