@@ -27,6 +27,7 @@
 #include "kit/TextField.h"
 
 using namespace ZDStylePanes;
+namespace K = ZDPropertyKey;
 namespace C = ZDStylePaneConstants;
 
 namespace {
@@ -288,17 +289,31 @@ void ZDIFill::update() {
         seen[code] = true;
         topCode = std::max(topCode, code);
         if (code == 6) {
-            stippleDensity = e.stippleDensity();
-            stippleWidth = e.stippleWidth();
+            stippleDensity = firstReal(valueForKey(*fills[i].second, K::StippleDensity));
+            stippleWidth = firstReal(valueForKey(*fills[i].second, K::StippleWidth));
         }
         if (i == 0) continue;
         kindsDiffer |= code != firstCode;
         // Angles compare truncated on both sides.
         anglesDiffer |= std::trunc(e.gradientAngle()) != shownAngle;
-        centresDiffer |= !(e.gradientCenter().x == first.gradientCenter().x && e.gradientCenter().y == first.gradientCenter().y);
-        squigglesDiffer |= !(e.squiggleWidth() == first.squiggleWidth());
-        markersDiffer |= !(e.markerWidth() == first.markerWidth());
     }
+    // The parameters, read through the property layer over the fills' owners.
+    auto readFills = [&](std::string_view key) {
+        ZDPropertyValue out;
+        for (const auto& [e, owner] : fills) {
+            const ZDPropertyValue v = valueForKey(*owner, key);
+            if (!v.isApplicable()) continue;
+            if (!out.isApplicable()) out = v;
+            else if (!out.isMixed() && v.value != out.value) out.state = ZDPropertyValue::State::Mixed, out.value = {};
+        }
+        return out;
+    };
+    const ZDPropertyValue centreRead = readFills(K::GradientCenter), squiggleRead = readFills(K::SquiggleWidth),
+                          markerRead = readFills(K::MarkerWidth);
+    centresDiffer = centreRead.isMixed();
+    squigglesDiffer = squiggleRead.isMixed();
+    markersDiffer = markerRead.isMixed();
+    const double middleFraction = firstReal(readFills(K::GradientMiddleFraction), first.middleFraction());
     const bool rotationApplies = firstCode == 2 || firstCode == 4;
     const bool centreApplies = firstCode == 3 || firstCode == 5;
     draw::Color firstColor = first.color(), middleColor = first.middleColor(), lastColor = first.gradientColor();
@@ -391,20 +406,20 @@ void ZDIFill::update() {
         if (markerThicknessTextField) {
             if (!markerThicknessTextField->hasUncommittedEdits()) {
                 if (markersDiffer) markerThicknessTextField->setStringValue("--");
-                else markerThicknessTextField->setDoubleValue(first.markerWidth());
+                else markerThicknessTextField->setDoubleValue(firstReal(markerRead));
             }
         }
-        if (markerSpacingSlider) markerSpacingSlider->setDoubleValue(first.markerOverlap());
-        if (markerCrosshatchSlider) markerCrosshatchSlider->setDoubleValue(first.crossHatchSize());
+        if (markerSpacingSlider) markerSpacingSlider->setDoubleValue(firstReal(readFills(K::MarkerOverlap)));
+        if (markerCrosshatchSlider) markerCrosshatchSlider->setDoubleValue(firstReal(readFills(K::CrossHatchSize)));
         if (markerAngleSlider) markerAngleSlider->setDoubleValue(shownAngle);
         if (markerAngleTextField) markerAngleTextField->setDoubleValue(shownAngle);
         break;
     case 8:
         if (squiggleWidthTextField && !squiggleWidthTextField->hasUncommittedEdits()) {
             if (squigglesDiffer) squiggleWidthTextField->setStringValue("--");
-            else squiggleWidthTextField->setDoubleValue(first.squiggleWidth());
+            else squiggleWidthTextField->setDoubleValue(firstReal(squiggleRead));
         }
-        if (squiggleSpacingSlider) squiggleSpacingSlider->setDoubleValue(first.squiggleSpacing());
+        if (squiggleSpacingSlider) squiggleSpacingSlider->setDoubleValue(firstReal(readFills(K::SquiggleSpacing)));
         if (squiggleAngleSlider) squiggleAngleSlider->setDoubleValue(shownAngle);
         if (squiggleAngleTextField) squiggleAngleTextField->setDoubleValue(shownAngle);
         break;
@@ -418,7 +433,7 @@ void ZDIFill::update() {
     case 5:
         if (centerPointView) {
             centerPointView->setTrippleBlend(topCode == 5);
-            centerPointView->setMiddleFraction(first.middleFraction());
+            centerPointView->setMiddleFraction(middleFraction);
         }
         break;
     default:  // 2, 4
@@ -440,7 +455,7 @@ void ZDIFill::update() {
     const bool fraction = topCode >= 2 && topCode <= 5;
     hide(fractionSlider, !fraction);
     hide(fractionTextField, !fraction);
-    const double shownFraction = 100 - 100 * first.middleFraction();
+    const double shownFraction = 100 - 100 * middleFraction;
     if (fractionSlider) fractionSlider->setDoubleValue(shownFraction);
     if (fractionTextField && !fractionTextField->hasUncommittedEdits()) fractionTextField->setDoubleValue(shownFraction);
 
@@ -454,7 +469,7 @@ void ZDIFill::update() {
     }
 
     // Centre.
-    const draw::Point centre = centresDiffer ? draw::Point{0, 0} : first.gradientCenter();
+    const draw::Point centre = centresDiffer ? draw::Point{0, 0} : firstPoint(centreRead);
     if (centerPointView) centerPointView->setCenterPoint(centre);
     if (gradientAlignXTextField) gradientAlignXTextField->setDoubleValue(centre.x * 100);
     if (gradientAlignYTextField) gradientAlignYTextField->setDoubleValue(centre.y * 100);
@@ -492,7 +507,6 @@ void ZDIFill::fillTypeMatrixAction(kit::Object* sender) {
     auto* popUp = dynamic_cast<kit::PopUpButton*>(sender);
     const long code = selectedTag(popUp);
     if (code < 0) return;
-    namespace K = ZDPropertyKey;
     // Graphics without a fill of their own are left alone.
     ZDStylePanes::writeEach(
         *this, K::FillType,
@@ -512,7 +526,6 @@ void ZDIFill::quickColorAction(kit::Object* sender) {
 }
 
 void ZDIFill::applyColor(const draw::Color& color) {
-    namespace K = ZDPropertyKey;
     const ZDColorStorage storage(color);
     const fnd::Value colour = ZDPropertyValues::colorValue(storage.color());
     // The canvas background is always opaque.
@@ -554,7 +567,6 @@ void ZDIFill::gradientColorWellAction(kit::Object* sender) {
 }
 
 void ZDIFill::swapColorsButtonAction(kit::Object* sender) {
-    namespace K = ZDPropertyKey;
     // Each fill swaps its own first and last colours.
     applyBlock(
         [&](Graphic& g, std::size_t, bool&) {
