@@ -559,7 +559,7 @@ struct ZDPropertyRegistry {
             reg.add("Graphic", "", concat({graphicDescriptors(), stroke, strokeKindDescriptors()}));
             reg.add("SolidGraphic", "Graphic",
                     concat({solidDescriptors(), fillAndShadowStyleDescriptors(), textPlacementDescriptors(), imageFillDescriptors()}));
-            reg.add("ShapedGraphic", "SolidGraphic", {});
+            reg.add("ShapedGraphic", "SolidGraphic", shapeDescriptors());
             reg.add("ConnectedGraphic", "ShapedGraphic", {});
             reg.add("LineGraphic", "Graphic", lineDescriptors());
             // Groups answer their own geometry and content; style, text

@@ -42,6 +42,8 @@ inline constexpr const char* Bounds = "bounds";
 inline constexpr const char* Rotation = "rotation";
 inline constexpr const char* FlippedHorizontally = "flippedHorizontally";
 inline constexpr const char* FlippedVertically = "flippedVertically";
+// shape (shaped graphics): the registered shape of that name, fitted to the graphic
+inline constexpr const char* ShapeName = "shapeName";
 // stroke
 inline constexpr const char* StrokeColor = "strokeColor";
 inline constexpr const char* StrokeWidth = "strokeWidth";
@@ -69,6 +71,19 @@ inline constexpr const char* PixelateWidth = "pixelateWidth";
 inline constexpr const char* MagnificationLevel = "magnificationLevel";
 inline constexpr const char* BlendMode = "blendMode";
 inline constexpr const char* FilterMode = "filterMode";
+inline constexpr const char* MiddleColor = "middleColor";     // the middle of a three-colour gradient
+inline constexpr const char* TripleBlend = "tripleBlend";     // a gradient through the middle colour
+inline constexpr const char* GradientCenter = "gradientCenter";                  // point string, -1..1 of the half size
+inline constexpr const char* GradientMiddleFraction = "gradientMiddleFraction";  // 0..1
+inline constexpr const char* StippleWidth = "stippleWidth";                      // 0..1
+inline constexpr const char* StippleDensity = "stippleDensity";                  // 0..1
+inline constexpr const char* SquiggleWidth = "squiggleWidth";                    // points
+inline constexpr const char* SquiggleSpacing = "squiggleSpacing";                // above 0
+inline constexpr const char* MarkerWidth = "markerWidth";                        // points
+inline constexpr const char* MarkerOverlap = "markerOverlap";                    // above 0, around 1
+inline constexpr const char* CrossHatchSize = "crossHatchSize";                  // 0: no crossing strokes
+inline constexpr const char* FillPlasticCurve = "fillPlasticCurve";              // 0..1 drawn
+inline constexpr const char* FillPlasticHighlightAngle = "fillPlasticHighlightAngle";
 // shadow
 inline constexpr const char* DrawsShadow = "drawsShadow";
 inline constexpr const char* ShadowColor = "shadowColor";
@@ -122,6 +137,7 @@ inline constexpr const char* CollapsedSize = "collapsedSize";  // size string
 inline constexpr const char* ImageSizing = "imageSizing";    // the image fill's sizing code
 inline constexpr const char* ImageOpacity = "imageOpacity";  // 0..1
 inline constexpr const char* ImageOffset = "imageOffset";    // point string
+inline constexpr const char* ImageScale = "imageScale";      // size string, each side above 0
 // content
 inline constexpr const char* Link = "link";
 inline constexpr const char* Notes = "notes";

@@ -49,6 +49,18 @@ void changeEveryRun(Graphic& g, const std::function<void(draw::TextAttributes&)>
 
 draw::TextAttributes firstAttributes(const Graphic& g) { return g.textArea()->typingAttributes(); }
 
+// Sets one real parameter of the fill, refusing values outside [low, high]
+// (an open end where `open` says so).
+using FillWith = std::shared_ptr<const FillStyleElement> (FillStyleElement::*)(double) const;
+bool setFillReal(Graphic& g, const fnd::Value& v, fnd::UndoManager* um, FillWith with, double low, double high,
+                 bool openLow = false) {
+    double d;
+    if (!realFrom(v, d) || d < low || d > high || (openLow && d == low)) return false;
+    g.setFillStyle((*fillOf(g).*with)(d), um);
+    return true;
+}
+constexpr double Unbounded = 1e9;
+
 }  // namespace
 
 std::vector<Desc> fillAndShadowStyleDescriptors() {
@@ -91,6 +103,82 @@ std::vector<Desc> fillAndShadowStyleDescriptors() {
              if (!intFrom(v, i) || i < FillStyleElement::FilterNone || i > FillStyleElement::FilterMagnify) return false;
              g.setFillStyle(fillOf(g)->styleWithFilterMode(i), um);
              return true;
+         },
+         GraphicChangeStyle, "Style"},
+        {K::MiddleColor, ValueType::Dictionary, [](const Graphic& g) { return colorPropertyList(fillOf(g)->middleColor()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             draw::Color c;
+             if (!colorFrom(v, c)) return false;
+             g.setFillStyle(fillOf(g)->styleWithMiddleColor(c), um);
+             return true;
+         },
+         GraphicChangeStyle, "Style"},
+        {K::TripleBlend, ValueType::Boolean, [](const Graphic& g) { return fnd::Value(fillOf(g)->tripleBlend()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             bool b;
+             if (!boolFrom(v, b)) return false;
+             g.setFillStyle(fillOf(g)->styleWithTripleBlend(b), um);
+             return true;
+         },
+         GraphicChangeStyle, "Style"},
+        {K::GradientCenter, ValueType::String, [](const Graphic& g) { return pointValue(fillOf(g)->gradientCenter()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             draw::Point p;
+             if (!pointFrom(v, p) || std::fabs(p.x) > 1 || std::fabs(p.y) > 1) return false;
+             g.setFillStyle(fillOf(g)->styleWithGradientCenter(p), um);
+             return true;
+         },
+         GraphicChangeStyle, "Style"},
+        {K::GradientMiddleFraction, ValueType::Real, [](const Graphic& g) { return fnd::Value(fillOf(g)->middleFraction()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             return setFillReal(g, v, um, &FillStyleElement::styleWithMiddleFraction, 0, 1);
+         },
+         GraphicChangeStyle, "Style"},
+        {K::StippleWidth, ValueType::Real, [](const Graphic& g) { return fnd::Value(fillOf(g)->stippleWidth()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             return setFillReal(g, v, um, &FillStyleElement::styleWithStippleWidth, 0, 1);
+         },
+         GraphicChangeStyle, "Style"},
+        {K::StippleDensity, ValueType::Real, [](const Graphic& g) { return fnd::Value(fillOf(g)->stippleDensity()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             return setFillReal(g, v, um, &FillStyleElement::styleWithStippleDensity, 0, 1);
+         },
+         GraphicChangeStyle, "Style"},
+        {K::SquiggleWidth, ValueType::Real, [](const Graphic& g) { return fnd::Value(fillOf(g)->squiggleWidth()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             return setFillReal(g, v, um, &FillStyleElement::styleWithSquiggleWidth, 0, Unbounded);
+         },
+         GraphicChangeStyle, "Style"},
+        // No squiggle can be drawn at a spacing of 0 or below.
+        {K::SquiggleSpacing, ValueType::Real, [](const Graphic& g) { return fnd::Value(fillOf(g)->squiggleSpacing()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             return setFillReal(g, v, um, &FillStyleElement::styleWithSquiggleSpacing, 0, Unbounded, true);
+         },
+         GraphicChangeStyle, "Style"},
+        {K::MarkerWidth, ValueType::Real, [](const Graphic& g) { return fnd::Value(fillOf(g)->markerWidth()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             return setFillReal(g, v, um, &FillStyleElement::styleWithMarkerWidth, 0, Unbounded);
+         },
+         GraphicChangeStyle, "Style"},
+        {K::MarkerOverlap, ValueType::Real, [](const Graphic& g) { return fnd::Value(fillOf(g)->markerOverlap()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             return setFillReal(g, v, um, &FillStyleElement::styleWithMarkerOverlap, 0, Unbounded, true);
+         },
+         GraphicChangeStyle, "Style"},
+        {K::CrossHatchSize, ValueType::Real, [](const Graphic& g) { return fnd::Value(fillOf(g)->crossHatchSize()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             return setFillReal(g, v, um, &FillStyleElement::styleWithCrossHatchSize, 0, Unbounded);
+         },
+         GraphicChangeStyle, "Style"},
+        {K::FillPlasticCurve, ValueType::Real, [](const Graphic& g) { return fnd::Value(fillOf(g)->plasticCurve()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             return setFillReal(g, v, um, &FillStyleElement::styleWithPlasticCurve, -Unbounded, Unbounded);
+         },
+         GraphicChangeStyle, "Style"},
+        {K::FillPlasticHighlightAngle, ValueType::Real,
+         [](const Graphic& g) { return fnd::Value(fillOf(g)->plasticHighlightAngle()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             return setFillReal(g, v, um, &FillStyleElement::styleWithPlasticHighlightAngle, -Unbounded, Unbounded);
          },
          GraphicChangeStyle, "Style"},
         {K::ShadowType, ValueType::Integer, [](const Graphic& g) { return fnd::Value(shadowOf(g)->shadowType()); },
@@ -336,6 +424,14 @@ std::vector<Desc> imageFillDescriptors() {
              draw::Point p;
              if (!pointFrom(v, p)) return false;
              solid(g).setImageOffset(p, um);
+             return true;
+         },
+         GraphicChangeStyle, "ImageFill", shows},
+        {K::ImageScale, ValueType::String, [](const Graphic& g) { return sizeValue(g.imageFill()->computedScalePair()); },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             draw::Size sc;
+             if (!sizeFrom(v, sc) || !(sc.width > 0) || !(sc.height > 0)) return false;
+             solid(g).setComputedScale(sc.width, sc.height, um);
              return true;
          },
          GraphicChangeStyle, "ImageFill", shows},

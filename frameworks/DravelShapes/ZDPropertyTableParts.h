@@ -17,3 +17,5 @@ std::vector<ZDGraphicPropertyDescriptor> imageFillDescriptors();
 // Merged drawing (groups); collapsed size and state (subgraphs).
 std::vector<ZDGraphicPropertyDescriptor> groupStructureDescriptors();
 std::vector<ZDGraphicPropertyDescriptor> subgraphDescriptors();
+// The shape by name (shaped graphics).
+std::vector<ZDGraphicPropertyDescriptor> shapeDescriptors();

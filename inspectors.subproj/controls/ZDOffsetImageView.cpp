@@ -82,13 +82,19 @@ void ZDOffsetImageView::awakeFromNib() {
     setIsMultiple(false);
 }
 
+namespace {
+// The field's percentage of an offset; adding 0 turns a negative zero into 0,
+// so a centred image never shows "-0".
+float fieldPercent(double offset, double sign) { return float(offset * 100 * sign) + 0.0f; }
+}  // namespace
+
 void ZDOffsetImageView::updateTextFields() {
     for (ZDTextField* f : {xField_, yField_}) {
         if (!f) continue;
         if (!offsetEnabled_) f->setStringValue("");
         else if (f->hasUncommittedEdits()) continue;
         else if (multiple_) f->setStringValue("--");
-        else f->setFloatValue(float(f == xField_ ? offset_.x * 100 : offset_.y * -100));
+        else f->setFloatValue(f == xField_ ? fieldPercent(offset_.x, 1) : fieldPercent(offset_.y, -1));
     }
 }
 
@@ -96,8 +102,8 @@ void ZDOffsetImageView::offsetTextFieldAction(kit::Object* sender) {
     auto* field = dynamic_cast<ZDTextField*>(sender);
     if (!field || field->isInspectingMultipleValues()) return;
     const double v = field->floatValue();
-    if (field == xField_) offset_.x = std::clamp(v / 100, -1.0, 1.0);
-    else if (field == yField_) offset_.y = std::clamp(-v / 100, -1.0, 1.0);
+    if (field == xField_) offset_.x = std::clamp(v / 100, -1.0, 1.0) + 0.0;
+    else if (field == yField_) offset_.y = std::clamp(-v / 100, -1.0, 1.0) + 0.0;
     else return;
     if (offsetTarget_) offsetTarget_->setImageOffset(offset_, field);
     setNeedsDisplay(true);
@@ -138,12 +144,12 @@ void ZDOffsetImageView::mouseDown(const kit::Event& down) {
         // The image snaps onto the centre lines within 3 points.
         if (std::fabs(dx) <= 3.0) dx = 0;
         if (std::fabs(dy) <= 3.0) dy = 0;
-        const draw::Point v{g.travel.width > 0 ? std::clamp(2 * dx / g.travel.width, -1.0, 1.0) : 0,
-                            g.travel.height > 0 ? std::clamp(-2 * dy / g.travel.height, -1.0, 1.0) : 0};
+        const draw::Point v{g.travel.width > 0 ? std::clamp(2 * dx / g.travel.width, -1.0, 1.0) + 0.0 : 0,
+                            g.travel.height > 0 ? std::clamp(-2 * dy / g.travel.height, -1.0, 1.0) + 0.0 : 0};
         if (v.x != last.x || v.y != last.y) {
             if (offsetTarget_) offsetTarget_->setImageOffset(v, nullptr);
-            if (xField_) xField_->setFloatValue(float(v.x * 100));
-            if (yField_) yField_->setFloatValue(float(v.y * -100));
+            if (xField_) xField_->setFloatValue(fieldPercent(v.x, 1));
+            if (yField_) yField_->setFloatValue(fieldPercent(v.y, -1));
             offset_ = v;
             last = v;
         }

@@ -147,6 +147,7 @@ void ZDContainingInspector::invalidate() {
     selected_.clear();
     withoutContents_.clear();
     shaped_.clear();
+    solid_.clear();
     lines_.clear();
     backgrounds_.clear();
     model_ = nullptr;
@@ -270,9 +271,14 @@ void ZDContainingInspector::addSelectedGraphicsFromGroup(const Graphic& group) {
             selected_.push_back(member);
         } else if (member->isShapedGraphic()) {
             shaped_.push_back(member);
+            solid_.push_back(member);
             selected_.push_back(member);
         } else if (member->isGroup()) {
             addSelectedGraphicsFromGroup(*member);
+        } else if (member->isSolidGraphic()) {
+            // A plain text graphic: its text is inspected like a shape's.
+            solid_.push_back(member);
+            selected_.push_back(member);
         }
     }
 }
@@ -282,6 +288,7 @@ void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
     selected_.clear();
     withoutContents_.clear();
     shaped_.clear();
+    solid_.clear();
     lines_.clear();
     backgrounds_.clear();
     canvases_.clear();
@@ -312,18 +319,21 @@ void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
             withoutContents_.push_back(g);
         } else if (g->isShapedGraphic()) {
             shaped_.push_back(g);
+            solid_.push_back(g);
             selected_.push_back(g);
             withoutContents_.push_back(g);
         } else if (g->isGroup()) {
             addSelectedGraphicsFromGroup(*g);
             withoutContents_.push_back(g);
         } else {
+            // A plain solid graphic (a text graphic) carries text like a shape.
+            if (g->isSolidGraphic()) solid_.push_back(g);
             selected_.push_back(g);
         }
     }
     if (!canvases_.empty()) model_ = canvases_.front();
     if (!model_)
-        for (const auto* list : {&backgrounds_, &selected_, &shaped_, &lines_})
+        for (const auto* list : {&backgrounds_, &selected_, &shaped_, &lines_, &solid_})
             if (!list->empty()) {
                 model_ = list->front()->model();
                 break;

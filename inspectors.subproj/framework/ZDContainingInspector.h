@@ -70,7 +70,8 @@ public:
     const std::vector<std::shared_ptr<Graphic>>& selectedGraphicsWithoutGroupContents() const { return withoutContents_; }
     const std::vector<std::shared_ptr<Graphic>>& shapedGraphics() const { return shaped_; }
     const std::vector<std::shared_ptr<Graphic>>& lineGraphics() const { return lines_; }
-    const std::vector<std::shared_ptr<Graphic>>& solidTextGraphics() const { return shaped_; }
+    // The shaped graphics and the plain solid graphics (text graphics) that carry text.
+    const std::vector<std::shared_ptr<Graphic>>& solidTextGraphics() const { return solid_; }
     const std::vector<std::shared_ptr<Graphic>>& canvasBackgroundGraphics() const { return backgrounds_; }
     // Without the graphics on artboard layers (made on first use after each inspection).
     const std::vector<std::shared_ptr<Graphic>>& selectedGraphicsWithoutArtboards() const;
@@ -116,7 +117,7 @@ private:
     void putPaneViews();
 
     std::vector<std::shared_ptr<ZIInspector>> inspectors_;
-    std::vector<std::shared_ptr<Graphic>> selected_, withoutContents_, shaped_, lines_, backgrounds_;
+    std::vector<std::shared_ptr<Graphic>> selected_, withoutContents_, shaped_, solid_, lines_, backgrounds_;
     mutable std::vector<std::shared_ptr<Graphic>> selectedNoArtboards_, shapedNoArtboards_;
     mutable bool selectedNoArtboardsMade_ = false, shapedNoArtboardsMade_ = false;
     std::size_t others_ = 0;

@@ -6,6 +6,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDColorStorage.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelDocument/GraphDocument.h"
@@ -26,6 +27,7 @@
 #include "kit/TextField.h"
 
 using namespace ZDStylePanes;
+namespace K = ZDPropertyKey;
 namespace C = ZDStylePaneConstants;
 
 namespace {
@@ -287,17 +289,31 @@ void ZDIFill::update() {
         seen[code] = true;
         topCode = std::max(topCode, code);
         if (code == 6) {
-            stippleDensity = e.stippleDensity();
-            stippleWidth = e.stippleWidth();
+            stippleDensity = firstReal(valueForKey(*fills[i].second, K::StippleDensity));
+            stippleWidth = firstReal(valueForKey(*fills[i].second, K::StippleWidth));
         }
         if (i == 0) continue;
         kindsDiffer |= code != firstCode;
         // Angles compare truncated on both sides.
         anglesDiffer |= std::trunc(e.gradientAngle()) != shownAngle;
-        centresDiffer |= !(e.gradientCenter().x == first.gradientCenter().x && e.gradientCenter().y == first.gradientCenter().y);
-        squigglesDiffer |= !(e.squiggleWidth() == first.squiggleWidth());
-        markersDiffer |= !(e.markerWidth() == first.markerWidth());
     }
+    // The parameters, read through the property layer over the fills' owners.
+    auto readFills = [&](std::string_view key) {
+        ZDPropertyValue out;
+        for (const auto& [e, owner] : fills) {
+            const ZDPropertyValue v = valueForKey(*owner, key);
+            if (!v.isApplicable()) continue;
+            if (!out.isApplicable()) out = v;
+            else if (!out.isMixed() && v.value != out.value) out.state = ZDPropertyValue::State::Mixed, out.value = {};
+        }
+        return out;
+    };
+    const ZDPropertyValue centreRead = readFills(K::GradientCenter), squiggleRead = readFills(K::SquiggleWidth),
+                          markerRead = readFills(K::MarkerWidth);
+    centresDiffer = centreRead.isMixed();
+    squigglesDiffer = squiggleRead.isMixed();
+    markersDiffer = markerRead.isMixed();
+    const double middleFraction = firstReal(readFills(K::GradientMiddleFraction), first.middleFraction());
     const bool rotationApplies = firstCode == 2 || firstCode == 4;
     const bool centreApplies = firstCode == 3 || firstCode == 5;
     draw::Color firstColor = first.color(), middleColor = first.middleColor(), lastColor = first.gradientColor();
@@ -390,20 +406,20 @@ void ZDIFill::update() {
         if (markerThicknessTextField) {
             if (!markerThicknessTextField->hasUncommittedEdits()) {
                 if (markersDiffer) markerThicknessTextField->setStringValue("--");
-                else markerThicknessTextField->setDoubleValue(first.markerWidth());
+                else markerThicknessTextField->setDoubleValue(firstReal(markerRead));
             }
         }
-        if (markerSpacingSlider) markerSpacingSlider->setDoubleValue(first.markerOverlap());
-        if (markerCrosshatchSlider) markerCrosshatchSlider->setDoubleValue(first.crossHatchSize());
+        if (markerSpacingSlider) markerSpacingSlider->setDoubleValue(firstReal(readFills(K::MarkerOverlap)));
+        if (markerCrosshatchSlider) markerCrosshatchSlider->setDoubleValue(firstReal(readFills(K::CrossHatchSize)));
         if (markerAngleSlider) markerAngleSlider->setDoubleValue(shownAngle);
         if (markerAngleTextField) markerAngleTextField->setDoubleValue(shownAngle);
         break;
     case 8:
         if (squiggleWidthTextField && !squiggleWidthTextField->hasUncommittedEdits()) {
             if (squigglesDiffer) squiggleWidthTextField->setStringValue("--");
-            else squiggleWidthTextField->setDoubleValue(first.squiggleWidth());
+            else squiggleWidthTextField->setDoubleValue(firstReal(squiggleRead));
         }
-        if (squiggleSpacingSlider) squiggleSpacingSlider->setDoubleValue(first.squiggleSpacing());
+        if (squiggleSpacingSlider) squiggleSpacingSlider->setDoubleValue(firstReal(readFills(K::SquiggleSpacing)));
         if (squiggleAngleSlider) squiggleAngleSlider->setDoubleValue(shownAngle);
         if (squiggleAngleTextField) squiggleAngleTextField->setDoubleValue(shownAngle);
         break;
@@ -417,7 +433,7 @@ void ZDIFill::update() {
     case 5:
         if (centerPointView) {
             centerPointView->setTrippleBlend(topCode == 5);
-            centerPointView->setMiddleFraction(first.middleFraction());
+            centerPointView->setMiddleFraction(middleFraction);
         }
         break;
     default:  // 2, 4
@@ -439,7 +455,7 @@ void ZDIFill::update() {
     const bool fraction = topCode >= 2 && topCode <= 5;
     hide(fractionSlider, !fraction);
     hide(fractionTextField, !fraction);
-    const double shownFraction = 100 - 100 * first.middleFraction();
+    const double shownFraction = 100 - 100 * middleFraction;
     if (fractionSlider) fractionSlider->setDoubleValue(shownFraction);
     if (fractionTextField && !fractionTextField->hasUncommittedEdits()) fractionTextField->setDoubleValue(shownFraction);
 
@@ -453,7 +469,7 @@ void ZDIFill::update() {
     }
 
     // Centre.
-    const draw::Point centre = centresDiffer ? draw::Point{0, 0} : first.gradientCenter();
+    const draw::Point centre = centresDiffer ? draw::Point{0, 0} : firstPoint(centreRead);
     if (centerPointView) centerPointView->setCenterPoint(centre);
     if (gradientAlignXTextField) gradientAlignXTextField->setDoubleValue(centre.x * 100);
     if (gradientAlignYTextField) gradientAlignYTextField->setDoubleValue(centre.y * 100);
@@ -485,32 +501,20 @@ void ZDIFill::resizeHorizontalView() {
     group->layoutInspectorViews();
 }
 
-// ---- the write-back road
-
-void ZDIFill::applyFill(const std::function<std::shared_ptr<const FillStyleElement>(const FillStyleElement&)>& change,
-                        const std::string& undoKey, kit::Control* control) {
-    applyBlock(
-        [&](Graphic& g, std::size_t, bool&) {
-            auto f = g.fillStyle();
-            if (!f) return;
-            if (auto n = change(*f)) g.setFillStyle(std::move(n), g.undoManager());
-        },
-        undoString(undoKey), control);
-}
-
 // ---- kind and colour actions
 
 void ZDIFill::fillTypeMatrixAction(kit::Object* sender) {
     auto* popUp = dynamic_cast<kit::PopUpButton*>(sender);
     const long code = selectedTag(popUp);
     if (code < 0) return;
-    applyFill(
-        [code](const FillStyleElement& f) {
-            return f.styleWithDraws(code > 0)
-                ->styleWithTripleBlend(code == 4 || code == 5)
-                ->styleWithFillType(modelFillTypeForCode(int(code)));
+    // Graphics without a fill of their own are left alone.
+    ZDStylePanes::writeEach(
+        *this, K::FillType,
+        [code](const Graphic& g, const ZDPropertyValue&) {
+            return g.fillStyle() ? fnd::Value(modelFillTypeForCode(int(code))) : fnd::Value();
         },
-        "Set Fill Type", asControl(sender));
+        {{K::TripleBlend, fnd::Value(code == 4 || code == 5)}, {K::DrawsFill, fnd::Value(code > 0)}},
+        undoString("Set Fill Type"), asControl(sender));
 }
 
 void ZDIFill::fillColorWellAction(kit::Object* sender) {
@@ -523,18 +527,20 @@ void ZDIFill::quickColorAction(kit::Object* sender) {
 
 void ZDIFill::applyColor(const draw::Color& color) {
     const ZDColorStorage storage(color);
+    const fnd::Value colour = ZDPropertyValues::colorValue(storage.color());
+    // The canvas background is always opaque.
+    const fnd::Value opaque = ZDPropertyValues::colorValue(ZDColorStorage(storage.color().withAlpha(1.0)).color());
     applyBlock(
         [&](Graphic& g, std::size_t, bool&) {
             auto f = g.fillStyle();
             if (!f) return;
             // A fill that does not draw becomes a drawn solid one (drawing fills keep their kind).
-            if (!f->draws()) f = f->styleWithFillType(FillStyleElement::Solid)->styleWithDraws(true);
-            // The canvas background is always opaque.
-            if (g.isCanvasBackgroundGraphic() && storage.color().alpha() != 1.0)
-                f = ZDStorages::styleWithColorStorage(*f, ZDColorStorage(storage.color().withAlpha(1.0)));
-            else
-                f = ZDStorages::styleWithFirstSwatchColorStorage(*f, storage);
-            g.setFillStyle(std::move(f), g.undoManager());
+            if (!f->draws()) {
+                setValueForKey(g, fnd::Value(int(FillStyleElement::Solid)), K::FillType, g.undoManager());
+                setValueForKey(g, fnd::Value(true), K::DrawsFill, g.undoManager());
+            }
+            const bool keepOpaque = g.isCanvasBackgroundGraphic() && storage.color().alpha() != 1.0;
+            setValueForKey(g, keepOpaque ? opaque : colour, K::FillColor, g.undoManager());
         },
         undoString("Set Fill Color"), nullptr);
 }
@@ -542,35 +548,35 @@ void ZDIFill::applyColor(const draw::Color& color) {
 void ZDIFill::middleColorWellAction(kit::Object* sender) {
     auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
     if (!p) return;
-    const ZDColorStorage storage(p->selectedColor());
-    applyFill(
-        [&](const FillStyleElement& f) {
-            return ZDStorages::styleWithMiddleSwatchColorStorage(*f.styleWithDraws(true), storage);
-        },
-        "Set Middle Gradient Color", p);
+    const fnd::Value colour = ZDPropertyValues::colorValue(ZDColorStorage(p->selectedColor()).color());
+    ZDStylePanes::writeEach(
+        *this, ZDPropertyKey::MiddleColor,
+        [&](const Graphic& g, const ZDPropertyValue&) { return g.fillStyle() ? colour : fnd::Value(); },
+        {{ZDPropertyKey::DrawsFill, fnd::Value(true)}}, undoString("Set Middle Gradient Color"), p);
 }
 
 void ZDIFill::gradientColorWellAction(kit::Object* sender) {
     auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
     if (!p) return;
-    const ZDColorStorage storage(p->selectedColor());
-    if (selectedTag(fillTypePopUp_) == 9) {
-        applyFill([&](const FillStyleElement& f) { return ZDStorages::styleWithPlasticHighlightStorage(f, storage); },
-                  "Set Highlight Color", p);
-    } else {
-        applyFill([&](const FillStyleElement& f) { return ZDStorages::styleWithLastSwatchColorStorage(f, storage); },
-                  "Set Gradient Color", p);
-    }
+    // The last swatch: a gradient's end colour, a plastic fill's highlight.
+    const fnd::Value colour = ZDPropertyValues::colorValue(ZDColorStorage(p->selectedColor()).color());
+    ZDStylePanes::writeEach(
+        *this, ZDPropertyKey::GradientColor,
+        [&](const Graphic& g, const ZDPropertyValue&) { return g.fillStyle() ? colour : fnd::Value(); },
+        undoString(selectedTag(fillTypePopUp_) == 9 ? "Set Highlight Color" : "Set Gradient Color"), p);
 }
 
 void ZDIFill::swapColorsButtonAction(kit::Object* sender) {
-    applyFill(
-        [](const FillStyleElement& f) {
-            const ZDColorStorage first = ZDStorages::firstSwatchStorage(f), last = ZDStorages::lastSwatchStorage(f);
-            return ZDStorages::styleWithLastSwatchColorStorage(*ZDStorages::styleWithFirstSwatchColorStorage(f, last),
-                                                               first);
+    // Each fill swaps its own first and last colours.
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            if (!g.fillStyle()) return;
+            const ZDPropertyValue first = valueForKey(g, K::FillColor), last = valueForKey(g, K::GradientColor);
+            if (!first.isApplicable() || !last.isApplicable()) return;
+            setValueForKey(g, last.first, K::FillColor, g.undoManager());
+            setValueForKey(g, first.first, K::GradientColor, g.undoManager());
         },
-        "Swap Colors", asControl(sender));
+        undoString("Swap Colors"), asControl(sender));
 }
 
 // ---- the canvas fill pane

@@ -135,9 +135,8 @@ protected:
 private:
     void resizeHorizontalView();
     void disableGradientWidgets();
-    // Sets each editable graphic's fill to what `change` makes of it.
-    void applyFill(const std::function<std::shared_ptr<const FillStyleElement>(const FillStyleElement&)>& change,
-                   const std::string& undoKey, kit::Control* control);
+    // Sets the gradient centre of each fill (graphics without one are left alone).
+    void setCenter(draw::Point p, kit::Control* control);
     bool stepsUp(kit::Object* sender) const;
     void typedWidth(kit::Object* sender, bool squiggle);
 

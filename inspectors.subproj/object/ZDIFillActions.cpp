@@ -3,8 +3,12 @@
 // parameters; blend mode and filter.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
+#include "DravelShapes/Graphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "foundation/PropertyList.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/object/ZDIFill.h"
@@ -19,10 +23,29 @@
 using namespace ZDStylePanes;
 namespace C = ZDStylePaneConstants;
 namespace K = ZDPropertyKey;
-using Fill = std::shared_ptr<const FillStyleElement>;
 
 namespace {
 double rangeOf(const kit::Slider* s) { return s ? s->maxValue() - s->minValue() : 1.0; }
+
+// A fill parameter worked out from each fill's own value, turning the fill on;
+// a graphic without a fill of its own is left alone.
+using RealChange = std::function<std::optional<double>(double current)>;
+void setFillParameter(ZDIFill& pane, std::string_view key, const RealChange& change, bool turnOn, const std::string& undoName,
+                      kit::Control* control) {
+    KeyValues alongside;
+    if (turnOn) alongside.emplace_back(K::DrawsFill, fnd::Value(true));
+    writeEach(
+        pane, key,
+        [&](const Graphic& g, const ZDPropertyValue& current) {
+            if (!g.fillStyle()) return fnd::Value();
+            const std::optional<double> v = change(firstReal(current));
+            return v ? fnd::Value(*v) : fnd::Value();
+        },
+        alongside, undoName, control);
+}
+void setFillParameter(ZDIFill& pane, std::string_view key, double value, const std::string& undoName, kit::Control* control) {
+    setFillParameter(pane, key, [value](double) { return std::optional<double>(value); }, true, undoName, control);
+}
 }  // namespace
 
 // ---- step rules
@@ -70,13 +93,17 @@ void ZDIFill::fractionSliderAction(kit::Object* sender) {
         return;
     }
     const double f = 1 - c->doubleValue() / 100;
-    applyFill([f](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithMiddleFraction(f); },
-              "Set Blend Fraction", c);
+    setFillParameter(*this, K::GradientMiddleFraction, f, undoString("Set Blend Fraction"), c);
     if (fractionTextField) fractionTextField->setDoubleValue(100 - 100 * f);
 }
 
-void ZDIFill::setCenterPoint(draw::Point p) {
-    applyFill([p](const FillStyleElement& e) { return e.styleWithGradientCenter(p); }, "Set Blend Center", nullptr);
+void ZDIFill::setCenterPoint(draw::Point p) { setCenter(p, nullptr); }
+
+void ZDIFill::setCenter(draw::Point p, kit::Control* control) {
+    const fnd::Value v = fnd::Value(fnd::stringFromPoint(draw::toValue(p)));
+    writeEach(
+        *this, K::GradientCenter, [&](const Graphic& g, const ZDPropertyValue&) { return g.fillStyle() ? v : fnd::Value(); },
+        undoString("Set Blend Center"), control);
 }
 
 void ZDIFill::centerPointAction(kit::Object* sender) {
@@ -85,8 +112,7 @@ void ZDIFill::centerPointAction(kit::Object* sender) {
         return;
     const draw::Point p{gradientAlignXTextField->doubleValue() / 100, gradientAlignYTextField->doubleValue() / 100};
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    applyFill([p](const FillStyleElement& e) { return e.styleWithGradientCenter(p); }, "Set Blend Center",
-              asControl(sender));
+    setCenter(p, asControl(sender));
 }
 
 void ZDIFill::rotateToDegrees(double degrees) {
@@ -121,11 +147,10 @@ void ZDIFill::stippleWidthAction(kit::Object* sender) {
     const bool button = dynamic_cast<kit::Button*>(sender) != nullptr;
     const bool up = stepsUp(sender);
     const double range = rangeOf(stippleWidthSlider), value = c ? c->doubleValue() : 0;
-    applyFill(
-        [&](const FillStyleElement& e) {
-            return e.styleWithDraws(true)->styleWithStippleWidth(button ? rangeStep(e.stippleWidth(), range, up) : value);
-        },
-        "Set Stipple Width", c);
+    setFillParameter(
+        *this, K::StippleWidth,
+        [&](double current) { return std::optional<double>(button ? rangeStep(current, range, up) : value); }, true,
+        undoString("Set Stipple Width"), c);
 }
 
 void ZDIFill::stippleDensityAction(kit::Object* sender) {
@@ -133,26 +158,26 @@ void ZDIFill::stippleDensityAction(kit::Object* sender) {
     const bool button = dynamic_cast<kit::Button*>(sender) != nullptr;
     const bool up = stepsUp(sender);
     const double range = rangeOf(stippleDensitySlider), value = c ? c->doubleValue() : 0;
-    applyFill(
-        [&](const FillStyleElement& e) {
-            return e.styleWithDraws(true)->styleWithStippleDensity(button ? rangeStep(e.stippleDensity(), range, up)
-                                                                           : value);
-        },
-        "Set Stipple Density", c);
+    setFillParameter(
+        *this, K::StippleDensity,
+        [&](double current) { return std::optional<double>(button ? rangeStep(current, range, up) : value); }, true,
+        undoString("Set Stipple Density"), c);
 }
 
 // ---- squiggle and marker widths
 
 void ZDIFill::squiggleWidthStepperAction(kit::Object* sender) {
     const bool up = stepsUp(sender);
-    applyFill([up](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithSquiggleWidth(widthStep(e.squiggleWidth(), up)); },
-              "Set Squiggle Width", asControl(sender));
+    setFillParameter(
+        *this, K::SquiggleWidth, [up](double current) { return std::optional<double>(widthStep(current, up)); }, true,
+        undoString("Set Squiggle Width"), asControl(sender));
 }
 
 void ZDIFill::markerWidthStepperAction(kit::Object* sender) {
     const bool up = stepsUp(sender);
-    applyFill([up](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithMarkerWidth(widthStep(e.markerWidth(), up)); },
-              "Set Marker Width", asControl(sender));
+    setFillParameter(
+        *this, K::MarkerWidth, [up](double current) { return std::optional<double>(widthStep(current, up)); }, true,
+        undoString("Set Marker Width"), asControl(sender));
 }
 
 void ZDIFill::typedWidth(kit::Object* sender, bool squiggle) {
@@ -173,12 +198,8 @@ void ZDIFill::typedWidth(kit::Object* sender, bool squiggle) {
         w = 0;
         runUpdate();
     }
-    if (squiggle)
-        applyFill([w](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithSquiggleWidth(w); },
-                  "Set Squiggle Width", c);
-    else
-        applyFill([w](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithMarkerWidth(w); },
-                  "Set Marker Width", c);
+    if (squiggle) setFillParameter(*this, K::SquiggleWidth, w, undoString("Set Squiggle Width"), c);
+    else setFillParameter(*this, K::MarkerWidth, w, undoString("Set Marker Width"), c);
 }
 
 void ZDIFill::squiggleWidthTextAction(kit::Object* sender) { typedWidth(sender, true); }
@@ -194,17 +215,18 @@ void ZDIFill::squiggleSpacingAction(kit::Object* sender) {
     const double minimum = squiggleSpacingSlider ? squiggleSpacingSlider->minValue() : 0;
     const bool atMaximum = squiggleSpacingSlider && squiggleSpacingSlider->doubleValue() == squiggleSpacingSlider->maxValue();
     const double value = c ? c->doubleValue() : 0;
-    applyFill(
-        [&](const FillStyleElement& e) -> Fill {
-            if (!button) return e.styleWithDraws(true)->styleWithSquiggleSpacing(value);
+    setFillParameter(
+        *this, K::SquiggleSpacing,
+        [&](double current) -> std::optional<double> {
+            if (!button) return value;
             if (up) {
-                if (atMaximum) return nullptr;
-                return e.styleWithDraws(true)->styleWithSquiggleSpacing(e.squiggleSpacing() + step);
+                if (atMaximum) return std::nullopt;
+                return current + step;
             }
             // Stepping down stops at the slider's minimum: no squiggle is drawn at 0 or below.
-            return e.styleWithDraws(true)->styleWithSquiggleSpacing(std::max(e.squiggleSpacing() - step, minimum));
+            return std::max(current - step, minimum);
         },
-        "Set Squiggle Spacing", c);
+        true, undoString("Set Squiggle Spacing"), c);
 }
 
 void ZDIFill::squiggleAngleAction(kit::Object* sender) {
@@ -212,8 +234,7 @@ void ZDIFill::squiggleAngleAction(kit::Object* sender) {
     if (!c || isMixedOrEmpty(c->stringValue())) return;
     const double a = c->doubleValue();
     if (!std::isfinite(a)) return;
-    applyFill([a](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithGradientAngle(a); },
-              "Set Squiggle Angle", c);
+    setFillParameter(*this, K::GradientAngle, a, undoString("Set Squiggle Angle"), c);
     if (dynamic_cast<kit::Slider*>(sender) && squiggleAngleTextField) squiggleAngleTextField->setDoubleValue(a);
 }
 
@@ -222,11 +243,10 @@ void ZDIFill::markerSpacingAction(kit::Object* sender) {
     const bool button = dynamic_cast<kit::Button*>(sender) != nullptr;
     const bool up = stepsUp(sender);
     const double value = c ? c->doubleValue() : 0;
-    applyFill(
-        [&](const FillStyleElement& e) {
-            return e.styleWithDraws(true)->styleWithMarkerOverlap(button ? markerOverlapStep(e.markerOverlap(), up) : value);
-        },
-        "Set Marker Overlap", c);
+    setFillParameter(
+        *this, K::MarkerOverlap,
+        [&](double current) { return std::optional<double>(button ? markerOverlapStep(current, up) : value); }, true,
+        undoString("Set Marker Overlap"), c);
 }
 
 void ZDIFill::markerAngleAction(kit::Object* sender) {
@@ -234,8 +254,7 @@ void ZDIFill::markerAngleAction(kit::Object* sender) {
     if (!c || isMixedOrEmpty(c->stringValue())) return;
     const double a = c->doubleValue();
     if (!std::isfinite(a)) return;
-    applyFill([a](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithGradientAngle(a); },
-              "Set Marker Angle", c);
+    setFillParameter(*this, K::GradientAngle, a, undoString("Set Marker Angle"), c);
     if (sender == markerAngleTextField && markerAngleSlider) markerAngleSlider->setDoubleValue(a);
     if (sender == markerAngleSlider && markerAngleTextField) markerAngleTextField->setDoubleValue(a);
 }
@@ -245,11 +264,10 @@ void ZDIFill::markerCrosshatchAction(kit::Object* sender) {
     const bool button = dynamic_cast<kit::Button*>(sender) != nullptr;
     const bool up = stepsUp(sender);
     const double value = c ? c->doubleValue() : 0;
-    applyFill(
-        [&](const FillStyleElement& e) {
-            return e.styleWithDraws(true)->styleWithCrossHatchSize(button ? crosshatchStep(e.crossHatchSize(), up) : value);
-        },
-        "Set Crosshatch Size", c);
+    setFillParameter(
+        *this, K::CrossHatchSize,
+        [&](double current) { return std::optional<double>(button ? crosshatchStep(current, up) : value); }, true,
+        undoString("Set Crosshatch Size"), c);
 }
 
 // ---- blend and filter

@@ -618,19 +618,9 @@ void ZDIGeometry::stepLabels(kit::Object* sender, bool position) {
             if (!c) return;
             const double cur = position ? c->position() : c->offset();
             const double v = fromSlider ? value : stepDown ? std::max(lo, cur - step) : std::min(cur + step, hi);
-            Graphic* line = L.labelConnectionLine();
-            const bool follows = position && c->rotationType() == 10;
-            if (follows) {
-                L.willChange(); L.didChange(GraphicChangeGeometry);
-                if (line) { line->willChange(); line->didChange(GraphicChangeGeometry); }
-            }
-            if (position) c->setPosition(v, um);
-            else c->setOffset(v, um);
-            L.placeOnLabelConnection(um);
-            if (follows) {
-                L.willChange(); L.didChange(GraphicChangeGeometry);
-                if (line) { line->willChange(); line->didChange(GraphicChangeGeometry); }
-            }
+            // The layer places the label again and redraws it and its line
+            // (a label that follows the line turns with it).
+            setValueForKey(L, fnd::Value(v), position ? K::LabelPosition : K::LabelOffset, um);
         },
         selectedLabels(), undoString(position ? "Set Label Position" : "Set Label Offset"),
         dynamic_cast<kit::Control*>(sender));

@@ -101,14 +101,14 @@ void ZDIPlastic::plasticAngleAction(kit::Object* sender) {
         if (dynamic_cast<kit::Slider*>(sender)) runUpdate();
         return;
     }
-    applyBlock(
-        [&](Graphic& g, std::size_t, bool&) {
-            if (element == FillElementName) {
-                if (auto f = g.fillStyle()) g.setFillStyle(f->styleWithPlasticHighlightAngle(a), g.undoManager());
-            } else {
-                fnd::recordBacktrace("NOTREACHED");
-            }
-        },
+    if (element != FillElementName) {
+        fnd::recordBacktrace("NOTREACHED");
+        return;
+    }
+    // Graphics without a fill of their own are left alone.
+    ZDStylePanes::writeEach(
+        *this, ZDPropertyKey::FillPlasticHighlightAngle,
+        [&](const Graphic& g, const ZDPropertyValue&) { return g.fillStyle() ? fnd::Value(a) : fnd::Value(); },
         undoString("Set Highlight Angle"), control);
     if (dynamic_cast<kit::Slider*>(sender)) runUpdate();
 }
@@ -132,16 +132,16 @@ void ZDIPlastic::plasticCurveAction(kit::Object* sender) {
             undoString("Set Curve"), control);
         return;
     }
-    applyBlock(
-        [&](Graphic& g, std::size_t, bool&) {
-            if (element == FillElementName) {
-                auto f = g.fillStyle();
-                if (!f) return;
-                if (f->plastic()) f = f->styleWithPlasticCurve(curveFor(f->plasticCurve()));
-                g.setFillStyle(f, g.undoManager());
-            } else {
-                fnd::recordBacktrace("NOTREACHED");
-            }
+    if (element != FillElementName) {
+        fnd::recordBacktrace("NOTREACHED");
+        return;
+    }
+    // Each plastic fill steps from its own curve.
+    ZDStylePanes::writeEach(
+        *this, ZDPropertyKey::FillPlasticCurve,
+        [&](const Graphic& g, const ZDPropertyValue& current) {
+            if (!g.fillStyle() || !g.fillStyle()->plastic()) return fnd::Value();
+            return fnd::Value(curveFor(ZDStylePanes::firstReal(current)));
         },
         undoString("Set Curve"), control);
 }

@@ -9,6 +9,8 @@
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDPropertyTable.h"
+#include "DravelShapes/ZDPropertyTableShapes.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/BezierPath.h"
@@ -19,6 +21,7 @@
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "inspectors.subproj/object/ZDShapeMatrix.h"
 #include "inspectors.subproj/object/ZDPaneBody.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
 #include "kit/Button.h"
 #include "kit/Image.h"
 #include "kit/ImageRegistry.h"
@@ -187,22 +190,8 @@ bool ZDIShape::validateMenuItem(kit::MenuItem& item) {
 void ZDIShape::applyShape(const std::shared_ptr<const Shape>& shape, Graphic& graphic) {
     if (!shape || !graphic.isShapedGraphic()) return;
     auto& target = static_cast<ShapedGraphic&>(graphic);
-    const draw::Rect bounds = graphic.geometricBounds();
-    std::shared_ptr<const Shape> copy = shape;
-    const std::shared_ptr<const Shape>& current = target.shape();
-    if (auto* arrow = dynamic_cast<const ZDAdjustableArrowShape*>(shape.get())) {
-        // The head is as long as the box is high, at most a third of its width.
-        const double width = std::ceil(std::min(bounds.size.height, bounds.size.width * ArrowHeadFactor));
-        if (bounds.size.width > 0) copy = arrow->shapeWithArrowWidth(std::min(1.0, width / bounds.size.width), arrow->shaftHeightRatio());
-    } else if (current && ((dynamic_cast<const ZDAdjustableWedgeShape*>(shape.get()) &&
-                            dynamic_cast<const ZDAdjustableWedgeShape*>(current.get())) ||
-                           (dynamic_cast<const ZDAdjustableStarShape*>(shape.get()) &&
-                            dynamic_cast<const ZDAdjustableStarShape*>(current.get())))) {
-        // A wedge stays the wedge it was, a star the star.
-        copy = shape->shapeWithShapeData(current->shapeData());
-    }
     ZDModel* m = graphic.model();
-    target.setShape(copy, bounds, m ? m->undoManager() : nullptr);
+    target.setShape(shapeFittedToGraphic(shape, target), graphic.geometricBounds(), m ? m->undoManager() : nullptr);
 }
 
 void ZDIShape::setShape(const std::shared_ptr<const Shape>& shape) {
@@ -210,7 +199,16 @@ void ZDIShape::setShape(const std::shared_ptr<const Shape>& shape) {
         runUpdate();
         return;
     }
-    applyBlock([shape](Graphic& g, std::size_t, bool&) { ZDIShape::applyShape(shape, g); }, undoString("Set Shape"), nullptr);
+    // A registered shape goes by its name through the property layer; any other as it is.
+    const auto registered = Shape::shapeWithShapeName(shape->shapeName());
+    if (registered && (registered == shape || registered->isEqualToShape(*shape))) {
+        // Only shapes take a shape (a group would hand the key to its members).
+        std::vector<std::shared_ptr<Graphic>> shapes = editableGraphics();
+        std::erase_if(shapes, [](const std::shared_ptr<Graphic>& g) { return !g->isShapedGraphic(); });
+        ZDStylePanes::write(*this, shapes, {{ZDPropertyKey::ShapeName, fnd::Value(shape->shapeName())}},
+                            undoString("Set Shape"), nullptr);
+    } else
+        applyBlock([shape](Graphic& g, std::size_t, bool&) { ZDIShape::applyShape(shape, g); }, undoString("Set Shape"), nullptr);
     runUpdate();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "DravelShapes/ZDPropertyTableShapes.h"
 #include "inspectors.subproj/object/ZDICorner.h"
 
 class Graphic;
@@ -55,7 +56,7 @@ public:
     // the bounds; a wedge or star onto a wedge or star keeps its parameters.
     static void applyShape(const std::shared_ptr<const Shape>& shape, Graphic& graphic);
     // The arrow head factor (single-precision 0.3333 widened).
-    static constexpr double ArrowHeadFactor = double(0.3333f);
+    static constexpr double ArrowHeadFactor = ZDShapeArrowHeadFactor;
 
     // The 24-point icon of a shape, drawn once per shape name and kept under
     // "icon" + its name (Bezier shapes are drawn each time); null for none.

@@ -347,15 +347,14 @@ void ZDIImagePlacement::imageScaleAction(kit::Object* sender) {
     const bool mixed = f->isInspectingMultipleValues();
     const double v = f->doubleValue() * PercentFactor;
     if (!mixed && !(v > 0)) return;
+    namespace K = ZDPropertyKey;
     applyBlock([&](Graphic& g, std::size_t, bool&) {
-        auto* s = dynamic_cast<SolidGraphic*>(&g);
-        if (!s || !s->imageFill()) return;
         // A typed scale draws the image at its natural size times the scale.
-        s->setImageSizing(ImageFill::Natural, g.undoManager());
-        draw::Size sc = s->imageFill()->computedScalePair();
+        if (!setValueForKey(g, fnd::Value(int(ImageFill::Natural)), K::ImageSizing, g.undoManager())) return;
+        draw::Size sc = ZDStylePanes::firstSize(valueForKey(g, K::ImageScale), {1, 1});
         if (!mixed && f == widthScaleField) sc.width = v;
         if (!mixed && f == heightScaleField) sc.height = v;
-        s->setComputedScale(sc.width, sc.height, g.undoManager());
+        setValueForKey(g, ZDPropertyValues::sizeValue(sc), K::ImageScale, g.undoManager());
     }, undoString("Scale"), f);
     update();
 }

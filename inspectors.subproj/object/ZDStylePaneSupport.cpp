@@ -100,6 +100,11 @@ draw::Point firstPoint(const ZDPropertyValue& v, draw::Point fallback) {
     return fallback;
 }
 
+draw::Size firstSize(const ZDPropertyValue& v, draw::Size fallback) {
+    ZDPropertyValues::sizeFrom(v.first, fallback);
+    return fallback;
+}
+
 bool write(ZDDisclosableInspector& pane, const std::vector<std::shared_ptr<Graphic>>& graphics,
            const KeyValues& values, const std::string& undoName, kit::Control* control) {
     std::size_t count = 0;
@@ -134,13 +139,21 @@ std::vector<std::shared_ptr<Graphic>> leafGraphics(const std::vector<std::shared
 
 bool writeEach(ZDDisclosableInspector& pane, std::string_view key, const ValueChange& change,
                const std::string& undoName, kit::Control* control) {
+    return writeEach(pane, key, change, {}, undoName, control);
+}
+
+bool writeEach(ZDDisclosableInspector& pane, std::string_view key, const ValueChange& change, const KeyValues& alongside,
+               const std::string& undoName, kit::Control* control) {
     std::size_t count = 0;
     pane.applyBlock(
         [&](Graphic& g, std::size_t, bool&) {
             const ZDPropertyValue current = valueForKey(g, key);
             if (!current.isApplicable()) return;
             const fnd::Value v = change(g, current);
-            if (!v.isNull() && setValueForKey(g, v, key, g.undoManager())) ++count;
+            if (v.isNull()) return;
+            if (!setValueForKey(g, v, key, g.undoManager())) return;
+            for (const auto& [k, value] : alongside) setValueForKey(g, value, k, g.undoManager());
+            ++count;
         },
         leafGraphics(pane.editableGraphics()), undoName, control);
     return count > 0;

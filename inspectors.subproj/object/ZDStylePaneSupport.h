@@ -60,6 +60,7 @@ int firstInt(const ZDPropertyValue& v, int fallback = 0);
 bool firstBool(const ZDPropertyValue& v, bool fallback = false);
 std::optional<draw::Color> firstColor(const ZDPropertyValue& v);
 draw::Point firstPoint(const ZDPropertyValue& v, draw::Point fallback = {0, 0});
+draw::Size firstSize(const ZDPropertyValue& v, draw::Size fallback = {0, 0});
 
 using KeyValues = std::vector<std::pair<std::string_view, fnd::Value>>;
 // Sets each key in turn on the graphics that have it, as the pane's one step
@@ -75,6 +76,10 @@ std::vector<std::shared_ptr<Graphic>> leafGraphics(const std::vector<std::shared
 // value (null: leave that graphic). Over the members of groups, as one step.
 using ValueChange = std::function<fnd::Value(const Graphic& graphic, const ZDPropertyValue& current)>;
 bool writeEach(ZDDisclosableInspector& pane, std::string_view key, const ValueChange& change,
+               const std::string& undoName, kit::Control* control);
+// The same, then setting `alongside` on each graphic that took the new value
+// (a fill turned on with its parameter changed), in the same step.
+bool writeEach(ZDDisclosableInspector& pane, std::string_view key, const ValueChange& change, const KeyValues& alongside,
                const std::string& undoName, kit::Control* control);
 
 }  // namespace ZDStylePanes

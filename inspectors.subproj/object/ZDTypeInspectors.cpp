@@ -657,7 +657,8 @@ void ZDITypeText::update() {
         const bool def = firstBool(valueForKey(*g, K::TextUseDefaultScale));
         const double rot = firstReal(valueForKey(*g, K::TextRotation));
         const bool rel = firstBool(valueForKey(*g, K::TextUseRelativeRotation));
-        int align = g->horizontalAlignment();
+        int align = firstInt(valueForKey(*g, K::HorizontalAlignment), g->horizontalAlignment());
+        const double vpad = firstReal(valueForKey(*g, K::TextPaddingTop)), hpad = firstReal(valueForKey(*g, K::TextPaddingLeft));
         const std::optional<double> spacing = t ? t->interLineSpacing() : std::nullopt;
         if (n == 0) {
             if (GraphTextView* editor = editing ? dynamic_cast<GraphTextView*>(kit::Application::shared().mainWindow()->firstResponder())
@@ -670,7 +671,7 @@ void ZDITypeText::update() {
                     s.attributesAtIndex(at).paragraphStyleOrDefault().alignment);
             }
             scale0 = sc, offset0 = of, align0 = align, place0 = place;
-            vpad0 = g->verticalPadding(), hpad0 = g->paddingAroundTextInModelPoints();
+            vpad0 = vpad, hpad0 = hpad;
             def0 = def, rot0 = rot, rel0 = rel;
             spacing0 = spacing;
             if (!spacing) spacingMixed = true;
@@ -682,8 +683,8 @@ void ZDITypeText::update() {
             mixed[3] = mixed[3] || differs(sc.height, scale0.height);
             alignMixed = alignMixed || align != align0;
             placeMixed = placeMixed || place != place0;
-            vpadMixed = vpadMixed || g->verticalPadding() != vpad0;
-            hpadMixed = hpadMixed || g->paddingAroundTextInModelPoints() != hpad0;
+            vpadMixed = vpadMixed || vpad != vpad0;
+            hpadMixed = hpadMixed || hpad != hpad0;
             defMixed = defMixed || def != def0;
             rotMixed = rotMixed || rot != rot0;
             relMixed = relMixed || rel != rel0;
@@ -762,8 +763,16 @@ void ZDITypeText::setTextAlignmentAction(kit::Object* sender) {
     if (!m || m->selectedSegment() < 0) return update();
     const draw::TextAlignment alignment = SolidGraphic::textAlignmentFromHorizontalAlignment(m->selectedSegment());
     fnd::UndoManager* um = undoManager();
+    const fnd::Value value(static_cast<int>(alignment));
     applyToTextAreas(selectedTextAreas(), [&](TextArea& t, fnd::UndoManager* own) {
-        t.setHorizontalAlignment(alignment, um ? um : own);
+        fnd::UndoManager* to = um ? um : own;
+        // A graphic's own text goes through the property layer: its runs when it has
+        // text, else the graphic's alignment (an empty text has no runs to hold it).
+        if (Graphic* g = t.graphic(); g && g->textArea() == &t) {
+            if (setValueForKey(*g, value, K::TextAlignment, to)) return;
+            if (setValueForKey(*g, fnd::Value(m->selectedSegment()), K::HorizontalAlignment, to)) return;
+        }
+        t.setHorizontalAlignment(alignment, to);
     }, "Set Text Alignment", m);
 }
 
@@ -795,12 +804,20 @@ void ZDITypeText::wrapAction(kit::Object* sender) {
                         undoString("Set Text Wrapping"), b);
 }
 
+namespace {
+// Both sides of a text's paddings, through the property layer.
+void setPaddings(Graphic& g, const char* side, const char* opposite, double v, fnd::UndoManager* um) {
+    setValueForKey(g, fnd::Value(v), side, um);
+    setValueForKey(g, fnd::Value(v), opposite, um);
+}
+}  // namespace
+
 void ZDITypeText::horizontalPaddingAction(kit::Object* sender) {
     auto* f = dynamic_cast<kit::Control*>(sender);
     if (!f || isMixedField(sender)) return;
     const double v = std::max(0.0, std::trunc(double(float(f->doubleValue()))));
     applyToTextAreas(selectedTextAreas(), [&](TextArea& t, fnd::UndoManager* um) {
-        if (t.graphic()) t.graphic()->setPaddingAroundTextInPixels(v, um);
+        if (t.graphic()) setPaddings(*t.graphic(), K::TextPaddingLeft, K::TextPaddingRight, v, um);
     }, "Set Side Padding", f);
 }
 
@@ -809,7 +826,7 @@ void ZDITypeText::verticalPaddingAction(kit::Object* sender) {
     if (!f || isMixedField(sender)) return;
     const double v = std::max(0.0, std::trunc(double(float(f->doubleValue()))));
     applyToTextAreas(selectedTextAreas(), [&](TextArea& t, fnd::UndoManager* um) {
-        if (t.graphic()) t.graphic()->setVerticalPadding(v, um);
+        if (t.graphic()) setPaddings(*t.graphic(), K::TextPaddingTop, K::TextPaddingBottom, v, um);
     }, "Set Top/Bottom Padding", f);
 }
 

@@ -2,6 +2,7 @@
 // targets: snapping to the centre, clamping, the 4/3 of the sample mode,
 // ring and inside drags, Shift's 15 degrees (also on a flags change) and
 // relative rotations for mixed selections.
+#include <cmath>
 #include "InspectorTestSupport.h"
 #include "inspectors.subproj/controls/RotationView.h"
 #include "inspectors.subproj/controls/ZDCenterPointView.h"
@@ -235,6 +236,38 @@ TEST_F(DialControlsTest, TheImageOffsetDragsSnapsClampsAndShowsInTheFields) {
     EXPECT_EQ(x->stringValue(), "--");
     view->offsetTextFieldAction(x);
     EXPECT_EQ(target.offsets.size(), 2u) << "a mixed field is ignored";
+    app->processEvents();
+}
+
+TEST_F(DialControlsTest, ACentredImageOffsetShowsZeroNeverMinusZero) {
+    auto* view = window->contentView()->addSubview(std::make_unique<ZDOffsetImageView>(draw::Rect{0, 0, 120, 120}));
+    auto* x = window->contentView()->addSubview(std::make_unique<ZDTextField>(draw::Rect{0, 130, 60, 22}));
+    auto* y = window->contentView()->addSubview(std::make_unique<ZDTextField>(draw::Rect{70, 130, 60, 22}));
+    view->setFields(x, y);
+    view->awakeFromNib();
+    view->setOffsetEnabled(true);
+    view->setImageSize({50, 50}, {100, 50});
+    for (draw::Point offset : {draw::Point{0, 0}, draw::Point{-0.0, -0.0}}) {
+        view->setImageOffset(offset);
+        EXPECT_EQ(x->stringValue(), "0");
+        EXPECT_EQ(y->stringValue(), "0");
+    }
+    // A drag that snaps back onto the centre lines shows 0 and sends no negative zero.
+    OffsetTarget target;
+    view->setOffsetTarget(&target);
+    drag(*view, {{60, 60}, {90, 30}, {61, 61}});
+    ASSERT_FALSE(target.offsets.empty());
+    const draw::Point last = target.offsets.back().first;
+    EXPECT_EQ(last, (draw::Point{0, 0}));
+    EXPECT_FALSE(std::signbit(last.x));
+    EXPECT_FALSE(std::signbit(last.y));
+    EXPECT_EQ(x->stringValue(), "0");
+    EXPECT_EQ(y->stringValue(), "0");
+    // Typing 0 in the y field stores a plain 0.
+    y->setStringValue("0");
+    view->offsetTextFieldAction(y);
+    EXPECT_FALSE(std::signbit(target.offsets.back().first.y));
+    EXPECT_EQ(y->stringValue(), "0");
     app->processEvents();
 }
 

@@ -114,6 +114,8 @@ std::vector<Case> cases() {
         {K::Rotation, fnd::Value(30.0), 3},  // a line has no rotation; a group's members do
         {K::FlippedHorizontally, fnd::Value(true), 4},
         {K::FlippedVertically, fnd::Value(true), 4},
+        // shape (a group passes it to its shaped members)
+        {K::ShapeName, fnd::Value("Circle"), 3},
         // stroke (a group passes it to its members)
         {K::StrokeColor, color(1, 0, 0), 4},
         {K::StrokeWidth, fnd::Value(3.5), 4},
@@ -164,6 +166,17 @@ std::vector<Case> cases() {
         {K::BlendMode, fnd::Value(1), 3},
         {K::FilterMode, fnd::Value(2), 3},
         {K::ShadowType, fnd::Value(2), 3},
+        // fill kinds' parameters
+        {K::TripleBlend, fnd::Value(true), 3},
+        {K::GradientCenter, fnd::Value("{0.5, -0.25}"), 3},
+        {K::StippleWidth, fnd::Value(0.75), 3},
+        {K::StippleDensity, fnd::Value(0.125), 3},
+        {K::SquiggleWidth, fnd::Value(2.5), 3},
+        {K::SquiggleSpacing, fnd::Value(0.25), 3},
+        {K::MarkerWidth, fnd::Value(6.0), 3},
+        {K::MarkerOverlap, fnd::Value(1.25), 3},
+        {K::CrossHatchSize, fnd::Value(0.5), 3},
+        {K::FillPlasticHighlightAngle, fnd::Value(60.0), 3},
         // stroke kinds (lines too)
         {K::StrokeType, fnd::Value(3), 4},
         {K::StrokeGapColor, color(0, 0, 1), 4},
@@ -310,6 +323,10 @@ TEST(PropertyTable, WritesThatDoNotApplyOrDoNotFitChangeNothing) {
         {K::Bounds, fnd::Value("not a rect")},     {K::FillColor, fnd::Value(3)},
         {K::HeadArrow, fnd::Value("NoSuchArrow")}, {K::TextPlacement, fnd::Value(9)},
         {K::LabelRotationType, fnd::Value(11)},     {"noSuchKey", fnd::Value(1)},
+        {K::SquiggleSpacing, fnd::Value(0.0)},      {K::SquiggleSpacing, fnd::Value(-0.5)},
+        {K::MarkerOverlap, fnd::Value(0.0)},        {K::StippleWidth, fnd::Value(1.5)},
+        {K::StippleDensity, fnd::Value(-0.1)},      {K::GradientMiddleFraction, fnd::Value(2.0)},
+        {K::GradientCenter, fnd::Value("{2, 0}")},  {K::SquiggleWidth, fnd::Value(-1.0)},
     };
     fnd::Value plist = s.portfolio->propertyListRepresentation();
     for (const auto& c : bad) {
@@ -499,6 +516,7 @@ TEST(PropertyTable, AnImagesSizingOpacityAndOffsetAreKeysOfTheGraphicsThatShowOn
         {K::ImageSizing, fnd::Value(ImageFill::Tile), fnd::Value(9)},
         {K::ImageOpacity, fnd::Value(0.25), fnd::Value(1.5)},
         {K::ImageOffset, fnd::Value("{0.5, -0.25}"), fnd::Value("nowhere")},
+        {K::ImageScale, fnd::Value("{2, 0.5}"), fnd::Value("{0, 1}")},
     };
     for (const Case& c : cases) {
         // Only the graphic that shows an image has the key.
@@ -514,5 +532,36 @@ TEST(PropertyTable, AnImagesSizingOpacityAndOffsetAreKeysOfTheGraphicsThatShowOn
         s.um.undo();
         EXPECT_EQ(valueForKey(*s.a, c.key).value, before) << c.key;
         s.um.removeAllActions();
+    }
+}
+
+TEST(PropertyTable, AGradientsMiddleAndAPlasticCurveAreKeptWhereTheFillUsesThem) {
+    // A fill keeps its middle colour and fraction only as a gradient through
+    // them, its curve only as a plastic fill.
+    struct Case {
+        const char* key;
+        fnd::Value value;
+        std::vector<std::pair<const char*, fnd::Value>> fill;
+    };
+    const std::vector<Case> cases = {
+        {K::MiddleColor, color(0.25, 0.5, 0.75), {{K::FillType, fnd::Value(2)}, {K::TripleBlend, fnd::Value(true)}}},
+        {K::GradientMiddleFraction, fnd::Value(0.25), {{K::FillType, fnd::Value(3)}}},
+        {K::FillPlasticCurve, fnd::Value(0.25), {{K::FillType, fnd::Value(6)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Scene s;
+        for (const auto& [key, value] : c.fill) ASSERT_EQ(setValueForKey(*s.selection, value, key, nullptr, ""), 3u);
+        const ZDPropertyValue before = valueForKey(*s.selection, c.key);
+        const fnd::Value plist = s.portfolio->propertyListRepresentation();
+        ChangeObserver observer(s.portfolio.get());
+        inOneTurn([&] { EXPECT_EQ(setValueForKey(*s.selection, c.value, c.key, &s.um, "Change Property"), 3u); });
+        ASSERT_EQ(observer.seen.size(), 1u);
+        EXPECT_EQ(observer.keys(0), std::vector<std::string>{c.key});
+        EXPECT_EQ(valueForKey(*s.selection, c.key).value, c.value);
+        EXPECT_NE(s.portfolio->propertyListRepresentation(), plist) << "archived";
+        inOneTurn([&] { s.um.undo(); });
+        EXPECT_EQ(valueForKey(*s.selection, c.key).value, before.value);
+        EXPECT_EQ(s.portfolio->propertyListRepresentation(), plist);
     }
 }

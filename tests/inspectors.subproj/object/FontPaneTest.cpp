@@ -2,6 +2,7 @@
 // The font pane: what it shows for text in one or several fonts, kerning,
 // the missing-font case, and its changes (one named step over the unlocked
 // graphics; a tool prototype without a name; bad sizes refused).
+#include "DravelShapes/Group.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
@@ -38,6 +39,42 @@ TEST_F(FontPaneTest, OneFamilyInTwoSizesShowsTheFamilyAndMixedSize) {
     EXPECT_EQ(p->fontSizeTextField->stringValue(), "--");
     ASSERT_TRUE(p->selectedFont().has_value()) << "the font found is the one the font commands convert";
     EXPECT_EQ(p->selectedFont()->familyName(), "Helvetica");
+}
+
+TEST_F(FontPaneTest, APlainTextGraphicAloneOrInAGroupIsInspectedAndChanged) {
+    // A text graphic is a solid graphic that is no shape.
+    auto plainText = [&](const std::string& text, double size) {
+        auto g = std::make_shared<SolidGraphic>();
+        g->setBounds({0, 0, 120, 30}, nullptr);
+        draw::TextAttributes a;
+        a.font = helvetica(size);
+        g->textArea()->setContents(draw::AttributedString(text, a), nullptr);
+        return g;
+    };
+    for (bool grouped : {false, true}) {
+        auto t = plainText("A text graphic", 14);
+        std::shared_ptr<Graphic> shown = t;
+        if (grouped) shown = Group::groupWithGraphics({t});
+        layer->addGraphic(shown, nullptr);
+        ZDITypeFont* p = fontPane({shown});
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(group_->solidTextGraphics(), Graphics{t}) << grouped;
+        EXPECT_EQ(group_->selectedGraphics(), Graphics{t}) << grouped;
+        EXPECT_TRUE(group_->shapedGraphics().empty()) << grouped;
+        EXPECT_EQ(p->inspectingSolidGraphics(), Graphics{t}) << grouped;
+        EXPECT_TRUE(p->fontSizeTextField->isEnabled()) << grouped;
+        EXPECT_EQ(p->fontSizeTextField->stringValue(), "14") << grouped;
+        EXPECT_EQ(families(*p), std::vector<std::string>{"Helvetica"}) << grouped;
+        step([&] {
+            p->fontSizeTextField->setStringValue("30");
+            p->fontSizeAction(p->fontSizeTextField);
+        });
+        EXPECT_EQ(fontOf(*t).pointSize(), 30) << grouped;
+        EXPECT_EQ(undo.undoActionName(), "Set Font Size") << grouped;
+        undo.undo();
+        EXPECT_EQ(fontOf(*t).pointSize(), 14) << grouped;
+        undo.removeAllActions();
+    }
 }
 
 TEST_F(FontPaneTest, TwoFamiliesShowNoFamilyAndNoFace) {

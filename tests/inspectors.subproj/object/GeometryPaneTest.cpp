@@ -4,11 +4,15 @@
 // undo step that leaves locked graphics alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../PaneTestSupport.h"
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDPropertyTable.h"
+#include "foundation/NotificationCenter.h"
 #include "DravelShapes/ZDSelection.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
@@ -373,6 +377,38 @@ TEST_F(GeometryPaneTest, LabelControlsReplaceXAndYAndStepWithinTheSliderRange) {
     EXPECT_DOUBLE_EQ(one->labelConnection()->position(), 0.0) << "stops at the minimum";
     EXPECT_EQ(other->geometricBounds(), (draw::Rect{200, 200, 10, 10})) << "no label: left alone";
     EXPECT_DOUBLE_EQ(ZDIGeometry::LabelStepFraction, 0.10000000149011612);
+}
+
+TEST_F(GeometryPaneTest, LabelSlidersGoThroughThePropertyLayerOneStepEach) {
+    auto l = LineGraphic::lineWithPoints({{0, 0}, {100, 0}});
+    layer->addGraphic(l, nullptr);
+    auto label = shapeAt({0, 0, 10, 10});
+    label->setLabelConnection(l->createConnectionAtPoint({20, 0}, 0), nullptr);
+    label->labelConnection()->setPosition(0.2);
+    label->labelConnection()->setRotationType(10);  // follows the line
+    inspect({label});
+    std::vector<std::string> keys;
+    fnd::ObserverToken token = fnd::NotificationCenter::defaultCenter().addObserver(
+        GraphicsDidChangeNotification, portfolio.get(), [&](const fnd::Notification& n) {
+            for (const auto& k : n.info(ChangedKeysKey).arrayValue()) keys.push_back(k.stringValue());
+        });
+    const std::size_t before = steps();
+    pane->labelPositionSliderAction(pane->labelPositionRightButton);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_NEAR(label->labelConnection()->position(), 0.3, 1e-7);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), ZDPropertyKey::LabelPosition), keys.end());
+    EXPECT_EQ(undo.undoActionName(), "Set Label Position");
+    EXPECT_EQ(steps(), before + 1);
+    keys.clear();
+    pane->labelOffsetSlider->setDoubleValue(4);
+    pane->labelOffsetSliderAction(pane->labelOffsetSlider);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(label->labelConnection()->offset(), 4.0);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), ZDPropertyKey::LabelOffset), keys.end());
+    undo.undo();
+    undo.undo();
+    EXPECT_NEAR(label->labelConnection()->position(), 0.2, 1e-7);
+    EXPECT_EQ(label->labelConnection()->offset(), 0.0);
 }
 
 TEST_F(GeometryPaneTest, ScalingOptionsAreStoredAndUndone) {

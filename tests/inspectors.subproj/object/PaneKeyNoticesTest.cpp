@@ -11,7 +11,13 @@
 #include "foundation/NotificationCenter.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
+#include "DravelShapes/StyleElements.h"
+#include "inspectors.subproj/object/ZDIFill.h"
+#include "DravelShapes/Shape.h"
 #include "inspectors.subproj/object/ZDILine.h"
+#include "inspectors.subproj/object/ZDIShape.h"
+#include "kit/Button.h"
+#include "kit/Slider.h"
 #include "inspectors.subproj/object/ZDIShadow.h"
 #include "inspectors.subproj/object/ZDIStroke.h"
 #include "kit/Menu.h"
@@ -116,6 +122,74 @@ TEST_F(PaneKeyNoticesTest, TheLinePanesChangesNameTheirKeys) {
          }},
     });
     EXPECT_EQ(l1->strokeStyle()->cornerRadius(), 0.0) << "undone";
+}
+
+TEST_F(PaneKeyNoticesTest, AShapeChosenByTheShapePaneIsSetByName) {
+    auto a = shape(), b = shape(), locked = shape();
+    locked->setIsLocked(true, nullptr);
+    auto* p = open<ZDIShape>("ZDIShape", {a, b, locked});
+    check({{"Set Shape", {K::ShapeName}, [&] { p->setShape(Shape::shapeWithShapeName("Circle")); }}});
+    step([&] { p->setShape(Shape::shapeWithShapeName("Circle")); });
+    EXPECT_EQ(a->shape()->shapeName(), "Circle");
+    EXPECT_EQ(b->shape()->shapeName(), "Circle");
+    EXPECT_NE(locked->shape()->shapeName(), "Circle");
+}
+
+TEST_F(PaneKeyNoticesTest, TheFillPanesChangesNameTheirKeysAndTurnTheFillOn) {
+    auto a = shape(), b = shape();
+    for (const auto& g : {a, b})
+        setFill(g, [](const FillStyleElement& f) {
+            return f.styleWithFillType(FillStyleElement::LinearGradient)->styleWithDraws(false);
+        });
+    auto* p = open<ZDIFill>("ZDIFill", {a, b});
+    kit::Button up({0, 0, 20, 20}, "up");
+    up.setTag(1);
+    const std::vector<Case> cases = {
+        {"Set Fill Type", {K::FillType, K::TripleBlend, K::DrawsFill}, [&] {
+             p->fillTypePopUp()->selectItemWithTag(5);
+             p->fillTypeMatrixAction(p->fillTypePopUp());
+         }},
+        {"Set Fill Color", {K::FillColor, K::DrawsFill}, [&] {
+             p->fillColorPopUp->setSelectedColor(draw::Color::calibratedRGB(0, 1, 0, 1));
+             p->fillColorWellAction(p->fillColorPopUp);
+         }},
+        {"Set Gradient Color", {K::GradientColor}, [&] {
+             p->gradientColorPopUp->setSelectedColor(draw::Color::calibratedRGB(0, 0, 1, 1));
+             p->gradientColorWellAction(p->gradientColorPopUp);
+         }},
+        {"Swap Colors", {K::FillColor, K::GradientColor}, [&] { p->swapColorsButtonAction(p->swapColorsButton); }},
+        {"Set Blend Center", {K::GradientCenter}, [&] { p->setCenterPoint({0.5, 0.5}); }},
+        {"Set Blend Fraction", {K::GradientMiddleFraction, K::DrawsFill}, [&] {
+             p->fractionSlider->setDoubleValue(25);
+             p->fractionSliderAction(p->fractionSlider);
+         }},
+        {"Set Stipple Width", {K::StippleWidth, K::DrawsFill}, [&] { p->stippleWidthAction(&up); }},
+        {"Set Stipple Density", {K::StippleDensity, K::DrawsFill}, [&] { p->stippleDensityAction(&up); }},
+        {"Set Squiggle Width", {K::SquiggleWidth, K::DrawsFill}, [&] { p->squiggleWidthStepperAction(&up); }},
+        {"Set Squiggle Spacing", {K::SquiggleSpacing, K::DrawsFill}, [&] {
+             p->squiggleSpacingSlider->setDoubleValue(0.75);
+             p->squiggleSpacingAction(p->squiggleSpacingSlider);
+         }},
+        {"Set Marker Width", {K::MarkerWidth, K::DrawsFill}, [&] { p->markerWidthStepperAction(&up); }},
+        {"Set Marker Overlap", {K::MarkerOverlap, K::DrawsFill}, [&] { p->markerSpacingAction(&up); }},
+        {"Set Crosshatch Size", {K::CrossHatchSize, K::DrawsFill}, [&] { p->markerCrosshatchAction(&up); }},
+    };
+    check(cases);
+    EXPECT_FALSE(a->fillStyle()->draws()) << "undone";
+    // A plastic fill's curve and highlight angle.
+    for (const auto& g : {a, b})
+        setFill(g, [](const FillStyleElement& f) { return f.styleWithFillType(FillStyleElement::Plastic)->styleWithDraws(true); });
+    p = open<ZDIFill>("ZDIFill", {a, b});
+    check({
+        {"Set Curve", {K::FillPlasticCurve}, [&] {
+             p->plasticCurveSlider->setDoubleValue(0.2);
+             p->plasticCurveAction(p->plasticCurveSlider);
+         }},
+        {"Set Highlight Angle", {K::FillPlasticHighlightAngle}, [&] {
+             p->plasticAngleSlider->setDoubleValue(30);
+             p->plasticAngleAction(p->plasticAngleSlider);
+         }},
+    });
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // The text pane: flow enabling, mixed values, and the values its fields
 // write (held within the model's ranges), each one named step.
+#include <algorithm>
 #include <cmath>
+
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDPropertyTable.h"
+#include "foundation/NotificationCenter.h"
 
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -92,6 +97,57 @@ TEST_F(TextPaneTest, DifferingShapesShowMixedValues) {
     EXPECT_EQ(undo.undoActionName(), "Set Text Alignment");
     EXPECT_EQ(a->horizontalAlignment(), 1);
     EXPECT_EQ(b->horizontalAlignment(), 1);
+}
+
+TEST_F(TextPaneTest, PaddingsAndAlignmentGoThroughThePropertyLayerForShapesAndPlainText) {
+    std::vector<std::string> keys;
+    fnd::ObserverToken token = fnd::NotificationCenter::defaultCenter().addObserver(
+        GraphicsDidChangeNotification, portfolio.get(), [&](const fnd::Notification& n) {
+            for (const auto& k : n.info(ChangedKeysKey).arrayValue()) keys.push_back(k.stringValue());
+        });
+    auto has = [&](const char* key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+    // A shape, an empty shape (its alignment kept by the graphic: no runs hold it) and a plain text graphic.
+    auto shapeWithText = textShape("a", helvetica(12)), empty = textShape("", helvetica(12));
+    auto plain = std::make_shared<SolidGraphic>();
+    plain->setBounds({0, 0, 120, 30}, nullptr);
+    layer->addGraphic(plain, nullptr);
+    draw::TextAttributes attributes;
+    attributes.font = helvetica(12);
+    plain->textArea()->setContents(draw::AttributedString("plain words", attributes), nullptr);
+    const Graphics all{shapeWithText, empty, plain};
+    ZDITypeText* p = textPane(all);
+    EXPECT_EQ(group_->solidTextGraphics(), all);
+    EXPECT_TRUE(p->horizontalPaddingTextField->isEnabled());
+    EXPECT_TRUE(p->textAlignmentMatrix->isEnabled());
+
+    p->horizontalPaddingTextField->setStringValue("6");
+    step([&] { p->horizontalPaddingAction(p->horizontalPaddingTextField); });
+    EXPECT_EQ(undo.undoActionName(), "Set Side Padding");
+    EXPECT_TRUE(has(ZDPropertyKey::TextPaddingLeft) && has(ZDPropertyKey::TextPaddingRight));
+    for (const auto& g : all) {
+        EXPECT_EQ(valueForKey(*g, ZDPropertyKey::TextPaddingLeft).value, fnd::Value(6.0)) << g->className();
+        EXPECT_EQ(valueForKey(*g, ZDPropertyKey::TextPaddingRight).value, fnd::Value(6.0)) << g->className();
+    }
+    p->runUpdate();
+    EXPECT_EQ(p->horizontalPaddingTextField->stringValue(), "6");
+
+    keys.clear();
+    p->verticalPaddingTextField->setStringValue("4");
+    step([&] { p->verticalPaddingAction(p->verticalPaddingTextField); });
+    EXPECT_TRUE(has(ZDPropertyKey::TextPaddingTop) && has(ZDPropertyKey::TextPaddingBottom));
+    EXPECT_EQ(static_cast<SolidGraphic&>(*plain).verticalPadding(), 4.0);
+
+    keys.clear();
+    p->textAlignmentMatrix->setSelectedSegment(2);
+    step([&] { p->setTextAlignmentAction(p->textAlignmentMatrix); });
+    EXPECT_EQ(undo.undoActionName(), "Set Text Alignment");
+    EXPECT_TRUE(has(ZDPropertyKey::TextAlignment));
+    EXPECT_TRUE(has(ZDPropertyKey::HorizontalAlignment)) << "the empty shape";
+    for (const auto& g : all) EXPECT_EQ(static_cast<SolidGraphic&>(*g).horizontalAlignment(), 2) << g->className();
+    p->runUpdate();
+    EXPECT_EQ(p->textAlignmentMatrix->selectedSegment(), 2);
+    undo.undo();
+    for (const auto& g : all) EXPECT_NE(static_cast<SolidGraphic&>(*g).horizontalAlignment(), 2) << g->className();
 }
 
 TEST_F(TextPaneTest, TypedValuesAreHeldAndWrittenPerGraphic) {
