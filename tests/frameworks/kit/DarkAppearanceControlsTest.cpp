@@ -1,0 +1,102 @@
+// Controls drawn by Qt widgets follow the dark appearance however they come
+// on the screen: made before the switch or after, shown then or later,
+// enabled or not. Read from what the widgets paint on the offscreen platform.
+#include <memory>
+#include <string>
+
+#include "KitTestEnvironment.h"
+#include "kit/NativeWidgetTesting.h"
+#include "kit/SystemColors.h"
+#include "kit/TextField.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+
+using namespace kit;
+namespace kt = kit::testing;
+using draw::Rect;
+
+namespace {
+
+struct DarkControls : kittest::KitTest {
+    void TearDown() override {
+        setDarkAppearance(false);
+        kittest::KitTest::TearDown();
+    }
+    static std::unique_ptr<Window> shownWindow() {
+        auto w = std::make_unique<Window>(Rect(100, 100, 300, 200));
+        w->makeKeyAndOrderFront();
+        return w;
+    }
+    // A label's text over mid grey: light text reads well above it, dark text well below.
+    static double textLightness(const View& label) { return kt::nativeWidgetInkColor(label, 128).lightness(); }
+};
+
+}  // namespace
+
+TEST_F(DarkControls, LabelsMadeBeforeTheSwitchTurnLightWhereverTheyAre) {
+    auto window = shownWindow();
+    auto* pane = window->contentView()->addSubview(std::make_unique<View>(Rect(0, 0, 300, 100)));
+    pane->setHidden(true);
+    auto* inHiddenPane = pane->addSubview(TextField::labelWithString({10, 10, 120, 20}, "Padding"));
+    auto* shown = window->contentView()->addSubview(TextField::labelWithString({10, 150, 120, 20}, "Opacity"));
+    Window unshown(Rect(100, 100, 300, 200));
+    auto* inUnshownWindow = unshown.contentView()->addSubview(TextField::labelWithString({10, 120, 120, 20}, "Size"));
+    EXPECT_LT(textLightness(*shown), 80) << "light appearance: dark text";
+
+    setDarkAppearance(true);
+    pane->setHidden(false);
+    unshown.makeKeyAndOrderFront();
+    window->displayIfNeeded();
+    kt::processNativeEvents();
+    for (auto [what, label] : {std::pair<std::string, View*>{"shown when the pane is", inHiddenPane},
+                               {"shown all along", shown},
+                               {"in a window shown after", inUnshownWindow}}) {
+        EXPECT_GT(textLightness(*label), 170) << what;
+        EXPECT_TRUE(kt::nativeWidgetState(*label).visible) << what;
+    }
+
+    setDarkAppearance(false);
+    EXPECT_LT(textLightness(*inHiddenPane), 80) << "and dark again in the light appearance";
+}
+
+TEST_F(DarkControls, LabelsMadeAfterTheSwitchAreLightOnTheirFirstShow) {
+    setDarkAppearance(true);
+    auto window = shownWindow();
+    auto* label = window->contentView()->addSubview(TextField::labelWithString({10, 150, 120, 20}, "Padding"));
+    auto* pane = window->contentView()->addSubview(std::make_unique<View>(Rect(0, 0, 300, 100)));
+    pane->setHidden(true);
+    auto* later = pane->addSubview(TextField::labelWithString({10, 10, 160, 20}, "1024 x 768 pixels"));
+    pane->setHidden(false);
+    EXPECT_GT(textLightness(*label), 170);
+    EXPECT_GT(textLightness(*later), 170);
+}
+
+TEST_F(DarkControls, ADisabledLabelTakesTheDarkDisabledColour) {
+    auto window = shownWindow();
+    auto* label = window->contentView()->addSubview(TextField::labelWithString({10, 150, 120, 20}, "Padding"));
+    label->setEnabled(false);
+    const double light = kt::nativeWidgetInkColor(*label, 255).lightness();
+    setDarkAppearance(true);
+    // Over the dark window's ground: dimmer than enabled text, still readable.
+    const double dark = kt::nativeWidgetInkColor(*label, 45).lightness();
+    label->setEnabled(true);
+    const double enabled = kt::nativeWidgetInkColor(*label, 45).lightness();
+    EXPECT_GT(light, 120) << "light appearance: a pale grey";
+    EXPECT_GT(dark, 90);
+    EXPECT_LT(dark, enabled - 40);
+}
+
+TEST_F(DarkControls, ALabelMadeEditableGetsItsFieldGroundBack) {
+    auto window = shownWindow();
+    auto* label = static_cast<TextField*>(
+        window->contentView()->addSubview(TextField::labelWithString({10, 150, 120, 20}, "Name")));
+    const double clearGround = kt::nativeWidgetInkColor(*label, 128).lightness();
+    label->setBezeled(true);
+    label->setEditable(true);
+    setDarkAppearance(true);
+    // The field's own dark ground (and frame) now covers the grey around the text.
+    const kt::InkColor field = kt::nativeWidgetInkColor(*label, 128);
+    EXPECT_LT(clearGround, 80);
+    EXPECT_GE(field.lightness(), 0) << "something other than the grey is painted";
+    EXPECT_LT(field.lightness(), 100) << "mostly the dark field ground";
+}
