@@ -1,11 +1,15 @@
 // Controls drawn by Qt widgets follow the dark appearance however they come
 // on the screen: made before the switch or after, shown then or later,
 // enabled or not. Read from what the widgets paint on the offscreen platform.
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "KitTestEnvironment.h"
+#include "draw/Image.h"
 #include "kit/NativeWidgetTesting.h"
+#include "kit/QtBridge.h"
+#include "kit/SegmentedControl.h"
 #include "kit/SystemColors.h"
 #include "kit/TextField.h"
 #include "kit/View.h"
@@ -99,4 +103,56 @@ TEST_F(DarkControls, ALabelMadeEditableGetsItsFieldGroundBack) {
     EXPECT_LT(clearGround, 80);
     EXPECT_GE(field.lightness(), 0) << "something other than the grey is painted";
     EXPECT_LT(field.lightness(), 100) << "mostly the dark field ground";
+}
+
+namespace {
+
+// The mean colour Qt shows in the middle of a segment (its ground, its
+// label mostly left out).
+struct Mean {
+    double r = 0, g = 0, b = 0;
+};
+Mean segmentGround(Window& window, const SegmentedControl& control, int segment) {
+    window.displayIfNeeded();
+    auto img = qtbridge::grabContentWidget(window.nativeWindow());
+    Mean m;
+    if (!img) return m;
+    const Rect r = control.convertRectToView(control.rectForSegment(segment), nullptr);
+    const double s = window.backingScaleFactor();
+    const double h = window.contentView()->frame().size.height;
+    // A band near the segment's top, inside its edges, above its label.
+    const int top = int(std::lround((h - r.maxY()) * s)) + int(3 * s), rows = int(3 * s);
+    int n = 0;
+    for (int y = top; y < top + rows; ++y)
+        for (int x = int((r.minX() + 6) * s); x < int((r.maxX() - 6) * s); ++x) {
+            const draw::Rgba8 c = img->bitmap().colorAt(x, y);
+            m.r += c.r;
+            m.g += c.g;
+            m.b += c.b;
+            ++n;
+        }
+    if (n) m = {m.r / n, m.g / n, m.b / n};
+    return m;
+}
+double difference(const Mean& a, const Mean& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+}  // namespace
+
+TEST_F(DarkControls, TheSelectedSegmentStandsOutInBothAppearances) {
+    for (bool dark : {false, true}) {
+        setDarkAppearance(dark);
+        auto window = shownWindow();
+        auto* control = static_cast<SegmentedControl*>(
+            window->contentView()->addSubview(std::make_unique<SegmentedControl>(Rect(20, 80, 240, 24), 3)));
+        control->setLabel("Natural", 0);
+        control->setLabel("Stretch", 1);
+        control->setLabel("Tile", 2);
+        control->setSelectedSegment(1);
+        const Mean off0 = segmentGround(*window, *control, 0), on = segmentGround(*window, *control, 1),
+                   off2 = segmentGround(*window, *control, 2);
+        EXPECT_LT(difference(off0, off2), 15) << "dark " << dark << ": the unselected segments look alike";
+        EXPECT_GT(difference(on, off0), 90) << "dark " << dark << ": the selected segment is clearly marked";
+    }
 }
