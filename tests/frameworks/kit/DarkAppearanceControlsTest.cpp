@@ -1,17 +1,21 @@
 // Controls drawn by Qt widgets follow the dark appearance however they come
 // on the screen: made before the switch or after, shown then or later,
 // enabled or not. Read from what the widgets paint on the offscreen platform.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <memory>
 #include <string>
 
 #include "KitTestEnvironment.h"
+#include "draw/Context.h"
 #include "draw/Image.h"
 #include "kit/NativeWidgetTesting.h"
 #include "kit/QtBridge.h"
 #include "kit/SegmentedControl.h"
 #include "kit/SystemColors.h"
 #include "kit/TextField.h"
+#include "kit/TextView.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -155,4 +159,61 @@ TEST_F(DarkControls, TheSelectedSegmentStandsOutInBothAppearances) {
         EXPECT_LT(difference(off0, off2), 15) << "dark " << dark << ": the unselected segments look alike";
         EXPECT_GT(difference(on, off0), 90) << "dark " << dark << ": the selected segment is clearly marked";
     }
+}
+
+namespace {
+
+// The lightest and darkest grey kit draws inside r (window coordinates).
+std::pair<int, int> greyRange(Window& window, const Rect& r) {
+    window.displayIfNeeded();
+    auto shot = window.snapshot(1);
+    int lo = 255, hi = 0;
+    if (!shot) return {lo, hi};
+    const double h = window.contentView()->frame().size.height;
+    for (int y = int(h - r.maxY()); y < int(h - r.minY()); ++y)
+        for (int x = int(r.minX()); x < int(r.maxX()); ++x) {
+            const draw::Rgba8 c = shot->colorAt(x, y);
+            const int g = (c.r + c.g + c.b) / 3;
+            lo = std::min(lo, g);
+            hi = std::max(hi, g);
+        }
+    return {lo, hi};
+}
+
+}  // namespace
+
+TEST_F(DarkControls, ATextViewMadeInTheLightTakesTheDarkGroundAndInk) {
+    auto window = shownWindow();
+    auto* text = static_cast<TextView*>(
+        window->contentView()->addSubview(std::make_unique<TextView>(Rect(20, 20, 200, 60))));
+    text->setString("on alert, beep twice");
+    const Rect r = text->frame();
+    const auto light = greyRange(*window, r);
+    EXPECT_GT(light.second, 240) << "a white ground";
+    EXPECT_LT(light.first, 60) << "dark text";
+    setDarkAppearance(true);
+    const auto dark = greyRange(*window, r);
+    EXPECT_LT(dark.first, 50) << "a dark ground";
+    EXPECT_GT(dark.second, 180) << "light text on it";
+    setDarkAppearance(false);
+    EXPECT_EQ(greyRange(*window, r), light) << "and back";
+}
+
+TEST_F(DarkControls, TextOverACanvasKeepsItsInk) {
+    // A text view drawing no ground of its own (an editor over a white
+    // canvas) keeps black text in the dark appearance.
+    struct Paper : View {
+        using View::View;
+        void drawRect(const Rect&, draw::Context& ctx) override { ctx.fillRect(bounds(), draw::Color::whiteColor()); }
+    };
+    auto window = shownWindow();
+    auto* paper = window->contentView()->addSubview(std::make_unique<Paper>(Rect(20, 20, 200, 60)));
+    auto text = std::make_unique<TextView>(Rect(0, 0, 200, 60));
+    text->setDrawsBackground(false);
+    text->setString("Shape");
+    paper->addSubview(std::move(text));
+    setDarkAppearance(true);
+    const auto shown = greyRange(*window, paper->frame());
+    EXPECT_GT(shown.second, 240) << "the canvas";
+    EXPECT_LT(shown.first, 60) << "black text on it";
 }
