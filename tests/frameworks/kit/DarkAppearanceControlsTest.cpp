@@ -3,6 +3,7 @@
 // enabled or not. Read from what the widgets paint on the offscreen platform.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <memory>
 #include <string>
@@ -10,9 +11,12 @@
 #include "KitTestEnvironment.h"
 #include "draw/Context.h"
 #include "draw/Image.h"
+#include "kit/Button.h"
+#include "kit/Matrix.h"
 #include "kit/NativeWidgetTesting.h"
 #include "kit/QtBridge.h"
 #include "kit/SegmentedControl.h"
+#include "kit/ShortcutRecorder.h"
 #include "kit/SystemColors.h"
 #include "kit/TextField.h"
 #include "kit/TextView.h"
@@ -216,4 +220,49 @@ TEST_F(DarkControls, TextOverACanvasKeepsItsInk) {
     const auto shown = greyRange(*window, paper->frame());
     EXPECT_GT(shown.second, 240) << "the canvas";
     EXPECT_LT(shown.first, 60) << "black text on it";
+}
+
+TEST_F(DarkControls, KitDrawnFacesTakeDarkGrounds) {
+    // Controls kit draws itself, made in the light appearance: the ground in
+    // the middle of each (a mark that is off), light before the switch, dark
+    // after it.
+    struct Case {
+        const char* what;
+        std::function<View*(View&)> make;
+        Rect probe;  // in the window
+    };
+    const Case cases[] = {
+        {"radio mark",
+         [](View& content) {
+             auto* m = content.addSubview(
+                 std::make_unique<Matrix>(Rect(20, 100, 120, 20), MatrixMode::Highlight, nullptr, 1, 1));
+             static_cast<Matrix*>(m)->setCellSize({120, 20});
+             static_cast<Matrix*>(m)->putCell(std::make_shared<ButtonCell>("", ButtonType::Radio), 0, 0);
+             return m;
+         },
+         Rect(25, 108, 4, 4)},
+        {"check box mark",
+         [](View& content) {
+             auto* m = content.addSubview(
+                 std::make_unique<Matrix>(Rect(20, 100, 120, 20), MatrixMode::Highlight, nullptr, 1, 1));
+             static_cast<Matrix*>(m)->setCellSize({120, 20});
+             static_cast<Matrix*>(m)->putCell(std::make_shared<ButtonCell>("", ButtonType::Switch), 0, 0);
+             return m;
+         },
+         Rect(25, 108, 4, 4)},
+        {"shortcut recorder",
+         [](View& content) { return content.addSubview(std::make_unique<ShortcutRecorder>(Rect(20, 100, 160, 24))); },
+         Rect(30, 104, 6, 4)},
+    };
+    for (const Case& c : cases) {
+        setDarkAppearance(false);
+        auto window = shownWindow();
+        c.make(*window->contentView());
+        const auto light = greyRange(*window, c.probe);
+        setDarkAppearance(true);
+        window->contentView()->setNeedsDisplay(true);
+        const auto dark = greyRange(*window, c.probe);
+        EXPECT_GT(light.first, 200) << c.what << ": a light face in the light appearance";
+        EXPECT_LT(dark.second, 110) << c.what << ": a dark face in the dark appearance";
+    }
 }
