@@ -1,7 +1,10 @@
 #include "kit/SystemColors.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPalette>
+#include <QWidget>
 
 #include <optional>
 
@@ -21,6 +24,22 @@ void redrawTree(View* v) {
     for (const auto& s : v->subviews()) redrawTree(s.get());
 }
 
+// Qt passes a new application palette on to the widgets only while its own
+// event loop runs, which kit's run loop is not: each widget is told here,
+// parents before their children, so each takes the new colours from a
+// parent that has them already (hidden widgets and unshown windows too).
+void resolvePalettes(QWidget* w) {
+    QEvent change(QEvent::ApplicationPaletteChange);
+    QCoreApplication::sendEvent(w, &change);
+    for (QObject* child : w->children())
+        if (auto* cw = qobject_cast<QWidget*>(child)) resolvePalettes(cw);
+}
+
+void setApplicationPalette(const QPalette& p) {
+    QApplication::setPalette(p);
+    for (QWidget* top : QApplication::topLevelWidgets()) resolvePalettes(top);
+}
+
 void redrawAllWindows() {
     if (!Application::exists()) return;
     for (Window* w : Application::shared().windows())
@@ -36,7 +55,7 @@ void setDarkAppearance(bool dark) {
     draw::Color::setDarkSystemColors(dark);
     redrawAllWindows();
     if (!dark) {
-        QApplication::setPalette(*gDesktopPalette);
+        setApplicationPalette(*gDesktopPalette);
         return;
     }
     QPalette p;
@@ -64,7 +83,7 @@ void setDarkAppearance(bool dark) {
     p.setColor(QPalette::Disabled, QPalette::Text, text.darker(200));
     p.setColor(QPalette::Disabled, QPalette::WindowText, text.darker(200));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, text.darker(200));
-    QApplication::setPalette(p);
+    setApplicationPalette(p);
 }
 
 bool isDarkAppearance() { return gDark; }

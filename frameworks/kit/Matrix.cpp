@@ -576,6 +576,15 @@ draw::Color bezelFace(bool pressed, bool on) {
     return face.blended(lighter, draw::Color::whiteColor()).value_or(face);
 }
 
+// Radio and check-box marks: a white face with a dark rim in the light
+// appearance; the palette's button face with a light rim in the dark one.
+draw::Color markFace(bool pressed) {
+    if (!isDarkAppearance()) return pressed ? draw::Color::deviceGray(0.85) : draw::Color::whiteColor();
+    const draw::Color face = paletteColor(PaletteRole::Button);
+    return pressed ? face.blended(0.2, draw::Color::whiteColor()).value_or(face) : face;
+}
+draw::Color markRim() { return labelInk().withAlpha(0.5); }
+
 void drawTitle(draw::Context& ctx, const std::string& title, const draw::Rect& area, bool centred,
                double pointSize = 12) {
     if (title.empty() || area.size.width <= 0) return;
@@ -615,12 +624,12 @@ void Matrix::drawCell(draw::Context& ctx, const ButtonCell& cell, const draw::Re
     case ButtonType::Radio: {
         const double d = std::min(14.0, f.size.height - 2);
         draw::Rect dot(f.minX() + 2, f.midY() - d / 2, d, d);
-        ctx.fill(draw::BezierPath::oval(dot), pressed ? draw::Color::deviceGray(0.85) : draw::Color::whiteColor());
+        ctx.fill(draw::BezierPath::oval(dot), markFace(pressed));
         ctx.setLineWidth(1);
-        ctx.stroke(draw::BezierPath::oval(draw::insetRect(dot, 0.5, 0.5)), on ? accent() : ink().withAlpha(0.5),
+        ctx.stroke(draw::BezierPath::oval(draw::insetRect(dot, 0.5, 0.5)), on ? accent() : markRim(),
                    draw::LineStyleSource::Context);
         if (on) ctx.fill(draw::BezierPath::oval(draw::insetRect(dot, d * 0.3, d * 0.3)), accent());
-        if (mixed) ctx.fillRect(draw::Rect(dot.minX() + d * 0.25, dot.midY() - 1, d * 0.5, 2), ink());
+        if (mixed) ctx.fillRect(draw::Rect(dot.minX() + d * 0.25, dot.midY() - 1, d * 0.5, 2), labelInk());
         titleArea = draw::Rect(dot.maxX() + 5, f.minY(), std::max(0.0, f.maxX() - dot.maxX() - 5), f.size.height);
         break;
     }
@@ -628,9 +637,9 @@ void Matrix::drawCell(draw::Context& ctx, const ButtonCell& cell, const draw::Re
         const double d = std::min(14.0, f.size.height - 2);
         draw::Rect box(f.minX() + 2, f.midY() - d / 2, d, d);
         draw::BezierPath frame = draw::BezierPath::roundedRect(draw::insetRect(box, 0.5, 0.5), 3, 3);
-        ctx.fill(frame, on || mixed ? accent() : (pressed ? draw::Color::deviceGray(0.85) : draw::Color::whiteColor()));
+        ctx.fill(frame, on || mixed ? accent() : markFace(pressed));
         ctx.setLineWidth(1);
-        ctx.stroke(frame, on || mixed ? accent() : ink().withAlpha(0.5), draw::LineStyleSource::Context);
+        ctx.stroke(frame, on || mixed ? accent() : markRim(), draw::LineStyleSource::Context);
         if (on) {
             draw::BezierPath check = draw::BezierPath::polygon(
                 {{box.minX() + d * 0.22, box.midY()}, {box.minX() + d * 0.42, box.minY() + d * 0.72},

@@ -93,6 +93,33 @@ draw::Rect nativeWidgetInkBounds(const View& view, double extraWidth) {
     return inkBounds(image, image.rect());
 }
 
+InkColor nativeWidgetInkColor(const View& view, int backgroundGrey) {
+    InkColor ink;
+    auto* w = static_cast<QWidget*>(view.nativeWidget());
+    if (!w) return ink;
+    QImage image(w->size(), QImage::Format_RGB32);
+    const QColor ground(backgroundGrey, backgroundGrey, backgroundGrey);
+    image.fill(ground);
+    // As a paint event draws it: the widget's own palette, not the window's.
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (std::abs(qRed(c) - backgroundGrey) + std::abs(qGreen(c) - backgroundGrey) +
+                    std::abs(qBlue(c) - backgroundGrey) <=
+                96)
+                continue;
+            r += qRed(c);
+            g += qGreen(c);
+            b += qBlue(c);
+            ++n;
+        }
+    if (n) ink = {r / n, g / n, b / n};
+    return ink;
+}
+
 bool windowHasMenuBar(const Window& window) {
     auto* top = dynamic_cast<QMainWindow*>(static_cast<QWidget*>(window.nativeWindow()));
     if (!top) return false;

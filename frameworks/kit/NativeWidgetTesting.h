@@ -32,6 +32,14 @@ NativeWidgetState nativeWidgetState(const View& view);
 // wider for the rendering: ink past the widget's own width shows text that
 // its real width clips. Empty when nothing is painted.
 draw::Rect nativeWidgetInkBounds(const View& view, double extraWidth = 0);
+// The mean colour (0..255 grey levels per channel) of what the view's widget
+// paints over the given grey background, as it paints now: its text for a
+// label. Negative channels when nothing is painted.
+struct InkColor {
+    double r = -1, g = -1, b = -1;
+    double lightness() const { return (r + g + b) / 3; }
+};
+InkColor nativeWidgetInkColor(const View& view, int backgroundGrey);
 
 // True when the window's widget carries a menu bar with menus in it.
 bool windowHasMenuBar(const Window& window);

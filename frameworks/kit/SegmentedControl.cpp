@@ -2,6 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QPalette>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QWidget>
 
@@ -14,6 +17,40 @@
 namespace kit {
 
 using namespace controls;
+
+namespace {
+
+QColor blend(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+// One segment. The style marks a checked tool button only by a slightly
+// darker ground, which on a dark palette barely differs from the others; a
+// selected segment takes the accent colour instead, in either appearance.
+class SegmentButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        if (isChecked()) {
+            for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                const bool disabled = g == QPalette::Disabled;
+                const QColor ground = opt.palette.color(g, QPalette::Button);
+                opt.palette.setColor(g, QPalette::Button,
+                                     blend(ground, opt.palette.color(g, QPalette::Highlight), disabled ? 0.35 : 0.85));
+                if (!disabled) opt.palette.setColor(g, QPalette::ButtonText, opt.palette.color(g, QPalette::HighlightedText));
+            }
+        }
+        p.drawComplexControl(QStyle::CC_ToolButton, opt);
+    }
+};
+
+}  // namespace
 
 SegmentedControl::SegmentedControl(const draw::Rect& frame, int segmentCount) : Control(frame) {
     ensureQt();
@@ -226,7 +263,7 @@ void SegmentedControl::rebuild() {
     auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
     for (auto* b : buttons) delete b;
     for (int i = 0; i < segmentCount(); ++i) {
-        auto* b = new QToolButton(w);
+        auto* b = new SegmentButton(w);
         b->setCheckable(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         letMouseThrough(b);

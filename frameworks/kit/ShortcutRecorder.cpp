@@ -10,6 +10,7 @@
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/KeyboardLayout.h"
+#include "kit/SystemColors.h"
 #include "kit/Window.h"
 
 namespace kit {
@@ -162,9 +163,13 @@ void ShortcutRecorder::drawRect(const draw::Rect&, draw::Context& ctx) {
     const draw::Rect b = draw::insetRect(bounds(), 0.5, 0.5);
     const double radius = std::min(b.height() / 2, 6.0);
     draw::BezierPath shape = draw::BezierPath::roundedRect(b, radius, radius);
-    ctx.setFillColor(recording_ ? draw::Color::deviceRGB(0.85, 0.91, 1.0) : draw::Color::whiteColor());
+    // The field's ground and ink follow the appearance (a text field's colours).
+    const bool dark = isDarkAppearance();
+    const draw::Color ground = dark ? draw::Color::textBackgroundColor() : draw::Color::whiteColor();
+    ctx.setFillColor(recording_ ? (dark ? draw::Color::selectedTextBackgroundColor() : draw::Color::deviceRGB(0.85, 0.91, 1.0))
+                                : ground);
     ctx.fill(shape);
-    ctx.setStrokeColor(recording_ ? draw::Color::deviceRGB(0.2, 0.45, 0.9) : draw::Color::deviceGray(0.65));
+    ctx.setStrokeColor(recording_ ? draw::Color::deviceRGB(0.2, 0.45, 0.9) : draw::Color::deviceGray(dark ? 0.45 : 0.65));
     ctx.setLineWidth(1);
     ctx.stroke(shape, draw::LineStyleSource::Context);
     std::string text = displayedText();
@@ -173,7 +178,7 @@ void ShortcutRecorder::drawRect(const draw::Rect&, draw::Context& ctx) {
     draw::TextAttributes attrs;
     attrs.font = draw::Font::systemFont(12);
     attrs.foregroundColor = (placeholder || recording_ || !isEnabled()) ? draw::Color::deviceGray(0.5)
-                                                                         : draw::Color::blackColor();
+                                                                         : (dark ? draw::Color::textColor() : draw::Color::blackColor());
     draw::TextLayout layout(draw::AttributedString(text, attrs));
     const draw::Rect used = layout.usedRect();
     const double x = b.midX() - used.width() / 2;

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -164,9 +165,22 @@ void TextField::refreshEditor() {
     w->setReadOnly(!editable_);
     w->setFrame(bezeled_);
     w->setPlaceholderText(qs(placeholder_));
-    if (!editable_ && !bezeled_) {
+    // A label's ground is clear. Only that one role is the widget's own, so
+    // its text and the rest follow the application's palette when it
+    // changes (a style sheet would keep the colours of the palette it was
+    // polished with until the widget is polished again).
+    const bool clear = !editable_ && !bezeled_;
+    const bool ownGround = w->testAttribute(Qt::WA_SetPalette) && w->palette().isBrushSet(QPalette::Active, QPalette::Base);
+    if (clear) {
         w->setFocusPolicy(selectable_ ? Qt::ClickFocus : Qt::NoFocus);
-        w->setStyleSheet("QLineEdit { background: transparent; }");
+        if (!ownGround) {
+            QPalette p = w->palette();
+            p.setResolveMask(0);
+            p.setBrush(QPalette::Base, Qt::transparent);
+            w->setPalette(p);
+        }
+    } else if (ownGround) {
+        w->setPalette(QPalette());
     }
     updatingEditor_ = false;
 }

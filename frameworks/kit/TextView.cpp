@@ -99,8 +99,16 @@ void flattenLines(AttributedString& s) {
     }
 }
 
-draw::Color selectionColor(bool focused) {
+draw::Color selectionColor(bool focused, bool dark) {
+    if (dark) return focused ? draw::Color::selectedTextBackgroundColor() : draw::Color::secondarySelectedControlColor();
     return focused ? draw::Color::deviceRGB(0.70, 0.83, 1.0) : draw::Color::deviceGray(0.86);
+}
+
+// A system colour as the appearance has it now (a named colour keeps the
+// values of the appearance it was made in).
+draw::Color currentColor(const draw::Color& c) {
+    if (c.space() != draw::Color::Space::Named || c.name().empty()) return c;
+    return draw::Color::named(c.name()).value_or(c);
 }
 
 void appendMappedRect(draw::BezierPath& path, const Rect& r, const draw::AffineTransform& m) {
@@ -180,11 +188,51 @@ fnd::UndoManager* TextView::editingUndoManager() {
     return state_->own.get();
 }
 
+namespace {
+
+// A text ink on a dark ground: the default black (or none) is the dark
+// appearance's text colour, a system colour its dark value; others stay.
+draw::Color darkInk(const std::optional<draw::Color>& c) {
+    if (!c || *c == draw::Color::blackColor()) return draw::Color::textColor();
+    return currentColor(*c);
+}
+
+}  // namespace
+
 // ---- text --------------------------------------------------------------------------------
 
+bool TextView::inksFollowAppearance() const {
+    return drawsBackground_ && backgroundColor_.space() == draw::Color::Space::Named;
+}
+
+draw::Color TextView::inkColor() const {
+    const auto& fg = typingAttributes_.foregroundColor;
+    if (!inksFollowAppearance()) return typingAttributes_.foregroundColorOrDefault();
+    return layoutDark_ ? darkInk(fg) : fg ? currentColor(*fg) : draw::Color::textColor();
+}
+
 const draw::TextLayout& TextView::layout() const {
-    if (!layoutValid_) {
-        layout_->setAttributedString(text_);
+    const bool dark = draw::Color::darkSystemColors() && inksFollowAppearance();
+    if (!layoutValid_ || dark != layoutDark_) {
+        layoutDark_ = dark;
+        if (dark) {
+            // On its own dark ground, text of no colour (black) and of system
+            // colours takes the dark appearance's inks.
+            AttributedString shown = text_;
+            for (std::size_t i = 0; i < shown.length();) {
+                Range run;
+                const draw::TextAttributes& a = shown.attributesAtIndex(i, &run);
+                if (run.length == 0) break;
+                const std::size_t next = run.location + run.length;
+                draw::TextAttributes ink;
+                ink.foregroundColor = darkInk(a.foregroundColor);
+                shown.addAttributes(ink, run);
+                i = next;
+            }
+            layout_->setAttributedString(shown);
+        } else {
+            layout_->setAttributedString(text_);
+        }
         double w = bounds().width() - 2 * inset_.width;
         layout_->setWidth(fieldEditor_ || w <= 0 ? draw::TextLayout::UnboundedWidth : w);
         layoutValid_ = true;
@@ -695,7 +743,7 @@ void TextView::resetCursorRects() { addCursorRect(visibleRect(), Cursor::IBeam()
 void TextView::drawRect(const Rect& dirty, draw::Context& ctx) {
     (void)dirty;
     const bool focused = window() && window()->firstResponder() == this;
-    if (drawsBackground_) ctx.fillRect(bounds(), backgroundColor_);
+    if (drawsBackground_) ctx.fillRect(bounds(), currentColor(backgroundColor_));
     ctx.saveGState();
     ctx.clipToRect(bounds());
     const draw::TextLayout& l = layout();
@@ -703,7 +751,7 @@ void TextView::drawRect(const Rect& dirty, draw::Context& ctx) {
     const bool plain = isTranslation(m);
     Range sel = selectedRange();
     const bool showSelection = !sel.empty() && isSelectable() && !text_.empty();
-    if (showSelection) ctx.fill(selectionPathInView(sel), selectionColor(focused && (!window() || window()->isKeyWindow())));
+    if (showSelection) ctx.fill(selectionPathInView(sel), selectionColor(focused && (!window() || window()->isKeyWindow()), layoutDark_));
     if (drawsTextOutsideSelection_ || showSelection) {
         ctx.saveGState();
         if (!drawsTextOutsideSelection_) ctx.clip(selectionPathInView(sel));
@@ -718,7 +766,7 @@ void TextView::drawRect(const Rect& dirty, draw::Context& ctx) {
     if (hasMarkedText()) {
         // Preedit text: underlined, the part the input method selected thicker.
         // Thicknesses are in layout units, so they follow the text's scale.
-        draw::Color ink = typingAttributes_.foregroundColorOrDefault();
+        const draw::Color ink = inkColor();
         draw::BezierPath under, thick;
         for (const Rect& r : l.selectionRects(marked_)) appendMappedRect(under, Rect(r.x(), r.maxY() - 2, r.width(), 1), m);
         if (!sel.empty())
@@ -731,9 +779,9 @@ void TextView::drawRect(const Rect& dirty, draw::Context& ctx) {
             // On a whole point, so that the thin caret stays crisp.
             Rect c = caretRectInView();
             c.origin.x = std::floor(c.x());
-            ctx.fillRect(c, typingAttributes_.foregroundColorOrDefault());
+            ctx.fillRect(c, inkColor());
         } else {
-            ctx.fill(caretPathInView(), typingAttributes_.foregroundColorOrDefault());
+            ctx.fill(caretPathInView(), inkColor());
         }
     }
     ctx.restoreGState();

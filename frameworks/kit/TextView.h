@@ -265,14 +265,19 @@ private:
 
     draw::AttributedString text_;
     mutable std::unique_ptr<draw::TextLayout> layout_;
+    // Whether the text's inks follow the appearance: on the view's own ground
+    // of a system colour (not over a canvas), and the caret's ink there.
+    bool inksFollowAppearance() const;
+    draw::Color inkColor() const;
     mutable bool layoutValid_ = false;
+    mutable bool layoutDark_ = false;  // the appearance the layout's inks were chosen for
     std::size_t anchor_ = 0, head_ = 0;
     std::optional<double> goalX_;
     draw::TextAttributes typingAttributes_;
     draw::Range marked_{draw::Range::NotFound, 0};
     bool editable_ = true, selectable_ = true, richText_ = true;
     bool drawsBackground_ = true;
-    draw::Color backgroundColor_ = draw::Color::whiteColor();
+    draw::Color backgroundColor_ = draw::Color::textBackgroundColor();
     draw::Size inset_{2, 2};
     bool fieldEditor_ = false;
     bool verticallyResizable_ = true;
