@@ -9,6 +9,16 @@ namespace fs = std::filesystem;
 
 ExportOperation::~ExportOperation() = default;
 
+std::string ExportOperation::folderDestination() const {
+    // Types whose folders carry no extension drop the one the name was given.
+    std::string folder = *url_;
+    if (type_ && !exportTypeDirectoryShouldHaveFileExtension(*type_)) {
+        fs::path p(folder);
+        if (p.has_extension()) folder = (p.parent_path() / p.stem()).string();
+    }
+    return folder;
+}
+
 void ExportOperation::deletePrevious() {
     if (!url_) return;
     if (fnd::Status s = exportfiles::removeItem(*url_); !s) {
@@ -61,11 +71,7 @@ void MultiFileExportOperation::exportMainOperation() {
         // Several files (an image map's picture and page): a folder of them.
     }
 
-    std::string folder = *url_;
-    if (type_ && !exportTypeDirectoryShouldHaveFileExtension(*type_)) {
-        fs::path p(folder);
-        if (p.has_extension()) folder = (p.parent_path() / p.stem()).string();
-    }
+    const std::string folder = folderDestination();
     url_ = folder;
 
     // The folder is built beside its place and put there whole.
@@ -119,11 +125,7 @@ void SVGExportOperation::exportMainOperation() {
         writeOutWithExportedFile(*result);
         return;
     }
-    std::string folder = *url_;
-    if (type_ && !exportTypeDirectoryShouldHaveFileExtension(*type_)) {
-        fs::path p(folder);
-        if (p.has_extension()) folder = (p.parent_path() / p.stem()).string();
-    }
+    const std::string folder = folderDestination();
     url_ = folder;
     if (fnd::Status s = exportfiles::writeWrapperReplacing(*result, folder); !s) {
         recordError(s.error());

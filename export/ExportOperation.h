@@ -46,6 +46,9 @@ public:
     virtual void deletePrevious();
     // Writes the wrapper in place of url and records the outcome.
     virtual void writeOutWithExportedFile(const ExportFileWrapper& wrapper);
+    // Where a result that is a folder goes: url, without its extension for
+    // the types whose folders have none.
+    std::string folderDestination() const;
 
 protected:
     ExportOperation() = default;
