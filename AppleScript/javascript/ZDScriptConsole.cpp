@@ -31,6 +31,14 @@ std::map<const ZDPortfolio*, Registered>& consoles() {
     return map;
 }
 
+// The console serves its document's window: it takes the keyboard but never
+// becomes the main window, so the document stays the one the menus act on.
+class ConsoleWindow : public kit::Window {
+public:
+    using kit::Window::Window;
+    bool canBecomeMainWindow() const override { return false; }
+};
+
 void dropStale() {
     auto& map = consoles();
     for (auto it = map.begin(); it != map.end();) it = it->second.portfolio.expired() ? map.erase(it) : std::next(it);
@@ -118,7 +126,7 @@ ZDScriptConsole::~ZDScriptConsole() {
 }
 
 void ZDScriptConsole::build(const std::string& title) {
-    window_ = std::make_unique<kit::Window>(draw::Rect(0, 0, 560, 380), kit::WindowStyle::Standard);
+    window_ = std::make_unique<ConsoleWindow>(draw::Rect(0, 0, 560, 380), kit::WindowStyle::Standard);
     window_->setTitle(title.empty() ? L("JavaScript Console") : title + " \u2014 " + L("JavaScript Console"));
     window_->setDelegate(this);
     kit::View* content = window_->contentView();

@@ -4,6 +4,8 @@
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "DravelShapes/TextArea.h"
 #include "ScriptBridgeTestSupport.h"
+#include "kit/Application.h"
+#include "kit/Window.h"
 
 namespace {
 
@@ -72,6 +74,20 @@ TEST_F(ScriptConsoleTest, AClosedDocumentsConsoleRunsNothing) {
     context.reset();
     EXPECT_FALSE(console->submit("1"));
     EXPECT_NE(console->transcript().find("The document is closed."), std::string::npos);
+}
+
+TEST_F(ScriptConsoleTest, TheDocumentWindowStaysMainWhileTheConsoleIsKey) {
+    // The menus act on the main window's document; the console must not take that place.
+    kit::Window documentWindow(draw::Rect(0, 0, 300, 200), kit::WindowStyle::Standard);
+    documentWindow.makeKeyAndOrderFront(nullptr);
+    ASSERT_EQ(kit::Application::shared().mainWindow(), &documentWindow);
+    console->show();
+    EXPECT_EQ(kit::Application::shared().keyWindow(), console->window());
+    EXPECT_EQ(kit::Application::shared().mainWindow(), &documentWindow);
+    EXPECT_FALSE(console->window()->canBecomeMainWindow());
+    console->close();
+    documentWindow.orderOut(nullptr);
+    EXPECT_EQ(kit::Application::shared().mainWindow(), nullptr);
 }
 
 }  // namespace
