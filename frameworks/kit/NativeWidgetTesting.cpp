@@ -170,6 +170,13 @@ void sendWindowSystemClick(Window& window, draw::Point p) {
     }
 }
 
+void activateFromWindowSystem(Window& window) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    if (!top) return;
+    top->activateWindow();
+    QCoreApplication::processEvents();
+}
+
 void processNativeEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

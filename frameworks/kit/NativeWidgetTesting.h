@@ -57,6 +57,10 @@ draw::Rect nativeContentFrame(const Window& window);
 // coordinates of window), delivered to the window's native window as the
 // window system delivers clicks: an open Qt pop-up sees it first.
 void sendWindowSystemClick(Window& window, draw::Point locationInWindow);
+// Activates the window's native window as the window system does when the
+// user clicks it (kit's own recent requests to activate are ignored as echoes
+// for a moment, so tests wait past that first).
+void activateFromWindowSystem(Window& window);
 // Runs Qt's pending events (those a click or a close posted).
 void processNativeEvents();
 

@@ -90,10 +90,16 @@ bool keyFromDesktop = false;  // the desktop activated the window: kit only foll
 }
 
 void Window::Impl::qtActivated(bool active) {
-    if (!active || key) return;
-    keyFromDesktop = true;
-    self->makeKeyWindow();
-    keyFromDesktop = false;
+    if (!active) return;
+    if (!key) {
+        keyFromDesktop = true;
+        self->makeKeyWindow();
+        keyFromDesktop = false;
+    }
+    // A document window the user activates (a click, the window manager) is
+    // also the main one, so commands on the current document act on it;
+    // panels and dialogs leave the main window where it was.
+    if (!main && dialogs::carriesMenuBar(*self)) self->makeMainWindow();
 }
 
 void Window::Impl::ensureSurface() {
