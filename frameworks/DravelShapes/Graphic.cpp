@@ -602,7 +602,8 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
         case ZDKnob::SecondControlKnob: {
             if (!points) break;
             // A dot on a thin line to the point it belongs to.
-            if (auto it = pointKnobs.find(knob.knobNumber); it != pointKnobs.end()) {
+            // A handle on its point has no arm (a butt-capped line of no length draws nothing).
+            if (auto it = pointKnobs.find(knob.knobNumber); it != pointKnobs.end() && !(it->second == p)) {
                 draw::BezierPath arm = draw::BezierPath::line(it->second, p);
                 arm.setLineWidth(1 / ppp);
                 context.stroke(arm, color);
