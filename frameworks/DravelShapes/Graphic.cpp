@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
@@ -589,19 +590,23 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
     const double ppp = k.ppp, size = k.size;
     const draw::Color color = k.color;
     auto handles = handleKnobs();
+    // Each control point's own point, looked up by knob number (the first
+    // point knob of that number).
+    std::unordered_map<int, draw::Point> pointKnobs;
+    if (points)
+        for (const auto& [knob, p] : handles)
+            if (knob.knobType == ZDKnob::PointKnob) pointKnobs.emplace(knob.knobNumber, p);
     for (const auto& [knob, p] : handles) {
         switch (knob.knobType) {
         case ZDKnob::FirstControlKnob:
         case ZDKnob::SecondControlKnob: {
             if (!points) break;
             // A dot on a thin line to the point it belongs to.
-            for (const auto& [k2, q] : handles) {
-                if (k2.knobNumber == knob.knobNumber && k2.knobType == ZDKnob::PointKnob) {
-                    draw::BezierPath arm = draw::BezierPath::line(q, p);
-                    arm.setLineWidth(1 / ppp);
-                    context.stroke(arm, color);
-                    break;
-                }
+            // A handle on its point has no arm (a butt-capped line of no length draws nothing).
+            if (auto it = pointKnobs.find(knob.knobNumber); it != pointKnobs.end() && !(it->second == p)) {
+                draw::BezierPath arm = draw::BezierPath::line(it->second, p);
+                arm.setLineWidth(1 / ppp);
+                context.stroke(arm, color);
             }
             draw::BezierPath dot = draw::BezierPath::oval({p.x - size * 0.35, p.y - size * 0.35, size * 0.7, size * 0.7});
             context.fill(dot, color);

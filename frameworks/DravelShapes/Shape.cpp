@@ -313,6 +313,34 @@ fnd::Value CustomShape::propertyListRepresentation() const {
     return fnd::dict({{"Name", name_}, {"Path", pathPropertyList(path_)}});
 }
 
+namespace {
+// Numbers as property lists compare them: NaN equals NaN.
+bool sameNumber(double a, double b) { return a == b || (a != a && b != b); }
+bool samePoint(draw::Point a, draw::Point b) { return sameNumber(a.x, b.x) && sameNumber(a.y, b.y); }
+
+// Whether two paths write the same property list: the same element types
+// and the points each type stores (a close stores none).
+bool samePathPropertyList(const draw::BezierPath& a, const draw::BezierPath& b) {
+    const auto &ea = a.elements(), &eb = b.elements();
+    if (ea.size() != eb.size()) return false;
+    for (std::size_t i = 0; i < ea.size(); ++i) {
+        const draw::PathElement &x = ea[i], &y = eb[i];
+        if (x.type != y.type) return false;
+        const int stored = x.type == draw::PathElementType::CurveTo ? 3 : x.type == draw::PathElementType::ClosePath ? 0 : 1;
+        for (int k = 0; k < stored; ++k)
+            if (!samePoint(x.points[k], y.points[k])) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool CustomShape::isEqualToShape(const Shape& other) const {
+    // Every custom shape writes its name and path; other kinds compare by their lists.
+    const auto* o = dynamic_cast<const CustomShape*>(&other);
+    if (!o) return Shape::isEqualToShape(other);
+    return name_ == o->name_ && samePathPropertyList(path_, o->path_);
+}
+
 LoadableShape::LoadableShape(std::string name, draw::BezierPath unitPath, double inspectorPosition, std::string sourceFile)
     : CustomShape(std::move(name), std::move(unitPath)), position_(inspectorPosition), source_(std::move(sourceFile)) {}
 

@@ -99,6 +99,8 @@ public:
     const std::string& shapeName() const override { return name_; }
     draw::BezierPath unitPath() const override { return path_; }
     fnd::Value propertyListRepresentation() const override;
+    // Equal when their property lists would be, compared without building them.
+    bool isEqualToShape(const Shape& other) const override;
 
 protected:
     std::string name_;

@@ -48,9 +48,12 @@ void ShapedGraphic::drawPointEditorHandles(draw::Context& context, const ZDDrawi
         for (long c : {bez->firstControlPointIndex(e), bez->secondControlPointIndex(e)}) {
             if (c < 0) continue;
             const draw::Point q = bez->pointAtIndex(static_cast<std::size_t>(c), *this);
-            draw::BezierPath arm = draw::BezierPath::line(anchor, q);
-            arm.setLineWidth(1 / ppp);
-            context.stroke(arm, color);
+            // A handle on its point has no arm (a butt-capped line of no length draws nothing).
+            if (!(q == anchor)) {
+                draw::BezierPath arm = draw::BezierPath::line(anchor, q);
+                arm.setLineWidth(1 / ppp);
+                context.stroke(arm, color);
+            }
             draw::BezierPath dot = draw::BezierPath::oval({q.x - size * 0.4, q.y - size * 0.4, size * 0.8, size * 0.8});
             context.fill(dot, color);
             dot.setLineWidth(1 / ppp);
