@@ -78,6 +78,13 @@ Graphic* ZDMagnetTool::connectionUnderPoint(draw::Point p, const std::vector<Gra
         }
         fallback = g;
         fallbackInfo = info;
+        // Every graphic but a line takes a point inside its frame whatever
+        // the padding (and no magnet was within reach): the exact test
+        // would hit without being asked.
+        if (!g->isLineGraphic() && draw::pointInRect(p, g->trueFrame())) {
+            targetInfo = info;
+            return g;
+        }
         int exact = 0;
         if (g->canConnectAtPoint(p, exact, knobScale, ExactPadding)) {
             targetInfo = exact;
