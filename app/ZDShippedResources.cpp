@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/Color.h"
 #include "gadgets.subproj/ZDPenShape.h"
+#include "gadgets.subproj/ZDTextShape.h"
 
 namespace fs = std::filesystem;
 
@@ -215,7 +216,7 @@ void toolPresets(ZDPortfolio& p) {
     lines.addGraphic(lineWith(120, 2, "FilledArrow", 0), nullptr);
     lines.addGraphic(lineWith(160, 0, nullptr, 1), nullptr);
     ZDModel& text = canvas("Text");
-    text.addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 24}), nullptr);
+    text.addGraphic(textshape::defaultTextShape(), nullptr);
     ZDModel& pen = canvas("Pen");
     auto curve = ShapedGraphic::graphicWithShapeName("Rectangle", penshape::kDefaultBounds);
     penshape::setDefaultShape(*curve);

@@ -576,7 +576,11 @@ void GraphicView::showGuidesInOverlay() {
 void GraphicView::showTargetInOverlay() {
     OverlayView* overlay = overlayView();
     if (!overlay) return;
-    overlay->animateTargetGraphic(lineTarget());
+    // A targeted magnet pulses large, with magnets shown or hidden.
+    if (Graphic* target = lineTarget(); target && lineTargetInfo() > 0 && target->isMagneticGraphic())
+        animateTargetMagnet(static_cast<std::size_t>(lineTargetInfo() - 1), *target);
+    else
+        overlay->animateTargetGraphic(lineTarget());
     // A target line shows its handles.
     overlay->invalidateHandles();
 }

@@ -27,6 +27,7 @@
 #include "canvas/GraphicViewKnobImages.h"
 #include "gadgets.subproj/ZDFavoriteStyles.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTextShape.h"
 #include "control.subproj/DravelViewModel.h"
 #include "draw/Image.h"
 #include "DravelShapes/NativeFormatDocument.h"
@@ -37,6 +38,7 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/UndoManager.h"
 #include "kit/Event.h"
+#include "kit/Window.h"
 
 std::string ZDSelectionTool::toolTip() const {
     return "Selection Tool" + parentheticalHotKeyString() + ": Select, resize, or reshape objects";
@@ -565,11 +567,8 @@ ZDShapeTool::ZDShapeTool(std::string label, std::shared_ptr<Graphic> prototype)
 std::string ZDShapeTool::toolTip() const { return "Shape Tool" + parentheticalHotKeyString() + ": Create shapes"; }
 
 namespace {
-std::shared_ptr<Graphic> textPrototype() {
-    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 24});
-    if (auto* solid = dynamic_cast<SolidGraphic*>(g.get())) solid->setAutosizing(1, nullptr);
-    return g;
-}
+// A borderless text shape showing a sample letter of the style.
+std::shared_ptr<Graphic> textPrototype() { return textshape::defaultTextShape(fnd::localizedString("A")); }
 
 
 // Autosizing 1 and the default text scale and offset (no undo, no notices).
@@ -633,6 +632,8 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
         ZDLayer* layer = view.layerToAddGraphics();
         std::shared_ptr<Graphic> copy = prototype()->copy();
         if (layer && copy) {
+            // The prototype's sample text is not the new text.
+            if (copy->isSolidGraphic() && copy->textArea()) copy->textArea()->setTextContents("", nullptr);
             const draw::Rect b = prototype()->geometricBounds();
             copy->setBounds({p.x, p.y, b.width(), b.height()}, nullptr);
             fnd::UndoManager* undo = view.undoManager();
@@ -672,14 +673,33 @@ void ZDLineTool::mouseMoved(const kit::Event& e, GraphicView& view) {
     ZDModel* canvas = view.graphModel();
     if (!canvas) return;
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
-    const double padding = view.hitPadding();
-    const auto near = canvas->visibleGraphicsInRect({p.x - padding, p.y - padding, 2 * padding, 2 * padding}, false);
+    // Option reverses whether the prototype's line may connect; Command, or
+    // a pointer off the visible canvas, shows no target.
+    const Graphic* proto = prototype().get();
+    const bool allowed = !proto || (proto->isLineGraphic() ? proto->allowConnectionsToBeMade() : proto->allowConnections());
+    const bool option = e.has(kit::EventModifierFlags::Option);
+    Graphic* target = nullptr;
     int info = 0;
-    Graphic* target =
-        Graphic::connectionUnderPoint(p, near, &info, 1 / std::max(view.pixelsPerPoint(), 1e-9), false);
-    if (target == hover_) return;
+    if (allowed != option && !e.has(kit::EventModifierFlags::Command) && draw::pointInRect(p, view.visibleRect())) {
+        const double padding = view.hitPadding();
+        const auto near = canvas->visibleGraphicsInRect({p.x - padding, p.y - padding, 2 * padding, 2 * padding}, false);
+        target = Graphic::connectionUnderPoint(p, near, &info, 1 / std::max(view.pixelsPerPoint(), 1e-9), option);
+    }
     hover_ = target;
-    view.setTargetGraphicForLine(target);
+    // The place on the target too: a magnet's index + 1 animates that magnet.
+    view.setTargetGraphicForLine(target, target ? info : 0);
+}
+
+void ZDLineTool::flagsChanged(const kit::Event& e, GraphicView& view) {
+    // A modifier change carries no position: the pointer's is used.
+    kit::Event at = e;
+    if (kit::Window* w = view.window()) at.locationInWindow = w->mouseLocationOutsideOfEventStream();
+    mouseMoved(at, view);
+}
+
+void ZDLineTool::resignActiveToolInView(GraphicView& view) {
+    hover_ = nullptr;
+    view.setTargetGraphicForLine(nullptr);
 }
 
 void ZDTextTool::editCreatedGraphic(Graphic& graphic, GraphicView& view) {

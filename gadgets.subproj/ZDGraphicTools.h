@@ -228,8 +228,12 @@ public:
     ZDLineTool();
     explicit ZDLineTool(std::string label);
     bool acceptsMouseMovedEvents() const override { return true; }
-    // Shows the graphic a line started here would connect to.
+    // Shows the graphic a line started here would connect to, and the
+    // magnet it would take (the view's line target and its target info).
     void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    void flagsChanged(const kit::Event& e, GraphicView& view) override;
+    void mouseExited(const kit::Event&, GraphicView& view) override { resignActiveToolInView(view); }
+    void resignActiveToolInView(GraphicView& view) override;
     Graphic* hoverTarget() const { return hover_; }
 
 private:

@@ -12,11 +12,13 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
+#include "canvas/ZDAbstractDrawingView.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/ScrollView.h"
 
 namespace {
 
@@ -76,6 +78,13 @@ Graphic* ZDMagnetTool::connectionUnderPoint(draw::Point p, const std::vector<Gra
         }
         fallback = g;
         fallbackInfo = info;
+        // Every graphic but a line takes a point inside its frame whatever
+        // the padding (and no magnet was within reach): the exact test
+        // would hit without being asked.
+        if (!g->isLineGraphic() && draw::pointInRect(p, g->trueFrame())) {
+            targetInfo = info;
+            return g;
+        }
         int exact = 0;
         if (g->canConnectAtPoint(p, exact, knobScale, ExactPadding)) {
             targetInfo = exact;
@@ -136,19 +145,46 @@ draw::Point ZDMagnetTool::guidePointForMagnets(const std::vector<draw::Point>& m
     return p;
 }
 
+namespace {
+
+// The hover highlight is the view's connection target: the graphic with the
+// magnet a click would take (its index + 1, or 0 for the body).
+void showTarget(GraphicView& view, Graphic* g, int info) {
+    // A drop target's highlight mode is left alone.
+    if (!view.dropTargetGraphic()) view.setTargetHighlightMode(g ? std::uint64_t{ZDTargetHighlightConnection} : 0);
+    view.setTargetGraphicForLine(g, g ? info : 0);
+}
+
+}  // namespace
+
 void ZDMagnetTool::mouseMoved(const kit::Event& e, GraphicView& view) {
     hover_.reset();
     hoverTarget_ = 0;
     ZDModel* canvas = view.graphModel();
-    if (!canvas) return;
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
-    if (!draw::pointInRect(p, view.visibleRect())) return;
+    Graphic* hit = nullptr;
     int info = 0;
-    const double knobScale = 1 / std::max(view.pixelsPerPoint(), 1e-9);
-    Graphic* hit = connectionUnderPoint(p, graphicsNear(*canvas, p, knobScale), info, knobScale);
-    if (!hit || !hit->isMagneticGraphic()) return;
-    hover_ = hit->shared_from_this();
-    hoverTarget_ = info;
+    if (canvas && draw::pointInRect(p, view.visibleRect())) {
+        const double knobScale = 1 / std::max(view.pixelsPerPoint(), 1e-9);
+        hit = connectionUnderPoint(p, graphicsNear(*canvas, p, knobScale), info, knobScale);
+        if (hit && !hit->isMagneticGraphic()) hit = nullptr;
+    }
+    if (hit) {
+        hover_ = hit->shared_from_this();
+        hoverTarget_ = info;
+        // On a magnet: the cursor tells whether a click deletes or drags it.
+        if (kit::ScrollView* scroll = view.enclosingScrollView())
+            scroll->setDocumentCursor(info == 0 ? cursorForGraphicView(view)
+                                      : e.has(kit::EventModifierFlags::Option) ? kit::Cursor::operationNotAllowed()
+                                                                                : kit::Cursor::crosshair());
+    }
+    if (hit || view.lineTarget()) showTarget(view, hit, info);
+}
+
+void ZDMagnetTool::resignActiveToolInView(GraphicView& view) {
+    hover_.reset();
+    hoverTarget_ = 0;
+    if (view.lineTarget()) showTarget(view, nullptr, 0);
 }
 
 bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
@@ -167,6 +203,7 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const std::vector<draw::Point> snapshot = g->magnetLocations();
     hover_ = keep;
     hoverTarget_ = 0;
+    showTarget(view, g, 0);
 
     if (e.has(kit::EventModifierFlags::Option)) {
         // Only a magnet is deleted; the graphic stays highlighted as a whole.
@@ -213,7 +250,10 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
     // Named once the step holds its changes.
     if (undo) undo->setActionName(undoName(adding ? "Add Magnet" : "Move Magnet"));
     view.removeActiveGuides();
+    // Escape may have taken the new magnet away again: then the body.
+    if (t > static_cast<int>(g->magnetPositions().size())) t = 0;
     hoverTarget_ = t;
+    showTarget(view, g, t);
     view.setNeedsDisplay(true);
     return true;
 }

@@ -28,7 +28,11 @@ public:
     bool acceptsMouseMovedEvents() const override { return true; }
     bool allowsGraphicSelectionChanges() const override { return true; }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
+    // Highlights the graphic or magnet a click would act on (the view's
+    // line target with its target info, connection highlight).
     void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    void mouseExited(const kit::Event&, GraphicView& view) override { resignActiveToolInView(view); }
+    void resignActiveToolInView(GraphicView& view) override;
     // The magnetic graphic under the pointer at the last movement (hover).
     Graphic* hoverGraphic() const { return hover_.lock().get(); }
     // Its target: 0 the body, n >= 1 magnet n - 1.

@@ -23,6 +23,7 @@
 #include "gadgets.subproj/ZDArtboardTool.h"
 #include "gadgets.subproj/ZDDiagramTool.h"
 #include "gadgets.subproj/ZDMagnetTool.h"
+#include "tests/gadgets.subproj/PulseTime.h"
 #include "gadgets.subproj/ZDRubberStampTool.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "kit/Pasteboard.h"
@@ -154,10 +155,12 @@ TEST_F(Tools, TheMagnetToolAddsAndOptionClickRemovesAMagnetEachOneStep) {
     const std::size_t before = a->magnetPositions().size();
     modes()->switchToTool(modes()->toolWithLabel("Magnet"), true);
     undo->removeAllActions();
+    pulsetime::passDuringNextEvents(*clock);  // the highlight pulses
     click({100.5, 120});  // on the left edge
     ASSERT_EQ(a->magnetPositions().size(), before + 1);
     EXPECT_NEAR(a->magnetLocations().back().x, 100, 1e-6);  // snapped onto the outline
     EXPECT_EQ(undo->undoActionName(), "Add Magnet");
+    pulsetime::passDuringNextEvents(*clock);  // the highlight pulses
     click({101, 121}, F::Option);
     EXPECT_EQ(a->magnetPositions().size(), before);
     EXPECT_EQ(undo->undoActionName(), "Delete Magnet");
@@ -166,6 +169,7 @@ TEST_F(Tools, TheMagnetToolAddsAndOptionClickRemovesAMagnetEachOneStep) {
     undo->undo();
     EXPECT_EQ(a->magnetPositions().size(), before);
     // Off any shape: nothing.
+    pulsetime::passDuringNextEvents(*clock);  // the highlight pulses
     click({500, 500});
     EXPECT_EQ(a->magnetPositions().size(), before);
     EXPECT_EQ(toolLabel(), "Magnet");
@@ -177,6 +181,7 @@ TEST_F(Tools, TheMagnetToolDragsMagnetsAndEscapePutsThemBack) {
     auto a = std::dynamic_pointer_cast<ZDMagneticGraphic>(addBox(canvas, 100, 100));
     ASSERT_TRUE(a);
     modes()->switchToTool(modes()->toolWithLabel("Magnet"), true);
+    pulsetime::passDuringNextEvents(*clock);  // the highlight pulses
     click({100.5, 120});  // a magnet on the left edge
     const std::size_t count = a->magnetPositions().size();
     undo->removeAllActions();
@@ -185,6 +190,7 @@ TEST_F(Tools, TheMagnetToolDragsMagnetsAndEscapePutsThemBack) {
     const draw::Point to{f.origin.x, f.origin.y + f.size.height * 0.4};
     // Free dragging: Command with smart guides on, none with them off.
     const unsigned free = canvas->portfolio()->smartGuidesEnabled() ? F::Command : 0u;
+    pulsetime::passDuringNextEvents(*clock);
     dragPath({100, 120}, {{100, 125}, to}, free);
     ASSERT_EQ(a->magnetPositions().size(), count);
     EXPECT_NEAR(a->magnetLocations().back().y, to.y, 0.5);
@@ -198,6 +204,7 @@ TEST_F(Tools, TheMagnetToolDragsMagnetsAndEscapePutsThemBack) {
     post(kit::EventType::LeftMouseDragged, {100, 150});
     app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, wc->window()));
     post(kit::EventType::LeftMouseUp, {100, 150});
+    pulsetime::passDuringNextEvents(*clock);
     app->processEvents();
     EXPECT_EQ(a->magnetPositions(), kept);
 }

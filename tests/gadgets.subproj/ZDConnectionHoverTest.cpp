@@ -1,0 +1,178 @@
+// The line and magnet tools highlight, while the pointer moves, the graphic a
+// click would act on together with the magnet it would take (the canvas
+// view's line target and its target info: a magnet's index + 1, or 0 for the
+// body); Option, Command and the visible canvas decide for the line tool.
+
+#include "tests/canvas/CanvasInteractionSupport.h"
+
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
+#include "canvas/ZDAbstractDrawingView.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDMagnetTool.h"
+#include "tests/gadgets.subproj/PulseTime.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+namespace F = kit::EventModifierFlags;
+
+class ConnectionHover : public InteractionTest {
+protected:
+    template <class T>
+    T* pick(const char* label) {
+        modes()->switchToTool(modes()->toolWithLabel(label), true);
+        return dynamic_cast<T*>(modes()->currentTool());
+    }
+    void move(draw::Point at, unsigned flags = 0) {
+        wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window(), flags));
+    }
+    // A box with one magnet on its left edge; answers the magnet's location.
+    std::shared_ptr<ZDMagneticGraphic> boxWithMagnet(double x, double y, draw::Point* magnet) {
+        auto g = std::dynamic_pointer_cast<ZDMagneticGraphic>(addBox(canvas, x, y));
+        EXPECT_TRUE(g);
+        if (!g) return nullptr;
+        const int index = g->createMagnetAtViewLocation({x, y + 20}, nullptr);
+        EXPECT_GE(index, 0);
+        *magnet = g->magnetLocations().at(static_cast<std::size_t>(index));
+        EXPECT_EQ(g->magnetLocations().size(), static_cast<std::size_t>(index) + 1);
+        return g;
+    }
+};
+
+TEST_F(ConnectionHover, TheLineToolHighlightsTheMagnetALineWouldTake) {
+    draw::Point magnet;
+    auto box = boxWithMagnet(100, 100, &magnet);
+    ASSERT_TRUE(box);
+    const int magnetInfo = static_cast<int>(box->magnetLocations().size());  // the last magnet's index + 1
+    auto* tool = pick<ZDLineTool>("Line");
+    ASSERT_NE(tool, nullptr);
+    const draw::Rect v = gv->visibleRect();
+    struct Case {
+        const char* name;
+        draw::Point at;
+        unsigned flags;
+        Graphic* target;
+        int info;
+    };
+    const Case cases[] = {
+        {"the body", {125, 120}, 0, box.get(), 0},
+        {"the magnet", magnet, 0, box.get(), magnetInfo},
+        {"back on the body", {125, 120}, 0, box.get(), 0},
+        {"Command held", {125, 120}, F::Command, nullptr, 0},
+        {"Option held over a shape that takes lines", {125, 120}, F::Option, nullptr, 0},
+        {"empty canvas", {400, 400}, 0, nullptr, 0},
+        {"off the visible canvas", {v.maxX() + 40, v.y() + 10}, 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        move(c.at, c.flags);
+        EXPECT_EQ(gv->lineTarget(), c.target) << c.name;
+        EXPECT_EQ(gv->lineTargetInfo(), c.info) << c.name;
+        EXPECT_EQ(tool->hoverTarget(), c.target) << c.name;
+    }
+
+    // A prototype that refuses connections searches only with Option held,
+    // and then overrides the shape's own refusal.
+    box->setAllowConnections(false, nullptr);
+    auto proto = tool->prototype()->copy();
+    proto->setAllowConnectionsToBeMade(false, nullptr);
+    tool->setPrototype(proto);
+    move({125, 120});
+    EXPECT_EQ(gv->lineTarget(), nullptr);
+    move({125, 120}, F::Option);
+    EXPECT_EQ(gv->lineTarget(), box.get());
+
+    // No highlight outlives the tool.
+    modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
+    EXPECT_EQ(gv->lineTarget(), nullptr);
+}
+
+TEST_F(ConnectionHover, TheMagnetToolHighlightsTheGraphicOrMagnetAClickWouldTake) {
+    draw::Point magnet;
+    auto box = boxWithMagnet(100, 100, &magnet);
+    ASSERT_TRUE(box);
+    const int magnetInfo = static_cast<int>(box->magnetLocations().size());
+    auto line = LineGraphic::lineWithPoints({{300, 100}, {400, 100}});
+    canvas->addGraphic(line, nullptr);
+    auto* tool = pick<ZDMagnetTool>("Magnet");
+    ASSERT_NE(tool, nullptr);
+    const draw::Rect v = gv->visibleRect();
+    struct Case {
+        const char* name;
+        draw::Point at;
+        Graphic* target;
+        int info;
+    };
+    const Case cases[] = {
+        {"the body", {125, 120}, box.get(), 0},
+        {"the magnet", magnet, box.get(), magnetInfo},
+        {"a line, which has no magnets", {350, 100}, nullptr, 0},
+        {"empty canvas", {400, 400}, nullptr, 0},
+        {"the magnet again", magnet, box.get(), magnetInfo},
+        {"off the visible canvas", {v.maxX() + 40, v.y() + 10}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        move(c.at);
+        EXPECT_EQ(gv->lineTarget(), c.target) << c.name;
+        EXPECT_EQ(gv->lineTargetInfo(), c.info) << c.name;
+        EXPECT_EQ(tool->hoverGraphic(), c.target) << c.name;
+        if (c.target) {
+            EXPECT_EQ(gv->targetHighlightMode(), ZDTargetHighlightConnection) << c.name;
+        }
+    }
+
+    // After an Option-click deletes the magnet the graphic stays
+    // highlighted as a whole.
+    move(magnet);
+    pulsetime::passDuringNextEvents(*clock);  // the highlight pulses on the clock
+    click(magnet, F::Option);
+    EXPECT_EQ(box->magnetLocations().size(), static_cast<std::size_t>(magnetInfo - 1));
+    EXPECT_EQ(gv->lineTarget(), box.get());
+    EXPECT_EQ(gv->lineTargetInfo(), 0);
+
+    move({125, 120});
+    ASSERT_EQ(gv->lineTarget(), box.get());
+    modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
+    EXPECT_EQ(gv->lineTarget(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The magnet tool's hit test: an exact hit wins at once (a later graphic's
+// over an earlier tolerant one); among tolerant hits only the last wins.
+TEST(MagnetHitTest, AnExactHitWinsAndAmongNearHitsTheLastOne) {
+    auto box = [](double x, double y, double w, double h) {
+        return std::shared_ptr<Graphic>(ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, w, h}));
+    };
+    auto a = box(100, 100, 50, 40);
+    auto inside = box(60, 100, 40, 40);   // reaches x = 100: holds (98, 120)
+    auto beside = box(40, 100, 56, 40);   // ends at x = 96: near (98, 120)
+    auto over = box(110, 110, 20, 20);    // inside a, holds (120, 120)
+    struct Case {
+        const char* name;
+        draw::Point p;
+        std::vector<Graphic*> list;
+        Graphic* expected;
+    };
+    const Case cases[] = {
+        {"inside two: the first", {120, 120}, {a.get(), over.get()}, a.get()},
+        {"inside two, the other order", {120, 120}, {over.get(), a.get()}, over.get()},
+        {"a later exact hit beats an earlier near one", {98, 120}, {a.get(), inside.get()}, inside.get()},
+        {"an earlier exact hit beats a later near one", {98, 120}, {inside.get(), a.get()}, inside.get()},
+        {"near two: the last", {98, 120}, {beside.get(), a.get()}, a.get()},
+        {"near two, the other order", {98, 120}, {a.get(), beside.get()}, beside.get()},
+        {"out of reach of all", {300, 300}, {a.get(), inside.get(), beside.get()}, nullptr},
+    };
+    for (const Case& c : cases) {
+        int info = -1;
+        EXPECT_EQ(ZDMagnetTool::connectionUnderPoint(c.p, c.list, info, 1.0), c.expected) << c.name;
+        EXPECT_EQ(info, 0) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The text tool's shipped preset and its default prototype are the same
+// borderless, unfilled text shape showing "A"; a click with the tool makes
+// a shape of that style whose text starts empty.
+
+#include "tests/canvas/CanvasInteractionSupport.h"
+
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "foundation/UserDefaults.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+void expectBorderlessText(const Graphic& g, const std::string& what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(g.geometricBounds().size, (draw::Size{40, 30}));
+    EXPECT_FALSE(g.fillStyle() && g.fillStyle()->draws());
+    EXPECT_FALSE(g.strokeStyle() && g.strokeStyle()->draws());
+    EXPECT_FALSE(g.shadowStyle() && g.shadowStyle()->draws());
+    const auto* solid = dynamic_cast<const SolidGraphic*>(&g);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->autosizing(), 1);
+    EXPECT_EQ(solid->verticalPadding(), 0);
+    ASSERT_NE(g.textArea(), nullptr);
+    EXPECT_EQ(g.textArea()->string(), "A");
+}
+
+TEST(TextPreset, TheShippedPresetAndTheDefaultAreABorderlessTextShape) {
+    kit::Application::shared();
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    ZDTextTool tool;
+    defaults.removeObjectForKey(tool.prototypesDefaultsKey());
+    tool.resetDefaults();  // the shipped preset
+    ASSERT_NE(tool.prototype(), nullptr);
+    expectBorderlessText(*tool.prototype(), "shipped preset");
+    auto fallback = tool.defaultPrototype();
+    ASSERT_NE(fallback, nullptr);
+    expectBorderlessText(*fallback, "default prototype");
+    EXPECT_TRUE(tool.graphicAppliesToTool(*fallback));
+}
+
+class TextPresetClick : public InteractionTest {};
+
+TEST_F(TextPresetClick, AClickMakesTheStyleWithAnEmptyText) {
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("Dravel Tool Text Prototypes");
+    modes()->switchToTool(modes()->toolWithLabel("Text"), true);
+    auto* tool = dynamic_cast<ZDTextTool*>(modes()->currentTool());
+    ASSERT_NE(tool, nullptr);
+    tool->resetDefaults();
+    const std::size_t before = canvas->graphics().size();
+    click({200, 200});
+    ASSERT_EQ(canvas->graphics().size(), before + 1);
+    const Graphic& made = *canvas->graphics().front();
+    EXPECT_FALSE(made.strokeStyle() && made.strokeStyle()->draws());
+    EXPECT_FALSE(made.fillStyle() && made.fillStyle()->draws());
+    ASSERT_NE(made.textArea(), nullptr);
+    EXPECT_EQ(made.textArea()->string(), "");
+    ASSERT_NE(tool->prototype(), nullptr);
+    EXPECT_EQ(tool->prototype()->textArea()->string(), "A");  // the prototype keeps its sample
+}
+
+}  // namespace
