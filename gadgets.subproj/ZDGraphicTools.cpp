@@ -597,7 +597,18 @@ void ZDTextTool::graphicChanged(Graphic& graphic) {
 std::shared_ptr<Graphic> ZDTextTool::loadPrototypeUsingPropertyList(const fnd::Value& plist,
                                                                     PropertyListImportContext& context) const {
     std::shared_ptr<Graphic> g = ZDGraphicTool::loadPrototypeUsingPropertyList(plist, context);
-    if (auto* solid = dynamic_cast<SolidGraphic*>(g.get())) adjustTextPrototype(*solid);
+    if (auto* solid = dynamic_cast<SolidGraphic*>(g.get())) {
+        // A stored text prototype keeps its paddings, wrapping and text
+        // attributes; its size, styles and sample letter are the tool's.
+        solid->disallowNotifications();
+        solid->setBounds(textshape::kDefaultBounds, nullptr);
+        solid->setFillStyleDraws(false, nullptr);
+        solid->setStrokeStyleDraws(false, nullptr);
+        solid->setShadowStyleDraws(false, nullptr);
+        solid->setTextContents(fnd::localizedString("A"), nullptr);
+        solid->allowNotifications();
+        adjustTextPrototype(*solid);
+    }
     return g;
 }
 

@@ -4,6 +4,7 @@
 
 #include "tests/canvas/CanvasInteractionSupport.h"
 
+#include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
@@ -41,6 +42,32 @@ TEST(TextPreset, TheShippedPresetAndTheDefaultAreABorderlessTextShape) {
     ASSERT_NE(fallback, nullptr);
     expectBorderlessText(*fallback, "default prototype");
     EXPECT_TRUE(tool.graphicAppliesToTool(*fallback));
+}
+
+// A stored text prototype is given the tool's size, non-drawing styles and
+// sample letter; what it stored of its own (here a padding) stays.
+TEST(TextPreset, ALoadedPrototypeTakesTheToolsSizeStylesAndLetter) {
+    kit::Application::shared();
+    auto stored = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 120, 90});
+    stored->setFillStyleDraws(true, nullptr);
+    stored->setStrokeStyleDraws(true, nullptr);
+    stored->setShadowStyleDraws(true, nullptr);
+    stored->setTextContents("Hello", nullptr);
+    stored->setVerticalPadding(7, nullptr);
+    ZDTextTool tool;
+    PropertyListImportContext context;
+    auto loaded = tool.loadPrototypeUsingPropertyList(stored->propertyListRepresentation(nullptr), context);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->geometricBounds(), (draw::Rect{10, 10, 40, 30}));
+    EXPECT_FALSE(loaded->fillStyle() && loaded->fillStyle()->draws());
+    EXPECT_FALSE(loaded->strokeStyle() && loaded->strokeStyle()->draws());
+    EXPECT_FALSE(loaded->shadowStyle() && loaded->shadowStyle()->draws());
+    ASSERT_NE(loaded->textArea(), nullptr);
+    EXPECT_EQ(loaded->textArea()->string(), "A");
+    const auto* solid = dynamic_cast<const SolidGraphic*>(loaded.get());
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->autosizing(), 1);
+    EXPECT_EQ(solid->verticalPadding(), 7);
 }
 
 class TextPresetClick : public InteractionTest {};
