@@ -59,7 +59,7 @@ std::string ZDMagnetTool::toolTip() const {
 
 kit::Cursor ZDMagnetTool::cursorForGraphicView(GraphicView&) const {
     const kit::Event* e = kit::Application::shared().currentEvent();
-    return e && e->has(kit::EventModifierFlags::Option) ? kit::Cursor::operationNotAllowed() : kit::Cursor::crosshair();
+    return e && e->has(kit::EventModifierFlags::Option) ? kit::Cursor::operationNotAllowed() : kit::Cursor::arrow();
 }
 
 Graphic* ZDMagnetTool::connectionUnderPoint(draw::Point p, const std::vector<Graphic*>& graphics, int& targetInfo,

@@ -124,6 +124,10 @@ TEST_F(ConnectionHover, TheMagnetToolHighlightsTheGraphicOrMagnetAClickWouldTake
         }
     }
 
+    // Over a body the tool's own cursor is the arrow.
+    move({125, 120});
+    EXPECT_EQ(tool->cursorForGraphicView(*gv), kit::Cursor::arrow());
+
     // After an Option-click deletes the magnet the graphic stays
     // highlighted as a whole.
     move(magnet);
