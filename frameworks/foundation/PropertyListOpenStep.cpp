@@ -304,6 +304,8 @@ void TextWriter::string(std::string_view s) {
             bare = false;
             break;
         }
+    // A bare word holding "//" or "/*" would read back as the start of a comment.
+    if (bare && (s.find("//") != std::string_view::npos || s.find("/*") != std::string_view::npos)) bare = false;
     if (bare) {
         out += s;
         return;

@@ -284,6 +284,8 @@ TEST(PropertyListText, RoundTripsStringsDataAndContainers) {
                     {"needs quotes", "a b \"c\" \\ \n\t\r \x01 é 😀"},
                     {"", "empty key"},
                     {"list", array({"", "x", array({}), dict({})})},
+                    // Words that would start a comment when written bare.
+                    {"//key", array({"///3", "/*x", "a//b", "/path/to"})},
                     {"data", Value(Bytes{0, 1, 2, 3, 4, 250})},
                     {"nested", dict({{"deeper", dict({{"deepest", array({"1", "2"})}})}})}});
     auto text = writeOpenStepPropertyList(v);
