@@ -20,6 +20,7 @@
 #include <algorithm>
 #include "foundation/OperationQueue.h"
 #include "kit/Application.h"
+#include "ExportTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -37,20 +38,8 @@ class DocumentExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kit::Application::shared();
-        folder = fs::temp_directory_path() / ("zd-producers-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        document = std::make_shared<GraphDocument>();
-        while (document->portfolio()->models().size() < 2)
-            document->portfolio()->addModelAtIndex(document->portfolio()->models().size(), nullptr);
-        const char* titles[] = {"Plan", "Site"};
-        for (std::size_t i = 0; i < 2; ++i) {
-            auto& m = document->portfolio()->models()[i];
-            m->setSheetTitle(titles[i], nullptr);
-            m->setCanvasSizeIsMeasuredInPages(false, nullptr);
-            m->setCanvasSize({300, 200}, nullptr);
-            m->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80}), nullptr);
-        }
+        folder = exporttest::freshFolder("producers");
+        document = exporttest::documentOfCanvases(2, {"Plan", "Site"});
         document->setCurrentModel(document->portfolio()->models()[0].get());
     }
     void TearDown() override {

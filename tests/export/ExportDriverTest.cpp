@@ -27,40 +27,22 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
+#include "ExportTestSupport.h"
+#include "support/ExternalTools.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
+using zdtest::haveProgram;
+using zdtest::runCommand;
 
 class ExportDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kit::Application::shared();
-        folder = fs::temp_directory_path() / ("zd-driver-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        document = std::make_shared<GraphDocument>();
-        const char* titles[] = {"Plan", "Site/North", "Third"};
-        while (document->portfolio()->models().size() < 3)
-            document->portfolio()->addModelAtIndex(document->portfolio()->models().size(), nullptr);
-        for (std::size_t i = 0; i < 3; ++i) {
-            auto& m = document->portfolio()->models()[i];
-            m->setSheetTitle(titles[i], nullptr);
-            m->setCanvasSizeIsMeasuredInPages(false, nullptr);
-            m->setCanvasSize({300, 200}, nullptr);
-            m->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80}), nullptr);
-        }
+        folder = exporttest::freshFolder("driver");
+        document = exporttest::documentOfCanvases(3, {"Plan", "Site/North", "Third"});
         document->setCurrentModel(document->portfolio()->models()[0].get());
     }
     void TearDown() override {
@@ -122,8 +104,8 @@ TEST_F(ExportDriverTest, EntireDocumentFilesAreNamedAfterCanvasesAndSizes) {
     built->operation->exportMainOperation();
     EXPECT_FALSE(built->operation->exportError());
     EXPECT_TRUE(fs::is_directory(folder / "All"));
-    if (have("identify")) {
-        EXPECT_EQ(run("identify -format '%w %h' '" + (folder / "All" / "Site:North@2x.png").string() + "'"), "600 400");
+    if (haveProgram("identify")) {
+        EXPECT_EQ(runCommand("identify -format '%w %h' '" + (folder / "All" / "Site:North@2x.png").string() + "'"), "600 400");
     }
 }
 
@@ -160,8 +142,8 @@ TEST_F(ExportDriverTest, ASelectionExportDrawsTheSelectedGraphics) {
     ASSERT_TRUE(built.ok());
     built->operation->exportMainOperation();
     ASSERT_TRUE(fs::exists(folder / "sel.png"));
-    if (have("identify")) {
-        const std::string size = run("identify -format '%w %h' '" + (folder / "sel.png").string() + "'");
+    if (haveProgram("identify")) {
+        const std::string size = runCommand("identify -format '%w %h' '" + (folder / "sel.png").string() + "'");
         EXPECT_NE(size, "300 200") << size;  // the selection's bounds, not the canvas
     }
 }
@@ -255,9 +237,9 @@ TEST_F(ExportDriverTest, EditingTheCanvasAfterTheSnapshotLeavesTheExportAsItWas)
     document->portfolio()->deleteModels({canvas.get()}, {}, nullptr);
     built->operation->exportMainOperation();
     ASSERT_TRUE(fs::exists(folder / "snap.png"));
-    if (have("compare")) {
+    if (haveProgram("compare")) {
         // The snapshot still holds the rectangle that the emptied canvas lacks.
-        const std::string ae = run("compare -metric AE '" + (folder / "snap.png").string() + "' '" +
+        const std::string ae = runCommand("compare -metric AE '" + (folder / "snap.png").string() + "' '" +
                                    (folder / "empty.png").string() + "' null: 2>&1");
         EXPECT_GT(std::atof(ae.c_str()), 100.0) << ae;
     }
@@ -293,15 +275,15 @@ TEST_F(ExportDriverTest, EveryTypeIsReadBackByAnotherProgram) {
         built->operation->exportMainOperation();
         ASSERT_FALSE(built->operation->exportError()) << c.name << ": " << built->operation->exportError()->localizedDescription;
         ASSERT_TRUE(fs::is_regular_file(path)) << c.name;
-        if (!have(c.program)) continue;
-        const std::string out = run(c.command + "'" + path.string() + "'");
+        if (!haveProgram(c.program)) continue;
+        const std::string out = runCommand(c.command + "'" + path.string() + "'");
         if (c.expect.empty())
             EXPECT_EQ(out, "") << c.name;
         else
             EXPECT_NE(out.find(c.expect), std::string::npos) << c.name << ": " << out;
     }
-    if (have("xmllint")) {
-        EXPECT_EQ(run("xmllint --noout '" + (folder / "a.svg").string() + "' 2>&1"), "");
+    if (haveProgram("xmllint")) {
+        EXPECT_EQ(runCommand("xmllint --noout '" + (folder / "a.svg").string() + "' 2>&1"), "");
     }
 }
 
@@ -318,8 +300,8 @@ TEST_F(ExportDriverTest, TheOutlinePackageAndTheNativeFileReadBack) {
         ASSERT_TRUE(built.ok());
         built->operation->exportMainOperation();
         ASSERT_TRUE(fs::is_regular_file(path / "contents.xml"));
-        if (have("xmllint")) {
-            const std::string xml = run(std::string(compressed ? "gunzip -c " : "cat ") + "'" +
+        if (haveProgram("xmllint")) {
+            const std::string xml = runCommand(std::string(compressed ? "gunzip -c " : "cat ") + "'" +
                                         (path / "contents.xml").string() + "' | xmllint --xpath 'count(/*/*[local-name()=\"root\"]/*)' -");
             EXPECT_EQ(xml, "3\n") << compressed;
         }
@@ -360,9 +342,9 @@ TEST_F(ExportDriverTest, PSDLayersMatchTheCanvasLayersDrawnAlone) {
     ASSERT_TRUE(built.ok());
     built->operation->exportMainOperation();
     ASSERT_TRUE(fs::is_regular_file(path));
-    if (!have("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!haveProgram("identify")) GTEST_SKIP() << "ImageMagick is not installed";
     // The composite, then a scene per layer: the visible layers and the background.
-    const std::string scenes = run("identify -format '%w %h %l\\n' '" + path.string() + "'");
+    const std::string scenes = runCommand("identify -format '%w %h %l\\n' '" + path.string() + "'");
     std::vector<std::string> lines;
     for (std::size_t at = 0, nl; (nl = scenes.find('\n', at)) != std::string::npos; at = nl + 1)
         lines.push_back(scenes.substr(at, nl - at));
@@ -386,15 +368,15 @@ TEST_F(ExportDriverTest, PSDLayersMatchTheCanvasLayersDrawnAlone) {
     for (std::size_t i = 1; i < lines.size(); ++i)
         if (lines[i].find("Top") != std::string::npos) topIndex = static_cast<int>(i);
     ASSERT_GT(topIndex, 0);
-    run("convert '" + path.string() + "[" + std::to_string(topIndex) + "]' -background none -flatten '" +
+    runCommand("convert '" + path.string() + "[" + std::to_string(topIndex) + "]' -background none -flatten '" +
         (folder / "top-out.png").string() + "' 2>&1");
-    const std::string ae = run("compare -metric AE -fuzz 1% '" + (folder / "top.png").string() + "' '" +
+    const std::string ae = runCommand("compare -metric AE -fuzz 1% '" + (folder / "top.png").string() + "' '" +
                                (folder / "top-out.png").string() + "' null: 2>&1");
     EXPECT_LT(std::atof(ae.c_str()), 50.0) << ae;
 }
 
 TEST_F(ExportDriverTest, GIMPOpensThePSDWithItsLayerNames) {
-    if (!have("gimp")) GTEST_SKIP() << "GIMP is not installed: the PSD is not checked in GIMP";
+    if (!haveProgram("gimp")) GTEST_SKIP() << "GIMP is not installed: the PSD is not checked in GIMP";
     auto& canvas = document->portfolio()->models()[0];
     canvas->setBackgroundColor(draw::Color::calibratedRGB(1, 1, 0.8, 1), nullptr);
     canvas->layers().front()->setName("\xC3\x9Cnder", nullptr);
@@ -411,7 +393,7 @@ TEST_F(ExportDriverTest, GIMPOpensThePSDWithItsLayerNames) {
         "(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"" + path.string() + "\" \"" + path.string() +
         "\"))) (layers (cadr (gimp-image-get-layers image)))) (let loop ((i 0)) (if (< i (vector-length layers)) "
         "(begin (gimp-message (car (gimp-item-get-name (vector-ref layers i)))) (loop (+ i 1))))))";
-    const std::string out = run("HOME='" + folder.string() + "' timeout 120 gimp -i -d -f --batch-interpreter plug-in-script-fu-eval -b '" +
+    const std::string out = runCommand("HOME='" + folder.string() + "' timeout 120 gimp -i -d -f --batch-interpreter plug-in-script-fu-eval -b '" +
                                 script + "' -b '(gimp-quit 0)' 2>&1");
     EXPECT_NE(out.find("\xC3\x9Cnder"), std::string::npos) << out;
     EXPECT_NE(out.find("Background"), std::string::npos) << out;
@@ -444,8 +426,8 @@ TEST_F(ExportDriverTest, ArtboardsBecomePicturesOfTheirOwn) {
     ASSERT_FALSE(built->operation->exportError());
     EXPECT_TRUE(fs::is_regular_file(folder / "boards" / "Left:Top.png"));
     EXPECT_TRUE(fs::is_regular_file(folder / "boards" / "Artboard.png"));
-    if (have("identify")) {
-        EXPECT_EQ(run("identify -format '%w %h' '" + (folder / "boards" / "Artboard.png").string() + "'"), "100 80");
+    if (haveProgram("identify")) {
+        EXPECT_EQ(runCommand("identify -format '%w %h' '" + (folder / "boards" / "Artboard.png").string() + "'"), "100 80");
     }
     // Without artboards the canvas is one picture again.
     settings().setUseArtboards(false, ZDSaveToOperation);
@@ -527,11 +509,11 @@ TEST_F(ExportDriverTest, TheDocumentsPDFHasAPageAndAnOutlineEntryPerCanvas) {
     ASSERT_TRUE(built.ok());
     built->operation->exportMainOperation();
     ASSERT_TRUE(fs::is_regular_file(path));
-    if (have("pdfinfo")) {
-        EXPECT_NE(run("pdfinfo '" + path.string() + "'").find("Pages:           3"), std::string::npos);
+    if (haveProgram("pdfinfo")) {
+        EXPECT_NE(runCommand("pdfinfo '" + path.string() + "'").find("Pages:           3"), std::string::npos);
     }
-    if (have("qpdf")) {
-        const std::string outline = run("qpdf --json --json-key=outlines '" + path.string() + "'");
+    if (haveProgram("qpdf")) {
+        const std::string outline = runCommand("qpdf --json --json-key=outlines '" + path.string() + "'");
         for (const char* title : {"\"title\": \"Plan\"", "\"title\": \"Site/North\"", "\"title\": \"Third\""})
             EXPECT_NE(outline.find(title), std::string::npos) << title << "\n" << outline;
     }

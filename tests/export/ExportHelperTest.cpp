@@ -18,37 +18,22 @@
 #include "export/ExportHelper.h"
 #include "foundation/FileTypes.h"
 #include "kit/Application.h"
+#include "ExportTestSupport.h"
+#include "support/ExternalTools.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
+using zdtest::haveProgram;
+using zdtest::runCommand;
 
 class ExportHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kit::Application::shared();
-        folder = fs::temp_directory_path() / ("zd-helper-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        document = std::make_shared<GraphDocument>();
-        while (document->portfolio()->models().size() < 3)
-            document->portfolio()->addModelAtIndex(document->portfolio()->models().size(), nullptr);
-        for (auto& m : document->portfolio()->models()) {
-            m->setCanvasSizeIsMeasuredInPages(false, nullptr);
-            m->setCanvasSize({300, 200}, nullptr);
-            m->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80}), nullptr);
-        }
+        folder = exporttest::freshFolder("helper");
+        document = exporttest::documentOfCanvases(3);
     }
     void TearDown() override {
         document->close();
@@ -86,8 +71,8 @@ TEST_F(ExportHelperTest, EveryFormatOpensInItsReader) {
         ASSERT_TRUE(helper.headlessExportToURL(path.string(), c.type).ok()) << c.type;
         ASSERT_TRUE(fs::exists(path)) << c.type;
         EXPECT_FALSE(fs::exists(path.string() + ".exporting")) << c.type;
-        if (!have(c.reader)) continue;
-        const std::string out = run(c.command + "'" + path.string() + "' 2>&1");
+        if (!haveProgram(c.reader)) continue;
+        const std::string out = runCommand(c.command + "'" + path.string() + "' 2>&1");
         if (c.expect.empty()) EXPECT_EQ(out, "") << c.type;
         else EXPECT_NE(out.find(c.expect), std::string::npos) << c.type << ": " << out;
     }
@@ -106,11 +91,11 @@ TEST_F(ExportHelperTest, TheImageMapIsWrittenWithItsPictureBesideIt) {
     EXPECT_NE(html.find("<area shape=rect coords=\"20,20,140,100\" href=\"https://example.org\">"), std::string::npos)
         << html;
     EXPECT_NE(html.find("src=\"Map%20Page.png\""), std::string::npos) << html;
-    if (have("xmllint")) {
-        EXPECT_EQ(run("xmllint --html --noout '" + path.string() + "' 2>&1"), "");
+    if (haveProgram("xmllint")) {
+        EXPECT_EQ(runCommand("xmllint --html --noout '" + path.string() + "' 2>&1"), "");
     }
-    if (have("identify")) {
-        EXPECT_EQ(run("identify -format '%w %h' '" + (folder / "Map Page.png").string() + "'"), "300 200");
+    if (haveProgram("identify")) {
+        EXPECT_EQ(runCommand("identify -format '%w %h' '" + (folder / "Map Page.png").string() + "'"), "300 200");
     }
 }
 
@@ -126,9 +111,9 @@ TEST_F(ExportHelperTest, TheOutlineIsAPackageHoldingContentsXML) {
     const fs::path contents = path / "contents.xml";
     ASSERT_TRUE(fs::exists(contents));
     EXPECT_FALSE(fs::exists(path.string() + ".exporting"));
-    if (have("xmllint")) {
-        EXPECT_EQ(run("xmllint --xpath 'count(/*/*[local-name()=\"root\"]/*)' '" + contents.string() + "'"), "3\n");
-        EXPECT_NE(run("xmllint --xpath 'string(//*[local-name()=\"lit\"][. = \"Canvas 2\"])' '" + contents.string() + "'")
+    if (haveProgram("xmllint")) {
+        EXPECT_EQ(runCommand("xmllint --xpath 'count(/*/*[local-name()=\"root\"]/*)' '" + contents.string() + "'"), "3\n");
+        EXPECT_NE(runCommand("xmllint --xpath 'string(//*[local-name()=\"lit\"][. = \"Canvas 2\"])' '" + contents.string() + "'")
                       .find("Canvas 2"),
                   std::string::npos);
     }
@@ -139,12 +124,12 @@ TEST_F(ExportHelperTest, TheEntireDocumentIsOnePDFPagePerCanvas) {
     ExportHelper helper(*document);
     const fs::path path = folder / "all.pdf";
     ASSERT_TRUE(helper.headlessExportToURL(path.string(), fnd::TypePDF).ok());
-    if (have("qpdf")) {
-        EXPECT_NE(run("qpdf --check '" + path.string() + "' 2>&1").find("No syntax or stream encoding errors"),
+    if (haveProgram("qpdf")) {
+        EXPECT_NE(runCommand("qpdf --check '" + path.string() + "' 2>&1").find("No syntax or stream encoding errors"),
                   std::string::npos);
     }
-    if (have("pdfinfo")) {
-        EXPECT_NE(run("pdfinfo '" + path.string() + "'").find("Pages:           3"), std::string::npos);
+    if (haveProgram("pdfinfo")) {
+        EXPECT_NE(runCommand("pdfinfo '" + path.string() + "'").find("Pages:           3"), std::string::npos);
     }
 }
 
