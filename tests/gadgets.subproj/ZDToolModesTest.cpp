@@ -18,6 +18,7 @@
 #include "gadgets.subproj/ZDToolPaletteView.h"
 #include "kit/Menu.h"
 #include "kit/Toolbar.h"
+#include "support/RealLoopSteps.h"
 
 #include <unistd.h>
 
@@ -419,29 +420,24 @@ TEST_F(ModesRealLoop, TheToolbarPaletteAndAHeldKeySwitchToolsInTheProgramsOwnRun
         if (item->itemIdentifier() == "DrawingMode") palette = dynamic_cast<ZDToolPaletteView*>(item->view());
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(static_cast<std::size_t>(palette->segmentCount()), modes()->matrixView().buttons().size());
-    auto& loop = fnd::RunLoop::main();
     std::vector<std::string> seen;
     const std::string s = "s";
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) { palette->clickSegment(2); });  // the line tool
-    loop.scheduleTimer(0.10, false, [&](fnd::Timer&) {
-        seen.push_back(toolLabel());
-        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
-    });
-    loop.scheduleTimer(0.15, false, [&](fnd::Timer&) {
-        seen.push_back(toolLabel());
-        post(kit::EventType::LeftMouseDown, {100, 100});
-        post(kit::EventType::LeftMouseDragged, {150, 140});
-        post(kit::EventType::LeftMouseUp, {150, 140});
-    });
-    loop.scheduleTimer(0.25, false, [&](fnd::Timer&) {
-        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, 0, 0, false, wc->window()));
-    });
-    loop.scheduleTimer(0.35, false, [&](fnd::Timer&) {
-        seen.push_back(toolLabel());
-        app->terminate(nullptr);
-    });
     const std::size_t before = canvas->allGraphics().size();
-    app->run({});
+    testsupport::runRealLoopSteps(app, {
+        [&] { palette->clickSegment(2); },  // the line tool
+        [&] {
+            seen.push_back(toolLabel());
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
+        },
+        [&] {
+            seen.push_back(toolLabel());
+            post(kit::EventType::LeftMouseDown, {100, 100});
+            post(kit::EventType::LeftMouseDragged, {150, 140});
+            post(kit::EventType::LeftMouseUp, {150, 140});
+        },
+        [&] { app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, 0, 0, false, wc->window())); },
+        [&] { seen.push_back(toolLabel()); },
+    });
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_EQ(seen, (std::vector<std::string>{"Line", "Shape", "Line"}));
     EXPECT_EQ(canvas->allGraphics().size(), before + 1);  // the held shape tool drew once

@@ -6,6 +6,7 @@
 
 #include "CanvasCommandsTestSupport.h"
 #include "kit/Window.h"
+#include "support/RealLoopSteps.h"
 
 using namespace canvastest;
 
@@ -36,16 +37,15 @@ TEST_F(CanvasCommandsRealLoopTest, AlignLeftEdgesFromAMenuIsOneNamedStep) {
     kit::Menu menu("Arrange");
     menu.addItem("Align Left Edges", "alignLeftEdges:");
     menu.addItem("Lock", "lock:");
-    auto& loop = fnd::RunLoop::main();
     bool enabled = false;
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        menu.update();
-        enabled = menu.itemAt(0)->isEnabled();
-        menu.performActionForItemAt(0);
+    testsupport::runRealLoopSteps(app, {
+        [&] {
+            menu.update();
+            enabled = menu.itemAt(0)->isEnabled();
+            menu.performActionForItemAt(0);
+        },
+        [&] { menu.performActionForItemAt(1); },
     });
-    loop.scheduleTimer(0.1, false, [&](fnd::Timer&) { menu.performActionForItemAt(1); });
-    loop.scheduleTimer(0.3, false, [&](fnd::Timer&) { app->terminate(nullptr); });
-    app->run({});
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_TRUE(enabled);
     for (const auto& g : {a, b, c}) EXPECT_DOUBLE_EQ(g->trueFrame().minX(), 100);

@@ -10,6 +10,7 @@
 #include "kit/Window.h"
 #include "sidebar/selection/ZDSelectionSlabHelper.h"
 #include "sidebar/selection/ZDSelectionViewController.h"
+#include "support/RealLoopSteps.h"
 
 using namespace controltest;
 
@@ -60,31 +61,31 @@ TEST_F(SelectionRealLoop, AGridClickSelectsOnTheCanvasAndACanvasSelectionShowsIn
     bool clickSelected = false, clickOnlyOne = false;
     std::vector<int> afterClick, afterCanvas;
     long littleBefore = 0, littleAfter = 0;
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        binsAtStart = controller->selectionHelper().selectionBins().size();
-        if (binsAtStart < 3) return;
-        const draw::Rect f = grid->cellFrameAtRow(0, 1);
-        const draw::Point p = grid->convertPointToView({f.midX(), f.midY() - 10}, nullptr);
-        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
-        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
-    });
-    loop.scheduleTimer(0.30, false, [&](fnd::Timer&) {
-        if (binsAtStart < 3) return;
-        clickSelected = selection()->graphicIsSelected(sampleOf(1).get());
-        clickOnlyOne = selection()->count() == 1;
-        afterClick = onCells();
-        littleBefore = controller->littleUpdates();
-        // Two changes in one turn: one update.
-        selection()->clearSelection();
-        selection()->selectGraphic(sampleOf(2));
-    });
-    loop.scheduleTimer(0.55, false, [&](fnd::Timer&) {
-        afterCanvas = onCells();
-        littleAfter = controller->littleUpdates();
-        app->terminate(nullptr);
-    });
     const double start = loop.now();
-    app->run({});
+    testsupport::runRealLoopSteps(app, {
+        [&] {
+            binsAtStart = controller->selectionHelper().selectionBins().size();
+            if (binsAtStart < 3) return;
+            const draw::Rect f = grid->cellFrameAtRow(0, 1);
+            const draw::Point p = grid->convertPointToView({f.midX(), f.midY() - 10}, nullptr);
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
+        },
+        [&] {
+            if (binsAtStart < 3) return;
+            clickSelected = selection()->graphicIsSelected(sampleOf(1).get());
+            clickOnlyOne = selection()->count() == 1;
+            afterClick = onCells();
+            littleBefore = controller->littleUpdates();
+            // Two changes in one turn: one update.
+            selection()->clearSelection();
+            selection()->selectGraphic(sampleOf(2));
+        },
+        [&] {
+            afterCanvas = onCells();
+            littleAfter = controller->littleUpdates();
+        },
+    }, 0.1);
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_LT(loop.now() - start, 10.0);
     ASSERT_EQ(binsAtStart, 3u);

@@ -1,0 +1,69 @@
+#pragma once
+// Runs a test's steps on the real run loop, one after another: a step starts
+// a gap after the one before returned and once the application's queue holds
+// none of the events it posted. Timers at fixed times can fire in one pass
+// on a loaded machine, so a step would read the state before the events of
+// the step before were handled; chained steps cannot.
+
+#include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "foundation/RunLoop.h"
+#include "kit/Application.h"
+
+namespace testsupport {
+
+class RealLoopSteps {
+public:
+  using Step = std::function<void()>;
+
+  RealLoopSteps(kit::Application *app, std::vector<Step> steps,
+                double gap = 0.05)
+      : app_(app), steps_(std::move(steps)), gap_(gap) {}
+
+  // Runs the application until the last step has run, then terminates it.
+  void run() {
+    scheduleNext();
+    app_->run({});
+  }
+
+private:
+  // How many gaps a step waits for the queue to drain before it runs anyway
+  // (events the platform keeps adding must not hang the test).
+  static constexpr int MaxWaits = 40;
+
+  void scheduleNext() {
+    fnd::RunLoop::main().scheduleTimer(gap_, false,
+                                       [this](fnd::Timer &) { fire(); });
+  }
+  void fire() {
+    if (app_->queuedEventCount() > 0 && waits_ < MaxWaits) {
+      ++waits_;
+      scheduleNext();
+      return;
+    }
+    waits_ = 0;
+    if (next_ < steps_.size()) {
+      steps_[next_++]();
+      scheduleNext();
+    } else {
+      app_->terminate(nullptr);
+    }
+  }
+
+  kit::Application *app_;
+  std::vector<Step> steps_;
+  double gap_;
+  std::size_t next_ = 0;
+  int waits_ = 0;
+};
+
+inline void runRealLoopSteps(kit::Application *app,
+                             std::vector<RealLoopSteps::Step> steps,
+                             double gap = 0.05) {
+  RealLoopSteps(app, std::move(steps), gap).run();
+}
+
+} // namespace testsupport
