@@ -6,6 +6,7 @@
 #include "inspectors.subproj/object/ZDTypeInspectors.h"
 #include "kit/ComboBox.h"
 #include "kit/Window.h"
+#include "support/RealLoopSteps.h"
 #include "tests/inspectors.subproj/object/TypePaneTestSupport.h"
 
 using namespace typetest;
@@ -37,22 +38,22 @@ TEST_F(TypePaneRealLoopTest, ATypedSizeIsOneStepClosedByTheLoopAndUndoShowsTheOl
     std::string undoName;
     double sizeAfterChange = 0, sizeAfterUndo = 0;
     std::string shownAfterUndo;
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        p->fontSizeTextField->setStringValue("24");
-        p->fontSizeTextField->sendAction();
+    testsupport::runRealLoopSteps(app, {
+        [&] {
+            p->fontSizeTextField->setStringValue("24");
+            p->fontSizeTextField->sendAction();
+        },
+        [&] {
+            undoName = undo.undoActionName();
+            sizeAfterChange = b->textArea()->contents().attributesAtIndex(0).fontOrDefault().pointSize();
+            undo.undo();
+        },
+        [&] {
+            sizeAfterUndo = a->textArea()->contents().attributesAtIndex(0).fontOrDefault().pointSize();
+            p->runUpdate();
+            shownAfterUndo = p->fontSizeTextField->stringValue();
+        },
     });
-    loop.scheduleTimer(0.15, false, [&](fnd::Timer&) {
-        undoName = undo.undoActionName();
-        sizeAfterChange = b->textArea()->contents().attributesAtIndex(0).fontOrDefault().pointSize();
-        undo.undo();
-    });
-    loop.scheduleTimer(0.25, false, [&](fnd::Timer&) {
-        sizeAfterUndo = a->textArea()->contents().attributesAtIndex(0).fontOrDefault().pointSize();
-        p->runUpdate();
-        shownAfterUndo = p->fontSizeTextField->stringValue();
-    });
-    loop.scheduleTimer(0.35, false, [&](fnd::Timer&) { app->terminate(nullptr); });
-    app->run({});
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_LT(loop.now() - start, 10.0);
     EXPECT_EQ(undoName, "Set Font Size");
