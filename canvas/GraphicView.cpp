@@ -300,7 +300,11 @@ std::vector<TextArea*> GraphicView::selectedEditableGraphics() const {
 // ---- zoom and size
 
 void GraphicView::snapRectToVisible(const draw::Rect& r) {
-    if (auto* clip = dynamic_cast<kit::ClipView*>(superview())) clip->scrollToPoint(convertRectToView(r, clip).origin);
+    // Kept inside the canvas view: a target worked out before the view
+    // shrank (a zoom to fit) would otherwise leave part of the canvas out of
+    // sight with nothing to scroll to.
+    if (auto* clip = dynamic_cast<kit::ClipView*>(superview()))
+        clip->scrollToPoint(clip->constrainBoundsOrigin(convertRectToView(r, clip).origin));
 }
 
 void GraphicView::setNeedsDisplay(bool flag) {

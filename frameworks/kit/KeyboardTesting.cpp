@@ -69,6 +69,14 @@ void typeFunctionKey(Window& w, int n) {
     send(w, Qt::Key_F1 + (n - 1), Qt::NoModifier, QString());
 }
 
+void typeCommandKey(Window& w, char letter, bool shift) {
+    const QChar q = QChar::fromLatin1(letter).toUpper();
+    Qt::KeyboardModifiers mods = Qt::ControlModifier;
+    if (shift) mods |= Qt::ShiftModifier;
+    // Control gives a control code as the key's text, as a real keyboard does.
+    send(w, q.unicode(), mods, QString(QChar(q.unicode() - 'A' + 1)));
+}
+
 bool hasQtFocus(Window& w, View* view) {
     QWidget* content = contentOf(w);
     if (!content) return false;

@@ -22,6 +22,9 @@ void typeKey(Window& window, Key key, bool shift = false);
 void typeText(Window& window, const std::string& text);
 // Function key Fn (1..35).
 void typeFunctionKey(Window& window, int n);
+// A letter key with the Command modifier (Control on this desktop), and Shift
+// when asked: Command-Z, Shift-Command-Z.
+void typeCommandKey(Window& window, char letter, bool shift = false);
 
 // Whether the view's native widget (else the window's content widget, for a
 // view without one) is the one Qt sends the window's keys to.

@@ -29,6 +29,7 @@ namespace kit {
 struct TableCellView::Cache {
     std::string text;
     bool bold = false, selected = false;
+    draw::Color ink;
     draw::TextLayout layout;
 };
 
@@ -67,15 +68,16 @@ void TableCellView::drawRect(const draw::Rect&, draw::Context& context) {
     if (text.empty()) return;
     // The layout is kept while the text and its look stay the same: reused
     // cells that scroll by lay out each new text once.
-    if (!cache_ || cache_->text != text || cache_->bold != bold_ || cache_->selected != selected_) {
+    // Unselected text takes the palette's list text, so it reads on a dark list too.
+    const draw::Color ink = selected_ ? draw::Color::calibratedGray(1, 1) : paletteColor(PaletteRole::Text);
+    if (!cache_ || cache_->text != text || cache_->bold != bold_ || cache_->selected != selected_ || cache_->ink != ink) {
         if (!cache_) cache_ = std::make_shared<Cache>();
         // The four looks are made once: finding a font by family is not free.
         static const auto looks = [] {
-            std::array<draw::TextAttributes, 4> out;
-            for (int i = 0; i < 4; ++i) {
+            std::array<draw::TextAttributes, 2> out;
+            for (int i = 0; i < 2; ++i) {
                 draw::TextAttributes a = draw::AttributedString::defaultAttributes();
-                a.font = (i & 1) ? draw::Font::boldSystemFont(12) : draw::Font::systemFont(12);
-                a.foregroundColor = (i & 2) ? draw::Color::calibratedGray(1, 1) : draw::Color::calibratedGray(0.1, 1);
+                a.font = i ? draw::Font::boldSystemFont(12) : draw::Font::systemFont(12);
                 draw::ParagraphStyle p;
                 p.lineBreakMode = draw::LineBreakMode::TruncatingTail;
                 a.paragraphStyle = p;
@@ -83,11 +85,13 @@ void TableCellView::drawRect(const draw::Rect&, draw::Context& context) {
             }
             return out;
         }();
-        const draw::TextAttributes& a = looks[(bold_ ? 1u : 0u) | (selected_ ? 2u : 0u)];
+        draw::TextAttributes a = looks[bold_ ? 1u : 0u];
+        a.foregroundColor = ink;
         cache_->layout = draw::TextLayout(draw::AttributedString(text, a), std::max(1.0, bounds().size.width - 4));
         cache_->text = text;
         cache_->bold = bold_;
         cache_->selected = selected_;
+        cache_->ink = ink;
     }
     const double h = cache_->layout.usedRect().size.height;
     context.drawTextLayout(cache_->layout, {2, std::max(0.0, (bounds().size.height - h) / 2)});
@@ -165,7 +169,12 @@ TableView::~TableView() {
 }
 
 draw::Color TableView::selectionColor() { return draw::Color::calibratedRGB(0.22, 0.46, 0.84, 1); }
-draw::Color TableView::groupRowColor() { return draw::Color::calibratedGray(0.90, 1); }
+// A group row is a tenth of the way from the list's background to its text:
+// light grey on a light list, a raised grey on a dark one.
+draw::Color TableView::groupRowColor() {
+    const draw::Color base = paletteColor(PaletteRole::Base);
+    return base.blended(0.10, paletteColor(PaletteRole::Text)).value_or(base);
+}
 
 void TableView::addTableColumn(TableColumn column) {
     columns_.push_back(std::move(column));
@@ -534,7 +543,9 @@ View* TableView::hitTest(draw::Point pointInSuperview) {
 void TableView::drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) {
     if (isGroupRowFromSource(row)) {
         context.fillRect(rowRect, groupRowColor());
-        context.fillRect({rowRect.origin.x, rowRect.maxY() - 1, rowRect.size.width, 1}, draw::Color::calibratedGray(0.8, 1));
+        const draw::Color base = paletteColor(PaletteRole::Base);
+        context.fillRect({rowRect.origin.x, rowRect.maxY() - 1, rowRect.size.width, 1},
+                         base.blended(0.20, paletteColor(PaletteRole::Text)).value_or(base));
     }
     if (isRowSelected(row)) context.fillRect(rowRect, selectionColor());
 }

@@ -15,6 +15,7 @@
 #include "kit/ControlSupport.h"
 #include "kit/Event.h"
 #include "kit/Formatter.h"
+#include "kit/QtBridge.h"
 #include "kit/Window.h"
 
 namespace kit {
@@ -31,6 +32,15 @@ struct TextFieldQt : QObject {
             if (!field->isEditing() && field->window()) field->window()->makeFirstResponder(field);
         } else if (ev->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(ev);
+            // Undo and Redo are the window's (the Edit menu's) unless the
+            // field holds typing of its own not yet committed: a value
+            // committed with Return is undone where it was stored, not only
+            // in the line edit's text.
+            if ((k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo)) &&
+                !(field->isEditing() && field->began_)) {
+                if (Window* w = field->window()) Application::shared().postEvent(qtbridge::keyEventFromQt(k, w));
+                return true;
+            }
             const char* sel = nullptr;
             switch (k->key()) {
             case Qt::Key_Return:

@@ -249,7 +249,10 @@ void TextView::setAttributedString(AttributedString text) {
     anchor_ = head_ = text_.length();
     if (!text_.empty()) typingAttributes_ = text_.attributesAtIndex(text_.length() - 1);
     layoutChanged();
-    selectionChanged();
+    // Text set by the program (a pane showing what it inspects) leaves the
+    // views around it where the user scrolled them; only a text view being
+    // edited brings its caret into view.
+    selectionChanged(false, window() && window()->firstResponder() == this);
 }
 
 void TextView::setString(const std::string& utf8) { setAttributedString(AttributedString(utf8, typingAttributes_)); }
@@ -339,7 +342,7 @@ void TextView::setSelectedRange(Range range) {
     selectionChanged();
 }
 
-void TextView::selectionChanged(bool keepGoal) {
+void TextView::selectionChanged(bool keepGoal, bool scrollToCaret) {
     if (!keepGoal) goalX_.reset();
     // New text takes the attributes at the caret: those of the character before it.
     if (!text_.empty() && !hasMarkedText()) {
@@ -347,7 +350,7 @@ void TextView::selectionChanged(bool keepGoal) {
         std::size_t i = sel.empty() ? (sel.location > 0 ? sel.location - 1 : 0) : sel.location;
         typingAttributes_ = text_.attributesAtIndex(std::min(i, text_.length() - 1));
     }
-    scrollCaretToVisible();
+    if (scrollToCaret) scrollCaretToVisible();
     restartBlink();
     setNeedsDisplay(true);
     if (delegate_) delegate_->textViewDidChangeSelection(*this);

@@ -247,7 +247,7 @@ protected:
 private:
     friend struct TextViewCommands;
     void textChanged();
-    void selectionChanged(bool keepGoal = false);
+    void selectionChanged(bool keepGoal = false, bool scrollToCaret = true);
     void moveTo(std::size_t head, bool extend, bool keepGoal = false);
     void scrollCaretToVisible();
     void restartBlink();

@@ -148,3 +148,42 @@ TEST_F(ZoomTest, StatusBarTogglesAndKeepsItsSeparatorOnTop) {
 }
 
 }  // namespace
+
+namespace {
+
+// View > Zoom to Fit from wherever the canvas was scrolled: the whole drawing
+// is in sight afterwards, graphics that reach past the page included.
+TEST_F(ZoomTest, ZoomToFitShowsTheWholeDrawingWhereverItWasScrolled) {
+    struct Case {
+        const char* what;
+        double boxX;         // a graphic at the right-hand side
+        draw::Point scroll;  // where the canvas was scrolled before, at 100%
+    } cases[] = {{"inside the page, scrolled to the start", 870, {0, 0}},
+                 {"inside the page, scrolled right and down", 870, {300, 100}},
+                 {"past the page, scrolled to the start", 1100, {0, 0}},
+                 {"past the page, scrolled right", 1100, {500, 40}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DravelWindowController* wc = open(1);
+        ZDModel* m = doc->canvas(0);
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize({960, 720}, nullptr);
+        auto box = addBox(m, c.boxX, 600);
+        display();
+        GraphicView* gv = wc->graphicView();
+        ASSERT_DOUBLE_EQ(gv->zoom(), 1.0);
+        gv->snapRectToVisible({c.scroll, gv->visibleRect().size});
+        gv->toggleFitInWindow(nullptr);
+        display();
+        ASSERT_TRUE(wc->viewModel()->fitInWindow());
+        const draw::Rect visible = gv->visibleRect();
+        const draw::Rect drawing = draw::unionRect(m->finiteCanvasRect(), box->frame());
+        EXPECT_TRUE(draw::containsRect(draw::insetRect(visible, -0.5, -0.5), drawing))
+            << "visible " << visible.origin.x << "," << visible.origin.y << " " << visible.size.width << "x"
+            << visible.size.height;
+        doc->close();
+        doc.reset();
+    }
+}
+
+}  // namespace

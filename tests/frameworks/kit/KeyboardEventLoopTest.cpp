@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/RunLoop.h"
+#include "foundation/UndoManager.h"
 #include "kit/AccessibilityTesting.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
@@ -263,4 +264,71 @@ TEST_F(KeyboardEventLoop, UpAndDownInATextFieldReachItsDelegate) {
     key(Key::Return);
     EXPECT_EQ(first->stringValue(), "ABC");
     first->setDelegate(nullptr);
+}
+
+namespace {
+
+// A document value a field commits with Return, undoable in the window.
+struct CommittedValue : Responder {
+    std::string value;
+    Window* window = nullptr;
+    void set(const std::string& v) {
+        const std::string old = value;
+        value = v;
+        window->undoManager()->registerUndo(this, [this, old] { set(old); });
+    }
+    void commit(Object* sender) {
+        if (auto* f = dynamic_cast<TextField*>(sender)) set(f->stringValue());
+    }
+    const ActionTable& actionTable() const override {
+        static const ActionTable t =
+            ActionTable::of<CommittedValue>(Responder::actionTable(), {{"commit:", &CommittedValue::commit}});
+        return t;
+    }
+};
+
+}  // namespace
+
+// Command-Z in a field whose value was committed undoes the commit in the
+// window (the Edit menu's Undo); typing not yet committed is undone in the
+// field itself, and the window's steps stay.
+TEST_F(KeyboardEventLoop, CommandZInAFieldUndoesTheCommittedValueInTheWindow) {
+    auto menu = std::make_shared<Menu>("Main");
+    auto edit = std::make_shared<Menu>("Edit");
+    menu->addItem("Edit", {})->setSubmenu(edit);
+    edit->addItem("Undo", "undo:", "z");
+    edit->addItem("Redo", "redo:", "Z");
+    app->setMainMenu(menu);
+    CommittedValue doc;
+    doc.window = window.get();
+    first->setTarget(&doc);
+    first->setAction("commit:");
+    fnd::UndoManager* um = window->undoManager();
+    ASSERT_NE(um, nullptr);
+    um->removeAllActions();
+    ASSERT_TRUE(window->makeFirstResponder(first));
+    ASSERT_TRUE(hasQtFocus(*window, first));
+    text("2.0");
+    key(Key::Return);
+    ASSERT_EQ(doc.value, "2.0");
+    ASSERT_TRUE(um->canUndo());
+
+    typeCommandKey(*window, 'z');
+    settle();
+    EXPECT_EQ(doc.value, "") << "the commit is undone";
+    EXPECT_TRUE(um->canRedo());
+    typeCommandKey(*window, 'z', true);
+    settle();
+    EXPECT_EQ(doc.value, "2.0") << "and redone";
+
+    // Typing not committed: Command-Z takes it back in the field alone.
+    text("9");
+    ASSERT_TRUE(first->isEditing());
+    typeCommandKey(*window, 'z');
+    settle();
+    EXPECT_EQ(doc.value, "2.0");
+    EXPECT_NE(lineEditText(*first), "2.09") << "the typing is undone in the field";
+    EXPECT_FALSE(um->canRedo()) << "the window's steps are untouched";
+    first->setTarget(nullptr);
+    app->setMainMenu(nullptr);
 }

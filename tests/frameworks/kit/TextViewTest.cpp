@@ -16,6 +16,7 @@
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
 #include "kit/QtInputTesting.h"
+#include "kit/ScrollView.h"
 #include "kit/TextView.h"
 #include "kit/TextViewQt.h"
 #include "kit/Window.h"
@@ -744,6 +745,39 @@ TEST(TextViewQt, RealKeysAndAnInputMethodReachTheFirstResponder) {
     }
     app.discardEventsMatchingMask(EventMasks::Any);
     loop.removeAllPending();
+}
+
+}  // namespace
+
+namespace {
+
+// A text view low in a tall scrolled panel (an inspector pane's notes): text
+// the program sets leaves the panel where the user scrolled it; typing in the
+// text view brings its caret into view.
+TEST_F(TextViews, TextSetByTheProgramLeavesTheEnclosingScrollAlone) {
+    auto* scroll = window->contentView()->addSubview(std::make_unique<ScrollView>(Rect(0, 0, 300, 200)));
+    scroll->setHasVerticalScroller(true);
+    scroll->setDocumentView(std::make_unique<View>(Rect(0, 0, 300, 1000)));
+    auto* notes = scroll->documentView()->addSubview(std::make_unique<TextView>(Rect(10, 20, 280, 60)));
+    notes->setTypingAttributes(dejaVu());
+    ClipView* clip = scroll->contentView();
+    const double kept = clip->documentVisibleRect().origin.y;
+    clip->scrollToPoint({0, 500});
+    const double scrolled = clip->bounds().origin.y;
+    ASSERT_NE(scrolled, kept) << "the panel scrolled away from the notes";
+    window->makeFirstResponder(tv);  // another view is being edited
+    for (const char* text : {"Notes of the canvas", "", "Two\nlines"}) {
+        notes->setString(text);
+        EXPECT_EQ(clip->bounds().origin.y, scrolled) << text;
+    }
+    notes->setAttributedString(AttributedString("Rich notes", dejaVu()));
+    EXPECT_EQ(clip->bounds().origin.y, scrolled) << "attributed text";
+    EXPECT_EQ(notes->selectedRange().location, notes->string().size()) << "the caret still goes to the end";
+
+    window->makeFirstResponder(notes);
+    key('x');
+    EXPECT_NE(clip->bounds().origin.y, scrolled) << "typing shows the caret";
+    EXPECT_TRUE(draw::intersectsRect(clip->bounds(), notes->frame())) << "the notes are in sight";
 }
 
 }  // namespace
