@@ -16,6 +16,9 @@
 
 ZDToolPaletteView::ZDToolPaletteView(std::shared_ptr<StickyMatrix> matrix) : matrix_(matrix) {
     setTrackingMode(kit::SegmentSwitchTracking::Momentary);
+    // Each picture is the whole button (its ground and its tinted tool
+    // image), so it is shown at the button's size.
+    setImagesAtNaturalSize(true);
     setTarget(this);
     setAction(kit::Selector("toolPaletteSegmentClicked:"));
     if (matrix) matrix->setPresenter(this, [this] { reload(); }, [](StickyButton&) {});

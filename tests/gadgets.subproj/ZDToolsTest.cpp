@@ -38,6 +38,7 @@
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "kit/PointerWarp.h"
 #include "kit/Menu.h"
+#include "kit/NativeWidgetTesting.h"
 #include "foundation/UserDefaults.h"
 
 using namespace controltest;
@@ -575,6 +576,23 @@ TEST(ToolPictures, ThePaletteFollowsTheAppearance) {
     for (int y = 0; y < light->pixelHeight() && !differs; ++y)
         for (int x = 0; x < light->pixelWidth() && !differs; ++x) differs = !(light->colorAt(x, y) == dark->colorAt(x, y));
     EXPECT_TRUE(differs);
+    palette.detach();
+}
+
+// The desktop shows each palette picture at its button's size (28 points),
+// not shrunk to the platform's small icon size.
+TEST(ToolPictures, ThePaletteShowsItsPicturesAtTheButtonsSize) {
+    kit::Application::shared();
+    ZDMagnetTool magnet;
+    ZDZoomTool zoom;
+    auto matrix = std::make_shared<StickyMatrix>();
+    matrix->setTools({&magnet, &zoom});
+    ZDToolPaletteView palette(matrix);
+    for (int i = 0; i < 2; ++i) {
+        const draw::Size shown = kit::testing::nativeSegmentImageSize(palette, i);
+        EXPECT_EQ(shown.width, matrix->buttons()[i]->frame().width()) << i;
+        EXPECT_EQ(shown.height, matrix->buttons()[i]->frame().height()) << i;
+    }
     palette.detach();
 }
 
