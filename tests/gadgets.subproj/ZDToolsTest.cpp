@@ -579,6 +579,33 @@ TEST(ToolPictures, ThePaletteFollowsTheAppearance) {
     palette.detach();
 }
 
+// The divider's arrow is drawn in the tool colour of the appearance: dark
+// ink on a light palette, light ink on a dark one.
+TEST(ToolPictures, TheDividerArrowShowsInBothAppearances) {
+    ZDDividerTool divider;
+    StickyMatrix matrix;
+    matrix.setTools({&divider});
+    ASSERT_EQ(matrix.buttons().size(), 1u);
+    auto inkLightness = [&](bool dark) {
+        auto image = ZDToolPaletteView::buttonImage(*matrix.buttons().front(), 2, dark);
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; image && y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                const draw::Rgba8 c = image->colorAt(x, y);
+                if (c.a < 128) continue;
+                sum += (c.r + c.g + c.b) / (3.0 * 255);
+                ++n;
+            }
+        return n ? sum / n : -1.0;
+    };
+    const double light = inkLightness(false), dark = inkLightness(true);
+    ASSERT_GE(light, 0);
+    ASSERT_GE(dark, 0);
+    EXPECT_LT(light, 0.5);
+    EXPECT_GT(dark, 0.5);
+}
+
 // The desktop shows each palette picture at its button's size (28 points),
 // not shrunk to the platform's small icon size.
 TEST(ToolPictures, ThePaletteShowsItsPicturesAtTheButtonsSize) {
