@@ -399,6 +399,36 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
     EXPECT_EQ(a->layer() != nullptr, true);
 }
 
+// An empty stamp picks up with a plain click, as with Option; a click on
+// nothing or on a locked graphic beeps and leaves the stamp as it was.
+TEST_F(Tools, AnEmptyRubberStampPicksUpWithAClickAndBeepsAtNothingOrALockedGraphic) {
+    auto a = addBox(canvas, 100, 100);
+    auto locked = addBox(canvas, 300, 100);
+    locked->setIsLocked(true, nullptr);
+    modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
+    auto* stamp = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
+    ASSERT_NE(stamp, nullptr);
+    kit::Application& application = kit::Application::shared();
+    const std::size_t before = canvas->allGraphics().size();
+    for (draw::Point at : {draw::Point{600, 600}, draw::Point{320, 120}}) {
+        const int beeps = application.beepCount();
+        click(at);
+        EXPECT_EQ(application.beepCount(), beeps + 1) << at.x;
+        EXPECT_TRUE(stamp->stampGraphics().empty()) << at.x;
+    }
+    click({120, 120});
+    ASSERT_EQ(stamp->stampGraphics().size(), 1u);
+    EXPECT_EQ(canvas->allGraphics().size(), before);  // picked up, not stamped
+    click({400, 400});  // loaded: the click stamps
+    EXPECT_EQ(canvas->allGraphics().size(), before + 1);
+    // A locked graphic under an Option-click beeps too.
+    const int beeps = application.beepCount();
+    click({320, 120}, F::Option);
+    EXPECT_EQ(application.beepCount(), beeps + 1);
+    ASSERT_EQ(stamp->stampGraphics().size(), 1u);
+    EXPECT_EQ(stamp->stampGraphics().front()->frame(), a->frame());
+}
+
 // A loaded stamp previews its drop as the pointer moves; Option, leaving
 // the visible area or another tool end the preview; the click drops the
 // stamp's pasteboard centred on the pointer.
