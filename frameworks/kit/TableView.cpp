@@ -19,6 +19,7 @@
 #include "kit/PaletteColors.h"
 #include "kit/Pasteboard.h"
 #include "kit/ScrollView.h"
+#include "kit/SystemColors.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 
@@ -171,7 +172,9 @@ TableView::~TableView() {
 }
 
 draw::Color TableView::selectionColor() { return draw::Color::calibratedRGB(0.22, 0.46, 0.84, 1); }
-draw::Color TableView::groupRowColor() { return draw::Color::calibratedGray(0.90, 1); }
+// A group row's ground, light or dark with the appearance, so its title
+// (in the list's text colour) reads on it.
+draw::Color TableView::groupRowColor() { return draw::Color::calibratedGray(appearanceIsDark() ? 0.24 : 0.90, 1); }
 
 void TableView::addTableColumn(TableColumn column) {
     columns_.push_back(std::move(column));
@@ -540,7 +543,8 @@ View* TableView::hitTest(draw::Point pointInSuperview) {
 void TableView::drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) {
     if (isGroupRowFromSource(row)) {
         context.fillRect(rowRect, groupRowColor());
-        context.fillRect({rowRect.origin.x, rowRect.maxY() - 1, rowRect.size.width, 1}, draw::Color::calibratedGray(0.8, 1));
+        context.fillRect({rowRect.origin.x, rowRect.maxY() - 1, rowRect.size.width, 1},
+                         draw::Color::calibratedGray(appearanceIsDark() ? 0.32 : 0.8, 1));
     }
     if (isRowSelected(row)) context.fillRect(rowRect, selectionColor());
 }

@@ -286,4 +286,11 @@ TEST_F(DarkControls, ATableCellsTextIsLightInTheDarkAppearance) {
         EXPECT_LT(light.first, 80) << "bold " << bold << ": dark text in the light appearance";
         EXPECT_GT(dark.second, 170) << "bold " << bold << ": light text in the dark appearance";
     }
+    // A group row's ground turns dark with it, under the light title.
+    setDarkAppearance(false);
+    const draw::Color lightGround = TableView::groupRowColor();
+    setDarkAppearance(true);
+    const draw::Color darkGround = TableView::groupRowColor();
+    EXPECT_GT(lightGround.brightness(), 0.8);
+    EXPECT_LT(darkGround.brightness(), 0.4);
 }
