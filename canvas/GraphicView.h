@@ -257,6 +257,11 @@ public:
     std::shared_ptr<Graphic> connectableGraphicAtPoint(draw::Point p, const Graphic* except) const;
     // The graphic a line being drawn would connect to (highlighted), or none.
     Graphic* lineTarget() const { return lineTarget_.lock().get(); }
+    // The graphic a tool points at while the pointer moves (the browse
+    // tool's linked graphic): its link badge shows while the target
+    // highlight mode asks for badges. None clears it.
+    Graphic* targetGraphic() const override { return hoverTarget_.lock().get(); }
+    void setHoverTargetGraphic(Graphic* target);
     void setTargetGraphicForLine(Graphic* target);
     // The same with the place on it (a magnet's index + 1, or 0).
     void setTargetGraphicForLine(Graphic* target, int targetInfo);
@@ -958,6 +963,7 @@ private:
     draw::BezierPath targetSegmentPath_;
     std::pair<const Graphic*, long> animatedMagnet_{nullptr, -1};
     std::weak_ptr<Graphic> lineTarget_;  // weak: a script may remove it meanwhile
+    std::weak_ptr<Graphic> hoverTarget_;
     // The selection when the press began (for the undo of its gesture).
     std::vector<std::shared_ptr<Graphic>> pressSelection_;
     double gestureMagnification_ = 0;

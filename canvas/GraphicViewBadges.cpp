@@ -48,6 +48,15 @@ bool GraphicView::areNotesVisible() const {
     return m && m->portfolio() && m->portfolio()->notesVisible();
 }
 
+void GraphicView::setHoverTargetGraphic(Graphic* target) {
+    Graphic* old = hoverTarget_.lock().get();
+    if (old == target) return;
+    // The old target's badge goes, the new one's comes.
+    if (old && old->link()) setNeedsDisplayInRect(linkDrawingBoundsInView(*old));
+    hoverTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
+    if (target && target->link()) setNeedsDisplayInRect(linkDrawingBoundsInView(*target));
+}
+
 draw::Rect GraphicView::rawInvalidationRectForGraphic(const Graphic& graphic) const {
     draw::Rect r = graphic.invalidationBounds();
     if (graphic.link() && (areLinksVisible() || targetGraphic() == &graphic))

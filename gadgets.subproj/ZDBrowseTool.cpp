@@ -48,8 +48,10 @@ void ZDBrowseTool::setTargetGraphic(Graphic* graphic, unsigned highlightMode, Gr
     const bool outlined = highlightMode_ & HighlightOnHoverFlag;
     target_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
     highlightMode_ = graphic ? highlightMode : 0;
-    // While presenting the overlay outlines the target, still and wider.
+    // While presenting the overlay outlines the target, still and wider;
+    // otherwise the view shows the target's link badge.
     view.setTargetHighlightMode(highlightMode_);
+    view.setHoverTargetGraphic(graphic);
     const bool outline = highlightMode_ & HighlightOnHoverFlag;
     if (OverlayView* overlay = view.overlayView(); overlay && (outline || outlined))
         overlay->animateTargetGraphic(outline ? graphic : nullptr);

@@ -147,7 +147,11 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
         layer->addGraphic(copy, undo);
         if (auto* connected = dynamic_cast<ConnectedGraphic*>(copy.get())) view.connectedShapeWasInserted(*connected);
         if (undo) undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
-        if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(copy);
+        // The window's mode controller selects it, or keeps it for the
+        // selection tool's return while a sticky tool shows its style.
+        ZDModeController* modes = view.viewModel() ? view.viewModel()->modeController().get() : nullptr;
+        if (modes) modes->graphicViewDidCreateGraphic(copy);
+        else if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(copy);
         view.registerSelectionRestorer(undo, before);
         last_ = copy;
         editCreatedGraphic(*copy, view);

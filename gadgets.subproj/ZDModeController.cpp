@@ -460,7 +460,8 @@ void ZDModeController::graphicViewDidCreateGraphic(const std::shared_ptr<Graphic
         toBeSelected_.push_back(graphic);
         return;
     }
-    if (viewModel_ && viewModel_->currentSelection()) viewModel_->currentSelection()->selectGraphic(graphic);
+    // The new graphic alone, as a creation leaves the selection.
+    if (viewModel_ && viewModel_->currentSelection()) viewModel_->currentSelection()->clearAndSelectGraphic(graphic);
 }
 
 void ZDModeController::setCurrentCursor() {

@@ -11,6 +11,7 @@
 #include "foundation/NotificationCenter.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDToolMenuTarget.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
@@ -138,15 +139,19 @@ void ZDRubberStampTool::resignActiveToolInView(GraphicView& view) { endPreview(v
 
 bool ZDRubberStampTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
-    if (e.has(kit::EventModifierFlags::Option)) {
+    // Option, or an empty stamp: pick up the graphic under the pointer.
+    if (e.has(kit::EventModifierFlags::Option) || stamp_.empty()) {
         auto hit = view.graphicUnderPoint(p, 0);
-        if (!hit) return true;
+        if (!hit || hit->isLocked()) {
+            kit::Application::shared().beep();
+            return true;
+        }
         ZDSelection* sel = view.selection();
         if (sel && sel->graphicIsSelected(hit.get())) setStampGraphics(sel->selectedGraphics());
         else setStampGraphics({hit});
         return true;
     }
-    if (view.isReadOnly() || stamp_.empty()) return true;
+    if (view.isReadOnly()) return true;
     // Where the press is; a view that takes no drops gets the copies directly.
     stampLocation_ = e.locationInWindow;
     if (!dropStamp(view)) stampAtPoint(p, view);

@@ -60,9 +60,11 @@ long referenceForGraphic(const std::shared_ptr<Graphic>& graphic) {
 }
 
 // A style row: the style's picture and its description.
-class ToolInspectorCellView : public kit::View {
+// A table cell, so that a click anywhere on the row (its picture or its
+// description) selects the row and asks the list for the row's menu.
+class ToolInspectorCellView : public kit::TableCellView {
 public:
-    ToolInspectorCellView() : kit::View({0, 0, ZDToolInspectorViewController::ListWidth, 34}) {
+    ToolInspectorCellView() : kit::TableCellView({0, 0, ZDToolInspectorViewController::ListWidth, 34}) {
         image_ = addSubview(std::make_unique<kit::ImageView>(draw::Rect{6, 2, 30, 30}));
         auto label = kit::TextField::labelWithString({42, 9, ZDToolInspectorViewController::ListWidth - 48, 17}, {});
         label_ = label.get();

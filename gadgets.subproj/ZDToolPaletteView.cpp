@@ -16,6 +16,9 @@
 
 ZDToolPaletteView::ZDToolPaletteView(std::shared_ptr<StickyMatrix> matrix) : matrix_(matrix) {
     setTrackingMode(kit::SegmentSwitchTracking::Momentary);
+    // Each picture is the whole button (its ground and its tinted tool
+    // image), so it is shown at the button's size.
+    setImagesAtNaturalSize(true);
     setTarget(this);
     setAction(kit::Selector("toolPaletteSegmentClicked:"));
     if (matrix) matrix->setPresenter(this, [this] { reload(); }, [](StickyButton&) {});
@@ -62,7 +65,10 @@ std::shared_ptr<const draw::Image> ZDToolPaletteView::buttonImage(const StickyBu
     kit::Image::RenderOptions o;
     o.size = divider ? f.size : draw::Size{22, 22};
     o.scale = scale;
-    if (!divider) o.tint = draw::Color::named(toolColorName(b.state(), dark)).value_or(draw::Color::blackColor());
+    // The divider's arrow is tinted as an off button, so it shows on a dark
+    // palette as well as on a light one.
+    o.tint = draw::Color::named(toolColorName(divider ? kit::ControlState::Off : b.state(), dark))
+                 .value_or(draw::Color::blackColor());
     auto& images = kit::ImageRegistry::shared();
     auto picture = images.render(b.isSticky() ? tool->alternateImageName() : tool->imageName(), o);
     if (!picture) picture = images.render(tool->imageName(), o);

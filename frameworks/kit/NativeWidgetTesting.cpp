@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
+#include "kit/SegmentedControl.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -154,6 +156,15 @@ draw::Rect nativeContentFrame(const Window& window) {
     const QPoint g = content->mapToGlobal(QPoint(0, 0));
     const double screenHeight = qtbridge::primaryScreenGeometry().size.height;
     return draw::Rect(g.x(), screenHeight - g.y() - content->height(), content->width(), content->height());
+}
+
+draw::Size nativeSegmentImageSize(const SegmentedControl& control, int segment) {
+    auto* w = static_cast<QWidget*>(control.nativeWidget());
+    if (!w) return {};
+    const auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+    if (segment < 0 || segment >= int(buttons.size())) return {};
+    const QSize s = buttons[segment]->iconSize();
+    return {double(s.width()), double(s.height())};
 }
 
 void sendWindowSystemClick(Window& window, draw::Point p) {

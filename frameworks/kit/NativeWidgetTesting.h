@@ -10,6 +10,7 @@
 namespace kit {
 class Menu;
 class PopUpButton;
+class SegmentedControl;
 class View;
 class Window;
 }  // namespace kit
@@ -40,6 +41,10 @@ struct InkColor {
     double lightness() const { return (r + g + b) / 3; }
 };
 InkColor nativeWidgetInkColor(const View& view, int backgroundGrey);
+
+// The size (points) at which a segmented control's widget shows the
+// segment's image; zero when there is no such segment.
+draw::Size nativeSegmentImageSize(const SegmentedControl& control, int segment);
 
 // True when the window's widget carries a menu bar with menus in it.
 bool windowHasMenuBar(const Window& window);

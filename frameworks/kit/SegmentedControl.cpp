@@ -1,5 +1,7 @@
 #include "kit/SegmentedControl.h"
 
+#include "draw/Image.h"
+
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPalette>
@@ -9,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/ControlSupport.h"
 #include "kit/Menu.h"
@@ -272,6 +275,11 @@ void SegmentedControl::rebuild() {
     valueChanged();
 }
 
+void SegmentedControl::setImagesAtNaturalSize(bool on) {
+    naturalImages_ = on;
+    valueChanged();
+}
+
 void SegmentedControl::valueChanged() {
     auto* w = static_cast<QWidget*>(nativeWidget());
     if (!w) return;
@@ -281,6 +289,10 @@ void SegmentedControl::valueChanged() {
         QToolButton* b = buttons[i];
         b->setText(qs(seg.label));
         b->setIcon(toQIcon(seg.image));
+        if (naturalImages_ && seg.image) {
+            const draw::Size size = seg.image->size();
+            b->setIconSize(QSize(int(std::lround(size.width)), int(std::lround(size.height))));
+        }
         b->setToolButtonStyle(seg.image && !seg.label.empty() ? Qt::ToolButtonTextBesideIcon
                               : seg.image                     ? Qt::ToolButtonIconOnly
                                                               : Qt::ToolButtonTextOnly);

@@ -48,6 +48,10 @@ public:
     void setEnabled(bool on, int segment);
     bool isEnabledForSegment(int segment) const;
     using Control::setEnabled;
+    // Segment images shown at their own size in points (a palette of
+    // pictures drawn for its buttons); off, the platform's small icon size.
+    void setImagesAtNaturalSize(bool on);
+    bool imagesAtNaturalSize() const { return naturalImages_; }
     // Width of a segment (0: an equal share of what the fixed ones leave).
     void setWidth(double width, int segment);
     double widthForSegment(int segment) const;
@@ -108,6 +112,7 @@ private:
     int selected_ = -1;
     double menuDelay_ = 0.5;
     int focused_ = -1;  // the segment Space clicks
+    bool naturalImages_ = false;
 };
 
 }  // namespace kit

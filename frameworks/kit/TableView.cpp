@@ -19,6 +19,7 @@
 #include "kit/PaletteColors.h"
 #include "kit/Pasteboard.h"
 #include "kit/ScrollView.h"
+#include "kit/SystemColors.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 
@@ -68,9 +69,10 @@ void TableCellView::drawRect(const draw::Rect&, draw::Context& context) {
     if (text.empty()) return;
     // The layout is kept while the text and its look stay the same: reused
     // cells that scroll by lay out each new text once.
-    // Unselected text takes the palette's list text, so it reads on a dark list too.
+    // Selected rows draw white text; the others the list's text colour of
+    // the appearance (dark on a light list, light on a dark one).
     const draw::Color ink = selected_ ? draw::Color::calibratedGray(1, 1) : paletteColor(PaletteRole::Text);
-    if (!cache_ || cache_->text != text || cache_->bold != bold_ || cache_->selected != selected_ || cache_->ink != ink) {
+    if (!cache_ || cache_->text != text || cache_->bold != bold_ || cache_->selected != selected_ || !(cache_->ink == ink)) {
         if (!cache_) cache_ = std::make_shared<Cache>();
         // The four looks are made once: finding a font by family is not free.
         static const auto looks = [] {
@@ -85,7 +87,7 @@ void TableCellView::drawRect(const draw::Rect&, draw::Context& context) {
             }
             return out;
         }();
-        draw::TextAttributes a = looks[bold_ ? 1u : 0u];
+        draw::TextAttributes a = looks[(bold_ ? 1u : 0u) | (selected_ ? 2u : 0u)];
         a.foregroundColor = ink;
         cache_->layout = draw::TextLayout(draw::AttributedString(text, a), std::max(1.0, bounds().size.width - 4));
         cache_->text = text;

@@ -179,6 +179,11 @@ void TextField::refreshEditor() {
     // its text and the rest follow the application's palette when it
     // changes (a style sheet would keep the colours of the palette it was
     // polished with until the widget is polished again).
+    // A label takes no clicks: they reach the view under it (a table's row,
+    // a button it names), and Qt's text menu is not offered for it.
+    const bool label = !editable_ && !selectable_;
+    w->setAttribute(Qt::WA_TransparentForMouseEvents, label);
+    w->setContextMenuPolicy(label ? Qt::NoContextMenu : Qt::DefaultContextMenu);
     const bool clear = !editable_ && !bezeled_;
     const bool ownGround = w->testAttribute(Qt::WA_SetPalette) && w->palette().isBrushSet(QPalette::Active, QPalette::Base);
     if (clear) {

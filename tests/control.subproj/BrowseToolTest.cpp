@@ -13,6 +13,7 @@
 #include "control.subproj/ZDWindowChrome.h"
 #include "gadgets.subproj/ZDBrowseTool.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "draw/Image.h"
 #include "kit/Alert.h"
 #include "kit/Event.h"
 #include "kit/TestHooks.h"
@@ -213,6 +214,47 @@ TEST_F(BrowseToolTest, HoveringTargetsTheLinkedGraphicAndTheCursorFollowsTheTool
 
     wc->modeController()->switchToSelectionMode();
     EXPECT_EQ(sv->documentCursor(), kit::Cursor::arrow());
+}
+
+// The canvas shows the hovered graphic's link badge, and only while the
+// pointer is over it (links not shown all the time).
+TEST_F(BrowseToolTest, HoveringALinkedGraphicShowsItsLinkBadge) {
+    DravelWindowController* wc = openShown();
+    auto linked = linkedBox(120, 120, "https://example.com/a");
+    auto plain = addBox(doc->canvas(0), 120, 300);
+    useBrowseTool(wc);
+    GraphicView* gv = wc->graphicView();
+    const draw::Point over = windowPointOf(wc, *linked), away = windowPointOf(wc, *plain);
+    // Dark pixels in the badge's place, as the window shows it.
+    auto badgeInk = [&] {
+        wc->window()->displayIfNeeded();
+        auto shot = wc->window()->snapshot(1);
+        if (!shot) return -1;
+        const draw::Rect r = gv->convertRectToView(gv->linkDrawingBoundsInView(*linked), nullptr);
+        const double h = wc->window()->contentView()->frame().size.height;
+        int ink = 0;
+        for (int y = int(h - r.maxY()); y < int(h - r.minY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x) {
+                if (x < 0 || y < 0 || x >= shot->pixelWidth() || y >= shot->pixelHeight()) continue;
+                const draw::Rgba8 c = shot->colorAt(x, y);
+                ink += (c.r + c.g + c.b) / 3 < 160;
+            }
+        return ink;
+    };
+    wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, away, wc->window()));
+    const int without = badgeInk();
+    wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, over, wc->window()));
+    EXPECT_EQ(gv->targetGraphic(), linked.get());
+    const int with = badgeInk();
+    wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, away, wc->window()));
+    EXPECT_EQ(gv->targetGraphic(), nullptr);
+    ASSERT_GE(without, 0);
+    EXPECT_GT(with, without + 10);
+    EXPECT_EQ(badgeInk(), without);
+    // Another tool leaves no badge behind.
+    wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, over, wc->window()));
+    wc->modeController()->switchToSelectionMode();
+    EXPECT_EQ(gv->targetGraphic(), nullptr);
 }
 
 TEST_F(BrowseToolTest, TheCornerViewSitsBetweenTheRulersWithTheCanvasViewAsClient) {

@@ -19,6 +19,8 @@
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/NativeWidgetTesting.h"
+#include "kit/Popover.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
 
@@ -289,6 +291,54 @@ TEST_F(ToolInspector, APressDraggedDownIntoTheListPicksOnRelease) {
         EXPECT_FALSE(c->isTracking());
         EXPECT_EQ(closed, 1);
         EXPECT_DOUBLE_EQ(tool.prototype()->strokeStyle()->lineWidth(), 9);
+    }
+}
+
+// The list in its popover on the desktop: a click anywhere on a style's
+// row (its picture or its description) picks that style, as the window
+// system delivers the click to the pop-up, which is never the key window;
+// the context menu of a row is the list's, not the description's text menu.
+TEST_F(ToolInspector, ClicksOnAStyleRowInTheShownPopoverPickIt) {
+    tool.addPrototypeFromGraphic(*withStroke(box(0), 7), 1);
+    canvas->addGraphic(withStroke(box(0), 5), nullptr);
+    kit::Application& app = kit::Application::shared();
+    kit::Window host({100, 100, 500, 400});
+    host.makeKeyAndOrderFront();
+    for (double x : {20.0, 60.0, 200.0}) {  // the picture, the start and the end of the description
+        closed = 0;
+        tool.setCurrentPrototype(*tool.prototypes()[0]);
+        std::shared_ptr<ZDToolInspectorViewController> c = open();
+        kit::Popover popover;
+        popover.setBehavior(kit::PopoverBehavior::Transient);
+        popover.setContentViewController(c);
+        c->setCloseHandler([&] {
+            ++closed;
+            popover.close();
+        });
+        popover.showRelativeToRect({200, 300, 40, 40}, host.contentView(), draw::RectEdge::MinY);
+        kit::testing::processNativeEvents();
+        app.processEvents();
+        ASSERT_TRUE(popover.isShown());
+        kit::Window& shown = *popover.popoverWindow();
+        kit::TableView& table = *c->protoTable();
+        const draw::Rect favourite = table.rectOfRow(3);
+        const draw::Point at =
+            table.convertPointToView({x, favourite.midY()}, nullptr);
+        // The row's context menu, wherever in the row it is asked for.
+        kit::Event right = kit::Event::mouse(kit::EventType::RightMouseDown, at, &shown);
+        kit::View* hit = shown.contentView()->hitTest(at);
+        ASSERT_NE(hit, nullptr);
+        kit::Menu* menu = hit->menuForEvent(right);
+        ASSERT_NE(menu, nullptr) << x;
+        ASSERT_EQ(menu->numberOfItems(), 1);
+        EXPECT_EQ(menu->items()[0]->title(), "Remove from Favorites");
+
+        kit::testing::sendWindowSystemClick(shown, at);
+        kit::testing::processNativeEvents();
+        app.processEvents();
+        EXPECT_EQ(closed, 1) << x;
+        EXPECT_DOUBLE_EQ(tool.prototype()->strokeStyle()->lineWidth(), 7) << x;
+        popover.close();
     }
 }
 

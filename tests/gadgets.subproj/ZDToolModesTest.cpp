@@ -324,6 +324,36 @@ TEST_F(Modes, ASelectionMadeWhileAToolIsNotStickySendsTheWindowBackUnlessTheTool
     EXPECT_EQ(toolLabel(), "Shape");
 }
 
+// Shapes drawn with a sticky shape tool that shows its style in the
+// inspectors are collected, not selected one by one; going back to the
+// selection tool selects the ones on the current canvas. A shape drawn
+// with the tool chosen once is selected at once.
+TEST_F(Modes, ShapesDrawnWithAStickyInspectedToolAreSelectedWhenTheSelectionToolReturns) {
+    modes()->switchToSelectionMode();
+    clickButton("Shape");
+    clickButton("Shape");
+    ASSERT_TRUE(modes()->isSticky());
+    ASSERT_TRUE(tool("Shape")->isInspecting());
+    const std::size_t before = canvas->allGraphics().size();
+    drawBox(100);
+    drawBox(200);
+    ASSERT_EQ(canvas->allGraphics().size(), before + 2);
+    EXPECT_TRUE(sel->selectedGraphics().empty());
+    EXPECT_EQ(toolLabel(), "Shape");
+    modes()->switchToSelectionMode();
+    EXPECT_EQ(sel->selectedGraphics().size(), 2u);
+
+    // Chosen once (not sticky): the new shape alone is selected.
+    sel->clearSelection();
+    clickButton("Shape");
+    ASSERT_FALSE(modes()->isSticky());
+    const auto old = canvas->allGraphics();
+    drawBox(300);
+    ASSERT_EQ(sel->selectedGraphics().size(), 1u);
+    EXPECT_EQ(std::find(old.begin(), old.end(), sel->selectedGraphics().front().get()), old.end());
+    EXPECT_EQ(toolLabel(), "Selection");
+}
+
 TEST_F(Modes, TheModeMenuIsBuiltAfreshAndItsChoiceRunsTheToolChange) {
     auto menu = modes()->modeMenu();
     ASSERT_EQ(menu->numberOfItems(), 14u);

@@ -38,6 +38,7 @@
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "kit/PointerWarp.h"
 #include "kit/Menu.h"
+#include "kit/NativeWidgetTesting.h"
 #include "foundation/UserDefaults.h"
 
 using namespace controltest;
@@ -398,6 +399,36 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
     EXPECT_EQ(a->layer() != nullptr, true);
 }
 
+// An empty stamp picks up with a plain click, as with Option; a click on
+// nothing or on a locked graphic beeps and leaves the stamp as it was.
+TEST_F(Tools, AnEmptyRubberStampPicksUpWithAClickAndBeepsAtNothingOrALockedGraphic) {
+    auto a = addBox(canvas, 100, 100);
+    auto locked = addBox(canvas, 300, 100);
+    locked->setIsLocked(true, nullptr);
+    modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
+    auto* stamp = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
+    ASSERT_NE(stamp, nullptr);
+    kit::Application& application = kit::Application::shared();
+    const std::size_t before = canvas->allGraphics().size();
+    for (draw::Point at : {draw::Point{600, 600}, draw::Point{320, 120}}) {
+        const int beeps = application.beepCount();
+        click(at);
+        EXPECT_EQ(application.beepCount(), beeps + 1) << at.x;
+        EXPECT_TRUE(stamp->stampGraphics().empty()) << at.x;
+    }
+    click({120, 120});
+    ASSERT_EQ(stamp->stampGraphics().size(), 1u);
+    EXPECT_EQ(canvas->allGraphics().size(), before);  // picked up, not stamped
+    click({400, 400});  // loaded: the click stamps
+    EXPECT_EQ(canvas->allGraphics().size(), before + 1);
+    // A locked graphic under an Option-click beeps too.
+    const int beeps = application.beepCount();
+    click({320, 120}, F::Option);
+    EXPECT_EQ(application.beepCount(), beeps + 1);
+    ASSERT_EQ(stamp->stampGraphics().size(), 1u);
+    EXPECT_EQ(stamp->stampGraphics().front()->frame(), a->frame());
+}
+
 // A loaded stamp previews its drop as the pointer moves; Option, leaving
 // the visible area or another tool end the preview; the click drops the
 // stamp's pasteboard centred on the pointer.
@@ -575,6 +606,50 @@ TEST(ToolPictures, ThePaletteFollowsTheAppearance) {
     for (int y = 0; y < light->pixelHeight() && !differs; ++y)
         for (int x = 0; x < light->pixelWidth() && !differs; ++x) differs = !(light->colorAt(x, y) == dark->colorAt(x, y));
     EXPECT_TRUE(differs);
+    palette.detach();
+}
+
+// The divider's arrow is drawn in the tool colour of the appearance: dark
+// ink on a light palette, light ink on a dark one.
+TEST(ToolPictures, TheDividerArrowShowsInBothAppearances) {
+    ZDDividerTool divider;
+    StickyMatrix matrix;
+    matrix.setTools({&divider});
+    ASSERT_EQ(matrix.buttons().size(), 1u);
+    auto inkLightness = [&](bool dark) {
+        auto image = ZDToolPaletteView::buttonImage(*matrix.buttons().front(), 2, dark);
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; image && y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                const draw::Rgba8 c = image->colorAt(x, y);
+                if (c.a < 128) continue;
+                sum += (c.r + c.g + c.b) / (3.0 * 255);
+                ++n;
+            }
+        return n ? sum / n : -1.0;
+    };
+    const double light = inkLightness(false), dark = inkLightness(true);
+    ASSERT_GE(light, 0);
+    ASSERT_GE(dark, 0);
+    EXPECT_LT(light, 0.5);
+    EXPECT_GT(dark, 0.5);
+}
+
+// The desktop shows each palette picture at its button's size (28 points),
+// not shrunk to the platform's small icon size.
+TEST(ToolPictures, ThePaletteShowsItsPicturesAtTheButtonsSize) {
+    kit::Application::shared();
+    ZDMagnetTool magnet;
+    ZDZoomTool zoom;
+    auto matrix = std::make_shared<StickyMatrix>();
+    matrix->setTools({&magnet, &zoom});
+    ZDToolPaletteView palette(matrix);
+    for (int i = 0; i < 2; ++i) {
+        const draw::Size shown = kit::testing::nativeSegmentImageSize(palette, i);
+        EXPECT_EQ(shown.width, matrix->buttons()[i]->frame().width()) << i;
+        EXPECT_EQ(shown.height, matrix->buttons()[i]->frame().height()) << i;
+    }
     palette.detach();
 }
 

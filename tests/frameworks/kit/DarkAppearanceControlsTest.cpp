@@ -18,6 +18,7 @@
 #include "kit/SegmentedControl.h"
 #include "kit/ShortcutRecorder.h"
 #include "kit/SystemColors.h"
+#include "kit/TableView.h"
 #include "kit/TextField.h"
 #include "kit/TextView.h"
 #include "kit/View.h"
@@ -265,4 +266,31 @@ TEST_F(DarkControls, KitDrawnFacesTakeDarkGrounds) {
         EXPECT_GT(light.first, 200) << c.what << ": a light face in the light appearance";
         EXPECT_LT(dark.second, 110) << c.what << ": a dark face in the dark appearance";
     }
+}
+
+TEST_F(DarkControls, ATableCellsTextIsLightInTheDarkAppearance) {
+    // A list's own cells (labels and section titles), made in the light
+    // appearance: dark text there, light text once the appearance is dark.
+    for (bool bold : {false, true}) {
+        setDarkAppearance(false);
+        auto window = shownWindow();
+        auto* cell = static_cast<TableCellView*>(
+            window->contentView()->addSubview(std::make_unique<TableCellView>(Rect(20, 100, 160, 20))));
+        cell->setObjectValue(fnd::Value(std::string("Favorite Styles")));
+        cell->setBold(bold);
+        const Rect text(22, 102, 90, 16);
+        const auto light = greyRange(*window, text);
+        setDarkAppearance(true);
+        window->contentView()->setNeedsDisplay(true);
+        const auto dark = greyRange(*window, text);
+        EXPECT_LT(light.first, 80) << "bold " << bold << ": dark text in the light appearance";
+        EXPECT_GT(dark.second, 170) << "bold " << bold << ": light text in the dark appearance";
+    }
+    // A group row's ground turns dark with it, under the light title.
+    setDarkAppearance(false);
+    const draw::Color lightGround = TableView::groupRowColor();
+    setDarkAppearance(true);
+    const draw::Color darkGround = TableView::groupRowColor();
+    EXPECT_GT(lightGround.brightness(), 0.8);
+    EXPECT_LT(darkGround.brightness(), 0.4);
 }
