@@ -248,6 +248,35 @@ struct Accessors {
 using KeyTable = std::map<std::string, Accessors>;
 using CommandTable = std::map<std::string, zjs::Body>;
 
+// Fails the invocation with the message unless ok; answers ok.
+bool require(Invocation& inv, bool ok, const char* message, long error = zjs::WrongKindError) {
+    if (!ok) inv.fail(error, message);
+    return ok;
+}
+// Number checks of a value being set. NaN is not greater than 0; it is not
+// negative either. A size (its numbers are finite) passes when both do.
+bool checkPositive(Invocation& inv, double v, const char* message, long error = zjs::WrongKindError) {
+    return require(inv, v > 0, message, error);
+}
+bool checkPositive(Invocation& inv, draw::Point size, const char* message) {
+    return require(inv, size.x > 0 && size.y > 0, message);
+}
+bool checkNotNegative(Invocation& inv, double v, const char* message) { return require(inv, !(v < 0), message); }
+bool checkNotNegative(Invocation& inv, draw::Point size, const char* message) {
+    return require(inv, !(size.x < 0) && !(size.y < 0), message);
+}
+
+// An insertion index from 0 to count (count when the value is no number).
+bool insertionIndex(Invocation& inv, const JSValue& v, std::size_t count, std::size_t& at) {
+    const double i = v.isNumber() ? v.toNumber() : double(count);
+    if (i < 0 || i > double(count)) {
+        inv.fail(zjs::BadArgumentError, "The index must be from 0 to " + std::to_string(count) + ".");
+        return false;
+    }
+    at = std::size_t(i);
+    return true;
+}
+
 // ---- graphics -----------------------------------------------------------------------------
 
 KeyTable graphicKeys() {
@@ -304,10 +333,7 @@ KeyTable graphicKeys() {
         [](Invocation& inv) {
             Graphic& g = inv.receiver<Graphic>();
             draw::Point p = *zjs::pointFromValue(inv.value);
-            if (p.x < 0 || p.y < 0) {
-                inv.fail(zjs::WrongKindError, "A size cannot be negative.");
-                return JSValue();
-            }
+            if (!checkNotNegative(inv, p, "A size cannot be negative.")) return JSValue();
             fnd::UndoManager* um = undoFor(inv, g);
             if (inv.failed()) return JSValue();
             draw::Rect b = g.geometricBounds();
@@ -691,10 +717,7 @@ Accessors paddingPair(const char* first, const char* second) {
             [first, second](Invocation& inv) {
                 Graphic& g = inv.receiver<Graphic>();
                 const double d = inv.value.toNumber();
-                if (d < 0) {
-                    inv.fail(zjs::WrongKindError, "A padding cannot be negative.");
-                    return JSValue();
-                }
+                if (!checkNotNegative(inv, d, "A padding cannot be negative.")) return JSValue();
                 fnd::UndoManager* um = undoFor(inv, g);
                 if (inv.failed()) return JSValue();
                 setValueForKey(g, fnd::Value(std::trunc(d)), first, um);
@@ -921,10 +944,7 @@ void addSolidKeys(KeyTable& t) {
         },
         [](Invocation& inv) {
             const double scale = inv.value.toNumber();
-            if (!(scale > 0)) {
-                inv.fail(zjs::WrongKindError, "An image scale must be greater than 0.");
-                return JSValue();
-            }
+            if (!checkPositive(inv, scale, "An image scale must be greater than 0.")) return JSValue();
             changeImageFill(inv, inv.receiver<SolidGraphic>(), [scale](const ImageFill& f) { return f.fillWithComputedScale(scale, scale); });
             return JSValue();
         }};
@@ -1696,19 +1716,10 @@ CommandTable canvasCommands() {
 // ---- layers and grid of a canvas ---------------------------------------------------------
 
 void addCanvasLayerCommands(CommandTable& t) {
-    auto indexFrom = [](Invocation& inv, const JSValue& v, std::size_t count, std::size_t& at) {
-        const double i = v.isNumber() ? v.toNumber() : double(count);
-        if (i < 0 || i > double(count)) {
-            inv.fail(zjs::BadArgumentError, "The index must be from 0 to " + std::to_string(count) + ".");
-            return false;
-        }
-        at = std::size_t(i);
-        return true;
-    };
-    t["addLayer"] = [indexFrom](Invocation& inv) {
+    t["addLayer"] = [](Invocation& inv) {
         auto& m = inv.receiver<ZDModel>();
         std::size_t at = 0;
-        if (!indexFrom(inv, inv.argument(1), m.combinedLayers().size(), at)) return JSValue();
+        if (!insertionIndex(inv, inv.argument(1), m.combinedLayers().size(), at)) return JSValue();
         fnd::UndoManager* um = undoFor(inv, m);
         if (inv.failed()) return JSValue();
         auto layer = m.addLayerAtCombinedIndex(at, um);
@@ -1717,7 +1728,7 @@ void addCanvasLayerCommands(CommandTable& t) {
         return layer && gBridge ? gBridge->layer(layer) : JSValue::null();
     };
     // A new shared-layer canvas of the document, shown on this canvas.
-    t["addSharedLayer"] = [indexFrom](Invocation& inv) {
+    t["addSharedLayer"] = [](Invocation& inv) {
         auto& m = inv.receiver<ZDModel>();
         ZDPortfolio* p = m.portfolio();
         if (!p || m.isMasterModel()) {
@@ -1725,7 +1736,7 @@ void addCanvasLayerCommands(CommandTable& t) {
             return JSValue();
         }
         std::size_t at = 0;
-        if (!indexFrom(inv, inv.argument(1), m.combinedLayers().size(), at)) return JSValue();
+        if (!insertionIndex(inv, inv.argument(1), m.combinedLayers().size(), at)) return JSValue();
         fnd::UndoManager* um = undoFor(inv, m);
         if (inv.failed()) return JSValue();
         auto master = p->addMasterModelWithUndoManager(um);
@@ -1736,12 +1747,12 @@ void addCanvasLayerCommands(CommandTable& t) {
     };
     // An own layer moves to the index; a shared layer of another canvas of the
     // document is shown here too; other layers are ignored.
-    t["insertLayer"] = [indexFrom](Invocation& inv) {
+    t["insertLayer"] = [](Invocation& inv) {
         auto& m = inv.receiver<ZDModel>();
         auto layer = inv.runtime.target<ZDLayer>(inv.argument(0), "Layer");
         if (!layer) return JSValue::null();
         std::size_t at = 0;
-        if (!indexFrom(inv, inv.argument(1), m.combinedLayers().size(), at)) return JSValue();
+        if (!insertionIndex(inv, inv.argument(1), m.combinedLayers().size(), at)) return JSValue();
         fnd::UndoManager* um = undoFor(inv, m);
         if (inv.failed()) return JSValue();
         if (layer->model() == &m) {
@@ -1798,20 +1809,15 @@ void addGridSettingKeys(KeyTable& t) {
     t["gridSpacing"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().gridInfo().gridSpacing); },
                         [change](Invocation& inv) {
                             const double v = inv.value.toNumber();
-                            if (!(v > 0)) {
-                                inv.fail(zjs::WrongKindError, "The grid spacing must be greater than 0.");
-                                return JSValue();
-                            }
+                            if (!checkPositive(inv, v, "The grid spacing must be greater than 0.")) return JSValue();
                             change(inv, [v](GridInfo& g) { g.gridSpacing = v; });
                             return JSValue();
                         }};
     t["majorGridSpacing"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().gridInfo().majorGridSpacing); },
                              [change](Invocation& inv) {
                                  const double v = inv.value.toNumber();
-                                 if (v < 0) {
-                                     inv.fail(zjs::WrongKindError, "The major grid spacing cannot be negative.");
+                                 if (!checkNotNegative(inv, v, "The major grid spacing cannot be negative."))
                                      return JSValue();
-                                 }
                                  change(inv, [v](GridInfo& g) { g.majorGridSpacing = int(v); });
                                  return JSValue();
                              }};
@@ -1895,10 +1901,7 @@ void addCanvasSettingKeys(KeyTable& t) {
         [](Invocation& inv) { return zjs::sizeValue(inv.receiver<ZDModel>().finiteCanvasRect().size); },
         [change](Invocation& inv) {
             const draw::Point p = *zjs::pointFromValue(inv.value);
-            if (!(p.x > 0) || !(p.y > 0)) {
-                inv.fail(zjs::WrongKindError, "A canvas size must be greater than 0.");
-                return JSValue();
-            }
+            if (!checkPositive(inv, p, "A canvas size must be greater than 0.")) return JSValue();
             change(inv, [p](ZDModel& m, fnd::UndoManager* um) { m.setCanvasSize({p.x, p.y}, um); });
             return JSValue();
         }};
@@ -1988,10 +1991,7 @@ KeyTable layoutSettingKeys() {
         return Accessors{[member](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().layoutInfo().*member); },
                          [change, member, overlap](Invocation& inv) {
                              const double v = inv.value.toNumber();
-                             if (v < 0) {
-                                 inv.fail(zjs::WrongKindError, "A layout spacing cannot be negative.");
-                                 return JSValue();
-                             }
+                             if (!checkNotNegative(inv, v, "A layout spacing cannot be negative.")) return JSValue();
                              change(inv, [=](LayoutInfo& i) {
                                  i.*member = v;
                                  if (overlap) i.*overlap = float(v) == 0;  // no repulsion: the graphics may overlap
@@ -2101,10 +2101,7 @@ KeyTable tableSliceKeys() {
             auto tg = table(inv);
             const auto& s = inv.receiver<TableSlice>();
             const draw::Point p = *zjs::pointFromValue(inv.value);
-            if (p.x <= 0 || p.y <= 0) {
-                inv.fail(zjs::WrongKindError, "A size must be greater than 0.");
-                return JSValue();
-            }
+            if (!checkPositive(inv, p, "A size must be greater than 0.")) return JSValue();
             fnd::UndoManager* um = undoFor(inv, *tg);
             if (inv.failed()) return JSValue();
             // The cells of the row take the height, those of the column the width.
@@ -2123,30 +2120,26 @@ KeyTable tableSliceKeys() {
             if (!(b == tg->geometricBounds())) tg->setBounds(b, um);
             return JSValue();
         }};
+    // The width of a row or column alone (a single cell has a size).
+    auto wholeRowOrColumn = [](Invocation& inv, const TableSlice& s) {
+        return require(inv, (s.row >= 0) != (s.column >= 0), "Use the 'size' attribute for single cells.",
+                       zjs::BadArgumentError);
+    };
     t["scriptWidth"] = {
-        [table](Invocation& inv) {
+        [table, wholeRowOrColumn](Invocation& inv) {
             auto tg = table(inv);
             const auto& s = inv.receiver<TableSlice>();
-            if ((s.row >= 0) == (s.column >= 0)) {
-                inv.fail(zjs::BadArgumentError, "Use the 'size' attribute for single cells.");
-                return JSValue();
-            }
+            if (!wholeRowOrColumn(inv, s)) return JSValue();
             const auto list = s.row >= 0 ? tg->rowHeights() : tg->columnWidths();
             const int at = s.row >= 0 ? s.row : s.column;
             return at < int(list.size()) ? JSValue(list[std::size_t(at)]) : JSValue::null();
         },
-        [table](Invocation& inv) {
+        [table, wholeRowOrColumn](Invocation& inv) {
             auto tg = table(inv);
             const auto& s = inv.receiver<TableSlice>();
-            if ((s.row >= 0) == (s.column >= 0)) {
-                inv.fail(zjs::BadArgumentError, "Use the 'size' attribute for single cells.");
-                return JSValue();
-            }
+            if (!wholeRowOrColumn(inv, s)) return JSValue();
             const double w = inv.value.toNumber();
-            if (!(w > 0)) {
-                inv.fail(zjs::WrongKindError, "A width must be greater than 0.");
-                return JSValue();
-            }
+            if (!checkPositive(inv, w, "A width must be greater than 0.")) return JSValue();
             fnd::UndoManager* um = undoFor(inv, *tg);
             if (inv.failed()) return JSValue();
             for (Graphic* g : sliceCells(s, *tg)) {
@@ -2773,19 +2766,11 @@ bool applyExportProperties(Invocation& inv, ZDExportSettings& s, int type, const
     };
     double n = 0;
     if (has("resolution")) {
-        if (!number("resolution", n)) return false;
-        if (!(n > 0)) {
-            inv.fail(zjs::WrongKindError, "The resolution must be greater than 0.");
-            return false;
-        }
+        if (!number("resolution", n) || !checkPositive(inv, n, "The resolution must be greater than 0.")) return false;
         s.setPixelsPerPoint(n, type);
     }
     if (has("scale")) {
-        if (!number("scale", n)) return false;
-        if (!(n > 0)) {
-            inv.fail(zjs::WrongKindError, "The scale must be greater than 0.");
-            return false;
-        }
+        if (!number("scale", n) || !checkPositive(inv, n, "The scale must be greater than 0.")) return false;
         s.setExportSizes({fnd::Value(n), fnd::Value(std::string())});
     }
     if (has("regionsize")) {
@@ -2914,16 +2899,13 @@ CommandTable documentCommands() {
         auto canvas = inv.runtime.target<ZDModel>(inv.argument(0), "Canvas");
         if (!canvas) return JSValue::null();
         const std::size_t count = p.models().size();
-        const double at = inv.argument(1).isNumber() ? inv.argument(1).toNumber() : double(count);
-        if (at < 0 || at > double(count)) {
-            inv.fail(zjs::BadArgumentError, "The index must be from 0 to " + std::to_string(count) + ".");
-            return JSValue();
-        }
+        std::size_t at = 0;
+        if (!insertionIndex(inv, inv.argument(1), count, at)) return JSValue();
         fnd::UndoManager* um = undoFor(inv, &p, nullptr);
         if (inv.failed()) return JSValue();
         if (canvas->portfolio() == &p) {
             // One of ours moves (the index counts without it).
-            p.moveModel(canvas.get(), std::min(std::size_t(at), count - 1), um);
+            p.moveModel(canvas.get(), std::min(at, count - 1), um);
             return canvasValue(canvas.get());
         }
         // Another document's is copied; that document keeps its own.
@@ -2932,7 +2914,7 @@ CommandTable documentCommands() {
             inv.fail(zjs::CommandFailedError, "The canvas cannot be copied.");
             return JSValue();
         }
-        p.insertModel(copy, std::size_t(at), um);
+        p.insertModel(copy, at, um);
         return canvasValue(copy.get());
     };
     t["export"] = [](Invocation& inv) {
@@ -3000,10 +2982,8 @@ KeyTable windowKeys() {
     t["zoom"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDScriptWindow>().zoom()); },
                  [](Invocation& inv) {
                      const double z = inv.value.toNumber();
-                     if (!(z > 0)) {
-                         inv.fail(zjs::BadArgumentError, "The zoom must be greater than 0.");
+                     if (!checkPositive(inv, z, "The zoom must be greater than 0.", zjs::BadArgumentError))
                          return JSValue();
-                     }
                      inv.receiver<ZDScriptWindow>().setZoom(z);
                      return JSValue();
                  }};

@@ -25,6 +25,26 @@ struct DravelWindowController::Impl {
     bool removingLayers = false;
 };
 
+namespace kit {
+class Toolbar;
+class ToolbarItem;
+}  // namespace kit
+
+// Where a tool bar shows one of its items, in its window's content view: a
+// button in the bar has no kit window of its own, so popovers and menus
+// for it hang below this rectangle of the content view.
+struct ZDToolbarItemPlace {
+    draw::Rect rect;
+    kit::View* content = nullptr;
+    draw::RectEdge below = draw::RectEdge::MinY;  // the content view's y grows upwards unless it is flipped
+
+    draw::Point bottomLeft() const { return {rect.minX(), below == draw::RectEdge::MaxY ? rect.maxY() : rect.minY()}; }
+};
+// None when the bar is in no window or does not show the item.
+std::optional<ZDToolbarItemPlace> ZDPlaceOfToolbarItem(const kit::Toolbar& toolbar, const kit::ToolbarItem& item);
+// The place of the bar's item whose view is the given one; none when no item has it.
+std::optional<ZDToolbarItemPlace> ZDPlaceOfToolbarItemView(const kit::Toolbar& toolbar, const kit::View* view);
+
 // The window's content: the split view, filling it.
 class ZDDocumentContentView : public kit::View {
 public:

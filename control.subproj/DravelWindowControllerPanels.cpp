@@ -365,9 +365,9 @@ void DravelWindowController::showStencilsWindow(bool popover) {
             if (kit::Toolbar* tb = kit::windowToolbar(*window()))
                 for (kit::ToolbarItem* item : tb->visibleItems())
                     if (item->itemIdentifier() == "ShowStencils")
-                        if (auto r = tb->rectOfItemInContentView(*item)) {
-                            at = *r;
-                            edge = anchor->isFlipped() ? draw::RectEdge::MaxY : draw::RectEdge::MinY;
+                        if (auto place = ZDPlaceOfToolbarItem(*tb, *item)) {
+                            at = place->rect;
+                            edge = place->below;
                         }
         if (anchor && anchor->window()) pop->showRelativeToRect(at, anchor, edge);
         else p.ignoreStencilPopoverMessages = false;  // nowhere to show it

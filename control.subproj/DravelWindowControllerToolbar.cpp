@@ -194,6 +194,22 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
     return item;
 }
 
+// ---- popovers and menus of tool bar items
+
+std::optional<ZDToolbarItemPlace> ZDPlaceOfToolbarItem(const kit::Toolbar& toolbar, const kit::ToolbarItem& item) {
+    kit::View* content = toolbar.window() ? toolbar.window()->contentView() : nullptr;
+    if (!content) return std::nullopt;
+    std::optional<draw::Rect> at = toolbar.rectOfItemInContentView(item);
+    if (!at) return std::nullopt;
+    return ZDToolbarItemPlace{*at, content, content->isFlipped() ? draw::RectEdge::MaxY : draw::RectEdge::MinY};
+}
+
+std::optional<ZDToolbarItemPlace> ZDPlaceOfToolbarItemView(const kit::Toolbar& toolbar, const kit::View* view) {
+    for (const auto& item : toolbar.items())
+        if (item->view() == view) return ZDPlaceOfToolbarItem(toolbar, *item);
+    return std::nullopt;
+}
+
 // ---- tool inspector popover
 
 void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
@@ -217,17 +233,13 @@ void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
     if (view->window()) {
         toolInspectorPopover_->showRelativeToRect(view->bounds(), view, draw::RectEdge::MinY);
     } else if (kit::Toolbar* toolbar = kit::windowToolbar(*window())) {
-        // In the tool bar the button has no kit window: anchor to where the
-        // bar shows it, below it.
-        std::optional<draw::Rect> at;
-        for (const auto& item : toolbar->items())
-            if (item->view() == view) at = toolbar->rectOfItemInContentView(*item);
-        kit::View* content = window()->contentView();
-        if (!at || !content) {
+        // In the tool bar: below where the bar shows the button.
+        auto place = ZDPlaceOfToolbarItemView(*toolbar, view);
+        if (!place) {
             toolInspectorPopover_.reset();
             return;
         }
-        toolInspectorPopover_->showRelativeToRect(*at, content, content->isFlipped() ? draw::RectEdge::MaxY : draw::RectEdge::MinY);
+        toolInspectorPopover_->showRelativeToRect(place->rect, place->content, place->below);
     }
     inspector->trackMouse();
 }
@@ -255,19 +267,13 @@ void DravelWindowController::combineShapesToolbarAction(kit::Object* sender) {
     auto* view = dynamic_cast<kit::View*>(sender);
     if (!view) return;
     if (!view->window()) {
-        // In the tool bar the button has no kit window: the menu opens below
-        // where the bar shows it.
+        // In the tool bar: the menu opens below where the bar shows the button.
         kit::Toolbar* toolbar = isWindowLoaded() ? kit::windowToolbar(*window()) : nullptr;
-        kit::View* content = window() ? window()->contentView() : nullptr;
-        std::optional<draw::Rect> at;
-        if (toolbar)
-            for (const auto& item : toolbar->items())
-                if (item->view() == view) at = toolbar->rectOfItemInContentView(*item);
-        if (!at || !content) return;
-        const draw::Point below{at->minX(), content->isFlipped() ? at->maxY() : at->minY()};
-        kit::Event e = kit::Event::mouse(kit::EventType::LeftMouseDown, content->convertPointToView(below, nullptr),
-                                         window());
-        kit::Menu::popUpContextMenu(menu, e, content);
+        auto place = toolbar ? ZDPlaceOfToolbarItemView(*toolbar, view) : std::nullopt;
+        if (!place) return;
+        kit::Event e = kit::Event::mouse(kit::EventType::LeftMouseDown,
+                                         place->content->convertPointToView(place->bottomLeft(), nullptr), window());
+        kit::Menu::popUpContextMenu(menu, e, place->content);
         return;
     }
     kit::Event e = kit::Event::mouse(kit::EventType::LeftMouseDown, view->convertPointToView({0, 0}, nullptr),

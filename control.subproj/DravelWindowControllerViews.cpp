@@ -122,22 +122,19 @@ bool DravelWindowController::isShowingStatusBar() const {
 
 void DravelWindowController::toggleOutlineSidebar(kit::Object*) { setIsShowingOutlineSidebar(!isShowingOutlineSidebar()); }
 
-void DravelWindowController::showList(kit::Object*) {
-    setIsShowingOutlineSidebar(true);
-    if (auto* cc = canvasController()) cc->setViewType(0);
+namespace {
+// Shows the canvas sidebar on one of its views (0 layers, 1 guides,
+// 2 outline, 3 selection).
+void showSidebarView(DravelWindowController& wc, int viewType) {
+    wc.setIsShowingOutlineSidebar(true);
+    if (auto* cc = wc.canvasController()) cc->setViewType(viewType);
 }
-void DravelWindowController::showGuideList(kit::Object*) {
-    setIsShowingOutlineSidebar(true);
-    if (auto* cc = canvasController()) cc->setViewType(1);
-}
-void DravelWindowController::showOutline(kit::Object*) {
-    setIsShowingOutlineSidebar(true);
-    if (auto* cc = canvasController()) cc->setViewType(2);
-}
-void DravelWindowController::showSelection(kit::Object*) {
-    setIsShowingOutlineSidebar(true);
-    if (auto* cc = canvasController()) cc->setViewType(3);
-}
+}  // namespace
+
+void DravelWindowController::showList(kit::Object*) { showSidebarView(*this, 0); }
+void DravelWindowController::showGuideList(kit::Object*) { showSidebarView(*this, 1); }
+void DravelWindowController::showOutline(kit::Object*) { showSidebarView(*this, 2); }
+void DravelWindowController::showSelection(kit::Object*) { showSidebarView(*this, 3); }
 
 void DravelWindowController::toggleMagnetsVisible(kit::Object*) {
     if (ZDPortfolio* p = portfolio()) {

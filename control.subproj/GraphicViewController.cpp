@@ -680,39 +680,35 @@ namespace {
 constexpr double TipDuration = 3.0;
 constexpr double TipStripHeight = 20;
 
+// Shows one of the tips in the strip of the window and schedules its hide.
+void showPresentationTip(GraphicViewController& owner, const std::weak_ptr<bool>& alive, const std::string& title,
+                         const draw::Rect& strip, draw::RectEdge edge) {
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    tip.setStyle(1);
+    tip.showMouseTipWithTitle(title, strip, 0, edge, 0);
+    tip.setOwner(&owner);
+    fnd::RunLoop::main().scheduleTimer(TipDuration, false, [&owner, alive](fnd::Timer&) {
+        if (alive.lock()) owner.hidePresentationModeToolTip();
+    });
+}
+
 }  // namespace
 
 void GraphicViewController::showPresentationModeToolTip() {
     kit::Window* w = graphicView_ ? graphicView_->window() : nullptr;
     draw::Rect f = w ? w->frame() : draw::Rect{};
-    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
-    tip.setStyle(1);
-    tip.showMouseTipWithTitle(ZDLocalized("\u2191 \u2193 Canvases, \u2190 \u2192 Artboards"),
-                              {f.origin.x, f.origin.y + f.size.height * 0.5, f.size.width, TipStripHeight}, 0,
-                              draw::RectEdge::MaxY, 0);
-    tip.setOwner(this);
-    std::weak_ptr<bool> alive = alive_;
-    fnd::RunLoop::main().scheduleTimer(TipDuration, false, [this, alive](fnd::Timer&) {
-        if (alive.lock()) hidePresentationModeToolTip();
-    });
+    showPresentationTip(*this, alive_, ZDLocalized("\u2191 \u2193 Canvases, \u2190 \u2192 Artboards"),
+                        {f.origin.x, f.origin.y + f.size.height * 0.5, f.size.width, TipStripHeight}, draw::RectEdge::MaxY);
 }
 
 void GraphicViewController::showZoomToolTip() {
     kit::Window* w = graphicView_ ? graphicView_->window() : nullptr;
     draw::Rect f = w ? w->frame() : draw::Rect{};
     const double zoom = viewModel() ? viewModel()->zoomLevel() : 1.0;
-    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
-    tip.setStyle(1);
     // Whole percents, rounded down (33% for 0.3333); bounded for any number.
     const double percent = std::isfinite(zoom) && zoom > 0 ? std::min(std::floor(zoom * 100 + 1e-9), 1e9) : 0;
-    tip.showMouseTipWithTitle(ZDFormat("%ld%%", {std::to_string(static_cast<long>(percent))}),
-                              {f.origin.x, f.origin.y + TipStripHeight, f.size.width, TipStripHeight}, 0,
-                              draw::RectEdge::MinY, 0);
-    tip.setOwner(this);
-    std::weak_ptr<bool> alive = alive_;
-    fnd::RunLoop::main().scheduleTimer(TipDuration, false, [this, alive](fnd::Timer&) {
-        if (alive.lock()) hidePresentationModeToolTip();
-    });
+    showPresentationTip(*this, alive_, ZDFormat("%ld%%", {std::to_string(static_cast<long>(percent))}),
+                        {f.origin.x, f.origin.y + TipStripHeight, f.size.width, TipStripHeight}, draw::RectEdge::MinY);
 }
 
 void GraphicViewController::hidePresentationModeToolTip() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "DravelShapes/ZDStyleKinds.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
 #include "gadgets.subproj/ZDBezierPointsTool.h"
@@ -116,7 +117,7 @@ public:
     bool styleOfGraphicIsRepresentedByGraphics(const Graphic& graphic,
                                                const std::vector<std::shared_ptr<Graphic>>& graphics) const;
     // The style kinds that tell a graphic's style from a favourite's.
-    virtual long styleMaskForRepresentation() const { return 0xFFFFFF; }  // every kind
+    virtual long styleMaskForRepresentation() const { return ZDStyleKind::All; }
     // The graphics whose style no favourite (nor an earlier one of them) has.
     std::vector<std::shared_ptr<Graphic>> uniqueGraphicsUnrepresentedByFavorites(
         const std::vector<std::shared_ptr<Graphic>>& graphics) const;

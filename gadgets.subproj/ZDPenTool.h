@@ -31,7 +31,7 @@ public:
     std::shared_ptr<Graphic> loadPrototypeUsingPropertyList(const fnd::Value& plist,
                                                             PropertyListImportContext& context) const override;
     std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const override;
-    long styleMaskForRepresentation() const override { return 0xFFFFDF; }  // every kind but the shape
+    long styleMaskForRepresentation() const override { return ZDStyleKind::All & ~ZDStyleKind::Shape; }
 
     // The tool's picture-sized curve, in bounds (0, 5, 32, 27).
     static void setDefaultShape(ShapedGraphic& graphic);

@@ -6,6 +6,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
+#include "DravelShapes/ZDStyleKinds.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
 #include "foundation/Log.h"
@@ -50,9 +51,15 @@ struct StyleKind {
     const char* element;  // the model's element of that kind (none: the model keeps none)
 };
 constexpr StyleKind styleKinds[] = {
-    {1, "Fill", FillElementName},        {2, "Stroke", StrokeElementName},  {4, "Shadow", ShadowElementName},
-    {16, "Image", nullptr},              {8, "Font", FontElementName},      {32, "Shape", nullptr},
-    {64, "Line Type", nullptr},          {128, "Line Endings", nullptr},    {256, "Text Position", TextPositionElementName},
+    {ZDStyleKind::Fill, "Fill", FillElementName},
+    {ZDStyleKind::Stroke, "Stroke", StrokeElementName},
+    {ZDStyleKind::Shadow, "Shadow", ShadowElementName},
+    {ZDStyleKind::Image, "Image", nullptr},
+    {ZDStyleKind::Font, "Font", FontElementName},
+    {ZDStyleKind::Shape, "Shape", nullptr},
+    {ZDStyleKind::LineType, "Line Type", nullptr},
+    {ZDStyleKind::Arrows, "Line Endings", nullptr},
+    {ZDStyleKind::TextPlacement, "Text Position", TextPositionElementName},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDStyleKinds.h"
 #include "foundation/Value.h"
 #include "gadgets.subproj/ZDTool.h"
 
@@ -29,9 +30,9 @@ void ZDWriteStylePropertyList(const fnd::Value& style, kit::Pasteboard& board);
 // not a property-list dictionary.
 std::optional<fnd::Value> ZDReadStylePropertyList(kit::Pasteboard& board);
 
-// The kinds of style a style dictionary keeps (bits: 1 fill, 2 stroke,
-// 4 shadow, 8 font, 16 image, 32 shape, 64 line type, 128 line endings,
-// 256 text position); the others are left out.
+// The kinds of style (ZDStyleKind bits) a style dictionary keeps: the fill,
+// stroke, shadow, font and text position elements of those kinds; the
+// others are left out.
 StyleDictionary ZDStylesOfKinds(const StyleDictionary& style, long kinds);
 
 class ZDToolMenuTarget;
@@ -41,7 +42,7 @@ public:
     static constexpr const char* PasteboardName = "ZD6StyleBrushPasteboard";
     // The user default of the kinds the brush picks up (all by default).
     static constexpr const char* AllowedStylesKey = "Style Brush Styles";
-    static constexpr long AllStyles = 16777215;
+    static constexpr long AllStyles = ZDStyleKind::All;
     ZDStyleTool();
     ~ZDStyleTool() override;
     std::string baseImageName() const override { return "StyleBrush"; }

@@ -28,32 +28,29 @@ std::vector<TextArea*> editableTexts(const FontHelper::Graphics& graphics) {
     return texts;
 }
 
-bool sameText(const draw::AttributedString& a, const draw::AttributedString& b) {
-    if (a.utf16() != b.utf16() || a.runs().size() != b.runs().size()) return false;
-    for (std::size_t i = 0; i < a.runs().size(); ++i)
-        if (!(a.runs()[i].range == b.runs()[i].range) || !(a.runs()[i].attributes == b.runs()[i].attributes))
-            return false;
-    return true;
-}
-
 void nameAction(fnd::UndoManager* um, const char* name) {
     if (um) um->setActionName(fnd::localizedString(name, "UndoStrings"));
+}
+
+// Rewrites the attributes of every run of one text; false when nothing changed.
+bool changeRuns(TextArea* text, fnd::UndoManager* um, const std::function<void(draw::TextAttributes&)>& change) {
+    draw::AttributedString contents = text->editableContents();
+    if (contents.empty()) return false;
+    draw::AttributedString changed = contents;
+    for (const auto& run : contents.runs()) {
+        draw::TextAttributes a = run.attributes;
+        change(a);
+        changed.setAttributes(a, run.range);
+    }
+    if (changed == contents) return false;
+    text->setContents(changed, um);
+    return true;
 }
 
 // Rewrites the attributes of every run of every text.
 void eachRun(const FontHelper::Graphics& graphics, fnd::UndoManager* um, const char* actionName,
              const std::function<void(draw::TextAttributes&)>& change) {
-    for (TextArea* text : editableTexts(graphics)) {
-        draw::AttributedString contents = text->editableContents();
-        if (contents.empty()) continue;
-        draw::AttributedString changed = contents;
-        for (const auto& run : contents.runs()) {
-            draw::TextAttributes a = run.attributes;
-            change(a);
-            changed.setAttributes(a, run.range);
-        }
-        if (!sameText(changed, contents)) text->setContents(changed, um);
-    }
+    for (TextArea* text : editableTexts(graphics)) changeRuns(text, um, change);
     nameAction(um, actionName);
 }
 
@@ -88,21 +85,6 @@ std::u16string recase(const std::u16string& s, int type) {
         wordStart = !letter && !(c < 128 && std::isdigit(static_cast<unsigned char>(c))) && c != u'\'';
     }
     return out;
-}
-
-// Rewrites the attributes of every run of one text; false when nothing changed.
-bool changeRuns(TextArea* text, fnd::UndoManager* um, const std::function<void(draw::TextAttributes&)>& change) {
-    draw::AttributedString contents = text->editableContents();
-    if (contents.empty()) return false;
-    draw::AttributedString changed = contents;
-    for (const auto& run : contents.runs()) {
-        draw::TextAttributes a = run.attributes;
-        change(a);
-        changed.setAttributes(a, run.range);
-    }
-    if (sameText(changed, contents)) return false;
-    text->setContents(changed, um);
-    return true;
 }
 
 // Calls fn for every solid graphic with text among the graphics and the
@@ -300,7 +282,7 @@ void FontHelper::setCapsType(int type, const Graphics& graphics, fnd::UndoManage
                 changed.replaceCharacters(run.range, draw::AttributedString(recase(piece, type), run.attributes));
             }
         }
-        if (!sameText(changed, contents)) text->setContents(changed, um);
+        if (changed != contents) text->setContents(changed, um);
     }
     nameAction(um, names[type]);
 }

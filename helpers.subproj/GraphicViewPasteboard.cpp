@@ -755,13 +755,8 @@ std::vector<std::pair<std::string, std::string>> GraphicViewPasteboard::dragData
     const auto list = withLabelsInCanvasOrder(graphics, model);
     view.pasteState().maybeUseLastMouseClickForPaste = false;
     // The native list and the live-link data, as a copy writes them.
-    kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
-    scratch.declareTypes({GraphicsPasteboardType}, nullptr);
     std::optional<draw::Color> background = model ? model->backgroundColor() : std::nullopt;
-    PasteboardHelper::pasteboardHelper()->loadGraphics(list, model, background, 1.0, scratch);
-    for (const std::string& type : scratch.types())
-        if (auto data = scratch.dataForType(type)) out.emplace_back(type, std::move(*data));
-    scratch.releaseGlobally();
+    out = PasteboardHelper::pasteboardHelper()->dragDataForGraphics(list, model, background);
     // Images for other programs: PNG, SVG, and the PNG as a file.
     if (!imageRenderer()) return out;
     RenderRequest png{list, model, 0, background, false, 1.0};

@@ -240,6 +240,22 @@ void PasteboardHelper::loadGraphics(const std::vector<std::shared_ptr<Graphic>>&
     loadGraphics(graphics, modelOfFirst(graphics), backgroundColor, pixelsPerPoint, pasteboard);
 }
 
+std::vector<std::pair<std::string, std::string>> PasteboardHelper::dragDataForGraphics(
+    const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel* model,
+    const std::optional<draw::Color>& backgroundColor, const std::vector<std::string>& moreTypes,
+    kit::PasteboardOwner* owner) const {
+    kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
+    std::vector<std::string> types{GraphicsPasteboardType};
+    types.insert(types.end(), moreTypes.begin(), moreTypes.end());
+    scratch.declareTypes(types, owner);
+    loadGraphics(graphics, model, backgroundColor, 1.0, scratch);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& type : scratch.types())
+        if (auto data = scratch.dataForType(type)) out.emplace_back(type, std::move(*data));
+    scratch.releaseGlobally();
+    return out;
+}
+
 void PasteboardHelper::loadLinkBackForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
                                                const std::optional<draw::Color>& backgroundColor,
                                                double pixelsPerPoint, kit::Pasteboard& pasteboard) const {

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/Color.h"
@@ -45,7 +46,8 @@ class ZDPortfolio;
 
 namespace kit {
 class Pasteboard;
-}
+class PasteboardOwner;
+}  // namespace kit
 
 class PasteboardHelper {
 public:
@@ -79,6 +81,14 @@ public:
     void loadGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
                       const std::optional<draw::Color>& backgroundColor, double pixelsPerPoint,
                       kit::Pasteboard& pasteboard) const;
+    // What a drag of the graphics carries: each type with its data, as
+    // loadGraphics writes them at 1 pixel per point onto a scratch
+    // pasteboard declared with the graphics type and the further types
+    // (whose data their owner gives when read).
+    std::vector<std::pair<std::string, std::string>> dragDataForGraphics(
+        const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel* model,
+        const std::optional<draw::Color>& backgroundColor, const std::vector<std::string>& moreTypes = {},
+        kit::PasteboardOwner* owner = nullptr) const;
     // Only the live-link data (for copies of other types than the graphics').
     void loadLinkBackForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
                                  const std::optional<draw::Color>& backgroundColor, double pixelsPerPoint,

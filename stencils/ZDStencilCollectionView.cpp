@@ -13,7 +13,6 @@
 #include "foundation/UserDefaults.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Event.h"
-#include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilDetailController.h"
@@ -146,13 +145,8 @@ bool ZDStencilCollectionView::writeSelectionToDrag(const kit::Event& e) {
     if (!model_) return false;
     const auto graphics = selectedGraphics();
     if (graphics.empty()) return false;
-    kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
-    scratch.declareTypes({GraphicsPasteboardType}, nullptr);
-    PasteboardHelper::pasteboardHelper()->loadGraphics(graphics, model_, std::nullopt, 1.0, scratch);
     kit::DraggingItem item;
-    for (const std::string& type : scratch.types())
-        if (auto data = scratch.dataForType(type)) item.pasteboardData.emplace_back(type, std::move(*data));
-    scratch.releaseGlobally();
+    item.pasteboardData = PasteboardHelper::pasteboardHelper()->dragDataForGraphics(graphics, model_, std::nullopt);
     item.draggingFrame = frameOfItem(*selection_.begin());
     item.image = cache_.imageForGraphic(graphics.front(), ItemSize, 1.0);
     auto session = kit::beginDraggingSession(*this, {std::move(item)}, e, this);

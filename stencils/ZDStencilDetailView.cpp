@@ -534,13 +534,9 @@ bool ZDStencilDetailView::dragSelectionWithEvent(const kit::Event& e) {
     std::vector<std::shared_ptr<Graphic>> graphics = controller_.selectedGraphics();
     if (graphics.empty() && paletteSelection_) graphics = {paletteSelection_};
     if (graphics.empty()) return false;
-    kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
-    scratch.declareTypes({GraphicsPasteboardType}, nullptr);
-    PasteboardHelper::pasteboardHelper()->loadGraphics(graphics, graphics.front()->model(), std::nullopt, 1.0, scratch);
     kit::DraggingItem item;
-    for (const std::string& type : scratch.types())
-        if (auto data = scratch.dataForType(type)) item.pasteboardData.emplace_back(type, std::move(*data));
-    scratch.releaseGlobally();
+    item.pasteboardData =
+        PasteboardHelper::pasteboardHelper()->dragDataForGraphics(graphics, graphics.front()->model(), std::nullopt);
     if (item.pasteboardData.empty()) return false;
     draggedData_ = item.pasteboardData;
     // The picture as the pane shows it: fitted into the cell or list picture area.

@@ -13,7 +13,6 @@
 #include "foundation/NotificationCenter.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Event.h"
-#include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "stencils/ZDStencilMetadataPopover.h"
 
@@ -193,13 +192,9 @@ void ZDStencilWellView::mouseUp(const kit::Event& e) {
 bool ZDStencilWellView::dragFromEvent(const kit::Event& e) {
     const auto graphics = selectedGraphics();
     if (graphics.empty()) return false;
-    kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
-    scratch.declareTypes({GraphicsPasteboardType}, nullptr);
-    PasteboardHelper::pasteboardHelper()->loadGraphics(graphics, graphics.front()->model(), std::nullopt, 1.0, scratch);
     kit::DraggingItem item;
-    for (const std::string& type : scratch.types())
-        if (auto data = scratch.dataForType(type)) item.pasteboardData.emplace_back(type, std::move(*data));
-    scratch.releaseGlobally();
+    item.pasteboardData =
+        PasteboardHelper::pasteboardHelper()->dragDataForGraphics(graphics, graphics.front()->model(), std::nullopt);
     const draw::Rect anchor = imageFrameForCellFrame(frameForGraphic(*graphics.front()));
     item.draggingFrame = {anchor.origin, dragImageSize(graphics.size())};
     ++drags_;

@@ -37,6 +37,7 @@
 
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDKnob.h"
+#include "DravelShapes/ZDStyleKinds.h"
 #include "draw/AttributedString.h"
 #include "draw/BezierPath.h"
 #include "draw/Geometry.h"
@@ -213,10 +214,10 @@ public:
     virtual void applyStyle(const StyleDictionary& dictionary, fnd::UndoManager* undoManager);
     // Same class and geometry-independent look; with filterStyles only the
     // styles are compared (not the text, notes, name or link). styleMask
-    // holds the style-kind bits compared: without SimilarShapeStyle (32) two
-    // shapes of different outlines can be similar.
-    static constexpr long SimilarShapeStyle = 32;
-    static constexpr long SimilarAllStyles = 0xFFFFFF;
+    // holds the style-kind bits compared (ZDStyleKind): without
+    // SimilarShapeStyle two shapes of different outlines can be similar.
+    static constexpr long SimilarShapeStyle = ZDStyleKind::Shape;
+    static constexpr long SimilarAllStyles = ZDStyleKind::All;
     virtual bool isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask = SimilarAllStyles) const;
     // Appends the graphic's elements (groups: their members').
     virtual void addFillStyles(std::vector<std::shared_ptr<const FillStyleElement>>& out) const;

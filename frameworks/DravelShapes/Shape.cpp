@@ -99,11 +99,7 @@ BezierPath cloud() {
     p.curveTo({0.45, 0.9}, {0.8, 1.0}, {0.55, 1.02});
     p.curveTo({0.2, 0.85}, {0.38, 1.0}, {0.25, 0.98});
     p.closePath();
-    // Normalise into the unit square.
-    draw::Rect b = p.bounds();
-    draw::AffineTransform t = draw::AffineTransform::scaling(1 / b.width(), 1 / b.height());
-    t.translate(-b.x(), -b.y());
-    return p.transformed(t);
+    return normalized(p);
 }
 
 BezierPath heart() {
@@ -114,10 +110,7 @@ BezierPath heart() {
     p.curveTo({1, 0.3}, {0.6, -0.05}, {1, 0.0});
     p.curveTo({0.5, 1}, {1, 0.55}, {0.8, 0.75});
     p.closePath();
-    draw::Rect b = p.bounds();
-    draw::AffineTransform t = draw::AffineTransform::scaling(1 / b.width(), 1 / b.height());
-    t.translate(-b.x(), -b.y());
-    return p.transformed(t);
+    return normalized(p);
 }
 
 BezierPath withTail(BezierPath body) {

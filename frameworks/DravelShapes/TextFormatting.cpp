@@ -15,14 +15,6 @@ namespace {
 
 using RunChange = std::function<void(draw::TextAttributes&)>;
 
-bool sameText(const draw::AttributedString& a, const draw::AttributedString& b) {
-    if (a.utf16() != b.utf16() || a.runs().size() != b.runs().size()) return false;
-    for (std::size_t i = 0; i < a.runs().size(); ++i)
-        if (!(a.runs()[i].range == b.runs()[i].range) || !(a.runs()[i].attributes == b.runs()[i].attributes))
-            return false;
-    return true;
-}
-
 draw::AttributedString changedRuns(const draw::AttributedString& text, const RunChange& change) {
     draw::AttributedString changed = text;
     for (const auto& run : text.runs()) {
@@ -38,14 +30,14 @@ void changeText(TextArea& text, fnd::UndoManager* um, const RunChange& change) {
     if (TextStorage* storage = text.isEditing() ? text.textStorage() : nullptr) {
         if (storage->length() == 0) return;
         const draw::AttributedString changed = changedRuns(storage->attributedString(), change);
-        if (sameText(changed, storage->attributedString())) return;
+        if (changed == storage->attributedString()) return;
         storage->edit([&](draw::AttributedString& s) { s = changed; });
         return;
     }
     const draw::AttributedString contents = text.editableContents();
     if (contents.empty()) return;
     const draw::AttributedString changed = changedRuns(contents, change);
-    if (!sameText(changed, contents)) text.setContents(changed, um);
+    if (changed != contents) text.setContents(changed, um);
 }
 
 // Each solid graphic among the graphic and its group's members.

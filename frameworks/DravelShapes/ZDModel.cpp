@@ -162,13 +162,7 @@ void ZDModel::postLayerChange(ZDLayer* layer) {
 namespace {
 void postInvalidation(ZDModel* model, const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& rects) {
     fnd::Value info = fnd::Value(fnd::Dictionary{});
-    if (graphics.size() == 1) {
-        info.set(GraphicKey, identityValue(graphics[0]));
-    } else {
-        fnd::Array ids;
-        for (Graphic* g : graphics) ids.emplace_back(identityValue(g));
-        info.set(GraphicsKey, fnd::Value(std::move(ids)));
-    }
+    setNotifiedGraphics(info, graphics);
     info.set(DrawingBoundsKey, rectStrings(rects));
     fnd::NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, model, std::move(info));
 }
@@ -210,13 +204,7 @@ void ZDModel::noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const s
     invalidateGraphicsCache();
     if (!notificationsAllowed() || graphics.empty()) return;
     fnd::Value info = fnd::Value(fnd::Dictionary{});
-    if (graphics.size() == 1) {
-        info.set(GraphicKey, identityValue(graphics[0]));
-    } else {
-        fnd::Array ids;
-        for (Graphic* g : graphics) ids.emplace_back(identityValue(g));
-        info.set(GraphicsKey, fnd::Value(std::move(ids)));
-    }
+    setNotifiedGraphics(info, graphics);
     fnd::NotificationCenter::defaultCenter().post(ModelRemovedGraphicsNotification, this, std::move(info));
     invalidate(this, graphics, bounds, GraphicChangeGeometry);
 }

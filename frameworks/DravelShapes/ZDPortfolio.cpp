@@ -19,6 +19,17 @@
 
 long long identityValue(const void* object) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(object)); }
 
+void setNotifiedGraphics(fnd::Value& info, const std::vector<Graphic*>& graphics) {
+    if (graphics.size() == 1) {
+        info.set(GraphicKey, identityValue(graphics[0]));
+        return;
+    }
+    fnd::Array ids;
+    ids.reserve(graphics.size());
+    for (Graphic* g : graphics) ids.emplace_back(identityValue(g));
+    info.set(GraphicsKey, fnd::Value(std::move(ids)));
+}
+
 namespace {
 fnd::Value identities(const std::vector<std::shared_ptr<ZDModel>>& list) {
     fnd::Array out;
@@ -149,16 +160,6 @@ void ZDPortfolio::flushGraphicChanges() {
             for (Graphic* g : batch.graphics)
                 if (named.insert(g).second) unique.push_back(g);
         }
-        auto setGraphics = [&](fnd::Value& info) {
-            if (unique.size() == 1) {
-                info.set(GraphicKey, identityValue(unique[0]));
-            } else {
-                fnd::Array ids;
-                ids.reserve(unique.size());
-                for (Graphic* g : unique) ids.emplace_back(identityValue(g));
-                info.set(GraphicsKey, fnd::Value(std::move(ids)));
-            }
-        };
         // The damage, in canvas points: one graphic's own rectangles, or for
         // several the union (what the views redraw).
         fnd::Array rects;
@@ -180,13 +181,13 @@ void ZDPortfolio::flushGraphicChanges() {
         fnd::Value rectList(std::move(rects));
         for (std::size_t i = 0; i <= batch.shownIn.size(); ++i) {
             fnd::Value info = fnd::Value(fnd::Dictionary{});
-            setGraphics(info);
+            setNotifiedGraphics(info, unique);
             info.set(DrawingBoundsKey, rectList);
             info.set(ChangeCodeKey, static_cast<long long>(batch.changeCode));
             center.post(GraphicsInvalidationNotification, i == 0 ? batch.model : batch.shownIn[i - 1], std::move(info));
         }
         fnd::Value info = fnd::Value(fnd::Dictionary{});
-        setGraphics(info);
+        setNotifiedGraphics(info, unique);
         info.set(ModelKey, identityValue(batch.model));
         info.set(ChangeCodeKey, static_cast<long long>(batch.changeCode));
         fnd::Array keys;

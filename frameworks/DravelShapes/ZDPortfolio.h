@@ -40,6 +40,9 @@ struct Notification;
 
 // The integer a notification carries for an object's identity.
 long long identityValue(const void* object);
+// Names the graphics in a notification's information: one under
+// GraphicKey, any other number as a list under GraphicsKey.
+void setNotifiedGraphics(fnd::Value& info, const std::vector<Graphic*>& graphics);
 
 // Whether a GraphicsDidChangeNotification concerns the canvas: its own
 // graphics changed, or those of a shared layer it shows (a notice naming no

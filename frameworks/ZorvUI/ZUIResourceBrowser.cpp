@@ -9,6 +9,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "kit/ActionTarget.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/ScrollView.h"
@@ -343,10 +344,7 @@ void ZUIResourceManager::noteRecentResource(const std::string& path, int type) {
 
 struct ZUIResourceBrowserController::Views {
     // The target of the window's controls.
-    struct Actions : kit::Responder {
-        kit::ActionTable table;
-        const kit::ActionTable& actionTable() const override { return table; }
-    } actions;
+    kit::ActionTarget actions;
     kit::SegmentedControl* types = nullptr;
     kit::ScrollView* scroll = nullptr;
     ZUIResourceGridView* grid = nullptr;
@@ -627,9 +625,8 @@ void ZUIResourceBrowserController::buildWindow() {
     kit::View* content = window_->contentView();
     Views& v = *views_;
 
-    auto on = [this](const char* name, std::function<void(kit::Object*)> fn) {
-        views_->actions.table.add(kit::Selector(name), [fn](kit::Responder&, kit::Object* sender) { fn(sender); });
-        return kit::Selector(name);
+    auto on = [this](const char* name, kit::ActionTarget::Action fn) {
+        return views_->actions.addAction(name, std::move(fn));
     };
 
     if (!chooser) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "DravelShapes/ZDStyleKinds.h"
 #include "draw/Image.h"
 #include "foundation/Value.h"
 #include "kit/Matrix.h"
@@ -21,20 +22,6 @@
 class Graphic;
 class LineGraphic;
 class ShapedGraphic;
-
-namespace ZDStyleKind {
-inline constexpr unsigned Fill = 1;
-inline constexpr unsigned Stroke = 2;
-inline constexpr unsigned Shadow = 4;
-inline constexpr unsigned Font = 8;
-inline constexpr unsigned Image = 16;
-inline constexpr unsigned Shape = 32;
-inline constexpr unsigned LineType = 64;
-inline constexpr unsigned Arrows = 128;
-inline constexpr unsigned TextPlacement = 256;
-inline constexpr unsigned All = 0xffffff;
-inline constexpr unsigned AllButTextPlacement = 0xfffeff;
-}  // namespace ZDStyleKind
 
 class ZDStyleCell : public kit::ButtonCell {
 public:

@@ -184,22 +184,10 @@ void ZDIFill::typedWidth(kit::Object* sender, bool squiggle) {
     auto* field = dynamic_cast<UnitTextField*>(sender);
     auto* c = asControl(sender);
     if (!c || isMixedOrEmpty(c->stringValue())) return;
-    double w = field ? field->doubleValue() : c->doubleValue();
-    if (!std::isfinite(w)) {
-        kit::Application::shared().beep();
-        runUpdate();
-        return;
-    }
-    if (w > C::MaximumTypedWidth) {
-        kit::Application::shared().beep();
-        w = C::MaximumTypedWidth;
-        runUpdate();
-    } else if (w < 0) {
-        w = 0;
-        runUpdate();
-    }
-    if (squiggle) setFillParameter(*this, K::SquiggleWidth, w, undoString("Set Squiggle Width"), c);
-    else setFillParameter(*this, K::MarkerWidth, w, undoString("Set Marker Width"), c);
+    const auto w = typedWidthInRange(*this, field ? field->doubleValue() : c->doubleValue());
+    if (!w) return;
+    if (squiggle) setFillParameter(*this, K::SquiggleWidth, *w, undoString("Set Squiggle Width"), c);
+    else setFillParameter(*this, K::MarkerWidth, *w, undoString("Set Marker Width"), c);
 }
 
 void ZDIFill::squiggleWidthTextAction(kit::Object* sender) { typedWidth(sender, true); }

@@ -13,9 +13,7 @@
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
-#include "inspectors.subproj/object/ZDStylePaneConstants.h"
 #include "inspectors.subproj/object/ZDStylePaneSupport.h"
-#include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Image.h"
 #include "kit/ImageRegistry.h"
@@ -28,7 +26,6 @@
 #include "draw/Context.h"
 
 using namespace ZDStylePanes;
-namespace C = ZDStylePaneConstants;
 namespace K = ZDPropertyKey;
 
 ZDIStroke::ZDIStroke(const fnd::Value& d) : ZDIPlastic(d) {}
@@ -397,21 +394,8 @@ void ZDIStroke::lineWidthSliderAction(kit::Object* sender) {
 void ZDIStroke::lineWidthFormCellAction(kit::Object* sender) {
     auto* field = dynamic_cast<UnitTextField*>(sender);
     if (!field || isMixedOrEmpty(field->stringValue())) return;
-    double w = field->doubleValue();
-    if (!std::isfinite(w)) {
-        kit::Application::shared().beep();
-        runUpdate();
-        return;
-    }
-    if (w > C::MaximumTypedWidth) {
-        kit::Application::shared().beep();
-        w = C::MaximumTypedWidth;
-        runUpdate();
-    } else if (w < 0) {
-        w = 0;
-        runUpdate();
-    }
-    write(*this, {{K::StrokeWidth, fnd::Value(w)}}, undoString("Set Line Width"), field);
+    const auto w = typedWidthInRange(*this, field->doubleValue());
+    if (w) write(*this, {{K::StrokeWidth, fnd::Value(*w)}}, undoString("Set Line Width"), field);
 }
 
 void ZDIStroke::lineWidthButtonsAction(kit::Object* sender) {

@@ -1,11 +1,14 @@
 #include "inspectors.subproj/object/ZDStylePaneSupport.h"
 
+#include <cmath>
+
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/object/ZDStylePaneConstants.h"
+#include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 
@@ -69,6 +72,24 @@ std::string paneTitle(const fnd::Value& configuration, const std::string& name) 
 kit::Control* asControl(kit::Object* sender) { return dynamic_cast<kit::Control*>(sender); }
 
 bool isMixedOrEmpty(const std::string& text) { return text.empty() || text == "--"; }
+
+std::optional<double> typedWidthInRange(ZDDisclosableInspector& pane, double typed) {
+    if (!std::isfinite(typed)) {
+        kit::Application::shared().beep();
+        pane.runUpdate();
+        return std::nullopt;
+    }
+    if (typed > ZDStylePaneConstants::MaximumTypedWidth) {
+        kit::Application::shared().beep();
+        pane.runUpdate();
+        return ZDStylePaneConstants::MaximumTypedWidth;
+    }
+    if (typed < 0) {
+        pane.runUpdate();
+        return 0.0;
+    }
+    return typed;
+}
 
 ZDPropertyValue read(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string_view key) {
     return valueForKey(graphics, key);

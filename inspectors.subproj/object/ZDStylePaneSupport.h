@@ -50,6 +50,10 @@ std::string paneTitle(const fnd::Value& configuration, const std::string& name);
 kit::Control* asControl(kit::Object* sender);
 // Whether a field shows the mixed-values text or nothing.
 bool isMixedOrEmpty(const std::string& text);
+// A typed width kept from 0 to the most a width may be typed: more beeps
+// and takes the most, less than 0 takes 0, and either way the pane shows
+// its values again. None when it is no number (beeped, values shown again).
+std::optional<double> typedWidthInRange(ZDDisclosableInspector& pane, double typed);
 
 // ---- reading and writing through the property layer
 // A key over the graphics: common, mixed (with the first graphic's value) or not applicable.

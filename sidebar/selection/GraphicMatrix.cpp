@@ -621,14 +621,10 @@ bool GraphicMatrix::dragFromEvent(const kit::Event& e) {
     // The dragged content is the sample alone: its property list under the
     // graphics type and the live-link data, as a copy writes them, and PDF,
     // PNG and TIFF pictures of it for other programs (rendered from that list).
-    kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
-    scratch.declareTypes({GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF},
-                         GraphicViewPasteboard::lazyImageOwner());
-    PasteboardHelper::pasteboardHelper()->loadGraphics({sample}, sample->model(), std::nullopt, 1.0, scratch);
     kit::DraggingItem item;
-    for (const std::string& type : scratch.types())
-        if (auto data = scratch.dataForType(type)) item.pasteboardData.emplace_back(type, std::move(*data));
-    scratch.releaseGlobally();
+    item.pasteboardData = PasteboardHelper::pasteboardHelper()->dragDataForGraphics(
+        {sample}, sample->model(), std::nullopt, {kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF},
+        GraphicViewPasteboard::lazyImageOwner());
     if (item.pasteboardData.empty()) return false;
     item.draggingFrame = cellFrameAtRow(r, c);
     item.image = cell->cachedImage();

@@ -50,6 +50,7 @@ TEST_F(ScriptExportTest, BadPropertiesFailTheExport) {
         {"{regionsize: [3]}", "-10024|The export property regionsize takes two numbers."},
         {"{scale: 'big'}", "6|Attempted to set scale to a value of type text (must be number)"},
         {"{scale: 0}", "6|The scale must be greater than 0."},
+        {"{resolution: -2}", "6|The resolution must be greater than 0."},
         {"{colour: 1}", "6|Export settings have no property \"colour\"."},
     };
     for (const auto& c : cases) {

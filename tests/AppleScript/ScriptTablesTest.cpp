@@ -54,6 +54,41 @@ TEST_F(TableSliceTest, ARowsSizeSetsItsHeightAndTheTablesWidth) {
     EXPECT_EQ(table->columnWidths()[2], 40);
 }
 
+// Sizes, spacings and scales out of range fail with their message and leave
+// the document as it was.
+TEST_F(TableSliceTest, NumbersOutOfRangeAreRefusedAndChangeNothing) {
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"t.tableRows[0].size = [200, 0]", "6|A size must be greater than 0."},
+        {"t.tableColumns[0].size = [-3, 40]", "6|A size must be greater than 0."},
+        {"t.tableColumns[2].width = 0", "6|A width must be greater than 0."},
+        {"t.tableRows[1].width = -1", "6|A width must be greater than 0."},
+        {"a.size = [5, -1]", "6|A size cannot be negative."},
+        {"a.imageScale = 0", "6|An image scale must be greater than 0."},
+        {"c.canvasSize = [0, 100]", "6|A canvas size must be greater than 0."},
+        {"c.canvasSize = [100, -1]", "6|A canvas size must be greater than 0."},
+        {"c.grid.gridSpacing = -4", "6|The grid spacing must be greater than 0."},
+        {"c.grid.majorGridSpacing = -1", "6|The major grid spacing cannot be negative."},
+    };
+    const auto rows = table->rowHeights(), columns = table->columnWidths();
+    const draw::Rect bounds = a->geometricBounds();
+    const draw::Size canvas = first->finiteCanvasRect().size;
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure(c.script), c.error) << c.script;
+        settle();
+        EXPECT_FALSE(um.canUndo()) << c.script;
+    }
+    EXPECT_EQ(table->rowHeights(), rows);
+    EXPECT_EQ(table->columnWidths(), columns);
+    EXPECT_EQ(a->geometricBounds(), bounds);
+    EXPECT_EQ(first->finiteCanvasRect().size, canvas);
+    // Zero is not negative: a graphic may be flat.
+    run("a.size = [0, 30]");
+    EXPECT_EQ(a->geometricBounds().size, (draw::Size{0, 30}));
+}
+
 TEST_F(TableSliceTest, RowsSetRebuildTheTable) {
     // Three rows of two from the same cells (and the columns as rows).
     run("t.tableRows = [[six[0], six[1]], [six[2], six[3]], {graphics: [six[4], six[5]], width: 30}]");

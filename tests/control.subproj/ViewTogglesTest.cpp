@@ -180,6 +180,15 @@ TEST_F(ViewTogglesTest, SidebarViewsAndInspectorTabs) {
     EXPECT_EQ(wc->canvasController()->viewType(), 2);
     wc->showGuideList(nullptr);
     EXPECT_EQ(wc->canvasController()->viewType(), 1);
+    // Each view's command brings the hidden sidebar back on that view.
+    const std::pair<void (DravelWindowController::*)(kit::Object*), int> views[] = {
+        {&DravelWindowController::showSelection, 3}, {&DravelWindowController::showList, 0}};
+    for (const auto& [show, type] : views) {
+        wc->setIsShowingOutlineSidebar(false);
+        (wc->*show)(nullptr);
+        EXPECT_TRUE(wc->isShowingOutlineSidebar()) << type;
+        EXPECT_EQ(wc->canvasController()->viewType(), type);
+    }
 
     wc->setIsShowingInspectorSidebar(false);
     EXPECT_FALSE(wc->isShowingInspectorSidebar());

@@ -554,4 +554,71 @@ TEST(ZoomCornerViewTest, ClickReachesTheClientAndTheFrameJoinsTheRuler) {
     EXPECT_EQ(client.clicked, &corner);
 }
 
+// The bar's buttons have no kit window: the tool inspector, the stencils
+// popover and the combination menu hang below where the bar shows them.
+TEST_F(WindowChromeTest, ToolbarButtonsHangPopoversAndMenusBelowWhereTheBarShowsThem) {
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    display();
+    kit::Window* w = wc->window();
+    kit::View* content = w->contentView();
+    kit::Toolbar* toolbar = kit::windowToolbar(*w);
+    ASSERT_NE(toolbar, nullptr);
+    auto itemOf = [&](const char* identifier) -> kit::ToolbarItem* {
+        for (const auto& item : toolbar->items())
+            if (item->itemIdentifier() == identifier) return item.get();
+        return nullptr;
+    };
+    kit::ToolbarItem* tool = itemOf("Tool");
+    kit::ToolbarItem* combine = itemOf("CombineShapes");
+    kit::ToolbarItem* stencils = itemOf("ShowStencils");
+    ASSERT_TRUE(tool && combine && stencils);
+    ASSERT_TRUE(tool->view() && combine->view());
+    EXPECT_EQ(tool->view()->window(), nullptr);
+
+    // The place: the item's rectangle in the content view, the edge below it.
+    const auto toolAt = toolbar->rectOfItemInContentView(*tool);
+    ASSERT_TRUE(toolAt);
+    const auto place = ZDPlaceOfToolbarItemView(*toolbar, tool->view());
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->rect, *toolAt);
+    EXPECT_EQ(place->content, content);
+    const draw::RectEdge below = content->isFlipped() ? draw::RectEdge::MaxY : draw::RectEdge::MinY;
+    EXPECT_EQ(place->below, below);
+    EXPECT_EQ(place->bottomLeft(), (draw::Point{toolAt->minX(), content->isFlipped() ? toolAt->maxY() : toolAt->minY()}));
+    kit::Button stray({0, 0, 20, 20}, "");
+    EXPECT_FALSE(ZDPlaceOfToolbarItemView(*toolbar, &stray));
+
+    ZDTool* shape = wc->modeController()->addTool(std::make_unique<PrototypeTool>());
+    wc->modeController()->setCurrentTool(shape);
+    wc->inspectCurrentTool(&stray);  // not in the bar: nowhere to show it
+    EXPECT_EQ(wc->toolInspectorPopover(), nullptr);
+    wc->inspectCurrentTool(tool->view());
+    kit::Popover* popover = wc->toolInspectorPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->positioningView(), content);
+    EXPECT_EQ(popover->positioningRect(), *toolAt);
+    wc->closePopover();
+
+    ASSERT_EQ(wc->stencilsToolbarButton(), nullptr);
+    const auto stencilsAt = toolbar->rectOfItemInContentView(*stencils);
+    ASSERT_TRUE(stencilsAt);
+    wc->showStencilsWindow(true);
+    ASSERT_NE(wc->currentStencilPopover(), nullptr);
+    EXPECT_EQ(wc->currentStencilPopover()->positioningView(), content);
+    EXPECT_EQ(wc->currentStencilPopover()->positioningRect(), *stencilsAt);
+    wc->currentStencilPopover()->close();
+
+    std::vector<kit::Menu*> shown;
+    kit::Menu::setPopUpHandler([&](kit::Menu& m) {
+        shown.push_back(&m);
+        return -1L;
+    });
+    wc->combineShapesToolbarAction(&stray);
+    EXPECT_TRUE(shown.empty());
+    wc->combineShapesToolbarAction(combine->view());
+    kit::Menu::setPopUpHandler(nullptr);
+    EXPECT_EQ(shown, std::vector<kit::Menu*>{&wc->combineShapesMenu()});
+}
+
 }  // namespace
