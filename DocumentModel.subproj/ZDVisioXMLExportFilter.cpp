@@ -800,29 +800,29 @@ void ZDVisioXMLExportFilter::writeGeometryForPath(const draw::BezierPath& path,
     if (open) xml.popElement();
 }
 
-// Where the text block sits in the shape: a shaped graphic's text area
-// (its size, the text's offset from the centre and its rotation), or the
+// Where the text block sits in the shape: a shaped graphic's box
+// (the text's offset from the centre and its rotation), or the
 // one label of a line.
 void ZDVisioXMLExportFilter::writeTextTransform(const Graphic& g, ZFXMLDocument& xml) {
+    // A cell's value is what its formula works out to for the shape's size:
+    // readers that take the values and readers that evaluate the formulas
+    // then put the text block in the same place.
     auto cellWithFormula = [&](const char* name, double points, const char* format, double factor) {
         char formula[64];
         std::snprintf(formula, sizeof formula, format, factor);
-        xml.appendElement(name, inches(points), {{"F", formula}});
+        xml.appendElement(name, inches(points * factor), {{"F", formula}});
     };
     // Only written with cells: libvisio reads past an empty one to the end of the file.
     const draw::Rect G = g.geometricBounds();
     if (const auto* shaped = dynamic_cast<const ShapedGraphic*>(&g)) {
         xml.pushElement("TextXForm");
-        draw::Size text = G.size;
-        if (const TextArea* area = g.textArea(); area && !area->contents().string().empty())
-            text = area->textContainerRect().size;
         const draw::Point offset = shaped->textOffsetProportionalToGraphicCenter();
-        cellWithFormula("TxtPinX", text.width, "Width*%f", 0.5);
-        cellWithFormula("TxtLocPinX", text.width, "Width*%f", 0.5 - offset.x);
-        cellWithFormula("TxtPinY", text.height, "Height*%f", 0.5);
-        cellWithFormula("TxtLocPinY", text.height, "Height*%f", 0.5 + offset.y);
-        xml.appendElement("TxtWidth", inches(text.width), {{"F", "Width*1"}});
-        xml.appendElement("TxtHeight", inches(text.height), {{"F", "Height*1"}});
+        cellWithFormula("TxtPinX", G.size.width, "Width*%f", 0.5);
+        cellWithFormula("TxtLocPinX", G.size.width, "Width*%f", 0.5 - offset.x);
+        cellWithFormula("TxtPinY", G.size.height, "Height*%f", 0.5);
+        cellWithFormula("TxtLocPinY", G.size.height, "Height*%f", 0.5 + offset.y);
+        xml.appendElement("TxtWidth", inches(G.size.width), {{"F", "Width*1"}});
+        xml.appendElement("TxtHeight", inches(G.size.height), {{"F", "Height*1"}});
         xml.appendElementDouble("TxtAngle", -shaped->textRotation() * 2 * Pi / 360);
         xml.popElement();
     } else if (dynamic_cast<const LineGraphic*>(&g)) {

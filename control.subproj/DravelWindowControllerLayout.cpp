@@ -12,6 +12,8 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Document.h"
+#include "kit/Window.h"
 
 #include <map>
 
@@ -78,6 +80,10 @@ void DravelWindowController::setAutomaticLayoutStarter(AutomaticLayoutStarter s)
 
 void DravelWindowController::modelChanged(const fnd::Notification& n) {
     setNeedsReloadInspectorsAndSidebars();
+    // The title names the current canvas, which may just have been renamed.
+    if (document() && isWindowLoaded() &&
+        window()->title() != windowTitleForDocumentDisplayName(document()->displayName()))
+        synchronizeWindowTitleWithDocumentName();
     // Size and view-setting changes move nothing to lay out.
     if (!n.info(ModelDidChangeCanvasSizeKey).isNull() || n.info(ModelViewSettingChangeKey).boolValue(false)) return;
     if (!automaticLayoutIsOn(currentModel()) || isUndoingOrRedoing(currentModel())) return;

@@ -225,6 +225,12 @@ void GraphicViewController::startObservingViewModel(DravelViewModel* vm) {
                                        [this](const fnd::Notification& n) { currentModelWillChange(n); }));
     observers_.push_back(c.addObserver(GraphicSelectionDidChangeNotification, nullptr,
                                        [this](const fnd::Notification& n) { selectionChanged(n); }));
+    // The summary counts the canvas's graphics, which change without a selection change.
+    observers_.push_back(c.addObserver(GraphicsDidChangeNotification, nullptr, [this](const fnd::Notification& n) {
+        DravelViewModel* vm = viewModel();
+        if (vm && !presentationMode_ && GraphicsDidChangeNotificationAffectsModel(n, vm->currentModel().get()))
+            updateSelectionButtonText();
+    }));
     observers_.push_back(c.addObserver(InspectorIsShowingDidChangeNotification, vm,
                                        [this](const fnd::Notification&) { adjustStyleWidgetsForFloating(); }));
 }

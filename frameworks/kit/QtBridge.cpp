@@ -385,6 +385,10 @@ protected:
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::ActivationChange) activationChanged();
         if (e->type() == QEvent::WindowStateChange) {
+            // Full screen shows the content alone: the menu bar hides, as the
+            // desktop's own menu bar does elsewhere. Key equivalents go through
+            // kit's menus, so the menu's keys keep working.
+            if (QWidget* bar = menuWidget()) bar->setVisible(!isFullScreen());
             fullScreenStateChanged(e->spontaneous());
             // Brought back from the task bar by the desktop.
             if (!isMinimized()) window_->impl().qtDeminiaturized();

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <regex>
 
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelShapes/ConnectedGraphic.h"
@@ -442,7 +444,7 @@ TEST(VisioExport, TextTransformsAndFlips) {
     auto data = writer.dataForPortfolio(*portfolio);
     ASSERT_TRUE(data);
     const std::string s(data->begin(), data->end());
-    for (const char* e : {"<FlipX>1</FlipX>", "<FlipY>1</FlipY>", "<TxtPinX F=\"Width*0.500000\">2</TxtPinX>",
+    for (const char* e : {"<FlipX>1</FlipX>", "<FlipY>1</FlipY>", "<TxtPinX F=\"Width*0.500000\">1</TxtPinX>",
                           "<TxtWidth F=\"Width*1\">2</TxtWidth>", "<TxtHeight F=\"Height*1\">1</TxtHeight>",
                           "<TxtAngle>", "<TxtWidth>0.5</TxtWidth>", "<TxtHeight>0.25</TxtHeight>"})
         EXPECT_NE(s.find(e), std::string::npos) << e << "\n" << s.substr(0, 5000);
@@ -831,5 +833,62 @@ TEST(VisioExport, AnImageInsideAShapeIsWrittenWhereTheFillPlacesIt) {
         EXPECT_NEAR(cell(s, "ImgOffsetY"), c.y / 72, 1e-4) << c.offset.y;
         EXPECT_NEAR(cell(s, "ImgWidth"), c.w / 72, 1e-4);
         EXPECT_NEAR(cell(s, "ImgHeight"), c.h / 72, 1e-4);
+    }
+}
+
+namespace {
+
+// The cells of an element, name to (value, formula), read from the text.
+std::map<std::string, std::pair<double, std::string>> cellsOf(const std::string& s, const std::string& element) {
+    std::map<std::string, std::pair<double, std::string>> cells;
+    const std::size_t start = s.find("<" + element + ">");
+    const std::size_t end = s.find("</" + element + ">", start);
+    if (start == std::string::npos || end == std::string::npos) return cells;
+    const std::regex cell(R"re(<(\w+)(?: F="([^"]*)")?>([^<]*)</\1>)re");
+    const std::string body = s.substr(start, end - start);
+    for (std::sregex_iterator it(body.begin(), body.end(), cell), stop; it != stop; ++it)
+        cells[(*it)[1]] = {std::atof((*it)[3].str().c_str()), (*it)[2]};
+    return cells;
+}
+
+}  // namespace
+
+// A shape's text block cells hold what their formulas work out to for the
+// shape's size, so that a reader that takes the values (libvisio, our own
+// import) places the text where one that evaluates the formulas does: text
+// in a diamond, whose text area is smaller than the shape, and text moved
+// off the centre.
+TEST(VisioExport, TextBlockValuesAgreeWithTheirFormulas) {
+    struct Case {
+        const char* shape;
+        const char* text;
+        draw::Point offset;
+    };
+    for (const Case& c : {Case{"Diamond", "Decision", {0, 0}}, Case{"Rectangle", "Moved", {0.25, -0.125}},
+                          Case{"Rectangle", "", {0, 0}}}) {
+        SCOPED_TRACE(std::string(c.shape) + " '" + c.text + "'");
+        auto portfolio = std::make_shared<ZDPortfolio>();
+        if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+        auto box = ShapedGraphic::graphicWithShapeName(c.shape, {72, 72, 144, 72});
+        box->setTextContents(c.text, nullptr);
+        box->setTextOffsetProportionalToGraphicCenter(c.offset, nullptr);
+        portfolio->models()[0]->addGraphic(box, nullptr);
+        ZDVisioXMLExportFilter writer;
+        auto data = writer.dataForPortfolio(*portfolio);
+        ASSERT_TRUE(data);
+        const auto cells = cellsOf(std::string(data->begin(), data->end()), "TextXForm");
+        const double width = 2, height = 1;  // inches
+        for (const char* name : {"TxtPinX", "TxtLocPinX", "TxtPinY", "TxtLocPinY", "TxtWidth", "TxtHeight"}) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(cells.count(name), 1u);
+            const auto& [value, formula] = cells.at(name);
+            double factor = 0;
+            const bool isWidth = formula.rfind("Width*", 0) == 0;
+            ASSERT_TRUE(isWidth || formula.rfind("Height*", 0) == 0) << formula;
+            factor = std::atof(formula.substr(formula.find('*') + 1).c_str());
+            EXPECT_NEAR(value, factor * (isWidth ? width : height), 1e-5) << formula;
+        }
+        EXPECT_NEAR(cells.at("TxtLocPinX").first, width * (0.5 - c.offset.x), 1e-5);
+        EXPECT_NEAR(cells.at("TxtLocPinY").first, height * (0.5 + c.offset.y), 1e-5);
     }
 }

@@ -96,6 +96,27 @@ TEST_F(CanvasTitleEditingTest, ReturnRenamesWithOneUndoStepAndEscapeKeepsTheTitl
     EXPECT_EQ(o->titleEditor()->stringValue(), "Canvas 2");
 }
 
+// The window's title names the canvas it shows: a rename, its undo and a
+// rename of another canvas keep it in step.
+TEST_F(CanvasTitleEditingTest, RenamingTheShownCanvasRetitlesTheWindow) {
+    DravelWindowController* wc = open(2);
+    wc->displayModel(doc->canvas(1));
+    auto title = [&] { return wc->window()->title(); };
+    ASSERT_NE(title().find("Canvas 2"), std::string::npos);
+    wc->editCanvasTitle(doc->canvas(1));
+    type(wc, "Roof");
+    key(wc, "\r");
+    ASSERT_EQ(doc->canvas(1)->sheetTitle(), "Roof");
+    EXPECT_NE(title().find("Roof"), std::string::npos) << title();
+    EXPECT_EQ(title(), wc->windowTitleForDocumentDisplayName(doc->displayName()));
+    doc->undoManager()->undo();
+    EXPECT_NE(title().find("Canvas 2"), std::string::npos) << title();
+    // Another canvas's new name leaves the title alone.
+    doc->canvas(0)->setSheetTitle("Cellar", doc->undoManager());
+    EXPECT_EQ(title().find("Cellar"), std::string::npos) << title();
+    EXPECT_NE(title().find("Canvas 2"), std::string::npos) << title();
+}
+
 TEST_F(CanvasTitleEditingTest, EmptyTitleIsRefusedAndLeavingTheFieldCommits) {
     DravelWindowController* wc = open(2);
     ZDCanvasOutlineView* o = outline(wc);

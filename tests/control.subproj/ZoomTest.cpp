@@ -133,6 +133,26 @@ TEST_F(ZoomTest, SelectionSummaryCountsVisibleLayers) {
     EXPECT_EQ(GraphicViewController::selectionButtonTextForCanvasesAndLayers({}, {hidden}), "layer");
 }
 
+// The summary follows graphics added to or removed from the canvas while the
+// selection stays (a command that adds a graphic and a line selects the
+// graphic first), and their undo.
+TEST_F(ZoomTest, SelectionSummaryFollowsGraphicsAddedAndRemoved) {
+    DravelWindowController* wc = open(2);
+    GraphicViewController* area = wc->graphicViewController();
+    ZDModel* a = doc->canvas(0);
+    auto g = addBox(a, 0, 0);
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    ASSERT_EQ(area->selectionButtonTitle(), "1 of 1 object selected");
+    auto other = ShapedGraphic::graphicWithShapeName("Rectangle", {50, 0, 5, 5});
+    a->addGraphic(other, doc->undoManager());
+    EXPECT_EQ(area->selectionButtonTitle(), "1 of 2 objects selected");
+    doc->undoManager()->undo();
+    EXPECT_EQ(area->selectionButtonTitle(), "1 of 1 object selected");
+    // Another canvas's graphics are not counted.
+    doc->canvas(1)->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 5, 5}), nullptr);
+    EXPECT_EQ(area->selectionButtonTitle(), "1 of 1 object selected");
+}
+
 TEST_F(ZoomTest, StatusBarTogglesAndKeepsItsSeparatorOnTop) {
     DravelWindowController* wc = open(1);
     GraphicViewController* area = wc->graphicViewController();

@@ -285,7 +285,22 @@ void LayoutManager::apply(ZDModel& model, Job& job) {
         any = true;
     }
     if (!any) return;
-    draw::Point origin = old.origin;
+    // The engine's coordinates start at the corner of its whole drawing, which
+    // reaches past the graphics for cluster margins and labels and for lines
+    // routed around them. The graphics' own top-left corner stays where it was,
+    // so that laying out a laid-out graph again leaves it in place; on a
+    // bounded canvas the whole drawing still starts inside it.
+    draw::Point low{0, 0};
+    bool first = true;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i]) continue;
+        draw::Size s = nodes[i]->geometricBounds().size;
+        draw::Point c = r.centers[i];
+        draw::Point corner{std::round(c.x - s.width / 2), std::round(c.y - s.height / 2)};
+        low = first ? corner : draw::Point{std::min(low.x, corner.x), std::min(low.y, corner.y)};
+        first = false;
+    }
+    draw::Point origin{old.origin.x - low.x, old.origin.y - low.y};
     if (job.canvasBounds) origin = {std::max(0.0, origin.x), std::max(0.0, origin.y)};
 
     std::vector<draw::Rect> placed(nodes.size());

@@ -475,3 +475,46 @@ TEST(LayoutManager, TheHierarchicalLayoutTypeLeavesTheOtherEnginesTheirOwnLayout
 }
 
 }  // namespace
+
+namespace {
+
+// The union of the boxes' frames.
+draw::Rect nodesBounds(const Diagram& d) {
+    draw::Rect u = d.nodes[0]->geometricBounds();
+    for (const auto& n : d.nodes) u = draw::unionRect(u, n->geometricBounds());
+    return u;
+}
+
+}  // namespace
+
+// The laid-out graph keeps the top-left corner of its boxes where it was, even
+// when the engine's drawing reaches past the boxes (a cluster's margin and
+// label, a line routed around the others): laying out again moves nothing.
+// (dot alone: the force-directed engines start from where the graphics are.)
+TEST(LayoutManager, ARepeatedLayoutLeavesTheGraphWhereItIs) {
+    {
+        Diagram d(5, {{0, 1}, {1, 2}, {0, 3}, {3, 4}, {4, 2}, {2, 0}});
+        std::vector<std::shared_ptr<Graphic>> members{d.nodes[1], d.nodes[2]};
+        std::vector<Graphic*> raw{d.nodes[1].get(), d.nodes[2].get()};
+        d.model->removeGraphics(raw, nullptr);
+        auto sub = std::make_shared<Subgraph>();
+        sub->setGraphics(members, nullptr);
+        sub->setBackgroundGraphic(shape("Rectangle", {0, 0, 10, 10}), nullptr);
+        sub->fitBackgroundWithUndoManager(nullptr);
+        d.model->layers()[0]->addGraphic(sub, nullptr);
+        d.um.removeAllActions();
+        LayoutSettings(*d.model).setLayoutEngine("dot", nullptr);
+        const draw::Point corner = nodesBounds(d).origin;
+        runLayout(d);
+        ASSERT_EQ(d.manager()->lastError(), "");
+        ASSERT_EQ(d.manager()->layoutsApplied(), 1u);
+        EXPECT_EQ(nodesBounds(d).origin, corner);
+
+        std::vector<draw::Rect> frames;
+        for (const auto& n : d.nodes) frames.push_back(n->geometricBounds());
+        d.um.removeAllActions();
+        for (int round = 0; round < 2; ++round) runLayout(d);
+        for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(d.nodes[i]->geometricBounds(), frames[i]) << i;
+        EXPECT_FALSE(d.um.canUndo());
+    }
+}

@@ -8,6 +8,8 @@
 #include "KitTestEnvironment.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/Screen.h"
 #include "kit/QtInputTesting.h"
 #include "kit/RulerView.h"
 #include "kit/ScrollView.h"
@@ -148,3 +150,37 @@ TEST(ScrollViewCornerTest, TheCornerShowsBetweenTwoShownRulersAndTheDocumentCurs
 }
 
 }  // namespace
+
+// In full screen the window's menu bar hides, as the desktop's menu bar does
+// elsewhere, so the content fills the screen (a presentation shows nothing
+// but the canvas); it comes back on leaving, and the menu's keys still work.
+TEST_F(FullScreenTest, TheMenuBarHidesInFullScreen) {
+    struct Target : Responder {
+        int closes = 0;
+        void closeIt(Object*) { ++closes; }
+        const ActionTable& actionTable() const override {
+            static const ActionTable table = ActionTable::of<Target>(Responder::actionTable(), {{"closeIt:", &Target::closeIt}});
+            return table;
+        }
+    } target;
+    auto bar = std::make_shared<Menu>("Main");
+    auto file = std::make_shared<Menu>("File");
+    file->addItem("Close", "closeIt:", "w")->setTarget(&target);
+    bar->addItem("File", {})->setSubmenu(file);
+    app->setMainMenu(bar);
+    app->processEvents();
+    const double windowed = window->contentView()->frame().size.height;
+
+    window->toggleFullScreen();
+    app->processEvents();
+    ASSERT_TRUE(window->isFullScreen());
+    EXPECT_EQ(window->contentView()->frame().size, window->screen().frame().size);
+    app->postEvent(Event::key(EventType::KeyDown, "w", "w", EventModifierFlags::Command, 13, false, window.get()));
+    app->processEvents();
+    EXPECT_EQ(target.closes, 1);
+
+    window->toggleFullScreen();
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(window->contentView()->frame().size.height, windowed);
+    app->setMainMenu(nullptr);
+}

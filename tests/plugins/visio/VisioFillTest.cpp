@@ -39,3 +39,44 @@ TEST(VisioFillTest, PatternsTileTheirPictureInBothColours) {
     }
     EXPECT_EQ(fillOf("1")->color().hexString(), draw::Color::fromRGB255(255, 0, 0).hexString());
 }
+
+// The gradient patterns 25 to 40: linear ones at their angles (26 and 29 a
+// triple blend with the foreground in the middle), radial ones from their
+// corners or the centre. Pattern 28 is what the Visio export writes for the
+// model's default gradient at 90 degrees, so that gradient comes back as it was.
+TEST(VisioFillTest, GradientPatternsTakeTheirTypeAngleAndCentre) {
+    Shape::LibraryScope library;
+    struct Case {
+        int pattern;
+        int type;
+        double angle;  // linear
+        draw::Point centre;  // radial
+        bool triple;
+    } cases[] = {{25, 2, 0, {}, false},        {26, 2, 0, {}, true},          {27, 2, 180, {}, false},
+                 {28, 2, 90, {}, false},       {29, 2, 90, {}, true},         {30, 2, 270, {}, false},
+                 {31, 3, 0, {-0.5, -0.5}, false}, {32, 3, 0, {0.5, -0.5}, false}, {33, 3, 0, {-0.5, 0.5}, false},
+                 {34, 3, 0, {0.5, 0.5}, false},   {35, 3, 0, {0, 0}, false},      {36, 3, 0, {-0.5, -0.5}, false},
+                 {39, 3, 0, {0.5, 0.5}, false},   {40, 3, 0, {0, 0}, false}};
+    const draw::Color red = draw::Color::fromRGB255(255, 0, 0), blue = draw::Color::fromRGB255(0, 0, 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const std::string shape = "<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) +
+                                  "<Fill><FillForegnd>#FF0000</FillForegnd><FillBkgnd>#0000FF</FillBkgnd><FillPattern>" +
+                                  std::to_string(c.pattern) + "</FillPattern></Fill>" +
+                                  polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+        auto o = importXML(pageWith(shape));
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u);
+        auto fill = gs[0]->fillStyle();
+        ASSERT_TRUE(fill);
+        EXPECT_TRUE(fill->draws());
+        EXPECT_EQ(fill->fillType(), c.type);
+        // A triple blend runs from the background through the foreground back to the background.
+        EXPECT_EQ(fill->color().hexString(), (c.triple ? blue : red).hexString());
+        EXPECT_EQ(fill->gradientColor().hexString(), blue.hexString());
+        EXPECT_EQ(fill->tripleBlend(), c.triple);
+        if (c.triple) EXPECT_EQ(fill->middleColor().hexString(), red.hexString());
+        if (c.type == 2) EXPECT_DOUBLE_EQ(fill->gradientAngle(), c.angle);
+        else EXPECT_EQ(fill->gradientCenter(), c.centre);
+    }
+}

@@ -240,11 +240,11 @@ private:
 
     std::shared_ptr<Graphic> customShape(const zpdf::GraphicsState& s, const draw::Rect& bounds) {
         if (!(bounds.size.width > 0 && bounds.size.height > 0)) return nullptr;
-        // The outline in the unit square centred on the origin.
+        // The outline in the shapes' unit square, (0,0)-(1,1), which the
+        // graphic stretches to the bounds.
         draw::BezierPath unit;
         auto map = [&](draw::Point p) {
-            return draw::Point{(p.x - (bounds.origin.x + bounds.size.width / 2)) / bounds.size.width,
-                               (p.y - (bounds.origin.y + bounds.size.height / 2)) / bounds.size.height};
+            return draw::Point{(p.x - bounds.origin.x) / bounds.size.width, (p.y - bounds.origin.y) / bounds.size.height};
         };
         for (const auto& e : s.path) switch (e.kind) {
             case zpdf::PathElement::MoveTo: unit.moveTo(map(e.points[0])); break;

@@ -747,12 +747,17 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
     if (auto pattern = patternColor(p, fg, bg)) fill = fill->styleWithColor(*pattern);
     else if (fg && !(*fg == fill->color())) fill = fill->styleWithColor(*fg);
     bool draws = p != 0 && !fillPathIsEmpty;
-    if (p >= 25 && p <= 40 && bg) {
-        // Gradients: linear for the straight ones, radial for the rest.
-        fill = fill->styleWithGradientColor(*bg);
-        fill = fill->styleWithFillType(p <= 34 ? FillStyleElement::LinearGradient : FillStyleElement::RadialGradient);
-        static const double angles[] = {0, 90, 180, 270, 0, 90, 45, 135, 225, 315};
-        if (p <= 34) fill = fill->styleWithGradientAngle(angles[(p - 25) % 10]);
+    if (p >= 25 && bg) fill = fill->styleWithGradientColor(*bg);
+    if (p >= 25 && p <= 30) {
+        // Linear gradients, 26 and 29 blending from the background through the foreground.
+        static const double angles[] = {0, 0, 180, 90, 90, 270};
+        fill = fill->styleWithFillType(FillStyleElement::LinearGradient)->styleWithGradientAngle(angles[p - 25]);
+        if ((p == 26 || p == 29) && bg && fg)
+            fill = fill->styleWithTripleBlend(true)->styleWithMiddleColor(*fg)->styleWithColor(*bg);
+    } else if (p >= 31 && p <= 40) {
+        // Radial gradients from a corner or the centre.
+        static const Point centres[] = {{-0.5, -0.5}, {0.5, -0.5}, {-0.5, 0.5}, {0.5, 0.5}, {0, 0}};
+        fill = fill->styleWithFillType(FillStyleElement::RadialGradient)->styleWithGradientCenter(centres[(p - 31) % 5]);
     }
     if (draws != fill->draws()) fill = fill->styleWithDraws(draws);
     if (fill != current) replaceStyle(graphic, fill);

@@ -150,6 +150,15 @@ TEST(PDFImport, PagesBecomeCanvasesOfGraphicsByKind) {
     EXPECT_EQ(rings[0]->shape()->shapeName().rfind("pdfImport-", 0), 0u);
     EXPECT_EQ(d.filter.shapesFromPDF().size(), 1u);
     EXPECT_EQ(rings[1]->geometricBounds(), (draw::Rect{160, 20, 100, 100}));
+    // The outlines are drawn where the rings were on the page, not off by half their size.
+    for (int i : {0, 1}) {
+        draw::Rect outline = rings[i]->untransformedPath().bounds();
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(outline.origin.x, i == 0 ? 20 : 160, 1e-6);
+        EXPECT_NEAR(outline.origin.y, 20, 1e-6);
+        EXPECT_NEAR(outline.size.width, 100, 1e-6);
+        EXPECT_NEAR(outline.size.height, 100, 1e-6);
+    }
     // The flipped image: a positive size in its place.
     auto images = d.all<ShapedGraphic>(2);
     ASSERT_EQ(images.size(), 1u);
