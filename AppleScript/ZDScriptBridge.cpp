@@ -2003,6 +2003,7 @@ KeyTable layoutSettingKeys() {
     t["scriptHierarchicalObjectSeparation"] = number(&LayoutInfo::dotNodeSep, nullptr);
     t["scriptForceDirectedLineLength"] = number(&LayoutInfo::neatoLineLength, nullptr);
     t["scriptForceDirectedShapeRepulsion"] = number(&LayoutInfo::neatoSeparation, &LayoutInfo::neatoOverlap);
+    t["scriptRadialShapeRepulsion"] = number(&LayoutInfo::twopiSeparation, &LayoutInfo::twopiOverlap);
     t["scriptRadialLineLength"] = number(&LayoutInfo::twoPiRankSep, nullptr);
     t["scriptCircularLineLength"] = number(&LayoutInfo::circoMinDist, nullptr);
     return t;
