@@ -1574,9 +1574,9 @@ CommandTable canvasCommands() {
                     inv.fail(zjs::BadArgumentError, "Only graphics of the canvas can be laid out.");
                     return JSValue();
                 }
-            LayoutManager::layoutManagerForModel(m)->layoutGraphics(graphics, true);
+            LayoutManager::layoutManagerForModel(m)->layoutGraphicsNow(graphics, true);
         } else {
-            LayoutManager::layoutModel(m);
+            LayoutManager::layoutManagerForModel(m)->layoutGraphicsNow(m.graphics(), true);
         }
         return JSValue();
     };

@@ -2,6 +2,8 @@
 
 #include "ScriptBridgeTestSupport.h"
 
+#include "DravelShapes/layout/LayoutManager.h"
+
 namespace {
 
 using kit::JSValue;
@@ -40,6 +42,32 @@ TEST_F(ScriptBridgeTest, LayoutSettingsTravelAsCodes) {
     undoAll();
     EXPECT_EQ(first->layoutInfo().layoutEngine(), "dot");
     EXPECT_EQ(run("s.layoutType + ' ' + s.layoutDirection"), JSValue("hierarchical top to bottom"));
+}
+
+TEST_F(ScriptBridgeTest, ALayoutIsPartOfItsRunsOneUndoStep) {
+    // The script reads the laid out places, and one undo takes back the
+    // new graphics and the layout together.
+    const draw::Rect aBefore = a->geometricBounds();
+    const JSValue moved = run(
+        "var x = c.makeShape({origin: [500, 500], size: [40, 40]}); a.connect(x); var before = x.origin; "
+        "c.layout(); x.origin[0] != before[0] || x.origin[1] != before[1]");
+    EXPECT_EQ(moved, JSValue(true));
+    EXPECT_EQ(LayoutManager::layoutsInFlight(), 0u);
+    settle();
+    EXPECT_EQ(first->graphics().size(), 4u);
+    ASSERT_TRUE(um.canUndo());
+    EXPECT_EQ(um.undoActionName(), "Run Script");
+    um.undo();
+    EXPECT_EQ(first->graphics().size(), 2u);
+    EXPECT_EQ(a->geometricBounds(), aBefore);
+    EXPECT_FALSE(um.canUndo());
+    // A list is laid out the same way.
+    run("var y = c.makeShape({origin: [600, 600], size: [40, 40]}); a.connect(y); c.layout([a, y])");
+    settle();
+    EXPECT_EQ(LayoutManager::layoutsInFlight(), 0u);
+    um.undo();
+    EXPECT_EQ(first->graphics().size(), 2u);
+    EXPECT_FALSE(um.canUndo());
 }
 
 TEST_F(ScriptBridgeTest, ShapeRepulsionOfZeroLetsTheGraphicsOverlap) {
