@@ -1594,9 +1594,9 @@ CommandTable canvasCommands() {
                     inv.fail(zjs::BadArgumentError, "Only graphics of the canvas can be laid out.");
                     return JSValue();
                 }
-            LayoutManager::layoutManagerForModel(m)->layoutGraphics(graphics, true);
+            LayoutManager::layoutManagerForModel(m)->layoutGraphicsNow(graphics, true);
         } else {
-            LayoutManager::layoutModel(m);
+            LayoutManager::layoutManagerForModel(m)->layoutGraphicsNow(m.graphics(), true);
         }
         return JSValue();
     };
@@ -2003,6 +2003,7 @@ KeyTable layoutSettingKeys() {
     t["scriptHierarchicalObjectSeparation"] = number(&LayoutInfo::dotNodeSep, nullptr);
     t["scriptForceDirectedLineLength"] = number(&LayoutInfo::neatoLineLength, nullptr);
     t["scriptForceDirectedShapeRepulsion"] = number(&LayoutInfo::neatoSeparation, &LayoutInfo::neatoOverlap);
+    t["scriptRadialShapeRepulsion"] = number(&LayoutInfo::twopiSeparation, &LayoutInfo::twopiOverlap);
     t["scriptRadialLineLength"] = number(&LayoutInfo::twoPiRankSep, nullptr);
     t["scriptCircularLineLength"] = number(&LayoutInfo::circoMinDist, nullptr);
     return t;

@@ -123,6 +123,8 @@ public:
     void setupWindowAfterDocumentIsLoaded();
     void windowDidReload();
     std::string windowTitleForDocumentDisplayName(const std::string& displayName) const override;
+    // The document's console follows its name and file too.
+    void synchronizeWindowTitleWithDocumentName() override;
     bool windowShouldClose(kit::Window& window) override;
     void showWindow(kit::Object* sender) override;
     void windowIsClosing();

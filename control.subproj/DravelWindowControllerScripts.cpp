@@ -419,6 +419,14 @@ void installScriptServices() {
 
 }  // namespace
 
+void DravelWindowController::synchronizeWindowTitleWithDocumentName() {
+    ZDAbstractWindowController::synchronizeWindowTitleWithDocumentName();
+    auto* doc = dynamic_cast<GraphDocument*>(document());
+    if (!doc || !doc->portfolio()) return;
+    if (auto console = ZDScriptConsole::existingConsole(doc->portfolio().get()))
+        console->documentDidMove(doc->displayName(), doc->fileURL());
+}
+
 void DravelWindowController::showScriptConsole(kit::Object*) {
     installScriptServices();
     auto* doc = dynamic_cast<GraphDocument*>(document());

@@ -127,7 +127,7 @@ ZDScriptConsole::~ZDScriptConsole() {
 
 void ZDScriptConsole::build(const std::string& title) {
     window_ = std::make_unique<ConsoleWindow>(draw::Rect(0, 0, 560, 380), kit::WindowStyle::Standard);
-    window_->setTitle(title.empty() ? L("JavaScript Console") : title + " \u2014 " + L("JavaScript Console"));
+    documentDidMove(title, path_);
     window_->setDelegate(this);
     kit::View* content = window_->contentView();
     content->setAutoresizesSubviews(true);
@@ -168,6 +168,15 @@ void ZDScriptConsole::show() {
     window_->makeKeyAndOrderFront();
     window_->makeFirstResponder(input_);
     remember(true);
+}
+
+void ZDScriptConsole::documentDidMove(const std::string& title, const std::string& path) {
+    window_->setTitle(title.empty() ? L("JavaScript Console") : title + " \u2014 " + L("JavaScript Console"));
+    if (path == path_) return;
+    const bool open = isVisible();
+    if (open) remember(false);
+    path_ = path;
+    if (open) remember(true);
 }
 
 void ZDScriptConsole::close() { window_->close(); }

@@ -45,6 +45,10 @@ public:
 
     void show();
     void close();
+    // The document was saved under another name: the title follows, and the
+    // console is remembered by the new file (an untitled document's console
+    // is remembered once the document has a file).
+    void documentDidMove(const std::string& title, const std::string& path);
     bool isVisible() const;
 
     // Runs one entry: adds it to the transcript and the history, then its

@@ -104,6 +104,8 @@ struct LayoutInfo {
     bool neatoOverlap = false;
     double circoMinDist = 1.0;
     double twoPiRankSep = 1.0;
+    // twopi's room kept around each graphic when overlaps are removed, as neatoSeparation.
+    double twopiSeparation = 0;
     bool twopiOverlap = false;
     // A layout was asked for by the user (cleared when it is applied).
     bool layoutNow = false;

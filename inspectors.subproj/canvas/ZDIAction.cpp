@@ -1,6 +1,7 @@
 #include "inspectors.subproj/canvas/ZDIAction.h"
 
 #include <algorithm>
+#include <any>
 #include <cctype>
 #include <cmath>
 
@@ -879,14 +880,28 @@ void ZDIAction::setLayersLink() {
 
 // ---- plug-in actions
 
+namespace {
+
+// The identifier an item of the plug-in or action pop-up stands for (its
+// title is the name the user sees); "" for the empty item.
+std::string identifierOfSelectedItem(const kit::PopUpButton& popup) {
+    const kit::MenuItem* item = popup.indexOfSelectedItem() > 0 ? popup.selectedItem() : nullptr;
+    const std::string* id = item ? std::any_cast<std::string>(&item->representedObject()) : nullptr;
+    return id ? *id : std::string();
+}
+
+}  // namespace
+
 void ZDIAction::loadPluginPopup(const Link* link) {
     const std::string wanted = link ? link->javascriptPluginReference() : std::string();
     const std::string action = link ? link->javascriptAction() : std::string();
+    const ZDJavaScriptPlugIns& plugIns = ZDJavaScriptPlugIns::shared();
     pluginPopup_->removeAllItems();
     pluginPopup_->addItemWithTitle("");
     long selected = 0;
-    for (const std::string& id : ZDJavaScriptPlugIns::shared().plugInIdentifiers()) {
-        pluginPopup_->addItemWithTitle(id);
+    for (const std::string& id : plugIns.plugInIdentifiers()) {
+        pluginPopup_->addItemWithTitle(plugIns.plugInTitle(id));
+        pluginPopup_->lastItem()->setRepresentedObject(id);
         if (id == wanted) selected = long(pluginPopup_->numberOfItems()) - 1;
     }
     pluginPopup_->selectItemAtIndex(selected);
@@ -899,10 +914,14 @@ void ZDIAction::loadActionPopup(const std::string& plugIn, const std::string& ac
     actionPopup_->addItemWithTitle("");
     long selected = 0;
     if (!plugIn.empty()) {
-        auto ids = ZDJavaScriptPlugIns::shared().actionIdentifiers(plugIn);
-        std::sort(ids.begin(), ids.end());
-        for (const std::string& id : ids) {
-            actionPopup_->addItemWithTitle(id);
+        const ZDJavaScriptPlugIns& plugIns = ZDJavaScriptPlugIns::shared();
+        // The actions by the names the user sees, in order.
+        std::vector<std::pair<std::string, std::string>> named;
+        for (const std::string& id : plugIns.actionIdentifiers(plugIn)) named.emplace_back(plugIns.actionTitle(plugIn, id), id);
+        std::sort(named.begin(), named.end());
+        for (const auto& [title, id] : named) {
+            actionPopup_->addItemWithTitle(title);
+            actionPopup_->lastItem()->setRepresentedObject(id);
             if (id == action) selected = long(actionPopup_->numberOfItems()) - 1;
         }
     }
@@ -912,13 +931,13 @@ void ZDIAction::loadActionPopup(const std::string& plugIn, const std::string& ac
 
 void ZDIAction::choosePlugin(long index) {
     pluginPopup_->selectItemAtIndex(index);
-    loadActionPopup(index > 0 ? pluginPopup_->titleOfSelectedItem() : std::string(), {});
+    loadActionPopup(identifierOfSelectedItem(*pluginPopup_), {});
 }
 
 void ZDIAction::chooseAction(long index) {
     actionPopup_->selectItemAtIndex(index);
-    const std::string plugIn = pluginPopup_->indexOfSelectedItem() > 0 ? pluginPopup_->titleOfSelectedItem() : "";
-    const std::string action = index > 0 ? actionPopup_->titleOfSelectedItem() : "";
+    const std::string plugIn = identifierOfSelectedItem(*pluginPopup_);
+    const std::string action = identifierOfSelectedItem(*actionPopup_);
     std::shared_ptr<const Link> link =
         plugIn.empty() || action.empty() ? nullptr : Link::linkWithJavascriptPlugin(plugIn, action);
     setLink(link, link ? "Set Script" : "Remove Action");

@@ -2,6 +2,8 @@
 
 #include "ScriptBridgeTestSupport.h"
 
+#include "DravelShapes/layout/LayoutManager.h"
+
 namespace {
 
 using kit::JSValue;
@@ -40,6 +42,79 @@ TEST_F(ScriptBridgeTest, LayoutSettingsTravelAsCodes) {
     undoAll();
     EXPECT_EQ(first->layoutInfo().layoutEngine(), "dot");
     EXPECT_EQ(run("s.layoutType + ' ' + s.layoutDirection"), JSValue("hierarchical top to bottom"));
+}
+
+TEST_F(ScriptBridgeTest, ALayoutIsPartOfItsRunsOneUndoStep) {
+    // The script reads the laid out places, and one undo takes back the
+    // new graphics and the layout together.
+    const draw::Rect aBefore = a->geometricBounds();
+    const JSValue moved = run(
+        "var x = c.makeShape({origin: [500, 500], size: [40, 40]}); a.connect(x); var before = x.origin; "
+        "c.layout(); x.origin[0] != before[0] || x.origin[1] != before[1]");
+    EXPECT_EQ(moved, JSValue(true));
+    EXPECT_EQ(LayoutManager::layoutsInFlight(), 0u);
+    settle();
+    EXPECT_EQ(first->graphics().size(), 4u);
+    ASSERT_TRUE(um.canUndo());
+    EXPECT_EQ(um.undoActionName(), "Run Script");
+    um.undo();
+    EXPECT_EQ(first->graphics().size(), 2u);
+    EXPECT_EQ(a->geometricBounds(), aBefore);
+    EXPECT_FALSE(um.canUndo());
+    // A list is laid out the same way.
+    run("var y = c.makeShape({origin: [600, 600], size: [40, 40]}); a.connect(y); c.layout([a, y])");
+    settle();
+    EXPECT_EQ(LayoutManager::layoutsInFlight(), 0u);
+    um.undo();
+    EXPECT_EQ(first->graphics().size(), 2u);
+    EXPECT_FALSE(um.canUndo());
+}
+
+TEST_F(ScriptBridgeTest, ShapeRepulsionOfZeroLetsTheGraphicsOverlap) {
+    // Both repulsions store their separation and, with it, whether the
+    // engine may leave graphics overlapping (exactly when it is 0).
+    struct Case {
+        const char* property;
+        double LayoutInfo::*separation;
+        bool LayoutInfo::*overlap;
+    };
+    const Case cases[] = {
+        {"forceDirectedShapeRepulsion", &LayoutInfo::neatoSeparation, &LayoutInfo::neatoOverlap},
+        {"radialShapeRepulsion", &LayoutInfo::twopiSeparation, &LayoutInfo::twopiOverlap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        const std::string p = std::string("c.layoutSettings.") + c.property;
+        EXPECT_EQ(run(p), JSValue(0));
+        run(p + " = 18.5");
+        EXPECT_EQ(first->layoutInfo().*c.separation, 18.5);
+        EXPECT_FALSE(first->layoutInfo().*c.overlap);
+        EXPECT_EQ(run(p), JSValue(18.5));
+        settle();
+        run(p + " = 0");
+        EXPECT_EQ(first->layoutInfo().*c.separation, 0);
+        EXPECT_TRUE(first->layoutInfo().*c.overlap);
+        settle();
+        run(p + " = 1e-50");  // not 0, though 0 as a float
+        EXPECT_TRUE(first->layoutInfo().*c.overlap);
+        EXPECT_EQ(failure(p + " = -3"), "6|A layout spacing cannot be negative.");
+        EXPECT_EQ(first->layoutInfo().*c.separation, 1e-50);
+        settle();
+        run(p + " = 7");
+        const LayoutInfo read = LayoutInfo::fromPropertyList(first->layoutInfo().propertyListRepresentation());
+        EXPECT_EQ(read.*c.separation, 7);
+        EXPECT_FALSE(read.*c.overlap);
+        // One step back per script run.
+        settle();
+        um.undo();
+        EXPECT_EQ(first->layoutInfo().*c.separation, 1e-50);
+        um.undo();
+        um.undo();
+        EXPECT_EQ(first->layoutInfo().*c.separation, 18.5);
+        EXPECT_FALSE(first->layoutInfo().*c.overlap);
+        undoAll();
+        EXPECT_EQ(first->layoutInfo(), LayoutInfo{});
+    }
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(ScriptingDocs, ItNamesTheKeysAndCodesTheBridgeBuilds) {
           "scriptCanvasSize", "scriptRowAlignment", "scriptColumnAlignment", "scriptRowSpacing", "scriptColumnSpacing",
           "scriptLayoutDirection", "scriptLayoutType", "scriptHierarchicalRankSeparation",
           "scriptHierarchicalObjectSeparation", "scriptForceDirectedLineLength", "scriptForceDirectedShapeRepulsion",
-          "scriptRadialLineLength", "scriptCircularLineLength", "masterModels", "smartGuidesEnabled",
+          "scriptRadialShapeRepulsion", "scriptRadialLineLength", "scriptCircularLineLength", "masterModels", "smartGuidesEnabled",
           "distanceGuidesEnabled", "pageBreaksVisible", "showGuides", "scriptTemplate", "scriptExportAreaType",
           "scriptHTMLImageType", "scriptExportScale", "scriptUseArtboards", "scriptPixelsPerPoint",
           "`ZDv0`", "`ZTa1`", "`ZDv2`", "`ZDt0`", "`ZDt1`", "`ZDf0`", "`ZDf2`", "`ZDf3`", "`ZDI0`", "`ZDI2`", "`ZDX0`",

@@ -351,6 +351,28 @@ TEST_F(ScriptActionsTest, AConsoleOpenAtQuitComesBackWithItsDocument) {
     ZDScriptConsole::closeAllConsoles();
 }
 
+TEST_F(ScriptActionsTest, AConsoleOpenedBeforeTheFirstSaveIsRememberedByTheNewFile) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_TRUE(graph->fileURL().empty());
+    wc->showScriptConsole(nullptr);
+    auto console = ZDScriptConsole::existingConsole(graph->portfolio().get());
+    ASSERT_NE(console, nullptr);
+    // Saved: the console is the new file's, under its name.
+    graph->setFileURL("/tmp/zd-console-saved.dravel");
+    EXPECT_TRUE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-saved.dravel"));
+    EXPECT_NE(console->window()->title().find(graph->displayName()), std::string::npos) << console->window()->title();
+    // Saved again elsewhere: only the latest file brings it back.
+    graph->setFileURL("/tmp/zd-console-moved.dravel");
+    EXPECT_FALSE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-saved.dravel"));
+    EXPECT_TRUE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-moved.dravel"));
+    console->close();
+    EXPECT_FALSE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-moved.dravel"));
+    // A closed console is not remembered when its document moves.
+    graph->setFileURL("/tmp/zd-console-again.dravel");
+    EXPECT_FALSE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-again.dravel"));
+    ZDScriptConsole::closeAllConsoles();
+}
+
 }  // namespace
 
 namespace {

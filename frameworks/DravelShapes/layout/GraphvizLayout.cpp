@@ -128,7 +128,7 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
             set(g, "mindist", number(std::max(0.0, s.circoMinDist)));
         } else if (s.engine == "twopi") {
             set(g, "ranksep", number(std::max(0.02, s.twoPiRankSep)));
-            set(g, "sep", "+4");
+            set(g, "sep", "+" + number(std::max(4.0, s.twopiSeparation)));
         } else {
             set(g, "sep", "+4");
         }

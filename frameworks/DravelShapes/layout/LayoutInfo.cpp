@@ -22,7 +22,7 @@ bool LayoutInfo::operator==(const LayoutInfo& o) const {
            layoutType == o.layoutType && dotRankSep == o.dotRankSep && dotNodeSep == o.dotNodeSep &&
            neatoLineLength == o.neatoLineLength && neatoSeparation == o.neatoSeparation &&
            neatoOverlap == o.neatoOverlap && circoMinDist == o.circoMinDist && twoPiRankSep == o.twoPiRankSep &&
-           twopiOverlap == o.twopiOverlap && layoutNow == o.layoutNow && didFirstLayoutPass == o.didFirstLayoutPass &&
+           twopiSeparation == o.twopiSeparation && twopiOverlap == o.twopiOverlap && layoutNow == o.layoutNow && didFirstLayoutPass == o.didFirstLayoutPass &&
            ranks == o.ranks && lineLengths == o.lineLengths;
 }
 
@@ -54,6 +54,7 @@ fnd::Value LayoutInfo::propertyListRepresentation() const {
     if (neatoOverlap) d.set("NeatoOverlap", true);
     if (circoMinDist != defaults.circoMinDist) d.set("CircoMinDist", circoMinDist);
     if (twoPiRankSep != defaults.twoPiRankSep) d.set("TwoPiRankSep", twoPiRankSep);
+    if (twopiSeparation != defaults.twopiSeparation) d.set("TwopiSeparation", twopiSeparation);
     if (twopiOverlap) d.set("TwopiOverlap", true);
     if (!ranks.empty()) {
         fnd::Value r = fnd::Value(fnd::Dictionary{});
@@ -87,6 +88,7 @@ LayoutInfo LayoutInfo::fromPropertyList(const fnd::Value& p) {
     l.neatoOverlap = p["NeatoOverlap"].boolValue(false);
     l.circoMinDist = spacing(p["CircoMinDist"], l.circoMinDist);
     l.twoPiRankSep = spacing(p["TwoPiRankSep"], l.twoPiRankSep);
+    l.twopiSeparation = spacing(p["TwopiSeparation"], l.twopiSeparation);
     l.twopiOverlap = p["TwopiOverlap"].boolValue(false);
     if (p["Ranks"].isDictionary())
         for (const auto& [k, v] : p["Ranks"].dictionaryValue()) {

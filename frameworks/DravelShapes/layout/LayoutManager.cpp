@@ -202,10 +202,10 @@ double LayoutManager::duration() const {
     return lastDuration_;
 }
 
-void LayoutManager::layoutGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
-                                   const std::string& actionName) {
+std::shared_ptr<LayoutManager::Job> LayoutManager::startJob(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                           bool canvasBounds, const std::string& actionName) {
     auto m = model_.lock();
-    if (!m) return;
+    if (!m) return nullptr;
     // A newer layout replaces the one not yet applied.
     if (current_ && current_->operation) current_->operation->cancel();
     current_.reset();
@@ -225,10 +225,24 @@ void LayoutManager::layoutGraphics(const std::vector<std::shared_ptr<Graphic>>& 
                            " graphics to lay out, more than the limit of " + std::to_string(maximum) + ".";
         lastDuration_ = 0;
         setStatus(error_);
-        return;
+        return nullptr;
     }
-
     current_ = job;
+    return job;
+}
+
+void LayoutManager::layoutGraphicsNow(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
+                                      const std::string& actionName) {
+    auto job = startJob(graphics, canvasBounds, actionName);
+    if (!job) return;
+    job->result = runGraphvizLayout(job->graph);
+    finish(job, false);
+}
+
+void LayoutManager::layoutGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
+                                   const std::string& actionName) {
+    auto job = startJob(graphics, canvasBounds, actionName);
+    if (!job) return;
     ++inFlight;
     std::weak_ptr<LayoutManager> weak = weak_from_this();
     job->operation = layoutQueue().addOperation(

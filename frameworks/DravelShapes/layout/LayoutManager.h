@@ -62,6 +62,11 @@ public:
     void layoutGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
                         const std::string& actionName = "Automatic Layout");
     void layout();
+    // As layoutGraphics, but computed and applied before it returns, inside
+    // the caller's undo group: a script's layout is part of its run's one
+    // step, and the script reads the laid out positions.
+    void layoutGraphicsNow(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
+                           const std::string& actionName = "Automatic Layout");
     // Stops the layout not yet applied; it applies nothing.
     void cancel();
 
@@ -129,6 +134,10 @@ public:
     explicit LayoutManager(std::weak_ptr<ZDModel> model) : model_(std::move(model)) {}
 
 private:
+    // The job for the graphics, made the current one; null (with the error
+    // shown) when there is nothing to lay out or too much.
+    std::shared_ptr<Job> startJob(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
+                                  const std::string& actionName);
     void finish(const std::shared_ptr<Job>& job, bool cancelled);
     void apply(ZDModel& model, Job& job);
     void setStatus(std::string status);

@@ -32,6 +32,7 @@ ZD_LAYOUT_SETTER(setNeatoSeparation, double, neatoSeparation, usable(v))
 ZD_LAYOUT_SETTER(setNeatoOverlap, bool, neatoOverlap, true)
 ZD_LAYOUT_SETTER(setCircoMinDist, double, circoMinDist, usable(v))
 ZD_LAYOUT_SETTER(setTwoPiRankSep, double, twoPiRankSep, usable(v))
+ZD_LAYOUT_SETTER(setTwopiSeparation, double, twopiSeparation, usable(v))
 ZD_LAYOUT_SETTER(setTwopiOverlap, bool, twopiOverlap, true)
 ZD_LAYOUT_SETTER(setLayoutNow, bool, layoutNow, true)
 #undef ZD_LAYOUT_SETTER

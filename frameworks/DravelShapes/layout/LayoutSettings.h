@@ -32,6 +32,7 @@ public:
     void setNeatoOverlap(bool on, fnd::UndoManager* undoManager);
     void setCircoMinDist(double value, fnd::UndoManager* undoManager);
     void setTwoPiRankSep(double value, fnd::UndoManager* undoManager);
+    void setTwopiSeparation(double value, fnd::UndoManager* undoManager);
     void setTwopiOverlap(bool on, fnd::UndoManager* undoManager);
     void setLayoutNow(bool on, fnd::UndoManager* undoManager);
 

@@ -315,6 +315,7 @@ void OutlineStyler::applyAutoStyleTo(ZDModel& model, bool preserveCustomizations
     info.neatoOverlap = from.neatoOverlap;
     info.circoMinDist = from.circoMinDist;
     info.twoPiRankSep = from.twoPiRankSep;
+    info.twopiSeparation = from.twopiSeparation;
     info.twopiOverlap = from.twopiOverlap;
     if (!(info == model.layoutInfo())) model.setLayoutInfo(info, um);
     if (um) um->endUndoGrouping();

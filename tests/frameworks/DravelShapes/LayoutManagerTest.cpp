@@ -312,6 +312,8 @@ TEST(LayoutSettings, SettersAreUndoableAndRefuseValuesOutOfRange) {
          [](const LayoutInfo& i) { return i.lineLengthConstant() == 2; }},
         {"layout type", [](LayoutSettings& s, fnd::UndoManager* um) { s.setLayoutType(1, um); },
          [](const LayoutInfo& i) { return i.layoutType == 1; }},
+        {"twopi separation", [](LayoutSettings& s, fnd::UndoManager* um) { s.setTwopiSeparation(20, um); },
+         [](const LayoutInfo& i) { return i.twopiSeparation == 20; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,6 +346,7 @@ TEST(LayoutSettings, ArchiveKeepsEverySettingAndRanksAndLineLengths) {
     s.setNeatoOverlap(true, nullptr);
     s.setCircoMinDist(2, nullptr);
     s.setTwoPiRankSep(1.25, nullptr);
+    s.setTwopiSeparation(12, nullptr);
     s.setTwopiOverlap(true, nullptr);
     s.makeGraphicsMaxRank({d.nodes[0].get()}, nullptr);
     s.makeGraphicsSameRank({d.nodes[1].get(), d.nodes[2].get()}, nullptr);
@@ -365,6 +368,12 @@ TEST(LayoutSettings, ArchiveKeepsEverySettingAndRanksAndLineLengths) {
     EXPECT_EQ(read.hierarchicalOrientation, 1);
     EXPECT_EQ(read.dotRankSep, 0.5);
     EXPECT_TRUE(read.ranks.empty());
+
+    // A separation at its default writes no key, so files made before it read and write as they did.
+    EXPECT_EQ(info.propertyListRepresentation()["TwopiSeparation"].realValue(-1), 12);
+    fnd::Value old = LayoutInfo{}.propertyListRepresentation();
+    EXPECT_FALSE(old.contains("TwopiSeparation"));
+    EXPECT_EQ(LayoutInfo::fromPropertyList(old).twopiSeparation, 0);
 }
 
 
@@ -451,6 +460,42 @@ TEST(LayoutManager, OverlapFlagsLetNeatoAndTwopiLeaveOverlapsAlone) {
         SCOPED_TRACE(engine);
         EXPECT_EQ(overlapsAfter(engine, false), 0);
         EXPECT_GT(overlapsAfter(engine, true), 0);
+    }
+}
+
+TEST(LayoutManager, NeatoAndTwopiKeepTheirSeparationBetweenGraphics) {
+    // Big graphics on short lines: overlap removal pushes them apart, and
+    // the engine's separation is the room it keeps around each one.
+    auto smallestGap = [](const char* engine, double separation) {
+        Diagram d(6, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}});
+        for (auto& n : d.nodes) n->setBounds({n->geometricBounds().origin, {300, 200}}, nullptr);
+        LayoutSettings s(*d.model);
+        s.setLayoutEngine(engine, nullptr);
+        s.setNeatoLineLength(0.3, nullptr);
+        s.setTwoPiRankSep(0.3, nullptr);
+        if (std::string(engine) == "neato") s.setNeatoSeparation(separation, nullptr);
+        else s.setTwopiSeparation(separation, nullptr);
+        runLayout(d);
+        EXPECT_EQ(d.manager()->lastError(), "");
+        double gap = 1e9;
+        for (int i = 0; i < 6; ++i)
+            for (int k = i + 1; k < 6; ++k) {
+                const draw::Rect& a = d.nodes[i]->geometricBounds();
+                const draw::Rect& b = d.nodes[k]->geometricBounds();
+                // The distance along the axis that separates the two rectangles.
+                double dx = std::max(b.origin.x - (a.origin.x + a.size.width), a.origin.x - (b.origin.x + b.size.width));
+                double dy = std::max(b.origin.y - (a.origin.y + a.size.height), a.origin.y - (b.origin.y + b.size.height));
+                gap = std::min(gap, std::max(dx, dy));
+            }
+        return gap;
+    };
+    for (const char* engine : {"neato", "twopi"}) {
+        SCOPED_TRACE(engine);
+        const double tight = smallestGap(engine, 0);
+        const double roomy = smallestGap(engine, 60);
+        EXPECT_GE(tight, 0) << "overlaps are removed";
+        EXPECT_GE(roomy, 50);
+        EXPECT_GT(roomy, tight + 30);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppleScript/javascript/ZDApplication.h"
@@ -115,6 +117,52 @@ TEST_F(ActionPaneTest, EachKindOfActionIsOneNamedStepOnEveryEditableGraphic) {
     }
     unlink(file);
     ZDJavaScriptPlugIns::shared().removeAllPlugIns();
+    turns();
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(ActionPaneTest, PlugInsAndActionsShowTheirManifestTitlesAndStoreTheirIdentifiers) {
+    char folder[] = "/tmp/zd-plugins-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string plugIn = std::string(folder) + "/com.example.paint";
+    ASSERT_EQ(mkdir(plugIn.c_str(), 0700), 0);
+    auto write = [&](const std::string& name, const std::string& text) {
+        FILE* f = std::fopen((plugIn + "/" + name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    write("paintRed.js", "1");
+    write("zap.js", "2");
+    write("manifest.json", R"({"title": "Paint", "actions": {"paintRed": "Paint It Red", "zap": "Clear"}})");
+    ASSERT_EQ(ZDJavaScriptPlugIns::shared().loadPlugInsInFolder(folder), 1);
+
+    auto a = shape();
+    a->setLink(Link::linkWithJavascriptPlugin("com.example.paint", "paintRed"), nullptr);
+    ZDIAction* p = pane({a});
+    kit::PopUpButton* plugIns = p->pluginPopUp();
+    kit::PopUpButton* actions = p->actionPopUp();
+    ASSERT_EQ(plugIns->numberOfItems(), 2u);
+    EXPECT_EQ(plugIns->titleOfSelectedItem(), "Paint");
+    // Ordered by the names shown, not by the files' names.
+    ASSERT_EQ(actions->numberOfItems(), 3u);
+    EXPECT_EQ(actions->itemAtIndex(1)->title(), "Clear");
+    EXPECT_EQ(actions->itemAtIndex(2)->title(), "Paint It Red");
+    EXPECT_EQ(actions->titleOfSelectedItem(), "Paint It Red");
+
+    step([&] { p->chooseAction(1); });
+    ASSERT_NE(a->link(), nullptr);
+    EXPECT_EQ(a->link()->javascriptPluginReference(), "com.example.paint");
+    EXPECT_EQ(a->link()->javascriptAction(), "zap");
+    // Choosing the plug-in again lists its actions by name, none chosen yet.
+    p->choosePlugin(1);
+    EXPECT_EQ(actions->numberOfItems(), 3u);
+    EXPECT_EQ(actions->indexOfSelectedItem(), 0);
+    step([&] { p->chooseAction(2); });
+    EXPECT_EQ(a->link()->javascriptAction(), "paintRed");
+
+    ZDJavaScriptPlugIns::shared().removeAllPlugIns();
+    std::filesystem::remove_all(folder);
     turns();
     EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
