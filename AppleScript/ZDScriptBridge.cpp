@@ -1594,7 +1594,9 @@ CommandTable canvasCommands() {
                     inv.fail(zjs::BadArgumentError, "Only graphics of the canvas can be laid out.");
                     return JSValue();
                 }
-            LayoutManager::layoutManagerForModel(m)->layoutGraphicsNow(graphics, true);
+            // A list is laid out where its graphics are, without keeping the
+            // result inside the canvas's positive quadrant (a whole canvas is).
+            LayoutManager::layoutManagerForModel(m)->layoutGraphicsNow(graphics, false);
         } else {
             LayoutManager::layoutManagerForModel(m)->layoutGraphicsNow(m.graphics(), true);
         }

@@ -70,6 +70,27 @@ TEST_F(ScriptBridgeTest, ALayoutIsPartOfItsRunsOneUndoStep) {
     EXPECT_FALSE(um.canUndo());
 }
 
+TEST_F(ScriptBridgeTest, AListIsLaidOutWhereItIsAndACanvasInsideItsQuadrant) {
+    // Two connected shapes far up and left of the canvas's origin: laying out
+    // the list leaves them there; laying out the canvas brings them in.
+    run("var p = c.makeShape({origin: [-900, -800], size: [40, 40]}); "
+        "var q = c.makeShape({origin: [-700, -800], size: [40, 40]}); p.connect(q); c.layout([p, q])");
+    auto topLeft = [&] {
+        double x = 1e9, y = 1e9;
+        for (const auto& g : first->graphics()) {
+            if (g->isLineGraphic() || g.get() == a.get() || g.get() == b.get()) continue;
+            x = std::min(x, g->geometricBounds().minX());
+            y = std::min(y, g->geometricBounds().minY());
+        }
+        return draw::Point{x, y};
+    };
+    EXPECT_LT(topLeft().x, -600);
+    EXPECT_LT(topLeft().y, -600);
+    run("c.layout()");
+    EXPECT_GE(topLeft().x, 0);
+    EXPECT_GE(topLeft().y, 0);
+}
+
 TEST_F(ScriptBridgeTest, ShapeRepulsionOfZeroLetsTheGraphicsOverlap) {
     // Both repulsions store their separation and, with it, whether the
     // engine may leave graphics overlapping (exactly when it is 0).
