@@ -442,8 +442,12 @@ void OverlayView::requestTargetGraphic(const Graphic* target) {
     r.time = fnd::RunLoop::main().now();
     if (target->isLineGraphic() && gv->window())
         r.near = gv->convertPointFromView(gv->window()->mouseLocationOutsideOfEventStream(), nullptr);
+    // A request still waiting has marked the overlay already: it is built
+    // and consumed by the next drawing of the overlay, which this one joins.
+    const bool marked = request_ && request_->marked;
+    r.marked = marked || window() != nullptr;
     request_ = std::move(r);
-    layer()->setNeedsDisplay();
+    if (!marked) layer()->setNeedsDisplay();
 }
 
 void OverlayView::requestTargetWithMagnet(std::size_t magnet, const Graphic& graphic) {

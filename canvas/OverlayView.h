@@ -197,6 +197,7 @@ private:
         draw::Point near{NAN, NAN};         // a line target's pointer, canvas coordinates
         std::uint64_t mode = 0;
         double time = 0;                     // run loop clock: when the pulse starts
+        bool marked = false;                 // the overlay was marked for display in a window
     };
     std::optional<FeedbackRequest> request_;
     std::optional<std::uint64_t> buildingMode_;

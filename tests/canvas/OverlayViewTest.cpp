@@ -374,6 +374,20 @@ TEST_F(OverlayRequestedFeedbackTest, TheCanvasHoverTargetsAreBuiltWhenTheOverlay
     gv->setHoverTargetGraphic(nullptr, 0);
     EXPECT_EQ(overlay->layer()->sublayers().size(), 0u) << "none clears at once";
 
+    // Several moves before a frame: the frame builds the last one's.
+    auto other = controltest::addBox(doc->canvas(0), 200, 60, "Other");
+    wc->window()->displayIfNeeded();
+    gv->setHoverTargetGraphic(other, ZDTargetHighlightOutline);
+    gv->setHoverTargetGraphic(box, ZDTargetHighlightOutline);
+    gv->setHoverTargetGraphic(other, ZDTargetHighlightOutline);
+    EXPECT_EQ(overlay->layer()->sublayers().size(), 0u);
+    wc->window()->displayIfNeeded();
+    EXPECT_FALSE(overlay->hasRequestedFeedback());
+    ASSERT_EQ(overlay->layer()->sublayers().size(), 1u);
+    EXPECT_EQ(overlay->layer()->sublayers().front()->bounds(),
+              overlay->convertRectFromView(gv->invalidationRectForGraphic(*other), gv));
+    gv->setHoverTargetGraphic(nullptr, 0);
+
     gv->setTargetHighlightMode(ZDTargetHighlightConnection);
     gv->setTargetGraphicForLine(box.get(), 2);
     EXPECT_TRUE(overlay->hasRequestedFeedback());
