@@ -12,8 +12,9 @@
 //                    graphic hit (magnet, style brush)
 //
 // The pointer walks over 64 points of the visible area, on and between the
-// shapes. Target: every tool within 1.3x of its bare query. The run ends
-// with the medians and their ratios.
+// shapes. Target: every tool within 1.3x of its bare query. The
+// repetitions are interleaved at random; the run ends with the medians and
+// their ratios.
 //
 //   tool_hover_bench [google benchmark flags]
 
@@ -135,7 +136,10 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     kit::Application::shared();
     fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));
-    auto medians = bench::runBenchmarks(argc, argv, 7, [] {
+    // Repetitions interleaved at random: a change of the shared machine's
+    // load falls on tools and baselines alike.
+    std::vector<char*> args = bench::argumentsWithInterleaving(argc, argv);
+    auto medians = bench::runBenchmarks(static_cast<int>(args.size()), args.data(), 7, [] {
         std::printf("canvas: %zu graphics, window %.0f x %.0f at 100 %%, 64 pointer positions in the visible area\n", scene().model->allGraphics().size(), Width, Height);
     }, bench::MedianNames::Full);
     std::printf("\nmedian per mouse-moved event (target: tool within 1.3x of its bare query)\n");

@@ -38,8 +38,9 @@ void GraphicView::setHoverTargetGraphic(std::shared_ptr<Graphic> graphic, std::u
     targetSegmentPath_ = {};
     dropTarget_ = std::move(graphic);
     setTargetHighlightMode(dropTarget_ ? highlightMode : 0);
-    // Only the overlay shows it: the canvas itself draws nothing new.
-    if (OverlayView* overlay = overlayView()) overlay->animateTargetGraphic(dropTarget_.get());
+    // Only the overlay shows it, built when it draws next: the canvas itself
+    // draws nothing new.
+    if (OverlayView* overlay = overlayView()) overlay->requestTargetGraphic(dropTarget_.get());
 }
 
 kit::DragOperation GraphicView::draggingEntered(kit::DraggingInfo& info) {

@@ -26,6 +26,7 @@
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
+#include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Layer.h"
@@ -333,7 +334,7 @@ draw::Color OverlayView::targetHighlightColor(const Graphic& g) const {
     if (!gv) return draw::Color::blackColor();
     const ZDModel* model = g.model();
     const ZDLayer* graphicLayer = g.layer();
-    const std::uint64_t mode = gv->targetHighlightMode();
+    const std::uint64_t mode = highlightMode(*gv);
     // First match wins.
     if (model && model->isMasterModel()) return gv->selectionMasterHighlightColor();
     if (graphicLayer && graphicLayer->isArtboardLayer()) return gv->artboardsHighlightColor();
@@ -355,9 +356,9 @@ std::shared_ptr<kit::Layer> OverlayView::targetOutlineLayer(const Graphic& g) co
     layer->setOpacity(TargetStartingOpacity);
     // In the text highlight modes a graphic with text is outlined around its text.
     draw::BezierPath path;
-    if (gv->targetHighlightMode() & (kTextMode | kTextOnlyMode)) path = GraphicView::boundingPathOfText(g);
+    if (highlightMode(*gv) & (kTextMode | kTextOnlyMode)) path = GraphicView::boundingPathOfText(g);
     // A colour over a stroked outline: the segment it would colour.
-    if ((gv->targetHighlightMode() & ZDTargetHighlightStrokeSegment) && &g == gv->dropTargetGraphic().get())
+    if ((highlightMode(*gv) & ZDTargetHighlightStrokeSegment) && &g == gv->dropTargetGraphic().get())
         path = gv->targetSegmentPath();
     if (path.isEmpty()) path = g.selectionHighlightPath();
     if (!path.isEmpty()) {
@@ -370,7 +371,7 @@ std::shared_ptr<kit::Layer> OverlayView::targetOutlineLayer(const Graphic& g) co
     const double w = stroke && stroke->draws() ? stroke->lineWidth() + 3.0 : 4.0;
     double width = std::fabs(convertSizeFromView({w, w}, gv).width);
     // The presentation highlight is wider by its own width, in screen points.
-    if (gv->targetHighlightMode() & kPresentationMode) width += GraphicView::presentationHighlightWidth();
+    if (highlightMode(*gv) & kPresentationMode) width += GraphicView::presentationHighlightWidth();
     layer->setLineWidth(width);
     return layer;
 }
@@ -395,7 +396,7 @@ std::shared_ptr<kit::Layer> OverlayView::markerLayer(draw::Point canvasPoint, do
 void OverlayView::addMagnetMarkers(const Graphic& g, long except) {
     GraphicView* gv = graphicView();
     const auto* magnetic = dynamic_cast<const ZDMagneticGraphic*>(&g);
-    if (!gv || !magnetic || !layer() || !(gv->targetHighlightMode() & kConnectionMode)) return;
+    if (!gv || !magnetic || !layer() || !(highlightMode(*gv) & kConnectionMode)) return;
     // The canvas shows them itself.
     ZDModel* m = gv->graphModel();
     ZDPortfolio* portfolio = m ? m->portfolio() : nullptr;
@@ -409,8 +410,9 @@ void OverlayView::addMagnetMarkers(const Graphic& g, long except) {
     }
 }
 
-void OverlayView::pulse(const std::shared_ptr<kit::Layer>& layer) {
+void OverlayView::pulse(const std::shared_ptr<kit::Layer>& layer) const {
     kit::Animation pulse;
+    pulse.beginTime = pulseBegin_;
     pulse.property = kit::Animation::Property::Opacity;
     pulse.fromOpacity = TargetStartingOpacity;
     pulse.toOpacity = 0;
@@ -422,6 +424,58 @@ void OverlayView::pulse(const std::shared_ptr<kit::Layer>& layer) {
         if (auto l = weak.lock()) l->removeFromSuperlayer();
     };
     layer->addAnimation(pulse, "opacity");
+}
+
+std::uint64_t OverlayView::highlightMode(const GraphicView& gv) const {
+    return buildingMode_ ? *buildingMode_ : gv.targetHighlightMode();
+}
+
+void OverlayView::requestTargetGraphic(const Graphic* target) {
+    GraphicView* gv = graphicView();
+    if (!target || !gv || !layer()) {
+        animateTargetGraphic(target);
+        return;
+    }
+    FeedbackRequest r;
+    r.graphic = target->weak_from_this();
+    r.mode = gv->targetHighlightMode();
+    r.time = fnd::RunLoop::main().now();
+    if (target->isLineGraphic() && gv->window())
+        r.near = gv->convertPointFromView(gv->window()->mouseLocationOutsideOfEventStream(), nullptr);
+    // A request still waiting has marked the overlay already: it is built
+    // and consumed by the next drawing of the overlay, which this one joins.
+    const bool marked = request_ && request_->marked;
+    r.marked = marked || window() != nullptr;
+    request_ = std::move(r);
+    if (!marked) layer()->setNeedsDisplay();
+}
+
+void OverlayView::requestTargetWithMagnet(std::size_t magnet, const Graphic& graphic) {
+    requestTargetGraphic(&graphic);
+    if (request_) request_->magnet = magnet;
+}
+
+void OverlayView::applyRequestedFeedback() {
+    if (!request_) return;
+    const FeedbackRequest r = std::move(*request_);
+    request_.reset();
+    const std::shared_ptr<const Graphic> target = r.graphic.lock();
+    if (!target) {
+        clearAnimations();
+        return;
+    }
+    buildingMode_ = r.mode;
+    pulseBegin_ = r.time;
+    if (r.magnet) animateTargetWithMagnet(*r.magnet, *target);
+    else if (const auto* line = dynamic_cast<const LineGraphic*>(target.get())) animateTargetConnection(*line, -1, r.near);
+    else animateTargetGraphic(target.get());
+    buildingMode_.reset();
+    pulseBegin_ = -1;
+}
+
+void OverlayView::viewWillDraw() {
+    kit::View::viewWillDraw();
+    applyRequestedFeedback();
 }
 
 void OverlayView::animateTargetGraphic(const Graphic* target) {
@@ -440,7 +494,7 @@ void OverlayView::animateTargetGraphic(const Graphic* target) {
     if (!gv || !outline || !layer()) return;
     layer()->addSublayer(outline);
     // The presentation highlight stands still.
-    if (gv->targetHighlightMode() & kPresentationMode) return;
+    if (highlightMode(*gv) & kPresentationMode) return;
     addMagnetMarkers(*target, -1);
     pulse(outline);
 }
@@ -498,6 +552,8 @@ void OverlayView::animateTargetWithMagnet(std::size_t magnet, const Graphic& gra
 
 void OverlayView::animate(const std::shared_ptr<Graphic>& graphic, const draw::Rect& start, const draw::Rect& end) {
     if (!graphic || !layer() || start.isEmpty()) return;
+    // Feedback asked for earlier lies below the snapshot and must not clear it later.
+    applyRequestedFeedback();
     // A snapshot of the graphic alone, at the size it starts at.
     const draw::Rect d = graphic->drawingBounds();
     if (d.width() <= 0 || d.height() <= 0) return;
@@ -546,6 +602,7 @@ void OverlayView::animate(const std::shared_ptr<Graphic>& graphic, const draw::R
 }
 
 void OverlayView::clearAnimations() {
+    request_.reset();
     kit::Layer* root = layer();
     if (!root) return;
     // Copies: stopping an animation removes its layer from the list.
@@ -556,7 +613,11 @@ void OverlayView::clearAnimations() {
     }
 }
 
-std::size_t OverlayView::animationLayerCount() const { return layer() ? layer()->sublayers().size() : 0; }
+std::size_t OverlayView::animationLayerCount() const {
+    // What was asked for is shown by now.
+    const_cast<OverlayView*>(this)->applyRequestedFeedback();
+    return layer() ? layer()->sublayers().size() : 0;
+}
 
 void OverlayView::invalidateWithGraphics(const std::vector<const Graphic*>& graphics) {
     GraphicView* gv = graphicView();
@@ -577,10 +638,13 @@ void GraphicView::showTargetInOverlay() {
     OverlayView* overlay = overlayView();
     if (!overlay) return;
     // A targeted magnet pulses large, with magnets shown or hidden.
-    if (Graphic* target = lineTarget(); target && lineTargetInfo() > 0 && target->isMagneticGraphic())
-        animateTargetMagnet(static_cast<std::size_t>(lineTargetInfo() - 1), *target);
-    else
-        overlay->animateTargetGraphic(lineTarget());
+    // Both are built when the overlay draws next.
+    if (Graphic* target = lineTarget(); target && lineTargetInfo() > 0 && target->isMagneticGraphic()) {
+        animatedMagnet_ = {target, static_cast<long>(lineTargetInfo() - 1)};
+        overlay->requestTargetWithMagnet(static_cast<std::size_t>(lineTargetInfo() - 1), *target);
+    } else {
+        overlay->requestTargetGraphic(lineTarget());
+    }
     // A target line shows its handles.
     overlay->invalidateHandles();
 }

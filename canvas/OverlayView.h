@@ -24,6 +24,8 @@
 // drags the rotation itself; the overlay only draws the knob, and draws the
 // rotation guide as one of its smart guides.
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -143,6 +145,21 @@ public:
     // The outline layer of a graphic (null without a canvas view or path).
     std::shared_ptr<kit::Layer> targetOutlineLayer(const Graphic& graphic) const;
 
+    // The feedback of animateTargetGraphic and animateTargetWithMagnet, asked
+    // for now and built when the overlay next draws (or is asked for its
+    // layers): a request marks the overlay for display and replaces the one
+    // before, so a pointer crossing many graphics between two frames builds
+    // only the last one's layers. The canvas's highlight mode and, for a line
+    // target, the pointer are taken when asked; the pulse starts then too.
+    // Any other feedback call drops a request not yet built. None clears the
+    // feedback at once.
+    void requestTargetGraphic(const Graphic* target);
+    void requestTargetWithMagnet(std::size_t magnet, const Graphic& graphic);
+    bool hasRequestedFeedback() const { return request_.has_value(); }
+    // Builds the requested feedback now; nothing without a request.
+    void applyRequestedFeedback();
+    void viewWillDraw() override;
+
     // ---- drop feedback
     // Where dragged graphics would land (canvas coordinates), outlined, with
     // their picture drawn in it; none clears it. Redraws the old and new area.
@@ -170,7 +187,21 @@ private:
     void addMagnetMarkers(const Graphic& graphic, long except);
     std::shared_ptr<kit::Layer> markerLayer(draw::Point canvasPoint, double radius, const draw::Color& stroke,
                                             const std::optional<draw::Color>& fill, bool square) const;
-    static void pulse(const std::shared_ptr<kit::Layer>& layer);
+    void pulse(const std::shared_ptr<kit::Layer>& layer) const;
+    // The canvas's highlight mode, or the one a request was made in while
+    // it is being built.
+    std::uint64_t highlightMode(const GraphicView& gv) const;
+    struct FeedbackRequest {
+        std::weak_ptr<const Graphic> graphic;
+        std::optional<std::size_t> magnet;  // a targeted magnet, or the graphic's feedback
+        draw::Point near{NAN, NAN};         // a line target's pointer, canvas coordinates
+        std::uint64_t mode = 0;
+        double time = 0;                     // run loop clock: when the pulse starts
+        bool marked = false;                 // the overlay was marked for display in a window
+    };
+    std::optional<FeedbackRequest> request_;
+    std::optional<std::uint64_t> buildingMode_;
+    double pulseBegin_ = -1;
 
     // A canvas rectangle in the overlay's coordinates, asked at every step
     // of a drag: the map is made again only when a frame or bounds between

@@ -822,20 +822,48 @@ void LineGraphic::updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::
 
 void LineGraphic::scaleStroke(double factor, fnd::UndoManager* undoManager) { Graphic::scaleStroke(factor, undoManager); }
 
+struct LineGraphic::HitShape {
+    std::vector<draw::Point> points, controlPoints;
+    double barPosition = -1;
+    draw::Rect bounds;
+    std::shared_ptr<const StrokeStyleElement> stroke;
+    draw::Rect drawingBounds;
+    draw::BezierPath path;        // at the width it is hit with
+    draw::BezierPath head, tail;  // the arrows, empty without
+};
+
+const LineGraphic::HitShape& LineGraphic::hitShape() const {
+    auto s = strokeStyle();
+    if (hitShape_ && hitShape_->stroke == s && hitShape_->points == points_ && hitShape_->controlPoints == controlPoints_ &&
+        hitShape_->barPosition == barPosition_ && hitShape_->bounds == bounds_)
+        return *hitShape_;
+    auto h = std::make_shared<HitShape>();
+    h->points = points_;
+    h->controlPoints = controlPoints_;
+    h->barPosition = barPosition_;
+    h->bounds = bounds_;
+    h->stroke = s;
+    h->drawingBounds = drawingBounds();
+    if (points_.size() >= 2) {
+        h->path = bezierPath();
+        const double w = s ? s->lineWidth() : 1;
+        // Thin lines are still easy to hit: at least 3 points wide.
+        h->path.setLineWidth(std::fmax(w, 3));
+        const auto route = routedPoints();
+        if (s && s->headArrow()) h->head = s->headArrow()->pathAtPoint(route.back(), route[route.size() - 2], w, s->headScale());
+        if (s && s->tailArrow()) h->tail = s->tailArrow()->pathAtPoint(route.front(), route[1], w, s->tailScale());
+    }
+    hitShape_ = std::move(h);
+    return *hitShape_;
+}
+
 bool LineGraphic::isHitByPoint(draw::Point p, double padding, bool) const {
     if (points_.size() < 2) return false;
-    if (!draw::pointInRect(p, draw::insetRect(drawingBounds(), -padding - 2, -padding - 2))) return false;
-    draw::BezierPath path = bezierPath();
-    auto s = strokeStyle();
-    double w = s ? s->lineWidth() : 1;
-    // Thin lines are still easy to hit: at least 3 points wide.
-    path.setLineWidth(std::fmax(w, 3));
-    if (path.isStrokeHitByPoint(p, padding)) return true;
-    auto route = routedPoints();
-    if (s && s->headArrow() && s->headArrow()->pathAtPoint(route.back(), route[route.size() - 2], w, s->headScale()).containsPoint(p))
-        return true;
-    if (s && s->tailArrow() && s->tailArrow()->pathAtPoint(route.front(), route[1], w, s->tailScale()).containsPoint(p))
-        return true;
+    const HitShape& h = hitShape();
+    if (!draw::pointInRect(p, draw::insetRect(h.drawingBounds, -padding - 2, -padding - 2))) return false;
+    if (h.path.isStrokeHitByPoint(p, padding)) return true;
+    if (!h.head.isEmpty() && h.head.containsPoint(p)) return true;
+    if (!h.tail.isEmpty() && h.tail.containsPoint(p)) return true;
     return false;
 }
 

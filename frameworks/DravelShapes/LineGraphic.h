@@ -208,4 +208,14 @@ protected:
     bool allowLabels_ = true;
     bool labelsClip_ = false;
     bool oldPathLayout_ = false;
+
+private:
+    // What the hit test needs, made once for the line as it is: the drawing
+    // bounds, the path at the width it is hit with and the arrows' paths.
+    // It is kept with what it was made from (points, control points, bar
+    // position, bounds and stroke style, an immutable value) and made again
+    // when any of them differs, so every change of the line is seen.
+    struct HitShape;
+    const HitShape& hitShape() const;
+    mutable std::shared_ptr<const HitShape> hitShape_;
 };

@@ -688,12 +688,57 @@ double BezierPath::distanceToPoint(Point p) const {
     return best;
 }
 
+namespace {
+
+// Whether p lies within reach of the straight segment a-b: the answer of
+// distanceToSegment(p, a, b) <= reach, without its square root where the
+// squared distance is clearly on one side (the margin is far wider than
+// any rounding).
+bool segmentWithinReach(Point p, Point a, Point b, double reach) {
+    const Point d = b - a;
+    const double len2 = d.x * d.x + d.y * d.y;
+    double t = 0;
+    if (len2 > 0) t = std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / len2, 0.0, 1.0);
+    const Point q = a + d * t;
+    const double dx = p.x - q.x, dy = p.y - q.y;
+    const double d2 = dx * dx + dy * dy, r2 = reach * reach;
+    if (d2 > r2 * (1 + 1e-9)) return false;
+    if (d2 < r2 * (1 - 1e-9)) return true;
+    return distance(p, q) <= reach;
+}
+
+}  // namespace
+
 bool BezierPath::isStrokeHitByPoint(Point p, double padding) const {
     const double reach = std::max(0.0, lineWidth_ / 2 + padding);
     const Rect cb = insetRect(controlPointBounds(), -reach, -reach);
     if (isEmpty() || p.x < cb.minX() || p.x > cb.maxX() || p.y < cb.minY() || p.y > cb.maxY()) return false;
-    for (const Segment& s : pathdetail::segmentsOf(*this))
-        if (nearestOnSegment(s, p).dist <= reach) return true;
+    // The segments as segmentsOf makes them, walked in place.
+    Point cur, start;
+    bool have = false;
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+        const PathElement& e = elements_[i];
+        switch (e.type) {
+        case PathElementType::MoveTo:
+            cur = start = e.points[0];
+            have = true;
+            break;
+        case PathElementType::LineTo:
+            if (have && segmentWithinReach(p, cur, e.points[0], reach)) return true;
+            cur = e.points[0];
+            have = true;
+            break;
+        case PathElementType::CurveTo:
+            if (have && nearestOnSegment({i, false, cur, e.points[0], e.points[1], e.points[2]}, p).dist <= reach) return true;
+            cur = e.points[2];
+            have = true;
+            break;
+        case PathElementType::ClosePath:
+            if (have && segmentWithinReach(p, cur, start, reach)) return true;
+            cur = start;
+            break;
+        }
+    }
     return false;
 }
 

@@ -9,7 +9,9 @@
 #include "tests/control.subproj/ControlTestSupport.h"
 
 #include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDGuide.h"
+#include "draw/Image.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
 #include "foundation/UserDefaults.h"
@@ -271,6 +273,128 @@ TEST_F(OverlayViewTest, TheModelsMovesSlideInEveryViewOfTheCanvas) {
     EXPECT_TRUE(gv->isAnimatingGraphics());
     run(OverlayView::MoveDuration * 2);
     EXPECT_FALSE(gv->isAnimatingGraphics());
+}
+
+
+
+// The hover highlight is asked for at the pointer move and built when the
+// overlay draws: the window then shows the same pixels as feedback built
+// at once, and the pulse keeps the time it was asked at.
+class OverlayRequestedFeedbackTest : public OverlayViewTest {
+protected:
+    // The window's pixels, premultiplied.
+    std::vector<std::uint32_t> pixels() {
+        wc->window()->displayIfNeeded();
+        auto image = wc->window()->snapshot(1);
+        const draw::BitmapView b = image ? image->bitmap() : draw::BitmapView{};
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x) out.push_back(b.premultipliedAt(x, y));
+        return out;
+    }
+};
+
+TEST_F(OverlayRequestedFeedbackTest, AHighlightBuiltWhenDrawnShowsTheSamePixelsAsOneBuiltAtOnce) {
+    auto line = LineGraphic::lineWithPoints({{200, 40}, {320, 160}});
+    doc->canvas(0)->addGraphic(line, nullptr);
+    wc->window()->displayIfNeeded();
+    const std::vector<std::uint32_t> plain = pixels();
+    ASSERT_FALSE(plain.empty());
+    struct Case {
+        const char* name;
+        Graphic* graphic;
+        std::uint64_t mode;
+        std::optional<std::size_t> magnet;
+    } cases[] = {
+        {"outline", box.get(), ZDTargetHighlightOutline, std::nullopt},
+        {"connection target", box.get(), ZDTargetHighlightConnection, std::nullopt},
+        {"targeted magnet", box.get(), ZDTargetHighlightConnection, 1},
+        {"line", line.get(), ZDTargetHighlightConnection, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        gv->setTargetHighlightMode(c.mode);
+        if (c.magnet) overlay->animateTargetWithMagnet(*c.magnet, *c.graphic);
+        else overlay->animateTargetGraphic(c.graphic);
+        const std::vector<std::uint32_t> atOnce = pixels();
+        EXPECT_NE(atOnce, plain) << c.name << ": the highlight shows";
+        overlay->clearAnimations();
+        EXPECT_EQ(pixels(), plain) << c.name;
+
+        if (c.magnet) overlay->requestTargetWithMagnet(*c.magnet, *c.graphic);
+        else overlay->requestTargetGraphic(c.graphic);
+        EXPECT_TRUE(overlay->hasRequestedFeedback()) << c.name;
+        EXPECT_EQ(overlay->layer()->sublayers().size(), 0u) << c.name << ": nothing built before drawing";
+        const std::vector<std::uint32_t> whenDrawn = pixels();
+        EXPECT_FALSE(overlay->hasRequestedFeedback()) << c.name;
+        EXPECT_EQ(whenDrawn, atOnce) << c.name;
+        overlay->clearAnimations();
+    }
+}
+
+TEST_F(OverlayRequestedFeedbackTest, ALaterRequestOrCallReplacesAnEarlierOneAndThePulseStartsWhenAsked) {
+    auto other = controltest::addBox(doc->canvas(0), 200, 60, "Other");
+    gv->setTargetHighlightMode(ZDTargetHighlightOutline);
+    // The pulse built at once, 0.3 s on.
+    overlay->animateTargetGraphic(box.get());
+    clock->advance(0.3);
+    const double expected = overlay->layer()->sublayers().front()->presentationOpacity(clock->now());
+    overlay->clearAnimations();
+
+    overlay->requestTargetGraphic(other.get());
+    overlay->requestTargetGraphic(box.get());  // only the last is built
+    clock->advance(0.3);
+    ASSERT_EQ(overlay->animationLayerCount(), 1u);
+    const auto* outline = dynamic_cast<const kit::ShapeLayer*>(overlay->layer()->sublayers().front().get());
+    ASSERT_TRUE(outline);
+    EXPECT_NEAR(outline->presentationOpacity(clock->now()), expected, 1e-9);
+    EXPECT_EQ(outline->bounds(),
+              overlay->convertRectFromView(gv->invalidationRectForGraphic(*box), gv)) << "the box, not the other";
+
+    // A feedback call after a request wins; clearing drops the request.
+    overlay->requestTargetGraphic(other.get());
+    overlay->animateTargetGraphic(box.get());
+    EXPECT_FALSE(overlay->hasRequestedFeedback());
+    overlay->requestTargetGraphic(other.get());
+    overlay->clearAnimations();
+    EXPECT_EQ(overlay->animationLayerCount(), 0u);
+    // A graphic gone before the overlay draws leaves no feedback.
+    overlay->requestTargetGraphic(other.get());
+    doc->canvas(0)->removeGraphics({other.get()}, nullptr);
+    other.reset();
+    wc->window()->displayIfNeeded();
+    EXPECT_EQ(overlay->animationLayerCount(), 0u);
+}
+
+TEST_F(OverlayRequestedFeedbackTest, TheCanvasHoverTargetsAreBuiltWhenTheOverlayDraws) {
+    gv->setHoverTargetGraphic(box, ZDTargetHighlightOutline);
+    EXPECT_TRUE(overlay->hasRequestedFeedback());
+    wc->window()->displayIfNeeded();
+    EXPECT_FALSE(overlay->hasRequestedFeedback());
+    EXPECT_EQ(overlay->layer()->sublayers().size(), 1u);
+    gv->setHoverTargetGraphic(nullptr, 0);
+    EXPECT_EQ(overlay->layer()->sublayers().size(), 0u) << "none clears at once";
+
+    // Several moves before a frame: the frame builds the last one's.
+    auto other = controltest::addBox(doc->canvas(0), 200, 60, "Other");
+    wc->window()->displayIfNeeded();
+    gv->setHoverTargetGraphic(other, ZDTargetHighlightOutline);
+    gv->setHoverTargetGraphic(box, ZDTargetHighlightOutline);
+    gv->setHoverTargetGraphic(other, ZDTargetHighlightOutline);
+    EXPECT_EQ(overlay->layer()->sublayers().size(), 0u);
+    wc->window()->displayIfNeeded();
+    EXPECT_FALSE(overlay->hasRequestedFeedback());
+    ASSERT_EQ(overlay->layer()->sublayers().size(), 1u);
+    EXPECT_EQ(overlay->layer()->sublayers().front()->bounds(),
+              overlay->convertRectFromView(gv->invalidationRectForGraphic(*other), gv));
+    gv->setHoverTargetGraphic(nullptr, 0);
+
+    gv->setTargetHighlightMode(ZDTargetHighlightConnection);
+    gv->setTargetGraphicForLine(box.get(), 2);
+    EXPECT_TRUE(overlay->hasRequestedFeedback());
+    wc->window()->displayIfNeeded();
+    EXPECT_FALSE(overlay->hasRequestedFeedback());
+    EXPECT_GE(overlay->layer()->sublayers().size(), 1u) << "the target's outline";
+    gv->setTargetGraphicForLine(nullptr);
 }
 
 }  // namespace

@@ -162,6 +162,34 @@ TEST(BezierPath, StrokeHitWithPadding) {
     EXPECT_FALSE(BezierPath().isStrokeHitByPoint({0, 0}, 100));
 }
 
+// At the edge of the reach the stroke test answers as the distance does:
+// exactly at it is a hit, the next representable distance beyond is not,
+// and a distance too small to square is still no hit of a zero reach.
+TEST(BezierPath, StrokeHitAtTheEdgeOfTheReachFollowsTheDistance) {
+    struct Case {
+        Point a, b, pt;
+        double width, padding;
+        bool hit;
+    } cases[] = {
+        {{0, 0}, {100, 0}, {50, 5}, 0, 5, true},
+        {{0, 0}, {100, 0}, {50, std::nextafter(5.0, 6.0)}, 0, 5, false},
+        {{0, 0}, {100, 0}, {103, 4}, 0, 5, true},  // 3-4-5 past the end
+        {{0, 0}, {100, 0}, {103, std::nextafter(4.0, 5.0)}, 0, 5, false},
+        {{0, 0}, {30, 40}, {30, 40}, 0, 0, true},  // on the end point, no reach
+        {{0, 0}, {100, 0}, {50, 1e-200}, 0, 0, false},
+        {{0, 0}, {100, 0}, {50, 0}, 0, 0, true},
+        {{1e6, 1e6}, {1e6 + 3, 1e6 + 4}, {1e6 + 0.3 + 3.996, 1e6 + 0.4 - 2.997}, 0, 5, true},  // 4.995 away, far out
+        {{0, 0}, {100, 0}, {50, NAN}, 0, 5, false},
+    };
+    for (const Case& c : cases) {
+        BezierPath path = BezierPath::line(c.a, c.b);
+        path.setLineWidth(c.width);
+        EXPECT_EQ(path.isStrokeHitByPoint(c.pt, c.padding), c.hit) << c.pt.x << "," << c.pt.y;
+        // The same answer as the distance to the path gives.
+        if (std::isfinite(c.pt.y)) EXPECT_EQ(path.distanceToPoint(c.pt) <= c.padding, c.hit) << c.pt.x << "," << c.pt.y;
+    }
+}
+
 TEST(BezierPath, NearestPositionAndClosestPoint) {
     const BezierPath line = BezierPath::polygon({{0, 0}, {100, 0}, {100, 100}}, false);
     auto n = line.nearestPosition({25, 10});
