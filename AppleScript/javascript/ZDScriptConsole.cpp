@@ -264,7 +264,11 @@ bool ZDScriptConsole::submit(const std::string& source) {
         kit::processInputWhileBusy(
             window_.get(), [this](const kit::Event& e) { return handleInputWhileRunning(e); });
     });
-    kit::JSResult r = context->evaluate(source, "console");
+    kit::JSResult r;
+    {
+        kit::BusyWork turns;
+        r = context->evaluate(source, "console");
+    }
     engine.setBusyHandler(nullptr);
     running_ = false;
     setControlsRunning(false);

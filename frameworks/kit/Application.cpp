@@ -647,6 +647,13 @@ constexpr EventMask UserInputMask =
     EventMasks::Swipe | EventMasks::BeginGesture | EventMasks::EndGesture;
 }  // namespace
 
+namespace {
+int busyWorkDepth = 0;
+}
+BusyWork::BusyWork() { ++busyWorkDepth; }
+BusyWork::~BusyWork() { --busyWorkDepth; }
+bool BusyWork::isRunning() { return busyWorkDepth > 0; }
+
 bool isInBusyTurn() { return Application::exists() && Application::shared().impl().busyTurn; }
 
 void processInputWhileBusy(Window* window, const std::function<bool(const Event&)>& handle) {

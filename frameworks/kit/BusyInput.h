@@ -20,4 +20,16 @@ void processInputWhileBusy(Window* window, const std::function<bool(const Event&
 // True while processInputWhileBusy runs.
 bool isInBusyTurn();
 
+// Marks, while it lives, work that gives the interface turns: views that
+// put off their redraws while work runs can redraw at once, since the turns
+// draw them.
+class BusyWork {
+public:
+    BusyWork();
+    ~BusyWork();
+    BusyWork(const BusyWork&) = delete;
+    BusyWork& operator=(const BusyWork&) = delete;
+    static bool isRunning();
+};
+
 }  // namespace kit
