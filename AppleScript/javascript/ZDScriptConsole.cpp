@@ -261,6 +261,10 @@ bool ZDScriptConsole::submit(const std::string& source) {
     setControlsRunning(true);
     kit::JSEngine& engine = context->engine();
     engine.setBusyHandler([this] {
+        // The document's changes so far go out as at the end of a turn, so
+        // the canvas this turn draws shows them.
+        if (auto p = portfolio_.lock(); p && !p->isAccumulatingGraphicChanges() && p->hasPendingGraphicChanges())
+            p->flushGraphicChanges();
         kit::processInputWhileBusy(
             window_.get(), [this](const kit::Event& e) { return handleInputWhileRunning(e); });
     });

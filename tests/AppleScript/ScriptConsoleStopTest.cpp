@@ -6,8 +6,11 @@
 
 #include "AppleScript/javascript/ZDScriptConsole.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/TextArea.h"
 #include "ScriptBridgeTestSupport.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/QtInputTesting.h"
@@ -167,6 +170,28 @@ TEST_F(ScriptConsoleStopTest, AnEntryThatEndsByItselfGivesTheInterfaceTurns) {
     ASSERT_TRUE(turnCame);
     EXPECT_LT(turnAt, end - std::chrono::milliseconds(100));
     EXPECT_GT(turnAt, start);
+}
+
+TEST_F(ScriptConsoleStopTest, TheCanvasHearsOfTheEntrysChangesWhileItRuns) {
+    // Inside a turn of the main loop the document gathers its changes until
+    // the turn ends; an entry's turns send them out, so the canvas follows.
+    Clock::time_point heardAt{};
+    fnd::ObserverToken token = fnd::NotificationCenter::defaultCenter().addObserver(
+        GraphicsInvalidationNotification, first.get(), [&](const fnd::Notification&) {
+            if (heardAt == Clock::time_point{}) heardAt = Clock::now();
+        });
+    Clock::time_point end{};
+    bool ok = false;
+    fnd::RunLoop::main().performOnNextTurn(
+        [&] {
+            ok = console->submit("a.text = 'moved';\nvar t0 = Date.now(); while (Date.now() - t0 < 300) {\n  t0 = t0;\n}");
+            end = Clock::now();
+        },
+        fnd::DefaultRunLoopMode);
+    fnd::RunLoop::main().processPending(fnd::DefaultRunLoopMode);
+    EXPECT_TRUE(ok);
+    ASSERT_NE(heardAt, Clock::time_point{});
+    EXPECT_LT(heardAt, end - std::chrono::milliseconds(100));
 }
 
 TEST_F(ScriptConsoleStopTest, AnEntryLoopingInsideFunctionsIsStoppedToo) {

@@ -307,6 +307,9 @@ TEST_F(ScriptActionsTest, TheAutomationMenuListsThePlugInsAndRunsOnTheSelection)
     ASSERT_EQ(menu->items().size(), 4u);  // Show Console, Stop Script, a separator, the plug-in
     EXPECT_EQ(menu->items()[0]->action(), kit::Selector("showScriptConsole:"));
     EXPECT_EQ(menu->items()[1]->action(), kit::Selector("stopScriptConsoleEntry:"));
+    // The window stops its console's entry; with none running there is nothing to stop.
+    EXPECT_TRUE(wc->respondsTo(kit::Selector("stopScriptConsoleEntry:")));
+    EXPECT_FALSE(wc->validateMenuItem(*menu->items()[1]));
     kit::MenuItem* plugIn = menu->items()[3].get();
     EXPECT_EQ(plugIn->title(), "Example Tools");
     ASSERT_TRUE(plugIn->submenu());
