@@ -9,6 +9,10 @@
 //                           10,000 graphics
 //   BM_BareBridgeRead       as many reads of a bare kit::JSObject property
 //                           answering a constant point
+//   BM_ConsoleBuildDiagram, BM_ConsoleReadProperties
+//                           the two scripts run as the console runs them:
+//                           with a busy handler giving the interface a turn
+//                           every 30 ms (the engine on its interpreter)
 //
 // Each build starts from an empty canvas (made outside the timing). The run
 // ends with the medians and the two ratios.
@@ -30,6 +34,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPropertyTable.h"
 #include "foundation/UndoManager.h"
+#include "kit/BusyInput.h"
 
 namespace {
 
@@ -57,11 +62,17 @@ for (var i = 0; i < 1000; i++) {
 c.graphics.length
 )JS";
 
-void BM_ScriptBuildDiagram(benchmark::State& state) {
+// What the console gives a running entry: the interface's turn (no window takes input).
+void giveTurns(kit::JSEngine& engine) {
+    engine.setBusyHandler([] { kit::processInputWhileBusy(nullptr, {}); });
+}
+
+void buildDiagram(benchmark::State& state, bool console) {
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<Document>();
         auto context = ZDScriptingContext::makeContextWithPortfolio(doc->portfolio);
+        if (console) giveTurns(context->engine());
         state.ResumeTiming();
         kit::JSResult r = context->evaluate(BuildScript, "bench");
         if (!r.ok() || r.value.toNumber() != 2 * Shapes - 1) state.SkipWithError("the script failed");
@@ -71,6 +82,9 @@ void BM_ScriptBuildDiagram(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+void BM_ScriptBuildDiagram(benchmark::State& state) { buildDiagram(state, false); }
+void BM_ConsoleBuildDiagram(benchmark::State& state) { buildDiagram(state, true); }
 
 void BM_ModelBuildDiagram(benchmark::State& state) {
     const fnd::Value fill = colorPropertyList(draw::Color::calibratedRGB(1, 0.8, 0.2));
@@ -101,17 +115,23 @@ void BM_ModelBuildDiagram(benchmark::State& state) {
 struct ReadScene {
     Document doc;
     std::shared_ptr<ZDScriptingContext> context;
-    ReadScene() {
+    explicit ReadScene(bool console) {
         for (int i = 0; i < ReadGraphics; ++i)
             doc.canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {(i % 100) * 30.0, (i / 100) * 30.0, 20, 16}),
                                    nullptr);
         context = ZDScriptingContext::makeContextWithPortfolio(doc.portfolio);
+        if (console) giveTurns(context->engine());
         context->evaluate("var gs = document.canvases[0].graphics;", "bench", false);
     }
 };
 
 ReadScene& readScene() {
-    static ReadScene s;
+    static ReadScene s(false);
+    return s;
+}
+
+ReadScene& consoleReadScene() {
+    static ReadScene s(true);
     return s;
 }
 
@@ -123,14 +143,16 @@ public:
     kit::JSValue property(const std::string&, std::string&) override { return kit::JSValue(kit::JSValue::Array{3.0, 4.0}); }
 };
 
-void BM_ScriptReadProperties(benchmark::State& state) {
-    ReadScene& s = readScene();
+void readProperties(benchmark::State& state, ReadScene& s) {
     for (auto _ : state) {
         kit::JSResult r = s.context->evaluate(
             "var t = 0; for (var i = 0; i < gs.length; i++) { var g = gs[i]; t += g.origin[0] + g.size[0]; } t", "bench");
         if (!r.ok()) state.SkipWithError("the script failed");
     }
 }
+
+void BM_ScriptReadProperties(benchmark::State& state) { readProperties(state, readScene()); }
+void BM_ConsoleReadProperties(benchmark::State& state) { readProperties(state, consoleReadScene()); }
 
 void BM_BareBridgeRead(benchmark::State& state) {
     static kit::JSEngine engine;
@@ -150,11 +172,16 @@ BENCHMARK(BM_ScriptBuildDiagram)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_ModelBuildDiagram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ScriptReadProperties)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_BareBridgeRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_ConsoleBuildDiagram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ConsoleReadProperties)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto medians = bench::runBenchmarks(argc, argv, 5, [] { readScene(); });
+    auto medians = bench::runBenchmarks(argc, argv, 5, [] {
+        readScene();
+        consoleReadScene();
+    });
     auto ratio = [&](const char* a, const char* b) {
         auto x = medians.find(a), y = medians.find(b);
         return x != medians.end() && y != medians.end() && y->second > 0 ? x->second / y->second : 0.0;
@@ -165,5 +192,9 @@ int main(int argc, char** argv) {
     std::printf("read origin and size of 10,000 graphics: script %.2f ms, bare bridge %.2f ms, ratio %.2f (target: within 1.5)\n",
                 medians["BM_ScriptReadProperties"], medians["BM_BareBridgeRead"],
                 ratio("BM_ScriptReadProperties", "BM_BareBridgeRead"));
+    std::printf("as the console runs them (turns every 30 ms, interpreter): build %.1f ms, ratio %.2f to the model; "
+                "read %.2f ms, ratio %.2f to the bare bridge\n",
+                medians["BM_ConsoleBuildDiagram"], ratio("BM_ConsoleBuildDiagram", "BM_ModelBuildDiagram"),
+                medians["BM_ConsoleReadProperties"], ratio("BM_ConsoleReadProperties", "BM_BareBridgeRead"));
     return 0;
 }

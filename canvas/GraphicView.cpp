@@ -28,6 +28,7 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
+#include "kit/BusyInput.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -48,6 +49,9 @@ GraphicView::~GraphicView() {
 
 bool GraphicView::shouldDisplayLater() {
     if (!DravelWindowController::isScriptCommandRunning()) return false;
+    // A script that gives the interface turns (a console entry) has the
+    // canvas drawn in each turn: it follows the script.
+    if (kit::BusyWork::isRunning()) return false;
     if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
     delayedDisplayTimer_ = fnd::RunLoop::main().scheduleTimer(kDelayedDisplayInterval, false, [this](fnd::Timer&) {
         delayedDisplayTimer_.reset();

@@ -29,6 +29,7 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "kit/BusyInput.h"
 #include "kit/Document.h"
 #include "kit/Storyboard.h"
 #include "kit/Toolbar.h"
@@ -63,6 +64,9 @@ void DravelWindowController::noteScriptCommand() { lastScriptCommandDate = fnd::
 double DravelWindowController::timeSinceLastScriptCommand() { return fnd::RunLoop::main().now() - lastScriptCommandDate; }
 
 bool DravelWindowController::deferDisplayAfterScriptCommand() {
+    // A script that gives the interface turns (a console entry) paces the
+    // drawing itself: each turn draws what changed.
+    if (kit::BusyWork::isRunning()) return false;
     if (deferredDisplayTimer_) return true;
     const double remaining = ScriptInspectorUpdateDelay - timeSinceLastScriptCommand();
     if (remaining <= 0) return false;

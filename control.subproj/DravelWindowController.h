@@ -545,8 +545,9 @@ public:
     // Automation: the document's JavaScript console; a plug-in action chosen
     // in the Automation menu (its item's represented object is the pair of
     // plug-in and action identifiers), run on the window's selection; File >
-    // Close All.
+    // Close All. Stop Script stops the entry the document's console runs.
     void showScriptConsole(kit::Object* sender);
+    void stopScriptConsoleEntry(kit::Object* sender);
     void performAutomationPlugInAction(kit::Object* sender);
     void closeAllMainWindows(kit::Object* sender);
 

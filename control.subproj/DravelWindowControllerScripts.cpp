@@ -439,6 +439,11 @@ void DravelWindowController::showScriptConsole(kit::Object*) {
     displayError({{ScriptErrorMessageKey, fnd::Value(localized("JavaScript automation is not available."))}});
 }
 
+void DravelWindowController::stopScriptConsoleEntry(kit::Object*) {
+    auto* doc = dynamic_cast<GraphDocument*>(document());
+    if (auto console = doc ? ZDScriptConsole::existingConsole(doc->portfolio().get()) : nullptr) console->stop();
+}
+
 void DravelWindowController::performAutomationPlugInAction(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     if (!item) return;

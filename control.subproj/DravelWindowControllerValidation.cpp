@@ -4,7 +4,9 @@
 #include <any>
 #include <functional>
 
+#include "AppleScript/javascript/ZDScriptConsole.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
+#include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
@@ -219,6 +221,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"toggleFloatingInspector:", &C::toggleFloatingInspector},
              {"export:", &C::exportDocument},
              {"showScriptConsole:", &C::showScriptConsole},
+             {"stopScriptConsoleEntry:", &C::stopScriptConsoleEntry},
              {"performAutomationPlugInAction:", &C::performAutomationPlugInAction},
              {"closeAllMainWindows:", &C::closeAllMainWindows},
              {"cancelModalLayout:", &C::cancelModalLayout},
@@ -378,6 +381,11 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         is("toggleFontPanel:") || is("toggleFrontColorPanel:") || is("export:") || is("closeAllMainWindows:"))
         return true;
     if (is("showScriptConsole:") || is("performAutomationPlugInAction:")) return ZDScriptingEnvironment::enabled();
+    if (is("stopScriptConsoleEntry:")) {
+        auto* doc = dynamic_cast<GraphDocument*>(document());
+        auto console = doc ? ZDScriptConsole::existingConsole(doc->portfolio().get()) : nullptr;
+        return console && console->isRunning();
+    }
     if (is("newLayer:") && item && item->menu()) setupLayerListInMenu(*item->menu());
     if (is("previousWorksheet:") && item && item->menu()) setupCanvasListInMenu(*item->menu());
     if (is("newLayer:") || is("duplicateLayer:")) {

@@ -29,13 +29,15 @@ std::shared_ptr<kit::Menu> ZDMakeAutomationMenu(const std::string& title) {
     auto menu = std::make_shared<kit::Menu>(title);
     kit::MenuItem* console = menu->addItem(L("Show Console"), kit::Selector("showScriptConsole:"), "j");
     console->setKeyEquivalentModifierMask(kit::EventModifierFlags::Command | kit::EventModifierFlags::Option);
+    // The console's Stop (Ctrl+.), enabled while its entry runs.
+    menu->addItem(L("Stop Script"), kit::Selector("stopScriptConsoleEntry:"), ".");
     menu->setDelegate(&delegate());
     ZDUpdateAutomationMenu(*menu);
     return menu;
 }
 
 void ZDUpdateAutomationMenu(kit::Menu& menu) {
-    // Keep Show Console; rebuild the rest.
+    // Keep Show Console and Stop Script; rebuild the rest.
     std::vector<std::shared_ptr<kit::MenuItem>> keep;
     for (const auto& item : menu.items())
         if (item->tag() != PlugInItemTag) keep.push_back(item);

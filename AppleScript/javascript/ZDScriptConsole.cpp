@@ -11,7 +11,9 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
+#include "kit/BusyInput.h"
 #include "kit/Button.h"
+#include "kit/Menu.h"
 #include "kit/ScrollView.h"
 #include "kit/TextView.h"
 #include "kit/WindowController.h"
@@ -164,6 +166,11 @@ const kit::ActionTable& ZDScriptConsole::actionTable() const {
     return table;
 }
 
+bool ZDScriptConsole::validateMenuItem(kit::MenuItem& item) {
+    if (item.action() == kit::Selector("stopScriptConsoleEntry:")) return running_;
+    return kit::Responder::validateMenuItem(item);
+}
+
 void ZDScriptConsole::show() {
     window_->makeKeyAndOrderFront();
     window_->makeFirstResponder(input_);
@@ -257,11 +264,27 @@ bool ZDScriptConsole::submit(const std::string& source) {
         append(L("The document is closed.").append("\n"));
         return false;
     }
+    // The context stays for the run even if the environment changes it.
+    std::shared_ptr<ZDScriptingContext> context = environment_->context();
     running_ = true;
-    if (stop_) stop_->setEnabled(true);
-    kit::JSResult r = environment_->context()->evaluate(source, "console");
+    setControlsRunning(true);
+    kit::JSEngine& engine = context->engine();
+    engine.setBusyHandler([this] {
+        // The document's changes so far go out as at the end of a turn, so
+        // the canvas this turn draws shows them.
+        if (auto p = portfolio_.lock(); p && !p->isAccumulatingGraphicChanges() && p->hasPendingGraphicChanges())
+            p->flushGraphicChanges();
+        kit::processInputWhileBusy(
+            window_.get(), [this](const kit::Event& e) { return handleInputWhileRunning(e); });
+    });
+    kit::JSResult r;
+    {
+        kit::BusyWork turns;
+        r = context->evaluate(source, "console");
+    }
+    engine.setBusyHandler(nullptr);
     running_ = false;
-    if (stop_) stop_->setEnabled(false);
+    setControlsRunning(false);
     if (r.error) {
         std::string line = "Error";
         if (r.error->number) {
@@ -279,6 +302,46 @@ bool ZDScriptConsole::submit(const std::string& source) {
 }
 
 void ZDScriptConsole::stop() { environment_->context()->engine().interrupt(); }
+
+void ZDScriptConsole::setControlsRunning(bool running) {
+    if (stop_) stop_->setEnabled(running);
+    if (run_) run_->setEnabled(!running);
+    if (!input_) return;
+    // The entry's text cannot change while it runs; the keys go to the
+    // window, which hands Escape and Ctrl+. to Stop.
+    input_->setEnabled(!running);
+    if (running) window_->makeFirstResponder(nullptr);
+    else if (window_->isKeyWindow()) window_->makeFirstResponder(input_);
+}
+
+bool ZDScriptConsole::handleInputWhileRunning(const kit::Event& e) {
+    if (!running_) return false;
+    switch (e.type) {
+        case kit::EventType::LeftMouseDown: {
+            if (!stop_ || !stop_->isEnabled()) return false;
+            const draw::Point p = stop_->convertPointFromView(e.locationInWindow, nullptr);
+            if (!draw::pointInRect(p, stop_->bounds())) return false;
+            // Acts on the press: the entry holds the thread, so no tracking
+            // loop follows the button.
+            stop_->performClick(stop_);
+            return true;
+        }
+        case kit::EventType::KeyDown: {
+            const bool escape = e.charactersIgnoringModifiers == "\x1b";
+            const bool commandPeriod =
+                e.charactersIgnoringModifiers == "." && (e.modifierFlags & kit::EventModifierFlags::Command);
+            if (!escape && !commandPeriod) return false;
+            stop();
+            return true;
+        }
+        case kit::EventType::LeftMouseUp:
+        case kit::EventType::LeftMouseDragged:
+        case kit::EventType::MouseMoved:
+        case kit::EventType::KeyUp:
+            return true;  // the rest of a click or a key press: nothing to refuse
+        default: return false;
+    }
+}
 
 void ZDScriptConsole::runEntry(kit::Object*) {
     const std::string source = input_->stringValue();

@@ -3,7 +3,10 @@
 // transcript of what ran (each entry, its result or its error), an input
 // line with the entries' history (Up and Down), Run and Stop. Console
 // entries run unasked in the document's scripting environment; each entry is
-// one undo step ("Run Script"). One console per document, made on first
+// one undo step ("Run Script"). While an entry runs the interface gets a
+// turn now and then: the windows redraw and the console's Stop (its button,
+// Escape, Ctrl+.) ends the entry; all other input is refused, as in a modal
+// session (no edits, no second entry, no closing). One console per document, made on first
 // request; the documents whose console is open are remembered in the user
 // default "ZDOpenScriptConsoles" (their file paths) so the consoles come back
 // at launch.
@@ -56,6 +59,8 @@ public:
     bool submit(const std::string& source);
     // Stops the running entry (any thread).
     void stop();
+    kit::Button* stopButton() const { return stop_; }
+    kit::Button* runButton() const { return run_; }
     bool isRunning() const { return running_; }
 
     const std::string& transcript() const { return transcript_; }
@@ -69,6 +74,7 @@ public:
 
     // Responder
     const kit::ActionTable& actionTable() const override;
+    bool validateMenuItem(kit::MenuItem& item) override;
     // TextFieldDelegate
     bool controlTextViewDoCommandBySelector(kit::Control&, kit::Responder*, kit::Selector sel) override;
     // WindowDelegate
@@ -82,6 +88,9 @@ public:
 private:
     void runEntry(kit::Object*);
     void stopEntry(kit::Object*);
+    void setControlsRunning(bool running);
+    // The input taken while an entry runs: Stop's click and keys.
+    bool handleInputWhileRunning(const kit::Event& e);
     void append(const std::string& text);
     void build(const std::string& title);
     void remember(bool open);

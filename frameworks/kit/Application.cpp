@@ -8,6 +8,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/NotificationCenter.h"
+#include "kit/BusyInput.h"
 #include "kit/DialogSupport.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
@@ -37,6 +38,7 @@ struct Application::Impl {
     int dispatchDepth = 0;
     bool dispatching = false;
     int waitDepth = 0;
+    bool busyTurn = false;
     bool running = false, terminated = false, active = false, launched = false;
     struct Modal {
         Window* window;
@@ -633,6 +635,62 @@ void Application::stopModalWithCode(ModalResponse code) {
 }
 void Application::abortModal() { stopModalWithCode(ModalResponseAbort); }
 Window* Application::modalWindow() const { return d_->modals.empty() ? nullptr : d_->modals.back().window; }
+
+// ---- busy work ----------------------------------------------------------------------------------
+
+namespace {
+constexpr EventMask UserInputMask =
+    EventMasks::LeftMouseDown | EventMasks::LeftMouseUp | EventMasks::RightMouseDown | EventMasks::RightMouseUp |
+    EventMasks::OtherMouseDown | EventMasks::OtherMouseUp | EventMasks::MouseMoved | EventMasks::LeftMouseDragged |
+    EventMasks::RightMouseDragged | EventMasks::OtherMouseDragged | EventMasks::KeyDown | EventMasks::KeyUp |
+    EventMasks::FlagsChanged | EventMasks::ScrollWheel | EventMasks::Rotate | EventMasks::Magnify |
+    EventMasks::Swipe | EventMasks::BeginGesture | EventMasks::EndGesture;
+}  // namespace
+
+namespace {
+int busyWorkDepth = 0;
+}
+BusyWork::BusyWork() { ++busyWorkDepth; }
+BusyWork::~BusyWork() { --busyWorkDepth; }
+bool BusyWork::isRunning() { return busyWorkDepth > 0; }
+
+bool isInBusyTurn() { return Application::exists() && Application::shared().impl().busyTurn; }
+
+void processInputWhileBusy(Window* window, const std::function<bool(const Event&)>& handle) {
+    Application& app = Application::shared();
+    Application::Impl* d_ = &app.impl();
+    if (d_->busyTurn || d_->waitDepth > 0 || d_->terminated) return;
+    d_->busyTurn = true;
+    // As in a wait for events: the callbacks Qt's loop holds for kit (the
+    // queue's dispatch, the run loop's driver) do nothing meanwhile.
+    ++d_->waitDepth;
+    if (window && std::find(d_->windows.begin(), d_->windows.end(), window) == d_->windows.end()) window = nullptr;
+    qtbridge::processQtEventsHoldingInput(window ? window->impl().widget : nullptr);
+    std::vector<Event> input;
+    for (auto it = d_->queue.begin(); it != d_->queue.end();) {
+        if (it->matches(UserInputMask)) {
+            input.push_back(*it);
+            it = d_->queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Event& e : input) {
+        if (e.type == EventType::FlagsChanged) d_->modifiers = e.modifierFlags;
+        if (window && e.window == window && handle && handle(e)) continue;
+        if (e.type == EventType::LeftMouseDown || e.type == EventType::RightMouseDown || e.type == EventType::KeyDown)
+            app.beep();
+    }
+    // The windows redraw what changed (a window's drawing may close others).
+    const std::vector<Window*> windows = d_->windows;
+    for (Window* w : windows)
+        if (std::find(d_->windows.begin(), d_->windows.end(), w) != d_->windows.end() && w->isVisible())
+            w->displayIfNeeded();
+    --d_->waitDepth;
+    d_->busyTurn = false;
+    // Qt's loop drives kit again once the work is over.
+    if (d_->waitDepth == 0 && !d_->dispatching) d_->wakeDriver();
+}
 
 // ---- presentation ------------------------------------------------------------------------------
 

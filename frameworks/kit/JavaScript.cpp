@@ -4,7 +4,15 @@
 #include <QJSValueIterator>
 #include <QObject>
 #include <QStringList>
+#include <QtQml/private/qqmljsast_p.h>
+#include <QtQml/private/qqmljsastvisitor_p.h>
+#include <QtQml/private/qqmljsengine_p.h>
+#include <QtQml/private/qqmljslexer_p.h>
+#include <QtQml/private/qqmljsparser_p.h>
+#include <QtQml/private/qv4debugging_p.h>
+#include <QtQml/private/qv4engine_p.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -226,7 +234,86 @@ const char* const SupportScript = R"JS(
 
 }  // namespace
 
+// ---- steps of loops ---------------------------------------------------------------------
+
+// The interpreter reports a step where a statement starts a new line, so a
+// loop written on one line (a console entry: `x = 1; for (;;) {}`) would run
+// without any. A run that gives busy turns therefore compiles its source with
+// a line break before each loop's body and before the closing brace of a
+// block body: every pass of the loop then crosses a line. A line break at
+// those places never changes what the program means (the body follows `)`
+// or `do`, and a `}` ends a statement anyway). Error lines are mapped back.
+struct SteppedSource {
+    QString text;
+    int firstLine = 1;
+    std::vector<int> originalLine;  // by line of text, from firstLine on
+    int lineOf(int line) const {
+        const int i = line - firstLine;
+        return line > 0 && i >= 0 && i < int(originalLine.size()) ? originalLine[i] : line;
+    }
+};
+
+namespace {
+
+class LoopBodies final : public QQmlJS::AST::Visitor {
+public:
+    std::vector<quint32> breaks;
+    bool tooDeep = false;
+    bool visit(QQmlJS::AST::WhileStatement* s) override { return note(s->statement); }
+    bool visit(QQmlJS::AST::DoWhileStatement* s) override { return note(s->statement); }
+    bool visit(QQmlJS::AST::ForStatement* s) override { return note(s->statement); }
+    bool visit(QQmlJS::AST::ForEachStatement* s) override { return note(s->statement); }
+    void throwRecursionDepthError() override { tooDeep = true; }
+
+private:
+    bool note(QQmlJS::AST::Statement* body) {
+        if (!body) return true;
+        breaks.push_back(body->firstSourceLocation().offset);
+        if (auto* block = QQmlJS::AST::cast<QQmlJS::AST::Block*>(body)) breaks.push_back(block->rbraceToken.offset);
+        return true;
+    }
+};
+
+// The source unchanged when it does not parse (the engine then reports the
+// syntax error itself) or has no loop.
+SteppedSource steppedSource(const QString& source, int firstLine) {
+    SteppedSource out;
+    out.text = source;
+    QQmlJS::Engine engine;
+    QQmlJS::Lexer lexer(&engine);
+    lexer.setCode(source, firstLine, false);
+    QQmlJS::Parser parser(&engine);
+    if (!parser.parseProgram() || !parser.rootNode()) return out;
+    LoopBodies loops;
+    parser.rootNode()->accept(&loops);
+    if (loops.tooDeep || loops.breaks.empty()) return out;
+    std::sort(loops.breaks.begin(), loops.breaks.end());
+    loops.breaks.erase(std::unique(loops.breaks.begin(), loops.breaks.end()), loops.breaks.end());
+    QString text;
+    text.reserve(source.size() + qsizetype(loops.breaks.size()));
+    int line = firstLine;
+    out.originalLine.push_back(line);
+    std::size_t next = 0;
+    for (qsizetype i = 0; i <= source.size(); ++i) {
+        while (next < loops.breaks.size() && loops.breaks[next] == quint32(i)) {
+            text += QLatin1Char('\n');
+            out.originalLine.push_back(line);
+            ++next;
+        }
+        if (i == source.size()) break;
+        const QChar c = source[i];
+        text += c;
+        if (c == QLatin1Char('\n')) out.originalLine.push_back(++line);
+    }
+    out.text = text;
+    out.firstLine = firstLine;
+    return out;
+}
+
+}  // namespace
+
 class JSBridge;
+class BusyHook;
 
 struct JSEngine::Impl {
     std::unique_ptr<JSBridge> bridge;  // outlives the engine
@@ -246,6 +333,12 @@ struct JSEngine::Impl {
     std::unordered_map<const JSObject*, int> handles;
     double timeLimit = DefaultTimeLimit;
     int depth = 0;
+    // Calls of program objects' members in progress (no busy turn then).
+    int bridgeDepth = 0;
+    std::function<void()> busyHandler;
+    double busyInterval = DefaultBusyInterval;
+    bool inBusyHandler = false;
+    BusyHook* busyHook = nullptr;  // owned by the script engine, made with the first handler
 
     // One conversion from script values: what is left of its budget, and
     // why it stopped early (the budget ran out, or the run was interrupted).
@@ -279,6 +372,13 @@ struct JSEngine::Impl {
     // Details set by a member that then reported no error are dropped.
     static void clearDetails() { pendingDetails() = PendingDetails{}; }
 
+    // The source as compiled: stepped when the run gives busy turns.
+    SteppedSource compiledSource(const QString& source, int firstLine) const {
+        if (busyHandler) return steppedSource(source, firstLine);
+        SteppedSource plain;
+        plain.text = source;
+        return plain;
+    }
     // The run's result converted within a budget; nothing when not wanted.
     JSResult resultFrom(const QJSValue& v, bool wanted);
     template <class Run>
@@ -293,6 +393,7 @@ public:
     explicit JSBridge(JSEngine::Impl* impl) : impl_(impl) {}
 
     Q_INVOKABLE QJSValue get(int handle, const QString& name) {
+        InBridge in(impl_);
         JSObject* o = impl_->objectForHandle(handle);
         if (!o) return QJSValue();
         std::string error;
@@ -305,6 +406,7 @@ public:
         return impl_->toScript(v);
     }
     Q_INVOKABLE void set(int handle, const QString& name, const QJSValue& value) {
+        InBridge in(impl_);
         JSObject* o = impl_->objectForHandle(handle);
         if (!o) return;
         JSEngine::Impl::Conversion c;
@@ -319,6 +421,7 @@ public:
         else JSEngine::Impl::clearDetails();
     }
     Q_INVOKABLE QJSValue call(int handle, const QString& name, const QJSValue& arguments) {
+        InBridge in(impl_);
         JSObject* o = impl_->objectForHandle(handle);
         if (!o) return QJSValue();
         JSEngine::Impl::Conversion c;
@@ -338,7 +441,59 @@ public:
     }
 
 private:
+    struct InBridge {
+        JSEngine::Impl* d;
+        explicit InBridge(JSEngine::Impl* impl) : d(impl) { ++d->bridgeDepth; }
+        ~InBridge() { --d->bridgeDepth; }
+    };
     JSEngine::Impl* impl_;
+};
+
+// The script engine's debugging hook, used only to hear of the script's
+// steps: the interpreter asks it at each statement that starts a new line
+// and at the entry of each script function. Every few hundred steps it looks
+// at the clock and, when the interval is over, calls the busy handler.
+class BusyHook final : public QV4::Debugging::Debugger {
+public:
+    explicit BusyHook(JSEngine::Impl* impl) : d_(impl) {}
+    bool pauseAtNextOpportunity() const override {
+        const_cast<BusyHook*>(this)->step();
+        return false;  // never stops at a breakpoint
+    }
+    void maybeBreakAtInstruction() override {}
+    void enteringFunction() override { step(); }
+    void leavingFunction(const QV4::ReturnedValue&) override {}
+    void aboutToThrow() override {}
+
+    // An outermost run starts: the first turn comes one interval later.
+    void runStarts() {
+        steps_ = 0;
+        next_ = Clock::now() + interval();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int StepsPerClockCheck = 256;
+    Clock::duration interval() const {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(d_->busyInterval));
+    }
+    void step() {
+        if (!d_->busyHandler || ++steps_ < StepsPerClockCheck) return;
+        steps_ = 0;
+        if (Clock::now() < next_) return;
+        // Only between the outermost run's own steps: not while a program
+        // object's member runs (its work is half done), not in a nested run.
+        if (d_->depth != 1 || d_->bridgeDepth > 0 || d_->inBusyHandler || d_->engine->isInterrupted()) return;
+        d_->inBusyHandler = true;
+        std::function<void()> handler = d_->busyHandler;  // it may replace itself
+        handler();
+        d_->inBusyHandler = false;
+        next_ = Clock::now() + interval();
+    }
+
+    JSEngine::Impl* d_;
+    int steps_ = 0;
+    Clock::time_point next_{};
 };
 
 QJSValue JSEngine::Impl::faceOf(const std::shared_ptr<JSObject>& object) {
@@ -542,6 +697,7 @@ template <class Run>
 JSResult JSEngine::Impl::run(Run&& body) {
     const bool outermost = depth == 0;
     if (outermost) engine->setInterrupted(false);
+    if (outermost && busyHook) busyHook->runStarts();
     ++depth;
     JSResult result;
     bool timedOut = false;
@@ -598,10 +754,15 @@ JSResult JSEngine::evaluate(const std::string& source, const std::string& fileNa
     return d_->run([&] {
         JSResult r;
         QStringList trace;
-        QJSValue v = d_->engine->evaluate(qs(source), qs(fileName), 1, &trace);
+        SteppedSource code = d_->compiledSource(qs(source), 1);
+        QJSValue v = d_->engine->evaluate(code.text, qs(fileName), 1, &trace);
         if (d_->engine->isInterrupted()) return r;
-        if (!trace.isEmpty() || v.isError()) r.error = Impl::errorFrom(v, trace);
-        else r = d_->resultFrom(v, wantsResult);
+        if (!trace.isEmpty() || v.isError()) {
+            r.error = Impl::errorFrom(v, trace);
+            r.error->line = code.lineOf(r.error->line);
+        } else {
+            r = d_->resultFrom(v, wantsResult);
+        }
         return r;
     });
 }
@@ -616,10 +777,12 @@ JSResult JSEngine::evaluateFunctionBody(const std::string& source, const std::ve
         // The body starts on the wrapper's second line, numbered 1.
         const std::string wrapped = "(function (" + parameters + ") {\n" + source + "\n})";
         QStringList trace;
-        QJSValue f = d_->engine->evaluate(qs(wrapped), qs(fileName), 0, &trace);
+        SteppedSource code = d_->compiledSource(qs(wrapped), 0);
+        QJSValue f = d_->engine->evaluate(code.text, qs(fileName), 0, &trace);
         if (d_->engine->isInterrupted()) return r;
         if (!trace.isEmpty() || f.isError() || !f.isCallable()) {
             r.error = Impl::errorFrom(f, trace);
+            r.error->line = code.lineOf(r.error->line);
             return r;
         }
         QJSValue args = d_->engine->newArray(static_cast<uint>(arguments.size()));
@@ -627,8 +790,11 @@ JSResult JSEngine::evaluateFunctionBody(const std::string& source, const std::ve
         for (const auto& a : arguments) args.setProperty(i++, d_->toScript(a));
         QJSValue outcome = d_->invokeFunction.call({f, args});
         if (d_->engine->isInterrupted()) return r;
-        if (outcome.property("thrown").toBool()) r.error = Impl::errorFrom(outcome.property("error"), {});
-        else r = d_->resultFrom(outcome.property("value"), wantsResult);
+        if (outcome.property("thrown").toBool()) {
+            r.error = Impl::errorFrom(outcome.property("error"), {});
+            r.error->line = code.lineOf(r.error->line);
+        } else
+            r = d_->resultFrom(outcome.property("value"), wantsResult);
         return r;
     });
 }
@@ -637,6 +803,18 @@ void JSEngine::setTimeLimit(double seconds) { d_->timeLimit = seconds; }
 double JSEngine::timeLimit() const { return d_->timeLimit; }
 void JSEngine::interrupt() { d_->engine->setInterrupted(true); }
 bool JSEngine::isEvaluating() const { return d_->depth > 0; }
+
+void JSEngine::setBusyHandler(std::function<void()> handler, double interval) {
+    if (handler && !d_->busyHook) {
+        // Scripts compiled from now on carry the steps the hook hears of.
+        d_->busyHook = new BusyHook(d_.get());
+        d_->engine->handle()->setDebugger(d_->busyHook);  // the script engine owns it
+    }
+    d_->busyHandler = std::move(handler);
+    d_->busyInterval = interval > 0 ? interval : DefaultBusyInterval;
+    // A handler set while a run lasts gives its first turn an interval later.
+    if (d_->busyHook && d_->depth > 0) d_->busyHook->runStarts();
+}
 
 }  // namespace kit
 

@@ -11,6 +11,7 @@
 //
 // Main thread only, except interrupt(), which any thread may call.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -151,8 +152,21 @@ public:
     void interrupt();
     bool isEvaluating() const;
 
+    // How often a run calls its busy handler, in seconds of real time.
+    static constexpr double DefaultBusyInterval = 0.03;
+    // Called about every interval seconds while a run lasts, on the main
+    // thread, between the script's steps: at statements on a new line and at
+    // the start of every script function (each member of a program object is
+    // one). Never inside a program object's member, a nested run or the
+    // handler itself. A program gives its interface a turn there (so a Stop
+    // click can interrupt()). None by default; an empty handler removes it.
+    // Once an engine has had a handler it runs every script on its
+    // interpreter (compiled code gives no such turns).
+    void setBusyHandler(std::function<void()> handler, double interval = DefaultBusyInterval);
+
 private:
     friend class JSBridge;
+    friend class BusyHook;
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

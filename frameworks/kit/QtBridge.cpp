@@ -493,6 +493,67 @@ draw::Rect primaryScreenGeometry() {
 void processQtEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 namespace {
+
+// Holds back the user's input while busy work gives the interface a turn:
+// only mouse and key events to one content widget pass (kit translates them
+// into its queue); the menu bars, native text fields, other windows and the
+// window manager's close requests get nothing.
+class InputHold : public QObject {
+public:
+    explicit InputHold(QObject* allowed) : allowed_(allowed) {}
+    bool eventFilter(QObject* receiver, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                // Widgets only: a window hands them on to its widgets, which
+                // come here again.
+                if (!receiver->isWidgetType()) return false;
+                return receiver != allowed_;
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::ContextMenu:
+            case QEvent::Close:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::NativeGesture:
+            case QEvent::Gesture:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+            case QEvent::TabletMove:
+                if (e->type() == QEvent::Close) {
+                    // A close request refused: the window stays open.
+                    if (!receiver->isWidgetType()) return false;
+                    e->ignore();
+                }
+                return true;
+            default: return false;
+        }
+    }
+
+private:
+    QObject* allowed_;
+};
+
+}  // namespace
+
+void processQtEventsHoldingInput(void* allowedWindowWidget) {
+    QObject* allowed = allowedWindowWidget ? static_cast<QObject*>(contentWidget(allowedWindowWidget)) : nullptr;
+    InputHold hold(allowed);
+    QCoreApplication::instance()->installEventFilter(&hold);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::instance()->removeEventFilter(&hold);
+}
+
+namespace {
 // Whole milliseconds, rounded up: a Qt timer never ends before the delay.
 int timerMilliseconds(double seconds) {
     if (!(seconds > 0)) return 0;

@@ -34,6 +34,11 @@ draw::Rect primaryScreenGeometry();
 
 // Runs Qt's pending events without waiting.
 void processQtEvents();
+// Runs Qt's pending events without waiting while the user's input is held
+// back: mouse and key events reach only the content widget of the window
+// widget given (none with null); menus, text fields, other windows, drops
+// and close requests receive nothing.
+void processQtEventsHoldingInput(void* allowedWindowWidget);
 // Waits for Qt events for at most seconds (real time).
 void waitForQtEvents(double seconds);
 // Asks Qt's loop to call fn soon (queued).

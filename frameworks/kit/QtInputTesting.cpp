@@ -1,8 +1,13 @@
 #include "kit/QtInputTesting.h"
 
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
 #include "kit/View.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGestureEvent>
 #include <QKeyEvent>
@@ -138,6 +143,27 @@ void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point p, uns
     const Qt::MouseButtons held = kind == QtMouse::Release ? Qt::NoButton : Qt::MouseButtons(b);
     QMouseEvent e(t, at, widget->mapToGlobal(at), changed, held, qtModifiers(modifiers));
     QCoreApplication::sendEvent(widget, &e);
+}
+
+void callAfterRealDelay(double seconds, std::function<void()> fn) {
+    QTimer::singleShot(std::max(0, int(std::lround(seconds * 1000))), QCoreApplication::instance(), std::move(fn));
+}
+
+void typeIntoNativeWidget(const View& view, const std::string& text) {
+    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+    if (!widget || text.empty()) return;
+    const QString t = QString::fromStdString(text);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, t);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, t);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void requestCloseAsTheDesktop(Window& window) {
+    QWidget* widget = widgetOf(window);
+    if (!widget) return;
+    QCloseEvent e;
+    QCoreApplication::sendEvent(widget->window(), &e);
 }
 
 bool clickNativeWidget(const View& view, int child) {

@@ -4,6 +4,7 @@
 // The window must have been shown (it then has its widget). The translated
 // events land in the application's queue.
 
+#include <functional>
 #include <string>
 
 #include "draw/Geometry.h"
@@ -50,10 +51,19 @@ enum class QtButton { None, Left, Right, Middle };
 // A mouse event; buttons held is the button for presses and moves while dragging.
 void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point locationInWindow, unsigned qtModifiers);
 
+// Calls fn from Qt's loop after seconds of real time: also inside the turns
+// that busy work (a running script) gives the interface, where kit's own
+// timers wait. For input arriving while the main thread is busy.
+void callAfterRealDelay(double seconds, std::function<void()> fn);
+
 // A left click (press and release) sent to a view's own widget, as the tool
 // bar's widgets receive them, at the centre of its child button `child`
 // (a segment), or of the widget itself for -1. False without such a widget.
 bool clickNativeWidget(const View& view, int child = -1);
+// A key typing text sent to a view's own widget (a text field's line edit).
+void typeIntoNativeWidget(const View& view, const std::string& text);
+// The desktop asks to close the window (its title bar's close button).
+void requestCloseAsTheDesktop(Window& window);
 // The widget's minimum width (0 without a widget).
 double nativeWidgetMinimumWidth(const View& view);
 

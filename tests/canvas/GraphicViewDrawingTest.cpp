@@ -24,6 +24,7 @@
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/UserDefaults.h"
+#include "kit/BusyInput.h"
 #include "tests/control.subproj/ControlTestSupport.h"
 
 namespace {
@@ -335,6 +336,26 @@ TEST_F(GraphicViewRedisplayTest, ASelectionChangeRedrawsTheOldAndNewHighlightsOn
     EXPECT_TRUE(covered(*b));
     EXPECT_FALSE(touched(*a));
     EXPECT_FALSE(touched(*c));
+}
+
+TEST_F(GraphicViewRedisplayTest, AScriptThatGivesTheInterfaceTurnsIsFollowedInEachTurn) {
+    ZDModel* m = doc->canvas(0);
+    auto box = controltest::addBox(m, 40, 40);
+    wc->window()->makeKeyAndOrderFront(nullptr);
+    app->processEvents();
+    DravelWindowController::setScriptCommandRunning(true);
+    {
+        kit::BusyWork turns;
+        const std::size_t start = gv->drawingPasses();
+        box->moveBy(1, 0, nullptr);
+        // The turn draws the canvas at once, with no timer to wait for.
+        kit::processInputWhileBusy(nullptr, {});
+        EXPECT_EQ(gv->drawingPasses(), start + 1);
+        box->moveBy(1, 0, nullptr);
+        kit::processInputWhileBusy(nullptr, {});
+        EXPECT_EQ(gv->drawingPasses(), start + 2);
+    }
+    DravelWindowController::setScriptCommandRunning(false);
 }
 
 TEST_F(GraphicViewRedisplayTest, RequestsDuringAScriptCommandGiveOneRedrawAfterTheLast) {

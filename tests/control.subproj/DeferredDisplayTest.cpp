@@ -9,6 +9,7 @@
 #include "ControlTestSupport.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
+#include "kit/BusyInput.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -67,6 +68,17 @@ TEST_F(DeferredDisplayTest, AScriptsChangesDrawOnceAfterItsLastCommand) {
     DravelWindowController::noteScriptCommand();
     wc->window()->display();
     EXPECT_EQ(view->draws.size(), 3u);
+}
+
+TEST_F(DeferredDisplayTest, AScriptGivingTheInterfaceTurnsDrawsInEachTurn) {
+    DrawCountingView* view = showCountingWindow();
+    kit::BusyWork turns;
+    for (int i = 0; i < 3; ++i) {
+        DravelWindowController::noteScriptCommand();
+        view->setNeedsDisplay(true);
+        kit::processInputWhileBusy(nullptr, {});
+        EXPECT_EQ(view->draws.size(), std::size_t(i + 1)) << "turn " << i;
+    }
 }
 
 // The real event loop and clock: the program's own run, ended by a timer.
