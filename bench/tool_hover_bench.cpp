@@ -8,8 +8,10 @@
 //                    current tool (0 line, 1 text, 2 magnet, 3 style brush)
 //   BM_Bare/<tool>   the query alone over the same canvas and point: the
 //                    connection under the point among the graphics near it
-//                    (line), the graphic and its text area hit (text), the
-//                    graphic hit (magnet, style brush)
+//                    (line, magnet: both ask which graphic and magnet a
+//                    connection would take, a later exact hit winning over
+//                    an earlier near one), the graphic and its text area hit
+//                    (text), the first graphic hit (style brush)
 //
 // The pointer walks over 64 points of the visible area, on and between the
 // shapes. Target: every tool within 1.3x of its bare query. The
@@ -115,7 +117,7 @@ void BM_Bare(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const draw::Point p = s.points[i++ % s.points.size()];
-        if (which == 0) {
+        if (which == 0 || which == 2) {
             const auto near = s.model->visibleGraphicsInRect({p.x - padding, p.y - padding, 2 * padding, 2 * padding}, false);
             int info = 0;
             benchmark::DoNotOptimize(Graphic::connectionUnderPoint(p, near, &info, 1.0, false));
