@@ -85,6 +85,7 @@ public:
     void update() override;
 
 private:
+    void requestThumbnail();
     draw::Image::Ptr thumbnail_;
 };
 
@@ -116,6 +117,7 @@ public:
     draw::Image::Ptr chit() const { return chit_; }
 
 private:
+    void requestChit();
     draw::Image::Ptr chit_;
 };
 
