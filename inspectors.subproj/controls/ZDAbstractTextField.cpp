@@ -46,6 +46,9 @@ struct ZDAbstractTextField::Relay : kit::TextFieldDelegate {
 ZDAbstractTextField::ZDAbstractTextField(const draw::Rect& frame, bool withStepper)
     : kit::TextField(frame), relay_(std::make_unique<Relay>(*this)) {
     setDelegate(relay_.get());
+    // A value typed and left with Tab or a click elsewhere is committed as
+    // with Return.
+    setSendsActionOnEndEditing(true);
     if (!withStepper) return;
     const double h = frame.size.height / 2;
     auto make = [&](double y, const char* image, const char* action) {

@@ -7,6 +7,7 @@
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
+#include "kit/Window.h"
 
 using namespace canvaspanetest;
 
@@ -197,6 +198,43 @@ TEST_F(SpotlightPaneTest, ClearingTheSubjectRemovesItAndOtherKeysStay) {
     EXPECT_EQ(data()["kMDItemVersion"].stringValue(), "1.2");
     undo()->undo();
     EXPECT_FALSE(data().contains("kMDItemVersion"));
+}
+
+// Typed text is stored when the field is left by Tab, Back-tab or a click
+// elsewhere, as with Return, and once only.
+TEST_F(SpotlightPaneTest, LeavingAFieldStoresWhatWasTyped) {
+    inspect();
+    auto window = std::make_unique<kit::Window>(draw::Rect{100, 100, 340, 400});
+    std::unique_ptr<kit::View> body = pane->takeView();
+    ASSERT_TRUE(body);
+    kit::View* shown = window->contentView()->addSubview(std::move(body));
+    struct Case {
+        kit::TextField* field;
+        const char* key;
+        const char* leave;  // a command selector, or nullptr for a click elsewhere
+        const char* typed;
+    } cases[] = {{pane->versionField, "kMDItemVersion", "insertTab:", "2.0"},
+                 {pane->copyrightField, "kMDItemCopyright", nullptr, "(c) Us"},
+                 {pane->subjectField, "kMDItemSubject", "insertBacktab:", "Plans"},
+                 {pane->descriptionField, "kMDItemDescription", "insertNewline:", "Floor"}};
+    for (const Case& c : cases) {
+        const std::size_t steps = undo()->undoStackDepth();
+        ASSERT_TRUE(window->makeFirstResponder(c.field)) << c.key;
+        c.field->insertText(c.typed);
+        if (c.leave) c.field->doCommandBySelector(kit::Selector(c.leave));
+        else ASSERT_TRUE(window->makeFirstResponder(nullptr));
+        endStep();
+        EXPECT_EQ(data()[c.key].stringValue(), c.typed) << c.key;
+        EXPECT_EQ(undo()->undoStackDepth(), steps + 1) << c.key << ": stored once";
+    }
+    // Passing through a field without typing stores nothing.
+    const std::size_t steps = undo()->undoStackDepth();
+    ASSERT_TRUE(window->makeFirstResponder(pane->versionField));
+    pane->versionField->doCommandBySelector(kit::Selector("insertTab:"));
+    window->makeFirstResponder(nullptr);
+    endStep();
+    EXPECT_EQ(undo()->undoStackDepth(), steps);
+    pane->giveBackView(shown->removeFromSuperview());
 }
 
 TEST_F(SpotlightPaneTest, AddingToAnEmptyListAndUndo) {
