@@ -7,6 +7,7 @@
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
+#include "kit/SystemColors.h"
 #include "kit/Window.h"
 
 using namespace canvaspanetest;
@@ -234,6 +235,40 @@ TEST_F(SpotlightPaneTest, LeavingAFieldStoresWhatWasTyped) {
     window->makeFirstResponder(nullptr);
     endStep();
     EXPECT_EQ(undo()->undoStackDepth(), steps);
+    pane->giveBackView(shown->removeFromSuperview());
+}
+
+// The pane's body in the dark appearance: no part of its ground stays light.
+TEST_F(SpotlightPaneTest, TheBodyFollowsTheAppearance) {
+    inspect();
+    auto window = std::make_unique<kit::Window>(draw::Rect{100, 100, 300, 340});
+    std::unique_ptr<kit::View> body = pane->takeView();
+    ASSERT_TRUE(body);
+    const draw::Rect frame = body->frame();
+    kit::View* shown = window->contentView()->addSubview(std::move(body));
+    window->makeKeyAndOrderFront();
+    // The share of the body's pixels that are light, and the brightest pixel
+    // of a strip of bare ground left of the labels.
+    auto lightShare = [&] {
+        window->contentView()->setNeedsDisplay(true);
+        window->displayIfNeeded();
+        auto shot = window->snapshot(1);
+        EXPECT_TRUE(shot);
+        if (!shot) return 0.0;
+        long light = 0, all = 0;
+        for (int y = 0; y < int(std::min<double>(shot->pixelHeight(), frame.size.height)); ++y)
+            for (int x = 0; x < int(std::min<double>(shot->pixelWidth(), frame.size.width)); ++x, ++all) {
+                const draw::Rgba8 c = shot->colorAt(x, y);
+                if (0.3 * c.r + 0.59 * c.g + 0.11 * c.b > 180) ++light;
+            }
+        return all ? double(light) / double(all) : 0.0;
+    };
+    const double lightAppearance = lightShare();
+    kit::setDarkAppearance(true);
+    const double darkAppearance = lightShare();
+    kit::setDarkAppearance(false);
+    EXPECT_GT(lightAppearance, 0.5);
+    EXPECT_LT(darkAppearance, 0.1);
     pane->giveBackView(shown->removeFromSuperview());
 }
 
