@@ -275,6 +275,11 @@ bool TextField::becomeFirstResponder() { return beginEditing(); }
 
 bool TextField::resignFirstResponder() {
     if (!editing_) return true;
+    if (abandonsEditOnLeaving(TextMovement::Other)) {
+        abortEditing();
+        didEndEditing(TextMovement::Other);
+        return true;
+    }
     bool wasBegun = began_;
     if (!endEditing(TextMovement::Other)) return false;
     if (sendsOnEnd(wasBegun)) sendAction();
@@ -344,7 +349,16 @@ void TextField::performCommand(Selector sel) {
     } else if (n == "insertTab:" || n == "insertBacktab:") {
         bool wasBegun = began_;
         const bool forward = n == "insertTab:";
-        if (endEditing(forward ? TextMovement::Tab : TextMovement::Backtab)) {
+        const int movement = forward ? TextMovement::Tab : TextMovement::Backtab;
+        bool left = true;
+        if (abandonsEditOnLeaving(movement)) {
+            abortEditing();
+            didEndEditing(movement);
+            wasBegun = false;
+        } else {
+            left = endEditing(movement);
+        }
+        if (left) {
             if (sendsOnEnd(wasBegun)) sendAction();
             if (window()) {
                 if (forward) window()->selectKeyViewFollowingView(this);

@@ -128,6 +128,10 @@ protected:
     void valueChanged() override;
     void textDidChange();
     virtual void didEndEditing(int /*movement*/) {}
+    // True when leaving the field this way (Tab, Back-tab, or Other for a
+    // click elsewhere) drops the edit instead of committing it: the text
+    // goes back to the value and no action is sent.
+    virtual bool abandonsEditOnLeaving(int /*movement*/) const { return false; }
 
 private:
     friend struct TextFieldQt;

@@ -109,3 +109,7 @@ void ZDAbstractTextField::performCommand(kit::Selector sel) {
 }
 
 void ZDAbstractTextField::didEndEditing(int) { uncommitted_ = false; }
+
+bool ZDAbstractTextField::abandonsEditOnLeaving(int movement) const {
+    return dontSend_ && (!uncommitted_ || movement == kit::TextMovement::Other);
+}
