@@ -83,8 +83,10 @@ public:
     // The thumbnail shown now (null until it arrives).
     draw::Image::Ptr thumbnail() const { return thumbnail_; }
     void update() override;
+    void setFrame(const draw::Rect& frame) override;
 
 private:
+    void requestThumbnail();
     draw::Image::Ptr thumbnail_;
 };
 
@@ -116,6 +118,7 @@ public:
     draw::Image::Ptr chit() const { return chit_; }
 
 private:
+    void requestChit();
     draw::Image::Ptr chit_;
 };
 

@@ -32,6 +32,7 @@
 #include "stencils/ZDStencilSourceListView.h"
 #include "stencils/ZDStencilText.h"
 #include "ZorvLibrary/ZLLibrary.h"
+#include "stencils/ZDStencilColors.h"
 
 namespace fs = std::filesystem;
 
@@ -100,7 +101,7 @@ public:
     }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override {
         context.fillRect(draw::intersectionRect(dirty, {0, bounds().size.height - BarHeight, bounds().size.width, BarHeight}),
-                         draw::Color::calibratedGray(0.9, 1));
+                         zdstencil::shade(0.1));
     }
     kit::TextField* search = nullptr;
     kit::TextField* filter = nullptr;

@@ -8,6 +8,7 @@
 #include "draw/TextLayout.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "stencils/ZDStencilColors.h"
 
 ZDStencilBarButton::ZDStencilBarButton(const draw::Rect& frame, std::string glyph, std::string toolTip)
     : kit::View(frame), glyph_(std::move(glyph)) {
@@ -21,13 +22,13 @@ void ZDStencilBarButton::setGlyph(std::string glyph) {
 
 void ZDStencilBarButton::drawRect(const draw::Rect&, draw::Context& context) {
     const draw::Rect b = draw::insetRect(bounds(), 0.5, 0.5);
-    context.fillRect(b, pressed_ ? draw::Color::calibratedGray(0.78, 1) : draw::Color::calibratedGray(0.97, 1));
-    context.setStrokeColor(draw::Color::calibratedGray(0.65, 1));
+    context.fillRect(b, pressed_ ? zdstencil::shade(0.22) : zdstencil::shade(0.03));
+    context.setStrokeColor(zdstencil::shade(0.35));
     context.setLineWidth(1);
     context.strokeRect(b);
     draw::TextAttributes a = draw::AttributedString::defaultAttributes();
     a.font = draw::Font::systemFont(13);
-    a.foregroundColor = draw::Color::calibratedGray(0.2, 1);
+    a.foregroundColor = zdstencil::shade(0.8);
     draw::TextLayout layout(draw::AttributedString(glyph_, a));
     const draw::Size s = layout.usedSize();
     context.drawTextLayout(layout, {(bounds().size.width - s.width) / 2, (bounds().size.height - s.height) / 2});

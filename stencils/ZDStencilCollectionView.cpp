@@ -12,6 +12,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/PaletteColors.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "stencils/ZDAbstractStencilView.h"
@@ -101,7 +102,7 @@ std::vector<std::shared_ptr<Graphic>> ZDStencilCollectionView::selectedGraphics(
 }
 
 void ZDStencilCollectionView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::whiteColor());
+    context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Base));
     const auto graphics = filteredGraphics();
     const double scale = window() ? std::max(1.0, std::ceil(window()->backingScaleFactor() - 1e-9)) : 1.0;
     for (std::size_t i = 0; i < graphics.size(); ++i) {

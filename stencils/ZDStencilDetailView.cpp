@@ -33,6 +33,7 @@
 #include "stencils/ZDIStencil.h"
 #include "stencils/ZDStencilMetadataPopover.h"
 #include "ZorvLibrary/ZLLibrary.h"
+#include "stencils/ZDStencilColors.h"
 
 using Row = ZDStencilDetailController::Row;
 using Grid = ZDStencilGridRowView;
@@ -124,11 +125,11 @@ double ZDStencilDetailView::backingScale() const {
 // ---- drawing ----------------------------------------------------------------------------
 
 void ZDStencilDetailView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::calibratedGray(0.96, 1));
+    context.fillRect(dirty, zdstencil::shade(0.04));
     const auto& rows = controller_.rows();
     if (rows.empty()) {
         drawText(context, fnd::localizedString("Select stencils to see their shapes."), {12, 12},
-                 bounds().size.width - 24, 12, false, draw::Color::calibratedGray(0.45, 1));
+                 bounds().size.width - 24, 12, false, zdstencil::shade(0.55));
         return;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -143,18 +144,18 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
     const Row& r = controller_.rows()[static_cast<std::size_t>(index)];
     const double width = bounds().size.width;
     const draw::Rect rect{0, r.y, width, r.height};
-    const draw::Color text = draw::Color::calibratedGray(0.1, 1);
+    const draw::Color text = zdstencil::shade(0.9);
     switch (r.kind) {
         case Row::Header:
         case Row::Placeholder: {
-            context.fillRect(rect, draw::Color::calibratedGray(0.88, 1));
+            context.fillRect(rect, zdstencil::shade(0.12));
             drawText(context, r.title, {10, r.y + 7}, width - 60, 13, true, text);
             if (r.kind == Row::Placeholder)
                 drawText(context, fnd::localizedString("Loading…"), {width - 70, r.y + 8}, 64, 11, false,
-                         draw::Color::calibratedGray(0.4, 1));
+                         zdstencil::shade(0.6));
             else if (r.presenter && r.presenter->isGone())
                 drawText(context, fnd::localizedString("Deleted"), {width - 70, r.y + 8}, 64, 11, false,
-                         draw::Color::calibratedGray(0.4, 1));
+                         zdstencil::shade(0.6));
             else if (r.presenter && !r.presenter->portfolio())
                 drawText(context, fnd::localizedString("Could not be read"), {width - 110, r.y + 8}, 104, 11, false,
                          draw::Color::calibratedRGB(0.6, 0.1, 0.1, 1));
@@ -162,7 +163,8 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
         }
         case Row::Warning: {
             context.fillRect(rect, draw::Color::calibratedRGB(1.0, 0.95, 0.7, 1));
-            drawText(context, "⚠ " + r.title, {12, r.y + 14}, width - 24, 12, true, text);
+            // Dark text on the fixed yellow of a warning, in either appearance.
+            drawText(context, "⚠ " + r.title, {12, r.y + 14}, width - 24, 12, true, draw::Color::calibratedGray(0.1, 1));
             drawText(context, fnd::localizedString("Click to review the script actions."), {12, r.y + 40}, width - 24,
                      11, false, draw::Color::calibratedGray(0.3, 1));
             break;
@@ -179,30 +181,30 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                     }
                 });
             }
-            context.fillRect(rect, draw::Color::whiteColor());
+            context.fillRect(rect, zdstencil::shade(0));
             const draw::Rect picture{10, r.y + 10, 70, 70};
             if (state.image) context.drawImage(*state.image, fittedPicture(state.image->size(), picture, 70));
-            else context.fillRect(picture, draw::Color::calibratedGray(0.9, 1));
+            else context.fillRect(picture, zdstencil::shade(0.1));
             drawText(context, r.title, {90, r.y + 10}, width - 100, 13, true, text);
             if (r.onlineItem->description())
                 drawText(context, *r.onlineItem->description(), {90, r.y + 32}, width - 104, 12, false,
-                         draw::Color::calibratedGray(0.3, 1), r.height - 72);
+                         zdstencil::shade(0.7), r.height - 72);
             const draw::Rect button = downloadButtonFrame(index);
-            context.fillRect(button, state.downloading ? draw::Color::calibratedGray(0.8, 1)
+            context.fillRect(button, state.downloading ? zdstencil::shade(0.2)
                                                        : draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
             drawText(context, state.downloading ? fnd::localizedString("Downloading…") : fnd::localizedString("Download"),
                      {button.origin.x + 8, button.origin.y + 4}, button.size.width - 12, 11, true, draw::Color::whiteColor());
             if (state.downloading)
                 context.fillRect({button.origin.x, button.origin.y + button.size.height + 3, button.size.width * state.progress, 3},
                                  draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
-            context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.85, 1));
+            context.fillRect({0, r.y + r.height - 1, width, 1}, zdstencil::shade(0.15));
             break;
         }
         case Row::CanvasHeader: {
-            context.fillRect(rect, draw::Color::calibratedGray(0.93, 1));
+            context.fillRect(rect, zdstencil::shade(0.07));
             const bool open = controller_.isCanvasExpanded(r.model);
-            drawText(context, open ? "▾" : "▸", {8, r.y + 4}, 12, 11, false, draw::Color::calibratedGray(0.35, 1));
-            drawText(context, r.title, {22, r.y + 5}, width - 30, 11, false, draw::Color::calibratedGray(0.25, 1));
+            drawText(context, open ? "▾" : "▸", {8, r.y + 4}, 12, 11, false, zdstencil::shade(0.65));
+            drawText(context, r.title, {22, r.y + 5}, width - 30, 11, false, zdstencil::shade(0.75));
             break;
         }
         case Row::Grid: {
@@ -221,7 +223,7 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                     context.strokeRect(draw::insetRect(cell, 1.5, 1.5));
                 }
             }
-            if (r.drawSeparator) context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.82, 1));
+            if (r.drawSeparator) context.fillRect({0, r.y + r.height - 1, width, 1}, zdstencil::shade(0.18));
             break;
         }
         case Row::ListGraphic: {
@@ -229,7 +231,11 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
             const bool selected = index == controller_.selectedRow();
             if (selected) context.fillRect(rect, draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
             else if (bg) context.fillRect(rect, *bg);
-            const draw::Color fg = selected || !isLight(bg) ? draw::Color::whiteColor() : text;
+            // Text on the canvas's own colour keeps to black or white; on the
+            // browser's ground it takes the palette's text.
+            const draw::Color fg = selected || !isLight(bg) ? draw::Color::whiteColor()
+                                   : bg                     ? draw::Color::calibratedGray(0.1, 1)
+                                                            : text;
             const draw::Rect area{10, r.y + (r.height - ListPictureArea) / 2, ListPictureArea, ListPictureArea};
             if (auto image = controller_.drawingCache().imageForGraphic(r.graphic, ListPictureArea, backingScale()))
                 context.drawImage(*image, fittedPicture(image->size(), area, ListPictureArea));
@@ -260,7 +266,7 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
             }
             if (g.notes() && controller_.listPreference(ZDStencilListViewShowNotesPreference))
                 drawText(context, g.notes()->string(), {x, y}, width - x - 8, 11, false, fg, r.y + r.height - y - 6);
-            context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.85, 1));
+            context.fillRect({0, r.y + r.height - 1, width, 1}, zdstencil::shade(0.15));
             break;
         }
         case Row::Palette: {
@@ -304,7 +310,7 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                 context.strokeRect(paletteSelection_->drawingBounds());
             }
             context.restoreGState();
-            context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.82, 1));
+            context.fillRect({0, r.y + r.height - 1, width, 1}, zdstencil::shade(0.18));
             break;
         }
     }

@@ -14,6 +14,7 @@
 #include "kit/Popover.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "stencils/ZDStencilColors.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ public:
         const double width = bounds().size.width;
         if (content_.isEmpty()) {
             draw::TextLayout line(draw::AttributedString(fnd::localizedString("No notes or metadata"),
-                                                         attributes(draw::Color::calibratedGray(0.5, 1))));
+                                                         attributes(zdstencil::shade(0.5))));
             context.drawTextLayout(line, {(width - line.usedSize().width) / 2, 20});
             return;
         }

@@ -16,6 +16,7 @@
 #include "stencils/ZDSearchSourceList.h"
 #include "ZorvLibrary/ZLLibrary.h"
 #include "stencils/ZDStencilNavigationController.h"
+#include "stencils/ZDStencilColors.h"
 
 using Nav = ZDStencilNavigationController;
 
@@ -69,7 +70,7 @@ long ZDStencilSourceListView::rowAtPoint(draw::Point p) const {
 }
 
 void ZDStencilSourceListView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::calibratedGray(0.93, 1));
+    context.fillRect(dirty, zdstencil::shade(0.07));
     const double width = bounds().size.width;
     const auto& rows = controller_.rows();
     const auto& selected = controller_.selectedRows();
@@ -79,7 +80,7 @@ void ZDStencilSourceListView::drawRect(const draw::Rect& dirty, draw::Context& c
         const ZDStencilSourceItem& item = *rows[i].item;
         const bool isSelected = std::find(selected.begin(), selected.end(), static_cast<long>(i)) != selected.end();
         if (isSelected) context.fillRect(rect, draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
-        const draw::Color fg = isSelected ? draw::Color::whiteColor() : draw::Color::calibratedGray(0.12, 1);
+        const draw::Color fg = isSelected ? draw::Color::whiteColor() : zdstencil::shade(0.88);
         const double x = 8 + rows[i].depth * 16;
         if (item.isExpandable()) {
             drawLabel(context, controller_.isExpanded(item) ? "▾" : "▸", {x, rect.origin.y + 4}, 14, false, fg);
@@ -102,7 +103,7 @@ void ZDStencilSourceListView::drawRect(const draw::Rect& dirty, draw::Context& c
         } else if (item.kind == ZDStencilSourceItem::Recents) {
             drawLabel(context, "↺", {x, rect.origin.y + 3}, 16, true, fg);
             drawLabel(context, item.title, {x + 18, rect.origin.y + 4}, width - x - 22, false, fg);
-            context.fillRect({0, rect.origin.y + rect.size.height - 1, width, 1}, draw::Color::calibratedGray(0.8, 1));
+            context.fillRect({0, rect.origin.y + rect.size.height - 1, width, 1}, zdstencil::shade(0.2));
         } else {
             std::string title = item.title;
             if (item.kind == ZDStencilSourceItem::OnlineItem && item.onlineItem) title = item.onlineItem->name();

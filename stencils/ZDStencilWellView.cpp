@@ -12,9 +12,11 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/PaletteColors.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "stencils/ZDStencilMetadataPopover.h"
+#include "stencils/ZDStencilColors.h"
 
 ZDStencilWellView::ZDStencilWellView(const draw::Rect& frame) : kit::View(frame) {}
 
@@ -125,7 +127,7 @@ draw::Size ZDStencilWellView::dragImageSize(std::size_t n) {
 }
 
 void ZDStencilWellView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::whiteColor());
+    context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Base));
     const auto shown = filteredGraphics();
     const double scale = window() ? std::max(1.0, std::ceil(window()->backingScaleFactor() - 1e-9)) : 1.0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -142,7 +144,7 @@ void ZDStencilWellView::drawRect(const draw::Rect& dirty, draw::Context& context
                                        std::floor(area.origin.y + (area.size.height - f.height) / 2), f.width, f.height});
         }
     }
-    for (const draw::Rect& line : gridLineRects()) context.fillRect(line, draw::Color::calibratedGray(0.8, 1));
+    for (const draw::Rect& line : gridLineRects()) context.fillRect(line, zdstencil::shade(0.2));
 }
 
 void ZDStencilWellView::mouseDown(const kit::Event& e) {

@@ -271,13 +271,23 @@ void TextField::abortEditing() {
     refreshEditor();
 }
 
+// The end of a session sends the action when the field is set to and the
+// session changed the text; a continuous field sent it with every change
+// already, so the end does not send the same text again.
+bool TextField::sendsOnEnd(bool changed) const { return actionOnEnd_ && changed && !isContinuous(); }
+
 bool TextField::becomeFirstResponder() { return beginEditing(); }
 
 bool TextField::resignFirstResponder() {
     if (!editing_) return true;
+    if (abandonsEditOnLeaving(TextMovement::Other)) {
+        abortEditing();
+        didEndEditing(TextMovement::Other);
+        return true;
+    }
     bool wasBegun = began_;
     if (!endEditing(TextMovement::Other)) return false;
-    if (actionOnEnd_ && wasBegun) sendAction();
+    if (sendsOnEnd(wasBegun)) sendAction();
     return true;
 }
 
@@ -344,8 +354,17 @@ void TextField::performCommand(Selector sel) {
     } else if (n == "insertTab:" || n == "insertBacktab:") {
         bool wasBegun = began_;
         const bool forward = n == "insertTab:";
-        if (endEditing(forward ? TextMovement::Tab : TextMovement::Backtab)) {
-            if (actionOnEnd_ && wasBegun) sendAction();
+        const int movement = forward ? TextMovement::Tab : TextMovement::Backtab;
+        bool left = true;
+        if (abandonsEditOnLeaving(movement)) {
+            abortEditing();
+            didEndEditing(movement);
+            wasBegun = false;
+        } else {
+            left = endEditing(movement);
+        }
+        if (left) {
+            if (sendsOnEnd(wasBegun)) sendAction();
             if (window()) {
                 if (forward) window()->selectKeyViewFollowingView(this);
                 else window()->selectKeyViewPrecedingView(this);

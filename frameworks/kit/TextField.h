@@ -16,8 +16,9 @@
 // first; answering true means it handled them. Otherwise Return ends the
 // session and sends the action (when nobody performs it, Return goes on to
 // the window's default button), Tab and Back-tab end it (sending the action
-// when sendsActionOnEndEditing) and select the next or previous key view,
-// and Escape passes cancelOperation: on along the chain for a text field
+// when sendsActionOnEndEditing and the text changed, unless the field is
+// continuous and sent it with every change) and select the next or previous
+// key view; a click elsewhere ends it the same way. Escape passes cancelOperation: on along the chain for a text field
 // and clears a search field. Keys a field has no use for (Command keys,
 // F-keys) go on along the chain.
 //
@@ -127,10 +128,15 @@ protected:
     void valueChanged() override;
     void textDidChange();
     virtual void didEndEditing(int /*movement*/) {}
+    // True when leaving the field this way (Tab, Back-tab, or Other for a
+    // click elsewhere) drops the edit instead of committing it: the text
+    // goes back to the value and no action is sent.
+    virtual bool abandonsEditOnLeaving(int /*movement*/) const { return false; }
 
 private:
     friend struct TextFieldQt;
     void refreshEditor();
+    bool sendsOnEnd(bool changed) const;
     TextFieldDelegate* delegate_ = nullptr;
     bool editable_ = true, selectable_ = true, bezeled_ = true, actionOnEnd_ = false;
     bool editing_ = false, began_ = false, updatingEditor_ = false;

@@ -417,9 +417,12 @@ void ZDILayout::graphvizEngineMatrixAction(kit::Object*) {
 }
 
 void ZDILayout::graphvizOrientationMatrixAction(kit::Object* sender) {
-    // Text typed in a spacing field is not applied to the new orientation.
-    for (UnitTextField* f : {verticalSpacingField, horizontalSpacingField})
+    // Text typed in a spacing field is not applied to the new orientation:
+    // the field holding the focus drops it when it loses the focus below.
+    for (UnitTextField* f : {verticalSpacingField, horizontalSpacingField}) {
+        if (f->window() && f->window()->firstResponder() == f) f->setDontSendActionAfterResigningFirstResponder();
         if (f->hasUncommittedEdits()) f->revertToPreviousStringValue();
+    }
     const int orientation = orientationForSegment(graphvizOrientationMatrix->selectedSegment());
     for (ZDModel* m : layoutModels(*this, zdpane::writableCurrentModel(*this))) {
         if (m->layoutInfo().hierarchicalOrientation == orientation) continue;

@@ -56,6 +56,8 @@ std::unique_ptr<kit::View> ZDISpotlight::makeBody() {
         labels_.push_back(zdpane::label(*v, {12, y + 2, 84, 20}, fnd::localizedString(title)));
         auto* f = v->addSubview(std::make_unique<kit::TextField>(draw::Rect{98, y, 188, 22}));
         actions_.wire(f, "textFieldAction:", [this](kit::Object* s) { textFieldAction(s); });
+        // Leaving the field (Tab, a click elsewhere) stores the value as Return does.
+        f->setSendsActionOnEndEditing(true);
         y += 28;
         return f;
     };

@@ -46,6 +46,9 @@ struct ZDAbstractTextField::Relay : kit::TextFieldDelegate {
 ZDAbstractTextField::ZDAbstractTextField(const draw::Rect& frame, bool withStepper)
     : kit::TextField(frame), relay_(std::make_unique<Relay>(*this)) {
     setDelegate(relay_.get());
+    // A value typed and left with Tab or a click elsewhere is committed as
+    // with Return.
+    setSendsActionOnEndEditing(true);
     if (!withStepper) return;
     const double h = frame.size.height / 2;
     auto make = [&](double y, const char* image, const char* action) {
@@ -106,3 +109,7 @@ void ZDAbstractTextField::performCommand(kit::Selector sel) {
 }
 
 void ZDAbstractTextField::didEndEditing(int) { uncommitted_ = false; }
+
+bool ZDAbstractTextField::abandonsEditOnLeaving(int movement) const {
+    return dontSend_ && (!uncommitted_ || movement == kit::TextMovement::Other);
+}

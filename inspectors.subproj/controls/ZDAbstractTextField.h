@@ -32,6 +32,10 @@ public:
 
     // Whether typed text waits to be committed (the field is being edited).
     bool hasUncommittedEdits() const { return uncommitted_; }
+    // From now on, leaving the field by a click elsewhere, or by Tab or
+    // Back-tab without typing, drops the edit and sends nothing; Return, and
+    // Tab after typing, still commit. There is no turning it off.
+    void setDontSendActionAfterResigningFirstResponder() { dontSend_ = true; }
 
     // The stepper's actions; the base does nothing.
     virtual void incrementAction(kit::Object* sender);
@@ -52,6 +56,7 @@ protected:
     virtual bool handleCommand(kit::Selector sel);
     void performCommand(kit::Selector sel) override;
     void didEndEditing(int movement) override;
+    bool abandonsEditOnLeaving(int movement) const override;
 
 private:
     struct Relay;
@@ -60,6 +65,7 @@ private:
     kit::Button* up_ = nullptr;
     kit::Button* down_ = nullptr;
     bool uncommitted_ = false;
+    bool dontSend_ = false;
 };
 
 // The cell geometry of a field with a stepper: the text's rectangle leaves

@@ -280,4 +280,49 @@ TEST_F(UnitFieldsTest, TheStepperButtonsFollowTheFieldAndTypingMarksUncommittedE
     EXPECT_FALSE(field->hasUncommittedEdits());
 }
 
+// Leaving a numeric field commits what was typed as Return does, once; with
+// the abandon-on-leave mode a click elsewhere, or Tab without typing, drops
+// the edit instead, and Return or Tab after typing still commit.
+TEST_F(UnitFieldsTest, LeavingAFieldCommitsUnlessTheEditIsToBeAbandoned) {
+    struct Case {
+        bool abandonMode;
+        const char* typed;  // nullptr: nothing typed
+        const char* leave;  // a command selector, or nullptr for a click elsewhere
+        int actions;
+        const char* shown;
+    } cases[] = {
+        {false, "7", "insertTab:", 1, "7"},        {false, "7", nullptr, 1, "7"},
+        {false, "7", "insertBacktab:", 1, "7"},    {false, nullptr, "insertTab:", 0, "3"},
+        {true, "7", "insertNewline:", 1, "7"},     {true, "7", nullptr, 0, "3"},
+        {true, nullptr, "insertTab:", 0, "3"},     {true, "7", "insertTab:", 1, "7"},
+    };
+    for (const Case& c : cases) {
+        auto* field = place(std::make_unique<ZDTextField>(draw::Rect{10, 10, 80, 22}));
+        auto* next = place(std::make_unique<ZDTextField>(draw::Rect{100, 10, 80, 22}));
+        field->setNextKeyView(next);
+        field->setStringValue("3");
+        target.actions = 0;
+        ASSERT_TRUE(window->makeFirstResponder(field));
+        if (c.abandonMode) field->setDontSendActionAfterResigningFirstResponder();
+        if (c.typed) field->replaceEditedText(c.typed);
+        if (c.leave) field->doCommandBySelector(kit::Selector(c.leave));
+        else ASSERT_TRUE(window->makeFirstResponder(nullptr));
+        // A click on the other field after Return or Tab sends nothing more.
+        window->makeFirstResponder(next);
+        window->makeFirstResponder(nullptr);
+        const std::string label = std::string(c.abandonMode ? "abandon mode, " : "") + (c.typed ? "typed, " : "") +
+                                  (c.leave ? c.leave : "click elsewhere");
+        EXPECT_EQ(target.actions, c.actions) << label;
+        EXPECT_EQ(field->stringValue(), c.shown) << label;
+        EXPECT_FALSE(field->hasUncommittedEdits()) << label;
+        if (c.leave && std::string(c.leave) == "insertTab:") {
+            window->makeFirstResponder(field);
+            field->doCommandBySelector(kit::Selector("insertTab:"));
+            EXPECT_EQ(window->firstResponder(), next) << label << ": Tab moves on";
+        }
+        field->removeFromSuperview();
+        next->removeFromSuperview();
+    }
+}
+
 }  // namespace

@@ -122,6 +122,75 @@ TEST_F(SidebarImagesTest, CanvasRowsShowTheirThumbnailAndObjectRowsTheirChit) {
     EXPECT_EQ(canvasCell->pageCountText(), "4 pages");
 }
 
+// Edits that come while a thumbnail is being drawn: when that drawing is in,
+// the newest one is drawn and shown too, not left to the next edit.
+TEST_F(SidebarImagesTest, ACanvasEditedWhileItsThumbnailIsDrawnShowsTheNewestPicture) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    auto box = addBox(a, 10, 10);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    fnd::RunLoop::main().processPending();
+    ZDSidebarImageRenderer& r = cc->imageRenderer();
+    deliver(r);
+    auto* cell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(a), false));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->thumbnail(), nullptr);
+    // The first edit's drawing is under way (its picture not yet in) when a
+    // second edit comes.
+    box->setBounds({100, 100, 80, 80}, nullptr);
+    cell->update();
+    r.waitUntilIdle();
+    box->setBounds({200, 40, 60, 30}, nullptr);
+    for (int i = 0; i < 4; ++i) deliver(r);
+    const long started = r.drawingsStarted();
+    draw::Image::Ptr newest = r.canvasIcon(*a, cc->canvasGeneration(a), cell->thumbnailRect().size, cc->imageScale(), {});
+    EXPECT_EQ(r.drawingsStarted(), started) << "the newest picture was drawn";
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(cell->thumbnail(), newest) << "and it is shown";
+}
+
+// A canvas made by Duplicate Canvas shows its graphics in its thumbnail
+// once its row has grown in.
+TEST_F(SidebarImagesTest, ADuplicatedCanvasShowsItsGraphicsInItsThumbnail) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    addBox(a, 10, 10);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    fnd::RunLoop::main().processPending();
+    ZDSidebarImageRenderer& r = cc->imageRenderer();
+    deliver(r);
+    // The new row grows in from nothing; its thumbnail is drawn once it has room.
+    wc->duplicateWorksheet(static_cast<kit::Object*>(nullptr));
+    deliver(r);
+    clock->advance(kit::OutlineView::InsertionAnimationDuration + 0.05);
+    fnd::RunLoop::main().processPending();
+    wc->window()->displayIfNeeded();
+    for (int i = 0; i < 3; ++i) deliver(r);
+    ASSERT_EQ(doc->portfolio.models().size(), 2u);
+    ZDModel* copy = doc->portfolio.models()[1].get();
+    // The darkest pixel of each canvas's thumbnail: the box's outline (256: no
+    // thumbnail shown).
+    auto darkest = [&](ZDModel* m) {
+        auto* cell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(m), false));
+        EXPECT_NE(cell, nullptr);
+        if (!cell || !cell->thumbnail()) return 256;
+        int least = 255;
+        const auto& image = *cell->thumbnail();
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            for (int x = 0; x < image.pixelWidth(); ++x) {
+                const draw::Rgba8 c = image.colorAt(x, y);
+                if (c.a > 128) least = std::min<int>(least, c.g);
+            }
+        return least;
+    };
+    EXPECT_LT(darkest(a), 230);
+    EXPECT_LT(darkest(copy), 230) << "the copy's box is drawn";
+}
+
 }  // namespace
 
 namespace {

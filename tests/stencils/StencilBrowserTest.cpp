@@ -442,3 +442,56 @@ TEST_F(BrowserTest, AClickOnThePopoversBarDetachesItUnlessTurnedOff) {
 }
 
 }  // namespace
+
+#include "kit/SystemColors.h"
+#include "kit/Window.h"
+#include "stencils/ZDStencilSourceListView.h"
+
+namespace {
+
+// The browser's source list and detail view take their grounds from the
+// palette: light in the light appearance, dark in the dark one, and light
+// again after.
+TEST_F(BrowserTest, TheSourceListAndTheShapesFollowTheAppearance) {
+    ZDIAllStencils browser;
+    kit::Window window(draw::Rect{0, 0, 800, 500});
+    window.contentView()->addSubview(browser.takeView());
+    browser.view()->setFrameSize({800, 500});
+    browser.setSplitPosition(260);
+    browser.showStencil((user / "Arrows.dvstencil").string());
+    fnd::RunLoop::main().processPending();
+    window.makeKeyAndOrderFront();
+    ASSERT_FALSE(browser.detailController().rows().empty());
+    // The brightness (0-1) at the middle of the lowest tenth of each view,
+    // below its rows.
+    auto grounds = [&] {
+        window.contentView()->setNeedsDisplay(true);
+        window.displayIfNeeded();
+        auto shot = window.snapshot(1);
+        EXPECT_TRUE(shot);
+        std::vector<double> out;
+        if (!shot) return out;
+        for (kit::View* v : {static_cast<kit::View*>(browser.sourceListView()), static_cast<kit::View*>(browser.detailView())}) {
+            // The visible part of the view, in the window's top-down pixels.
+            const draw::Rect visible = v->superview()->convertRectToView(v->superview()->bounds(), nullptr);
+            const int x = int(visible.midX()), y = int(shot->pixelHeight() - (visible.minY() + visible.size.height * 0.05));
+            const draw::Rgba8 c = shot->colorAt(x, y);
+            out.push_back((0.3 * c.r + 0.59 * c.g + 0.11 * c.b) / 255.0);
+        }
+        return out;
+    };
+    const auto light = grounds();
+    kit::setDarkAppearance(true);
+    const auto dark = grounds();
+    kit::setDarkAppearance(false);
+    const auto again = grounds();
+    ASSERT_EQ(light.size(), 2u);
+    ASSERT_EQ(dark.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_GT(light[i], 0.85) << i;
+        EXPECT_LT(dark[i], 0.3) << i;
+        EXPECT_DOUBLE_EQ(again[i], light[i]) << i;
+    }
+}
+
+}  // namespace

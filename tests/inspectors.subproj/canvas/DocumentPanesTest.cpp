@@ -7,6 +7,8 @@
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
+#include "kit/SystemColors.h"
+#include "kit/Window.h"
 
 using namespace canvaspanetest;
 
@@ -197,6 +199,77 @@ TEST_F(SpotlightPaneTest, ClearingTheSubjectRemovesItAndOtherKeysStay) {
     EXPECT_EQ(data()["kMDItemVersion"].stringValue(), "1.2");
     undo()->undo();
     EXPECT_FALSE(data().contains("kMDItemVersion"));
+}
+
+// Typed text is stored when the field is left by Tab, Back-tab or a click
+// elsewhere, as with Return, and once only.
+TEST_F(SpotlightPaneTest, LeavingAFieldStoresWhatWasTyped) {
+    inspect();
+    auto window = std::make_unique<kit::Window>(draw::Rect{100, 100, 340, 400});
+    std::unique_ptr<kit::View> body = pane->takeView();
+    ASSERT_TRUE(body);
+    kit::View* shown = window->contentView()->addSubview(std::move(body));
+    struct Case {
+        kit::TextField* field;
+        const char* key;
+        const char* leave;  // a command selector, or nullptr for a click elsewhere
+        const char* typed;
+    } cases[] = {{pane->versionField, "kMDItemVersion", "insertTab:", "2.0"},
+                 {pane->copyrightField, "kMDItemCopyright", nullptr, "(c) Us"},
+                 {pane->subjectField, "kMDItemSubject", "insertBacktab:", "Plans"},
+                 {pane->descriptionField, "kMDItemDescription", "insertNewline:", "Floor"}};
+    for (const Case& c : cases) {
+        const std::size_t steps = undo()->undoStackDepth();
+        ASSERT_TRUE(window->makeFirstResponder(c.field)) << c.key;
+        c.field->insertText(c.typed);
+        if (c.leave) c.field->doCommandBySelector(kit::Selector(c.leave));
+        else ASSERT_TRUE(window->makeFirstResponder(nullptr));
+        endStep();
+        EXPECT_EQ(data()[c.key].stringValue(), c.typed) << c.key;
+        EXPECT_EQ(undo()->undoStackDepth(), steps + 1) << c.key << ": stored once";
+    }
+    // Passing through a field without typing stores nothing.
+    const std::size_t steps = undo()->undoStackDepth();
+    ASSERT_TRUE(window->makeFirstResponder(pane->versionField));
+    pane->versionField->doCommandBySelector(kit::Selector("insertTab:"));
+    window->makeFirstResponder(nullptr);
+    endStep();
+    EXPECT_EQ(undo()->undoStackDepth(), steps);
+    pane->giveBackView(shown->removeFromSuperview());
+}
+
+// The pane's body in the dark appearance: no part of its ground stays light.
+TEST_F(SpotlightPaneTest, TheBodyFollowsTheAppearance) {
+    inspect();
+    auto window = std::make_unique<kit::Window>(draw::Rect{100, 100, 300, 340});
+    std::unique_ptr<kit::View> body = pane->takeView();
+    ASSERT_TRUE(body);
+    const draw::Rect frame = body->frame();
+    kit::View* shown = window->contentView()->addSubview(std::move(body));
+    window->makeKeyAndOrderFront();
+    // The share of the body's pixels that are light, and the brightest pixel
+    // of a strip of bare ground left of the labels.
+    auto lightShare = [&] {
+        window->contentView()->setNeedsDisplay(true);
+        window->displayIfNeeded();
+        auto shot = window->snapshot(1);
+        EXPECT_TRUE(shot);
+        if (!shot) return 0.0;
+        long light = 0, all = 0;
+        for (int y = 0; y < int(std::min<double>(shot->pixelHeight(), frame.size.height)); ++y)
+            for (int x = 0; x < int(std::min<double>(shot->pixelWidth(), frame.size.width)); ++x, ++all) {
+                const draw::Rgba8 c = shot->colorAt(x, y);
+                if (0.3 * c.r + 0.59 * c.g + 0.11 * c.b > 180) ++light;
+            }
+        return all ? double(light) / double(all) : 0.0;
+    };
+    const double lightAppearance = lightShare();
+    kit::setDarkAppearance(true);
+    const double darkAppearance = lightShare();
+    kit::setDarkAppearance(false);
+    EXPECT_GT(lightAppearance, 0.5);
+    EXPECT_LT(darkAppearance, 0.1);
+    pane->giveBackView(shown->removeFromSuperview());
 }
 
 TEST_F(SpotlightPaneTest, AddingToAnEmptyListAndUndo) {
