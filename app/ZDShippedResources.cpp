@@ -1,13 +1,16 @@
 #include "app/ZDShippedResources.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDModel.h"
@@ -192,14 +195,36 @@ void toolPresets(ZDPortfolio& p) {
         if (shadow) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
         return g;
     };
+    // One preset per built-in shape: the plain rectangle first (the current
+    // style), then every other shape of the model's library in its order,
+    // in a few fills and outlines by turns, ten to a row.
     ZDModel& shapes = canvas("Shape");
-    shapes.addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72}), nullptr);
-    shapes.addGraphic(styled(ShapedGraphic::graphicWithShapeName("RoundedRectangle", {100, 0, 72, 72}),
-                             draw::Color::calibratedRGB(0.85, 0.92, 1.0), 1, true), nullptr);
-    shapes.addGraphic(styled(ShapedGraphic::graphicWithShapeName("Circle", {200, 0, 72, 72}),
-                             draw::Color::calibratedRGB(1.0, 0.95, 0.75), 2, false), nullptr);
-    shapes.addGraphic(styled(ShapedGraphic::graphicWithShapeName("Diamond", {300, 0, 72, 72}),
-                             draw::Color::calibratedRGB(0.85, 1.0, 0.85), 1, false), nullptr);
+    std::vector<std::string> names;
+    {
+        Shape::LibraryScope builtIn;
+        Shape::resetShapeLibraryToBuiltInShapes();
+        names = Shape::allShapeNames();
+    }
+    names.erase(std::remove(names.begin(), names.end(), "Rectangle"), names.end());
+    names.insert(names.begin(), "Rectangle");
+    struct Look {
+        std::optional<draw::Color> fill;
+        double strokeWidth;
+        bool shadow;
+    };
+    const Look looks[] = {{draw::Color::calibratedRGB(0.85, 0.92, 1.0), 1, true},
+                          {draw::Color::calibratedRGB(1.0, 0.95, 0.75), 2, false},
+                          {draw::Color::calibratedRGB(0.85, 1.0, 0.85), 1, false}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const draw::Rect bounds{100.0 * static_cast<double>(i % 10), 100.0 * static_cast<double>(i / 10), 72, 72};
+        auto g = ShapedGraphic::graphicWithShapeName(names[i], bounds);
+        if (!g) continue;
+        if (i > 0) {
+            const Look& look = looks[(i - 1) % std::size(looks)];
+            g = styled(g, look.fill, look.strokeWidth, look.shadow);
+        }
+        shapes.addGraphic(g, nullptr);
+    }
     ZDModel& artboards = canvas("Artboard");
     artboards.addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 32, 32}), nullptr);
     ZDModel& lines = canvas("Line");

@@ -47,6 +47,11 @@ public:
     std::shared_ptr<Graphic> graphic;
 };
 
+// A deletion puff: it lives out its own fade.
+class PuffLayer : public kit::ShapeLayer {};
+
+bool isPuff(const kit::Layer& l) { return dynamic_cast<const PuffLayer*>(&l) != nullptr; }
+
 }  // namespace
 
 OverlayView::OverlayView(const draw::Rect& frame) : kit::View(frame) {
@@ -608,9 +613,50 @@ void OverlayView::clearAnimations() {
     // Copies: stopping an animation removes its layer from the list.
     const std::vector<std::shared_ptr<kit::Layer>> layers = root->sublayers();
     for (const auto& l : layers) {
+        if (isPuff(*l)) continue;
         l->removeAllAnimations();
         l->removeFromSuperlayer();
     }
+}
+
+void OverlayView::showPuff(draw::Point canvasPoint) {
+    GraphicView* gv = graphicView();
+    if (!gv || !layer()) return;
+    const draw::Point c = convertPointFromView(canvasPoint, gv);
+    const double s = PuffSize;
+    const draw::Rect box{c.x - s / 2, c.y - s / 2, s, s};
+    // Five overlapping rounds make the cloud, all within the square.
+    auto cloud = std::make_shared<draw::BezierPath>();
+    const struct {
+        double x, y, r;
+    } rounds[] = {{0.30, 0.55, 0.22}, {0.50, 0.38, 0.25}, {0.72, 0.55, 0.22}, {0.42, 0.70, 0.20}, {0.62, 0.72, 0.20}};
+    for (const auto& r : rounds)
+        cloud->appendOval({box.x() + (r.x - r.r) * s, box.y() + (r.y - r.r) * s, 2 * r.r * s, 2 * r.r * s});
+    auto puff = std::make_shared<PuffLayer>();
+    puff->setBounds(box);
+    puff->setPosition(box.origin);
+    puff->setFillColor(draw::Color::deviceGray(0.92));
+    puff->setStrokeColor(draw::Color::deviceGray(0.55));
+    puff->setLineWidth(1);
+    puff->setPath(cloud);
+    layer()->addSublayer(puff);
+    kit::Animation fade;
+    fade.property = kit::Animation::Property::Opacity;
+    fade.fromOpacity = 1;
+    fade.toOpacity = 0;
+    fade.duration = PuffDuration;
+    std::weak_ptr<kit::Layer> weak = puff;
+    fade.didStop = [weak](bool) {
+        if (auto l = weak.lock()) l->removeFromSuperlayer();
+    };
+    puff->addAnimation(fade, "opacity");
+}
+
+std::size_t OverlayView::puffCount() const {
+    if (!layer()) return 0;
+    std::size_t n = 0;
+    for (const auto& l : layer()->sublayers()) n += isPuff(*l) ? 1 : 0;
+    return n;
 }
 
 std::size_t OverlayView::animationLayerCount() const {

@@ -174,7 +174,18 @@ public:
     void animate(const std::shared_ptr<Graphic>& graphic, const draw::Rect& start, const draw::Rect& end);
     using FinishedAnimatingHandler = std::function<void(Graphic&)>;
     void setFinishedAnimatingHandler(FinishedAnimatingHandler handler) { finished_ = std::move(handler); }
-    // Removes every feedback layer and snapshot (stopping their animations).
+    // ---- deletion puff
+    static constexpr double PuffSize = 20;         // screen points, square
+    static constexpr double PuffDuration = 0.35;   // seconds to transparent
+    // A small grey cloud centred on the canvas point that fades out on the
+    // run loop's clock and then goes: where something was deleted. Target
+    // feedback coming and going leaves it alone.
+    void showPuff(draw::Point canvasPoint);
+    // The puffs shown now.
+    std::size_t puffCount() const;
+
+    // Removes every feedback layer and snapshot (stopping their animations);
+    // a puff fades out by itself.
     void clearAnimations();
     // The layers shown now (feedback and snapshots).
     std::size_t animationLayerCount() const;

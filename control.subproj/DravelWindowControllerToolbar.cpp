@@ -164,8 +164,19 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         // The tool palette, with its buttons in every display mode.
         auto palette = std::make_unique<ZDToolPaletteView>(modeController_->sharedMatrix());
         const draw::Size size = palette->frame().size;
+        // The buttons keep their size: the bar never stretches the row, and
+        // the item follows the row as the divider expands or collapses it.
+        std::weak_ptr<kit::ToolbarItem> weak = item;
+        palette->setSizeChangedHandler([weak](draw::Size s) {
+            auto held = weak.lock();
+            if (!held) return;
+            held->setMinSize(s);
+            held->setMaxSize(s);
+            if (kit::Toolbar* bar = held->toolbar()) bar->itemChanged(held.get());
+        });
         item->setView(std::move(palette));
         item->setMinSize(size);
+        item->setMaxSize(size);
         // Beside the search field, the first to give way in a narrow window
         // (View > Tools and the hot keys stay).
         item->setVisibilityPriority(kit::ToolbarItemVisibilityPriority::Low);

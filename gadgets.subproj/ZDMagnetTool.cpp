@@ -12,6 +12,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "canvas/ZDAbstractDrawingView.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
@@ -212,6 +213,11 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
         magnets.erase(magnets.begin() + (t - 1));
         g->setMagnetPositions(std::move(magnets), undo);
         if (undo) undo->setActionName(undoName("Delete Magnet"));
+        // The highlight was made with the magnet still there: made again
+        // without it, so its mark goes at once.
+        showTarget(view, nullptr, 0);
+        showTarget(view, g, 0);
+        if (OverlayView* overlay = view.overlayView()) overlay->showPuff(p);
         view.setNeedsDisplay(true);
         return true;
     }

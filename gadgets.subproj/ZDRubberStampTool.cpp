@@ -6,6 +6,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/ZDAbstractDrawingView.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/NotificationCenter.h"
@@ -15,6 +16,7 @@
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
+#include "kit/ScrollView.h"
 
 ZDRubberStampTool::ZDRubberStampTool()
     : ZDTool("Rubber Stamp"),
@@ -45,6 +47,21 @@ std::string ZDRubberStampTool::toolTip() const {
 }
 
 kit::Cursor ZDRubberStampTool::stampCursor() { return kit::Cursor::named("RubberStampCursor", {8, 15}, {16, 16}); }
+
+// Its arrow's foot is the hot spot.
+kit::Cursor ZDRubberStampTool::stampPickupCursor() {
+    return kit::Cursor::named("RubberStampPickupCursor", {7, 14}, {16, 16});
+}
+
+kit::Cursor ZDRubberStampTool::cursorForGraphicView(GraphicView&) const {
+    const kit::Event* e = kit::Application::shared().currentEvent();
+    const bool option = e && e->has(kit::EventModifierFlags::Option);
+    return option || stamp_.empty() ? stampPickupCursor() : stampCursor();
+}
+
+void ZDRubberStampTool::setCursor(GraphicView& view) const {
+    if (kit::ScrollView* scroll = view.enclosingScrollView()) scroll->setDocumentCursor(cursorForGraphicView(view));
+}
 
 void ZDRubberStampTool::setStampGraphics(std::vector<std::shared_ptr<Graphic>> graphics) {
     stamp_.clear();
@@ -99,16 +116,38 @@ void ZDRubberStampTool::endPreview(GraphicView& view) {
     if (view.isPreparedToDropGraphics()) view.draggingExited(this);
 }
 
+void ZDRubberStampTool::clearPickUpHighlight(GraphicView& view) {
+    // Only the tool's own highlight: a drop target the preview shows stays.
+    if (highlighting_ && view.hoverTargetGraphic()) view.setHoverTargetGraphic(nullptr, 0);
+    highlighting_ = false;
+}
+
 void ZDRubberStampTool::updateStamp(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(stampLocation_, nullptr);
-    if (view.editingGraphic() || !draw::pointInRect(p, view.visibleRect()) || view.isReadOnly() ||
-        e.has(kit::EventModifierFlags::Option) || stamp_.empty()) {
+    if (view.editingGraphic() || !draw::pointInRect(p, view.visibleRect())) {
+        clearPickUpHighlight(view);
         endPreview(view);
         return;
     }
-    if (!written_ && !writeStamp(view)) return;
-    if (view.isPreparedToDropGraphics()) view.draggingUpdated(*this);
-    else view.draggingEntered(*this);
+    if (!e.has(kit::EventModifierFlags::Option) && !stamp_.empty()) {
+        // The drop the next click makes.
+        clearPickUpHighlight(view);
+        if (view.isReadOnly() || (!written_ && !writeStamp(view))) {
+            endPreview(view);
+            return;
+        }
+        if (view.isPreparedToDropGraphics()) view.draggingUpdated(*this);
+        else view.draggingEntered(*this);
+        return;
+    }
+    // Option, or an empty stamp: the graphic a click would pick up.
+    endPreview(view);
+    if (auto under = view.graphicUnderPoint(p, 0)) {
+        view.setHoverTargetGraphic(std::move(under), ZDTargetHighlightOutline);
+        highlighting_ = true;
+    } else {
+        clearPickUpHighlight(view);
+    }
 }
 
 bool ZDRubberStampTool::dropStamp(GraphicView& view) {
@@ -131,11 +170,20 @@ void ZDRubberStampTool::mouseMoved(const kit::Event& e, GraphicView& view) {
     updateStamp(e, view);
 }
 
-void ZDRubberStampTool::flagsChanged(const kit::Event& e, GraphicView& view) { updateStamp(e, view); }
+void ZDRubberStampTool::flagsChanged(const kit::Event& e, GraphicView& view) {
+    setCursor(view);
+    updateStamp(e, view);
+}
 
-void ZDRubberStampTool::mouseExited(const kit::Event&, GraphicView& view) { endPreview(view); }
+void ZDRubberStampTool::mouseExited(const kit::Event&, GraphicView& view) {
+    endPreview(view);
+    clearPickUpHighlight(view);
+}
 
-void ZDRubberStampTool::resignActiveToolInView(GraphicView& view) { endPreview(view); }
+void ZDRubberStampTool::resignActiveToolInView(GraphicView& view) {
+    endPreview(view);
+    clearPickUpHighlight(view);
+}
 
 bool ZDRubberStampTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
@@ -149,6 +197,7 @@ bool ZDRubberStampTool::mouseDown(const kit::Event& e, GraphicView& view) {
         ZDSelection* sel = view.selection();
         if (sel && sel->graphicIsSelected(hit.get())) setStampGraphics(sel->selectedGraphics());
         else setStampGraphics({hit});
+        setCursor(view);
         return true;
     }
     if (view.isReadOnly()) return true;

@@ -22,8 +22,11 @@ public:
     ~ZDRubberStampTool() override;
     std::string baseImageName() const override { return "RubberStamp"; }
     std::string toolTip() const override;
-    kit::Cursor cursorForGraphicView(GraphicView&) const override { return stampCursor(); }
+    // The pick-up cursor while Option is down or the stamp is empty, else
+    // the stamp cursor.
+    kit::Cursor cursorForGraphicView(GraphicView&) const override;
     static kit::Cursor stampCursor();
+    static kit::Cursor stampPickupCursor();
     bool allowsGraphicSelectionChanges() const override { return true; }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     const std::vector<std::shared_ptr<Graphic>>& stampGraphics() const { return stamp_; }
@@ -55,6 +58,8 @@ public:
 
 private:
     void updateStamp(const kit::Event& e, GraphicView& view);
+    void setCursor(GraphicView& view) const;
+    void clearPickUpHighlight(GraphicView& view);
     void endPreview(GraphicView& view);
     // Writes the stamp onto its pasteboard in the canvas's graphics format.
     bool writeStamp(GraphicView& view);
@@ -62,6 +67,7 @@ private:
     bool dropStamp(GraphicView& view);
     draw::Point stampLocation_{};
     bool written_ = false;
+    bool highlighting_ = false;  // the view's hover target is the graphic a click would pick up
     std::vector<std::shared_ptr<Graphic>> stamp_;
     std::unique_ptr<ZDToolMenuTarget> menuTarget_;
 };

@@ -66,14 +66,19 @@ class ToolInspectorCellView : public kit::TableCellView {
 public:
     ToolInspectorCellView() : kit::TableCellView({0, 0, ZDToolInspectorViewController::ListWidth, 34}) {
         image_ = addSubview(std::make_unique<kit::ImageView>(draw::Rect{6, 2, 30, 30}));
-        auto label = kit::TextField::labelWithString({42, 9, ZDToolInspectorViewController::ListWidth - 48, 17}, {});
-        label_ = label.get();
-        addSubview(std::move(label));
+        // The description draws as the list's text: light on a selected row.
+        label_ = addSubview(std::make_unique<kit::TableCellView>(
+            draw::Rect{40, 0, ZDToolInspectorViewController::ListWidth - 46, 34}));
+        label_->setAutoresizingMask(WidthSizable);
         setAutoresizingMask(WidthSizable);
     }
     bool isFlipped() const override { return true; }
+    void setSelected(bool on) override {
+        kit::TableCellView::setSelected(on);
+        label_->setSelected(on);
+    }
     kit::ImageView* image_ = nullptr;
-    kit::TextField* label_ = nullptr;
+    kit::TableCellView* label_ = nullptr;
 };
 
 }  // namespace
@@ -386,7 +391,7 @@ std::unique_ptr<kit::View> ZDToolInspectorViewController::viewForTableColumn(kit
         const double scale = table.window() ? std::max(1.0, std::ceil(table.window()->backingScaleFactor() - 1e-9)) : 2.0;
         cell->image_->setImage(prototype ? canvasinteraction::toolbarImage(*prototype, {30, 30}, true, background, scale)
                                          : nullptr);
-        cell->label_->setStringValue(tool->descriptionForPrototype(*g));
+        cell->label_->setObjectValue(fnd::Value(tool->descriptionForPrototype(*g)));
     }
     return view;
 }

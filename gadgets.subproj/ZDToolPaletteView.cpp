@@ -106,8 +106,10 @@ void ZDToolPaletteView::reload() {
         setMenu(menu, i);
     }
     const draw::Size s = matrix->size();
+    const draw::Size was = frame().size;
     setFrame({frame().origin.x, frame().origin.y, s.width + 2, std::max(s.height, 28.0)});
     setNeedsDisplay(true);
+    if (sizeChanged_ && !(frame().size == was)) sizeChanged_(frame().size);
 }
 
 void ZDToolPaletteView::segmentClicked(kit::Object*) {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // ZDToolPaletteView: shows a window's tool palette (its mode controller's
 // StickyMatrix) in the toolbar item "DrawingMode": one segment per button,
 // 28 points wide, whose picture is the button's background by state (drawn
@@ -27,6 +29,10 @@ public:
     // Re-reads the buttons: segments, pictures, tool tips, menus.
     void reload();
     void detach();
+    // Told of the palette's size whenever a reload changes it (the divider
+    // expands or collapses the row): whoever places the view keeps it at
+    // that size.
+    void setSizeChangedHandler(std::function<void(draw::Size)> handler) { sizeChanged_ = std::move(handler); }
 
     // The tool colour's name for a button state in the light or dark palette.
     static const char* toolColorName(kit::ControlState state, bool dark);
@@ -37,5 +43,6 @@ public:
 private:
     void segmentClicked(kit::Object* sender);
     std::weak_ptr<StickyMatrix> matrix_;
-    fnd::ObserverToken colorsObserver_;  // light and dark pictures follow the palette
+    fnd::ObserverToken colorsObserver_;
+    std::function<void(draw::Size)> sizeChanged_;  // light and dark pictures follow the palette
 };

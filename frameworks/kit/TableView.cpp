@@ -74,7 +74,8 @@ void TableCellView::drawRect(const draw::Rect&, draw::Context& context) {
     const draw::Color ink = selected_ ? draw::Color::calibratedGray(1, 1) : paletteColor(PaletteRole::Text);
     if (!cache_ || cache_->text != text || cache_->bold != bold_ || cache_->selected != selected_ || !(cache_->ink == ink)) {
         if (!cache_) cache_ = std::make_shared<Cache>();
-        // The four looks are made once: finding a font by family is not free.
+        // The two looks (plain and bold) are made once: finding a font by
+        // family is not free. The ink is set per cell.
         static const auto looks = [] {
             std::array<draw::TextAttributes, 2> out;
             for (int i = 0; i < 2; ++i) {
@@ -87,7 +88,7 @@ void TableCellView::drawRect(const draw::Rect&, draw::Context& context) {
             }
             return out;
         }();
-        draw::TextAttributes a = looks[(bold_ ? 1u : 0u) | (selected_ ? 2u : 0u)];
+        draw::TextAttributes a = looks[bold_ ? 1u : 0u];
         a.foregroundColor = ink;
         cache_->layout = draw::TextLayout(draw::AttributedString(text, a), std::max(1.0, bounds().size.width - 4));
         cache_->text = text;

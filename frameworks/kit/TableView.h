@@ -78,7 +78,8 @@ public:
     void setBold(bool on);
     // Set by the table: selected rows draw light text.
     bool isSelected() const { return selected_; }
-    void setSelected(bool on);
+    // A cell that holds text views of its own passes the state on to them.
+    virtual void setSelected(bool on);
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
 
 private:

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
@@ -122,6 +125,35 @@ TEST_F(ToolInspector, RowsAreTheCurrentStyleTheFavouritesAndTheCanvasStyles) {
                                   c->objectValueForTableColumn(*c->protoTable(), nullptr, 6).stringValue();
     EXPECT_NE(described.find("6 pt Line"), std::string::npos) << described;
     EXPECT_NE(described.find("1 pt Line"), std::string::npos) << described;
+}
+
+// A row's description is drawn as the list's text: light while its row is
+// selected, the list's text colour otherwise.
+TEST_F(ToolInspector, ASelectedRowsDescriptionTakesTheSelectedTextColour) {
+    canvas->addGraphic(withStroke(box(0), 5), nullptr);
+    auto c = open();
+    ASSERT_EQ(c->rowCount(), 5);
+    kit::TableView* table = c->protoTable();
+    // The description's view in the row's cell.
+    auto description = [&](long row) -> kit::TableCellView* {
+        kit::View* cell = table->viewAtColumn(0, row, true);
+        if (!cell) return nullptr;
+        for (const auto& v : cell->subviews())
+            if (auto* text = dynamic_cast<kit::TableCellView*>(v.get()); text && !text->stringValue().empty()) return text;
+        return nullptr;
+    };
+    struct Case {
+        long selected;
+        long row;
+        bool light;
+    };
+    for (const Case& k : {Case{1, 1, true}, Case{1, 4, false}, Case{4, 4, true}, Case{4, 1, false}}) {
+        table->selectRowIndexes({k.selected}, false);
+        kit::TableCellView* text = description(k.row);
+        ASSERT_NE(text, nullptr) << k.row;
+        EXPECT_EQ(text->stringValue(), c->objectValueForTableColumn(*table, nullptr, k.row).stringValue()) << k.row;
+        EXPECT_EQ(text->isSelected(), k.light) << "row " << k.row << " with row " << k.selected << " selected";
+    }
 }
 
 TEST_F(ToolInspector, PickingARowMakesItTheCurrentStyleKeptForTheNextLaunch) {
@@ -352,10 +384,18 @@ namespace {
 TEST(ToolPresets, ToolsWithNothingStoredTakeTheShippedPresets) {
     kit::Application::shared();
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    std::vector<std::string> builtIn;
+    {
+        Shape::LibraryScope scope;
+        Shape::resetShapeLibraryToBuiltInShapes();
+        builtIn = Shape::allShapeNames();
+    }
+    ASSERT_GT(builtIn.size(), 20u);
+    // The shape tool: one preset per built-in shape.
     struct Case {
         const char* label;
         std::size_t favourites;
-    } cases[] = {{"Shape", 3}, {"Line", 4}, {"Text", 0}, {"Artboard", 0}};
+    } cases[] = {{"Shape", builtIn.size() - 1}, {"Line", 4}, {"Text", 0}, {"Artboard", 0}};
     ZDShapeTool shape;
     ZDLineTool line;
     ZDTextTool text;
@@ -373,6 +413,15 @@ TEST(ToolPresets, ToolsWithNothingStoredTakeTheShippedPresets) {
     }
     // The shape tool's current style is the plain rectangle it makes by default.
     EXPECT_EQ(shape.prototype()->geometricBounds().size, (draw::Size{72, 72}));
+    // Every built-in shape once, the rectangle first.
+    std::vector<std::string> shown;
+    for (const auto& g : shape.prototypes())
+        if (auto* sg = dynamic_cast<ShapedGraphic*>(g.get()); sg && sg->shape()) shown.push_back(sg->shape()->shapeName());
+    ASSERT_EQ(shown.size(), builtIn.size());
+    EXPECT_EQ(shown.front(), "Rectangle");
+    std::sort(shown.begin(), shown.end());
+    std::sort(builtIn.begin(), builtIn.end());
+    EXPECT_EQ(shown, builtIn);
     EXPECT_EQ(shape.descriptionForPrototype(*shape.prototype()).substr(0, 9), "Rectangle");
     // A stored list (even of the current style alone) replaces the presets.
     defaults.setObject(shape.prototypesDefaultsKey(), fnd::Value(fnd::Array{shape.prototype()->propertyListRepresentation(nullptr)}));

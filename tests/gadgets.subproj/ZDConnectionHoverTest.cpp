@@ -3,15 +3,22 @@
 // view's line target and its target info: a magnet's index + 1, or 0 for the
 // body); Option, Command and the visible canvas decide for the line tool.
 
+#include <unistd.h>
+
+#include <cmath>
+
 #include "tests/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
+#include "canvas/OverlayView.h"
 #include "canvas/ZDAbstractDrawingView.h"
+#include "kit/Layer.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDMagnetTool.h"
 #include "tests/gadgets.subproj/PulseTime.h"
+#include "support/RealLoopSteps.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -141,6 +148,109 @@ TEST_F(ConnectionHover, TheMagnetToolHighlightsTheGraphicOrMagnetAClickWouldTake
     ASSERT_EQ(gv->lineTarget(), box.get());
     modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
     EXPECT_EQ(gv->lineTarget(), nullptr);
+}
+
+// An Option-click deletes the magnet under the pointer: its mark leaves the
+// highlight at once (also while the pointer stays on the graphic), and a
+// 20-point puff there fades out on the clock and goes.
+TEST_F(ConnectionHover, OptionDeletingAMagnetDropsItsMarkAtOnceAndPuffs) {
+    draw::Point magnet;
+    auto box = boxWithMagnet(100, 100, &magnet);
+    ASSERT_TRUE(box);
+    ASSERT_FALSE(canvas->portfolio() && canvas->portfolio()->magnetsVisible()) << "the overlay marks the magnets";
+    auto* tool = pick<ZDMagnetTool>("Magnet");
+    ASSERT_NE(tool, nullptr);
+    OverlayView* overlay = gv->overlayView();
+    ASSERT_NE(overlay, nullptr);
+    // Besides the outline and the puffs: a mark at every magnet.
+    auto marks = [&] { return overlay->animationLayerCount() - overlay->puffCount() - 1; };
+    auto onMarkAt = [&](draw::Point canvasPoint) {
+        const draw::Point c = overlay->convertPointFromView(canvasPoint, gv);
+        int n = 0;
+        for (const auto& l : overlay->layer()->sublayers())
+            if (l->bounds().width() <= OverlayView::PuffSize && draw::pointInRect(c, l->bounds())) ++n;
+        // The only puff is where the magnet was.
+        return n - static_cast<int>(overlay->puffCount());
+    };
+    move(magnet);
+    ASSERT_EQ(gv->lineTargetInfo(), static_cast<int>(box->magnetLocations().size()));
+    ASSERT_GE(onMarkAt(magnet), 1) << "the hovered magnet is marked";
+    tool->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, win(magnet), wc->window(), F::Option), *gv);
+    EXPECT_EQ(gv->lineTarget(), box.get());
+    EXPECT_EQ(gv->lineTargetInfo(), 0);
+    EXPECT_EQ(marks(), box->magnetLocations().size());
+    EXPECT_EQ(onMarkAt(magnet), 0) << "no mark where the deleted magnet was";
+    move({magnet.x + 1, magnet.y + 1});  // still on the same graphic
+    EXPECT_EQ(onMarkAt(magnet), 0);
+    EXPECT_EQ(marks(), box->magnetLocations().size());
+
+    // The puff: centred on the click, 20 by 20, fading out.
+    ASSERT_EQ(overlay->puffCount(), 1u);
+    std::shared_ptr<kit::Layer> puff;
+    for (const auto& l : overlay->layer()->sublayers())
+        if (l->bounds().width() == OverlayView::PuffSize) puff = l;
+    ASSERT_TRUE(puff);
+    EXPECT_DOUBLE_EQ(puff->bounds().height(), OverlayView::PuffSize);
+    const draw::Point centre = overlay->convertPointFromView(magnet, gv);
+    EXPECT_NEAR(puff->bounds().center().x, centre.x, 1e-6);
+    EXPECT_NEAR(puff->bounds().center().y, centre.y, 1e-6);
+    const double start = clock->now();
+    EXPECT_NEAR(puff->presentationOpacity(start), 1, 1e-6);
+    clock->advance(OverlayView::PuffDuration / 2);
+    wc->window()->displayIfNeeded();
+    EXPECT_NEAR(puff->presentationOpacity(clock->now()), 0.5, 0.05);
+    // A new target highlight leaves it fading.
+    move({125, 120});
+    move(magnet);
+    EXPECT_EQ(overlay->puffCount(), 1u);
+    for (int i = 0; i < 4; ++i) {
+        clock->advance(OverlayView::PuffDuration / 2);
+        wc->window()->displayIfNeeded();
+    }
+    EXPECT_EQ(overlay->puffCount(), 0u) << "gone once faded";
+}
+
+}  // namespace
+
+namespace {
+
+// The puff fades and goes on the real event loop and clock too.
+class MagnetPuffRealLoop : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        InteractionTest::TearDown();
+    }
+};
+
+TEST_F(MagnetPuffRealLoop, APuffFadesOutAndGoes) {
+    OverlayView* overlay = gv->overlayView();
+    ASSERT_NE(overlay, nullptr);
+    auto& loop = fnd::RunLoop::main();
+    std::size_t shown = 0, after = 9;
+    double start = 0, elapsed = 0;
+    std::vector<testsupport::RealLoopSteps::Step> steps{[&] {
+        overlay->showPuff({200, 200});
+        shown = overlay->puffCount();
+        start = loop.now();
+    }};
+    // Steps at least 0.05 s apart: well past the fade.
+    const int waits = static_cast<int>(std::ceil((OverlayView::PuffDuration + 0.3) / 0.05));
+    for (int i = 0; i < waits; ++i) steps.push_back([] {});
+    steps.push_back([&] {
+        elapsed = loop.now() - start;
+        after = overlay->puffCount();
+    });
+    testsupport::runRealLoopSteps(app, std::move(steps));
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_EQ(shown, 1u);
+    EXPECT_GT(elapsed, OverlayView::PuffDuration);
+    EXPECT_EQ(after, 0u) << "faded out and gone";
 }
 
 }  // namespace

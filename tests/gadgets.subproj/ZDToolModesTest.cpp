@@ -475,3 +475,44 @@ TEST_F(ModesRealLoop, TheToolbarPaletteAndAHeldKeySwitchToolsInTheProgramsOwnRun
 }
 
 }  // namespace
+
+namespace {
+
+// The palette's item in the toolbar is as large as its row of 28-point
+// buttons, never stretched to the bar's height, and follows the row when
+// the divider expands or collapses it.
+TEST_F(Modes, ThePalettesToolbarItemKeepsTheRowsSizeAsItExpandsAndCollapses) {
+    kit::Toolbar* toolbar = kit::windowToolbar(*wc->window());
+    ASSERT_NE(toolbar, nullptr);
+    std::shared_ptr<kit::ToolbarItem> item;
+    for (const auto& i : toolbar->items())
+        if (i->itemIdentifier() == "DrawingMode") item = i;
+    ASSERT_TRUE(item);
+    auto* view = dynamic_cast<ZDToolPaletteView*>(item->view());
+    ASSERT_NE(view, nullptr);
+    const bool wasExpanded = defaults().boolForKey(ExpandedToolsPreferenceKey);
+    std::vector<double> widths;
+    for (int turn = 0; turn < 3; ++turn) {
+        if (turn > 0) {
+            StickyButton* divider = palette().dividerButton();
+            ASSERT_NE(divider, nullptr);
+            palette().mouseDownOnButton(*divider, {6, 10});
+            app->processEvents();
+        }
+        const draw::Size row = view->frame().size;
+        EXPECT_DOUBLE_EQ(row.height, 28) << turn;
+        EXPECT_EQ(item->maxSize(), row) << turn;
+        EXPECT_EQ(item->minSize(), row) << turn;
+        toolbar->bridge();
+        if (auto at = toolbar->rectOfItemInContentView(*item)) {
+            EXPECT_DOUBLE_EQ(at->height(), 28) << turn;
+            EXPECT_DOUBLE_EQ(at->width(), row.width) << turn;
+        }
+        widths.push_back(row.width);
+    }
+    EXPECT_NE(widths[0], widths[1]) << "the divider changed the row";
+    EXPECT_EQ(widths[0], widths[2]) << "and back";
+    EXPECT_EQ(defaults().boolForKey(ExpandedToolsPreferenceKey), wasExpanded);
+}
+
+}  // namespace

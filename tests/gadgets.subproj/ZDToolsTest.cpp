@@ -38,6 +38,7 @@
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "kit/PointerWarp.h"
 #include "kit/Menu.h"
+#include "kit/ScrollView.h"
 #include "kit/NativeWidgetTesting.h"
 #include "foundation/UserDefaults.h"
 
@@ -473,6 +474,86 @@ TEST_F(Tools, TheRubberStampPreviewsAndDropsThroughTheCanvasDragDestination) {
     EXPECT_FALSE(gv->isPreparedToDropGraphics());
     stamp->clearContents();
     EXPECT_TRUE(stamp->draggingPasteboard()->availableTypeFromArray({GraphicsPasteboardType}).empty());
+}
+
+// Without a loaded stamp, or with Option down, the graphic a click would
+// pick up is highlighted and the pointer is the pick-up cursor; a loaded
+// stamp without Option shows the drop preview and the stamp cursor.
+// Pressing or releasing Option switches at once.
+TEST_F(Tools, TheRubberStampHighlightsWhatItWouldPickUpWithItsPickUpCursor) {
+    GraphicViewPasteboard::registerCommands();
+    auto a = addBox(canvas, 100, 100);
+    modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
+    auto* stamp = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
+    ASSERT_NE(stamp, nullptr);
+    stamp->clearContents();
+    kit::ScrollView* scroll = gv->enclosingScrollView();
+    ASSERT_NE(scroll, nullptr);
+    const kit::Cursor pickUp = ZDRubberStampTool::stampPickupCursor(), stamping = ZDRubberStampTool::stampCursor();
+    EXPECT_NE(pickUp, stamping);
+    auto moved = [&](draw::Point at, unsigned flags = 0) {
+        stamp->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window(), flags), *gv);
+    };
+    const draw::Rect visible = gv->visibleRect();
+    const draw::Point onBox{120, 120}, off{300, 300}, outside{visible.maxX() + 50, visible.midY()};
+    struct Case {
+        const char* name;
+        bool loaded;
+        draw::Point at;
+        unsigned flags;
+        bool highlighted, preview;
+    };
+    const Case cases[] = {
+        {"empty, over the box", false, onBox, 0, true, false},
+        {"empty, over nothing", false, off, 0, false, false},
+        {"empty, over the box again", false, onBox, 0, true, false},
+        {"empty, outside the visible canvas", false, outside, 0, false, false},
+        {"loaded, over the box", true, onBox, 0, false, true},
+        {"loaded with Option, over the box", true, onBox, F::Option, true, false},
+        {"loaded with Option, over nothing", true, off, F::Option, false, false},
+        {"loaded with Option, back on the box", true, onBox, F::Option, true, false},
+        {"loaded with Option, outside", true, outside, F::Option, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.loaded && stamp->stampGraphics().empty()) {
+            // A plain click with an empty stamp picks up; the cursor is the stamp's then.
+            pulsetime::passDuringNextEvents(*clock);  // the highlight pulses
+            click(onBox);
+            ASSERT_EQ(stamp->stampGraphics().size(), 1u);
+            ASSERT_TRUE(scroll->documentCursor());
+            EXPECT_EQ(*scroll->documentCursor(), stamping) << "picked up without Option";
+        }
+        moved(c.at, c.flags);
+        EXPECT_EQ(gv->hoverTargetGraphic() == a, c.highlighted) << c.name;
+        if (c.highlighted) EXPECT_EQ(gv->targetHighlightMode(), std::uint64_t{ZDTargetHighlightOutline}) << c.name;
+        EXPECT_EQ(gv->isPreparedToDropGraphics(), c.preview) << c.name;
+    }
+    EXPECT_EQ(stamp->cursorForGraphicView(*gv), stamping) << "loaded, no Option";
+    // Option pressed and released over the box, the pointer still.
+    moved(onBox);
+    ASSERT_TRUE(gv->isPreparedToDropGraphics());
+    struct Flags {
+        unsigned flags;
+        bool highlighted;
+        kit::Cursor cursor;
+    };
+    for (const Flags& f : {Flags{F::Option, true, pickUp}, Flags{0, false, stamping}, Flags{F::Option, true, pickUp}}) {
+        pulsetime::passDuringNextEvents(*clock);
+        app->postEvent(kit::Event::mouse(kit::EventType::FlagsChanged, win(onBox), wc->window(), f.flags));
+        app->processEvents();
+        EXPECT_EQ(gv->hoverTargetGraphic() == a, f.highlighted) << f.flags;
+        EXPECT_EQ(gv->isPreparedToDropGraphics(), !f.highlighted) << f.flags;
+        ASSERT_TRUE(scroll->documentCursor());
+        EXPECT_EQ(*scroll->documentCursor(), f.cursor) << f.flags;
+    }
+    // Leaving the canvas or the tool takes the highlight away.
+    stamp->mouseExited(kit::Event::mouse(kit::EventType::MouseExited, win(outside), wc->window(), 0), *gv);
+    EXPECT_EQ(gv->hoverTargetGraphic(), nullptr);
+    moved(onBox, F::Option);
+    ASSERT_EQ(gv->hoverTargetGraphic(), a);
+    modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
+    EXPECT_EQ(gv->hoverTargetGraphic(), nullptr);
+    stamp->clearContents();
 }
 
 TEST_F(Tools, TheFirstArtboardMakesAnArtboardLayerAndItsBorderMovesIt) {

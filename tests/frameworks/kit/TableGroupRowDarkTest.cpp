@@ -84,3 +84,53 @@ TEST_F(TableGroupRowDarkTest, GroupRowsAndTheirLabelsFollowTheAppearance) {
 }
 
 }  // namespace
+
+namespace {
+
+// A selected row's text is drawn in white on the selection (plain and bold
+// cells alike), where an unselected row's is dark on the list.
+TEST_F(TableGroupRowDarkTest, ASelectedRowDrawsItsTextLightOnTheSelection) {
+    struct Rows : TableViewDataSource, TableViewDelegate {
+        long numberOfRowsInTableView(TableView&) override { return 2; }
+        fnd::Value objectValueForTableColumn(TableView&, const TableColumn*, long) override {
+            return fnd::Value(std::string("MMMMMMMMMMMMMMMMMMMM"));
+        }
+    } rows;
+    Window window(draw::Rect(0, 0, 300, 120));
+    auto* table = window.contentView()->addSubview(std::make_unique<TableView>(draw::Rect(0, 0, 300, 120)));
+    table->addTableColumn({"name", "Name", 300, true});
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->reloadData();
+    window.makeKeyAndOrderFront();
+    table->selectRowIndexes({0}, false);
+    for (bool bold : {false, true}) {
+        for (long r = 0; r < 2; ++r)
+            if (auto* cell = dynamic_cast<TableCellView*>(table->viewAtColumn(0, r, true))) cell->setBold(bold);
+        table->setNeedsDisplay(true);
+        for (const auto& v : table->subviews()) v->setNeedsDisplay(true);
+        window.displayIfNeeded();
+        auto shot = window.snapshot(1);
+        ASSERT_TRUE(shot);
+        const int h = int(shot->pixelHeight());
+        auto inkRange = [&](long row) {
+            const draw::Rect r = table->convertRectToView(table->rectOfRow(row), nullptr);
+            const int y = h - int(r.origin.y + r.size.height / 2);
+            double lo = 1, hi = 0;
+            for (int x = 2; x < 150; ++x) {
+                const double v = lightness(shot->colorAt(x, y));
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            return std::pair{lo, hi};
+        };
+        const auto [selectedLo, selectedHi] = inkRange(0);
+        const auto [otherLo, otherHi] = inkRange(1);
+        EXPECT_GT(selectedHi, 0.9) << "white text on the selection, bold " << bold;
+        EXPECT_LT(selectedLo, 0.7) << "on the selection colour, bold " << bold;
+        EXPECT_LT(otherLo, 0.4) << "dark text on the list, bold " << bold;
+        EXPECT_GT(otherHi, 0.9) << "on the light list, bold " << bold;
+    }
+}
+
+}  // namespace
