@@ -165,6 +165,8 @@ TEST_F(ConnectionHover, OptionDeletingAMagnetDropsItsMarkAtOnceAndPuffs) {
     // Besides the outline and the puffs: a mark at every magnet.
     auto marks = [&] { return overlay->animationLayerCount() - overlay->puffCount() - 1; };
     auto onMarkAt = [&](draw::Point canvasPoint) {
+        // The highlight is built when the overlay next draws.
+        wc->window()->displayIfNeeded();
         const draw::Point c = overlay->convertPointFromView(canvasPoint, gv);
         int n = 0;
         for (const auto& l : overlay->layer()->sublayers())
