@@ -215,7 +215,10 @@ void DravelAppDelegate::loadStencilDocument(const std::string& url, const Stenci
 
 void DravelAppDelegate::applyTemplate(const std::string& templateURL, ZDModel* canvas) {
     if (!canvas) return;
-    OutlineStyler::setStyleDocumentAt(templateURL, {canvas}, canvas->undoManager());
+    fnd::UndoManager* um = canvas->undoManager();
+    OutlineStyler::setStyleDocumentAt(templateURL, {canvas}, um);
+    if (um)
+        um->setActionName(fnd::localizedString("Apply Diagram Style", "UndoStrings", nullptr, "Apply Diagram Style"));
 }
 
 // ---- canvases of every window -----------------------------------------------------------------

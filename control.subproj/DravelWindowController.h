@@ -491,6 +491,8 @@ public:
     void didStartPresentation();
     void willExitPresentation();
     void didExitPresentation();
+    // Gives the canvas shown before presenting its zoom and visible part back.
+    void restoreZoomAfterPresentation();
     // The full-screen transitions run the presentation's steps while the
     // canvas view presents: preparing before the window grows, starting after;
     // bringing the chrome back before it shrinks, ending after.
@@ -676,6 +678,11 @@ private:
     bool wasShowingStatusBar_ = false, wasShowingSidebar_ = false, wasShowingInspectorSidebar_ = false,
          wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false,
          wasShowingFloatingInspector_ = false, wasShowingColorPicker_ = false;
+    // The canvas shown when presentation began, with its zoom and visible
+    // part there, given back to it when presentation ends.
+    ZDModel* modelBeforePresentation_ = nullptr;
+    double zoomBeforePresentation_ = 0;
+    draw::Rect visibleBeforePresentation_{};
     std::shared_ptr<kit::Alert> feedbackSheet_;
     std::string searchString_;
     kit::SearchField* searchField_ = nullptr;

@@ -33,6 +33,9 @@ void DravelWindowController::exportDocument(kit::Object*) {
     const draw::Size size{controller->view()->frame().size.width, ExportViewController::SheetHeight};
     auto sheet = std::make_shared<kit::Window>(draw::Rect{{0, 0}, size}, kit::WindowStyle::Titled |
                                                                              kit::WindowStyle::DocModal);
+    // Sheets show as dialogs of their own here: without a title the window
+    // manager would show the program's name.
+    sheet->setTitle(controller->title());
     sheet->setContentMinSize(size);
     sheet->setContentSize(size);
     sheet->setContentView(controller->takeView());

@@ -44,6 +44,14 @@ void DravelWindowController::showPresentation(kit::Object*) {
 }
 
 void DravelWindowController::prepareForPresentationMode() {
+    // Presenting frames the canvas to fit; the zoom and the visible part the
+    // user had come back afterwards.
+    modelBeforePresentation_ = currentModel();
+    zoomBeforePresentation_ = 0;
+    if (auto* gvc = graphicViewController(); gvc && gvc->graphicViewContainer() && graphicView()) {
+        zoomBeforePresentation_ = gvc->graphicViewContainer()->currentZoom();
+        visibleBeforePresentation_ = graphicView()->visibleRect();
+    }
     wasShowingStatusBar_ = isShowingStatusBar();
     wasShowingSidebar_ = isShowingOutlineSidebar();
     wasShowingInspectorSidebar_ = isShowingInspectorSidebar();
@@ -117,8 +125,22 @@ void DravelWindowController::didExitPresentation() {
         kit::Cursor::arrow().set();
     }
     if (modeController_) modeController_->switchToSelectionMode();
+    restoreZoomAfterPresentation();
+    // The selection shows its handles again.
+    if (GraphicView* gv = graphicView()) gv->setNeedsDisplay(true);
     setLastKeyView(graphicView());
     resetLastKeyView();
+}
+
+void DravelWindowController::restoreZoomAfterPresentation() {
+    // Only on the canvas that was shown: another canvas keeps the zoom it has.
+    auto* gvc = graphicViewController();
+    GraphicView* gv = graphicView();
+    const bool sameCanvas = modelBeforePresentation_ && modelBeforePresentation_ == currentModel();
+    modelBeforePresentation_ = nullptr;
+    if (!sameCanvas || !gvc || !gv || !gvc->graphicViewContainer() || zoomBeforePresentation_ <= 0) return;
+    gvc->graphicViewContainer()->setZoom(zoomBeforePresentation_);
+    gv->scrollPoint(visibleBeforePresentation_.origin);
 }
 
 // ---- full-screen transitions: each runs its step only while presenting

@@ -1,6 +1,7 @@
 #include "export/ExportViewController.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -465,6 +466,21 @@ bool ExportViewController::endEditingBeforeExport() {
     return false;
 }
 
+std::string ExportViewController::initialExportFolder() const {
+    // The folder of the last export while it is still there, else the
+    // document's own folder, else the home folder: never the folder the
+    // program happened to start in.
+    std::error_code ec;
+    std::string folder = fnd::UserDefaults::standardUserDefaults().stringForKey(LastExportDirectoryKey);
+    if (!folder.empty() && fs::is_directory(folder, ec)) return folder;
+    if (document_ && !document_->fileURL().empty()) {
+        folder = fs::path(document_->fileURL()).parent_path().string();
+        if (!folder.empty() && fs::is_directory(folder, ec)) return folder;
+    }
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) : std::string();
+}
+
 void ExportViewController::chooseFileAndExport(kit::Object*) {
     // A field being edited commits first; one that refuses keeps the sheet as it is.
     if (!endEditingBeforeExport()) return;
@@ -478,8 +494,7 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
     if (!svgFolder) panel->setAllowedFileTypes({selectedFormat().type});
     panel->setCanCreateDirectories(true);
     panel->setNameFieldStringValue(proposedFileName());
-    std::string folder = fnd::UserDefaults::standardUserDefaults().stringForKey(LastExportDirectoryKey);
-    if (!folder.empty()) panel->setDirectory(folder);
+    panel->setDirectory(initialExportFolder());
     if (panel->runModal() != kit::ModalResponseOK) return;  // cancelled: the sheet stays
     fnd::Status status;
     if (previewReady) {

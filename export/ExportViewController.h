@@ -163,6 +163,8 @@ public:
     const std::string& lastError() const { return lastError_; }
     // The file name the save panel proposes.
     std::string proposedFileName() const;
+    // The folder the save panel opens in.
+    std::string initialExportFolder() const;
 
     // ---- the controls (made with the view)
     kit::PopUpButton* areaPopUp() const { return areaPopUp_; }

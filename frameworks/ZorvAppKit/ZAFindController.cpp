@@ -14,11 +14,18 @@ namespace {
 std::string L(const char* key) { return fnd::localizedString(key, "FindPanel", nullptr, key); }
 
 // A panel: it takes the keys but never becomes the main window, so the
-// document window behind it stays the one it searches.
+// document window behind it stays the one it searches. Escape closes it,
+// as its close button does.
 class FindPanelWindow : public kit::Window {
 public:
     using kit::Window::Window;
     bool canBecomeMainWindow() const override { return false; }
+    void cancelOperation(kit::Object*) { performClose(this); }
+    const kit::ActionTable& actionTable() const override {
+        static const kit::ActionTable t = kit::ActionTable::of<FindPanelWindow>(
+            kit::Window::actionTable(), {{"cancelOperation:", &FindPanelWindow::cancelOperation}});
+        return t;
+    }
 };
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCloseEvent>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
+
+#include <cmath>
 
 #include "foundation/Error.h"
 #include "kit/DialogSupport.h"
@@ -296,17 +300,37 @@ void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalRes
     box->open();
 }
 
-dialogs::AlertBoxProbe dialogs::probeAlertBox(const Alert& alert) {
+dialogs::AlertBoxProbe dialogs::probeAlertBox(const Alert& alert, Window* parent) {
     qtbridge::ensureQtApplication();
     AlertBoxProbe probe;
     Alert::Impl& d = alert.impl();
     const bool added = d.buttons.empty();
     ensureButton(d);
     std::vector<QAbstractButton*> buttons;
-    std::unique_ptr<QMessageBox> box(makeMessageBox(d, nullptr, buttons));
+    QWidget* parentWidget = parent ? static_cast<QWidget*>(parent->nativeWindow()) : nullptr;
+    std::unique_ptr<QMessageBox> box(makeMessageBox(d, parentWidget, buttons));
     probe.title = box->windowTitle().toStdString();
     // Shown (off screen under tests), so that Qt settles its buttons.
     box->show();
+    {
+        const QImage painted = box->grab().toImage();
+        if (!painted.isNull()) probe.backgroundLightness = painted.pixelColor(2, 2).lightnessF();
+        // The message label's darkest or lightest pixel, whichever is further from the background.
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() != QString::fromStdString(d.message) || label->width() <= 0) continue;
+            const QImage text = label->grab().toImage();
+            double furthest = -1;
+            for (int y = 0; y < text.height(); ++y)
+                for (int x = 0; x < text.width(); ++x) {
+                    const double l = text.pixelColor(x, y).lightnessF();
+                    if (furthest < 0 || std::abs(l - probe.backgroundLightness) >
+                                            std::abs(furthest - probe.backgroundLightness))
+                        furthest = l;
+                }
+            probe.textLightness = furthest;
+            break;
+        }
+    }
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(box.get(), &escape);
     if (box->clickedButton()) probe.escapeResponse = responseOf(box.get(), buttons, d);

@@ -72,8 +72,11 @@ struct AlertBoxProbe {
     std::string title;
     std::optional<long> escapeResponse;
     std::optional<long> returnResponse;
+    // The lightness (0 to 1) of the box's background and of its message text as painted.
+    double backgroundLightness = -1, textLightness = -1;
 };
-AlertBoxProbe probeAlertBox(const Alert& alert);
+// Built as the alert would be over parent (none: a box of its own).
+AlertBoxProbe probeAlertBox(const Alert& alert, Window* parent = nullptr);
 
 // Escape in a kit window that is a sheet or dialog (document-modal, or
 // attached as a sheet): presses its visible, enabled button whose key

@@ -306,10 +306,11 @@ public:
     // not be taken for the user's own.
     std::deque<bool> unconfirmedFullScreen_;
 
-    void setFullScreenFromKit(bool on) {
+    void setFullScreenFromKit(bool on, bool maximized) {
         expectConfirmation(on);
         settingFullScreen_ = true;
         if (on) showFullScreen();
+        else if (maximized) showMaximized();
         else showNormal();
         settingFullScreen_ = false;
     }
@@ -643,7 +644,8 @@ void updateWidget(void* widget, int x, int y, int width, int height) { top(widge
 void raiseWidget(void* widget) {
     if (!isHeadless()) top(widget)->raise();
 }
-void setWidgetFullScreen(void* widget, bool on) { top(widget)->setFullScreenFromKit(on); }
+void setWidgetFullScreen(void* widget, bool on, bool maximized) { top(widget)->setFullScreenFromKit(on, maximized); }
+bool widgetIsMaximized(void* widget) { return top(widget)->isMaximized(); }
 void setWidgetCursor(void* widget, Cursor cursor) {
     QWidget* content = top(widget)->content_;
     QCursor image;

@@ -63,7 +63,10 @@ void setWidgetMinimumSize(void* widget, int width, int height);
 void setWidgetMaximumSize(void* widget, int width, int height);
 void updateWidget(void* widget, int x, int y, int width, int height);
 void raiseWidget(void* widget);
-void setWidgetFullScreen(void* widget, bool on);
+// Leaving full screen, maximized brings the window back maximised.
+void setWidgetFullScreen(void* widget, bool on, bool maximized = false);
+// The window is maximised on the desktop (it keeps the size the desktop gives it).
+bool widgetIsMaximized(void* widget);
 void setWidgetCursor(void* widget, Cursor cursor);
 void setWidgetMenuBar(void* widget, Menu* menu);
 // The height a menu bar holding the menu's submenus takes in a window.

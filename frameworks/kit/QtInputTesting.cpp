@@ -198,4 +198,13 @@ void setFullScreenByDesktop(Window& window, bool fullScreen) {
                                    : (top->windowState() & ~Qt::WindowFullScreen));
 }
 
+void setMaximizedByDesktop(Window& window) {
+    if (QWidget* widget = widgetOf(window)) widget->window()->setWindowState(Qt::WindowMaximized);
+}
+
+bool isMaximizedOnDesktop(Window& window) {
+    QWidget* widget = widgetOf(window);
+    return widget && widget->window()->isMaximized();
+}
+
 }  // namespace kit::qtinput::testing

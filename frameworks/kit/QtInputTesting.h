@@ -70,5 +70,9 @@ double nativeWidgetMinimumWidth(const View& view);
 // The desktop (its window manager) puts the window into full screen or
 // restores it, as a window-manager key would; kit is told as it would be.
 void setFullScreenByDesktop(Window& window, bool fullScreen);
+// The desktop maximises the window (its title bar's button); whether the
+// window is maximised there now.
+void setMaximizedByDesktop(Window& window);
+bool isMaximizedOnDesktop(Window& window);
 
 }  // namespace kit::qtinput::testing

@@ -768,6 +768,7 @@ void Window::Impl::setFullScreen(bool on, bool askDesktop) {
         if (delegate) delegate->windowWillEnterFullScreen(*self);
         post(WindowWillEnterFullScreenNotification, self);
         frameBeforeFullScreen = frame;
+        maximizedBeforeFullScreen = widget && qtbridge::widgetIsMaximized(widget);
         fullScreen = true;
         style |= WindowStyle::FullScreen;
         Rect screen = qtbridge::primaryScreenGeometry();
@@ -780,8 +781,17 @@ void Window::Impl::setFullScreen(bool on, bool askDesktop) {
         post(WindowWillExitFullScreenNotification, self);
         fullScreen = false;
         style &= ~WindowStyle::FullScreen;
-        if (widget && askDesktop) qtbridge::setWidgetFullScreen(widget, false);
-        place(frameBeforeFullScreen);
+        if (widget && askDesktop) qtbridge::setWidgetFullScreen(widget, false, maximizedBeforeFullScreen);
+        // A window that was maximised is maximised again: it keeps the frame
+        // the desktop gives it, which kit's frame from before is.
+        if (widget && qtbridge::widgetIsMaximized(widget)) {
+            void* keep = widget;
+            widget = nullptr;
+            self->setFrame(frameBeforeFullScreen);
+            widget = keep;
+        } else {
+            place(frameBeforeFullScreen);
+        }
         if (delegate) delegate->windowDidExitFullScreen(*self);
         post(WindowDidExitFullScreenNotification, self);
     }

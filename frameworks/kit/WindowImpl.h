@@ -31,6 +31,7 @@ struct Window::Impl {
     std::unique_ptr<View> content;
     bool visible = false, key = false, main = false, miniaturized = false, fullScreen = false;
     draw::Rect frameBeforeFullScreen;
+    bool maximizedBeforeFullScreen = false;  // maximised on the desktop when full screen began
     std::optional<draw::Rect> userFrameBeforeZoom;  // set by zoom
     draw::Rect zoomedFrame;
     int level = 0;

@@ -161,6 +161,8 @@ TEST(DiagramStyle, ATemplateBecomesTheStyleOfOneCanvasUndoably) {
     EXPECT_EQ(second->outlineStyleURL(), "");
     controller.applyTemplate("/styles/Other.dvtemplate", nullptr);  // no canvas: nothing
     um.endAutomaticGroupIfOpen();
+    ASSERT_TRUE(um.canUndo());
+    EXPECT_EQ(um.undoActionName(), "Apply Diagram Style");  // Edit > Undo names the step
     um.undo();
     EXPECT_EQ(first->outlineStyleURL(), "");
 }

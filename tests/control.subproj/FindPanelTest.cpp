@@ -5,6 +5,7 @@
 #include "ZorvAppKit/ZAFindController.h"
 #include "kit/Button.h"
 #include "kit/Menu.h"
+#include "kit/QtInputTesting.h"
 #include "kit/TextField.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
@@ -68,6 +69,24 @@ TEST_F(FindPanelTest, FindOpensThePanelOverTheDocumentWindow) {
     EXPECT_EQ(app->mainWindow(), wc->window());  // still the window searched
     EXPECT_EQ(panel->firstResponder(), field(0));
     EXPECT_EQ(ZAFindController::mainWindowTarget(), wc);
+}
+
+TEST_F(FindPanelTest, EscapeClosesThePanel) {
+    // Escape typed in either field, as the window system delivers it, closes the panel and
+    // leaves the typed text for the next time it opens.
+    for (long tag : {ZAFindController::ShowFindPanel, ZAFindController::ShowReplacePanel}) {
+        SCOPED_TRACE(tag);
+        ASSERT_TRUE(command(tag));
+        kit::Window* panel = find().panel(false);
+        ASSERT_TRUE(panel && panel->isVisible());
+        field(0)->setStringValue("apple");
+        kit::qtinput::testing::sendKey(*panel, kit::qtinput::testing::QtKey::Escape, true, 0);
+        kit::qtinput::testing::sendKey(*panel, kit::qtinput::testing::QtKey::Escape, false, 0);
+        app->processEvents();
+        EXPECT_FALSE(panel->isVisible());
+        ASSERT_TRUE(command(tag));
+        EXPECT_EQ(field(0)->stringValue(), "apple");
+    }
 }
 
 TEST_F(FindPanelTest, NextAndPreviousWalkTheTextsOfTheDocument) {

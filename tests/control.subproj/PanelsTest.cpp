@@ -476,6 +476,9 @@ TEST_F(PanelsTest, TheExportSheetKeepsItsSizeAndReportsTheModifierKeysWhenItEnds
     ASSERT_NE(attached, nullptr);
     EXPECT_DOUBLE_EQ(attached->contentRect().size.height, ExportViewController::SheetHeight);
     EXPECT_DOUBLE_EQ(attached->contentRect().size.width, ExportViewController::ViewWidth);
+    // The window manager shows the sheet under its own name, not the program's.
+    EXPECT_EQ(attached->title(), sheet->title());
+    EXPECT_EQ(attached->title(), "Export");
     // A second export while the sheet is up opens nothing more.
     wc->tryToPerform("export:", &item);
     EXPECT_EQ(wc->exportViewController(), sheet);

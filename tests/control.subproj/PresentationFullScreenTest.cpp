@@ -72,6 +72,41 @@ TEST_F(PresentationFullScreenTest, LeavingFullScreenThroughTheDesktopOrEscapeEnd
     }
 }
 
+TEST_F(PresentationFullScreenTest, AfterPresentingTheWindowHasTheZoomScrollAndPlacementItHadBefore) {
+    DravelWindowController* wc = openShown();
+    ZoomScrollView* scroller = wc->graphicViewController()->graphicViewContainer();
+    GraphicView* gv = wc->graphicView();
+    ASSERT_TRUE(scroller && gv);
+    qt::setMaximizedByDesktop(*wc->window());
+    app->processEvents();
+    ASSERT_TRUE(qt::isMaximizedOnDesktop(*wc->window()));
+    scroller->setZoom(2.0);
+    gv->scrollPoint({40, 30});
+    display();
+    const draw::Rect visible = gv->visibleRect();
+    for (const char* way : {"present again", "escape"}) {
+        SCOPED_TRACE(way);
+        wc->showPresentation(nullptr);
+        ASSERT_TRUE(wc->isPresenting());
+        display();
+        ASSERT_NE(scroller->currentZoom(), 2.0);  // framed to fit while presenting
+        if (std::string(way) == "escape") {
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, wc->window()));
+            app->processEvents();
+        } else {
+            wc->showPresentation(nullptr);
+        }
+        ASSERT_FALSE(wc->isPresenting());
+        app->processEvents();
+        display();
+        EXPECT_DOUBLE_EQ(scroller->currentZoom(), 2.0);
+        EXPECT_DOUBLE_EQ(gv->visibleRect().origin.x, visible.origin.x);
+        EXPECT_DOUBLE_EQ(gv->visibleRect().origin.y, visible.origin.y);
+        EXPECT_TRUE(qt::isMaximizedOnDesktop(*wc->window()));
+        EXPECT_FALSE(wc->window()->isFullScreen());
+    }
+}
+
 TEST_F(PresentationFullScreenTest, AWindowAlreadyFullScreenPresentsWithoutATransitionAndStaysFullScreen) {
     DravelWindowController* wc = openShown();
     qt::setFullScreenByDesktop(*wc->window(), true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -98,6 +99,46 @@ TEST_F(ExportSheetTest, WritesTheChosenFormatToTheChosenFile) {
               fnd::TypeEPS);
     EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().stringForKey(ExportViewController::LastExportDirectoryKey),
               folder.string());
+}
+
+TEST_F(ExportSheetTest, TheSavePanelOpensInTheLastExportFolderOrTheDocumentsFolder) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    const std::string kept = defaults.stringForKey(ExportViewController::LastExportDirectoryKey);
+    const fs::path last = folder / "last", home = folder / "home", saved = folder / "saved";
+    fs::create_directories(last);
+    fs::create_directories(home);
+    fs::create_directories(saved);
+    const char* keptHome = std::getenv("HOME");
+    const std::string keptHomeValue = keptHome ? keptHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    struct Case {
+        const char* name;
+        std::string lastFolder, documentFile;
+        fs::path expected;
+    } cases[] = {
+        {"last export folder", last.string(), (saved / "a.dravel").string(), last},
+        {"last folder gone", (folder / "gone").string(), (saved / "a.dravel").string(), saved},
+        {"no last folder", "", (saved / "a.dravel").string(), saved},
+        {"untitled, no last folder", "", "", home},
+    };
+    sheet.selectFormatWithType(fnd::TypePDF);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.lastFolder.empty()) defaults.removeObjectForKey(ExportViewController::LastExportDirectoryKey);
+        else defaults.setString(ExportViewController::LastExportDirectoryKey, c.lastFolder);
+        document->setFileURL(c.documentFile);
+        std::string opened = "(not shown)";
+        kit::testing::setSavePanelResponder([&](const kit::SavePanel& panel) -> std::optional<std::string> {
+            opened = panel.directory();
+            return std::nullopt;
+        });
+        sheet.chooseFileAndExport();
+        EXPECT_EQ(opened, c.expected.string());
+    }
+    document->setFileURL({});
+    ::setenv("HOME", keptHomeValue.c_str(), 1);
+    if (kept.empty()) defaults.removeObjectForKey(ExportViewController::LastExportDirectoryKey);
+    else defaults.setString(ExportViewController::LastExportDirectoryKey, kept);
 }
 
 TEST_F(ExportSheetTest, TheEntireDocumentAsOnePDFOrAFolderOfPictures) {

@@ -294,3 +294,32 @@ TEST_F(DarkControls, ATableCellsTextIsLightInTheDarkAppearance) {
     EXPECT_GT(lightGround.brightness(), 0.8);
     EXPECT_LT(darkGround.brightness(), 0.4);
 }
+
+#include "kit/Alert.h"
+#include "kit/DialogSupport.h"
+
+TEST_F(DarkControls, AlertsFollowTheAppearanceOverAWindowOrOnTheirOwn) {
+    // An alert as File > Revert to Saved asks it: dark with light text in the dark
+    // appearance, over a document window or with none, and light again after.
+    auto window = shownWindow();
+    Alert alert;
+    alert.setMessageText("Do you want to revert to the most recently saved version?");
+    alert.addButtonWithTitle("Revert");
+    alert.addButtonWithTitle("Cancel");
+    for (bool dark : {true, false}) {
+        setDarkAppearance(dark);
+        for (Window* parent : {window.get(), static_cast<Window*>(nullptr)}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (parent ? ", over a window" : ", on its own"));
+            const auto probe = dialogs::probeAlertBox(alert, parent);
+            ASSERT_GE(probe.backgroundLightness, 0);
+            ASSERT_GE(probe.textLightness, 0);
+            if (dark) {
+                EXPECT_LT(probe.backgroundLightness, 0.35);
+                EXPECT_GT(probe.textLightness, 0.65);
+            } else {
+                EXPECT_GT(probe.backgroundLightness, 0.65);
+                EXPECT_LT(probe.textLightness, 0.35);
+            }
+        }
+    }
+}
