@@ -976,10 +976,11 @@ void Window::displayIfNeeded() {
         d_->layersAnimating = anyLayerAnimating(d_->content.get(), now);
         collectLayerAreas(d_->content.get(), d_->overlayDirty);
     }
-    // Four rectangles, or as many as the dirty view that keeps the most.
+    // Four rectangles, or as many as a dirty view keeps that keeps more
+    // than the usual eight.
     std::size_t limit = 4;
     for (View* v : d_->dirtyViews) {
-        limit = std::max(limit, v->dirtyRectLimit());
+        if (v->dirtyRectLimit() > 8) limit = std::max(limit, v->dirtyRectLimit());
         auto& into = v->isInOverlayPlane() ? d_->overlayDirty : d_->dirty;
         const draw::AffineTransform t = v->transformToWindow();
         for (const Rect& r : v->dirtyRects()) into.push_back(t.transformRect(r));
