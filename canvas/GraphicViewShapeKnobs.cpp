@@ -241,7 +241,6 @@ struct Box {
         x1 = std::max(x1, p.x);
         y1 = std::max(y1, p.y);
     }
-    bool finite() const { return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1); }
     draw::Rect outset(double d) const { return {x0 - d, y0 - d, x1 - x0 + 2 * d, y1 - y0 + 2 * d}; }
 };
 
@@ -268,6 +267,8 @@ std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const 
     // Anything laid out over the whole graphic or its frame may move when
     // one point does.
     if (g.group() || g.rotation() != 0 || g.isLineLabel()) return std::nullopt;
+    // With others selected, the knobs of the frame round all of them follow it.
+    if (ZDSelection* sel = selection(); !sel || sel->selectedGraphics().size() != 1) return std::nullopt;
     if (const TextArea* text = g.textArea(); text && !text->isEmpty()) return std::nullopt;
     if (auto shadow = g.shadowStyle(); shadow && shadow->draws()) return std::nullopt;
     if (auto fill = g.fillStyle(); fill && fill->draws() &&

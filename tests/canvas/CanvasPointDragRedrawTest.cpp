@@ -5,8 +5,6 @@
 // laid out over their whole frame (a shadow, text, a gradient) are redrawn
 // whole and stay exact too.
 
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -23,70 +21,25 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "draw/BezierPath.h"
-#include "draw/Image.h"
 #include "kit/DirtyRects.h"
 #include "kit/Window.h"
-#include "kit/WindowImpl.h"
+#include "kit/WindowPixelsTesting.h"
 
 using namespace interactiontest;
 
 namespace {
 
-// What the window shows: the backing store with the overlay over it.
-std::vector<std::uint32_t> shownPixels(kit::Window& w, int& width, int& height) {
-    auto& d = w.impl();
-    width = d.surfaceWidth;
-    height = d.surfaceHeight;
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(out);
-    for (cairo_surface_t* s : {d.surface, d.overlay}) {
-        cairo_surface_set_device_scale(s, 1, 1);
-        cairo_set_source_surface(cr, s, 0, 0);
-        cairo_paint(cr);
-        cairo_surface_set_device_scale(s, d.surfaceScale, d.surfaceScale);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(out);
-    std::vector<std::uint32_t> px(std::size_t(width) * height);
-    const unsigned char* data = cairo_image_surface_get_data(out);
-    const int stride = cairo_image_surface_get_stride(out);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            px[std::size_t(y) * width + x] = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
-    cairo_surface_destroy(out);
-    return px;
-}
-
-// Pixels where the window differs from a fresh rendering of all of it (a
-// few levels allowed for an edge drawn at another offset; a stale pixel
-// differs by far more).
-int pixelsDifferingFromFreshRender(kit::Window& w) {
-    int width = 0, height = 0;
-    auto shown = shownPixels(w, width, height);
-    auto snap = w.snapshot(w.impl().surfaceScale);
-    auto bm = snap->bitmap();
-    if (bm.width != width || bm.height != height) return -1;
-    int differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t a = shown[std::size_t(y) * width + x], b = bm.premultipliedAt(x, y);
-            for (int shift = 0; shift < 32; shift += 8)
-                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 24) {
-                    ++differing;
-                    break;
-                }
-        }
-    return differing;
-}
+using kit::testing::pixelsDifferingFromFreshRender;
 
 class PointDragRedraw : public InteractionTest {
 protected:
     void SetUp() override {
         InteractionTest::SetUp();
         // Neighbours under and beside the ring.
-        for (int i = 0; i < 6; ++i)
-            canvas->addGraphic(ShapedGraphic::graphicWithShapeName(i % 2 ? "Circle" : "Rectangle", {120.0 + 50 * i, 200, 30, 24}),
-                               nullptr);
+        for (int i = 0; i < 6; ++i) {
+            neighbours.push_back(ShapedGraphic::graphicWithShapeName(i % 2 ? "Circle" : "Rectangle", {120.0 + 50 * i, 200, 30, 24}));
+            canvas->addGraphic(neighbours.back(), nullptr);
+        }
         endTurn();
     }
     // A wavy ring of 120 points in place of the last one: the dragged points
@@ -176,6 +129,7 @@ protected:
 
     static constexpr int kPoints = 120;
     std::shared_ptr<ShapedGraphic> shape;
+    std::vector<std::shared_ptr<Graphic>> neighbours;
 };
 
 TEST_F(PointDragRedraw, EveryStepShowsWhatAFullRedrawShows) {
@@ -184,6 +138,7 @@ TEST_F(PointDragRedraw, EveryStepShowsWhatAFullRedrawShows) {
         std::function<void(ShapedGraphic&)> style;
         bool pointEditor;
         bool piecewise;  // a step repaints less than the shape's box
+        bool withAnother = false;  // a neighbour selected too: the frame round both has knobs
     };
     auto stroke = [](double width, double radius) {
         return [=](ShapedGraphic& g) {
@@ -202,6 +157,7 @@ TEST_F(PointDragRedraw, EveryStepShowsWhatAFullRedrawShows) {
                             nullptr);
          },
          true, false},
+        {"another graphic selected too", [](ShapedGraphic&) {}, false, false, true},
     };
     ZDTool* selectionTool = modes()->currentTool();
     for (const Case& c : cases) {
@@ -211,6 +167,11 @@ TEST_F(PointDragRedraw, EveryStepShowsWhatAFullRedrawShows) {
         c.style(*shape);
         modes()->setCurrentTool(c.pointEditor ? modes()->toolWithLabel("Point Editor") : selectionTool);
         selectPoints();
+        if (c.withAnother) {
+            sel->selectGraphic(neighbours.back());
+            endTurn();
+            display();
+        }
         const draw::Rect box = shape->bounds();
         const Drag d = drag(12, 4, 3);
         EXPECT_EQ(d.steps, 12);
