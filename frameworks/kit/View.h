@@ -131,8 +131,9 @@ public:
     void setNeedsDisplay(bool flag = true);
     void setNeedsDisplayInRect(const draw::Rect& r);
     bool needsDisplay() const { return !dirty_.empty(); }
-    // Dirty rectangles in view coordinates, coalesced (at most eight: past
-    // that the pair whose union grows least is merged).
+    // Dirty rectangles in view coordinates, coalesced (at most the view's
+    // limit, eight unless set: past that the pair whose union grows least is
+    // merged; in a list longer than kPairwiseLimit the new one joins its best partner).
     const std::vector<draw::Rect>& dirtyRects() const { return dirty_; }
     // How many rectangles the view keeps before merging the closest pair (8
     // by default). A view whose edits dirty many small scattered places keeps
