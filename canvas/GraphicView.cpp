@@ -222,6 +222,7 @@ void GraphicView::observeViewModel() {
 
 void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
     if (editor_) editor_->updateFrame();  // the edited graphic may have moved
+    if (isNoticeOfPiecewiseReshape(n)) return;
     // While graphics slide over the canvas it stays as drawn; it is drawn
     // again when the last slide ends.
     if (!animatingGraphics_.empty()) return;

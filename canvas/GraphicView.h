@@ -680,6 +680,22 @@ public:
     // one per graphic, and their redisplay.
     std::vector<draw::Rect> selectedDrawingBounds() const;
     void invalidateSelectedDrawingBounds();
+    // A point drag redraws piecewise: the places of the outline's segments
+    // and knobs that moved, and of the frame's highlight and knobs when the
+    // frame changed, each before and after the step (canvas points). None
+    // when the graphic draws anything that a change elsewhere on it may
+    // move (text, a shadow, a gradient or image fill, a patterned or
+    // freehand stroke, a turned frame, magnets or badges shown, a group).
+    struct OutlinePoints {
+        std::vector<draw::Point> points;  // every element's canvas point
+        draw::Rect bounds;
+    };
+    static OutlinePoints outlinePoints(const ShapedGraphic& graphic);
+    std::optional<std::vector<draw::Rect>> piecewiseReshapeRects(const ShapedGraphic& graphic, const OutlinePoints& before,
+                                                                 const OutlinePoints& after) const;
+    // Whether a change notice names only the graphic the current point drag
+    // redraws piecewise (its redisplay is done already).
+    bool isNoticeOfPiecewiseReshape(const fnd::Notification& notification) const;
     // Whether the view shows graphics of the canvas: its own, or a home
     // canvas of one of its shared layers.
     bool showsGraphicsOfModel(const void* model) const;
@@ -1006,6 +1022,7 @@ private:
     std::size_t graphicsDrawn_ = 0;
     std::size_t drawingPasses_ = 0;
     draw::Rect lastDrawnRect_;
+    const Graphic* piecewiseReshape_ = nullptr;  // during a point drag's piecewise steps
     std::shared_ptr<fnd::Timer> delayedDisplayTimer_;
     std::vector<fnd::ObserverToken> observers_;
     void observeUndoGroups();

@@ -193,8 +193,12 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         }
         // The graphic being created is drawn above its layer's others.
         if (g.get() == creatingGraphic_) return;
+        // Against each rectangle being drawn, not only their box: scattered
+        // small redraws skip what lies between them.
         const draw::Rect test = draw::insetRect(g->drawingBounds(), -magnetMargin, -magnetMargin);
-        if (draw::intersectsRect(test, r) || (g.get() == crop && draw::intersectsRect(cropImageBounds(), r))) list.push_back(g);
+        if ((draw::intersectsRect(test, r) && needsToDrawRect(test)) ||
+            (g.get() == crop && draw::intersectsRect(cropImageBounds(), r)))
+            list.push_back(g);
     };
     if (ZDModel* owner = layer.model(); owner && !layer.isLayerClone()) {
         // The canvas's index names the few graphics near the rectangle (front

@@ -369,6 +369,11 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
                 movableBounds = draw::offsetRect(movableBounds, delta.x, delta.y);
                 const draw::Rect shifted = draw::offsetRect(runningRect, delta.x, delta.y);
                 if (efficient) invalidateMovedRect(draw::unionRect(draw::unionRect(runningRect, shifted), fixedRect));
+                // Otherwise the lines attached from outside stretch: the step's
+                // changes are posted now, so that the views redraw what they
+                // changed while the move goes on (the bracket would hold them
+                // to the mouse-up, and nothing would follow the pointer).
+                else if (portfolio) portfolio->flushGraphicChanges();
                 runningRect = shifted;
                 if (echo) continueEchoingMoveToRulers(movableBounds);
                 showMoveTip(*onto, onto->frame().origin);

@@ -6,9 +6,16 @@
 // click on the outline with the point editor adds a point. Each drag is one
 // "Reshape"; a press that moved nothing records nothing.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "DravelShapes/ConnectedGraphic.h"
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
@@ -17,6 +24,7 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "canvas/OverlayView.h"
 #include "canvas/ShapeEditing.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/Strings.h"
@@ -151,6 +159,19 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
     const bool echo = enclosingScrollView() && enclosingScrollView()->rulersVisible();
     if (echo) beginEchoingMoveToRulers(graphic.frame());
     bool moved = false;
+    // Many selected points dirty many small places: the view keeps them apart.
+    const std::size_t dirtyLimit = dirtyRectLimit();
+    setDirtyRectLimit(std::max<std::size_t>(dirtyLimit, 64));
+    OutlinePoints outline;
+    std::shared_ptr<const Shape> outlineShape;
+    auto redisplay = [this](const std::vector<draw::Rect>& rects) {
+        if (shouldDisplayLater()) return;
+        if (defersDisplay_) {
+            deferredDisplay_ = true;
+            return;
+        }
+        for (const draw::Rect& r : rects) kit::View::setNeedsDisplayInRect(r);
+    };
     for (;;) {
         auto next = app.nextEventMatchingMask(kPointDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         // A graphic a script removed or whose shape was replaced ends the drag.
@@ -165,14 +186,231 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
         const draw::Point at = bez->pointAtIndex(static_cast<std::size_t>(element), graphic);
         if (to == at || !std::isfinite(to.x) || !std::isfinite(to.y)) continue;
         if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
-        invalidateSelectedDrawingBounds();
+        const std::vector<draw::Rect> wholeBefore = selectedDrawingBounds();
+        // The points after the last step serve as long as the shape is the one it made.
+        if (graphic.shape() != outlineShape || !(graphic.bounds() == outline.bounds)) outline = outlinePoints(graphic);
+        const OutlinePoints was = std::move(outline);
         graphic.moveBezierKnobs(knobs, {to.x - at.x, to.y - at.y}, nullptr);
-        invalidateSelectedDrawingBounds();
+        outline = outlinePoints(graphic);
+        outlineShape = graphic.shape();
+        // What moved is redrawn where it was and where it is; when the
+        // graphic draws something that may move with it elsewhere, the whole
+        // selection before and after.
+        if (auto pieces = piecewiseReshapeRects(graphic, was, outline)) {
+            piecewiseReshape_ = &graphic;
+            redisplay(*pieces);
+        } else {
+            piecewiseReshape_ = nullptr;
+            redisplay(wholeBefore);
+            invalidateSelectedDrawingBounds();
+        }
         if (echo) continueEchoingMoveToRulers(graphic.frame(), to, {0, 0}, {0, 0});
         moved = true;
     }
+    piecewiseReshape_ = nullptr;
+    setDirtyRectLimit(dirtyLimit);
     if (echo) stopEchoingMoveToRulers();
     return moved;
+}
+
+GraphicView::OutlinePoints GraphicView::outlinePoints(const ShapedGraphic& graphic) {
+    OutlinePoints out;
+    out.bounds = graphic.bounds();
+    if (auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape())) {
+        // As BezierShape::pointAtIndex maps them, with the transform made once.
+        const draw::Rect& b = graphic.geometricBounds();
+        const draw::AffineTransform t = graphic.transform();
+        out.points.reserve(bez->elementCount());
+        // The unit square onto the bounds, then the graphic's transform: one matrix.
+        const double sx = b.width(), sy = b.height(), ox = b.x(), oy = b.y();
+        const double a = t.a * sx, bb = t.b * sx, c = t.c * sy, d = t.d * sy;
+        const double tx = t.a * ox + t.c * oy + t.tx, ty = t.b * ox + t.d * oy + t.ty;
+        for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths())
+            for (const draw::Point& u : subpath) out.points.push_back({a * u.x + c * u.y + tx, bb * u.x + d * u.y + ty});
+    }
+    return out;
+}
+
+namespace {
+
+struct Box {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    void add(draw::Point p) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    draw::Rect outset(double d) const { return {x0 - d, y0 - d, x1 - x0 + 2 * d, y1 - y0 + 2 * d}; }
+};
+
+draw::Point lerp(draw::Point a, draw::Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+// The control points of the part [t0, t1] of the cubic segment p.
+std::array<draw::Point, 4> subSegment(const std::array<draw::Point, 4>& p, double t0, double t1) {
+    auto split = [](const std::array<draw::Point, 4>& q, double t, bool keepSecond) {
+        const draw::Point a = lerp(q[0], q[1], t), b = lerp(q[1], q[2], t), c = lerp(q[2], q[3], t);
+        const draw::Point d = lerp(a, b, t), e = lerp(b, c, t), m = lerp(d, e, t);
+        return keepSecond ? std::array<draw::Point, 4>{m, e, c, q[3]} : std::array<draw::Point, 4>{q[0], a, d, m};
+    };
+    std::array<draw::Point, 4> tail = t0 > 0 ? split(p, t0, true) : p;
+    if (t1 >= 1) return tail;
+    return split(tail, (t1 - t0) / (1 - t0), false);
+}
+
+}  // namespace
+
+std::optional<std::vector<draw::Rect>> GraphicView::piecewiseReshapeRects(const ShapedGraphic& g, const OutlinePoints& before,
+                                                                          const OutlinePoints& after) const {
+    auto bez = std::dynamic_pointer_cast<const BezierShape>(g.shape());
+    if (!bez || before.points.size() != bez->elementCount() || after.points.size() != before.points.size()) return std::nullopt;
+    // Anything laid out over the whole graphic or its frame may move when
+    // one point does.
+    if (g.group() || g.rotation() != 0 || g.isLineLabel()) return std::nullopt;
+    // With others selected, the knobs of the frame round all of them follow it.
+    if (ZDSelection* sel = selection(); !sel || sel->selectedGraphics().size() != 1) return std::nullopt;
+    if (const TextArea* text = g.textArea(); text && !text->isEmpty()) return std::nullopt;
+    if (auto shadow = g.shadowStyle(); shadow && shadow->draws()) return std::nullopt;
+    if (auto fill = g.fillStyle(); fill && fill->draws() &&
+        (fill->fillType() != FillStyleElement::Solid || fill->blendMode() != 0 || fill->filterMode() != FillStyleElement::FilterNone))
+        return std::nullopt;
+    if (auto image = g.imageFill(); image && !image->isEmpty()) return std::nullopt;
+    auto stroke = g.strokeStyle();
+    const bool stroked = stroke && stroke->draws() && stroke->lineWidth() > 0;
+    if (stroked && (stroke->strokeKind() != StrokeStyleElement::KindSingle || stroke->linePattern() != 0)) return std::nullopt;
+    const ZDDrawingViewProperties props = drawingProperties();
+    if (props.showsMagnets || areLinksVisible() || areNotesVisible() || cropEditingGraphic() || editingGraphic())
+        return std::nullopt;
+    const double ppp = std::max(pixelsPerPoint(), 1e-9);
+    // Beside a segment the stroke reaches half its width (a rounded corner
+    // bends within its radius) and an arm half a pixel; at a corner a mitre
+    // reaches further, at most five widths (the limit of ten half widths);
+    // a knob reaches half its size on screen. Two pixels of antialiasing
+    // beyond each.
+    const double width = stroked ? stroke->lineWidth() : 0, radius = stroked ? stroke->cornerRadius() : 0;
+    const double antialiasing = 2 / ppp;
+    const double besideSegment = width / 2 + radius + antialiasing;
+    const double besideArm = 0.5 / ppp + antialiasing;
+    const double knobReach = props.knobSize / 2 / ppp + antialiasing;
+    // The mitre of the corner at p between the segments from a and to b.
+    auto cornerReach = [&](draw::Point a, draw::Point p, draw::Point b) {
+        if (width <= 0) return 0.0;
+        const double ux = a.x - p.x, uy = a.y - p.y, vx = b.x - p.x, vy = b.y - p.y;
+        const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+        if (!(lu > 0) || !(lv > 0)) return 5 * width;
+        // The sine of half the angle between the segments.
+        const double s = std::sqrt(std::max(0.0, (1 - (ux * vx + uy * vy) / (lu * lv)) / 2));
+        return s > 0.1 ? width / 2 / s : 5 * width;
+    };
+    std::vector<draw::Rect> out;
+    // Neighbouring boxes overlap much: one joins a recent one when their
+    // union paints little more than the two (less than half the smaller
+    // one besides), so a chain of pieces along a slanting segment stays apart.
+    // Only the last few are tried: neighbours come one after the other.
+    auto area = [](const draw::Rect& r) { return r.size.width * r.size.height; };
+    auto add = [&](const draw::Rect& r) {
+        const std::size_t from = out.size() > 8 ? out.size() - 8 : 0;
+        for (std::size_t i = out.size(); i-- > from;) {
+            const draw::Rect u = draw::unionRect(out[i], r);
+            const double both = area(out[i]) + area(r) - area(draw::intersectionRect(out[i], r));
+            if (area(u) - both <= 0.5 * std::min(area(out[i]), area(r))) {
+                out[i] = u;
+                return;
+            }
+        }
+        out.push_back(r);
+    };
+    // A curve (or a straight arm) before and after, in pieces short on
+    // screen: their boxes hug it, and the sliver between its two places.
+    auto addPieces = [&](const std::array<draw::Point, 4>& was, const std::array<draw::Point, 4>& now, double reach) {
+        double length = 0;
+        for (const auto& c : {was, now})
+            length = std::max(length, std::hypot(c[1].x - c[0].x, c[1].y - c[0].y) + std::hypot(c[2].x - c[1].x, c[2].y - c[1].y) +
+                                          std::hypot(c[3].x - c[2].x, c[3].y - c[2].y));
+        if (!std::isfinite(length)) return false;
+        const int pieces = static_cast<int>(std::clamp(std::ceil(length * ppp / 48), 1.0, 8.0));
+        for (int k = 0; k < pieces; ++k) {
+            Box box;
+            for (const auto& c : {was, now})
+                for (const draw::Point& p : subSegment(c, double(k) / pieces, double(k + 1) / pieces)) box.add(p);
+            add(box.outset(reach));
+        }
+        return true;
+    };
+    auto line = [](draw::Point a, draw::Point b) { return std::array<draw::Point, 4>{a, lerp(a, b, 1.0 / 3), lerp(a, b, 2.0 / 3), b}; };
+    // The elements of each subpath run point, its outgoing control, the next
+    // point's incoming control, and so on round to the first point again.
+    std::vector<char> movedPoints(before.points.size());
+    bool any = false;
+    for (std::size_t i = 0; i < movedPoints.size(); ++i) any |= (movedPoints[i] = !(before.points[i] == after.points[i]));
+    std::size_t first = 0;
+    for (const ZDSubpathPoints& subpath : bez->unitPointSubpaths()) {
+        const std::size_t count = subpath.size(), n = count / 3;
+        if (count % 3 != 0) return std::nullopt;
+        if (!any) break;
+        auto at = [&](const OutlinePoints& o, std::size_t q) { return o.points[first + q % count]; };
+        auto moved = [&](std::size_t q) { return movedPoints[first + q % count] != 0; };
+        // The direction a corner's neighbouring segment leaves it by: its
+        // first control point off the corner, else the point at its far end.
+        auto away = [&](const OutlinePoints& o, std::size_t corner, bool forwards) {
+            const draw::Point c = at(o, corner);
+            for (std::size_t d = 1; d <= 3; ++d) {
+                const draw::Point p = at(o, forwards ? corner + d : corner + count - d);
+                if (!(p == c)) return p;
+            }
+            return c;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            // The segment from point i to the next (the last one closes the
+            // subpath, counted even when open: it only adds a redraw).
+            const std::size_t q = 3 * i;
+            if (!(moved(q) || moved(q + 1) || moved(q + 2) || moved(q + 3))) continue;
+            const std::array<draw::Point, 4> was{at(before, q), at(before, q + 1), at(before, q + 2), at(before, q + 3)};
+            const std::array<draw::Point, 4> now{at(after, q), at(after, q + 1), at(after, q + 2), at(after, q + 3)};
+            for (int j = 0; j < 4; ++j) {
+                Box box;
+                box.add(was[j]);
+                box.add(now[j]);
+                double reach = moved(q + j) ? knobReach : 0;
+                if (j == 0 || j == 3) {
+                    // The corner's mitre turns with the segment, before and after.
+                    const std::size_t corner = q + j;
+                    for (const OutlinePoints* o : {&before, &after})
+                        reach = std::max(reach, cornerReach(away(*o, corner, false), at(*o, corner), away(*o, corner, true)) + radius);
+                }
+                if (reach > 0) add(box.outset(reach + antialiasing));
+            }
+            if (!addPieces(was, now, besideSegment)) return std::nullopt;
+            // The arms from the points to their controls (a control on its
+            // point has none: its knob's box holds it).
+            for (const auto& [p, c] : {std::pair<int, int>{0, 1}, std::pair<int, int>{3, 2}})
+                if (!(was[p] == was[c] && now[p] == now[c]) &&
+                    !addPieces(line(was[p], was[c]), line(now[p], now[c]), besideArm))
+                    return std::nullopt;
+        }
+        first += count;
+    }
+    const double screenReach = (props.knobSize / 2 + std::ceil(selectionHighlightThickness())) / ppp + antialiasing;
+    if (!(before.bounds == after.bounds)) {
+        // The frame's highlight and resize knobs run along its edges; the
+        // rotation knob stands above its top middle.
+        const double rotationReach =
+            (OverlayView::RotationKnobDistance + OverlayView::RotationKnobRadius + kInvalidationMargin + 2) / ppp;
+        for (const draw::Rect& b : {before.bounds, after.bounds}) {
+            add({b.minX() - screenReach, b.minY() - screenReach, b.width() + 2 * screenReach, 2 * screenReach});
+            add({b.minX() - screenReach, b.maxY() - screenReach, b.width() + 2 * screenReach, 2 * screenReach});
+            add({b.minX() - screenReach, b.minY() - screenReach, 2 * screenReach, b.height() + 2 * screenReach});
+            add({b.maxX() - screenReach, b.minY() - screenReach, 2 * screenReach, b.height() + 2 * screenReach});
+            add({b.midX() - rotationReach, b.minY() - rotationReach, 2 * rotationReach, 2 * rotationReach});
+        }
+    }
+    return out;
+}
+
+bool GraphicView::isNoticeOfPiecewiseReshape(const fnd::Notification& n) const {
+    if (!piecewiseReshape_) return false;
+    const fnd::Value& one = n.info(GraphicKey);
+    return one.isInteger() && one.integerValue() == identityValue(piecewiseReshape_);
 }
 
 bool GraphicView::trackBezierControlKnob(ShapedGraphic& graphic, long control, const kit::Event& e) {

@@ -63,7 +63,11 @@ OverlayView::OverlayView(const draw::Rect& frame) : kit::View(frame) {
     // A document display flag (the movement handles) changes the handles too.
     for (const char* name : {GraphicSelectionDidChangeNotification, GraphicsInvalidationNotification,
                              DocumentDidChangeNotification})
-        observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification&) { invalidateHandles(); }));
+        observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
+            // A reshape the canvas view redraws piecewise has dirtied its handles' places already.
+            if (GraphicView* gv = graphicView(); gv && gv->isNoticeOfPiecewiseReshape(n)) return;
+            invalidateHandles();
+        }));
 }
 
 OverlayView::~OverlayView() {
@@ -149,8 +153,15 @@ void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
     const bool defuzz = !window() || window()->backingScaleFactor() <= 1.0;
     for (const auto& guide : guides_) guide->drawWithLineWidth(context, m.lineWidth, m.canvasVisibleRect, color, defuzz);
     if (handles) {
+        // Knobs outside the rectangles being drawn are skipped: a selection of
+        // thousands of points redraws only those near what changed.
+        std::vector<draw::Rect> canvasRects;
+        if (auto toCanvas = m.transform.inverted())
+            for (const draw::Rect& r : rectsBeingDrawn()) canvasRects.push_back(toCanvas->transformRect(r));
+        drawnCanvasRects_ = canvasRects.empty() ? nullptr : &canvasRects;
         drawHandlesForSelectedGraphics(context, sel->selectedGraphics(), gv->lineTarget(), gv->creatingGraphic(), sel,
                                        1 / std::max(gv->pixelsPerPoint(), 1e-9));
+        drawnCanvasRects_ = nullptr;
         drawnHandles_ = handlesExtent();
     }
     context.restoreGState();
@@ -195,6 +206,7 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
     // Knobs keep their own colour: only the selection highlight turns pale
     // while the canvas is not the key window's first responder.
     vs.selectionColor = ZDDrawingViewProperties{}.selectionColor;
+    vs.drawnRects = drawnCanvasRects_;
     const bool pointEditing = isPointEditing();
     const bool highlights = gv->shouldDrawSelectionHighlights();
     for (const auto& g : selected) {

@@ -241,6 +241,8 @@ private:
     std::shared_ptr<const draw::Image> dropImage_;
     void drawDropFeedback(draw::Context& context, const Mapping& mapping) const;
     draw::Rect drawnHandles_;  // overlay coordinates
+    // While the handles draw: the rectangles being drawn, in canvas points.
+    const std::vector<draw::Rect>* drawnCanvasRects_ = nullptr;
     std::vector<fnd::ObserverToken> observers_;
     FinishedAnimatingHandler finished_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);

@@ -4,8 +4,10 @@
 // screen or for print/export, the selection to highlight, and flags.
 
 #include <functional>
+#include <vector>
 
 #include "draw/Color.h"
+#include "draw/Geometry.h"
 
 class Graphic;
 class ZDSelection;
@@ -37,5 +39,16 @@ struct ZDDrawingViewProperties {
     // Size of a resize handle in screen pixels.
     double knobSize = 7.0;
 
+    // Where the pass draws, in canvas points (non-owning; null: everywhere).
+    // Knobs lying wholly outside are not drawn: they would change no pixel.
+    const std::vector<draw::Rect>* drawnRects = nullptr;
+
     bool graphicIsSelected(const Graphic& g) const { return isSelected ? isSelected(g) : false; }
+    // Whether anything drawn inside r may show.
+    bool mayShow(const draw::Rect& r) const {
+        if (!drawnRects) return true;
+        for (const draw::Rect& d : *drawnRects)
+            if (draw::intersectsRect(d, r)) return true;
+        return false;
+    }
 };

@@ -1,6 +1,7 @@
 #include "DravelShapes/Graphic.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -580,7 +581,9 @@ void Graphic::drawResizeKnobs(draw::Context& context, const ZDDrawingViewPropert
     if (isLineGraphic()) return;
     const KnobPainter k = knobPainter(context, properties, locked_);
     auto pts = resizeKnobPoints();
-    for (std::size_t i = 1; i < pts.size(); ++i) k.square(pts[i]);
+    const double reach = k.size / 2 + 2 / k.ppp;
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        if (properties.mayShow({pts[i].x - reach, pts[i].y - reach, 2 * reach, 2 * reach})) k.square(pts[i]);
 }
 
 void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewProperties& properties, bool points,
@@ -596,11 +599,24 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
     if (points)
         for (const auto& [knob, p] : handles)
             if (knob.knobType == ZDKnob::PointKnob) pointKnobs.emplace(knob.knobNumber, p);
+    // A knob reaches at most this far from its point (the diamond's corners
+    // and the square's edge, a pixel of antialiasing beyond).
+    const double reach = size * 0.6 + 2 / ppp;
+    auto knobMayShow = [&](draw::Point p) { return properties.mayShow({p.x - reach, p.y - reach, 2 * reach, 2 * reach}); };
     for (const auto& [knob, p] : handles) {
         switch (knob.knobType) {
         case ZDKnob::FirstControlKnob:
         case ZDKnob::SecondControlKnob: {
             if (!points) break;
+            if (properties.drawnRects) {
+                // Its arm runs from its point: the box of both ends.
+                auto it = pointKnobs.find(knob.knobNumber);
+                const draw::Point from = it != pointKnobs.end() ? it->second : p;
+                const draw::Rect armBox = draw::insetRect(
+                    draw::Rect{std::min(from.x, p.x), std::min(from.y, p.y), std::fabs(from.x - p.x), std::fabs(from.y - p.y)},
+                    -reach, -reach);
+                if (!properties.mayShow(armBox)) break;
+            }
             // A dot on a thin line to the point it belongs to.
             // A handle on its point has no arm (a butt-capped line of no length draws nothing).
             if (auto it = pointKnobs.find(knob.knobNumber); it != pointKnobs.end() && !(it->second == p)) {
@@ -613,7 +629,7 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
             break;
         }
         case ZDKnob::AdjustKnob: {
-            if (!adjust) break;
+            if (!adjust || !knobMayShow(p)) break;
             draw::BezierPath diamond = draw::BezierPath::polygon(
                 {{p.x, p.y - size * 0.6}, {p.x + size * 0.6, p.y}, {p.x, p.y + size * 0.6}, {p.x - size * 0.6, p.y}}, true);
             context.fill(diamond, draw::Color::calibratedRGB(1, 0.8, 0, 1));
@@ -622,7 +638,7 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
             break;
         }
         default:
-            if (points) k.square(p);
+            if (points && knobMayShow(p)) k.square(p);
             break;
         }
     }

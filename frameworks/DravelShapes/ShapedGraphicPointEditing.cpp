@@ -1,6 +1,7 @@
 // The knobs of a shape's outline under a point, for the point editor: the
 // outline of a library shape is taken as the Bézier shape it would become.
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravelShapes/DrawingViewProperties.h"
@@ -41,6 +42,12 @@ void ShapedGraphic::drawPointEditorHandles(draw::Context& context, const ZDDrawi
     const draw::Color color = properties.selectionColor, white = draw::Color::whiteColor();
     const ZDSelection* sel = properties.selection;
     const std::size_t n = bez->elementCount();
+    // A knob reaches at most this far from its point (a pixel of antialiasing beyond its edge).
+    const double reach = size / 2 + 2 / ppp;
+    auto mayShow = [&](draw::Point a, draw::Point b) {
+        return properties.mayShow(draw::insetRect(
+            draw::Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(a.x - b.x), std::fabs(a.y - b.y)}, -reach, -reach));
+    };
     // Arms and control points first, so the points sit on top.
     for (std::size_t e = 0; e < n; ++e) {
         if (bez->elementKind(e) != 0) continue;
@@ -48,6 +55,7 @@ void ShapedGraphic::drawPointEditorHandles(draw::Context& context, const ZDDrawi
         for (long c : {bez->firstControlPointIndex(e), bez->secondControlPointIndex(e)}) {
             if (c < 0) continue;
             const draw::Point q = bez->pointAtIndex(static_cast<std::size_t>(c), *this);
+            if (!mayShow(anchor, q)) continue;
             // A handle on its point has no arm (a butt-capped line of no length draws nothing).
             if (!(q == anchor)) {
                 draw::BezierPath arm = draw::BezierPath::line(anchor, q);
@@ -63,6 +71,7 @@ void ShapedGraphic::drawPointEditorHandles(draw::Context& context, const ZDDrawi
     for (std::size_t e = 0; e < n; ++e) {
         if (bez->elementKind(e) != 0) continue;
         const draw::Point p = bez->pointAtIndex(e, *this);
+        if (!mayShow(p, p)) continue;
         const draw::Rect r{p.x - size / 2, p.y - size / 2, size, size};
         const bool selected = sel && sel->isKnobSelected({static_cast<int>(e) + 11, ZDKnob::PointKnob});
         context.fillRect(r, selected ? color : white);

@@ -32,6 +32,24 @@ void addDirtyRect(std::vector<Rect>& rects, const Rect& r, std::size_t limit) {
                 rects.end());
     rects.push_back(r);
     limit = std::max<std::size_t>(limit, 1);
+    if (limit > kPairwiseLimit && rects.size() > limit) {
+        // A long list: the new rectangle joins the one whose union with it
+        // paints least (searching every pair would cost the square of the
+        // list at every addition).
+        std::size_t best = 0;
+        double least = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i + 1 < rects.size(); ++i) {
+            const double g = dirtyUnionGrowth(rects[i], r);
+            if (g < least) {
+                least = g;
+                best = i;
+            }
+        }
+        rects[best] = draw::unionRect(rects[best], r);
+        rects.pop_back();
+        dropContainedIn(rects, best);
+        return;
+    }
     while (rects.size() > limit) {
         std::size_t bi = 0, bj = 1;
         double best = std::numeric_limits<double>::infinity();

@@ -17,7 +17,10 @@ namespace kit {
 // The area the union of a and b paints beyond what a and b cover.
 double dirtyUnionGrowth(const draw::Rect& a, const draw::Rect& b);
 
-// Adds r (ignored when empty) and merges until at most limit rectangles are left.
+// Adds r (ignored when empty) and merges until at most limit rectangles are
+// left. Past kPairwiseLimit, a rectangle that overflows the list joins the
+// listed one whose union with it paints least, a search as long as the list.
+inline constexpr std::size_t kPairwiseLimit = 16;
 void addDirtyRect(std::vector<draw::Rect>& rects, const draw::Rect& r, std::size_t limit);
 
 // The parts of r outside cut: up to four rectangles that do not overlap.

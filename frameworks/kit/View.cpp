@@ -313,7 +313,7 @@ void View::setNeedsDisplayInRect(const Rect& r) {
     if (rr.isEmpty()) return;
     for (const Rect& d : dirty_)
         if (draw::containsRect(d, rr)) return;  // adds nothing
-    addDirtyRect(dirty_, rr, 8);
+    addDirtyRect(dirty_, rr, dirtyLimit_);
     if (window_) window_->impl().viewBecameDirty(this);
 }
 

@@ -131,9 +131,15 @@ public:
     void setNeedsDisplay(bool flag = true);
     void setNeedsDisplayInRect(const draw::Rect& r);
     bool needsDisplay() const { return !dirty_.empty(); }
-    // Dirty rectangles in view coordinates, coalesced (at most eight: past
-    // that the pair whose union grows least is merged).
+    // Dirty rectangles in view coordinates, coalesced (at most the view's
+    // limit, eight unless set: past that the pair whose union grows least is
+    // merged; in a list longer than kPairwiseLimit the new one joins its best partner).
     const std::vector<draw::Rect>& dirtyRects() const { return dirty_; }
+    // How many rectangles the view keeps before merging the closest pair (8
+    // by default). A view whose edits dirty many small scattered places keeps
+    // more, and the window then keeps as many when it draws them.
+    std::size_t dirtyRectLimit() const { return dirtyLimit_; }
+    void setDirtyRectLimit(std::size_t limit) { dirtyLimit_ = limit < 1 ? 1 : limit; }
     // During drawRect: the rectangles (view coordinates) being drawn, whose
     // bounding box is drawRect's dirty rectangle; empty outside drawing.
     const std::vector<draw::Rect>& rectsBeingDrawn() const;
@@ -275,6 +281,7 @@ private:
     bool autoresizesSubviews_ = true;
     unsigned autoresizingMask_ = 0;
     std::vector<draw::Rect> dirty_;
+    std::size_t dirtyLimit_ = 8;
     std::vector<TrackingArea> trackingAreas_;
     long nextTrackingNumber_ = 1;
     std::vector<std::pair<draw::Rect, Cursor>> cursorRects_;

@@ -986,7 +986,11 @@ void Window::displayIfNeeded() {
         d_->layersAnimating = anyLayerAnimating(d_->content.get(), now);
         collectLayerAreas(d_->content.get(), d_->overlayDirty);
     }
+    // Four rectangles, or as many as a dirty view keeps that keeps more
+    // than the usual eight.
+    std::size_t limit = 4;
     for (View* v : d_->dirtyViews) {
+        if (v->dirtyRectLimit() > 8) limit = std::max(limit, v->dirtyRectLimit());
         auto& into = v->isInOverlayPlane() ? d_->overlayDirty : d_->dirty;
         const draw::AffineTransform t = v->transformToWindow();
         for (const Rect& r : v->dirtyRects()) into.push_back(t.transformRect(r));
@@ -999,10 +1003,10 @@ void Window::displayIfNeeded() {
     rawOverlay.swap(d_->overlayDirty);
     clearDirty(d_->content.get());
     const double W = d_->frame.size.width, H = d_->frame.size.height, scale = d_->surfaceScale;
-    std::vector<Rect> rects = alignedRects(raw, W, H, scale, 4);
+    std::vector<Rect> rects = alignedRects(raw, W, H, scale, limit);
     // The overlay repaints wherever the backing store does.
     for (const Rect& r : rects) rawOverlay.push_back(r);
-    std::vector<Rect> overlayRects = alignedRects(rawOverlay, W, H, scale, 4);
+    std::vector<Rect> overlayRects = alignedRects(rawOverlay, W, H, scale, limit);
     d_->lastDisplayed = rects;
     d_->lastOverlay = overlayRects;
     const Rect all(0, 0, W, H);

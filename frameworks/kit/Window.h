@@ -314,8 +314,9 @@ public:
     // Called by views when they get dirty (window base coordinates).
     void viewNeedsDisplay(const draw::Rect& windowRect);
     // What the last display pass redrew, in window coordinates rounded out to
-    // whole device pixels: of the backing store (at most four rectangles;
-    // past that the pair whose union grows least is merged) and of the
+    // whole device pixels: of the backing store (at most four rectangles, or
+    // as many as a dirty view keeps that keeps more than eight; past that the
+    // pair whose union grows least is merged) and of the
     // overlay plane above it (layers, overlay views, the focus ring).
     const std::vector<draw::Rect>& lastDisplayedRects() const;
     const std::vector<draw::Rect>& lastOverlayRects() const;

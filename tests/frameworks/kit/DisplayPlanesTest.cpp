@@ -263,6 +263,28 @@ TEST_F(DisplayPlanes, AWindowKeepsFourRectanglesMergingTheClosestPair) {
     EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
 }
 
+TEST_F(DisplayPlanes, AViewKeepingMoreRectanglesHasTheWindowDrawThemApart) {
+    // Forty scattered squares in a view that keeps 48: all drawn apart, and
+    // nothing like their box; past its limit a square joins its nearest.
+    view->setDirtyRectLimit(48);
+    for (int i = 0; i < 40; ++i) view->setNeedsDisplayInRect(Rect(5 + 48 * (i % 8), 5 + 58 * (i / 8), 6, 6));
+    ASSERT_EQ(view->dirtyRects().size(), 40u);
+    window->displayIfNeeded();
+    EXPECT_EQ(window->lastDisplayedRects().size(), 40u);
+    EXPECT_DOUBLE_EQ(totalArea(window->lastDisplayedRects()), 40 * 36);
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+    view->setDirtyRectLimit(24);
+    for (int i = 0; i < 40; ++i) view->setNeedsDisplayInRect(Rect(5 + 48 * (i % 8), 5 + 58 * (i / 8), 6, 6));
+    view->setNeedsDisplayInRect(Rect(12, 5, 6, 6));  // beside the first
+    EXPECT_EQ(view->dirtyRects().size(), 24u);
+    EXPECT_LT(totalArea(view->dirtyRects()), 0.5 * 400 * 300);
+    EXPECT_NE(std::find_if(view->dirtyRects().begin(), view->dirtyRects().end(),
+                           [](const Rect& r) { return draw::containsRect(r, Rect(5, 5, 13, 6)); }),
+              view->dirtyRects().end());
+    window->displayIfNeeded();
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
 // ---- the overlay plane --------------------------------------------------------------------------
 
 TEST_F(DisplayPlanes, LayerChangesRepaintTheOverlayOnlyAndShowOverTheView) {

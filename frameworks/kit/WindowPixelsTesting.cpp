@@ -1,0 +1,55 @@
+#include "kit/WindowPixelsTesting.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "draw/Image.h"
+#include "kit/Window.h"
+#include "kit/WindowImpl.h"
+
+namespace kit::testing {
+
+int pixelsDifferingFromFreshRender(Window& w) {
+    auto& d = w.impl();
+    if (!d.surface || !d.overlay) return -1;
+    const int width = d.surfaceWidth, height = d.surfaceHeight;
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(out);
+    for (cairo_surface_t* s : {d.surface, d.overlay}) {
+        cairo_surface_set_device_scale(s, 1, 1);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_set_device_scale(s, d.surfaceScale, d.surfaceScale);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(out);
+    auto snap = w.snapshot(d.surfaceScale);
+    int differing = -1;
+    if (!snap) {
+        cairo_surface_destroy(out);
+        return differing;
+    }
+    auto bm = snap->bitmap();
+    if (bm.width == width && bm.height == height) {
+        differing = 0;
+        const unsigned char* data = cairo_image_surface_get_data(out);
+        const int stride = cairo_image_surface_get_stride(out);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t a = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+                const std::uint32_t b = bm.premultipliedAt(x, y);
+                for (int shift = 0; shift < 32; shift += 8)
+                    if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 24) {
+                        ++differing;
+                        break;
+                    }
+            }
+    }
+    cairo_surface_destroy(out);
+    return differing;
+}
+
+}  // namespace kit::testing

@@ -1,0 +1,213 @@
+// A point drag redraws only what moved: after every step the window shows
+// exactly what a full redraw of it shows (no stale pixels of a moved
+// segment, knob, highlight or frame knob), and for a plain outline the
+// step repaints far less than the shape's box. Graphics that draw something
+// laid out over their whole frame (a shadow, text, a gradient) are redrawn
+// whole and stay exact too.
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "CanvasInteractionSupport.h"
+
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDSelection.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
+#include "draw/BezierPath.h"
+#include "kit/DirtyRects.h"
+#include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
+
+using namespace interactiontest;
+
+namespace {
+
+using kit::testing::pixelsDifferingFromFreshRender;
+
+class PointDragRedraw : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        // Neighbours under and beside the ring.
+        for (int i = 0; i < 6; ++i) {
+            neighbours.push_back(ShapedGraphic::graphicWithShapeName(i % 2 ? "Circle" : "Rectangle", {120.0 + 50 * i, 200, 30, 24}));
+            canvas->addGraphic(neighbours.back(), nullptr);
+        }
+        endTurn();
+    }
+    // A wavy ring of 120 points in place of the last one: the dragged points
+    // are spread round it, and the first (the rightmost) carries the frame.
+    void makeRing() {
+        if (shape) canvas->removeGraphics({shape.get()}, nullptr);
+        draw::BezierPath ring;
+        for (int i = 0; i < kPoints; ++i) {
+            const double t = 2 * M_PI * i / kPoints, radius = 110 + 8 * std::sin(6 * t);
+            const draw::Point p{260 + radius * std::cos(t), 220 + radius * std::sin(t)};
+            if (i == 0) ring.moveTo(p);
+            else ring.lineTo(p);
+        }
+        ring.closePath();
+        shape = std::make_shared<ShapedGraphic>();
+        shape->setShape(BezierShape::shapeWithPath(ring, ring.bounds()), ring.bounds(), nullptr);
+        canvas->addGraphic(shape, nullptr);
+        endTurn();
+    }
+    void TearDown() override {
+        app->setIdleHandler(nullptr);
+        InteractionTest::TearDown();
+    }
+
+    // Selects the shape and every tenth point (the first is the rightmost).
+    void selectPoints() {
+        sel->clearAndSelectGraphic(shape);
+        for (int i = 0; i < kPoints; i += 10) sel->setSelectedKnob({11 + 3 * i, 1}, i > 0);
+        endTurn();
+        display();
+    }
+
+    struct Drag {
+        int worst = 0;       // most differing pixels after a step
+        double largest = 0;  // most area of the canvas repainted by a step
+        double first = 0;    // the area the first step repainted
+        int steps = 0;
+    };
+    // Presses at the window point and drags by (dx, dy) per step through
+    // track's loop, showing the window and comparing it with a full redraw
+    // after every step.
+    Drag run(draw::Point at, int steps, double dx, double dy, const std::function<void(const kit::Event&)>& track) {
+        Drag out;
+        kit::Window& w = *wc->window();
+        int step = 0;
+        app->setIdleHandler([&] {
+            w.displayIfNeeded();
+            if (step > 0) {
+                out.worst = std::max(out.worst, pixelsDifferingFromFreshRender(w));
+                // The canvas's part (the inspectors beside it follow the changes too).
+                const draw::Rect shown = gv->convertRectToView(gv->visibleRect(), nullptr);
+                double area = 0;
+                for (const draw::Rect& r : w.lastDisplayedRects()) {
+                    const draw::Rect in = draw::intersectionRect(r, shown);
+                    if (!in.isEmpty()) area += in.size.width * in.size.height;
+                }
+                out.largest = std::max(out.largest, area);
+                if (step == 1) out.first = area;
+                ++out.steps;
+            }
+            if (step == steps) {
+                app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at, &w));
+                app->setIdleHandler(nullptr);
+                return true;
+            }
+            ++step;
+            at = {at.x + dx, at.y - dy};  // window y grows upwards
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at, &w));
+            return true;
+        });
+        track(kit::Event::mouse(kit::EventType::LeftMouseDown, at, &w));
+        app->setIdleHandler(nullptr);
+        app->stopPeriodicEvents();
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        return out;
+    }
+    // Drags the first selected point of the ring.
+    Drag drag(int steps, double dx, double dy) {
+        auto bez = std::dynamic_pointer_cast<const BezierShape>(shape->shape());
+        draw::Point at = win(bez->pointAtIndex(0, *shape));
+        at = {std::nearbyint(at.x), std::nearbyint(at.y)};
+        return run(at, steps, dx, dy, [&](const kit::Event& down) {
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + 1, at.y}, wc->window()));
+            gv->trackBezierPointKnob(*shape, 0, down);
+        });
+    }
+
+    static constexpr int kPoints = 120;
+    std::shared_ptr<ShapedGraphic> shape;
+    std::vector<std::shared_ptr<Graphic>> neighbours;
+};
+
+TEST_F(PointDragRedraw, EveryStepShowsWhatAFullRedrawShows) {
+    struct Case {
+        const char* what;
+        std::function<void(ShapedGraphic&)> style;
+        bool pointEditor;
+        bool piecewise;  // a step repaints less than the shape's box
+        bool withAnother = false;  // a neighbour selected too: the frame round both has knobs
+    };
+    auto stroke = [](double width, double radius) {
+        return [=](ShapedGraphic& g) {
+            g.setStrokeStyle(g.strokeStyle()->styleWithLineWidth(width)->styleWithCornerRadius(radius), nullptr);
+        };
+    };
+    const Case cases[] = {
+        {"a plain outline with the selection tool", [](ShapedGraphic&) {}, false, true},
+        {"a plain outline with the point editor", [](ShapedGraphic&) {}, true, true},
+        {"a wide stroke with rounded corners", stroke(9, 6), true, true},
+        {"a shadow", [](ShapedGraphic& g) { g.setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr); }, false, false},
+        {"text", [](ShapedGraphic& g) { ASSERT_NE(g.textArea(), nullptr); g.textArea()->setTextContents("Ring of points", nullptr); }, false, false},
+        {"a gradient",
+         [](ShapedGraphic& g) {
+             g.setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor())->styleWithFillType(FillStyleElement::LinearGradient),
+                            nullptr);
+         },
+         true, false},
+        {"another graphic selected too", [](ShapedGraphic&) {}, false, false, true},
+    };
+    ZDTool* selectionTool = modes()->currentTool();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeRing();
+        ASSERT_NE(shape->strokeStyle(), nullptr);
+        c.style(*shape);
+        modes()->setCurrentTool(c.pointEditor ? modes()->toolWithLabel("Point Editor") : selectionTool);
+        selectPoints();
+        if (c.withAnother) {
+            sel->selectGraphic(neighbours.back());
+            endTurn();
+            display();
+        }
+        const draw::Rect box = shape->bounds();
+        const Drag d = drag(12, 4, 3);
+        EXPECT_EQ(d.steps, 12);
+        EXPECT_EQ(d.worst, 0);
+        // The first point moved right and down: the frame followed it.
+        EXPECT_GT(shape->bounds().maxX(), box.maxX() + 40);
+        // A whole redraw paints the box before and after with margins.
+        const double boxArea = box.size.width * box.size.height;
+        if (c.piecewise) EXPECT_LT(d.first, 0.8 * boxArea);
+        else EXPECT_GT(d.first, boxArea);
+    }
+}
+
+TEST_F(PointDragRedraw, AShapeMovedWithALineToAnotherShapeShowsEveryStep) {
+    // The line stretches at every step, so the move lets its changes through
+    // as it goes: the window follows the pointer.
+    auto moved = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 300, 60, 40});
+    auto still = ShapedGraphic::graphicWithShapeName("Circle", {520, 120, 40, 40});
+    canvas->addGraphic(moved, nullptr);
+    canvas->addGraphic(still, nullptr);
+    auto line = LineGraphic::lineWithPoints({moved->center(), still->center()});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(moved.get(), nullptr);
+    line->setHead(still.get(), nullptr);
+    sel->clearAndSelectGraphic(moved);
+    endTurn();
+    display();
+    const draw::Point start = win(moved->center());
+    const Drag d = run(start, 10, 6, 4, [&](const kit::Event& down) {
+        const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y - 2}, wc->window());
+        gv->moveSelectedGraphicsWithCurrentEvent(first, down, moved.get());
+    });
+    EXPECT_EQ(d.steps, 10);
+    EXPECT_EQ(d.worst, 0);
+    EXPECT_GT(moved->frame().minX(), 340);
+    EXPECT_GT(d.largest, 0);
+}
+
+}  // namespace
