@@ -140,14 +140,6 @@ void ZDCanvasSlabCellView::update() {
     requestThumbnail();
 }
 
-// A row's view may be given its canvas before its size (a new canvas's row):
-// the thumbnail is asked for once the view has room for it.
-void ZDCanvasSlabCellView::setFrame(const draw::Rect& frame) {
-    const draw::Size old = this->frame().size;
-    ZDGenericCanvasCellView::setFrame(frame);
-    if (frame.size != old) requestThumbnail();
-}
-
 // Asks for the picture of the canvas's present generation. When it is not
 // in yet, the answer comes later and the view asks again: an edit made while
 // a picture was drawn has a newer generation by then, whose picture is drawn

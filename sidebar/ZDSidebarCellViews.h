@@ -83,7 +83,6 @@ public:
     // The thumbnail shown now (null until it arrives).
     draw::Image::Ptr thumbnail() const { return thumbnail_; }
     void update() override;
-    void setFrame(const draw::Rect& frame) override;
 
 private:
     void requestThumbnail();

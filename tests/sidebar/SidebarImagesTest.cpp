@@ -151,46 +151,6 @@ TEST_F(SidebarImagesTest, ACanvasEditedWhileItsThumbnailIsDrawnShowsTheNewestPic
     EXPECT_EQ(cell->thumbnail(), newest) << "and it is shown";
 }
 
-// A canvas made by Duplicate Canvas shows its graphics in its thumbnail
-// once its row has grown in.
-TEST_F(SidebarImagesTest, ADuplicatedCanvasShowsItsGraphicsInItsThumbnail) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
-    addBox(a, 10, 10);
-    ZDCanvasController* cc = wc->canvasController();
-    ZDCanvasOutlineView* o = cc->canvasOutlineView();
-    fnd::RunLoop::main().processPending();
-    ZDSidebarImageRenderer& r = cc->imageRenderer();
-    deliver(r);
-    // The new row grows in from nothing; its thumbnail is drawn once it has room.
-    wc->duplicateWorksheet(static_cast<kit::Object*>(nullptr));
-    deliver(r);
-    clock->advance(kit::OutlineView::InsertionAnimationDuration + 0.05);
-    fnd::RunLoop::main().processPending();
-    wc->window()->displayIfNeeded();
-    for (int i = 0; i < 3; ++i) deliver(r);
-    ASSERT_EQ(doc->portfolio.models().size(), 2u);
-    ZDModel* copy = doc->portfolio.models()[1].get();
-    // The darkest pixel of each canvas's thumbnail: the box's outline (256: no
-    // thumbnail shown).
-    auto darkest = [&](ZDModel* m) {
-        auto* cell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(m), false));
-        EXPECT_NE(cell, nullptr);
-        if (!cell || !cell->thumbnail()) return 256;
-        int least = 255;
-        const auto& image = *cell->thumbnail();
-        for (int y = 0; y < image.pixelHeight(); ++y)
-            for (int x = 0; x < image.pixelWidth(); ++x) {
-                const draw::Rgba8 c = image.colorAt(x, y);
-                if (c.a > 128) least = std::min<int>(least, c.g);
-            }
-        return least;
-    };
-    EXPECT_LT(darkest(a), 230);
-    EXPECT_LT(darkest(copy), 230) << "the copy's box is drawn";
-}
-
 }  // namespace
 
 namespace {
