@@ -137,26 +137,17 @@ void ZDCanvasSlabCellView::update() {
         thumbnail_.reset();
         return;
     }
-    requestThumbnail();
-}
-
-// Asks for the picture of the canvas's present generation. When it is not
-// in yet, the answer comes later and the view asks again: an edit made while
-// a picture was drawn has a newer generation by then, whose picture is drawn
-// and shown in its turn (the renderer draws one picture of a canvas at a time).
-void ZDCanvasSlabCellView::requestThumbnail() {
-    ZDModel* m = canvas();
-    const draw::Rect r = thumbnailRect();
-    if (!m || r.isEmpty()) return;
     ZDCanvasController* cc = outline_->controller();
     kit::OutlineItem asked = item_;
     auto self = this;
     std::weak_ptr<char> life = life_;
     // The image comes back on the main thread; by then the view may show another row.
     thumbnail_ = cc->imageRenderer().canvasIcon(*m, cc->canvasGeneration(m), r.size, cc->imageScale(),
-                                                [self, life, asked] {
+                                                [self, life, asked, cc, m] {
                                                     if (life.expired() || self->item_ != asked || !self->canvas()) return;
-                                                    self->requestThumbnail();
+                                                    self->thumbnail_ = cc->imageRenderer().canvasIcon(
+                                                        *m, cc->canvasGeneration(m), self->thumbnailRect().size,
+                                                        cc->imageScale(), {});
                                                     self->setNeedsDisplay(true);
                                                 });
 }
@@ -402,21 +393,11 @@ void ZDListGraphicCellView::update() {
     kit::OutlineItem asked = item_;
     auto self = this;
     std::weak_ptr<char> life = life_;
-    requestChit();
-}
-
-// As the canvas thumbnail: asks again when the chit comes in, so a change
-// made while it was drawn is drawn and shown too.
-void ZDListGraphicCellView::requestChit() {
-    Graphic* g = graphic();
-    if (!g) return;
-    ZDCanvasController* cc = outline_->controller();
-    kit::OutlineItem asked = item_;
-    auto self = this;
-    std::weak_ptr<char> life = life_;
-    chit_ = cc->imageRenderer().chit(*g, cc->imageScale(), [self, life, asked] {
-        if (life.expired() || self->item_ != asked || !self->graphic()) return;
-        self->requestChit();
+    chit_ = cc->imageRenderer().chit(*g, cc->imageScale(), [self, life, asked, cc] {
+        if (life.expired()) return;
+        Graphic* now = self->graphic();
+        if (self->item_ != asked || !now) return;
+        self->chit_ = cc->imageRenderer().chit(*now, cc->imageScale(), {});
         self->setNeedsDisplay(true);
     });
 }

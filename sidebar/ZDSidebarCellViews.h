@@ -85,7 +85,6 @@ public:
     void update() override;
 
 private:
-    void requestThumbnail();
     draw::Image::Ptr thumbnail_;
 };
 
@@ -117,7 +116,6 @@ public:
     draw::Image::Ptr chit() const { return chit_; }
 
 private:
-    void requestChit();
     draw::Image::Ptr chit_;
 };
 

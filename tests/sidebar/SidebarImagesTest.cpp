@@ -122,35 +122,6 @@ TEST_F(SidebarImagesTest, CanvasRowsShowTheirThumbnailAndObjectRowsTheirChit) {
     EXPECT_EQ(canvasCell->pageCountText(), "4 pages");
 }
 
-// Edits that come while a thumbnail is being drawn: when that drawing is in,
-// the newest one is drawn and shown too, not left to the next edit.
-TEST_F(SidebarImagesTest, ACanvasEditedWhileItsThumbnailIsDrawnShowsTheNewestPicture) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
-    auto box = addBox(a, 10, 10);
-    ZDCanvasController* cc = wc->canvasController();
-    ZDCanvasOutlineView* o = cc->canvasOutlineView();
-    fnd::RunLoop::main().processPending();
-    ZDSidebarImageRenderer& r = cc->imageRenderer();
-    deliver(r);
-    auto* cell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(a), false));
-    ASSERT_NE(cell, nullptr);
-    ASSERT_NE(cell->thumbnail(), nullptr);
-    // The first edit's drawing is under way (its picture not yet in) when a
-    // second edit comes.
-    box->setBounds({100, 100, 80, 80}, nullptr);
-    cell->update();
-    r.waitUntilIdle();
-    box->setBounds({200, 40, 60, 30}, nullptr);
-    for (int i = 0; i < 4; ++i) deliver(r);
-    const long started = r.drawingsStarted();
-    draw::Image::Ptr newest = r.canvasIcon(*a, cc->canvasGeneration(a), cell->thumbnailRect().size, cc->imageScale(), {});
-    EXPECT_EQ(r.drawingsStarted(), started) << "the newest picture was drawn";
-    ASSERT_NE(newest, nullptr);
-    EXPECT_EQ(cell->thumbnail(), newest) << "and it is shown";
-}
-
 }  // namespace
 
 namespace {
