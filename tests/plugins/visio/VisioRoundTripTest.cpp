@@ -200,6 +200,7 @@ TEST(VisioRoundTripTest, FixtureLineEndsKeepTheirScales) {
     if (!fs::exists(path)) GTEST_SKIP() << "no shared fixtures at \"" << ZD_SHARED_FIXTURES << "\"";
     Shape::LibraryScope library;
     DPVisioBinaryConverter::setHelperPath((fs::path(ZD_VISIO_PLUGIN_BUNDLE) / "zd-visio-convert").string());
+    DPVisioXMLImporter::setResourceFolder(ZD_VISIO_RESOURCES);
     auto first = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(path.string(), fnd::TypeVisioDrawing);
     ASSERT_TRUE(first.ok()) << first.error().message();
     const auto before = linesOf(*first.value());
