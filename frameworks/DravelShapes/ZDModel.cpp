@@ -458,8 +458,15 @@ bool ZDModel::updateGeometryForViewRect(const draw::Rect& viewRect) {
 }
 
 bool ZDModel::autoAdjustPageCount() {
-    if (autosizing_ == 0) return false;
-    return growToHold(std::nullopt);
+    if (autosizing_ != 0) return growToHold(std::nullopt);
+    // A canvas that does not size itself still takes what an import or a
+    // script asks it to hold: it grows right and down from its origin, and
+    // never shrinks.
+    const draw::Rect r = finiteCanvasRect();
+    const draw::Rect held = heldRect(std::nullopt, ZDAutosizeRight | ZDAutosizeDown);
+    if (held.maxX() <= r.maxX() + 1e-6 && held.maxY() <= r.maxY() + 1e-6) return false;
+    return resizeTo(draw::Rect{r.minX(), r.minY(), std::max(r.maxX(), held.maxX()) - r.minX(),
+                               std::max(r.maxY(), held.maxY()) - r.minY()});
 }
 
 bool ZDModel::autoAdjustPageCount(draw::Size viewport, bool preferRatio) {
@@ -495,7 +502,9 @@ void ZDModel::setVisibleVoidAsAPercentageOfViewportSize(double fraction) {
     postModelChange();
 }
 
-bool ZDModel::growToHold(const std::optional<draw::Rect>& extra) {
+bool ZDModel::growToHold(const std::optional<draw::Rect>& extra) { return resizeTo(heldRect(extra, autosizing_)); }
+
+draw::Rect ZDModel::heldRect(const std::optional<draw::Rect>& extra, int autosizing) const {
     // The graphics' frames: a stroke or shadow reaching a few points past an
     // edge adds no page.
     draw::Rect content;
@@ -508,7 +517,7 @@ bool ZDModel::growToHold(const std::optional<draw::Rect>& extra) {
         content = any ? draw::unionRect(content, *extra) : *extra;
         any = true;
     }
-    if (!any) return false;
+    if (!any) return finiteCanvasRect();
     // The margin is kept around the graphics of a canvas sized in points;
     // one measured in pages grows by whole pages only where a graphic reaches.
     if (!inPages_) content = draw::insetRect(content, -autosizingMargin_, -autosizingMargin_);
@@ -522,20 +531,27 @@ bool ZDModel::growToHold(const std::optional<draw::Rect>& extra) {
     // edge for a moment (a graph before its layout) leaves no pages behind;
     // the other edges stay. At least one page (one point) remains.
     const double ox = r.minX(), oy = r.minY();
-    if (autosizing_ & ZDAutosizeRight) maxX = ox + std::ceil((content.maxX() - ox) / stepX - 1e-9) * stepX;
-    if (autosizing_ & ZDAutosizeDown) maxY = oy + std::ceil((content.maxY() - oy) / stepY - 1e-9) * stepY;
-    if (autosizing_ & ZDAutosizeLeft) minX = ox + std::floor((content.minX() - ox) / stepX + 1e-9) * stepX;
-    if (autosizing_ & ZDAutosizeUp) minY = oy + std::floor((content.minY() - oy) / stepY + 1e-9) * stepY;
+    if (autosizing & ZDAutosizeRight) maxX = ox + std::ceil((content.maxX() - ox) / stepX - 1e-9) * stepX;
+    if (autosizing & ZDAutosizeDown) maxY = oy + std::ceil((content.maxY() - oy) / stepY - 1e-9) * stepY;
+    if (autosizing & ZDAutosizeLeft) minX = ox + std::floor((content.minX() - ox) / stepX + 1e-9) * stepX;
+    if (autosizing & ZDAutosizeUp) minY = oy + std::floor((content.minY() - oy) / stepY + 1e-9) * stepY;
     if (maxX - minX < stepX) {
-        if (autosizing_ & ZDAutosizeRight) maxX = minX + stepX;
+        if (autosizing & ZDAutosizeRight) maxX = minX + stepX;
         else minX = maxX - stepX;
     }
     if (maxY - minY < stepY) {
-        if (autosizing_ & ZDAutosizeDown) maxY = minY + stepY;
+        if (autosizing & ZDAutosizeDown) maxY = minY + stepY;
         else minY = maxY - stepY;
     }
-    draw::Rect next{minX, minY, maxX - minX, maxY - minY};
+    return draw::Rect{minX, minY, maxX - minX, maxY - minY};
+}
+
+bool ZDModel::resizeTo(const draw::Rect& next) {
+    const draw::Rect r = finiteCanvasRect();
     if (draw::nearlyEqual(next, r)) return false;
+    double stepX = inPages_ ? pageSize_.width : 1, stepY = inPages_ ? pageSize_.height : 1;
+    if (!(stepX > 0)) stepX = 1;
+    if (!(stepY > 0)) stepY = 1;
     canvasOrigin_ = next.origin;
     if (inPages_) {
         hPages_ = std::clamp(static_cast<int>(std::lround(next.width() / stepX)), 1, 10000);

@@ -300,7 +300,8 @@ public:
     bool updateGeometryForViewRect(const draw::Rect& viewRect);
     // Fits the page count (or, not measured in pages, the size) to the
     // graphics' frames in the autosizing directions, out and back in, at
-    // least one page. Answers whether it changed.
+    // least one page. Without autosizing directions the canvas only grows,
+    // right and down, to hold them. Answers whether it changed.
     bool autoAdjustPageCount();
     // Not measured in pages: as autoAdjustPageCount, and with preferRatio the
     // canvas also grows in an autosizing direction until its sides have the
@@ -481,6 +482,11 @@ private:
     // Moves the finite canvas's autosizing edges to the graphics' frames with
     // the margin and extra (whole pages when measured in pages).
     bool growToHold(const std::optional<draw::Rect>& extra);
+    // The canvas rectangle that holds the graphics (and extra) with the given
+    // edges following them; the canvas itself when there are no graphics.
+    draw::Rect heldRect(const std::optional<draw::Rect>& extra, int autosizing) const;
+    // Makes the canvas that rectangle (whole pages when measured in pages).
+    bool resizeTo(const draw::Rect& next);
     int sizingMode_ = 0;
     double visibleVoid_ = 0.5;
     int zoomWYSIWYG_ = 0;

@@ -128,6 +128,17 @@ std::optional<ScriptError> checkValue(const JSValue& value, const TypeInfo& type
         return std::nullopt;
     }
     if (fits(value, type)) return std::nullopt;
+    // NaN and the infinities are numbers to the engine, yet no measure or
+    // count can take them: say so rather than name a kind that seems to fit.
+    const bool numeric = type.kind == TypeInfo::Kind::Number || type.kind == TypeInfo::Kind::Integer;
+    if (numeric && value.isNumber() && !std::isfinite(value.toNumber())) {
+        const double n = value.toNumber();
+        const std::string shown = std::isnan(n) ? "NaN" : (n > 0 ? "Infinity" : "-Infinity");
+        return ScriptError{WrongKindError,
+                           "Attempted to set " + name + " to " + shown + ", which is not a valid number (must be " +
+                               type.name() + ")",
+                           context};
+    }
     return ScriptError{WrongKindError,
                        "Attempted to set " + name + " to a value of type " + valueKindName(value) + " (must be " +
                            type.name() + ")",

@@ -73,10 +73,45 @@ public:
     void eoFill(GfxState* state) override { fill(state); }
     void clip(GfxState* state) override {
         flushText();
-        delegate_.clip(pathState(state));
+        GraphicsState s = pathState(state);
+        clipPath_ = std::make_shared<const std::vector<PathElement>>(s.path);
+        delegate_.clip(s);
     }
     void eoClip(GfxState* state) override { clip(state); }
     void clipToStrokePath(GfxState* state) override { clip(state); }
+
+    // The clip path in force, for shadings: each graphics state level keeps
+    // the one it had (shared, not copied).
+    void saveState(GfxState*) override { clipStack_.push_back(clipPath_); }
+    void restoreState(GfxState*) override {
+        if (clipStack_.empty()) return;
+        clipPath_ = std::move(clipStack_.back());
+        clipStack_.pop_back();
+    }
+
+    // Smooth shadings (function, axial and radial) are painted here in one
+    // piece rather than split by poppler into strips over the clip's box: a
+    // filled path of the clip in force, in a colour of the shading. Meshes
+    // (types 4 to 7) are split into their own triangles and patches.
+    bool useShadedFills(int type) override { return type >= 1 && type <= 3; }
+    bool functionShadedFill(GfxState* state, GfxFunctionShading* shading) override {
+        double x0, y0, x1, y1;
+        shading->getDomain(&x0, &y0, &x1, &y1);
+        std::vector<GfxColor> samples;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                GfxColor c;
+                shading->getColor(x0 + (x1 - x0) * i / 2, y0 + (y1 - y0) * j / 2, &c);
+                samples.push_back(c);
+            }
+        return shadedFill(state, shading, samples);
+    }
+    bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double, double) override {
+        return shadedFill(state, shading, univariateSamples(shading));
+    }
+    bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double, double) override {
+        return shadedFill(state, shading, univariateSamples(shading));
+    }
 
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double, double, CharCode, int,
                   const Unicode* u, int uLen) override {
@@ -160,6 +195,49 @@ public:
     }
 
 private:
+    // Colours along the shading's domain, its ends included.
+    static std::vector<GfxColor> univariateSamples(GfxUnivariateShading* shading) {
+        const double t0 = shading->getDomain0(), t1 = shading->getDomain1();
+        std::vector<GfxColor> samples;
+        for (int i = 0; i <= 4; ++i) {
+            GfxColor c;
+            if (shading->getColor(t0 + (t1 - t0) * i / 4, &c) > 0) samples.push_back(c);
+        }
+        return samples;
+    }
+
+    // Fills the clip in force (the page's clip box when nothing was clipped)
+    // with the mean of the sampled colours.
+    bool shadedFill(GfxState* state, GfxShading* shading, const std::vector<GfxColor>& samples) {
+        flushText();
+        GraphicsState s = colours(state);
+        GfxColorSpace* space = shading->getColorSpace();
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+        for (const GfxColor& c : samples) {
+            if (!space) break;
+            GfxRGB rgb;
+            space->getRGB(&c, &rgb);
+            r += colToDbl(rgb.r), g += colToDbl(rgb.g), b += colToDbl(rgb.b);
+            ++n;
+        }
+        if (n == 0) return true;  // nothing paintable: the shading is left out
+        s.fillColor = draw::Color::calibratedRGB(r / n, g / n, b / n, 1);
+        if (clipPath_ && !clipPath_->empty()) {
+            s.path = *clipPath_;
+        } else {
+            double x0, y0, x1, y1;
+            state->getClipBBox(&x0, &y0, &x1, &y1);
+            s.path = {{PathElement::MoveTo, {{x0, y0}}},
+                      {PathElement::LineTo, {{x1, y0}}},
+                      {PathElement::LineTo, {{x1, y1}}},
+                      {PathElement::LineTo, {{x0, y1}}},
+                      {PathElement::ClosePath, {}}};
+        }
+        delegate_.fillPath(s);
+        return true;
+    }
+
     GraphicsState textState(GfxState* state) {
         GraphicsState s = colours(state);
         double scale = std::sqrt(std::fabs(state->getCTM()[0] * state->getCTM()[3] - state->getCTM()[1] * state->getCTM()[2]));
@@ -227,6 +305,8 @@ private:
 
     PageParserDelegate& delegate_;
     GraphicsState run_;
+    std::shared_ptr<const std::vector<PathElement>> clipPath_;
+    std::vector<std::shared_ptr<const std::vector<PathElement>>> clipStack_;
 };
 
 }  // namespace

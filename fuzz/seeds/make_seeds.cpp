@@ -109,7 +109,7 @@ void urls() {
     put("url", "host.txt", "zorvdravel://host/path/x?a&b=&=c");
 }
 
-// A small PDF with a path, a ring, text and an image, written by cairo.
+// A small PDF with a path, a ring, text, an image and two gradients, written by cairo.
 void pdfs() {
     fs::create_directories(root / "pdf");
     std::string path = (root / "pdf" / "shapes.pdf").string();
@@ -130,6 +130,26 @@ void pdfs() {
     cairo_set_source_surface(cr, img, 150, 150);
     cairo_paint(cr);
     cairo_surface_destroy(img);
+    // Shadings: a linear gradient filling a triangle, a radial one painted
+    // under a clip.
+    cairo_pattern_t* linear = cairo_pattern_create_linear(0, 0, 100, 100);
+    cairo_pattern_add_color_stop_rgb(linear, 0, 1, 0, 0);
+    cairo_pattern_add_color_stop_rgb(linear, 1, 0, 0, 1);
+    cairo_move_to(cr, 10, 120);
+    cairo_line_to(cr, 90, 120);
+    cairo_line_to(cr, 50, 190);
+    cairo_close_path(cr);
+    cairo_set_source(cr, linear);
+    cairo_fill(cr);
+    cairo_pattern_destroy(linear);
+    cairo_pattern_t* radial = cairo_pattern_create_radial(150, 100, 0, 150, 100, 30);
+    cairo_pattern_add_color_stop_rgb(radial, 0, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgb(radial, 1, 0, 0.5, 0);
+    cairo_arc(cr, 150, 100, 30, 0, 6.28318);
+    cairo_clip(cr);
+    cairo_set_source(cr, radial);
+    cairo_paint(cr);
+    cairo_pattern_destroy(radial);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
 }

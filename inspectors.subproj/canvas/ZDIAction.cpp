@@ -86,22 +86,22 @@ void addItem(kit::PopUpButton& popup, const std::string& title, long tag) {
 }  // namespace
 
 ZDIAction::ZDIAction(const fnd::Value& dictionary) : ZDDisclosableInspector(dictionary) {
-    actions_.add("selectLinkType:", [this](kit::Object*) {
+    actions_.addAction("selectLinkType:", [this](kit::Object*) {
         if (const kit::MenuItem* item = typePopup_->selectedItem()) selectLinkType(int(item->tag()));
     });
-    actions_.add("urlTextFieldAction:", [this](kit::Object*) { urlTextFieldAction(); });
-    actions_.add("followLink:", [this](kit::Object*) { followLink(); });
-    actions_.add("chooseFile:", [this](kit::Object*) { chooseFile(); });
-    actions_.add("checkScript:", [this](kit::Object*) { checkScript(); });
-    actions_.add("runScript:", [this](kit::Object*) { runScript(); });
-    actions_.add("selectModel:", [this](kit::Object*) { selectModel(modelPopup_->indexOfSelectedItem()); });
-    actions_.add("setJumpType:", [this](kit::Object*) {
+    actions_.addAction("urlTextFieldAction:", [this](kit::Object*) { urlTextFieldAction(); });
+    actions_.addAction("followLink:", [this](kit::Object*) { followLink(); });
+    actions_.addAction("chooseFile:", [this](kit::Object*) { chooseFile(); });
+    actions_.addAction("checkScript:", [this](kit::Object*) { checkScript(); });
+    actions_.addAction("runScript:", [this](kit::Object*) { runScript(); });
+    actions_.addAction("selectModel:", [this](kit::Object*) { selectModel(modelPopup_->indexOfSelectedItem()); });
+    actions_.addAction("setJumpType:", [this](kit::Object*) {
         if (const kit::MenuItem* item = jumpPopup_->selectedItem()) setJumpType(int(item->tag()));
     });
-    actions_.add("changeZoom:", [this](kit::Object*) { changeZoom(zoomSlider_->doubleValue()); });
-    actions_.add("choosePlugin:", [this](kit::Object*) { choosePlugin(pluginPopup_->indexOfSelectedItem()); });
-    actions_.add("chooseAction:", [this](kit::Object*) { chooseAction(actionPopup_->indexOfSelectedItem()); });
-    actions_.add("selectLayerActionItemType:", [this](kit::Object* sender) {
+    actions_.addAction("changeZoom:", [this](kit::Object*) { changeZoom(zoomSlider_->doubleValue()); });
+    actions_.addAction("choosePlugin:", [this](kit::Object*) { choosePlugin(pluginPopup_->indexOfSelectedItem()); });
+    actions_.addAction("chooseAction:", [this](kit::Object*) { chooseAction(actionPopup_->indexOfSelectedItem()); });
+    actions_.addAction("selectLayerActionItemType:", [this](kit::Object* sender) {
         auto* popup = dynamic_cast<kit::PopUpButton*>(sender);
         if (!popup || !popup->selectedItem()) return;
         selectLayerActionItemType(long(popup->tag()), int(popup->selectedItem()->tag()));

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "DravelShapes/Link.h"
-#include "inspectors.subproj/canvas/ZDPaneActions.h"
+#include "inspectors.subproj/canvas/ZDPaneBodyView.h"
+#include "kit/ActionTarget.h"
 #include "inspectors.subproj/controls/CanvasSelectionView.h"
 #include "inspectors.subproj/controls/ZDActionInspectorDropView.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
@@ -135,7 +136,7 @@ private:
     void displayError(const std::string& message, int line);
     LinkWindowController* linkController() const;
 
-    ZDPaneActions actions_;
+    kit::ActionTarget actions_;
     kit::View* tabs_[7] = {};
     int tab_ = NoneTab;
     kit::PopUpButton* typePopup_ = nullptr;

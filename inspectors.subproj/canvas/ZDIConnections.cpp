@@ -65,21 +65,21 @@ std::shared_ptr<const kit::Image> ZDImageForMagnets(int tag) {
 
 ZDIConnections::ZDIConnections(const fnd::Value& dictionary) : ZDDisclosableInspector(dictionary) {
     setGraphicInspectorFilter(SelectedGraphicsWithoutGroupContents);
-    actions_.add("lineConnectCheckboxAction:",
+    actions_.addAction("lineConnectCheckboxAction:",
                  [this](kit::Object* s) { checkbox(s, &ZDIConnections::lineConnectCheckboxAction); });
-    actions_.add("labelConnectCheckboxAction:",
+    actions_.addAction("labelConnectCheckboxAction:",
                  [this](kit::Object* s) { checkbox(s, &ZDIConnections::labelConnectCheckboxAction); });
-    actions_.add("connectionsCheckboxAction:",
+    actions_.addAction("connectionsCheckboxAction:",
                  [this](kit::Object* s) { checkbox(s, &ZDIConnections::connectionsCheckboxAction); });
-    actions_.add("linePathLayout:", [this](kit::Object* s) { checkbox(s, &ZDIConnections::linePathLayout); });
-    actions_.add("groupConnectMatrixAction:", [this](kit::Object* s) { groupConnectAction(s == toGroup_); });
-    actions_.add("rankMatrixAction:", [this](kit::Object*) { rankMatrixAction(rank_->indexOfSelectedItem()); });
-    actions_.add("neatoDefaultLineLengthCheckboxAction:", [this](kit::Object*) {
+    actions_.addAction("linePathLayout:", [this](kit::Object* s) { checkbox(s, &ZDIConnections::linePathLayout); });
+    actions_.addAction("groupConnectMatrixAction:", [this](kit::Object* s) { groupConnectAction(s == toGroup_); });
+    actions_.addAction("rankMatrixAction:", [this](kit::Object*) { rankMatrixAction(rank_->indexOfSelectedItem()); });
+    actions_.addAction("neatoDefaultLineLengthCheckboxAction:", [this](kit::Object*) {
         neatoDefaultLineLengthCheckboxAction(lineDefault_->state() != kit::ControlState::Off);
     });
-    actions_.add("neatoIndividualLineLengthAction:",
+    actions_.addAction("neatoIndividualLineLengthAction:",
                  [this](kit::Object*) { neatoIndividualLineLengthAction(lineLength_->doubleValue()); });
-    actions_.add("magnetPopUpAction:", [this](kit::Object*) {
+    actions_.addAction("magnetPopUpAction:", [this](kit::Object*) {
         const kit::MenuItem* item = magnets_->selectedItem();
         if (!item) return;
         const kit::Event* e = kit::Application::shared().currentEvent();

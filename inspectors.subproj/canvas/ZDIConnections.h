@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "inspectors.subproj/canvas/ZDPaneActions.h"
+#include "inspectors.subproj/canvas/ZDPaneBodyView.h"
+#include "kit/ActionTarget.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 
 namespace kit {
@@ -78,7 +79,7 @@ private:
     void layOutIfAutomatic();
     void checkbox(kit::Object* sender, void (ZDIConnections::*action)(bool));
 
-    ZDPaneActions actions_;
+    kit::ActionTarget actions_;
     kit::View* tabs_[2] = {};
     int tab_ = LinesTab;
     kit::Button* lineConnect_ = nullptr;

@@ -55,9 +55,9 @@ const fnd::Value& mixed() {
 
 ZDINotes::ZDINotes(const fnd::Value& dictionary) : ZDDisclosableInspector(dictionary) {
     setGraphicInspectorFilter(SelectedGraphicsWithoutGroupContents);
-    actions_.add("addButtonAction:", [this](kit::Object*) { addButtonAction(); });
-    actions_.add("removeButtonAction:", [this](kit::Object* sender) { removeButtonAction(sender); });
-    actions_.add("nameFieldAction:", [this](kit::Object*) { nameFieldAction(); });
+    actions_.addAction("addButtonAction:", [this](kit::Object*) { addButtonAction(); });
+    actions_.addAction("removeButtonAction:", [this](kit::Object* sender) { removeButtonAction(sender); });
+    actions_.addAction("nameFieldAction:", [this](kit::Object*) { nameFieldAction(); });
 }
 
 std::string ZDINotes::displayName() const {

@@ -12,7 +12,8 @@
 
 #include "foundation/Value.h"
 #include "inspectors.subproj/canvas/ZDNotesTable.h"
-#include "inspectors.subproj/canvas/ZDPaneActions.h"
+#include "inspectors.subproj/canvas/ZDPaneBodyView.h"
+#include "kit/ActionTarget.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "kit/TableView.h"
 #include "kit/TextField.h"
@@ -95,7 +96,7 @@ private:
     bool anyUnlocked() const;
     static const fnd::Dictionary* dataOf(const Graphic& g);
 
-    ZDPaneActions actions_;
+    kit::ActionTarget actions_;
     ZDNotesTextView* notesView_ = nullptr;
     ZDNotesTable* table_ = nullptr;
     kit::TextField* notesLabel_ = nullptr;

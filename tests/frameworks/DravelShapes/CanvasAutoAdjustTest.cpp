@@ -58,6 +58,43 @@ TEST(CanvasAutoAdjust, PagesAddedForAGraphicThatPassedAnEdgeGoWhenItComesBack) {
     EXPECT_TRUE(draw::containsRect(drawing, draw::integralRect(g->drawingBounds())));
 }
 
+// Asked to adjust (an import, a script), a canvas that does not size itself
+// grows right and down to hold its graphics, by whole pages or, sized in
+// points, with its margin; it never shrinks and never moves its origin.
+TEST(CanvasAutoAdjust, AFixedCanvasAskedToAdjustOnlyGrowsToHoldItsGraphics) {
+    struct Case {
+        bool inPages;
+        draw::Rect graphic;
+        bool changed;
+        draw::Rect result;
+    };
+    const Case cases[] = {
+        {true, {10, 150, 80, 80}, true, {0, 0, 100, 300}},    // two more pages down
+        {true, {150, 10, 80, 80}, true, {0, 0, 300, 100}},    // two more across
+        {true, {-50, -50, 80, 80}, false, {0, 0, 100, 100}},  // up and left: no growth there
+        {true, {10, 10, 50, 50}, false, {0, 0, 100, 100}},    // already held
+        {false, {10, 150, 80, 80}, true, {0, 0, 120, 260}},   // points: the margin of 30 kept
+        {false, {10, 10, 20, 20}, false, {0, 0, 100, 100}},   // smaller: never shrinks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inPages << " " << c.graphic.minX() << "," << c.graphic.minY());
+        ZDPortfolio p;
+        auto m = p.addModelAtIndex(0, nullptr);
+        m->setPageSize({100, 100}, nullptr);
+        m->setHorizontalPages(1, 1, nullptr);
+        m->setAutosizingMargin(30, nullptr);
+        if (!c.inPages) {
+            m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+            m->setCanvasSize({100, 100}, nullptr);
+        }
+        ASSERT_EQ(m->autosizingBehavior(), 0);
+        m->layers()[0]->addGraphic(shape("Rectangle", c.graphic), nullptr);
+        EXPECT_EQ(m->autoAdjustPageCount(), c.changed);
+        EXPECT_EQ(m->finiteCanvasRect(), c.result);
+        EXPECT_EQ(m->autosizingBehavior(), 0);
+    }
+}
+
 TEST(CanvasAutoAdjust, AFittedCanvasGrowsToTheViewportsRatioWhereItMayGrow) {
     struct Case {
         int bits;

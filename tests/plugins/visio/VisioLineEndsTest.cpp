@@ -1,5 +1,5 @@
 // Arrowheads of imported lines: Visio's arrow indexes name the model's ends,
-// its arrow sizes scale them, and unknown indexes are
+// its arrow sizes scale them by the line's width, and unknown indexes are
 // logged. Shadows: the oblique kind is drawn as a simple one.
 
 #include <string>
@@ -23,6 +23,14 @@ DPVisioXMLImporter::Outcome lineWith(const std::string& lineCells) {
                               "<LineTo><X>2</X><Y>0</Y></LineTo></Geom></Shape>"));
 }
 
+// The arrow scale the sizing rule gives: the size's base plus the width, a
+// quarter of that in arrow units of a fresh end of that width.
+double expectedScale(double base, double width) {
+    LineEnd fresh("", 0, draw::BezierPath(), false, 0);
+    fresh.setLineWidth(width, 0);
+    return static_cast<float>((base + width) * 0.25 / fresh.scale());
+}
+
 }  // namespace
 
 TEST(VisioLineEndsTest, ArrowIndexesAndSizesGiveTheEndsAndTheirScales) {
@@ -32,19 +40,19 @@ TEST(VisioLineEndsTest, ArrowIndexesAndSizesGiveTheEndsAndTheirScales) {
         const char* head;
         double tailScale, headScale;
     } cases[] = {
-        // Half the size's base: size 2 (medium) has base 2.5.
+        // Weight 1 point; size 2 (medium) has base 2.5.
         {"<LineWeight>0.0138889</LineWeight><BeginArrow>1</BeginArrow><EndArrow>4</EndArrow><EndArrowSize>2</EndArrowSize>",
-         "StickArrow", "FilledArrow", 1.25, 1.25},
+         "StickArrow", "FilledArrow", expectedScale(2.5, 1), expectedScale(2.5, 1)},
         // Sizes 0 and 6, the table's two ends; a size past it keeps scale 1.
         {"<LineWeight>0.0138889</LineWeight><BeginArrow>22</BeginArrow><BeginArrowSize>0</BeginArrowSize>"
          "<EndArrow>5</EndArrow><EndArrowSize>6</EndArrowSize>",
-         "Diamond", "SharpArrow", 0.5, 11.5},
+         "Diamond", "SharpArrow", expectedScale(1.0, 1), expectedScale(23.0, 1)},
         {"<LineWeight>0.0138889</LineWeight><BeginArrow>2</BeginArrow><BeginArrowSize>7</BeginArrowSize>"
          "<EndArrow>2</EndArrow><EndArrowSize>-1</EndArrowSize>",
          "FilledArrow", "FilledArrow", 1.0, 1.0},
-        // A thicker line (3 points) keeps the size's scale.
+        // A thicker line (3 points) gives a smaller scale for the same size.
         {"<LineWeight>0.0416667</LineWeight><EndArrow>13</EndArrow><EndArrowSize>4</EndArrowSize>", "", "FilledArrow",
-         1.0, 2.25},
+         1.0, expectedScale(4.5, 3)},
         // 23 shows no arrowhead; 46 is past the table.
         {"<BeginArrow>23</BeginArrow><EndArrow>46</EndArrow><EndArrowSize>6</EndArrowSize>", "", "", 1.0, 1.0},
     };
@@ -63,6 +71,8 @@ TEST(VisioLineEndsTest, ArrowIndexesAndSizesGiveTheEndsAndTheirScales) {
         EXPECT_NEAR(stroke->tailScale(), c.tailScale, 1e-6) << c.cells;
         EXPECT_NEAR(stroke->headScale(), c.headScale, 1e-6) << c.cells;
     }
+    // The medium size on a 1-point line: (2.5 + 1) / 4 in units of (1 + 1).
+    EXPECT_NEAR(expectedScale(2.5, 1), 0.4375, 1e-6);
 }
 
 TEST(VisioLineEndsTest, UnknownArrowsAndObliqueShadowsAreLogged) {

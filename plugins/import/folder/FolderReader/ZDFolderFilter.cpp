@@ -194,7 +194,13 @@ std::size_t ZDFolderFilter::importFolder(const std::string& path, bool layOut) {
     settings.setHierarchicalOrientation(0, nullptr);
     settings.setDotRankSep(12 * g / 72, nullptr);
     settings.setDotNodeSep(2 * g / 72, nullptr);
-    if (layOut) LayoutManager::layoutManagerForModel(canvas)->layout();
+    if (layOut) {
+        settings.setLayoutNow(true, nullptr);
+        // Laid out before the import returns, so the canvas can then grow to
+        // hold the tree where it ends up.
+        LayoutManager::layoutManagerForModel(canvas)->layoutGraphicsNow(canvas.graphics(), true);
+    }
+    canvas.autoAdjustPageCount();
     return static_cast<std::size_t>(fileCount);
 }
 

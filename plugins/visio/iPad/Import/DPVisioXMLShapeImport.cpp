@@ -129,15 +129,16 @@ const char* arrowName(std::int64_t index) {
     }
 }
 
-// The arrow scale of a Visio arrow size (0 very small .. 6 colossal): half
-// the size's base, which draws our ends about as large as Visio's (libvisio's
-// rendering beside ours). The base plus the line width, a quarter of that in
-// arrow units of a fresh end, would draw them a third as large. Other sizes
-// keep scale 1.
-double arrowScaleFor(double sizeIndex) {
+// The arrow scale of a Visio arrow size (0 very small .. 6 colossal) on a
+// line of width w: the size's base plus the width, a quarter of that in arrow
+// units of a fresh end of that width. Other sizes keep scale 1.
+double arrowScaleFor(double sizeIndex, double w) {
     static const double sizes[] = {1.0, 2.0, 2.5, 3.5, 4.5, 11.0, 23.0};
     if (!(sizeIndex >= 0) || sizeIndex >= 7) return 1.0;
-    return sizes[static_cast<int>(sizeIndex)] / 2;
+    LineEnd fresh("", 0, draw::BezierPath(), false, 0);
+    fresh.setLineWidth(w, 0);
+    fresh.setArrowScale(1.0);
+    return static_cast<float>((sizes[static_cast<int>(sizeIndex)] + w) * 0.25 / fresh.scale());
 }
 
 draw::TextAlignment alignmentFor(std::int64_t horzAlign) {
@@ -717,14 +718,14 @@ void DPVisioXMLImporter::importShapeLine(const DPVisioXMLShape& shape, Graphic& 
         if (const char* n = arrowName(sheet.beginArrow)) {
             if (auto end = LineEnd::lineEndWithName(n)) {
                 if (end != st->tailArrow()) st = st->styleWithTailArrow(end);
-                if (const double scale = arrowScaleFor(sheet.beginArrowSize); scale != st->tailScale())
+                if (const double scale = arrowScaleFor(sheet.beginArrowSize, weight); scale != st->tailScale())
                     st = st->styleWithTailScale(scale);
             }
         }
         if (const char* n = arrowName(sheet.endArrow)) {
             if (auto end = LineEnd::lineEndWithName(n)) {
                 if (end != st->headArrow()) st = st->styleWithHeadArrow(end);
-                if (const double scale = arrowScaleFor(sheet.endArrowSize); scale != st->headScale())
+                if (const double scale = arrowScaleFor(sheet.endArrowSize, weight); scale != st->headScale())
                     st = st->styleWithHeadScale(scale);
             }
         }

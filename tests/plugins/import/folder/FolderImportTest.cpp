@@ -120,6 +120,36 @@ TEST(FolderImport, EachFileIsAnIconLinkedToItAndFoldersLineToTheirEntries) {
     EXPECT_EQ(filter.model()->layoutInfo().layoutType, 1);
 }
 
+// Laid out on a canvas of one small page that does not size itself, the
+// tree still lies on the canvas: the canvas grows to hold it.
+TEST(FolderImport, TheLaidOutTreeLiesOnTheCanvas) {
+    Tree t;
+    ZDFolderFilter::maxFileTextFieldAction(200);
+    ZDFolderFilter::maxDepthTextFieldAction(3);
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    ZDFolderFilter filter;
+    filter.setFileType(fnd::TypeFolder);
+    auto canvas = portfolio->addModelAtIndex(0, nullptr);
+    canvas->setPageSize({200, 150}, nullptr);
+    canvas->setHorizontalPages(1, 1, nullptr);
+    ASSERT_EQ(canvas->autosizingBehavior(), 0);
+    filter.setModel(canvas);
+    EXPECT_GT(filter.importFolder(t.root.string(), true), 10u);
+    draw::Rect drawn;
+    bool any = false;
+    for (const auto& g : canvas->graphics()) {
+        drawn = any ? draw::unionRect(drawn, g->frame()) : g->frame();
+        any = true;
+    }
+    ASSERT_TRUE(any);
+    const draw::Rect page = canvas->finiteCanvasRect();
+    EXPECT_GT(drawn.height(), 150) << "the tree is taller than one page";
+    EXPECT_TRUE(draw::containsRect(page, drawn))
+        << page.minX() << "," << page.minY() << " " << page.width() << "x" << page.height() << " holds "
+        << drawn.minX() << "," << drawn.minY() << " " << drawn.width() << "x" << drawn.height();
+    EXPECT_EQ(canvas->layoutInfo().layoutType, 1);
+}
+
 TEST(FolderImport, ThePanelsFieldsAreLimited) {
     const struct {
         std::int64_t typed, files, depth;

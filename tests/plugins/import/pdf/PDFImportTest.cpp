@@ -10,6 +10,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -212,6 +213,75 @@ TEST(PDFImport, AgreesWithPopplersTools) {
         }
     // Within 0.5 % of the page's pixels.
     EXPECT_LT(off, w * h / 200) << off << " pixels differ";
+}
+
+// Gradients: cairo writes a gradient fill as a shading pattern painted
+// through the filled path as clip, and a painted gradient as a shading under
+// the current clip. Each becomes one shape of the clipped outline, filled
+// with a colour of the gradient, never a rectangle over the outline's box.
+TEST(PDFImport, GradientsFillTheirOutlines) {
+    const fs::path path = fs::temp_directory_path() / ("zd-pdf-gradient-" + std::to_string(::getpid()) + ".pdf");
+    {
+        cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), 400, 400);
+        cairo_t* cr = cairo_create(s);
+        // A triangle filled with a diagonal red to blue gradient.
+        cairo_pattern_t* linear = cairo_pattern_create_linear(50, 50, 250, 250);
+        cairo_pattern_add_color_stop_rgb(linear, 0, 1, 0, 0);
+        cairo_pattern_add_color_stop_rgb(linear, 1, 0, 0, 1);
+        cairo_move_to(cr, 50, 50);
+        cairo_line_to(cr, 250, 50);
+        cairo_line_to(cr, 150, 250);
+        cairo_close_path(cr);
+        cairo_set_source(cr, linear);
+        cairo_fill(cr);
+        cairo_pattern_destroy(linear);
+        // A circle clipped and painted with a radial white to green gradient.
+        cairo_pattern_t* radial = cairo_pattern_create_radial(300, 300, 0, 300, 300, 50);
+        cairo_pattern_add_color_stop_rgb(radial, 0, 1, 1, 1);
+        cairo_pattern_add_color_stop_rgb(radial, 1, 0, 0.5, 0);
+        cairo_arc(cr, 300, 300, 50, 0, 2 * M_PI);
+        cairo_clip(cr);
+        cairo_set_source(cr, radial);
+        cairo_paint(cr);
+        cairo_pattern_destroy(radial);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+    }
+    auto doc = zpdf::Document::open(path.string());
+    fs::remove(path);
+    ASSERT_TRUE(doc);
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    ZDPDFFilter filter;
+    ASSERT_TRUE(filter.importDocument(**doc, *portfolio));
+    std::vector<ShapedGraphic*> shapes;
+    for (const auto& g : portfolio->models()[0]->layers()[0]->graphics())
+        if (auto* sg = dynamic_cast<ShapedGraphic*>(g.get())) shapes.push_back(sg);
+    ASSERT_EQ(shapes.size(), 2u);
+    std::sort(shapes.begin(), shapes.end(),
+              [](auto* a, auto* b) { return a->geometricBounds().origin.x < b->geometricBounds().origin.x; });
+    const struct {
+        draw::Rect bounds;
+        // A point inside the outline's box but outside the outline.
+        draw::Point outside;
+        double red, green, blue;
+    } expected[] = {{{50, 50, 200, 200}, {60, 240}, 0.5, 0, 0.5}, {{250, 250, 100, 100}, {255, 255}, 0.5, 0.75, 0.5}};
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const auto& e = expected[i];
+        const ShapedGraphic& g = *shapes[i];
+        EXPECT_NEAR(g.geometricBounds().origin.x, e.bounds.origin.x, 1);
+        EXPECT_NEAR(g.geometricBounds().origin.y, e.bounds.origin.y, 1);
+        EXPECT_NEAR(g.geometricBounds().size.width, e.bounds.size.width, 1);
+        EXPECT_NEAR(g.geometricBounds().size.height, e.bounds.size.height, 1);
+        EXPECT_FALSE(g.untransformedPath().containsPoint(e.outside));
+        EXPECT_TRUE(g.untransformedPath().containsPoint(e.bounds.center()));
+        ASSERT_TRUE(g.fillStyle() && g.fillStyle()->draws());
+        const draw::Color c = g.fillStyle()->color();
+        EXPECT_NEAR(c.red(), e.red, 0.15);
+        EXPECT_NEAR(c.green(), e.green, 0.15);
+        EXPECT_NEAR(c.blue(), e.blue, 0.15);
+        EXPECT_FALSE(g.strokeStyle()->draws());
+    }
 }
 
 TEST(PDFImport, DamagedAndEncryptedFilesAreRefusedNamingThem) {
