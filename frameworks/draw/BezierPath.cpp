@@ -54,11 +54,12 @@ void Segment::split(double t, Segment& left, Segment& right) const {
     right.p2 = c;
 }
 
-std::vector<Segment> segmentsOf(const BezierPath& path) {
-    std::vector<Segment> out;
+// Calls f with each segment of the path, in order, made in place; stops
+// and answers true as soon as f does.
+template <class F>
+bool forEachSegment(const std::vector<PathElement>& els, F&& f) {
     Point cur, start;
     bool have = false;
-    const auto& els = path.elements();
     for (std::size_t i = 0; i < els.size(); ++i) {
         const PathElement& e = els[i];
         switch (e.type) {
@@ -67,21 +68,30 @@ std::vector<Segment> segmentsOf(const BezierPath& path) {
             have = true;
             break;
         case PathElementType::LineTo:
-            if (have) out.push_back({i, true, cur, cur, e.points[0], e.points[0]});
+            if (have && f(Segment{i, true, cur, cur, e.points[0], e.points[0]})) return true;
             cur = e.points[0];
             have = true;
             break;
         case PathElementType::CurveTo:
-            if (have) out.push_back({i, false, cur, e.points[0], e.points[1], e.points[2]});
+            if (have && f(Segment{i, false, cur, e.points[0], e.points[1], e.points[2]})) return true;
             cur = e.points[2];
             have = true;
             break;
         case PathElementType::ClosePath:
-            if (have) out.push_back({i, true, cur, cur, start, start});
+            if (have && f(Segment{i, true, cur, cur, start, start})) return true;
             cur = start;
             break;
         }
     }
+    return false;
+}
+
+std::vector<Segment> segmentsOf(const BezierPath& path) {
+    std::vector<Segment> out;
+    forEachSegment(path.elements(), [&](const Segment& s) {
+        out.push_back(s);
+        return false;
+    });
     return out;
 }
 
@@ -714,32 +724,9 @@ bool BezierPath::isStrokeHitByPoint(Point p, double padding) const {
     const Rect cb = insetRect(controlPointBounds(), -reach, -reach);
     if (isEmpty() || p.x < cb.minX() || p.x > cb.maxX() || p.y < cb.minY() || p.y > cb.maxY()) return false;
     // The segments as segmentsOf makes them, walked in place.
-    Point cur, start;
-    bool have = false;
-    for (std::size_t i = 0; i < elements_.size(); ++i) {
-        const PathElement& e = elements_[i];
-        switch (e.type) {
-        case PathElementType::MoveTo:
-            cur = start = e.points[0];
-            have = true;
-            break;
-        case PathElementType::LineTo:
-            if (have && segmentWithinReach(p, cur, e.points[0], reach)) return true;
-            cur = e.points[0];
-            have = true;
-            break;
-        case PathElementType::CurveTo:
-            if (have && nearestOnSegment({i, false, cur, e.points[0], e.points[1], e.points[2]}, p).dist <= reach) return true;
-            cur = e.points[2];
-            have = true;
-            break;
-        case PathElementType::ClosePath:
-            if (have && segmentWithinReach(p, cur, start, reach)) return true;
-            cur = start;
-            break;
-        }
-    }
-    return false;
+    return pathdetail::forEachSegment(elements_, [&](const Segment& s) {
+        return s.line ? segmentWithinReach(p, s.p0, s.p3, reach) : nearestOnSegment(s, p).dist <= reach;
+    });
 }
 
 std::optional<Point> BezierPath::closestPoint(Point p, double within) const {
