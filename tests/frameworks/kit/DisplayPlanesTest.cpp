@@ -14,6 +14,7 @@
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "draw/Image.h"
+#include "kit/WindowPixelsTesting.h"
 #include "kit/DirtyRects.h"
 #include "kit/Layer.h"
 #include "kit/ScrollView.h"
@@ -87,28 +88,7 @@ std::vector<std::uint32_t> shownPixels(Window& w, int& width, int& height) {
     return px;
 }
 
-// Pixels where what the window shows differs from a fresh rendering of the
-// whole window. An edge lying exactly between two device pixels may come out
-// a sample row lighter or darker when drawn at another offset, so a few
-// levels of difference are allowed; a pixel moved wrongly differs by far more.
-int pixelsDifferingFromFreshRender(Window& w) {
-    int width = 0, height = 0;
-    auto shown = shownPixels(w, width, height);
-    auto snap = w.snapshot(w.impl().surfaceScale);
-    auto bm = snap->bitmap();
-    if (bm.width != width || bm.height != height) return -1;
-    int differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t a = shown[std::size_t(y) * width + x], b = bm.premultipliedAt(x, y);
-            for (int shift = 0; shift < 32; shift += 8)
-                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 24) {
-                    ++differing;
-                    break;
-                }
-        }
-    return differing;
-}
+using kit::testing::pixelsDifferingFromFreshRender;
 
 std::uint32_t shownAt(Window& w, double x, double y) {
     int width = 0, height = 0;
