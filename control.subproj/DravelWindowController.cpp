@@ -293,6 +293,9 @@ void DravelWindowController::setDocument(kit::Document* document) {
     if (isWindowLoaded() && window()->firstResponder() != window()) window()->makeFirstResponder(nullptr);
     setViewModel(nullptr);
     ZDAbstractWindowController::setDocument(nullptr);
+    // The controller itself goes in a later turn; a layout finishing before
+    // then must not move the closed document's graphics.
+    cancelQueuedLayout();
     cancelUpdateInspectorSidebar();
     performUpdateInspectorSidebar();
     if (modeController_) modeController_->invalidate();
