@@ -37,6 +37,8 @@ struct Application::Impl {
     std::function<bool()> idle;
     int dispatchDepth = 0;
     bool dispatching = false;
+    // An event taken from the queue whose turn has not come yet.
+    bool awaitingTurn = false;
     int waitDepth = 0;
     bool busyTurn = false;
     bool running = false, terminated = false, active = false, launched = false;
@@ -356,7 +358,7 @@ void Application::postEvent(const Event& event, bool atStart) {
     if (d_->waitDepth == 0 && !d_->dispatching) qtbridge::callSoon([this] { dispatchQueued(); });
 }
 
-std::size_t Application::queuedEventCount() const { return d_->queue.size(); }
+std::size_t Application::queuedEventCount() const { return d_->queue.size() + (d_->awaitingTurn ? 1 : 0); }
 const Event* Application::currentEvent() const { return d_->current ? &*d_->current : nullptr; }
 
 void Application::setIdleHandler(std::function<bool()> handler) { d_->idle = std::move(handler); }
@@ -460,9 +462,11 @@ void Application::dispatchQueued() {
         // Each outermost event is dispatched in a turn of its own, so the
         // undo managers close their automatic group right after it.
         bool done = false;
+        d_->awaitingTurn = true;
         loop.performOnNextTurn(
             [this, e, &done]() mutable {
                 done = true;
+                d_->awaitingTurn = false;
                 // Work that ran before this turn may have closed the event's
                 // window: such an event goes on as one of no window.
                 if (e.window && std::find(d_->windows.begin(), d_->windows.end(), e.window) == d_->windows.end())

@@ -165,6 +165,8 @@ public:
                                                bool dequeue = true);
     // Removes the queued events matching mask that came before (timestamp <) beforeEvent's.
     void discardEventsMatchingMask(EventMask mask, const Event* beforeEvent = nullptr);
+    // The events not yet handled: those queued and one taken from the queue
+    // that waits for its own turn.
     std::size_t queuedEventCount() const;
     // The event being dispatched (or last taken by a tracking loop).
     const Event* currentEvent() const;

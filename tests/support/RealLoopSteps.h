@@ -1,9 +1,10 @@
 #pragma once
 // Runs a test's steps on the real run loop, one after another: a step starts
 // a gap after the one before returned and once the application's queue holds
-// none of the events it posted. Timers at fixed times can fire in one pass
-// on a loaded machine, so a step would read the state before the events of
-// the step before were handled; chained steps cannot.
+// none of the events it posted, after the work queued for the turn. Timers
+// at fixed times can fire in one pass on a loaded machine, so a step would
+// read the state before the events of the step before were handled; chained
+// steps cannot.
 
 #include <cstddef>
 #include <functional>
@@ -45,6 +46,12 @@ private:
       return;
     }
     waits_ = 0;
+    // A turn runs its due timers before the calls queued for it, so on a
+    // starved machine this timer can come before work the last step queued:
+    // the step runs in the next turn, after that work.
+    fnd::RunLoop::main().performOnNextTurn([this] { runStep(); });
+  }
+  void runStep() {
     if (next_ < steps_.size()) {
       steps_[next_++]();
       scheduleNext();

@@ -3,13 +3,18 @@
 // terminates it. Each test is bounded by a Qt timer of its own that ends the
 // loop after a few seconds and fails the test.
 //
-// Lateness bound: a timer may fire at most 50 ms after its date. A frame is
-// 17 ms at 60 Hz; the rest is room for a loaded machine running tests in
-// parallel. A timer that is not woken for at all is late by seconds.
+// Lateness bound: a timer may fire at most 50 ms after its date, plus the
+// worst lateness a plain sleeping thread saw meanwhile (a machine so loaded
+// that the process is not scheduled delays every program alike). A frame is
+// 17 ms at 60 Hz; the rest is room for tests running in parallel. A timer
+// that is not woken for at all is late by seconds.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KitTestEnvironment.h"
@@ -25,17 +30,50 @@ constexpr double Lateness = 0.050;  // seconds
 constexpr double Bound = 5.0;       // seconds of real time before a test gives up
 constexpr int GuardSlot = 9;        // the driver uses slot 0
 
+// A thread that sleeps 2 ms at a time and records how much later than asked
+// it woke: what the machine's load alone does to any waiting program.
+class StarvationMonitor {
+public:
+    StarvationMonitor() {
+        thread_ = std::thread([this] {
+            using namespace std::chrono;
+            constexpr auto nap = milliseconds(2);
+            while (!stop_) {
+                const auto before = steady_clock::now();
+                std::this_thread::sleep_for(nap);
+                const double late = duration<double>(steady_clock::now() - before - nap).count();
+                if (late > worst_) worst_ = late;
+                if (late > 0.001) lost_ = lost_ + late;
+            }
+        });
+    }
+    ~StarvationMonitor() {
+        stop_ = true;
+        thread_.join();
+    }
+    double worst() const { return worst_; }  // seconds of the latest wake-up
+    double lost() const { return lost_; }    // seconds of wake-ups later than 1 ms, summed
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<double> worst_{0}, lost_{0};
+    std::thread thread_;
+};
+
 class RealLoop : public kittest::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         start = fnd::RunLoop::main().now();
+        monitor = std::make_unique<StarvationMonitor>();
     }
     void TearDown() override {
+        monitor.reset();
         qtbridge::scheduleTimer(GuardSlot, 3600, [] {});
         KitTest::TearDown();
     }
+    double lateness() const { return Lateness + monitor->worst(); }
     double elapsed() const { return fnd::RunLoop::main().now() - start; }
 
     // Runs the application until it terminates or the bound is reached.
@@ -57,13 +95,14 @@ protected:
     void expectOnTime() {
         for (const auto& f : firings) {
             EXPECT_GE(f.at, f.due - 1e-6) << f.what << " fired early";
-            EXPECT_LE(f.at, f.due + Lateness) << f.what << " fired " << (f.at - f.due) * 1000 << " ms late";
+            EXPECT_LE(f.at, f.due + lateness()) << f.what << " fired " << (f.at - f.due) * 1000 << " ms late";
         }
     }
 
     double start = 0;
     bool timedOut = false;
     std::vector<Firing> firings;
+    std::unique_ptr<StarvationMonitor> monitor;
 };
 
 TEST_F(RealLoop, TimersAndADelayedPerformFireOnTimeAndTheProgramEnds) {
@@ -119,18 +158,20 @@ TEST_F(RealLoop, TimersAfterANestedLoopStillFire) {
 TEST_F(RealLoop, RemovedAndMovedTimersLeaveTheOthersOnTime) {
     auto& loop = fnd::RunLoop::main();
     bool removedFired = false, movedEarly = false;
-    auto removed = loop.scheduleTimer(0.050, false, [&](fnd::Timer&) { removedFired = true; });
-    auto moved = loop.scheduleTimer(0.040, false, [&](fnd::Timer&) {
-        if (elapsed() < 0.150) movedEarly = true;
-        record("moved timer", 0.150);
-    });
+    std::shared_ptr<fnd::Timer> removed, moved;
     int token = 0;
-    loop.perform(&token, "cancelled:", nullptr, 0.045, [&] { removedFired = true; });
+    // Scheduled first, so it comes first however long the scheduling below takes.
     loop.scheduleTimer(0.010, false, [&](fnd::Timer&) {
         removed->invalidate();
         moved->setFireDate(start + 0.150);
         loop.cancelPreviousPerformRequests(&token);
     });
+    removed = loop.scheduleTimer(0.050, false, [&](fnd::Timer&) { removedFired = true; });
+    moved = loop.scheduleTimer(0.040, false, [&](fnd::Timer&) {
+        if (elapsed() < 0.150) movedEarly = true;
+        record("moved timer", 0.150);
+    });
+    loop.perform(&token, "cancelled:", nullptr, 0.045, [&] { removedFired = true; });
     loop.scheduleTimer(0.220, false, [this](fnd::Timer&) {
         record("last timer", 0.220);
         app->terminate(nullptr);
@@ -163,10 +204,11 @@ TEST_F(RealLoop, FiveRepeatingTimersKeepFiring) {
     runApplication();
 
     for (int i = 0; i < 5; ++i) {
-        const int expected = int(Span / intervals[i]);
-        // A loaded machine may skip a few dates; a stalled timer stops for good.
+        // A loaded machine may skip a few dates (and those of the time the
+        // process was not scheduled); a stalled timer stops for good.
+        const int expected = int(std::max(0.0, Span - monitor->lost()) / intervals[i]);
         EXPECT_GE(counts[i], expected * 2 / 3) << "timer every " << intervals[i] * 1000 << " ms";
-        EXPECT_LE(worst[i], Lateness) << "timer every " << intervals[i] * 1000 << " ms";
+        EXPECT_LE(worst[i], lateness()) << "timer every " << intervals[i] * 1000 << " ms";
     }
 }
 
