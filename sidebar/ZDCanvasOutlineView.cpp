@@ -477,13 +477,16 @@ void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {
 
 void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
     // The Outline view's keys: Return adds a topic after the selection
-    // (Shift: before it), Tab indents, Shift-Tab outdents.
+    // (Shift: before it; Ctrl alone renames the selected topic), Tab indents,
+    // Shift-Tab outdents.
     if (owner_->viewType() == 2 && !owner_->isPresentationMode() && !isEditing()) {
         const bool shift = e.has(kit::EventModifierFlags::Shift);
         const std::string& c = e.charactersIgnoringModifiers.empty() ? e.characters : e.charactersIgnoringModifiers;
         if (c == "\r" || c == "\n" || c == "\x03") {
             if (shift) owner_->newItemBeforeSelection(nullptr);
-            else owner_->newItem(nullptr);
+            else if (e.has(kit::EventModifierFlags::Command)) {
+                if (selectedRow() >= 0) editColumn(0, selectedRow(), nullptr, true);
+            } else owner_->newItem(nullptr);
             return;
         }
         if (c == "\t" || c == "\x19") {

@@ -235,6 +235,34 @@ void ZDSearchSourceList::startSearch() {
     results_ = std::move(group);
 }
 
+bool ZDSearchSourceList::isShadowedShippedStencil(const std::string& path) {
+    // The installer copies the shipped stencils into the user's folder, and
+    // the library lists that copy in place of the shipped one: a shipped file
+    // found by its contents is the same stencil as the user's copy.
+    const std::string user = ZDStencilResources::shared().userStencilsFolder();
+    if (user.empty()) return false;
+    const std::vector<std::string> linked = ZDStencilResources::shared().bookmarkedResourceLocations();
+    auto under = [](const fs::path& file, const std::string& folder) {
+        const fs::path f = fs::path(folder).lexically_normal();
+        const fs::path rel = file.lexically_normal().lexically_relative(f);
+        return !rel.empty() && *rel.begin() != "..";
+    };
+    const fs::path file(path);
+    if (under(file, user) || std::any_of(linked.begin(), linked.end(), [&](const std::string& l) { return under(file, l); }))
+        return false;
+    const std::vector<std::string> scopes = searchScopes();
+    if (std::none_of(scopes.begin(), scopes.end(), [&](const std::string& s) { return under(file, s); })) return false;
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    const std::string name = lower(file.filename().string());
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(user, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (lower(it->path().filename().string()) == name) return true;
+    return false;
+}
+
 void ZDSearchSourceList::finishSearch(const std::vector<std::string>& found) {
     active_ = false;
     ZDSearchResultsResourceGroup group;
@@ -244,7 +272,8 @@ void ZDSearchSourceList::finishSearch(const std::vector<std::string>& found) {
         return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
     };
     for (const std::string& p : found)
-        if (std::none_of(group.urls.begin(), group.urls.end(), [&](const std::string& u) { return same(u, p); }))
+        if (!isShadowedShippedStencil(p) &&
+            std::none_of(group.urls.begin(), group.urls.end(), [&](const std::string& u) { return same(u, p); }))
             group.urls.push_back(p);
     results_ = std::move(group);
     fnd::NotificationCenter::defaultCenter().post(ZDResourceSearchResultsDidUpdateNotification, this);

@@ -53,6 +53,8 @@ public:
 private:
     void startSearch();
     void finishSearch(const std::vector<std::string>& found);
+    // A file of the application's stencil folders whose installed copy is in the user's folder.
+    static bool isShadowedShippedStencil(const std::string& path);
     std::string term_;
     bool active_ = false;
     long generation_ = 0;

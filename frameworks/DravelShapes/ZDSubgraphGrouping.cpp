@@ -40,8 +40,12 @@ std::shared_ptr<Graphic> makeArtboardUnderGraphics(ZDModel& model, const std::ve
     for (const auto& l : model.layers())
         if (!layer && usable(l.get())) layer = l.get();
     if (!layer) {
-        layer = model.addLayerAtCombinedIndex(0, undoManager).get();
-        if (!layer) return nullptr;
+        // A new artboard layer, numbered among the artboard layers, just after the active layer.
+        const long active = model.activeLayer() ? model.indexOfLayer(model.activeLayer()) : -1;
+        const std::size_t at = active >= 0 ? static_cast<std::size_t>(active) + 1 : model.combinedLayers().size();
+        auto added = ZDLayer::create("Artboard Layer " + std::to_string(model.artboardLayers().size() + 1));
+        model.insertLayer(added, at, undoManager);
+        layer = added.get();
         model.convertLayerToArtboard(layer, true, undoManager);
     }
     auto board = ShapedGraphic::graphicWithShapeName("Rectangle", ZDModel::integralDrawingBoundsForGraphics(graphics));

@@ -195,6 +195,9 @@ TEST_F(ArrangeCommandsTest, AnArtboardGoesBehindTheBoardsAndCoversTheSelection) 
     perform("makeArtboardForSelectedGraphics:");
     auto first = selection()->selectedGraphics().front();
     ASSERT_TRUE(first->layer()->isArtboardLayer());
+    // The canvas had no artboard layer: a new one, named as one, just after the active layer.
+    EXPECT_EQ(first->layer()->name(), "Artboard Layer 1");
+    EXPECT_EQ(canvas->indexOfLayer(first->layer()), canvas->indexOfLayer(a->layer()) + 1);
     select({a, b});
     perform("makeArtboardForSelectedGraphics:");
     ASSERT_EQ(selection()->count(), 1u);

@@ -361,6 +361,14 @@ TEST_F(OutlineCommandsTest, TheOutlinesKeysAddIndentAndOutdent) {
     turn();
     if (o->isEditing()) o->endTitleEditing(false);
     EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) Topic R2 Topic) Canvas 2(X)");
+    // Ctrl-Return renames the selected topic and adds none.
+    selectRows({r2});
+    o->keyDown(key("\r", kit::EventModifierFlags::Command));
+    turn();
+    EXPECT_TRUE(o->isEditing());
+    EXPECT_EQ(o->editedRow(), o->rowForItem(topic(r2)));
+    o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) Topic R2 Topic) Canvas 2(X)");
 }
 
 TEST_F(OutlineCommandsTest, EditingATopicRowSetsItsText) {

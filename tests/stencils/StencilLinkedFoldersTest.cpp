@@ -170,6 +170,8 @@ TEST_F(LinkedStencilFolders, ALinkedFolderDeletedOrMovedOnDiskIsFollowed) {
 
 TEST_F(LinkedStencilFolders, SearchFindsTheContentsOfLinkedAndShippedStencils) {
     writeStencil(shipped / "Office.dvstencil", {{"Floor Plan", {{"Desk"}}}});
+    // The shipped original of the user's Arrows (the installer copied it there).
+    writeStencil(shipped / "Arrows.dvstencil", {{"Arrows", {{"Left"}}}});
     ASSERT_TRUE(ZDStencilResources::shared().linkFolder(linked.string()));
     // The user's, the linked, then the application's (here the replaced shipped folder is among them).
     const auto scopes = ZDSearchSourceList::searchScopes();
@@ -186,6 +188,7 @@ TEST_F(LinkedStencilFolders, SearchFindsTheContentsOfLinkedAndShippedStencils) {
         {"topology", "Network.dvstencil"}, // a canvas title there
         {"floor plan", "Office.dvstencil"},  // a shipped stencil's canvas title
         {"desk", "Office.dvstencil"},        // and a shape in it
+        {"left", "Arrows.dvstencil"},        // the user's copy of a shipped stencil, listed once
     };
     for (const auto& c : cases) {
         ZDSearchSourceList search;
@@ -195,6 +198,8 @@ TEST_F(LinkedStencilFolders, SearchFindsTheContentsOfLinkedAndShippedStencils) {
         std::vector<std::string> names;
         for (const auto& u : search.searchResults()->urls) names.push_back(fs::path(u).filename().string());
         EXPECT_EQ(names, (std::vector<std::string>{c.found})) << c.term;
+        if (names.size() == 1 && names[0] == "Arrows.dvstencil")
+            EXPECT_EQ(fs::path(search.searchResults()->urls[0]).parent_path(), user) << c.term;
     }
 }
 
