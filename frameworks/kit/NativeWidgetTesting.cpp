@@ -250,6 +250,13 @@ void activateFromWindowSystem(Window& window) {
     QCoreApplication::processEvents();
 }
 
+void deactivateFromWindowSystem(Window& window) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    if (!top || QApplication::activeWindow() != top) return;
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+}
+
 void processNativeEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

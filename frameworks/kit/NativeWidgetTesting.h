@@ -78,6 +78,9 @@ void sendWindowSystemClick(Window& window, draw::Point locationInWindow);
 // user clicks it (kit's own recent requests to activate are ignored as echoes
 // for a moment, so tests wait past that first).
 void activateFromWindowSystem(Window& window);
+// Takes the activation from the window's native window as the window system
+// does when the user turns to another program (no other window gets it).
+void deactivateFromWindowSystem(Window& window);
 // Runs Qt's pending events (those a click or a close posted).
 void processNativeEvents();
 
