@@ -534,6 +534,9 @@ void Window::performClose(Object*) {
         Application::shared().beep();
         return;
     }
+    // The typing goes in before the delegate decides (a document asks
+    // whether to save its changes: they include it).
+    d_->commitFieldEditing();
     if (d_->delegate && !d_->delegate->windowShouldClose(*this)) return;
     close();
 }

@@ -345,6 +345,27 @@ TEST_F(Controls, TypedTextIsCommittedWhenTheFieldsWindowOrPaneGoes) {
         other.reset();
         takenOut.reset();
     }
+    // Asked to close, the window commits before its delegate decides (a
+    // document asking whether to save sees the typing among its changes).
+    struct Asks : WindowDelegate {
+        TextField* field = nullptr;
+        double seen = -1;
+        bool windowShouldClose(Window&) override {
+            seen = field->isEditing() ? -2 : field->doubleValue();
+            return false;
+        }
+    } asks;
+    {
+        window = std::make_unique<Window>(Rect(100, 100, 400, 300));
+        window->makeKeyAndOrderFront();
+        asks.field = add(std::make_unique<TextField>(Rect(10, 40, 100, 22)));
+        window->setDelegate(&asks);
+        ASSERT_TRUE(window->makeFirstResponder(asks.field));
+        asks.field->replaceEditedText("5");
+        window->performClose(nullptr);
+        EXPECT_DOUBLE_EQ(asks.seen, 5);
+        window->setDelegate(nullptr);
+    }
     // A sheet's fields are read by its buttons as they stand: ending the sheet
     // (Cancel) sends no field's action.
     window = std::make_unique<Window>(Rect(100, 100, 400, 300));
