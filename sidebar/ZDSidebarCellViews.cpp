@@ -131,9 +131,21 @@ draw::Rect ZDCanvasSlabCellView::thumbnailRect() const {
 
 void ZDCanvasSlabCellView::update() {
     ZDGenericCanvasCellView::update();
+    requestThumbnail();
+}
+
+void ZDCanvasSlabCellView::setFrame(const draw::Rect& frame) {
+    ZDGenericCanvasCellView::setFrame(frame);
+    if (waitingForRoom_ && bounds().size.height >= ZDCanvasOutlineView::CanvasRowHeight) requestThumbnail();
+}
+
+void ZDCanvasSlabCellView::requestThumbnail() {
     ZDModel* m = canvas();
     const draw::Rect r = thumbnailRect();
-    if (!m || r.isEmpty()) {
+    // While the row opens, a picture would be drawn again at every step of it.
+    waitingForRoom_ = m && outline_ && !outline_->controller()->useSmallIcons() &&
+                      bounds().size.height < ZDCanvasOutlineView::CanvasRowHeight;
+    if (!m || r.isEmpty() || waitingForRoom_) {
         thumbnail_.reset();
         return;
     }
@@ -148,6 +160,10 @@ void ZDCanvasSlabCellView::update() {
                                                     self->thumbnail_ = cc->imageRenderer().canvasIcon(
                                                         *m, cc->canvasGeneration(m), self->thumbnailRect().size,
                                                         cc->imageScale(), {});
+                                                    // The row changed size while the picture was drawn (a
+                                                    // new row opening): nothing is shown at the new size
+                                                    // yet, so that picture is asked for and shown in turn.
+                                                    if (!self->thumbnail_) self->requestThumbnail();
                                                     self->setNeedsDisplay(true);
                                                 });
 }

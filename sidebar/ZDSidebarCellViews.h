@@ -83,9 +83,14 @@ public:
     // The thumbnail shown now (null until it arrives).
     draw::Image::Ptr thumbnail() const { return thumbnail_; }
     void update() override;
+    void setFrame(const draw::Rect& frame) override;
 
 private:
+    void requestThumbnail();
     draw::Image::Ptr thumbnail_;
+    // Given its canvas while shorter than a canvas row (a new row opens from
+    // no height): the picture is asked for once the row is open, at its size.
+    bool waitingForRoom_ = false;
 };
 
 class ZDListObjectCellView : public ZDGenericCanvasCellView {

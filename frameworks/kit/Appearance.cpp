@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenuBar>
 #include <QPalette>
 #include <QWidget>
 
@@ -38,6 +39,13 @@ void resolvePalettes(QWidget* w) {
 void setApplicationPalette(const QPalette& p) {
     QApplication::setPalette(p);
     for (QWidget* top : QApplication::topLevelWidgets()) resolvePalettes(top);
+    // A window's menu bar is Qt's own drawing, repainted on Qt's update
+    // requests, which on X11 do not reach it while kit's run loop runs: it
+    // would keep the old appearance's colours on the screen. Painted now.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            for (QMenuBar* bar : top->findChildren<QMenuBar*>())
+                if (bar->isVisible()) bar->repaint();
 }
 
 void redrawAllWindows() {

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
@@ -129,6 +130,67 @@ bool windowHasMenuBar(const Window& window) {
     return bar && !bar->actions().isEmpty();
 }
 
+namespace {
+QMenuBar* menuBarOf(const Window& window) {
+    auto* top = dynamic_cast<QMainWindow*>(static_cast<QWidget*>(window.nativeWindow()));
+    return top ? qobject_cast<QMenuBar*>(top->menuWidget()) : nullptr;
+}
+int groundGrey(QWidget* w) {
+    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return -1;
+    const QRgb c = backgroundOf(image, image.rect());
+    return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+}
+}  // namespace
+
+int menuBarGroundGrey(const Window& window) {
+    QMenuBar* bar = menuBarOf(window);
+    return bar ? groundGrey(bar) : -1;
+}
+
+int menuBarShownGrey(const Window& window) {
+    QMenuBar* bar = menuBarOf(window);
+    QWidget* top = bar ? bar->window() : nullptr;
+    if (!top || !top->screen()) return -1;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QPoint at = bar->mapTo(top, QPoint(0, 0));
+    const QImage image = top->screen()
+                             ->grabWindow(top->winId(), at.x(), at.y(), bar->width(), bar->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return -1;
+    const QRgb c = backgroundOf(image, image.rect());
+    return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+}
+
+int menuBarPaintsDuring(const Window& window, const std::function<void()>& run) {
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    QMenuBar* bar = menuBarOf(window);
+    if (bar) bar->installEventFilter(&counter);
+    run();
+    if (bar) bar->removeEventFilter(&counter);
+    return counter.paints;
+}
+
+int menuBarMenuGroundGrey(const Window& window, std::size_t index) {
+    QMenuBar* bar = menuBarOf(window);
+    if (!bar || int(index) >= bar->actions().size()) return -1;
+    QMenu* menu = bar->actions()[int(index)]->menu();
+    if (!menu) return -1;
+    // As it opens: its items filled in, at the size it asks for.
+    emit menu->aboutToShow();
+    menu->ensurePolished();
+    menu->resize(menu->sizeHint());
+    return groundGrey(menu);
+}
+
 Window* nativeTransientParent(const Window& window) {
     auto* w = static_cast<QWidget*>(window.nativeWindow());
     QWindow* handle = w ? w->windowHandle() : nullptr;
@@ -185,6 +247,13 @@ void activateFromWindowSystem(Window& window) {
     auto* top = static_cast<QWidget*>(window.nativeWindow());
     if (!top) return;
     top->activateWindow();
+    QCoreApplication::processEvents();
+}
+
+void deactivateFromWindowSystem(Window& window) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    if (!top || QApplication::activeWindow() != top) return;
+    QApplication::setActiveWindow(nullptr);
     QCoreApplication::processEvents();
 }
 

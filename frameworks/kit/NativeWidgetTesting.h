@@ -3,6 +3,7 @@
 // themselves (their visibility, geometry, parents, what they paint), so a
 // test on the offscreen platform sees what a user would.
 
+#include <functional>
 #include <vector>
 
 #include "draw/Geometry.h"
@@ -48,6 +49,17 @@ draw::Size nativeSegmentImageSize(const SegmentedControl& control, int segment);
 
 // True when the window's widget carries a menu bar with menus in it.
 bool windowHasMenuBar(const Window& window);
+// The grey (0-255) most pixels of the window's menu bar show as it paints,
+// and of the bar's index-th menu as it opens (-1 when there is none).
+int menuBarGroundGrey(const Window& window);
+// The same grey as the window's native window shows the bar on the screen
+// now (what was painted and flushed, not a fresh painting), after Qt's
+// pending events.
+int menuBarShownGrey(const Window& window);
+// How often the window's menu bar paints while run runs (Qt's events are not
+// run meanwhile unless run runs them).
+int menuBarPaintsDuring(const Window& window, const std::function<void()>& run);
+int menuBarMenuGroundGrey(const Window& window, std::size_t index);
 // The kit window whose widget is the transient parent of window's widget, or null.
 Window* nativeTransientParent(const Window& window);
 // True when the window's widget is a Qt pop-up (it closes at a click outside).
@@ -66,6 +78,9 @@ void sendWindowSystemClick(Window& window, draw::Point locationInWindow);
 // user clicks it (kit's own recent requests to activate are ignored as echoes
 // for a moment, so tests wait past that first).
 void activateFromWindowSystem(Window& window);
+// Takes the activation from the window's native window as the window system
+// does when the user turns to another program (no other window gets it).
+void deactivateFromWindowSystem(Window& window);
 // Runs Qt's pending events (those a click or a close posted).
 void processNativeEvents();
 

@@ -367,7 +367,10 @@ public:
         const bool active = isActiveWindow();
         if (active == reportedActive_) return;  // focus moving inside the window
         reportedActive_ = active;
-        if (!active) return;
+        if (!active) {
+            window_->impl().qtActivated(false);
+            return;
+        }
         // Echoes come within moments; a request unanswered that long was refused.
         if (askedToActivate_ && askedAt_.elapsed() < EchoMilliseconds) return;
         askedToActivate_ = false;

@@ -278,7 +278,9 @@ bool TextField::sendsOnEnd(bool changed) const { return actionOnEnd_ && changed 
 
 bool TextField::becomeFirstResponder() { return beginEditing(); }
 
-bool TextField::resignFirstResponder() {
+bool TextField::resignFirstResponder() { return commitEditing(); }
+
+bool TextField::commitEditing() {
     if (!editing_) return true;
     if (abandonsEditOnLeaving(TextMovement::Other)) {
         abortEditing();

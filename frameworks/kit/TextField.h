@@ -18,7 +18,9 @@
 // the window's default button), Tab and Back-tab end it (sending the action
 // when sendsActionOnEndEditing and the text changed, unless the field is
 // continuous and sent it with every change) and select the next or previous
-// key view; a click elsewhere ends it the same way. Escape passes cancelOperation: on along the chain for a text field
+// key view; a click elsewhere ends it the same way, and so does the window
+// leaving the front (another window or program made active), closing or
+// hiding, or the field leaving its window (commitEditing). Escape passes cancelOperation: on along the chain for a text field
 // and clears a search field. Keys a field has no use for (Command keys,
 // F-keys) go on along the chain.
 //
@@ -102,6 +104,11 @@ public:
     bool endEditing(int movement = TextMovement::Other);
     // Aborts the session: the text goes back to the value.
     void abortEditing();
+    // Ends the session as a click elsewhere would (the text is committed and
+    // the action sent as the field is set to), the field staying first
+    // responder: its window left the front, closes, or the field leaves it.
+    // False (still editing) when the text is refused.
+    bool commitEditing();
     // Replaces the edited text as typing would (tests; the Qt line edit).
     void replaceEditedText(const std::string& text);
     // Begins editing with the whole text selected, so that typing replaces

@@ -47,6 +47,8 @@ View* View::addSubview(std::unique_ptr<View> view) {
 }
 
 std::unique_ptr<View> View::removeFromSuperview() {
+    // A field being edited inside commits first; its action may move views.
+    if (window_ && superview_) window_->impl().commitFieldEditing(this);
     View* sup = superview_;
     if (!sup) return nullptr;
     setNeedsDisplay(true);  // the area it leaves must be repainted

@@ -15,6 +15,7 @@
 #include "kit/Layer.h"
 #include "kit/QtBridge.h"
 #include "kit/Screen.h"
+#include "kit/TextField.h"
 #include "kit/TextView.h"
 #include "kit/View.h"
 #include "kit/WindowController.h"
@@ -45,6 +46,16 @@ void Window::Impl::forgetView(View* v) {
     insideAreas.erase(std::remove_if(insideAreas.begin(), insideAreas.end(), [&](auto& a) { return a.first == v; }),
                       insideAreas.end());
     for (auto& s : v->subviews()) forgetView(s.get());
+}
+
+void Window::Impl::commitFieldEditing(View* within) {
+    auto* field = dynamic_cast<TextField*>(firstResponder);
+    if (!field || !field->isEditing()) return;
+    // A sheet's buttons read its fields as they stand: its Cancel sends no
+    // field's action, and the sheet keeps its typing while it is up.
+    if (!within && (self->isSheet() || endingSheet)) return;
+    if (within && field != within && !field->isDescendantOf(within)) return;
+    field->commitEditing();
 }
 
 void Window::Impl::viewBecameDirty(View* v) { dirtyViews.insert(v); }
@@ -90,7 +101,11 @@ bool keyFromDesktop = false;  // the desktop activated the window: kit only foll
 }
 
 void Window::Impl::qtActivated(bool active) {
-    if (!active) return;
+    if (!active) {
+        // Another program or window took the focus: what was typed is kept.
+        commitFieldEditing();
+        return;
+    }
     if (!key) {
         keyFromDesktop = true;
         self->makeKeyWindow();
@@ -433,6 +448,7 @@ void Window::becomeKeyWindow() {
     if (d_->widget && !fromDesktop) qtbridge::activateWidget(d_->widget);
 }
 void Window::resignKeyWindow() {
+    d_->commitFieldEditing();
     d_->key = false;
     d_->keyViewChanged(d_->firstResponder);
     if (d_->delegate) d_->delegate->windowDidResignKey(*this);
@@ -487,6 +503,7 @@ void Window::orderBack(Object*) {
 }
 void Window::orderOut(Object*) {
     if (!d_->visible) return;
+    d_->commitFieldEditing();
     d_->visible = false;
     if (d_->widget) qtbridge::setWidgetVisible(d_->widget, false);
     Application::shared().windowOrderChanged(this, false);
@@ -517,6 +534,9 @@ void Window::performClose(Object*) {
         Application::shared().beep();
         return;
     }
+    // The typing goes in before the delegate decides (a document asks
+    // whether to save its changes: they include it).
+    d_->commitFieldEditing();
     if (d_->delegate && !d_->delegate->windowShouldClose(*this)) return;
     close();
 }
@@ -524,6 +544,7 @@ void Window::performClose(Object*) {
 void Window::close() {
     if (d_->closing) return;
     d_->closing = true;
+    d_->commitFieldEditing();  // before the delegate takes the window's views down
     if (d_->delegate) d_->delegate->windowWillClose(*this);
     post(WindowWillCloseNotification, this);
     orderOut(nullptr);
@@ -737,7 +758,9 @@ void Window::endSheet(Window* sheet, ModalResponse response) {
     if (!sheet || d_->sheet != sheet) return;
     d_->sheet = nullptr;
     sheet->d_->sheetParent = nullptr;
+    sheet->d_->endingSheet = true;
     sheet->orderOut(nullptr);
+    sheet->d_->endingSheet = false;
     auto completion = std::move(d_->sheetCompletion);
     d_->sheetCompletion = nullptr;
     if (d_->visible) makeKeyWindow();

@@ -92,6 +92,13 @@ struct Window::Impl {
     void* widget = nullptr;  // the QWidget, made when first shown
 
     void forgetView(View* v);
+    // A text field being edited as first responder commits its text (all of
+    // the window, or only when it is v or inside v, which leaves the window):
+    // typing is never lost to the window leaving the front, closing or
+    // hiding, or to the field's pane being taken out. Not for a sheet's
+    // window as a whole: its buttons read its fields.
+    void commitFieldEditing(View* within = nullptr);
+    bool endingSheet = false;  // the sheet is being taken down
     void viewBecameDirty(View* v);
     void layerNeedsDisplay();
     void placeNativeWidgets();

@@ -1,6 +1,7 @@
 // Controls: target/action, state and tag, a slider drag tracked from the
 // queue as one undo group, steppers, text field editing and formatters.
 
+#include <functional>
 #include <vector>
 
 #include "KitTestEnvironment.h"
@@ -9,6 +10,7 @@
 #include "kit/Button.h"
 #include "kit/ColorWell.h"
 #include "kit/Formatter.h"
+#include "kit/NativeWidgetTesting.h"
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
@@ -288,6 +290,97 @@ TEST_F(Controls, TextFieldNotificationsAndCommandSelectors) {
     EXPECT_EQ(delegate.commands[delegate.commands.size() - 2], "cancelOperation:");
     EXPECT_EQ(log.back(), "end 18");
     EXPECT_EQ(f->stringValue(), "abc");
+}
+
+// What was typed into a field is committed, as a click elsewhere commits it,
+// when the field's window leaves the front, closes or hides, and when the
+// pane holding the field is taken out of the window or hidden.
+TEST_F(Controls, TypedTextIsCommittedWhenTheFieldsWindowOrPaneGoes) {
+    struct Case {
+        const char* name;
+        std::function<void(Window&, View& pane)> leave;
+    };
+    std::unique_ptr<View> takenOut;
+    std::unique_ptr<Window> other;
+    const Case cases[] = {
+        {"another window is made key",
+         [&](Window&, View&) {
+             other = std::make_unique<Window>(Rect(300, 300, 200, 100));
+             other->makeKeyAndOrderFront();
+         }},
+        {"the window system turns to another program",
+         [&](Window& w, View&) {
+             kit::testing::activateFromWindowSystem(w);
+             ASSERT_TRUE(w.isKeyWindow());
+             kit::testing::deactivateFromWindowSystem(w);
+             EXPECT_TRUE(w.isKeyWindow()) << "kit's key window stays: the window system's notice alone";
+         }},
+        {"the window closes", [](Window& w, View&) { w.close(); }},
+        {"the window is hidden", [](Window& w, View&) { w.orderOut(); }},
+        {"the pane is taken out", [&](Window&, View& pane) { takenOut = pane.removeFromSuperview(); }},
+        {"the pane is hidden", [](Window&, View& pane) { pane.setHidden(true); }},
+    };
+    for (const Case& c : cases) {
+        window.reset();
+        target.calls.clear();
+        window = std::make_unique<Window>(Rect(100, 100, 400, 300));
+        window->makeKeyAndOrderFront();
+        View* pane = add(std::make_unique<View>(Rect(0, 0, 400, 100)));
+        auto* f = pane->addSubview(std::make_unique<TextField>(Rect(10, 40, 100, 22)));
+        f->setSendsActionOnEndEditing(true);
+        f->setTarget(&target);
+        f->setAction("changed:");
+        f->setDoubleValue(3);
+        int ended = 0;
+        auto token = fnd::NotificationCenter::defaultCenter().addObserver(ControlTextDidEndEditingNotification, f,
+                                                                          [&](const fnd::Notification&) { ++ended; });
+        ASSERT_TRUE(window->makeFirstResponder(f)) << c.name;
+        f->replaceEditedText("12");
+        c.leave(*window, *pane);
+        EXPECT_FALSE(f->isEditing()) << c.name;
+        EXPECT_DOUBLE_EQ(f->doubleValue(), 12) << c.name;
+        EXPECT_EQ(ended, 1) << c.name;
+        ASSERT_EQ(target.calls.size(), 1u) << c.name;
+        EXPECT_DOUBLE_EQ(target.calls[0].value, 12) << c.name;
+        other.reset();
+        takenOut.reset();
+    }
+    // Asked to close, the window commits before its delegate decides (a
+    // document asking whether to save sees the typing among its changes).
+    struct Asks : WindowDelegate {
+        TextField* field = nullptr;
+        double seen = -1;
+        bool windowShouldClose(Window&) override {
+            seen = field->isEditing() ? -2 : field->doubleValue();
+            return false;
+        }
+    } asks;
+    {
+        window = std::make_unique<Window>(Rect(100, 100, 400, 300));
+        window->makeKeyAndOrderFront();
+        asks.field = add(std::make_unique<TextField>(Rect(10, 40, 100, 22)));
+        window->setDelegate(&asks);
+        ASSERT_TRUE(window->makeFirstResponder(asks.field));
+        asks.field->replaceEditedText("5");
+        window->performClose(nullptr);
+        EXPECT_DOUBLE_EQ(asks.seen, 5);
+        window->setDelegate(nullptr);
+    }
+    // A sheet's fields are read by its buttons as they stand: ending the sheet
+    // (Cancel) sends no field's action.
+    window = std::make_unique<Window>(Rect(100, 100, 400, 300));
+    window->makeKeyAndOrderFront();
+    target.calls.clear();
+    Window sheet(Rect(0, 0, 300, 120), WindowStyle::Titled);
+    auto* f = sheet.contentView()->addSubview(std::make_unique<TextField>(Rect(10, 40, 100, 22)));
+    f->setSendsActionOnEndEditing(true);
+    f->setTarget(&target);
+    f->setAction("changed:");
+    window->beginSheet(&sheet, nullptr);
+    ASSERT_TRUE(sheet.makeFirstResponder(f));
+    f->replaceEditedText("7");
+    window->endSheet(&sheet);
+    EXPECT_TRUE(target.calls.empty());
 }
 
 TEST_F(Controls, FormatterRefusesBadTextUntilDelegateAccepts) {

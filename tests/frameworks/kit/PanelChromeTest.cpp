@@ -17,6 +17,7 @@
 #include "kit/Menu.h"
 #include "kit/NativeWidgetTesting.h"
 #include "kit/PopUpButton.h"
+#include "kit/SystemColors.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 
@@ -83,6 +84,39 @@ TEST_F(PanelChrome, OnlyDocumentWindowsCarryTheMenuBar) {
     EXPECT_TRUE(kt::windowHasMenuBar(document));
     EXPECT_FALSE(kt::windowHasMenuBar(sheet));
     document.endSheet(&sheet);
+}
+
+// The menu bar and its menus take the appearance's colours, in windows shown
+// before the switch and after it, and go back with it.
+TEST_F(PanelChrome, MenuBarsAndTheirMenusFollowTheAppearance) {
+    Window before(Rect(100, 100, 400, 300));
+    before.makeKeyAndOrderFront();
+    const int lightBar = kt::menuBarGroundGrey(before), lightMenu = kt::menuBarMenuGroundGrey(before, 0);
+    EXPECT_GT(lightBar, 160);
+    EXPECT_GT(lightMenu, 160);
+    EXPECT_GT(kt::menuBarShownGrey(before), 160) << "on the screen";
+    // Painted anew by the switch itself: the X11 platform does not pass the
+    // update requests of a window's menu bar on while kit's run loop runs.
+    EXPECT_GE(kt::menuBarPaintsDuring(before, [] { setDarkAppearance(true); }), 1);
+    const int shownDark = kt::menuBarShownGrey(before);
+    Window after(Rect(140, 140, 400, 300));
+    after.makeKeyAndOrderFront();
+    const int darkBar[] = {kt::menuBarGroundGrey(before), kt::menuBarGroundGrey(after)};
+    const int darkMenu[] = {kt::menuBarMenuGroundGrey(before, 0), kt::menuBarMenuGroundGrey(after, 0)};
+    EXPECT_GE(kt::menuBarPaintsDuring(before, [] { setDarkAppearance(false); }), 1);
+    const int shownLight = kt::menuBarShownGrey(before);
+    EXPECT_GE(shownDark, 0);
+    EXPECT_LT(shownDark, 90) << "the bar shown on the screen, not only as it would paint";
+    EXPECT_GT(shownLight, 160) << "and light on the screen again";
+    for (int i = 0; i < 2; ++i) {
+        const char* which = i == 0 ? "shown before the switch" : "shown after it";
+        EXPECT_GE(darkBar[i], 0) << which;
+        EXPECT_LT(darkBar[i], 90) << "the menu bar, " << which;
+        EXPECT_GE(darkMenu[i], 0) << which;
+        EXPECT_LT(darkMenu[i], 90) << "the File menu, " << which;
+    }
+    EXPECT_EQ(kt::menuBarGroundGrey(before), lightBar) << "light again";
+    EXPECT_EQ(kt::menuBarMenuGroundGrey(before, 0), lightMenu);
 }
 
 TEST_F(PanelChrome, BorderlessWindowsHaveNoFrameAndTakeNoFocus) {

@@ -1,4 +1,6 @@
 // The document tab's panes: file format, margins and metadata.
+#include <functional>
+
 #include "CanvasPaneFixture.h"
 #include "DravelShapes/NativeFormat.h"
 #include "inspectors.subproj/canvas/ZDIDocumentFormat.h"
@@ -150,6 +152,41 @@ TEST_F(DocumentMarginsPaneTest, MarginsMoveThePageBreaksInOneStep) {
     pane->setMarginsAction(pane->rightMarginTextField);
     endStep();
     EXPECT_FALSE(undo()->canUndo());
+}
+
+// A margin typed and not yet committed goes into the document when the user
+// turns to another window, hides the inspector's window or the inspector's
+// pane is taken out, as when the field is left.
+TEST_F(DocumentMarginsPaneTest, ATypedMarginIsKeptWhenTheInspectorGoes) {
+    struct Case {
+        const char* name;
+        std::function<void(kit::Window&, kit::View& body)> leave;
+    };
+    std::unique_ptr<kit::Window> other;
+    const Case cases[] = {
+        {"another window is made key",
+         [&](kit::Window&, kit::View&) {
+             other = std::make_unique<kit::Window>(draw::Rect{500, 100, 200, 100});
+             other->makeKeyAndOrderFront();
+         }},
+        {"the inspector's window is hidden", [](kit::Window& w, kit::View&) { w.orderOut(); }},
+        {"the pane is taken out", [&](kit::Window&, kit::View& body) { pane->giveBackView(body.removeFromSuperview()); }},
+    };
+    for (const Case& c : cases) {
+        doc->info.setMargins(36, 36, 36, 36);
+        inspect();
+        auto window = std::make_unique<kit::Window>(draw::Rect{100, 100, 340, 120});
+        window->makeKeyAndOrderFront();
+        kit::View* body = window->contentView()->addSubview(pane->takeView());
+        ASSERT_TRUE(window->makeFirstResponder(pane->topMarginTextField)) << c.name;
+        pane->topMarginTextField->replaceEditedText("72 pt");
+        c.leave(*window, *body);
+        endStep();
+        EXPECT_DOUBLE_EQ(doc->info.topMargin(), 72) << c.name;
+        EXPECT_FALSE(pane->topMarginTextField->hasUncommittedEdits()) << c.name;
+        if (body->superview()) pane->giveBackView(body->removeFromSuperview());
+        other.reset();
+    }
 }
 
 TEST_F(DocumentMarginsPaneTest, EntirePageDisablesTheFieldsButShowsTheMargins) {
