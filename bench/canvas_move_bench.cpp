@@ -17,6 +17,12 @@
 //                               to shapes outside the selection (they stretch
 //                               at every step, so the move takes the path
 //                               that redraws each changed graphic)
+//   BM_BareFloorMidDrag         the floor of a display at the middle of a
+//                               drag (30 steps out) with bare cairo calls:
+//                               the paper, the graphics meeting the redrawn
+//                               rectangle (the selection's start and current
+//                               frames and their margin) and the 500
+//                               selection highlights
 //
 // The leaving lines are detached (no connections) in the first three: the
 // targets are the loop's work within 1.5x of the model step and the whole
@@ -34,6 +40,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBareCanvas.h"
 #include "BenchCanvas.h"
 #include "BenchSupport.h"
 #include "DravelShapes/Group.h"
@@ -167,6 +174,39 @@ struct CanvasDrag {
     }
 };
 
+// A display 30 steps out (the middle of a drag's reach) with bare cairo
+// calls, into a bitmap of the window's size: what any redraw of that
+// rectangle must draw at least. The selection is moved there once.
+struct BareFloor {
+    Scene scene{false};
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(Width), int(Height));
+    std::vector<Graphic*> backToFront;
+    std::vector<draw::Rect> rects;
+
+    BareFloor() {
+        const draw::Rect start = Group::computeBoundsWithGraphics(scene.selection);
+        for (auto& g : scene.selection) g->moveBy(30 * 5.3, 30 * 3.1, nullptr);
+        const draw::Rect now = Group::computeBoundsWithGraphics(scene.selection);
+        rects = bench::pixelRects({draw::insetRect(draw::unionRect(start, now), -10, -10)});
+        for (Graphic* g : scene.model->allGraphics()) backToFront.insert(backToFront.begin(), g);
+    }
+    ~BareFloor() { cairo_surface_destroy(surface); }
+
+    void run() {
+        cairo_t* cr = cairo_create(surface);
+        bench::bareCanvasPass(cr, backToFront, rects);
+        cairo_set_source_rgb(cr, 0.1, 0.4, 0.95);
+        cairo_set_line_width(cr, 1);
+        for (auto& g : scene.selection) {
+            const draw::Rect b = g->geometricBounds();
+            cairo_rectangle(cr, b.x() - 0.5, b.y() - 0.5, b.width() + 1, b.height() + 1);
+        }
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+};
+
 // Made once and kept to the end of the process: the windows outlive the
 // benchmark library's teardown.
 ModelStep& modelStep() {
@@ -182,6 +222,15 @@ CanvasDrag& attached() {
     return *d;
 }
 
+BareFloor& bareFloor() {
+    static BareFloor* f = new BareFloor;
+    return *f;
+}
+
+void BM_BareFloorMidDrag(benchmark::State& state) {
+    BareFloor& f = bareFloor();
+    for (auto _ : state) f.run();
+}
 void BM_ModelMoveStep(benchmark::State& state) {
     ModelStep& s = modelStep();
     for (auto _ : state) s.run();
@@ -194,6 +243,7 @@ BENCHMARK(BM_ModelMoveStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(BM_CanvasDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragStepAttached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+BENCHMARK(BM_BareFloorMidDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 
 }  // namespace
 
@@ -213,6 +263,9 @@ int main(int argc, char** argv) {
         std::printf("\nmedian step: model %.3f ms, loop without display %.3f ms (ratio %.2f, target at most 1.5), "
                     "with display %.3f ms (target under 16.7 ms), leaving lines attached %.3f ms\n",
                     model, loop, loop / model, whole, withLines);
+    if (const double floor = get("BM_BareFloorMidDrag"); floor > 0)
+        std::printf("bare cairo floor of a display 30 steps out %.3f ms (step with display / floor %.2f)\n", floor,
+                    whole > 0 ? whole / floor : 0.0);
     std::fflush(stdout);
     return 0;
 }

@@ -10,6 +10,11 @@
 //                              (grid, the move, the redisplay rectangles),
 //                              without the window's display
 //   BM_PointDragStep           the same and the display of what it dirtied
+//   BM_BareFloorFirstStep      the floor of the first step's display with
+//                              bare cairo calls: the paper, the grid shapes
+//                              and lines, the ring and its 6,000 knobs where
+//                              they meet boxes round the 50 points' old and
+//                              new places (the smallest redraw of a drag)
 //
 // Targets: the loop's work within 1.5x of the model step; the whole step
 // under one 60 Hz frame (16.7 ms). Each drag is 60 steps forth and 60 back.
@@ -25,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBareCanvas.h"
 #include "BenchCanvas.h"
 #include "BenchSupport.h"
 #include "DravelShapes/LineGraphic.h"
@@ -142,6 +148,85 @@ struct PointDrag {
     }
 };
 
+// The first step's display with bare cairo calls, into a bitmap of the
+// window's size: what any redraw of that step must draw at least.
+struct BareFloor {
+    Scene scene;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(Width), int(Height));
+    std::vector<Graphic*> backToFront;
+    std::vector<draw::Point> anchors;
+    std::vector<draw::Rect> rects;
+
+    BareFloor() {
+        for (Graphic* g : scene.model->allGraphics())
+            if (g != scene.shape.get()) backToFront.insert(backToFront.begin(), g);
+        for (int i = 0; i < kAnchors; ++i) {
+            const double t = 2 * M_PI * i / kAnchors, radius = 300 + 12 * std::sin(40 * t);
+            anchors.push_back({960 + radius * std::cos(t), 540 + radius * std::sin(t)});
+        }
+        // A moved knob repaints its old and new place: half a knob and two
+        // pixels of antialiasing round each.
+        const double reach = 7.0 / 2 + 2;
+        std::vector<draw::Rect> boxes;
+        for (int i = 0; i < kSelected; ++i) {
+            const draw::Point a = anchors[static_cast<std::size_t>(i * (kAnchors / kSelected))];
+            boxes.push_back(draw::insetRect(draw::Rect{a.x, a.y, 5.3, 3.1}, -reach, -reach));
+        }
+        rects = bench::pixelRects(boxes);
+    }
+    ~BareFloor() { cairo_surface_destroy(surface); }
+
+    void run() {
+        cairo_t* cr = cairo_create(surface);
+        bench::bareCanvasPass(cr, backToFront, rects);
+        for (const draw::Rect& r : rects) cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        cairo_clip(cr);
+        // The ring, filled white and stroked black.
+        cairo_new_path(cr);
+        for (std::size_t i = 0; i < anchors.size(); ++i)
+            i == 0 ? cairo_move_to(cr, anchors[i].x, anchors[i].y) : cairo_line_to(cr, anchors[i].x, anchors[i].y);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 1);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_stroke(cr);
+        // The knobs that meet the boxes, as the handles are drawn: every
+        // point's square with its white edge, then each point's two control
+        // dots (on the point: the ring has straight segments).
+        const double size = 7, knobReach = size * 0.6 + 2;
+        auto meets = [&](draw::Point p) {
+            return bench::meetsAny({p.x - knobReach, p.y - knobReach, 2 * knobReach, 2 * knobReach}, rects);
+        };
+        for (const draw::Point& p : anchors) {
+            if (!meets(p)) continue;
+            cairo_new_path(cr);
+            cairo_rectangle(cr, p.x - size / 2, p.y - size / 2, size, size);
+            cairo_set_source_rgb(cr, 0.1, 0.4, 0.95);
+            cairo_fill(cr);
+            cairo_rectangle(cr, p.x - size / 2 + 0.5, p.y - size / 2 + 0.5, size - 1, size - 1);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_stroke(cr);
+        }
+        cairo_set_source_rgb(cr, 0.1, 0.4, 0.95);
+        for (const draw::Point& p : anchors) {
+            if (!meets(p)) continue;
+            for (int dot = 0; dot < 2; ++dot) {
+                cairo_new_path(cr);
+                bench::cairoEllipse(cr, p.x - size * 0.35, p.y - size * 0.35, size * 0.7, size * 0.7);
+                cairo_fill(cr);
+            }
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+};
+
+BareFloor& bareFloor() {
+    static BareFloor* f = new BareFloor;
+    return *f;
+}
+
 ModelStep& modelStep() {
     static ModelStep* s = new ModelStep;
     return *s;
@@ -155,12 +240,17 @@ void BM_ModelMoveKnobs(benchmark::State& state) {
     ModelStep& s = modelStep();
     for (auto _ : state) s.run();
 }
+void BM_BareFloorFirstStep(benchmark::State& state) {
+    BareFloor& f = bareFloor();
+    for (auto _ : state) f.run();
+}
 void BM_PointDragStepNoDisplay(benchmark::State& state) { pointDrag().drag(state, false); }
 void BM_PointDragStep(benchmark::State& state) { pointDrag().drag(state, true); }
 
 BENCHMARK(BM_ModelMoveKnobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_BareFloorFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 
 }  // namespace
 
@@ -173,11 +263,15 @@ int main(int argc, char** argv) {
                     pointDrag().scene.model->allGraphics().size(), kAnchors, kSelected, Width, Height);
     });
     auto get = [&](const char* name) { return bench::medianOf(medians, name); };
-    const double model = get("BM_ModelMoveKnobs"), loop = get("BM_PointDragStepNoDisplay"), whole = get("BM_PointDragStep");
+    const double model = get("BM_ModelMoveKnobs"), loop = get("BM_PointDragStepNoDisplay"), whole = get("BM_PointDragStep"),
+                 floor = get("BM_BareFloorFirstStep");
     if (model > 0)
         std::printf("\nmedian step: model %.3f ms, loop without display %.3f ms (ratio %.2f, target at most 1.5), "
                     "with display %.3f ms (target under 16.7 ms)\n",
                     model, loop, loop / model, whole);
+    if (floor > 0)
+        std::printf("bare cairo floor of the first step's display %.3f ms (step with display / floor %.2f)\n", floor,
+                    whole > 0 ? whole / floor : 0.0);
     std::fflush(stdout);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
@@ -594,11 +593,25 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
     const draw::Color color = k.color;
     auto handles = handleKnobs();
     // Each control point's own point, looked up by knob number (the first
-    // point knob of that number).
-    std::unordered_map<int, draw::Point> pointKnobs;
-    if (points)
+    // point knob of that number). A sorted list: a shape of thousands of
+    // points draws its handles at every step of a drag, and a list is one
+    // allocation where a hash table is one per point.
+    std::vector<std::pair<int, draw::Point>> pointKnobs;
+    if (points) {
+        pointKnobs.reserve(handles.size());
         for (const auto& [knob, p] : handles)
-            if (knob.knobType == ZDKnob::PointKnob) pointKnobs.emplace(knob.knobNumber, p);
+            if (knob.knobType == ZDKnob::PointKnob) pointKnobs.emplace_back(knob.knobNumber, p);
+        // Shapes list their points in knob order; the stable sort keeps the
+        // first of a number first for any that do not.
+        auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(pointKnobs.begin(), pointKnobs.end(), byNumber))
+            std::stable_sort(pointKnobs.begin(), pointKnobs.end(), byNumber);
+    }
+    auto pointOfKnob = [&](int number) -> const draw::Point* {
+        auto it = std::lower_bound(pointKnobs.begin(), pointKnobs.end(), number,
+                                   [](const std::pair<int, draw::Point>& e, int n) { return e.first < n; });
+        return it != pointKnobs.end() && it->first == number ? &it->second : nullptr;
+    };
     // A knob reaches at most this far from its point (the diamond's corners
     // and the square's edge, a pixel of antialiasing beyond).
     const double reach = size * 0.6 + 2 / ppp;
@@ -610,8 +623,8 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
             if (!points) break;
             if (properties.drawnRects) {
                 // Its arm runs from its point: the box of both ends.
-                auto it = pointKnobs.find(knob.knobNumber);
-                const draw::Point from = it != pointKnobs.end() ? it->second : p;
+                const draw::Point* own = pointOfKnob(knob.knobNumber);
+                const draw::Point from = own ? *own : p;
                 const draw::Rect armBox = draw::insetRect(
                     draw::Rect{std::min(from.x, p.x), std::min(from.y, p.y), std::fabs(from.x - p.x), std::fabs(from.y - p.y)},
                     -reach, -reach);
@@ -619,8 +632,8 @@ void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewPropert
             }
             // A dot on a thin line to the point it belongs to.
             // A handle on its point has no arm (a butt-capped line of no length draws nothing).
-            if (auto it = pointKnobs.find(knob.knobNumber); it != pointKnobs.end() && !(it->second == p)) {
-                draw::BezierPath arm = draw::BezierPath::line(it->second, p);
+            if (const draw::Point* own = pointOfKnob(knob.knobNumber); own && !(*own == p)) {
+                draw::BezierPath arm = draw::BezierPath::line(*own, p);
                 arm.setLineWidth(1 / ppp);
                 context.stroke(arm, color);
             }

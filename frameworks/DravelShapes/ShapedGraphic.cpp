@@ -119,6 +119,8 @@ std::vector<std::pair<ZDKnob, draw::Point>> ShapedGraphic::handleKnobs() const {
     std::vector<std::pair<ZDKnob, draw::Point>> out;
     if (auto bez = std::dynamic_pointer_cast<const BezierShape>(shape_)) {
         std::size_t n = bez->elementCount();
+        // Every element is a point or a control point: n knobs at most.
+        out.reserve(n);
         for (std::size_t e = 0; e < n; ++e) {
             if (bez->elementKind(e) != 0) continue;
             int number = static_cast<int>(e) + 11;
