@@ -985,7 +985,16 @@ private:
     double gestureMagnification_ = 0;
     double gestureRotation_ = 0;
     bool isMagnifying_ = false;
-    std::vector<std::pair<std::weak_ptr<Graphic>, double>> gestureStartRotations_;
+    // A graphic a rotation gesture turns: its angle at the start and now, and
+    // the point a group turns about (a group keeps no angle of its own).
+    struct GestureTurn {
+        std::weak_ptr<Graphic> graphic;
+        double start = 0;
+        double now = 0;
+        draw::Point pivot;
+    };
+    std::vector<GestureTurn> gestureStartRotations_;
+    void turnGesture(GestureTurn& turn, double rotation, fnd::UndoManager* undo);
 
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
     std::vector<const Graphic*> animatingGraphics_;  // identities only, never dereferenced

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
@@ -38,6 +39,16 @@ void GraphicView::magnify(const kit::Event& e) {
     if (e.phase & (kit::EventPhase::Ended | kit::EventPhase::Cancelled)) isMagnifying_ = false;
 }
 
+// A group turns its members by the difference about the gesture's fixed
+// point; any other graphic takes the angle.
+void GraphicView::turnGesture(GestureTurn& t, double rotation, fnd::UndoManager* undo) {
+    auto g = t.graphic.lock();
+    if (!g) return;
+    if (auto* group = dynamic_cast<Group*>(g.get())) group->rotateAbout(rotation - t.now, t.pivot, undo);
+    else g->setRotation(rotation, undo);
+    t.now = rotation;
+}
+
 void GraphicView::rotate(const kit::Event& e) {
     ZDSelection* sel = selection();
     if (!sel || sel->isEmpty() || isReadOnly() || !gestureEnabled("EnableMultiTouchRotationGesture")) return;
@@ -46,18 +57,18 @@ void GraphicView::rotate(const kit::Event& e) {
         gestureRotation_ = 0;
         gestureStartRotations_.clear();
         for (const auto& g : sel->selectedGraphics())
-            if (!g->isLocked() && g->canRotate()) gestureStartRotations_.emplace_back(g, g->rotation());
+            if (!g->isLocked() && g->canRotate())
+                gestureStartRotations_.push_back({g, g->rotation(), g->rotation(), g->center()});
     }
     // Counter-clockwise on the trackpad is counter-clockwise on the flipped canvas.
     gestureRotation_ -= e.rotation;
     if (gestureStartRotations_.size() == 1) {
         // One graphic snaps (Shift: 15-degree steps) with the rotation guide and tip.
-        auto& [w, start] = gestureStartRotations_.front();
+        GestureTurn& t = gestureStartRotations_.front();
         const bool shift = kit::Application::shared().currentModifierFlags() & kit::EventModifierFlags::Shift;
-        if (auto g = w.lock()) g->setRotation(snappedGestureRotation(*g, start + gestureRotation_, shift), nullptr);
+        if (auto g = t.graphic.lock()) turnGesture(t, snappedGestureRotation(*g, t.start + gestureRotation_, shift), nullptr);
     } else {
-        for (auto& [w, start] : gestureStartRotations_)
-            if (auto g = w.lock()) g->setRotation(start + gestureRotation_, nullptr);
+        for (GestureTurn& t : gestureStartRotations_) turnGesture(t, t.start + gestureRotation_, nullptr);
     }
     setNeedsDisplay(true);
     if (e.phase & (kit::EventPhase::Ended | kit::EventPhase::Cancelled)) endGesture(e);
@@ -74,12 +85,11 @@ void GraphicView::endGesture(const kit::Event&) {
     fnd::UndoManager* undo = undoManager();
     bool changed = false;
     if (undo) undo->beginUndoGrouping();
-    for (auto& [w, start] : gestureStartRotations_) {
-        auto g = w.lock();
-        if (!g || g->rotation() == start) continue;
-        const double now = g->rotation();
-        g->setRotation(start, nullptr);
-        g->setRotation(now, undo);
+    for (GestureTurn& t : gestureStartRotations_) {
+        if (t.graphic.expired() || t.now == t.start) continue;
+        const double now = t.now;
+        turnGesture(t, t.start, nullptr);
+        turnGesture(t, now, undo);
         changed = true;
     }
     if (changed && undo) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDModel.h"
@@ -123,6 +124,17 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
     RotationStepInput in;
     in.startAngle = pointerAngle(v);
     in.startRotation = graphic.rotation();
+    // A group keeps no angle: it turns its members by a difference. Its
+    // angle is counted here, and it turns about the centre of the press,
+    // which stays put while its box changes.
+    auto* group = dynamic_cast<Group*>(&graphic);
+    double groupTurn = in.startRotation;
+    auto currentRotation = [&] { return group ? groupTurn : graphic.rotation(); };
+    auto turnTo = [&](double r, fnd::UndoManager* um) {
+        if (!group) return graphic.setRotation(r, um);
+        group->rotateAbout(r - groupTurn, c, um);
+        groupTurn = r;
+    };
     tip.showText(mouseTipForRotation(rotationTipAngle(in.startRotation)));
     tip.setOwner(this);
     auto* table = dynamic_cast<TableGroup*>(graphic.group());
@@ -157,29 +169,29 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
         }
         const RotationStep step = rotationForStep(in, candidates);
         for (std::size_t i : step.matched) guide->addGraphic(candidateGraphics[i].get(), candidateGraphics[i]->frame());
-        if (haptics && step.snapped && step.rotation != graphic.rotation())
+        if (haptics && step.snapped && step.rotation != currentRotation())
             kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
                 kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
-        if (step.rotation != graphic.rotation()) {
+        if (step.rotation != currentRotation()) {
             setNeedsDisplayInRect(graphic.drawingBounds());
-            graphic.setRotation(step.rotation, nullptr);
+            turnTo(step.rotation, nullptr);
             setNeedsDisplayInRect(graphic.drawingBounds());
             invalidateSelectedDrawingBounds();
         }
-        tip.showText(mouseTipForRotation(rotationTipAngle(graphic.rotation())));
+        tip.showText(mouseTipForRotation(rotationTipAngle(currentRotation())));
         tip.setOwner(this);
-        guide->setRotation(graphic.rotation());
+        guide->setRotation(currentRotation());
         showActiveGuides({guide});
         current = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                                 kit::EventMasks::FlagsChanged,
                                             std::nullopt, fnd::EventTrackingRunLoopMode, true);
         if (!current || current->type == kit::EventType::LeftMouseUp) break;  // the release is not applied
     }
-    const double now = graphic.rotation();
+    const double now = currentRotation();
     if (undo && now != in.startRotation && graphic.layer()) {
         // One recorded change from the angle of the press to the angle now.
-        graphic.setRotation(in.startRotation, nullptr);
-        graphic.setRotation(now, undo);
+        turnTo(in.startRotation, nullptr);
+        turnTo(now, undo);
         // A label turned by hand keeps its angle instead of following its line.
         if (graphic.isSolidGraphic() && graphic.labelConnection()) graphic.labelConnection()->setRotationType(4, undo);
         registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);

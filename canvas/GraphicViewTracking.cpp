@@ -12,6 +12,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModel.h"
@@ -487,6 +488,10 @@ Graphic* GraphicView::addLabelToLine(LineGraphic& line, std::optional<draw::Poin
         label->labelConnection()->setPosition(line.getPositionForPoint(*at));
         label->computeLabelLocation();
     }
+    // Filled with the canvas's colour, so the line stops short of the text.
+    const ZDModel* canvas = line.model();
+    const draw::Color fill = canvas && canvas->backgroundColor() ? *canvas->backgroundColor() : draw::Color::whiteColor();
+    label->setFillStyle(FillStyleElement::fillWithColor(fill)->styleWithDraws(true), nullptr);
     setDefaultLabelFont(*label);
     autostyleLabel(*label);
     if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(label);

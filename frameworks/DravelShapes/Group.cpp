@@ -136,9 +136,12 @@ void Group::moveBy(double dx, double dy, fnd::UndoManager* undoManager) {
 
 void Group::setRotation(double degrees, fnd::UndoManager* undoManager) {
     // A group has no rotation of its own: it turns its members about its centre.
-    if (!std::isfinite(degrees) || degrees == 0) return;
+    rotateAbout(degrees, center(), undoManager);
+}
+
+void Group::rotateAbout(double degrees, draw::Point c, fnd::UndoManager* undoManager) {
+    if (!std::isfinite(degrees) || degrees == 0 || !std::isfinite(c.x) || !std::isfinite(c.y)) return;
     undoManager = recorded(undoManager);
-    draw::Point c = center();
     draw::AffineTransform t = draw::AffineTransform::translation(c.x, c.y);
     t.rotateDegrees(degrees);
     t.translate(-c.x, -c.y);

@@ -87,6 +87,10 @@ public:
     draw::BezierPath solidPath() const override;
     void setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager) override;
     void setRotation(double degrees, fnd::UndoManager* undoManager) override;
+    // Turns the members by degrees about a fixed point: turns made in steps
+    // about the same point add up exactly, where the centre of the group's
+    // box moves as its members turn.
+    void rotateAbout(double degrees, draw::Point centre, fnd::UndoManager* undoManager);
     void moveBy(double dx, double dy, fnd::UndoManager* undoManager) override;
     void saveGeometricBoundsStateForImpendingManipulation() override;
     // Mirrors the members about the group's centre.

@@ -4,6 +4,7 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicViewInteraction.h"
@@ -193,6 +194,44 @@ TEST_F(Rotation, TheRotationGuideNamesTheMatchedGraphicsWhileTheDragRuns) {
     EXPECT_EQ(shown, 1u);
     EXPECT_EQ(named, 2u);
     EXPECT_DOUBLE_EQ(g->rotation(), 100);  // the release itself is not applied
+}
+
+TEST_F(Rotation, AGroupTurnsByThePointerAngleOnceAndUndoesInOneStep) {
+    // A group keeps no angle of its own: its members turn. Several drag
+    // events must not add up, and the turn is one named undo step.
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 250, 100);
+    auto group = Group::groupGraphics({a, b}, nullptr);
+    ASSERT_TRUE(group);
+    sel->clearAndSelectGraphic(group);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point c = group->center();
+    const draw::Point aCentre = a->center(), bCentre = b->center();
+    const draw::Point k = group->pointForKnob(6);  // pointer angle 90 at the press
+    auto at = [&](double deg) {
+        const double r = deg * M_PI / 180;
+        return draw::Point{c.x + 100 * std::sin(r), c.y + 100 * std::cos(r)};
+    };
+    // Pointer angles 60, 30 and 0: the rotation ends at -270, a quarter turn.
+    dragPath(k, {at(60.5), at(30.5), at(0.5)}, kit::EventModifierFlags::Command);
+    EXPECT_NEAR(std::fmod(a->rotation() + 720, 360), 90, 1e-9);
+    EXPECT_NEAR(std::fmod(b->rotation() + 720, 360), 90, 1e-9);
+    // Each member's centre turned a quarter about the group's centre.
+    const draw::Point turned{c.x - (aCentre.y - c.y), c.y + (aCentre.x - c.x)};
+    const draw::Point turnedBack{c.x + (aCentre.y - c.y), c.y - (aCentre.x - c.x)};
+    const bool quarter = std::hypot(a->center().x - turned.x, a->center().y - turned.y) < 1e-6 ||
+                         std::hypot(a->center().x - turnedBack.x, a->center().y - turnedBack.y) < 1e-6;
+    EXPECT_TRUE(quarter) << a->center().x << "," << a->center().y;
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+    undo->undo();
+    EXPECT_NEAR(a->rotation(), 0, 1e-9);
+    EXPECT_NEAR(b->rotation(), 0, 1e-9);
+    EXPECT_NEAR(a->center().x, aCentre.x, 1e-6);
+    EXPECT_NEAR(a->center().y, aCentre.y, 1e-6);
+    EXPECT_NEAR(b->center().x, bCentre.x, 1e-6);
+    EXPECT_NEAR(b->center().y, bCentre.y, 1e-6);
 }
 
 TEST_F(Rotation, AGraphicThatLeavesTheSelectionEndsTheRotation) {

@@ -5,6 +5,7 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineGraphic.h"
@@ -261,6 +262,39 @@ TEST_F(Gestures, ARotationGestureSnapsWithinADegreeToZeroAndToAnotherGraphicsRot
     }
     gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
     EXPECT_EQ(undo->undoActionName(), "Rotation");
+}
+
+TEST_F(Gestures, ARotationGestureTurnsAGroupByItsTotalOnceAndUndoesInOneStep) {
+    // A group keeps no angle: the steps of the gesture must not add up, and
+    // its end records the whole turn.
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 250, 100);
+    auto group = Group::groupGraphics({a, b}, nullptr);
+    ASSERT_TRUE(group);
+    sel->clearAndSelectGraphic(group);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point aCentre = a->center(), bCentre = b->center();
+    for (double by : {30.0, 30.0, 30.0}) {
+        kit::Event r = kit::Event::other(kit::EventType::Rotate);
+        r.rotation = -by;
+        gv->rotate(r);
+    }
+    gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
+    EXPECT_NEAR(a->rotation(), 90, 1e-9);
+    EXPECT_NEAR(b->rotation(), 90, 1e-9);
+    // The two centres swapped sides about the group's old centre, a quarter turn apart.
+    const double half = (bCentre.x - aCentre.x) / 2;
+    EXPECT_NEAR(std::hypot(a->center().x - b->center().x, a->center().y - b->center().y), 2 * half, 1e-6);
+    EXPECT_NEAR(a->center().x, b->center().x, 1e-6);
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+    undo->undo();
+    EXPECT_NEAR(a->rotation(), 0, 1e-9);
+    EXPECT_NEAR(a->center().x, aCentre.x, 1e-6);
+    EXPECT_NEAR(a->center().y, aCentre.y, 1e-6);
+    EXPECT_NEAR(b->center().x, bCentre.x, 1e-6);
+    EXPECT_NEAR(b->center().y, bCentre.y, 1e-6);
 }
 
 TEST_F(LinePoints, TheBarKnobOfAnOrthogonalLineMovesTheBarAsOneStepAndCommandMakesItAutomatic) {

@@ -331,6 +331,24 @@ TEST_F(EditingCommandsTest, NewLayerFromSelectionMovesTheGraphicsInOrderAsOneSte
     EXPECT_FALSE(enabled("newLayerFromSelection:"));
 }
 
+TEST_F(EditingCommandsTest, ANewLabelIsFilledWithTheCanvasColourSoTheLineStopsAtItsText) {
+    openCanvas();
+    auto l = line({{0, 0}, {200, 0}});
+    const std::pair<std::optional<draw::Color>, draw::Color> cases[] = {
+        {std::nullopt, draw::Color::whiteColor()},
+        {draw::Color::deviceRGB(0.2, 0.3, 0.4), draw::Color::deviceRGB(0.2, 0.3, 0.4)},
+    };
+    for (const auto& [background, expected] : cases) {
+        canvas->setBackgroundColor(background, nullptr);
+        Graphic* label = gv->addLabelToLine(*l);
+        ASSERT_TRUE(label);
+        ASSERT_TRUE(label->fillStyle());
+        EXPECT_TRUE(label->fillStyle()->draws());
+        EXPECT_EQ(label->fillStyle()->color(), expected);
+        gv->endEditing();
+    }
+}
+
 TEST_F(EditingCommandsTest, ALabelKeepsItsLookOnACanvasThatDoesNotStyleItself) {
     openCanvas();
     auto l = line({{0, 0}, {200, 0}});
