@@ -132,9 +132,14 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
     };
     grid(false);
     if (live_) {
+        auto drawn = [&](const std::shared_ptr<Graphic>& g) {
+            return g && layerIsDrawn(*g) && draw::intersectsRect(g->drawingBounds(), bounds_);
+        };
+        // Level-2 shadows lie beneath all the graphics.
         for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
-            if (*it && layerIsDrawn(**it) && draw::intersectsRect((*it)->drawingBounds(), bounds_))
-                (*it)->drawWithViewSettings(context, properties);
+            if (drawn(*it)) (*it)->drawShadowAtLevel(context, properties, 2);
+        for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
+            if (drawn(*it)) (*it)->drawWithViewSettings(context, properties);
     } else if (snapshot_) {
         snapshot_->draw(context, properties, bounds_);
     }
