@@ -288,6 +288,14 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     const auto settings = exportSettings();
     double ppp = settings->pixelsPerPointForFileType(exportType);
     if (!(ppp > 0)) ppp = 1.0;
+    // The resolution is folded into the scale and the backing scale for this
+    // picture only: a renderer asked again (a preview, then the file) must not
+    // multiply the resolution in a second time.
+    struct Restore {
+        ZDGraphic2Image& r;
+        double scale, backing;
+        ~Restore() { r.scale_ = scale, r.backingScale_ = backing; }
+    } restore{*this, scale_, backingScale_};
     if (forExport_) scale_ *= static_cast<float>(ppp);
     const auto size = pixelSize();
     if (!size) return std::nullopt;

@@ -464,3 +464,26 @@ TEST(Graphic2ImageExport, ShadowsOfBothLevelsAreDrawnInEveryBitmapType) {
         EXPECT_LT(image->colorAt(20, 35).r, 60) << "live, level " << level;
     }
 }
+
+TEST(Graphic2ImageExport, ARendererAskedAgainGivesTheSamePicture) {
+    // The preview and the file (or an image map's page and its picture) may
+    // ask one renderer more than once: the resolution applies once each time.
+    auto canvas = ZDModel::makeModel();
+    redBox(*canvas, {0, 0, 30, 20});
+    auto settings = std::make_shared<ZDExportSettings>();
+    for (int code : {ExportTypePNG, ExportTypeJPEG, ExportTypeTIFF}) {
+        settings->setPixelsPerPoint(2, code);
+        auto r = exporter(*canvas, {0, 0, 30, 20}, settings);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << "type " << code << " round " << round);
+            auto data = r->dataRepresentationOfType(code, 1.5);
+            ASSERT_TRUE(data);
+            auto image = decode(*data);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->pixelWidth(), 90);
+            EXPECT_EQ(image->pixelHeight(), 60);
+            EXPECT_NEAR(image->dpiX(), 144, 0.5);
+        }
+        EXPECT_DOUBLE_EQ(r->scale(), 1.5);
+    }
+}
