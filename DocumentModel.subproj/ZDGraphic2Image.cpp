@@ -132,9 +132,14 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
     };
     grid(false);
     if (live_) {
+        auto drawn = [&](const std::shared_ptr<Graphic>& g) {
+            return g && layerIsDrawn(*g) && draw::intersectsRect(g->drawingBounds(), bounds_);
+        };
+        // Level-2 shadows lie beneath all the graphics.
         for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
-            if (*it && layerIsDrawn(**it) && draw::intersectsRect((*it)->drawingBounds(), bounds_))
-                (*it)->drawWithViewSettings(context, properties);
+            if (drawn(*it)) (*it)->drawShadowAtLevel(context, properties, 2);
+        for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
+            if (drawn(*it)) (*it)->drawWithViewSettings(context, properties);
     } else if (snapshot_) {
         snapshot_->draw(context, properties, bounds_);
     }
@@ -283,6 +288,14 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     const auto settings = exportSettings();
     double ppp = settings->pixelsPerPointForFileType(exportType);
     if (!(ppp > 0)) ppp = 1.0;
+    // The resolution is folded into the scale and the backing scale for this
+    // picture only: a renderer asked again (a preview, then the file) must not
+    // multiply the resolution in a second time.
+    struct Restore {
+        ZDGraphic2Image& r;
+        double scale, backing;
+        ~Restore() { r.scale_ = scale, r.backingScale_ = backing; }
+    } restore{*this, scale_, backingScale_};
     if (forExport_) scale_ *= static_cast<float>(ppp);
     const auto size = pixelSize();
     if (!size) return std::nullopt;

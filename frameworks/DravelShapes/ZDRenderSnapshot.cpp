@@ -30,12 +30,16 @@ struct BuiltGraphics {
     struct Inputs {
         fnd::Array lists;
         std::vector<std::size_t> sources;
+        // The layer of each list (counted back to front): a layer's
+        // level-2 shadows lie beneath all of its graphics.
+        std::vector<std::size_t> layers;
         std::vector<std::vector<std::pair<std::size_t, fnd::Value>>> texts;
         fnd::Value backgroundList;
         std::vector<std::pair<long, std::shared_ptr<ImageReference>>> images;
 
         bool operator==(const Inputs& o) const {
-            if (lists.size() != o.lists.size() || sources != o.sources || images.size() != o.images.size())
+            if (lists.size() != o.lists.size() || sources != o.sources || layers != o.layers ||
+                images.size() != o.images.size())
                 return false;
             for (std::size_t i = 0; i < images.size(); ++i) {
                 const auto& a = images[i];
@@ -53,6 +57,7 @@ struct BuiltGraphics {
     // The graphics go before the font map they were laid out with.
     std::unique_ptr<draw::FontMap> fontMap;
     std::vector<std::shared_ptr<Graphic>> graphics;
+    std::vector<std::size_t> graphicLayers;
     std::shared_ptr<Graphic> background;
 
     ~BuiltGraphics() {
@@ -123,6 +128,7 @@ struct ZDRenderSnapshot::Impl {
     // with a context of its own).
     fnd::Array lists;
     std::vector<std::size_t> sources;
+    std::vector<std::size_t> layers;
     // Text tags resolve against the document (canvas, layer, file), which
     // the copies do not have: their texts as resolved when taken, by the
     // index of the text area among the graphic's (addEditableText).
@@ -135,11 +141,13 @@ struct ZDRenderSnapshot::Impl {
     std::mutex mutex;
     bool built = false;
     std::vector<std::shared_ptr<Graphic>> graphics;
+    std::vector<std::size_t> graphicLayers;  // of each built graphic
     std::shared_ptr<Graphic> background;
 
-    void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0) {
+    void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0, std::size_t layer = 0) {
         lists.push_back(g.propertyListRepresentation(&context));
         sources.push_back(source);
+        layers.push_back(layer);
         std::vector<TextArea*> areas;
         g.addEditableText(areas);
         std::vector<std::pair<std::size_t, fnd::Value>> resolved;
@@ -167,6 +175,7 @@ struct ZDRenderSnapshot::Impl {
         BuiltGraphics::Inputs i;
         i.lists = std::move(lists);
         i.sources = std::move(sources);
+        i.layers = std::move(layers);
         i.texts = std::move(texts);
         i.backgroundList = std::move(backgroundList);
         i.images = std::move(images);
@@ -186,6 +195,7 @@ struct ZDRenderSnapshot::Impl {
         if (auto earlier = BuiltGraphicsCache::shared().take(kept->inputs)) {
             built = true;
             graphics = std::move(earlier->graphics);
+            graphicLayers = std::move(earlier->graphicLayers);
             background = std::move(earlier->background);
             fontMap = std::move(earlier->fontMap);
             return;
@@ -197,6 +207,7 @@ struct ZDRenderSnapshot::Impl {
     ~Impl() {
         if (!kept || !built) return;
         kept->graphics = std::move(graphics);
+        kept->graphicLayers = std::move(graphicLayers);
         kept->background = std::move(background);
         kept->fontMap = std::move(fontMap);
         BuiltGraphicsCache::shared().put(std::move(kept));
@@ -219,6 +230,7 @@ struct ZDRenderSnapshot::Impl {
                         if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
                 }
                 graphics.push_back(std::move(g));
+                graphicLayers.push_back(from.layers[i]);
                 of.push_back(from.sources[i]);
             }
         if (from.backgroundList.isDictionary()) {
@@ -255,6 +267,7 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
     // Back to front, as drawModel draws.
     std::vector<const ZDModel*> masters;
     const auto& layers = model.combinedLayers();
+    std::size_t layerNumber = 0;
     for (std::size_t i = layers.size(); i-- > 0;) {
         const ZDLayer& layer = *layers[i];
         if (!layer.isVisible()) continue;
@@ -268,7 +281,8 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
             if (it == masters.end()) masters.push_back(master);
         }
         const auto& graphics = layer.graphics();
-        for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source);
+        for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);
+        ++layerNumber;
     }
     d->sourceCount = masters.size() + 1;
     d->takeImages(context);
@@ -317,10 +331,22 @@ std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewPr
         if (d.grid && !d.gridAbove) drawGrid();
     }
     std::size_t drawn = 0;
-    for (const auto& g : d.graphics) {
-        if (dirtyRect && !draw::intersectsRect(g->drawingBounds(), *dirtyRect)) continue;
-        g->drawWithViewSettings(context, p);
-        ++drawn;
+    auto meets = [&](const Graphic& g) { return !dirtyRect || draw::intersectsRect(g.drawingBounds(), *dirtyRect); };
+    // Layer by layer, back to front: first the level-2 shadows of the
+    // layer's graphics (beneath all of them), then the graphics, each with
+    // its own level-1 shadow.
+    for (std::size_t start = 0; start < d.graphics.size();) {
+        std::size_t end = start + 1;
+        while (end < d.graphics.size() && d.graphicLayers[end] == d.graphicLayers[start]) ++end;
+        if (p.drawShadows)
+            for (std::size_t i = start; i < end; ++i)
+                if (meets(*d.graphics[i])) d.graphics[i]->drawShadowAtLevel(context, p, 2);
+        for (std::size_t i = start; i < end; ++i) {
+            if (!meets(*d.graphics[i])) continue;
+            d.graphics[i]->drawWithViewSettings(context, p);
+            ++drawn;
+        }
+        start = end;
     }
     if (d.ofModel) {
         if (d.grid && d.gridAbove) drawGrid();

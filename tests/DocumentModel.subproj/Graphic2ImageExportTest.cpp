@@ -427,3 +427,63 @@ TEST(Graphic2ImageExport, SharedLayersAreExportedWithTheCanvas) {
         EXPECT_TRUE(own.a > 200 && own.r > 200) << visible;                      // the canvas's own
     }
 }
+
+TEST(Graphic2ImageExport, ShadowsOfBothLevelsAreDrawnInEveryBitmapType) {
+    // Level 1 lies beneath its own graphic; level 2 beneath every graphic
+    // (the sample document's gradient uses it). Both must reach the file,
+    // whether drawn from a snapshot or from the live graphics.
+    for (int level : {1, 2}) {
+        auto canvas = ZDModel::makeModel();
+        auto box = redBox(*canvas, {10, 10, 20, 20});
+        box->setShadowStyle(ShadowStyleElement::defaultShadow()
+                                ->styleWithShadowType(level)
+                                ->styleWithShadowVector({0, 8})
+                                ->styleWithFuzziness(0)
+                                ->styleWithColor(draw::Color::blackColor()),
+                            nullptr);
+        auto settings = std::make_shared<ZDExportSettings>();
+        for (int code : {ExportTypePNG, ExportTypeTIFF, ExportTypeJPEG, ExportTypeBMP}) {
+            SCOPED_TRACE(testing::Message() << "level " << level << " type " << code);
+            auto data = exporter(*canvas, {0, 0, 50, 50}, settings)->dataRepresentationOfType(code, 1.0);
+            ASSERT_TRUE(data);
+            auto image = decode(*data);
+            ASSERT_TRUE(image);
+            // Below the box, inside its shadow: dark and opaque; the box: red.
+            const draw::Rgba8 shadow = image->colorAt(20, 35);
+            EXPECT_LT(shadow.r, 60);
+            EXPECT_EQ(shadow.a, 255);
+            EXPECT_GT(image->colorAt(20, 15).r, 200);
+            EXPECT_LT(image->colorAt(20, 15).g, 60);
+        }
+        ZDGraphic2Image live(canvas->graphics(), canvas.get(), false);
+        live.setBounds({0, 0, 50, 50});
+        live.setDrawsLiveGraphics(true);
+        auto image = live.image();
+        ASSERT_TRUE(image);
+        EXPECT_GT(image->colorAt(20, 35).a, 200) << "live, level " << level;
+        EXPECT_LT(image->colorAt(20, 35).r, 60) << "live, level " << level;
+    }
+}
+
+TEST(Graphic2ImageExport, ARendererAskedAgainGivesTheSamePicture) {
+    // The preview and the file (or an image map's page and its picture) may
+    // ask one renderer more than once: the resolution applies once each time.
+    auto canvas = ZDModel::makeModel();
+    redBox(*canvas, {0, 0, 30, 20});
+    auto settings = std::make_shared<ZDExportSettings>();
+    for (int code : {ExportTypePNG, ExportTypeJPEG, ExportTypeTIFF}) {
+        settings->setPixelsPerPoint(2, code);
+        auto r = exporter(*canvas, {0, 0, 30, 20}, settings);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << "type " << code << " round " << round);
+            auto data = r->dataRepresentationOfType(code, 1.5);
+            ASSERT_TRUE(data);
+            auto image = decode(*data);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->pixelWidth(), 90);
+            EXPECT_EQ(image->pixelHeight(), 60);
+            EXPECT_NEAR(image->dpiX(), 144, 0.5);
+        }
+        EXPECT_DOUBLE_EQ(r->scale(), 1.5);
+    }
+}

@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "export/ExportHelper.h"
 #include "export/ZDDocumentExport.h"
+#include "draw/Image.h"
 #include "foundation/Value.h"
 #include <algorithm>
 #include "foundation/OperationQueue.h"
@@ -203,4 +204,31 @@ TEST_F(DocumentExportTest, ThePictureProducersGiveTheirFiles) {
     auto be32 = [&](std::size_t at) { return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; };
     EXPECT_EQ(be32(14), 400);  // height
     EXPECT_EQ(be32(18), 600);  // width
+}
+
+TEST_F(DocumentExportTest, AnImageMapsPictureIsDrawnAtTheMapsResolution) {
+    // The page's coordinates are at the map's pixels per point; its picture
+    // must be too, whatever the picture type's own resolution.
+    ZDDocumentExport producers(*document);
+    ExportImageSpecifier item;
+    item.filename = "map";
+    item.model = document->portfolio()->models()[0];
+    item.scale = 1;
+    const draw::Rect canvas = item.model->finiteCanvasRect();
+    struct Case {
+        HTMLImageMapImageType type;
+        double mapResolution, pictureResolution;
+    } cases[] = {{HTMLImageMapImageType::PNG, 2, 3}, {HTMLImageMapImageType::JPEG, 2, 1},
+                 {HTMLImageMapImageType::TIFF, 1, 2}, {HTMLImageMapImageType::PNG, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "map " << c.mapResolution << " picture " << c.pictureResolution);
+        settings().setPixelsPerPoint(c.mapResolution, ExportTypeHTML);
+        settings().setPixelsPerPoint(c.pictureResolution, exportType(c.type));
+        auto map = producers.exportImageMap(c.type, item);
+        ASSERT_TRUE(map);
+        auto picture = draw::Image::fromData((*map)[0].contents);
+        ASSERT_TRUE(picture.ok());
+        EXPECT_EQ((*picture)->pixelWidth(), static_cast<int>(canvas.size.width * c.mapResolution));
+        EXPECT_EQ((*picture)->pixelHeight(), static_cast<int>(canvas.size.height * c.mapResolution));
+    }
 }

@@ -586,3 +586,38 @@ TEST_F(ExportDriverTest, TheScriptExportDrawsTheGivenCanvasAndSelection) {
     // The document's current canvas is left as it was.
     EXPECT_EQ(document->currentModel(), document->portfolio()->models()[0].get());
 }
+
+TEST_F(ExportDriverTest, AnImageMapsPictureMatchesItsPageAtEverySize) {
+    // Each size row gives a page and its picture; the picture is drawn at
+    // the map's resolution times the row's scale, as the page's coordinates are.
+    settings().setExportAreaType(ZDExportAreaCurrentCanvas);
+    // The picture type's own resolution, as the sheet leaves it, plays no part.
+    settings().setPixelsPerPoint(2, ExportTypeHTML);
+    settings().setPixelsPerPoint(3, ExportTypeJPEG);
+    settings().setHTMLImageType(HTMLImageMapImageType::JPEG);
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    r.url = (folder / "map").string();
+    r.type = ExportTypeHTML;
+    r.sizes = twoSizes();
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    built->operation->exportMainOperation();
+    ASSERT_FALSE(built->operation->exportError());
+    const draw::Rect canvas = document->currentModel()->finiteCanvasRect();
+    std::vector<std::string> names;
+    for (const auto& url : built->operation->exportURLs()) names.push_back(fs::path(url).filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"map.html", "map.jpg", "map@2x.html", "map@2x.jpg"}));
+    for (const auto& [name, scale] : {std::pair{"map.jpg", 1}, std::pair{"map@2x.jpg", 2}}) {
+        std::string path;
+        for (const auto& url : built->operation->exportURLs())
+            if (fs::path(url).filename() == name) path = url;
+        ASSERT_FALSE(path.empty()) << name;
+        std::ifstream in(path, std::ios::binary);
+        fnd::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto picture = draw::Image::fromData(bytes);
+        ASSERT_TRUE(picture.ok()) << name;
+        EXPECT_EQ((*picture)->pixelWidth(), static_cast<int>(canvas.size.width * 2 * scale)) << name;
+    }
+}

@@ -32,8 +32,15 @@ struct LayoutGraph {
         std::vector<std::size_t> nodes;  // its own members (not those of nested clusters)
         double margin = 10;             // canvas points around the members
     };
+    // A line from a graphic back to itself: the engine does not route it;
+    // the layout gives it a loop beside the graphic's new place.
+    struct Loop {
+        long uid = 0;       // the line
+        long nodeUid = 0;   // the graphic at both of its ends
+    };
     std::vector<Node> nodes;
     std::vector<Edge> edges;
+    std::vector<Loop> loops;
     std::vector<Cluster> clusters;  // parents before their children
     LayoutInfo settings;
 };

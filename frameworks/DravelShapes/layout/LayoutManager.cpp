@@ -153,7 +153,11 @@ LayoutGraph LayoutManager::snapshotForGraphics(ZDModel& model, const std::vector
         auto* line = static_cast<LineGraphic*>(g);
         Graphic* tail = nodeOf(line->tailGraphic(), index);
         Graphic* head = nodeOf(line->headGraphic(), index);
-        if (!tail || !head || tail == head || index[tail] == index[head]) continue;
+        if (tail && tail == head) {
+            graph.loops.push_back({line->getUID(), tail->getUID()});
+            continue;
+        }
+        if (!tail || !head || index[tail] == index[head]) continue;
         LayoutGraph::Edge e;
         e.uid = line->getUID();
         e.tail = index[tail];
@@ -336,6 +340,32 @@ void LayoutManager::apply(ZDModel& model, Job& job) {
         auto* line = static_cast<LineGraphic*>(g);
         std::vector<draw::Point> pts{line->tailPoint()};
         for (draw::Point p : r.routes[i]) pts.push_back({std::round(origin.x + p.x), std::round(origin.y + p.y)});
+        pts.push_back(line->headPoint());
+        if (pts != line->points()) moves = true;
+        routes.emplace_back(line, std::move(pts));
+    }
+    // Loops: out of the graphic's side across the ranks (the right for
+    // top-to-bottom layouts, the top for left-to-right ones) and back.
+    const bool vertical = job.graph.settings.isVertical();
+    for (const auto& loop : job.graph.loops) {
+        Graphic* g = model.getGraphicForUniqueID(loop.uid);
+        Graphic* node = model.getGraphicForUniqueID(loop.nodeUid);
+        if (!g || !g->isLineGraphic() || !node) continue;
+        auto* line = static_cast<LineGraphic*>(g);
+        draw::Rect frame = node->geometricBounds();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].get() == node) frame = placed[i];
+        const double reach = std::max(18.0, std::min(frame.size.width, frame.size.height) / 2);
+        std::vector<draw::Point> pts{line->tailPoint()};
+        if (vertical) {
+            const double x = std::round(frame.maxX() + reach), d = std::round(frame.size.height / 4);
+            pts.push_back({x, std::round(frame.midY()) - d});
+            pts.push_back({x, std::round(frame.midY()) + d});
+        } else {
+            const double y = std::round(frame.minY() - reach), d = std::round(frame.size.width / 4);
+            pts.push_back({std::round(frame.midX()) - d, y});
+            pts.push_back({std::round(frame.midX()) + d, y});
+        }
         pts.push_back(line->headPoint());
         if (pts != line->points()) moves = true;
         routes.emplace_back(line, std::move(pts));

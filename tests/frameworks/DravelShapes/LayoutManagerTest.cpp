@@ -563,3 +563,39 @@ TEST(LayoutManager, ARepeatedLayoutLeavesTheGraphWhereItIs) {
         EXPECT_FALSE(d.um.canUndo());
     }
 }
+
+TEST(LayoutManager, ALineFromAGraphicToItselfLoopsBesideItsNewPlace) {
+    // As an import leaves it: two points somewhere near the canvas's corner.
+    struct Case {
+        int orientation;
+        const char* name;
+    };
+    const Case cases[] = {{0, "left to right"}, {1, "top to bottom"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Diagram d(4, {{0, 1}, {1, 2}, {2, 3}, {0, 3}});
+        LayoutSettings(*d.model).setHierarchicalOrientation(c.orientation, nullptr);
+        auto loop = LineGraphic::lineWithPoints({{0, 0}, {5, 7}, {90, 3}, {10, 10}});
+        d.model->layers()[0]->addGraphic(loop, nullptr);
+        loop->setTail(d.nodes[2].get(), nullptr);
+        loop->setHead(d.nodes[2].get(), nullptr);
+        runLayout(d);
+        ASSERT_EQ(d.manager()->lastError(), "");
+        const draw::Rect node = d.nodes[2]->geometricBounds();
+        ASSERT_GT(node.origin.x + node.origin.y, 60) << "the graphic moved away from the corner";
+        const auto& pts = loop->points();
+        ASSERT_EQ(pts.size(), 4u);
+        // Every point near the graphic; the middle ones outside it, on the
+        // side across the ranks.
+        const draw::Rect near = draw::insetRect(node, -60, -60);
+        for (const draw::Point& p : pts) EXPECT_TRUE(draw::pointInRect(p, near)) << p.x << "," << p.y;
+        for (std::size_t i : {1u, 2u}) {
+            if (c.orientation == 1) EXPECT_GT(pts[i].x, node.maxX()) << i;
+            else EXPECT_LT(pts[i].y, node.minY()) << i;
+        }
+        // Laying it out again changes nothing.
+        const auto before = loop->points();
+        runLayout(d);
+        EXPECT_EQ(loop->points(), before);
+    }
+}

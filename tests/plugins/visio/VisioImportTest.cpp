@@ -417,3 +417,24 @@ TEST(VisioShapeImportTest, TextGoesIntoItsShapeOrOntoAShapeOverItsTextBlock) {
     EXPECT_NEAR(label->bounds().center().y, 792 - 144, 1e-6);
     EXPECT_NEAR(label->bounds().size.width, 72, 1e-6);
 }
+
+TEST(VisioShapeImportTest, APictureKeepsTheLineItsShapeGives) {
+    // A picture framed by a line (as the Visio XML writer gives an image
+    // with a stroke) shows the frame; one whose line pattern is 0 shows none.
+    const std::string bmp = "Qk06AAAAAAAAADYAAAAoAAAAAQAAAAEAAAABABgAAAAAAAQAAAATCwAAEwsAAAAAAAAAAAAA////AA==";
+    auto picture = [&](const std::string& id, double x, int pattern) {
+        return "<Shape ID='" + id + "' Type='Foreign'>" + xform(x, 1, 1, 1) + "<Line><LinePattern>" +
+               std::to_string(pattern) + "</LinePattern><LineWeight>0.02</LineWeight><LineColor>0</LineColor></Line>" +
+               "<ForeignData ForeignType='Bitmap'>" + bmp + "</ForeignData>" +
+               polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+    };
+    auto o = importXML(pageWith(picture("1", 1, 1) + picture("2", 3, 0)));
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 2u);
+    // Front first: the unframed picture, then the framed one.
+    for (const auto& g : gs) ASSERT_TRUE(g->imageFill());
+    ASSERT_TRUE(gs[1]->strokeStyle());
+    EXPECT_TRUE(gs[1]->strokeStyle()->draws());
+    EXPECT_NEAR(gs[1]->strokeStyle()->lineWidth(), 0.02 * 72, 0.01);
+    EXPECT_TRUE(!gs[0]->strokeStyle() || !gs[0]->strokeStyle()->draws());
+}

@@ -794,7 +794,6 @@ void DPVisioXMLImporter::importShapeImage(const DPVisioXMLShape& shape, Graphic&
     }
     auto reference = portfolio_->addImageReference(ImageReference::referenceWithImage(shape.image));
     solid->setImageReference(reference, nullptr);
-    solid->setStrokeStyleDraws(false, nullptr);
 }
 
 void DPVisioXMLImporter::importShapeNotesAndCustomData(const DPVisioXMLShape& shape, Graphic& graphic) {

@@ -418,3 +418,29 @@ TEST(DotFilter, OtherTypesAndUnreadableFilesAreRefused) {
 }
 
 }  // namespace
+
+TEST(DotEdges, LabelsKeepTheLinesTheGraphGivesThem) {
+    // Graphviz draws each label line whole; the label graphics must not wrap
+    // them at the width a new label starts with.
+    DotImport d(R"dot(digraph {
+        a -> b [label="SS(B)"]; a -> c [label="S($end)"]; a -> d [label="a much longer label than most"];
+        a -> e [label="two\nlines"]; a -> f [taillabel="tail words" headlabel="head words"]; })dot");
+    ASSERT_TRUE(d.status) << d.error();
+    struct Case {
+        std::size_t line;
+        std::size_t textLines;
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 1}};
+    const auto lines = d.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    for (const Case& c : cases) {
+        std::vector<Graphic*> labels;
+        lines[c.line]->addLabelGraphics(labels);
+        ASSERT_FALSE(labels.empty()) << c.line;
+        for (Graphic* label : labels) {
+            SCOPED_TRACE(label->textArea()->contents().string());
+            EXPECT_EQ(label->textArea()->layout().lineCount(), c.textLines);
+            // The text fits inside the label.
+            EXPECT_LE(label->textArea()->sizeToFit().width, label->frame().size.width);
+        }
+    }
+}
