@@ -39,6 +39,11 @@ const double ZDMaxZoom = 64.0;
 GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) {
     setBounds({{0, 0}, frame.size});
     registerForAnimations(true);
+    // The guides, the control handles and the handle size follow the
+    // user's appearance settings at once.
+    for (const char* key : {"GuidesColor", "BezierControlHandlesColor", "ControlPointSize"})
+        appearanceObservers_.push_back(fnd::UserDefaults::standardUserDefaults().addObserver(
+            key, [this](const std::string&) { kit::View::setNeedsDisplay(true); }));
 }
 
 GraphicView::~GraphicView() {

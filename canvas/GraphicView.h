@@ -126,6 +126,10 @@ public:
     // Turns the application's tool tips off (false) for a press and on again
     // (true) after it; installed by the application.
     static void setToolTipSwitch(std::function<void(bool on)> toolTipSwitch);
+    // The user's colours of manual guides and of Bezier control handles
+    // (none: the selection colour); installed by the application.
+    static void setGuideColorSources(std::function<draw::Color()> guides,
+                                     std::function<std::optional<draw::Color>()> controlHandles);
     void popupContextMenu(const kit::Event& e);
     // Escape: closes to the innermost open group's top, else clears the selection.
     void cancelOperation(kit::Object* sender);
@@ -902,8 +906,12 @@ public:
     // Action badges where links are shown (else the target's when its mode
     // asks for it) and note badges, over the graphics meeting r.
     void drawActionBadges(const draw::Rect& r, draw::Context& context);
-    // The colour of manual guides.
+    // The colour of manual guides: the installed source's (the user's
+    // guides colour), a blue while none is installed.
     static draw::Color guidesColor();
+    // The size of resize handles in screen pixels for the "ControlPointSize"
+    // preference (0 small, 1 medium, 2 large; others are clamped).
+    static double knobSizeForControlPointSize(long size);
     // The rotated outline of a group (its bounds turned about their centre).
     static draw::BezierPath groupOutlinePath(const Graphic& group);
     // The outline of a solid graphic's laid-out text as drawn unclipped
@@ -1034,6 +1042,8 @@ private:
     const Graphic* piecewiseReshape_ = nullptr;  // during a point drag's piecewise steps
     std::shared_ptr<fnd::Timer> delayedDisplayTimer_;
     std::vector<fnd::ObserverToken> observers_;
+    // The guide and handle colours and the handle size: redrawn on change.
+    std::vector<fnd::ObserverToken> appearanceObservers_;
     void observeUndoGroups();
     bool textEditingHasFirstResponder() const;
     std::weak_ptr<Graphic> linkPressed_;

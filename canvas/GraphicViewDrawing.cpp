@@ -16,6 +16,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "draw/Context.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
 
@@ -25,7 +26,24 @@ draw::Color documentBackgroundColor() {
     return draw::Color::named("documentBackground").value_or(draw::Color::calibratedRGB(0.82, 0.82, 0.84, 1));
 }
 ZDPortfolio* portfolioOf(const ZDModel* m) { return m ? m->portfolio() : nullptr; }
+
+std::function<draw::Color()>& guidesColorSource() {
+    static std::function<draw::Color()> source;
+    return source;
+}
+std::function<std::optional<draw::Color>()>& controlHandlesColorSource() {
+    static std::function<std::optional<draw::Color>()> source;
+    return source;
+}
 }  // namespace
+
+void GraphicView::setGuideColorSources(std::function<draw::Color()> guides,
+                                       std::function<std::optional<draw::Color>()> controlHandles) {
+    guidesColorSource() = std::move(guides);
+    controlHandlesColorSource() = std::move(controlHandles);
+}
+
+double GraphicView::knobSizeForControlPointSize(long size) { return 5.0 + 2.0 * static_cast<double>(std::clamp(size, 0L, 2L)); }
 
 double GraphicView::pixelsPerPoint() const { return zoom_; }
 
@@ -38,10 +56,14 @@ ZDDrawingViewProperties GraphicView::drawingProperties() const {
     // Highlights and handles are drawn by the view after the graphics, so
     // the graphics themselves draw none.
     p.drawSelection = false;
+    p.knobSize = knobSizeForControlPointSize(fnd::UserDefaults::standardUserDefaults().integerForKey("ControlPointSize"));
+    if (controlHandlesColorSource()) p.controlHandlesColor = controlHandlesColorSource()();
     return p;
 }
 
-draw::Color GraphicView::guidesColor() { return draw::Color::calibratedRGB(0.25, 0.55, 1.0, 1); }
+draw::Color GraphicView::guidesColor() {
+    return guidesColorSource() ? guidesColorSource()() : draw::Color::calibratedRGB(0.25, 0.55, 1.0, 1);
+}
 
 draw::BezierPath GraphicView::groupOutlinePath(const Graphic& group) {
     const draw::Rect b = group.geometricBounds();

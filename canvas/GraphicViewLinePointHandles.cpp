@@ -62,13 +62,14 @@ void drawSelectedPointHandles(draw::Context& context, const LineGraphic& line, c
                               const ZDDrawingViewProperties& properties) {
     const double ppp = std::fmax(properties.pixelsPerPoint, 0.01);
     const double size = properties.knobSize / ppp;
+    const draw::Color color = properties.controlHandlesColor.value_or(properties.selectionColor);
     for (const LinePointHandle& h : selectedPointHandles(line, selection)) {
         // A dot on a thin arm from its point.
         draw::BezierPath arm = draw::BezierPath::line(line.points()[h.pointIndex], h.position);
         arm.setLineWidth(1 / ppp);
-        context.stroke(arm, properties.selectionColor);
+        context.stroke(arm, color);
         const double r = size * 0.4;
-        context.fill(draw::BezierPath::oval({h.position.x - r, h.position.y - r, 2 * r, 2 * r}), properties.selectionColor);
+        context.fill(draw::BezierPath::oval({h.position.x - r, h.position.y - r, 2 * r, 2 * r}), color);
     }
 }
 

@@ -109,6 +109,15 @@ void DravelViewModel::setModelSelections(std::vector<std::shared_ptr<ZDSelection
 std::shared_ptr<ZDSelection> DravelViewModel::selectionForModel(ZDModel* model) {
     for (auto& s : modelSelections())
         if (s->model() == model) return s;
+    // After deselectAllGraphics the current canvas's cleared selection is
+    // still current: it is taken back into the list rather than replaced.
+    // Views work on the current selection while they change it (a click
+    // clears and selects through it, and the notices it posts ask for this
+    // selection); replacing it would free it under them.
+    if (model && model == currentModel_.get() && currentSelection_ && currentSelection_->model() == model) {
+        modelSelections().push_back(currentSelection_);
+        return currentSelection_;
+    }
     auto selection = std::make_shared<ZDSelection>(model);
     modelSelections().push_back(selection);
     if (model && model == currentModel_.get()) setCurrentSelection(selection);

@@ -4,6 +4,7 @@
 // screen or for print/export, the selection to highlight, and flags.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "draw/Color.h"
@@ -38,6 +39,9 @@ struct ZDDrawingViewProperties {
     bool presentationMode = false;
     // Size of a resize handle in screen pixels.
     double knobSize = 7.0;
+    // The arms and dots of Bezier control points; the selection colour
+    // while none is given.
+    std::optional<draw::Color> controlHandlesColor;
 
     // Where the pass draws, in canvas points (non-owning; null: everywhere).
     // Knobs lying wholly outside are not drawn: they would change no pixel.

@@ -40,6 +40,7 @@ void ShapedGraphic::drawPointEditorHandles(draw::Context& context, const ZDDrawi
     if (!bez) bez = std::make_shared<BezierShape>(shape_->unitPath());
     const double ppp = std::fmax(properties.pixelsPerPoint, 0.01), size = properties.knobSize / ppp;
     const draw::Color color = properties.selectionColor, white = draw::Color::whiteColor();
+    const draw::Color handleColor = properties.controlHandlesColor.value_or(color);
     const ZDSelection* sel = properties.selection;
     const std::size_t n = bez->elementCount();
     // A knob reaches at most this far from its point (a pixel of antialiasing beyond its edge).
@@ -60,10 +61,10 @@ void ShapedGraphic::drawPointEditorHandles(draw::Context& context, const ZDDrawi
             if (!(q == anchor)) {
                 draw::BezierPath arm = draw::BezierPath::line(anchor, q);
                 arm.setLineWidth(1 / ppp);
-                context.stroke(arm, color);
+                context.stroke(arm, handleColor);
             }
             draw::BezierPath dot = draw::BezierPath::oval({q.x - size * 0.4, q.y - size * 0.4, size * 0.8, size * 0.8});
-            context.fill(dot, color);
+            context.fill(dot, handleColor);
             dot.setLineWidth(1 / ppp);
             context.stroke(dot, white);
         }

@@ -816,6 +816,11 @@ void Window::Impl::setFullScreen(bool on, bool askDesktop) {
             place(frameBeforeFullScreen);
         }
         if (delegate) delegate->windowDidExitFullScreen(*self);
+        // The delegate may have brought back chrome it hid (a toolbar above
+        // the content): the content keeps its frame from before, the window
+        // grows around it.
+        if (widget && !qtbridge::widgetIsMaximized(widget) && frame != frameBeforeFullScreen) place(frameBeforeFullScreen);
+        else if (widget && !qtbridge::widgetIsMaximized(widget)) syncWidgetGeometry();
         post(WindowDidExitFullScreenNotification, self);
     }
 }

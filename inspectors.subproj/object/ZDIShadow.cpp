@@ -126,9 +126,9 @@ void ZDIShadow::update() {
             fuzzyTextField->setEnabled(false);
             fuzzyTextField->setDisabledColoredStringValue(fuzzyTextField->stringValue());
         }
-        for (kit::Control* c : std::initializer_list<kit::Control*>{xLabelButton, xField, yLabelButton, yField})
+        for (kit::Control* c :
+             std::initializer_list<kit::Control*>{fuzzyButton, xLabelButton, xField, yLabelButton, yField})
             if (c) c->setEnabled(false);
-        if (fuzzyButton) fuzzyButton->setHidden(false);
         if (xField) xField->setStringValue("");
         if (yField) yField->setStringValue("");
         return;
@@ -153,7 +153,7 @@ void ZDIShadow::update() {
         else fuzzyTextField->setDoubleValue(f1);
     }
     for (kit::Control* c : std::initializer_list<kit::Control*>{shadowPopUpButton, shadowColorPopUp, xLabelButton, xField,
-                                                                yLabelButton, yField, fuzzyTextField})
+                                                                yLabelButton, yField, fuzzyTextField, fuzzyButton})
         if (c) c->setEnabled(true);
 }
 

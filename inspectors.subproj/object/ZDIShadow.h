@@ -49,7 +49,7 @@ public:
     kit::Button* yLabelButton = nullptr;
     UnitTextField* yField = nullptr;
     UnitTextField* fuzzyTextField = nullptr;
-    kit::View* fuzzyButton = nullptr;
+    kit::Button* fuzzyButton = nullptr;
 
     const kit::ActionTable& actionTable() const override;
 

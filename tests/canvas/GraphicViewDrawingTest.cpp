@@ -560,3 +560,42 @@ TEST(GraphicViewDrawing, TheSheetIsWhitePaperUnlessTheCanvasColoursIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The appearance preferences reach the canvas: the handle size, the guides'
+// and the control handles' colours, each redrawing the view when changed.
+TEST(GraphicViewAppearance, HandleSizeAndGuideColoursFollowThePreferencesAndRedraw) {
+    auto& d = fnd::UserDefaults::standardUserDefaults();
+    GraphicView view;
+    view.setFrame({0, 0, 200, 200});
+    const struct {
+        long setting;
+        double knobSize;
+    } sizes[] = {{0, 5}, {1, 7}, {2, 9}, {7, 9}, {-3, 5}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.setting);
+        view.setNeedsDisplay(false);
+        d.setInteger("ControlPointSize", c.setting);
+        EXPECT_TRUE(view.needsDisplay());
+        EXPECT_EQ(view.drawingProperties().knobSize, c.knobSize);
+    }
+    d.removeObjectForKey("ControlPointSize");
+
+    const draw::Color red = draw::Color::calibratedRGB(1, 0, 0, 1), green = draw::Color::calibratedRGB(0, 1, 0, 1);
+    GraphicView::setGuideColorSources([&] { return red; }, [&]() -> std::optional<draw::Color> { return green; });
+    EXPECT_TRUE(GraphicView::guidesColor() == red);
+    ASSERT_TRUE(view.drawingProperties().controlHandlesColor.has_value());
+    EXPECT_TRUE(*view.drawingProperties().controlHandlesColor == green);
+    for (const char* key : {"GuidesColor", "BezierControlHandlesColor"}) {
+        SCOPED_TRACE(key);
+        view.setNeedsDisplay(false);
+        d.setString(key, "#00ff00");
+        EXPECT_TRUE(view.needsDisplay());
+        d.removeObjectForKey(key);
+    }
+    GraphicView::setGuideColorSources({}, {});
+    EXPECT_FALSE(view.drawingProperties().controlHandlesColor.has_value());
+}
+
+}  // namespace

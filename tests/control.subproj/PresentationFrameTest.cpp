@@ -33,3 +33,33 @@ TEST_F(PresentationFrameTest, EndingAPresentationRestoresTheExactFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// On screen the toolbar comes back after the window has its frame again: the
+// content keeps that frame and the window grows around it.
+TEST_F(PresentationFrameTest, AShownWindowWithItsToolbarGetsItsFrameBack) {
+    DravelWindowController* wc = open(1);
+    kit::Window* w = wc->window();
+    w->makeKeyAndOrderFront(nullptr);
+    w->setFrame({53, 61, 1031, 707});
+    app->processEvents();
+    display();
+    ASSERT_TRUE(wc->isToolbarShown());
+    const draw::Rect before = w->frame();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        wc->showPresentation(nullptr);
+        app->processEvents();
+        display();
+        ASSERT_TRUE(wc->isPresenting());
+        wc->showPresentation(nullptr);
+        app->processEvents();
+        display();
+        ASSERT_FALSE(wc->isPresenting());
+        EXPECT_TRUE(wc->isToolbarShown());
+        EXPECT_EQ(w->frame(), before);
+    }
+}
+
+}  // namespace

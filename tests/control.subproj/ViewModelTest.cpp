@@ -173,6 +173,31 @@ TEST_F(ViewModelTest, DeselectAllForgetsSelectionsAndInspectablesAreNeverNone) {
     EXPECT_EQ(fresh, vm.currentSelection());  // made for the current canvas, so it became current
 }
 
+// A click after a presentation (which deselects all) clears and selects
+// through the current selection while the status text asks the view model
+// for the canvas's selection: the object the click holds must stay current.
+TEST_F(ViewModelTest, AfterDeselectAllTheCurrentCanvasKeepsItsSelectionObject) {
+    vm.setCurrentModel(a);
+    auto g = addBox(a.get(), 0, 0);
+    vm.currentSelection()->selectGraphic(g);
+    vm.selectionForModel(b.get());
+    vm.deselectAllGraphics();
+    ZDSelection* held = vm.currentSelection().get();
+    int changes = 0;
+    fnd::ObserverToken token = fnd::NotificationCenter::defaultCenter().addObserver(
+        SelectionDidChangeNotification, nullptr, [&](const fnd::Notification&) { ++changes; });
+    EXPECT_EQ(vm.selectionForModel(a.get()).get(), held);
+    EXPECT_EQ(vm.currentSelection().get(), held);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(vm.modelSelections().size(), 1u);
+    // Another canvas's selection was forgotten: it is made afresh.
+    auto other = vm.selectionForModel(b.get());
+    EXPECT_NE(other.get(), held);
+    EXPECT_EQ(vm.currentSelection().get(), held);
+    held->selectGraphic(g);
+    EXPECT_EQ(vm.inspectableGraphics().size(), 1u);
+}
+
 TEST_F(ViewModelTest, ReadOnlyIsPassedToTheModeController) {
     auto mc = std::make_shared<ZDModeController>(nullptr);
     DravelViewModel withTools(mc);

@@ -46,6 +46,29 @@ TEST_F(ShadowPaneTest, AFirstGraphicWithoutShadowShowsMixedLevelsAndDisablesTheR
     EXPECT_FALSE(p->fuzzyTextField->isEnabled());
 }
 
+// The X, Y and Blur labels are buttons; they are greyed with the fields they
+// name, and a greyed one takes no keyboard focus.
+TEST_F(ShadowPaneTest, TheFieldLabelsAreEnabledWithTheirFields) {
+    auto plain = shape(), withShadow = shadowed({2, 3});
+    plain->setShadowStyleDraws(false, nullptr);
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        bool enabled;
+    };
+    const Case cases[] = {{"nothing selected", {}, false},
+                          {"no shadow", {plain}, false},
+                          {"a shadow", {withShadow}, true},
+                          {"a shadow, then none", {withShadow, plain}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* p = open<ZDIShadow>("ZDIShadow", c.graphics);
+        for (kit::Control* label : std::initializer_list<kit::Control*>{p->fuzzyButton, p->xLabelButton, p->yLabelButton})
+            EXPECT_EQ(label->isEnabled(), c.enabled);
+        EXPECT_EQ(p->fuzzyTextField->isEnabled(), c.enabled);
+    }
+}
+
 TEST_F(ShadowPaneTest, OffsetsCompareEachCoordinateByItself) {
     auto a = shadowed({4, 1}), b = shadowed({4, 9});
     auto* p = open<ZDIShadow>("ZDIShadow", {a, b});
