@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/DrawingViewProperties.h"
@@ -340,7 +341,7 @@ draw::Point LineGraphic::orthogonalBarPoint() const {
     if (points_.size() < 2) return center();
     draw::Point a = points_[0], b = points_[1];
     double f = barPosition_ >= 0 ? barPosition_ : 0.5;
-    if (std::fabs(b.x - a.x) >= std::fabs(b.y - a.y)) return {a.x + (b.x - a.x) * f, (a.y + b.y) / 2};
+    if (spanRunsAcross(0)) return {a.x + (b.x - a.x) * f, (a.y + b.y) / 2};
     return {(a.x + b.x) / 2, a.y + (b.y - a.y) * f};
 }
 
@@ -348,7 +349,7 @@ void LineGraphic::setOrthogonalBarPoint(draw::Point point, fnd::UndoManager* und
     if (points_.size() < 2 || !std::isfinite(point.x) || !std::isfinite(point.y)) return;
     draw::Point a = points_[0], b = points_[1];
     double dx = b.x - a.x, dy = b.y - a.y;
-    double f = std::fabs(dx) >= std::fabs(dy) ? (dx != 0 ? (point.x - a.x) / dx : 0.5) : (dy != 0 ? (point.y - a.y) / dy : 0.5);
+    double f = spanRunsAcross(0) ? (dx != 0 ? (point.x - a.x) / dx : 0.5) : (dy != 0 ? (point.y - a.y) / dy : 0.5);
     setOrthogonalBarPosition(std::clamp(f, 0.0, 1.0), undoManager);
 }
 
@@ -360,6 +361,41 @@ bool LineGraphic::areCompatibleHead(const Connection* head, const Connection* ta
     return pointCount > 2;
 }
 
+// The side of its graphic a connected end's magnet sits on: across for a
+// magnet on the left or right edge, upright for one on the top or bottom.
+// An end connected without a chosen magnet sits on the magnet nearest to it.
+static std::optional<bool> magnetSideRunsAcross(const Connection* end, draw::Point at) {
+    if (!end) return std::nullopt;
+    auto* target = dynamic_cast<const ZDMagneticGraphic*>(end->targetGraphic());
+    if (!target) return std::nullopt;
+    const auto& magnets = target->magnets();
+    std::size_t index = magnets.size();
+    if (end->magnetIndex() >= 0) {
+        index = static_cast<std::size_t>(end->magnetIndex());
+    } else {
+        const auto locations = target->magnetLocations();
+        for (std::size_t k = 0; k < locations.size() && k < magnets.size(); ++k)
+            if (std::fabs(locations[k].x - at.x) < 0.5 && std::fabs(locations[k].y - at.y) < 0.5) index = k;
+    }
+    if (index >= magnets.size()) return std::nullopt;
+    draw::Point m = magnets[index];
+    if (std::fabs(std::fabs(m.x) - std::fabs(m.y)) < 1e-9) return std::nullopt;
+    return std::fabs(m.x) > std::fabs(m.y);
+}
+
+bool LineGraphic::spanRunsAcross(std::size_t i) const {
+    if (i + 1 >= points_.size()) return true;
+    draw::Point a = points_[i], b = points_[i + 1];
+    // A line of one span whose ends sit on magnets leaves and enters them the
+    // way the magnets face, so that it does not run through the graphics.
+    if (points_.size() == 2) {
+        std::optional<bool> tail = magnetSideRunsAcross(tail_.get(), a), head = magnetSideRunsAcross(head_.get(), b);
+        if (tail && (!head || *head == *tail)) return *tail;
+        if (head && !tail) return *head;
+    }
+    return std::fabs(b.x - a.x) >= std::fabs(b.y - a.y);
+}
+
 std::vector<draw::Point> LineGraphic::routedPoints() const {
     if (lineType() != StrokeStyleElement::OrthogonalLine || points_.size() < 2) return points_;
     std::vector<draw::Point> out{points_[0]};
@@ -368,7 +404,7 @@ std::vector<draw::Point> LineGraphic::routedPoints() const {
         double dx = b.x - a.x, dy = b.y - a.y;
         if (std::fabs(dx) > 1e-9 && std::fabs(dy) > 1e-9) {
             double f = (i == 0 && barPosition_ >= 0) ? barPosition_ : 0.5;
-            if (std::fabs(dx) >= std::fabs(dy)) {
+            if (spanRunsAcross(i)) {
                 // Across, a vertical bar, across.
                 double bx = a.x + dx * f;
                 out.push_back({bx, a.y});

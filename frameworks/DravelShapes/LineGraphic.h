@@ -93,6 +93,9 @@ public:
     // The corner points the line passes through (orthogonal lines: with the
     // elbows; other types: the points).
     std::vector<draw::Point> routedPoints() const;
+    // Whether the span from point i to point i + 1 starts across (then a
+    // vertical bar, then across again) rather than upright.
+    bool spanRunsAcross(std::size_t i) const;
 
     // ---- paths ----------------------------------------------------------------------------
     // The line's path (canvas coordinates) for its line type.

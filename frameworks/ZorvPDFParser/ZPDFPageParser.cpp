@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include <poppler/Error.h>
 #include <poppler/GfxFont.h>
@@ -19,6 +20,7 @@
 #include <poppler/UTF.h>
 #include <goo/GooString.h>
 
+#include "draw/PathBoolean.h"
 #include "foundation/PropertyListSupport.h"
 
 namespace zpdf {
@@ -71,21 +73,16 @@ public:
         delegate_.fillPath(pathState(state));
     }
     void eoFill(GfxState* state) override { fill(state); }
-    void clip(GfxState* state) override {
-        flushText();
-        GraphicsState s = pathState(state);
-        clipPath_ = std::make_shared<const std::vector<PathElement>>(s.path);
-        delegate_.clip(s);
-    }
-    void eoClip(GfxState* state) override { clip(state); }
-    void clipToStrokePath(GfxState* state) override { clip(state); }
+    void clip(GfxState* state) override { addClip(state, false, false); }
+    void eoClip(GfxState* state) override { addClip(state, true, false); }
+    void clipToStrokePath(GfxState* state) override { addClip(state, false, true); }
 
-    // The clip path in force, for shadings: each graphics state level keeps
-    // the one it had (shared, not copied).
-    void saveState(GfxState*) override { clipStack_.push_back(clipPath_); }
+    // The clips in force, for shadings: each graphics state level keeps the
+    // ones it had (shared, not copied).
+    void saveState(GfxState*) override { clipStack_.push_back(clips_); }
     void restoreState(GfxState*) override {
         if (clipStack_.empty()) return;
-        clipPath_ = std::move(clipStack_.back());
+        clips_ = std::move(clipStack_.back());
         clipStack_.pop_back();
     }
 
@@ -207,7 +204,9 @@ private:
     }
 
     // Fills the clip in force (the page's clip box when nothing was clipped)
-    // with the mean of the sampled colours.
+    // with the mean of the sampled colours. Nested clips paint where they all
+    // overlap; a clip to a stroke (a line stroked with a gradient) paints that
+    // stroke.
     bool shadedFill(GfxState* state, GfxShading* shading, const std::vector<GfxColor>& samples) {
         flushText();
         GraphicsState s = colours(state);
@@ -222,9 +221,18 @@ private:
             ++n;
         }
         if (n == 0) return true;  // nothing paintable: the shading is left out
-        s.fillColor = draw::Color::calibratedRGB(r / n, g / n, b / n, 1);
-        if (clipPath_ && !clipPath_->empty()) {
-            s.path = *clipPath_;
+        const draw::Color mean = draw::Color::calibratedRGB(r / n, g / n, b / n, 1);
+        if (!clips_.empty() && clips_.back()->stroke) {
+            GraphicsState line = clips_.back()->state;
+            line.strokeColor = mean;
+            line.strokeAlpha = s.fillAlpha;
+            delegate_.strokePath(line);
+            return true;
+        }
+        s.fillColor = mean;
+        if (!clips_.empty()) {
+            s.path = clipArea();
+            if (s.path.empty()) return true;  // the clips do not overlap: nothing shows
         } else {
             double x0, y0, x1, y1;
             state->getClipBBox(&x0, &y0, &x1, &y1);
@@ -237,6 +245,82 @@ private:
         delegate_.fillPath(s);
         return true;
     }
+
+    struct Clip {
+        GraphicsState state;  // the clip's path, and for a stroke its width, join and cap
+        bool evenOdd = false;
+        bool stroke = false;
+    };
+
+    void addClip(GfxState* state, bool evenOdd, bool stroke) {
+        flushText();
+        auto clip = std::make_shared<Clip>();
+        clip->state = pathState(state);
+        clip->evenOdd = evenOdd;
+        clip->stroke = stroke;
+        delegate_.clip(clip->state);
+        // A long run of clips in one state is folded as it goes, so that a
+        // shading never intersects more than a few outlines (a stroke clip
+        // there takes the place of the last one).
+        if (clips_.size() >= MaximumClips) {
+            if (clips_.back()->stroke || stroke) {
+                clips_.back() = std::move(clip);
+            } else {
+                auto folded = std::make_shared<Clip>();
+                folded->state.path = elements(draw::pathIntersection(path(*clips_.back()), path(*clip)));
+                folded->evenOdd = true;
+                clips_.back() = std::move(folded);
+            }
+            return;
+        }
+        clips_.push_back(std::move(clip));
+    }
+
+    // The area inside every clip in force that is not a stroke.
+    std::vector<PathElement> clipArea() const {
+        std::optional<draw::BezierPath> area;
+        std::size_t count = 0;
+        const Clip* only = nullptr;
+        for (const auto& c : clips_) {
+            if (c->stroke) continue;
+            ++count;
+            only = c.get();
+            area = area ? draw::pathIntersection(*area, path(*c)) : path(*c);
+        }
+        if (count == 1) return only->state.path;  // one clip: its own outline
+        return area ? elements(*area) : std::vector<PathElement>{};
+    }
+
+    static draw::BezierPath path(const Clip& c) {
+        draw::BezierPath p;
+        for (const auto& e : c.state.path) switch (e.kind) {
+            case PathElement::MoveTo: p.moveTo(e.points[0]); break;
+            case PathElement::LineTo: p.lineTo(e.points[0]); break;
+            case PathElement::CurveTo: p.curveTo(e.points[2], e.points[0], e.points[1]); break;
+            case PathElement::ClosePath: p.closePath(); break;
+            }
+        p.setWindingRule(c.evenOdd ? draw::WindingRule::EvenOdd : draw::WindingRule::NonZero);
+        return p;
+    }
+
+    static std::vector<PathElement> elements(const draw::BezierPath& p) {
+        std::vector<PathElement> out;
+        out.reserve(p.elementCount());
+        for (std::size_t i = 0; i < p.elementCount(); ++i) {
+            const draw::PathElement& e = p.elementAt(i);
+            switch (e.type) {
+            case draw::PathElementType::MoveTo: out.push_back({PathElement::MoveTo, {e.points[0]}}); break;
+            case draw::PathElementType::LineTo: out.push_back({PathElement::LineTo, {e.points[0]}}); break;
+            case draw::PathElementType::CurveTo:
+                out.push_back({PathElement::CurveTo, {e.points[0], e.points[1], e.points[2]}});
+                break;
+            case draw::PathElementType::ClosePath: out.push_back({PathElement::ClosePath, {}}); break;
+            }
+        }
+        return out;
+    }
+
+    static constexpr std::size_t MaximumClips = 8;
 
     GraphicsState textState(GfxState* state) {
         GraphicsState s = colours(state);
@@ -305,8 +389,8 @@ private:
 
     PageParserDelegate& delegate_;
     GraphicsState run_;
-    std::shared_ptr<const std::vector<PathElement>> clipPath_;
-    std::vector<std::shared_ptr<const std::vector<PathElement>>> clipStack_;
+    std::vector<std::shared_ptr<const Clip>> clips_;
+    std::vector<std::vector<std::shared_ptr<const Clip>>> clipStack_;
 };
 
 }  // namespace

@@ -339,7 +339,10 @@ void LayoutManager::apply(ZDModel& model, Job& job) {
         if (!g || !g->isLineGraphic()) continue;
         auto* line = static_cast<LineGraphic*>(g);
         std::vector<draw::Point> pts{line->tailPoint()};
-        for (draw::Point p : r.routes[i]) pts.push_back({std::round(origin.x + p.x), std::round(origin.y + p.y)});
+        // An orthogonal line turns its own corners between its ends; the
+        // engine's curve points taken as corners would make it double back.
+        if (line->lineType() != StrokeStyleElement::OrthogonalLine)
+            for (draw::Point p : r.routes[i]) pts.push_back({std::round(origin.x + p.x), std::round(origin.y + p.y)});
         pts.push_back(line->headPoint());
         if (pts != line->points()) moves = true;
         routes.emplace_back(line, std::move(pts));

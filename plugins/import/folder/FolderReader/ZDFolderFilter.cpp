@@ -263,7 +263,9 @@ std::shared_ptr<ShapedGraphic> ZDFolderFilter::buildGraphicForFile(const std::st
     shape->setTextOffsetProportionalToGraphicCenter({0, 1}, nullptr);
     shape->setTextPlacement(TextPositionStyle::PlacementTop, nullptr);
     shape->setVerticalPadding(0, nullptr);
-    shape->setTextFlow(0, nullptr);
+    // The name lies outside the icon's outline and may be wider than it: it
+    // overflows the shape rather than being cut to it.
+    shape->setTextFlow(TextPositionStyle::FlowOverflow, nullptr);
     shape->setAutoWrap(false, nullptr);
     shape->setTextContents(name, nullptr);
     shape->setLink(Link::linkWithURLString(fnd::fileURLForPath(path)), nullptr);

@@ -1240,8 +1240,18 @@ void ZDDotFilter::buildCluster(const std::string& name, MemberList members, cons
         solid->setShadowStyleDraws(false, nullptr);
         solid->setStrokeStyle(stroke, nullptr);
         solid->setFillStyle(fill, nullptr);
-        // The cluster's label at the top of its box, as Graphviz shows it.
+        // The cluster's label at the top of its box, as Graphviz shows it,
+        // in a top margin of its own so that it stays clear of the members.
         solid->setTextPlacement(TextPositionStyle::PlacementTop, nullptr);
+        if (!solid->textArea()->isEmpty()) {
+            draw::Size text = TextArea::sizeRequiredToFit(solid->textArea()->layoutIntendedForTokensResolved(true), 0);
+            if (std::isfinite(text.height) && text.height > 0) {
+                Subgraph::Margins m = subgraph->margins();
+                m.top += std::min(std::ceil(text.height + 2 * solid->verticalPadding()), 1000.0);
+                subgraph->setMargins(m, nullptr);
+                subgraph->fitBackgroundWithUndoManager(nullptr);
+            }
+        }
     }
 }
 

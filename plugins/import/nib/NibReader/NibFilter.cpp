@@ -163,31 +163,6 @@ std::shared_ptr<const StrokeStyleElement> strokeOf(const Graphic& g) {
 
 }  // namespace
 
-// The canvas grows (by whole pages when measured in pages) to hold every
-// graphic: windows are placed at x = 500, past a portrait page's width.
-static void fitCanvasToGraphics(ZDModel& canvas) {
-    double right = 0, bottom = 0;
-    for (const auto& g : canvas.graphics()) {
-        draw::Rect b = g->drawingBounds();
-        if (!std::isfinite(b.maxX()) || !std::isfinite(b.maxY())) continue;
-        right = std::max(right, b.maxX());
-        bottom = std::max(bottom, b.maxY());
-    }
-    right = std::min(right + 20, 1.0e6);
-    bottom = std::min(bottom + 20, 1.0e6);
-    draw::Rect r = canvas.finiteCanvasRect();
-    if (right <= r.maxX() && bottom <= r.maxY()) return;
-    if (canvas.canvasSizeIsMeasuredInPages()) {
-        draw::Size page = canvas.pageSize();
-        if (!(page.width > 0) || !(page.height > 0)) return;
-        int across = std::max(canvas.horizontalPages(), static_cast<int>(std::ceil((right - r.minX()) / page.width)));
-        int down = std::max(canvas.verticalPages(), static_cast<int>(std::ceil((bottom - r.minY()) / page.height)));
-        canvas.setHorizontalPages(across, down, nullptr);
-    } else {
-        canvas.setCanvasSize({std::max(r.size.width, right - r.minX()), std::max(r.size.height, bottom - r.minY())}, nullptr);
-    }
-}
-
 NibFilter::NibFilter() = default;
 NibFilter::~NibFilter() = default;
 
@@ -290,9 +265,7 @@ fnd::Status NibFilter::readFromFileWithError() {
     }
     if (!parsed) return parsed.error();
     fnd::Status status = importProperties(*parsed);
-    if (!status) return status;
-    if (auto portfolio = documentPortfolio()) portfolio->setPageBreaksVisible(false, nullptr);
-    return {};
+    return status;
 }
 
 fnd::Status NibFilter::importProperties(const fnd::Value& properties) {
@@ -309,7 +282,10 @@ fnd::Status NibFilter::importProperties(const fnd::Value& properties) {
     explodeViewGroupConnections();
     positionTopLevelObjects();
     setLabelPositions();
-    fitCanvasToGraphics(canvas);
+    // The canvas grows to hold what was drawn, as after any import.
+    auto held = documentPortfolio();
+    if (ZDPortfolio* portfolio = held ? held.get() : canvas.portfolio()) portfolio->setPageBreaksVisible(false, nullptr);
+    canvas.autoAdjustPageCount();
     return {};
 }
 

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Link.h"
@@ -17,6 +19,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/FileTypes.h"
+#include "draw/Targets.h"
 #include "plugins/import/folder/FolderReader/ZDFolderFilter.h"
 
 namespace fs = std::filesystem;
@@ -148,6 +151,93 @@ TEST(FolderImport, TheLaidOutTreeLiesOnTheCanvas) {
         << page.minX() << "," << page.minY() << " " << page.width() << "x" << page.height() << " holds "
         << drawn.minX() << "," << drawn.minY() << " " << drawn.width() << "x" << drawn.height();
     EXPECT_EQ(canvas->layoutInfo().layoutType, 1);
+}
+
+// The name below the icon is drawn whole: it lies outside the icon's outline
+// and is wider than the icon, so neither may cut it.
+TEST(FolderImport, LabelsShowWholeBelowTheirIcons) {
+    Tree t;
+    std::ofstream(t.root / "sub" / "a-rather-long-file-name.txt") << "x";
+    ZDFolderFilter::maxFileTextFieldAction(200);
+    ZDFolderFilter::maxDepthTextFieldAction(3);
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    ZDFolderFilter filter;
+    filter.setFileType(fnd::TypeFolder);
+    filter.setModel(portfolio->addModelAtIndex(0, nullptr));
+    filter.importFolder((t.root / "sub").string(), false);
+    ShapedGraphic* longName = nullptr;
+    for (const auto& g : filter.model()->graphics())
+        if (auto* s = dynamic_cast<ShapedGraphic*>(g.get()); s && s->textArea()->contents().string() == "a-rather-long-file-name.txt")
+            longName = s;
+    ASSERT_TRUE(longName);
+    // Drawn alone, on white.
+    longName->setBounds({{100, 10}, {32, 32}}, nullptr);
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto target = draw::BitmapTarget::create({240, 80}, o);
+    ASSERT_TRUE(target.ok());
+    ZDDrawingViewProperties props;
+    props.isScreen = false;
+    longName->drawWithViewSettings((*target)->context(), props);
+    auto inked = [&](double x0, double x1) {
+        int n = 0;
+        for (double y = 30; y < 80; y += 1)
+            for (double x = x0; x < x1; x += 1) {
+                draw::Rgba8 c = (*target)->colorAtPoint({x, y});
+                n += c.r < 160 && c.g < 160 && c.b < 160;
+            }
+        return n;
+    };
+    EXPECT_GT(inked(0, 99), 0) << "the name reaches left past the icon";
+    EXPECT_GT(inked(133, 240), 0) << "the name reaches right past the icon";
+    // The graphic's drawn area holds the whole name, so the canvas grows to
+    // it and redraws it.
+    const draw::Rect drawn = longName->drawingBounds();
+    const draw::Rect text = longName->transform().transformRect(longName->textArea()->usedTextRect());
+    EXPECT_GT(text.width(), 64) << "wider than the icon";
+    EXPECT_TRUE(draw::containsRect(drawn, text));
+}
+
+// Laid out left to right, each tree line runs from its folder's right side to
+// its entry's left side: it never turns back, and it leaves and enters the
+// icons across, not through their top or bottom.
+TEST(FolderImport, TreeLinesRunStraightAcrossWithoutLoops) {
+    Tree t;
+    // Enough entries that the engine bends some lines on their way.
+    for (int i = 1; i <= 6; ++i) std::ofstream(t.root / "sub" / ("more-" + std::to_string(i))) << i;
+    for (int i = 10; i < 30; ++i) std::ofstream(t.root / ("file-" + std::to_string(i))) << i;
+    ZDFolderFilter::maxFileTextFieldAction(200);
+    ZDFolderFilter::maxDepthTextFieldAction(3);
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    ZDFolderFilter filter;
+    filter.setFileType(fnd::TypeFolder);
+    auto canvas = portfolio->addModelAtIndex(0, nullptr);
+    filter.setModel(canvas);
+    ASSERT_GT(filter.importFolder(t.root.string(), true), 20u);
+    int lines = 0;
+    for (const auto& g : canvas->graphics()) {
+        auto* l = dynamic_cast<LineGraphic*>(g.get());
+        if (!l) continue;
+        ++lines;
+        const auto route = l->routedPoints();
+        ASSERT_GE(route.size(), 2u);
+        const draw::Rect tail = l->tailGraphic()->geometricBounds(), head = l->headGraphic()->geometricBounds();
+        std::string where = l->tailGraphic()->textArea()->contents().string() + " to " +
+                            l->headGraphic()->textArea()->contents().string();
+        EXPECT_NEAR(route.front().x, tail.maxX(), 1) << where;
+        EXPECT_NEAR(route.front().y, tail.midY(), 1) << where;
+        EXPECT_NEAR(route.back().x, head.minX(), 1) << where;
+        EXPECT_NEAR(route.back().y, head.midY(), 1) << where;
+        for (std::size_t i = 1; i < route.size(); ++i) {
+            EXPECT_GE(route[i].x, route[i - 1].x - 0.5) << where << ": the line turns back at corner " << i;
+            const bool across = std::fabs(route[i].y - route[i - 1].y) < 0.5, upright = std::fabs(route[i].x - route[i - 1].x) < 0.5;
+            EXPECT_TRUE(across || upright) << where << ": segment " << i << " is not orthogonal";
+        }
+        EXPECT_LT(std::fabs(route[1].y - route[0].y), 0.5) << where << ": leaves its folder across";
+        EXPECT_LT(std::fabs(route.back().y - route[route.size() - 2].y), 0.5) << where << ": enters its entry across";
+    }
+    EXPECT_EQ(lines, 41);
 }
 
 TEST(FolderImport, ThePanelsFieldsAreLimited) {

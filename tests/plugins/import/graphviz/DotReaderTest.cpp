@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "DotTestSupport.h"
 #include "DravelShapes/Connection.h"
@@ -176,6 +177,45 @@ TEST(DotNodes, ClustersGroupTheirNodesAndEdgesReachTheGroup) {
     for (const auto& g : d.model->layers()[0]->graphics())
         if (g->textArea() && g->textArea()->contents().string() == "Title" && g->isLocked()) title = g->geometricBounds().origin == draw::Point{5, 5};
     EXPECT_TRUE(title);
+}
+
+// Laid out, a cluster's label sits in the top of its box clear of every
+// member: nodes and inner clusters alike.
+TEST(DotNodes, ClusterLabelsStayClearOfTheirMembers) {
+    const char* sources[] = {
+        R"(digraph { subgraph cluster_0 { label="hello world"; a -> b; a -> c; } top -> a; })",
+        R"(digraph { rankdir=LR; subgraph cluster_0 { label="MSDOT"; x -> y; x -> z; } })",
+        R"(digraph { subgraph cluster_out { label="outer"; p; subgraph cluster_in { label="inner"; q -> r; } p -> q; } })",
+        R"(digraph { subgraph cluster_0 { label="two\nlines"; style=filled; m -> n; } })",
+    };
+    for (const char* source : sources) {
+        auto portfolio = std::make_shared<ZDPortfolio>();
+        ZDDotFilter filter;
+        filter.setFileType(fnd::TypeGraphvizDot);
+        filter.setModel(portfolio->addModelAtIndex(0, nullptr));
+        ASSERT_TRUE(filter.importText(source, true)) << source;
+        int clusters = 0;
+        std::function<void(const Graphic&)> check = [&](const Graphic& g) {
+            auto* sub = dynamic_cast<const Subgraph*>(&g);
+            if (!sub) return;
+            ++clusters;
+            auto* bg = dynamic_cast<SolidGraphic*>(sub->backgroundGraphic());
+            ASSERT_TRUE(bg) << source;
+            const draw::Rect label = bg->transform().transformRect(bg->textArea()->usedTextRect());
+            ASSERT_GT(label.height(), 0) << source;
+            EXPECT_TRUE(draw::containsRect(bg->geometricBounds(), label)) << source << ": the label lies in the box";
+            for (const auto& member : sub->graphics()) {
+                if (member.get() == sub->backgroundGraphic()) continue;
+                const draw::Rect b = member->geometricBounds();
+                EXPECT_FALSE(draw::intersectsRect(label, b))
+                    << source << ": the label " << bg->textArea()->contents().string() << " at " << label.minY() << ".."
+                    << label.maxY() << " overlaps a member at " << b.minY() << ".." << b.maxY();
+                check(*member);
+            }
+        };
+        for (const auto& g : filter.model()->graphics()) check(*g);
+        EXPECT_GE(clusters, 1) << source;
+    }
 }
 
 TEST(DotEdges, AttributesMapToLineStyles) {

@@ -426,6 +426,35 @@ TEST_F(NibImport, TheCanvasHoldsTheWindowsAndLabelsShowWhole) {
     EXPECT_EQ(owner->textFlow(), TextPositionStyle::FlowOverflow);
 }
 
+// Whatever the canvas's sizing, it ends holding every graphic the import
+// drew, as the model sizes canvases after any import, and the page breaks
+// are hidden.
+TEST_F(NibImport, EveryKindOfCanvasHoldsTheImport) {
+    const struct {
+        bool inPages;
+        int autosizing;
+    } cases[] = {{true, 0}, {false, 0}, {true, ZDAutosizeRight | ZDAutosizeDown}, {false, ZDAutosizeRight | ZDAutosizeDown | ZDAutosizeLeft | ZDAutosizeUp}};
+    for (const auto& c : cases) {
+        auto made = std::make_shared<ZDPortfolio>();
+        auto sheet = made->addModelAtIndex(0, nullptr);
+        sheet->setPageSize({300, 200}, nullptr);
+        sheet->setCanvasSizeIsMeasuredInPages(c.inPages, nullptr);
+        if (c.inPages) sheet->setHorizontalPages(1, 1, nullptr);
+        else sheet->setCanvasSize({300, 200}, nullptr);
+        sheet->setAutosizingBehavior(c.autosizing, nullptr);
+        made->setPageBreaksVisible(true, nullptr);
+        NibFilter filter;
+        filter.setModel(sheet);
+        ASSERT_TRUE(filter.importProperties(windowNib()));
+        const draw::Rect r = sheet->finiteCanvasRect();
+        for (const auto& g : sheet->graphics())
+            EXPECT_TRUE(draw::containsRect(r, g->frame()))
+                << c.inPages << "/" << c.autosizing << ": " << r.maxX() << "x" << r.maxY() << " and a graphic to "
+                << g->frame().maxX() << "," << g->frame().maxY();
+        EXPECT_FALSE(made->pageBreaksVisible()) << c.inPages << "/" << c.autosizing;
+    }
+}
+
 TEST(NibControlPictures, LabelsHaveNoFieldBorder) {
     NibControlPictures pictures;
     NibControlLook label;

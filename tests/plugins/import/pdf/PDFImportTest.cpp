@@ -284,6 +284,94 @@ TEST(PDFImport, GradientsFillTheirOutlines) {
     }
 }
 
+// A page with a coloured background, a line stroked with a gradient and a
+// gradient painted inside two nested clips (a square, then a circle reaching
+// past it), drawn by the model as pdftoppm renders it: the background fills
+// the page, the gradient line is a stroke of its width (not a filled or lost
+// outline), and the painted gradient covers only where both clips overlap.
+TEST(PDFImport, BackgroundsGradientStrokesAndNestedClipsLookAsPopplerDrawsThem) {
+    if (!zdtest::haveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    const fs::path path = fs::temp_directory_path() / ("zd-pdf-clips-" + std::to_string(::getpid()) + ".pdf");
+    {
+        cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), 300, 300);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 1, 0.9, 0.6);
+        cairo_paint(cr);
+        cairo_pattern_t* linear = cairo_pattern_create_linear(20, 0, 280, 0);
+        cairo_pattern_add_color_stop_rgb(linear, 0, 1, 0, 0);
+        cairo_pattern_add_color_stop_rgb(linear, 1, 0, 0, 1);
+        cairo_set_source(cr, linear);
+        cairo_set_line_width(cr, 12);
+        cairo_move_to(cr, 20, 40);
+        cairo_curve_to(cr, 100, 10, 200, 70, 280, 40);
+        cairo_stroke(cr);
+        cairo_pattern_destroy(linear);
+        cairo_save(cr);
+        cairo_rectangle(cr, 50, 100, 150, 150);
+        cairo_clip(cr);
+        cairo_arc(cr, 200, 250, 80, 0, 2 * M_PI);
+        cairo_clip(cr);
+        cairo_pattern_t* green = cairo_pattern_create_linear(0, 100, 0, 250);
+        cairo_pattern_add_color_stop_rgb(green, 0, 0, 0.5, 0);
+        cairo_pattern_add_color_stop_rgb(green, 1, 0, 0.7, 0.2);
+        cairo_set_source(cr, green);
+        cairo_paint(cr);
+        cairo_pattern_destroy(green);
+        cairo_restore(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+    }
+    auto doc = zpdf::Document::open(path.string());
+    ASSERT_TRUE(doc);
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    ZDPDFFilter filter;
+    ASSERT_TRUE(filter.importDocument(**doc, *portfolio));
+    fs::path ppm = fs::temp_directory_path() / ("zd-pdf-clips-page-" + std::to_string(::getpid()));
+    zdtest::runCommand("pdftoppm -r 72 -singlefile '" + path.string() + "' '" + ppm.string() + "'");
+    fs::remove(path);
+    std::ifstream in(ppm.string() + ".ppm", std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    in >> magic >> w >> h >> maxval;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(w, 300);
+    ASSERT_EQ(h, 300);
+    std::vector<unsigned char> theirs(static_cast<std::size_t>(w) * h * 3);
+    in.read(reinterpret_cast<char*>(theirs.data()), static_cast<std::streamsize>(theirs.size()));
+    fs::remove(ppm.string() + ".ppm");
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto target = draw::BitmapTarget::create({300, 300}, o);
+    ASSERT_TRUE(target);
+    ZDDrawingViewProperties props;
+    props.isScreen = false;
+    ZDModelDrawingOptions options;
+    options.printing = true;
+    drawModel(*portfolio->models()[0], (*target)->context(), props, options);
+    draw::BitmapView mine = (*target)->pixels();
+    // Gradients are drawn in one colour of theirs: a pixel counts as off
+    // when its colour is far from poppler's (more than 40 %).
+    auto offIn = [&](int x0, int y0, int x1, int y1) {
+        long off = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                std::uint32_t p = mine.premultipliedAt(x, y);
+                const unsigned char* q = &theirs[(static_cast<std::size_t>(y) * w + x) * 3];
+                int dr = std::abs(int((p >> 16) & 255) - q[0]), dg = std::abs(int((p >> 8) & 255) - q[1]),
+                    db = std::abs(int(p & 255) - q[2]);
+                off += std::max({dr, dg, db}) > 100;
+            }
+        return off;
+    };
+    EXPECT_LT(offIn(0, 0, 300, 300), 300 * 300 / 50) << "the whole page";
+    EXPECT_LT(offIn(0, 260, 300, 300), 300 * 40 / 100) << "the background below the clips";
+    EXPECT_LT(offIn(20, 20, 280, 60), 260 * 40 / 10) << "the gradient line";
+    EXPECT_LT(offIn(50, 100, 200, 250), 150 * 150 / 20) << "inside the square clip";
+    EXPECT_LT(offIn(200, 170, 280, 260), 80 * 90 / 20) << "the circle past the square";
+}
+
 TEST(PDFImport, DamagedAndEncryptedFilesAreRefusedNamingThem) {
     fs::path bad = fs::temp_directory_path() / "zd-not-a.pdf";
     std::ofstream(bad) << "%PDF-1.4\nthis is no pdf at all";
