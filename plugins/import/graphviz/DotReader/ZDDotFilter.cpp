@@ -1076,7 +1076,10 @@ std::shared_ptr<Graphic> ZDDotFilter::recordNodeWithName(const std::optional<std
         return table;
     };
     auto closeField = [&](char separator) {
-        if (!(fieldLabel.empty() && (previous == '{' || previous == '}' || separator == '{' || separator == '}'))) {
+        // An empty slot beside a brace is no field ("{a|b}|c" has three), but
+        // an empty field that names a port is one: edges reach it by the port.
+        if (!(fieldLabel.empty() && port.empty() &&
+              (previous == '{' || previous == '}' || separator == '{' || separator == '}'))) {
             Attributes fieldAttributes = fieldBase;
             if (!fieldLabel.empty()) fieldAttributes["label"].text = fieldLabel;
             else fieldAttributes["label"].text = "";

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "DotTestSupport.h"
 #include "DravelShapes/Connection.h"
@@ -132,6 +133,72 @@ TEST(DotNodes, RecordsBecomeTablesWithPortsAndCompassMagnets) {
     EXPECT_EQ(b->magnets(), (std::vector<draw::Point>{{0.5, -0.5}}));
     EXPECT_EQ(lines[1]->tail()->targetInfo(), 1);
     EXPECT_EQ(lines[2]->tail()->targetInfo(), 1);
+}
+
+TEST(DotNodes, EmptyFieldsWithPortsAreFieldsEdgesReach) {
+    // An empty slot beside a brace makes no field; one that names a port does.
+    struct Case {
+        const char* label;
+        const char* table;
+        const char* port;  // the port the edge leaves from, or ""
+    };
+    const Case cases[] = {
+        {"{<n> x | y |<p> }", "[3x1 x y ]", "p"},
+        {"{<p>}|a", "[1x2  a]", "p"},
+        {"<p> {a|b}|c", "[1x3  [2x1 a b] c]", "p"},
+        {"{a|b}|c", "[1x2 [2x1 a b] c]", ""},
+        {"{a|{b|c}}", "[2x1 a [1x2 b c]]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string port = *c.port ? std::string(":") + c.port : std::string();
+        DotImport d(std::string("digraph { r [shape=record label=\"") + c.label + "\"]; r" + port + " -> z; }");
+        ASSERT_TRUE(d.status) << d.error();
+        EXPECT_EQ(textOf(d.node("r").get()), c.table);
+        auto lines = d.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        Graphic* tail = lines[0]->tailGraphic();
+        if (*c.port) {
+            ASSERT_NE(tail, d.node("r").get());
+            EXPECT_EQ(textOf(tail), "");
+            bool inside = false;
+            for (Graphic* g = tail; g; g = g->group()) inside = inside || g == d.node("r").get();
+            EXPECT_TRUE(inside);
+        } else {
+            EXPECT_EQ(tail, d.node("r").get());
+        }
+    }
+}
+
+TEST(DotNodes, TheHashTableFixtureLinksItsEmptyPortFields) {
+    fs::path file;
+    for (fs::path dir = fs::path(ZD_SOURCE_DIR); !dir.empty() && file.empty(); dir = dir.parent_path()) {
+        if (fs::exists(dir / "shared" / "fixtures" / "dot" / "hashtable.gv")) file = dir / "shared" / "fixtures" / "dot" / "hashtable.gv";
+        if (dir == dir.parent_path()) break;
+    }
+    if (file.empty()) GTEST_SKIP() << "no shared/fixtures/dot/hashtable.gv above " << ZD_SOURCE_DIR;
+    std::ifstream in(file);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    DotImport d(bytes.str());
+    ASSERT_TRUE(d.status) << d.error();
+    // "{<n> a1 | 805 |<p> }": three fields under rankdir=LR, side by side.
+    EXPECT_EQ(textOf(d.node("node2").get()), "[1x3 a1 805 ]");
+    EXPECT_EQ(textOf(d.node("node0").get()), "[8x1        ]");
+    // node2:p -> node6:n and node4:p -> node7:n leave from the empty last fields.
+    int fromEmptyFields = 0;
+    for (LineGraphic* line : d.lines()) {
+        Graphic* tail = line->tailGraphic();
+        for (const char* name : {"node2", "node4"}) {
+            auto* table = dynamic_cast<TableGroup*>(d.node(name).get());
+            ASSERT_NE(table, nullptr);
+            if (tail == table->graphicAtRow(0, 2)) {
+                ++fromEmptyFields;
+                EXPECT_EQ(textOf(line->headGraphic()), std::string(name) == "node2" ? "o15" : "s19");
+            }
+        }
+    }
+    EXPECT_EQ(fromEmptyFields, 2);
 }
 
 TEST(DotNodes, ARecordGivenANewLabelIsRebuiltAndKeepsItsLines) {
