@@ -510,11 +510,22 @@ void ZDCanvasController::updateInterfaceForSelection() {
         return;
     }
     const kit::IndexSet rows = selectedIndexSetFromGraphicSelection();
-    // Topics selected as they are made (a paste) get their rows in the next
-    // pass: that pass shows them, not the rows it saved.
-    if (rows.empty() && viewType_ == 2)
-        if (DravelViewModel* vm = viewModel(); vm && vm->currentSelection() && !vm->currentSelection()->isEmpty())
-            preparingToReloadSelection_ = true;
+    // Graphics and topics selected as they are made (a paste, a duplicate)
+    // get their rows in the next pass: that pass shows them, not the rows it
+    // saved (for graphics, their layer's row, which stood in for them).
+    if (DravelViewModel* vm = viewModel(); vm && vm->currentSelection() && !vm->currentSelection()->isEmpty()) {
+        if (rows.empty() && viewType_ == 2) preparingToReloadSelection_ = true;
+        if (viewType_ == 0)
+            for (auto& g : vm->currentSelection()->selectedGraphics()) {
+                ZDModel* m = g->model();
+                if (!m || outline_->rowForItem(g.get()) >= 0) continue;
+                auto it = structure_.find(m);
+                if (it == structure_.end() || it->second != m->structureGeneration()) {
+                    preparingToReloadSelection_ = true;
+                    break;
+                }
+            }
+    }
     // The Outline view's selection is never empty: with no row for the
     // selection (its topics hidden in a collapsed row), the current canvas's row.
     DravelViewModel* model = viewModel();

@@ -336,3 +336,46 @@ TEST_F(SidebarSyncTest, PastedTopicsRowIsSelected) {
         EXPECT_EQ(o->graphicOfItem(o->itemAtRow(o->selectedRow())), sel[0].get()) << i;
     }
 }
+
+// Duplicate, Paste and Cut then Paste in the Layers view: the new graphic is
+// selected on the canvas and its row, not its layer's, in the sidebar, though
+// the selection's notice comes before the notice that makes the row.
+TEST_F(SidebarSyncTest, NewGraphicsRowIsSelectedAfterPasteboardCommands) {
+    static bool registered = false;  // the canvas view's pasteboard commands, as at start-up
+    if (!registered) GraphicViewPasteboard::registerCommands();
+    registered = true;
+    const std::vector<std::vector<const char*>> cases = {
+        {"duplicate:"}, {"copy:", "paste:"}, {"cut:", "paste:"}};
+    for (const auto& commands : cases) {
+        DravelWindowController* wc = open(1);
+        wc->window()->makeKeyAndOrderFront(nullptr);
+        wc->window()->makeFirstResponder(wc->graphicView());
+        ZDCanvasOutlineView* o = outline(wc);
+        ZDModel* a = doc->canvas(0);
+        addBox(a, 10, 10, "X");
+        auto y = addBox(a, 200, 10, "Y");
+        turn();
+        o->expandItem(a->combinedLayers().front().get());
+        wc->viewModel()->currentSelection()->clearAndSelectGraphics({y});
+        turn();
+        ASSERT_EQ(o->itemAtRow(o->selectedRow()), y.get());
+        for (const char* command : commands) {
+            // Inside a turn of the run loop, as a key press runs it: the
+            // graphics' notices go out when the turn ends, after the selection's.
+            bool sent = false;
+            fnd::RunLoop::main().performOnNextTurn(
+                [&] { sent = app->sendAction(kit::Selector(command), nullptr, nullptr); });
+            turn();
+            ASSERT_TRUE(sent) << command;
+            display();
+            turn();
+        }
+        auto sel = wc->viewModel()->currentSelection()->selectedGraphics();
+        ASSERT_EQ(sel.size(), 1u) << commands.back();
+        ASSERT_EQ(o->selectedRowIndexes().size(), 1u) << commands.back();
+        EXPECT_EQ(o->itemAtRow(o->selectedRow()), sel[0].get()) << commands.front();
+        doc->close();
+        doc.reset();
+        fnd::RunLoop::main().removeAllPending();
+    }
+}
