@@ -152,13 +152,18 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     zoom->setToolTip(ZDLocalized("Zoom"));
     zoomComboBox_ = statusBar_->addSubview(std::move(zoom));
 
-    auto fit = kit::Button::imageButton(draw::Rect{0, 2, 26, 18},
-                                        kit::ImageRegistry::shared().render("ZoomToFit", {16, 16}, 2.0));
+    auto fit = kit::Button::imageButton(draw::Rect{0, 2, 26, 18}, fitInWindowPicture());
     fit->setButtonType(kit::ButtonType::PushOnPushOff);
     fit->setTarget(this);
     fit->setAction(kit::Selector("fitInWindowButtonAction:"));
     fit->setToolTip(ZDLocalized("Zoom to Fit"));
     fitInWindowButton_ = statusBar_->addSubview(std::move(fit));
+    // The picture is a bitmap of line art: a light/dark switch draws it anew
+    // in the ink that shows on the bar.
+    fitPictureToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) {
+            if (fitInWindowButton_) fitInWindowButton_->setImage(fitInWindowPicture());
+        });
 
     area->scroll = scrollView_;
     area->statusBar = statusBar_;
@@ -167,6 +172,14 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     area->fit = fitInWindowButton_;
     area->layout();
     return area;
+}
+
+std::shared_ptr<const draw::Image> GraphicViewController::fitInWindowPicture() {
+    kit::Image::RenderOptions o;
+    o.size = {16, 16};
+    o.scale = 2.0;
+    o.lightInk = kit::appearanceIsDark();
+    return kit::ImageRegistry::shared().render("ZoomToFit", o);
 }
 
 const kit::ActionTable& GraphicViewController::actionTable() const {

@@ -17,6 +17,9 @@
 #include "foundation/Value.h"
 #include "kit/TextField.h"
 
+namespace draw {
+class Image;
+}
 namespace kit {
 class Button;
 class ComboBox;
@@ -159,6 +162,8 @@ protected:
 
 private:
     void startObservingViewModel(DravelViewModel* vm);
+    // The Zoom to Fit button's picture in the current appearance's ink.
+    static std::shared_ptr<const draw::Image> fitInWindowPicture();
     void stopObservingViewModel();
     std::vector<ZDModel*> targetCanvases() const;
 
@@ -174,6 +179,7 @@ private:
     kit::Button* selectionButton_ = nullptr;
     kit::ComboBox* zoomComboBox_ = nullptr;
     kit::Button* fitInWindowButton_ = nullptr;
+    fnd::ObserverToken fitPictureToken_;
     std::vector<double> comboItems_;
     double comboValue_ = 1.0;
     bool fitButtonOn_ = false;
