@@ -39,9 +39,14 @@
 
 StatusBarView::StatusBarView(const draw::Rect& frame) : kit::View(frame) {
     setAutoresizingMask(WidthSizable);
-    // The bar and its text are drawn in the palette's colours: a light/dark switch redraws them.
+    // The bar and its text are drawn in the palette's colours: a light/dark
+    // switch redraws them, and the Zoom to Fit picture (a bitmap of line art)
+    // is drawn anew in the ink that shows on the bar.
     colorsToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { setNeedsDisplay(true); });
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) {
+            setNeedsDisplay(true);
+            if (fit_) fit_->setImage(fitInWindowPicture());
+        });
 }
 
 StatusBarView::~StatusBarView() = default;
@@ -158,12 +163,7 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     fit->setAction(kit::Selector("fitInWindowButtonAction:"));
     fit->setToolTip(ZDLocalized("Zoom to Fit"));
     fitInWindowButton_ = statusBar_->addSubview(std::move(fit));
-    // The picture is a bitmap of line art: a light/dark switch draws it anew
-    // in the ink that shows on the bar.
-    fitPictureToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) {
-            if (fitInWindowButton_) fitInWindowButton_->setImage(fitInWindowPicture());
-        });
+    statusBar_->setFitButton(fitInWindowButton_);
 
     area->scroll = scrollView_;
     area->statusBar = statusBar_;
@@ -174,7 +174,7 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     return area;
 }
 
-std::shared_ptr<const draw::Image> GraphicViewController::fitInWindowPicture() {
+std::shared_ptr<const draw::Image> fitInWindowPicture() {
     kit::Image::RenderOptions o;
     o.size = {16, 16};
     o.scale = 2.0;

@@ -35,6 +35,9 @@ class ZoomScrollView;
 class ZDModel;
 class ZDLayer;
 
+// The Zoom to Fit button's picture in the current appearance's ink.
+std::shared_ptr<const draw::Image> fitInWindowPicture();
+
 class StatusBarView : public kit::View {
 public:
     explicit StatusBarView(const draw::Rect& frame);
@@ -47,9 +50,13 @@ public:
     const std::string& leftText() const { return left_; }
     const std::string& rightText() const { return right_; }
     static constexpr double Height = 22;
+    // The Zoom to Fit button among the bar's subviews: its picture is drawn
+    // anew with the bar on a light/dark switch.
+    void setFitButton(kit::Button* button) { fit_ = button; }
 
 private:
     std::string left_, right_;
+    kit::Button* fit_ = nullptr;
     fnd::ObserverToken colorsToken_;
 };
 
@@ -162,8 +169,6 @@ protected:
 
 private:
     void startObservingViewModel(DravelViewModel* vm);
-    // The Zoom to Fit button's picture in the current appearance's ink.
-    static std::shared_ptr<const draw::Image> fitInWindowPicture();
     void stopObservingViewModel();
     std::vector<ZDModel*> targetCanvases() const;
 
@@ -179,7 +184,6 @@ private:
     kit::Button* selectionButton_ = nullptr;
     kit::ComboBox* zoomComboBox_ = nullptr;
     kit::Button* fitInWindowButton_ = nullptr;
-    fnd::ObserverToken fitPictureToken_;
     std::vector<double> comboItems_;
     double comboValue_ = 1.0;
     bool fitButtonOn_ = false;

@@ -100,10 +100,12 @@ TEST_F(StatusBarColorsTest, ZoomToFitPictureFollowsTheAppearance) {
 
     kit::setDarkAppearance(true);
     EXPECT_GT(ink(wc).darkest, 150) << "light ink once switched while open";
-    EXPECT_GT(ink(open(1)).darkest, 150) << "light ink in a window opened in the dark";
-
     kit::setDarkAppearance(false);
     EXPECT_LT(ink(wc).lightest, 110) << "and back";
+
+    // A fresh window (the fixture's open() replaces the one before).
+    kit::setDarkAppearance(true);
+    EXPECT_GT(ink(open(1)).darkest, 150) << "light ink in a window opened in the dark";
 }
 
 }  // namespace
