@@ -294,7 +294,8 @@ std::string KeyboardShortcut::localizedWarning() const {
 }
 
 draw::Color KeyboardShortcut::textColor() const {
-    return isAvailable() ? draw::Color::blackColor() : draw::Color::deviceGray(0.55);
+    // The appearance's label colours: dark on light, light on dark.
+    return isAvailable() ? draw::Color::labelColor() : draw::Color::secondaryLabelColor();
 }
 
 unsigned KeyboardShortcut::derivedKeyFlags() const {

@@ -5,6 +5,8 @@
 
 #include "Preferences/KeyboardShortcutsWindowController.h"
 
+#include <functional>
+
 #include "Preferences/KeyboardShortcutText.h"
 #include "Preferences/MenuKeyboardShortcut.h"
 #include "kit/Application.h"
@@ -91,18 +93,19 @@ private:
     bool showsMark_ = false;
 };
 
-// A line of text in a colour of its own (white in a selected row).
+// A line of text in a colour of its own (white in a selected row). The
+// colour is asked for at each drawing, so system colours follow a light/dark
+// switch while the row is shown.
 class ColoredTextCell : public kit::TableCellView {
 public:
-    ColoredTextCell(const draw::Rect& frame, draw::Color color, double fontSize = 12)
-        : kit::TableCellView(frame), color_(color), fontSize_(fontSize) {}
-    const draw::Color& textColor() const { return color_; }
+    ColoredTextCell(const draw::Rect& frame, std::function<draw::Color()> color, double fontSize = 12)
+        : kit::TableCellView(frame), color_(std::move(color)), fontSize_(fontSize) {}
     void drawRect(const draw::Rect&, draw::Context& ctx) override {
         const std::string text = stringValue();
         if (text.empty()) return;
         draw::TextAttributes a = draw::AttributedString::defaultAttributes();
         a.font = isBold() ? draw::Font::boldSystemFont(fontSize_) : draw::Font::systemFont(fontSize_);
-        a.foregroundColor = isSelected() ? draw::Color::whiteColor() : color_;
+        a.foregroundColor = isSelected() ? draw::Color::whiteColor() : color_();
         draw::ParagraphStyle p;
         p.lineBreakMode = draw::LineBreakMode::TruncatingTail;
         a.paragraphStyle = p;
@@ -112,7 +115,7 @@ public:
     }
 
 private:
-    draw::Color color_;
+    std::function<draw::Color()> color_;
     double fontSize_;
 };
 
@@ -378,7 +381,7 @@ std::unique_ptr<kit::View> KeyboardShortcutsWindowController::viewForTableColumn
     const draw::Rect frame(0, 0, column ? column->width : 400, 22);
     if (isFooterItem(item)) {
         // A line of help; nothing to record.
-        auto cell = std::make_unique<ColoredTextCell>(frame, draw::Color::deviceGray(0.45), 11);
+        auto cell = std::make_unique<ColoredTextCell>(frame, [] { return draw::Color::secondaryLabelColor(); }, 11);
         const bool name = !column || column->identifier == "name";
         cell->setObjectValue(fnd::Value(name ? ZDShortcutString("Click a shortcut, then press the new keys.")
                                              : ZDShortcutString("Backspace clears it")));
@@ -388,8 +391,10 @@ std::unique_ptr<kit::View> KeyboardShortcutsWindowController::viewForTableColumn
     if (node->isLeaf() && column && column->identifier == "shortcut")
         return std::make_unique<ShortcutCellView>(node->shortcut.get(), &outline);
     // Commands that are not in the menus now (hidden items) in the disabled colour.
-    auto cell = std::make_unique<ColoredTextCell>(
-        frame, node->isLeaf() ? node->shortcut->textColor() : draw::Color::calibratedGray(0.1, 1));
+    const KeyboardShortcut* shortcut = node->isLeaf() ? node->shortcut.get() : nullptr;
+    auto cell = std::make_unique<ColoredTextCell>(frame, [shortcut] {
+        return shortcut ? shortcut->textColor() : draw::Color::labelColor();
+    });
     if (!column || column->identifier == "name") cell->setObjectValue(fnd::Value(node->name));
     cell->setBold(!node->isLeaf());
     return cell;

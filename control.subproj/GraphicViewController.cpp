@@ -39,9 +39,14 @@
 
 StatusBarView::StatusBarView(const draw::Rect& frame) : kit::View(frame) {
     setAutoresizingMask(WidthSizable);
-    // The bar and its text are drawn in the palette's colours: a light/dark switch redraws them.
+    // The bar and its text are drawn in the palette's colours: a light/dark
+    // switch redraws them, and the Zoom to Fit picture (a bitmap of line art)
+    // is drawn anew in the ink that shows on the bar.
     colorsToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { setNeedsDisplay(true); });
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) {
+            setNeedsDisplay(true);
+            if (fit_) fit_->setImage(fitInWindowPicture());
+        });
 }
 
 StatusBarView::~StatusBarView() = default;
@@ -152,13 +157,13 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     zoom->setToolTip(ZDLocalized("Zoom"));
     zoomComboBox_ = statusBar_->addSubview(std::move(zoom));
 
-    auto fit = kit::Button::imageButton(draw::Rect{0, 2, 26, 18},
-                                        kit::ImageRegistry::shared().render("ZoomToFit", {16, 16}, 2.0));
+    auto fit = kit::Button::imageButton(draw::Rect{0, 2, 26, 18}, fitInWindowPicture());
     fit->setButtonType(kit::ButtonType::PushOnPushOff);
     fit->setTarget(this);
     fit->setAction(kit::Selector("fitInWindowButtonAction:"));
     fit->setToolTip(ZDLocalized("Zoom to Fit"));
     fitInWindowButton_ = statusBar_->addSubview(std::move(fit));
+    statusBar_->setFitButton(fitInWindowButton_);
 
     area->scroll = scrollView_;
     area->statusBar = statusBar_;
@@ -167,6 +172,14 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     area->fit = fitInWindowButton_;
     area->layout();
     return area;
+}
+
+std::shared_ptr<const draw::Image> fitInWindowPicture() {
+    kit::Image::RenderOptions o;
+    o.size = {16, 16};
+    o.scale = 2.0;
+    o.lightInk = kit::appearanceIsDark();
+    return kit::ImageRegistry::shared().render("ZoomToFit", o);
 }
 
 const kit::ActionTable& GraphicViewController::actionTable() const {

@@ -17,6 +17,9 @@
 #include "foundation/Value.h"
 #include "kit/TextField.h"
 
+namespace draw {
+class Image;
+}
 namespace kit {
 class Button;
 class ComboBox;
@@ -32,6 +35,9 @@ class ZoomScrollView;
 class ZDModel;
 class ZDLayer;
 
+// The Zoom to Fit button's picture in the current appearance's ink.
+std::shared_ptr<const draw::Image> fitInWindowPicture();
+
 class StatusBarView : public kit::View {
 public:
     explicit StatusBarView(const draw::Rect& frame);
@@ -44,9 +50,13 @@ public:
     const std::string& leftText() const { return left_; }
     const std::string& rightText() const { return right_; }
     static constexpr double Height = 22;
+    // The Zoom to Fit button among the bar's subviews: its picture is drawn
+    // anew with the bar on a light/dark switch.
+    void setFitButton(kit::Button* button) { fit_ = button; }
 
 private:
     std::string left_, right_;
+    kit::Button* fit_ = nullptr;
     fnd::ObserverToken colorsToken_;
 };
 

@@ -16,9 +16,11 @@
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/OpenPanel.h"
+#include "kit/PaletteColors.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 #include "kit/SplitView.h"
+#include "kit/SystemColors.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
 #include "stencils/ZDAbstractStencilView.h"
@@ -146,6 +148,10 @@ ZDIAllStencils::ZDIAllStencils()
     recents_->setDidSaveHandler([this](const std::string& path) { detail_->reloadStencil(path); });
     selectionToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
         StencilSelectionDidChangeNotification, detail_.get(), [this](const fnd::Notification&) { stencilSelectionDidChange(); });
+    // The gear menu's pictures are bitmaps in the palette's ink: a light/dark
+    // switch makes the menu anew.
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { updateMenus(); });
 }
 
 namespace {
@@ -183,6 +189,7 @@ void ZDIAllStencils::stencilSelectionDidChange() {
 }
 
 ZDIAllStencils::~ZDIAllStencils() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     if (!view_) return;
     // The view outlives the browser (its host keeps it): nothing in it may call back.
     view_->owner = nullptr;
@@ -476,7 +483,11 @@ std::shared_ptr<kit::Menu> ZDIAllStencils::actionMenu(const std::vector<std::str
     menu->addItem(kit::MenuItem::separatorItem());
     kit::MenuItem* link = menu->addItem(fnd::localizedString("Link Folder…"), sel("linkStencilFolder:"));
     link->setTarget(this);
-    link->setImage(kit::ImageRegistry::shared().render("ZUIAddLinkedFolderTemplate", {16, 16}));
+    // A template picture: drawn in the menu's text colour, light on a dark menu.
+    kit::Image::RenderOptions linkPicture;
+    linkPicture.size = {16, 16};
+    linkPicture.tint = kit::paletteColor(kit::PaletteRole::WindowText);
+    link->setImage(kit::ImageRegistry::shared().render("ZUIAddLinkedFolderTemplate", linkPicture));
     const std::vector<std::string> linked = selectedLinkedFolders();
     kit::MenuItem* unlink = menu->addItem(fnd::localizedString("Remove Linked Folder"), sel("unlinkStencilFolder:"));
     unlink->setTarget(this);

@@ -16,6 +16,7 @@ namespace kit {
 class ContextButton : public Button {
 public:
     explicit ContextButton(const draw::Rect& frame = draw::Rect(0, 0, 28, 22), std::shared_ptr<Menu> menu = nullptr);
+    ~ContextButton() override;
 
     Menu* contextMenu() const { return menu_.get(); }
     void setContextMenu(std::shared_ptr<Menu> menu) { menu_ = std::move(menu); }
@@ -26,7 +27,11 @@ public:
     void performClick(Object* sender = nullptr) override;
 
 private:
+    // The registry picture in the current appearance's ink.
+    std::shared_ptr<const draw::Image> ownPicture() const;
     std::shared_ptr<Menu> menu_;
+    // The registry picture last shown; another image set in its place stays.
+    std::shared_ptr<const draw::Image> picture_;
 };
 
 }  // namespace kit

@@ -2,14 +2,25 @@
 
 #include <algorithm>
 
+#include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
+#include "kit/SystemColors.h"
 
 namespace {
 bool& hapticSteppers() {
     static bool on = false;
     return on;
+}
+
+// A stepper arrow in the ink that shows on the current appearance's field.
+std::shared_ptr<const draw::Image> stepperPicture(const char* name, double height) {
+    kit::Image::RenderOptions o;
+    o.size = {ZDAbstractTextField::StepperWidth, height};
+    o.scale = 2.0;
+    o.lightInk = kit::appearanceIsDark();
+    return kit::ImageRegistry::shared().render(name, o);
 }
 }  // namespace
 
@@ -56,7 +67,7 @@ ZDAbstractTextField::ZDAbstractTextField(const draw::Rect& frame, bool withStepp
         b->setBordered(false);
         b->setContinuous(true);
         b->setRefusesFirstResponder(true);
-        b->setImage(kit::ImageRegistry::shared().render(image, {StepperWidth, h}, 2.0));
+        b->setImage(stepperPicture(image, h));
         b->setTarget(this);
         b->setAction(kit::Selector(action));
         return addSubview(std::move(b));
@@ -64,9 +75,18 @@ ZDAbstractTextField::ZDAbstractTextField(const draw::Rect& frame, bool withStepp
     // Unflipped: the up button is the upper half.
     up_ = make(h, "stepperUp", "incrementAction:");
     down_ = make(0, "stepperDown", "decrementAction:");
+    // The arrows are bitmaps: a light/dark switch draws them anew.
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, kit::SystemColorsDidChangeNotification, nullptr, [this, h](const fnd::Notification&) {
+            up_->setImage(stepperPicture("stepperUp", h));
+            down_->setImage(stepperPicture("stepperDown", h));
+        });
 }
 
-ZDAbstractTextField::~ZDAbstractTextField() { setDelegate(nullptr); }
+ZDAbstractTextField::~ZDAbstractTextField() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    setDelegate(nullptr);
+}
 
 const kit::ActionTable& ZDAbstractTextField::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDAbstractTextField>(

@@ -33,12 +33,12 @@ void ZDNotesTextView::viewWillDraw() {
 void ZDNotesTextView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     kit::TextView::drawRect(dirty, context);
     if (!showing_) return;
-    static const draw::AttributedString text = [] {
-        draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
-        attrs.font = draw::Font::systemFont(12);
-        attrs.foregroundColor = draw::Color::secondaryLabelColor();
-        return draw::AttributedString(fnd::localizedString("Click to add a note"), attrs);
-    }();
+    // Made at each drawing: the secondary label colour is the current
+    // appearance's (light and dark differ).
+    draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
+    attrs.font = draw::Font::systemFont(12);
+    attrs.foregroundColor = draw::Color::secondaryLabelColor();
+    const draw::AttributedString text(fnd::localizedString("Click to add a note"), attrs);
     const draw::Rect b = bounds();
     const draw::Size size = draw::TextLayout::sizeToFit(text);
     draw::TextLayout layout(text, size.width + 1);

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "ShortcutTestSupport.h"
 #include "Preferences/KeyboardShortcutText.h"
@@ -24,6 +25,7 @@
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/ScrollView.h"
+#include "kit/SystemColors.h"
 #include "kit/TestHooks.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
@@ -357,11 +359,12 @@ TEST_F(ShortcutsWindowTest, RecordingInARowChangesTheMenuItem) {
 namespace {
 
 // The darkest grey level (0 black .. 255 white) a cell paints on white.
-int darkestLevel(kit::View& cell) {
+// The darkest and the lightest green level of a cell drawn on a grey ground.
+std::pair<int, int> inkLevels(kit::View& cell, double ground) {
     const int w = int(cell.bounds().size.width), h = int(cell.bounds().size.height);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_source_rgb(cr, ground, ground, ground);
     cairo_paint(cr);
     {
         draw::Context ctx(cr);
@@ -369,14 +372,20 @@ int darkestLevel(kit::View& cell) {
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    int darkest = 255;
+    std::pair<int, int> levels{255, 0};
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) darkest = std::min<int>(darkest, data[y * stride + x * 4 + 1]);  // green
+        for (int x = 0; x < w; ++x) {
+            const int g = data[y * stride + x * 4 + 1];  // green
+            levels.first = std::min(levels.first, g);
+            levels.second = std::max(levels.second, g);
+        }
     cairo_surface_destroy(surface);
-    return darkest;
+    return levels;
 }
+
+int darkestLevel(kit::View& cell) { return inkLevels(cell, 1).first; }
 
 TEST_F(ShortcutsWindowTest, TheFooterRowComesLastAndRecordsNothing) {
     kit::OutlineView* outline = window->outlineView();
@@ -427,6 +436,43 @@ TEST_F(ShortcutsWindowTest, CommandsNotInTheMenusAreGrey) {
     const int level = darkestLevel(*hidden);
     EXPECT_GT(level, 100);
     EXPECT_LT(level, 200);
+}
+
+// On the dark list the command names, the group titles and the footer's help
+// are light, in rows made before the switch and in rows made after it; a
+// command not in the menus stays dimmer than one that is.
+TEST_F(ShortcutsWindowTest, RowTextFollowsTheAppearance) {
+    struct Reset {
+        ~Reset() { kit::setDarkAppearance(false); }
+    } reset;
+    kit::OutlineView* outline = window->outlineView();
+    const kit::TableColumn* name = &outline->tableColumns()[0];
+    const KeyboardShortcutNode& group = controller->shortcuts()[1];
+    const KeyboardShortcutNode& file = group.children[0];
+    const KeyboardShortcutNode* close = nullptr;
+    for (const auto& n : file.children)
+        if (n.name == "Close") close = &n;
+    ASSERT_NE(close, nullptr);
+    kit::Application::shared().setMainMenu(bar);
+    struct ResetMenu {
+        ~ResetMenu() { kit::Application::shared().setMainMenu(nullptr); }
+    } resetMenu;
+    const double darkGround = 30.0 / 255;
+    auto before = window->viewForTableColumn(*outline, name, close);
+    EXPECT_LT(inkLevels(*before, 1).first, 80) << "dark on the light list";
+
+    kit::setDarkAppearance(true);
+    EXPECT_GT(inkLevels(*before, darkGround).second, 180) << "a row made before the switch";
+    for (const KeyboardShortcutNode* item : {close, &group, &file, window->footerItem()}) {
+        auto cell = window->viewForTableColumn(*outline, name, item);
+        EXPECT_GT(inkLevels(*cell, darkGround).second, 120) << item->name;
+    }
+    const int shownLevel = inkLevels(*before, darkGround).second;
+    bar->itemAt(0)->submenu()->itemWithTitle("Close")->setHidden(true);
+    auto hidden = window->viewForTableColumn(*outline, name, close);
+    const int hiddenLevel = inkLevels(*hidden, darkGround).second;
+    EXPECT_GT(hiddenLevel, 90) << "readable";
+    EXPECT_LT(hiddenLevel, shownLevel - 40) << "and dimmer";
 }
 
 TEST_F(ShortcutsWindowTest, TheConflictsToggleShowsWhetherKeysAreShared) {

@@ -6,7 +6,9 @@
 
 #include "control.subproj/GraphicViewController.h"
 #include "draw/Context.h"
+#include "draw/Image.h"
 #include "draw/Targets.h"
+#include "kit/Button.h"
 #include "kit/PaletteColors.h"
 #include "kit/SystemColors.h"
 #include "kit/Window.h"
@@ -66,6 +68,44 @@ TEST_F(StatusBarColorsTest, TextAndStripFollowTheAppearance) {
 
     kit::setDarkAppearance(false);
     EXPECT_EQ(draw(bar).background, light.background) << "and back";
+}
+
+// The Zoom to Fit button's picture is line art: dark on the light bar, light
+// on the dark one, whether the switch comes while the window is open or
+// before it opens.
+TEST_F(StatusBarColorsTest, ZoomToFitPictureFollowsTheAppearance) {
+    // The lightest and darkest grey among the picture's clearly painted pixels.
+    struct Ink {
+        int darkest = 255, lightest = -1;
+    };
+    auto ink = [](DravelWindowController* wc) {
+        Ink k;
+        kit::Button* fit = wc->graphicViewController()->fitInWindowButton();
+        EXPECT_NE(fit, nullptr);
+        if (!fit || !fit->image()) return k;
+        const draw::Image& img = *fit->image();
+        for (int y = 0; y < img.pixelHeight(); ++y)
+            for (int x = 0; x < img.pixelWidth(); ++x) {
+                const draw::Rgba8 c = img.colorAt(x, y);
+                if (c.a < 200) continue;
+                k.darkest = std::min<int>(k.darkest, c.g);
+                k.lightest = std::max<int>(k.lightest, c.g);
+            }
+        return k;
+    };
+    DravelWindowController* wc = open(1);
+    const Ink light = ink(wc);
+    ASSERT_GE(light.lightest, 0) << "the picture paints something";
+    EXPECT_LT(light.lightest, 110) << "dark ink on the light bar";
+
+    kit::setDarkAppearance(true);
+    EXPECT_GT(ink(wc).darkest, 150) << "light ink once switched while open";
+    kit::setDarkAppearance(false);
+    EXPECT_LT(ink(wc).lightest, 110) << "and back";
+
+    // A fresh window (the fixture's open() replaces the one before).
+    kit::setDarkAppearance(true);
+    EXPECT_GT(ink(open(1)).darkest, 150) << "light ink in a window opened in the dark";
 }
 
 }  // namespace

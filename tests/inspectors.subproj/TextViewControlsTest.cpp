@@ -1,9 +1,15 @@
 // The script and notes text views of the inspectors.
+#include <cstdlib>
+#include <utility>
+
 #include "InspectorTestSupport.h"
 #include "draw/Font.h"
+#include "draw/Image.h"
 #include "inspectors.subproj/controls/ZDActionTextView.h"
 #include "inspectors.subproj/controls/ZDNotesTextView.h"
 #include "kit/Event.h"
+#include "kit/SystemColors.h"
+#include "kit/Window.h"
 
 using namespace inspectortest;
 
@@ -47,6 +53,43 @@ TEST_F(RegistryTest, TheNotesViewShowsItsPlaceholderWhileEmptyAndNotEdited) {
     notes->setEditable(false);
     notes->viewWillDraw();
     EXPECT_TRUE(notes->isShowingClickString()) << "not editable: always";
+}
+
+// The placeholder stays readable on the field in both appearances, however
+// often it was drawn before the switch.
+TEST_F(RegistryTest, TheNotesPlaceholderFollowsTheAppearance) {
+    struct Reset {
+        ~Reset() { kit::setDarkAppearance(false); }
+    } reset;
+    kit::Window window({100, 100, 300, 120});
+    auto* notes = window.contentView()->addSubview(std::make_unique<ZDNotesTextView>(draw::Rect{0, 0, 300, 120}));
+    window.makeKeyAndOrderFront();
+    // The field's ground (a corner) and the placeholder pixel furthest from
+    // it along the middle row, as greys.
+    auto look = [&] {
+        notes->viewWillDraw();
+        EXPECT_TRUE(notes->isShowingClickString());
+        notes->setNeedsDisplay(true);
+        window.displayIfNeeded();
+        auto shot = window.snapshot(1);
+        EXPECT_TRUE(shot);
+        std::pair<int, int> l{0, 0};
+        if (!shot) return l;
+        const int h = shot->pixelHeight(), mid = h - 60;
+        l.first = shot->colorAt(4, h - 116).g;
+        for (int y = mid - 8; y <= mid + 8; ++y)
+            for (int x = 60; x < 240; ++x)
+                if (std::abs(shot->colorAt(x, y).g - l.first) > std::abs(l.second - l.first)) l.second = shot->colorAt(x, y).g;
+        return l;
+    };
+    const auto light = look();
+    EXPECT_GT(light.first, 180) << "a light field";
+    EXPECT_LT(light.second, light.first - 60) << "a darker placeholder on it";
+
+    kit::setDarkAppearance(true);
+    const auto dark = look();
+    EXPECT_LT(dark.first, 90) << "a dark field";
+    EXPECT_GT(dark.second, dark.first + 60) << "a lighter placeholder on it";
 }
 
 }  // namespace

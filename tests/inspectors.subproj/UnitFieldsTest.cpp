@@ -1,11 +1,17 @@
 // The inspectors' numeric fields: the stepping rules with partial steps near
 // zero, big steps, validation when editing ends, the page field and the
 // plain numeric field.
+#include <algorithm>
+#include <utility>
+
 #include "InspectorTestSupport.h"
 #include "DravelScale/ZDScaleUnits.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
+#include "draw/Image.h"
+#include "kit/Button.h"
 #include "kit/Event.h"
+#include "kit/SystemColors.h"
 #include "kit/View.h"
 
 using namespace inspectortest;
@@ -278,6 +284,42 @@ TEST_F(UnitFieldsTest, TheStepperButtonsFollowTheFieldAndTypingMarksUncommittedE
     EXPECT_TRUE(field->hasUncommittedEdits());
     EXPECT_TRUE(field->endEditing());
     EXPECT_FALSE(field->hasUncommittedEdits());
+}
+
+// The stepper's arrows are dark on a light field and light on a dark one,
+// for a field made before the switch and one made after it.
+TEST_F(UnitFieldsTest, TheStepperArrowsFollowTheAppearance) {
+    struct Reset {
+        ~Reset() { kit::setDarkAppearance(false); }
+    } reset;
+    // The lightest and darkest grey among both arrows' clearly painted pixels.
+    auto ink = [](ZDAbstractTextField* field) {
+        std::pair<int, int> range{255, -1};
+        for (kit::Button* b : {field->upButton(), field->downButton()}) {
+            EXPECT_TRUE(b && b->image());
+            if (!b || !b->image()) continue;
+            const draw::Image& img = *b->image();
+            for (int y = 0; y < img.pixelHeight(); ++y)
+                for (int x = 0; x < img.pixelWidth(); ++x) {
+                    const draw::Rgba8 c = img.colorAt(x, y);
+                    if (c.a < 200) continue;
+                    range.first = std::min<int>(range.first, c.g);
+                    range.second = std::max<int>(range.second, c.g);
+                }
+        }
+        return range;
+    };
+    auto* before = place(std::make_unique<ZDTextField>(draw::Rect{10, 10, 80, 22}));
+    ASSERT_GE(ink(before).second, 0) << "the arrows paint something";
+    EXPECT_LT(ink(before).second, 110) << "dark arrows on the light field";
+
+    kit::setDarkAppearance(true);
+    EXPECT_GT(ink(before).first, 150) << "light arrows once switched";
+    auto* after = place(std::make_unique<ZDTextField>(draw::Rect{10, 40, 80, 22}));
+    EXPECT_GT(ink(after).first, 150) << "light arrows on a field made in the dark";
+
+    kit::setDarkAppearance(false);
+    EXPECT_LT(ink(before).second, 110) << "and back";
 }
 
 // Leaving a numeric field commits what was typed as Return does, once; with

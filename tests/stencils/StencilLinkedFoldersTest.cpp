@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "StencilTestSupport.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "foundation/Bundle.h"
+#include "draw/Image.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Alert.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -16,6 +19,7 @@
 #include "kit/Menu.h"
 #include "kit/OpenPanel.h"
 #include "kit/Pasteboard.h"
+#include "kit/SystemColors.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
 #include "stencils/ZDIAllStencils.h"
@@ -26,6 +30,7 @@
 #include "stencils/ZDStencilGridRowView.h"
 #include "stencils/ZDStencilLibrary.h"
 #include "stencils/ZDStencilNavigationController.h"
+#include "stencils/ZDStencilBarButton.h"
 #include "stencils/ZDStencilResources.h"
 #include "stencils/ZDStencilSourceListView.h"
 
@@ -108,6 +113,40 @@ TEST_F(LinkedStencilFolders, ALinkedFolderIsListedWithItsOwnIconAndKeyAndCanBeUn
     std::string reason;
     EXPECT_FALSE(ZDStencilResources::shared().linkFolder(linked.string(), &reason));
     EXPECT_FALSE(reason.empty());
+}
+
+// The Link Folder item's picture is drawn in the menu's text colour: dark on
+// a light menu, light on a dark one, in the gear's menu made before the
+// switch and in a menu made after it.
+TEST_F(LinkedStencilFolders, TheLinkFolderPictureFollowsTheAppearance) {
+    struct Reset {
+        ~Reset() { kit::setDarkAppearance(false); }
+    } reset;
+    // The lightest grey among the picture's clearly painted pixels (-1: none).
+    auto lightest = [](kit::Menu* menu) {
+        int v = -1;
+        kit::MenuItem* link = menu ? itemTitled(*menu, "Link Folder…") : nullptr;
+        EXPECT_TRUE(link && link->image());
+        if (!link || !link->image()) return v;
+        const draw::Image& img = *link->image();
+        for (int y = 0; y < img.pixelHeight(); ++y)
+            for (int x = 0; x < img.pixelWidth(); ++x)
+                if (img.colorAt(x, y).a >= 200) v = std::max<int>(v, img.colorAt(x, y).g);
+        return v;
+    };
+    ZDIAllStencils browser;
+    browser.view();
+    ASSERT_NE(browser.gearButton(), nullptr);
+    const int light = lightest(browser.gearButton()->contextMenu());
+    ASSERT_GE(light, 0) << "the picture paints something";
+    EXPECT_LT(light, 110) << "dark on the light menu";
+
+    kit::setDarkAppearance(true);
+    EXPECT_GT(lightest(browser.gearButton()->contextMenu()), 180) << "the gear's menu, once switched";
+    EXPECT_GT(lightest(browser.actionMenu({}, false).get()), 180) << "a menu made in the dark";
+
+    kit::setDarkAppearance(false);
+    EXPECT_LT(lightest(browser.gearButton()->contextMenu()), 110) << "and back";
 }
 
 TEST_F(LinkedStencilFolders, TheGearMenuLinksAFolderChosenInThePanelAndRemovesTheSelectedOne) {

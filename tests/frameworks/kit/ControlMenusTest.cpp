@@ -2,15 +2,19 @@
 // action), the context button's menu, the font pop-up's families.
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "KitTestEnvironment.h"
 #include "draw/Font.h"
+#include "draw/Image.h"
 #include "kit/ContextButton.h"
 #include "kit/FontManager.h"
 #include "kit/FontPopUp.h"
 #include "kit/Menu.h"
 #include "kit/SegmentedControl.h"
+#include "kit/SystemColors.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -165,6 +169,44 @@ TEST_F(ControlMenus, ContextButtonShowsItsMenuOnPress) {
     EXPECT_EQ(shown.size(), 2u);
     b->setContextMenu(nullptr);
     EXPECT_FALSE(b->showContextMenu());
+}
+
+// The button's own picture is line art in the appearance's ink, redrawn on
+// a light/dark switch; an image set in its place is left alone.
+TEST_F(ControlMenus, ContextButtonPictureFollowsTheAppearance) {
+    struct Reset {
+        ~Reset() { setDarkAppearance(false); }
+    } reset;
+    // The darkest and lightest grey among the clearly painted pixels.
+    auto ink = [](const ContextButton& b) {
+        std::pair<int, int> range{255, -1};
+        EXPECT_TRUE(b.image());
+        if (!b.image()) return range;
+        for (int y = 0; y < b.image()->pixelHeight(); ++y)
+            for (int x = 0; x < b.image()->pixelWidth(); ++x) {
+                const draw::Rgba8 c = b.image()->colorAt(x, y);
+                if (c.a < 200) continue;
+                range.first = std::min<int>(range.first, c.g);
+                range.second = std::max<int>(range.second, c.g);
+            }
+        return range;
+    };
+    auto* b = window->contentView()->addSubview(std::make_unique<ContextButton>(Rect(200, 10, 28, 22), twoItems()));
+    auto* other = window->contentView()->addSubview(std::make_unique<ContextButton>(Rect(240, 10, 28, 22), twoItems()));
+    auto own = draw::Image::fromBitmap(1, 1, 4, std::vector<std::uint8_t>{0, 0, 255, 255}.data(), 72, 72, true);
+    ASSERT_TRUE(own);
+    other->setImage(own.value());
+    ASSERT_GE(ink(*b).second, 0) << "the picture paints something";
+    EXPECT_LT(ink(*b).second, 110) << "dark ink in the light";
+
+    setDarkAppearance(true);
+    EXPECT_GT(ink(*b).first, 150) << "light ink once switched";
+    auto* later = window->contentView()->addSubview(std::make_unique<ContextButton>(Rect(280, 10, 28, 22), twoItems()));
+    EXPECT_GT(ink(*later).first, 150) << "light ink on a button made in the dark";
+    EXPECT_EQ(other->image(), own.value()) << "a picture of the caller's own stays";
+
+    setDarkAppearance(false);
+    EXPECT_LT(ink(*b).second, 110) << "and back";
 }
 
 TEST_F(ControlMenus, FontPopUpListsInstalledFamiliesAndSetsTheChosenOne) {
