@@ -19,6 +19,7 @@
 #include "kit/Pasteboard.h"
 #include "kit/ScrollView.h"
 #include "kit/TextField.h"
+#include "kit/WrappingLabel.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
@@ -175,10 +176,10 @@ std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {
                                              L("A tool chosen twice stays selected"), L("Tools never stay selected")});
     addLabel(*view, y, L("Drawing lines:"));
     lineCreationMatrix_ = addRadios(*view, y, {L("Double-click ends the line"), L("Click ends the line")});
-    lineCreationLabel_ = addLabel(*view, y, "", true);
+    lineCreationLabel_ = addHint(*view, y);
     addLabel(*view, y, L("Editing lines:"));
     lineEditingMatrix_ = addRadios(*view, y, {L("Double-click adds a point"), L("Double-click adds a label")});
-    lineEditingLabel_ = addLabel(*view, y, "", true);
+    lineEditingLabel_ = addHint(*view, y);
     return view;
 }
 

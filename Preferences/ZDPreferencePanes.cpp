@@ -26,6 +26,7 @@
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/TextField.h"
+#include "kit/WrappingLabel.h"
 
 namespace {
 constexpr double kPaneWidth = 520;
@@ -76,6 +77,12 @@ kit::TextField* ZDPreferencePane::addLabel(kit::View& view, double& y, const std
     auto label = kit::TextField::labelWithString(draw::Rect(small ? kLeft + 20 : kLeft, y, kPaneWidth - 2 * kLeft, 18), text);
     y += small ? 22 : 20;
     return view.addSubview(std::move(label));
+}
+
+kit::WrappingLabel* ZDPreferencePane::addHint(kit::View& view, double& y) {
+    auto hint = std::make_unique<kit::WrappingLabel>(draw::Rect(kLeft + 20, y, kPaneWidth - 2 * kLeft - 20, 34));
+    y += 38;
+    return view.addSubview(std::move(hint));
 }
 
 kit::Button* ZDPreferencePane::checkboxForKey(const std::string& key) const {
@@ -285,16 +292,16 @@ std::unique_ptr<kit::View> CanvasPreferences::makeControlBox() {
     double y = 20;
     addLabel(*view, y, L("Return while editing text:"));
     returnMatrix_ = addRadios(*view, y, {L("Begins a new line"), L("Ends editing")});
-    returnLabel_ = addLabel(*view, y, "", true);
+    returnLabel_ = addHint(*view, y);
     addLabel(*view, y, L("Tab while editing text:"));
     tabMatrix_ = addRadios(*view, y, {L("Inserts a tab character"), L("Edits the next shape")});
-    tabLabel_ = addLabel(*view, y, "", true);
+    tabLabel_ = addHint(*view, y);
     addCheckbox(*view, y, L("Click through unfilled shapes"), ZDClickThroughUnfilledPreferenceKey);
     addCheckbox(*view, y, L("Selecting a shape makes its layer active"), "ChangeActiveLayerOnSelection");
     y += 8;
     addLabel(*view, y, L("Align to:"));
     alignMatrix_ = addRadios(*view, y, {L("The first selected object"), L("The selection")});
-    alignLabel_ = addLabel(*view, y, "", true);
+    alignLabel_ = addHint(*view, y);
     return view;
 }
 

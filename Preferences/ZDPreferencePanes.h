@@ -32,6 +32,7 @@ class Matrix;
 class PopUpButton;
 class SegmentedControl;
 class TextField;
+class WrappingLabel;
 }
 class ZDColorPopUpButton;
 class ZDTool;
@@ -60,6 +61,8 @@ protected:
     kit::Button* addCheckbox(kit::View& view, double& y, const std::string& title, const std::string& key);
     kit::Matrix* addRadios(kit::View& view, double& y, const std::vector<std::string>& titles);
     kit::TextField* addLabel(kit::View& view, double& y, const std::string& text, bool small = false);
+    // An indented hint under a choice, two lines tall, its text broken between words.
+    kit::WrappingLabel* addHint(kit::View& view, double& y);
     // A checkbox changed the boolean of key (after it was stored).
     virtual void checkboxDidChange(const std::string& key) { (void)key; }
     void updateCheckboxes();
@@ -123,6 +126,7 @@ public:
     kit::Matrix* returnNewlineMatrix() const { return returnMatrix_; }
     kit::Matrix* tabMatrix() const { return tabMatrix_; }
     kit::Matrix* alignMatrix() const { return alignMatrix_; }
+    kit::WrappingLabel* alignHint() const { return alignLabel_; }
     std::string returnText();
     std::string tabText();
     std::string alignText();
@@ -134,9 +138,9 @@ private:
     kit::Matrix* returnMatrix_ = nullptr;
     kit::Matrix* tabMatrix_ = nullptr;
     kit::Matrix* alignMatrix_ = nullptr;
-    kit::TextField* returnLabel_ = nullptr;
-    kit::TextField* tabLabel_ = nullptr;
-    kit::TextField* alignLabel_ = nullptr;
+    kit::WrappingLabel* returnLabel_ = nullptr;
+    kit::WrappingLabel* tabLabel_ = nullptr;
+    kit::WrappingLabel* alignLabel_ = nullptr;
 };
 
 class ZDModePreferences : public ZDPreferencePane, public kit::TableViewDataSource, public kit::TableViewDelegate {
@@ -193,8 +197,8 @@ private:
     kit::Matrix* persistentMatrix_ = nullptr;
     kit::Matrix* lineCreationMatrix_ = nullptr;
     kit::Matrix* lineEditingMatrix_ = nullptr;
-    kit::TextField* lineCreationLabel_ = nullptr;
-    kit::TextField* lineEditingLabel_ = nullptr;
+    kit::WrappingLabel* lineCreationLabel_ = nullptr;
+    kit::WrappingLabel* lineEditingLabel_ = nullptr;
     fnd::ObserverToken toolsToken_;
 };
 

@@ -30,10 +30,48 @@ Rect outset(const Rect& r, double d) {
     return Rect(r.origin.x - d, r.origin.y - d, r.size.width + 2 * d, r.size.height + 2 * d);
 }
 
+// Sibling views in reading order: rows from the top down (window coordinates
+// grow upwards), a view joining the row whose first view's height spans its
+// middle, left to right in a row.
+std::vector<View*> readingOrder(const std::vector<View*>& views) {
+    struct Placed {
+        View* view;
+        Rect r;
+    };
+    std::vector<Placed> placed;
+    for (View* v : views) placed.push_back({v, v->transformToWindow().transformRect(v->bounds())});
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.r.maxY() > b.r.maxY(); });
+    std::vector<std::vector<Placed>> rows;
+    for (const Placed& p : placed) {
+        const double mid = p.r.origin.y + p.r.size.height / 2;
+        if (!rows.empty()) {
+            const Rect& first = rows.back().front().r;
+            if (mid >= first.origin.y && mid <= first.maxY()) {
+                rows.back().push_back(p);
+                continue;
+            }
+        }
+        rows.push_back({p});
+    }
+    std::vector<View*> out;
+    for (auto& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [](const Placed& a, const Placed& b) { return a.r.origin.x < b.r.origin.x; });
+        for (auto& p : row) out.push_back(p.view);
+    }
+    return out;
+}
+
+// A view's key views: itself, then its subviews' in reading order among
+// siblings, so the views of one box follow each other before the next box's
+// (a tall neighbour such as the canvas beside a panel of fields does not
+// interleave the panel's rows by their x alone).
 void collectKeyViews(View* v, bool isRoot, std::vector<View*>& out) {
     if (v->isHidden()) return;
     if (!isRoot && v->canBecomeKeyView()) out.push_back(v);
-    for (auto& s : v->subviews()) collectKeyViews(s.get(), false, out);
+    std::vector<View*> children;
+    for (auto& s : v->subviews())
+        if (!s->isHidden()) children.push_back(s.get());
+    for (View* c : readingOrder(children)) collectKeyViews(c, false, out);
 }
 
 bool anyLinked(const View* v) {
@@ -118,33 +156,7 @@ void View::noteFocusRingMaskChanged() {
 std::vector<View*> Window::automaticKeyViewLoop() const {
     std::vector<View*> views;
     if (View* content = contentView()) collectKeyViews(content, true, views);
-    struct Placed {
-        View* view;
-        Rect r;
-    };
-    std::vector<Placed> placed;
-    for (View* v : views) placed.push_back({v, v->transformToWindow().transformRect(v->bounds())});
-    // Rows from the top down (window coordinates grow upwards); a view joins
-    // the row whose first view's height spans its middle; left to right in a row.
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.r.maxY() > b.r.maxY(); });
-    std::vector<std::vector<Placed>> rows;
-    for (const Placed& p : placed) {
-        const double mid = p.r.origin.y + p.r.size.height / 2;
-        if (!rows.empty()) {
-            const Rect& first = rows.back().front().r;
-            if (mid >= first.origin.y && mid <= first.maxY()) {
-                rows.back().push_back(p);
-                continue;
-            }
-        }
-        rows.push_back({p});
-    }
-    std::vector<View*> out;
-    for (auto& row : rows) {
-        std::stable_sort(row.begin(), row.end(), [](const Placed& a, const Placed& b) { return a.r.origin.x < b.r.origin.x; });
-        for (auto& p : row) out.push_back(p.view);
-    }
-    return out;
+    return views;
 }
 
 void Window::recalculateKeyViewLoop() {

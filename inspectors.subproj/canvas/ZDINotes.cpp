@@ -86,6 +86,8 @@ std::unique_ptr<kit::View> ZDINotes::makeView(ZDINotes& pane) {
     auto name = std::make_unique<kit::TextField>(draw::Rect{64, 8, W - 74, 24});
     name->setTarget(&pane.actions_);
     name->setAction("nameFieldAction:");
+    // A name typed and left by a click elsewhere is kept, not dropped.
+    name->setSendsActionOnEndEditing(true);
     pane.nameField_ = root->addSubview(std::move(name));
     pane.notesLabel_ = root->addSubview(kit::TextField::labelWithString({10, 38, 100, 18}, localized("Notes")));
     auto notes = std::make_unique<ZDNotesTextView>(draw::Rect{10, 58, W - 20, 90});

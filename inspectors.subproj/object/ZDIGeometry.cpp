@@ -256,7 +256,7 @@ void ZDIGeometry::update() {
             ++positioned;
             // Only graphics that can turn have the rotation key.
             if (const ZDPropertyValue rotation = valueForKey(g, K::Rotation); rotation.isApplicable()) {
-                const double r = firstReal(rotation);
+                const double r = g.isGroup() ? shownGroupAngle(static_cast<const Group&>(g)) : firstReal(rotation);
                 if (firstRotation) {
                     r1 = r;
                     firstRotation = false;
@@ -380,6 +380,27 @@ void ZDIGeometry::yStateAction(kit::Object*) {
 
 // ---- rotation
 
+double ZDIGeometry::shownGroupAngle(const Group& group) {
+    // The angle its turnable members share, as the virtual group of a
+    // selection shows it; 0 when they differ or none turns.
+    std::vector<Graphic*> flat;
+    const_cast<Group&>(group).addFlattenedGraphics(flat);
+    bool first = true;
+    double shared = 0;
+    for (const Graphic* g : flat) {
+        if (g == &group || g->isGroup() || !g->canRotate()) continue;
+        double r = std::fmod(g->rotation(), 360.0);
+        if (r < 0) r += 360;
+        if (first) {
+            shared = r;
+            first = false;
+        } else if (std::fabs(r - shared) > 1e-9) {
+            return 0;
+        }
+    }
+    return shared;
+}
+
 void ZDIGeometry::setRotationTextFieldValue(double degrees) {
     if (!rotationTextField) return;
     char buf[64];
@@ -426,6 +447,7 @@ void ZDIGeometry::rotationAction(kit::Object* sender) {
     if (opens && !manipulating_) {
         UndoableModelManipulationController::beginChangeType(0, graphics);
         manipulating_ = true;
+        groupTurns_.clear();
     }
     while (a < 0) a += 360;
     a = std::fmod(a, 360.0);
@@ -435,19 +457,32 @@ void ZDIGeometry::rotationAction(kit::Object* sender) {
     // record the change themselves, one step per change.
     fnd::UndoManager* um = manipulating_ ? nullptr : canvasUndoManager();
     applyBlock(
-        [a, um](Graphic& g, std::size_t, bool&) {
+        [this, a, um](Graphic& g, std::size_t, bool&) {
             if (!g.canSetBounds() || !g.canRotate()) return;
             auto* grp = g.isGroup() ? static_cast<Group*>(&g) : nullptr;
             const bool bracket = grp && !grp->isVirtual();
-            if (bracket) grp->startManipulationByGroupWithUndoManager(um);
-            g.setRotation(a, um);
-            if (bracket) grp->stopManipulationByGroupWithUndoManager(um);
+            // The open manipulation records the group's own bounds only: its
+            // bracket records the members' turn on the group's undo manager.
+            fnd::UndoManager* members = um ? um : (grp ? grp->undoManager() : nullptr);
+            if (bracket) grp->startManipulationByGroupWithUndoManager(members);
+            if (grp) {
+                // A group keeps no angle: it turns from the angle it shows
+                // (or, during a slider drag, from the last angle applied).
+                auto last = groupTurns_.find(grp);
+                const double from = last != groupTurns_.end() ? last->second : shownGroupAngle(*grp);
+                grp->rotateAbout(a - from, grp->center(), um);
+                if (manipulating_) groupTurns_[grp] = a;
+            } else {
+                g.setRotation(a, um);
+            }
+            if (bracket) grp->stopManipulationByGroupWithUndoManager(members);
             if (g.isSolidGraphic() && g.labelConnection()) g.labelConnection()->setRotationType(4, um);
         },
         graphics, undoString("Rotation"), rotationTextField);
     if (closes && manipulating_) {
         UndoableModelManipulationController::endChangeWithAppropriateUndoManager(graphics);
         manipulating_ = false;
+        groupTurns_.clear();
         nameStep("Rotation");
     }
 }

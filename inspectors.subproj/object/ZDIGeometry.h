@@ -8,6 +8,7 @@
 // origin in its display units.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "kit/Responder.h"
 
+class Group;
 class UnitTextField;
 namespace fnd {
 class UndoManager;
@@ -103,6 +105,8 @@ public:
     static constexpr double LabelStepFraction = double(0.1f);
 
 private:
+    // The angle a group shows in the rotation field.
+    static double shownGroupAngle(const Group& group);
     bool inKnobMode(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
     void setStateImage(kit::Button* button, const std::string& name);
     void applyRotation(double angle, kit::Object* sender);
@@ -115,6 +119,8 @@ private:
     std::string xImage_ = "positionX", yImage_ = "positionY";
     SelectionSource selectionSource_;
     bool manipulating_ = false;
+    // The angle each group was last turned to in the open manipulation.
+    std::map<const Graphic*, double> groupTurns_;
 };
 
 // The nibs "Geometry-6" and "Geometry-Ruler".

@@ -211,7 +211,9 @@ void ZDIStroke::update() {
             deselectAll(s);
             enable(s, false);
         }
+        // Nothing is stroked: the kind pop-up keeps no graphic's kind.
         enable(doubleLinePopUpButton, false);
+        showEmptyTitle(doubleLinePopUpButton);
         setPlasticHidden(true);
         if (swapColorsButton) swapColorsButton->setHidden(true);
         return;

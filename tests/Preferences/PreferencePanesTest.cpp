@@ -24,6 +24,7 @@
 #include "kit/SegmentedControl.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
+#include "kit/WrappingLabel.h"
 
 using namespace shortcuttest;
 
@@ -296,6 +297,15 @@ TEST(PreferencePanes, CanvasChoicesAndHints) {
     EXPECT_EQ(standard().stringForKey("AlignHelperBehaviorPreference"), "selection");
     EXPECT_EQ(pane.alignText(),
               "Hold the Option key while clicking an alignment button to align based on first object selected");
+    // The hint shows its whole text within the pane: broken into lines that
+    // the label is tall enough for.
+    pane.updateUI();
+    kit::WrappingLabel* hint = pane.alignHint();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->stringValue(), pane.alignText());
+    EXPECT_LE(hint->frame().maxX(), pane.controlBox()->frame().size.width);
+    EXPECT_GT(hint->heightForWidth(hint->frame().size.width), hint->heightForWidth(10000)) << "the text takes two lines";
+    EXPECT_LE(hint->heightForWidth(hint->frame().size.width), hint->frame().size.height);
     EXPECT_EQ(countPosts(ListViewPreferencesDidChangeNotification, [&] { pane.restoreDefaultsNoPrompt(); }), 1);
 }
 

@@ -322,6 +322,25 @@ TEST_F(Keyboard, RecalculateLinksTheKeyViewsInGeometricOrderIntoALoop) {
     EXPECT_EQ(focused(), "ok");
 }
 
+TEST_F(Keyboard, ABoxBesideATallViewKeepsItsOwnRows) {
+    Window window(Rect(100, 100, 500, 300));
+    View* content = window.contentView();
+    // A tall multi-line view on the left the height of the window, and a
+    // box on the right: a field and a short one on its top row, a wider
+    // control starting left of the short field on the row below.
+    auto* tall = content->addSubview(std::make_unique<NotesView>(Rect(0, 0, 200, 300)));
+    auto* box = content->addSubview(std::make_unique<View>(Rect(220, 0, 280, 300)));
+    auto* major = box->addSubview(std::make_unique<TextField>(Rect(90, 260, 90, 22)));
+    auto* steps = box->addSubview(std::make_unique<TextField>(Rect(220, 260, 46, 22)));
+    auto* colour = box->addSubview(std::make_unique<PopUpButton>(Rect(92, 230, 180, 22)));
+    auto* below = box->addSubview(std::make_unique<TextField>(Rect(10, 200, 60, 22)));
+    const std::vector<View*> expected = {tall, major, steps, colour, below};
+    EXPECT_EQ(window.automaticKeyViewLoop(), expected);
+    window.makeFirstResponder(major);
+    window.selectKeyViewFollowingView(major);
+    EXPECT_EQ(window.firstResponder(), steps) << "Tab goes along the row before the next one";
+}
+
 TEST_F(Keyboard, AClickPressesAControlWithoutTakingTheFocusFromAField) {
     ASSERT_TRUE(window->makeFirstResponder(name));
     type({"q"});

@@ -166,6 +166,17 @@ TEST_F(NotesPaneTest, NamesShowMixedAndACanvasIsRenamedThroughItsTitle) {
     EXPECT_EQ(undo.undoActionName(), "Set Name");
 }
 
+TEST_F(NotesPaneTest, ANameTypedAndLeftByAClickElsewhereIsKept) {
+    auto a = shape();
+    ZDINotes* p = pane({a});
+    ASSERT_TRUE(p->nameField()->beginEditing());
+    p->nameField()->replaceEditedText("Box");
+    // Leaving the field (the focus goes elsewhere) ends the editing.
+    step([&] { EXPECT_TRUE(p->nameField()->commitEditing()); });
+    EXPECT_EQ(a->graphicName(), "Box");
+    EXPECT_EQ(undo.undoActionName(), "Set Name");
+}
+
 TEST_F(NotesPaneTest, DataOfTheWrongKindShowsAsAbsentAndIsKept) {
     auto a = shape(), b = shape();
     fnd::Dictionary odd{{"n", fnd::Value(42)}, {"s", fnd::Value(std::string("text"))}};

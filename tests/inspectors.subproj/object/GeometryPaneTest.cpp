@@ -10,6 +10,7 @@
 #include "../PaneTestSupport.h"
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDPropertyTable.h"
 #include "foundation/NotificationCenter.h"
@@ -272,6 +273,41 @@ TEST_F(GeometryPaneTest, RotationAnglesFromSliderAndField) {
     undo.endAutomaticGroupIfOpen();
     EXPECT_DOUBLE_EQ(a->rotation(), 47);
     EXPECT_EQ(steps(), before + 1) << "a slider change without the mouse is a step of its own";
+}
+
+TEST_F(GeometryPaneTest, AGroupShowsTheAngleItsMembersShareAndTurnsToTheTypedOne) {
+    auto a = std::make_shared<ShapedGraphic>();
+    auto b = std::make_shared<ShapedGraphic>();
+    a->setBounds({0, 0, 40, 20}, nullptr);
+    b->setBounds({100, 0, 40, 20}, nullptr);
+    auto grp = std::make_shared<Group>();
+    grp->setGraphics({a, b}, nullptr);
+    layer->addGraphic(grp, nullptr);
+    const draw::Point centre = grp->center();
+    inspect({grp});
+    EXPECT_DOUBLE_EQ(pane->rotationTextFieldValue(), 0);
+    // Typing the angle the field already shows changes nothing.
+    for (const char* text : {"30", "30"}) {
+        type(pane->rotationTextField, text);
+        inspect({grp});
+        EXPECT_NEAR(a->rotation(), 30, 1e-9) << "typed " << text;
+        EXPECT_NEAR(b->rotation(), 30, 1e-9);
+        EXPECT_NEAR(pane->rotationTextFieldValue(), 30, 1e-9) << "the field shows the group's angle";
+        EXPECT_NEAR(grp->center().x, centre.x, 1e-6);
+    }
+    type(pane->rotationTextField, "-10");
+    EXPECT_NEAR(a->rotation(), 350, 1e-9);
+    // The slider turns it to its value too, not by it.
+    pane->rotationSlider->setDoubleValue(45);
+    pane->rotationAction(pane->rotationSlider);
+    undo.endAutomaticGroupIfOpen();
+    pane->rotationAction(pane->rotationSlider);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_NEAR(a->rotation(), 45, 1e-9);
+    EXPECT_EQ(undo.undoActionName(), "Rotation");
+    while (undo.canUndo()) undo.undo();
+    EXPECT_NEAR(a->rotation(), 0, 1e-9);
+    EXPECT_NEAR(b->center().x, 120, 1e-6);
 }
 
 TEST_F(GeometryPaneTest, MixedRotationDisablesTheSliderAtTheFirstAngle) {

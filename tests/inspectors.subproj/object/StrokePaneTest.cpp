@@ -49,6 +49,19 @@ TEST_F(StrokePaneTest, AStrokeThatDoesNotDrawShowsNoWidthAndGreyColour) {
     EXPECT_TRUE(p->swapColorsButton->isHidden());
 }
 
+TEST_F(StrokePaneTest, WithNothingStrokedTheKindPopUpShowsNoEarlierGraphicsKind) {
+    auto s = stroked(1);
+    auto* p = open<ZDIStroke>("ZDIStroke", {s});
+    ASSERT_EQ(p->doubleLinePopUpButton->titleOfSelectedItem(), "Single");
+    // The graphic deleted: only the canvas is left to inspect.
+    reinspect({});
+    EXPECT_FALSE(p->doubleLinePopUpButton->isEnabled());
+    EXPECT_EQ(p->doubleLinePopUpButton->titleOfSelectedItem(), "");
+    reinspect({s});
+    EXPECT_TRUE(p->doubleLinePopUpButton->isEnabled());
+    EXPECT_EQ(p->doubleLinePopUpButton->titleOfSelectedItem(), "Single");
+}
+
 TEST_F(StrokePaneTest, ASingleAndADoubleStrokeShowMixedKindsAndTheFirstValues) {
     auto single = stroked(1), twin = stroked(2);
     setStroke(single, [](const StrokeStyleElement& e) { return e.styleWithLineWidth(3)->styleWithLinePattern(4); });
