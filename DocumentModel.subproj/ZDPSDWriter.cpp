@@ -113,30 +113,40 @@ void packChannel(const std::vector<std::uint8_t>& plane, int width, int height, 
 }  // namespace
 
 void ZDPSDDocument::packBitsRow(const std::uint8_t* row, int count, fnd::Bytes& out) {
-    // At most one header byte per 128 literal bytes more than the row.
+    // Runs of three or more repeat; shorter ones stay inside literals, so
+    // every literal shorter than 128 bytes is followed by a run that saves at
+    // least one byte. The row then grows by no more than one header byte per
+    // 128 bytes, which is what the buffer holds.
     const std::size_t base = out.size();
-    out.resize(base + static_cast<std::size_t>(count) + static_cast<std::size_t>(count) / 128 + 2);
+    const std::size_t length = count > 0 ? static_cast<std::size_t>(count) : 0;
+    out.resize(base + length + (length + 127) / 128);
     std::uint8_t* w = out.data() + base;
+    auto runAt = [&](int at) {
+        int run = 1;
+        while (at + run < count && run < 128 && row[at + run] == row[at]) ++run;
+        return run;
+    };
     int i = 0;
     while (i < count) {
-        int run = 1;
-        while (i + run < count && run < 128 && row[i + run] == row[i]) ++run;
-        if (run >= 2) {
+        const int run = runAt(i);
+        // A pair repeats only where a literal would cost more (it is not
+        // inside one); one header either way.
+        if (run >= 3 || (run == 2 && (i + 2 >= count || runAt(i + 2) >= 3))) {
             *w++ = static_cast<std::uint8_t>(257 - run);  // -(run - 1) as a byte
             *w++ = row[i];
             i += run;
             continue;
         }
         const int start = i;
-        int length = 0;
-        while (i < count && length < 128) {
-            if (i + 1 < count && row[i] == row[i + 1]) break;
+        int literal = 0;
+        while (i < count && literal < 128) {
+            if (i + 2 < count && row[i] == row[i + 1] && row[i] == row[i + 2]) break;
             ++i;
-            ++length;
+            ++literal;
         }
-        *w++ = static_cast<std::uint8_t>(length - 1);
-        std::memcpy(w, row + start, static_cast<std::size_t>(length));
-        w += length;
+        *w++ = static_cast<std::uint8_t>(literal - 1);
+        std::memcpy(w, row + start, static_cast<std::size_t>(literal));
+        w += literal;
     }
     out.resize(static_cast<std::size_t>(w - out.data()));
 }

@@ -201,10 +201,22 @@ TEST(PSDExport, PackBitsRowsUnpackToTheRow) {
     std::vector<std::uint8_t> mixed;
     for (int i = 0; i < 700; ++i) mixed.push_back(std::uint8_t(i % 5 == 0 ? 1 : i * 37));
     rows.push_back(mixed);
+    // Single bytes between pairs (a picture's dithered edge): the pairs stay
+    // inside literals, so the row grows by no more than its literal headers.
+    std::vector<std::uint8_t> pairs;
+    for (int i = 0; i < 600; ++i) pairs.push_back(std::uint8_t(i % 3 == 0 ? i : i - i % 3 + 1));
+    rows.push_back(pairs);
+    std::vector<std::uint8_t> triples;
+    for (int i = 0; i < 500; ++i) triples.push_back(std::uint8_t(i % 4 == 0 ? 200 : i / 4));
+    rows.push_back(triples);
     for (const auto& row : rows) {
-        fnd::Bytes packed;
+        fnd::Bytes packed{0xEE};  // rows are appended after what the buffer holds
         ZDPSDDocument::packBitsRow(row.data(), int(row.size()), packed);
+        ASSERT_FALSE(packed.empty());
+        EXPECT_EQ(packed.front(), 0xEE);
+        packed.erase(packed.begin());
         EXPECT_EQ(unpack(packed), row) << row.size();
+        EXPECT_LE(packed.size(), row.size() + (row.size() + 127) / 128) << row.size();
     }
     // Runs of 128 and more split into runs of at most 128.
     fnd::Bytes packed;

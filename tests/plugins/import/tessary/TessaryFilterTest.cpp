@@ -24,6 +24,8 @@
 #include "foundation/Bundle.h"
 #include "foundation/ClassRegistry.h"
 #include "foundation/FileTypes.h"
+#include "foundation/RunLoop.h"
+#include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "ZorvFoundation/ZFPreference.h"
 #include "kit/Alert.h"
@@ -520,3 +522,50 @@ TEST_F(TessaryFiles, AStyleThatCannotBeReadChangesNothing) {
 }
 
 }  // namespace
+
+// An outline of 1 + 5 + 25 + 125 topics imported with the shipped Diagram
+// template, whose canvas keeps its size: every topic lies on the canvas after
+// the layout, so a Current Canvas export shows them all.
+TEST_F(TessaryFiles, AnOutlineLaidOutOnAFixedSizeCanvasStaysOnIt) {
+    const std::string tpl = std::string(ZD_SOURCE_DIR) + "/resources/Templates/Diagrams/Diagram.dvtemplate";
+    ASSERT_TRUE(fs::exists(tpl));
+    ZDTessaryFilter::hooks().templateWithTitle = [&](const std::string& title) {
+        return title == "Diagram" ? tpl : "";
+    };
+    std::function<std::string(int, const std::string&)> tree = [&](int depth, const std::string& name) {
+        std::vector<std::string> children;
+        if (depth < 3)
+            for (int i = 0; i < 5; ++i) children.push_back(tree(depth + 1, name + "." + std::to_string(i)));
+        return item(txt("Topic " + name), children);
+    };
+    const std::string path = write("wide.ty3", document("<columns outline-column=\"t\">" +
+                                                        column("id=\"t\" type=\"text\"", "Topic") + "</columns><root>" +
+                                                        tree(0, "1") + "</root>"));
+    // The panel is confirmed with the template and mapping it starts with.
+    ZDTessaryFilter::hooks().loadPanel = [](ZDTessaryFilter&) { return true; };
+    ZDImportFilter::setPanelPresenter([](ZDImportFilter&) { return true; });
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    ZDTessaryFilter filter;
+    filter.setModel(portfolio->addModelAtIndex(0, nullptr));
+    filter.setFileType(fnd::TypeTessaryTy3);
+    const fnd::Status made = filter.readFromLocation(path, nullptr);
+    ZDImportFilter::setPanelPresenter(nullptr);
+    ZDTessaryFilter::hooks().loadPanel = nullptr;
+    ZDTessaryFilter::hooks().templateWithTitle = nullptr;
+    ASSERT_TRUE(made) << made.error().message();
+    ZDModel& canvas = *filter.model();
+    // The layout runs on a worker and lands on the main run loop.
+    auto manager = LayoutManager::layoutManagerForModel(canvas);
+    fnd::RunLoop::main().runUntil([&] { return !manager->isLayingOut(); }, fnd::DefaultRunLoopMode, 20, 0.02);
+    ASSERT_FALSE(manager->isLayingOut());
+    EXPECT_EQ(canvas.autosizingBehavior(), 0);
+    const draw::Rect rect = canvas.finiteCanvasRect();
+    std::size_t shapes = 0, outside = 0;
+    for (const auto& g : canvas.graphics()) {
+        if (g->isLineGraphic()) continue;
+        ++shapes;
+        if (!draw::containsRect(rect, g->geometricBounds())) ++outside;
+    }
+    EXPECT_EQ(shapes, 156u);
+    EXPECT_EQ(outside, 0u) << rect.size.width << " x " << rect.size.height;
+}
