@@ -70,9 +70,10 @@ void recordShapeChange(ShapedGraphic& g, const ShapeSnapshot& before, fnd::UndoM
     g.setShape(now, nb, undo);
 }
 
-// A text-fitting shape stops fitting its text once its outline is edited by hand.
+// A text-fitting shape stops fitting its text once its outline is edited by
+// hand; its text then overflows the new outline rather than being cut.
 void stopFittingText(ShapedGraphic& g, fnd::UndoManager* undo) {
-    if (g.sizesToFitText()) g.setTextFlow(0, undo);
+    if (g.sizesToFitText()) g.setTextFlow(TextPositionStyle::FlowOverflow, undo);
 }
 
 }  // namespace

@@ -683,7 +683,7 @@ std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextScale(d
 }
 WITH(TextPositionStyle, styleWithAutoWrap, bool, autoWrap_)
 std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextFlow(int f) const {
-    return changed(*this, [&](TextPositionStyle& c) { c.flow_ = f >= FlowClip && f <= FlowWrapToShape ? f : FlowClip; });
+    return changed(*this, [&](TextPositionStyle& c) { c.flow_ = f >= FlowOverflow && f <= FlowWrapToShape ? f : FlowClip; });
 }
 std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextRotation(double d) const {
     return changed(*this, [&](TextPositionStyle& c) { c.rotation_ = std::isfinite(d) ? d : 0; });

@@ -384,7 +384,7 @@ struct TextPaddings {
 // Where a solid graphic's text sits: textPlacement 0 top, 1 middle, 2 bottom;
 // padding (points, each side) inside the text rectangle; textScale
 // multiplies the text's size when drawn; autoWrap wraps lines at the text
-// rectangle's width. textFlow: 0 clipped to the shape, 1 overflowing it,
+// rectangle's width. textFlow: 0 overflowing the shape, 1 clipped to it,
 // 2 the shape grows to fit the text, 3 text set along the outline, 4 text
 // wrapped to the inside of the outline (each line as wide as the shape is
 // at its height).
@@ -399,7 +399,7 @@ struct TextPaddings {
 class TextPositionStyle final : public StyleElement {
 public:
     enum : int { PlacementTop = 0, PlacementMiddle = 1, PlacementBottom = 2 };
-    enum : int { FlowClip = 0, FlowOverflow = 1, FlowResizeToFit = 2, FlowOnCurve = 3, FlowWrapToShape = 4 };
+    enum : int { FlowOverflow = 0, FlowClip = 1, FlowResizeToFit = 2, FlowOnCurve = 3, FlowWrapToShape = 4 };
     enum : int { AlignLeft = 0, AlignCenter = 1, AlignRight = 2, AlignJustified = 3 };
 
     TextPositionStyle();

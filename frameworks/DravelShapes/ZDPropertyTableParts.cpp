@@ -299,7 +299,7 @@ std::vector<Desc> textPlacementDescriptors() {
         {K::TextFlow, ValueType::Integer, [](const Graphic& g) { return fnd::Value(position(g).textFlow()); },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
              int i;
-             if (!intFrom(v, i) || i < TextPositionStyle::FlowClip || i > TextPositionStyle::FlowWrapToShape) return false;
+             if (!intFrom(v, i) || i < TextPositionStyle::FlowOverflow || i > TextPositionStyle::FlowWrapToShape) return false;
              if (i == TextPositionStyle::FlowResizeToFit && !solid(g).fitToTextIsPossible()) return false;
              solid(g).setTextFlow(i, um);
              return true;

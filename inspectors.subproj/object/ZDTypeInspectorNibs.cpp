@@ -197,11 +197,11 @@ std::unique_ptr<kit::View> textBody(ZDDisclosableInspector& owner, bool ruler) {
     wire(pane->textPlacementMatrix, pane, "setTextPlacementAction:");
     const double y1 = ruler ? y0 : rows.y(1);
     pane->textFlowMatrix = segments(*body, ruler ? draw::Rect{266, y0, 150, 22} : draw::Rect{8, y1, 200, 22},
-                                    {"Shape", "Clip", "Over", "Fit", "Path"});
+                                    {"Shape", "Over", "Clip", "Fit", "Path"});
     for (int i = 0; i < 5; ++i) pane->textFlowMatrix->setTag(ZDITypeText::FlowForSegment[i], i);
     pane->textFlowMatrix->setToolTip(L("Wrap to shape"), 0);
-    pane->textFlowMatrix->setToolTip(L("Clip to shape"), 1);
-    pane->textFlowMatrix->setToolTip(L("Overflow the shape"), 2);
+    pane->textFlowMatrix->setToolTip(L("Overflow the shape"), 1);
+    pane->textFlowMatrix->setToolTip(L("Clip to shape"), 2);
     pane->textFlowMatrix->setToolTip(L("Resize the shape to fit the text"), 3);
     pane->textFlowMatrix->setToolTip(L("Text along the outline"), 4);
     wire(pane->textFlowMatrix, pane, "autosizingAction:");

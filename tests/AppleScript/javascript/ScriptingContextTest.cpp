@@ -107,7 +107,7 @@ TEST_F(ScriptingContextTest, AScriptReadsAndSetsTheGraphicsStylePropertiesByKey)
     loop.processPending(fnd::DefaultRunLoopMode);
     while (um.canUndo()) um.undo();
     EXPECT_EQ(box->fillStyle()->filterMode(), 0);
-    EXPECT_EQ(box->textPositionStyle()->textFlow(), 0);
+    EXPECT_EQ(box->textPositionStyle()->textFlow(), TextPositionStyle::FlowClip);
 }
 
 TEST_F(ScriptingContextTest, BadChangesAreErrorsAndChangeNothing) {

@@ -153,3 +153,59 @@ TEST(Drawing, CornerRadiusRoundsRectanglesOnly) {
     draw::BezierPath p = diamond->pathOfType(1, 1, nullptr, 1, 10, false);
     EXPECT_TRUE(p.isGeometryEqual(diamond->solidPath(), 1e-9)) << "a diamond keeps its points";
 }
+
+// The text flow as files store it under the text position's "Flow": 0 lets
+// the text run past the shape, 1 cuts it at the outline; a value out of
+// range reads as the default, clipping. Written back, each keeps its number.
+TEST(Drawing, StoredTextFlowReadsBackAndDrawsAsStored) {
+    struct Case {
+        fnd::Value stored;
+        int flow;
+        bool overflows;
+    };
+    const Case cases[] = {
+        {fnd::Value(0), 0, true},
+        {fnd::Value(1), 1, false},
+        {fnd::Value(9), 1, false},
+        {fnd::Value(), 1, false},  // no "Flow" key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.isNull() ? std::string("absent") : std::to_string(c.stored.intValue()));
+        auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 40, 30, 20});
+        box->setFillStyleDraws(false, nullptr);
+        box->setStrokeStyleDraws(false, nullptr);
+        box->setFontStyle(std::make_shared<FontStyleElement>(draw::Font::withFamily("Helvetica", 14), draw::Color::blackColor()), nullptr);
+        box->setAutoWrap(false, nullptr);
+        box->setTextContents("MMMMMMMM", nullptr);
+        fnd::Value plist = box->propertyListRepresentation(nullptr);
+        fnd::Value style = plist["Style"];
+        fnd::Value position = style["TextPosition"];
+        position.set("Wrap", fnd::Value(false));
+        if (c.stored.isNull()) position.remove("Flow");
+        else position.set("Flow", c.stored);
+        style.set("TextPosition", position);
+        plist.set("Style", style);
+
+        auto read = std::dynamic_pointer_cast<ShapedGraphic>(Graphic::graphicWithPropertyListRepresentation(plist, nullptr, false));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->textFlow(), c.flow);
+        const fnd::Value back = read->propertyListRepresentation(nullptr)["Style"]["TextPosition"]["Flow"];
+        EXPECT_EQ(back.intValue(TextPositionStyle().textFlow()), c.flow) << "written back with the same number";
+
+        auto t = canvas(1);
+        ZDDrawingViewProperties props;
+        props.isScreen = false;
+        read->drawWithViewSettings(t->context(), props);
+        int inside = 0, outside = 0;
+        for (double y = 40; y < 60; y += 0.5)
+            for (double x = 0; x < 120; x += 0.5) {
+                const bool dark = isDark(t->colorAtPoint({x, y}));
+                (x >= 39 && x <= 71 ? inside : outside) += dark;
+            }
+        EXPECT_GT(inside, 20) << "the text shows inside the shape";
+        EXPECT_EQ(outside > 20, c.overflows) << "dark points beside the shape: " << outside;
+        // What may be drawn (and so redrawn) reaches as far as the text does.
+        const draw::Rect drawn = read->drawingBounds();
+        EXPECT_EQ(drawn.width() > 40, c.overflows) << drawn.width();
+    }
+}

@@ -220,6 +220,36 @@ TEST_F(TextPaneTest, FlowAndWrapAreNamedStepsOfTheUnlockedGraphics) {
     EXPECT_FALSE(a->textUseRelativeRotation());
 }
 
+// Each flow segment sets the flow its name and tip promise: the second
+// lets the text run past the shape (flow 0), the third cuts it at the
+// outline (flow 1).
+TEST_F(TextPaneTest, EachFlowSegmentSetsTheFlowItNames) {
+    struct Case {
+        int segment;
+        int flow;
+        const char* label;
+        const char* toolTip;
+    };
+    const Case cases[] = {
+        {0, TextPositionStyle::FlowWrapToShape, "Shape", "Wrap to shape"},
+        {1, 0, "Over", "Overflow the shape"},
+        {2, 1, "Clip", "Clip to shape"},
+        {3, TextPositionStyle::FlowResizeToFit, "Fit", "Resize the shape to fit the text"},
+        {4, TextPositionStyle::FlowOnCurve, "Path", "Text along the outline"},
+    };
+    for (const Case& c : cases) {
+        auto a = textShape("a", helvetica(12));
+        a->setTextFlow(c.segment == 3 ? TextPositionStyle::FlowClip : TextPositionStyle::FlowResizeToFit, nullptr);
+        ZDITypeText* p = textPane({a});
+        EXPECT_EQ(p->textFlowMatrix->labelForSegment(c.segment), c.label);
+        EXPECT_EQ(p->textFlowMatrix->toolTipForSegment(c.segment), c.toolTip);
+        p->textFlowMatrix->setSelectedSegment(c.segment);
+        step([&] { p->autosizingAction(p->textFlowMatrix); });
+        EXPECT_EQ(a->textFlow(), c.flow) << c.label;
+        EXPECT_EQ(a->textFlow() == TextPositionStyle::FlowOverflow, std::string(c.label) == "Over");
+    }
+}
+
 TEST_F(TextPaneTest, NoSegmentChangesNothing) {
     auto a = textShape("a", helvetica(12));
     ZDITypeText* p = textPane({a});

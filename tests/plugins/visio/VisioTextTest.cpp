@@ -137,7 +137,7 @@ TEST(VisioTextTest, TextInItsShapeWrapsAndTakesTheAlignedVerticalMargin) {
         EXPECT_EQ(solid->textPositionStyle()->paddings().top, c.padding) << c.align << " " << c.top;
         EXPECT_EQ(solid->textPositionStyle()->paddings().bottom, c.padding) << c.align << " " << c.top;
         EXPECT_TRUE(solid->textPositionStyle()->autoWrap());
-        EXPECT_EQ(solid->textPositionStyle()->textFlow(), TextPositionStyle::FlowClip);
+        EXPECT_EQ(solid->textPositionStyle()->textFlow(), TextPositionStyle::FlowOverflow);
     }
 }
 
@@ -205,6 +205,35 @@ TEST(VisioTextTest, TheLogLevelGatesTheTextDiagnostics) {
         EXPECT_EQ(capture.contains("normalized stroke path is moveto"), c.types) << c.level;
     }
     ZDVisioLogLevel = before;
+}
+
+// Text the shape cannot hold itself (here turned against the shape) goes to
+// a text-holding shape, which, like text in the shape, overflows (flow 0)
+// and wraps.
+TEST(VisioTextTest, TheTextHoldingShapeOverflowsAndWraps) {
+    Shape::LibraryScope library;
+    for (const char* fill : {"<NoFill>1</NoFill><NoLine>1</NoLine>", ""}) {
+        SCOPED_TRACE(*fill ? "reused" : "new holder");
+        const std::string shape = "<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 1) + "<Geom IX='0'>" + fill +
+                                  "<MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>2</X><Y>0</Y></LineTo>"
+                                  "<LineTo><X>2</X><Y>1</Y></LineTo><LineTo><X>0</X><Y>1</Y></LineTo>"
+                                  "<LineTo><X>0</X><Y>0</Y></LineTo></Geom>"
+                                  "<TextXForm><TxtAngle>0.5</TxtAngle></TextXForm><Text>Hello</Text></Shape>";
+        auto o = importXML(pageWith(shape));
+        const SolidGraphic* holder = nullptr;
+        std::vector<const Graphic*> all;
+        for (const auto& g : graphicsOf(o, 0)) {
+            all.push_back(g.get());
+            if (g->isGroup())
+                for (const auto& m : static_cast<const Group&>(*g).graphics()) all.push_back(m.get());
+        }
+        for (const Graphic* g : all)
+            if (auto* s = dynamic_cast<const SolidGraphic*>(g); s && s->textArea() && s->textArea()->contents().string() == "Hello")
+                holder = s;
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->textFlow(), 0);
+        EXPECT_TRUE(holder->textPositionStyle()->autoWrap());
+    }
 }
 
 TEST(VisioTextTest, FaceNamesTakeAnInstalledFamilyElseOneByCharacterSetOrPanose) {

@@ -960,7 +960,7 @@ void ZDDotFilter::applyAttributes(const AttributeList& list, ShapedGraphic& node
     draw::Rect b = node.geometricBounds();
     std::string fixed = text(a, "fixedsize");
     if (fixed == "true" || fixed == "1") {
-        node.setTextFlow(0, nullptr);
+        node.setTextFlow(TextPositionStyle::FlowClip, nullptr);
         node.setBounds({b.origin, {minWidth, minHeight}}, nullptr);
     } else {
         // Turning fitting on fits the bounds to the text; when it was on already, fit again.
@@ -968,7 +968,7 @@ void ZDDotFilter::applyAttributes(const AttributeList& list, ShapedGraphic& node
         else node.sizeToFitText(nullptr);
         b = node.geometricBounds();
         if (b.size.width < minWidth || b.size.height < minHeight) {
-            node.setTextFlow(0, nullptr);
+            node.setTextFlow(TextPositionStyle::FlowClip, nullptr);
             node.setBounds({b.origin, {std::max(b.size.width, minWidth), std::max(b.size.height, minHeight)}}, nullptr);
         }
     }

@@ -1146,7 +1146,8 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
                                                        : TextPositionStyle::defaultTextPosition();
         auto position = before;
         if (placement != position->textPlacement()) position = position->styleWithTextPlacement(placement);
-        if (position->textFlow() != TextPositionStyle::FlowClip) position = position->styleWithTextFlow(TextPositionStyle::FlowClip);
+        if (position->textFlow() != TextPositionStyle::FlowOverflow)
+            position = position->styleWithTextFlow(TextPositionStyle::FlowOverflow);
         if (!position->autoWrap()) position = position->styleWithAutoWrap(true);
         TextPaddings pads = position->paddings();
         pads.left = pads.right = padding;
@@ -1209,6 +1210,9 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
     if (background) h.setFillStyle(FillStyleElement::fillWithColor(*background), nullptr);
     else if (h.fillStyle() && h.fillStyle()->draws()) h.setFillStyleDraws(false, nullptr);
     if (auto shadow = h.shadowStyle(); shadow && shadow->draws()) h.setShadowStyle(shadow->styleWithDraws(false), nullptr);
+    // As in Visio, the text is not cut at the holder's edges, and it wraps.
+    if (h.textFlow() != TextPositionStyle::FlowOverflow) h.setTextFlow(TextPositionStyle::FlowOverflow, nullptr);
+    if (!h.textPositionStyle()->autoWrap()) h.setAutoWrap(true, nullptr);
     h.setPaddingAroundTextInPixels(padding, nullptr);
     h.textArea()->setContents(text, nullptr);
     if (DPVisioXMLStyleSheet::isEmptyTextStyleSheet(xf) && !graphic.isLineGraphic() && !b.isEmpty()) {

@@ -170,6 +170,7 @@ TEST(FolderImport, LabelsShowWholeBelowTheirIcons) {
         if (auto* s = dynamic_cast<ShapedGraphic*>(g.get()); s && s->textArea()->contents().string() == "a-rather-long-file-name.txt")
             longName = s;
     ASSERT_TRUE(longName);
+    EXPECT_EQ(longName->textFlow(), 0) << "text flow 0: the name may run past its icon";
     // Drawn alone, on white.
     longName->setBounds({{100, 10}, {32, 32}}, nullptr);
     draw::BitmapOptions o;

@@ -424,6 +424,7 @@ TEST_F(NibImport, TheCanvasHoldsTheWindowsAndLabelsShowWhole) {
     auto* owner = dynamic_cast<SolidGraphic*>(filter.graphicForObject("-2"));
     ASSERT_TRUE(owner);
     EXPECT_EQ(owner->textFlow(), TextPositionStyle::FlowOverflow);
+    EXPECT_EQ(owner->textFlow(), 0) << "the number overflowing text is stored as";
 }
 
 // Whatever the canvas's sizing, it ends holding every graphic the import
