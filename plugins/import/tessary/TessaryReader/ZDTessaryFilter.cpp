@@ -82,36 +82,6 @@ std::string textOf(const fnd::Value& v) {
 }
 
 
-// A canvas that keeps its size (no autosizing) grows, in whole pages when it
-// is measured in pages, until it holds every graphic: a laid-out outline
-// spreads as its tree does, often far wider than the pages the import began
-// with, and what lies outside the canvas is neither printed nor exported.
-void growCanvasToHoldGraphics(ZDModel& canvas) {
-    if (canvas.autosizingBehavior() != 0 || canvas.graphics().empty()) return;
-    draw::Rect used;
-    bool any = false;
-    for (const auto& g : canvas.graphics()) {
-        const draw::Rect b = g->drawingBounds();
-        if (!std::isfinite(b.maxX()) || !std::isfinite(b.maxY())) continue;
-        used = any ? draw::unionRect(used, b) : b;
-        any = true;
-    }
-    const draw::Rect rect = canvas.finiteCanvasRect();
-    if (!any || (used.maxX() <= rect.maxX() && used.maxY() <= rect.maxY())) return;
-    const double width = std::max(rect.size.width, used.maxX() - rect.minX());
-    const double height = std::max(rect.size.height, used.maxY() - rect.minY());
-    const draw::Size page = canvas.pageSize();
-    if (canvas.canvasSizeIsMeasuredInPages() && page.width > 0 && page.height > 0) {
-        auto pages = [](double length, double side, int current) {
-            return std::clamp(static_cast<int>(std::ceil(length / side - 1e-9)), std::max(current, 1), 1000);
-        };
-        canvas.setHorizontalPages(pages(width, page.width, canvas.horizontalPages()),
-                                  pages(height, page.height, canvas.verticalPages()), nullptr);
-    } else {
-        canvas.setCanvasSize({std::ceil(width), std::ceil(height)}, nullptr);
-    }
-}
-
 }  // namespace
 
 ZDTessaryFilter::ZDTessaryFilter() = default;
@@ -479,6 +449,9 @@ void ZDTessaryFilter::applyTemplateSettings(bool layOut) {
         // Laid out before the import returns, so that the canvas can then be
         // made to hold what the layout spread out.
         LayoutManager::layoutManagerForModel(canvas)->layoutGraphicsNow(canvas.graphics(), true);
-        growCanvasToHoldGraphics(canvas);
+        // A canvas that keeps its size (no autosizing) grows to hold the
+        // tree, which often spreads far wider than the pages the import began
+        // with; what lies outside it is neither printed nor exported.
+        if (canvas.autosizingBehavior() == 0) canvas.autoAdjustPageCount();
     }
 }
