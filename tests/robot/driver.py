@@ -1,0 +1,921 @@
+#!/usr/bin/python3
+"""Drives the running program as a user would: reads its windows and controls
+through the desktop's accessibility interface (AT-SPI) and sends real X input
+(xdotool). Either makes up actions from a seed or replays a list of them.
+
+Each action is written to the log (one JSON object a line) before it runs, so
+the last line of a run that failed names the action that was running.
+Actions name their targets by window title, role, name and position among
+like elements, never by screen coordinates, so they replay in a fresh program.
+"""
+
+import argparse
+import json
+import os
+import random
+import re
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+WINDOW_ROLES = {"frame", "dialog", "window", "alert", "file chooser", "popup menu"}
+CLICKABLE = {"push button", "toggle button", "check box", "radio button", "page tab", "list item",
+             "table cell", "tree item", "menu item", "check menu item", "radio menu item", "label", "icon",
+             "link", "image", "spin button", "tree table", "table row", "heading"}
+FIELD_ROLES = {"text", "entry", "password text", "spin button", "editbar"}
+KEY_VIEWS = {"panel", "list", "tree", "tree table", "table", "text", "entry", "canvas", "drawing area",
+             "document frame", "scroll pane", "layered pane", "filler", "list box"}
+
+FIELD_TEXTS = ["12", "0", "3.5", "1", "250", "", "-5", "-100000", "1e308", "99999999999999999999",
+               "nan", "NaN", "inf", "-inf", "abc", "1 in", "2 cm", "50%", "1/0", "--", "0x10", "1,5",
+               "  7  ", "\u00e9t\u00e9", "9" * 60]
+FIELD_ENDS = ["Return", "Return", "Tab", "KP_Enter", "", "Escape"]
+PLAIN_KEYS = (list("abcdefghijklmnopqrstuvwxyz") + list("0123456789")
+              + ["Escape", "Return", "Tab", "Left", "Right", "Up", "Down", "Delete", "BackSpace",
+                 "space", "Home", "End", "Page_Up", "Page_Down", "plus", "minus", "F1", "F2"])
+MODS = ["", "", "", "ctrl+", "shift+", "alt+", "ctrl+shift+", "ctrl+alt+", "shift+alt+"]
+# Keys the robot never makes up mid-run: they end the program or the X session.
+NEVER_KEYS = re.compile(r"^(ctrl\+(shift\+)?q|ctrl\+alt\+(BackSpace|Delete))$")
+NEVER_MENU = re.compile(r"^Quit ")
+
+
+def now():
+    return time.time()
+
+
+class Node:
+    __slots__ = ("acc", "role", "name", "x", "y", "w", "h", "enabled", "focused", "checked", "active",
+                 "depth", "parent", "win", "near", "n", "children", "index")
+
+    def center(self, fx=0.5, fy=0.5):
+        return int(self.x + self.w * fx), int(self.y + self.h * fy)
+
+    def desc(self):
+        d = {"role": self.role, "name": self.name, "n": self.n}
+        if self.near:
+            d["near"] = self.near
+        return d
+
+    def label(self):
+        s = "%s %r" % (self.role, self.name) if self.name else self.role
+        if not self.name and self.near:
+            s += " near %r" % self.near
+        return s
+
+
+class Window:
+    def __init__(self, node, n):
+        self.node = node
+        self.title = node.name
+        self.role = node.role
+        self.n = n
+        self.nodes = []
+        self.menubar = None
+
+    def desc(self):
+        return {"title": self.title, "role": self.role, "n": self.n}
+
+
+class Snapshot:
+    """The program's visible windows and the elements in them."""
+
+    def __init__(self, pid, deadline=4.0):
+        self.windows = []
+        self.ok = True
+        t0 = now()
+        desk = Atspi.get_desktop(0)
+        apps = []
+        for i in range(desk.get_child_count()):
+            a = desk.get_child_at_index(i)
+            try:
+                if a is not None and a.get_process_id() == pid:
+                    apps.append(a)
+            except Exception:
+                continue
+        counts = {}
+        for app in apps:
+            for i in range(app.get_child_count()):
+                if now() - t0 > deadline:
+                    self.ok = False
+                    break
+                try:
+                    acc = app.get_child_at_index(i)
+                    if acc is None:
+                        continue
+                    node = self._node(acc, 0, None, None)
+                    if node is None or node.w <= 0:
+                        continue
+                except Exception:
+                    continue
+                key = (node.role, node.name)
+                counts[key] = counts.get(key, 0) + 1
+                win = Window(node, counts[key] - 1)
+                node.win = win
+                self.windows.append(win)
+                self._walk(acc, node, win, 1, t0, deadline)
+                for k, m in enumerate(win.nodes):
+                    m.index = k
+
+    @staticmethod
+    def _node(acc, depth, parent, win):
+        st = acc.get_state_set()
+        if not st.contains(Atspi.StateType.SHOWING):
+            return None
+        n = Node()
+        n.acc = acc
+        n.role = acc.get_role_name()
+        n.name = acc.get_name() or ""
+        e = acc.get_extents(Atspi.CoordType.SCREEN)
+        n.x, n.y, n.w, n.h = e.x, e.y, e.width, e.height
+        n.enabled = st.contains(Atspi.StateType.ENABLED) or st.contains(Atspi.StateType.SENSITIVE)
+        n.focused = st.contains(Atspi.StateType.FOCUSED)
+        n.checked = st.contains(Atspi.StateType.CHECKED)
+        n.active = st.contains(Atspi.StateType.ACTIVE)
+        n.depth = depth
+        n.parent = parent
+        n.win = win
+        n.near = ""
+        n.n = 0
+        n.children = []
+        return n
+
+    def _walk(self, acc, node, win, depth, t0, deadline):
+        if node.role == "menu bar":
+            win.menubar = node
+        count = acc.get_child_count()
+        near = ""
+        for i in range(count):
+            if now() - t0 > deadline:
+                self.ok = False
+                return
+            try:
+                c = acc.get_child_at_index(i)
+                if c is None:
+                    continue
+                m = self._node(c, depth, node, win)
+            except Exception:
+                continue
+            if m is None:
+                continue
+            if m.w <= 0 or m.h <= 0:
+                continue
+            m.near = near if not m.name else ""
+            if m.name and m.role in ("label", "push button", "check box", "static", "heading"):
+                near = m.name
+            node.children.append(m)
+            key = [x for x in win.nodes if x.role == m.role and x.name == m.name and x.near == m.near]
+            m.n = len(key)
+            win.nodes.append(m)
+            # A pop-up's list and a closed menu are read when they open.
+            if m.role in ("combo box", "menu bar"):
+                if m.role == "menu bar":
+                    win.menubar = m
+                    for j in range(c.get_child_count()):
+                        try:
+                            t = c.get_child_at_index(j)
+                            mm = self._node(t, depth + 1, m, win) if t is not None else None
+                        except Exception:
+                            mm = None
+                        if mm is not None:
+                            m.children.append(mm)
+                continue
+            self._walk(c, m, win, depth + 1, t0, deadline)
+
+    def active(self):
+        for w in self.windows:
+            if w.node.active and w.role != "popup menu":
+                return w
+        return None
+
+    def find_window(self, d):
+        if not d:
+            return self.active() or (self.windows[0] if self.windows else None)
+        same = [w for w in self.windows if w.title == d.get("title") and w.role == d.get("role")]
+        for w in same:
+            if w.n == d.get("n"):
+                return w
+        if same:
+            return same[0]
+        same = [w for w in self.windows if w.title == d.get("title")]
+        if same:
+            return same[0]
+        return None
+
+    @staticmethod
+    def find_node(win, d):
+        if win is None:
+            return None
+        cands = [x for x in win.nodes if x.role == d.get("role") and x.name == d.get("name")]
+        if d.get("near") is not None:
+            near = [x for x in cands if x.near == d.get("near")]
+            if near:
+                cands = near
+        for x in cands:
+            if x.n == d.get("n"):
+                return x
+        return cands[0] if cands else None
+
+
+# -- X input ---------------------------------------------------------------
+
+def xdo(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=20)
+
+
+def click(x, y, button=1, count=1, mods=""):
+    xdo("mousemove", "--sync", x, y)
+    for m in mods.split("+"):
+        if m:
+            xdo("keydown", m)
+    xdo("click", "--repeat", count, "--delay", 60, button)
+    for m in reversed(mods.split("+")):
+        if m:
+            xdo("keyup", m)
+
+
+def hold(x, y, ms):
+    xdo("mousemove", "--sync", x, y)
+    xdo("mousedown", 1)
+    time.sleep(ms / 1000.0)
+    xdo("mouseup", 1)
+
+
+def drag(x0, y0, x1, y1, button=1, mods="", steps=6):
+    xdo("mousemove", "--sync", x0, y0)
+    for m in mods.split("+"):
+        if m:
+            xdo("keydown", m)
+    xdo("mousedown", button)
+    for i in range(1, steps + 1):
+        time.sleep(0.03)
+        xdo("mousemove", int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps))
+    time.sleep(0.05)
+    xdo("mouseup", button)
+    for m in reversed(mods.split("+")):
+        if m:
+            xdo("keyup", m)
+
+
+def key(*combos):
+    xdo("key", "--delay", 40, *combos)
+
+
+def type_text(text):
+    if text:
+        xdo("type", "--delay", 15, "--", text)
+
+
+# -- the driver ---------------------------------------------------------------
+
+class Driver:
+    def __init__(self, args):
+        self.args = args
+        self.pid = args.pid
+        self.rng = random.Random(args.seed)
+        self.log = open(args.log, "a", buffering=1)
+        self.count = 0
+        self.skips = [re.compile(s) for s in args.skip]
+        self.docs = args.doc
+        self.snap = None
+        self.seen = set()  # "window kind / control" pairs met, for the coverage summary
+
+    def alive(self):
+        try:
+            os.kill(self.pid, 0)
+            with open("/proc/%d/stat" % self.pid) as f:
+                return f.read().split(")")[-1].split()[0] != "Z"
+        except OSError:
+            return False
+
+    def write(self, obj):
+        self.log.write(json.dumps(obj, ensure_ascii=False) + "\n")
+
+    def refresh(self):
+        try:
+            self.snap = Snapshot(self.pid)
+        except Exception as e:
+            self.write({"note": "snapshot failed: %r" % e})
+            self.snap = None
+        return self.snap
+
+    # -- making up actions ----------------------------------------------------
+
+    def sig(self, a):
+        """One line per action, which --skip patterns match."""
+        w = a.get("win") or {}
+        parts = [a["t"], "[%s]" % w.get("title", "")]
+        el = a.get("el")
+        if el:
+            parts.append("%s %r" % (el.get("role"), el.get("name")))
+            if el.get("near"):
+                parts.append("near %r" % el["near"])
+        for k in ("path", "item", "text", "keys", "end", "file"):
+            if k in a:
+                parts.append("%s=%s" % (k, " > ".join(a[k]) if isinstance(a[k], list) else a[k]))
+        return " ".join(parts)
+
+    def make(self):
+        snap = self.snap
+        if snap is None or not snap.windows:
+            return {"t": "wait", "ms": 500}
+        rng = self.rng
+        docs = [w for w in snap.windows if w.menubar is not None and w.role == "frame"]
+        wins = [w for w in snap.windows if w.role != "popup menu"]
+        if not wins:
+            return {"t": "key", "keys": ["Escape"]}
+        win = snap.active() if rng.random() < 0.7 else rng.choice(wins)
+        if win is None:
+            win = rng.choice(wins)
+        kinds = [("menu", 16), ("control", 30), ("field", 10), ("popup", 9), ("canvas", 12), ("keys", 9),
+                 ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 4)]
+        kind = rng.choices([k for k, _ in kinds], [w for _, w in kinds])[0]
+        a = getattr(self, "make_" + kind)(win, snap, docs)
+        if a is None:
+            a = self.make_control(win, snap, docs) or {"t": "key", "keys": [rng.choice(["Escape", "Tab"])]}
+        return a
+
+    def _controls(self, win, roles):
+        return [n for n in win.nodes if n.role in roles and n.w > 2 and n.h > 2]
+
+    def make_menu(self, win, snap, docs):
+        bar = win.menubar or (docs[0].menubar if docs else None)
+        if bar is None or not bar.children:
+            return None
+        tops = [c for c in bar.children if c.name]
+        top = self.rng.choice(tops)
+        path = [top.name]
+        acc = top.acc
+        # Walk down the closed menus (their items are listed without opening them).
+        for _ in range(4):
+            try:
+                popup = acc.get_child_at_index(0)
+                items = []
+                for i in range(popup.get_child_count()):
+                    c = popup.get_child_at_index(i)
+                    if c is None or c.get_role_name() == "separator" or not c.get_name():
+                        continue
+                    items.append(c)
+            except Exception:
+                return None
+            if not items:
+                break
+            items = [c for c in items if not NEVER_MENU.match(c.get_name())] or items
+            c = self.rng.choice(items)
+            path.append(c.get_name())
+            if c.get_child_count() == 0:
+                break
+            acc = c
+        return {"t": "menu", "win": (win if win.menubar else docs[0]).desc(), "path": path}
+
+    def make_control(self, win, snap, docs):
+        nodes = self._controls(win, CLICKABLE | {"slider", "scroll bar"})
+        nodes = [n for n in nodes if n.role != "menu item" or n.parent is None or n.parent.role != "menu bar"]
+        if not nodes:
+            return None
+        n = self.rng.choice(nodes)
+        if n.role == "slider" or n.role == "scroll bar":
+            return {"t": "drag", "win": win.desc(), "el": n.desc(), "from": [0.5, 0.5],
+                    "to": [round(self.rng.random(), 2), round(self.rng.random(), 2)]}
+        if not n.name and n.w <= 18 and n.h <= 14 and self.rng.random() < 0.6:
+            return {"t": "hold", "win": win.desc(), "el": n.desc(), "ms": self.rng.choice([300, 700, 1500])}
+        return {"t": "click", "win": win.desc(), "el": n.desc(), "at": [0.5, 0.5],
+                "count": 2 if self.rng.random() < 0.08 else 1}
+
+    def make_field(self, win, snap, docs):
+        nodes = [n for n in self._controls(win, FIELD_ROLES) if n.enabled]
+        if not nodes:
+            return None
+        n = self.rng.choice(nodes)
+        return {"t": "type", "win": win.desc(), "el": n.desc(), "text": self.rng.choice(FIELD_TEXTS),
+                "end": self.rng.choice(FIELD_ENDS)}
+
+    def make_popup(self, win, snap, docs):
+        nodes = [n for n in self._controls(win, {"combo box"}) if n.enabled]
+        if not nodes:
+            return None
+        n = self.rng.choice(nodes)
+        items = []
+        try:
+            lst = n.acc.get_child_at_index(0)
+            for i in range(lst.get_child_count()):
+                c = lst.get_child_at_index(i)
+                if c is not None and c.get_name():
+                    items.append(c.get_name())
+        except Exception:
+            pass
+        if not items:
+            return {"t": "click", "win": win.desc(), "el": n.desc(), "at": [0.5, 0.5], "count": 1}
+        return {"t": "popup", "win": win.desc(), "el": n.desc(), "item": self.rng.choice(items)}
+
+    def _canvases(self, win):
+        # The canvas reports its graphics as children; a panel with labelled children is one.
+        out = []
+        for n in win.nodes:
+            if n.role in ("panel", "canvas", "drawing area") and n.w > 100 and n.h > 100:
+                out.append(n)
+        return out
+
+    def make_canvas(self, win, snap, docs):
+        canv = self._canvases(win)
+        if not canv:
+            for d in docs:
+                canv = self._canvases(d)
+                if canv:
+                    win = d
+                    break
+        if not canv:
+            return None
+        c = self.rng.choice(canv)
+        rng = self.rng
+        graphics = [n for n in win.nodes if n.parent is c]
+        r = rng.random()
+        if graphics and r < 0.5:
+            g = rng.choice(graphics)
+            if rng.random() < 0.5:
+                return {"t": "click", "win": win.desc(), "el": g.desc(), "at": [0.5, 0.5],
+                        "count": rng.choice([1, 1, 1, 2]), "mods": rng.choice(["", "", "shift", "ctrl", "alt"])}
+            return {"t": "drag", "win": win.desc(), "el": g.desc(), "from": [0.5, 0.5],
+                    "to": [round(rng.uniform(-1, 2), 2), round(rng.uniform(-1, 2), 2)],
+                    "mods": rng.choice(["", "", "shift", "alt"])}
+        pt = [round(rng.random(), 3), round(rng.random(), 3)]
+        if r < 0.75:
+            return {"t": "drag", "win": win.desc(), "el": c.desc(), "from": pt,
+                    "to": [round(rng.random(), 3), round(rng.random(), 3)], "mods": rng.choice(["", "", "shift"])}
+        if r < 0.9:
+            return {"t": "context", "win": win.desc(), "el": c.desc(), "at": pt, "path": None}
+        return {"t": "click", "win": win.desc(), "el": c.desc(), "at": pt, "count": rng.choice([1, 2])}
+
+    def make_keys(self, win, snap, docs):
+        rng = self.rng
+        views = [n for n in win.nodes if n.role in KEY_VIEWS and n.w > 20 and n.h > 10]
+        combos = []
+        for _ in range(rng.choice([1, 1, 2, 3, 5])):
+            k = rng.choice(MODS) + rng.choice(PLAIN_KEYS)
+            if not NEVER_KEYS.match(k):
+                combos.append(k)
+        if not combos:
+            combos = ["Escape"]
+        a = {"t": "key", "win": win.desc(), "keys": combos}
+        if views and rng.random() < 0.7:
+            v = rng.choice(views)
+            a["el"] = v.desc()
+            a["at"] = [round(rng.uniform(0.05, 0.95), 3), round(rng.uniform(0.05, 0.95), 3)]
+        return a
+
+    def make_blind(self, win, snap, docs):
+        """A click somewhere in a window, for views the accessibility tree does not show."""
+        rng = self.rng
+        pt = [round(rng.random(), 3), round(rng.random(), 3)]
+        kind = rng.choice(["click", "click", "click", "drag", "context", "dblclick"])
+        a = {"t": "blind", "win": win.desc(), "at": pt, "how": kind}
+        if kind == "drag":
+            a["to"] = [round(rng.random(), 3), round(rng.random(), 3)]
+        return a
+
+    def make_context(self, win, snap, docs):
+        nodes = [n for n in win.nodes if n.w > 4 and n.h > 4 and n.role not in ("menu bar", "menu item")]
+        if not nodes:
+            return None
+        n = self.rng.choice(nodes)
+        return {"t": "context", "win": win.desc(), "el": n.desc(), "at": [0.5, 0.5], "path": None}
+
+    def make_undo(self, win, snap, docs):
+        rng = self.rng
+        n = rng.choice([1, 3, 8, 20])
+        k = rng.choice(["ctrl+z", "ctrl+shift+z", "ctrl+z", "mix"])
+        if k == "mix":
+            seq = [rng.choice(["ctrl+z", "ctrl+shift+z"]) for _ in range(n)]
+        else:
+            seq = [k] * n
+        return {"t": "key", "win": win.desc(), "keys": seq}
+
+    def make_window(self, win, snap, docs):
+        rng = self.rng
+        r = rng.random()
+        if r < 0.3 and len(snap.windows) > 1:
+            return {"t": "close", "win": rng.choice(snap.windows).desc()}
+        if r < 0.55 and docs:
+            return {"t": "menu", "win": rng.choice(docs).desc(), "path": ["View", "New Window on Document"]}
+        if r < 0.8 and self.docs:
+            return {"t": "launch", "file": os.path.basename(rng.choice(self.docs))}
+        if docs:
+            return {"t": "menu", "win": rng.choice(docs).desc(), "path": ["File", "New"]}
+        return None
+
+    OPEN_PATHS = [
+        ["ZorvDravel", "Preferences…"], ["ZorvDravel", "Customize Keyboard Shortcuts…"],
+        ["Automation", "Show Console"], ["File", "Export…"], ["File", "New from Template…"],
+        ["File", "Print…"], ["File", "Page Setup…"], ["Window", "Stencils"],
+        ["Window", "Inspectors", "    Floating"], ["View", "Show Inspectors"], ["Help", "Keyboard Shortcuts"],
+        ["Format", "Font", "Show Fonts"], ["Format", "Font", "Show Colors"], ["Edit", "Find", "Find…"],
+        ["File", "Open…"], ["Help", "Controls Gallery"], ["Window", "Style Tray"],
+        ["Format", "Choose Diagram Style…"], ["View", "Start Presentation"],
+    ]
+
+    def make_open(self, win, snap, docs):
+        if not docs:
+            return None
+        return {"t": "menu", "win": self.rng.choice(docs).desc(), "path": self.rng.choice(self.OPEN_PATHS)}
+
+    # -- running actions ---------------------------------------------------
+
+    def resolve(self, a):
+        snap = self.snap or self.refresh()
+        if snap is None:
+            return None, None
+        win = snap.find_window(a.get("win"))
+        el = Snapshot.find_node(win, a["el"]) if a.get("el") and win else None
+        return win, el
+
+    def raise_window(self, win):
+        if win is None or win.node.active:
+            return
+        # A click on the title bar is what a user does; the window manager raises it.
+        x, y = win.node.x + win.node.w // 2, win.node.y - 8
+        if y > 2:
+            click(x, y)
+            time.sleep(0.15)
+
+    def run(self, a):
+        t = a["t"]
+        if t == "wait":
+            time.sleep(a.get("ms", 300) / 1000.0)
+            return "ok"
+        if t == "launch":
+            path = os.path.join(os.path.dirname(self.docs[0]), a["file"]) if self.docs else a["file"]
+            subprocess.Popen([self.args.app, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1.0)
+            return "ok"
+        if t == "quit":
+            return self.run_quit(a)
+        if t == "key" and not a.get("el"):
+            win, _ = self.resolve(a)
+            self.raise_window(win)
+            key(*a["keys"])
+            return "ok"
+        win, el = self.resolve(a)
+        if win is None:
+            return "missing window"
+        if t == "menu":
+            return self.run_menu(win, a["path"])
+        if t == "close":
+            return self.run_close(win)
+        if t == "blind":
+            return self.run_blind(win, a)
+        if el is None:
+            return "missing element"
+        self.raise_window(win)
+        if t == "click":
+            x, y = el.center(*a.get("at", [0.5, 0.5]))
+            click(x, y, count=a.get("count", 1), mods=a.get("mods", ""))
+        elif t == "hold":
+            x, y = el.center()
+            hold(x, y, a.get("ms", 700))
+        elif t == "drag":
+            x0, y0 = el.center(*a["from"])
+            x1, y1 = el.center(*a["to"])
+            drag(x0, y0, x1, y1, mods=a.get("mods", ""))
+        elif t == "type":
+            x, y = el.center()
+            click(x, y, count=3)
+            time.sleep(0.05)
+            key("ctrl+a")
+            type_text(a["text"])
+            if a.get("end"):
+                key(a["end"])
+        elif t == "key":
+            x, y = el.center(*a.get("at", [0.5, 0.5]))
+            click(x, y)
+            time.sleep(0.05)
+            key(*a["keys"])
+        elif t == "popup":
+            return self.run_popup(win, el, a["item"])
+        elif t == "context":
+            x, y = el.center(*a.get("at", [0.5, 0.5]))
+            return self.run_context(x, y, a)
+        return "ok"
+
+    def _popups(self):
+        """Open menus (context menus, sub-menus) of the program, newest last."""
+        snap = Snapshot(self.pid, deadline=2.0)
+        out = []
+        for w in snap.windows:
+            if w.role in ("popup menu", "window", "menu") or any(n.role == "menu item" for n in w.nodes[:3]):
+                out.append(w)
+        return out
+
+    def _menu_items(self, popup_acc):
+        items = []
+        for i in range(popup_acc.get_child_count()):
+            c = popup_acc.get_child_at_index(i)
+            if c is None:
+                continue
+            st = c.get_state_set()
+            if c.get_role_name() == "separator" or not c.get_name():
+                continue
+            e = c.get_extents(Atspi.CoordType.SCREEN)
+            items.append((c, c.get_name(), e, st.contains(Atspi.StateType.SHOWING)))
+        return items
+
+    def run_menu(self, win, path):
+        self.raise_window(win)
+        bar = win.menubar
+        if bar is None:
+            return "no menu bar"
+        top = next((c for c in bar.children if c.name == path[0]), None)
+        if top is None:
+            return "missing menu %s" % path[0]
+        acc = top.acc
+        if top.w > 0 and top.x + top.w <= win.node.x + win.node.w:
+            x, y = top.center()
+            click(x, y)
+        else:
+            return self._menu_by_action(acc, path[1:])
+        for depth, name in enumerate(path[1:]):
+            item = None
+            for _ in range(15):
+                time.sleep(0.08)
+                try:
+                    popup = acc.get_child_at_index(0)
+                    for c, nm, e, showing in self._menu_items(popup):
+                        if nm == name and showing and e.width > 0:
+                            item = (c, e)
+                            break
+                except Exception:
+                    pass
+                if item:
+                    break
+            if item is None:
+                key(*(["Escape"] * (depth + 2)))
+                return "missing item %s" % name
+            c, e = item
+            x, y = e.x + e.width // 2, e.y + e.height // 2
+            if depth == len(path) - 2:
+                click(x, y)
+            else:
+                xdo("mousemove", "--sync", x, y)
+                time.sleep(0.25)
+                if c.get_child_count() and not c.get_child_at_index(0).get_state_set().contains(
+                        Atspi.StateType.SHOWING):
+                    click(x, y)
+            acc = c
+        return "ok"
+
+    def _menu_by_action(self, acc, rest):
+        # A menu pushed off a narrow window's bar: its items are pressed through the
+        # accessibility interface, as a screen reader would.
+        try:
+            for name in rest:
+                popup = acc.get_child_at_index(0)
+                acc = next(c for c, nm, e, s in self._menu_items(popup) if nm == name)
+            acc.get_action_iface().do_action(0)
+            return "ok (accessibility action)"
+        except Exception as e:
+            return "missing item (%r)" % e
+
+    def run_popup(self, win, el, item):
+        x, y = el.center()
+        click(x, y)
+        for _ in range(12):
+            time.sleep(0.08)
+            try:
+                lst = el.acc.get_child_at_index(0)
+                for i in range(lst.get_child_count()):
+                    c = lst.get_child_at_index(i)
+                    if c is None or c.get_name() != item:
+                        continue
+                    st = c.get_state_set()
+                    e = c.get_extents(Atspi.CoordType.SCREEN)
+                    if st.contains(Atspi.StateType.SHOWING) and e.width > 0 and e.y > 0:
+                        click(e.x + min(e.width // 2, 60), e.y + e.height // 2)
+                        return "ok"
+            except Exception:
+                pass
+        # The list did not show where it can be clicked: choose by keys.
+        try:
+            lst = el.acc.get_child_at_index(0)
+            names = [lst.get_child_at_index(i).get_name() for i in range(lst.get_child_count())]
+            idx = names.index(item)
+        except Exception:
+            key("Escape")
+            return "missing item %s" % item
+        key("Home", *(["Down"] * idx), "Return")
+        return "ok (keys)"
+
+    def run_context(self, x, y, a):
+        before = {id(w.node.acc) for w in self._popups()}
+        click(x, y, button=3)
+        path = a.get("path")
+        menu = None
+        for _ in range(12):
+            time.sleep(0.1)
+            pops = self._popups()
+            if pops:
+                menu = pops[-1]
+                break
+        if menu is None:
+            return "no context menu"
+        made = path is None
+        chosen = []
+        acc = menu.node.acc
+        for depth in range(4):
+            items = [it for it in self._menu_items(acc) if it[3] and it[2].width > 0]
+            if not items:
+                break
+            if made:
+                c, nm, e, _ = self.rng.choice(items)
+                if NEVER_MENU.match(nm):
+                    key("Escape")
+                    break
+            else:
+                if depth >= len(path):
+                    break
+                m = [it for it in items if it[1] == path[depth]]
+                if not m:
+                    key(*(["Escape"] * (depth + 1)))
+                    return "missing item %s" % path[depth]
+                c, nm, e, _ = m[0]
+            chosen.append(nm)
+            cx, cy = e.x + e.width // 2, e.y + e.height // 2
+            if c.get_child_count() and depth < 3:
+                xdo("mousemove", "--sync", cx, cy)
+                time.sleep(0.3)
+                sub = c.get_child_at_index(0)
+                if sub is not None and sub.get_state_set().contains(Atspi.StateType.SHOWING):
+                    acc = sub
+                    continue
+            click(cx, cy)
+            break
+        if made:
+            a["path"] = chosen
+            self.write({"chose": chosen})
+        return "ok"
+
+    def run_blind(self, win, a):
+        self.raise_window(win)
+        n = win.node
+        x, y = int(n.x + n.w * a["at"][0]), int(n.y + n.h * a["at"][1])
+        how = a["how"]
+        if how == "click":
+            click(x, y)
+        elif how == "dblclick":
+            click(x, y, count=2)
+        elif how == "drag":
+            drag(x, y, int(n.x + n.w * a["to"][0]), int(n.y + n.h * a["to"][1]))
+        elif how == "context":
+            return self.run_context(x, y, a)
+        return "ok"
+
+    def run_close(self, win):
+        # What the window manager's close button sends.
+        xid = self._xid(win)
+        if xid is None:
+            return "missing window"
+        xdo("windowactivate", xid)
+        time.sleep(0.1)
+        key("alt+F4")
+        return "ok"
+
+    def _xid(self, win):
+        try:
+            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
+                                  "--name", "^%s$" % re.escape(win.title)], capture_output=True, text=True,
+                                 timeout=10).stdout.split()
+            return out[0] if out else None
+        except Exception:
+            return None
+
+    def run_quit(self, a):
+        """Quit, answering the questions a quit asks (save changes, review)."""
+        snap = self.refresh()
+        docs = [w for w in (snap.windows if snap else []) if w.menubar is not None]
+        if docs and a.get("how", "menu") == "menu":
+            self.run_menu(docs[0], ["ZorvDravel", "Quit ZorvDravel"])
+        else:
+            key("Escape", "Escape")
+            key("ctrl+q")
+        deadline = now() + 40
+        while now() < deadline and self.alive():
+            time.sleep(0.5)
+            if not self.alive():
+                break
+            snap = self.refresh()
+            if snap is None:
+                continue
+            # Escape closes what a run left open; a save question is answered without saving.
+            answered = False
+            for w in snap.windows:
+                for n in w.nodes:
+                    if n.role == "push button" and re.match(r"(Don.t Save|Delete|Discard|Quit Anyway|Close)$",
+                                                            n.name):
+                        x, y = n.center()
+                        click(x, y)
+                        answered = True
+                        break
+                if answered:
+                    break
+            if not answered and self.alive():
+                key("Escape")
+                time.sleep(0.3)
+                docs = [w for w in snap.windows if w.menubar is not None]
+                if docs:
+                    self.run_menu(docs[0], ["ZorvDravel", "Quit ZorvDravel"])
+                else:
+                    key("ctrl+q")
+        return "ok" if not self.alive() else "still running"
+
+    # -- the loop ----------------------------------------------------------
+
+    def skipped(self, a):
+        s = self.sig(a)
+        return any(p.search(s) for p in self.skips)
+
+    def step(self, a):
+        self.count += 1
+        rec = dict(a)
+        rec["i"] = self.count
+        rec["sig"] = self.sig(a)
+        self.write(rec)
+        try:
+            res = self.run(a)
+        except Exception as e:
+            res = "error %r" % e
+        if a["t"] == "context" and a.get("path") is not None and rec.get("path") is None:
+            pass
+        self.write({"done": self.count, "result": res})
+        time.sleep(a.get("pause", 0.25))
+
+    def generate(self):
+        end = now() + self.args.seconds
+        empty_since = None
+        while now() < end and self.alive():
+            snap = self.refresh()
+            if snap is not None and not [w for w in snap.windows if w.role != "popup menu"]:
+                empty_since = empty_since or now()
+                if now() - empty_since > 3 and self.docs:
+                    self.step({"t": "launch", "file": os.path.basename(self.rng.choice(self.docs))})
+                    empty_since = None
+                    continue
+            else:
+                empty_since = None
+            a = self.make()
+            if self.skipped(a):
+                self.write({"skipped": self.sig(a)})
+                continue
+            a["pause"] = round(self.rng.choice([0.15, 0.25, 0.4, 0.8]), 2)
+            self.step(a)
+        if self.alive() and self.args.quit:
+            self.step({"t": "quit", "pause": 0})
+
+    def replay(self, actions):
+        for a in actions:
+            if not self.alive():
+                break
+            self.refresh()
+            self.step(a)
+        if self.alive() and self.args.quit and not any(a["t"] == "quit" for a in actions):
+            self.step({"t": "quit", "pause": 0})
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--pid", type=int, required=True)
+    p.add_argument("--app", required=True)
+    p.add_argument("--log", required=True)
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--seconds", type=float, default=60)
+    p.add_argument("--replay")
+    p.add_argument("--skip", action="append", default=[])
+    p.add_argument("--doc", action="append", default=[])
+    p.add_argument("--quit", action="store_true")
+    args = p.parse_args()
+    Atspi.set_timeout(4000, 15000)
+    d = Driver(args)
+    # The program registers with the accessibility bus once its first window shows.
+    t0 = now()
+    while now() - t0 < 30 and d.alive():
+        s = d.refresh()
+        if s is not None and s.windows:
+            break
+        time.sleep(0.5)
+    if args.replay:
+        with open(args.replay) as f:
+            actions = [json.loads(x) for x in f if x.strip()]
+        actions = [a for a in actions if "t" in a]
+        for a in actions:
+            a.pop("i", None)
+            a.pop("sig", None)
+        d.replay(actions)
+    else:
+        d.generate()
+    d.write({"end": d.count})
+
+
+if __name__ == "__main__":
+    sys.exit(main())
