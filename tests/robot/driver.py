@@ -48,17 +48,23 @@ def now():
     return time.time()
 
 
+def bare_title(t):
+    return re.sub(r"(\*| \u2014 Edited| - Edited)$", "", t or "").strip()
+
+
 class Node:
     __slots__ = ("acc", "role", "name", "x", "y", "w", "h", "enabled", "focused", "checked", "active",
-                 "depth", "parent", "win", "near", "n", "children", "index")
+                 "depth", "parent", "win", "near", "n", "k", "r", "children", "index")
 
     def center(self, fx=0.5, fy=0.5):
         return int(self.x + self.w * fx), int(self.y + self.h * fy)
 
     def desc(self):
-        d = {"role": self.role, "name": self.name, "n": self.n}
+        d = {"role": self.role, "name": self.name, "n": self.n, "r": self.r}
         if self.near:
+            # n counts elements of this role, name and neighbour; k those of this role and name.
             d["near"] = self.near
+            d["k"] = self.k
         return d
 
     def label(self):
@@ -141,6 +147,8 @@ class Snapshot:
         n.win = win
         n.near = ""
         n.n = 0
+        n.k = 0
+        n.r = 0
         n.children = []
         return n
 
@@ -168,8 +176,10 @@ class Snapshot:
             if m.name and m.role in ("label", "push button", "check box", "static", "heading"):
                 near = m.name
             node.children.append(m)
-            key = [x for x in win.nodes if x.role == m.role and x.name == m.name and x.near == m.near]
-            m.n = len(key)
+            m.r = len([x for x in win.nodes if x.role == m.role])
+            alike = [x for x in win.nodes if x.role == m.role and x.name == m.name]
+            m.k = len(alike)
+            m.n = len([x for x in alike if x.near == m.near])
             win.nodes.append(m)
             # A pop-up's list and a closed menu are read when they open.
             if m.role in ("combo box", "menu bar"):
@@ -201,9 +211,15 @@ class Snapshot:
                 return w
         if same:
             return same[0]
-        same = [w for w in self.windows if w.title == d.get("title")]
+        # An edited document's title gains a mark; a title may be the only difference.
+        plain = bare_title(d.get("title", ""))
+        same = [w for w in self.windows if bare_title(w.title) == plain]
         if same:
             return same[0]
+        if d.get("role") == "alert" or d.get("role") == "dialog":
+            same = [w for w in self.windows if w.role == d.get("role")]
+            if len(same) == 1:
+                return same[0]
         return None
 
     @staticmethod
@@ -211,14 +227,64 @@ class Snapshot:
         if win is None:
             return None
         cands = [x for x in win.nodes if x.role == d.get("role") and x.name == d.get("name")]
-        if d.get("near") is not None:
-            near = [x for x in cands if x.near == d.get("near")]
-            if near:
-                cands = near
-        for x in cands:
+        near = [x for x in cands if x.near == d.get("near", "")]
+        for x in near:
             if x.n == d.get("n"):
                 return x
-        return cands[0] if cands else None
+        # The neighbour's text changed (a status line): the position among like elements decides.
+        k = d.get("k", d.get("n"))
+        for x in cands:
+            if x.k == k:
+                return x
+        if near or cands:
+            return near[0] if near else cands[0]
+        # A pop-up is named by the value it shows, a field by its text: their place decides.
+        if d.get("role") in ("combo box", "text", "spin button", "entry") and d.get("r") is not None:
+            for x in win.nodes:
+                if x.role == d["role"] and x.r == d["r"]:
+                    return x
+        return None
+
+
+class PopupWatcher:
+    """Menus that pop up (context menus, sub-menus) are not among the program's
+    windows in the accessibility tree; the bridge announces them as they show."""
+
+    def __init__(self):
+        from gi.repository import GLib
+        self.ctx = GLib.MainContext.default()
+        self.shown = []
+        self.listener = Atspi.EventListener.new(self._on_event)
+        self.listener.register("object:state-changed:showing")
+
+    def _on_event(self, ev):
+        try:
+            if ev.detail1 == 1 and ev.source.get_role_name() in ("popup menu", "menu"):
+                self.shown.append((now(), ev.source))
+        except Exception:
+            pass
+
+    def pump(self, seconds=0.0):
+        end = now() + seconds
+        while True:
+            while self.ctx.iteration(False):
+                pass
+            if now() >= end:
+                return
+            time.sleep(0.02)
+
+    def wait_new(self, since, seconds):
+        end = now() + seconds
+        while now() < end:
+            self.pump(0.05)
+            fresh = [acc for t, acc in self.shown if t >= since]
+            for acc in reversed(fresh):
+                try:
+                    if acc.get_state_set().contains(Atspi.StateType.SHOWING):
+                        return acc
+                except Exception:
+                    continue
+        return None
 
 
 # -- X input ---------------------------------------------------------------
@@ -233,7 +299,12 @@ def click(x, y, button=1, count=1, mods=""):
     for m in mods.split("+"):
         if m:
             xdo("keydown", m)
-    xdo("click", "--repeat", count, "--delay", 60, button)
+    for i in range(count):
+        xdo("mousedown", button)
+        time.sleep(0.05)
+        xdo("mouseup", button)
+        if i + 1 < count:
+            time.sleep(0.06)
     for m in reversed(mods.split("+")):
         if m:
             xdo("keyup", m)
@@ -283,7 +354,8 @@ class Driver:
         self.skips = [re.compile(s) for s in args.skip]
         self.docs = args.doc
         self.snap = None
-        self.seen = set()  # "window kind / control" pairs met, for the coverage summary
+        self.popups = PopupWatcher()
+        self.queue = []
 
     def alive(self):
         try:
@@ -297,11 +369,14 @@ class Driver:
         self.log.write(json.dumps(obj, ensure_ascii=False) + "\n")
 
     def refresh(self):
+        t0 = now()
         try:
+            self.popups.pump()
             self.snap = Snapshot(self.pid)
         except Exception as e:
             self.write({"note": "snapshot failed: %r" % e})
             self.snap = None
+        self.snap_ms = int((now() - t0) * 1000)
         return self.snap
 
     # -- making up actions ----------------------------------------------------
@@ -315,12 +390,38 @@ class Driver:
             parts.append("%s %r" % (el.get("role"), el.get("name")))
             if el.get("near"):
                 parts.append("near %r" % el["near"])
+        if a["t"] == "blind":
+            parts.append("%s at %s" % (a["how"], a["at"]))
         for k in ("path", "item", "text", "keys", "end", "file"):
             if k in a:
                 parts.append("%s=%s" % (k, " > ".join(a[k]) if isinstance(a[k], list) else a[k]))
         return " ".join(parts)
 
+    # Windows a random walk reaches seldom, reached on purpose now and then.
+    MACROS = {
+        "stencil browser": [
+            {"t": "menu", "path": ["ZorvDravel", "Preferences…"]},
+            {"t": "popup", "win": {"title": "General", "role": "frame", "n": 0},
+             "el": {"role": "combo box", "name": "In the sidebar", "n": 0, "r": 0}, "item": "In a floating window"},
+            {"t": "close", "win": {"title": "General", "role": "frame", "n": 0}},
+            {"t": "menu", "path": ["Window", "Stencils"]},
+        ],
+        "floating inspector": [
+            {"t": "menu", "path": ["Window", "Inspectors", "    Floating"]},
+        ],
+    }
+
     def make(self):
+        if self.queue:
+            return self.queue.pop(0)
+        if self.snap is not None and self.rng.random() < 0.03:
+            docs = [w for w in self.snap.windows if w.menubar is not None and w.role == "frame"]
+            if docs:
+                steps = [dict(x) for x in self.MACROS[self.rng.choice(sorted(self.MACROS))]]
+                for x in steps:
+                    x.setdefault("win", docs[0].desc())
+                self.queue = steps
+                return self.queue.pop(0)
         snap = self.snap
         if snap is None or not snap.windows:
             return {"t": "wait", "ms": 500}
@@ -472,10 +573,13 @@ class Driver:
         """A click somewhere in a window, for views the accessibility tree does not show."""
         rng = self.rng
         pt = [round(rng.random(), 3), round(rng.random(), 3)]
-        kind = rng.choice(["click", "click", "click", "drag", "context", "dblclick"])
+        kind = rng.choice(["click", "click", "click", "drag", "context", "dblclick", "keys", "keys"])
         a = {"t": "blind", "win": win.desc(), "at": pt, "how": kind}
         if kind == "drag":
             a["to"] = [round(rng.random(), 3), round(rng.random(), 3)]
+        if kind == "keys":
+            a["keys"] = [k for k in (rng.choice(MODS) + rng.choice(PLAIN_KEYS) for _ in range(rng.choice([1, 2, 4])))
+                         if not NEVER_KEYS.match(k)] or ["Escape"]
         return a
 
     def make_context(self, win, snap, docs):
@@ -534,13 +638,17 @@ class Driver:
         return win, el
 
     def raise_window(self, win):
-        if win is None or win.node.active:
+        if win is None or win.node.active or win.role == "popup menu":
             return
-        # A click on the title bar is what a user does; the window manager raises it.
-        x, y = win.node.x + win.node.w // 2, win.node.y - 8
-        if y > 2:
-            click(x, y)
-            time.sleep(0.15)
+        # What a click on its title bar does, without hitting a window over that title bar.
+        xid = self._xid(win)
+        if xid:
+            xdo("windowactivate", xid)
+        else:
+            x, y = win.node.x + win.node.w // 2, win.node.y - 8
+            if y > 2:
+                click(x, y)
+        time.sleep(0.15)
 
     def run(self, a):
         t = a["t"]
@@ -680,50 +788,52 @@ class Driver:
             return "missing item (%r)" % e
 
     def run_popup(self, win, el, item):
-        x, y = el.center()
-        click(x, y)
-        for _ in range(12):
-            time.sleep(0.08)
-            try:
-                lst = el.acc.get_child_at_index(0)
-                for i in range(lst.get_child_count()):
-                    c = lst.get_child_at_index(i)
-                    if c is None or c.get_name() != item:
-                        continue
-                    st = c.get_state_set()
-                    e = c.get_extents(Atspi.CoordType.SCREEN)
-                    if st.contains(Atspi.StateType.SHOWING) and e.width > 0 and e.y > 0:
-                        click(e.x + min(e.width // 2, 60), e.y + e.height // 2)
-                        return "ok"
-            except Exception:
-                pass
-        # The list did not show where it can be clicked: choose by keys.
         try:
             lst = el.acc.get_child_at_index(0)
-            names = [lst.get_child_at_index(i).get_name() for i in range(lst.get_child_count())]
+            kids = [lst.get_child_at_index(i) for i in range(lst.get_child_count())]
+            names = [c.get_name() for c in kids]
             idx = names.index(item)
+            ih = max(12, kids[idx].get_extents(Atspi.CoordType.SCREEN).height or 22)
         except Exception:
-            key("Escape")
             return "missing item %s" % item
+        cur = names.index(el.name) if el.name in names else 0
+        x, y = el.center()
+        # A pop-up menu opens with its chosen item under the pointer: press, move to the item, release.
+        xdo("mousemove", "--sync", x, y)
+        xdo("mousedown", 1)
+        time.sleep(0.35)
+        xdo("mousemove", x, int(y + (idx - cur) * ih))
+        time.sleep(0.15)
+        xdo("mouseup", 1)
+        time.sleep(0.2)
+        try:
+            if el.acc.get_name() == item:
+                return "ok"
+        except Exception:
+            return "ok (gone)"
+        # A list that opens elsewhere: choose by keys.
+        if self.popups.wait_new(now() - 0.6, 0.05) is not None:
+            key("Escape")
+        click(x, y)
+        time.sleep(0.3)
         key("Home", *(["Down"] * idx), "Return")
-        return "ok (keys)"
+        time.sleep(0.1)
+        try:
+            return "ok (keys)" if el.acc.get_name() == item else "no change"
+        except Exception:
+            return "ok (gone)"
 
     def run_context(self, x, y, a):
-        before = {id(w.node.acc) for w in self._popups()}
+        t0 = now()
+        self.popups.pump()
         click(x, y, button=3)
-        path = a.get("path")
-        menu = None
-        for _ in range(12):
-            time.sleep(0.1)
-            pops = self._popups()
-            if pops:
-                menu = pops[-1]
-                break
+        menu = self.popups.wait_new(t0, 1.5)
         if menu is None:
             return "no context menu"
+        path = a.get("path")
         made = path is None
         chosen = []
-        acc = menu.node.acc
+        acc = menu
         for depth in range(4):
             items = [it for it in self._menu_items(acc) if it[3] and it[2].width > 0]
             if not items:
@@ -735,6 +845,7 @@ class Driver:
                     break
             else:
                 if depth >= len(path):
+                    key(*(["Escape"] * (depth + 1)))
                     break
                 m = [it for it in items if it[1] == path[depth]]
                 if not m:
@@ -742,12 +853,19 @@ class Driver:
                     return "missing item %s" % path[depth]
                 c, nm, e, _ = m[0]
             chosen.append(nm)
-            cx, cy = e.x + e.width // 2, e.y + e.height // 2
+            cx, cy = e.x + min(e.width // 2, 80), e.y + e.height // 2
             if c.get_child_count() and depth < 3:
+                t1 = now()
                 xdo("mousemove", "--sync", cx, cy)
-                time.sleep(0.3)
-                sub = c.get_child_at_index(0)
-                if sub is not None and sub.get_state_set().contains(Atspi.StateType.SHOWING):
+                sub = self.popups.wait_new(t1, 0.8)
+                if sub is None:
+                    try:
+                        sub = c.get_child_at_index(0)
+                        if not sub.get_state_set().contains(Atspi.StateType.SHOWING):
+                            sub = None
+                    except Exception:
+                        sub = None
+                if sub is not None:
                     acc = sub
                     continue
             click(cx, cy)
@@ -770,6 +888,10 @@ class Driver:
             drag(x, y, int(n.x + n.w * a["to"][0]), int(n.y + n.h * a["to"][1]))
         elif how == "context":
             return self.run_context(x, y, a)
+        elif how == "keys":
+            click(x, y)
+            time.sleep(0.05)
+            key(*a["keys"])
         return "ok"
 
     def run_close(self, win):
@@ -793,41 +915,40 @@ class Driver:
 
     def run_quit(self, a):
         """Quit, answering the questions a quit asks (save changes, review)."""
-        snap = self.refresh()
-        docs = [w for w in (snap.windows if snap else []) if w.menubar is not None]
-        if docs and a.get("how", "menu") == "menu":
-            self.run_menu(docs[0], ["ZorvDravel", "Quit ZorvDravel"])
-        else:
-            key("Escape", "Escape")
-            key("ctrl+q")
+        tries = 0
         deadline = now() + 40
         while now() < deadline and self.alive():
-            time.sleep(0.5)
-            if not self.alive():
-                break
             snap = self.refresh()
-            if snap is None:
-                continue
-            # Escape closes what a run left open; a save question is answered without saving.
+            wins = snap.windows if snap else []
+            # A save question is answered without saving; other panels are closed.
             answered = False
-            for w in snap.windows:
+            for w in wins:
                 for n in w.nodes:
-                    if n.role == "push button" and re.match(r"(Don.t Save|Delete|Discard|Quit Anyway|Close)$",
-                                                            n.name):
+                    if n.role == "push button" and re.match(r"(Don.t Save|Delete|Discard|Quit Anyway|Review Changes…?)$",
+                                                            n.name) and n.name != "Review Changes…":
+                        self.raise_window(w)
                         x, y = n.center()
                         click(x, y)
                         answered = True
                         break
                 if answered:
                     break
-            if not answered and self.alive():
-                key("Escape")
-                time.sleep(0.3)
-                docs = [w for w in snap.windows if w.menubar is not None]
-                if docs:
+            if not answered:
+                docs = [w for w in wins if w.menubar is not None]
+                docs.sort(key=lambda w: not w.node.active)
+                if tries % 3 == 0 and docs:
                     self.run_menu(docs[0], ["ZorvDravel", "Quit ZorvDravel"])
+                elif tries % 3 == 1 and docs:
+                    self._menu_by_action(next(c for c in docs[0].menubar.children if c.name == "ZorvDravel").acc,
+                                         ["Quit ZorvDravel"])
                 else:
+                    key("Escape")
                     key("ctrl+q")
+                tries += 1
+            for _ in range(10):
+                if not self.alive():
+                    break
+                time.sleep(0.3)
         return "ok" if not self.alive() else "still running"
 
     # -- the loop ----------------------------------------------------------
@@ -841,14 +962,14 @@ class Driver:
         rec = dict(a)
         rec["i"] = self.count
         rec["sig"] = self.sig(a)
+        rec["snap_ms"] = getattr(self, "snap_ms", 0)
         self.write(rec)
+        t0 = now()
         try:
             res = self.run(a)
         except Exception as e:
             res = "error %r" % e
-        if a["t"] == "context" and a.get("path") is not None and rec.get("path") is None:
-            pass
-        self.write({"done": self.count, "result": res})
+        self.write({"done": self.count, "result": res, "ms": int((now() - t0) * 1000)})
         time.sleep(a.get("pause", 0.25))
 
     def generate(self):

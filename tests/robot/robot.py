@@ -24,9 +24,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from session import Session, Watchdog  # noqa: E402
+from session import Session, Watchdog, stop_all  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(HERE))
+ROOT = os.environ.get("ZD_ROBOT_ROOT") or os.path.dirname(os.path.dirname(HERE))
 
 
 def fixtures_dir():
@@ -53,14 +53,41 @@ def choose_documents(seed):
 
 
 def load_known(path):
-    out = []
+    """Skips (patterns of actions not to make) and known findings ("finding: KIND PATTERN",
+    matched against the finding's detail and its stacks)."""
+    skips, findings = [], []
     if path and os.path.exists(path):
         with open(path) as f:
             for line in f:
                 line = line.strip()
-                if line and not line.startswith("#"):
-                    out.append(line)
-    return out
+                if not line or line.startswith("#"):
+                    continue
+                if line.startswith("finding:"):
+                    kind, _, pat = line[len("finding:"):].strip().partition(" ")
+                    findings.append((kind, pat.strip()))
+                else:
+                    skips.append(line)
+    return skips, findings
+
+
+def known_finding(cfg, result):
+    """The known-findings line a run's finding matches, if any."""
+    import re
+    f = result.get("finding")
+    if not f:
+        return None
+    text = f["detail"]
+    for name, path in result.get("evidence", {}).items():
+        if name != "stderr":
+            try:
+                with open(path, errors="replace") as fh:
+                    text += "\n" + fh.read()
+            except OSError:
+                pass
+    for kind, pat in cfg.known_findings:
+        if kind == f["kind"] and re.search(pat, text):
+            return "%s %s" % (kind, pat)
+    return None
 
 
 def read_actions(log):
@@ -105,7 +132,9 @@ def make_config(args):
     cfg.max_windows = 10
     cfg.run_seconds = args.run_seconds
     cfg.out = os.path.abspath(args.out)
-    cfg.skip = ([] if args.no_known else load_known(os.path.join(HERE, "known.txt"))) + args.skip
+    skips, known = ([], []) if args.no_known else load_known(os.path.join(HERE, "known.txt"))
+    cfg.skip = skips + args.skip
+    cfg.known_findings = known
     cfg.rss_mb = args.rss_mb
     return cfg
 
@@ -227,9 +256,13 @@ class Run:
                        "max_rss_mib": (wd.max_rss // 1024) if wd else 0,
                        "last_action": last.get("sig") if last else None,
                        "evidence": self._evidence(s)}
+        self.result["known"] = known_finding(cfg, self.result)
         with open(os.path.join(self.rundir, "result.json"), "w") as f:
             json.dump(self.result, f, indent=1, ensure_ascii=False)
-        if finding:
+        if finding and self.result["known"]:
+            self.say("known fault (%s): %s (after %d actions)" % (self.result["known"], finding["detail"],
+                                                                 len(actions)))
+        elif finding:
             self.say("FINDING %s: %s (after %d actions; last: %s)" % (finding["kind"], finding["detail"],
                                                                       len(actions), self.result["last_action"]))
         else:
@@ -281,8 +314,8 @@ def reduce_log(cfg, log, display, budget):
     if not target:
         print("robot: %s has no finding to reduce" % log)
         return 2
-    # The action that was running when the fault showed ends the list.
-    actions = [a for a in actions if a["t"] != "quit" or target["kind"] in ("crash", "sanitizer", "quit")]
+    # The action that was running when the fault showed ends the list; a replay quits by itself.
+    actions = [a for a in actions if a["t"] != "quit"]
     docs = header.get("doc_sources")
     outdir = os.path.join(os.path.dirname(log), "reduce")
     os.makedirs(outdir, exist_ok=True)
@@ -311,8 +344,15 @@ def reduce_log(cfg, log, display, budget):
         if not fails(actions):
             print("robot: %s does not reproduce on replay (%s)" % (log, target["kind"]))
             return 3
-    n = 2
+    # Most faults need only the last few actions: try short tails first.
     cur = actions
+    k = 1
+    while k < len(cur) and time.time() < t_end:
+        if fails(cur[-k:]):
+            cur = cur[-k:]
+            break
+        k *= 2
+    n = 2
     while len(cur) >= 2 and time.time() < t_end:
         chunk = max(1, len(cur) // n)
         subsets = [cur[i:i + chunk] for i in range(0, len(cur), chunk)]
@@ -354,13 +394,14 @@ def campaign(cfg, seconds, seed, jobs, display_base):
     def worker(k):
         display = ":%d" % (display_base + k)
         while True:
-            left = end - time.time()
-            if left < 20:
+            # Starting takes a few seconds and Quit up to half a minute: keep that in the time given.
+            left = end - time.time() - 25
+            if left < 15:
                 return
             with lock:
                 s = next_seed[0]
                 next_seed[0] += 1
-            r = Run(cfg, s, display, min(cfg.run_seconds, left - 15)).execute()
+            r = Run(cfg, s, display, min(cfg.run_seconds, left)).execute()
             with lock:
                 results.append(r)
 
@@ -369,13 +410,17 @@ def campaign(cfg, seconds, seed, jobs, display_base):
         t.start()
     for t in threads:
         t.join()
-    findings = [r for r in results if r["finding"]]
+    findings = [r for r in results if r["finding"] and not r.get("known")]
+    known = [r for r in results if r["finding"] and r.get("known")]
     n_actions = sum(r["actions"] for r in results)
     for r in findings:
         print("robot: finding %s in %s: %s" % (r["finding"]["kind"], r["log"], r["finding"]["detail"]))
         print("robot:   replay: bash scripts/robot.sh --replay %s ; reduce: bash scripts/robot.sh --reduce %s"
               % (r["log"], r["log"]))
-    print("robot: %d runs, %d actions, %d findings (logs in %s)" % (len(results), n_actions, len(findings), cfg.out))
+    for r in known:
+        print("robot: known fault %s in %s" % (r["known"], r["log"]))
+    print("robot: %d runs, %d actions, %d findings%s (logs in %s)" % (
+        len(results), n_actions, len(findings), ", %d known faults met again" % len(known) if known else "", cfg.out))
     with open(os.path.join(cfg.out, "summary.json"), "w") as f:
         json.dump(results, f, indent=1, ensure_ascii=False)
     if not results:
@@ -384,7 +429,16 @@ def campaign(cfg, seconds, seed, jobs, display_base):
     return 1 if findings and len(harness) < len(findings) else (2 if harness else 0)
 
 
+def on_signal(signum, frame):
+    # A timeout or Ctrl+C: nothing of the runs is left behind.
+    stop_all()
+    print("robot: stopped by signal %d; every process of the runs ended" % signum, flush=True)
+    os._exit(128 + signum)
+
+
 def main():
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, on_signal)
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("seconds", nargs="?", type=float)
     p.add_argument("seed", nargs="?", type=int)

@@ -57,6 +57,18 @@ class Finding(Exception):
         self.detail = detail
 
 
+# Sessions running now, so that a signal to the robot ends their processes too.
+ACTIVE = set()
+ACTIVE_LOCK = threading.Lock()
+
+
+def stop_all():
+    with ACTIVE_LOCK:
+        sessions = list(ACTIVE)
+    for s in sessions:
+        s.stop()
+
+
 class Session:
     """Starts and ends everything one program run needs."""
 
@@ -82,6 +94,8 @@ class Session:
         return p
 
     def start(self):
+        with ACTIVE_LOCK:
+            ACTIVE.add(self)
         r = self.rundir
         for sub in ("home", "config", "data", "cache", "state", "runtime", "docs"):
             os.makedirs(os.path.join(r, sub), exist_ok=True)
@@ -167,6 +181,8 @@ class Session:
 
     def stop(self):
         """Ends every process of this run, by pid, and waits for them."""
+        with ACTIVE_LOCK:
+            ACTIVE.discard(self)
         ours = set(_pids_with_token(self.token)) | {p.pid for p in self.procs if p.poll() is None}
         ours.discard(os.getpid())
         for sig in (signal.SIGTERM, signal.SIGKILL):
