@@ -305,8 +305,47 @@ def same_fault(a, b):
     return True
 
 
-def reduce_log(cfg, log, display, budget):
-    """ddmin over the action list: each candidate is replayed in a fresh program."""
+def ddmin(items, first_failing, deadline=None):
+    """Delta debugging: a shortest sub-list of ITEMS (in order) that still fails.
+    first_failing(candidates) gives the index of the first candidate list that
+    fails, or None; ITEMS itself is taken to fail. Short tails are tried first:
+    most faults need only the last few actions."""
+    def out_of_time():
+        return deadline is not None and time.time() > deadline
+
+    cur = list(items)
+    tails = []
+    k = 1
+    while k < len(cur):
+        tails.append(cur[-k:])
+        k *= 2
+    for t in tails:
+        if out_of_time():
+            return cur
+        if first_failing([t]) == 0:
+            cur = t
+            break
+    n = 2
+    while len(cur) >= 2 and not out_of_time():
+        chunk = -(-len(cur) // n)
+        subsets = [cur[i:i + chunk] for i in range(0, len(cur), chunk)]
+        cands = (subsets if len(subsets) > 2 else []) + \
+            [[a for j, sub in enumerate(subsets) if j != i for a in sub] for i in range(len(subsets))]
+        hit = first_failing(cands)
+        if hit is not None:
+            is_subset = len(subsets) > 2 and hit < len(subsets)
+            cur = cands[hit]
+            n = 2 if is_subset else max(n - 1, 2)
+            continue
+        if n >= len(cur):
+            break
+        n = min(len(cur), n * 2)
+    return cur
+
+
+def reduce_log(cfg, log, display_base, budget, jobs=1):
+    """ddmin over the action list: each candidate is replayed in a fresh program,
+    up to JOBS at once on their own displays."""
     header = read_header(log)
     actions = read_actions(log)
     res = json.load(open(os.path.join(os.path.dirname(log), "result.json")))
@@ -319,58 +358,50 @@ def reduce_log(cfg, log, display, budget):
     docs = header.get("doc_sources")
     outdir = os.path.join(os.path.dirname(log), "reduce")
     os.makedirs(outdir, exist_ok=True)
-    rcfg = cfg
-    rcfg.out = outdir
+    cfg.out = outdir
     tries = [0]
-    t_end = time.time() + budget
+    lock = threading.Lock()
 
-    def fails(cand):
-        tries[0] += 1
-        path = os.path.join(outdir, "candidate-%d.jsonl" % tries[0])
+    def replay(cand, display):
+        with lock:
+            tries[0] += 1
+            n = tries[0]
+        path = os.path.join(outdir, "candidate-%d.jsonl" % n)
         with open(path, "w") as f:
             for a in cand:
                 f.write(json.dumps(a, ensure_ascii=False) + "\n")
-        r = Run(rcfg, header.get("seed", 1), display, 5, replay=path, docs=docs, name="try-%d" % tries[0],
+        r = Run(cfg, header.get("seed", 1), display, 5, replay=path, docs=docs, name="try-%d" % n,
                 quiet=True).execute()
         ok = same_fault(target, r["finding"])
-        print("robot: reduce try %d: %d actions -> %s" % (tries[0], len(cand),
-                                                           (r["finding"] or {}).get("kind", "pass")), flush=True)
+        print("robot: reduce try %d: %d actions -> %s" % (n, len(cand), (r["finding"] or {}).get("kind", "pass")),
+              flush=True)
         if not ok:
             shutil.rmtree(r["rundir"], ignore_errors=True)
         return ok
 
-    if not fails(actions):
+    def first_failing(cands):
+        for base in range(0, len(cands), jobs):
+            batch = cands[base:base + jobs]
+            results = [None] * len(batch)
+
+            def work(i):
+                results[i] = replay(batch[i], ":%d" % (display_base + i))
+            threads = [threading.Thread(target=work, args=(i,)) for i in range(len(batch))]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            for i, ok in enumerate(results):
+                if ok:
+                    return base + i
+        return None
+
+    if first_failing([actions]) is None:
         print("robot: the fault did not show again on replay; trying once more")
-        if not fails(actions):
+        if first_failing([actions]) is None:
             print("robot: %s does not reproduce on replay (%s)" % (log, target["kind"]))
             return 3
-    # Most faults need only the last few actions: try short tails first.
-    cur = actions
-    k = 1
-    while k < len(cur) and time.time() < t_end:
-        if fails(cur[-k:]):
-            cur = cur[-k:]
-            break
-        k *= 2
-    n = 2
-    while len(cur) >= 2 and time.time() < t_end:
-        chunk = max(1, len(cur) // n)
-        subsets = [cur[i:i + chunk] for i in range(0, len(cur), chunk)]
-        progressed = False
-        for i, sub in enumerate(subsets):
-            if time.time() > t_end:
-                break
-            if len(subsets) > 2 and fails(sub):
-                cur, n, progressed = sub, 2, True
-                break
-            comp = [a for j, s in enumerate(subsets) if j != i for a in s]
-            if fails(comp):
-                cur, n, progressed = comp, max(n - 1, 2), True
-                break
-        if not progressed:
-            if n >= len(cur):
-                break
-            n = min(len(cur), n * 2)
+    cur = ddmin(actions, first_failing, time.time() + budget)
     out = os.path.join(os.path.dirname(log), "reduced.jsonl")
     with open(out, "w") as f:
         f.write(json.dumps({"robot": 1, "reduced_from": log, "finding": target, "seed": header.get("seed"),
@@ -476,7 +507,7 @@ def main():
                                                          r["log"]))
         return 1 if r["finding"] else 0
     if args.reduce:
-        return reduce_log(cfg, os.path.abspath(args.reduce), ":%d" % args.display, args.reduce_seconds)
+        return reduce_log(cfg, os.path.abspath(args.reduce), args.display, args.reduce_seconds, args.jobs)
     if args.seconds is None:
         p.error("give SECONDS, --replay LOG or --reduce LOG")
     seed = args.seed if args.seed is not None else int(time.time()) % 100000
