@@ -90,7 +90,7 @@ class Window:
 class Snapshot:
     """The program's visible windows and the elements in them."""
 
-    def __init__(self, pid, deadline=4.0):
+    def __init__(self, pid, deadline=4.0, extra=()):
         self.windows = []
         self.ok = True
         t0 = now()
@@ -104,28 +104,35 @@ class Snapshot:
             except Exception:
                 continue
         counts = {}
+        tops = []
         for app in apps:
             for i in range(app.get_child_count()):
-                if now() - t0 > deadline:
-                    self.ok = False
-                    break
                 try:
                     acc = app.get_child_at_index(i)
-                    if acc is None:
-                        continue
-                    node = self._node(acc, 0, None, None)
-                    if node is None or node.w <= 0:
-                        continue
                 except Exception:
                     continue
-                key = (node.role, node.name)
-                counts[key] = counts.get(key, 0) + 1
-                win = Window(node, counts[key] - 1)
-                node.win = win
-                self.windows.append(win)
-                self._walk(acc, node, win, 1, t0, deadline)
-                for k, m in enumerate(win.nodes):
-                    m.index = k
+                if acc is not None:
+                    tops.append(acc)
+        listed = {getattr(a, "path", id(a)) for a in tops}
+        tops += [a for k, a in list(extra) if k not in listed]
+        for acc in tops:
+            if now() - t0 > deadline:
+                self.ok = False
+                break
+            try:
+                node = self._node(acc, 0, None, None)
+                if node is None or node.w <= 0:
+                    continue
+            except Exception:
+                continue
+            key = (node.role, node.name)
+            counts[key] = counts.get(key, 0) + 1
+            win = Window(node, counts[key] - 1)
+            node.win = win
+            self.windows.append(win)
+            self._walk(acc, node, win, 1, t0, deadline)
+            for k, m in enumerate(win.nodes):
+                m.index = k
 
     @staticmethod
     def _node(acc, depth, parent, win):
@@ -254,13 +261,21 @@ class PopupWatcher:
         from gi.repository import GLib
         self.ctx = GLib.MainContext.default()
         self.shown = []
+        self.windows = {}
         self.listener = Atspi.EventListener.new(self._on_event)
         self.listener.register("object:state-changed:showing")
 
     def _on_event(self, ev):
         try:
-            if ev.detail1 == 1 and ev.source.get_role_name() in ("popup menu", "menu"):
+            if ev.detail1 != 1:
+                return
+            role = ev.source.get_role_name()
+            if role in ("popup menu", "menu"):
                 self.shown.append((now(), ev.source))
+            elif role in ("frame", "window", "dialog") and ev.source.get_parent() is not None \
+                    and ev.source.get_parent().get_role_name() == "application":
+                # A popover is a window the application does not list among its children.
+                self.windows[getattr(ev.source, "path", id(ev.source))] = ev.source
         except Exception:
             pass
 
@@ -356,6 +371,7 @@ class Driver:
         self.snap = None
         self.popups = PopupWatcher()
         self.queue = []
+        self.unnamed = set()
 
     def alive(self):
         try:
@@ -372,12 +388,25 @@ class Driver:
         t0 = now()
         try:
             self.popups.pump()
-            self.snap = Snapshot(self.pid)
+            self.snap = Snapshot(self.pid, extra=list(self.popups.windows.items()))
         except Exception as e:
             self.write({"note": "snapshot failed: %r" % e})
             self.snap = None
         self.snap_ms = int((now() - t0) * 1000)
+        if self.snap is not None:
+            self.note_unnamed(self.snap)
         return self.snap
+
+    NAMED_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "text", "entry",
+                   "spin button", "slider", "page tab", "list item", "menu item", "tool bar", "panel", "list",
+                   "tree", "table", "canvas", "scroll bar"}
+
+    def note_unnamed(self, snap):
+        # Controls a screen reader cannot name: listed for the report, by window and neighbour.
+        for w in snap.windows:
+            for n in w.nodes:
+                if n.role in self.NAMED_ROLES and not n.name:
+                    self.unnamed.add((bare_title(w.title), n.role, n.near or ""))
 
     # -- making up actions ----------------------------------------------------
 
@@ -572,7 +601,16 @@ class Driver:
     def make_blind(self, win, snap, docs):
         """A click somewhere in a window, for views the accessibility tree does not show."""
         rng = self.rng
-        pt = [round(rng.random(), 3), round(rng.random(), 3)]
+        # Half the time in the window's edges, where toolbars, tabs, the sidebar and the inspectors are.
+        strip = rng.choice(["any", "any", "left", "right", "top"])
+        x, y = rng.random(), rng.random()
+        if strip == "left":
+            x *= 0.2
+        elif strip == "right":
+            x = 0.8 + 0.2 * x
+        elif strip == "top":
+            y *= 0.2
+        pt = [round(x, 3), round(y, 3)]
         kind = rng.choice(["click", "click", "click", "drag", "context", "dblclick", "keys", "keys"])
         a = {"t": "blind", "win": win.desc(), "at": pt, "how": kind}
         if kind == "drag":
@@ -1036,6 +1074,8 @@ def main():
     else:
         d.generate()
     d.write({"end": d.count})
+    with open(os.path.join(os.path.dirname(args.log), "unnamed.json"), "w") as f:
+        json.dump(sorted(d.unnamed), f, indent=0, ensure_ascii=False)
 
 
 if __name__ == "__main__":

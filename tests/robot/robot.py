@@ -454,6 +454,20 @@ def campaign(cfg, seconds, seed, jobs, display_base):
         len(results), n_actions, len(findings), ", %d known faults met again" % len(known) if known else "", cfg.out))
     with open(os.path.join(cfg.out, "summary.json"), "w") as f:
         json.dump(results, f, indent=1, ensure_ascii=False)
+    unnamed = set()
+    for r in results:
+        try:
+            with open(os.path.join(r["rundir"], "unnamed.json")) as f:
+                unnamed |= {tuple(x) for x in json.load(f)}
+        except (OSError, ValueError):
+            pass
+    if unnamed:
+        path = os.path.join(cfg.out, "unnamed-controls.txt")
+        with open(path, "w") as f:
+            f.write("# Controls the accessibility tree shows without a name: window, role, the named element before it\n")
+            for w, role, near in sorted(unnamed):
+                f.write("%s\t%s\t%s\n" % (w, role, near))
+        print("robot: %d controls without a name met (listed in %s)" % (len(unnamed), path))
     if not results:
         return 2
     harness = [r for r in findings if r["finding"]["kind"] == "harness"]
