@@ -459,6 +459,10 @@ class Driver:
         wins = [w for w in snap.windows if w.role != "popup menu"]
         if not wins:
             return {"t": "key", "keys": ["Escape"]}
+        if len(wins) >= 7:
+            # A user closes windows before there are a dozen: more than ten at once is then a storm.
+            spare = [w for w in wins if w is not (docs[0] if docs else None)]
+            return {"t": "close", "win": rng.choice(spare).desc()}
         win = snap.active() if rng.random() < 0.7 else rng.choice(wins)
         if win is None:
             win = rng.choice(wins)
@@ -933,6 +937,10 @@ class Driver:
         return "ok"
 
     def run_close(self, win):
+        if not win.title:
+            # A popover closes with Escape.
+            key("Escape")
+            return "ok (Escape)"
         # What the window manager's close button sends.
         xid = self._xid(win)
         if xid is None:
