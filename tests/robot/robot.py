@@ -52,6 +52,29 @@ def choose_documents(seed):
     return docs
 
 
+def resolve_documents(header):
+    """The documents a log names, found again where this tree keeps them."""
+    names = header.get("doc_sources") or header.get("docs")
+    if not names:
+        return choose_documents(header.get("seed", 1))
+    places = [os.path.join(ROOT, "resources", "samples")]
+    fx = fixtures_dir()
+    if fx:
+        places += [os.path.join(fx, "dot"), os.path.join(fx, "visio")]
+    out = []
+    for n in names:
+        if os.path.isabs(n) and os.path.exists(n):
+            out.append(n)
+            continue
+        for p in places:
+            if os.path.exists(os.path.join(p, os.path.basename(n))):
+                out.append(os.path.join(p, os.path.basename(n)))
+                break
+        else:
+            raise SystemExit("robot: document %s of the log not found" % n)
+    return out
+
+
 def load_known(path):
     """Skips (patterns of actions not to make) and known findings ("finding: KIND PATTERN",
     matched against the finding's detail and its stacks)."""
@@ -254,6 +277,7 @@ class Run:
                        "log": self.log, "rundir": self.rundir,
                        "max_windows": wd.max_windows if wd else 0,
                        "max_rss_mib": (wd.max_rss // 1024) if wd else 0,
+                       "note": wd.note if wd else None,
                        "last_action": last.get("sig") if last else None,
                        "evidence": self._evidence(s)}
         self.result["known"] = known_finding(cfg, self.result)
@@ -355,7 +379,7 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
         return 2
     # The action that was running when the fault showed ends the list; a replay quits by itself.
     actions = [a for a in actions if a["t"] != "quit"]
-    docs = header.get("doc_sources")
+    docs = resolve_documents(header)
     outdir = os.path.join(os.path.dirname(log), "reduce")
     os.makedirs(outdir, exist_ok=True)
     cfg.out = outdir
@@ -515,7 +539,7 @@ def main():
         with open(path, "w") as f:
             for a in actions:
                 f.write(json.dumps(a, ensure_ascii=False) + "\n")
-        r = Run(cfg, header.get("seed", 1), ":%d" % args.display, 5, replay=path, docs=header.get("doc_sources"),
+        r = Run(cfg, header.get("seed", 1), ":%d" % args.display, 5, replay=path, docs=resolve_documents(header),
                 name="replay").execute()
         print("robot: replay of %d actions: %s (log %s)" % (len(actions), (r["finding"] or {}).get("kind", "no finding"),
                                                          r["log"]))

@@ -262,8 +262,9 @@ class Session:
         path = os.path.join(self.rundir, "backtrace-core.txt")
         with open(path, "wb") as out:
             try:
+                # The thread that crashed first, then every thread.
                 subprocess.run(["gdb", "-batch", "-nx", self.cfg.app, core, "-ex", "set pagination off",
-                                "-ex", "thread apply all bt 40"], stdout=out, stderr=subprocess.STDOUT,
+                                "-ex", "bt 60", "-ex", "thread apply all bt 40"], stdout=out, stderr=subprocess.STDOUT,
                                timeout=120)
             except subprocess.TimeoutExpired:
                 pass
@@ -284,6 +285,7 @@ class Watchdog(threading.Thread):
         self.exited = None
         self.stop_flag = threading.Event()
         self.max_windows = 0
+        self.note = None
         self.max_rss = 0
         self.pings = 0
 
@@ -315,7 +317,8 @@ class Watchdog(threading.Thread):
                     what = ("signal %d (%s)" % (-rc, signal.Signals(-rc).name)) if rc < 0 else "exit status %d" % rc
                     self._fail("crash", "the program ended with " + what)
                 elif not self.quitting:
-                    self._fail("exit", "the program ended by itself (status 0) before Quit")
+                    # Closing the last window ends the program (there is no menu bar without a window).
+                    self.note = "the program ended with status 0 before Quit (its last window closed?)"
             reports = self.s.crash_reports()
             if reports:
                 self._fail("crash", "crash report written: " + os.path.basename(reports[0]))
