@@ -679,8 +679,8 @@ class Driver:
         el = Snapshot.find_node(win, a["el"]) if a.get("el") and win else None
         return win, el
 
-    def raise_window(self, win):
-        if win is None or win.node.active or win.role == "popup menu":
+    def raise_window(self, win, force=False):
+        if win is None or (win.node.active and not force) or win.role == "popup menu":
             return
         # What a click on its title bar does, without hitting a window over that title bar.
         xid = self._xid(win)
@@ -773,6 +773,19 @@ class Driver:
             items.append((c, c.get_name(), e, st.contains(Atspi.StateType.SHOWING)))
         return items
 
+    def _open_items(self, acc, name, tries=15):
+        """The item NAME of the open menu under ACC, once it shows."""
+        for _ in range(tries):
+            time.sleep(0.08)
+            try:
+                popup = acc.get_child_at_index(0)
+                for c, nm, e, showing in self._menu_items(popup):
+                    if nm == name and showing and e.width > 0:
+                        return c, e
+            except Exception:
+                pass
+        return None
+
     def run_menu(self, win, path):
         self.raise_window(win)
         bar = win.menubar
@@ -782,27 +795,27 @@ class Driver:
         if top is None:
             return "missing menu %s" % path[0]
         acc = top.acc
-        if top.w > 0 and top.x + top.w <= win.node.x + win.node.w:
-            x, y = top.center()
+        if not (top.w > 0 and top.x + top.w <= win.node.x + win.node.w):
+            return self._menu_by_action(acc, path[1:])
+        x, y = top.center()
+        click(x, y)
+        item = self._open_items(acc, path[1], 8) if len(path) > 1 else None
+        if len(path) > 1 and item is None:
+            # The click went to a popover or a window over this one: once more, as a user would.
+            key("Escape")
+            self.raise_window(win, force=True)
             click(x, y)
-        else:
+            item = self._open_items(acc, path[1], 10)
+        if len(path) > 1 and item is None:
+            key("Escape")
+            if any(w.role in ("dialog", "alert") for w in (self.snap.windows if self.snap else [])):
+                return "blocked (a dialog is open)"
             return self._menu_by_action(acc, path[1:])
         for depth, name in enumerate(path[1:]):
-            item = None
-            for _ in range(15):
-                time.sleep(0.08)
-                try:
-                    popup = acc.get_child_at_index(0)
-                    for c, nm, e, showing in self._menu_items(popup):
-                        if nm == name and showing and e.width > 0:
-                            item = (c, e)
-                            break
-                except Exception:
-                    pass
-                if item:
-                    break
+            if depth > 0:
+                item = self._open_items(acc, name)
             if item is None:
-                key(*(["Escape"] * (depth + 2)))
+                key(*(["Escape"] * (depth + 1)))
                 return "missing item %s" % name
             c, e = item
             x, y = e.x + e.width // 2, e.y + e.height // 2
@@ -966,6 +979,8 @@ class Driver:
         while now() < deadline and self.alive():
             snap = self.refresh()
             wins = snap.windows if snap else []
+            self.write({"quitting": [[w.title, w.role, [n.name for n in w.nodes if n.role == "push button" and n.name]]
+                                     for w in wins]})
             # A save question is answered without saving; other panels are closed.
             answered = False
             for w in wins:

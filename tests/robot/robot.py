@@ -101,7 +101,7 @@ def known_finding(cfg, result):
         return None
     text = f["detail"]
     for name, path in result.get("evidence", {}).items():
-        if name != "stderr":
+        if name != "stderr" and not name.endswith(".png"):
             try:
                 with open(path, errors="replace") as fh:
                     text += "\n" + fh.read()
@@ -250,6 +250,7 @@ class Run:
             if s.app.poll() is None and not wd.finding:
                 if self._quit_started():
                     wd._fail("quit", "the program was still running 30 s after Quit")
+                    s.screenshot("quit")
                     s.backtrace_live("quit")
             if wd.finding is None and s.app.poll() is not None and s.app.returncode != 0:
                 wd._fail("crash", "the program ended with status %d" % s.app.returncode)
@@ -306,7 +307,7 @@ class Run:
     def _evidence(self, s):
         out = {}
         for f in sorted(os.listdir(self.rundir)):
-            if f.startswith(("backtrace", "asan.", "ubsan.")):
+            if f.startswith(("backtrace", "asan.", "ubsan.", "screen-")):
                 out[f] = os.path.join(self.rundir, f)
         for c in s.crash_reports():
             dst = os.path.join(self.rundir, os.path.basename(c))

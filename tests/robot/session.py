@@ -240,6 +240,15 @@ class Session:
                 out.append(os.path.join(self.rundir, f))
         return out
 
+    def screenshot(self, label):
+        path = os.path.join(self.rundir, "screen-%s.png" % label)
+        try:
+            subprocess.run(["import", "-window", "root", path], env=self.env, timeout=20,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            pass
+        return path if os.path.exists(path) else None
+
     def backtrace_live(self, label):
         """All threads' stacks of the running program, by attaching gdb."""
         if not self.app or self.app.poll() is not None:
@@ -337,6 +346,7 @@ class Watchdog(threading.Thread):
             self.max_windows = max(self.max_windows, len(wins))
             if len(wins) > self.cfg.max_windows:
                 titles = [self._title(d, w, A) for w in wins]
+                self.s.screenshot("storm")
                 self._fail("storm", "%d top-level windows at once: %s" % (len(wins), json.dumps(titles[:20])))
                 return
             if wins and not self.quitting:
@@ -395,6 +405,7 @@ class Watchdog(threading.Thread):
                 still = False
             if still and self.s.app.poll() is None:
                 # Measure how long the freeze lasts (evidence for the report).
+                self.s.screenshot("hang")
                 bt = self.s.backtrace_live("hang")
                 waited = time.time() - t0
                 recovered = None
