@@ -449,7 +449,8 @@ def campaign(cfg, seconds, seed, jobs, display_base):
 
     def worker(k):
         display = ":%d" % (display_base + k)
-        while True:
+        broken = 0
+        while broken < 3:
             # Starting takes a few seconds and Quit up to half a minute: keep that in the time given.
             left = end - time.time() - 25
             if left < 15:
@@ -458,6 +459,8 @@ def campaign(cfg, seconds, seed, jobs, display_base):
                 s = next_seed[0]
                 next_seed[0] += 1
             r = Run(cfg, s, display, min(cfg.run_seconds, left)).execute()
+            # A harness that cannot start (a display taken) stops this worker, not the others.
+            broken = broken + 1 if (r["finding"] or {}).get("kind") == "harness" and r["actions"] == 0 else 0
             with lock:
                 results.append(r)
 

@@ -120,8 +120,12 @@ class Session:
         self.doc_paths = docs
 
         lock = "/tmp/.X%s-lock" % self.display.strip(":")
-        if os.path.exists(lock):
-            raise RuntimeError("display %s is in use (%s)" % (self.display, lock))
+        for _ in range(60):
+            if not os.path.exists(lock):
+                break
+            time.sleep(1)  # a run ending on this display, or someone else's server
+        else:
+            raise RuntimeError("display %s is in use (%s); choose others with --display" % (self.display, lock))
         self._spawn(["Xvfb", self.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
                     "xvfb")
         self._wait_for_display()
