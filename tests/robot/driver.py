@@ -985,8 +985,8 @@ class Driver:
             answered = False
             for w in wins:
                 for n in w.nodes:
-                    if n.role == "push button" and re.match(r"(Don.t Save|Delete|Discard|Quit Anyway|Review Changes…?)$",
-                                                            n.name) and n.name != "Review Changes…":
+                    if n.role == "push button" and re.match(r"(Don.t Save|Delete|Discard|Discard Changes|Quit Anyway)$",
+                                                            n.name):
                         self.raise_window(w)
                         x, y = n.center()
                         click(x, y)
@@ -994,6 +994,16 @@ class Driver:
                         break
                 if answered:
                     break
+            if not answered:
+                # A panel left open (a file panel, an export sheet) is cancelled first.
+                for w in wins:
+                    cancel = [n for n in w.nodes if n.role == "push button" and n.name in ("Cancel", "Close")]
+                    if cancel and tries % 2 == 0:
+                        self.raise_window(w)
+                        x, y = cancel[0].center()
+                        click(x, y)
+                        answered = True
+                        break
             if not answered:
                 docs = [w for w in wins if w.menubar is not None]
                 docs.sort(key=lambda w: not w.node.active)
@@ -1005,7 +1015,7 @@ class Driver:
                 else:
                     key("Escape")
                     key("ctrl+q")
-                tries += 1
+            tries += 1
             for _ in range(10):
                 if not self.alive():
                     break
