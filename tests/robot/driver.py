@@ -59,8 +59,23 @@ class Node:
     def center(self, fx=0.5, fy=0.5):
         return int(self.x + self.w * fx), int(self.y + self.h * fy)
 
+    def zone(self):
+        """Where in its window an unnamed element is (for the one-line description only)."""
+        w = self.win.node if self.win is not None else None
+        if w is None or w.w <= 0 or w.h <= 0:
+            return ""
+        fx = (self.x + self.w / 2 - w.x) / w.w
+        fy = (self.y + self.h / 2 - w.y) / w.h
+        if fy > 0.95:
+            return "bottom"
+        if fy < 0.12:
+            return "top"
+        return "left" if fx < 0.15 else "right" if fx > 0.85 else "middle"
+
     def desc(self):
         d = {"role": self.role, "name": self.name, "n": self.n, "r": self.r}
+        if not self.name:
+            d["zone"] = self.zone()
         if self.near:
             # n counts elements of this role, name and neighbour; k those of this role and name.
             d["near"] = self.near
@@ -310,7 +325,9 @@ def xdo(*args):
 
 
 def click(x, y, button=1, count=1, mods=""):
-    xdo("mousemove", "--sync", x, y)
+    # Not --sync: it waits out a pointer grab (a modal loop) for many seconds.
+    xdo("mousemove", x, y)
+    time.sleep(0.03)
     for m in mods.split("+"):
         if m:
             xdo("keydown", m)
@@ -326,14 +343,14 @@ def click(x, y, button=1, count=1, mods=""):
 
 
 def hold(x, y, ms):
-    xdo("mousemove", "--sync", x, y)
+    xdo("mousemove", x, y)
     xdo("mousedown", 1)
     time.sleep(ms / 1000.0)
     xdo("mouseup", 1)
 
 
 def drag(x0, y0, x1, y1, button=1, mods="", steps=6):
-    xdo("mousemove", "--sync", x0, y0)
+    xdo("mousemove", x0, y0)
     for m in mods.split("+"):
         if m:
             xdo("keydown", m)
@@ -419,6 +436,8 @@ class Driver:
             parts.append("%s %r" % (el.get("role"), el.get("name")))
             if el.get("near"):
                 parts.append("near %r" % el["near"])
+            if el.get("zone"):
+                parts.append("@" + el["zone"])
         if a["t"] == "blind":
             parts.append("%s at %s" % (a["how"], a["at"]))
         for k in ("path", "item", "text", "keys", "end", "file"):
@@ -822,7 +841,7 @@ class Driver:
             if depth == len(path) - 2:
                 click(x, y)
             else:
-                xdo("mousemove", "--sync", x, y)
+                xdo("mousemove", x, y)
                 time.sleep(0.25)
                 if c.get_child_count() and not c.get_child_at_index(0).get_state_set().contains(
                         Atspi.StateType.SHOWING):
@@ -854,7 +873,7 @@ class Driver:
         cur = names.index(el.name) if el.name in names else 0
         x, y = el.center()
         # A pop-up menu opens with its chosen item under the pointer: press, move to the item, release.
-        xdo("mousemove", "--sync", x, y)
+        xdo("mousemove", x, y)
         xdo("mousedown", 1)
         time.sleep(0.35)
         xdo("mousemove", x, int(y + (idx - cur) * ih))
@@ -911,7 +930,7 @@ class Driver:
             cx, cy = e.x + min(e.width // 2, 80), e.y + e.height // 2
             if c.get_child_count() and depth < 3:
                 t1 = now()
-                xdo("mousemove", "--sync", cx, cy)
+                xdo("mousemove", cx, cy)
                 sub = self.popups.wait_new(t1, 0.8)
                 if sub is None:
                     try:

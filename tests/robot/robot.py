@@ -502,6 +502,25 @@ def campaign(cfg, seconds, seed, jobs, display_base):
     return 1 if findings and len(harness) < len(findings) else (2 if harness else 0)
 
 
+def show_log(log):
+    header = read_header(log)
+    print("seed %s, documents %s" % (header.get("seed"), ", ".join(header.get("docs") or [])))
+    with open(log) as f:
+        for line in f:
+            try:
+                r = json.loads(line)
+            except ValueError:
+                continue
+            if "t" in r:
+                print("%4s %s" % (r.get("i", ""), r.get("sig") or json.dumps(r, ensure_ascii=False)), end="")
+            elif "done" in r:
+                print("  -> %s" % r["result"])
+            elif "skipped" in r:
+                print("     (not made: %s)" % r["skipped"])
+    print()
+    return 0
+
+
 def on_signal(signum, frame):
     # A timeout or Ctrl+C: nothing of the runs is left behind.
     stop_all()
@@ -517,6 +536,7 @@ def main():
     p.add_argument("seed", nargs="?", type=int)
     p.add_argument("--replay", metavar="LOG")
     p.add_argument("--reduce", metavar="LOG")
+    p.add_argument("--show", metavar="LOG", help="print a log's actions and their results, one a line")
     p.add_argument("--reduce-seconds", type=float, default=1200)
     p.add_argument("--sanitize", action="store_true", help="drive build-asan's program; any sanitizer report fails")
     p.add_argument("--app", help="the program to drive (default build/app/ZorvDravel)")
@@ -530,6 +550,8 @@ def main():
     p.add_argument("--hang-seconds", type=float)
     p.add_argument("--rss-mb", type=int)
     args = p.parse_args()
+    if args.show:
+        return show_log(args.show)
     cfg = make_config(args)
     if not os.access(cfg.app, os.X_OK):
         print("robot: no program at %s (build it: bash scripts/build.sh%s --target ZorvDravel)"
