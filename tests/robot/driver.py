@@ -130,22 +130,31 @@ class Snapshot:
                     tops.append(acc)
         listed = {getattr(a, "path", id(a)) for a in tops}
         tops += [a for k, a in list(extra) if k not in listed]
+        # Every window first, then their contents: alerts and dialogs, the active window, the rest,
+        # so that a slow walk cut short by the deadline still knows every window and the question asked.
+        found = []
         for acc in tops:
-            if now() - t0 > deadline:
-                self.ok = False
-                break
             try:
                 node = self._node(acc, 0, None, None)
-                if node is None or node.w <= 0:
-                    continue
             except Exception:
+                continue
+            if node is None or node.w <= 0:
                 continue
             key = (node.role, node.name)
             counts[key] = counts.get(key, 0) + 1
             win = Window(node, counts[key] - 1)
             node.win = win
             self.windows.append(win)
-            self._walk(acc, node, win, 1, t0, deadline)
+            found.append((acc, node, win))
+        found.sort(key=lambda f: (f[2].role not in ("alert", "dialog"), not f[1].active))
+        for acc, node, win in found:
+            if now() - t0 > deadline:
+                self.ok = False
+                break
+            try:
+                self._walk(acc, node, win, 1, t0, deadline)
+            except Exception:
+                pass
             for k, m in enumerate(win.nodes):
                 m.index = k
 
