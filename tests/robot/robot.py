@@ -175,7 +175,8 @@ def rss_bound_kib(cfg, docs):
 class Run:
     """One program lifetime: start, drive (or replay), watch, end, collect."""
 
-    def __init__(self, cfg, seed, display, seconds, replay=None, docs=None, name=None, quiet=False):
+    def __init__(self, cfg, seed, display, seconds, replay=None, docs=None, name=None, quiet=False, quit=True):
+        self.quit = quit
         self.cfg = cfg
         self.seed = seed
         self.display = display
@@ -214,7 +215,7 @@ class Run:
             wd.start()
             argv = [sys.executable if sys.executable.startswith("/usr/bin") else "/usr/bin/python3",
                     os.path.join(HERE, "driver.py"), "--pid", str(s.app.pid), "--app", cfg.app, "--log", self.log,
-                    "--seed", str(self.seed), "--seconds", str(self.seconds), "--quit"]
+                    "--seed", str(self.seed), "--seconds", str(self.seconds)] + (["--quit"] if self.quit else [])
             for d in s.doc_paths:
                 argv += ["--doc", d]
             for k in cfg.skip:
@@ -229,6 +230,13 @@ class Run:
             limit = time.time() + self.seconds + 120 + (600 if self.replay else 0)
             while True:
                 if wd.finding:
+                    break
+                if driver.poll() is not None and not self.quit:
+                    # A replay that does not end with Quit: a moment for the fault to show, then stop.
+                    end = time.time() + 3
+                    while time.time() < end and not wd.finding:
+                        time.sleep(0.2)
+                    wd.quitting = True
                     break
                 if driver.poll() is not None:
                     # The driver quit the program; give the watchdog time to see how it ended.
@@ -252,9 +260,9 @@ class Run:
                     wd._fail("quit", "the program was still running 30 s after Quit")
                     s.screenshot("quit")
                     s.backtrace_live("quit")
-            if wd.finding is None and s.app.poll() is not None and s.app.returncode != 0:
+            if wd.finding is None and self.quit and s.app.poll() is not None and s.app.returncode != 0:
                 wd._fail("crash", "the program ended with status %d" % s.app.returncode)
-            if wd.finding is None:
+            if wd.finding is None and self.quit:
                 # A report written at exit (a leak, an error in a destructor).
                 time.sleep(0.5)
                 if s.sanitizer_reports():
@@ -395,8 +403,9 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
         with open(path, "w") as f:
             for a in cand:
                 f.write(json.dumps(a, ensure_ascii=False) + "\n")
+        # Only a fault that shows at exit needs the replay to quit.
         r = Run(cfg, header.get("seed", 1), display, 5, replay=path, docs=docs, name="try-%d" % n,
-                quiet=True).execute()
+                quiet=True, quit=target["kind"] in ("crash", "sanitizer", "quit")).execute()
         ok = same_fault(target, r["finding"])
         print("robot: reduce try %d: %d actions -> %s" % (n, len(cand), (r["finding"] or {}).get("kind", "pass")),
               flush=True)
