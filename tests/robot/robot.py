@@ -499,12 +499,17 @@ def campaign(cfg, seconds, seed, jobs, display_base):
         except (OSError, ValueError):
             pass
     if unnamed:
+        # Grouped by role and the named element before it; a few of the windows they were met in.
+        groups = {}
+        for w, role, near in unnamed:
+            groups.setdefault((role, near), set()).add(w)
         path = os.path.join(cfg.out, "unnamed-controls.txt")
         with open(path, "w") as f:
-            f.write("# Controls the accessibility tree shows without a name: window, role, the named element before it\n")
-            for w, role, near in sorted(unnamed):
-                f.write("%s\t%s\t%s\n" % (w, role, near))
-        print("robot: %d controls without a name met (listed in %s)" % (len(unnamed), path))
+            f.write("# Controls the accessibility tree shows without a name: role, the named element before it,"
+                    " windows\n")
+            for (role, near), ws in sorted(groups.items()):
+                f.write("%s\t%s\t%s\n" % (role, near, "; ".join(sorted(ws)[:3])))
+        print("robot: %d kinds of control without a name met (listed in %s)" % (len(groups), path))
     if not results:
         return 2
     harness = [r for r in findings if r["finding"]["kind"] == "harness"]
