@@ -99,17 +99,24 @@ def known_finding(cfg, result):
     f = result.get("finding")
     if not f:
         return None
-    text = f["detail"]
+    texts = []
     for name, path in result.get("evidence", {}).items():
         if name != "stderr" and not name.endswith(".png"):
             try:
                 with open(path, errors="replace") as fh:
-                    text += "\n" + fh.read()
+                    texts.append((name, fh.read()))
             except OSError:
                 pass
-    for kind, pat in cfg.known_findings:
-        if kind == f["kind"] and re.search(pat, text):
-            return "%s %s" % (kind, pat)
+    pats = [pat for kind, pat in cfg.known_findings if kind == f["kind"]]
+    if f["kind"] == "sanitizer":
+        # Known only when every report is: one known report at exit must not hide another.
+        reports = [t for n, t in texts if n.startswith(("asan.", "ubsan."))]
+        hit = [next((p for p in pats if re.search(p, t)), None) for t in reports]
+        return "sanitizer " + hit[0] if reports and all(hit) else None
+    text = f["detail"] + "\n" + "\n".join(t for _, t in texts)
+    for pat in pats:
+        if re.search(pat, text):
+            return "%s %s" % (f["kind"], pat)
     return None
 
 
