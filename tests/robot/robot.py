@@ -346,10 +346,15 @@ def fault_signature(result):
         except (KeyError, OSError):
             return ""
     if f.get("kind") == "sanitizer":
+        # The kind of error and the functions at the top of its stack: the same fault may be
+        # caught one call earlier or later from one replay to the next.
         for name in sorted(ev):
-            m = re.search(r"SUMMARY: \w+Sanitizer: (.*)", read(name)) if name.startswith(("asan.", "ubsan.")) else None
+            text = read(name) if name.startswith(("asan.", "ubsan.")) else ""
+            m = re.search(r"SUMMARY: \w+Sanitizer: ([\w-]+)", text)
             if m:
-                return re.sub(r"0x[0-9a-f]+", "", m.group(1)).strip()
+                frames = re.findall(r"^\s+#\d+ 0x[0-9a-f]+ in ([^\s(]+)", text, re.M)
+                frames = [x for x in frames if not x.startswith(("std::", "__", "operator"))][:6]
+                return (m.group(1), frozenset(frames))
     if f.get("kind") == "crash":
         # (A hang is caught anywhere in its loop: its stacks differ from one sample to the next.)
         text = read("backtrace-core.txt")
@@ -370,6 +375,8 @@ def same_fault(a, b):
     if not fa or not fb or fa["kind"] != fb["kind"]:
         return False
     sa, sb = fault_signature(a), fault_signature(b)
+    if isinstance(sa, tuple) and isinstance(sb, tuple):
+        return sa[0] == sb[0] and bool(sa[1] & sb[1])
     return sa is None or sb is None or sa == sb
 
 
@@ -418,7 +425,10 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
     actions = read_actions(log)
     res = json.load(open(os.path.join(os.path.dirname(log), "result.json")))
     target = res["finding"]
-    print("robot: reducing %s (%s)" % (target["kind"] if target else "nothing", fault_signature(res) or "any of its kind"))
+    sig = fault_signature(res)
+    print("robot: reducing %s (%s)" % (target["kind"] if target else "nothing",
+                                       "any of its kind" if sig is None else sig if isinstance(sig, str) else
+                                       "%s in %s" % (sig[0], ", ".join(sorted(sig[1])))))
     if not target:
         print("robot: %s has no finding to reduce" % log)
         return 2
