@@ -453,7 +453,7 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
         r = Run(cfg, header.get("seed", 1), display, 5, replay=path, docs=docs, name="try-%d" % n,
                 quiet=True, quit=target["kind"] in ("crash", "sanitizer", "quit")).execute()
         if r["finding"] and not same_fault(res, r) and r["finding"]["kind"] == target["kind"]:
-            print("robot:   another fault of its kind: %s" % fault_signature(r))
+            print("robot:   another fault of its kind: %s" % (fault_signature(r),))
         ok = same_fault(res, r)
         print("robot: reduce try %d: %d actions -> %s" % (n, len(cand), (r["finding"] or {}).get("kind", "pass")),
               flush=True)
