@@ -548,9 +548,11 @@ def campaign(cfg, seconds, seed, jobs, display_base):
             pass
     if unnamed:
         # Grouped by role and the named element before it; a few of the windows they were met in.
+        import re
         groups = {}
         for w, role, near in unnamed:
-            groups.setdefault((role, near), set()).add(w)
+            # A status line's counts and a document's number make no new kind of control.
+            groups.setdefault((role, re.sub(r"\d+", "#", near)), set()).add(re.sub(r"\d+", "#", w))
         path = os.path.join(cfg.out, "unnamed-controls.txt")
         with open(path, "w") as f:
             f.write("# Controls the accessibility tree shows without a name: role, the named element before it,"
