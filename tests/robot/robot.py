@@ -44,7 +44,7 @@ def choose_documents(seed):
     fx = fixtures_dir()
     if fx:
         dots = sorted(glob.glob(os.path.join(fx, "dot", "*.gv")))
-        vis = sorted(f for f in glob.glob(os.path.join(fx, "visio", "*.vs*")) if "recursion" not in f)
+        vis = sorted(glob.glob(os.path.join(fx, "visio", "*.vs*")))
         if dots:
             docs.append(rng.choice(dots))
         if vis:
