@@ -145,7 +145,9 @@ class Session:
             supp = os.path.join(self.cfg.root, "tests", "lsan.supp")
             appenv["ASAN_OPTIONS"] = "detect_leaks=1:log_path=%s/asan:disable_coredump=1" % self.rundir
             appenv["UBSAN_OPTIONS"] = "print_stacktrace=1:log_path=%s/ubsan" % self.rundir
-            appenv["LSAN_OPTIONS"] = "suppressions=%s:fast_unwind_on_malloc=0" % supp
+            # The fast unwinder: the full one makes every allocation so slow that the program misses
+            # its heartbeats; a leak inside a library without frame pointers may then show a short stack.
+            appenv["LSAN_OPTIONS"] = "suppressions=%s" % supp
 
         def allow_core():
             resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
