@@ -814,6 +814,18 @@ class Driver:
                 pass
         return None
 
+    @staticmethod
+    def _menu_open(acc):
+        try:
+            return acc.get_child_at_index(0).get_state_set().contains(Atspi.StateType.SHOWING)
+        except Exception:
+            return False
+
+    def _close_menus(self, acc, depth):
+        # Escape only when a menu is open: otherwise it would go to the focused view.
+        if self._menu_open(acc):
+            key(*(["Escape"] * depth))
+
     def run_menu(self, win, path):
         self.raise_window(win)
         bar = win.menubar
@@ -830,20 +842,21 @@ class Driver:
         item = self._open_items(acc, path[1], 8) if len(path) > 1 else None
         if len(path) > 1 and item is None:
             # The click went to a popover or a window over this one: once more, as a user would.
-            key("Escape")
+            self._close_menus(acc, 1)
             self.raise_window(win, force=True)
             click(x, y)
             item = self._open_items(acc, path[1], 10)
         if len(path) > 1 and item is None:
-            key("Escape")
+            self._close_menus(acc, 1)
             if any(w.role in ("dialog", "alert") for w in (self.snap.windows if self.snap else [])):
                 return "blocked (a dialog is open)"
             return self._menu_by_action(acc, path[1:])
+        top_acc = acc
         for depth, name in enumerate(path[1:]):
             if depth > 0:
                 item = self._open_items(acc, name)
             if item is None:
-                key(*(["Escape"] * (depth + 1)))
+                self._close_menus(top_acc, depth + 1)
                 return "missing item %s" % name
             c, e = item
             x, y = e.x + e.width // 2, e.y + e.height // 2

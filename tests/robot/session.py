@@ -143,7 +143,9 @@ class Session:
         appenv.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         if self.cfg.sanitize:
             supp = os.path.join(self.cfg.root, "tests", "lsan.supp")
-            appenv["ASAN_OPTIONS"] = "detect_leaks=1:log_path=%s/asan:disable_coredump=1" % self.rundir
+            # ASan keeps its own SIGSEGV handler (on its own stack), so a stack overflow still gets a report.
+            appenv["ASAN_OPTIONS"] = ("detect_leaks=1:log_path=%s/asan:disable_coredump=1:allow_user_segv_handler=0"
+                                      % self.rundir)
             appenv["UBSAN_OPTIONS"] = "print_stacktrace=1:log_path=%s/ubsan" % self.rundir
             # The fast unwinder: the full one makes every allocation so slow that the program misses
             # its heartbeats; a leak inside a library without frame pointers may then show a short stack.
