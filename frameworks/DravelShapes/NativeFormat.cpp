@@ -293,7 +293,9 @@ fnd::Error memberError(const std::string& member, const std::string& what) {
 
 // Reads a file directly inside a package folder. Only a regular file is read:
 // a symbolic link could lead out of the package, a device such as /dev/zero
-// never ends and a FIFO blocks, so each is refused by name.
+// never ends and a FIFO blocks, so each is refused by name. A hard link is
+// refused too: it is the same file as another name, which may lie anywhere on
+// the file system (this program never links the files it saves).
 fnd::Result<std::string> readPackageMember(const std::string& folder, const std::string& member) {
     std::string path = folder + "/" + member;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -306,6 +308,10 @@ fnd::Result<std::string> readPackageMember(const std::string& folder, const std:
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return memberError(member, "is not a regular file");
+    }
+    if (st.st_nlink > 1) {
+        ::close(fd);
+        return memberError(member, "is a hard link to a file that may lie outside the package");
     }
     return readAllAndClose(fd, path);
 }
