@@ -361,10 +361,13 @@ fnd::Status checkNativeDocumentVersion(const fnd::Value& plist, std::string_view
         major = static_cast<int>(m);
         if (*end == '.') minor = static_cast<int>(std::strtol(end + 1, nullptr, 10));
     }
-    if (major > NativeFormatMajorVersion)
-        return nativeDocumentReadError(name, "it was saved in a newer format (version " +
-                                                 (*parsed)[FormatVersionKey].stringValue() +
-                                                 ") than this version of ZorvDravel can read");
+    if (major > NativeFormatMajorVersion) {
+        const std::string version = (*parsed)[FormatVersionKey].stringValue();
+        fnd::Error e = nativeDocumentReadError(
+            name, "it was saved in a newer format (version " + version + ") than this version of ZorvDravel can read");
+        e.userInfo[NewerFormatVersionErrorKey] = fnd::Value(version);
+        return e;
+    }
     if (info) {
         info->majorVersion = major;
         info->minorVersion = minor;

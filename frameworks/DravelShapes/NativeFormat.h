@@ -89,6 +89,9 @@ void noteNativeDocumentRead(std::string_view path);
 // The error for a document whose contents are damaged: "The file “name”
 // could not be opened because <reason>."
 fnd::Error nativeDocumentReadError(std::string_view path, std::string_view reason);
+// In the user information of the error of a document saved in a newer format
+// than this code reads (and only there): the format version the file names.
+inline constexpr const char* NewerFormatVersionErrorKey = "NewerFormatVersion";
 
 // gzip helpers (also used for compressed package property lists).
 fnd::Result<std::string> gzipCompress(std::string_view bytes);

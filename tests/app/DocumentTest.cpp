@@ -19,6 +19,7 @@
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
@@ -324,17 +325,48 @@ TEST_F(DocumentTest, RevertReadsTheFileAgainAndTellsTheWindows) {
     EXPECT_EQ(reverted, 1);
 }
 
-TEST_F(DocumentTest, FailingFileGetsTheRewordedError) {
-    const fs::path path = home.root() / "Broken.dravel";
-    writeFile(path, "<?xml version=\"1.0\"?><plist><dict><key>Sheets</key><string>");
-    Opened opened = open(path);
-    EXPECT_EQ(opened.calls, 1);
-    EXPECT_FALSE(opened.document);
-    ASSERT_TRUE(opened.error.has_value());
-    EXPECT_EQ(opened.error->localizedDescription,
-              "The document \"Broken.dravel\" could not be opened. If this document was created by a newer version "
-              "of ZorvDravel, it may use a format that this version of ZorvDravel does not understand.");
-    EXPECT_TRUE(controller.documents().empty());
+// A failed open names the file; only a file that names a newer format
+// version than this build reads is said to be perhaps from a newer version.
+TEST_F(DocumentTest, FailingFileGetsTheRewordedErrorThatFitsItsCause) {
+    const fs::path good = home.root() / "good.dravel";
+    writeSample(good, 0);
+    const std::string xml = readFile(good);
+    writeSample(good, 1);  // gzip
+    std::string flipped = readFile(good);
+    flipped[flipped.size() / 2] ^= 0x10;
+    auto bomb = gzipCompress(std::string(24u << 20, ' '));
+    ASSERT_TRUE(bomb);
+    fnd::Value newer = *fnd::readPropertyList(xml);
+    newer.set(FormatVersionKey, "2.1");
+    const std::string plain = "The document \"Broken.dravel\" could not be opened.";
+    const std::string perhapsNewer =
+        plain + " If this document was created by a newer version of ZorvDravel, it may use a format that this version of "
+                "ZorvDravel does not understand.";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string description;
+        const char* reason;  // part of the informative text
+    };
+    const Case cases[] = {
+        {"truncated", xml.substr(0, xml.size() / 2), plain, "damaged or incomplete"},
+        {"cut inside a value", "<?xml version=\"1.0\"?><plist><dict><key>Sheets</key><string>", plain,
+         "damaged or incomplete"},
+        {"a bit flipped", flipped, plain, "compressed data is damaged"},
+        {"a compression bomb", *bomb, plain, "expands to more than"},
+        {"a newer format version", *fnd::writeXMLPropertyList(newer), perhapsNewer, "newer format (version 2.1)"},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = home.root() / "Broken.dravel";
+        writeFile(path, c.bytes);
+        Opened opened = open(path);
+        EXPECT_EQ(opened.calls, 1) << c.what;
+        EXPECT_FALSE(opened.document) << c.what;
+        ASSERT_TRUE(opened.error.has_value()) << c.what;
+        EXPECT_EQ(opened.error->localizedDescription, c.description) << c.what;
+        EXPECT_NE(opened.error->failureReason.find(c.reason), std::string::npos) << c.what << ": " << opened.error->failureReason;
+        EXPECT_TRUE(controller.documents().empty()) << c.what;
+    }
 }
 
 TEST_F(DocumentTest, SecondRequestWhileOpeningIsCancelled) {
