@@ -31,11 +31,6 @@ std::function<void(std::string_view)>& readFaultInjector() {
     return f;
 }
 
-fnd::Status checkFault(std::string_view step) {
-    if (faultInjector()) return faultInjector()(step);
-    return {};
-}
-
 // Largest image or property list taken out of an archive or decompressed; a
 // larger size means a damaged or hostile file, not a drawing.
 constexpr std::size_t kMaxMemberSize = std::size_t(1) << 31;
@@ -89,6 +84,15 @@ fnd::Error saveError(const std::string& path, int err) {
                      std::strerror(err));
     outer.withUnderlying(e);
     return outer;
+}
+
+// An injected fault stands for a system call failing at that step: a POSIX
+// error is reported as the writer reports its own.
+fnd::Status checkFault(std::string_view step, const std::string& path) {
+    if (!faultInjector()) return {};
+    fnd::Status st = faultInjector()(step);
+    if (!st && st.error().domain == fnd::PosixErrorDomain) return saveError(path, static_cast<int>(st.error().code));
+    return st;
 }
 
 fnd::Status writeAll(int fd, std::string_view bytes) {
@@ -648,7 +652,7 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& gi
             fnd::Status st = writeNewFile(temp + "/" + PackagePropertyListName, plistBytes);
             for (std::size_t i = 0; st && i < files.size(); ++i) st = writeNewFile(temp + "/" + files[i].first, files[i].second);
             if (st) syncFolder(temp);
-            if (st) st = checkFault("temporary-written");
+            if (st) st = checkFault("temporary-written", path);
             if (st) st = swapIntoPlace(temp, path);
             if (!st) removeTree(temp);
             return st;
@@ -658,7 +662,7 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& gi
         ::close(fd);
         ::chmod(temp.c_str(), modeFor(path, false));
         fnd::Status st = writeZip(temp, plistBytes, files);
-        if (st) st = checkFault("temporary-written");
+        if (st) st = checkFault("temporary-written", path);
         if (st) st = swapIntoPlace(temp, path);
         if (!st) ::unlink(temp.c_str());
         return st;
@@ -680,7 +684,7 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& gi
     if (!st) st = saveError(path, static_cast<int>(st.error().code));
     if (st && ::fsync(fd) != 0) st = saveError(path, errno);
     if (::close(fd) != 0 && st) st = saveError(path, errno);
-    if (st) st = checkFault("temporary-written");
+    if (st) st = checkFault("temporary-written", path);
     if (st) st = swapIntoPlace(temp, path);
     if (!st) ::unlink(temp.c_str());
     return st;

@@ -103,7 +103,9 @@ bool hasZipMagic(std::string_view bytes);
 
 // Test hook: called at named steps of a save ("temporary-written" after the
 // new contents are complete, just before they replace the old ones). A failed
-// status aborts the save there. Pass an empty function to remove it.
+// status aborts the save there; a POSIX error stands for a system call that
+// failed with that errno, and is reported as such. Pass an empty function to
+// remove it.
 void setNativeWriteFaultInjector(std::function<fnd::Status(std::string_view step)> injector);
 
 // Test hook: called with the path each time a document's contents have been

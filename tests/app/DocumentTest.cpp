@@ -1,6 +1,9 @@
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -63,6 +66,30 @@ int formatOnDisk(const fs::path& path) {
     if (info.fileType == NativeFileTypeZippedSingleFile) return 3;
     return info.compressed ? 1 : 0;
 }
+
+// While it lives, no file of this process may grow past `bytes`: a write
+// beyond fails with EFBIG, as the kernel reports it (a full disk needs a
+// file system of its own, which a test may not mount).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        active_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool active() const { return active_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool active_ = false;
+};
 
 class DocumentTest : public ::testing::Test {
 protected:
@@ -237,6 +264,71 @@ TEST_F(DocumentTest, AVersionControlFolderThatCannotBeCopiedFailsTheSaveAndKeeps
     EXPECT_TRUE(error.has_value()) << "the save reported success";
     EXPECT_EQ(readFile(path / "data.plist"), before) << "the old package stays";
     EXPECT_EQ(readFile(path / ".git/HEAD"), "ref: refs/heads/main\n");
+}
+
+// A failed save says once that the document could not be saved and gives
+// the cause (not "Input/output error") below it, for each form of the file
+// and for the package's version-control copy.
+TEST_F(DocumentTest, EverySaveFailureShowsItsCauseOnce) {
+    const std::string tooLarge = std::strerror(EFBIG), full = std::strerror(ENOSPC);
+    const struct Case {
+        const char* name;
+        int code;          // the document's format
+        int graphics;      // enough to pass the limit, or few enough to stay under it
+        bool history;      // a package with a version-control folder past the limit
+        bool diskFull;     // the write fails with ENOSPC once the contents are written
+        std::string cause;
+    } cases[] = {
+        {"flat file", 0, 3000, false, false, tooLarge},
+        {"package", 2, 3000, false, false, tooLarge},
+        {"zipped file", 3, 3000, false, false, tooLarge},
+        {"version-control copy", 2, 1, true, false, tooLarge},
+        {"full disk, flat file", 0, 1, false, true, full},
+        {"full disk, package", 2, 1, false, true, full},
+    };
+    // Past a document of a few graphics, short of one of thousands even compressed.
+    constexpr rlim_t limit = 16 * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = home.root() / (std::string(c.name) + ".dravel");
+        writeSample(path, c.code, 1);
+        if (c.history) writeFile(path / ".git/objects/pack/big.pack", std::string(2 * limit, 'p'));
+        Opened opened = open(path);
+        auto* doc = dynamic_cast<ZDAbstractDocument*>(opened.document.get());
+        ASSERT_TRUE(doc);
+        fillPortfolio(*doc->portfolio(), c.graphics);
+        std::string message, informative;
+        int alerts = 0;
+        kit::testing::setAlertResponder([&](const kit::Alert& a) {
+            ++alerts;
+            message = a.messageText();
+            informative = a.informativeText();
+            return kit::AlertFirstButtonReturn;
+        });
+        if (c.diskFull)
+            setNativeWriteFaultInjector([](std::string_view step) -> fnd::Status {
+                if (step == "temporary-written") return fnd::Error::posix(ENOSPC);
+                return {};
+            });
+        std::optional<bool> saved;
+        {
+            FileSizeLimit guard(c.diskFull ? RLIM_INFINITY : limit);
+            ASSERT_TRUE(guard.active());
+            doc->saveDocumentWithCompletion([&](bool ok) { saved = ok; });
+            kit::Application::shared().processEvents();
+        }
+        setNativeWriteFaultInjector({});
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_FALSE(*saved);
+        EXPECT_EQ(alerts, 1);
+        EXPECT_EQ(message, "The document “" + path.filename().string() + "” could not be saved.");
+        EXPECT_EQ(informative, c.cause);
+        EXPECT_EQ(graphicCount(*doc), std::size_t(c.graphics) + 1);
+        ZDPortfolio back;
+        ASSERT_TRUE(readPortfolio(back, path.string())) << "the old file stays";
+        EXPECT_EQ(back.models().front()->graphics().size(), 1u);
+        doc->close();
+    }
 }
 
 TEST_F(DocumentTest, NativeDestinationRefusesAForeignType) {
