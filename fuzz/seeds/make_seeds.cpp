@@ -14,6 +14,7 @@
 #include "draw/RTF.h"
 #include "foundation/PropertyList.h"
 #include "storage/CompoundFileWriter.h"
+#include "tests/plugins/import/pdf/PDFTestSupport.h"
 #include "tests/plugins/import/tessary/TessaryTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -193,6 +194,20 @@ void pdfs() {
     cairo_pattern_destroy(radial);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
+    // A page tree claiming far more pages than it holds (nothing readable),
+    // and the same tree told right.
+    put("pdf", "page-count-without-pages.pdf", zdtest::pageTreePDF("3 0 R", "100000"));
+    put("pdf", "one-page-tree.pdf", zdtest::pageTreePDF("3 0 R", "1"));
+}
+
+// Graphs cut short: in the body, inside a quoted string, an attribute list,
+// an HTML label and a subgraph (the whole graphs come from the fixtures).
+void dots() {
+    put("dot", "cut-body.gv", "digraph G {\n  a -> b;\n  b -> c");
+    put("dot", "cut-quoted.gv", "digraph G {\n  a [label=\"one\n  two");
+    put("dot", "cut-attributes.gv", "graph {\n  a -- b [color=red, style=");
+    put("dot", "cut-html.gv", "digraph {\n  t [label=<<table><tr><td>x</td>");
+    put("dot", "cut-subgraph.gv", "digraph {\n  subgraph cluster_0 {\n    a -> b\n  }\n  subgraph cluster_1 { c\n}\n");
 }
 
 // Compound files: one made by our writer (mini stream, storage, times) and
@@ -414,6 +429,7 @@ int main(int argc, char** argv) {
     rtf();
     urls();
     pdfs();
+    dots();
     visioDocuments();
     visioMetafiles();
     compoundFiles();
