@@ -14,6 +14,7 @@
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
 #include "kit/SystemColors.h"
+#include "kit/UserActions.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -431,7 +432,15 @@ void Application::discardEventsMatchingMask(EventMask mask, const Event* beforeE
             q.end());
 }
 
+namespace {
+unsigned long long userActions = 0;
+}
+unsigned long long internal::userActionCount() { return userActions; }
+
 void Application::sendEvent(const Event& e) {
+    if (e.type == EventType::KeyDown || e.type == EventType::LeftMouseDown || e.type == EventType::RightMouseDown ||
+        e.type == EventType::OtherMouseDown)
+        ++userActions;
     Window* w = e.window;
     if (e.type == EventType::KeyDown && (e.modifierFlags & EventModifierFlags::Command)) {
         Window* target = w ? w : d_->key;
