@@ -434,13 +434,20 @@ void Application::discardEventsMatchingMask(EventMask mask, const Event* beforeE
 
 namespace {
 unsigned long long userActions = 0;
-}
+int dispatchingUserActions = 0;
+}  // namespace
 unsigned long long internal::userActionCount() { return userActions; }
+bool internal::isDispatchingUserAction() { return dispatchingUserActions > 0; }
 
 void Application::sendEvent(const Event& e) {
-    if (e.type == EventType::KeyDown || e.type == EventType::LeftMouseDown || e.type == EventType::RightMouseDown ||
-        e.type == EventType::OtherMouseDown)
-        ++userActions;
+    const bool action = e.type == EventType::KeyDown || e.type == EventType::LeftMouseDown ||
+                        e.type == EventType::RightMouseDown || e.type == EventType::OtherMouseDown;
+    if (action) ++userActions;
+    struct Dispatching {
+        bool on;
+        explicit Dispatching(bool action) : on(action) { dispatchingUserActions += on; }
+        ~Dispatching() { dispatchingUserActions -= on; }
+    } dispatching(action);
     Window* w = e.window;
     if (e.type == EventType::KeyDown && (e.modifierFlags & EventModifierFlags::Command)) {
         Window* target = w ? w : d_->key;

@@ -306,9 +306,10 @@ bool TextField::sendsOnEnd(bool changed) const { return actionOnEnd_ && changed 
 bool TextField::becomeFirstResponder() { return beginEditing(); }
 
 // Leaving the field is asked for (a click elsewhere, a command that moves
-// the focus): the text is offered again whatever was refused before.
+// the focus): the text is offered again, unless it was refused while the
+// same key press or click is still being handled (a click that asks twice).
 bool TextField::resignFirstResponder() {
-    refused_ = false;
+    if (!internal::isDispatchingUserAction()) refused_ = false;
     return commitEditing();
 }
 

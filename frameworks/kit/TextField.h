@@ -35,7 +35,8 @@
 // action: commitEditing in the same action (the window losing the focus or
 // the activation to the alert the delegate raised) refuses it again without
 // asking, and so does any end of the session while the delegate is being
-// asked. Leaving the field (resignFirstResponder) always offers the text.
+// asked. Leaving the field (resignFirstResponder) offers the text again,
+// unless it is asked twice while one key press or click is handled.
 
 #include <string>
 

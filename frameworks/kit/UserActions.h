@@ -8,5 +8,8 @@
 namespace kit::internal {
 
 unsigned long long userActionCount();
+// Whether a key press or click is being dispatched right now (the count's
+// last action is still going on).
+bool isDispatchingUserAction();
 
 }  // namespace kit::internal

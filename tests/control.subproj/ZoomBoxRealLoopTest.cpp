@@ -49,6 +49,8 @@ protected:
 };
 
 TEST_F(ZoomBoxRealLoopTest, ARefusedZoomGivesOneAlertAndTheBoxTakesTheNextTry) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     const struct {
         const char* typed;
         const char* message;

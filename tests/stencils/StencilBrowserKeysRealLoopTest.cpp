@@ -132,6 +132,8 @@ protected:
 };
 
 TEST_F(StencilBrowserKeysRealLoop, KeysTheBrowserDoesNotUseGoUpOnceInEachHost) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     std::vector<testsupport::RealLoopSteps::Step> steps;
     // In a window's sidebar, as the canvas sidebar's Stencils view.
     auto inSidebar = std::make_shared<ZDIAllStencils>();

@@ -2,8 +2,8 @@
 // event loop and clock: the alert taking the window's focus (a sheet on the
 // window) or its activation (a message box of the desktop) commits the field
 // again, and that commit is no new request of the user's, so the delegate is
-// asked once per user action. A click elsewhere is a new one. An alarm
-// bounds a run that storms.
+// asked once per user action. A click elsewhere is a new one, however often
+// it asks for the focus. An alarm bounds a run that storms.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,10 +29,14 @@ using draw::Rect;
 
 namespace {
 
-// Takes the focus from the field at a click.
+// Takes the focus from the field at a click, and asks for it once more
+// while handling the click, as the canvas does.
 struct Canvas : View {
     using View::View;
     bool acceptsFirstResponder() const override { return true; }
+    void mouseDown(const Event&) override {
+        if (window()) window()->makeFirstResponder(this);
+    }
 };
 
 enum class Refusal { Formatter, ShouldEnd };
@@ -95,6 +99,8 @@ protected:
 };
 
 TEST_F(FieldRefusalRealLoop, ARefusedTextIsOfferedOncePerUserAction) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     struct Case {
         const char* name;
         Refusal refusal;

@@ -73,6 +73,8 @@ protected:
 };
 
 TEST_F(ResponderCycleRealLoop, AKeyPassedRoundInACircleEndsWithOneBeep) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     // Two responders linked to each other behind the view: the view's keys
     // go round view -> a -> b -> a ...
     Responder a, b;
