@@ -14,6 +14,7 @@
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
 #include "kit/SystemColors.h"
+#include "kit/UserActions.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -431,7 +432,22 @@ void Application::discardEventsMatchingMask(EventMask mask, const Event* beforeE
             q.end());
 }
 
+namespace {
+unsigned long long userActions = 0;
+int dispatchingUserActions = 0;
+}  // namespace
+unsigned long long internal::userActionCount() { return userActions; }
+bool internal::isDispatchingUserAction() { return dispatchingUserActions > 0; }
+
 void Application::sendEvent(const Event& e) {
+    const bool action = e.type == EventType::KeyDown || e.type == EventType::LeftMouseDown ||
+                        e.type == EventType::RightMouseDown || e.type == EventType::OtherMouseDown;
+    if (action) ++userActions;
+    struct Dispatching {
+        bool on;
+        explicit Dispatching(bool action) : on(action) { dispatchingUserActions += on; }
+        ~Dispatching() { dispatchingUserActions -= on; }
+    } dispatching(action);
     Window* w = e.window;
     if (e.type == EventType::KeyDown && (e.modifierFlags & EventModifierFlags::Command)) {
         Window* target = w ? w : d_->key;
