@@ -12,6 +12,13 @@ target=(--target ZorvDravel VisioImportBundle GraphvizImport PDFImport TessaryIm
         EOModelImport NibImport FolderImport PresentationPrefs)
 for a in "$@"; do [ "$a" = --sanitize ] && sanitize=--sanitize; done
 if [ -z "${ZD_ROBOT_NO_BUILD:-}" ]; then
-  bash "$root/scripts/build.sh" ${sanitize:-} "${target[@]}" >/dev/null
+  log=$(mktemp)
+  if ! bash "$root/scripts/build.sh" ${sanitize:-} "${target[@]}" >"$log" 2>&1; then
+    tail -30 "$log" >&2
+    rm -f "$log"
+    echo "robot: the build failed" >&2
+    exit 2
+  fi
+  rm -f "$log"
 fi
 exec /usr/bin/python3 "$root/tests/robot/robot.py" "$@"

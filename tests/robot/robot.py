@@ -99,17 +99,24 @@ def known_finding(cfg, result):
     f = result.get("finding")
     if not f:
         return None
-    text = f["detail"]
+    texts = []
     for name, path in result.get("evidence", {}).items():
         if name != "stderr" and not name.endswith(".png"):
             try:
                 with open(path, errors="replace") as fh:
-                    text += "\n" + fh.read()
+                    texts.append((name, fh.read()))
             except OSError:
                 pass
-    for kind, pat in cfg.known_findings:
-        if kind == f["kind"] and re.search(pat, text):
-            return "%s %s" % (kind, pat)
+    pats = [pat for kind, pat in cfg.known_findings if kind == f["kind"]]
+    if f["kind"] == "sanitizer":
+        # Known only when every report is: one known report at exit must not hide another.
+        reports = [t for n, t in texts if n.startswith(("asan.", "ubsan."))]
+        hit = [next((p for p in pats if re.search(p, t)), None) for t in reports]
+        return "sanitizer " + hit[0] if reports and all(hit) else None
+    text = f["detail"] + "\n" + "\n".join(t for _, t in texts)
+    for pat in pats:
+        if re.search(pat, text):
+            return "%s %s" % (f["kind"], pat)
     return None
 
 
@@ -325,17 +332,45 @@ class Run:
         return out
 
 
+def fault_signature(result):
+    """What tells one fault from another of its kind: a sanitizer report's summary line, the
+    function a crash or a hang is in, the title of the windows of a storm."""
+    import re
+    f = result.get("finding") or {}
+    ev = result.get("evidence") or {}
+
+    def read(name):
+        try:
+            with open(ev[name], errors="replace") as fh:
+                return fh.read()
+        except (KeyError, OSError):
+            return ""
+    if f.get("kind") == "sanitizer":
+        for name in sorted(ev):
+            m = re.search(r"SUMMARY: \w+Sanitizer: (.*)", read(name)) if name.startswith(("asan.", "ubsan.")) else None
+            if m:
+                return re.sub(r"0x[0-9a-f]+", "", m.group(1)).strip()
+    if f.get("kind") == "crash":
+        # (A hang is caught anywhere in its loop: its stacks differ from one sample to the next.)
+        text = read("backtrace-core.txt")
+        for line in text.splitlines():
+            m = re.match(r"#\d+\s+(?:0x[0-9a-f]+ in )?([A-Za-z_][\w:~<>]*)\(", line)
+            if m and not m.group(1).startswith(("__", "raise", "abort", "poll", "g_main", "QEventLoop")):
+                return m.group(1)
+    if f.get("kind") == "storm":
+        titles = re.findall(r'"([^"]+)"', f.get("detail", ""))
+        if titles:
+            return max(set(titles), key=titles.count)
+    return None
+
+
 def same_fault(a, b):
-    """Whether a replay's finding is the fault being reduced."""
-    if not a or not b or a["kind"] != b["kind"]:
+    """Whether a replay's result shows the fault being reduced."""
+    fa, fb = a.get("finding"), b.get("finding")
+    if not fa or not fb or fa["kind"] != fb["kind"]:
         return False
-    if a["kind"] == "crash":
-        # Same signal or status, if the original said.
-        import re
-        sa = re.search(r"signal \d+|status \d+", a["detail"])
-        sb = re.search(r"signal \d+|status \d+", b["detail"])
-        return not sa or not sb or sa.group(0) == sb.group(0) or "crash report" in a["detail"] + b["detail"]
-    return True
+    sa, sb = fault_signature(a), fault_signature(b)
+    return sa is None or sb is None or sa == sb
 
 
 def ddmin(items, first_failing, deadline=None):
@@ -383,6 +418,7 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
     actions = read_actions(log)
     res = json.load(open(os.path.join(os.path.dirname(log), "result.json")))
     target = res["finding"]
+    print("robot: reducing %s (%s)" % (target["kind"] if target else "nothing", fault_signature(res) or "any of its kind"))
     if not target:
         print("robot: %s has no finding to reduce" % log)
         return 2
@@ -406,7 +442,9 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
         # Only a fault that shows at exit needs the replay to quit.
         r = Run(cfg, header.get("seed", 1), display, 5, replay=path, docs=docs, name="try-%d" % n,
                 quiet=True, quit=target["kind"] in ("crash", "sanitizer", "quit")).execute()
-        ok = same_fault(target, r["finding"])
+        if r["finding"] and not same_fault(res, r) and r["finding"]["kind"] == target["kind"]:
+            print("robot:   another fault of its kind: %s" % fault_signature(r))
+        ok = same_fault(res, r)
         print("robot: reduce try %d: %d actions -> %s" % (n, len(cand), (r["finding"] or {}).get("kind", "pass")),
               flush=True)
         if not ok:
@@ -499,12 +537,17 @@ def campaign(cfg, seconds, seed, jobs, display_base):
         except (OSError, ValueError):
             pass
     if unnamed:
+        # Grouped by role and the named element before it; a few of the windows they were met in.
+        groups = {}
+        for w, role, near in unnamed:
+            groups.setdefault((role, near), set()).add(w)
         path = os.path.join(cfg.out, "unnamed-controls.txt")
         with open(path, "w") as f:
-            f.write("# Controls the accessibility tree shows without a name: window, role, the named element before it\n")
-            for w, role, near in sorted(unnamed):
-                f.write("%s\t%s\t%s\n" % (w, role, near))
-        print("robot: %d controls without a name met (listed in %s)" % (len(unnamed), path))
+            f.write("# Controls the accessibility tree shows without a name: role, the named element before it,"
+                    " windows\n")
+            for (role, near), ws in sorted(groups.items()):
+                f.write("%s\t%s\t%s\n" % (role, near, "; ".join(sorted(ws)[:3])))
+        print("robot: %d kinds of control without a name met (listed in %s)" % (len(groups), path))
     if not results:
         return 2
     harness = [r for r in findings if r["finding"]["kind"] == "harness"]

@@ -86,5 +86,34 @@ class Known(unittest.TestCase):
             self.assertIsNone(robot.known_finding(cfg, crash))
 
 
+class SameFault(unittest.TestCase):
+    def test_a_replay_counts_only_when_it_shows_the_same_fault(self):
+        with tempfile.TemporaryDirectory() as d:
+            def result(kind, name=None, text=""):
+                ev = {}
+                if name:
+                    ev[name] = os.path.join(d, "%s-%d" % (name, len(os.listdir(d))))
+                    with open(ev[name], "w") as f:
+                        f.write(text)
+                return {"finding": {"kind": kind, "detail": "x"}, "evidence": ev}
+            uaf = result("sanitizer", "asan.1", "==1==ERROR\nSUMMARY: AddressSanitizer: heap-use-after-free a.cpp:3 in f()\n")
+            cases = [
+                ("the same report", uaf, result("sanitizer", "asan.2", "SUMMARY: AddressSanitizer: "
+                                                "heap-use-after-free a.cpp:3 in f()\n"), True),
+                ("another report", uaf, result("sanitizer", "asan.3", "SUMMARY: AddressSanitizer: "
+                                               "heap-buffer-overflow b.cpp:9 in g()\n"), False),
+                ("another kind", uaf, result("crash"), False),
+                ("no fault", uaf, {"finding": None}, False),
+                ("the same crash", result("crash", "backtrace-core.txt", "#0  0x1 in Foo::bar(int) ()\n"),
+                 result("crash", "backtrace-core.txt", "#0  0x2 in Foo::bar(int) ()\n"), True),
+                ("a crash elsewhere", result("crash", "backtrace-core.txt", "#0  0x1 in Foo::bar(int) ()\n"),
+                 result("crash", "backtrace-core.txt", "#0  0x1 in Baz::qux() ()\n"), False),
+                ("any hang", result("hang"), result("hang"), True),
+            ]
+            for name, a, b, want in cases:
+                with self.subTest(name):
+                    self.assertEqual(robot.same_fault(a, b), want)
+
+
 if __name__ == "__main__":
     unittest.main()
