@@ -13,6 +13,7 @@
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
+#include "kit/SingleInstance.h"
 #include "kit/SystemColors.h"
 #include "kit/UserActions.h"
 #include "kit/View.h"
@@ -190,8 +191,19 @@ bool Application::isRunning() const { return d_->running; }
 
 int Application::run(const std::vector<std::string>& arguments) {
     finishLaunching(arguments);
-    if (d_->terminated) return 0;
-    return qtbridge::execQt();
+    const int status = d_->terminated ? 0 : qtbridge::execQt();
+    endAfterLastTurn();
+    return status;
+}
+
+// After the last turn, while Qt still runs: later launches are no longer
+// answered, and every window still open leaves the desktop. Whoever owns a
+// window may destroy it later (the program's objects go at the end of main
+// and the exit handlers); nothing of Qt is left for them to tear down.
+void Application::endAfterLastTurn() {
+    endSingleInstance();
+    const std::vector<Window*> remaining = d_->windows;
+    for (Window* w : remaining) w->impl().destroyDesktopWindow();
 }
 
 void Application::terminate(Object*) {
