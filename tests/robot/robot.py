@@ -44,7 +44,7 @@ def choose_documents(seed):
     fx = fixtures_dir()
     if fx:
         dots = sorted(glob.glob(os.path.join(fx, "dot", "*.gv")))
-        vis = sorted(f for f in glob.glob(os.path.join(fx, "visio", "*.vs*")) if "recursion" not in f)
+        vis = sorted(glob.glob(os.path.join(fx, "visio", "*.vs*")))
         if dots:
             docs.append(rng.choice(dots))
         if vis:
@@ -346,10 +346,15 @@ def fault_signature(result):
         except (KeyError, OSError):
             return ""
     if f.get("kind") == "sanitizer":
+        # The kind of error and the functions at the top of its stack: the same fault may be
+        # caught one call earlier or later from one replay to the next.
         for name in sorted(ev):
-            m = re.search(r"SUMMARY: \w+Sanitizer: (.*)", read(name)) if name.startswith(("asan.", "ubsan.")) else None
+            text = read(name) if name.startswith(("asan.", "ubsan.")) else ""
+            m = re.search(r"SUMMARY: \w+Sanitizer: ([\w-]+)", text)
             if m:
-                return re.sub(r"0x[0-9a-f]+", "", m.group(1)).strip()
+                frames = re.findall(r"^\s+#\d+ 0x[0-9a-f]+ in ([^\s(]+)", text, re.M)
+                frames = [x for x in frames if not x.startswith(("std::", "__", "operator"))][:6]
+                return (m.group(1), frozenset(frames))
     if f.get("kind") == "crash":
         # (A hang is caught anywhere in its loop: its stacks differ from one sample to the next.)
         text = read("backtrace-core.txt")
@@ -370,6 +375,8 @@ def same_fault(a, b):
     if not fa or not fb or fa["kind"] != fb["kind"]:
         return False
     sa, sb = fault_signature(a), fault_signature(b)
+    if isinstance(sa, tuple) and isinstance(sb, tuple):
+        return sa[0] == sb[0] and bool(sa[1] & sb[1])
     return sa is None or sb is None or sa == sb
 
 
@@ -418,7 +425,10 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
     actions = read_actions(log)
     res = json.load(open(os.path.join(os.path.dirname(log), "result.json")))
     target = res["finding"]
-    print("robot: reducing %s (%s)" % (target["kind"] if target else "nothing", fault_signature(res) or "any of its kind"))
+    sig = fault_signature(res)
+    print("robot: reducing %s (%s)" % (target["kind"] if target else "nothing",
+                                       "any of its kind" if sig is None else sig if isinstance(sig, str) else
+                                       "%s in %s" % (sig[0], ", ".join(sorted(sig[1])))))
     if not target:
         print("robot: %s has no finding to reduce" % log)
         return 2
@@ -443,7 +453,7 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
         r = Run(cfg, header.get("seed", 1), display, 5, replay=path, docs=docs, name="try-%d" % n,
                 quiet=True, quit=target["kind"] in ("crash", "sanitizer", "quit")).execute()
         if r["finding"] and not same_fault(res, r) and r["finding"]["kind"] == target["kind"]:
-            print("robot:   another fault of its kind: %s" % fault_signature(r))
+            print("robot:   another fault of its kind: %s" % (fault_signature(r),))
         ok = same_fault(res, r)
         print("robot: reduce try %d: %d actions -> %s" % (n, len(cand), (r["finding"] or {}).get("kind", "pass")),
               flush=True)
@@ -538,9 +548,11 @@ def campaign(cfg, seconds, seed, jobs, display_base):
             pass
     if unnamed:
         # Grouped by role and the named element before it; a few of the windows they were met in.
+        import re
         groups = {}
         for w, role, near in unnamed:
-            groups.setdefault((role, near), set()).add(w)
+            # A status line's counts and a document's number make no new kind of control.
+            groups.setdefault((role, re.sub(r"\d+", "#", near)), set()).add(re.sub(r"\d+", "#", w))
         path = os.path.join(cfg.out, "unnamed-controls.txt")
         with open(path, "w") as f:
             f.write("# Controls the accessibility tree shows without a name: role, the named element before it,"

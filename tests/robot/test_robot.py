@@ -96,12 +96,21 @@ class SameFault(unittest.TestCase):
                     with open(ev[name], "w") as f:
                         f.write(text)
                 return {"finding": {"kind": kind, "detail": "x"}, "evidence": ev}
-            uaf = result("sanitizer", "asan.1", "==1==ERROR\nSUMMARY: AddressSanitizer: heap-use-after-free a.cpp:3 in f()\n")
+            def report(kind, *frames):
+                return ("==1==ERROR: AddressSanitizer: %s\n" % kind
+                        + "".join("    #%d 0x%x in %s() x.cpp:1\n" % (i, i + 16, f) for i, f in enumerate(frames))
+                        + "SUMMARY: AddressSanitizer: %s x.cpp:1 in %s()\n" % (kind, frames[0]))
+            uaf = result("sanitizer", "asan.1", report("heap-use-after-free", "Sel::clear", "Pen::create", "Tool::down"))
             cases = [
-                ("the same report", uaf, result("sanitizer", "asan.2", "SUMMARY: AddressSanitizer: "
-                                                "heap-use-after-free a.cpp:3 in f()\n"), True),
-                ("another report", uaf, result("sanitizer", "asan.3", "SUMMARY: AddressSanitizer: "
-                                               "heap-buffer-overflow b.cpp:9 in g()\n"), False),
+                ("the same report", uaf, result("sanitizer", "asan.2", report("heap-use-after-free", "Sel::clear",
+                                                                              "Pen::create", "Tool::down")), True),
+                ("caught one call later", uaf, result("sanitizer", "asan.2", report("heap-use-after-free",
+                                                                                    "Pen::create", "Tool::down")), True),
+                ("another report", uaf, result("sanitizer", "asan.3", report("heap-buffer-overflow", "Knobs::at")),
+                 False),
+                ("the same error elsewhere", uaf, result("sanitizer", "asan.3", report("heap-use-after-free",
+                                                                                       "Keys::name", "Keys::save")),
+                 False),
                 ("another kind", uaf, result("crash"), False),
                 ("no fault", uaf, {"finding": None}, False),
                 ("the same crash", result("crash", "backtrace-core.txt", "#0  0x1 in Foo::bar(int) ()\n"),
