@@ -113,6 +113,9 @@ public:
 
     // ---- expansion
     void expandItem(OutlineItem item, bool expandChildren = false);
+    // Expands each item (not their children) with one rebuild of the rows,
+    // however many there are.
+    void expandItems(const std::vector<OutlineItem>& items);
     void collapseItem(OutlineItem item, bool collapseChildren = false);
     bool isItemExpanded(OutlineItem item) const;
     bool isExpandable(OutlineItem item);

@@ -187,6 +187,9 @@ public:
     // Views made new (not reused) since the table was made; rows laid out now.
     long numberOfViewsMade() const { return viewsMade_; }
     long numberOfRowsLaidOut() const { return static_cast<long>(laidOut_.size()); }
+    // Row heights asked of the source since the table was made (every
+    // rebuild of the rows asks each row once).
+    long numberOfRowHeightsAsked() const { return heightsAsked_; }
 
     // ---- selection
     void selectRowIndexes(const IndexSet& rows, bool byExtendingSelection);
@@ -350,6 +353,7 @@ private:
     std::map<const View*, std::string> identifiers_;
     std::map<std::string, std::function<std::unique_ptr<View>()>> factories_;
     long viewsMade_ = 0;
+    long heightsAsked_ = 0;
     IndexSet selection_;
     long anchor_ = -1, last_ = -1;
     bool multiple_ = true, allowsEmpty_ = true;
