@@ -2,7 +2,7 @@
 # Drives the real program as a user would, with a watchdog (crash, hang,
 # window storm, memory, sanitizer reports):
 #   bash scripts/robot.sh SECONDS [SEED] [options]   (--sanitize, --jobs N, --help)
-#   bash scripts/robot.sh --replay LOG | --reduce LOG
+#   bash scripts/robot.sh --replay LOG | --reduce LOG | --scenarios | --show LOG
 # Exits non-zero on any finding; logs are under $ZD_ROBOT_OUT (/tmp/zd-robot).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -601,6 +601,8 @@ def main():
     p.add_argument("--replay", metavar="LOG")
     p.add_argument("--reduce", metavar="LOG")
     p.add_argument("--show", metavar="LOG", help="print a log's actions and their results, one a line")
+    p.add_argument("--scenarios", action="store_true",
+                   help="replay every action list in tests/robot/scenarios (faults found before): none may fail")
     p.add_argument("--reduce-seconds", type=float, default=1200)
     p.add_argument("--sanitize", action="store_true", help="drive build-asan's program; any sanitizer report fails")
     p.add_argument("--app", help="the program to drive (default build/app/ZorvDravel)")
@@ -621,6 +623,18 @@ def main():
         print("robot: no program at %s (build it: bash scripts/build.sh%s --target ZorvDravel)"
               % (cfg.app, " --sanitize" if args.sanitize else ""), file=sys.stderr)
         return 2
+    if args.scenarios:
+        failed = []
+        files = sorted(glob.glob(os.path.join(HERE, "scenarios", "*.jsonl")))
+        for path in files:
+            header = read_header(path)
+            name = os.path.splitext(os.path.basename(path))[0]
+            r = Run(cfg, header.get("seed", 1), ":%d" % args.display, 5, replay=path, docs=resolve_documents(header),
+                    name="scenario-" + name).execute()
+            if r["finding"]:
+                failed.append(name)
+        print("robot: %d scenarios, %d failed%s" % (len(files), len(failed), (": " + ", ".join(failed)) if failed else ""))
+        return 1 if failed else 0
     if args.replay:
         header = read_header(args.replay)
         actions = read_actions(args.replay)
