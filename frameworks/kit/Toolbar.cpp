@@ -468,6 +468,8 @@ void Toolbar::rebuildBridge() {
             draw::Size s = item->view()->frame().size;
             w->setMinimumSize(int(std::max(item->minSize().width, s.width)), int(std::max(item->minSize().height, s.height)));
             if (item->maxSize().width > 0) w->setMaximumSize(int(item->maxSize().width), int(item->maxSize().height));
+            // The item's label names the control where the control names none itself.
+            w->setAccessibleName(qs(item->label()));
             QAction* a = bar->addWidget(w);
             a->setVisible(true);
             w->setVisible(true);
