@@ -272,9 +272,11 @@ public:
         View* v = answeringView();
         return v && v->accessibilityNumber(n);
     }
+    // Fields, labels and text views; a pop-up's text is its selected item's title.
     bool hasText() const {
         View* v = answeringView();
-        return lineEdit() || (v && isTextRole(v->accessibilityRole()));
+        return lineEdit() || (v && (isTextRole(v->accessibilityRole()) ||
+                                    v->accessibilityRole() == AccessibilityRole::PopUpButton));
     }
 
     // Value.
@@ -431,7 +433,9 @@ public:
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        // Only elements that are text have the text interface (a button's name is no text).
+        if (t == QAccessible::TextInterface && isTextRole(element_->accessibilityRole()))
+            return static_cast<QAccessibleTextInterface*>(this);
         return nullptr;
     }
 
@@ -803,6 +807,21 @@ void accessibility::postNameChanged(View* v) {
     if (!v->nativeWidget() && !liveViews().count(v)) return;
     if (!v->window() || !v->window()->nativeWindow()) return;
     post(interfaceOfView(v), QAccessible::NameChanged);
+}
+
+draw::Rect accessibility::screenRect(const View& v, const draw::Rect& r) {
+    if (r.isEmpty()) return {};
+    if (Window* w = v.window()) return w->convertRectToScreen(v.convertRectToView(r, nullptr));
+    auto* widget = static_cast<QWidget*>(v.nativeWidget());
+    const draw::Rect b = v.bounds();
+    if (!widget || !widget->isVisible() || b.isEmpty()) return {};
+    // The view's bounds stretched over the widget, then the widget's place on the screen.
+    const double sx = widget->width() / b.size.width, sy = widget->height() / b.size.height;
+    const double left = (r.minX() - b.minX()) * sx;
+    const double top = v.isFlipped() ? (r.minY() - b.minY()) * sy : (b.maxY() - r.maxY()) * sy;
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    const double h = r.size.height * sy;
+    return {origin.x() + left, screenHeight() - (origin.y() + top) - h, r.size.width * sx, h};
 }
 
 void accessibility::installQtBridge() {

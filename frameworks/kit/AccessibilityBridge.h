@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "draw/Geometry.h"
+
 namespace kit {
 class View;
 }
@@ -26,5 +28,9 @@ void forgetView(View* view);
 // modal window).
 void performSoon(const View* view, std::function<void()> fn);
 void postNameChanged(View* view);
+// A rectangle of the view (its own coordinates) on the screen: through its
+// window, or through its widget where the view is in none (a tool bar
+// item's); empty when it is not shown.
+draw::Rect screenRect(const View& view, const draw::Rect& rect);
 
 }  // namespace kit::accessibility

@@ -42,11 +42,7 @@ namespace {
 namespace A = AccessibilityAction;
 
 // A rectangle of the view (its own coordinates) on the screen; empty off screen.
-draw::Rect onScreen(const View& v, const draw::Rect& r) {
-    Window* w = v.window();
-    if (!w || r.isEmpty()) return {};
-    return w->convertRectToScreen(v.convertRectToView(r, nullptr));
-}
+draw::Rect onScreen(const View& v, const draw::Rect& r) { return accessibility::screenRect(v, r); }
 
 std::string withoutColon(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == ':' || s.back() == '\n')) s.pop_back();
@@ -85,6 +81,7 @@ bool isNamingLabel(const View& v) {
     if (v.isHidden() || v.accessibilityRole() != AccessibilityRole::StaticText) return false;
     if (auto* f = dynamic_cast<const TextField*>(&v)) return !f->isSelectable() && !f->stringValue().empty();
     if (auto* l = dynamic_cast<const WrappingLabel*>(&v)) return !l->stringValue().empty();
+    if (auto* b = dynamic_cast<const Button*>(&v)) return !b->title().empty();
     return false;
 }
 
@@ -148,7 +145,24 @@ void View::setAccessibilityTitle(std::string title) {
     accessibility::postNameChanged(this);
 }
 
-std::string View::accessibilityLabel() const { return accessibilityTitle_; }
+std::string View::accessibilityLabel() const {
+    if (!accessibilityTitle_.empty()) return accessibilityTitle_;
+    // A list or a text drawn by the view (in a scroll view, as they usually
+    // are) is named by the label beside it or above it.
+    switch (accessibilityRole()) {
+    case AccessibilityRole::List:
+    case AccessibilityRole::Outline:
+    case AccessibilityRole::TextArea: {
+        const View* l = accessibilityLabelView();
+        if (!l)
+            if (const ScrollView* s = enclosingScrollView()) l = s->accessibilityLabelView();
+        if (l) return withoutColon(l->accessibilityLabel());
+        break;
+    }
+    default: break;
+    }
+    return toolTip();
+}
 std::string View::accessibilityValue() const { return {}; }
 bool View::accessibilityNumber(AccessibilityNumber&) const { return false; }
 void View::accessibilityState(AccessibilityState&) const {}
@@ -160,43 +174,35 @@ bool View::accessibilityPerformAction(unsigned action) {
     return window()->makeFirstResponder(this);
 }
 
-const View* View::accessibilityLabelView() const {
-    const View* sup = superview();
-    if (!sup || !window()) return nullptr;
-    // Compared in the window's coordinates (y up), whatever the superview's flipping.
-    const draw::Rect me = convertRectToView(bounds(), nullptr);
-    const double midY = me.midY();
-    const View* best = nullptr;
-    double bestGap = 0;
+namespace {
+
+// Compared in the window's coordinates (y up), whatever the superview's flipping.
+draw::Rect inWindow(const View& v) { return v.convertRectToView(v.bounds(), nullptr); }
+
+// The label just left of the view on its row, with no other labelled control
+// between them.
+const View* labelLeftOf(const View& v) {
+    const View* sup = v.superview();
+    if (!sup || !v.window()) return nullptr;
+    const draw::Rect me = inWindow(v);
     std::vector<draw::Rect> claimants;  // controls between a label and this one would take it
     for (const auto& s : sup->subviews())
-        if (s.get() != this && takesALabel(*s)) claimants.push_back(s->convertRectToView(s->bounds(), nullptr));
+        if (s.get() != &v && takesALabel(*s)) claimants.push_back(inWindow(*s));
     auto blocked = [&](const draw::Rect& label) {
         for (const draw::Rect& c : claimants)
-            if (c.minX() >= label.maxX() - 1 && c.maxX() <= me.minX() + 1 && std::abs(c.midY() - midY) < me.size.height)
+            if (c.minX() >= label.maxX() - 1 && c.maxX() <= me.minX() + 1 && std::abs(c.midY() - me.midY()) < me.size.height)
                 return true;
         return false;
     };
-    // Just left of the control on its row.
+    const View* best = nullptr;
+    double bestGap = 0;
     for (const auto& s : sup->subviews()) {
-        if (s.get() == this || !isNamingLabel(*s)) continue;
-        const draw::Rect r = s->convertRectToView(s->bounds(), nullptr);
+        if (s.get() == &v || !isNamingLabel(*s)) continue;
+        const draw::Rect r = inWindow(*s);
         const double gap = me.minX() - r.maxX();
-        const bool sameRow = std::abs(r.midY() - midY) <= std::max(me.size.height, r.size.height) / 2;
-        if (!sameRow || gap < -2 || gap > 160 || blocked(r)) continue;
-        if (!best || gap < bestGap) {
-            best = s.get();
-            bestGap = gap;
-        }
-    }
-    if (best) return best;
-    // Else just above it, over its left part.
-    for (const auto& s : sup->subviews()) {
-        if (s.get() == this || !isNamingLabel(*s)) continue;
-        const draw::Rect r = s->convertRectToView(s->bounds(), nullptr);
-        const double gap = r.minY() - me.maxY();
-        const bool over = r.minX() < me.maxX() && r.maxX() > me.minX() - 4 && r.minX() >= me.minX() - 24;
-        if (!over || gap < -2 || gap > 24) continue;
+        const bool sameRow = std::abs(r.midY() - me.midY()) <= std::max(me.size.height, r.size.height) / 2;
+        // A label's frame may reach a little under the control it names.
+        if (!sameRow || gap < -8 || gap > 160 || blocked(r)) continue;
         if (!best || gap < bestGap) {
             best = s.get();
             bestGap = gap;
@@ -205,16 +211,69 @@ const View* View::accessibilityLabelView() const {
     return best;
 }
 
+// The label just above the view, over its left part, that names no control
+// on its own row.
+const View* labelAbove(const View& v) {
+    const View* sup = v.superview();
+    if (!sup || !v.window()) return nullptr;
+    const draw::Rect me = inWindow(v);
+    auto claimed = [&](const View* label) {
+        for (const auto& s : sup->subviews())
+            if (s.get() != &v && takesALabel(*s) && labelLeftOf(*s) == label) return true;
+        return false;
+    };
+    const View* best = nullptr;
+    double bestGap = 0;
+    for (const auto& s : sup->subviews()) {
+        if (s.get() == &v || !isNamingLabel(*s)) continue;
+        const draw::Rect r = inWindow(*s);
+        const double gap = r.minY() - me.maxY();
+        const bool over = r.minX() < me.maxX() && r.maxX() > me.minX() - 4 && r.minX() >= me.minX() - 24;
+        if (!over || gap < -2 || gap > 24 || claimed(s.get())) continue;
+        if (!best || gap < bestGap) {
+            best = s.get();
+            bestGap = gap;
+        }
+    }
+    return best;
+}
+
+std::string nameOf(const View* label) { return label ? withoutColon(label->accessibilityLabel()) : std::string(); }
+
+// The control just left of the view on its row (touching it) whose value the
+// view shows or steps: a slider's value field, a field's stepper.
+const View* partnerLeftOf(const View& v) {
+    const View* sup = v.superview();
+    if (!sup) return nullptr;
+    const AccessibilityRole mine = v.accessibilityRole();
+    const draw::Rect me = v.frame();
+    for (const auto& s : sup->subviews()) {
+        if (s.get() == &v || s->isHidden()) continue;
+        const AccessibilityRole r = s->accessibilityRole();
+        const bool partner = (mine == AccessibilityRole::Stepper && r == AccessibilityRole::TextField) ||
+                             (mine == AccessibilityRole::TextField && r == AccessibilityRole::Slider);
+        if (!partner) continue;
+        const draw::Rect f = s->frame();
+        const double gap = me.minX() - f.maxX();
+        if (gap >= -1 && gap <= 8 && std::abs(f.midY() - me.midY()) <= me.size.height / 2) return s.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const View* View::accessibilityLabelView() const {
+    const View* l = labelLeftOf(*this);
+    return l ? l : labelAbove(*this);
+}
+
 // ---- Control
+
 
 std::string Control::accessibilityLabel() const {
     if (!accessibilityTitle().empty()) return accessibilityTitle();
-    std::string shown = accessibilityShownTitle();
-    if (!shown.empty()) return shown;
-    auto beside = [this] {
-        const View* l = accessibilityLabelView();
-        return l ? withoutColon(l->accessibilityLabel()) : std::string();
-    };
+    std::string name = accessibilityShownTitle();
+    if (!name.empty()) return name;
     if (isButtonRole(accessibilityRole())) {
         if (!toolTip().empty()) return toolTip();
         if (action()) {
@@ -223,10 +282,15 @@ std::string Control::accessibilityLabel() const {
             if (t.empty() && menu) t = menuTitleForAction(*menu, action(), tag(), false);
             if (!t.empty()) return withoutColon(t);
         }
-        return beside();
+        return nameOf(accessibilityLabelView());
     }
-    std::string l = beside();
-    return l.empty() ? toolTip() : l;
+    name = nameOf(labelLeftOf(*this));
+    if (name.empty()) name = toolTip();
+    if (name.empty()) name = nameOf(labelAbove(*this));
+    // A slider's value field and a field's stepper go by their partner's name.
+    if (name.empty())
+        if (const View* partner = partnerLeftOf(*this)) name = partner->accessibilityLabel();
+    return name;
 }
 
 void Control::accessibilityState(AccessibilityState& state) const { state.enabled = isEnabled(); }
@@ -246,6 +310,10 @@ AccessibilityRole Button::accessibilityRole() const {
     switch (buttonType()) {
     case ButtonType::Switch: return AccessibilityRole::CheckBox;
     case ButtonType::Radio: return AccessibilityRole::RadioButton;
+    case ButtonType::MomentaryPushIn:
+        // A flat title that does nothing is a label (the title of a field beside it).
+        if (!isBordered() && !action() && !title().empty()) return AccessibilityRole::StaticText;
+        return AccessibilityRole::Button;
     default: return AccessibilityRole::Button;
     }
 }
@@ -268,7 +336,7 @@ void Button::accessibilityState(AccessibilityState& s) const {
 }
 
 unsigned Button::accessibilityActions() const {
-    if (!isEnabled()) return 0;
+    if (!isEnabled() || accessibilityRole() == AccessibilityRole::StaticText) return 0;
     AccessibilityState s;
     accessibilityState(s);
     return A::Press | (s.checkable ? A::Toggle : 0u) | Control::accessibilityActions();
@@ -324,6 +392,9 @@ AccessibilityRole PopUpButton::accessibilityRole() const {
 }
 
 std::string PopUpButton::accessibilityValue() const { return pullsDown() ? std::string() : titleOfSelectedItem(); }
+
+// A pull-down shows a fixed title (its first item), which names it.
+std::string PopUpButton::accessibilityShownTitle() const { return pullsDown() ? title() : std::string(); }
 
 unsigned PopUpButton::accessibilityActions() const {
     return isEnabled() ? (A::Press | A::ShowMenu | Control::accessibilityActions()) : 0u;
@@ -729,14 +800,6 @@ bool ShortcutRecorder::accessibilityPerformAction(unsigned action) {
 
 AccessibilityRole TextView::accessibilityRole() const {
     return isEditable() ? AccessibilityRole::TextArea : AccessibilityRole::StaticText;
-}
-std::string TextView::accessibilityLabel() const {
-    if (!accessibilityTitle().empty()) return accessibilityTitle();
-    // A text view in a scroll view has its label beside the scroll view.
-    const View* l = accessibilityLabelView();
-    if (!l)
-        if (const ScrollView* s = enclosingScrollView()) l = s->accessibilityLabelView();
-    return l ? withoutColon(l->accessibilityLabel()) : toolTip();
 }
 std::string TextView::accessibilityValue() const { return string(); }
 void TextView::accessibilityState(AccessibilityState& s) const {

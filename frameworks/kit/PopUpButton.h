@@ -78,6 +78,7 @@ public:
 
 protected:
     void valueChanged() override;
+    std::string accessibilityShownTitle() const override;
 
 private:
     void rebuild();

@@ -91,10 +91,7 @@ std::vector<AccessibilityElementRef> TabView::TabStrip::accessibilityChildElemen
 }
 
 draw::Rect TabView::TabStrip::Tab::accessibilityFrame() const {
-    Window* w = strip_->window();
-    const draw::Rect r = strip_->rectOfTab(index_);
-    if (!w || r.isEmpty()) return {};
-    return w->convertRectToScreen(strip_->convertRectToView(r, nullptr));
+    return accessibility::screenRect(*strip_, strip_->rectOfTab(index_));
 }
 
 TabViewItem::TabViewItem(std::string identifier) : identifier_(std::move(identifier)) {}
@@ -259,6 +256,7 @@ void TabView::rebuildTabs() {
     }
     bar->setCurrentIndex(int(indexOfTabViewItem(selected_)));
     bar->blockSignals(false);
+    strip_->accessibilityPostChildrenChanged();
 }
 
 void TabView::drawRect(const draw::Rect&, draw::Context& ctx) {

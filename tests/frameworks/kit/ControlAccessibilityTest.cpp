@@ -28,6 +28,7 @@
 #include "kit/TableView.h"
 #include "kit/TextField.h"
 #include "kit/TextView.h"
+#include "kit/Toolbar.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -190,14 +191,58 @@ const std::vector<Kind>& kinds() {
              return p;
          },
          "ComboBox", "Size", "Large", {"Press", "ShowMenu"}, {}},
-        {"pull-down with a tool tip",
+        {"pull-down named by its title",
          [](T& t) {
              auto* p = t.add(std::make_unique<PopUpButton>(Row, true));
              p->addItemsWithTitles({"Actions", "Duplicate", "Delete"});
              p->setToolTip("Layer actions");
              return p;
          },
-         "ButtonMenu", "Layer actions", "", {"Press", "ShowMenu"}, {}},
+         "ButtonMenu", "Actions", "", {"Press", "ShowMenu"}, {}},
+        {"pop-up under a label that names the field beside it",
+         [](T& t) {
+             t.label("Width", Rect(10, 330, 60, 22));
+             t.add(std::make_unique<TextField>(Rect(80, 330, 120, 22), "1"));
+             auto* p = t.add(std::make_unique<PopUpButton>(Rect(10, 300, 120, 22)));
+             p->addItemsWithTitles({"Solid", "Dashed"});
+             p->setToolTip("Dash pattern");
+             return p;
+         },
+         "ComboBox", "Dash pattern", "Solid", {"Press", "ShowMenu"}, {}},
+        {"field beside a flat title",
+         [](T& t) {
+             auto* title = t.add(std::make_unique<Button>(LabelLeft, "Amount"));
+             title->setBordered(false);
+             return t.add(std::make_unique<TextField>(Row, "4"));
+         },
+         "EditableText", "Amount", "4", {}, {"editable"}},
+        {"flat title without an action",
+         [](T& t) {
+             auto* title = t.add(std::make_unique<Button>(Row, "Amount"));
+             title->setBordered(false);
+             return title;
+         },
+         "StaticText", "Amount", "", {}, {}},
+        {"field beside a label that reaches under it",
+         [](T& t) {
+             t.label("Steps:", Rect(10, 300, 75, 22));
+             return t.add(std::make_unique<TextField>(Row, "4"));
+         },
+         "EditableText", "Steps", "4", {}, {"editable"}},
+        {"value field of a slider",
+         [](T& t) {
+             t.label("Opacity", LabelLeft);
+             t.add(std::make_unique<Slider>(Row, 50, 0, 100));
+             return t.add(std::make_unique<TextField>(Rect(204, 300, 50, 22), "50"));
+         },
+         "EditableText", "Opacity", "50", {}, {"editable"}},
+        {"stepper of a field",
+         [](T& t) {
+             t.label("Width:", LabelLeft);
+             t.add(std::make_unique<TextField>(Row, "1 pt"));
+             return t.add(std::make_unique<Stepper>(Rect(204, 300, 16, 22)));
+         },
+         "SpinBox", "Width", "0", {"Increase", "Decrease"}, {}},
         {"slider beside its label",
          [](T& t) {
              t.label("Opacity", LabelLeft);
@@ -311,6 +356,11 @@ TEST_F(ControlAccessibility, NumbersAndTextsReachTheDesktopsValueAndTextInterfac
     EXPECT_EQ(ax::characterCount(shown(*field)), 5);
     EXPECT_EQ(ax::text(shown(*field), 0, 2), "12");
     EXPECT_EQ(ax::characterCount(shown(*slider)), -1);
+    // A pop-up's text is its selected item's title.
+    auto* popUp = add(std::make_unique<PopUpButton>(Rect(80, 100, 120, 22)));
+    popUp->addItemsWithTitles({"Small", "Large"});
+    popUp->selectItemAtIndex(1);
+    EXPECT_EQ(ax::text(shown(*popUp), 0, 5), "Large");
 }
 
 TEST_F(ControlAccessibility, ThePartsOfControlsAreTheirChildren) {
@@ -397,8 +447,8 @@ TEST_F(ControlAccessibility, RowsOfListsAndOutlinesAreNamedSelectedAndExpandable
     listScroll->setDocumentView(std::move(table));
     list->addTableColumn({"name", "Name", 200, false});
     list->setDataSource(&rows);
-    list->setAccessibilityTitle("Canvases");
     list->reloadData();
+    label("Canvases", Rect(10, 165, 100, 18));  // above the list's scroll view
     auto* outlineScroll = add(std::make_unique<ScrollView>(Rect(250, 10, 200, 150)));
     auto o = std::make_unique<OutlineView>(Rect(0, 0, 200, 150));
     OutlineView* outline = o.get();
@@ -514,6 +564,55 @@ TEST_F(ControlAccessibility, AnActionWhoseControlWentMeanwhileDoesNothing) {
     app->processEvents();
     EXPECT_TRUE(target.calls.empty());
     EXPECT_FALSE(ax::isValid(o));
+}
+
+// A tool bar whose items are a picture button and a segmented control.
+struct BarItems : ToolbarDelegate {
+    std::vector<std::string> toolbarDefaultItemIdentifiers(Toolbar&) override { return {"Rotate", "Align"}; }
+    std::vector<std::string> toolbarAllowedItemIdentifiers(Toolbar&) override { return {"Rotate", "Align"}; }
+    std::shared_ptr<ToolbarItem> toolbarItemForItemIdentifier(Toolbar&, const std::string& id, bool) override {
+        auto item = std::make_shared<ToolbarItem>(id);
+        item->setLabel(id);
+        if (id == "Rotate") {
+            item->setView(Button::imageButton(Rect(0, 0, 32, 32), nullptr));
+        } else {
+            auto s = std::make_unique<SegmentedControl>(Rect(0, 0, 90, 28), 3);
+            for (int i = 0; i < 3; ++i) s->setLabel(std::string(1, char('A' + i)), i);
+            item->setView(std::move(s));
+        }
+        return item;
+    }
+};
+
+TEST_F(ControlAccessibility, ToolbarItemsGoByTheirLabelsAndTheirPartsLieWhereTheyShow) {
+    BarItems items;
+    auto bar = std::make_shared<Toolbar>("Bar");
+    bar->setDelegate(&items);
+    window->makeKeyAndOrderFront();
+    setWindowToolbar(*window, bar);
+    app->processEvents();
+    View* rotate = bar->itemWithIdentifier("Rotate")->view();
+    View* align = bar->itemWithIdentifier("Align")->view();
+    ax::ObjectId r = ax::viewObject(*rotate), a = ax::viewObject(*align);
+    EXPECT_EQ(ax::name(r), "Rotate");
+    EXPECT_EQ(ax::name(a), "Align");
+    // The segments lie inside the control as the bar shows it.
+    ASSERT_EQ(ax::childCount(a), 3);
+    const Rect whole = ax::rect(a), first = ax::rect(ax::child(a, 0)), last = ax::rect(ax::child(a, 2));
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_FALSE(ax::hasState(ax::child(a, 0), "invisible"));
+    EXPECT_GE(first.minX(), whole.minX() - 1);
+    EXPECT_LE(last.maxX(), whole.maxX() + 1);
+    EXPECT_LT(first.maxX(), last.minX() + 1);
+    // The bar's own button for the items a narrow window has no room for is named too.
+    bool more = false;
+    std::function<void(ax::ObjectId)> find = [&](ax::ObjectId o) {
+        if (ax::name(o) == "More Toolbar Items") more = true;
+        for (int i = 0; i < ax::childCount(o); ++i) find(ax::child(o, i));
+    };
+    find(ax::windowObject(*window));
+    EXPECT_TRUE(more);
+    setWindowToolbar(*window, nullptr);
 }
 
 TEST_F(ControlAccessibility, ChangedValuesAndNamesAreToldToTheDesktop) {
