@@ -11,11 +11,14 @@
 #include "kit/Accessibility.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -721,9 +724,52 @@ QAccessibleInterface* interfaceForElement(AccessibleView* av, const Accessibilit
     return iface;
 }
 
+// A button the tool bar made for an item without a view of its own: the
+// desktop's press or toggle triggers the item's action (on the next turn, as
+// a click does), where Qt's own toggle would only flip the button's check.
+class ToolbarButtonInterface : public QAccessibleWidget {
+public:
+    explicit ToolbarButtonInterface(QToolButton* b) : QAccessibleWidget(b) {}
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+    QAction* action() const { return button()->defaultAction(); }
+    QAccessible::Role role() const override {
+        return action() && action()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+    }
+    QString text(QAccessible::Text t) const override {
+        QAction* a = action();
+        if (!a) return QAccessibleWidget::text(t);
+        if (t == QAccessible::Name) return a->text();
+        if (t == QAccessible::Description) return a->toolTip() == a->text() ? QString() : a->toolTip();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (QAction* a = action(); a && a->isCheckable()) {
+            s.checkable = true;
+            s.checked = a->isChecked();
+        }
+        return s;
+    }
+    QStringList actionNames() const override {
+        QAction* a = action();
+        if (!a || !a->isEnabled()) return {};
+        return a->isCheckable() ? QStringList{pressAction(), toggleAction()} : QStringList{pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!actionNames().contains(name)) return;
+        QPointer<QAction> a = action();
+        fnd::RunLoop::main().performOnNextTurn([a] {
+            if (a && a->isEnabled()) a->trigger();
+        });
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
 QAccessibleInterface* factory(const QString& key, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    if (auto* b = qobject_cast<QToolButton*>(object); b && b->defaultAction() && qobject_cast<QToolBar*>(b->parentWidget()))
+        return new ToolbarButtonInterface(b);
     if (auto it = nativeViews().find(object); it != nativeViews().end()) {
         liveViews().insert(it->second);
         return new WidgetInterface(widget, it->second);

@@ -240,6 +240,18 @@ const View* labelAbove(const View& v) {
 
 std::string nameOf(const View* label) { return label ? withoutColon(label->accessibilityLabel()) : std::string(); }
 
+// A control in a table's cell goes by the title of the cell's column.
+std::string columnTitleOf(const View& v) {
+    for (const View* p = v.superview(); p; p = p->superview())
+        if (auto* table = dynamic_cast<const TableView*>(p)) {
+            const draw::Rect r = v.convertRectToView(v.bounds(), table);
+            const long c = table->columnAtPoint({r.midX(), r.midY()});
+            return c >= 0 && c < long(table->tableColumns().size()) ? table->tableColumns()[std::size_t(c)].title
+                                                                   : std::string();
+        }
+    return {};
+}
+
 // The control just left of the view on its row (touching it) whose value the
 // view shows or steps: a slider's value field, a field's stepper.
 const View* partnerLeftOf(const View& v) {
@@ -290,6 +302,7 @@ std::string Control::accessibilityLabel() const {
     // A slider's value field and a field's stepper go by their partner's name.
     if (name.empty())
         if (const View* partner = partnerLeftOf(*this)) name = partner->accessibilityLabel();
+    if (name.empty()) name = columnTitleOf(*this);
     return name;
 }
 

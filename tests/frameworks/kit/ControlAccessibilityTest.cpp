@@ -492,6 +492,35 @@ TEST_F(ControlAccessibility, RowsOfListsAndOutlinesAreNamedSelectedAndExpandable
     outline->setDataSource(nullptr);
 }
 
+// Rows whose cells are fields.
+struct FieldRows : TableViewDataSource, TableViewDelegate {
+    long numberOfRowsInTableView(TableView&) override { return 2; }
+    std::unique_ptr<View> viewForTableColumn(TableView&, const TableColumn* column, long row) override {
+        auto cell = std::make_unique<View>(Rect(0, 0, column->width, 20));
+        cell->addSubview(std::make_unique<TextField>(Rect(2, 2, column->width - 4, 16), std::to_string(row + 1)));
+        return cell;
+    }
+};
+
+TEST_F(ControlAccessibility, AFieldInATableCellGoesByItsColumnsTitle) {
+    FieldRows rows;
+    auto* scroll = add(std::make_unique<ScrollView>(Rect(10, 10, 300, 150)));
+    auto t = std::make_unique<TableView>(Rect(0, 0, 300, 150));
+    TableView* table = t.get();
+    scroll->setDocumentView(std::move(t));
+    table->addTableColumn({"width", "Width", 100, false});
+    table->addTableColumn({"suffix", "Suffix", 150, false});
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->reloadData();
+    shown(*table);
+    auto* second = dynamic_cast<TextField*>(table->viewAtColumn(1, 0, true)->subviews().at(0).get());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(ax::name(shown(*second)), "Suffix");
+    table->setDataSource(nullptr);
+    table->setDelegate(nullptr);
+}
+
 TEST_F(ControlAccessibility, ActionsActAsTheUserWouldOnTheNextTurnOfTheLoop) {
     auto* button = aimed(add(std::make_unique<Button>(Rect(10, 350, 80, 22), "OK")));
     auto* check = aimed(add(Button::checkbox(Rect(100, 350, 120, 22), "Grid")));
@@ -566,14 +595,20 @@ TEST_F(ControlAccessibility, AnActionWhoseControlWentMeanwhileDoesNothing) {
     EXPECT_FALSE(ax::isValid(o));
 }
 
-// A tool bar whose items are a picture button and a segmented control.
+// A tool bar whose items are a picture button, a segmented control and two
+// selectable items of its own (as a preferences window's panes).
 struct BarItems : ToolbarDelegate {
-    std::vector<std::string> toolbarDefaultItemIdentifiers(Toolbar&) override { return {"Rotate", "Align"}; }
-    std::vector<std::string> toolbarAllowedItemIdentifiers(Toolbar&) override { return {"Rotate", "Align"}; }
+    Target* target = nullptr;
+    std::vector<std::string> toolbarDefaultItemIdentifiers(Toolbar&) override { return {"Rotate", "Align", "General", "Canvas"}; }
+    std::vector<std::string> toolbarAllowedItemIdentifiers(Toolbar& t) override { return toolbarDefaultItemIdentifiers(t); }
+    std::vector<std::string> toolbarSelectableItemIdentifiers(Toolbar&) override { return {"General", "Canvas"}; }
     std::shared_ptr<ToolbarItem> toolbarItemForItemIdentifier(Toolbar&, const std::string& id, bool) override {
         auto item = std::make_shared<ToolbarItem>(id);
         item->setLabel(id);
-        if (id == "Rotate") {
+        if (id == "General" || id == "Canvas") {
+            item->setTarget(target);
+            item->setAction("changed:");
+        } else if (id == "Rotate") {
             item->setView(Button::imageButton(Rect(0, 0, 32, 32), nullptr));
         } else {
             auto s = std::make_unique<SegmentedControl>(Rect(0, 0, 90, 28), 3);
@@ -586,6 +621,7 @@ struct BarItems : ToolbarDelegate {
 
 TEST_F(ControlAccessibility, ToolbarItemsGoByTheirLabelsAndTheirPartsLieWhereTheyShow) {
     BarItems items;
+    items.target = &target;
     auto bar = std::make_shared<Toolbar>("Bar");
     bar->setDelegate(&items);
     window->makeKeyAndOrderFront();
@@ -612,6 +648,24 @@ TEST_F(ControlAccessibility, ToolbarItemsGoByTheirLabelsAndTheirPartsLieWhereThe
     };
     find(ax::windowObject(*window));
     EXPECT_TRUE(more);
+    // The bar's own buttons: the desktop's toggle runs the item's action (a
+    // click's), on the next turn, and the item becomes the selected one.
+    ax::ObjectId canvas = 0;
+    std::function<void(ax::ObjectId)> findCanvas = [&](ax::ObjectId o) {
+        if (ax::name(o) == "Canvas" && ax::role(o) == "CheckBox") canvas = o;
+        for (int i = 0; i < ax::childCount(o); ++i) findCanvas(ax::child(o, i));
+    };
+    findCanvas(ax::windowObject(*window));
+    ASSERT_NE(canvas, 0u);
+    EXPECT_EQ(ax::actionNames(canvas), (Strings{"Press", "Toggle"}));
+    ax::doAction(canvas, "Toggle");
+    EXPECT_TRUE(target.calls.empty());
+    app->processEvents();
+    ASSERT_EQ(target.calls.size(), 1u);
+    EXPECT_EQ(bar->selectedItemIdentifier(), "Canvas");
+    canvas = 0;  // the bar shows the selection anew
+    findCanvas(ax::windowObject(*window));
+    EXPECT_TRUE(ax::hasState(canvas, "checked"));
     setWindowToolbar(*window, nullptr);
 }
 
