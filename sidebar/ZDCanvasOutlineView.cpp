@@ -513,6 +513,11 @@ void ZDCanvasOutlineView::doCommandBySelector(kit::Selector sel) {
     kit::OutlineView::doCommandBySelector(sel);
 }
 
+std::string ZDCanvasOutlineView::accessibilityLabel() const {
+    if (!accessibilityTitle().empty() || !owner_) return accessibilityTitle();
+    return owner_->titleForCurrentViewType();
+}
+
 const kit::ActionTable& ZDCanvasOutlineView::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDCanvasOutlineView>(
         kit::OutlineView::actionTable(),

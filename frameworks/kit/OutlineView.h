@@ -129,6 +129,10 @@ public:
     OutlineItem dropItem() const { return dropItem_; }
     long dropChildIndex() const { return dropChildIndex_; }
 
+    AccessibilityRole accessibilityRole() const override;
+    void accessibilityStateOfRow(long row, AccessibilityState& state) override;
+    void accessibilityToggleRow(long row) override;
+
 protected:
     long rowCountFromSource() override;
     double heightOfRowFromSource(long row) override;

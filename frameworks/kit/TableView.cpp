@@ -214,6 +214,8 @@ void TableView::rebuildOffsets() {
         if (j <= n) tree_[static_cast<std::size_t>(j)] += tree_[static_cast<std::size_t>(i)];
     }
     updateFrameHeight();
+    // The rows the desktop lists may have changed.
+    accessibilityPostChildrenChanged();
 }
 
 double TableView::offsetOfRow(long row) const {

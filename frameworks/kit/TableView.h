@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "draw/Color.h"
+#include "kit/Accessibility.h"
 #include "foundation/ObserverToken.h"
 #include "foundation/Value.h"
 #include "kit/DragAndDrop.h"
@@ -124,7 +125,7 @@ public:
     virtual std::string typeSelectString(TableView&, const TableColumn*, long /*row*/) { return {}; }
 };
 
-class TableView : public View, private DraggingSource {
+class TableView : public View, public AccessibleView, private DraggingSource {
 public:
     explicit TableView(const draw::Rect& frame = {});
     ~TableView() override;
@@ -270,6 +271,19 @@ public:
     void draggingExited(DraggingInfo* info) override;
     bool performDragOperation(DraggingInfo& info) override;
     void concludeDragOperation(DraggingInfo* info) override;
+
+    // The desktop sees the rows as the table's children, named by their
+    // text (the type-select string, else the text of their cells); pressing
+    // one selects it.
+    AccessibilityRole accessibilityRole() const override;
+    std::vector<AccessibilityElementRef> accessibilityChildElements() const override;
+    AccessibilityElementRef accessibilityFocusedElement() const override;
+    // A row's name as the desktop reads it.
+    std::string accessibilityTitleOfRow(long row);
+    // A row's states beyond selection (an outline's expansion).
+    virtual void accessibilityStateOfRow(long row, AccessibilityState& state);
+    // Expands or collapses an expandable row (the desktop's toggle).
+    virtual void accessibilityToggleRow(long /*row*/) {}
 
 protected:
     // The row engine's questions. The table answers them from its data

@@ -137,6 +137,15 @@ public:
     // The text field's handling of the command selectors after its delegate.
     virtual void performCommand(Selector sel);
 
+    // ---- accessibility: a label (not selectable) is static text named by
+    // its text; a field is named by its label, tool tip or placeholder.
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityLabel() const override;
+    std::string accessibilityValue() const override;
+    void accessibilityState(AccessibilityState& state) const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+
 protected:
     void valueChanged() override;
     void textDidChange();
