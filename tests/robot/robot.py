@@ -472,7 +472,8 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
             for t in threads:
                 t.start()
             for t in threads:
-                t.join()
+                while t.is_alive():
+                    t.join(0.5)  # a short wait, so that a signal to the robot is handled at once
             for i, ok in enumerate(results):
                 if ok:
                     return base + i
@@ -525,7 +526,8 @@ def campaign(cfg, seconds, seed, jobs, display_base):
     for t in threads:
         t.start()
     for t in threads:
-        t.join()
+        while t.is_alive():
+            t.join(0.5)  # a short wait, so that a signal to the robot is handled at once
     findings = [r for r in results if r["finding"] and not r.get("known")]
     known = [r for r in results if r["finding"] and r.get("known")]
     n_actions = sum(r["actions"] for r in results)
