@@ -97,6 +97,13 @@ bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const k
         }
         if (ev->type == kit::EventType::KeyUp || ev->type == kit::EventType::CursorUpdate) continue;
         if (ev->type == kit::EventType::KeyDown) {
+            if (ev->has(kit::EventModifierFlags::Command)) {
+                // A key equivalent (Quit, Save, Undo...) ends the shape and then acts.
+                invalidate();
+                putBack = *ev;
+                ending = Ending::Cancelled;
+                break;
+            }
             if (ev->firstCharacterIgnoringModifiers() == 27) {
                 invalidate();
                 ending = Ending::Cancelled;

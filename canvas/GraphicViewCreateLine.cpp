@@ -154,6 +154,12 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
         }
         if (ev->type == kit::EventType::KeyDown) {
             const char32_t c = ev->firstCharacterIgnoringModifiers();
+            if (ev->has(kit::EventModifierFlags::Command)) {
+                // A key equivalent (Quit, Save, Undo...) ends the line and then acts.
+                redraw();
+                cancel(&*ev);
+                continue;
+            }
             if (c == 127 || c == kit::FunctionKey::Delete) {
                 // The last fixed point before the free end goes; with none left, no line.
                 redraw();

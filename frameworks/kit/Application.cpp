@@ -42,6 +42,8 @@ struct Application::Impl {
     // An event taken from the queue whose turn has not come yet.
     bool awaitingTurn = false;
     int waitDepth = 0;
+    int trackingDepth = 0;  // waits in the event-tracking mode
+    bool trackingInterrupted = false;
     bool busyTurn = false;
     bool running = false, terminated = false, active = false, launched = false;
     struct Modal {
@@ -252,6 +254,7 @@ void Application::activate() {
 void Application::deactivate() {
     if (!d_->active) return;
     d_->active = false;
+    interruptTracking();
     fnd::NotificationCenter::defaultCenter().post(ApplicationDidResignActiveNotification, this);
     if (d_->delegate) d_->delegate->applicationDidResignActive(*this);
 }
@@ -333,6 +336,7 @@ void Application::setKeyWindow(Window* w) {
     if (d_->key == w) return;
     Window* old = d_->key;
     d_->key = w;
+    if (old) interruptTracking();
     if (old) old->resignKeyWindow();
     if (w) w->becomeKeyWindow();
 }
@@ -379,14 +383,18 @@ void Application::setIdleHandler(std::function<bool()> handler) { d_->idle = std
 std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::optional<double> untilDate,
                                                         std::string_view mode, bool dequeue) {
     auto& loop = fnd::RunLoop::main();
+    const bool tracking = mode == fnd::EventTrackingRunLoopMode;
     ++d_->waitDepth;
+    d_->trackingDepth += tracking;
     struct Guard {
         Impl& d;
+        bool tracking;
         ~Guard() {
+            if (tracking && --d.trackingDepth == 0) d.trackingInterrupted = false;
             // The outermost wait is over: Qt's loop drives the run loop again.
             if (--d.waitDepth == 0 && !d.dispatching) d.wakeDriver();
         }
-    } guard{*d_};
+    } guard{*d_, tracking};
     const std::string modeName(mode);
     int readySpins = 0;
     for (int spins = 0;; ++spins) {
@@ -396,6 +404,14 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
             Event e = *it;
             if (dequeue) {
                 d_->queue.erase(it);
+                d_->current = e;
+            }
+            return e;
+        }
+        if (tracking && d_->trackingInterrupted && (mask & EventMasks::ApplicationDefined)) {
+            Event e = Event::other(EventType::ApplicationDefined, TrackingInterruptedSubtype);
+            if (dequeue) {
+                d_->trackingInterrupted = false;
                 d_->current = e;
             }
             return e;
@@ -433,6 +449,10 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
         qtbridge::waitForQtEvents(wait);
         loop.processPending(modeName);
     }
+}
+
+void Application::interruptTracking() {
+    if (d_->trackingDepth > 0) d_->trackingInterrupted = true;
 }
 
 void Application::discardEventsMatchingMask(EventMask mask, const Event* beforeEvent) {

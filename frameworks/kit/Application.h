@@ -166,6 +166,13 @@ public:
     std::optional<Event> nextEventMatchingMask(EventMask mask, std::optional<double> untilDate,
                                                std::string_view mode = fnd::EventTrackingRunLoopMode,
                                                bool dequeue = true);
+    // Ends the tracking loops that take more than their own press (a line drawn
+    // click by click): while one waits with ApplicationDefined in its mask, its
+    // next wait answers an ApplicationDefined event of subtype
+    // TrackingInterruptedSubtype. Kit calls it when a menu opens, another window
+    // becomes key or the application resigns active; outside such a wait it does nothing.
+    void interruptTracking();
+    static constexpr short TrackingInterruptedSubtype = 1;
     // Removes the queued events matching mask that came before (timestamp <) beforeEvent's.
     void discardEventsMatchingMask(EventMask mask, const Event* beforeEvent = nullptr);
     // The events not yet handled: those queued and one taken from the queue

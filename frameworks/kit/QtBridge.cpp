@@ -458,6 +458,8 @@ void fillQMenu(QMenu* qm, Menu& menu) {
     for (std::size_t i = 0; i < menu.numberOfItems(); ++i) makeAction(qm, menu, i);
     Menu* mp = &menu;
     QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, mp] {
+        // A menu opened during a click-by-click interaction ends it first.
+        Application::shared().interruptTracking();
         if (mp->delegate()) mp->delegate()->menuWillOpen(*mp);
         mp->update();
         // Rebuild with the validated state.

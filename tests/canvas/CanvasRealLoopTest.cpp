@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include "CanvasInteractionSupport.h"
 
 #include "DravelShapes/LineGraphic.h"
@@ -157,6 +159,52 @@ TEST_F(RealLoopEditing, ABezierLineDragPullsOutAHandleWhileTheProgramRuns) {
     const draw::Point handle = line->controlPointAtIndex(0, line->points().front());
     EXPECT_NEAR(handle.x, 140, 1e-9);
     EXPECT_NEAR(handle.y, 260, 1e-9);
+}
+
+
+// A line drawn click by click waits for its next click; a menu opened (the
+// program's Quit among its items) or a key equivalent meanwhile ends it, so
+// the command runs at once instead of waiting for a click that never comes.
+class LineInterruption : public RealLoopEditing {
+protected:
+    void expectInterruptionEndsLine(const std::function<void()>& interrupt);
+};
+
+void LineInterruption::expectInterruptionEndsLine(const std::function<void()>& interrupt) {
+    auto& t = *this;
+    t.key('c');  // the line tool
+    const std::size_t before = t.canvas->graphics().size();
+    auto& loop = fnd::RunLoop::main();
+    const double start = loop.now();
+    double defaultTurnAt = -1;
+    const fnd::RunLoopModes common{std::string(fnd::CommonModes)};
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
+        t.post(kit::EventType::LeftMouseDown, {100, 300});
+        t.post(kit::EventType::LeftMouseUp, {100, 300});
+    });
+    loop.scheduleTimer(0.3, false, [&](fnd::Timer&) { interrupt(); }, common);
+    // Work of the default mode runs only once no tracking loop holds the program.
+    loop.scheduleTimer(0.4, false, [&](fnd::Timer&) {
+        defaultTurnAt = loop.now() - start;
+        app->terminate(nullptr);
+    });
+    loop.scheduleTimer(3, false, [&](fnd::Timer&) { app->terminate(nullptr); }, common);
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_GE(defaultTurnAt, 0.3);
+    EXPECT_LT(defaultTurnAt, 2.5) << "the line kept waiting for its next click";
+    EXPECT_EQ(t.canvas->graphics().size(), before);  // the line under way is given up
+}
+
+TEST_F(LineInterruption, AMenuOpeningEndsALineDrawnClickByClick) {
+    expectInterruptionEndsLine([&] { app->interruptTracking(); });
+}
+
+TEST_F(LineInterruption, AKeyEquivalentEndsALineDrawnClickByClick) {
+    expectInterruptionEndsLine([&] {
+        const std::string s = "s";
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, kit::EventModifierFlags::Command, 0, false, wc->window()));
+    });
 }
 
 }  // namespace
