@@ -50,6 +50,8 @@ std::string feedbackDate() {
 
 }  // namespace
 
+std::string ZDFeedbackMailAddress() { return feedbackAddress(); }
+
 void DravelWindowController::setFeedbackAddress(std::string address, std::string subject) {
     feedbackAddress() = std::move(address);
     feedbackSubject() = std::move(subject);

@@ -6,3 +6,7 @@
 #include <string>
 
 void ZDPresentFeedbackMailFailure(const std::string& address, const std::string& copyPath);
+
+// The address the document windows' feedback sheets mail to (the
+// application sets it at launch).
+std::string ZDFeedbackMailAddress();

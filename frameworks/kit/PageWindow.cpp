@@ -1,6 +1,8 @@
 #include "kit/PageWindow.h"
 
 #include <QDir>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -16,7 +18,9 @@
 #include <sstream>
 
 #include "kit/AccessibilityBridge.h"
+#include "kit/Application.h"
 #include "kit/ControlSupport.h"
+#include "kit/QtBridge.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowKinds.h"
@@ -41,6 +45,34 @@ public:
             ActionTable::of<PageWindowFrame>(Window::actionTable(), {{"cancelOperation:", &PageWindowFrame::cancelOperation}});
         return table;
     }
+};
+
+// The browser has the keyboard focus: Escape closes the page, and the main
+// menu's keys (Ctrl+W, Ctrl+Q ...) go to kit as from any window; copying and
+// selecting the page's text stay the browser's.
+class PageKeys : public QObject {
+public:
+    PageKeys(QObject* parent, Window* window) : QObject(parent), window_(window) {}
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() != QEvent::KeyPress) return QObject::eventFilter(obj, ev);
+        auto* k = static_cast<QKeyEvent*>(ev);
+        if (k->key() == Qt::Key_Escape && !(k->modifiers() & ~Qt::KeypadModifier)) {
+            window_->performClose(nullptr);
+            return true;
+        }
+        if ((k->modifiers() & Qt::ControlModifier) && !k->matches(QKeySequence::Copy) &&
+            !k->matches(QKeySequence::SelectAll) && !isModifier(k->key())) {
+            Application::shared().postEvent(qtbridge::keyEventFromQt(k, window_));
+            return true;
+        }
+        return QObject::eventFilter(obj, ev);
+    }
+
+private:
+    static bool isModifier(int key) {
+        return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta;
+    }
+    Window* window_;
 };
 
 // The header line and the text browser, filling the window.
@@ -149,6 +181,7 @@ PageWindow::PageWindow(const std::string& name) : d_(new Impl) {
     auto content = std::make_unique<View>(draw::Rect(0, 0, 640, 560));
     auto view = std::make_unique<PageView>(draw::Rect(0, 0, 640, 560), d_);
     d_->view = view.get();
+    d_->view->browser->installEventFilter(new PageKeys(d_->view->browser, d_->window.get()));
     content->addSubview(std::move(view));
     d_->window->setContentView(std::move(content));
     d_->window->center();
