@@ -345,6 +345,9 @@ static Rect keepOnScreen(const Window::Impl& d, Rect f) {
         f.origin.y = f.maxY() - room;
         f.size.height = room;
     }
+    // Its bottom edge (the status bar) above the bottom of the visible area,
+    // then its title bar below the top.
+    if (f.minY() - below < visible.minY()) f.origin.y = visible.minY() + below;
     if (f.maxY() + above > visible.maxY()) f.origin.y = visible.maxY() - above - f.size.height;
     return f;
 }

@@ -120,6 +120,21 @@ TEST_F(WindowPlacement, AWindowWiderThanTheScreenIsMadeNarrowerNeverBelowItsMini
     }
 }
 
+TEST_F(WindowPlacement, AWindowBelowTheScreensBottomIsMovedUpUntilItsBottomShows) {
+    // As the console was placed: its bottom edge (its entry field) under the screen.
+    Window w(Rect(visible.origin.x + 50, visible.origin.y - 60, 400, 300), WindowStyle::Standard);
+    w.makeKeyAndOrderFront(nullptr);
+    settle();
+    const double below = qtbridge::chromeHeightBelow(w.nativeWindow());
+    // The window manager's border is known only once the window is framed.
+    EXPECT_GE(w.frame().minY() - below, visible.minY() - 4);
+    EXPECT_EQ(w.frame().size, draw::Size(400, 300)) << "a window that fits keeps its size";
+    // Moved there later by the program: the same holds.
+    w.setFrameOrigin({visible.origin.x + 50, visible.origin.y - 100});
+    EXPECT_GE(w.frame().minY() - qtbridge::chromeHeightBelow(w.nativeWindow()), visible.minY() - 0.5);
+    w.orderOut(nullptr);
+}
+
 TEST_F(WindowPlacement, LeavingFullScreenRestoresTheExactFrame) {
     enum Way { Kit, Desktop };
     struct Case {
