@@ -343,7 +343,10 @@ void DravelAppDelegate::openWelcomeDocument(kit::Object*) {
     kit::Window& frame = window.window();
     frame.setContentMinSize({800, 666});
     frame.setContentMaxSize({800, 666});
-    frame.setContentSize({800, 666});
+    if (!frame.isVisible()) {
+        frame.setContentSize({800, 666});
+        frame.center();
+    }
     const std::string path = helpPagePath("Welcome/index.html");
     if (path.empty()) window.showMessage(ZDFormat(ZDLocalized("The page \"%@\" is not part of the ZorvDravel Help."),
                                                   {std::string("Welcome/index.html")}));
