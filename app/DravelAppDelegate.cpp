@@ -1,4 +1,5 @@
 #include "app/DravelAppDelegate.h"
+#include "control.subproj/DravelWindowController.h"
 #include "Preferences/KeyboardShortcutsWindowController.h"
 
 #include <langinfo.h>
@@ -132,6 +133,12 @@ void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
     observeSystemColors();
     setupPreferencePanes();
     ZUIController::applicationDidFinishLaunching(app);
+    {
+        // The document windows' feedback sheets mail to the same address.
+        std::string address, subject;
+        getFeedbackAddress(address, subject);
+        DravelWindowController::setFeedbackAddress(address, subject);
+    }
     letColorPanelShowAlpha();
     isFinishingLaunch_ = false;
     // Installation and migration failures are logged and never stop the launch.

@@ -7,11 +7,13 @@
 #include "ZorvAppKit/ZAPreferenceController.h"
 #include "app/DravelAppDelegate.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDFeedbackMail.h"
 #include "foundation/Log.h"
 #include "kit/Application.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
+#include "kit/Workspace.h"
 
 void DravelAppDelegate::sendFeedback() {
     // The mail program the desktop hands "mailto" links to, when it names one.
@@ -20,13 +22,21 @@ void DravelAppDelegate::sendFeedback() {
     kit::Window* main = kit::Application::exists() ? kit::Application::shared().mainWindow() : nullptr;
     auto* controller = main ? dynamic_cast<DravelWindowController*>(main->windowController()) : nullptr;
     // Without a known mail program the document window's own feedback sheet asks.
+    std::string address, subject;
+    getFeedbackAddress(address, subject);
     if (controller && controller->document() && (!mailer || *mailer == ZAAppleMailBundleIdentifier) &&
         controller->respondsTo(kit::Selector("sendFeedback:"))) {
+        DravelWindowController::setFeedbackAddress(address, subject);
         controller->sendFeedback(nullptr);
         return;
     }
     fnd::logf("Sending feedback via the '%s' app.", mailer.value_or("").c_str());
-    sendFeedbackEmailWithBody(std::nullopt);
+    // The mail program answers later; without one the user is told where to write.
+    std::vector<std::string> to;
+    if (!address.empty()) to.push_back(address);
+    kit::Workspace::shared().composeMail(to, subject, "", {}, [address](bool composed) {
+        if (!composed) ZDPresentFeedbackMailFailure(address, {});
+    });
 }
 
 void DravelAppDelegate::showPreferencesPanelAction(kit::Object* sender) {

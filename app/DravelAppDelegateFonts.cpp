@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr const char* FontPanelFrameName = "ZDFontPanel";
+
 // New windows cascade clear of the font panel while it shows (once the
 // cascade is told to avoid it).
 const bool gFontPanelFrameInstalled = [] {
@@ -52,5 +54,9 @@ void DravelAppDelegate::changeFontColor(kit::Object* sender) {
 }
 
 void DravelAppDelegate::showFontPanelAction(kit::Object* sender) {
-    kit::FontManager::shared().orderFrontFontPanel(sender);
+    kit::FontManager& manager = kit::FontManager::shared();
+    // The panel comes back where the user left it, in every session.
+    if (kit::FontPanel* panel = manager.fontPanel(true); panel && panel->frameAutosaveName() != FontPanelFrameName)
+        panel->setFrameAutosaveName(FontPanelFrameName);
+    manager.orderFrontFontPanel(sender);
 }

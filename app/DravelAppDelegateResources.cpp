@@ -17,12 +17,18 @@
 #include "app/ZDDocumentController.h"
 #include "app/ZDModelImages.h"
 #include "app/ZDResourceInstaller.h"
+#include "app/ZDPageWindows.h"
+#include "app/ZDURL.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "control.subproj/ZDStringFormat.h"
+#include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
+#include "kit/PageWindow.h"
+#include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
 
@@ -244,7 +250,31 @@ std::vector<ZUIResourceGroup> DravelAppDelegate::filterTemplateStyleResources(co
 void DravelAppDelegate::getMoreStencils(kit::Object*) {
     std::string page = defaults_->stringForKey("ZDMoreStencilsURL");
     if (page.empty()) page = "https://www.zorvworks.com/stencils";
-    kit::Workspace::shared().openURL(page);
+    ZDOpenURLOnDesktop(page);
+}
+
+// ---- addresses the desktop opens -----------------------------------------------------------------
+
+void ZDOpenURLOnDesktop(const std::string& url) {
+    kit::Workspace::shared().openURL(url, [url](bool opened) {
+        if (!opened) ZDPresentAddressCouldNotBeOpened(url);
+    });
+}
+
+void ZDPresentAddressCouldNotBeOpened(const std::string& url) {
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setMessageText(ZDLocalized("The address could not be opened."));
+    alert->setInformativeText(
+        ZDFormat(ZDLocalized("No program on this desktop opens \"%@\". You can copy the address and open it yourself."),
+                 {url}));
+    alert->addButtonWithTitle(ZDLocalized("OK"));
+    const kit::ModalResponse copy = alert->addButtonWithTitle(ZDLocalized("Copy Address"));
+    alert->beginSheetModalForWindow(nullptr, [alert, url, copy](kit::ModalResponse response) {
+        if (response != copy) return;
+        kit::Pasteboard& board = kit::Pasteboard::general();
+        board.clearContents();
+        board.setString(url);
+    });
 }
 
 // ---- help, About and Welcome pages --------------------------------------------------------------
@@ -263,16 +293,62 @@ std::string DravelAppDelegate::helpPagePath(const std::string& page) const {
     return !path.empty() && fs::is_regular_file(path, ec) ? path : std::string();
 }
 
+kit::PageWindow& ZDPageWindow(const std::string& name) {
+    // Links between the bundle's pages stay in the page window; the
+    // program's own links act as from outside, the rest go to the desktop.
+    static const bool handled = [] {
+        kit::PageWindow::setLinkHandler([](const std::string& url) {
+            if (DravelAppDelegate::isZorvDravelURLScheme(zd::URL::parse(url).scheme)) {
+                fnd::Error error;
+                if (!DravelAppDelegate::openURL(url, {}, &error) && !error.isUserCancelled())
+                    fnd::logf("The link \"%s\" could not be followed: %s", url.c_str(),
+                              error.localizedDescription.c_str());
+                return;
+            }
+            ZDOpenURLOnDesktop(url);
+        });
+        return true;
+    }();
+    (void)handled;
+    return kit::PageWindow::named(name);
+}
+
 void DravelAppDelegate::showHelpPage(const std::string& page) {
-    const std::string path = helpPagePath(page.empty() ? std::string("index.html") : page);
+    const std::string name = page.empty() ? std::string("index.html") : page;
+    kit::PageWindow& window = ZDPageWindow("Help");
+    const std::string path = helpPagePath(name);
     if (path.empty()) {
-        fnd::logf("The help page \"%s\" is not part of the application's help.", page.c_str());
+        fnd::logf("The help page \"%s\" is not part of the application's help.", name.c_str());
+        window.showMessage(ZDFormat(ZDLocalized("The page \"%@\" is not part of the ZorvDravel Help."), {name}));
         return;
     }
-    // The desktop's browser shows the page.
-    kit::Workspace::shared().openURL(fnd::fileURLForPath(path));
+    window.showPage(path);
 }
 
 void DravelAppDelegate::showHelp(kit::Object*) { showHelpPage("index.html"); }
-void DravelAppDelegate::showAboutPanel(kit::Object*) { showHelpPage("AboutPanel.html"); }
-void DravelAppDelegate::openWelcomeDocument(kit::Object*) { showHelpPage("Welcome/index.html"); }
+
+void DravelAppDelegate::showAboutPanel(kit::Object*) {
+    kit::PageWindow& window = ZDPageWindow("About");
+    const std::string thanks =
+        ZDFormat(ZDLocalized("Thanks to %@."), {std::string("<a href=\"") + ZDShortcutRecorderProjectPage +
+                                                 "\">ShortcutRecorder</a>"});
+    window.setHeaderHTML("<p><i>" + ZDLocalized("Diagrams that stay connected.") + "</i></p><p>" + thanks + "</p>");
+    const std::string path = helpPagePath("AboutPanel.html");
+    if (path.empty()) window.showMessage(ZDLocalized("ZorvDravel"));
+    else window.showPage(path);
+}
+
+void DravelAppDelegate::openWelcomeDocument(kit::Object*) {
+    kit::PageWindow& window = ZDPageWindow("Welcome");
+    kit::Window& frame = window.window();
+    frame.setContentMinSize({800, 666});
+    frame.setContentMaxSize({800, 666});
+    if (!frame.isVisible()) {
+        frame.setContentSize({800, 666});
+        frame.center();
+    }
+    const std::string path = helpPagePath("Welcome/index.html");
+    if (path.empty()) window.showMessage(ZDFormat(ZDLocalized("The page \"%@\" is not part of the ZorvDravel Help."),
+                                                  {std::string("Welcome/index.html")}));
+    else window.showPage(path);
+}

@@ -74,8 +74,11 @@ public:
         menu.addSeparator();
         listed_ = true;
         for (kit::Window* w : windows) {
-            auto item = std::make_shared<kit::MenuItem>(w->title().empty() ? L("Untitled") : w->title(),
-                                                        kit::Selector(Action));
+            // The same name and edited mark as the window's title bar.
+            // (Qt puts "*" in place of the title's "[*]" while the window is modified.)
+            const std::string title =
+                (w->title().empty() ? L("Untitled") : w->title()) + (w->isDocumentEdited() ? "*" : "");
+            auto item = std::make_shared<kit::MenuItem>(title, kit::Selector(Action));
             item->setTag(w->windowNumber());
             item->setTarget(this);
             item->setState(w == app.mainWindow() ? kit::ControlState::On : kit::ControlState::Off);
@@ -244,7 +247,11 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
 
     // ---- View
     auto view = submenu(*bar, "View");
-    add(*view, "Zoom In", "zoomIn:", "=");
+    {
+        // Ctrl++ as Linux programs have it: with Shift where "+" needs it, and the keypad's plus.
+        // (kit's menus take Ctrl++ and the keypad's plus for Ctrl+=.)
+        add(*view, "Zoom In", "zoomIn:", "=");
+    }
     add(*view, "Zoom Out", "zoomOut:", "-");
     add(*view, "Actual Size", "zoomTo100Percent:", "0");
     add(*view, "Zoom to Fit", "toggleFitInWindow:", "0", Option);
@@ -324,7 +331,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*font, "Outline", "outline:");
         add(*font, "Strikethrough", "strikeThrough:");
         font->addSeparator();
-        add(*font, "Bigger", "increaseFontSize:", "+", Shift);
+        add(*font, "Bigger", "increaseFontSize:");  // Ctrl++ is Zoom In
         add(*font, "Smaller", "decreaseFontSize:", "_", Shift);
         font->addSeparator();
         auto kern = submenu(*font, "Kern");

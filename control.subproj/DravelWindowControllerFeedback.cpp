@@ -7,12 +7,14 @@
 
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/ZDFeedbackMail.h"
 #include "control.subproj/ZDStringFormat.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/ScratchFiles.h"
 #include "kit/Alert.h"
 #include "kit/Document.h"
+#include "kit/Pasteboard.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
 
@@ -47,6 +49,8 @@ std::string feedbackDate() {
 }
 
 }  // namespace
+
+std::string ZDFeedbackMailAddress() { return feedbackAddress(); }
 
 void DravelWindowController::setFeedbackAddress(std::string address, std::string subject) {
     feedbackAddress() = std::move(address);
@@ -84,7 +88,10 @@ void DravelWindowController::finishFeedback(int result, bool obscure) {
     std::vector<std::string> to;
     if (!feedbackAddress().empty()) to.push_back(feedbackAddress());
     if (result == FeedbackStop) {
-        kit::Workspace::shared().composeMail(to, feedbackSubject(), "", {});
+        const std::string address = feedbackAddress();
+        kit::Workspace::shared().composeMail(to, feedbackSubject(), "", {}, [address](bool composed) {
+            if (!composed) ZDPresentFeedbackMailFailure(address, {});
+        });
         return;
     }
     std::optional<fnd::Error> attachError;
@@ -107,27 +114,55 @@ void DravelWindowController::finishFeedback(int result, bool obscure) {
             if (!obscured) attachError = obscured.error();
         }
     }
-    bool composed;
-    if (attachError) {
-        composed = kit::Workspace::shared().composeMail(
-            to, feedbackSubject(),
-            ZDFormat("Unable to attach a copy of the document: %@\n", {attachError->localizedDescription}), {});
-    } else {
-        composed = kit::Workspace::shared().composeMail(to, feedbackSubject(), "", {path});
-    }
-    if (!composed && document())
-        document()->presentError(fnd::Error("DravelErrorDomain", 1, ZDLocalized("The mail program could not be started.")));
     if (!path.empty()) lastFeedbackCopy_ = path;
     if (!path.empty() && attachError) {
         // A copy that is not attached (its text perhaps still showing) goes at once.
         std::error_code ec;
         std::filesystem::remove(path, ec);
+        path.clear();
     } else if (!path.empty()) {
         // The mail program reads the attachment when it opens the message;
         // the copy is removed a while later (and with the scratch folder at exit).
-        fnd::RunLoop::main().perform(nullptr, "removeFeedbackCopy", {}, FeedbackCopyLifetime, [path] {
+        fnd::RunLoop::main().perform(this, "removeFeedbackCopy", path, FeedbackCopyLifetime, [path] {
             std::error_code ec;
             std::filesystem::remove(path, ec);
         });
     }
+    // Without a mail program the user sends the mail: the alert gives the
+    // address and keeps the copy to attach by hand.
+    std::weak_ptr<bool> alive = d_->alive;
+    auto answered = [this, alive, address = feedbackAddress(), path](bool composed) {
+        if (composed) return;
+        if (alive.lock() && !path.empty())
+            fnd::RunLoop::main().cancelPreviousPerformRequests(this, "removeFeedbackCopy", path);
+        ZDPresentFeedbackMailFailure(address, path);
+    };
+    if (attachError) {
+        kit::Workspace::shared().composeMail(
+            to, feedbackSubject(),
+            ZDFormat("Unable to attach a copy of the document: %@\n", {attachError->localizedDescription}), {},
+            answered);
+    } else {
+        kit::Workspace::shared().composeMail(to, feedbackSubject(), "", {path}, answered);
+    }
+}
+
+void ZDPresentFeedbackMailFailure(const std::string& address, const std::string& copyPath) {
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setMessageText(ZDLocalized("The feedback mail could not be composed."));
+    std::string text = address.empty()
+                           ? ZDLocalized("No mail program on this desktop could start a message.")
+                           : ZDFormat(ZDLocalized("No mail program on this desktop could start a message. Please write to %@."),
+                                      {address});
+    if (!copyPath.empty())
+        text += "\n\n" + ZDFormat(ZDLocalized("The copy of the document to attach is at %@."), {copyPath});
+    alert->setInformativeText(text);
+    alert->addButtonWithTitle(ZDLocalized("OK"));
+    const kit::ModalResponse copy = address.empty() ? kit::ModalResponse(-1) : alert->addButtonWithTitle(ZDLocalized("Copy Address"));
+    alert->beginSheetModalForWindow(nullptr, [alert, address, copy](kit::ModalResponse response) {
+        if (response != copy) return;
+        kit::Pasteboard& board = kit::Pasteboard::general();
+        board.clearContents();
+        board.setString(address);
+    });
 }

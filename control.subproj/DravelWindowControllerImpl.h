@@ -13,6 +13,9 @@
 struct DravelWindowController::Impl {
     // Cleared when the controller goes, so delayed blocks that outlive it do nothing.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // The inspector pane's width when it was last at rest (not under a
+    // divider drag), which Show Inspectors gives it back; 0 until known.
+    double inspectorWidthToRestore = 0;
     std::vector<fnd::ObserverToken> documentObservers;
     std::vector<fnd::ObserverToken> viewModelObservers;
     std::vector<fnd::ObserverToken> modelObservers;

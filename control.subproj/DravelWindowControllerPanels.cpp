@@ -23,6 +23,8 @@
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/UserActions.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 #include "kit/Popover.h"
@@ -224,9 +226,31 @@ void DravelWindowController::setIsShowingInspectorSidebar(bool on) {
     handleInspectorSidebarShowingChange();
 }
 
+namespace {
+
+// A divider is being dragged while a press of the left button, its drags and
+// its release are handled: the widths on the way are no width to come back to.
+bool underDividerDrag() {
+    if (!kit::Application::exists() || !kit::internal::isDispatchingUserAction()) return false;
+    const kit::Event* e = kit::Application::shared().currentEvent();
+    return e && (e->type == kit::EventType::LeftMouseDown || e->type == kit::EventType::LeftMouseDragged ||
+                 e->type == kit::EventType::LeftMouseUp);
+}
+
+}  // namespace
+
 void DravelWindowController::handleInspectorSidebarShowingChange() {
-    if (auto* sv = splitView(); sv && sv->splitViewItems().size() > 2)
-        sv->setItemCollapsed(sv->splitViewItems().size() - 1, !(viewModel_ && viewModel_->isShowingInspectorSidebar()));
+    if (auto* sv = splitView(); sv && sv->splitViewItems().size() > 2) {
+        const std::size_t last = sv->splitViewItems().size() - 1;
+        const bool show = viewModel_ && viewModel_->isShowingInspectorSidebar();
+        if (!show && isShowingInspectorSidebar()) d_->inspectorWidthToRestore = sv->thicknessOfPane(last);
+        // Back at its width from before it was dragged or toggled closed (the
+        // split view would give it the width of the drag's last step), never
+        // narrower than a new window gives it.
+        const double width = std::max(d_->inspectorWidthToRestore, double(InspectorSidebarWidth));
+        sv->setItemCollapsed(last, !show);
+        if (show) sv->setItemThickness(last, width);
+    }
     if (!isPresenting())
         if (auto* gvc = graphicViewController()) gvc->updateForResize();
     setNeedsReloadInspectorsAndSidebars();
@@ -237,6 +261,7 @@ void DravelWindowController::inspectorPaneDidResize() {
     auto* sv = splitView();
     if (!viewModel_ || !sv || sv->splitViewItems().size() <= 2 || isPresenting()) return;
     const bool shown = isShowingInspectorSidebar();
+    if (shown && !underDividerDrag()) d_->inspectorWidthToRestore = sv->thicknessOfPane(sv->splitViewItems().size() - 1);
     if (viewModel_->isShowingInspectorSidebar() == shown) return;
     viewModel_->setIsShowingInspectorSidebar(shown);
     fnd::NotificationCenter::defaultCenter().post(InspectorIsShowingDidChangeNotification, viewModel_.get());

@@ -18,6 +18,7 @@
 #include "kit/ScrollView.h"
 #include "kit/TextView.h"
 #include "kit/WindowController.h"
+#include "kit/WindowKinds.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ std::map<const ZDPortfolio*, Registered>& consoles() {
 // becomes the main window, so the document stays the one the menus act on.
 class ConsoleWindow : public kit::Window {
 public:
-    using kit::Window::Window;
+    ConsoleWindow(const draw::Rect& contentRect, unsigned style) : kit::Window(contentRect, style) {
+        kit::setWindowIsPanel(*this);
+    }
     bool canBecomeMainWindow() const override { return false; }
 };
 
@@ -164,6 +167,9 @@ ZDScriptConsole::~ZDScriptConsole() {
 
 void ZDScriptConsole::build(const std::string& title) {
     window_ = std::make_unique<ConsoleWindow>(draw::Rect(0, 0, 560, 380), kit::WindowStyle::Standard);
+    // Shown inside the screen's visible area; smaller only down to this.
+    window_->setContentMinSize({360, 200});
+    window_->center();
     documentDidMove(title, path_);
     window_->setDelegate(this);
     kit::View* content = window_->contentView();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "kit/PopUpButton.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "kit/WindowController.h"
+#include "kit/WindowKinds.h"
 #include "kit/QtBridge.h"
 #include "kit/TestHooks.h"
 
@@ -56,7 +59,17 @@ void later(std::function<void()> fn) { performLater(std::move(fn)); }
 bool carriesMenuBar(const Window& window) {
     const unsigned style = window.styleMask();
     return (style & WindowStyle::Titled) && !(style & (WindowStyle::DocModal | WindowStyle::UtilityWindow)) &&
-           !window.sheetParent() && window.level() < WindowLevel::Floating;  // nor floating panels
+           !window.sheetParent() && window.level() < WindowLevel::Floating &&  // nor floating panels
+           isDocumentWindow(window);                                           // nor any other panel
+}
+
+bool closePanelForEscape(Window& window) {
+    const unsigned style = window.styleMask();
+    if (!(style & WindowStyle::Titled) || !(style & WindowStyle::Closable) || (style & WindowStyle::DocModal) ||
+        window.sheetParent() || window.attachedSheet() || isDocumentWindow(window) || !window.isVisible())
+        return false;
+    window.performClose(nullptr);
+    return true;
 }
 
 namespace {
@@ -170,6 +183,26 @@ int alertEscapeButtonIndex(const std::vector<std::string>& titles) {
 }  // namespace kit::dialogs
 
 namespace kit {
+
+namespace {
+std::set<const Window*>& panels() {
+    static auto* p = new std::set<const Window*>;
+    return *p;
+}
+}  // namespace
+
+bool isDocumentWindow(const Window& window) {
+    if (WindowController* controller = window.windowController()) return controller->document() != nullptr;
+    if (panels().count(&window)) return false;
+    const unsigned style = window.styleMask();
+    return (style & WindowStyle::Titled) && !(style & (WindowStyle::DocModal | WindowStyle::UtilityWindow)) &&
+           !window.isSheet() && window.level() < WindowLevel::Floating;
+}
+
+void setWindowIsPanel(Window& window, bool panel) {
+    if (panel) panels().insert(&window);
+    else panels().erase(&window);
+}
 
 void performLater(std::function<void()> fn) {
     fnd::RunLoop::main().performOnNextTurn(std::move(fn), fnd::CommonModes);

@@ -39,6 +39,10 @@ void later(std::function<void()> fn);
 // Key equivalents still reach the menu in those: kit sends them to it.
 bool carriesMenuBar(const Window& window);
 
+// Escape that nothing else took in a panel (a closable titled window that is
+// no document window, sheet or dialog) closes it; true when it did.
+bool closePanelForEscape(Window& window);
+
 // Places the kit controls of view (the views in its tree backed by Qt
 // widgets, at their frames) in a new QWidget, answered as void*, whose parent
 // is parent (a QWidget*). Views that draw themselves are not shown. The

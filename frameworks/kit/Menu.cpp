@@ -142,10 +142,8 @@ void Menu::update() {
     for (auto& i : items) validateItem(*i);
 }
 
-static bool keyMatches(const MenuItem& item, const Event& e) {
-    if (item.keyEquivalent().empty() || item.isHidden() || item.isSeparatorItem()) return false;
-    std::string key = item.keyEquivalent();
-    unsigned mask = item.keyEquivalentModifierMask();
+static bool keyMatches(std::string key, unsigned mask, const Event& e) {
+    if (key.empty()) return false;
     // An upper-case letter as key equivalent implies Shift.
     if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {
         mask |= EventModifierFlags::Shift;
@@ -157,6 +155,18 @@ static bool keyMatches(const MenuItem& item, const Event& e) {
     std::string chars = e.charactersIgnoringModifiers;
     if (chars.size() == 1 && chars[0] >= 'A' && chars[0] <= 'Z') chars[0] = static_cast<char>(chars[0] - 'A' + 'a');
     return chars == key;
+}
+
+static bool keyMatches(const MenuItem& item, const Event& e) {
+    if (item.isHidden() || item.isSeparatorItem()) return false;
+    const std::string& key = item.keyEquivalent();
+    const unsigned mask = item.keyEquivalentModifierMask();
+    if (keyMatches(key, mask, e)) return true;
+    // Ctrl+= is Ctrl++ as Linux programs have it: "+" typed with Shift where
+    // it needs it, without where it has a key of its own, or on the keypad.
+    if (key == "=" && !(mask & EventModifierFlags::Shift))
+        return keyMatches("+", mask, e) || keyMatches("+", mask | EventModifierFlags::Shift, e);
+    return false;
 }
 
 bool Menu::performKeyEquivalent(const Event& e) {

@@ -3,6 +3,8 @@
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/DialogSupport.h"
+#include "kit/Window.h"
 
 namespace kit {
 
@@ -128,7 +130,11 @@ void Responder::interpretKeyEvents(const Event& e) {
 }
 
 void Responder::doCommandBySelector(Selector sel) {
-    if (!tryToPerform(sel, nullptr)) Application::shared().beep();
+    if (tryToPerform(sel, nullptr)) return;
+    // Escape in a panel's field that nobody cancels with closes the panel.
+    if (sel == Selector("cancelOperation:"))
+        if (Window* key = Application::shared().keyWindow(); key && dialogs::closePanelForEscape(*key)) return;
+    Application::shared().beep();
 }
 
 void Responder::insertText(const std::string&) { Application::shared().beep(); }

@@ -1,4 +1,5 @@
 #include "kit/TextField.h"
+#include "kit/DialogSupport.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -419,8 +420,9 @@ void TextField::performCommand(Selector sel) {
         textDidChange();
     } else if (n == "cancelOperation:") {
         // A plain text field keeps its text on Escape and passes it on: a
-        // sheet or the window may cancel.
-        if (Responder* next = nextResponder()) next->tryToPerform(sel, this);
+        // sheet or the window may cancel; otherwise it closes a panel.
+        Responder* next = nextResponder();
+        if (!(next && next->tryToPerform(sel, this)) && window()) dialogs::closePanelForEscape(*window());
     }
 }
 

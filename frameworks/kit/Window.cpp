@@ -20,6 +20,7 @@
 #include "kit/View.h"
 #include "kit/WindowController.h"
 #include "kit/WindowImpl.h"
+#include "kit/WindowKinds.h"
 
 namespace kit {
 
@@ -302,6 +303,7 @@ void forgetFrameAutosave(Window* window);
 
 Window::~Window() {
     forgetFrameAutosave(this);
+    setWindowIsPanel(*this, false);
     if (d_->sheetParent) {
         d_->sheetParent->d_->sheet = nullptr;
         d_->sheetParent = nullptr;
@@ -319,24 +321,34 @@ Window::~Window() {
 int Window::windowNumber() const { return d_->number; }
 unsigned Window::styleMask() const { return d_->style; }
 
-// A titled window is never placed with its title bar above the screen: the
-// frame moves down until the chrome above the content (title bar, menu bar,
-// tool bars) ends below the top of the screen's visible area.
-static Rect keepTitleBarOnScreen(const Window::Impl& d, Rect f) {
+// A titled window the program places never has its title bar above the
+// visible area of its screen (the one holding most of it), and is made
+// smaller, never below its minimum size, where it is wider or taller than
+// that area.
+static Rect keepOnScreen(const Window::Impl& d, Rect f) {
     if (!d.widget || d.fullScreen || d.sheetParent || !(d.style & WindowStyle::Titled) || !Screen::canPositionWindows())
         return f;
-    const Rect visible = Screen::mainScreenVisibleFrame();
-    const double top = visible.maxY();
-    const double chrome = qtbridge::chromeHeightAbove(d.widget);
-    if (f.maxY() + chrome > top) f.origin.y = top - chrome - f.size.height;
+    Rect visible = Screen::screenForRect(f).visibleFrame();
+    if (visible.isEmpty()) visible = Screen::mainScreenVisibleFrame();
+    if (visible.isEmpty()) return f;
+    const double above = qtbridge::chromeHeightAbove(d.widget);
+    const double below = qtbridge::chromeHeightBelow(d.widget);
+    // Wider than the visible area: as wide as it, at its left edge.
+    if (f.size.width > visible.size.width && visible.size.width >= d.minSize.width) {
+        f.size.width = visible.size.width;
+        f.origin.x = visible.minX();
+    }
     // A window taller than the visible area would hide its bottom (the
-    // status bar, the zoom box) below the screen: it is made shorter, never
-    // below its minimum height.
-    const double room = visible.size.height - chrome - qtbridge::chromeHeightBelow(d.widget);
+    // status bar, the zoom box) below the screen: it is made shorter.
+    const double room = visible.size.height - above - below;
     if (f.size.height > room && room >= d.minSize.height) {
         f.origin.y = f.maxY() - room;
         f.size.height = room;
     }
+    // Its bottom edge (the status bar) above the bottom of the visible area,
+    // then its title bar below the top.
+    if (f.minY() - below < visible.minY()) f.origin.y = visible.minY() + below;
+    if (f.maxY() + above > visible.maxY()) f.origin.y = visible.maxY() - above - f.size.height;
     return f;
 }
 
@@ -347,7 +359,7 @@ void Window::setFrame(const Rect& frame, bool display) {
     f.size.height = std::max(f.size.height, d_->minSize.height);
     if (d_->maxSize.width > 0) f.size.width = std::min(f.size.width, std::max(d_->maxSize.width, d_->minSize.width));
     if (d_->maxSize.height > 0) f.size.height = std::min(f.size.height, std::max(d_->maxSize.height, d_->minSize.height));
-    f = keepTitleBarOnScreen(*d_, f);
+    f = keepOnScreen(*d_, f);
     bool moved = f.origin != d_->frame.origin, resized = f.size != d_->frame.size;
     d_->frame = f;
     if (resized && d_->content) d_->content->setFrame(Rect(0, 0, f.size.width, f.size.height));
@@ -412,6 +424,7 @@ void Window::setTitleWithRepresentedFilename(const std::string& path) {
     setTitle(name);
 }
 bool Window::isDocumentEdited() const { return d_->edited; }
+
 void Window::setDocumentEdited(bool edited) {
     d_->edited = edited;
     if (d_->widget) qtbridge::setWidgetTitle(d_->widget, d_->title, edited);
@@ -432,7 +445,9 @@ bool Window::isVisible() const { return d_->visible; }
 bool Window::isKeyWindow() const { return d_->key; }
 bool Window::isMainWindow() const { return d_->main; }
 bool Window::canBecomeKeyWindow() const { return (d_->style & WindowStyle::Titled) || isSheet(); }
-bool Window::canBecomeMainWindow() const { return (d_->style & WindowStyle::Titled) && !isSheet() && d_->visible; }
+bool Window::canBecomeMainWindow() const {
+    return (d_->style & WindowStyle::Titled) && !isSheet() && d_->visible && isDocumentWindow(*this);
+}
 
 void Window::makeKeyWindow() {
     if (!canBecomeKeyWindow()) return;
@@ -483,7 +498,7 @@ void Window::orderFront(Object*) {
         d_->placeNativeWidgets();
         d_->syncWidgetGeometry();  // lays out the chrome the placement measures
     }
-    if (Rect kept = keepTitleBarOnScreen(*d_, d_->frame); kept != d_->frame) setFrame(kept, false);
+    if (Rect kept = keepOnScreen(*d_, d_->frame); kept != d_->frame) setFrame(kept, false);
     d_->syncWidgetGeometry();
     d_->visible = true;
     if (d_->miniaturized && d_->widget) qtbridge::setWidgetMinimized(d_->widget, false);
@@ -624,6 +639,10 @@ void Window::keyDown(const Event& e) {
         toggleFullScreen(this);
         return;
     }
+    // And it closes a panel.
+    if (e.firstCharacterIgnoringModifiers() == 27 && !(e.modifierFlags & (EventModifierFlags::Command |
+        EventModifierFlags::Option | EventModifierFlags::Shift)) && dialogs::closePanelForEscape(*this))
+        return;
     Responder::keyDown(e);
 }
 

@@ -13,10 +13,16 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include "foundation/Error.h"
+#include "foundation/RunLoop.h"
 #include "kit/QtBridge.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +81,44 @@ bool startDetached(const std::vector<std::string>& command) {
     return QProcess::startDetached(QString::fromStdString(command[0]), args);
 }
 
+struct DesktopPrograms {
+    std::string opener, mailer;
+};
+DesktopPrograms& desktopPrograms() {
+    static DesktopPrograms p;
+    return p;
+}
+
+// Starts command and calls done with whether it ended well. The opener and the
+// mail program answer through their exit status ("no method available" is
+// 3); a handler that keeps running (a browser started in the foreground) has
+// opened the address. The child is polled on the run loop, so nothing waits.
+void runAndAnswer(const std::vector<std::string>& command, std::function<void(bool)> done) {
+    std::vector<char*> argv;
+    for (auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int rc = command.empty() ? ENOENT : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        fnd::RunLoop::main().performOnNextTurn([done] { done(false); });
+        return;
+    }
+    auto answered = std::make_shared<bool>(false);
+    fnd::RunLoop::main().scheduleTimer(0.05, true, [pid, done, answered](fnd::Timer& timer) {
+        if (*answered) return;
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == 0) return;  // still running
+        *answered = true;
+        timer.invalidate();
+        done(r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }, fnd::CommonModes);
+}
+
 }  // namespace
 
 Workspace& Workspace::shared() {
@@ -86,6 +130,20 @@ bool Workspace::openURL(const std::string& url) {
     if (record("openURL", {url})) return true;
     if (qtbridge::isHeadless()) return false;
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+void Workspace::openURL(const std::string& url, std::function<void(bool)> done) {
+    if (!done) done = [](bool) {};
+    if (record("openURL", {url})) {
+        fnd::RunLoop::main().performOnNextTurn([done] { done(true); });
+        return;
+    }
+    const std::string& opener = desktopPrograms().opener;
+    if (opener.empty() && qtbridge::isHeadless()) {
+        fnd::RunLoop::main().performOnNextTurn([done] { done(false); });
+        return;
+    }
+    runAndAnswer({opener.empty() ? std::string("xdg-open") : opener, url}, std::move(done));
 }
 
 bool Workspace::openFile(const std::string& path) {
@@ -210,6 +268,27 @@ bool Workspace::composeMail(const std::vector<std::string>& to, const std::strin
     if (record("composeMail", cmd)) return true;
     if (qtbridge::isHeadless()) return false;
     return startDetached(cmd);
+}
+
+void Workspace::composeMail(const std::vector<std::string>& to, const std::string& subject, const std::string& body,
+                            const std::vector<std::string>& attachments, std::function<void(bool)> done) {
+    if (!done) done = [](bool) {};
+    auto cmd = mailCommand(to, subject, body, attachments);
+    if (record("composeMail", cmd)) {
+        fnd::RunLoop::main().performOnNextTurn([done] { done(true); });
+        return;
+    }
+    const std::string& mailer = desktopPrograms().mailer;
+    if (mailer.empty() && qtbridge::isHeadless()) {
+        fnd::RunLoop::main().performOnNextTurn([done] { done(false); });
+        return;
+    }
+    if (!mailer.empty()) cmd.front() = mailer;
+    runAndAnswer(cmd, std::move(done));
+}
+
+void testing::setDesktopPrograms(std::string opener, std::string mailer) {
+    desktopPrograms() = {std::move(opener), std::move(mailer)};
 }
 
 void testing::setWorkspaceRecorder(std::function<void(const std::string&, const std::vector<std::string>&)> r) {

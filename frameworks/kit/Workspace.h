@@ -18,6 +18,10 @@ public:
     static Workspace& shared();
 
     bool openURL(const std::string& url);
+    // Hands url to the desktop's opener (xdg-open) and calls done on the main
+    // thread once the opener has answered: false when it could not open the
+    // address (no handler for it, no opener at all). Never blocks.
+    void openURL(const std::string& url, std::function<void(bool opened)> done);
     bool openFile(const std::string& path);
     // Shows the files selected in the file manager (their folder when that is not possible).
     void activateFileViewerSelectingURLs(const std::vector<std::string>& paths);
@@ -31,6 +35,10 @@ public:
     // A new message in the user's mail program.
     bool composeMail(const std::vector<std::string>& to, const std::string& subject, const std::string& body,
                      const std::vector<std::string>& attachments);
+    // The same, calling done once the mail program has answered: false when
+    // no message could be composed. Never blocks.
+    void composeMail(const std::vector<std::string>& to, const std::string& subject, const std::string& body,
+                     const std::vector<std::string>& attachments, std::function<void(bool composed)> done);
 
     // The desktop's icon for a file, by its MIME type, from the icon theme, at
     // a size in pixels; null when the theme has none.
@@ -46,6 +54,9 @@ namespace testing {
 // "reveal", "composeMail" (the program and its arguments). Trash moves still
 // happen (they are files under $XDG_DATA_HOME). Null restores the desktop.
 void setWorkspaceRecorder(std::function<void(const std::string& operation, const std::vector<std::string>& arguments)> recorder);
+// Runs these programs in place of xdg-open and xdg-email for the calls that
+// wait for an answer (also when running headless); "" restores the desktop's.
+void setDesktopPrograms(std::string opener, std::string mailer);
 }  // namespace testing
 
 }  // namespace kit

@@ -136,4 +136,18 @@ TEST_F(AppFontPanelTest, ThePanelOffersTheApplicationsModesAndShowFontsShowsItsS
     EXPECT_EQ(item.state(), kit::ControlState::Off);
 }
 
+TEST_F(AppFontPanelTest, ThePanelsFrameIsKeptUnderItsNameAcrossSessions) {
+    kit::Window::setFrameAutosaveDefaults(&defaults);
+    kit::FontPanel& p = panel();
+    EXPECT_EQ(p.frameAutosaveName(), "ZDFontPanel");
+    const draw::Rect moved(120, 140, p.frame().size.width, p.frame().size.height);
+    p.setFrame(moved);
+    EXPECT_FALSE(defaults.stringForKey("ZWindow Frame ZDFontPanel").empty());
+    // A new session's panel opens there.
+    kit::FontManager::shared().resetForTesting();
+    kit::FontPanel& again = panel();
+    EXPECT_EQ(again.frame(), moved);
+    kit::Window::setFrameAutosaveDefaults(nullptr);
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/DravelAppDelegate.h"
+#include "app/ZDPageWindows.h"
+#include "kit/PageWindow.h"
 #include "app/ZDDravelDocument.h"
 #include "app/ZDMainMenu.h"
 #include "control.subproj/DravelWindowController.h"
@@ -180,8 +182,9 @@ TEST_F(DiagramStyleChooserTest, AlertHelpButtonOpensThePageItsAnchorNames) {
         alert.setDelegate(delegate.get());  // answers no: the anchor's page opens
         EXPECT_EQ(alert.runModal(), kit::AlertFirstButtonReturn);
         EXPECT_EQ(delegate->pages, (std::vector<std::string>{c.page}));
-        ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0], "file://" + (bundleDir / "Help" / c.page).string());
+        // The page shows in the program's help window; the desktop is not asked.
+        EXPECT_EQ(ZDPageWindow("Help").currentPage(), (bundleDir / "Help" / c.page).string());
+        EXPECT_TRUE(opened.empty());
     }
 }
 

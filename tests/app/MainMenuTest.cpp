@@ -10,6 +10,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "DravelShapes/LineGraphic.h"
@@ -37,6 +38,9 @@
 #include "kit/Menu.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
+
+#include "kit/QtInputTesting.h"
+#include "support/RealLoopSteps.h"
 
 namespace {
 
@@ -203,6 +207,39 @@ TEST_F(MainMenuTest, StandardKeysSendTheirCommands) {
     }
 }
 
+TEST_F(MainMenuTest, CtrlPlusZoomsInAsTypedOnTheKeyboard) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    namespace qi = kit::qtinput::testing;
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+    ::alarm(30);
+    const struct {
+        const char* name;
+        unsigned modifiers;
+        const char* text;
+        char key;
+    } cases[] = {{"Ctrl+=", qi::QtModifier::Ctrl, "=", '='},
+                 {"Ctrl++ (Shift+=)", qi::QtModifier::Ctrl | qi::QtModifier::Shift, "+", '+'},
+                 {"Ctrl++ (a key of its own)", qi::QtModifier::Ctrl, "+", '+'},
+                 {"Ctrl+keypad plus", qi::QtModifier::Ctrl | qi::QtModifier::Keypad, "+", '+'}};
+    kit::Window* w = wc->window();
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    for (const auto& c : cases) {
+        steps.push_back([&, c] {
+            wc->viewModel()->setZoomLevel(1.0);
+            qi::sendKey(*w, qi::QtKey::Character, true, c.modifiers, c.text, c.key);
+            qi::sendKey(*w, qi::QtKey::Character, false, c.modifiers, c.text, c.key);
+        });
+        steps.push_back([&, c] { EXPECT_GT(wc->viewModel()->zoomLevel(), 1.0) << c.name; });
+    }
+    testsupport::runRealLoopSteps(app, steps);
+    ::alarm(0);
+    // Format > Font > Bigger no longer takes the key.
+    kit::MenuItem* bigger = find("increaseFontSize:");
+    ASSERT_TRUE(bigger);
+    EXPECT_NE(bigger->keyEquivalent(), "+");
+}
+
 TEST_F(MainMenuTest, CloseAndMinimizeFromTheMenu) {
     kit::Window* w = wc->window();
     choose("performMiniaturize:");
@@ -218,6 +255,16 @@ TEST_F(MainMenuTest, CloseAndMinimizeFromTheMenu) {
     const auto& windows = app->windows();
     EXPECT_EQ(std::find(windows.begin(), windows.end(), w), windows.end());
     EXPECT_TRUE(doc->windowControllers().empty());
+}
+
+TEST_F(MainMenuTest, WindowMenuShowsTheEditedMarkOfTheTitleBar) {
+    kit::Window* w = wc->window();
+    for (bool edited : {false, true, false}) {
+        w->setDocumentEdited(edited);
+        kit::MenuItem* listed = find("orderFrontDocumentWindow:");
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->title(), w->title() + (edited ? "*" : "")) << edited;
+    }
 }
 
 TEST_F(MainMenuTest, CanvasCommandsUndoFromTheMenu) {

@@ -6,6 +6,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "ZorvAppKit/ZAInternetConfig.h"
 #include "app/DravelAppDelegate.h"
+#include "control.subproj/ZDFeedbackMail.h"
 #include "foundation/Log.h"
 #include "foundation/Bundle.h"
 #include "foundation/UserDefaults.h"
@@ -51,6 +52,14 @@ TEST_F(PanelsTest, PreferenceColoursAreCachedUntilTheyChange) {
     EXPECT_EQ(delegate->guidesColor(), green);
     // Without a change the cached colour is answered.
     EXPECT_EQ(delegate->smartGuidesColor(), delegate->smartGuidesColor());
+}
+
+TEST_F(PanelsTest, DocumentWindowsMailFeedbackToTheApplicationsAddress) {
+    delegate->applicationDidFinishLaunching(kit::Application::shared());
+    std::string address, subject;
+    delegate->getFeedbackAddress(address, subject);
+    ASSERT_FALSE(address.empty());
+    EXPECT_EQ(ZDFeedbackMailAddress(), address);
 }
 
 TEST_F(PanelsTest, SpellingTogglesInvertTheirDefaults) {

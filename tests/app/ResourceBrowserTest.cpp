@@ -13,7 +13,9 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/DravelAppDelegate.h"
+#include "app/ZDPageWindows.h"
 #include "foundation/Bundle.h"
+#include "kit/PageWindow.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Window.h"
@@ -222,23 +224,28 @@ TEST_F(ResourceBrowserTest, NewStartsFromTheDefaultTemplateOrShowsTheBrowser) {
     EXPECT_EQ(delegate->browsers, 1);
 }
 
-TEST_F(ResourceBrowserTest, HelpPagesOpenInTheBrowserAndOnlyFromTheHelpFolder) {
+TEST_F(ResourceBrowserTest, HelpPagesShowInThePageWindowAndOnlyFromTheHelpFolder) {
     std::vector<std::vector<std::string>> opened;
     kit::testing::setWorkspaceRecorder([&](const std::string& op, const std::vector<std::string>& args) {
         if (op == "openURL") opened.push_back(args);
     });
+    kit::PageWindow& help = ZDPageWindow("Help");
     delegate->showHelp(nullptr);
-    delegate->openWelcomeDocument(nullptr);
+    EXPECT_EQ(help.currentPage(), (bundleDir / "Help/index.html").string());
     delegate->showHelpPage("About Us.html");
-    // Not pages of the help: nothing opens.
-    for (const char* page : {"../Templates/Diagrams/Flow.dvtemplate", "/etc/passwd", "missing.html", "Welcome/../index.html"})
+    EXPECT_EQ(help.currentPage(), (bundleDir / "Help/About Us.html").string());
+    delegate->openWelcomeDocument(nullptr);
+    EXPECT_EQ(ZDPageWindow("Welcome").currentPage(), (bundleDir / "Help/Welcome/index.html").string());
+    // Not pages of the help: the help window says so and shows nothing of them.
+    for (const char* page : {"../Templates/Diagrams/Flow.dvtemplate", "/etc/passwd", "missing.html", "Welcome/../index.html"}) {
+        delegate->showHelpPage("index.html");
         delegate->showHelpPage(page);
+        EXPECT_EQ(help.currentPage(), "") << page;
+        EXPECT_NE(help.shownText().find("is not part of the ZorvDravel Help"), std::string::npos) << page;
+    }
     kit::testing::setWorkspaceRecorder(nullptr);
-    ASSERT_EQ(opened.size(), 3u);
-    EXPECT_EQ(opened[0], (std::vector<std::string>{"file://" + (bundleDir / "Help/index.html").string()}));
-    EXPECT_EQ(opened[1], (std::vector<std::string>{"file://" + (bundleDir / "Help/Welcome/index.html").string()}));
-    // Spaces and other characters outside a URL's own are escaped.
-    EXPECT_EQ(opened[2], (std::vector<std::string>{"file://" + (bundleDir / "Help/About%20Us.html").string()}));
+    // Nothing needed the desktop's browser.
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST(ShippedHelp, EveryHelpMenuPageIsShipped) {

@@ -29,10 +29,11 @@ TEST(RevertKeepsWindowFrame, ARevertedDocumentsWindowDoesNotMove) {
     DravelWindowController* wc = doc->frontDravelWindowController();
     ASSERT_NE(wc, nullptr);
     kit::Window* w = wc->window();
-    // Saved here (the file stores this frame), then moved and resized.
+    // Saved here (the file stores this frame), then moved and resized
+    // (staying on the screen, where windows are kept).
     ASSERT_TRUE(doc->writeSafelyToURL(path.string(), fnd::TypeDravel, kit::SaveOperation::SaveAs));
-    const draw::Rect moved(w->frame().origin.x + 37, w->frame().origin.y - 23, w->frame().size.width + 41,
-                           w->frame().size.height - 19);
+    const draw::Rect moved(w->frame().origin.x + 37, w->frame().origin.y + 23, w->frame().size.width + 41,
+                           w->frame().size.height - 42);
     w->setFrame(moved, false);
     kit::Application::shared().processEvents();
     ASSERT_EQ(w->frame(), moved);

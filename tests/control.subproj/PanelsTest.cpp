@@ -94,6 +94,7 @@ TEST_F(PanelsTest, APaneDraggedClosedOpensWithOneRequest) {
     display();
     ASSERT_TRUE(wc->isShowingInspectorSidebar());
     ZDSplitView* sv = wc->splitView();
+    const double width = sv->splitViewItems().back().thickness;
     // Divider 1 dragged to the window's edge closes the inspector pane.
     auto dragClosed = [&] {
         sv->setPosition(sv->bounds().size.width, 1);
@@ -106,6 +107,7 @@ TEST_F(PanelsTest, APaneDraggedClosedOpensWithOneRequest) {
     EXPECT_EQ(show.title(), "Show Inspectors");
     wc->toggleInspectorVisibility(&show);
     EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    EXPECT_DOUBLE_EQ(sv->splitViewItems().back().thickness, width);
 
     // A tab item opens it as well, by identifier or by index.
     auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
@@ -115,11 +117,13 @@ TEST_F(PanelsTest, APaneDraggedClosedOpensWithOneRequest) {
     byName.setRepresentedObject(tabbed->tabIdentifiers().back());
     wc->switchToZDInspector(&byName);
     EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    EXPECT_DOUBLE_EQ(sv->splitViewItems().back().thickness, width);
     dragClosed();
     kit::MenuItem byIndex("Tab", "switchToZDInspector:");
     byIndex.setTag(0);
     wc->switchToZDInspector(&byIndex);
     EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    EXPECT_DOUBLE_EQ(sv->splitViewItems().back().thickness, width);
 }
 
 TEST_F(PanelsTest, EmbeddedInspectorsToggleTheSidebar) {

@@ -28,7 +28,7 @@ TEST_F(PresentationSplitViewTest, TheInspectorPaneLeavesWhilePresentingAndComesB
         {"both shown", true, true, 0, 0},
         {"both shown, widened", true, true, 230, 310},
         {"inspector hidden", true, false, 0, 0},
-        {"canvas sidebar hidden", false, true, 0, 280},
+        {"canvas sidebar hidden", false, true, 0, 340},
         {"both hidden", false, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -68,7 +68,7 @@ TEST_F(PresentationSplitViewTest, TheInspectorPaneLeavesWhilePresentingAndComesB
     wc->setIsShowingInspectorSidebar(true);
     wc->setIsShowingOutlineSidebar(true);
     EXPECT_DOUBLE_EQ(sv->thicknessOfPane(0), 230);
-    EXPECT_DOUBLE_EQ(sv->thicknessOfPane(2), 280);
+    EXPECT_DOUBLE_EQ(sv->thicknessOfPane(2), 340);
 }
 
 TEST_F(PresentationSplitViewTest, DetachingTheDocumentWhilePresentingStopsTheHeldInspectorPane) {

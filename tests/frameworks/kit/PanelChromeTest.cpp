@@ -20,6 +20,9 @@
 #include "kit/SystemColors.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
+#include "kit/WindowController.h"
+#include "kit/WindowKinds.h"
+#include "kit/Document.h"
 
 using namespace kit;
 namespace kt = kit::testing;
@@ -75,6 +78,28 @@ TEST_F(PanelChrome, OnlyDocumentWindowsCarryTheMenuBar) {
         auto w = c.make();
         w->orderFront();
         EXPECT_EQ(kt::windowHasMenuBar(*w), c.menuBar) << c.name;
+    }
+    // A titled window whose controller holds no document is a panel (the
+    // preferences, the shortcut editor), as is one marked so (the console);
+    // the controller of a document makes a document window. Panels never
+    // become main.
+    for (bool withDocument : {false, true}) {
+        Document document;
+        WindowController controller(std::make_unique<Window>(Rect(100, 100, 400, 300)));
+        Window* w = controller.window();
+        if (withDocument) controller.setDocument(&document);
+        w->makeKeyAndOrderFront();
+        EXPECT_EQ(kt::windowHasMenuBar(*w), withDocument);
+        EXPECT_EQ(app->mainWindow() == w, withDocument);
+        w->orderOut();
+        controller.setDocument(nullptr);
+    }
+    {
+        Window marked(Rect(100, 100, 400, 300));
+        setWindowIsPanel(marked);
+        marked.makeKeyAndOrderFront();
+        EXPECT_FALSE(kt::windowHasMenuBar(marked));
+        EXPECT_NE(app->mainWindow(), &marked);
     }
     // A sheet is no document window either.
     Window document(Rect(100, 100, 400, 300));

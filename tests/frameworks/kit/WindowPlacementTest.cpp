@@ -91,6 +91,50 @@ TEST_F(WindowPlacement, AWindowTallerThanTheScreenIsMadeShorterSoItsBottomShows)
     w.orderOut(nullptr);
 }
 
+TEST_F(WindowPlacement, AWindowWiderThanTheScreenIsMadeNarrowerNeverBelowItsMinimum) {
+    // As a document window at a large scale factor: wider than the visible area.
+    const double W = visible.size.width;
+    struct Case {
+        const char* name;
+        double width, minimumWidth, expected;
+    };
+    const Case cases[] = {
+        {"a little wider", W + 130, 200, W},
+        {"twice as wide", 2 * W, 200, W},
+        {"fits", W - 100, 200, W - 100},
+        {"a minimum that does not fit", W + 200, W + 100, W + 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(Rect(visible.origin.x + 30, visible.origin.y + 40, c.width, 200), WindowStyle::Standard);
+        w.setMinSize({c.minimumWidth, 100});
+        w.makeKeyAndOrderFront(nullptr);
+        settle();
+        EXPECT_DOUBLE_EQ(w.frame().size.width, c.expected);
+        if (c.expected == W) {
+            // Its left edge where the visible area starts (the window manager's
+            // border, known once the window is framed, may still add a little).
+            EXPECT_NEAR(w.frame().minX(), visible.minX(), 4);
+        }
+        w.orderOut(nullptr);
+    }
+}
+
+TEST_F(WindowPlacement, AWindowBelowTheScreensBottomIsMovedUpUntilItsBottomShows) {
+    // As the console was placed: its bottom edge (its entry field) under the screen.
+    Window w(Rect(visible.origin.x + 50, visible.origin.y - 60, 400, 300), WindowStyle::Standard);
+    w.makeKeyAndOrderFront(nullptr);
+    settle();
+    const double below = qtbridge::chromeHeightBelow(w.nativeWindow());
+    // The window manager's border is known only once the window is framed.
+    EXPECT_GE(w.frame().minY() - below, visible.minY() - 4);
+    EXPECT_EQ(w.frame().size, draw::Size(400, 300)) << "a window that fits keeps its size";
+    // Moved there later by the program: the same holds.
+    w.setFrameOrigin({visible.origin.x + 50, visible.origin.y - 100});
+    EXPECT_GE(w.frame().minY() - qtbridge::chromeHeightBelow(w.nativeWindow()), visible.minY() - 0.5);
+    w.orderOut(nullptr);
+}
+
 TEST_F(WindowPlacement, LeavingFullScreenRestoresTheExactFrame) {
     enum Way { Kit, Desktop };
     struct Case {

@@ -1,0 +1,155 @@
+// About, Welcome, Help and Send Feedback on the real event loop, on a desktop
+// whose opener and mail program fail (as without a browser or mail client):
+// the pages show in the program's own windows, links between them stay
+// there, and what the desktop cannot open or compose is said in an alert
+// that names the address. An alarm bounds a run that stalls.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "ZorvAppKit/ZAInternetConfig.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDPageWindows.h"
+#include "foundation/Bundle.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/PageWindow.h"
+#include "kit/Pasteboard.h"
+#include "kit/TestHooks.h"
+#include "kit/Window.h"
+#include "kit/Workspace.h"
+#include "support/RealLoopSteps.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PagesDelegate : DravelAppDelegate {
+    using DravelAppDelegate::DravelAppDelegate;
+    using DravelAppDelegate::showHelpPage;
+};
+
+struct SeenAlert {
+    std::string message, informative;
+};
+
+class PageWindowsRealLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(30);
+        app = &kit::Application::shared();
+        bundle = fnd::Bundle::bundleWithPath((fs::path(ZD_SOURCE_DIR) / "resources").string());
+        delegate = std::make_unique<PagesDelegate>(defaults, bundle, (home.root() / "t").string(),
+                                                       (home.root() / "s").string(), "");
+        app->setDelegate(delegate.get());
+        // No mail program known to the desktop; the opener and the mail program fail.
+        ZAInternetConfig::setProcessRunner([](const std::vector<std::string>&) { return ZAInternetConfig::ProcessResult{}; });
+        kit::testing::setDesktopPrograms("false", "false");
+        kit::testing::setAlertResponder([this](const kit::Alert& a) {
+            alerts.push_back({a.messageText(), a.informativeText()});
+            const long copy = a.responseForTitle("Copy Address");
+            return copy != kit::ModalResponseCancel ? copy : long(kit::AlertFirstButtonReturn);
+        });
+    }
+    void TearDown() override {
+        kit::testing::setAlertResponder(nullptr);
+        kit::testing::setDesktopPrograms("", "");
+        ZAInternetConfig::setProcessRunner(nullptr);
+        app->setDelegate(nullptr);
+        ::alarm(0);
+    }
+    void send(const char* action) { app->sendAction(kit::Selector(action), nullptr, nullptr); }
+    // Steps that let the desktop's programs answer.
+    static void wait(std::vector<testsupport::RealLoopSteps::Step>& steps) {
+        for (int i = 0; i < 6; ++i) steps.push_back([] {});
+    }
+
+    apptest::TempHome home;
+    fnd::UserDefaults defaults{""};
+    std::shared_ptr<fnd::Bundle> bundle;
+    std::unique_ptr<PagesDelegate> delegate;
+    kit::Application* app = nullptr;
+    std::vector<SeenAlert> alerts;
+};
+
+TEST_F(PageWindowsRealLoopTest, PagesShowInTheProgramAndFailedAddressesAreNamed) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    const std::string help = (fs::path(ZD_SOURCE_DIR) / "resources/Help").string();
+    std::string address, subject;
+    delegate->getFeedbackAddress(address, subject);
+    kit::PageWindow* about = nullptr;
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+
+    steps.push_back([&] { send("showAboutPanel:"); });
+    steps.push_back([&] {
+        about = kit::PageWindow::existing("About");
+        ASSERT_NE(about, nullptr);
+        EXPECT_TRUE(about->window().isVisible());
+        EXPECT_EQ(about->currentPage(), help + "/AboutPanel.html");
+        const std::string text = about->shownText();
+        EXPECT_NE(text.find("Thanks to ShortcutRecorder."), std::string::npos) << text;
+        EXPECT_LT(text.find("Thanks to ShortcutRecorder."), text.find("Made by The Zorv Group."));
+        EXPECT_FALSE(about->window().isMainWindow());
+        // The same window comes back.
+        send("showAboutPanel:");
+        EXPECT_EQ(kit::PageWindow::existing("About"), about);
+        // A web link goes to the desktop, which cannot open it.
+        about->followLink(ZDShortcutRecorderProjectPage);
+    });
+    wait(steps);
+    steps.push_back([&] {
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, "The address could not be opened.");
+        EXPECT_NE(alerts[0].informative.find(ZDShortcutRecorderProjectPage), std::string::npos);
+        EXPECT_EQ(kit::Pasteboard::general().stringForType().value_or(""), ZDShortcutRecorderProjectPage);
+        // A link to another page of the bundle stays in the window.
+        alerts.clear();
+        about->followLink("index.html");
+        EXPECT_EQ(about->currentPage(), help + "/index.html");
+    });
+    wait(steps);
+    steps.push_back([&] {
+        EXPECT_TRUE(alerts.empty());
+        send("showHelp:");
+    });
+    steps.push_back([&] {
+        kit::PageWindow* page = kit::PageWindow::existing("Help");
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->window().isVisible());
+        EXPECT_EQ(page->currentPage(), help + "/index.html");
+        // A page that is no part of the help is said so in the window.
+        delegate->showHelpPage("../Templates/secret.html");
+        EXPECT_EQ(page->currentPage(), "");
+        EXPECT_NE(page->shownText().find("is not part of the ZorvDravel Help"), std::string::npos) << page->shownText();
+        send("openWelcomeDocument:");
+    });
+    steps.push_back([&] {
+        kit::PageWindow* page = kit::PageWindow::existing("Welcome");
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->window().isVisible());
+        EXPECT_EQ(page->currentPage(), help + "/Welcome/index.html");
+        EXPECT_EQ(page->window().contentMinSize(), draw::Size(800, 666));
+        EXPECT_EQ(page->window().contentMaxSize(), draw::Size(800, 666));
+        EXPECT_EQ(page->window().contentRect().size, draw::Size(800, 666));
+        EXPECT_TRUE(alerts.empty());
+        send("sendFeedback:");
+    });
+    wait(steps);
+    steps.push_back([&] {
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, "The feedback mail could not be composed.");
+        ASSERT_FALSE(address.empty());
+        EXPECT_NE(alerts[0].informative.find(address), std::string::npos) << alerts[0].informative;
+    });
+    testsupport::runRealLoopSteps(app, steps);
+}
+
+}  // namespace

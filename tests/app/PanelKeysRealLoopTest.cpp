@@ -1,0 +1,147 @@
+// The application's panels beside a document window, on the real event loop
+// with keys as the desktop delivers them: a panel carries no menu bar and
+// never becomes the main window, the main menu's keys still act from it
+// (Ctrl+W closes it), and Escape closes it. An alarm bounds a run that stalls.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "Preferences/KeyboardShortcutsWindowController.h"
+#include "ZorvAppKit/ZAPreferenceController.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDApplicationController.h"
+#include "app/ZDDravelDocument.h"
+#include "app/ZDMainMenu.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/FileTypes.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/ColorPanel.h"
+#include "kit/DocumentController.h"
+#include "kit/FontManager.h"
+#include "kit/FontPanel.h"
+#include "kit/Menu.h"
+#include "kit/NativeWidgetTesting.h"
+#include "kit/QtInputTesting.h"
+#include "kit/TestHooks.h"
+#include "kit/Window.h"
+#include "support/RealLoopSteps.h"
+
+namespace {
+
+namespace qi = kit::qtinput::testing;
+
+class PanelKeysRealLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(40);
+        app = &kit::Application::shared();
+        DravelWindowController::registerStoryboardController();
+        controller = ZDMakeApplicationController();
+        kit::DocumentController::shared().setUserDefaults(&defaults);
+        app->setDelegate(controller.get());
+        bar = ZDMakeMainMenu(*controller);
+        app->setMainMenu(bar);
+        kit::testing::setAlertResponder([](const kit::Alert&) { return long(kit::AlertSecondButtonReturn); });
+        doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+        kit::DocumentController::shared().addDocument(doc);
+        doc->makeWindowControllers();
+        documentWindow = doc->windowControllers().front()->window();
+        documentWindow->makeKeyAndOrderFront(nullptr);
+    }
+    void TearDown() override {
+        kit::testing::setAlertResponder(nullptr);
+        if (doc) doc->close();
+        doc.reset();
+        app->setMainMenu(nullptr);
+        app->setDelegate(nullptr);
+        ::alarm(0);
+    }
+    void send(const char* action) { app->sendAction(kit::Selector(action), nullptr, nullptr); }
+
+    apptest::TempHome home;
+    fnd::UserDefaults defaults{""};
+    kit::Application* app = nullptr;
+    std::unique_ptr<DravelAppDelegate> controller;
+    std::shared_ptr<kit::Menu> bar;
+    std::shared_ptr<ZDDravelDocument> doc;
+    kit::Window* documentWindow = nullptr;
+};
+
+TEST_F(PanelKeysRealLoopTest, PanelsCarryNoMenuBarNeverBecomeMainAndCloseWithEscapeOrCtrlW) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    struct Case {
+        const char* name;
+        const char* action;
+        std::function<kit::Window*()> window;
+    };
+    const Case cases[] = {
+        {"Preferences", "showPreferencesPanelAction:",
+         [] { return ZAPreferenceController::sharedPreferenceController().window(); }},
+        {"Customize Keyboard Shortcuts", "editKeyboardShortcuts:",
+         [this] {
+             auto* shortcuts = controller->keyboardShortcutsWindowController();
+             return shortcuts ? shortcuts->window() : nullptr;
+         }},
+        {"Fonts", "showFontPanelAction:", [] { return kit::FontManager::shared().fontPanel(false); }},
+        {"Colors", "showColorPanelAction:", [] { return &kit::ColorPanel::shared(); }},
+    };
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    for (const Case& c : cases) {
+        for (bool escape : {true, false}) {
+            steps.push_back([&, c] { send(c.action); });
+            steps.push_back([&, c, escape] {
+                SCOPED_TRACE(c.name);
+                kit::Window* panel = c.window();
+                ASSERT_NE(panel, nullptr);
+                ASSERT_TRUE(panel->isVisible());
+                EXPECT_FALSE(kit::testing::windowHasMenuBar(*panel));
+                EXPECT_TRUE(kit::testing::windowHasMenuBar(*documentWindow));
+                // The desktop activating the panel leaves the document window main.
+                kit::testing::activateFromWindowSystem(*panel);
+                EXPECT_EQ(app->mainWindow(), documentWindow);
+                panel->makeKeyAndOrderFront(nullptr);
+                EXPECT_EQ(app->mainWindow(), documentWindow);
+                ASSERT_EQ(app->keyWindow(), panel);
+                if (escape) {
+                    qi::sendKey(*panel, qi::QtKey::Escape, true, 0);
+                    qi::sendKey(*panel, qi::QtKey::Escape, false, 0);
+                } else {
+                    qi::sendKey(*panel, qi::QtKey::Character, true, qi::QtModifier::Ctrl, "w", 'w');
+                    qi::sendKey(*panel, qi::QtKey::Character, false, qi::QtModifier::Ctrl, "w", 'w');
+                }
+            });
+            steps.push_back([&, c, escape] {
+                SCOPED_TRACE(std::string(c.name) + (escape ? ", Escape" : ", Ctrl+W"));
+                EXPECT_FALSE(c.window()->isVisible());
+                EXPECT_TRUE(documentWindow->isVisible());
+                documentWindow->makeKeyAndOrderFront(nullptr);
+            });
+        }
+    }
+    // Ctrl+, from a panel opens Preferences.
+    steps.push_back([&] { send("showFontPanelAction:"); });
+    steps.push_back([&] {
+        kit::Window* fonts = kit::FontManager::shared().fontPanel(false);
+        ASSERT_TRUE(fonts);
+        fonts->makeKeyAndOrderFront(nullptr);
+        qi::sendKey(*fonts, qi::QtKey::Character, true, qi::QtModifier::Ctrl, ",", ',');
+        qi::sendKey(*fonts, qi::QtKey::Character, false, qi::QtModifier::Ctrl, ",", ',');
+    });
+    steps.push_back([&] {
+        kit::Window* preferences = ZAPreferenceController::sharedPreferenceController().window();
+        ASSERT_TRUE(preferences);
+        EXPECT_TRUE(preferences->isVisible());
+    });
+    testsupport::runRealLoopSteps(app, steps);
+}
+
+}  // namespace
