@@ -459,6 +459,14 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     {
         auto diagram = submenu(*arrange, "Diagram");
         add(*diagram, "Lay Out Selection", "autoLayoutSelection:");
+        {
+            // The hierarchical layout's ranks of the selected graphics, by tag.
+            auto rank = submenu(*diagram, "Rank");
+            add(*rank, "Same Rank", "objectRank:");
+            add(*rank, "Minimum Rank", "objectRank:", "", 0, -2);
+            add(*rank, "Maximum Rank", "objectRank:", "", 0, -1);
+            add(*rank, "Default Rank", "objectRank:", "", 0, -3);
+        }
         diagram->addSeparator();
         add(*diagram, "Add Child", "addChild:");
         add(*diagram, "Add Sibling", "addSibling:");
