@@ -265,6 +265,13 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Page Breaks", "togglePageBreaks:");
     add(*view, "Guides", "showGuides:", ";");
     {
+        // How large images are drawn on every canvas.
+        auto tiling = submenu(*view, "Image Tiling");
+        add(*tiling, "Tile Large Images", "toggleImageTiling:");
+        add(*tiling, "Smooth Tiles", "toggleImageTileInterpolation:");
+        add(*tiling, "Show Tile Borders", "toggleImageTileBorders:");
+    }
+    {
         // The canvas tools, refilled from the tool list whenever the menu opens.
         auto tools = submenu(*view, "Tools");
         ZDToolsMenuDelegate::fillMenu(*tools);
