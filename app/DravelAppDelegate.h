@@ -302,6 +302,10 @@ public:
     void applyTemplate(const std::string& templateURL, ZDModel* canvas) override;
     // Marks every document window's canvas for redisplay.
     void redisplayAllDocumentGraphicViews();
+    // How large images are drawn (View > Image Tiling); each redraws every canvas.
+    void toggleImageTileInterpolation(kit::Object* sender);
+    void toggleImageTileBorders(kit::Object* sender);
+    void toggleImageTiling(kit::Object* sender);
     // Another window of a document became key: text editing in the
     // document's other windows ends and their canvases take the focus back.
     void windowDidBecomeKey(kit::Window& window);

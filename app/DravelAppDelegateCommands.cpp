@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
 #include "gadgets.subproj/ZDStyleTool.h"
@@ -221,7 +222,9 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"getMoreStencils:", &D::getMoreStencils}, {"showHelp:", &D::showHelp},
          {"showAboutPanel:", &D::showAboutPanel}, {"openWelcomeDocument:", &D::openWelcomeDocument},
          {"showPreferencesPanel:", &D::showPreferencesPanelAction}, {"showPreferencesPanelAction:", &D::showPreferencesPanelAction},
-         {"editKeyboardShortcuts:", &D::editKeyboardShortcuts}});
+         {"editKeyboardShortcuts:", &D::editKeyboardShortcuts},
+         {"toggleImageTileInterpolation:", &D::toggleImageTileInterpolation},
+         {"toggleImageTileBorders:", &D::toggleImageTileBorders}, {"toggleImageTiling:", &D::toggleImageTiling}});
     return table;
 }
 
@@ -238,6 +241,18 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
     }
     if (action == "toggleGrammarChecking:") {
         state(defaults_->boolForKey("CheckGrammarWithSpelling"));
+        return true;
+    }
+    if (action == "toggleImageTiling:") {
+        state(!ImageFill::isImageTilingDisabled());
+        return true;
+    }
+    if (action == "toggleImageTileInterpolation:") {
+        state(ImageFill::imageTileInterpolation());
+        return true;
+    }
+    if (action == "toggleImageTileBorders:") {
+        state(ImageFill::imageTileBorders());
         return true;
     }
     if (action == "showFontPanelAction:") {

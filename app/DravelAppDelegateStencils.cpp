@@ -9,11 +9,13 @@
 
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvFoundation/ZFFileTypes.h"
+#include "ZorvFoundation/ZFPreference.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDAbstractDocument.h"
 #include "app/ZDDocumentController.h"
@@ -230,6 +232,22 @@ void DravelAppDelegate::redisplayAllDocumentGraphicViews() {
             if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get()))
                 if (GraphicView* view = dwc->graphicView()) view->setNeedsDisplay(true);
     }
+}
+
+void DravelAppDelegate::toggleImageTileInterpolation(kit::Object*) {
+    ImageFill::toggleImageTileInterpolation();
+    redisplayAllDocumentGraphicViews();
+}
+
+void DravelAppDelegate::toggleImageTileBorders(kit::Object*) {
+    ImageFill::toggleImageTileBorders();
+    redisplayAllDocumentGraphicViews();
+}
+
+void DravelAppDelegate::toggleImageTiling(kit::Object*) {
+    auto preference = ZFPreference::preferenceForKey(ImageFill::disableImageTilingPreference());
+    preference->setBoolValue(!preference->boolValue());
+    redisplayAllDocumentGraphicViews();
 }
 
 void DravelAppDelegate::observeWindowNotifications() {

@@ -272,6 +272,13 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Page Breaks", "togglePageBreaks:");
     add(*view, "Guides", "showGuides:", ";");
     {
+        // How large images are drawn on every canvas.
+        auto tiling = submenu(*view, "Image Tiling");
+        add(*tiling, "Tile Large Images", "toggleImageTiling:");
+        add(*tiling, "Smooth Tiles", "toggleImageTileInterpolation:");
+        add(*tiling, "Show Tile Borders", "toggleImageTileBorders:");
+    }
+    {
         // The canvas tools, refilled from the tool list whenever the menu opens.
         auto tools = submenu(*view, "Tools");
         ZDToolsMenuDelegate::fillMenu(*tools);
@@ -466,6 +473,14 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     {
         auto diagram = submenu(*arrange, "Diagram");
         add(*diagram, "Lay Out Selection", "autoLayoutSelection:");
+        {
+            // The hierarchical layout's ranks of the selected graphics, by tag.
+            auto rank = submenu(*diagram, "Rank");
+            add(*rank, "Same Rank", "objectRank:");
+            add(*rank, "Minimum Rank", "objectRank:", "", 0, -2);
+            add(*rank, "Maximum Rank", "objectRank:", "", 0, -1);
+            add(*rank, "Default Rank", "objectRank:", "", 0, -3);
+        }
         diagram->addSeparator();
         add(*diagram, "Add Child", "addChild:");
         add(*diagram, "Add Sibling", "addSibling:");

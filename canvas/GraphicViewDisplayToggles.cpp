@@ -4,14 +4,40 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
+#include "foundation/UndoManager.h"
 #include "kit/Menu.h"
+
+namespace {
+
+// The grid, page breaks and guides are how the drawing is looked at: they are
+// saved with it and their switches can be undone, but switching them does not
+// edit the document (as with the rulers).
+void setShowsGrid(const std::shared_ptr<ZDModel>& model, bool on, fnd::UndoManager* um) {
+    GridInfo grid = model->gridInfo();
+    if (grid.showsGrid == on) return;
+    grid.showsGrid = on;
+    model->setGridInfo(grid, nullptr);
+    if (um)
+        um->registerViewStateUndo(model.get(), [weak = std::weak_ptr<ZDModel>(model), on, um] {
+            if (auto m = weak.lock()) setShowsGrid(m, !on, um);
+        });
+}
+
+using PortfolioGetter = bool (ZDPortfolio::*)() const;
+using PortfolioSetter = void (ZDPortfolio::*)(bool, fnd::UndoManager*);
+
+void setPortfolioSwitch(ZDPortfolio* p, PortfolioGetter get, PortfolioSetter set, bool on, fnd::UndoManager* um) {
+    if ((p->*get)() == on) return;
+    (p->*set)(on, nullptr);
+    if (um) um->registerViewStateUndo(p, [p, get, set, on, um] { setPortfolioSwitch(p, get, set, !on, um); });
+}
+
+}  // namespace
 
 void GraphicView::showsGridMenuAction(kit::Object*) {
     ZDModel* m = graphModel();
     if (!m || isReadOnly()) return;
-    GridInfo grid = m->gridInfo();
-    grid.showsGrid = !grid.showsGrid;
-    m->setGridInfo(grid, undoManager());
+    setShowsGrid(m->shared_from_this(), !m->gridInfo().showsGrid, undoManager());
     setNeedsDisplay(true);
 }
 
@@ -19,7 +45,8 @@ void GraphicView::togglePageBreaks(kit::Object*) {
     ZDModel* m = graphModel();
     ZDPortfolio* p = m ? m->portfolio() : nullptr;
     if (!p) return;
-    p->setPageBreaksVisible(!p->pageBreaksVisible(), undoManager());
+    setPortfolioSwitch(p, &ZDPortfolio::pageBreaksVisible, &ZDPortfolio::setPageBreaksVisible, !p->pageBreaksVisible(),
+                       undoManager());
     setNeedsDisplay(true);
 }
 
@@ -27,7 +54,7 @@ void GraphicView::showGuides(kit::Object*) {
     ZDModel* m = graphModel();
     ZDPortfolio* p = m ? m->portfolio() : nullptr;
     if (!p) return;
-    p->setShowGuides(!p->showGuides(), undoManager());
+    setPortfolioSwitch(p, &ZDPortfolio::showGuides, &ZDPortfolio::setShowGuides, !p->showGuides(), undoManager());
     setNeedsDisplay(true);
 }
 

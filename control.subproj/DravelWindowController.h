@@ -368,6 +368,10 @@ public:
     void updateFontPanel();
     // Gives the selected magnetic graphics the magnet set of the item's tag.
     void magnetPosition(kit::Object* sender);
+    // Gives the selected magnetic, editable graphics the item's rank for the
+    // hierarchical layout: tag -1 maximum, -2 minimum, -3 any, others one
+    // rank shared by them. An automatic layout follows at once.
+    void objectRank(kit::Object* sender);
     void toggleStatusBar(kit::Object* sender);
     bool isShowingStatusBar() const;
     bool isShowingOutlineSidebar() const;

@@ -715,10 +715,17 @@ void DravelWindowController::removeGraphicsAction(kit::Object* sender) {
 void DravelWindowController::convertLayer(kit::Object* sender) {
     auto* list = representedAs<std::vector<ZDLayer*>>(sender);
     if (!list || list->empty()) return;
-    // Own layers become shared ones; a shared layer stays as it is (the
-    // model converts in one direction).
-    for (ZDLayer* l : *list)
-        if (l->model() && !l->isLayerClone()) l->model()->convertLayerToShared(l, undoManager());
+    // Own layers become shared ones and shared ones own layers again, in
+    // one undo step for the whole list.
+    fnd::UndoManager* um = undoManager();
+    if (um) um->beginUndoGrouping();
+    for (ZDLayer* l : *list) {
+        ZDModel* m = l->model();
+        if (!m) continue;
+        if (l->isLayerClone()) m->convertSharedLayerToOwn(l, um);
+        else m->convertLayerToShared(l, um);
+    }
+    if (um) um->endUndoGrouping();
     if (auto* cc = canvasController()) cc->canvasOutlineView()->reloadData();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <functional>
+#include <optional>
 
 #include "AppleScript/javascript/ZDScriptConsole.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
@@ -15,6 +16,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/layout/LayoutSettings.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
@@ -33,6 +35,7 @@
 #include "kit/Button.h"
 #include "kit/Control.h"
 #include "kit/Document.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
@@ -157,6 +160,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"newArtboardLayer:", &C::newArtboardLayer},
              {"deleteAllClones:", &C::deleteAllClones},
              {"magnetPosition:", &C::magnetPosition},
+             {"objectRank:", &C::objectRank},
              {"combineShapesToolbarAction:", &C::combineShapesToolbarAction},
              {"inspectCurrentTool:", &C::inspectCurrentTool},
              {"autoStylingMenuTitleNoOp:", &C::autoStylingMenuTitleNoOp},
@@ -522,6 +526,37 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
                 if (auto* m = dynamic_cast<ZDMagneticGraphic*>(g.get()); m && item && m->magnetTag() == item->tag()) on = true;
         setState(on);
         return item && item->tag() != -1 && sel && !sel->isEmpty();
+    }
+    if (is("objectRank:")) {
+        if (item) {
+            const char* image = nullptr;
+            switch (item->tag()) {
+            case LayoutInfo::AnyRank: image = "rankDefaultTemplate"; break;
+            case LayoutInfo::MinRank: image = "rankMinTemplate"; break;
+            case LayoutInfo::MaxRank: image = "rankMaxTemplate"; break;
+            case 0: image = "rankSameTemplate"; break;
+            default: break;
+            }
+            if (image) item->setImage(kit::ImageRegistry::shared().render(image, {16, 16}, 2.0));
+        }
+        ZDSelection* sel = currentSelection();
+        if (!current || !sel || current->layoutInfo().layoutEngine() != "dot") return false;
+        LayoutSettings settings(*current);
+        std::optional<int> rank;
+        bool same = true, magnetic = false;
+        for (auto& g : sel->selectedGraphics()) {
+            if (!dynamic_cast<ZDMagneticGraphic*>(g.get())) continue;
+            magnetic = true;
+            const int r = settings.rankForGraphic(*g);
+            if (rank && *rank != r) {
+                same = false;
+                break;
+            }
+            rank = r;
+        }
+        // Mixed ranks leave the check marks as they are.
+        if (item && magnetic && same) setState(item->tag() == *rank);
+        return magnetic;
     }
     if (is("removeGraphicsAction:")) {
         const std::any* any = represented(item);

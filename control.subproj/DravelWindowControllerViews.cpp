@@ -13,6 +13,8 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/layout/LayoutSettings.h"
 #include "ZorvAppKit/ZAFindPattern.h"
 #include "ZorvFoundation/ZFScheduler.h"
 #include "canvas/GraphicView.h"
@@ -41,6 +43,7 @@
 #include "kit/SpellChecker.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/selection/ZDSelectionViewController.h"
 
 // ---- inspected objects
 
@@ -70,6 +73,16 @@ void DravelWindowController::addInspectedObjects(ZDShownObjectSet& set) {
         if (GraphicView* gv = graphicView()) set.addResponder(gv);
         set.addCanvas(current);
         if (ZDSelection* sel = currentSelection()) set.addGraphics(sel->selectedGraphics());
+        // The sidebar's selection view listing several canvases shows what
+        // is selected on each of them.
+        if (ZDSelectionViewController* svc = cc->selectionViewController()) {
+            const std::vector<ZDModel*> listed = svc->modelsForSelectionMatrix();
+            if (listed.size() >= 2)
+                for (ZDModel* m : listed)
+                    if (m != current)
+                        if (auto other = viewModel_->selectionForModel(m); other && !other->isEmpty())
+                            set.addGraphics(other->selectedGraphics());
+        }
     }
     for (ZDModel* m : outline->selectedCanvases()) {
         set.addCanvas(m);
@@ -107,6 +120,28 @@ void DravelWindowController::magnetPosition(kit::Object* sender) {
         if (auto* m = dynamic_cast<ZDMagneticGraphic*>(g.get()))
             m->setNewMagnets(tag < 8 ? ZDMagneticGraphic::cardinalMagnetsForTag(tag) : m->magnetsWithTag(tag), false,
                              false, undoManager());
+}
+
+void DravelWindowController::objectRank(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    ZDSelection* sel = currentSelection();
+    ZDModel* m = currentModel();
+    if (!item || !sel || !m) return;
+    std::vector<Graphic*> graphics;
+    for (auto& g : sel->selectedGraphics()) {
+        const ZDLayer* layer = g->layer();
+        if (dynamic_cast<ZDMagneticGraphic*>(g.get()) && !g->isLocked() && !(layer && layer->isLocked()))
+            graphics.push_back(g.get());
+    }
+    LayoutSettings settings(*m);
+    switch (item->tag()) {
+    case LayoutInfo::MaxRank: settings.makeGraphicsMaxRank(graphics, undoManager()); break;
+    case LayoutInfo::MinRank: settings.makeGraphicsMinRank(graphics, undoManager()); break;
+    case LayoutInfo::AnyRank: settings.makeGraphicsAnyRank(graphics, undoManager()); break;
+    default: settings.makeGraphicsSameRank(graphics, undoManager()); break;
+    }
+    if (m->layoutInfo().autoLayout() == LayoutInfo::AutoLayoutOn)
+        LayoutManager::layoutManagerForModel(*m)->layoutGraphics(m->graphics(), true);
 }
 
 void DravelWindowController::toggleStatusBar(kit::Object*) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -24,6 +25,8 @@
 #include "foundation/RunLoop.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
+#include "inspectors.subproj/controls/ZDStyleMatrix.h"
 #include "control.subproj/ZDZoomFormatter.h"
 #include "kit/Alert.h"
 #include "kit/Button.h"
@@ -343,8 +346,36 @@ void GraphicViewController::updateForResize() {
     adjustStyleWidgetsForFloating();
 }
 
+void GraphicViewController::setAlternateStyleWidget(std::unique_ptr<ZDStyleWidgetController> widget) {
+    if (alternateStyleWidget_) alternateStyleWidget_->invalidate();
+    alternateStyleWidget_ = std::move(widget);
+    if (!alternateStyleWidget_) return;
+    // The widget shows what this window's view model has selected.
+    std::weak_ptr<bool> alive = alive_;
+    alternateStyleWidget_->setGraphicsProvider([this, alive]() -> ZDStyleWidgetController::Graphics {
+        if (!alive.lock() || !viewModel() || !viewModel()->currentSelection()) return {};
+        return viewModel()->currentSelection()->selectedGraphics();
+    });
+    adjustStyleWidgetsForFloating();
+    updateStyleMatrix();
+}
+
+void GraphicViewController::adjustStyleWidgetsForFloating() {
+    ZDStyleWidgetController* w = alternateStyleWidget_.get();
+    if (!w) return;
+    const bool hide = viewModel() && viewModel()->isShowingInspectorSidebar();
+    if (kit::View* m = w->stylesMatrixView()) m->setHidden(hide);
+    if (kit::View* m = w->allStylesMatrixView()) m->setHidden(hide);
+}
+
+void GraphicViewController::updateStyleMatrix() {
+    ZDStyleWidgetController* w = alternateStyleWidget_.get();
+    if (w && w->stylesMatrixView() && !w->stylesMatrixView()->isHidden()) w->updateGraphics();
+}
+
 void GraphicViewController::invalidate() {
     invalid_ = true;
+    if (alternateStyleWidget_) alternateStyleWidget_->invalidate();
     adjustStyleWidgetsForFloating();
     if (scrollView_) {
         scrollView_->setVerticalRulerView(nullptr);
@@ -375,9 +406,16 @@ std::string GraphicViewController::selectionButtonTextForGraphics() const {
     ZDModel* m = vm ? vm->currentModel().get() : nullptr;
     if (!m) return {};
     long total = 0;
-    for (auto& l : m->combinedLayers())
-        if (l->isVisible()) total += static_cast<long>(l->graphicCount());
-    long selected = static_cast<long>(const_cast<DravelViewModel*>(vm)->selectionForModel(m)->count());
+    long selected = 0;
+    if (Group* open = graphicView_ ? graphicView_->openGroup() : nullptr) {
+        // Inside an open group the count is of its members.
+        total = static_cast<long>(open->graphics().size());
+        if (ZDSelection* sel = vm->currentSelection().get()) selected = static_cast<long>(sel->count());
+    } else {
+        for (auto& l : m->combinedLayers())
+            if (l->isVisible()) total += static_cast<long>(l->graphicCount());
+        selected = static_cast<long>(const_cast<DravelViewModel*>(vm)->selectionForModel(m)->count());
+    }
     std::string noun = ZDLocalized(total == 1 ? "object" : "objects");
     if (selected > 0)
         return ZDFormat(ZDLocalized("%ld of %ld %@ selected"), {std::to_string(selected), std::to_string(total), noun});
@@ -635,18 +673,28 @@ void GraphicViewController::setPresentationMode(bool on) {
 void GraphicViewController::enterPresentationMode() {
     DravelViewModel* vm = viewModel();
     if (vm) vm->deselectAllGraphics();
+    if (graphicView_) graphicView_->resetOpenGroups(nullptr);
     hideStatusBar();
     wasShowingRulers_ = rulersVisible();
     if (vm && vm->fitInWindow()) vm->setFitInWindow(false);
     setRulersShouldBeVisible(false);
-    scrollerStyle_ = scrollerStyleNow_;
-    scrollerStyleNow_ = 1;
+    // The slide takes the whole pane: scrollers only over it, while scrolling.
+    if (scrollView_) {
+        scrollerStyle_ = scrollView_->scrollerStyle();
+        scrollView_->setScrollerStyle(kit::ScrollView::ScrollerStyleOverlay);
+    }
 }
 
 void GraphicViewController::exitPresentationMode() {
     if (wasShowingRulers_) setRulersShouldBeVisible(true);
-    scrollerStyleNow_ = scrollerStyle_;
-    if (scrollView_) scrollView_->setDisableScrolling(false);
+    if (scrollView_) {
+        scrollView_->setScrollerStyle(scrollerStyle_);
+        scrollView_->setDisableScrolling(false);
+    }
+}
+
+long GraphicViewController::scrollerStyle() const {
+    return scrollView_ ? scrollView_->scrollerStyle() : kit::ScrollView::ScrollerStyleOverlay;
 }
 
 void GraphicViewController::focusOnSelectedGraphics() {

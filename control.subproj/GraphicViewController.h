@@ -34,6 +34,7 @@ class Graphic;
 class ZoomScrollView;
 class ZDModel;
 class ZDLayer;
+class ZDStyleWidgetController;
 
 // The Zoom to Fit button's picture in the current appearance's ink.
 std::shared_ptr<const draw::Image> fitInWindowPicture();
@@ -104,8 +105,14 @@ public:
     bool rulersVisible() const;
     std::vector<std::shared_ptr<Graphic>> inspectableGraphics() const;
     void setUpForReadOnly(bool readOnly);
-    void updateStyleMatrix() {}
-    void adjustStyleWidgetsForFloating() {}
+    // The canvas area's style widget (none until one is connected): its
+    // matrices make way while the inspector sidebar shows them instead.
+    ZDStyleWidgetController* alternateStyleWidget() const { return alternateStyleWidget_.get(); }
+    void setAlternateStyleWidget(std::unique_ptr<ZDStyleWidgetController> widget);
+    // Refreshes the widget, only while its short matrix shows.
+    void updateStyleMatrix();
+    void adjustStyleWidgetsForFloating();
+    void updateStyleMatrixVisibility() { adjustStyleWidgetsForFloating(); }
 
     // ---- zoom
     static const std::vector<double>& defaultZoomValues();
@@ -152,8 +159,8 @@ public:
     bool disableZoomToolTip() const { return disableZoomTip_; }
     void setDisableZoomToolTip(bool on) { disableZoomTip_ = on; }
     bool wasShowingRulers() const { return wasShowingRulers_; }
-    // The scroller style: 0 legacy, 1 overlay.
-    long scrollerStyle() const { return scrollerStyleNow_; }
+    // The scroll view's scroller style: 0 legacy, 1 overlay.
+    long scrollerStyle() const;
 
     // ---- status bar
     StatusBarView* statusBar() const { return statusBar_; }
@@ -177,6 +184,7 @@ private:
     ZoomScrollView* scrollView_ = nullptr;
     StatusBarView* statusBar_ = nullptr;
     std::vector<fnd::ObserverToken> observers_;
+    std::unique_ptr<ZDStyleWidgetController> alternateStyleWidget_;
     // Places a graph growing every way again once its pending layout applied.
     fnd::ObserverToken layoutScroll_;
     std::string selectionButtonTitle_;
@@ -191,8 +199,7 @@ private:
     bool ignoreChanges_ = false;
     bool disableZoomTip_ = false;
     bool wasShowingRulers_ = false;
-    long scrollerStyle_ = 0;
-    long scrollerStyleNow_ = 0;
+    long scrollerStyle_ = 1;  // the scroll view's style before presenting (overlay until recorded)
     bool invalid_ = false;
     // Cleared when the controller goes, so delayed hides that outlive it do nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

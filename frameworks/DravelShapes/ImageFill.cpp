@@ -1,11 +1,13 @@
 #include "DravelShapes/ImageFill.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
+#include "foundation/UserDefaults.h"
 
 ImageFill::ImageFill(std::shared_ptr<ImageReference> reference, int sizing) : reference_(std::move(reference)), sizing_(sizing) {}
 
@@ -82,6 +84,51 @@ draw::AffineTransform ImageFill::imageTransformInBounds(const draw::Rect& bounds
     return {fx, 0, 0, fy, r.x(), r.y()};
 }
 
+namespace {
+bool tileInterpolation = true;
+bool tileBorders = false;
+
+// Draws the image into dest one TileSize square of its pixels at a time,
+// leaving out the squares outside visible (the clip's box).
+void drawImageInTiles(draw::Context& cx, const draw::Image& image, const draw::Rect& dest, const draw::Rect& visible,
+                      draw::ImageDrawing opts) {
+    const int pw = image.pixelWidth(), ph = image.pixelHeight();
+    const draw::Size size = image.size();
+    if (pw <= 0 || ph <= 0 || size.width <= 0 || size.height <= 0) return;
+    opts.interpolation = tileInterpolation ? draw::InterpolationQuality::High : draw::InterpolationQuality::None;
+    // Image points per pixel, and destination units per image point.
+    const double px = size.width / pw, py = size.height / ph;
+    const double fx = dest.width() / size.width, fy = dest.height() / size.height;
+    for (int ty = 0; ty < ph; ty += ImageFill::TileSize)
+        for (int tx = 0; tx < pw; tx += ImageFill::TileSize) {
+            const draw::Rect source{tx * px, ty * py, std::min(ImageFill::TileSize, pw - tx) * px,
+                                    std::min(ImageFill::TileSize, ph - ty) * py};
+            const draw::Rect tile{dest.x() + source.x() * fx, dest.y() + source.y() * fy, source.width() * fx,
+                                  source.height() * fy};
+            if (!visible.isEmpty() && !draw::intersectsRect(visible, tile)) continue;
+            opts.sourceRect = source;
+            cx.drawImage(image, tile, opts);
+            if (tileBorders) {
+                // Inside the tile, so neighbouring tiles' outlines stay apart.
+                draw::BezierPath outline = draw::BezierPath::rect(draw::insetRect(tile, 0.5, 0.5));
+                outline.setLineWidth(1);
+                cx.stroke(outline, draw::Color::calibratedRGB(1, 0, 0, 0.8));
+            }
+        }
+}
+}  // namespace
+
+bool ImageFill::isImageTilingDisabled() {
+    return fnd::UserDefaults::standardUserDefaults().boolForKey(disableImageTilingPreference());
+}
+bool ImageFill::imageTileInterpolation() { return tileInterpolation; }
+void ImageFill::toggleImageTileInterpolation() { tileInterpolation = !tileInterpolation; }
+bool ImageFill::imageTileBorders() { return tileBorders; }
+void ImageFill::toggleImageTileBorders() { tileBorders = !tileBorders; }
+bool ImageFill::drawsInTiles(int pixelWidth, int pixelHeight) {
+    return (pixelWidth > TilingThreshold || pixelHeight > TilingThreshold) && !isImageTilingDisabled();
+}
+
 void ImageFill::draw(draw::Context& cx, const draw::Rect& bounds, const draw::BezierPath& clip) const {
     if (!reference_) return;
     const draw::Image::Ptr& image = reference_->image();
@@ -101,6 +148,15 @@ void ImageFill::draw(draw::Context& cx, const draw::Rect& bounds, const draw::Be
     }
     draw::ImageDrawing opts;
     opts.fraction = opacity_;
+    const bool tiled = drawsInTiles(image->pixelWidth(), image->pixelHeight());
+    const draw::Rect visible = tiled ? cx.clipBoundingBox() : draw::Rect{};
+    auto drawOne = [&](const draw::Rect& dest) {
+        if (!tiled) {
+            cx.drawImage(*image, dest, opts);
+            return;
+        }
+        drawImageInTiles(cx, *image, dest, visible, opts);
+    };
     draw::Rect r = imageRectInBounds(bounds);
     if (sizing_ == Tile && r.width() > 0.5 && r.height() > 0.5) {
         double x0 = r.x() - std::ceil((r.x() - bounds.minX()) / r.width()) * r.width();
@@ -108,9 +164,9 @@ void ImageFill::draw(draw::Context& cx, const draw::Rect& bounds, const draw::Be
         long count = 0;
         for (double y = y0; y < bounds.maxY() && count < 100000; y += r.height())
             for (double x = x0; x < bounds.maxX() && count < 100000; x += r.width(), ++count)
-                cx.drawImage(*image, {x, y, r.width(), r.height()}, opts);
+                drawOne({x, y, r.width(), r.height()});
     } else {
-        cx.drawImage(*image, r, opts);
+        drawOne(r);
     }
     cx.restoreGState();
 }

@@ -60,6 +60,23 @@ public:
     // Whether the image is opaque at a canvas point (false outside the image).
     bool isOpaqueAtPoint(const draw::Rect& bounds, draw::Point p) const;
 
+    // ---- large images (settings of the whole program) ---------------------
+    // An image more than TilingThreshold pixels wide or high is drawn tile by
+    // tile (TileSize pixels a side), only the tiles the clip meets, unless the
+    // boolean user default named disableImageTilingPreference is set.
+    static constexpr int TilingThreshold = 2048;
+    static constexpr int TileSize = 512;
+    static const char* disableImageTilingPreference() { return "ZDDisableImageTiling"; }
+    static bool isImageTilingDisabled();
+    // Tiles are drawn smoothly (the default) or pixel by pixel.
+    static bool imageTileInterpolation();
+    static void toggleImageTileInterpolation();
+    // Each tile outlined, to see how an image is cut up.
+    static bool imageTileBorders();
+    static void toggleImageTileBorders();
+    // Whether an image of that many pixels is drawn in tiles now.
+    static bool drawsInTiles(int pixelWidth, int pixelHeight);
+
     // The reference is written by identifier (registered with the context).
     fnd::Value propertyListRepresentation(PropertyListExportContext* context) const;
     static std::shared_ptr<const ImageFill> fromPropertyList(const fnd::Value& plist, PropertyListImportContext* context);

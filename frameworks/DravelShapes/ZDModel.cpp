@@ -800,6 +800,41 @@ std::shared_ptr<ZDLayerClone> ZDModel::convertLayerToShared(ZDLayer* layer, fnd:
     return clone;
 }
 
+std::shared_ptr<ZDLayer> ZDModel::convertSharedLayerToOwn(ZDLayer* layer, fnd::UndoManager* um) {
+    long index = indexOfLayer(layer);
+    if (index < 0 || !layer->isLayerClone()) return nullptr;
+    auto clone = std::static_pointer_cast<ZDLayerClone>(combined_[static_cast<std::size_t>(index)]);
+    std::shared_ptr<ZDModel> master = clone->masterModel();
+    ChangeBatch batch(portfolio_);
+    if (um) um->beginUndoGrouping();
+    auto own = ZDLayer::create(clone->name());
+    own->visible_ = clone->isVisible();
+    own->printable_ = clone->isPrintable();
+    own->locked_ = clone->isLocked();
+    own->artboard_ = clone->isArtboardLayer();
+    std::vector<std::shared_ptr<Graphic>> copies;
+    if (master) {
+        DuplicationContext context(master.get());
+        copies = context.copyGraphics(master->graphics());
+        for (const auto& g : copies) own->takeGraphic(g, own->graphics_.size());
+        context.finish(copies);
+    }
+    const bool wasActive = activeLayer_ == clone.get();
+    removeLayer(clone.get(), um);
+    insertLayer(own, static_cast<std::size_t>(index), um);
+    noteGraphicsAdded([&] {
+        std::vector<Graphic*> v;
+        for (const auto& g : copies) v.push_back(g.get());
+        return v;
+    }());
+    if (wasActive) setActiveLayer(own.get());
+    // Nothing would reach a master no canvas shows: it goes in the same step.
+    if (portfolio_ && master && master->isMasterModel() && master->dependentModels().empty())
+        portfolio_->deleteModels({}, {master.get()}, um);
+    if (um) um->endUndoGrouping();
+    return own;
+}
+
 void ZDModel::convertLayerToArtboard(ZDLayer* layer, bool artboard, fnd::UndoManager* um) {
     if (layer && indexOfLayer(layer) >= 0) layer->setIsArtboardLayer(artboard, um);
 }

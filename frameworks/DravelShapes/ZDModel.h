@@ -196,6 +196,11 @@ public:
     // the layer's name) takes the layer's graphics and the layer is replaced
     // by its clone.
     std::shared_ptr<ZDLayerClone> convertLayerToShared(ZDLayer* layer, fnd::UndoManager* undoManager);
+    // The reverse, for this canvas only: the shared layer is replaced at its
+    // place by an own layer with its name and flags holding copies of the
+    // master's graphics. Other canvases keep showing the master; a master
+    // that no canvas shows any more leaves the portfolio. One undo step.
+    std::shared_ptr<ZDLayer> convertSharedLayerToOwn(ZDLayer* layer, fnd::UndoManager* undoManager);
     void convertLayerToArtboard(ZDLayer* layer, bool artboard, fnd::UndoManager* undoManager);
     // Shows a master canvas of the portfolio as a shared layer at the combined index.
     std::shared_ptr<ZDLayerClone> addMasterModel(const std::shared_ptr<ZDModel>& master, std::size_t combinedIndex,

@@ -100,6 +100,11 @@ void ScrollView::tile() {
         corner_->setHidden(!(showH && showV));
         if (showH && showV) corner_->setFrame(Rect(0, H - ht, vt, ht));
     }
+    // Legacy scrollers take their strips from the clip view.
+    if (scrollerStyle_ == ScrollerStyleLegacy) {
+        const double bottom = hScroller_ ? T : 0, right = vScroller_ ? T : 0;
+        f = Rect(f.minX(), f.minY() + bottom, std::max(0.0, f.size.width - right), std::max(0.0, f.size.height - bottom));
+    }
     clip_->setFrame(f);
     clip_->setBounds(Rect(clip_->bounds().origin, Size(f.size.width / m, f.size.height / m)));
     clip_->scrollToPoint(clip_->constrainBoundsOrigin(clip_->bounds().origin));
@@ -165,6 +170,7 @@ void ScrollView::setHasHorizontalScroller(bool on) {
     hasH_ = on;
     if (on && !hScroller_) {
         hScroller_ = addSubview(std::make_unique<Scroller>(this, ScrollerOrientation::Horizontal));
+        hScroller_->setStaysShown(scrollerStyle_ == ScrollerStyleLegacy);
     } else if (!on && hScroller_) {
         hScroller_->removeFromSuperview();
         hScroller_ = nullptr;
@@ -177,10 +183,21 @@ void ScrollView::setHasVerticalScroller(bool on) {
     hasV_ = on;
     if (on && !vScroller_) {
         vScroller_ = addSubview(std::make_unique<Scroller>(this, ScrollerOrientation::Vertical));
+        vScroller_->setStaysShown(scrollerStyle_ == ScrollerStyleLegacy);
     } else if (!on && vScroller_) {
         vScroller_->removeFromSuperview();
         vScroller_ = nullptr;
     }
+    tile();
+    updateScrollers();
+}
+
+void ScrollView::setScrollerStyle(long style) {
+    style = style == ScrollerStyleLegacy ? ScrollerStyleLegacy : ScrollerStyleOverlay;
+    if (style == scrollerStyle_) return;
+    scrollerStyle_ = style;
+    for (Scroller* s : {hScroller_, vScroller_})
+        if (s) s->setStaysShown(style == ScrollerStyleLegacy);
     tile();
     updateScrollers();
 }

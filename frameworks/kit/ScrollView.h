@@ -61,6 +61,11 @@ public:
     Scroller* verticalScroller() const { return vScroller_; }
     // Shows the scrollers for a moment.
     void flashScrollers();
+    // Overlay (the default): the scrollers lie over the clip view and show
+    // while the user scrolls. Legacy: they stay shown beside it.
+    enum : long { ScrollerStyleLegacy = 0, ScrollerStyleOverlay = 1 };
+    long scrollerStyle() const { return scrollerStyle_; }
+    void setScrollerStyle(long style);
     // What remains visible of a page scrolled by the scrollers (points).
     double pageScroll() const { return pageScroll_; }
     void setPageScroll(double p) { pageScroll_ = p; }
@@ -124,6 +129,7 @@ public:
 private:
     ClipView* clip_ = nullptr;
     bool hasH_ = false, hasV_ = false, allowsMag_ = false;
+    long scrollerStyle_ = ScrollerStyleOverlay;
     double minMag_ = 0.25, maxMag_ = 4, lineScroll_ = 10;
     bool liveScrolling_ = false;
     bool hasHRuler_ = false, hasVRuler_ = false, rulersVisible_ = false;

@@ -36,8 +36,16 @@ void Scroller::setKnobProportion(double p) {
     p = std::isfinite(p) ? std::max(0.0, p) : 1.0;
     if (p == proportion_) return;
     proportion_ = p;
-    if (proportion_ >= 1) setHidden(true);
+    if (proportion_ >= 1 && !staysShown_) setHidden(true);
     if (isShown()) setNeedsDisplay(true);
+}
+
+void Scroller::setStaysShown(bool on) {
+    if (on == staysShown_) return;
+    staysShown_ = on;
+    if (hideTimer_) hideTimer_->invalidate();
+    hideTimer_.reset();
+    setHidden(!on);
 }
 
 double Scroller::trackLength() const {
@@ -63,6 +71,7 @@ void Scroller::flash() {
     if (proportion_ >= 1) return;
     if (isHidden()) setHidden(false);
     setNeedsDisplay(true);
+    if (staysShown_) return;
     if (hideTimer_) hideTimer_->invalidate();
     hideTimer_ = fnd::RunLoop::main().scheduleTimer(HideDelay, false, [this](fnd::Timer&) {
         hideTimer_.reset();

@@ -42,6 +42,9 @@ public:
     // Shows the scroller now and hides it HideDelay seconds later (unless shown again).
     void flash();
     bool isShown() const { return !isHidden(); }
+    // Legacy style: the scroller stays shown beside the clip view.
+    bool staysShown() const { return staysShown_; }
+    void setStaysShown(bool on);
 
     static constexpr double Thickness = 11;
     static constexpr double MinimumKnobLength = 18;
@@ -58,6 +61,7 @@ private:
     ScrollerOrientation orientation_;
     double value_ = 0, proportion_ = 1;
     bool tracking_ = false;
+    bool staysShown_ = false;
     std::shared_ptr<fnd::Timer> hideTimer_;
 };
 

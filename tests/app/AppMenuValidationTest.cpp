@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "AppTestSupport.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDDravelDocument.h"
+#include "DravelShapes/ImageFill.h"
+#include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UserDefaults.h"
@@ -55,6 +61,48 @@ TEST_F(AppMenuValidationTest, StencilsItemNeedsADocumentWindowInFront) {
     kit::Application::shared().processEvents();
     ASSERT_EQ(kit::DocumentController::shared().currentDocument(), doc.get());
     EXPECT_TRUE(controller.validateMenuItem(item));
+}
+
+// View > Image Tiling: each item is checked while its setting is on, and
+// switching it redraws the canvases of every open drawing.
+TEST_F(AppMenuValidationTest, ImageTilingItemsFollowTheirSettingsAndRedrawEveryCanvas) {
+    std::vector<std::shared_ptr<ZDDravelDocument>> docs;
+    std::vector<GraphicView*> views;
+    for (int i = 0; i < 2; ++i) {
+        auto d = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+        kit::DocumentController::shared().addDocument(d);
+        d->makeWindowControllers();
+        d->showWindows();
+        auto* window = dynamic_cast<DravelWindowController*>(d->windowControllers().front().get());
+        ASSERT_TRUE(window && window->graphicView());
+        views.push_back(window->graphicView());
+        docs.push_back(d);
+    }
+    struct Case {
+        const char* action;
+        void (DravelAppDelegate::*toggle)(kit::Object*);
+        std::function<bool()> on;
+    };
+    const Case cases[] = {
+        {"toggleImageTiling:", &DravelAppDelegate::toggleImageTiling, [] { return !ImageFill::isImageTilingDisabled(); }},
+        {"toggleImageTileInterpolation:", &DravelAppDelegate::toggleImageTileInterpolation,
+         [] { return ImageFill::imageTileInterpolation(); }},
+        {"toggleImageTileBorders:", &DravelAppDelegate::toggleImageTileBorders, [] { return ImageFill::imageTileBorders(); }},
+    };
+    for (const Case& c : cases) {
+        kit::MenuItem item(c.action, kit::Selector(c.action));
+        for (int round = 0; round < 2; ++round) {
+            const bool before = c.on();
+            EXPECT_TRUE(controller.validateMenuItem(item)) << c.action;
+            EXPECT_EQ(item.state(), before ? kit::ControlState::On : kit::ControlState::Off) << c.action;
+            for (GraphicView* v : views) v->window()->displayIfNeeded();
+            for (GraphicView* v : views) ASSERT_FALSE(v->needsDisplay()) << c.action;
+            (controller.*c.toggle)(&item);
+            EXPECT_NE(c.on(), before) << c.action;
+            for (GraphicView* v : views) EXPECT_TRUE(v->needsDisplay()) << c.action;
+        }
+    }
+    for (auto& d : docs) d->close();
 }
 
 }  // namespace

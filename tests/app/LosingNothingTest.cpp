@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "app/DravelAppDelegate.h"
 #include "app/ZDApplicationController.h"
 #include "app/ZDMainMenu.h"
+#include "canvas/GraphicView.h"
 #include "export/ExportViewController.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -333,7 +335,9 @@ TEST_F(LosingNothingTest, ClosingAnEditedDrawingAsksSaveDontSaveOrCancel) {
 }
 
 TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
-    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    const fs::path path = home.root() / "Toggles.dravel";
+    writeSample(path, 3, 1);
+    auto doc = openDrawing(path);
     controller.addDocument(doc);
     doc->makeWindowControllers();
     doc->showWindows();
@@ -356,11 +360,48 @@ TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
     EXPECT_FALSE(doc->isDocumentEdited());
     um->redo();
     EXPECT_FALSE(doc->isDocumentEdited());
+    // The grid, page breaks and guides are view settings kept in the file:
+    // each switch is undoable and leaves the document unedited.
+    GraphicView* view = window->graphicView();
+    ASSERT_TRUE(view);
+    ZDModel* canvas = doc->portfolio()->models().front().get();
+    ZDPortfolio* portfolio = doc->portfolio().get();
+    struct Toggle {
+        const char* name;
+        void (GraphicView::*action)(kit::Object*);
+        std::function<bool()> on;
+    };
+    const Toggle toggles[] = {
+        {"grid", &GraphicView::showsGridMenuAction, [&] { return canvas->gridInfo().showsGrid; }},
+        {"page breaks", &GraphicView::togglePageBreaks, [&] { return portfolio->pageBreaksVisible(); }},
+        {"guides", &GraphicView::showGuides, [&] { return portfolio->showGuides(); }},
+    };
+    for (const Toggle& t : toggles) {
+        const bool before = t.on();
+        (view->*t.action)(nullptr);
+        um->endAutomaticGroupIfOpen();
+        EXPECT_NE(t.on(), before) << t.name;
+        EXPECT_FALSE(doc->isDocumentEdited()) << t.name;
+        um->undo();
+        EXPECT_EQ(t.on(), before) << t.name;
+        um->redo();
+        EXPECT_NE(t.on(), before) << t.name;
+        EXPECT_FALSE(doc->isDocumentEdited()) << t.name;
+    }
     // A real change after it still edits the document, and undoing it un-edits it.
     addRectangle(*doc, 0);
     EXPECT_TRUE(doc->isDocumentEdited());
     um->undo();
     EXPECT_FALSE(doc->isDocumentEdited());
+    // The next save keeps the grid as shown.
+    ASSERT_TRUE(canvas->gridInfo().showsGrid);
+    bool saved = false;
+    doc->saveDocumentWithCompletion([&](bool ok) { saved = ok; });
+    kit::Application::shared().processEvents();
+    ASSERT_TRUE(saved);
+    ZDPortfolio onDisk;
+    ASSERT_TRUE(readPortfolio(onDisk, path.string()));
+    EXPECT_TRUE(onDisk.models().front()->gridInfo().showsGrid);
 }
 
 TEST(AutosavingDelay, ThirtySecondsUnlessTheDefaultsSayOtherwise) {

@@ -1,6 +1,12 @@
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/layout/LayoutSettings.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -315,6 +321,75 @@ TEST_F(CommandsTest, MagnetPositionsFollowTheItemsTag) {
     nine.setTag(9);
     wc->magnetPosition(&nine);
     EXPECT_EQ(m->magnets().size(), 1u);  // tag 9: one magnet spread round the box
+}
+
+TEST_F(CommandsTest, RankItemsSetTheLayoutRankAndShowTheSharedOne) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto g = addBox(a, 0, 0);
+    auto h = addBox(a, 80, 0);
+    struct Item {
+        long tag;
+        const char* image;
+        std::unique_ptr<kit::MenuItem> item;
+    };
+    std::vector<Item> items;
+    for (auto [tag, image] : {std::pair<long, const char*>{0, "rankSameTemplate"}, {-2, "rankMinTemplate"},
+                              {-1, "rankMaxTemplate"}, {-3, "rankDefaultTemplate"}}) {
+        items.push_back({tag, image, std::make_unique<kit::MenuItem>(image, "objectRank:")});
+        items.back().item->setTag(tag);
+    }
+    auto validateAll = [&] {
+        bool any = false;
+        for (auto& it : items) any = wc->validateMenuItem(*it.item) || any;
+        return any;
+    };
+    EXPECT_FALSE(validateAll());  // nothing selected
+    wc->viewModel()->currentSelection()->selectGraphics({g, h});
+    LayoutSettings(*a).setLayoutEngine("neato", nullptr);
+    EXPECT_FALSE(validateAll());  // only the hierarchical engine has ranks
+    LayoutSettings(*a).setLayoutEngine("dot", nullptr);
+    ASSERT_TRUE(validateAll());
+    for (auto& it : items) {
+        EXPECT_NE(it.item->image(), nullptr) << it.image;
+        EXPECT_EQ(it.item->state(), it.tag == LayoutInfo::AnyRank ? kit::ControlState::On : kit::ControlState::Off)
+            << it.image;
+    }
+    for (auto& chosen : items) {
+        wc->objectRank(chosen.item.get());
+        doc->undoManager()->endAutomaticGroupIfOpen();
+        EXPECT_EQ(LayoutSettings(*a).rankForGraphic(*g), chosen.tag) << chosen.image;
+        EXPECT_EQ(LayoutSettings(*a).rankForGraphic(*h), chosen.tag) << chosen.image;
+        validateAll();
+        for (auto& it : items)
+            EXPECT_EQ(it.item->state(), it.tag == chosen.tag ? kit::ControlState::On : kit::ControlState::Off)
+                << chosen.image << " " << it.image;
+    }
+    // Undo gives back the rank before (Maximum, before Default).
+    doc->undoManager()->undo();
+    EXPECT_EQ(LayoutSettings(*a).rankForGraphic(*g), LayoutInfo::MaxRank);
+
+    // Mixed ranks leave every check mark alone; a locked graphic keeps its rank.
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(g);
+    wc->objectRank(items[1].item.get());  // g minimum, h maximum
+    wc->viewModel()->currentSelection()->selectGraphics({g, h});
+    std::vector<kit::ControlState> before;
+    for (auto& it : items) before.push_back(it.item->state());
+    ASSERT_TRUE(validateAll());
+    ASSERT_EQ(LayoutSettings(*a).rankForGraphic(*g), LayoutInfo::MinRank);
+    for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].item->state(), before[i]) << items[i].image;
+    h->setIsLocked(true, nullptr);
+    wc->objectRank(items[3].item.get());
+    EXPECT_EQ(LayoutSettings(*a).rankForGraphic(*g), LayoutInfo::AnyRank);
+    EXPECT_EQ(LayoutSettings(*a).rankForGraphic(*h), LayoutInfo::MaxRank);
+
+    // With automatic layout the canvas is laid out at once.
+    LayoutSettings(*a).setAutoLayout(LayoutInfo::AutoLayoutOn, nullptr);
+    auto manager = LayoutManager::layoutManagerForModel(*a);
+    ASSERT_FALSE(manager->isLayingOut());
+    wc->objectRank(items[2].item.get());
+    EXPECT_TRUE(manager->isLayingOut() || LayoutManager::layoutOperationInQueue(*a));
+    manager->cancel();
 }
 
 }  // namespace

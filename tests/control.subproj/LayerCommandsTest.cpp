@@ -274,6 +274,99 @@ TEST_F(LayerCommandsTest, FlagItemsOverAnOwnAndASharedLayerShowTheMixedState) {
     EXPECT_TRUE(shared->isVisible());
 }
 
+// Shared works both ways: from the Canvas menu (the active layer) and from the
+// sidebar's layer menu (the clicked row).
+TEST_F(LayerCommandsTest, SharedTogglesBackToAnOwnLayerWithCopiesInOneUndoStep) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    ZDModel* b = doc->canvas(1);
+    auto um = doc->undoManager();
+    auto endEvent = [&] { um->endAutomaticGroupIfOpen(); };
+    kit::MenuItem shared("Shared", "convertLayer:");
+    auto viaMenu = [&](ZDLayer* active) {
+        a->setActiveLayer(active);
+        EXPECT_TRUE(wc->validateMenuItem(shared));
+        const kit::ControlState before = shared.state();
+        wc->convertLayer(&shared);
+        endEvent();
+        return before;
+    };
+
+    // An own layer with a box: Shared twice gives it back at its place.
+    ZDLayer* first = a->layers().front().get();
+    first->setName("Sketch", nullptr);
+    auto box = addBox(a, 10, 20);
+    a->addLayerAtCombinedIndex(1, nullptr);
+    EXPECT_EQ(viaMenu(first), kit::ControlState::Off);
+    auto* clone = dynamic_cast<ZDLayerClone*>(a->combinedLayers()[0].get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(viaMenu(clone), kit::ControlState::On);
+    ZDLayer* back = a->combinedLayers()[0].get();
+    ASSERT_FALSE(back->isLayerClone());
+    EXPECT_EQ(back->name(), "Sketch");
+    ASSERT_EQ(back->graphics().size(), 1u);
+    EXPECT_EQ(back->graphics().front()->bounds(), box->bounds());
+    EXPECT_TRUE(doc->portfolio.masterModels().empty());  // nothing shows it any more
+    wc->validateMenuItem(shared);
+    EXPECT_EQ(shared.state(), kit::ControlState::Off);
+    um->undo();
+    EXPECT_TRUE(a->combinedLayers()[0]->isLayerClone());
+    EXPECT_EQ(doc->portfolio.masterModels().size(), 1u);
+    um->redo();
+    EXPECT_FALSE(a->combinedLayers()[0]->isLayerClone());
+    EXPECT_TRUE(doc->portfolio.masterModels().empty());
+
+    // A master two canvases show: a's own copy leaves b's shared layer alone.
+    ZDLayerClone* onA = sharedLayerWithBox(a, 1);
+    onA->setIsLocked(true, nullptr);
+    onA->setIsPrintable(false, nullptr);
+    auto master = onA->masterModel();
+    auto* onB = static_cast<ZDLayerClone*>(b->addMasterModel(master, 0, nullptr).get());
+    EXPECT_EQ(viaMenu(onA), kit::ControlState::On);
+    ZDLayer* own = a->combinedLayers()[1].get();
+    ASSERT_FALSE(own->isLayerClone());
+    EXPECT_EQ(own->name(), "Header");
+    EXPECT_TRUE(own->isLocked());
+    EXPECT_FALSE(own->isPrintable());
+    ASSERT_EQ(own->graphics().size(), 1u);
+    EXPECT_NE(own->graphics().front(), master->graphics().front());
+    EXPECT_EQ(own->graphics().front()->bounds(), master->graphics().front()->bounds());
+    EXPECT_EQ(a->activeLayer(), own);
+    EXPECT_EQ(b->combinedLayers()[0].get(), onB);
+    EXPECT_EQ(doc->portfolio.masterModels().size(), 1u);
+
+    // b's copy from the sidebar's layer menu: the master goes in the same step.
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    o->reloadData();
+    o->expandItem(b);
+    o->selectRowIndexes({o->rowForItem(onB)}, false);
+    kit::MenuItem* item = nullptr;
+    auto menu = cc->menuForRows({o->rowForItem(onB)});
+    for (auto& entry : menu->items())
+        if (entry->title() == "Layer Settings" && entry->submenu())
+            for (auto& setting : entry->submenu()->items())
+                if (setting->title() == "Shared Layer") item = setting.get();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->state(), kit::ControlState::On);
+    wc->convertLayer(item);
+    endEvent();
+    EXPECT_FALSE(b->combinedLayers()[0]->isLayerClone());
+    EXPECT_TRUE(doc->portfolio.masterModels().empty());
+    um->undo();
+    EXPECT_EQ(doc->portfolio.masterModels().size(), 1u);
+    EXPECT_TRUE(b->combinedLayers()[0]->isLayerClone());
+    EXPECT_FALSE(a->combinedLayers()[1]->isLayerClone());
+    um->undo();
+    EXPECT_TRUE(a->combinedLayers()[1]->isLayerClone());
+    EXPECT_EQ(a->combinedLayers().size(), 3u);
+    um->redo();
+    um->redo();
+    EXPECT_FALSE(a->combinedLayers()[1]->isLayerClone());
+    EXPECT_FALSE(b->combinedLayers()[0]->isLayerClone());
+    EXPECT_TRUE(doc->portfolio.masterModels().empty());
+}
+
 TEST_F(LayerCommandsTest, StencilsButtonToolTipFollowsWhereStencilsShow) {
     DravelWindowController* wc = open(1);
     kit::ToolbarItem item("ShowStencils");

@@ -1,5 +1,7 @@
 #include "ControlTestSupport.h"
+#include "DravelShapes/Group.h"
 #include "canvas/GraphicView.h"
+#include "kit/ScrollView.h"
 #include "control.subproj/GraphicViewController.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -23,6 +25,9 @@ Chrome chromeOf(DravelWindowController* wc) {
 TEST_F(PresentationTest, PresentingHidesTheChromeAndEndingRestoresItExactly) {
     DravelWindowController* wc = open(2);
     display();
+    // Scrollers beside the canvas before: overlaid while presenting, beside it again after.
+    kit::ScrollView* scroll = wc->graphicViewController()->graphicViewContainer();
+    scroll->setScrollerStyle(kit::ScrollView::ScrollerStyleLegacy);
     // Two starting states: everything shown, and a mixed one.
     for (int variant = 0; variant < 2; ++variant) {
         SCOPED_TRACE(variant);
@@ -40,6 +45,7 @@ TEST_F(PresentationTest, PresentingHidesTheChromeAndEndingRestoresItExactly) {
         EXPECT_FALSE(wc->isToolbarShown());
         EXPECT_FALSE(wc->graphicViewController()->rulersVisible());
         EXPECT_EQ(wc->graphicViewController()->scrollerStyle(), 1);
+        EXPECT_EQ(scroll->contentView()->frame().size.width, scroll->bounds().size.width);
 
         // Writing the window information meanwhile stores the chrome as it was.
         fnd::Value info = wc->propertyListRepresentation();
@@ -51,7 +57,25 @@ TEST_F(PresentationTest, PresentingHidesTheChromeAndEndingRestoresItExactly) {
         EXPECT_FALSE(wc->isPresenting());
         EXPECT_EQ(chromeOf(wc), before);
         EXPECT_EQ(wc->graphicViewController()->scrollerStyle(), 0);
+        EXPECT_EQ(scroll->scrollerStyle(), kit::ScrollView::ScrollerStyleLegacy);
     }
+    scroll->setScrollerStyle(kit::ScrollView::ScrollerStyleOverlay);
+}
+
+TEST_F(PresentationTest, PresentingClosesTheOpenGroup) {
+    DravelWindowController* wc = open(1);
+    display();
+    ZDModel* a = doc->canvas(0);
+    auto g1 = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 50, 50});
+    auto g2 = ShapedGraphic::graphicWithShapeName("Rectangle", {80, 0, 50, 50});
+    auto group = Group::groupWithGraphics({g1, g2});
+    a->addGraphic(group, nullptr);
+    GraphicView* gv = wc->graphicView();
+    gv->resetOpenGroups(g1.get());  // as a double click into the group does
+    ASSERT_EQ(gv->openGroup(), group.get());
+    wc->showPresentation(nullptr);
+    EXPECT_EQ(gv->openGroup(), nullptr);
+    wc->showPresentation(nullptr);
 }
 
 TEST_F(PresentationTest, FitInWindowIsTurnedOffAndStaysOff) {

@@ -4,6 +4,8 @@
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/selection/ZDSelectionViewController.h"
+#include "kit/PopUpButton.h"
 
 using namespace controltest;
 
@@ -100,6 +102,34 @@ TEST_F(ViewTogglesTest, InspectedObjectsComeInTheirOrder) {
     ASSERT_GE(ids.size(), 2u);
     EXPECT_EQ(ids[ids.size() - 2], doc->canvas(1));
     EXPECT_EQ(ids.back(), static_cast<kit::Document*>(doc.get()));
+}
+
+// The sidebar's selection view over all canvases: what is selected on the
+// other canvases is inspected too, after the current canvas's graphics.
+TEST_F(ViewTogglesTest, SelectionViewOverAllCanvasesAddsTheOtherCanvasesSelections) {
+    DravelWindowController* wc = open(3);
+    auto g = addBox(doc->canvas(0), 0, 0);
+    auto k = addBox(doc->canvas(1), 0, 0);
+    addBox(doc->canvas(2), 0, 0);  // nothing selected there: nothing added
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    wc->viewModel()->selectionForModel(doc->canvas(1))->selectGraphic(k);
+    ZDCanvasController* cc = wc->canvasController();
+    cc->setViewType(3);
+    ZDSelectionViewController* svc = cc->selectionViewController();
+    ASSERT_NE(svc, nullptr);
+    svc->updateModelNames();
+    const void* document = static_cast<kit::Document*>(doc.get());
+    struct Case {
+        long menuIndex;  // 0 all canvases, 2 the first canvas
+        std::vector<const void*> expected;
+    };
+    for (const Case& c : {Case{0, {wc->graphicView(), doc->canvas(0), g.get(), k.get(), document}},
+                          Case{2, {wc->graphicView(), doc->canvas(0), g.get(), document}}}) {
+        svc->modelNamesButton()->selectItemAtIndex(c.menuIndex);
+        ZDShownObjectSet set;
+        wc->addInspectedObjects(set);
+        EXPECT_EQ(set.identities(), c.expected) << c.menuIndex;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
+#include "DravelShapes/Group.h"
+#include "foundation/RunLoop.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
+#include "inspectors.subproj/controls/ZDStyleMatrix.h"
 #include "sidebar/ZDCanvasController.h"
 
 using namespace controltest;
@@ -131,6 +135,46 @@ TEST_F(ZoomTest, SelectionSummaryCountsVisibleLayers) {
     EXPECT_FALSE(area->isSelectionButtonHidden());
     EXPECT_EQ(GraphicViewController::selectionButtonTextForCanvasesAndLayers({a, a}, {}), "canvases");
     EXPECT_EQ(GraphicViewController::selectionButtonTextForCanvasesAndLayers({}, {hidden}), "layer");
+}
+
+TEST_F(ZoomTest, SelectionSummaryInsideAnOpenGroupCountsItsMembers) {
+    DravelWindowController* wc = open(1);
+    GraphicViewController* area = wc->graphicViewController();
+    ZDModel* a = doc->canvas(0);
+    std::vector<std::shared_ptr<Graphic>> members;
+    for (int i = 0; i < 4; ++i) members.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {60.0 * i, 0, 40, 40}));
+    a->addGraphic(Group::groupWithGraphics(members), nullptr);
+    addBox(a, 0, 100);
+    addBox(a, 60, 100);
+    wc->graphicView()->resetOpenGroups(members[0].get());
+    wc->viewModel()->currentSelection()->selectGraphics({members[0], members[1], members[2]});
+    area->updateSelectionButtonText();
+    EXPECT_EQ(area->selectionButtonTitle(), "3 of 4 objects selected");
+    wc->graphicView()->resetOpenGroups(nullptr);
+    area->updateSelectionButtonText();
+    EXPECT_EQ(area->selectionButtonTitle(), "3 of 3 objects selected");
+}
+
+TEST_F(ZoomTest, StyleMatricesMakeWayForTheInspectorSidebar) {
+    DravelWindowController* wc = open(1);
+    GraphicViewController* area = wc->graphicViewController();
+    area->setAlternateStyleWidget(ZDStyleWidgetController::styleWidgetController());
+    ZDStyleWidgetController* widget = area->alternateStyleWidget();
+    ASSERT_NE(widget, nullptr);
+    widget->setShowingForTesting(true);
+    clock->advance(1.0);  // no script command just ran: refreshes are not put off
+    for (bool inspectors : {true, false, true}) {
+        SCOPED_TRACE(inspectors);
+        wc->setIsShowingInspectorSidebar(inspectors);
+        fnd::RunLoop::main().processPending();
+        ASSERT_FALSE(widget->updateQueued());
+        EXPECT_EQ(widget->stylesMatrixView()->isHidden(), inspectors);
+        EXPECT_EQ(widget->allStylesMatrixView()->isHidden(), inspectors);
+        // Only a shown short matrix is refreshed.
+        area->updateStyleMatrix();
+        EXPECT_EQ(widget->updateQueued(), !inspectors);
+        fnd::RunLoop::main().processPending();
+    }
 }
 
 // The summary follows graphics added to or removed from the canvas while the
