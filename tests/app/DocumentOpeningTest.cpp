@@ -91,6 +91,8 @@ TEST(DocumentOpening, RewordedErrorNamesTheFileAndKeepsDomainCodeAndInformation)
 #include "kit/Application.h"
 #include "kit/OpenPanel.h"
 #include "kit/TestHooks.h"
+#include "app/ZDAbstractDocument.h"
+#include "kit/DialogSupport.h"
 
 namespace {
 
@@ -107,6 +109,50 @@ TEST(DocumentOpening, OpenPanelOffersTheImportExtensions) {
     kit::testing::setOpenPanelResponder(nullptr);
     for (const char* e : {"dravel", "dvstencil", "dot", "vsdx", "tyline"})
         EXPECT_NE(std::find(extensions.begin(), extensions.end(), e), extensions.end()) << e;
+}
+
+// The Open dialog starts on every file it can open, then offers each type
+// once (".vss" as the Visio stencil it is to the import), then all files.
+TEST(DocumentOpening, OpenDialogStartsOnAllReadableDocumentsAndListsEachTypeOnce) {
+    apptest::TempHome home;
+    kit::Application::shared();
+    ZDAbstractDocument::resetImportFiltersForTesting();
+    // An import plug-in's type that no added extension names.
+    ZDAbstractDocument::registerItemName("ZDEOModelFilter", nullptr, fnd::dict({{"types", fnd::array({fnd::TypeEOModel})}}));
+    ZDDocumentController controller;
+    kit::dialogs::SaveDialogProbe probe;
+    kit::testing::setOpenPanelResponder([&](const kit::OpenPanel& panel) -> std::optional<std::vector<std::string>> {
+        probe = kit::dialogs::probeSaveDialog(const_cast<kit::OpenPanel&>(panel), std::nullopt);
+        return std::nullopt;
+    });
+    controller.URLsFromRunningOpenPanel();
+    kit::testing::setOpenPanelResponder(nullptr);
+    ZDAbstractDocument::resetImportFiltersForTesting();
+
+    const auto& entries = probe.typeEntries;
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(probe.selectedTypeEntry, entries.front());
+    EXPECT_EQ(entries.front().rfind("All readable documents (", 0), 0u) << entries.front();
+    for (const char* pattern : {"*.dravel", "*.dvstencil", "*.dvtemplate", "*.gv", "*.dot", "*.vsdx", "*.vss", "*.tyline",
+                                "*.eomodeld"})
+        EXPECT_NE(entries.front().find(pattern), std::string::npos) << pattern;
+    EXPECT_EQ(entries.back(), "All files (*)");
+
+    std::vector<std::string> seen;
+    int vss = 0;
+    for (std::size_t i = 1; i + 1 < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i]);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), entries[i]), 0);
+        seen.push_back(entries[i]);
+        EXPECT_EQ(entries[i].find("VectorScript"), std::string::npos);
+        if (entries[i].find("*.vss") != std::string::npos) {
+            ++vss;
+            EXPECT_EQ(entries[i].rfind("Visio Stencil (", 0), 0u);
+        }
+    }
+    EXPECT_EQ(vss, 1);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& e) { return e.rfind("ZorvDravel Drawing", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& e) { return e.rfind("EOModel", 0) == 0; }), 1);
 }
 
 }  // namespace
