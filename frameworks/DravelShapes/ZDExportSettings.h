@@ -36,6 +36,12 @@ enum ZDDocumentFormat : int {
     ZDDocumentFormatZippedSingleFile = 4,
 };
 
+// The layout codes of a native export (dravelDocumentFormat; the tags of the
+// document format commands), each a preferred file type and compression:
+// 0 single file, 1 single file compressed, 2 package, 3 zipped single file,
+// 4 package compressed. Not ZDDocumentFormat values: its 4 is the zipped file.
+inline constexpr int ZDDravelDocumentFormatZippedSingleFile = 3;
+
 // Save kinds as the document machinery numbers them (save, save as, save to, autosave).
 enum ZDSaveOperationKind : int { ZDSaveOperation = 0, ZDSaveAsOperation = 1, ZDSaveToOperation = 2, ZDAutosaveOperation = 3 };
 
@@ -139,7 +145,7 @@ private:
     bool dravelCompress_ = false;
     bool dravelReadOnly_ = false;
     bool dravelCopyLinkedImages_ = false;
-    int documentFormat_ = ZDDocumentFormatSingleFile;
+    int documentFormat_ = ZDDravelDocumentFormatZippedSingleFile;
     DravelFileExtension fileFormat_ = DravelFileExtension::Dravel;
     HTMLImageMapImageType htmlImageType_ = HTMLImageMapImageType::PNG;
     ResolutionUnits resolutionUnits_ = ResolutionUnits::PixelsPerInch;
