@@ -103,8 +103,9 @@ void ZDAbstractDocument::confirmSavePanelURL(const std::string& typedPath, const
     }
     proceed(std::nullopt);
     if (answer != exportButton) return;
-    // Export opens on the typed format.
+    // Export opens on the typed format and name.
     exportSettings()->setLastExportType(exportType);
+    exportSettings()->setProposedExportName(fs::path(base).filename().string());
     if (DravelWindowController* front = frontDravelWindowController()) {
         std::weak_ptr<kit::Document> weak = shared_from_this();
         kit::performLater([weak, front] {

@@ -119,6 +119,12 @@ public:
     bool useArtboardsForSaveOperation(int saveOperation) const;
     void setUseArtboards(bool on, int saveOperation = ZDSaveToOperation);
 
+    // Transient (not stored): the name the next export sheet proposes in
+    // place of the document's (Save a Copy handing a typed name to Export);
+    // the sheet takes it once.
+    const std::string& proposedExportName() const { return proposedExportName_; }
+    void setProposedExportName(std::string name) { proposedExportName_ = std::move(name); }
+
     // Transient (not stored): set by scripting around an export.
     bool ignoreDocumentSettings() const { return ignoreDocumentSettings_; }
     void setIgnoreDocumentSettings(bool on) { ignoreDocumentSettings_ = on; }
@@ -150,6 +156,7 @@ private:
     HTMLImageMapImageType htmlImageType_ = HTMLImageMapImageType::PNG;
     ResolutionUnits resolutionUnits_ = ResolutionUnits::PixelsPerInch;
     std::map<int, bool> useArtboards_;
+    std::string proposedExportName_;
     bool ignoreDocumentSettings_ = false;
     bool forceMainThread_ = false;
 };

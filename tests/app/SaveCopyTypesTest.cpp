@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/ZDDravelDocument.h"
+#include "export/ExportViewController.h"
 #include "foundation/FileTypes.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
@@ -91,7 +92,9 @@ TEST_F(SaveCopyTypesTest, SaveACopyOffersOnlyTheNativeFormat) {
         ASSERT_EQ(offered.size(), 1u);
         EXPECT_NE(offered.front().find("*.dravel"), std::string::npos) << offered.front();
         EXPECT_EQ(alerts.size(), c.asks ? 1u : 0u);
-        if (c.asks) EXPECT_EQ(buttons, (std::vector<std::string>{"Export\u2026", "Use .dravel", "Cancel"}));
+        if (c.asks) {
+            EXPECT_EQ(buttons, (std::vector<std::string>{"Export\u2026", "Use .dravel", "Cancel"}));
+        }
         if (!c.written) continue;
         const fs::path written = home.root() / c.written;
         ASSERT_TRUE(fs::exists(written));
@@ -101,8 +104,16 @@ TEST_F(SaveCopyTypesTest, SaveACopyOffersOnlyTheNativeFormat) {
             << *type;
         EXPECT_EQ(doc->fileTypeFromLastRunSavePanel(), fnd::TypeDravel);
     }
-    // Export… leaves Export on the typed format.
+    // Export… leaves Export on the typed format and name, for its next sheet only.
     EXPECT_EQ(doc->exportSettings()->lastExportType(), ExportTypeSVG);
+    {
+        ExportViewController sheet;
+        sheet.setDocument(doc.get());
+        EXPECT_EQ(sheet.proposedFileName(), "Vector.svg");
+    }
+    ExportViewController later;
+    later.setDocument(doc.get());
+    EXPECT_NE(later.proposedFileName(), "Vector.svg");
     // Nothing was written under a foreign or doubled name.
     for (const char* name : {"Typed.pdf", "Typed.pdf.dravel", "Picture.PNG", "Picture.PNG.dravel", "Vector.svg",
                              "Vector.svg.dravel"})
