@@ -250,18 +250,38 @@ std::optional<std::optional<std::vector<std::string>>> hookAnswer(const SavePane
 }
 
 // The combined entry, when the panel has one, then one name filter per entry
-// of the type pop-up (two types that show the same are one filter), then
-// "All files" when other types are allowed.
+// of the type pop-up (two types that show the same are one filter; in an
+// open panel, types of the same name are one filter with all their files),
+// then "All files" when other types are allowed.
 QStringList nameFilters(const SavePanel& panel) {
-    QStringList filters, patterns;
+    QStringList filters, patterns, names;
+    std::vector<QStringList> patternsOfName;
     for (std::size_t i = 0; i < panel.allowedFileTypes().size(); ++i) {
         const auto exts = panel.extensionsOfFileTypeAtIndex(i);
         if (exts.empty()) continue;
+        QStringList own;
+        for (const auto& e : exts) {
+            const QString p = QStringLiteral("*.") + QString::fromStdString(e);
+            own << p;
+            if (!patterns.contains(p)) patterns << p;
+        }
         const QString title = QString::fromStdString(panel.titleOfFileTypeAtIndex(i));
-        if (!filters.contains(title)) filters << title;
-        for (const auto& e : exts)
-            if (QString p = QStringLiteral("*.") + QString::fromStdString(e); !patterns.contains(p)) patterns << p;
+        if (!panel.isOpenPanel()) {
+            if (!filters.contains(title)) filters << title;
+            continue;
+        }
+        const QString name = title.left(title.lastIndexOf(QStringLiteral(" (")));
+        const auto at = names.indexOf(name);
+        if (at < 0) {
+            names << name;
+            patternsOfName.push_back(own);
+            continue;
+        }
+        for (const QString& p : own)
+            if (!patternsOfName[std::size_t(at)].contains(p)) patternsOfName[std::size_t(at)] << p;
     }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        filters << names[i] + QStringLiteral(" (") + patternsOfName[std::size_t(i)].join(QLatin1Char(' ')) + QStringLiteral(")");
     if (!filters.isEmpty() && !panel.combinedEntryTitle().empty()) {
         QString title = QString::fromStdString(panel.combinedEntryTitle());
         title.replace(QLatin1Char('('), QLatin1Char(' ')).replace(QLatin1Char(')'), QLatin1Char(' '));
@@ -316,7 +336,17 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
     if (!filters.isEmpty()) {
         dlg->setNameFilters(filters);
         if (!panel.combinedEntryTitle().empty()) dlg->selectNameFilter(filters.front());
-        else dlg->selectNameFilter(QString::fromStdString(panel.titleOfFileTypeAtIndex(d.selectedType)));
+        else {
+            QString pick = QString::fromStdString(panel.titleOfFileTypeAtIndex(d.selectedType));
+            // An open panel's entry may stand in a filter with others of its name.
+            const QString name = pick.left(pick.lastIndexOf(QStringLiteral(" (")));
+            for (const QString& f : filters)
+                if (panel.isOpenPanel() && f.startsWith(name + QStringLiteral(" ("))) {
+                    pick = f;
+                    break;
+                }
+            dlg->selectNameFilter(pick);
+        }
     }
     if (d.open) {
         dlg->setAcceptMode(QFileDialog::AcceptOpen);

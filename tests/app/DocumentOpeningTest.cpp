@@ -142,8 +142,10 @@ TEST(DocumentOpening, OpenDialogStartsOnAllReadableDocumentsAndListsEachTypeOnce
     int vss = 0;
     for (std::size_t i = 1; i + 1 < entries.size(); ++i) {
         SCOPED_TRACE(entries[i]);
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), entries[i]), 0);
-        seen.push_back(entries[i]);
+        // Types of the same name are one filter.
+        const std::string name = entries[i].substr(0, entries[i].rfind(" ("));
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0);
+        seen.push_back(name);
         EXPECT_EQ(entries[i].find("VectorScript"), std::string::npos);
         if (entries[i].find("*.vss") != std::string::npos) {
             ++vss;
@@ -151,8 +153,8 @@ TEST(DocumentOpening, OpenDialogStartsOnAllReadableDocumentsAndListsEachTypeOnce
         }
     }
     EXPECT_EQ(vss, 1);
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& e) { return e.rfind("ZorvDravel Drawing", 0) == 0; }), 1);
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& e) { return e.rfind("EOModel", 0) == 0; }), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "ZorvDravel Drawing"), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "EOModel"), 1);
 }
 
 }  // namespace
