@@ -493,6 +493,11 @@ void SavePanel::beginSheetModalForWindow(Window* window, std::function<void(Moda
 
 namespace kit::testing {
 
+PanelFileFilters panelFileFilters(const SavePanel& panel) {
+    const auto probe = dialogs::probeSaveDialog(const_cast<SavePanel&>(panel), std::nullopt);
+    return {probe.typeEntries, probe.selectedTypeEntry};
+}
+
 bool chooseSavePanelFileType(const SavePanel& panel, const std::string& typeOrExtension) {
     auto entry = panel.indexOfFileType(typeOrExtension);
     if (!entry) return false;

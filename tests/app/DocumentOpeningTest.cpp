@@ -92,7 +92,6 @@ TEST(DocumentOpening, RewordedErrorNamesTheFileAndKeepsDomainCodeAndInformation)
 #include "kit/OpenPanel.h"
 #include "kit/TestHooks.h"
 #include "app/ZDAbstractDocument.h"
-#include "kit/DialogSupport.h"
 
 namespace {
 
@@ -120,18 +119,18 @@ TEST(DocumentOpening, OpenDialogStartsOnAllReadableDocumentsAndListsEachTypeOnce
     // An import plug-in's type that no added extension names.
     ZDAbstractDocument::registerItemName("ZDEOModelFilter", nullptr, fnd::dict({{"types", fnd::array({fnd::TypeEOModel})}}));
     ZDDocumentController controller;
-    kit::dialogs::SaveDialogProbe probe;
+    kit::testing::PanelFileFilters shown;
     kit::testing::setOpenPanelResponder([&](const kit::OpenPanel& panel) -> std::optional<std::vector<std::string>> {
-        probe = kit::dialogs::probeSaveDialog(const_cast<kit::OpenPanel&>(panel), std::nullopt);
+        shown = kit::testing::panelFileFilters(panel);
         return std::nullopt;
     });
     controller.URLsFromRunningOpenPanel();
     kit::testing::setOpenPanelResponder(nullptr);
     ZDAbstractDocument::resetImportFiltersForTesting();
 
-    const auto& entries = probe.typeEntries;
+    const auto& entries = shown.filters;
     ASSERT_GE(entries.size(), 3u);
-    EXPECT_EQ(probe.selectedTypeEntry, entries.front());
+    EXPECT_EQ(shown.selected, entries.front());
     EXPECT_EQ(entries.front().rfind("All readable documents (", 0), 0u) << entries.front();
     for (const char* pattern : {"*.dravel", "*.dvstencil", "*.dvtemplate", "*.gv", "*.dot", "*.vsdx", "*.vss", "*.tyline",
                                 "*.eomodeld"})
