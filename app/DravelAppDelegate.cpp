@@ -1,5 +1,6 @@
 #include "app/DravelAppDelegate.h"
 #include "control.subproj/DravelWindowController.h"
+#include "ZorvJS/ZJSURLDownloader.h"
 #include "Preferences/KeyboardShortcutsWindowController.h"
 
 #include <langinfo.h>
@@ -63,11 +64,14 @@ DravelAppDelegate::DravelAppDelegate(fnd::UserDefaults& defaults, std::shared_pt
 }
 
 void DravelAppDelegate::registerBundleDefaults() {
-    if (!bundle_) return;
-    const std::string path = bundle_->pathForResource("Defaults", "plist");
+    if (bundle_) registerDefaultsFromBundle(*defaults_, *bundle_);
+}
+
+void DravelAppDelegate::registerDefaultsFromBundle(fnd::UserDefaults& defaults, const fnd::Bundle& bundle) {
+    const std::string path = bundle.pathForResource("Defaults", "plist");
     if (path.empty()) return;
     auto list = fnd::readPropertyListFile(path);
-    if (list.ok() && list->isDictionary()) defaults_->registerDefaults(*list);
+    if (list.ok() && list->isDictionary()) defaults.registerDefaults(*list);
     else if (!list.ok()) fnd::logf("Unable to read the registered defaults: %s", list.error().message().c_str());
 }
 
@@ -75,6 +79,7 @@ void DravelAppDelegate::enableToolTips() { toolTips_->enableToolTips(); }
 void DravelAppDelegate::disableToolTips() { toolTips_->disableToolTips(); }
 
 void DravelAppDelegate::commonInit() {
+    ZJSURLDownloader::setUrlScheme(AutomationURLScheme);
     toolTips_ = std::make_unique<ZDToolTips>();
     // The pop-up answers for the front document's canvas view.
     auto source = std::make_shared<ZDCanvasToolTipSource>();
@@ -177,7 +182,7 @@ void DravelAppDelegate::applicationOpenURLs(kit::Application&, const std::vector
     for (const auto& url : urls) {
         fnd::Error error;
         if (!openURL(url, {}, &error) && !error.isUserCancelled())
-            fnd::logf("%s: %s", url.c_str(), error.message().c_str());
+            fnd::logf("%s: %s %s", url.c_str(), error.message().c_str(), error.recoverySuggestion.c_str());
     }
 }
 

@@ -356,8 +356,8 @@ public:
     static bool isZorvDravelURLScheme(const std::string& scheme);
     static bool handleUnsupportedURL(const std::string& url, fnd::Error* error);
     static bool handleUnsupportedURL(const std::string& url, const std::string& reason, fnd::Error* error);
-    // The run path of the automation framework's URLs.
-    static constexpr const char* ScriptRunPath = "/zorvjs-run";
+    // The scheme the automation framework's URL downloader is given at start-up.
+    static constexpr const char* AutomationURLScheme = "zorvdravel";
     static constexpr const char* BundleIdentifier = "com.zorvworks.zorvdravel";
 
     // Runs an approved script (the automation subsystem installs it).
@@ -396,6 +396,12 @@ protected:
 
     // Registers the bundle's "Defaults.plist" (the registration list).
     void registerBundleDefaults();
+
+public:
+    // Registers the typed registration list "Defaults.plist" of bundle in defaults.
+    static void registerDefaultsFromBundle(fnd::UserDefaults& defaults, const fnd::Bundle& bundle);
+
+protected:
 
     // Opens a file through the document controller (display on); the answer
     // comes to completion. The program's controller answers it.

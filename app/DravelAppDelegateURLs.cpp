@@ -17,6 +17,7 @@
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvBase/ZBTesting.h"
 #include "ZorvFoundation/ZFPreference.h"
+#include "ZorvJS/ZJSURLDownloader.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDURL.h"
 #include "foundation/Bundle.h"
@@ -105,12 +106,13 @@ bool DravelAppDelegate::openURL(const std::string& url, const std::string& sende
         if (!controller) return handleUnsupportedURL(url, error);
         return controller->handleChangePreferenceURL(url, error);
     }
-    if (u.path == ScriptRunPath) {
+    if (u.path == ZJSURLDownloader::urlRunPathPrefix()) {
         if (controller) controller->handleRunScriptURL(url, sender);
         return true;
     }
     if (u.path == "/zorvjs-callback") {
-        // Callbacks answer scripts that this application sent out; it sends none.
+        // The downloader completes the request it names, or logs and drops it.
+        ZJSURLDownloader::receivedCallback(url);
         return true;
     }
     return handleUnsupportedURL(url, error);
@@ -129,15 +131,21 @@ bool DravelAppDelegate::handleChangePreferenceURL(const std::string& url, fnd::E
     if (key == params.end() || key->second.empty() || value == params.end())
         return handleUnsupportedURL(url, localized("The URL does not name a setting and its new value."), error);
 
-    // The new value takes the type of the setting's current value, checked
-    // before anything is asked: a number out of range is refused, never cast.
-    const fnd::Value current = defaults_->objectForKey(key->second);
+    // The new value takes the type the setting is registered with (its
+    // registered default), checked before anything is asked: a key the
+    // program does not register is refused, and so is a value of another
+    // type or a number out of range, never cast.
+    const fnd::Value registered = defaults_->registeredDefault(key->second);
     const std::string& text = value->second;
+    if (registered.isNull())
+        return handleUnsupportedURL(url, fill(localized("ZorvDravel has no setting named \"%@\"."), key->second), error);
     fnd::Value newValue(text);
-    if (current.isBoolean()) {
-        std::string t = lower(text);
-        newValue = fnd::Value(t == "yes" || t == "true" || t == "1");
-    } else if (current.isInteger() || current.isReal()) {
+    if (registered.isBoolean()) {
+        const std::string t = lower(text);
+        if (t == "yes" || t == "true" || t == "1") newValue = fnd::Value(true);
+        else if (t == "no" || t == "false" || t == "0") newValue = fnd::Value(false);
+        else return handleUnsupportedURL(url, fill(localized("\"%@\" is not yes or no."), text), error);
+    } else if (registered.isInteger() || registered.isReal()) {
         char* end = nullptr;
         errno = 0;
         double d = text.empty() ? 0 : std::strtod(text.c_str(), &end);
@@ -145,7 +153,7 @@ bool DravelAppDelegate::handleChangePreferenceURL(const std::string& url, fnd::E
         auto [wholeEnd, wholeError] = std::from_chars(text.data(), text.data() + text.size(), whole);
         const bool isWhole = !text.empty() && wholeError == std::errc() && wholeEnd == text.data() + text.size();
         const bool isReal = !text.empty() && end && !*end && errno == 0 && std::isfinite(d);
-        if (current.isInteger()) {
+        if (registered.isInteger()) {
             // A whole number, or a real that is one within the integer range.
             if (isWhole) newValue = fnd::Value(whole);
             else if (isReal && std::fabs(d) < 9.0e18 && d == std::trunc(d)) newValue = fnd::Value(static_cast<long long>(d));
@@ -154,6 +162,10 @@ bool DravelAppDelegate::handleChangePreferenceURL(const std::string& url, fnd::E
             if (!isReal) return handleUnsupportedURL(url, fill(localized("\"%@\" is not a number."), text), error);
             newValue = fnd::Value(d);
         }
+    } else if (!registered.isString()) {
+        // Colours, dates, lists: no text of a link stands for one.
+        return handleUnsupportedURL(url, fill(localized("The setting \"%@\" cannot be changed by a link."), key->second),
+                                    error);
     }
 
     const std::string message = fill(localized("Change the setting \"%@\"?"), key->second);

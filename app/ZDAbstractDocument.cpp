@@ -19,6 +19,7 @@
 #include "ZorvBase/ZBLoadAction.h"
 #include "ZorvFoundation/ZFBundleRegistry.h"
 #include "ZorvFoundation/ZFBundledClass.h"
+#include "foundation/Bundle.h"
 #include "ZorvFoundation/ZFFileTypes.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileTypes.h"
@@ -81,6 +82,12 @@ std::function<fnd::Result<std::shared_ptr<ZDPortfolio>>()> ZDAbstractDocument::s
 
 std::shared_ptr<ZDImportFilter> ZDAbstractDocument::importFilterForType(const std::string& type,
                                                                         const std::string& path) {
+    return importFilterForType(type, path, nullptr);
+}
+
+std::shared_ptr<ZDImportFilter> ZDAbstractDocument::importFilterForType(
+    const std::string& type, const std::string& path, std::optional<ImportPlugInFailure>* loadFailure) {
+    if (loadFailure) loadFailure->reset();
     std::string key = type;
     std::shared_ptr<ZFBundledClass> record = lookup(key);
     if (!record) {
@@ -103,10 +110,32 @@ std::shared_ptr<ZDImportFilter> ZDAbstractDocument::importFilterForType(const st
     if (!filter) {
         fnd::logf("No import filter for type %s: class %s could not be loaded or made", key.c_str(),
                   record->className().c_str());
+        if (loadFailure) {
+            ImportPlugInFailure failure;
+            if (const auto& bundle = record->bundle()) {
+                failure.plugInName = bundle->name();
+                // A failed load is kept: asking again answers the same reason.
+                fnd::Status loaded = bundle->load();
+                failure.reason = loaded                                   ? "The plug-in does not provide " + record->className() + "."
+                                 : !loaded.error().failureReason.empty() ? loaded.error().failureReason
+                                                                         : loaded.error().message();
+            } else {
+                failure.plugInName = record->className();
+                failure.reason = "The program does not provide " + record->className() + ".";
+            }
+            *loadFailure = std::move(failure);
+        }
         return nullptr;
     }
     filter->setFileType(key);
     return filter;
+}
+
+std::vector<std::string> ZDAbstractDocument::registeredImportTypes() {
+    std::vector<std::string> types;
+    if (const auto& table = filterTable())
+        for (const auto& [type, record] : *table) types.push_back(type);
+    return types;
 }
 
 void ZDAbstractDocument::registerWithBundleRegistry() {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,12 @@ public:
     const std::string& templateFolder() const { return templateFolder_; }
     void setTemplateFolder(std::string folder) { templateFolder_ = std::move(folder); }
     bool prepareSavePanel(kit::SavePanel& panel) override;
+    // Save As and Save a Copy write drawings: a name with another format's
+    // extension (one File > Export writes) asks whether to export instead or
+    // to use the drawing's extension, and never writes a doubled name.
+    void confirmSavePanelURL(const std::string& typedPath, const std::string& path, const std::string& type,
+                             kit::SaveOperation operation,
+                             std::function<void(std::optional<std::string>)> proceed) override;
     const kit::ActionTable& actionTable() const override;
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
     bool validateMenuItem(kit::MenuItem& item) override;
@@ -201,6 +208,16 @@ public:
     // is the identifier it was found under. nullptr when there is none.
     static std::shared_ptr<ZDImportFilter> importFilterForType(const std::string& type,
                                                                const std::string& path = {});
+    // The same; when a filter is registered but its plug-in cannot be loaded
+    // (or does not make the class), nullptr with the plug-in's name and the
+    // loader's reason in loadFailure.
+    // Every type an import filter is registered for, in the table's order.
+    static std::vector<std::string> registeredImportTypes();
+    struct ImportPlugInFailure {
+        std::string plugInName, reason;
+    };
+    static std::shared_ptr<ZDImportFilter> importFilterForType(const std::string& type, const std::string& path,
+                                                               std::optional<ImportPlugInFailure>* loadFailure);
 
     // The read of a foreign stencil's contents by its import filter, for the
     // stencil browser: the filter is made here (main thread), the returned

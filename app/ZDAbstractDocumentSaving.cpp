@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDExportTypes.h"
+#include "ZorvFoundation/ZFFileTypes.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -56,6 +58,61 @@ bool ZDAbstractDocument::prepareSavePanel(kit::SavePanel& panel) {
     if (!folder.empty() && fs::is_directory(folder, ec)) panel.setDirectory(folder);
     else if (!error.domain.empty()) fnd::logf("Error determining save directory: %s", error.message().c_str());
     return true;
+}
+
+namespace {
+std::string fill(std::string format, const std::string& value) {
+    if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
+    return format;
+}
+}  // namespace
+
+void ZDAbstractDocument::confirmSavePanelURL(const std::string& typedPath, const std::string& path,
+                                             const std::string& type, kit::SaveOperation operation,
+                                             std::function<void(std::optional<std::string>)> proceed) {
+    const bool writesDrawing = (operation == kit::SaveOperation::SaveAs || operation == kit::SaveOperation::SaveTo) &&
+                               isDrawingType(type) && !typedPath.empty() && typedPath != path;
+    std::string extension = fnd::pathExtension(typedPath);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string typedType = extension.empty() ? std::string() : ZFUTIForFileExtensionPreferringNative(extension);
+    const int exportType = typedType.empty() || isNativeDocumentType(typedType) ? -1 : ExportTypeFromTypeIdentifier(typedType);
+    if (!writesDrawing || exportType < 0 || exportType == ExportTypeDravel) {
+        proceed(path);
+        return;
+    }
+    const std::string drawingExtension = fnd::pathExtension(path);
+    const std::string base = typedPath.substr(0, typedPath.size() - extension.size() - 1);
+    std::string format = exportTypeToolbarTitle(exportType);
+    if (format.empty()) format = extension;
+    kit::Alert alert;
+    alert.setAlertStyle(kit::AlertStyle::Warning);
+    alert.setMessageText(fill(fnd::localizedString(operation == kit::SaveOperation::SaveTo
+                                                       ? "Save a Copy writes ZorvDravel drawings, not %@ files."
+                                                       : "Save As writes ZorvDravel drawings, not %@ files."),
+                              format));
+    alert.setInformativeText(fill(fnd::localizedString("To write a %@ file, use Export. To save the drawing, use the "
+                                                       "drawing's extension."),
+                                  format));
+    const kit::ModalResponse exportButton = alert.addButtonWithTitle(fnd::localizedString("Export\u2026"));
+    const kit::ModalResponse useDrawing = alert.addButtonWithTitle("Use ." + drawingExtension);
+    alert.addButtonWithTitle(fnd::localizedString("Cancel"));
+    const kit::ModalResponse answer = alert.runModal();
+    if (answer == useDrawing) {
+        proceed(base + "." + drawingExtension);
+        return;
+    }
+    proceed(std::nullopt);
+    if (answer != exportButton) return;
+    // Export opens on the typed format and name.
+    exportSettings()->setLastExportType(exportType);
+    exportSettings()->setProposedExportName(fs::path(base).filename().string());
+    if (DravelWindowController* front = frontDravelWindowController()) {
+        std::weak_ptr<kit::Document> weak = shared_from_this();
+        kit::performLater([weak, front] {
+            auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock());
+            if (doc && doc->frontDravelWindowController() == front) front->exportDocument(nullptr);
+        });
+    }
 }
 
 void ZDAbstractDocument::endEditingInFrontWindow() {

@@ -6,6 +6,7 @@
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDImportFilter.h"
 #include "ZorvBase/ZBLoadAction.h"
+#include "ZorvFoundation/ZFFileTypes.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDDocumentOpening.h"
 #include "app/ZDDravelDocument.h"
@@ -178,7 +179,8 @@ void ZDDocumentController::openOnPlatformRoad(const std::string& path, bool disp
                 completion(doc, already, error);
             } else {
                 fnd::Error platform = error.value_or(fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError));
-                // An import filter's own report (a syntax error with its line) is shown as it stands.
+                // An import filter's own report (a syntax error with its line), or a
+                // plug-in that did not load, is shown as it stands.
                 if (!platform.recoverySuggestion.empty()) completion(nullptr, already, platform);
                 else completion(nullptr, already, zd::rewordedOpenError(platform, zd::standardizedPath(path)));
             }
@@ -188,6 +190,7 @@ void ZDDocumentController::openOnPlatformRoad(const std::string& path, bool disp
 fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeDocumentWithContentsOfURL(
     const std::string& path, const std::string& type) {
     zd::DocumentMakerChoice choice = zd::chooseDocumentMaker(type, path);
+    if (choice.maker == zd::DocumentMaker::Unopenable) return choice.error;
     if (choice.maker == zd::DocumentMaker::ImportFilter) {
         auto made = choice.filter->makeDocumentFromLocation(path);
         if (!made) return made.error();
@@ -219,8 +222,23 @@ fnd::Result<std::string> ZDDocumentController::typeForContentsOfURL(const std::s
 }
 
 long ZDDocumentController::runModalOpenPanel(kit::OpenPanel& panel, const std::vector<std::string>& types) {
-    std::vector<std::string> allowed = types;
-    for (const auto& e : zd::additionalOpenPanelExtensions()) allowed.push_back(e);
+    // The native types, every type an import plug-in reads, then the added
+    // extensions, each by the type the program itself gives it (".vss" is a
+    // Visio stencil, not another application's script); each type once.
+    std::vector<std::string> allowed;
+    auto add = [&](const std::string& typeOrExtension) {
+        if (!typeOrExtension.empty() && std::find(allowed.begin(), allowed.end(), typeOrExtension) == allowed.end())
+            allowed.push_back(typeOrExtension);
+    };
+    for (const auto& t : types) add(t);
+    for (const auto& t : ZDAbstractDocument::registeredImportTypes()) add(t);
+    for (const auto& e : zd::additionalOpenPanelExtensions()) {
+        const std::string type = ZFUTIForFileExtensionPreferringNative(e);
+        const auto exts = type.empty() ? std::vector<std::string>{} : fnd::extensionsForType(type);
+        add(std::find(exts.begin(), exts.end(), e) != exts.end() ? type : e);
+    }
+    panel.setCombinedEntryTitle(fnd::localizedString("All readable documents"));
+    panel.setAllowsOtherFileTypes(true);
     const bool wasRunning = runningOpenPanel_;
     runningOpenPanel_ = true;
     const long response = kit::DocumentController::runModalOpenPanel(panel, allowed);

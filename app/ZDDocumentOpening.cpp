@@ -21,6 +21,11 @@ std::string localized(const char* key) {
     return bundle ? bundle->localizedString(key, key) : key;
 }
 
+std::string fill(std::string format, const std::string& value) {
+    if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
+    return format;
+}
+
 }  // namespace
 
 std::string typeForContentsOfURL(const std::string& path) {
@@ -93,9 +98,26 @@ std::string xcodeProjectFileAlertMessage() {
 DocumentMakerChoice chooseDocumentMaker(const std::string& type, const std::string& path) {
     DocumentMakerChoice c;
     if (fnd::typeConformsTo(type, fnd::TypeDravel) || fnd::typeConformsTo(type, fnd::TypeDravelPackage)) return c;
-    if (auto filter = ZDAbstractDocument::importFilterForType(type, path)) {
+    std::optional<ZDAbstractDocument::ImportPlugInFailure> failure;
+    if (auto filter = ZDAbstractDocument::importFilterForType(type, path, &failure)) {
         c.maker = DocumentMaker::ImportFilter;
         c.filter = std::move(filter);
+        return c;
+    }
+    if (failure) {
+        c.maker = DocumentMaker::Unopenable;
+        c.error = fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                             fill(fill(localized("The document \"%@\" could not be opened because the %@ import plug-in "
+                                                 "could not be loaded."),
+                                       fs::path(path).filename().string()),
+                                  failure->plugInName));
+        c.error.recoverySuggestion = failure->reason;
+        c.error.userInfo[WordedOpenErrorKey] = fnd::Value(true);
+    } else if (!type.empty() && !isNativeDocumentType(type)) {
+        c.maker = DocumentMaker::Unopenable;
+        c.error = fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                             localized("ZorvDravel cannot open files of this type."));
+        c.error.userInfo[WordedOpenErrorKey] = fnd::Value(true);
     }
     return c;
 }
@@ -113,6 +135,7 @@ bool namesNewerFormat(const fnd::Error& error) {
 }  // namespace
 
 fnd::Error rewordedOpenError(const fnd::Error& platformError, const std::string& standardized) {
+    if (platformError.userInfo.count(WordedOpenErrorKey)) return platformError;
     fnd::Error e = platformError;
     // A damaged, truncated or hostile file is not blamed on a newer version.
     std::string format = namesNewerFormat(platformError)

@@ -54,19 +54,25 @@ struct FolderAlertTexts {
 FolderAlertTexts xcodeFolderAlertTexts();
 std::string xcodeProjectFileAlertMessage();
 
-enum class DocumentMaker { Native, ImportFilter };
+// Marks an open error whose description already says why; it is shown as it stands.
+inline constexpr const char* WordedOpenErrorKey = "ZDWordedOpenError";
+
+enum class DocumentMaker { Native, ImportFilter, Unopenable };
 struct DocumentMakerChoice {
     DocumentMaker maker = DocumentMaker::Native;
     std::shared_ptr<ZDImportFilter> filter;  // for ImportFilter
+    fnd::Error error;                        // for Unopenable: the failure as the user sees it
 };
 // Drawings are read natively; other types go to the filter of their type or,
-// failing that, of the file's extension; types without one are read natively
-// (stencils, templates and diagram styles).
+// failing that, of the file's extension; the native resource types without
+// one are read natively (stencils, templates and diagram styles). A foreign
+// file whose plug-in cannot load, or that no plug-in reads, is unopenable.
 DocumentMakerChoice chooseDocumentMaker(const std::string& type, const std::string& path);
 
 // The failure of an open as the user sees it: the platform's domain, code and
 // information, with the description naming the file; it suggests a newer
 // version of the program only when the file names a newer format version.
+// An error that already says why (an unopenable choice above) stays as it is.
 fnd::Error rewordedOpenError(const fnd::Error& platformError, const std::string& standardizedPath);
 
 // The filename extensions added to the Open panel's allowed types.

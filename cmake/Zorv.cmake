@@ -56,6 +56,8 @@ function(zd_library name)
   _zd_pkg(${name} PUBLIC ${A_PKG})
 endfunction()
 
+set(ZD_TESTS_SOURCE_DIR ${CMAKE_SOURCE_DIR}/tests)
+
 function(zd_plugin name)
   cmake_parse_arguments(A "" "" "DEPS;PKG;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -64,6 +66,12 @@ function(zd_plugin name)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   _zd_pkg(${name} PRIVATE ${A_PKG})
   set_target_properties(${name} PROPERTIES PREFIX "")
+  # The program loads every plug-in of the tree: building the program (as
+  # ./run does) builds them too. Test plug-ins are the tests' own.
+  cmake_path(IS_PREFIX ZD_TESTS_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE in_tests)
+  if(TARGET ZorvDravel AND NOT in_tests)
+    add_dependencies(ZorvDravel ${name})
+  endif()
 endfunction()
 
 function(zd_test name)

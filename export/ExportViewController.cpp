@@ -75,6 +75,8 @@ void ExportViewController::setDocument(GraphDocument* document) {
     if (document_ && document_->exportSettings()) {
         document_->exportSettings()->setIgnoreDocumentSettings(false);
         document_->exportSettings()->setForceMainThread(false);
+        proposedBaseName_ = document_->exportSettings()->proposedExportName();
+        document_->exportSettings()->setProposedExportName({});
     }
     restoreViewFromDocumentSettings();
     fixAreaForType();
@@ -334,6 +336,7 @@ bool ExportViewController::hasPendingPreview() const { return (previewTimer_ && 
 
 std::string ExportViewController::documentBaseName() const {
     if (!document_) return {};
+    if (!proposedBaseName_.empty()) return proposedBaseName_;
     if (!document_->fileURL().empty()) return fs::path(document_->fileURL()).stem().string();
     return document_->displayName();
 }

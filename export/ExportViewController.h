@@ -201,6 +201,7 @@ private:
     std::vector<std::shared_ptr<Graphic>> selectedGraphics() const;
 
     GraphDocument* document_ = nullptr;
+    std::string proposedBaseName_;  // in place of the document's name, when one was handed over
     ZDModel* model_ = nullptr;
     ZDSelection* selection_ = nullptr;
     std::vector<CanvasDescriptor> descriptors_;

@@ -66,9 +66,13 @@ keep_folder() {
 
 remove_listed() {
   [ -f "$manifest" ] || return 0
-  local f dir
+  local f dir listed=()
   while IFS= read -r f; do
-    [ -n "$f" ] || continue
+    [ -n "$f" ] && listed+=("$f")
+  done < "$manifest"
+  # The manifest goes first: its folder is then empty too and is pruned with the rest.
+  rm -f -- "$manifest"
+  for f in "${listed[@]}" "$manifest"; do
     case "$f" in /*) ;; *) continue ;; esac
     rm -f -- "$f"
     # Folders that became empty, up to (not including) the prefix, its usual
@@ -77,8 +81,7 @@ remove_listed() {
     while ! keep_folder "$dir" && rmdir -- "$dir" 2>/dev/null; do
       dir=$(dirname -- "$dir")
     done
-  done < "$manifest"
-  rm -f -- "$manifest"
+  done
 }
 
 if [ $uninstall -eq 1 ]; then

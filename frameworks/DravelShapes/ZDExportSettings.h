@@ -36,6 +36,12 @@ enum ZDDocumentFormat : int {
     ZDDocumentFormatZippedSingleFile = 4,
 };
 
+// The layout codes of a native export (dravelDocumentFormat; the tags of the
+// document format commands), each a preferred file type and compression:
+// 0 single file, 1 single file compressed, 2 package, 3 zipped single file,
+// 4 package compressed. Not ZDDocumentFormat values: its 4 is the zipped file.
+inline constexpr int ZDDravelDocumentFormatZippedSingleFile = 3;
+
 // Save kinds as the document machinery numbers them (save, save as, save to, autosave).
 enum ZDSaveOperationKind : int { ZDSaveOperation = 0, ZDSaveAsOperation = 1, ZDSaveToOperation = 2, ZDAutosaveOperation = 3 };
 
@@ -113,6 +119,12 @@ public:
     bool useArtboardsForSaveOperation(int saveOperation) const;
     void setUseArtboards(bool on, int saveOperation = ZDSaveToOperation);
 
+    // Transient (not stored): the name the next export sheet proposes in
+    // place of the document's (Save a Copy handing a typed name to Export);
+    // the sheet takes it once.
+    const std::string& proposedExportName() const { return proposedExportName_; }
+    void setProposedExportName(std::string name) { proposedExportName_ = std::move(name); }
+
     // Transient (not stored): set by scripting around an export.
     bool ignoreDocumentSettings() const { return ignoreDocumentSettings_; }
     void setIgnoreDocumentSettings(bool on) { ignoreDocumentSettings_ = on; }
@@ -139,11 +151,12 @@ private:
     bool dravelCompress_ = false;
     bool dravelReadOnly_ = false;
     bool dravelCopyLinkedImages_ = false;
-    int documentFormat_ = ZDDocumentFormatSingleFile;
+    int documentFormat_ = ZDDravelDocumentFormatZippedSingleFile;
     DravelFileExtension fileFormat_ = DravelFileExtension::Dravel;
     HTMLImageMapImageType htmlImageType_ = HTMLImageMapImageType::PNG;
     ResolutionUnits resolutionUnits_ = ResolutionUnits::PixelsPerInch;
     std::map<int, bool> useArtboards_;
+    std::string proposedExportName_;
     bool ignoreDocumentSettings_ = false;
     bool forceMainThread_ = false;
 };

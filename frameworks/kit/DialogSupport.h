@@ -62,6 +62,7 @@ void pressHost(void* host, draw::Point at);
 struct SaveDialogProbe {
     std::string title;
     std::vector<std::string> typeEntries;  // the pop-up's entries
+    std::string selectedTypeEntry;         // the one the dialog starts on
     std::string nameField;                 // the name field's text
     std::string nameFieldLabel;            // the label before it
     std::string defaultSuffix;

@@ -473,6 +473,10 @@ void Document::saveDocumentWithCompletion(std::function<void(bool)> completion) 
 }
 
 bool Document::prepareSavePanel(SavePanel&) { return true; }
+void Document::confirmSavePanelURL(const std::string&, const std::string& path, const std::string&, SaveOperation,
+                                   std::function<void(std::optional<std::string>)> proceed) {
+    proceed(path);
+}
 
 namespace {
 
@@ -532,15 +536,23 @@ void Document::runModalSavePanelForSaveOperation(SaveOperation op, std::function
             if (it != exts.end()) type = entryTypes[std::size_t(it - exts.begin())];
         }
         d_->lastPanelType = type;
-        saveToURL(panel->URL(), type, op, [this, keep, completion](std::optional<fnd::Error> err) {
-            d_->inProgress = SaveOperation::Save;
-            if (err) {
-                presentErrorModalForWindow(*err, windowForSheet(), [completion] {
-                    if (completion) completion(false);
-                });
+        confirmSavePanelURL(panel->typedURL(), panel->URL(), type, op,
+                            [this, keep, type, op, completion](std::optional<std::string> path) {
+            if (!path) {
+                d_->inProgress = SaveOperation::Save;
+                if (completion) completion(false);
                 return;
             }
-            if (completion) completion(true);
+            saveToURL(*path, type, op, [this, keep, completion](std::optional<fnd::Error> err) {
+                d_->inProgress = SaveOperation::Save;
+                if (err) {
+                    presentErrorModalForWindow(*err, windowForSheet(), [completion] {
+                        if (completion) completion(false);
+                    });
+                    return;
+                }
+                if (completion) completion(true);
+            });
         });
     });
 }

@@ -130,6 +130,11 @@ public:
     void runModalSavePanelForSaveOperation(SaveOperation operation, std::function<void(bool didSave)> completion);
     // Set-up of the panel before it is shown; false cancels the save.
     virtual bool prepareSavePanel(SavePanel& panel);
+    // The save panel's answer before anything is written: proceed gets the
+    // path to write, or none to write nothing. typedPath is the name as the
+    // user typed it. By default the panel's path is written.
+    virtual void confirmSavePanelURL(const std::string& typedPath, const std::string& path, const std::string& type,
+                                     SaveOperation operation, std::function<void(std::optional<std::string>)> proceed);
     virtual bool shouldRunSavePanelWithAccessoryView() const { return true; }
     // The save operation whose panel or write is in progress (Save when none).
     SaveOperation saveOperationInProgress() const;

@@ -26,11 +26,13 @@ struct SavePanel::Impl {
     bool open = false;
     std::string title, message, prompt, nameLabel;
     std::vector<std::string> types;
+    std::string combinedTitle;
     bool allowsOther = false;
     std::string directory, name;
     bool canCreate = true;
     std::unique_ptr<View> accessory;
     std::vector<std::string> urls;
+    std::string typedURL;  // a save panel's answer as typed, before the entry's extension was added
     bool chooseFiles = true, chooseDirectories = false, multiple = false;
     std::size_t selectedType = 0, chosenType = 0;
     bool typePickedThisRun = false;  // the user picked an entry of the pop-up during the run
@@ -53,6 +55,9 @@ void SavePanel::setNameFieldLabel(std::string label) { d_->nameLabel = std::move
 const std::vector<std::string>& SavePanel::allowedFileTypes() const { return d_->types; }
 void SavePanel::setAllowedFileTypes(std::vector<std::string> t) { d_->types = std::move(t); }
 bool SavePanel::allowsOtherFileTypes() const { return d_->allowsOther; }
+const std::string& SavePanel::typedURL() const { return d_->typedURL; }
+const std::string& SavePanel::combinedEntryTitle() const { return d_->combinedTitle; }
+void SavePanel::setCombinedEntryTitle(std::string title) { d_->combinedTitle = std::move(title); }
 void SavePanel::setAllowsOtherFileTypes(bool on) { d_->allowsOther = on; }
 const std::string& SavePanel::directory() const { return d_->directory; }
 void SavePanel::setDirectory(std::string f) { d_->directory = std::move(f); }
@@ -219,7 +224,9 @@ void takeAnswer(SavePanel::Impl& d, const SavePanel& panel, std::vector<std::str
         if (!d.multiple && d.urls.size() > 1) d.urls.resize(1);
         return;
     }
+    d.typedURL.clear();
     if (paths.empty()) return;
+    d.typedURL = paths.front();
     std::string p = withAllowedExtension(panel, d, paths.front());
     auto slash = p.find_last_of('/');
     d.name = slash == std::string::npos ? p : p.substr(slash + 1);
@@ -242,12 +249,44 @@ std::optional<std::optional<std::vector<std::string>>> hookAnswer(const SavePane
     return std::nullopt;
 }
 
-// One name filter per entry of the type pop-up, then "All files" when other types are allowed.
+// The combined entry, when the panel has one, then one name filter per entry
+// of the type pop-up (two types that show the same are one filter; in an
+// open panel, types of the same name are one filter with all their files),
+// then "All files" when other types are allowed.
 QStringList nameFilters(const SavePanel& panel) {
-    QStringList filters;
-    for (std::size_t i = 0; i < panel.allowedFileTypes().size(); ++i)
-        if (!panel.extensionsOfFileTypeAtIndex(i).empty())
-            filters << QString::fromStdString(panel.titleOfFileTypeAtIndex(i));
+    QStringList filters, patterns, names;
+    std::vector<QStringList> patternsOfName;
+    for (std::size_t i = 0; i < panel.allowedFileTypes().size(); ++i) {
+        const auto exts = panel.extensionsOfFileTypeAtIndex(i);
+        if (exts.empty()) continue;
+        QStringList own;
+        for (const auto& e : exts) {
+            const QString p = QStringLiteral("*.") + QString::fromStdString(e);
+            own << p;
+            if (!patterns.contains(p)) patterns << p;
+        }
+        const QString title = QString::fromStdString(panel.titleOfFileTypeAtIndex(i));
+        if (!panel.isOpenPanel()) {
+            if (!filters.contains(title)) filters << title;
+            continue;
+        }
+        const QString name = title.left(title.lastIndexOf(QStringLiteral(" (")));
+        const auto at = names.indexOf(name);
+        if (at < 0) {
+            names << name;
+            patternsOfName.push_back(own);
+            continue;
+        }
+        for (const QString& p : own)
+            if (!patternsOfName[std::size_t(at)].contains(p)) patternsOfName[std::size_t(at)] << p;
+    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        filters << names[i] + QStringLiteral(" (") + patternsOfName[std::size_t(i)].join(QLatin1Char(' ')) + QStringLiteral(")");
+    if (!filters.isEmpty() && !panel.combinedEntryTitle().empty()) {
+        QString title = QString::fromStdString(panel.combinedEntryTitle());
+        title.replace(QLatin1Char('('), QLatin1Char(' ')).replace(QLatin1Char(')'), QLatin1Char(' '));
+        filters.prepend(title + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
+    }
     if (!filters.isEmpty() && panel.allowsOtherFileTypes()) filters << QStringLiteral("All files (*)");
     return filters;
 }
@@ -296,7 +335,18 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
     const QStringList filters = nameFilters(panel);
     if (!filters.isEmpty()) {
         dlg->setNameFilters(filters);
-        dlg->selectNameFilter(QString::fromStdString(panel.titleOfFileTypeAtIndex(d.selectedType)));
+        if (!panel.combinedEntryTitle().empty()) dlg->selectNameFilter(filters.front());
+        else {
+            QString pick = QString::fromStdString(panel.titleOfFileTypeAtIndex(d.selectedType));
+            // An open panel's entry may stand in a filter with others of its name.
+            const QString name = pick.left(pick.lastIndexOf(QStringLiteral(" (")));
+            for (const QString& f : filters)
+                if (panel.isOpenPanel() && f.startsWith(name + QStringLiteral(" ("))) {
+                    pick = f;
+                    break;
+                }
+            dlg->selectNameFilter(pick);
+        }
     }
     if (d.open) {
         dlg->setAcceptMode(QFileDialog::AcceptOpen);
@@ -443,6 +493,11 @@ void SavePanel::beginSheetModalForWindow(Window* window, std::function<void(Moda
 
 namespace kit::testing {
 
+PanelFileFilters panelFileFilters(const SavePanel& panel) {
+    const auto probe = dialogs::probeSaveDialog(const_cast<SavePanel&>(panel), std::nullopt);
+    return {probe.typeEntries, probe.selectedTypeEntry};
+}
+
 bool chooseSavePanelFileType(const SavePanel& panel, const std::string& typeOrExtension) {
     auto entry = panel.indexOfFileType(typeOrExtension);
     if (!entry) return false;
@@ -472,6 +527,7 @@ SaveDialogProbe probeSaveDialog(SavePanel& panel, std::optional<std::size_t> pic
     probe.title = dlg->windowTitle().toStdString();
     probe.nameFieldLabel = dlg->labelText(QFileDialog::FileName).toStdString();
     for (const QString& f : dlg->nameFilters()) probe.typeEntries.push_back(f.toStdString());
+    probe.selectedTypeEntry = dlg->selectedNameFilter().toStdString();
     if (QLineEdit* field = nameField(dlg.get())) probe.nameField = field->text().toStdString();
     probe.defaultSuffix = dlg->defaultSuffix().toStdString();
     probe.nativeDialog = !dlg->testOption(QFileDialog::DontUseNativeDialog);

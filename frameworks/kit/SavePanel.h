@@ -56,6 +56,10 @@ public:
     void setAllowedFileTypes(std::vector<std::string> types);
     bool allowsOtherFileTypes() const;
     void setAllowsOtherFileTypes(bool on);
+    // A first entry of the pop-up with this title that shows every entry's
+    // files together; the dialog starts on it. Empty (the default): none.
+    const std::string& combinedEntryTitle() const;
+    void setCombinedEntryTitle(std::string title);
     // The extensions the allowed types stand for (lower case, without dots).
     std::vector<std::string> allowedExtensions() const;
     // Whether an open panel opens the folder at path as a document rather than
@@ -96,6 +100,9 @@ public:
 
     // The chosen path (empty before an OK answer).
     const std::string& URL() const;
+    // A save panel's answer as the user typed it, before the entry's
+    // extension was added ("Copy.pdf" where URL() is "Copy.pdf.dravel").
+    const std::string& typedURL() const;
     // The chosen paths (one for a save panel).
     const std::vector<std::string>& URLs() const;
 

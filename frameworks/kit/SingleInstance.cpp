@@ -7,13 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "kit/Application.h"
 #include "kit/QtBridge.h"
+#include "foundation/UserDefaults.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +66,25 @@ std::string singleInstanceSocketPath(const std::string& identifier) {
         return {};
     }
     return dir + "/" + identifier + ".instance";
+}
+
+std::string singleInstanceName(const std::string& identifier, const std::string& settingsFolder) {
+    std::string display;
+    if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) display = std::string("wayland") + w;
+    else if (const char* x = std::getenv("DISPLAY"); x && *x) display = x;
+    // The readable part stays short (socket paths are limited to about 100
+    // bytes); the hash tells apart what the shortening might merge.
+    std::string readable;
+    for (char c : display.substr(0, 24))
+        readable += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_';
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (char c : display + '\0' + settingsFolder) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(h));
+    return identifier + "." + (readable.empty() ? std::string("nodisplay") : readable) + "." + std::string(key, 10);
 }
 
 std::vector<std::string> argumentsForHandOver(const std::vector<std::string>& arguments) {
@@ -190,15 +212,17 @@ bool Application::becomeSingleInstance(const std::vector<std::string>& arguments
     std::unique_ptr<SingleInstanceServer>& server = singleInstanceServer();
     if (server && server->isListening()) return true;
     const auto handOver = argumentsForHandOver(arguments);
-    if (sendArgumentsToRunningInstance(identifier(), handOver)) return false;
-    server = std::make_unique<SingleInstanceServer>(identifier(), [this](std::vector<std::string> args) {
+    const std::string settings = fs::path(fnd::UserDefaults::standardLocation()).parent_path().string();
+    const std::string name = singleInstanceName(identifier(), settings);
+    if (sendArgumentsToRunningInstance(name, handOver)) return false;
+    server = std::make_unique<SingleInstanceServer>(name, [this](std::vector<std::string> args) {
         activate();
         handleArguments(args);
     });
     if (server->listen()) return true;
     // Another instance started meanwhile.
     server.reset();
-    return !sendArgumentsToRunningInstance(identifier(), handOver);
+    return !sendArgumentsToRunningInstance(name, handOver);
 }
 
 }  // namespace kit

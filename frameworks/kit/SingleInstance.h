@@ -1,8 +1,11 @@
 #pragma once
-// One running instance per user session. The first launch listens on a local
-// socket named from the application identifier in $XDG_RUNTIME_DIR (a folder
-// only the user can enter); a later launch connects, hands over its files
-// (as absolute paths) and zorvdravel: URLs, and exits.
+// One running instance per user, display and settings folder. The first
+// launch listens on a local socket named from the application identifier, the
+// display and the settings folder in $XDG_RUNTIME_DIR (a folder only the user
+// can enter); a later launch on the same display with the same settings
+// connects, hands over its files (as absolute paths) and zorvdravel: URLs,
+// and exits. A launch on another display, or with other settings, runs its
+// own instance: its windows must open where it was started.
 //
 // On the wire each argument is a 4-byte big-endian length and that many bytes
 // of UTF-8; a zero length ends the list, and the running instance answers one
@@ -20,6 +23,11 @@ namespace kit {
 // mode 0700; empty, and no single instance, when that folder is not this
 // user's or others may enter it).
 std::string singleInstanceSocketPath(const std::string& identifier);
+
+// The name the instance of this display and settings folder listens under:
+// identifier, the display ($WAYLAND_DISPLAY, else $DISPLAY) and a short key
+// of both and of settingsFolder.
+std::string singleInstanceName(const std::string& identifier, const std::string& settingsFolder);
 
 // The files and zorvdravel: URLs of a command line, files made absolute;
 // options and everything else left out.

@@ -48,6 +48,13 @@ void setSavePanelResponder(std::function<std::optional<std::string>(const SavePa
 // Picks an entry of a save panel's type pop-up from a responder, as the
 // user does: by type identifier or extension. False when no entry matches.
 bool chooseSavePanelFileType(const SavePanel& panel, const std::string& typeOrExtension);
+// The filters of a panel's type pop-up as its dialog shows them, the one the
+// dialog starts on first.
+struct PanelFileFilters {
+    std::vector<std::string> filters;
+    std::string selected;
+};
+PanelFileFilters panelFileFilters(const SavePanel& panel);
 
 // Number of dialogs that were answered as cancelled because no hook was set
 // under tests (a test can assert that none was).

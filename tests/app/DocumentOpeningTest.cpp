@@ -91,6 +91,7 @@ TEST(DocumentOpening, RewordedErrorNamesTheFileAndKeepsDomainCodeAndInformation)
 #include "kit/Application.h"
 #include "kit/OpenPanel.h"
 #include "kit/TestHooks.h"
+#include "app/ZDAbstractDocument.h"
 
 namespace {
 
@@ -107,6 +108,52 @@ TEST(DocumentOpening, OpenPanelOffersTheImportExtensions) {
     kit::testing::setOpenPanelResponder(nullptr);
     for (const char* e : {"dravel", "dvstencil", "dot", "vsdx", "tyline"})
         EXPECT_NE(std::find(extensions.begin(), extensions.end(), e), extensions.end()) << e;
+}
+
+// The Open dialog starts on every file it can open, then offers each type
+// once (".vss" as the Visio stencil it is to the import), then all files.
+TEST(DocumentOpening, OpenDialogStartsOnAllReadableDocumentsAndListsEachTypeOnce) {
+    apptest::TempHome home;
+    kit::Application::shared();
+    ZDAbstractDocument::resetImportFiltersForTesting();
+    // An import plug-in's type that no added extension names.
+    ZDAbstractDocument::registerItemName("ZDEOModelFilter", nullptr, fnd::dict({{"types", fnd::array({fnd::TypeEOModel})}}));
+    ZDDocumentController controller;
+    kit::testing::PanelFileFilters shown;
+    kit::testing::setOpenPanelResponder([&](const kit::OpenPanel& panel) -> std::optional<std::vector<std::string>> {
+        shown = kit::testing::panelFileFilters(panel);
+        return std::nullopt;
+    });
+    controller.URLsFromRunningOpenPanel();
+    kit::testing::setOpenPanelResponder(nullptr);
+    ZDAbstractDocument::resetImportFiltersForTesting();
+
+    const auto& entries = shown.filters;
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(shown.selected, entries.front());
+    EXPECT_EQ(entries.front().rfind("All readable documents (", 0), 0u) << entries.front();
+    for (const char* pattern : {"*.dravel", "*.dvstencil", "*.dvtemplate", "*.gv", "*.dot", "*.vsdx", "*.vss", "*.tyline",
+                                "*.eomodeld"})
+        EXPECT_NE(entries.front().find(pattern), std::string::npos) << pattern;
+    EXPECT_EQ(entries.back(), "All files (*)");
+
+    std::vector<std::string> seen;
+    int vss = 0;
+    for (std::size_t i = 1; i + 1 < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i]);
+        // Types of the same name are one filter.
+        const std::string name = entries[i].substr(0, entries[i].rfind(" ("));
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0);
+        seen.push_back(name);
+        EXPECT_EQ(entries[i].find("VectorScript"), std::string::npos);
+        if (entries[i].find("*.vss") != std::string::npos) {
+            ++vss;
+            EXPECT_EQ(entries[i].rfind("Visio Stencil (", 0), 0u);
+        }
+    }
+    EXPECT_EQ(vss, 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "ZorvDravel Drawing"), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "EOModel"), 1);
 }
 
 }  // namespace

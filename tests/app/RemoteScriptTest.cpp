@@ -8,6 +8,7 @@
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "ZorvJS/ZJSURLDownloader.h"
 #include "app/DravelAppDelegate.h"
 #include "app/DravelAppDelegateScripting.h"
 #include "app/ZDDocumentController.h"
@@ -58,7 +59,7 @@ protected:
         return *doc;
     }
     static std::string scriptURL(const std::string& encodedScript) {
-        return std::string("zorvdravel:") + DravelAppDelegate::ScriptRunPath + "?script=" + encodedScript;
+        return std::string("zorvdravel:") + ZJSURLDownloader::urlRunPathPrefix() + "?script=" + encodedScript;
     }
     std::string firstCanvasTitle() const { return doc->portfolio()->models().front()->sheetTitle(); }
 

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/ZDDravelDocument.h"
+#include "export/ExportViewController.h"
 #include "foundation/FileTypes.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
@@ -31,7 +34,8 @@ protected:
             ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 120, 60}), nullptr);
         kit::testing::setAlertResponder([this](const kit::Alert& alert) {
             alerts.push_back(alert.messageText());
-            return kit::AlertFirstButtonReturn;
+            buttons = alert.buttonTitles();
+            return answer;
         });
     }
     void TearDown() override {
@@ -57,35 +61,109 @@ protected:
     std::shared_ptr<ZDDravelDocument> doc;
     std::vector<std::string> offered;
     std::vector<std::string> alerts;
+    std::vector<std::string> buttons;
+    long answer = kit::AlertFirstButtonReturn;
 };
 
 TEST_F(SaveCopyTypesTest, SaveACopyOffersOnlyTheNativeFormat) {
-    // Whatever name is typed, the copy is the document itself under its own
-    // extension (added to a name that has another).
+    // The copy is the document itself under its own extension. A name with
+    // another format's extension asks first: Export… (nothing written here,
+    // Export opens on that format), Use .dravel (the extension replaced), or
+    // Cancel; other dotted names get the extension added. No doubled name.
     struct Case {
         const char* typed;
-        const char* written;
+        long answer;
+        const char* written;  // nullptr: nothing is written
+        bool asks;
     };
-    const Case cases[] = {{"Copy.dravel", "Copy.dravel"}, {"Typed.pdf", "Typed.pdf.dravel"},
-                          {"Picture.png", "Picture.png.dravel"}};
+    const Case cases[] = {
+        {"Copy.dravel", kit::AlertFirstButtonReturn, "Copy.dravel", false},
+        {"Notes.v2", kit::AlertFirstButtonReturn, "Notes.v2.dravel", false},
+        {"Typed.pdf", kit::AlertSecondButtonReturn, "Typed.dravel", true},
+        {"Picture.PNG", kit::AlertThirdButtonReturn, nullptr, true},
+        {"Vector.svg", kit::AlertFirstButtonReturn, nullptr, true},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        alerts.clear();
+        buttons.clear();
+        answer = c.answer;
         saveCopy("", home.root() / c.typed);
-        ASSERT_EQ(offered.size(), 1u) << c.typed;
+        ASSERT_EQ(offered.size(), 1u);
         EXPECT_NE(offered.front().find("*.dravel"), std::string::npos) << offered.front();
+        EXPECT_EQ(alerts.size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            EXPECT_EQ(buttons, (std::vector<std::string>{"Export\u2026", "Use .dravel", "Cancel"}));
+        }
+        if (!c.written) continue;
         const fs::path written = home.root() / c.written;
-        ASSERT_TRUE(fs::exists(written)) << c.typed;
+        ASSERT_TRUE(fs::exists(written));
         auto type = fnd::typeForFile(written.string());
-        ASSERT_TRUE(type) << c.typed;
+        ASSERT_TRUE(type);
         EXPECT_TRUE(fnd::typeConformsTo(*type, fnd::TypeDravel) || fnd::typeConformsTo(*type, fnd::TypeDravelPackage))
             << *type;
-        EXPECT_EQ(doc->fileTypeFromLastRunSavePanel(), fnd::TypeDravel) << c.typed;
+        EXPECT_EQ(doc->fileTypeFromLastRunSavePanel(), fnd::TypeDravel);
     }
-    // No picture or PDF was written under a foreign name.
-    EXPECT_FALSE(fs::exists(home.root() / "Typed.pdf"));
-    EXPECT_FALSE(fs::exists(home.root() / "Picture.png"));
+    // Export… leaves Export on the typed format and name, for its next sheet only.
+    EXPECT_EQ(doc->exportSettings()->lastExportType(), ExportTypeSVG);
+    {
+        ExportViewController sheet;
+        sheet.setDocument(doc.get());
+        EXPECT_EQ(sheet.proposedFileName(), "Vector.svg");
+    }
+    ExportViewController later;
+    later.setDocument(doc.get());
+    EXPECT_NE(later.proposedFileName(), "Vector.svg");
+    // Nothing was written under a foreign or doubled name.
+    for (const char* name : {"Typed.pdf", "Typed.pdf.dravel", "Picture.PNG", "Picture.PNG.dravel", "Vector.svg",
+                             "Vector.svg.dravel"})
+        EXPECT_FALSE(fs::exists(home.root() / name)) << name;
     // A copy leaves the document untitled and its type native.
     EXPECT_TRUE(doc->fileURL().empty());
     EXPECT_EQ(doc->fileType(), fnd::TypeDravel);
+}
+
+std::string firstBytes(const fs::path& p, std::size_t n) {
+    std::ifstream in(p, std::ios::binary);
+    std::string b(n, '\0');
+    in.read(b.data(), std::streamsize(n));
+    b.resize(std::size_t(in.gcount()));
+    return b;
+}
+
+// The copy's layout follows the export settings' document format: a zipped
+// single file for a drawing nobody changed (as Save writes it), and each of
+// the five codes its own layout. Every copy reads back with its graphic.
+TEST_F(SaveCopyTypesTest, ACopyTakesTheLayoutOfTheExportDocumentFormat) {
+    const std::string zip("PK\x03\x04", 4), gzip("\x1f\x8b", 2);
+    struct Case {
+        std::optional<int> code;  // none: the drawing's settings as made
+        bool package;
+        std::string magic;  // of the file, or of the package's property list
+    };
+    const Case cases[] = {{std::nullopt, false, zip}, {0, false, "<"}, {1, false, gzip},
+                          {2, true, "<"},             {3, false, zip}, {4, true, gzip}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code ? std::to_string(*c.code) : std::string("untouched"));
+        if (c.code) doc->exportSettings()->setDravelDocumentFormat(*c.code);
+        const fs::path path = home.root() / ("Layout " + std::to_string(++n) + ".dravel");
+        saveCopy("", path);
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_EQ(fs::is_directory(path), c.package);
+        const fs::path data = c.package ? path / PackagePropertyListName : path;
+        EXPECT_EQ(firstBytes(data, c.magic.size()), c.magic);
+
+        auto type = fnd::typeForFile(path.string());
+        ASSERT_TRUE(type);
+        auto copy = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+        auto read = copy->readFromURL(path.string(), *type);
+        ASSERT_TRUE(read.ok()) << read.error().message();
+        ASSERT_FALSE(copy->portfolio()->models().empty());
+        EXPECT_EQ(copy->portfolio()->models().front()->graphics().size(), 1u);
+    }
+    // The document's own layout is untouched by the copies.
+    EXPECT_TRUE(doc->fileURL().empty());
     EXPECT_TRUE(alerts.empty());
 }
 

@@ -213,6 +213,7 @@ DesktopScriptInstallsTwiceAndUninstalls)
   bash "$src/scripts/install-desktop.sh" --user --uninstall
   left=$(find "$HOME/.local" "$XDG_DATA_HOME" -type f ! -path '*/mime/*' ! -name 'mimeinfo.cache' ! -name 'icon-theme.cache')
   [ -z "$left" ] || fail "left after --uninstall: $left"
+  [ ! -e "$HOME/.local/lib/zorvdravel" ] || fail "left after --uninstall: the folder $HOME/.local/lib/zorvdravel"
   [ -z "$(xdg-mime query default x-scheme-handler/zorvdravel)" ] || fail "scheme still handled after --uninstall"
   ! bash "$src/scripts/install-desktop.sh" --user --uninstall 2>/dev/null || fail "a second --uninstall claims success"
   ;;

@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <thread>
 
@@ -91,4 +93,48 @@ TEST(SingleInstance, WithoutARuntimeFolderTheSocketFolderIsPrivateOrRefused) {
 
     std::filesystem::remove_all(tmpl);
     if (!saved.empty()) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+// One instance per user, display and settings folder: launches on another
+// display (Wayland's name first, else X's) or with other settings get
+// another name, launches beside each other the same one.
+TEST(SingleInstance, TheInstanceNameIsKeyedByDisplayAndSettingsFolder) {
+    auto saved = [](const char* n) { return std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt; };
+    const auto wayland = saved("WAYLAND_DISPLAY"), x = saved("DISPLAY");
+    auto nameWith = [](const char* waylandDisplay, const char* xDisplay, const char* settings) {
+        if (waylandDisplay) ::setenv("WAYLAND_DISPLAY", waylandDisplay, 1);
+        else ::unsetenv("WAYLAND_DISPLAY");
+        if (xDisplay) ::setenv("DISPLAY", xDisplay, 1);
+        else ::unsetenv("DISPLAY");
+        return singleInstanceName("com.zorvworks.zorvdravel", settings);
+    };
+    const std::string base = nameWith(nullptr, ":0", "/home/u/.config/zorvdravel");
+    EXPECT_EQ(base.rfind("com.zorvworks.zorvdravel.", 0), 0u) << base;
+    EXPECT_EQ(nameWith(nullptr, ":0", "/home/u/.config/zorvdravel"), base);
+    const struct {
+        const char* wayland;
+        const char* x;
+        const char* settings;
+    } others[] = {
+        {nullptr, ":1", "/home/u/.config/zorvdravel"},
+        {nullptr, ":0", "/tmp/other-settings/zorvdravel"},
+        {"wayland-0", ":0", "/home/u/.config/zorvdravel"},
+        {nullptr, nullptr, "/home/u/.config/zorvdravel"},
+    };
+    std::vector<std::string> names{base};
+    for (const auto& o : others) {
+        const std::string n = nameWith(o.wayland, o.x, o.settings);
+        SCOPED_TRACE(n);
+        EXPECT_EQ(std::count(names.begin(), names.end(), n), 0);
+        names.push_back(n);
+    }
+    // Wayland's name decides, whatever X's is.
+    EXPECT_EQ(nameWith("wayland-0", ":7", "/s"), nameWith("wayland-0", ":0", "/s"));
+    // A long display name still makes a short socket name.
+    EXPECT_LT(nameWith(std::string(300, 'w').c_str(), nullptr, "/s").size(), 64u);
+
+    if (wayland) ::setenv("WAYLAND_DISPLAY", wayland->c_str(), 1);
+    else ::unsetenv("WAYLAND_DISPLAY");
+    if (x) ::setenv("DISPLAY", x->c_str(), 1);
+    else ::unsetenv("DISPLAY");
 }

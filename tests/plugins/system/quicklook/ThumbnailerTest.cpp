@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poppler.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +161,37 @@ TEST_F(Thumbnailer, UnreadableInputGivesOneLineAndNoFile) {
         EXPECT_EQ(ran.output.rfind("zorvdravel-thumbnailer: ", 0), 0u) << ran.output;
         EXPECT_FALSE(fs::exists(c.out));
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> mimeTypesOf(const fs::path& entry) {
+    std::ifstream in(entry);
+    std::string line;
+    std::vector<std::string> types;
+    while (std::getline(in, line)) {
+        if (line.rfind("MimeType=", 0) != 0) continue;
+        std::stringstream list(line.substr(9));
+        for (std::string t; std::getline(list, t, ';');)
+            if (!t.empty()) types.push_back(t);
+    }
+    return types;
+}
+
+// Every document type the launcher opens gets a thumbnail: the same list,
+// without the URL schemes and the keyboard-shortcut sets, which hold no drawing.
+TEST(ThumbnailerEntry, ListsTheDocumentTypesTheLauncherOpens) {
+    const fs::path src = ZD_SOURCE_DIR;
+    std::vector<std::string> expected;
+    for (const auto& t : mimeTypesOf(src / "packaging/com.zorvworks.zorvdravel.desktop"))
+        if (t.rfind("x-scheme-handler/", 0) != 0 && t != "application/vnd.zorvworks.dravel-shortcuts") expected.push_back(t);
+    auto listed = mimeTypesOf(src / "plugins/system/quicklook/zorvdravel.thumbnailer");
+    std::sort(expected.begin(), expected.end());
+    std::sort(listed.begin(), listed.end());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(listed, expected);
 }
 
 }  // namespace

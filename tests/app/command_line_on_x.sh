@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The real program's command line on two private X servers under openbox:
+#  - --help and --version print and end with 0 at once, open no window and
+#    start no instance, even while an instance runs;
+#  - a launch on another display runs an instance of its own there;
+#  - a second launch on the same display hands its file over, says so on
+#    stdout, ends with 0, and the file opens in the first instance.
+# Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
+# usage: command_line_on_x.sh PROGRAM SOURCE_DIR
+set -u
+program=${1:?usage: command_line_on_x.sh PROGRAM SOURCE_DIR}
+source_dir=${2:?usage: command_line_on_x.sh PROGRAM SOURCE_DIR}
+for tool in Xvfb openbox xdotool timeout; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zdcmdline.XXXXXX") || exit 1
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+failed=0
+fail() {
+    echo "FAILED: $*"
+    failed=1
+}
+
+# Starts an X server with openbox; prints its display name.
+start_display() {
+    local name=$1 tries=0
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/$name.display" >"$work/$name.xvfb.log" 2>&1 &
+    pids+=($!)
+    local server=$!
+    until [ -s "$work/$name.display" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then return 1; fi
+        sleep 0.1
+    done
+    local display=":$(head -1 "$work/$name.display")"
+    DISPLAY=$display openbox >"$work/$name.openbox.log" 2>&1 &
+    pids+=($!)
+    echo "$display"
+}
+first_display=$(start_display first) || { echo "skipped: Xvfb did not start"; exit 77; }
+second_display=$(start_display second) || { echo "skipped: Xvfb did not start"; exit 77; }
+
+for d in home config data cache state runtime; do mkdir -p "$work/$d"; done
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+       XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+unset WAYLAND_DISPLAY ZD_RUNNING_TESTS
+export QT_QPA_PLATFORM=xcb
+cp "$source_dir/resources/samples/AllGraphics.dravel" "$work/Handed Over.dravel"
+
+# Waits (up to 30 s) for a visible window of the process whose title matches, on a display.
+window_on() {
+    local display=$1 pid=$2 title=$3 i
+    for i in $(seq 1 150); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        if [ -n "$(DISPLAY=$display xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -n 1)" ]; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+windows_on() {
+    DISPLAY=$1 xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do
+        DISPLAY=$1 xdotool getwindowname "$w" 2>/dev/null
+    done | grep -v '^$' || true
+}
+
+# The information options, with no instance running and then beside one.
+check_information_options() {
+    local when=$1 out status
+    out=$(DISPLAY=$first_display timeout 20 "$program" --help 2>"$work/help.err")
+    status=$?
+    [ "$status" = 0 ] || fail "--help $when ended with status $status"
+    grep -qF 'ZorvDravel [FILE | zorvdravel:URL]...' <<<"$out" || fail "--help $when printed no usage: $out"
+    grep -q -- '--help' <<<"$out" && grep -q -- '--version' <<<"$out" || fail "--help $when does not list both options"
+    grep -q 'already running' <<<"$out" && fail "--help $when was handed over"
+    out=$(DISPLAY=$first_display timeout 20 "$program" --version 2>"$work/version.err")
+    status=$?
+    [ "$status" = 0 ] || fail "--version $when ended with status $status"
+    grep -qE '^ZorvDravel [0-9]+(\.[0-9]+)*$' <<<"$out" || fail "--version $when printed \"$out\""
+}
+check_information_options "without an instance"
+if [ -n "$(windows_on "$first_display" | grep -v -i openbox)" ]; then
+    fail "the information options opened windows: $(windows_on "$first_display")"
+fi
+
+DISPLAY=$first_display "$program" >"$work/first.log" 2>&1 &
+first=$!
+pids+=($first)
+window_on "$first_display" "$first" '^Untitled$' || { fail "the first instance showed no document window"; tail -40 "$work/first.log"; exit 1; }
+check_information_options "beside an instance"
+
+# Another display: an instance of its own, with its window there.
+DISPLAY=$second_display "$program" >"$work/second.log" 2>&1 &
+second=$!
+pids+=($second)
+if ! window_on "$second_display" "$second" '^Untitled$'; then
+    fail "a launch on another display showed no window on its own display"
+    tail -20 "$work/second.log"
+fi
+
+# The same display again: handed over, said so, and the file opens in the first.
+out=$(DISPLAY=$first_display timeout 30 "$program" "$work/Handed Over.dravel" 2>"$work/third.err")
+status=$?
+[ "$status" = 0 ] || fail "the hand-over ended with status $status"
+grep -qF 'ZorvDravel is already running on this display; the files were opened there.' <<<"$out" ||
+    fail "the hand-over printed \"$out\""
+window_on "$first_display" "$first" 'Handed Over' || fail "the handed-over file did not open in the first instance"
+kill -0 "$second" 2>/dev/null || fail "the instance on the other display ended"
+if [ -n "$(DISPLAY=$second_display xdotool search --onlyvisible --name 'Handed Over' 2>/dev/null)" ]; then
+    fail "the handed-over file opened on the other display"
+fi
+
+if [ "$failed" != 0 ]; then
+    echo "---- first instance"; tail -n 40 "$work/first.log"
+    echo "---- second instance"; tail -n 20 "$work/second.log"
+    exit 1
+fi
+echo "--help and --version print and end; one instance per display; a hand-over says so and opens there"
+exit 0
