@@ -58,13 +58,26 @@ struct Application::Impl {
 
     void wakeDriver();
     void drive();
-    // Work that waits until no event is being handled (dialogs::afterEvents).
+    // Work that waits until no event is being handled (dialogs::afterEvents),
+    // run in a later turn; what the last turn leaves runs when it is over.
     std::vector<std::function<void()>> afterEvents;
+    bool afterEventsScheduled = false;
+    void runAfterEvents() {
+        while (!afterEvents.empty()) {
+            std::vector<std::function<void()>> due = std::move(afterEvents);
+            afterEvents.clear();
+            for (auto& fn : due) fn();
+        }
+    }
     void eventsOver() {
-        if (dispatchDepth > 0 || waitDepth > 0 || afterEvents.empty()) return;
-        std::vector<std::function<void()>> due = std::move(afterEvents);
-        afterEvents.clear();
-        for (auto& fn : due) performLater(std::move(fn));
+        if (dispatchDepth > 0 || waitDepth > 0 || afterEvents.empty() || afterEventsScheduled) return;
+        afterEventsScheduled = true;
+        performLater([this] {
+            afterEventsScheduled = false;
+            // An event that came meanwhile is still being handled: its end runs them.
+            if (dispatchDepth > 0 || waitDepth > 0) return;
+            runAfterEvents();
+        });
     }
 };
 
@@ -211,11 +224,7 @@ int Application::run(const std::vector<std::string>& arguments) {
 void Application::endAfterLastTurn() {
     endSingleInstance();
     // Nothing is handled any more: what waited for the events to end goes now.
-    while (!d_->afterEvents.empty()) {
-        std::vector<std::function<void()>> due = std::move(d_->afterEvents);
-        d_->afterEvents.clear();
-        for (auto& fn : due) fn();
-    }
+    d_->runAfterEvents();
     const std::vector<Window*> remaining = d_->windows;
     for (Window* w : remaining) w->impl().destroyDesktopWindow();
 }
@@ -476,11 +485,8 @@ bool internal::isDispatchingUserAction() { return dispatchingUserActions > 0; }
 
 void dialogs::afterEvents(std::function<void()> fn) {
     Application::Impl& d = Application::shared().impl();
-    if (d.dispatchDepth == 0 && d.waitDepth == 0) {
-        performLater(std::move(fn));
-        return;
-    }
     d.afterEvents.push_back(std::move(fn));
+    d.eventsOver();
 }
 
 void Application::sendEvent(const Event& event) {

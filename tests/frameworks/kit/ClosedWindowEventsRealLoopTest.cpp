@@ -1,8 +1,10 @@
 // Events still queued for a window when it closes, on the real event loop
 // and clock: a document window lives on for a turn after its document
 // closed, and nothing of the queue, nor an event a nested loop hands on,
-// reaches its views then. Shown again, it takes its events again. An alarm
-// bounds a run that stalls.
+// reaches its views then. Shown again, it takes its events again. The
+// controller of a window closed during a modal session (a quit's save
+// question) goes before the application ends. An alarm bounds a run that
+// stalls.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,9 +15,11 @@
 #include "KitTestEnvironment.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
+#include "kit/Document.h"
 #include "kit/Event.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "kit/WindowController.h"
 #include "support/RealLoopSteps.h"
 
 using namespace kit;
@@ -93,6 +97,51 @@ TEST_F(ClosedWindowEventsRealLoop, NothingQueuedReachesAWindowClosedBeforeItsTur
               [&] { EXPECT_EQ(log, (std::vector<std::string>{"B press", "B key"})); }});
     EXPECT_TRUE(app->hasTerminated());
     EXPECT_EQ(seen, std::vector<std::string>{"A press"});
+}
+
+class PlainDocument : public Document {
+public:
+    fnd::Result<std::string> dataOfType(const std::string&) override { return std::string(); }
+};
+
+// Says when it goes.
+class WatchedController : public WindowController {
+public:
+    WatchedController(std::unique_ptr<Window> w, bool& released) : WindowController(std::move(w)), released_(released) {}
+    ~WatchedController() override { released_ = true; }
+
+private:
+    bool& released_;
+};
+
+TEST_F(ClosedWindowEventsRealLoop, AControllerLetGoInAModalSessionGoesBeforeTheApplicationEnds) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    bool released = false, answered = false;
+    auto doc = std::make_shared<PlainDocument>();
+    doc->addWindowController(
+        std::make_unique<WatchedController>(std::make_unique<Window>(Rect(100, 100, 300, 200)), released));
+    doc->showWindows();
+    Window question(Rect(200, 200, 200, 100));
+    testsupport::runRealLoopSteps(app, {[&] {
+        // A quit's question: answered, the document closes; then the
+        // application ends, in the same turn.
+        fnd::RunLoop::main().scheduleTimer(
+            0.2, false,
+            [&](fnd::Timer&) {
+                doc->close();
+                answered = true;
+                app->stopModal();
+                // The session looks at its state with its next event.
+                app->postEvent(Event::mouse(EventType::MouseMoved, {10, 10}, &question));
+            },
+            fnd::CommonModes);
+        app->runModalForWindow(&question);
+        question.orderOut();
+        app->terminate(nullptr);
+    }});
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(released) << "the closed window's controller went by the application's end";
 }
 
 }  // namespace
