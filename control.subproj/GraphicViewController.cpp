@@ -201,7 +201,15 @@ void GraphicViewController::setViewModel(DravelViewModel* vm) {
     stopObservingViewModel();
     ZDPaneController::setViewModel(vm);
     startObservingViewModel(vm);
-    setupNewGraphicViewForModel(vm);
+    if (!vm && graphicView_) {
+        // The document went: its canvas view stays, showing nothing, for the
+        // event it may be handling (a tool's gesture in which the document
+        // closed) goes on in it.
+        graphicView_->setViewModel(nullptr);
+        graphicView_->setGraphModel(nullptr);
+    } else {
+        setupNewGraphicViewForModel(vm);
+    }
     updateStyleMatrix();
     updateZoomComboBox(true);
 }

@@ -136,10 +136,21 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const std::vector<std::shared_ptr<Graphic>> before =
         view.selection() ? view.selection()->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
     // The copy lives on the layer while it is sized; nothing is recorded.
+    // Sizing runs the run loop, where the document may close: its canvas and
+    // layer are held until the copy is out again, and a copy sized for a
+    // document that closed meanwhile is not kept.
+    const std::shared_ptr<ZDModel> keepCanvas = canvas->weak_from_this().lock();
+    const std::shared_ptr<ZDLayer> keepLayer = layer->weak_from_this().lock();
+    kit::Window* window = view.window();
+    const DravelViewModel* viewModel = view.viewModel();
     layer->addGraphic(copy, nullptr);
     view.beginCreatingGraphic(copy.get());
     const bool keep = createGraphic(*copy, e, view);
     layer->takeOutGraphic(*copy, nullptr);
+    if (view.window() != window || view.viewModel() != viewModel || view.graphModel() != canvas) {
+        view.endCreatingGraphic();
+        return true;
+    }
     if (keep && copy->isSolidGraphic() && copy->textArea() && !keepsText()) copy->textArea()->setTextContents("", nullptr);
     if (keep) {
         // The creation as a whole is one step.

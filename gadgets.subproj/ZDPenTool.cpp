@@ -117,7 +117,7 @@ bool ZDPenTool::createGraphic(Graphic& graphic, const kit::Event& e, GraphicView
     kit::Window* window = view.window();
     if (!shaped || !window) return false;
     kit::Application& app = kit::Application::shared();
-    ZDSelection* selection = view.selection();
+    const DravelViewModel* viewModel = view.viewModel();
 
     const draw::Point start = view.nearestInterestingPoint(view.convertPointFromView(e.locationInWindow, nullptr));
     // Within 4 screen points of the first point counts as on it.
@@ -143,11 +143,13 @@ bool ZDPenTool::createGraphic(Graphic& graphic, const kit::Event& e, GraphicView
         auto shape = bezierShapeWithScaledPoints(list, &bounds);
         shaped->setShape(std::move(shape), bounds, nullptr);
     };
+    // The selection is asked for each time: the loop runs the run loop, where
+    // the document may close and take its selection with it.
     auto selectKnob = [&](int number) {
-        if (selection) selection->setSelectedKnob({number, 1});
+        if (ZDSelection* selection = view.selection()) selection->setSelectedKnob({number, 1});
     };
     auto clearKnobs = [&] {
-        if (selection) selection->clearKnobSelection();
+        if (ZDSelection* selection = view.selection()) selection->clearKnobSelection();
     };
     showPoints(points);
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
@@ -165,8 +167,9 @@ bool ZDPenTool::createGraphic(Graphic& graphic, const kit::Event& e, GraphicView
                                 kit::EventMasks::ApplicationDefined | kit::EventMasks::Periodic;
     while (ending == Ending::None) {
         auto ev = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        // The window or the graphic went away: nothing to draw into.
-        if (!ev || view.window() != window || !graphic.layer()) {
+        // The window or its document (the view's model) or the graphic went
+        // away: nothing to draw into.
+        if (!ev || view.window() != window || view.viewModel() != viewModel || !graphic.layer()) {
             ending = Ending::Dropped;
             break;
         }

@@ -5,7 +5,9 @@
 #include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Application.h"
 
 namespace {
 
@@ -23,7 +25,19 @@ std::map<const ZDPortfolio*, Registered>& registry() {
     return *map;
 }
 
+// The application ends: the environments go with the last holders of their
+// documents, while Qt is still there, instead of living on in the registry
+// (their engines' memory reported as lost at exit).
+void forgetAllAtTermination() {
+    static bool observing = false;
+    if (observing) return;
+    observing = true;
+    fnd::NotificationCenter::defaultCenter().addObserver(&registry(), kit::ApplicationWillTerminateNotification,
+                                                         nullptr, [](const fnd::Notification&) { registry().clear(); });
+}
+
 void dropStaleEntries() {
+    forgetAllAtTermination();
     auto& map = registry();
     for (auto it = map.begin(); it != map.end();)
         it = it->second.portfolio.expired() ? map.erase(it) : std::next(it);

@@ -60,6 +60,27 @@ struct Application::Impl {
 
     void wakeDriver();
     void drive();
+    // Work that waits until no event is being handled (dialogs::afterEvents),
+    // run in a later turn; what the last turn leaves runs when it is over.
+    std::vector<std::function<void()>> afterEvents;
+    bool afterEventsScheduled = false;
+    void runAfterEvents() {
+        while (!afterEvents.empty()) {
+            std::vector<std::function<void()>> due = std::move(afterEvents);
+            afterEvents.clear();
+            for (auto& fn : due) fn();
+        }
+    }
+    void eventsOver() {
+        if (dispatchDepth > 0 || waitDepth > 0 || afterEvents.empty() || afterEventsScheduled) return;
+        afterEventsScheduled = true;
+        performLater([this] {
+            afterEventsScheduled = false;
+            // An event that came meanwhile is still being handled: its end runs them.
+            if (dispatchDepth > 0 || waitDepth > 0) return;
+            runAfterEvents();
+        });
+    }
 };
 
 static Application* sharedApp = nullptr;
@@ -204,6 +225,8 @@ int Application::run(const std::vector<std::string>& arguments) {
 // and the exit handlers); nothing of Qt is left for them to tear down.
 void Application::endAfterLastTurn() {
     endSingleInstance();
+    // Nothing is handled any more: what waited for the events to end goes now.
+    d_->runAfterEvents();
     const std::vector<Window*> remaining = d_->windows;
     for (Window* w : remaining) w->impl().destroyDesktopWindow();
 }
@@ -393,6 +416,7 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
             if (tracking && --d.trackingDepth == 0) d.trackingInterrupted = false;
             // The outermost wait is over: Qt's loop drives the run loop again.
             if (--d.waitDepth == 0 && !d.dispatching) d.wakeDriver();
+            d.eventsOver();
         }
     } guard{*d_, tracking};
     const std::string modeName(mode);
@@ -466,12 +490,30 @@ void Application::discardEventsMatchingMask(EventMask mask, const Event* beforeE
 
 namespace {
 unsigned long long userActions = 0;
+
+// The event's window if it still exists: an event names a window by pointer
+// and number, so a new window made where a freed one was is not taken for it.
+Window* listedWindow(const std::vector<Window*>& windows, const Event& e) {
+    if (!e.window || std::find(windows.begin(), windows.end(), e.window) == windows.end()) return nullptr;
+    if (e.windowNumber && e.window->windowNumber() != e.windowNumber) return nullptr;
+    return e.window;
+}
 int dispatchingUserActions = 0;
 }  // namespace
 unsigned long long internal::userActionCount() { return userActions; }
 bool internal::isDispatchingUserAction() { return dispatchingUserActions > 0; }
 
-void Application::sendEvent(const Event& e) {
+void dialogs::afterEvents(std::function<void()> fn) {
+    Application::Impl& d = Application::shared().impl();
+    d.afterEvents.push_back(std::move(fn));
+    d.eventsOver();
+}
+
+void Application::sendEvent(const Event& event) {
+    Event e = event;
+    e.window = listedWindow(d_->windows, e);
+    // Nothing reaches a closed window's views: their document may be gone.
+    if (e.window && e.window->impl().closed) return;
     const bool action = e.type == EventType::KeyDown || e.type == EventType::LeftMouseDown ||
                         e.type == EventType::RightMouseDown || e.type == EventType::OtherMouseDown;
     if (action) ++userActions;
@@ -516,13 +558,16 @@ void Application::dispatchQueued() {
                 done = true;
                 d_->awaitingTurn = false;
                 // Work that ran before this turn may have closed the event's
-                // window: such an event goes on as one of no window.
-                if (e.window && std::find(d_->windows.begin(), d_->windows.end(), e.window) == d_->windows.end())
-                    e.window = nullptr;
+                // window: an event of a window gone goes on as one of no
+                // window; one of a window closed but not yet released (a
+                // document window lives on until a later turn) is dropped.
+                e.window = listedWindow(d_->windows, e);
+                if (e.window && e.window->impl().closed) return;
                 d_->current = e;
                 ++d_->dispatchDepth;
                 sendEvent(e);
                 --d_->dispatchDepth;
+                d_->eventsOver();
             },
             fnd::DefaultRunLoopMode);
         while (!done) loop.processPending(fnd::DefaultRunLoopMode);
@@ -740,6 +785,7 @@ void processInputWhileBusy(Window* window, const std::function<bool(const Event&
             w->displayIfNeeded();
     --d_->waitDepth;
     d_->busyTurn = false;
+    d_->eventsOver();
     // Qt's loop drives kit again once the work is over.
     if (d_->waitDepth == 0 && !d_->dispatching) d_->wakeDriver();
 }

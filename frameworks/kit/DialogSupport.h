@@ -32,6 +32,11 @@ void reportUnanswered(const char* kind, const std::string& description);
 bool windowIsAlive(const Window* window);
 // Runs fn in a later turn of the main run loop (any mode).
 void later(std::function<void()> fn);
+// The same, once no event is being handled: what a closed window's controller
+// lets go (the window, its views) outlives the tracking loop or modal session
+// that an event of that window started and that is still on the stack. Run
+// at the latest when the application's last turn is over.
+void afterEvents(std::function<void()> fn);
 
 // Whether a window of this kind carries the application's menu bar: titled
 // windows, but never sheets, dialogs or panels (document-modal windows,

@@ -229,8 +229,10 @@ void Document::removeWindowController(WindowController* wc) {
         v.erase(it);
         gone->setDocument(nullptr);
         gone->close();
-        // Destroyed in a later turn: this may run inside the window's own close.
-        dialogs::later([gone] {});
+        // Destroyed in a later turn, once no event is being handled: this may
+        // run inside the window's own close, or in a tracking loop or modal
+        // session that an event of the window started.
+        dialogs::afterEvents([gone] {});
         return;
     }
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QFont>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -614,8 +615,20 @@ void* createWindowWidget(Window* window) {
     return w;
 }
 void destroyWindowWidget(void* widget) {
-    top(widget)->closingFromKit_ = true;
-    delete top(widget);
+    TopWidget* t = top(widget);
+    t->closingFromKit_ = true;
+    // A dialog shown over the window (a file panel, a page set-up panel)
+    // belongs to whoever opened it: a panel that deletes it once its modal
+    // run returns, or a call still running on the stack. The window gives
+    // it up and closes it instead of deleting it with itself, which would
+    // free it twice, or free a dialog its own modal run still uses.
+    for (QDialog* dialog : t->findChildren<QDialog*>()) {
+        QWidget* over = dialog->parentWidget();
+        if (!over || over->window() != t) continue;  // a dialog over another dialog goes with that one
+        dialog->setParent(nullptr, dialog->windowFlags());
+        if (dialog->isVisible()) dialog->reject();
+    }
+    delete t;
 }
 void setWidgetVisible(void* widget, bool visible) { top(widget)->setVisible(visible); }
 void setWidgetMinimized(void* widget, bool minimized) {

@@ -501,6 +501,7 @@ void Window::orderFront(Object*) {
     if (Rect kept = keepOnScreen(*d_, d_->frame); kept != d_->frame) setFrame(kept, false);
     d_->syncWidgetGeometry();
     d_->visible = true;
+    d_->closed = false;
     if (d_->miniaturized && d_->widget) qtbridge::setWidgetMinimized(d_->widget, false);
     d_->miniaturized = false;
     // Showing may report the place and size the widget had when it was last
@@ -565,6 +566,7 @@ void Window::performClose(Object*) {
 void Window::close() {
     if (d_->closing) return;
     d_->closing = true;
+    d_->closed = true;
     d_->commitFieldEditing();  // before the delegate takes the window's views down
     if (d_->delegate) d_->delegate->windowWillClose(*this);
     post(WindowWillCloseNotification, this);

@@ -49,6 +49,7 @@ struct Window::Impl {
     Window* sheetParent = nullptr;
     std::function<void(ModalResponse)> sheetCompletion;
     bool closing = false;
+    bool closed = false;  // closed and not shown since: its queued events go nowhere
     bool autorecalculatesKeyViewLoop = false;
     // The first responder changed from old (or, old being the first
     // responder, the key state changed): repaint the focus ring; a change

@@ -9,6 +9,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/ZDDravelDocument.h"
 #include "foundation/FileTypes.h"
+#include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
 
 namespace {
@@ -46,6 +47,16 @@ TEST_F(DocumentScriptingEnvironmentTest, EachDocumentHasThePortfoliosOneEnvironm
     EXPECT_NE(b->portfolio()->models().front()->sheetTitle(), "Scripted");
     EXPECT_FALSE(a->scriptingEnvironment()->runScript("kept").has_value());
     EXPECT_TRUE(envB->runScript("kept").has_value());
+}
+
+TEST_F(DocumentScriptingEnvironmentTest, TheEnvironmentsGoWithTheirDocumentsOnceTheApplicationEnds) {
+    enableScripting();
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    std::weak_ptr<ZDScriptingEnvironment> env = doc->scriptingEnvironment();
+    ASSERT_FALSE(env.expired());
+    fnd::NotificationCenter::defaultCenter().post(kit::ApplicationWillTerminateNotification, &kit::Application::shared());
+    doc.reset();
+    EXPECT_TRUE(env.expired()) << "nothing keeps the engine for the exit handlers";
 }
 
 }  // namespace

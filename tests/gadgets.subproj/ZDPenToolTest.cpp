@@ -13,6 +13,10 @@
 #include "gadgets.subproj/ZDPenTool.h"
 #include "gadgets.subproj/ZDToolManager.h"
 #include "kit/Application.h"
+#include "kit/Window.h"
+#include "support/RealLoopSteps.h"
+
+#include <unistd.h>
 
 using namespace controltest;
 using namespace interactiontest;
@@ -298,6 +302,58 @@ TEST_F(PenDrawing, AHeldPenReleasedWhileDrawingRevertsOnceTheShapeIsDone) {
     EXPECT_EQ(drawnPoints().size(), 6u);
     EXPECT_EQ(toolLabel(), "Selection");
     EXPECT_FALSE(modes()->toolWithLabel("Pen")->isTemporary());
+}
+
+
+// The real event loop and clock; an alarm bounds a stall.
+class PenDrawingRealLoop : public PenDrawing {
+protected:
+    void SetUp() override {
+        PenDrawing::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        PenDrawing::TearDown();
+    }
+};
+
+// The document closes while the pen draws (a quit answered "Don't Save"
+// closes it from within the pen's loop): the drawing ends there, its window
+// and selection untouched after they went, and the Return typed next makes
+// no shape in the closed document.
+TEST_F(PenDrawingRealLoop, ADocumentClosedWhileThePenDrawsEndsTheDrawingAndKeepsNoShape) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    key('e');
+    ASSERT_EQ(toolLabel(), "Pen");
+    const std::size_t before = graphicCount();
+    kit::Window* window = wc->window();
+    const draw::Point moveTo = win({200, 300});
+    bool closed = false;
+    std::shared_ptr<fnd::Timer> closer;
+    testsupport::runRealLoopSteps(
+        app, {[&] {
+                  // Runs in the pen's loop: a timer of every mode.
+                  closer = fnd::RunLoop::main().scheduleTimer(
+                      0.2, false,
+                      [&](fnd::Timer&) {
+                          doc->close();
+                          closed = true;
+                          postAtWindow(T::MouseMoved, moveTo);
+                          app->postEvent(kit::Event::key(T::KeyDown, "\r", "\r", 0, 0, false, window));
+                          app->postEvent(kit::Event::key(T::KeyUp, "\r", "\r", 0, 0, false, window));
+                      },
+                      fnd::CommonModes);
+                  post(T::LeftMouseDown, {100, 300});
+                  post(T::LeftMouseUp, {100, 300});
+              },
+              [] {}});
+    wc = nullptr;  // released with its document
+    EXPECT_TRUE(app->hasTerminated());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(graphicCount(), before) << "no shape in the closed document";
 }
 
 }  // namespace

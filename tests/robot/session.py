@@ -39,6 +39,15 @@ def _pids_with_token(token):
     return found
 
 
+# A sanitizer's log holds a report when it names an error; LeakSanitizer also
+# writes its table of suppressions used at exit, which reports nothing.
+SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: |runtime error: |^SUMMARY: \w+Sanitizer", re.M)
+
+
+def holds_sanitizer_report(text):
+    return bool(SANITIZER_REPORT.search(text))
+
+
 def rss_kib(pid):
     try:
         with open("/proc/%d/status" % pid) as f:
@@ -244,8 +253,14 @@ class Session:
     def sanitizer_reports(self):
         out = []
         for f in sorted(os.listdir(self.rundir)):
-            if re.match(r"(asan|ubsan)\.\d+", f) and os.path.getsize(os.path.join(self.rundir, f)) > 0:
-                out.append(os.path.join(self.rundir, f))
+            if not re.match(r"(asan|ubsan)\.\d+", f):
+                continue
+            try:
+                with open(os.path.join(self.rundir, f), errors="replace") as log:
+                    if holds_sanitizer_report(log.read()):
+                        out.append(os.path.join(self.rundir, f))
+            except OSError:
+                pass
         return out
 
     def screenshot(self, label):

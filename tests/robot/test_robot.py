@@ -124,5 +124,26 @@ class SameFault(unittest.TestCase):
                     self.assertEqual(robot.same_fault(a, b), want)
 
 
+class SanitizerLogs(unittest.TestCase):
+    def test_a_log_counts_only_when_it_holds_a_report(self):
+        import types
+        import session
+        cases = [
+            ("an AddressSanitizer error", "==7==ERROR: AddressSanitizer: heap-use-after-free on address 0x1\n", True),
+            ("a leak", "==7==ERROR: LeakSanitizer: detected memory leaks\n\nDirect leak of 8 byte(s)\n", True),
+            ("an undefined behaviour", "x.cpp:3:5: runtime error: signed integer overflow\n", True),
+            ("only the suppressions used at exit",
+             "-----\nSuppressions used:\n  count      bytes template\n   5992     170709 libfontconfig.so\n-----\n",
+             False),
+            ("empty", "", False),
+        ]
+        for name, text, want in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as d:
+                with open(os.path.join(d, "asan.7"), "w") as f:
+                    f.write(text)
+                found = session.Session.sanitizer_reports(types.SimpleNamespace(rundir=d))
+                self.assertEqual(found, [os.path.join(d, "asan.7")] if want else [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -2,9 +2,11 @@
 # Runs the key-window tests of the kit test program on a real X server: a
 # private Xvfb without a window manager, then again under openbox or icewm
 # when one is installed (window managers send activations of their own).
-# Exits 77 (skipped) when no X server can be started.
-# usage: key_window_settles_on_x.sh TEST_PROGRAM
+# Exits 77 (skipped) when no X server can be started. A second argument
+# names other tests to run there (a gtest filter) in place of the key-window ones.
+# usage: key_window_settles_on_x.sh TEST_PROGRAM [FILTER]
 program=$1
+filter=${2:-KeyWindowSettle.*}
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "skipped: Xvfb is not installed"
     exit 77
@@ -35,10 +37,10 @@ until [ -e "/tmp/.X11-unix/X${display#:}" ]; do
 done
 # The real platform: not the offscreen one, and not the test mode that
 # keeps windows from being activated. One test per process, as under ctest.
-tests=$(env QT_QPA_PLATFORM=offscreen "$program" --gtest_list_tests --gtest_filter='KeyWindowSettle.*' |
+tests=$(env QT_QPA_PLATFORM=offscreen "$program" --gtest_list_tests --gtest_filter="$filter" |
     awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
 if [ -z "$tests" ]; then
-    echo "no KeyWindowSettle tests in $program"
+    echo "no $filter tests in $program"
     exit 1
 fi
 run_tests() {
