@@ -1106,7 +1106,7 @@ KeyTable lineKeys() {
         },
         [](Invocation& inv) {
             auto& l = inv.receiver<LineGraphic>();
-            const auto& e = ZDScriptDictionary::shared().typeNamed("line type").enumerators;
+            const auto& e = enumerators("line type");
             const zjs::Enumerator* found = zjs::enumeratorFromValue(inv.value, e);
             fnd::UndoManager* um = undoFor(inv, l);
             if (!inv.failed() && found) setValueForKey(l, fnd::Value(found->value), ZDPropertyKey::LineType, um);
@@ -2659,12 +2659,13 @@ KeyTable exportSettingsKeys() {
     KeyTable t;
     t["scriptExportAreaType"] = exportSetting(
         [](const ZDExportSettings& s) {
-            for (const auto& e : ZDScriptDictionary::shared().typeNamed("export area").enumerators)
+            for (const auto& e : enumerators("export area"))
                 if (e.value == s.exportAreaType()) return JSValue(e.term);
             return JSValue::null();
         },
         [](ZDExportSettings& s, const JSValue& v) {
-            const auto* e = zjs::enumeratorFromValue(v, ZDScriptDictionary::shared().typeNamed("export area").enumerators);
+            // The kept list: the enumerator found must outlive this statement.
+            const auto* e = zjs::enumeratorFromValue(v, enumerators("export area"));
             if (e) s.setExportAreaType(int(e->value));
             return e != nullptr;
         });
@@ -2938,7 +2939,7 @@ CommandTable documentCommands() {
         }
         auto area = d.find("area");
         if (area != d.end()) {
-            const auto& e = ZDScriptDictionary::shared().typeNamed("export area").enumerators;
+            const auto& e = enumerators("export area");
             const zjs::Enumerator* found = zjs::enumeratorFromValue(area->second, e);
             if (!found) {
                 inv.fail(zjs::WrongKindError, "Attempted to set area to a value of type " +

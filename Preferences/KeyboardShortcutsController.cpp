@@ -2,6 +2,7 @@
 
 #include "Preferences/KeyboardShortcutText.h"
 #include "ZorvFoundation/ZFPreference.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "gadgets.subproj/ZDToolManager.h"
@@ -9,8 +10,11 @@
 #include "kit/Menu.h"
 
 namespace {
-std::unique_ptr<KeyboardShortcutsController>& sharedSlot() {
-    static std::unique_ptr<KeyboardShortcutsController> slot;
+// Not owning at exit: the shared controller's shortcuts read other statics
+// when destroyed, and static destruction has no order to rely on. It saves
+// at application termination and lives for the rest of the process.
+KeyboardShortcutsController*& sharedSlot() {
+    static KeyboardShortcutsController* slot = nullptr;
     return slot;
 }
 
@@ -29,14 +33,17 @@ void collect(const KeyboardShortcutTree& nodes, const std::function<bool(const K
 KeyboardShortcutsController& KeyboardShortcutsController::sharedController() {
     auto& slot = sharedSlot();
     if (!slot)
-        slot = std::make_unique<KeyboardShortcutsController>(ZFPreferenceWrapper::sharedPreferenceWrapper(),
-                                                             kit::Application::shared().mainMenu(),
-                                                             ZDToolManager::sharedToolManager().toolbarTools());
+        slot = new KeyboardShortcutsController(ZFPreferenceWrapper::sharedPreferenceWrapper(),
+                                               kit::Application::shared().mainMenu(),
+                                               ZDToolManager::sharedToolManager().toolbarTools());
     return *slot;
 }
 
-bool KeyboardShortcutsController::hasSharedController() { return static_cast<bool>(sharedSlot()); }
-void KeyboardShortcutsController::resetSharedController() { sharedSlot().reset(); }
+bool KeyboardShortcutsController::hasSharedController() { return sharedSlot() != nullptr; }
+void KeyboardShortcutsController::resetSharedController() {
+    delete sharedSlot();
+    sharedSlot() = nullptr;
+}
 
 KeyboardShortcutsController::KeyboardShortcutsController(ZFPreferenceWrapper& preferences, kit::Menu* mainMenu,
                                                          const std::vector<std::shared_ptr<ZDTool>>& tools) {
@@ -46,6 +53,11 @@ KeyboardShortcutsController::KeyboardShortcutsController(ZFPreferenceWrapper& pr
 
     menuContext_.setObserver(this);
     toolContext_.setObserver(this);
+    // A change still waiting for its turn is written before the program ends.
+    terminateToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::ApplicationWillTerminateNotification, nullptr, [this](const fnd::Notification&) {
+            if (needsSave_) saveNow();
+        });
 
     KeyboardShortcutTree tree;
     KeyboardShortcutNode toolsGroup{ZDShortcutString("TOOLS"), {}, nullptr};

@@ -7,7 +7,8 @@
 // stored form}, "tools": {...}}; a user who only has the older array under
 // "CustomShortcuts" is read through it (the old key is never written). Every
 // change of a shortcut's display string asks for a save; saves are coalesced
-// to one write in a later turn of the main run loop.
+// to one write in a later turn of the main run loop, and a save still
+// waiting is written at application termination (will-terminate).
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +32,8 @@ public:
     static constexpr const char* ToolsArchiveKey = "tools";
 
     // The shared controller, made on first use over the standard defaults,
-    // the application's main menu and the tool manager's tools.
+    // the application's main menu and the tool manager's tools; it lives for
+    // the process (no destruction at exit).
     static KeyboardShortcutsController& sharedController();
     static bool hasSharedController();
     static void resetSharedController();  // tests
@@ -91,4 +93,5 @@ private:
     };
     std::shared_ptr<Observers> observers_ = std::make_shared<Observers>();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    fnd::ObserverToken terminateToken_;
 };

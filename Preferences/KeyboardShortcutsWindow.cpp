@@ -170,6 +170,7 @@ void KeyboardShortcutsWindowController::windowDidLoad() {
 
     auto chooser = std::make_unique<kit::PopUpButton>(draw::Rect(20, top, 230, 26));
     chooser_ = content->addSubview(std::move(chooser));
+    chooser_->setAccessibilityTitle(ZDShortcutString("Shortcut set"));
     auto rename = std::make_unique<kit::TextField>(draw::Rect(20, top + 2, 230, 22));
     rename->setDelegate(this);
     rename->setHidden(true);
@@ -209,6 +210,7 @@ void KeyboardShortcutsWindowController::windowDidLoad() {
     outline->setDataSource(this);
     outline->setDelegate(this);
     outline_ = outline.get();
+    outline_->setAccessibilityTitle(ZDShortcutString("Shortcuts"));
     scroll->setDocumentView(std::move(outline));
     content->addSubview(std::move(scroll));
 
@@ -388,8 +390,12 @@ std::unique_ptr<kit::View> KeyboardShortcutsWindowController::viewForTableColumn
         cell->setToolTip(ZDShortcutString("Escape cancels a recording. Commands in grey are not in the menus now."));
         return cell;
     }
-    if (node->isLeaf() && column && column->identifier == "shortcut")
-        return std::make_unique<ShortcutCellView>(node->shortcut.get(), &outline);
+    if (node->isLeaf() && column && column->identifier == "shortcut") {
+        auto cell = std::make_unique<ShortcutCellView>(node->shortcut.get(), &outline);
+        // Screen readers name the recorder by its command.
+        cell->recorder()->setAccessibilityTitle(node->name);
+        return cell;
+    }
     // Commands that are not in the menus now (hidden items) in the disabled colour.
     const KeyboardShortcut* shortcut = node->isLeaf() ? node->shortcut.get() : nullptr;
     auto cell = std::make_unique<ColoredTextCell>(frame, [shortcut] {

@@ -12,6 +12,7 @@
 #include "ZorvFoundation/ZFPreference.h"
 #include "app/ZDApplicationSupport.h"
 #include "app/ZDDocumentTextTags.h"
+#include "app/ZDImportProgressPanel.h"
 #include "app/ZDResourceInstaller.h"
 #include "app/ZDCanvasToolTipSource.h"
 #include "app/ZDToolTips.h"
@@ -139,6 +140,7 @@ void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
     observeColorPreferences();
     observeWindowNotifications();
     setupKeyboardShortcuts();
+    importProgress_ = std::make_unique<ZDImportProgressPanel>();
     // The floating inspectors and stencil windows the user left open come back.
     if (ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr)) registry->restoreWorkspace();
 }
@@ -158,6 +160,7 @@ void DravelAppDelegate::applicationDidBecomeActive(kit::Application&) { enableTo
 void DravelAppDelegate::applicationDidResignActive(kit::Application&) { disableToolTips(); }
 
 void DravelAppDelegate::applicationWillTerminate(kit::Application& app) {
+    importProgress_.reset();
     clearGraphicsPasteboards();
     closeDocumentWindows();
     ZUIController::applicationWillTerminate(app);

@@ -47,6 +47,7 @@ class KeyboardShortcutsWindowController;
 class ZDModel;
 class ZDResourceInstaller;
 class ZDToolTips;
+class ZDImportProgressPanel;
 class ZDInspectorRegistry;
 class ZFPreferenceWrapper;
 
@@ -407,6 +408,8 @@ private:
     std::shared_ptr<fnd::Bundle> bundle_;
     std::unique_ptr<ZDResourceInstaller> installer_;
     std::unique_ptr<ZDToolTips> toolTips_;
+    // Shows a long import's progress and its Cancel button.
+    std::unique_ptr<ZDImportProgressPanel> importProgress_;
     std::shared_ptr<kit::Menu> insertTagSubmenu_;
     std::shared_ptr<kit::MenuItem> inspectorMainMenu_;
     std::unique_ptr<ZUIResourceManager> resourceManager_;

@@ -2,9 +2,14 @@
 #include "app/ZDResourceSaveSheet.h"
 #include "export/ExportHelper.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDImportFilter.h"
@@ -126,6 +131,61 @@ bool conformsToAny(const std::string& type, std::initializer_list<const char*> p
 // Folders of version-control systems that a package keeps across saves.
 const char* const SourceControlFolders[] = {".git", ".svn", ".hg", "CVS", ".bzr"};
 
+// Copies a regular file's bytes into a new file of the given mode; answers
+// the errno of what failed.
+int copyFileContents(const char* from, const char* to, mode_t mode) {
+    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return err;
+    }
+    int err = 0;
+    std::vector<char> buffer(64 * 1024);
+    while (!err) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) err = errno;
+            continue;
+        }
+        for (ssize_t done = 0; done < n && !err;) {
+            const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+            if (w >= 0) done += w;
+            else if (errno != EINTR) err = errno;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && !err) err = errno;
+    return err;
+}
+
+// Copies a file, folder or symbolic link as it stands; answers the errno of
+// what failed (std::filesystem::copy reports a full disk as an I/O error).
+int copyItem(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(from, ec);
+        if (ec) return ec.value();
+        return ::symlink(target.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        // Writable while it fills, then given the original's mode.
+        if (::mkdir(to.c_str(), 0700) != 0) return errno;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+            if (const int err = copyItem(it->path(), to / it->path().filename())) return err;
+        if (ec) return ec.value();
+        return ::chmod(to.c_str(), st.st_mode & 07777) == 0 ? 0 : errno;
+    }
+    if (!S_ISREG(st.st_mode)) return ENOTSUP;  // sockets, pipes and devices are not copied
+    return copyFileContents(from.c_str(), to.c_str(), st.st_mode & 07777);
+}
+
 // A copy that fails (a full disk) fails the save, before the new package
 // takes the old one's place: a truncated history would be lost with it.
 fnd::Status copySourceControlFolders(const std::string& fromPackage, const std::string& toPackage) {
@@ -135,8 +195,7 @@ fnd::Status copySourceControlFolders(const std::string& fromPackage, const std::
     for (const char* name : SourceControlFolders) {
         const fs::path from = fs::path(fromPackage) / name;
         if (!fs::exists(fs::symlink_status(from, ec))) continue;
-        fs::copy(from, fs::path(toPackage) / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-        if (ec) return fnd::Error::posix(ec.value() ? ec.value() : EIO, name);
+        if (const int err = copyItem(from, fs::path(toPackage) / name)) return fnd::Error::posix(err, name);
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "DravelShapes/NativeFormat.h"
 #include "app/ZDAbstractDocument.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileTypes.h"
@@ -99,11 +100,26 @@ DocumentMakerChoice chooseDocumentMaker(const std::string& type, const std::stri
     return c;
 }
 
+namespace {
+
+// Whether the failure, or one it stems from, is a document that names a newer
+// format version than this build reads.
+bool namesNewerFormat(const fnd::Error& error) {
+    for (const fnd::Error* e = &error; e; e = e->underlying.get())
+        if (e->userInfo.count(NewerFormatVersionErrorKey)) return true;
+    return false;
+}
+
+}  // namespace
+
 fnd::Error rewordedOpenError(const fnd::Error& platformError, const std::string& standardized) {
     fnd::Error e = platformError;
-    std::string format = localized(
-        "The document \"%@\" could not be opened. If this document was created by a newer version of ZorvDravel, it "
-        "may use a format that this version of ZorvDravel does not understand.");
+    // A damaged, truncated or hostile file is not blamed on a newer version.
+    std::string format = namesNewerFormat(platformError)
+                             ? localized("The document \"%@\" could not be opened. If this document was created by a "
+                                         "newer version of ZorvDravel, it may use a format that this version of "
+                                         "ZorvDravel does not understand.")
+                             : localized("The document \"%@\" could not be opened.");
     const std::string name = fs::path(standardized).filename().string();
     if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, name);
     e.localizedDescription = format;

@@ -65,7 +65,8 @@ struct DocumentMakerChoice {
 DocumentMakerChoice chooseDocumentMaker(const std::string& type, const std::string& path);
 
 // The failure of an open as the user sees it: the platform's domain, code and
-// information, with the description naming the file.
+// information, with the description naming the file; it suggests a newer
+// version of the program only when the file names a newer format version.
 fnd::Error rewordedOpenError(const fnd::Error& platformError, const std::string& standardizedPath);
 
 // The filename extensions added to the Open panel's allowed types.

@@ -7,6 +7,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAFindPattern.h"
@@ -538,3 +539,9 @@ void GraphTextView::drawRect(const draw::Rect& dirty, draw::Context& context) {
 }
 
 void GraphTextView::resetCursorRects() { kit::TextView::resetCursorRects(); }
+
+std::string GraphTextView::accessibilityLabel() const {
+    if (!accessibilityTitle().empty()) return accessibilityTitle();
+    TextArea* text = delegate();
+    return text && text->graphic() ? shortHumanReadableDescription(*text->graphic()) : std::string();
+}

@@ -60,6 +60,8 @@ public:
     TextArea* delegate() const;
     GraphicView* canvasView() const { return canvasView_; }
     bool acceptsFirstResponder() const override { return true; }
+    // Screen readers name the editor by the graphic whose text it edits.
+    std::string accessibilityLabel() const override;
 
     // The edited text as plain UTF-8.
     std::string string() const;

@@ -930,6 +930,9 @@ public:
     std::vector<kit::AccessibilityElementRef> accessibilityChildElements() const override;
     kit::AccessibilityElementRef accessibilityHitTestElement(draw::Point screenPoint) const override;
     kit::AccessibilityElementRef accessibilityFocusedElement() const override;
+    // The desktop sees the view as a canvas named by the canvas it shows.
+    kit::AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityLabel() const override;
 
 private:
     const kit::ActionTable& classActionTable() const;

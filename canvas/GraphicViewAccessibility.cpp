@@ -105,3 +105,11 @@ void GraphicView::observeForAccessibility() const {
             }));
     }
 }
+
+kit::AccessibilityRole GraphicView::accessibilityRole() const { return kit::AccessibilityRole::Canvas; }
+
+std::string GraphicView::accessibilityLabel() const {
+    if (!accessibilityTitle().empty()) return accessibilityTitle();
+    ZDModel* m = graphModel();
+    return m ? m->sheetTitle() : std::string();
+}

@@ -35,6 +35,9 @@
 
 namespace {
 
+// The top middle one of the eight resize knobs (entry 0 is unused).
+constexpr std::size_t TopKnob = 8;
+
 std::function<draw::Color()>& smartGuidesColorSource() {
     static std::function<draw::Color()> source;
     return source;
@@ -231,10 +234,11 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
                 canvasinteraction::drawTableEdgeHandles(context, *table, vs, selection);
             if (auto* line = dynamic_cast<const LineGraphic*>(&g); line && selection)
                 canvasinteraction::drawSelectedPointHandles(context, *line, *selection, vs);
-            if (!pointEditing && !gv->isReadOnly() && showsRotationKnob(g)) {
-                const double s = knobScale > 0 ? knobScale : 1;
-                const draw::Point c = rotationKnobCenter(g, s);
-                const draw::Point top = g.resizeKnobPoints()[8];
+            const double s = knobScale > 0 ? knobScale : 1;
+            const auto center = !pointEditing && !gv->isReadOnly() && showsRotationKnob(g) ? rotationKnobCenter(g, s)
+                                                                                          : std::nullopt;
+            if (center) {
+                const draw::Point c = *center, top = g.resizeKnobPoints()[TopKnob];
                 draw::BezierPath stem = draw::BezierPath::line(top, c);
                 stem.setLineWidth(s);
                 context.stroke(stem, vs.selectionColor);
@@ -289,9 +293,12 @@ const Graphic* OverlayView::rotationKnobGraphic() const {
 
 bool OverlayView::showsRotationKnob(const Graphic& g) { return g.canRotate() && !g.isLineGraphic() && !g.isLocked(); }
 
-draw::Point OverlayView::rotationKnobCenter(const Graphic& g, double knobScale) {
+std::optional<draw::Point> OverlayView::rotationKnobCenter(const Graphic& g, double knobScale) {
+    // A line's knobs are its points, not the eight resize knobs.
+    if (g.isLineGraphic()) return std::nullopt;
     const std::vector<draw::Point> knobs = g.resizeKnobPoints();
-    const draw::Point c = knobs[0], top = knobs[8];
+    if (knobs.size() <= TopKnob) return std::nullopt;
+    const draw::Point c = knobs[0], top = knobs[TopKnob];
     double dx = top.x - c.x, dy = top.y - c.y;
     double len = std::hypot(dx, dy);
     if (!(len > 1e-9)) {
@@ -302,14 +309,14 @@ draw::Point OverlayView::rotationKnobCenter(const Graphic& g, double knobScale) 
         len = 1;
     }
     const double d = RotationKnobDistance * (knobScale > 0 ? knobScale : 1);
-    return {top.x + dx / len * d, top.y + dy / len * d};
+    return draw::Point{top.x + dx / len * d, top.y + dy / len * d};
 }
 
 bool OverlayView::rotationKnobHit(const Graphic& g, draw::Point p, double knobScale) {
     if (!showsRotationKnob(g)) return false;
     const double s = knobScale > 0 ? knobScale : 1;
-    const draw::Point c = rotationKnobCenter(g, s);
-    return std::hypot(p.x - c.x, p.y - c.y) <= (RotationKnobRadius + 1) * s;
+    const auto c = rotationKnobCenter(g, s);
+    return c && std::hypot(p.x - c->x, p.y - c->y) <= (RotationKnobRadius + 1) * s;
 }
 
 draw::Rect OverlayView::handlesExtent() const {

@@ -105,8 +105,9 @@ public:
     static constexpr double MovementHandleRadius = 5;  // screen points
     static void drawMovementHandle(draw::Context& context, draw::Point center, double knobScale, const draw::Color& color);
     // Where the knob of the graphic lies: beyond its top edge's middle,
-    // turned with the graphic.
-    static draw::Point rotationKnobCenter(const Graphic& graphic, double knobScale);
+    // turned with the graphic; none for a graphic without the eight resize
+    // knobs (a line).
+    static std::optional<draw::Point> rotationKnobCenter(const Graphic& graphic, double knobScale);
     // Whether a graphic shows the knob here: it can rotate and is neither a
     // line nor locked.
     static bool showsRotationKnob(const Graphic& graphic);

@@ -431,7 +431,7 @@ void DravelWindowController::showScriptConsole(kit::Object*) {
     installScriptServices();
     auto* doc = dynamic_cast<GraphDocument*>(document());
     if (!doc) return;
-    auto console = ZDScriptConsole::consoleForPortfolio(doc->portfolio(), doc->displayName(), doc->fileURL());
+    auto console = ZDScriptConsole::consoleForDocument(*doc);
     if (console) {
         console->show();
         return;

@@ -470,8 +470,15 @@ bool GraphicViewController::controlDidFailToFormatString(kit::Control& control, 
     kit::Alert alert;
     alert.setMessageText(errorDescription);
     alert.addButtonWithTitle(ZDLocalized("OK"));
-    alert.beginSheetModalForWindow(control.window(), nullptr);
-    return false;  // the box keeps the text for the user to correct
+    // The box keeps the text for the user to correct: once the alert is
+    // answered it has the focus with the text selected, so typing replaces it.
+    std::weak_ptr<bool> alive = alive_;
+    alert.beginSheetModalForWindow(control.window(), [this, alive](kit::ModalResponse) {
+        if (!alive.lock() || !zoomComboBox_) return;
+        if (kit::Window* w = zoomComboBox_->window(); w && w->makeFirstResponder(zoomComboBox_))
+            zoomComboBox_->selectText();
+    });
+    return false;
 }
 
 void GraphicViewController::updateZoomSettings() {

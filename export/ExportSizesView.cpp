@@ -136,6 +136,7 @@ ExportSizesView::ExportSizesView(const draw::Rect& frame) : kit::View(frame) {
     auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{0, 0, w, h - KindHeight});
     scroll->setHasVerticalScroller(true);
     table_ = table.get();
+    table_->setAccessibilityTitle(fnd::localizedString("Sizes"));
     scroll->setDocumentView(std::move(table));
     scroll_ = addSubview(std::move(scroll));
     registerCells();

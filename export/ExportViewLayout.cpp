@@ -303,6 +303,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         f->setTarget(this);
         f->setAction("optionChanged:");
         marginField_ = options_->addSubview(std::move(f));
+        marginField_->setAccessibilityTitle(fnd::localizedString("Margin"));
         formatMarginString();
         rows_.push_back({marginBox_, marginField_});
     }
@@ -315,6 +316,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         units->setTarget(this);
         units->setAction("optionChanged:");
         unitsPopUp_ = options_->addSubview(std::move(units));
+        unitsPopUp_->setAccessibilityTitle(fnd::localizedString("Resolution unit"));
         rows_.back().push_back(unitsPopUp_);
     }
     htmlImageButtons_ = radios("Image format:", {{"JPEG", 0}, {"PNG", 1}, {"TIFF", 2}});

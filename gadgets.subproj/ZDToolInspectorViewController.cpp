@@ -89,11 +89,16 @@ struct ZDToolInspectorViewController::Observer {
 
 // ---- the list ----------------------------------------------------------------------------
 
-ZDToolInspectorTableView::ZDToolInspectorTableView(ZDToolInspectorViewController& owner, const draw::Rect& frame)
-    : kit::TableView(frame), owner_(owner) {}
+ZDToolInspectorTableView::ZDToolInspectorTableView(std::shared_ptr<ZDToolInspectorViewLinks> links,
+                                                   const draw::Rect& frame)
+    : kit::TableView(frame), links_(std::move(links)) {}
+
+ZDToolInspectorTableView::~ZDToolInspectorTableView() {
+    if (links_->table == this) links_->table = nullptr;
+}
 
 void ZDToolInspectorTableView::mouseDown(const kit::Event& e) {
-    if (owner_.isTracking()) {
+    if (links_->owner && links_->owner->isTracking()) {
         trackCarriedPress(e);
         return;
     }
@@ -110,7 +115,7 @@ void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
         if (ev.window && own && ev.window != own) p = own->convertPointFromScreen(ev.window->convertPointToScreen(p));
         else if (!ev.window && own && &ev != &e) p = ev.locationInWindow;
         const long row = rowAtPoint(convertPointFromView(p, nullptr));
-        return row >= 0 && owner_.graphicOfRow(row) ? row : -1;
+        return row >= 0 && links_->owner && links_->owner->graphicOfRow(row) ? row : -1;
     };
     long row = -1;
     for (;;) {
@@ -120,18 +125,20 @@ void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
         row = rowUnder(*next);
         if (next->type == kit::EventType::LeftMouseUp) break;
     }
-    owner_.setIsTracking(false);
+    ZDToolInspectorViewController* owner = links_->owner;
+    if (!owner) return;  // the popover went while the press lasted
+    owner->setIsTracking(false);
     if (row >= 0) {
         selectRowIndexes({row}, false);
     } else {
-        owner_.closePopover();
+        owner->closePopover();
     }
 }
 
 void ZDToolInspectorTableView::keyDown(const kit::Event& e) {
     const char32_t c = e.firstCharacterIgnoringModifiers();
     if (c == 127 || c == 8 || c == 0xF728 /* forward delete */) {
-        owner_.deleteFavorite(this);
+        if (links_->owner) links_->owner->deleteFavorite(this);
         return;
     }
     kit::TableView::keyDown(e);
@@ -167,17 +174,39 @@ public:
     bool isFlipped() const override { return true; }
 };
 
+namespace {
+
+// The inspector below the list, which tells the controller when it goes.
+class ToolStyleInspectorView : public ZDTabbedInspectorView {
+public:
+    ToolStyleInspectorView(std::shared_ptr<ZDToolInspectorViewLinks> links, const draw::Rect& frame,
+                           ZDTabbedInspector* inspector)
+        : ZDTabbedInspectorView(frame, inspector), links_(std::move(links)) {}
+    ~ToolStyleInspectorView() override {
+        if (links_->inspector == this) links_->inspector = nullptr;
+    }
+
+private:
+    std::shared_ptr<ZDToolInspectorViewLinks> links_;
+};
+
+}  // namespace
+
 // ---- the controller ----------------------------------------------------------------------
 
-ZDToolInspectorViewController::ZDToolInspectorViewController() : observer_(std::make_unique<Observer>()) {}
+ZDToolInspectorViewController::ZDToolInspectorViewController()
+    : links_(std::make_shared<ZDToolInspectorViewLinks>()), observer_(std::make_unique<Observer>()) {
+    links_->owner = this;
+}
 
 ZDToolInspectorViewController::~ZDToolInspectorViewController() {
-    // The view may outlive the controller: it lets go of the inspector first.
+    // The views may outlive the controller: they let go of it and of the inspector.
+    links_->owner = nullptr;
     if (tabbed_) tabbed_->onLayout = nullptr;
-    if (inspectorView_) inspectorView_->setTabbedInspector(nullptr);
-    if (table_) {
-        table_->setDataSource(nullptr);
-        table_->setDelegate(nullptr);
+    if (auto* inspector = links_->inspector) inspector->setTabbedInspector(nullptr);
+    if (auto* table = links_->table) {
+        table->setDataSource(nullptr);
+        table->setDelegate(nullptr);
     }
 }
 
@@ -188,8 +217,8 @@ ZDGraphicTool* ZDToolInspectorViewController::graphicTool() const { return dynam
 void ZDToolInspectorViewController::setTheTool(ZDTool* tool) {
     tool_ = tool;
     updateCanvasStyles();
-    if (table_) {
-        table_->reloadData();
+    if (links_->table) {
+        links_->table->reloadData();
         updateSelection();
     }
 }
@@ -243,16 +272,16 @@ std::shared_ptr<Graphic> ZDToolInspectorViewController::graphicOfRow(long row) c
 }
 
 void ZDToolInspectorViewController::selectRowQuietly(long row) {
-    if (!table_) return;
+    if (!links_->table) return;
     selecting_ = true;
-    if (row >= 0 && row < table_->numberOfRows()) table_->selectRowIndexes({row}, false);
-    else table_->deselectAll();
+    if (row >= 0 && row < links_->table->numberOfRows()) links_->table->selectRowIndexes({row}, false);
+    else links_->table->deselectAll();
     selecting_ = false;
 }
 
 void ZDToolInspectorViewController::updateSelection() {
     ZDGraphicTool* tool = graphicTool();
-    if (!tool || !table_) return;
+    if (!tool || !links_->table) return;
     for (long r = 0; r < rowCount(); ++r)
         if (graphicOfRow(r) == tool->prototype()) {
             selectRowQuietly(r);
@@ -281,11 +310,11 @@ void ZDToolInspectorViewController::trackMouse() {
         // Window coordinates grow upwards: below the press is a smaller y.
         if (next->locationInWindow.y - y0 < -TrackingDistance) break;
     }
-    if (!table_ || !table_->window()) return;
+    if (!links_->table || !links_->table->window()) return;
     setIsTracking(true);
     // The list goes on with the press as if it had been pressed itself.
     kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown,
-                                        table_->convertPointToView(draw::Point{1, 1}, nullptr), table_->window(), 0, 1);
+                                        links_->table->convertPointToView(draw::Point{1, 1}, nullptr), links_->table->window(), 0, 1);
     app.postEvent(down);
 }
 
@@ -306,7 +335,7 @@ long ZDToolInspectorViewController::rowOfMenuSender(kit::Object* sender) const {
     if (auto* item = dynamic_cast<kit::MenuItem*>(sender))
         if (const auto* rows = std::any_cast<kit::IndexSet>(&item->representedObject()); rows && !rows->empty())
             return *rows->begin();
-    return table_ ? table_->selectedRow() : -1;
+    return links_->table ? links_->table->selectedRow() : -1;
 }
 
 void ZDToolInspectorViewController::addToFavorites(kit::Object* sender) {
@@ -319,8 +348,8 @@ void ZDToolInspectorViewController::addToFavorites(kit::Object* sender) {
         return;
     }
     tool->addPrototypeFromGraphic(*g, static_cast<std::size_t>(n));
-    if (table_) {
-        table_->reloadData();
+    if (links_->table) {
+        links_->table->reloadData();
         selectRowQuietly(n + 2);
     }
 }
@@ -334,8 +363,8 @@ void ZDToolInspectorViewController::deleteFavorite(kit::Object* sender) {
         return;
     }
     tool->removePrototypeAtIndex(static_cast<std::size_t>(r - 2));
-    if (table_) {
-        table_->reloadData();
+    if (links_->table) {
+        links_->table->reloadData();
         selectRowQuietly(r == 3 ? 1 : r - 1);
     }
 }
@@ -516,32 +545,33 @@ std::unique_ptr<kit::View> ZDToolInspectorViewController::loadView() {
     auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{0, 0, ListWidth, height});
     scroll->setHasHorizontalScroller(false);
     scroll->setHasVerticalScroller(true);
-    auto table = std::make_unique<ZDToolInspectorTableView>(*this, draw::Rect{0, 0, ListWidth, height});
-    table_ = table.get();
-    table_->addTableColumn(kit::TableColumn{"style", {}, ListWidth, false});
-    table_->registerViewFactory("ToolInspectorCellView", [] { return std::make_unique<ToolInspectorCellView>(); });
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    table_->setAllowsMultipleSelection(false);
-    table_->registerForDraggedTypes({StyleInspectorPasteboardType});
-    table_->setDraggingSourceOperationMask(kit::DragOperationCopy | kit::DragOperationMove, true);
-    table_->setDraggingSourceOperationMask(kit::DragOperationNone, false);
+    auto table = std::make_unique<ZDToolInspectorTableView>(links_, draw::Rect{0, 0, ListWidth, height});
+    ZDToolInspectorTableView* list = table.get();
+    links_->table = list;
+    list->addTableColumn(kit::TableColumn{"style", {}, ListWidth, false});
+    list->registerViewFactory("ToolInspectorCellView", [] { return std::make_unique<ToolInspectorCellView>(); });
+    list->setDataSource(this);
+    list->setDelegate(this);
+    list->setAllowsMultipleSelection(false);
+    list->registerForDraggedTypes({StyleInspectorPasteboardType});
+    list->setDraggingSourceOperationMask(kit::DragOperationCopy | kit::DragOperationMove, true);
+    list->setDraggingSourceOperationMask(kit::DragOperationNone, false);
     scroll->setDocumentView(std::move(table));
-    table_->reloadData();
+    list->reloadData();
     // As tall as the rows, up to the popover's limit.
     double rows = 0;
-    for (long r = 0; r < rowCount(); ++r) rows += heightOfRow(*table_, r);
+    for (long r = 0; r < rowCount(); ++r) rows += heightOfRow(*list, r);
     const double listHeight = std::clamp(rows, LabelRowHeight * 3, 420.0);
     scroll->setFrame({0, 0, ListWidth, listHeight});
     // A prototype edited elsewhere: the list shows it again.
     observer_->toolGraphics = fnd::NotificationCenter::defaultCenter().addObserver(
         ToolGraphicDidChangeNotification, nullptr, [this](const fnd::Notification& note) {
             ZDGraphicTool* tool = graphicTool();
-            if (!tool || !table_) return;
+            if (!tool || !links_->table) return;
             const auto prototypes = tool->prototypes();
             if (std::any_of(prototypes.begin(), prototypes.end(),
                             [&](const auto& p) { return p.get() == note.object; })) {
-                table_->reloadData();
+                links_->table->reloadData();
                 updateSelection();
             }
         });
@@ -550,11 +580,11 @@ std::unique_ptr<kit::View> ZDToolInspectorViewController::loadView() {
     auto content = std::make_unique<PopoverContentView>(draw::Rect{0, 0, ListWidth, listHeight + InspectorHeight});
     content->addSubview(std::move(scroll));
     if (!tabbed_) tabbed_ = makeStyleInspector();
-    auto inspector =
-        std::make_unique<ZDTabbedInspectorView>(draw::Rect{0, listHeight, ListWidth, InspectorHeight}, tabbed_.get());
-    inspectorView_ = inspector.get();
-    tabbed_->onLayout = [this] {
-        if (inspectorView_) inspectorView_->layoutSelectedTabs();
+    auto inspector = std::make_unique<ToolStyleInspectorView>(
+        links_, draw::Rect{0, listHeight, ListWidth, InspectorHeight}, tabbed_.get());
+    links_->inspector = inspector.get();
+    tabbed_->onLayout = [links = links_] {
+        if (links->inspector) links->inspector->layoutSelectedTabs();
     };
     content->addSubview(std::move(inspector));
     inspectCurrentStyle();
@@ -572,5 +602,5 @@ void ZDToolInspectorViewController::inspectCurrentStyle() {
     } else {
         tabbed_->inspectNothing();
     }
-    if (inspectorView_) inspectorView_->layoutSelectedTabs();
+    if (auto* inspector = links_->inspector) inspector->layoutSelectedTabs();
 }

@@ -39,18 +39,29 @@ class Popover;
 inline constexpr const char* StyleInspectorPasteboardType = "StyleInspectorPasteboardType";
 
 class ZDToolInspectorViewController;
+class ZDToolInspectorTableView;
+
+// The controller and the views it made know each other weakly: the popover
+// frees the views when it closes, which may come before or after the
+// controller goes; whichever goes first clears its entry here.
+struct ZDToolInspectorViewLinks {
+    ZDToolInspectorViewController* owner = nullptr;
+    ZDToolInspectorTableView* table = nullptr;
+    ZDTabbedInspectorView* inspector = nullptr;
+};
 
 // The styles list: Delete or Backspace removes a favourite; a press carried
 // in from the toolbar button tracks until release and picks the row under it.
 class ZDToolInspectorTableView : public kit::TableView {
 public:
-    ZDToolInspectorTableView(ZDToolInspectorViewController& owner, const draw::Rect& frame);
+    ZDToolInspectorTableView(std::shared_ptr<ZDToolInspectorViewLinks> links, const draw::Rect& frame);
+    ~ZDToolInspectorTableView() override;
     void mouseDown(const kit::Event& e) override;
     void keyDown(const kit::Event& e) override;
 
 private:
     void trackCarriedPress(const kit::Event& e);
-    ZDToolInspectorViewController& owner_;
+    std::shared_ptr<ZDToolInspectorViewLinks> links_;
 };
 
 class ZDToolInspectorViewController : public kit::ViewController,
@@ -96,12 +107,12 @@ public:
     std::shared_ptr<Graphic> graphicOfRow(long row) const;
     // Selects the current style's row without picking it.
     void updateSelection();
-    ZDToolInspectorTableView* protoTable() const { return table_; }
+    ZDToolInspectorTableView* protoTable() const { return links_->table; }
     // The inspector below the list: the Object and Type tabs showing the
     // tool's current style, so it can be edited in place (the tool stores
     // each edit). Made with the view.
     ZDTabbedInspector* tabbedInspector() const { return tabbed_.get(); }
-    ZDTabbedInspectorView* inspectorContentView() const { return inspectorView_; }
+    ZDTabbedInspectorView* inspectorContentView() const { return links_->inspector; }
     // The embedded inspector shows the tool's current prototype.
     void inspectCurrentStyle();
 
@@ -150,7 +161,8 @@ private:
     kit::Popover* popover_ = nullptr;
     ZDModel* model_ = nullptr;
     ZDTool* tool_ = nullptr;
-    ZDToolInspectorTableView* table_ = nullptr;
+    // The list and the inspector view, null once they went.
+    std::shared_ptr<ZDToolInspectorViewLinks> links_;
     std::vector<std::shared_ptr<Graphic>> canvasStyles_;
     std::function<void()> closeHandler_;
     bool selecting_ = false;
@@ -158,5 +170,4 @@ private:
     struct Observer;
     std::unique_ptr<Observer> observer_;
     std::unique_ptr<ZDTabbedInspector> tabbed_;
-    ZDTabbedInspectorView* inspectorView_ = nullptr;
 };

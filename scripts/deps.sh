@@ -19,6 +19,7 @@ PACKAGES=(
   librsvg2-bin dpkg-dev file zip
   libgsf-bin libvisio-tools libvisio-dev librevenge-dev libemf2svg-dev libwmf-dev librsvg2-dev
   qpdf ghostscript cups-client cups-daemon libreoffice-draw-nogui
+  at-spi2-core gir1.2-atspi-2.0 python3-pyatspi python3-xlib python3-gi dbus-daemon gdb
 )
 
 missing=()

@@ -89,6 +89,8 @@ public:
     // The outliner items' part of pasteRows: true when they were added.
     bool pasteOutlinerItems(kit::Pasteboard& pasteboard, ZDModel* canvas);
     void viewDidMoveToWindow() override;
+    // Screen readers name the outline by what it lists (Layers, Outline, Selection...).
+    std::string accessibilityLabel() const override;
 
     // ---- items
     ZDSidebarItemKind kindOfItem(kit::OutlineItem item) const;

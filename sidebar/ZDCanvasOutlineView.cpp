@@ -513,6 +513,11 @@ void ZDCanvasOutlineView::doCommandBySelector(kit::Selector sel) {
     kit::OutlineView::doCommandBySelector(sel);
 }
 
+std::string ZDCanvasOutlineView::accessibilityLabel() const {
+    if (!accessibilityTitle().empty() || !owner_) return accessibilityTitle();
+    return owner_->titleForCurrentViewType();
+}
+
 const kit::ActionTable& ZDCanvasOutlineView::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDCanvasOutlineView>(
         kit::OutlineView::actionTable(),
@@ -602,9 +607,12 @@ void ZDCanvasOutlineView::selectItems(std::vector<ZDModel*> canvases, std::vecto
 void ZDCanvasOutlineView::reloadData() {
     ++reloads_;
     kit::OutlineView::reloadData();
-    // Canvases show their layers: a canvas seen the first time is expanded.
+    // Canvases show their layers: a canvas seen the first time is expanded
+    // (all of them at once: a document may hold thousands).
+    std::vector<kit::OutlineItem> fresh;
     for (ZDModel* m : canvases())
-        if (seen_.insert(m).second) expandItem(m);
+        if (seen_.insert(m).second) fresh.push_back(m);
+    expandItems(fresh);
     std::erase_if(seen_, [&](ZDModel* m) { return rowForItem(m) < 0; });
     noteSelection();
     setNeedsDisplay(true);

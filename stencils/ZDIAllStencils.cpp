@@ -55,10 +55,19 @@ public:
         owner->styleWidget_.reset();
         owner->view_ = nullptr;
     }
-    // The browser as a whole takes the focus (its keys go to the source list).
+    // The browser as a whole takes the focus: its keys go to the source
+    // list. A key the list has no use for comes back up through here and
+    // goes on up the chain, once; so does any key from inside the browser
+    // (the list, the detail pane): it never goes back down.
     bool acceptsFirstResponder() const override { return true; }
     void keyDown(const kit::Event& e) override {
-        if (navigation) navigation->listView().keyDown(e);
+        if (navigation && !handingDown && window() && window()->firstResponder() == this) {
+            handingDown = true;
+            navigation->listView().keyDown(e);
+            handingDown = false;
+            return;
+        }
+        kit::View::keyDown(e);
     }
     void resizeSubviewsWithOldSize(draw::Size) override {
         layout();
@@ -117,6 +126,7 @@ public:
     ZDStencilDetailPane* detail = nullptr;
     ZDIAllStencils* owner = nullptr;
     bool sized = false;
+    bool handingDown = false;  // a key of the browser's is with the source list
 };
 
 ZDIAllStencils::ZDIAllStencils()

@@ -237,10 +237,10 @@ fnd::Status ZDIStencilPresenter::save() {
     if (fs::is_directory(path_, ec)) options.preferredFileType = NativeFileTypePackage;
     fnd::Status result;
     // The save makes a new file: the scripts' acceptance goes with it.
-    const std::optional<std::string> acceptance = ZDStencilScriptActions::rawAcceptance(path_);
+    const auto acceptance = ZDStencilScriptActions::savedAcceptance(path_);
     fnd::FileCoordinator::shared().coordinateWrite(path_, coordinatorId_, [&] {
         result = writePortfolio(*portfolio_, path_, options);
-        if (result.ok() && acceptance) ZDStencilScriptActions::restoreRawAcceptance(path_, *acceptance);
+        if (result.ok() && acceptance) ZDStencilScriptActions::restoreAcceptance(path_, *acceptance);
         return result.ok();
     });
     return result;

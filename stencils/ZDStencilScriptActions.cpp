@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 #include <glib.h>
 
@@ -161,12 +160,9 @@ std::vector<std::string> acceptedDigests(const std::string& path) {
     const ssize_t got = readAttribute(path, value.data(), value.size());
     if (got < 0) return out;
     value.resize(static_cast<std::size_t>(got));
-    // Only digests count: a marker byte accepts no script in particular.
-    std::istringstream lines(value);
-    for (std::string line; std::getline(lines, line);)
-        if (line.size() == 64 && std::all_of(line.begin(), line.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-            out.push_back(line);
-    return out;
+    // Only what this user's program signed for this file counts: a marker
+    // byte, bare digests or a copy's attribute accept nothing.
+    return ZDScriptApproval::verifiedDigests(path, value);
 }
 
 bool areScriptsAccepted(const std::string& path, const std::vector<std::string>& digests) {
@@ -178,8 +174,9 @@ bool areScriptsAccepted(const std::string& path, const std::vector<std::string>&
 }
 
 fnd::Status acceptScripts(const std::string& path, const std::vector<std::string>& digests) {
-    std::string value;
-    for (const auto& d : digests) value += d + "\n";
+    fnd::Error signingError;
+    const std::string value = ZDScriptApproval::signedAttributeValue(path, digests, &signingError);
+    if (value.empty()) return signingError;
     if (writeAttribute(path, value) == 0) {
         ZDScriptApproval::noteAttributeWritten(path);
         return {};
@@ -193,17 +190,18 @@ fnd::Status acceptScripts(const std::string& path, const std::vector<std::string
     return fnd::Error::posix(err, path);
 }
 
-std::optional<std::string> rawAcceptance(const std::string& path) {
-    const ssize_t size = readAttribute(path, nullptr, 0);
-    if (size < 0) return std::nullopt;
-    std::string value(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = readAttribute(path, value.data(), value.size());
-    if (got < 0) return std::nullopt;
-    value.resize(static_cast<std::size_t>(got));
-    return value;
+std::optional<std::vector<std::string>> savedAcceptance(const std::string& path) {
+    if (readAttribute(path, nullptr, 0) < 0) return std::nullopt;
+    std::vector<std::string> digests = acceptedDigests(path);
+    if (digests.empty()) return std::nullopt;
+    return digests;
 }
 
-void restoreRawAcceptance(const std::string& path, const std::string& value) { writeAttribute(path, value); }
+void restoreAcceptance(const std::string& path, const std::vector<std::string>& digests) {
+    // Signed again: the new file is another one to the signature.
+    const std::string value = ZDScriptApproval::signedAttributeValue(path, digests);
+    if (!value.empty()) writeAttribute(path, value);
+}
 
 void setUserAttributesUnsupportedForTesting(bool on) { gNoUserAttributes = on; }
 

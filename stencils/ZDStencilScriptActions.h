@@ -6,11 +6,12 @@
 //
 // Acceptance is per content: the file's extended attribute
 // user.com.zorvworks.ZorvDravel.AppleScriptActionsAllowed holds the SHA-256
-// digests (hex, one a line) of the accepted scripts; the stencil is accepted
-// while every script it carries is listed, so an edited script warns again
-// (a lone 0x01 byte, an older form, accepts nothing). Where the file system
-// keeps no user attributes, the digests go to the script approval store,
-// by path.
+// digests (hex, one a line) of the accepted scripts, signed for this user and
+// this file as ZDScriptApproval signs it; the stencil is accepted while every
+// script it carries is listed, so an edited script warns again. A value the
+// program did not sign for this file (a lone 0x01 byte, an older form; bare
+// digests; a copy's attribute) accepts nothing. Where the file system keeps
+// no user attributes, the digests go to the script approval store, by path.
 
 #include <functional>
 #include <memory>
@@ -64,10 +65,11 @@ std::vector<std::string> acceptedDigests(const std::string& path);
 bool areScriptsAccepted(const std::string& path, const std::vector<std::string>& digests);
 // Records the digests as accepted (attribute, else the store).
 fnd::Status acceptScripts(const std::string& path, const std::vector<std::string>& digests);
-// The attribute as it stands, to put back after a save replaced the file
-// (a new file has none).
-std::optional<std::string> rawAcceptance(const std::string& path);
-void restoreRawAcceptance(const std::string& path, const std::string& value);
+// The digests the file's attribute accepts (none when it accepts nothing),
+// to put back, signed for the new file, after a save replaced it (a new file
+// has no attribute).
+std::optional<std::vector<std::string>> savedAcceptance(const std::string& path);
+void restoreAcceptance(const std::string& path, const std::vector<std::string>& digests);
 // Tests: behave as on a file system without user attributes.
 void setUserAttributesUnsupportedForTesting(bool on);
 // Takes every script action off the stencil's graphics; answers how many.

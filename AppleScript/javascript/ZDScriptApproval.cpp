@@ -1,16 +1,22 @@
 #include "AppleScript/javascript/ZDScriptApproval.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "foundation/PropertyList.h"
+#include "foundation/Result.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
@@ -44,24 +50,138 @@ std::vector<std::string> splitLines(const std::string& text) {
     return out;
 }
 
-// The attribute's digests; false when the file system keeps no user attributes.
-bool readAttribute(const std::string& path, std::vector<std::string>& out) {
-    if (gAttributesDisabled) return false;
+// ---- the signed attribute
+//
+// Anyone who makes a file can give it any attribute, and copies (cp -a,
+// tar --xattrs) carry it along. So the value is signed: an HMAC-SHA256, with
+// a key only this user can read, over the digests and the identity of the
+// file it was written on (device and inode, which a move keeps and a copy
+// does not):
+//     "ZDSA1 " <signature> "\n" followed by one digest a line.
+// Any other value (a bare list of digests, the one-byte mark of older
+// versions, another user's signature, a copy's) approves nothing.
+
+constexpr const char* SignaturePrefix = "ZDSA1 ";
+constexpr std::size_t KeySize = 32;
+
+std::string keyPath() {
+    return (fs::path(ZDScriptApproval::fallbackStorePath()).parent_path() / "ScriptApprovalKey").string();
+}
+
+// The key, while it is this user's alone: a regular file of ours, not a
+// link, that nobody else may read or write.
+std::optional<std::string> readKey() {
+    const int fd = ::open(keyPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::string key(KeySize, '\0');
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                    (st.st_mode & 077) == 0 && st.st_size == off_t(KeySize) &&
+                    ::read(fd, key.data(), KeySize) == ssize_t(KeySize);
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return key;
+}
+
+// The key, made (0600) when there is none this user can trust.
+fnd::Result<std::string> keyForSigning() {
+    if (auto key = readKey()) return *key;
+    const std::string path = keyPath();
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::string key(KeySize, '\0');
+    for (std::size_t got = 0; got < KeySize;) {
+        const ssize_t n = ::getrandom(key.data() + got, KeySize - got, 0);
+        if (n < 0 && errno != EINTR) return fnd::Error::posix(errno, path);
+        if (n > 0) got += std::size_t(n);
+    }
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // mode 0600
+    if (fd < 0) return fnd::Error::posix(errno, path);
+    const bool written = ::write(fd, key.data(), KeySize) == ssize_t(KeySize) && ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(temp.c_str());
+        return fnd::Error::posix(err, path);
+    }
+    // A key that is not ours alone gives way to the new one.
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int renameErr = errno;
+        ::unlink(temp.c_str());
+        return fnd::Error::posix(renameErr, path);
+    }
+    return key;
+}
+
+std::optional<std::string> identityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+std::string signature(const std::string& key, const std::string& identity, const std::vector<std::string>& digests) {
+    std::string message = "ZorvDravel script approval\n" + identity + "\n";
+    for (const auto& d : digests) message += d + "\n";
+    GHmac* hmac = g_hmac_new(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(key.data()), key.size());
+    g_hmac_update(hmac, reinterpret_cast<const guchar*>(message.data()), gssize(message.size()));
+    std::string out = g_hmac_get_string(hmac);
+    g_hmac_unref(hmac);
+    return out;
+}
+
+bool isDigest(const std::string& s) {
+    return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;  // every byte compared, whatever differs first
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::optional<std::string> readRawAttribute(const std::string& path, bool* supported) {
+    *supported = !gAttributesDisabled;
+    if (gAttributesDisabled) return std::nullopt;
     const ssize_t size = getxattr(path.c_str(), ZDScriptApproval::AttributeName, nullptr, 0);
-    if (size < 0) return errno == ENODATA;
+    if (size < 0) {
+        *supported = errno == ENODATA;
+        return std::nullopt;
+    }
     std::string value(static_cast<std::size_t>(size), '\0');
     const ssize_t read = getxattr(path.c_str(), ZDScriptApproval::AttributeName, value.data(), value.size());
-    if (read < 0) return false;
+    if (read < 0) {
+        *supported = false;
+        return std::nullopt;
+    }
     value.resize(static_cast<std::size_t>(read));
-    out = splitLines(value);
-    return true;
+    return value;
+}
+
+// The attribute's verified digests; false when the file system keeps no user attributes.
+bool readAttribute(const std::string& path, std::vector<std::string>& out) {
+    bool supported = false;
+    if (auto value = readRawAttribute(path, &supported)) out = ZDScriptApproval::verifiedDigests(path, *value);
+    return supported;
 }
 
 bool writeAttribute(const std::string& path, const std::vector<std::string>& digests) {
     if (gAttributesDisabled) return false;
-    std::string value;
-    for (const auto& d : digests) value += d + "\n";
+    const std::string value = ZDScriptApproval::signedAttributeValue(path, digests);
+    if (value.empty()) return false;
     return setxattr(path.c_str(), ZDScriptApproval::AttributeName, value.data(), value.size(), 0) == 0;
+}
+
+// Files in the data folder that only this user may read or write: made 0600
+// before their first contents (the writer keeps the mode it finds).
+void makePrivate(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 // The files whose attribute this program wrote, beside the store, so that
@@ -84,6 +204,7 @@ void writeAttributeFiles(const std::vector<std::string>& files) {
     for (const auto& f : files) a.push_back(fnd::Value(f));
     std::error_code ec;
     fs::create_directories(fs::path(attributeFilesPath()).parent_path(), ec);
+    makePrivate(attributeFilesPath());
     (void)fnd::writePropertyListFile(fnd::Value(std::move(a)), attributeFilesPath());
 }
 
@@ -103,6 +224,7 @@ std::vector<std::string> storeDigests(const std::string& path) {
 fnd::Status writeStore(const fnd::Value& store) {
     std::error_code ec;
     fs::create_directories(fs::path(ZDScriptApproval::fallbackStorePath()).parent_path(), ec);
+    makePrivate(ZDScriptApproval::fallbackStorePath());
     return fnd::writePropertyListFile(store, ZDScriptApproval::fallbackStorePath());
 }
 
@@ -119,8 +241,9 @@ ZDScriptApproval::Answer askUser(const std::string& script, const std::string& s
     kit::Alert alert;
     alert.setAlertStyle(kit::AlertStyle::Warning);
     alert.setMessageText(L("Run this script?"));
-    std::string shown = script.size() > 2000 ? script.substr(0, 2000) + "\u2026" : script;
-    alert.setInformativeText(L("It comes from ") + source + ":\n\n" + shown);
+    alert.setInformativeText(L("It comes from ") + source + ":");
+    // The whole script, to read before running it.
+    alert.setAccessoryText(script);
     const kit::ModalResponse cancel = alert.addButtonWithTitle(L("Cancel"));
     const kit::ModalResponse once = alert.addButtonWithTitle(L("Run Once"));
     const kit::ModalResponse always = alert.addButtonWithTitle(L("Always for This Document"));
@@ -140,6 +263,36 @@ std::string ZDScriptApproval::digest(const std::string& script) {
     std::string out = hex ? hex : "";
     g_free(hex);
     return out;
+}
+
+std::string ZDScriptApproval::signedAttributeValue(const std::string& path, const std::vector<std::string>& digests,
+                                                   fnd::Error* error) {
+    const auto identity = identityOf(canonical(path));
+    if (!identity) {
+        if (error) *error = fnd::Error::posix(errno, path);
+        return {};
+    }
+    auto key = keyForSigning();
+    if (!key) {
+        if (error) *error = key.error();
+        return {};
+    }
+    std::string value = SignaturePrefix + signature(*key, *identity, digests) + "\n";
+    for (const auto& d : digests) value += d + "\n";
+    return value;
+}
+
+std::vector<std::string> ZDScriptApproval::verifiedDigests(const std::string& path, const std::string& value) {
+    std::vector<std::string> lines = splitLines(value);
+    const std::string prefix = SignaturePrefix;
+    if (lines.empty() || lines.front().compare(0, prefix.size(), prefix) != 0) return {};
+    const std::string claimed = lines.front().substr(prefix.size());
+    lines.erase(lines.begin());
+    if (!std::all_of(lines.begin(), lines.end(), isDigest)) return {};
+    const auto key = readKey();
+    const auto identity = identityOf(canonical(path));
+    if (!key || !identity || !sameText(claimed, signature(*key, *identity, lines))) return {};
+    return lines;
 }
 
 std::string ZDScriptApproval::fallbackStorePath() {
@@ -230,6 +383,8 @@ void ZDScriptApproval::forgetTrustedScripts() {
     std::error_code ec;
     fs::remove(attributeFilesPath(), ec);
     fs::remove(fallbackStorePath(), ec);
+    // Without its key no attribute written before verifies, wherever the file went.
+    fs::remove(keyPath(), ec);
 }
 
 bool ZDScriptApproval::mayRunScript(const std::string& script, ZDScriptOrigin origin, const std::string& documentPath,

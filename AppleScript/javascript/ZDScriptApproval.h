@@ -8,11 +8,14 @@
 // Approval is per content (the SHA-256 digest of the script's text): an
 // edited script asks again. "Always for This Document" keeps the digest in
 // the document file's extended attribute
-// user.com.zorvworks.ZorvDravel.AppleScriptActionsAllowed (one digest a line);
-// where the file system keeps no user attributes, in a store keyed by the
-// file's path in the user's data folder (ScriptApprovals.plist). "Run Once"
-// approves it for the session only; so does every approval of an untitled
-// document.
+// user.com.zorvworks.ZorvDravel.AppleScriptActionsAllowed, signed with this
+// user's key (ScriptApprovalKey, 0600, in the user's data folder) for that
+// very file (its device and inode): a value anyone else wrote, or one that a
+// copy of the file carries, approves nothing, so such a script asks again.
+// A move keeps the approval. Where the file system keeps no user attributes,
+// the digests go to a store keyed by the file's path in the user's data
+// folder (ScriptApprovals.plist, 0600). "Run Once" approves it for the
+// session only; so does every approval of an untitled document.
 //
 // Script actions of graphics (documents and stencils) run only while the
 // user allowed them in the General preferences (off by default): while off,
@@ -54,6 +57,14 @@ public:
     static void approveForDocument(const std::string& script, const std::string& documentPath);
 
     static std::string digest(const std::string& script);  // lower-case hexadecimal
+    // The attribute value that approves these digests for the file at path,
+    // signed for this user and this file (the key is made on first use).
+    // "" with error set when the file or the key could not be had.
+    static std::string signedAttributeValue(const std::string& path, const std::vector<std::string>& digests,
+                                            fnd::Error* error = nullptr);
+    // The digests an attribute value approves for the file at path: none
+    // unless this user's program signed it for this very file.
+    static std::vector<std::string> verifiedDigests(const std::string& path, const std::string& value);
     // The digests kept for the file (its attribute, else the fallback store).
     static std::vector<std::string> storedDigests(const std::string& documentPath);
 
@@ -61,8 +72,8 @@ public:
     inline static constexpr const char* AllowScriptActionsKey = "ZDAllowScriptActions";
     static bool allowsScriptActions();
     static void setAllowsScriptActions(bool allowed);
-    // Forgets every approval: the session's, the fallback store and the
-    // attributes this program wrote.
+    // Forgets every approval: the session's, the fallback store, the
+    // attributes this program wrote and the key that signed them.
     static void forgetTrustedScripts();
 
     // The fallback store's digests for a file, and replacing them (stencils

@@ -13,6 +13,7 @@
 #include "foundation/UserDefaults.h"
 #include "kit/BusyInput.h"
 #include "kit/Button.h"
+#include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/ScrollView.h"
 #include "kit/TextView.h"
@@ -24,9 +25,12 @@ constexpr const char* OpenConsolesKey = "ZDOpenScriptConsoles";
 
 std::string L(const char* key) { return fnd::localizedString(key, {}, nullptr, key); }
 
+// The consoles made, to find them again; not owning: a console belongs to
+// its document (or, without one, to whoever asked for it), so none is left
+// for the end of the process.
 struct Registered {
     std::weak_ptr<ZDPortfolio> portfolio;
-    std::shared_ptr<ZDScriptConsole> console;
+    std::weak_ptr<ZDScriptConsole> console;
 };
 std::map<const ZDPortfolio*, Registered>& consoles() {
     static std::map<const ZDPortfolio*, Registered> map;
@@ -43,7 +47,16 @@ public:
 
 void dropStale() {
     auto& map = consoles();
-    for (auto it = map.begin(); it != map.end();) it = it->second.portfolio.expired() ? map.erase(it) : std::next(it);
+    for (auto it = map.begin(); it != map.end();)
+        it = it->second.portfolio.expired() || it->second.console.expired() ? map.erase(it) : std::next(it);
+}
+
+// The open document whose contents the portfolio is.
+GraphDocument* documentOfPortfolio(const ZDPortfolio* portfolio) {
+    if (!portfolio) return nullptr;
+    for (const auto& d : kit::DocumentController::shared().documents())
+        if (auto* g = dynamic_cast<GraphDocument*>(d.get()); g && g->portfolio().get() == portfolio) return g;
+    return nullptr;
 }
 
 std::vector<std::string> openPaths() {
@@ -75,23 +88,40 @@ std::shared_ptr<ZDScriptConsole> ZDScriptConsole::consoleForPortfolio(const std:
                                                                       const std::string& title, const std::string& path) {
     if (!portfolio) return nullptr;
     dropStale();
-    Registered& r = consoles()[portfolio.get()];
-    if (!r.console) {
-        auto environment = ZDScriptingEnvironment::environmentForPortfolio(portfolio);
-        if (!environment) {
-            consoles().erase(portfolio.get());
-            return nullptr;
-        }
-        r.portfolio = portfolio;
-        r.console = std::make_shared<ZDScriptConsole>(portfolio, environment, title, path);
+    if (auto it = consoles().find(portfolio.get()); it != consoles().end())
+        if (auto console = it->second.console.lock()) return console;
+    auto environment = ZDScriptingEnvironment::environmentForPortfolio(portfolio);
+    if (!environment) return nullptr;
+    auto console = std::make_shared<ZDScriptConsole>(portfolio, environment, title, path);
+    consoles()[portfolio.get()] = Registered{portfolio, console};
+    // The document of the contents keeps it.
+    if (GraphDocument* document = documentOfPortfolio(portfolio.get())) document->setConsoleWindowController(console);
+    return console;
+}
+
+std::shared_ptr<ZDScriptConsole> ZDScriptConsole::consoleForDocument(GraphDocument& document) {
+    if (!document.portfolio()) return nullptr;
+    if (auto own = std::dynamic_pointer_cast<ZDScriptConsole>(document.consoleWindowController());
+        own && own->portfolio_.lock() == document.portfolio())
+        return own;
+    if (auto made = existingConsole(document.portfolio().get())) {
+        document.setConsoleWindowController(made);
+        return made;
     }
-    return r.console;
+    auto environment = ZDScriptingEnvironment::environmentForPortfolio(document.portfolio());
+    if (!environment) return nullptr;
+    auto console = std::make_shared<ZDScriptConsole>(document.portfolio(), environment, document.displayName(),
+                                                     document.fileURL());
+    consoles()[document.portfolio().get()] = Registered{document.portfolio(), console};
+    // Contents read again (a revert) get a console of their own; the old one goes.
+    document.setConsoleWindowController(console);
+    return console;
 }
 
 std::shared_ptr<ZDScriptConsole> ZDScriptConsole::existingConsole(const ZDPortfolio* portfolio) {
     dropStale();
     auto it = consoles().find(portfolio);
-    return it != consoles().end() ? it->second.console : nullptr;
+    return it != consoles().end() ? it->second.console.lock() : nullptr;
 }
 
 bool ZDScriptConsole::wasOpenForPath(const std::string& path) {
@@ -105,16 +135,21 @@ std::shared_ptr<ZDScriptConsole> ZDScriptConsole::restoreConsoleForWindow(kit::W
     auto* doc = wc ? dynamic_cast<GraphDocument*>(wc->document()) : nullptr;
     if (!doc || !doc->portfolio() || !wasOpenForPath(doc->fileURL())) return nullptr;
     if (existingConsole(doc->portfolio().get())) return nullptr;
-    auto console = consoleForPortfolio(doc->portfolio(), doc->displayName(), doc->fileURL());
+    auto console = consoleForDocument(*doc);
     if (console) console->show();
     return console;
 }
 
 void ZDScriptConsole::closeAllConsoles() {
+    // As at the end of a session: out of sight, still remembered for the next launch.
     auto all = consoles();
-    for (auto& [p, r] : all)
-        if (r.console) r.console->window_->orderOut();
     consoles().clear();
+    for (auto& [p, r] : all)
+        if (auto console = r.console.lock()) {
+            console->window_->orderOut();
+            if (GraphDocument* document = documentOfPortfolio(p); document && document->consoleWindowController() == console)
+                document->setConsoleWindowController(nullptr);
+        }
 }
 
 ZDScriptConsole::ZDScriptConsole(std::weak_ptr<ZDPortfolio> portfolio, std::shared_ptr<ZDScriptingEnvironment> environment,

@@ -7,9 +7,10 @@
 // turn now and then: the windows redraw and the console's Stop (its button,
 // Escape, Ctrl+.) ends the entry; all other input is refused, as in a modal
 // session (no edits, no second entry, no closing). One console per document, made on first
-// request; the documents whose console is open are remembered in the user
-// default "ZDOpenScriptConsoles" (their file paths) so the consoles come back
-// at launch.
+// request and owned by the document (its consoleWindowController), so it is
+// closed and destroyed with it; the documents whose console is open are
+// remembered in the user default "ZDOpenScriptConsoles" (their file paths)
+// so the consoles come back at launch.
 
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "kit/TextField.h"
 #include "kit/Window.h"
 
+class GraphDocument;
 class ZDPortfolio;
 class ZDScriptingEnvironment;
 
@@ -30,13 +32,19 @@ class TextView;
 
 class ZDScriptConsole : public kit::Responder, public kit::TextFieldDelegate, public kit::WindowDelegate {
 public:
-    // The document's console, made on first request (none without automation).
-    // path names the document's file for restoring at launch ("" for none).
+    // The document's console, made on first request and kept by the document
+    // (none without automation).
+    static std::shared_ptr<ZDScriptConsole> consoleForDocument(GraphDocument& document);
+    // The console of the contents, made on first request (none without
+    // automation); the open document of the contents keeps it, else only the
+    // caller does. path names the document's file for restoring at launch ("" for none).
     static std::shared_ptr<ZDScriptConsole> consoleForPortfolio(const std::shared_ptr<ZDPortfolio>& portfolio,
                                                                 const std::string& title, const std::string& path);
     static std::shared_ptr<ZDScriptConsole> existingConsole(const ZDPortfolio* portfolio);
     // Whether the document of the file had its console open at the last quit.
     static bool wasOpenForPath(const std::string& path);
+    // Hides every console and lets go of it, as the end of a session does
+    // (the open ones stay remembered for the next launch).
     static void closeAllConsoles();
     // Shows the console of the window's document when it was open at the last
     // quit and is not open now (what a document window becoming main does).

@@ -16,10 +16,11 @@ struct Registered {
     std::shared_ptr<ZDScriptingEnvironment> environment;
 };
 // By portfolio; entries of portfolios that went away are dropped on each visit
-// (their addresses may be reused).
+// (their addresses may be reused). Never destroyed by the exit handlers: an
+// environment's JavaScript engine is a Qt object, which must not go after Qt.
 std::map<const ZDPortfolio*, Registered>& registry() {
-    static std::map<const ZDPortfolio*, Registered> map;
-    return map;
+    static auto* map = new std::map<const ZDPortfolio*, Registered>;
+    return *map;
 }
 
 void dropStaleEntries() {

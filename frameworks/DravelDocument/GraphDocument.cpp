@@ -42,6 +42,16 @@ GraphDocument::~GraphDocument() {
     if (undoManager()) undoManager()->removeAllActions();
 }
 
+void GraphDocument::setConsoleWindowController(std::shared_ptr<kit::Responder> console) {
+    // The old console goes after the slot changed: its teardown may ask for the slot.
+    std::shared_ptr<kit::Responder> old = std::exchange(console_, std::move(console));
+}
+
+void GraphDocument::close() {
+    setConsoleWindowController(nullptr);
+    kit::Document::close();
+}
+
 void GraphDocument::setPortfolio(std::shared_ptr<ZDPortfolio> portfolio) {
     if (!portfolio || portfolio == portfolio_) return;
     portfolio->setUndoManager(undoManager());

@@ -98,6 +98,14 @@ public:
     // keep their page set-up; US Letter here).
     virtual kit::PrintInfo exportPrintInfo() const { return {}; }
 
+    // The document's script console (made by the scripting layer, which
+    // knows its class): the document owns it, so it is closed and destroyed
+    // with the document and never outlives the program's windows.
+    const std::shared_ptr<kit::Responder>& consoleWindowController() const { return console_; }
+    void setConsoleWindowController(std::shared_ptr<kit::Responder> console);
+    // Lets go of the console before the windows close.
+    void close() override;
+
     // The live links opened to edit the document's embedded images in the
     // applications that made them (entries are compared by identity).
     std::vector<std::shared_ptr<kit::LiveLink>>& activeLinkBacks() { return activeLinkBacks_; }
@@ -148,6 +156,7 @@ private:
 
     std::shared_ptr<ZDPortfolio> portfolio_;
     std::vector<std::shared_ptr<kit::LiveLink>> activeLinkBacks_;
+    std::shared_ptr<kit::Responder> console_;
     // The file being read, for the messages of a failed load.
     std::string readingPath_;
     // The graphics already built while the file being read streamed in (non-owning).

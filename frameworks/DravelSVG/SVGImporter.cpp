@@ -1,5 +1,6 @@
 #include "DravelSVG/SVGImporter.h"
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -82,10 +83,11 @@ std::string trim(std::string s) {
     return s.substr(i);
 }
 
-// Reads numbers one by one from a list ("1,2 3e2-4").
+// Reads numbers one by one from a list ("1,2 3e2-4"). It keeps its own copy
+// of the list: callers hand it attribute values that are temporaries.
 class NumberReader {
 public:
-    explicit NumberReader(std::string_view s) : s_(s) {}
+    explicit NumberReader(std::string s) : s_(std::move(s)) {}
     void skipSeparators() {
         while (i_ < s_.size() && (std::isspace(static_cast<unsigned char>(s_[i_])) || s_[i_] == ',')) ++i_;
     }
@@ -117,7 +119,7 @@ public:
     }
 
 private:
-    std::string_view s_;
+    std::string s_;
     std::size_t i_ = 0;
 };
 
@@ -196,7 +198,7 @@ std::optional<draw::AffineTransform> parseTransform(const std::string& s) {
         std::size_t open = s.find('(', i), close = s.find(')', i);
         if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
         const std::string op = trim(s.substr(i, open - i));
-        NumberReader r(std::string_view(s).substr(open + 1, close - open - 1));
+        NumberReader r(s.substr(open + 1, close - open - 1));
         std::vector<double> v;
         while (auto n = r.next()) v.push_back(*n);
         draw::AffineTransform m;
@@ -386,6 +388,68 @@ bool parsePathData(const std::string& d, draw::BezierPath& path) {
     }
     return true;
 }
+
+// ---- entities -----------------------------------------------------------------------------------------
+
+// Without entities a drawing's text and attribute values hold at most one
+// character per byte of input; an internal entity named many times can make
+// them far longer (libxml2 expands it afresh wherever text or an attribute is
+// read). Drawings whose expanded text passes 4 times their size (at least
+// 1 MiB) are refused before anything reads it.
+constexpr std::size_t kTextPerByte = 4;
+constexpr std::size_t kMinTextBudget = std::size_t(1) << 20;
+constexpr int kMaximumEntityDepth = 512;
+
+// The characters of every text node and attribute value of a tree with its
+// entity references expanded, counted without expanding them; any count past
+// the limit answers limit + 1.
+class ExpandedTextCounter {
+public:
+    explicit ExpandedTextCounter(std::size_t limit) : limit_(limit) {}
+    bool withinLimit(xmlNode* root) { return nodeSize(root, 0) <= limit_; }
+
+private:
+    std::size_t add(std::size_t a, std::size_t b) const { return std::min(limit_ + 1, a + b); }
+
+    std::size_t listSize(xmlNode* n, int depth) {
+        std::size_t total = 0;
+        for (; n && total <= limit_; n = n->next) total = add(total, nodeSize(n, depth));
+        return total;
+    }
+
+    std::size_t nodeSize(xmlNode* n, int depth) {
+        if (depth > kMaximumEntityDepth) return limit_ + 1;
+        switch (n->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            return n->content ? std::strlen(reinterpret_cast<const char*>(n->content)) : 0;
+        case XML_ENTITY_REF_NODE:
+            // As xmlNodeGetContent and xmlGetProp read it: the entity's parsed content.
+            return entitySize(xmlGetDocEntity(n->doc, n->name), depth);
+        case XML_ELEMENT_NODE: {
+            std::size_t total = 0;
+            for (xmlAttr* a = n->properties; a && total <= limit_; a = a->next)
+                total = add(total, listSize(a->children, depth + 1));
+            return add(total, listSize(n->children, depth + 1));
+        }
+        default:
+            return 0;
+        }
+    }
+
+    std::size_t entitySize(xmlEntityPtr entity, int depth) {
+        if (!entity) return 0;
+        // An entity met again while it is being counted refers to itself: over.
+        auto [at, first] = sizes_.try_emplace(entity, limit_ + 1);
+        if (!first) return at->second;
+        const std::size_t size = listSize(entity->children, depth + 1);
+        sizes_[entity] = size;
+        return size;
+    }
+
+    std::size_t limit_;
+    std::map<xmlEntityPtr, std::size_t> sizes_;
+};
 
 // ---- the document walk ------------------------------------------------------------------------------
 
@@ -720,6 +784,11 @@ SVGImporter::Parsed parse(const std::string& data) {
     xmlNode* root = xmlDocGetRootElement(doc);
     if (!root || name(root) != "svg") {
         out.problems.push_back("The data is not an SVG drawing.");
+        xmlFreeDoc(doc);
+        return out;
+    }
+    if (!ExpandedTextCounter(std::max(kMinTextBudget, kTextPerByte * data.size())).withinLimit(root)) {
+        out.problems.push_back("The SVG drawing's entities expand to far more text than the drawing holds; it was not imported.");
         xmlFreeDoc(doc);
         return out;
     }

@@ -31,11 +31,6 @@ std::function<void(std::string_view)>& readFaultInjector() {
     return f;
 }
 
-fnd::Status checkFault(std::string_view step) {
-    if (faultInjector()) return faultInjector()(step);
-    return {};
-}
-
 // Largest image or property list taken out of an archive or decompressed; a
 // larger size means a damaged or hostile file, not a drawing.
 constexpr std::size_t kMaxMemberSize = std::size_t(1) << 31;
@@ -89,6 +84,15 @@ fnd::Error saveError(const std::string& path, int err) {
                      std::strerror(err));
     outer.withUnderlying(e);
     return outer;
+}
+
+// An injected fault stands for a system call failing at that step: a POSIX
+// error is reported as the writer reports its own.
+fnd::Status checkFault(std::string_view step, const std::string& path) {
+    if (!faultInjector()) return {};
+    fnd::Status st = faultInjector()(step);
+    if (!st && st.error().domain == fnd::PosixErrorDomain) return saveError(path, static_cast<int>(st.error().code));
+    return st;
 }
 
 fnd::Status writeAll(int fd, std::string_view bytes) {
@@ -293,7 +297,9 @@ fnd::Error memberError(const std::string& member, const std::string& what) {
 
 // Reads a file directly inside a package folder. Only a regular file is read:
 // a symbolic link could lead out of the package, a device such as /dev/zero
-// never ends and a FIFO blocks, so each is refused by name.
+// never ends and a FIFO blocks, so each is refused by name. A hard link is
+// refused too: it is the same file as another name, which may lie anywhere on
+// the file system (this program never links the files it saves).
 fnd::Result<std::string> readPackageMember(const std::string& folder, const std::string& member) {
     std::string path = folder + "/" + member;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -306,6 +312,10 @@ fnd::Result<std::string> readPackageMember(const std::string& folder, const std:
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return memberError(member, "is not a regular file");
+    }
+    if (st.st_nlink > 1) {
+        ::close(fd);
+        return memberError(member, "is a hard link to a file that may lie outside the package");
     }
     return readAllAndClose(fd, path);
 }
@@ -355,10 +365,13 @@ fnd::Status checkNativeDocumentVersion(const fnd::Value& plist, std::string_view
         major = static_cast<int>(m);
         if (*end == '.') minor = static_cast<int>(std::strtol(end + 1, nullptr, 10));
     }
-    if (major > NativeFormatMajorVersion)
-        return nativeDocumentReadError(name, "it was saved in a newer format (version " +
-                                                 (*parsed)[FormatVersionKey].stringValue() +
-                                                 ") than this version of ZorvDravel can read");
+    if (major > NativeFormatMajorVersion) {
+        const std::string version = (*parsed)[FormatVersionKey].stringValue();
+        fnd::Error e = nativeDocumentReadError(
+            name, "it was saved in a newer format (version " + version + ") than this version of ZorvDravel can read");
+        e.userInfo[NewerFormatVersionErrorKey] = fnd::Value(version);
+        return e;
+    }
     if (info) {
         info->majorVersion = major;
         info->minorVersion = minor;
@@ -639,7 +652,7 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& gi
             fnd::Status st = writeNewFile(temp + "/" + PackagePropertyListName, plistBytes);
             for (std::size_t i = 0; st && i < files.size(); ++i) st = writeNewFile(temp + "/" + files[i].first, files[i].second);
             if (st) syncFolder(temp);
-            if (st) st = checkFault("temporary-written");
+            if (st) st = checkFault("temporary-written", path);
             if (st) st = swapIntoPlace(temp, path);
             if (!st) removeTree(temp);
             return st;
@@ -649,7 +662,7 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& gi
         ::close(fd);
         ::chmod(temp.c_str(), modeFor(path, false));
         fnd::Status st = writeZip(temp, plistBytes, files);
-        if (st) st = checkFault("temporary-written");
+        if (st) st = checkFault("temporary-written", path);
         if (st) st = swapIntoPlace(temp, path);
         if (!st) ::unlink(temp.c_str());
         return st;
@@ -671,7 +684,7 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& gi
     if (!st) st = saveError(path, static_cast<int>(st.error().code));
     if (st && ::fsync(fd) != 0) st = saveError(path, errno);
     if (::close(fd) != 0 && st) st = saveError(path, errno);
-    if (st) st = checkFault("temporary-written");
+    if (st) st = checkFault("temporary-written", path);
     if (st) st = swapIntoPlace(temp, path);
     if (!st) ::unlink(temp.c_str());
     return st;

@@ -89,6 +89,9 @@ void noteNativeDocumentRead(std::string_view path);
 // The error for a document whose contents are damaged: "The file “name”
 // could not be opened because <reason>."
 fnd::Error nativeDocumentReadError(std::string_view path, std::string_view reason);
+// In the user information of the error of a document saved in a newer format
+// than this code reads (and only there): the format version the file names.
+inline constexpr const char* NewerFormatVersionErrorKey = "NewerFormatVersion";
 
 // gzip helpers (also used for compressed package property lists).
 fnd::Result<std::string> gzipCompress(std::string_view bytes);
@@ -100,7 +103,9 @@ bool hasZipMagic(std::string_view bytes);
 
 // Test hook: called at named steps of a save ("temporary-written" after the
 // new contents are complete, just before they replace the old ones). A failed
-// status aborts the save there. Pass an empty function to remove it.
+// status aborts the save there; a POSIX error stands for a system call that
+// failed with that errno, and is reported as such. Pass an empty function to
+// remove it.
 void setNativeWriteFaultInjector(std::function<fnd::Status(std::string_view step)> injector);
 
 // Test hook: called with the path each time a document's contents have been

@@ -69,7 +69,10 @@ fnd::Status ZDImportFilter::runSteps() {
             return importError(fileToBeOpened_, "The import needs settings that could not be asked for.");
         if (!present(*this)) return fnd::Error::userCancelled();
     }
-    return readFromFileWithError();
+    fnd::Status read = readFromFileWithError();
+    // Cancel chosen while the filter read: its partial result is not kept.
+    if (read && ZDImportStatus::sharedStatus().isCancelled()) return fnd::Error::userCancelled();
+    return read;
 }
 
 fnd::Result<std::shared_ptr<GraphDocument>> ZDImportFilter::makeDocumentFromLocation(const std::string& path) {

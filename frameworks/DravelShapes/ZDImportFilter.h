@@ -11,7 +11,9 @@
 //      loaded (loadNib), filled (updateUI) and shown through the panel
 //      presenter the application installed; closing it without going on
 //      cancels the import;
-//   3. readFromFileWithError: the import itself.
+//   3. readFromFileWithError: the import itself. When Cancel was chosen
+//      meanwhile (ZDImportStatus::cancel) the import ends with the
+//      user-cancelled error, whatever the step answered.
 // An exception thrown by a step becomes an error (errorFromException); none
 // leaves the filter.
 

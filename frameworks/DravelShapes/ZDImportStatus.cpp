@@ -13,6 +13,7 @@ ZDImportStatus& ZDImportStatus::sharedStatus() {
 }
 
 void ZDImportStatus::beginOpeningFilename(const std::string& path) {
+    if (!importing_) cancelled_ = false;
     importing_ = true;
     filename_ = path;
     message_.clear();
@@ -45,6 +46,12 @@ void ZDImportStatus::setMessage(std::string message) {
 void ZDImportStatus::done() {
     if (!importing_) return;
     importing_ = false;
+    post();
+}
+
+void ZDImportStatus::cancel() {
+    if (!importing_ || cancelled_) return;
+    cancelled_ = true;
     post();
 }
 

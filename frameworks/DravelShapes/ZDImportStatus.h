@@ -32,6 +32,13 @@ public:
     void setMessage(std::string message);
     // Ends the import; the file name and numbers stay readable until the next begins.
     void done();
+    // Asks the running import to stop (the user chose Cancel): filters look
+    // at isCancelled between their steps and end with the user-cancelled
+    // error, and an import that ends after the request counts as cancelled.
+    // It holds until the next import begins (a filter that starts another
+    // file inside its own import keeps it).
+    void cancel();
+    bool isCancelled() const { return cancelled_; }
 
     bool isImporting() const { return importing_; }
     const std::string& filename() const { return filename_; }
@@ -48,6 +55,7 @@ private:
     void postIfProgressed();
 
     bool importing_ = false;
+    bool cancelled_ = false;
     std::string filename_;
     std::string message_;
     double total_ = 0;

@@ -78,7 +78,12 @@ void ZDPortfolio::postDocumentDidChange(const std::vector<std::shared_ptr<ZDMode
     fnd::Value info = fnd::Value(fnd::Dictionary{});
     info.set(PreviousModelsKey, identities(previousModels));
     info.set(PreviousMasterModelsKey, identities(previousMasters));
-    fnd::NotificationCenter::defaultCenter().post(DocumentDidChangeNotification, this, std::move(info));
+    postDocumentDidChange(std::move(info));
+}
+
+void ZDPortfolio::postDocumentDidChange(fnd::Value previousLists) {
+    if (!notificationsAllowed()) return;
+    fnd::NotificationCenter::defaultCenter().post(DocumentDidChangeNotification, this, std::move(previousLists));
     fnd::NotificationCenter::defaultCenter().post(StructuralChangeNotification, this);
 }
 
@@ -243,30 +248,119 @@ std::shared_ptr<ZDModel> ZDPortfolio::addModelAtIndex(std::size_t index, fnd::Un
     return model;
 }
 
+std::vector<std::shared_ptr<ZDModel>> ZDPortfolio::modelsToAdd(std::size_t count) const {
+    std::vector<std::shared_ptr<ZDModel>> made;
+    if (count == 0) return made;
+    std::unordered_set<std::string> taken;
+    for (const auto& m : models_) taken.insert(m->sheetTitle());
+    for (const auto& m : masters_) taken.insert(m->sheetTitle());
+    made.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string base = "Canvas " + std::to_string(models_.size() + i + 1);
+        std::string title = base;
+        for (int n = 2; taken.count(title); ++n) title = base + " " + std::to_string(n);
+        taken.insert(title);
+        auto model = ZDModel::makeModel();
+        model->sheetTitle_ = std::move(title);
+        made.push_back(std::move(model));
+    }
+    return made;
+}
+
 std::shared_ptr<ZDModel> ZDPortfolio::addModelWithUndoManager(fnd::UndoManager* um) { return addModelAtIndex(models_.size(), um); }
 
-void ZDPortfolio::restoreModels(std::vector<std::shared_ptr<ZDModel>> models, std::vector<std::shared_ptr<ZDModel>> masters,
-                                fnd::UndoManager* um) {
-    auto previousModels = models_;
-    auto previousMasters = masters_;
-    for (const auto& m : models) attachModel(m);
-    for (const auto& m : masters) attachModel(m);
-    models_ = std::move(models);
-    masters_ = std::move(masters);
-    for (const auto& m : previousModels)
-        if (std::find(models_.begin(), models_.end(), m) == models_.end()) m->setPortfolio(nullptr);
-    for (const auto& m : previousMasters)
-        if (std::find(masters_.begin(), masters_.end(), m) == masters_.end()) m->setPortfolio(nullptr);
-    if (activeModel_ && indexOfModel(activeModel_) < 0) activeModel_ = models_.empty() ? nullptr : models_[0].get();
-    if (um) um->registerUndo(this, [this, previousModels, previousMasters, um] { restoreModels(previousModels, previousMasters, um); });
-    postDocumentDidChange(previousModels, previousMasters);
+fnd::Value ZDPortfolio::previousListsForNotice() const {
+    if (!notificationsAllowed()) return {};
+    fnd::Value info = fnd::Value(fnd::Dictionary{});
+    info.set(PreviousModelsKey, identities(models_));
+    info.set(PreviousMasterModelsKey, identities(masters_));
+    return info;
+}
+
+void ZDPortfolio::placeModels(std::vector<Placed> models, std::vector<Placed> masters, fnd::UndoManager* um) {
+    if (models.empty() && masters.empty()) return;
+    fnd::Value previous = previousListsForNotice();
+    // One pass over each list, however many are placed.
+    auto place = [this](std::vector<std::shared_ptr<ZDModel>>& list, const std::vector<Placed>& placed) {
+        if (placed.empty()) return;
+        std::vector<std::shared_ptr<ZDModel>> next;
+        next.reserve(list.size() + placed.size());
+        std::size_t from = 0;
+        for (const Placed& p : placed) {
+            while (next.size() < p.index && from < list.size()) next.push_back(std::move(list[from++]));
+            attachModel(p.model);
+            next.push_back(p.model);
+        }
+        while (from < list.size()) next.push_back(std::move(list[from++]));
+        list = std::move(next);
+    };
+    place(models_, models);
+    place(masters_, masters);
+    if (um) {
+        std::vector<ZDModel*> placedModels, placedMasters;
+        placedModels.reserve(models.size());
+        for (const Placed& p : models) placedModels.push_back(p.model.get());
+        for (const Placed& p : masters) placedMasters.push_back(p.model.get());
+        um->registerUndo(this, [this, placedModels, placedMasters, um] { takeModels(placedModels, placedMasters, um); });
+    }
+    postDocumentDidChange(std::move(previous));
+}
+
+void ZDPortfolio::takeModels(const std::vector<ZDModel*>& models, const std::vector<ZDModel*>& masters,
+                             fnd::UndoManager* um) {
+    std::unordered_set<const ZDModel*> taking(models.begin(), models.end());
+    std::unordered_set<const ZDModel*> takingMasters(masters.begin(), masters.end());
+    auto isTaken = [](const std::vector<std::shared_ptr<ZDModel>>& list, const std::unordered_set<const ZDModel*>& set) {
+        if (set.empty()) return false;
+        for (const auto& m : list)
+            if (set.count(m.get())) return true;
+        return false;
+    };
+    if (!isTaken(models_, taking) && !isTaken(masters_, takingMasters)) return;
+    fnd::Value previous = previousListsForNotice();
+    // The taken ones with their indices in the list as it was, which is
+    // where putting them back in ascending order lands them again.
+    auto take = [](std::vector<std::shared_ptr<ZDModel>>& list, const std::unordered_set<const ZDModel*>& set) {
+        std::vector<Placed> taken;
+        if (set.empty()) return taken;
+        std::vector<std::shared_ptr<ZDModel>> kept;
+        kept.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (set.count(list[i].get())) taken.push_back({i, std::move(list[i])});
+            else kept.push_back(std::move(list[i]));
+        }
+        list = std::move(kept);
+        return taken;
+    };
+    std::vector<Placed> takenModels = take(models_, taking);
+    std::vector<Placed> takenMasters = take(masters_, takingMasters);
+    for (const Placed& p : takenModels) p.model->setPortfolio(nullptr);
+    for (const Placed& p : takenMasters) p.model->setPortfolio(nullptr);
+    if (activeModel_ && taking.count(activeModel_)) activeModel_ = models_.empty() ? nullptr : models_[0].get();
+    if (um)
+        um->registerUndo(this, [this, takenModels, takenMasters, um] { placeModels(takenModels, takenMasters, um); });
+    postDocumentDidChange(std::move(previous));
 }
 
 void ZDPortfolio::insertModel(const std::shared_ptr<ZDModel>& model, std::size_t index, fnd::UndoManager* um) {
     if (!model || indexOfModel(model.get()) >= 0) return;
-    auto next = models_;
-    next.insert(next.begin() + static_cast<long>(std::min(index, next.size())), model);
-    restoreModels(std::move(next), masters_, um);
+    placeModels({{std::min(index, models_.size()), model}}, {}, um);
+}
+
+void ZDPortfolio::insertModels(const std::vector<std::shared_ptr<ZDModel>>& models, std::size_t index,
+                               fnd::UndoManager* um) {
+    std::unordered_set<const ZDModel*> seen;
+    // Only a canvas that already names this portfolio can be one of its canvases.
+    bool anyOurs = false;
+    for (const auto& m : models) anyOurs = anyOurs || (m && m->portfolio() == this);
+    if (anyOurs)
+        for (const auto& m : models_) seen.insert(m.get());
+    std::vector<Placed> placed;
+    placed.reserve(models.size());
+    std::size_t at = std::min(index, models_.size());
+    for (const auto& m : models)
+        if (m && seen.insert(m.get()).second) placed.push_back({at++, m});
+    placeModels(std::move(placed), {}, um);
 }
 
 std::shared_ptr<ZDModel> ZDPortfolio::duplicateModel(ZDModel* model, std::size_t index, fnd::UndoManager* um) {
@@ -279,37 +373,37 @@ std::shared_ptr<ZDModel> ZDPortfolio::duplicateModel(ZDModel* model, std::size_t
 
 void ZDPortfolio::deleteModels(const std::vector<ZDModel*>& models, const std::vector<ZDModel*>& masterModels,
                                fnd::UndoManager* um) {
-    auto contains = [](const std::vector<ZDModel*>& list, const ZDModel* m) {
-        return std::find(list.begin(), list.end(), m) != list.end();
-    };
-    std::vector<std::shared_ptr<ZDModel>> nextModels, nextMasters;
-    for (const auto& m : models_)
-        if (!contains(models, m.get())) nextModels.push_back(m);
+    std::unordered_set<const ZDModel*> deleting(models.begin(), models.end());
+    std::unordered_set<const ZDModel*> deletingMasters;
     for (const auto& m : masters_)
-        if (!contains(masterModels, m.get())) nextMasters.push_back(m);
-    if (nextModels.size() == models_.size() && nextMasters.size() == masters_.size()) return;
+        if (std::find(masterModels.begin(), masterModels.end(), m.get()) != masterModels.end()) deletingMasters.insert(m.get());
+    bool anyModel = false;
+    for (const auto& m : models_) anyModel = anyModel || deleting.count(m.get());
+    if (!anyModel && deletingMasters.empty()) return;
     if (um) um->beginUndoGrouping();
     // A deleted master leaves the canvases that showed it.
-    for (ZDModel* master : masterModels) {
-        for (const auto& m : nextModels) {
+    if (!deletingMasters.empty())
+        for (const auto& m : models_) {
+            if (deleting.count(m.get())) continue;
             auto clones = m->sharedLayers();
             for (const auto& c : clones)
-                if (c->masterModel().get() == master) m->removeLayer(c.get(), um);
+                if (deletingMasters.count(c->masterModel().get())) m->removeLayer(c.get(), um);
         }
-    }
-    restoreModels(std::move(nextModels), std::move(nextMasters), um);
+    takeModels(models, masterModels, um);
     if (um) um->endUndoGrouping();
 }
 
 void ZDPortfolio::moveModel(ZDModel* model, std::size_t toIndex, fnd::UndoManager* um) {
     long from = indexOfModel(model);
     if (from < 0) return;
-    auto next = models_;
-    auto keep = next[static_cast<std::size_t>(from)];
-    next.erase(next.begin() + from);
-    next.insert(next.begin() + static_cast<long>(std::min(toIndex, next.size())), keep);
-    if (next == models_) return;
-    restoreModels(std::move(next), masters_, um);
+    std::size_t to = std::min(toIndex, models_.size() - 1);
+    if (to == static_cast<std::size_t>(from)) return;
+    fnd::Value previous = previousListsForNotice();
+    auto first = models_.begin();
+    if (to > static_cast<std::size_t>(from)) std::rotate(first + from, first + from + 1, first + static_cast<long>(to) + 1);
+    else std::rotate(first + static_cast<long>(to), first + from, first + from + 1);
+    if (um) um->registerUndo(this, [this, model, from, um] { moveModel(model, static_cast<std::size_t>(from), um); });
+    postDocumentDidChange(std::move(previous));
 }
 
 std::shared_ptr<ZDModel> ZDPortfolio::addMasterModelWithUndoManager(fnd::UndoManager* um) {
@@ -321,9 +415,7 @@ std::shared_ptr<ZDModel> ZDPortfolio::addMasterModelWithUndoManager(fnd::UndoMan
 
 void ZDPortfolio::insertMasterModel(const std::shared_ptr<ZDModel>& master, std::size_t index, fnd::UndoManager* um) {
     if (!master || std::find(masters_.begin(), masters_.end(), master) != masters_.end()) return;
-    auto next = masters_;
-    next.insert(next.begin() + static_cast<long>(std::min(index, next.size())), master);
-    restoreModels(models_, std::move(next), um);
+    placeModels({}, {{std::min(index, masters_.size()), master}}, um);
 }
 
 std::shared_ptr<ZDModel> ZDPortfolio::masterModelWithUniqueID(long uid) const {

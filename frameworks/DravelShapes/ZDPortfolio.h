@@ -80,6 +80,14 @@ public:
     std::shared_ptr<ZDModel> addModelAtIndex(std::size_t index, fnd::UndoManager* undoManager);
     std::shared_ptr<ZDModel> addModelWithUndoManager(fnd::UndoManager* undoManager);
     void insertModel(const std::shared_ptr<ZDModel>& model, std::size_t index, fnd::UndoManager* undoManager);
+    // count new canvases (one layer each) titled as addModelAtIndex titles
+    // canvases added one after another at the end, not yet in the document:
+    // a reader fills them, then inserts them with insertModels.
+    std::vector<std::shared_ptr<ZDModel>> modelsToAdd(std::size_t count) const;
+    // Inserts canvases at index in their order (those already here and nulls
+    // are left out): one undoable change and one notice, whatever their number.
+    void insertModels(const std::vector<std::shared_ptr<ZDModel>>& models, std::size_t index,
+                      fnd::UndoManager* undoManager);
     // A copy of the canvas at index.
     std::shared_ptr<ZDModel> duplicateModel(ZDModel* model, std::size_t index, fnd::UndoManager* undoManager);
     // Removes canvases and master canvases (a removed master disappears from
@@ -209,8 +217,20 @@ private:
     bool flag(Flag f) const { return (flags_ & f) != 0; }
     void setFlag(Flag f, bool on, fnd::UndoManager* undoManager);
     void attachModel(const std::shared_ptr<ZDModel>& model);
-    void restoreModels(std::vector<std::shared_ptr<ZDModel>> models, std::vector<std::shared_ptr<ZDModel>> masters,
-                       fnd::UndoManager* undoManager);
+    // The two steps every change of the canvas lists is made of; each
+    // registers the other as its undo, holding only what it moves, so a
+    // change costs what it changes (and one notice, which names the lists
+    // before it). Placed entries are in ascending order of index, each index
+    // counted in the list as it is after the change.
+    struct Placed {
+        std::size_t index;
+        std::shared_ptr<ZDModel> model;
+    };
+    void placeModels(std::vector<Placed> models, std::vector<Placed> masters, fnd::UndoManager* undoManager);
+    void takeModels(const std::vector<ZDModel*>& models, const std::vector<ZDModel*>& masters,
+                    fnd::UndoManager* undoManager);
+    fnd::Value previousListsForNotice() const;
+    void postDocumentDidChange(fnd::Value previousLists);
 
     fnd::UndoManager* undoManager_ = nullptr;
     std::vector<std::shared_ptr<ZDModel>> models_;

@@ -5,6 +5,7 @@
 #include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
+#include "kit/Accessibility.h"
 #include "kit/Button.h"
 #include "kit/DragAndDrop.h"
 #include "kit/Event.h"
@@ -50,6 +51,12 @@ void ZIMatrix::mouseDown(const kit::Event& e) {
     int row = -1, column = -1;
     if (!isEnabled() || !getRow(row, column, convertPointFromView(e.locationInWindow, nullptr))) return;
     if (onTabClick) onTabClick(column, e.modifierFlags);
+}
+
+kit::AccessibilityRole ZIMatrix::accessibilityRole() const { return kit::AccessibilityRole::TabGroup; }
+
+void ZIMatrix::accessibilityPressCell(int, int column) {
+    if (isEnabled() && onTabClick) onTabClick(column, 0);
 }
 
 void ZIMatrix::setDropTargetColumn(int column) {

@@ -18,6 +18,9 @@ public:
     bool isTabShown(int column) const;
     std::function<void(int column, unsigned modifiers)> onTabClick;
     void mouseDown(const kit::Event& e) override;
+    // The desktop sees the buttons as tabs; pressing one clicks it.
+    kit::AccessibilityRole accessibilityRole() const override;
+    void accessibilityPressCell(int row, int column) override;
     // Where a dragged pane would land: the button at column (the number of
     // columns: the place of a new tab), ringed; -1 for none.
     void setDropTargetColumn(int column);

@@ -416,6 +416,11 @@ fnd::Result<std::unique_ptr<Document>> Document::checked(std::unique_ptr<PDFDoc>
     }
     if (doc->isEncrypted() && !doc->okToCopy())
         return fnd::Error("DravelErrorDomain", 3, "\u201c" + name + "\u201d is an encrypted PDF document and cannot be imported.");
+    // A page tree without one page poppler can read (a count no kid backs)
+    // leaves nothing to open: the file is as unreadable as a damaged one.
+    bool anyPage = false;
+    for (int page = 1, pages = doc->getNumPages(); page <= pages && !anyPage; ++page) anyPage = doc->getPage(page) != nullptr;
+    if (!anyPage) return fnd::Error("DravelErrorDomain", 3, "\u201c" + name + "\u201d is not a PDF document that can be read.");
     made->d_->doc = std::move(doc);
     return made;
 }

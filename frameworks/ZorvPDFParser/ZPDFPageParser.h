@@ -65,7 +65,7 @@ public:
 class Document {
 public:
     // Opens a PDF file or PDF bytes. Fails, naming the file, for data that is
-    // no PDF and for encrypted documents.
+    // no PDF, for a PDF without one readable page and for encrypted documents.
     static fnd::Result<std::unique_ptr<Document>> open(const std::string& path);
     static fnd::Result<std::unique_ptr<Document>> openData(std::string bytes, const std::string& name);
     ~Document();

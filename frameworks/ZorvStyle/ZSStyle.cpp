@@ -3,13 +3,29 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "ZorvFoundation/ZFXMLParser.h"
 
 void ZSStyle::setCascadeStyle(std::shared_ptr<const ZSStyle> style) {
     cascade_.clear();
-    if (style && style.get() != this) cascade_.push_back(std::move(style));
+    // A style that already reaches this one would close a loop of owners.
+    if (style && !style->reaches(this)) cascade_.push_back(std::move(style));
+}
+
+bool ZSStyle::reaches(const ZSStyle* target) const {
+    std::vector<const ZSStyle*> pending{this};
+    std::set<const ZSStyle*> seen;
+    while (!pending.empty()) {
+        const ZSStyle* s = pending.back();
+        pending.pop_back();
+        if (s == target) return true;
+        if (!seen.insert(s).second) continue;
+        for (const auto& i : s->inherited_) pending.push_back(i.get());
+        for (const auto& c : s->cascade_) pending.push_back(c.get());
+    }
+    return false;
 }
 
 std::shared_ptr<ZSStyle> ZSStyle::fromXML(const ZFXMLElement& element, const ZSStyleContext* context,

@@ -1,7 +1,8 @@
 #pragma once
 // ZSStyle: attribute values by key, cascading to inherited styles (nearest
-// first). ZSStyleContext: the named styles of a document. Resolution stops
-// at a fixed depth, so a cascade that loops ends.
+// first). ZSStyleContext: the named styles of a document. A cascade never
+// loops (setCascadeStyle refuses a loop), and resolution stops at a fixed
+// depth besides.
 
 #include <map>
 #include <memory>
@@ -33,7 +34,9 @@ public:
     const std::map<std::string, std::string>& values() const { return values_; }
     void setValue(const std::string& key, std::string value) { values_[key] = std::move(value); }
     const std::vector<std::shared_ptr<const ZSStyle>>& cascadeStyles() const { return cascade_; }
-    // Replaces the cascade with the one style (none: no cascade).
+    // Replaces the cascade with the one style (none: no cascade). A style
+    // that cascades or inherits, at any depth, from this one is refused
+    // (no cascade), so styles never own each other in a loop.
     void setCascadeStyle(std::shared_ptr<const ZSStyle> style);
 
     // The value of the key here or, failing that, in the cascade.
@@ -42,6 +45,8 @@ public:
     std::shared_ptr<ZSStyle> newFlattenedStyle() const;
 
 private:
+    // Whether target is this style or lies anywhere in its inherited styles and cascade.
+    bool reaches(const ZSStyle* target) const;
     std::optional<std::string> valueForKey(const std::string& key, int depth) const;
     void collect(std::map<std::string, std::string>& into, int depth) const;
 

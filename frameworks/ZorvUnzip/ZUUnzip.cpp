@@ -2,10 +2,14 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Members are read in pieces of this size.
+constexpr std::size_t kReadChunk = std::size_t(1) << 20;
 
 fnd::Error unzipError(long code, std::string description) {
     return fnd::Error(ZorvUnzipErrorDomain, code, std::move(description));
@@ -92,15 +96,20 @@ fnd::Result<ZFFileWrapper> ZUUnzip::unzippedFileWrapper(std::string_view bytes, 
             return unzipError(ZorvUnzipTooLargeError, "The archive is too large to open.");
         std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
         if (!file) return unzipError(ZorvUnzipDamagedArchiveError, "The archive is damaged.");
-        std::string contents(static_cast<std::size_t>(st.size), '\0');
-        std::size_t got = 0;
-        while (got < contents.size()) {
-            zip_int64_t n = zip_fread(file.get(), contents.data() + got, contents.size() - got);
+        // The header's size is only a claim: the buffer grows as bytes
+        // arrive, so a lying header costs only what is really there.
+        const std::size_t claimed = static_cast<std::size_t>(st.size);
+        std::string contents;
+        while (contents.size() < claimed) {
+            const std::size_t at = contents.size();
+            const std::size_t want = std::min(kReadChunk, claimed - at);
+            contents.resize(at + want);
+            zip_int64_t n = zip_fread(file.get(), contents.data() + at, want);
+            contents.resize(at + static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
             if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
         }
-        if (got != contents.size()) return unzipError(ZorvUnzipDamagedArchiveError, "The archive is damaged.");
-        total += got;
+        if (contents.size() != claimed) return unzipError(ZorvUnzipDamagedArchiveError, "The archive is damaged.");
+        total += contents.size();
         if (const ZFFileWrapper* existing = parent->memberNamed(parts.back()); existing && existing->isDirectory())
             return unzipError(ZorvUnzipDamagedArchiveError, "The archive is damaged.");
         parent->addFileWrapper(ZFFileWrapper::regularFile(parts.back(), std::move(contents)));

@@ -277,11 +277,11 @@ bool parseInteger(std::string_view s, std::int64_t& out) {
     return true;
 }
 
-bool parseUnsignedBeyondSigned(std::string_view s, double& out) {
+bool parseUnsignedBeyondSigned(std::string_view s, std::uint64_t& out) {
     bool negative = false;
     std::uint64_t mag = 0;
     if (!parseSignAndMagnitude(s, negative, mag) || negative || mag <= std::uint64_t(INT64_MAX)) return false;
-    out = static_cast<double>(mag);
+    out = mag;
     return true;
 }
 
@@ -308,6 +308,13 @@ bool parseReal(std::string_view s, double& out) {
 void appendInteger(std::string& out, std::int64_t v) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void appendInteger(std::string& out, const Value& v) {
+    if (!v.isUnsignedInteger()) return appendInteger(out, v.integerValue());
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v.unsignedIntegerValue());
     out.append(buf, r.ptr);
 }
 

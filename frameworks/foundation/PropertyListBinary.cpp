@@ -193,17 +193,16 @@ bool BinaryReader::decode(std::uint64_t r, std::uint64_t off, int depth, Value& 
         if (!need(off + 1, w)) return false;
         const unsigned char* p = data_ + off + 1;
         if (w == 16) {
-            // 128-bit: an integer when the value fits 64 signed bits; an
-            // unsigned 64-bit value above that (other writers store those so)
-            // as the nearest real.
+            // 128-bit: an integer when the value fits 64 signed bits, or is an
+            // unsigned 64-bit value above that (this and other writers store
+            // those so).
             std::uint64_t high = readBE(p, 8), low = readBE(p + 8, 8);
-            bool fits = (high == 0 && low <= std::uint64_t(INT64_MAX)) || (high == ~0ull && (low >> 63) == 1);
-            if (fits) {
-                out = Value(static_cast<long long>(low));
+            if (high == 0) {
+                out = Value::unsignedInteger(low);
                 return true;
             }
-            if (high == 0) {
-                out = Value(static_cast<double>(low));
+            if (high == ~0ull && (low >> 63) == 1) {
+                out = Value(static_cast<long long>(low));
                 return true;
             }
             return fail(off, "the integer is too large");
@@ -400,7 +399,7 @@ private:
     std::vector<std::uint64_t> refs_;
     std::unordered_map<std::string_view, std::uint64_t> strings_;
     std::unordered_map<std::int64_t, std::uint64_t> integers_;
-    std::unordered_map<std::uint64_t, std::uint64_t> reals_, dates_;
+    std::unordered_map<std::uint64_t, std::uint64_t> unsignedIntegers_, reals_, dates_;
     std::uint64_t bools_[2] = {~0ull, ~0ull};
     plist::WriteTrail trail_{kFormat};
     std::string* out_ = nullptr;
@@ -431,7 +430,9 @@ bool BinaryWriter::add(const Value& v, int depth, std::uint64_t& id) {
         id = slot;
         return true;
     }
-    case ValueType::Integer: return unique(integers_, v.integerValue());
+    case ValueType::Integer:
+        if (v.isUnsignedInteger()) return unique(unsignedIntegers_, v.unsignedIntegerValue());
+        return unique(integers_, v.integerValue());
     case ValueType::Real: return unique(reals_, std::bit_cast<std::uint64_t>(v.realValue()));
     case ValueType::Date: return unique(dates_, std::bit_cast<std::uint64_t>(v.dateValue().secondsSinceReferenceDate));
     case ValueType::String: id = addString(v.stringValue(), &v); return true;
@@ -530,6 +531,13 @@ bool BinaryWriter::run(const Value& root, std::string& out) {
         switch (v.type()) {
         case ValueType::Boolean: out.push_back(v.boolValue() ? '\x09' : '\x08'); break;
         case ValueType::Integer: {
+            if (v.isUnsignedInteger()) {
+                // Beyond the signed 8-byte form: a 16-byte integer, high half zero.
+                out.push_back('\x14');
+                putBE(0, 8);
+                putBE(v.unsignedIntegerValue(), 8);
+                break;
+            }
             std::int64_t i = v.integerValue();
             unsigned w = i < 0 ? 8 : bytesFor(static_cast<std::uint64_t>(i));
             out.push_back(static_cast<char>(0x10 | std::countr_zero(w)));

@@ -336,7 +336,7 @@ bool TextWriter::write(const Value& v, int depth) {
     switch (v.type()) {
     case ValueType::Null: return fail("null has no property list form");
     case ValueType::Boolean: out += v.boolValue() ? "1" : "0"; return true;
-    case ValueType::Integer: plist::appendInteger(out, v.integerValue()); return true;
+    case ValueType::Integer: plist::appendInteger(out, v); return true;
     case ValueType::Real: string(formatReal(v.realValue())); return true;
     case ValueType::Date: {
         // "2001-01-01 00:00:00 +0000"

@@ -78,11 +78,13 @@ bool isValidUTF8(std::string_view s);
 // white space around. Answers false for anything else or out of range.
 bool parseInteger(std::string_view s, std::int64_t& out);
 // An integer above the signed 64-bit range that fits 64 unsigned bits (other
-// programs write them); the value is kept as the nearest real.
-bool parseUnsignedBeyondSigned(std::string_view s, double& out);
+// programs write them).
+bool parseUnsignedBeyondSigned(std::string_view s, std::uint64_t& out);
 // Reals: decimal or exponent forms, "nan", "inf", "+infinity", "-infinity".
 bool parseReal(std::string_view s, double& out);
 void appendInteger(std::string& out, std::int64_t v);
+// An integer value as written in XML and text: exact, also above INT64_MAX.
+void appendInteger(std::string& out, const Value& v);
 void appendReal(std::string& out, double d);
 
 // Trims ASCII white space.

@@ -249,9 +249,9 @@ void XMLReader::finishLeaf() {
     case Tag::Integer: {
         std::int64_t i;
         if (!plist::parseInteger(text_, i)) {
-            double beyond;
+            std::uint64_t beyond;
             if (plist::parseUnsignedBeyondSigned(text_, beyond)) {
-                deliver(Value(beyond));
+                deliver(Value::unsignedInteger(beyond));
                 return;
             }
             return fail("bad <integer> “" + std::string(plist::trim(text_)) + "”");
@@ -464,7 +464,7 @@ bool XMLWriter::write(const Value& v, int depth) {
     case ValueType::Boolean: out += v.boolValue() ? "<true/>\n" : "<false/>\n"; return true;
     case ValueType::Integer:
         out += "<integer>";
-        plist::appendInteger(out, v.integerValue());
+        plist::appendInteger(out, v);
         out += "</integer>\n";
         return true;
     case ValueType::Real:

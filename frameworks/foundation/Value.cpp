@@ -60,16 +60,24 @@ Value::Value(Bytes data) : type_(ValueType::Data), p_(new Shared(std::move(data)
 Value::Value(Array a) : type_(ValueType::Array), p_(new Shared(std::move(a))) {}
 Value::Value(Dictionary d) : type_(ValueType::Dictionary), p_(new Shared(std::move(d))) {}
 
+Value Value::unsignedInteger(std::uint64_t i) noexcept {
+    if (i <= static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<long long>(i));
+    Value v(static_cast<long long>(i));
+    v.unsigned_ = true;
+    return v;
+}
+
 Value Value::data(const void* bytes, std::size_t n) {
     auto b = static_cast<const std::uint8_t*>(bytes);
     return Value(Bytes(b, b + n));
 }
 
-Value::Value(const Value& o) noexcept : type_(o.type_), i_(o.i_) {
+Value::Value(const Value& o) noexcept : type_(o.type_), unsigned_(o.unsigned_), i_(o.i_) {
     if (isShared(type_)) p_->refs.fetch_add(1, std::memory_order_relaxed);
 }
-Value::Value(Value&& o) noexcept : type_(o.type_), i_(o.i_) {
+Value::Value(Value&& o) noexcept : type_(o.type_), unsigned_(o.unsigned_), i_(o.i_) {
     o.type_ = ValueType::Null;
+    o.unsigned_ = false;
     o.i_ = 0;
 }
 Value& Value::operator=(const Value& o) noexcept {
@@ -83,8 +91,10 @@ Value& Value::operator=(Value&& o) noexcept {
     if (this != &o) {
         release();
         type_ = o.type_;
+        unsigned_ = o.unsigned_;
         i_ = o.i_;
         o.type_ = ValueType::Null;
+        o.unsigned_ = false;
         o.i_ = 0;
     }
     return *this;
@@ -114,7 +124,7 @@ bool Value::boolValue(bool def) const noexcept {
 std::int64_t Value::integerValue(std::int64_t def) const noexcept {
     switch (type_) {
     case ValueType::Boolean: return b_ ? 1 : 0;
-    case ValueType::Integer: return i_;
+    case ValueType::Integer: return unsigned_ ? INT64_MAX : i_;
     case ValueType::Real:
         if (d_ != d_) return def;
         if (d_ >= 9.2233720368547758e18) return INT64_MAX;
@@ -123,10 +133,22 @@ std::int64_t Value::integerValue(std::int64_t def) const noexcept {
     default: return def;
     }
 }
+std::uint64_t Value::unsignedIntegerValue(std::uint64_t def) const noexcept {
+    switch (type_) {
+    case ValueType::Boolean: return b_ ? 1 : 0;
+    case ValueType::Integer: return unsigned_ || i_ >= 0 ? static_cast<std::uint64_t>(i_) : 0;
+    case ValueType::Real:
+        if (d_ != d_) return def;
+        if (d_ >= 1.8446744073709552e19) return UINT64_MAX;
+        if (d_ <= 0) return 0;
+        return static_cast<std::uint64_t>(d_);
+    default: return def;
+    }
+}
 double Value::realValue(double def) const noexcept {
     switch (type_) {
     case ValueType::Boolean: return b_ ? 1 : 0;
-    case ValueType::Integer: return static_cast<double>(i_);
+    case ValueType::Integer: return unsigned_ ? static_cast<double>(static_cast<std::uint64_t>(i_)) : static_cast<double>(i_);
     case ValueType::Real: return d_;
     default: return def;
     }
@@ -204,7 +226,7 @@ bool Value::operator==(const Value& o) const noexcept {
     switch (type_) {
     case ValueType::Null: return true;
     case ValueType::Boolean: return b_ == o.b_;
-    case ValueType::Integer: return i_ == o.i_;
+    case ValueType::Integer: return i_ == o.i_ && unsigned_ == o.unsigned_;
     case ValueType::Real:
     case ValueType::Date: return d_ == o.d_ || (d_ != d_ && o.d_ != o.d_);
     default: return p_ == o.p_ || p_->payload == o.p_->payload;
@@ -218,7 +240,10 @@ void describe(const Value& v, std::ostringstream& out, int depth) {
     switch (v.type()) {
     case ValueType::Null: out << "null"; break;
     case ValueType::Boolean: out << (v.boolValue() ? "true" : "false"); break;
-    case ValueType::Integer: out << v.integerValue(); break;
+    case ValueType::Integer:
+        if (v.isUnsignedInteger()) out << v.unsignedIntegerValue();
+        else out << v.integerValue();
+        break;
     case ValueType::Real: out << v.realValue(); break;
     case ValueType::String: out << '"' << v.stringValue() << '"'; break;
     case ValueType::Date: out << "<date " << v.dateValue().secondsSinceReferenceDate << ">"; break;

@@ -47,6 +47,8 @@ public:
     Value(unsigned i) noexcept : Value(static_cast<long long>(i)) {}
     Value(long i) noexcept : Value(static_cast<long long>(i)) {}
     Value(long long i) noexcept;
+    // Unsigned arguments are taken as signed 64 bits (the largest wrap to
+    // negative numbers); unsignedInteger() keeps any unsigned value exact.
     Value(unsigned long i) noexcept : Value(static_cast<long long>(i)) {}
     Value(unsigned long long i) noexcept : Value(static_cast<long long>(i)) {}
     Value(double d) noexcept;
@@ -59,6 +61,9 @@ public:
     Value(Array a);
     Value(Dictionary d);
     static Value data(const void* bytes, std::size_t n);
+    // An integer of 0 to 2^64 - 1, exact: above INT64_MAX it is held as
+    // unsigned 64 bits (property lists of other writers store such values).
+    static Value unsignedInteger(std::uint64_t i) noexcept;
 
     Value(const Value&) noexcept;
     Value(Value&&) noexcept;
@@ -70,6 +75,8 @@ public:
     bool isNull() const noexcept { return type_ == ValueType::Null; }
     bool isBoolean() const noexcept { return type_ == ValueType::Boolean; }
     bool isInteger() const noexcept { return type_ == ValueType::Integer; }
+    // An integer above INT64_MAX (see unsignedInteger()).
+    bool isUnsignedInteger() const noexcept { return type_ == ValueType::Integer && unsigned_; }
     bool isReal() const noexcept { return type_ == ValueType::Real; }
     bool isNumber() const noexcept { return isInteger() || isReal() || isBoolean(); }
     bool isString() const noexcept { return type_ == ValueType::String; }
@@ -79,9 +86,12 @@ public:
     bool isDictionary() const noexcept { return type_ == ValueType::Dictionary; }
 
     // Typed reads. Numbers convert among themselves (a real read as integer
-    // truncates toward zero; true reads as 1); a string never converts.
+    // truncates toward zero; true reads as 1; what lies beyond the type's
+    // range reads as its nearest end); a string never converts.
     bool boolValue(bool def = false) const noexcept;
     std::int64_t integerValue(std::int64_t def = 0) const noexcept;
+    // Exact for every integer from 0 to 2^64 - 1; negative numbers read as 0.
+    std::uint64_t unsignedIntegerValue(std::uint64_t def = 0) const noexcept;
     int intValue(int def = 0) const noexcept { return static_cast<int>(integerValue(def)); }
     double realValue(double def = 0) const noexcept;
     // The string, or def for any other type.
@@ -127,6 +137,7 @@ private:
     void detach();
 
     ValueType type_;
+    bool unsigned_ = false;  // an Integer whose i_ holds unsigned 64 bits above INT64_MAX
     union {
         bool b_;
         std::int64_t i_;

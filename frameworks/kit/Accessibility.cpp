@@ -1,16 +1,24 @@
-// Accessibility on Qt: the content widget of each window gets an interface
-// whose children are its native widgets and then the window's accessible
-// views; each view's interface lists the view's elements, each element's
-// interface its child elements. View and element interfaces are not QObjects:
-// they are registered with Qt's accessibility cache by id and kept per view,
-// one per distinct element, so elements made afresh map to the same object.
+// Accessibility on Qt. A control's widget gets an interface that answers
+// from the control (its role, name, value, states and actions), and its
+// elements as children when it has any. The content widget of each window
+// gets an interface whose children are its native widgets and then the views
+// that draw themselves and have a role; each such view's interface lists the
+// view's elements, each element's interface its child elements. View and
+// element interfaces are not QObjects: they are registered with Qt's
+// accessibility cache by id and kept per view, one per distinct element, so
+// elements made afresh map to the same object.
 
 #include "kit/Accessibility.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,7 +26,9 @@
 #include <cmath>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "foundation/RunLoop.h"
 #include "kit/AccessibilityBridge.h"
 #include "kit/AccessibilityTesting.h"
 #include "kit/QtBridge.h"
@@ -37,11 +47,11 @@ AccessibilityElementRef AccessibleView::accessibilityHitTestElement(draw::Point)
 
 namespace {
 
-class ElementInterface;
+namespace A = AccessibilityAction;
 
-// The desktop objects of one accessible view.
-struct ViewObjects {
-    QAccessible::Id view = 0;
+// The desktop objects of one view's elements.
+struct ElementObjects {
+    const View* view = nullptr;  // the view that presents them
     std::unordered_multimap<std::size_t, QAccessible::Id> elements;  // by the element's hash
     // The view's top-level elements, asked once per turn of Qt's loop (an
     // assistive technology lists children one index at a time) or after the
@@ -51,8 +61,33 @@ struct ViewObjects {
 };
 
 // Never destroyed: views may outlive the static destructors' order.
-std::unordered_map<const AccessibleView*, ViewObjects>& registry() {
-    static auto* r = new std::unordered_map<const AccessibleView*, ViewObjects>;
+std::unordered_map<const AccessibleView*, ElementObjects>& elementRegistry() {
+    static auto* r = new std::unordered_map<const AccessibleView*, ElementObjects>;
+    return *r;
+}
+// The objects of views that draw themselves.
+std::unordered_map<const View*, QAccessible::Id>& viewObjects() {
+    static auto* r = new std::unordered_map<const View*, QAccessible::Id>;
+    return *r;
+}
+// The widgets that show views, and back.
+std::unordered_map<const QObject*, View*>& nativeViews() {
+    static auto* r = new std::unordered_map<const QObject*, View*>;
+    return *r;
+}
+std::unordered_map<const View*, const QObject*>& widgetsOfViews() {
+    static auto* r = new std::unordered_map<const View*, const QObject*>;
+    return *r;
+}
+class WidgetInterface;
+// The interfaces made for controls' widgets, by widget.
+std::unordered_map<const QObject*, WidgetInterface*>& widgetInterfaces() {
+    static auto* r = new std::unordered_map<const QObject*, WidgetInterface*>;
+    return *r;
+}
+// Views the desktop has objects of (a deferred action checks its view is still one).
+std::unordered_set<const View*>& liveViews() {
+    static auto* r = new std::unordered_set<const View*>;
     return *r;
 }
 
@@ -62,7 +97,11 @@ std::vector<accessibility::testing::Event>& recorded() {
     return *r;
 }
 
+bool qtAlive() { return QCoreApplication::instance() != nullptr; }
+bool desktopListens() { return recording || (qtAlive() && QAccessible::isActive()); }
+
 View* viewOf(const AccessibleView* av) { return const_cast<View*>(dynamic_cast<const View*>(av)); }
+AccessibleView* elementsOf(const View* v) { return const_cast<AccessibleView*>(dynamic_cast<const AccessibleView*>(v)); }
 
 // Screen coordinates (bottom left, y up) to Qt's global pixels (top left) and back.
 double screenHeight() { return qtbridge::primaryScreenGeometry().size.height; }
@@ -75,48 +114,129 @@ QRect toQt(const draw::Rect& r) {
 draw::Point fromQt(int x, int y) { return {x + 0.5, screenHeight() - y - 0.5}; }
 
 QAccessible::Role toQtRole(AccessibilityRole role) {
+    using R = AccessibilityRole;
     switch (role) {
-    case AccessibilityRole::Group: return QAccessible::Grouping;
-    case AccessibilityRole::StaticText: return QAccessible::StaticText;
-    case AccessibilityRole::Image: return QAccessible::Graphic;
-    case AccessibilityRole::Button: return QAccessible::Button;
-    case AccessibilityRole::Unknown: break;
+    case R::Group: return QAccessible::Grouping;
+    case R::StaticText: return QAccessible::StaticText;
+    case R::Image: return QAccessible::Graphic;
+    case R::Button: return QAccessible::Button;
+    case R::CheckBox: return QAccessible::CheckBox;
+    case R::RadioButton: return QAccessible::RadioButton;
+    case R::PopUpButton: return QAccessible::ComboBox;
+    case R::MenuButton: return QAccessible::ButtonMenu;
+    case R::ComboBox: return QAccessible::ComboBox;
+    case R::TextField: return QAccessible::EditableText;
+    case R::TextArea: return QAccessible::EditableText;
+    case R::Slider: return QAccessible::Slider;
+    case R::Stepper: return QAccessible::SpinBox;
+    case R::Dial: return QAccessible::Dial;
+    case R::ColorWell: return QAccessible::ColorChooser;
+    case R::TabGroup: return QAccessible::PageTabList;
+    case R::Tab: return QAccessible::PageTab;
+    case R::List: return QAccessible::List;
+    case R::ListItem: return QAccessible::ListItem;
+    case R::Outline: return QAccessible::Tree;
+    case R::OutlineItem: return QAccessible::TreeItem;
+    case R::MenuItem: return QAccessible::MenuItem;
+    case R::ProgressIndicator: return QAccessible::ProgressBar;
+    case R::DisclosureTriangle: return QAccessible::Button;
+    case R::Canvas: return QAccessible::Canvas;
+    case R::Unknown: break;
     }
     return QAccessible::NoRole;
 }
 
+bool isTextRole(AccessibilityRole r) {
+    return r == AccessibilityRole::TextField || r == AccessibilityRole::TextArea || r == AccessibilityRole::ComboBox ||
+           r == AccessibilityRole::StaticText;
+}
+
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-void post(QAccessibleInterface* iface, QAccessible::Event type) {
+// The desktop's names of the actions, in a fixed order.
+const std::vector<std::pair<unsigned, QString>>& actionTable() {
+    static const std::vector<std::pair<unsigned, QString>> t = {
+        {A::Press, QAccessibleActionInterface::pressAction()},
+        {A::Toggle, QAccessibleActionInterface::toggleAction()},
+        {A::Increment, QAccessibleActionInterface::increaseAction()},
+        {A::Decrement, QAccessibleActionInterface::decreaseAction()},
+        {A::ShowMenu, QAccessibleActionInterface::showMenuAction()},
+        {A::Focus, QAccessibleActionInterface::setFocusAction()},
+    };
+    return t;
+}
+QStringList actionNamesOf(unsigned bits) {
+    QStringList out;
+    for (const auto& [bit, name] : actionTable())
+        if (bits & bit) out << name;
+    return out;
+}
+unsigned actionNamed(const QString& name) {
+    for (const auto& [bit, n] : actionTable())
+        if (n == name) return bit;
+    return 0;
+}
+
+void mergeState(const AccessibilityState& a, QAccessible::State& s) {
+    if (!a.enabled) s.disabled = true;
+    if (a.checkable) s.checkable = true;
+    if (a.checked) s.checked = true;
+    if (a.mixed) s.checkStateMixed = true;
+    if (a.selectable) s.selectable = true;
+    if (a.selected) s.selected = true;
+    if (a.expandable) {
+        s.expandable = true;
+        s.expanded = a.expanded;
+        s.collapsed = !a.expanded;
+    }
+    if (a.editable) s.editable = true;
+    if (a.readOnly) s.readOnly = true;
+}
+
+void post(QAccessibleEvent& ev) {
+    QAccessibleInterface* iface = ev.accessibleInterface();
     if (!iface) return;
     if (recording) {
         const char* name = QAccessible::staticMetaObject
                                .enumerator(QAccessible::staticMetaObject.indexOfEnumerator("Event"))
-                               .valueToKey(type);
-        recorded().push_back({name ? name : std::to_string(int(type)), QAccessible::uniqueId(iface)});
+                               .valueToKey(ev.type());
+        recorded().push_back({name ? name : std::to_string(int(ev.type())), QAccessible::uniqueId(iface)});
     }
-    if (!QAccessible::isActive()) return;
-    QAccessibleEvent ev(iface, type);
+    if (!qtAlive() || !QAccessible::isActive()) return;
     QAccessible::updateAccessibility(&ev);
 }
+void post(QAccessibleInterface* iface, QAccessible::Event type) {
+    if (!iface) return;
+    QAccessibleEvent ev(iface, type);
+    post(ev);
+}
 
-QAccessibleInterface* interfaceForView(AccessibleView* av);
+QAccessibleInterface* interfaceOfView(View* v);
+QAccessibleInterface* interfaceForElement(AccessibleView* av, const AccessibilityElementRef& e);
+
+ElementObjects& objectsOf(AccessibleView* av) {
+    ElementObjects& objects = elementRegistry()[av];
+    if (!objects.view) {
+        objects.view = viewOf(av);
+        if (objects.view) liveViews().insert(objects.view);
+    }
+    return objects;
+}
 
 const std::vector<AccessibilityElementRef>& childrenOf(AccessibleView* av) {
-    ViewObjects& objects = registry()[av];
+    ElementObjects& objects = objectsOf(av);
     if (!objects.childrenKnown) {
         objects.children = av->accessibilityChildElements();
         objects.childrenKnown = true;
         qtbridge::callSoon([av] {
-            auto it = registry().find(av);
-            if (it == registry().end()) return;
+            auto it = elementRegistry().find(av);
+            if (it == elementRegistry().end()) return;
             it->second.children.clear();
             it->second.childrenKnown = false;
         });
     }
     return objects.children;
 }
-QAccessibleInterface* interfaceForElement(AccessibleView* av, const AccessibilityElementRef& e);
 
 // The interface of the content widget of the view's window.
 QAccessibleInterface* contentInterfaceOf(const View* v) {
@@ -125,6 +245,126 @@ QAccessibleInterface* contentInterfaceOf(const View* v) {
     if (!widget) return nullptr;
     return QAccessible::queryAccessibleInterface(static_cast<QWidget*>(qtbridge::contentWidget(widget)));
 }
+
+// ---- what a view's object answers, whether it is a widget or drawn by kit
+
+QString viewText(View* v, QAccessible::Text t) {
+    if (!v) return {};
+    switch (t) {
+    case QAccessible::Name: return qs(v->accessibilityLabel());
+    case QAccessible::Value: return qs(v->accessibilityValue());
+    case QAccessible::Description: {
+        // The tool tip, when it is not already the name.
+        const std::string& tip = v->toolTip();
+        return tip.empty() || tip == v->accessibilityLabel() ? QString() : qs(tip);
+    }
+    default: return {};
+    }
+}
+
+// The value and text interfaces of a view's object: the number of sliders
+// and steppers, the text of fields, labels and text views (read only; the
+// user types into them).
+class ViewValueAndText : public QAccessibleValueInterface, public QAccessibleTextInterface {
+public:
+    virtual View* answeringView() const = 0;
+    virtual QLineEdit* lineEdit() const { return nullptr; }
+
+    bool hasNumber() const {
+        AccessibilityNumber n;
+        View* v = answeringView();
+        return v && v->accessibilityNumber(n);
+    }
+    // Fields, labels and text views; a pop-up's text is its selected item's title.
+    bool hasText() const {
+        View* v = answeringView();
+        return lineEdit() || (v && (isTextRole(v->accessibilityRole()) ||
+                                    v->accessibilityRole() == AccessibilityRole::PopUpButton));
+    }
+
+    // Value.
+    QVariant currentValue() const override { return number().value; }
+    void setCurrentValue(const QVariant& value) override {
+        View* v = answeringView();
+        AccessibilityNumber n;
+        if (!v || !v->accessibilityNumber(n) || !value.canConvert<double>()) return;
+        // As the user would: step towards the value.
+        const double wanted = std::clamp(value.toDouble(), n.minimum, n.maximum);
+        const unsigned action = wanted > n.value ? A::Increment : wanted < n.value ? A::Decrement : 0;
+        if (!action) return;
+        accessibility::performSoon(v, [v, action, wanted] {
+            for (int guard = 0; guard < 10000; ++guard) {
+                AccessibilityNumber now;
+                if (!v->accessibilityNumber(now)) return;
+                if (action == A::Increment ? now.value >= wanted : now.value <= wanted) return;
+                if (!v->accessibilityPerformAction(action)) return;
+                AccessibilityNumber after;
+                if (!v->accessibilityNumber(after) || after.value == now.value) return;
+            }
+        });
+    }
+    QVariant maximumValue() const override { return number().maximum; }
+    QVariant minimumValue() const override { return number().minimum; }
+    QVariant minimumStepSize() const override { return number().step; }
+
+    // Text.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (QLineEdit* e = lineEdit(); e && index == 0 && e->hasSelectedText()) {
+            *start = e->selectionStart();
+            *end = e->selectionEnd();
+        }
+    }
+    int selectionCount() const override {
+        QLineEdit* e = lineEdit();
+        return e && e->hasSelectedText() ? 1 : 0;
+    }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override {
+        QLineEdit* e = lineEdit();
+        return e ? e->cursorPosition() : 0;
+    }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        const QString all = wholeText();
+        if (start < 0 || end < start || start > all.size()) return {};
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(wholeText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+private:
+    AccessibilityNumber number() const {
+        AccessibilityNumber n;
+        if (View* v = answeringView()) v->accessibilityNumber(n);
+        return n;
+    }
+    QString wholeText() const {
+        if (QLineEdit* e = lineEdit()) return e->text();
+        View* v = answeringView();
+        if (!v) return {};
+        // A label's text is its name; a field's its value.
+        return v->accessibilityRole() == AccessibilityRole::StaticText && v->accessibilityValue().empty()
+                   ? qs(v->accessibilityLabel())
+                   : qs(v->accessibilityValue());
+    }
+};
+
+void performViewAction(View* v, const QString& name) {
+    const unsigned action = actionNamed(name);
+    if (!v || !(v->accessibilityActions() & action)) return;
+    accessibility::performSoon(v, [v, action] { v->accessibilityPerformAction(action); });
+}
+
+// ---- elements
 
 class ElementInterface : public QAccessibleInterface,
                          public QAccessibleActionInterface,
@@ -140,13 +380,13 @@ public:
     bool isValid() const override { return owner_ && element_->isAccessibilityValid(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override {
-        QAccessibleInterface* p = owner_ ? interfaceForView(owner_) : nullptr;
+        QAccessibleInterface* p = owner_ ? interfaceOfView(viewOf(owner_)) : nullptr;
         return p ? p->window() : nullptr;
     }
     QAccessibleInterface* parent() const override {
         if (!owner_) return nullptr;
         if (AccessibilityElementRef p = element_->accessibilityParentElement()) return interfaceForElement(owner_, p);
-        return interfaceForView(owner_);
+        return interfaceOfView(viewOf(owner_));
     }
     int childCount() const override { return isValid() ? int(element_->accessibilityChildElements().size()) : 0; }
     QAccessibleInterface* child(int index) const override {
@@ -186,6 +426,9 @@ public:
             s.invalid = true;
             return s;
         }
+        AccessibilityState a;
+        element_->accessibilityState(a);
+        mergeState(a, s);
         s.focusable = element_->accessibilitySupportsPress();
         s.focused = element_->isAccessibilityFocused();
         if (toQt(element_->accessibilityFrame()).isEmpty()) s.invisible = true;
@@ -193,18 +436,17 @@ public:
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        // Only elements that are text have the text interface (a button's name is no text).
+        if (t == QAccessible::TextInterface && isTextRole(element_->accessibilityRole()))
+            return static_cast<QAccessibleTextInterface*>(this);
         return nullptr;
     }
 
     // Actions.
-    QStringList actionNames() const override {
-        if (isValid() && element_->accessibilitySupportsPress()) return {pressAction()};
-        return {};
-    }
+    QStringList actionNames() const override { return isValid() ? actionNamesOf(element_->accessibilityActions()) : QStringList(); }
     void doAction(const QString& action) override {
-        if (isValid() && action == pressAction() && element_->accessibilitySupportsPress())
-            element_->accessibilityPerformPress();
+        const unsigned a = actionNamed(action);
+        if (isValid() && (element_->accessibilityActions() & a)) element_->accessibilityPerformAction(a);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -235,84 +477,179 @@ private:
     AccessibilityElementRef element_;
 };
 
-class ViewInterface : public QAccessibleInterface {
-public:
-    explicit ViewInterface(AccessibleView* av) : av_(av) {}
-    void detach() { av_ = nullptr; }
+// The element children of a view's object (its AccessibleView elements), shared
+// by the widget and the drawn view interfaces.
+int elementCount(View* v) {
+    AccessibleView* av = elementsOf(v);
+    return av ? int(childrenOf(av).size()) : 0;
+}
+QAccessibleInterface* elementAt(View* v, int index) {
+    AccessibleView* av = elementsOf(v);
+    if (!av || index < 0) return nullptr;
+    const auto& kids = childrenOf(av);
+    return index < int(kids.size()) ? interfaceForElement(av, kids[std::size_t(index)]) : nullptr;
+}
+int indexOfElement(View* v, const QAccessibleInterface* iface) {
+    AccessibleView* av = elementsOf(v);
+    auto* other = dynamic_cast<const ElementInterface*>(iface);
+    if (!av || !other || other->owner() != av) return -1;
+    const auto& kids = childrenOf(av);
+    for (std::size_t i = 0; i < kids.size(); ++i)
+        if (kids[i]->isAccessibilityEqual(*other->element())) return int(i);
+    return -1;
+}
+// The top-level element that holds the element under the point.
+QAccessibleInterface* elementAtPoint(View* v, int x, int y) {
+    AccessibleView* av = elementsOf(v);
+    if (!av) return nullptr;
+    AccessibilityElementRef e = av->accessibilityHitTestElement(fromQt(x, y));
+    if (!e) {
+        for (const auto& kid : childrenOf(av))
+            if (toQt(kid->accessibilityFrame()).contains(x, y)) return interfaceForElement(av, kid);
+        return nullptr;
+    }
+    while (AccessibilityElementRef p = e->accessibilityParentElement()) e = p;
+    return interfaceForElement(av, e);
+}
+QAccessibleInterface* focusedElement(View* v) {
+    AccessibleView* av = elementsOf(v);
+    AccessibilityElementRef e = av ? av->accessibilityFocusedElement() : nullptr;
+    return e ? interfaceForElement(av, e) : nullptr;
+}
 
-    View* view() const { return av_ ? viewOf(av_) : nullptr; }
-    bool isValid() const override { return view() && view()->window(); }
+// ---- a control's widget
+
+class WidgetInterface : public QAccessibleWidget, public ViewValueAndText {
+public:
+    WidgetInterface(QWidget* w, View* view) : QAccessibleWidget(w), view_(view), key_(w) {
+        widgetInterfaces()[key_] = this;
+    }
+    ~WidgetInterface() override {
+        auto it = widgetInterfaces().find(key_);
+        if (it != widgetInterfaces().end() && it->second == this) widgetInterfaces().erase(it);
+    }
+    void detach() { view_ = nullptr; }
+    View* answeringView() const override { return view_; }
+    QLineEdit* lineEdit() const override { return qobject_cast<QLineEdit*>(widget()); }
+
+    bool isValid() const override { return view_ && QAccessibleWidget::isValid(); }
+    QAccessible::Role role() const override {
+        const QAccessible::Role r = view_ ? toQtRole(view_->accessibilityRole()) : QAccessible::NoRole;
+        return r != QAccessible::NoRole ? r : QAccessibleWidget::role();
+    }
+    QString text(QAccessible::Text t) const override {
+        QString s = viewText(view_, t);
+        // The name a holder gave the widget (a tool bar its item's label).
+        if (s.isEmpty() && t == QAccessible::Name) s = widget()->accessibleName();
+        return s;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!view_) return s;
+        AccessibilityState a;
+        view_->accessibilityState(a);
+        mergeState(a, s);
+        s.focusable = s.focusable || (view_->accessibilityActions() & A::Focus);
+        if (Window* w = view_->window(); w && w->firstResponder() == view_) s.focused = true;
+        return s;
+    }
+    // The control's elements, not the widgets Qt made it of.
+    int childCount() const override { return elementCount(view_); }
+    QAccessibleInterface* child(int index) const override { return elementAt(view_, index); }
+    int indexOfChild(const QAccessibleInterface* iface) const override { return indexOfElement(view_, iface); }
+    QAccessibleInterface* childAt(int x, int y) const override { return elementAtPoint(view_, x, y); }
+    QAccessibleInterface* focusChild() const override { return focusedElement(view_); }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        if (t == QAccessible::ValueInterface && hasNumber()) return static_cast<QAccessibleValueInterface*>(this);
+        if (t == QAccessible::TextInterface && hasText()) return static_cast<QAccessibleTextInterface*>(this);
+        return nullptr;
+    }
+    QStringList actionNames() const override {
+        return view_ ? actionNamesOf(view_->accessibilityActions()) : QStringList();
+    }
+    void doAction(const QString& action) override { performViewAction(view_, action); }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    View* view_;  // non-owning; cleared when the view goes
+    const QObject* key_;
+};
+
+// ---- a view that draws itself
+
+class ViewInterface : public QAccessibleInterface, public QAccessibleActionInterface, public ViewValueAndText {
+public:
+    explicit ViewInterface(View* v) : v_(v) {}
+    void detach() { v_ = nullptr; }
+    View* answeringView() const override { return v_; }
+
+    bool isValid() const override { return v_ && v_->window(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override {
         QAccessibleInterface* p = parent();
         return p ? p->window() : nullptr;
     }
-    QAccessibleInterface* parent() const override { return contentInterfaceOf(view()); }
-    int childCount() const override { return isValid() ? int(childrenOf(av_).size()) : 0; }
-    QAccessibleInterface* child(int index) const override {
-        if (!isValid() || index < 0) return nullptr;
-        const auto& kids = childrenOf(av_);
-        return index < int(kids.size()) ? interfaceForElement(av_, kids[std::size_t(index)]) : nullptr;
-    }
+    QAccessibleInterface* parent() const override { return contentInterfaceOf(v_); }
+    int childCount() const override { return isValid() ? elementCount(v_) : 0; }
+    QAccessibleInterface* child(int index) const override { return isValid() ? elementAt(v_, index) : nullptr; }
     int indexOfChild(const QAccessibleInterface* iface) const override {
-        auto* other = dynamic_cast<const ElementInterface*>(iface);
-        if (!isValid() || !other || other->owner() != av_) return -1;
-        const auto& kids = childrenOf(av_);
-        for (std::size_t i = 0; i < kids.size(); ++i)
-            if (kids[i]->isAccessibilityEqual(*other->element())) return int(i);
-        return -1;
+        return isValid() ? indexOfElement(v_, iface) : -1;
     }
-    // The top-level element that holds the element under the point.
-    QAccessibleInterface* childAt(int x, int y) const override {
-        if (!isValid()) return nullptr;
-        AccessibilityElementRef e = av_->accessibilityHitTestElement(fromQt(x, y));
-        if (!e) return nullptr;
-        while (AccessibilityElementRef p = e->accessibilityParentElement()) e = p;
-        return interfaceForElement(av_, e);
-    }
-    QAccessibleInterface* focusChild() const override {
-        if (!isValid()) return nullptr;
-        AccessibilityElementRef e = av_->accessibilityFocusedElement();
-        return e ? interfaceForElement(av_, e) : nullptr;
-    }
-    QString text(QAccessible::Text t) const override {
-        return isValid() && t == QAccessible::Name ? qs(av_->accessibilityViewTitle()) : QString();
-    }
+    QAccessibleInterface* childAt(int x, int y) const override { return isValid() ? elementAtPoint(v_, x, y) : nullptr; }
+    QAccessibleInterface* focusChild() const override { return isValid() ? focusedElement(v_) : nullptr; }
+    QString text(QAccessible::Text t) const override { return isValid() ? viewText(v_, t) : QString(); }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        View* v = view();
         if (!isValid()) return {};
-        draw::Rect inWindow = v->convertRectToView(v->visibleRect(), nullptr);
-        return toQt(v->window()->convertRectToScreen(inWindow));
+        draw::Rect inWindow = v_->convertRectToView(v_->visibleRect(), nullptr);
+        return toQt(v_->window()->convertRectToScreen(inWindow));
     }
     QAccessible::Role role() const override {
-        return av_ ? toQtRole(av_->accessibilityViewRole()) : QAccessible::NoRole;
+        if (!v_) return QAccessible::NoRole;
+        const AccessibilityRole r = v_->accessibilityRole();
+        return r == AccessibilityRole::Unknown ? QAccessible::Grouping : toQtRole(r);
     }
     QAccessible::State state() const override {
         QAccessible::State s;
-        View* v = view();
         if (!isValid()) {
             s.invalid = true;
             return s;
         }
-        s.focusable = v->acceptsFirstResponder();
-        s.focused = v->window()->firstResponder() == v;
-        if (v->isHiddenOrHasHiddenAncestor() || v->visibleRect().isEmpty()) s.invisible = true;
+        AccessibilityState a;
+        v_->accessibilityState(a);
+        mergeState(a, s);
+        s.focusable = v_->acceptsFirstResponder();
+        s.focused = v_->window()->firstResponder() == v_;
+        if (v_->isHiddenOrHasHiddenAncestor() || v_->visibleRect().isEmpty()) s.invisible = true;
         return s;
     }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        if (t == QAccessible::ValueInterface && hasNumber()) return static_cast<QAccessibleValueInterface*>(this);
+        if (t == QAccessible::TextInterface && hasText()) return static_cast<QAccessibleTextInterface*>(this);
+        return nullptr;
+    }
+    QStringList actionNames() const override {
+        return isValid() ? actionNamesOf(v_->accessibilityActions()) : QStringList();
+    }
+    void doAction(const QString& action) override {
+        if (isValid()) performViewAction(v_, action);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    AccessibleView* av_;  // non-owning; cleared when the view goes away
+    View* v_;  // non-owning; cleared when the view goes
 };
 
-// The accessible views of a window, in the order of its view tree; the
-// descendants of an accessible view are its own business.
-void collectViews(View* v, std::vector<AccessibleView*>& out) {
+// The views of a window the desktop sees as objects of their own besides its
+// widgets, in the order of its view tree: views that draw themselves and have
+// a role or elements (widgets are Qt's children of the content). The list is
+// flat, as the widgets are: a view inside another (the text editor over the
+// canvas) comes after it.
+void collectViews(View* v, std::vector<View*>& out) {
     if (!v || v->isHidden()) return;
-    if (auto* av = dynamic_cast<AccessibleView*>(v)) {
-        out.push_back(av);
-        return;
-    }
+    if (!v->nativeWidget() && (elementsOf(v) || v->accessibilityRole() != AccessibilityRole::Unknown)) out.push_back(v);
     for (auto& sub : v->subviews()) collectViews(sub.get(), out);
 }
 
@@ -320,8 +657,8 @@ class ContentInterface : public QAccessibleWidget {
 public:
     ContentInterface(QWidget* w, Window* window) : QAccessibleWidget(w, QAccessible::Client), window_(window) {}
 
-    std::vector<AccessibleView*> views() const {
-        std::vector<AccessibleView*> out;
+    std::vector<View*> views() const {
+        std::vector<View*> out;
         if (window_ && widget() && window_->nativeWindow()) collectViews(window_->contentView(), out);
         return out;
     }
@@ -330,29 +667,29 @@ public:
         const int natives = QAccessibleWidget::childCount();
         if (index < natives) return QAccessibleWidget::child(index);
         auto v = views();
-        return index - natives < int(v.size()) ? interfaceForView(v[std::size_t(index - natives)]) : nullptr;
+        return index - natives < int(v.size()) ? interfaceOfView(v[std::size_t(index - natives)]) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* iface) const override {
         int i = QAccessibleWidget::indexOfChild(iface);
         if (i >= 0) return i;
         auto v = views();
         for (std::size_t k = 0; k < v.size(); ++k)
-            if (interfaceForView(v[k]) == iface) return QAccessibleWidget::childCount() + int(k);
+            if (interfaceOfView(v[k]) == iface) return QAccessibleWidget::childCount() + int(k);
         return -1;
     }
     // Native widgets lie above the views they sit in, so they are tried first.
     QAccessibleInterface* childAt(int x, int y) const override {
         for (int i = 0, n = childCount(); i < n; ++i) {
             QAccessibleInterface* c = child(i);
-            if (c && c->isValid() && c->rect().contains(x, y)) return c;
+            if (c && c->isValid() && !c->state().invisible && c->rect().contains(x, y)) return c;
         }
         return nullptr;
     }
     QAccessibleInterface* focusChild() const override {
         Responder* first = window_ ? window_->firstResponder() : nullptr;
-        for (AccessibleView* av : views())
-            if (viewOf(av) == first) {
-                QAccessibleInterface* vi = interfaceForView(av);
+        for (View* v : views())
+            if (v == first) {
+                QAccessibleInterface* vi = interfaceOfView(v);
                 QAccessibleInterface* inner = vi->focusChild();
                 return inner ? inner : vi;
             }
@@ -363,19 +700,20 @@ private:
     Window* window_;  // non-owning; the window outlives its widget
 };
 
-QAccessibleInterface* interfaceForView(AccessibleView* av) {
-    if (!av) return nullptr;
-    ViewObjects& objects = registry()[av];
-    if (QAccessibleInterface* iface = objects.view ? QAccessible::accessibleInterface(objects.view) : nullptr)
-        return iface;
-    auto* iface = new ViewInterface(av);
-    objects.view = QAccessible::registerAccessibleInterface(iface);
+QAccessibleInterface* interfaceOfView(View* v) {
+    if (!v) return nullptr;
+    if (void* w = v->nativeWidget()) return QAccessible::queryAccessibleInterface(static_cast<QWidget*>(w));
+    QAccessible::Id& id = viewObjects()[v];
+    if (QAccessibleInterface* iface = id ? QAccessible::accessibleInterface(id) : nullptr) return iface;
+    auto* iface = new ViewInterface(v);
+    id = QAccessible::registerAccessibleInterface(iface);
+    liveViews().insert(v);
     return iface;
 }
 
 QAccessibleInterface* interfaceForElement(AccessibleView* av, const AccessibilityElementRef& e) {
     if (!av || !e) return nullptr;
-    ViewObjects& objects = registry()[av];
+    ElementObjects& objects = objectsOf(av);
     const std::size_t hash = e->accessibilityHash();
     auto range = objects.elements.equal_range(hash);
     for (auto it = range.first; it != range.second; ++it)
@@ -386,30 +724,78 @@ QAccessibleInterface* interfaceForElement(AccessibleView* av, const Accessibilit
     return iface;
 }
 
-QAccessibleInterface* contentFactory(const QString& key, QObject* object) {
-    if (key != QLatin1String("QWidget") || !object || !object->isWidgetType()) return nullptr;
-    if (Window* w = qtbridge::windowOfContentWidget(object)) return new ContentInterface(static_cast<QWidget*>(object), w);
+// A button the tool bar made for an item without a view of its own: the
+// desktop's press or toggle triggers the item's action (on the next turn, as
+// a click does), where Qt's own toggle would only flip the button's check.
+class ToolbarButtonInterface : public QAccessibleWidget {
+public:
+    explicit ToolbarButtonInterface(QToolButton* b) : QAccessibleWidget(b) {}
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+    QAction* action() const { return button()->defaultAction(); }
+    QAccessible::Role role() const override {
+        return action() && action()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+    }
+    QString text(QAccessible::Text t) const override {
+        QAction* a = action();
+        if (!a) return QAccessibleWidget::text(t);
+        if (t == QAccessible::Name) return a->text();
+        if (t == QAccessible::Description) return a->toolTip() == a->text() ? QString() : a->toolTip();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (QAction* a = action(); a && a->isCheckable()) {
+            s.checkable = true;
+            s.checked = a->isChecked();
+        }
+        return s;
+    }
+    QStringList actionNames() const override {
+        QAction* a = action();
+        if (!a || !a->isEnabled()) return {};
+        return a->isCheckable() ? QStringList{pressAction(), toggleAction()} : QStringList{pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!actionNames().contains(name)) return;
+        QPointer<QAction> a = action();
+        fnd::RunLoop::main().performOnNextTurn([a] {
+            if (a && a->isEnabled()) a->trigger();
+        });
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* factory(const QString& key, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (auto* b = qobject_cast<QToolButton*>(object); b && b->defaultAction() && qobject_cast<QToolBar*>(b->parentWidget()))
+        return new ToolbarButtonInterface(b);
+    if (auto it = nativeViews().find(object); it != nativeViews().end()) {
+        liveViews().insert(it->second);
+        return new WidgetInterface(widget, it->second);
+    }
+    if (key == QLatin1String("QWidget"))
+        if (Window* w = qtbridge::windowOfContentWidget(object)) return new ContentInterface(widget, w);
     return nullptr;
 }
 
-bool desktopListens() { return recording || QAccessible::isActive(); }
-
-}  // namespace
-
-AccessibleView::~AccessibleView() {
-    auto it = registry().find(this);
-    if (it == registry().end()) return;
-    ViewObjects objects = std::move(it->second);
-    registry().erase(it);
+void dropElementObjects(ElementObjects& objects) {
+    if (!qtAlive()) return;
     for (auto& [hash, id] : objects.elements) {
         (void)hash;
         if (auto* iface = dynamic_cast<ElementInterface*>(QAccessible::accessibleInterface(id))) iface->detach();
         QAccessible::deleteAccessibleInterface(id);
     }
-    if (auto* iface = dynamic_cast<ViewInterface*>(QAccessible::accessibleInterface(objects.view))) {
-        iface->detach();
-        QAccessible::deleteAccessibleInterface(objects.view);
-    }
+}
+
+}  // namespace
+
+AccessibleView::~AccessibleView() {
+    auto it = elementRegistry().find(this);
+    if (it == elementRegistry().end()) return;
+    ElementObjects objects = std::move(it->second);
+    elementRegistry().erase(it);
+    dropElementObjects(objects);
 }
 
 void AccessibleView::accessibilityPostFocusChanged() {
@@ -417,17 +803,17 @@ void AccessibleView::accessibilityPostFocusChanged() {
     View* v = viewOf(this);
     if (!v || !v->window() || !v->window()->nativeWindow()) return;
     if (AccessibilityElementRef e = accessibilityFocusedElement()) post(interfaceForElement(this, e), QAccessible::Focus);
-    else if (v->window()->firstResponder() == v) post(interfaceForView(this), QAccessible::Focus);
+    else if (v->window()->firstResponder() == v) post(interfaceOfView(v), QAccessible::Focus);
 }
 
 void AccessibleView::accessibilityPostChildrenChanged() {
-    auto it = registry().find(this);
-    if (it != registry().end()) {
+    auto it = elementRegistry().find(this);
+    if (it != elementRegistry().end()) {
         it->second.children.clear();
         it->second.childrenKnown = false;
         auto& elements = it->second.elements;
         for (auto e = elements.begin(); e != elements.end();) {
-            auto* iface = dynamic_cast<ElementInterface*>(QAccessible::accessibleInterface(e->second));
+            auto* iface = qtAlive() ? dynamic_cast<ElementInterface*>(QAccessible::accessibleInterface(e->second)) : nullptr;
             if (iface && iface->isValid()) {
                 ++e;
                 continue;
@@ -442,14 +828,93 @@ void AccessibleView::accessibilityPostChildrenChanged() {
     }
     if (!desktopListens()) return;
     View* v = viewOf(this);
-    if (v && v->window() && v->window()->nativeWindow()) post(interfaceForView(this), QAccessible::ObjectReorder);
+    if (v && v->window() && v->window()->nativeWindow()) post(interfaceOfView(v), QAccessible::ObjectReorder);
+}
+
+void View::accessibilityPostValueChanged() {
+    if (!desktopListens()) return;
+    // Only objects the desktop may know: a widget's, or one it has been shown.
+    if (!nativeWidget() && !liveViews().count(this)) return;
+    if (!window() || !window()->nativeWindow()) return;
+    QAccessibleInterface* iface = interfaceOfView(this);
+    if (!iface) return;
+    AccessibilityNumber n;
+    QAccessibleValueChangeEvent value(iface, accessibilityNumber(n) ? QVariant(n.value) : QVariant(qs(accessibilityValue())));
+    post(value);
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.checkStateMixed = true;
+    QAccessibleStateChangeEvent state(iface, changed);
+    post(state);
+}
+
+void accessibility::postNameChanged(View* v) {
+    if (!v || !desktopListens()) return;
+    if (!v->nativeWidget() && !liveViews().count(v)) return;
+    if (!v->window() || !v->window()->nativeWindow()) return;
+    post(interfaceOfView(v), QAccessible::NameChanged);
+}
+
+draw::Rect accessibility::screenRect(const View& v, const draw::Rect& r) {
+    if (r.isEmpty()) return {};
+    if (Window* w = v.window()) return w->convertRectToScreen(v.convertRectToView(r, nullptr));
+    auto* widget = static_cast<QWidget*>(v.nativeWidget());
+    const draw::Rect b = v.bounds();
+    if (!widget || !widget->isVisible() || b.isEmpty()) return {};
+    // The view's bounds stretched over the widget, then the widget's place on the screen.
+    const double sx = widget->width() / b.size.width, sy = widget->height() / b.size.height;
+    const double left = (r.minX() - b.minX()) * sx;
+    const double top = v.isFlipped() ? (r.minY() - b.minY()) * sy : (b.maxY() - r.maxY()) * sy;
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    const double h = r.size.height * sy;
+    return {origin.x() + left, screenHeight() - (origin.y() + top) - h, r.size.width * sx, h};
 }
 
 void accessibility::installQtBridge() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    QAccessible::installFactory(contentFactory);
+    QAccessible::installFactory(factory);
+}
+
+void accessibility::noteNativeWidget(View* view, void* widget) {
+    auto& byView = widgetsOfViews();
+    if (auto it = byView.find(view); it != byView.end()) {
+        if (auto i = widgetInterfaces().find(it->second); i != widgetInterfaces().end()) i->second->detach();
+        nativeViews().erase(it->second);
+        byView.erase(it);
+    }
+    if (!widget) return;
+    auto* w = static_cast<QObject*>(widget);
+    nativeViews()[w] = view;
+    byView[view] = w;
+    // A widget Qt deletes first (with its window) leaves no entry behind.
+    QObject::connect(w, &QObject::destroyed, [w] {
+        auto it = nativeViews().find(w);
+        if (it == nativeViews().end()) return;
+        widgetsOfViews().erase(it->second);
+        nativeViews().erase(it);
+    });
+}
+
+void accessibility::forgetView(View* view) {
+    if (!liveViews().erase(view) && !widgetsOfViews().count(view)) return;
+    if (widgetsOfViews().count(view)) noteNativeWidget(view, nullptr);
+    if (auto it = viewObjects().find(view); it != viewObjects().end()) {
+        const QAccessible::Id id = it->second;
+        viewObjects().erase(it);
+        if (qtAlive())
+            if (auto* iface = dynamic_cast<ViewInterface*>(QAccessible::accessibleInterface(id))) {
+                iface->detach();
+                QAccessible::deleteAccessibleInterface(id);
+            }
+    }
+}
+
+void accessibility::performSoon(const View* view, std::function<void()> fn) {
+    fnd::RunLoop::main().performOnNextTurn([view, fn = std::move(fn)] {
+        if (liveViews().count(view)) fn();
+    });
 }
 
 // ---- testing
@@ -465,6 +930,20 @@ ObjectId windowContent(Window& window) {
     void* w = window.nativeWindow();
     if (!w) return 0;
     return idOf(QAccessible::queryAccessibleInterface(static_cast<QWidget*>(qtbridge::contentWidget(w))));
+}
+
+ObjectId windowObject(Window& window) {
+    void* w = window.nativeWindow();
+    return w ? idOf(QAccessible::queryAccessibleInterface(static_cast<QWidget*>(w))) : 0;
+}
+
+ObjectId viewObject(View& view) { return idOf(interfaceOfView(&view)); }
+
+std::vector<ObjectId> topLevelObjects() {
+    std::vector<ObjectId> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) out.push_back(idOf(QAccessible::queryAccessibleInterface(w)));
+    return out;
 }
 
 bool isValid(ObjectId o) {
@@ -498,6 +977,36 @@ draw::Rect rect(ObjectId o) {
 }
 bool isFocused(ObjectId o) { return get(o) && get(o)->state().focused; }
 bool isFocusable(ObjectId o) { return get(o) && get(o)->state().focusable; }
+
+std::vector<std::string> states(ObjectId o) {
+    std::vector<std::string> out;
+    QAccessibleInterface* i = get(o);
+    if (!i) return out;
+    const QAccessible::State s = i->state();
+    const std::pair<bool, const char*> all[] = {
+        {bool(s.invisible), "invisible"},   {bool(s.disabled), "disabled"},     {bool(s.focusable), "focusable"},
+        {bool(s.focused), "focused"},       {bool(s.checkable), "checkable"},   {bool(s.checked), "checked"},
+        {bool(s.checkStateMixed), "mixed"}, {bool(s.selectable), "selectable"}, {bool(s.selected), "selected"},
+        {bool(s.expandable), "expandable"}, {bool(s.expanded), "expanded"},     {bool(s.collapsed), "collapsed"},
+        {bool(s.editable), "editable"},     {bool(s.readOnly), "readOnly"},
+    };
+    for (const auto& [on, name] : all)
+        if (on) out.push_back(name);
+    return out;
+}
+bool hasState(ObjectId o, const std::string& state) {
+    auto all = states(o);
+    return std::find(all.begin(), all.end(), state) != all.end();
+}
+
+bool numericValue(ObjectId o, double& value, double& minimum, double& maximum) {
+    QAccessibleValueInterface* v = get(o) ? get(o)->valueInterface() : nullptr;
+    if (!v) return false;
+    value = v->currentValue().toDouble();
+    minimum = v->minimumValue().toDouble();
+    maximum = v->maximumValue().toDouble();
+    return true;
+}
 
 std::vector<std::string> actionNames(ObjectId o) {
     std::vector<std::string> out;

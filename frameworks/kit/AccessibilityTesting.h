@@ -11,6 +11,7 @@
 #include "draw/Geometry.h"
 
 namespace kit {
+class View;
 class Window;
 }
 
@@ -20,6 +21,12 @@ using ObjectId = unsigned;
 
 // The object of the window's content (the widget that shows its views).
 ObjectId windowContent(Window& window);
+// The object of the window itself (its frame: menu bar, tool bar, content).
+ObjectId windowObject(Window& window);
+// The object that shows the view (its widget's, or its own when it draws itself).
+ObjectId viewObject(View& view);
+// The objects of the application's top-level Qt windows that are shown.
+std::vector<ObjectId> topLevelObjects();
 
 bool isValid(ObjectId object);
 int childCount(ObjectId object);
@@ -37,6 +44,13 @@ std::string description(ObjectId object);
 draw::Rect rect(ObjectId object);
 bool isFocused(ObjectId object);
 bool isFocusable(ObjectId object);
+// The states that are set, by name: "invisible", "disabled", "focusable",
+// "focused", "checkable", "checked", "mixed", "selectable", "selected",
+// "expandable", "expanded", "collapsed", "editable", "readOnly".
+std::vector<std::string> states(ObjectId object);
+bool hasState(ObjectId object, const std::string& state);
+// The value interface: false when the object has none.
+bool numericValue(ObjectId object, double& value, double& minimum, double& maximum);
 
 std::vector<std::string> actionNames(ObjectId object);
 // Performs an action by name ("Press").

@@ -8,9 +8,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <cmath>
@@ -36,6 +39,7 @@ struct Alert::Impl {
     std::string helpAnchor;
     AlertDelegate* delegate = nullptr;
     std::unique_ptr<View> accessory;
+    std::string accessoryText;
     std::unique_ptr<Window> sheetWindow;  // headless stand-in while shown as a sheet
 };
 
@@ -109,6 +113,8 @@ void Alert::showHelp() {
 
 View* Alert::accessoryView() const { return d_->accessory.get(); }
 void Alert::setAccessoryView(std::unique_ptr<View> v) { d_->accessory = std::move(v); }
+const std::string& Alert::accessoryText() const { return d_->accessoryText; }
+void Alert::setAccessoryText(std::string text) { d_->accessoryText = std::move(text); }
 Window* Alert::window() const { return d_->sheetWindow.get(); }
 
 namespace {
@@ -183,20 +189,39 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
     }
     box->hasEscape = escape >= 0;
     if (d.showsHelp && help) *help = box->addButton(QMessageBox::Help);
-    // The accessory's controls below the informative text, above the buttons.
-    if (d.accessory)
-        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    // The accessory text and the accessory's controls below the informative
+    // text, above the buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()); grid && (d.accessory || !d.accessoryText.empty())) {
+        if (!d.accessoryText.empty()) {
+            auto* text = new QPlainTextEdit(box);
+            text->setObjectName(QStringLiteral("accessoryText"));
+            text->setAccessibleName(QStringLiteral("Details"));
+            text->setReadOnly(true);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            // Wrapped, so that nothing hides past the right edge of a long line.
+            text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            text->setPlainText(QString::fromStdString(d.accessoryText));
+            // A screenful at most: longer texts scroll.
+            const int line = text->fontMetrics().lineSpacing();
+            text->setMinimumSize(text->fontMetrics().horizontalAdvance(QLatin1Char('m')) * 64, line * 6);
+            text->setMaximumHeight(line * 20);
+            grid->addWidget(text, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        if (d.accessory) {
             auto* host = static_cast<QWidget*>(dialogs::hostViewControls(*d.accessory, box));
             grid->addWidget(host, grid->rowCount(), 0, 1, grid->columnCount());
-            // Keep the buttons last.
-            for (int i = 0; i < grid->count(); ++i)
-                if (auto* item = grid->itemAt(i); item && item->widget() && qobject_cast<QDialogButtonBox*>(item->widget())) {
-                    QWidget* buttonsBox = item->widget();
-                    grid->removeWidget(buttonsBox);
-                    grid->addWidget(buttonsBox, grid->rowCount(), 0, 1, grid->columnCount());
-                    break;
-                }
         }
+        // Keep the buttons last.
+        for (int i = 0; i < grid->count(); ++i)
+            if (auto* item = grid->itemAt(i); item && item->widget() && qobject_cast<QDialogButtonBox*>(item->widget())) {
+                QWidget* buttonsBox = item->widget();
+                grid->removeWidget(buttonsBox);
+                grid->addWidget(buttonsBox, grid->rowCount(), 0, 1, grid->columnCount());
+                break;
+            }
+    }
     if (d.showsSuppression) {
         auto* check = new QCheckBox(QString::fromStdString(d.suppressionTitle));
         check->setChecked(d.suppressed);
@@ -312,6 +337,12 @@ dialogs::AlertBoxProbe dialogs::probeAlertBox(const Alert& alert, Window* parent
     probe.title = box->windowTitle().toStdString();
     // Shown (off screen under tests), so that Qt settles its buttons.
     box->show();
+    if (auto* text = box->findChild<QPlainTextEdit*>(QStringLiteral("accessoryText"))) {
+        probe.accessoryText = text->toPlainText().toStdString();
+        probe.accessoryReadOnly = text->isReadOnly();
+        probe.accessoryScrolls = text->verticalScrollBar()->maximum() > 0;
+    }
+    probe.height = box->height();
     {
         const QImage painted = box->grab().toImage();
         if (!painted.isNull()) probe.backgroundLightness = painted.pixelColor(2, 2).lightnessF();

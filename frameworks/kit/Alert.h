@@ -100,6 +100,10 @@ public:
     // A view shown under the informative text (owned by the alert).
     View* accessoryView() const;
     void setAccessoryView(std::unique_ptr<View> view);
+    // A text shown whole under the informative text, read-only, selectable
+    // and scrolled when long (a script to read before it runs); "" for none.
+    const std::string& accessoryText() const;
+    void setAccessoryText(std::string text);
 
     // Shows the alert and waits for a button; answers its response.
     ModalResponse runModal();

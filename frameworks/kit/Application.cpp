@@ -13,7 +13,9 @@
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
+#include "kit/SingleInstance.h"
 #include "kit/SystemColors.h"
+#include "kit/UserActions.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -189,8 +191,19 @@ bool Application::isRunning() const { return d_->running; }
 
 int Application::run(const std::vector<std::string>& arguments) {
     finishLaunching(arguments);
-    if (d_->terminated) return 0;
-    return qtbridge::execQt();
+    const int status = d_->terminated ? 0 : qtbridge::execQt();
+    endAfterLastTurn();
+    return status;
+}
+
+// After the last turn, while Qt still runs: later launches are no longer
+// answered, and every window still open leaves the desktop. Whoever owns a
+// window may destroy it later (the program's objects go at the end of main
+// and the exit handlers); nothing of Qt is left for them to tear down.
+void Application::endAfterLastTurn() {
+    endSingleInstance();
+    const std::vector<Window*> remaining = d_->windows;
+    for (Window* w : remaining) w->impl().destroyDesktopWindow();
 }
 
 void Application::terminate(Object*) {
@@ -431,7 +444,22 @@ void Application::discardEventsMatchingMask(EventMask mask, const Event* beforeE
             q.end());
 }
 
+namespace {
+unsigned long long userActions = 0;
+int dispatchingUserActions = 0;
+}  // namespace
+unsigned long long internal::userActionCount() { return userActions; }
+bool internal::isDispatchingUserAction() { return dispatchingUserActions > 0; }
+
 void Application::sendEvent(const Event& e) {
+    const bool action = e.type == EventType::KeyDown || e.type == EventType::LeftMouseDown ||
+                        e.type == EventType::RightMouseDown || e.type == EventType::OtherMouseDown;
+    if (action) ++userActions;
+    struct Dispatching {
+        bool on;
+        explicit Dispatching(bool action) : on(action) { dispatchingUserActions += on; }
+        ~Dispatching() { dispatchingUserActions -= on; }
+    } dispatching(action);
     Window* w = e.window;
     if (e.type == EventType::KeyDown && (e.modifierFlags & EventModifierFlags::Command)) {
         Window* target = w ? w : d_->key;

@@ -117,7 +117,10 @@ public:
     // then opens the files and URLs (or asks for an untitled document).
     void finishLaunching(const std::vector<std::string>& arguments = {});
     bool isRunning() const;
-    // finishLaunching, then Qt's event loop until terminate. Answers the exit status.
+    // finishLaunching, then Qt's event loop until terminate. Answers the exit
+    // status. Before it returns, every window still open leaves the desktop
+    // (its Qt window is destroyed, without the delegate's close), so none is
+    // torn down after Qt by the owners that go later.
     int run(const std::vector<std::string>& arguments = {});
     // Asks the delegate whether to quit; quits (will-terminate, then Qt's
     // loop ends) when it answers Now. Later waits for replyToApplicationShouldTerminate.
@@ -247,6 +250,7 @@ private:
     ~Application() override;
     void dispatchQueued();
     void displayWindows(bool visibleOnly);
+    void endAfterLastTurn();
     std::unique_ptr<Impl> d_;
 };
 

@@ -76,9 +76,17 @@ public:
     fnd::Value objectValue() const override { return fnd::Value(static_cast<long long>(state())); }
     void setObjectValue(const fnd::Value& v) override;
 
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityValue() const override;
+    void accessibilityState(AccessibilityState& state) const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+
 protected:
     void valueChanged() override;
     void appearanceChanged() override;
+
+    std::string accessibilityShownTitle() const override;
 
 private:
     void makeWidget();

@@ -36,6 +36,10 @@ public:
     // Answers the colour panel (tests; none = cancelled).
     static void setColorPanelHandler(std::function<std::optional<draw::Color>(ColorWell&)> handler);
 
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityValue() const override;
+    unsigned accessibilityActions() const override;
+
 protected:
     void valueChanged() override;
 

@@ -37,6 +37,10 @@ public:
     long popUpList();
     static void setChoiceHandler(std::function<long(ComboBox&)> handler);
 
+    AccessibilityRole accessibilityRole() const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+
 private:
     std::vector<fnd::Value> items_;
     long visibleItems_ = 10;

@@ -26,6 +26,9 @@ public:
     void mouseDown(const Event& e) override;
     void performClick(Object* sender = nullptr) override;
 
+    AccessibilityRole accessibilityRole() const override;
+    unsigned accessibilityActions() const override;
+
 private:
     // The registry picture in the current appearance's ink.
     std::shared_ptr<const draw::Image> ownPicture() const;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "foundation/RunLoop.h"
+#include "kit/AccessibilityBridge.h"
 #include "kit/Application.h"
 #include "kit/ControlSupport.h"
 #include "kit/Formatter.h"
@@ -24,14 +25,18 @@ struct Control::Native {
 Control::Control(const draw::Rect& frame) : View(frame), native_(std::make_unique<Native>()) {}
 
 Control::~Control() {
+    accessibility::noteNativeWidget(this, nullptr);
     if (native_->widget) delete native_->widget.data();
 }
 
 void* Control::nativeWidget() const { return native_->widget.data(); }
 
 void Control::setNativeWidget(void* widget) {
+    accessibility::noteNativeWidget(this, nullptr);
     if (native_->widget) delete native_->widget.data();
     native_->widget = static_cast<QWidget*>(widget);
+    // The desktop sees the widget as this control.
+    accessibility::noteNativeWidget(this, widget);
     appearanceChanged();
 }
 
@@ -76,6 +81,7 @@ void Control::setState(ControlState s) {
     state_ = s;
     valueChanged();
     setNeedsDisplay(true);
+    accessibilityPostValueChanged();
 }
 
 void Control::setHighlighted(bool on) {
@@ -89,6 +95,7 @@ void Control::setObjectValue(const fnd::Value& v) {
     value_ = v;
     valueChanged();
     setNeedsDisplay(true);
+    accessibilityPostValueChanged();
 }
 
 std::string Control::stringValue() const {

@@ -93,6 +93,14 @@ public:
     draw::Rect focusRingMaskBounds() const override { return bounds(); }
     void setFrame(const draw::Rect& frame) override;
 
+    // ---- accessibility: the name is the accessibility title, else the
+    // control's own title, else (buttons) its tool tip or the label beside
+    // it, else (other controls) the label beside it or its tool tip.
+    std::string accessibilityLabel() const override;
+    void accessibilityState(AccessibilityState& state) const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+
     // ---- native widget
     void* nativeWidget() const override;
 
@@ -118,6 +126,9 @@ protected:
     bool takesKeyboardFocus() const;
     // Space without modifiers (the key that presses a focused control).
     static bool isSpaceKey(const Event& e);
+
+    // The title the control shows itself (a button's); empty by default.
+    virtual std::string accessibilityShownTitle() const { return {}; }
 
     fnd::Value value_;
 

@@ -74,6 +74,10 @@ struct AlertBoxProbe {
     std::optional<long> returnResponse;
     // The lightness (0 to 1) of the box's background and of its message text as painted.
     double backgroundLightness = -1, textLightness = -1;
+    // The accessory text as the box holds it, and whether it scrolls.
+    std::string accessoryText;
+    bool accessoryReadOnly = false, accessoryScrolls = false;
+    int height = 0;  // the box's, in pixels
 };
 // Built as the alert would be over parent (none: a box of its own).
 AlertBoxProbe probeAlertBox(const Alert& alert, Window* parent = nullptr);

@@ -66,6 +66,22 @@ void step(const char* name) {
     if (saveStepObserver()) saveStepObserver()(name);
 }
 
+// What made a save fail, read down the error chain: the first reason or
+// description that says more than that the document could not be saved (a
+// writer's own wrapper says only that), so the alert gives the cause once.
+std::string saveFailureCause(const fnd::Error& error, const std::string& headline) {
+    auto saysOnlyThatItFailed = [&](const std::string& text) {
+        static const std::string tail = "could not be saved.";
+        return text.empty() || text == headline ||
+               (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0);
+    };
+    for (const fnd::Error* e = &error; e; e = e->underlying.get()) {
+        if (!saysOnlyThatItFailed(e->failureReason)) return e->failureReason;
+        if (!saysOnlyThatItFailed(e->localizedDescription)) return e->localizedDescription;
+    }
+    return {};
+}
+
 // Removes an autosaved copy and its record.
 void removeAutosavedCopy(const std::string& path) {
     if (path.empty()) return;
@@ -279,16 +295,14 @@ fnd::Status Document::writeSafelyToURL(const std::string& path, const std::strin
     if (folder.empty()) folder = ".";
     std::string hidden;  // the private folder the new contents are written in
     auto saveError = [&](fnd::Error underlying) {
-        // The reason keeps the cause ("No space left on device") and never
+        // The reason is the cause ("No space left on device") and never
         // names the hidden folder the new contents were written in.
-        std::string reason = underlying.domain == fnd::PosixErrorDomain && !underlying.failureReason.empty()
-                                 ? underlying.failureReason
-                                 : underlying.localizedDescription;
+        const std::string headline = "The document “" + fileName(target) + "” could not be saved.";
+        std::string reason = saveFailureCause(underlying, headline);
         if (!hidden.empty())
             for (std::size_t at; (at = reason.find(hidden)) != std::string::npos;)
                 reason.replace(at, hidden.size() + (reason.compare(at + hidden.size(), 1, "/") == 0 ? 1 : 0), "");
-        fnd::Error e(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
-                     "The document “" + fileName(target) + "” could not be saved.", reason);
+        fnd::Error e(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, headline, reason);
         if (underlying.domain == fnd::PlatformErrorDomain || underlying.domain == fnd::PosixErrorDomain)
             e.code = underlying.domain == fnd::PlatformErrorDomain ? underlying.code : long(fnd::FileWriteUnknownError);
         e.withUnderlying(std::move(underlying));

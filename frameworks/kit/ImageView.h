@@ -27,6 +27,8 @@ public:
     void viewDidMoveToWindow() override;
     void viewDidChangeBackingProperties() override;
 
+    AccessibilityRole accessibilityRole() const override;
+
 private:
     void refresh();
     std::shared_ptr<const draw::Image> image_;

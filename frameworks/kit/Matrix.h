@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/Accessibility.h"
 #include "kit/Button.h"  // ButtonType, ImagePosition
 #include "kit/Control.h"
 
@@ -99,7 +100,7 @@ private:
     fnd::Value represented_;
 };
 
-class Matrix : public Control {
+class Matrix : public Control, public AccessibleView {
 public:
     // rows x columns copies of prototype (a push cell when null).
     Matrix(const draw::Rect& frame, MatrixMode mode, std::shared_ptr<ButtonCell> prototype, int rows, int columns);
@@ -185,6 +186,18 @@ public:
     void mouseDown(const Event& e) override;
     void keyDown(const Event& e) override;
     void drawRect(const draw::Rect& dirty, draw::Context& ctx) override;
+
+    // The desktop sees the cells as the matrix's children (radio buttons,
+    // check boxes or buttons by mode and kind; the items of a list in list
+    // mode); pressing one acts as a click on it.
+    AccessibilityRole accessibilityRole() const override;
+    std::vector<AccessibilityElementRef> accessibilityChildElements() const override;
+    // What a cell's press does (the click); a matrix that takes clicks its
+    // own way answers it in that way.
+    virtual void accessibilityPressCell(int row, int column);
+    // A cell's name: its title, else its tool tip (the tool tip rectangle
+    // over its frame).
+    std::string accessibilityTitleOfCell(int row, int column) const;
 
 private:
     struct Index {

@@ -156,6 +156,16 @@ void OutlineView::expandItem(OutlineItem item, bool expandChildren) {
         for (OutlineItem i : expandedNow) odelegate_->itemDidExpand(*this, i);
 }
 
+void OutlineView::expandItems(const std::vector<OutlineItem>& items) {
+    std::vector<OutlineItem> expandedNow;
+    for (OutlineItem i : items)
+        if (i && isExpandable(i) && expanded_.insert(i).second) expandedNow.push_back(i);
+    if (expandedNow.empty()) return;
+    rebuildRows();
+    if (odelegate_)
+        for (OutlineItem i : expandedNow) odelegate_->itemDidExpand(*this, i);
+}
+
 void OutlineView::collapseItem(OutlineItem item, bool collapseChildren) {
     std::vector<OutlineItem> collapsedNow;
     auto collapse = [&](auto&& self, OutlineItem i) -> void {

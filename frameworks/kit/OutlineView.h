@@ -113,6 +113,9 @@ public:
 
     // ---- expansion
     void expandItem(OutlineItem item, bool expandChildren = false);
+    // Expands each item (not their children) with one rebuild of the rows,
+    // however many there are.
+    void expandItems(const std::vector<OutlineItem>& items);
     void collapseItem(OutlineItem item, bool collapseChildren = false);
     bool isItemExpanded(OutlineItem item) const;
     bool isExpandable(OutlineItem item);
@@ -125,6 +128,10 @@ public:
     void setDropItem(OutlineItem item, long childIndex);
     OutlineItem dropItem() const { return dropItem_; }
     long dropChildIndex() const { return dropChildIndex_; }
+
+    AccessibilityRole accessibilityRole() const override;
+    void accessibilityStateOfRow(long row, AccessibilityState& state) override;
+    void accessibilityToggleRow(long row) override;
 
 protected:
     long rowCountFromSource() override;

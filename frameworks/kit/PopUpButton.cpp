@@ -349,6 +349,7 @@ void PopUpButton::rebuild() {
     }
     w->blockSignals(false);
     valueChanged();
+    accessibilityPostChildrenChanged();
 }
 
 void PopUpButton::valueChanged() {

@@ -11,11 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "kit/Accessibility.h"
 #include "kit/Control.h"
 
 namespace kit {
 
-class PopUpButton : public Control {
+class PopUpButton : public Control, public AccessibleView {
 public:
     explicit PopUpButton(const draw::Rect& frame = {}, bool pullsDown = false);
     ~PopUpButton() override;
@@ -68,8 +69,16 @@ public:
     fnd::Value objectValue() const override { return fnd::Value(static_cast<long long>(selected_)); }
     void setObjectValue(const fnd::Value& v) override { selectItemAtIndex(v.isNumber() ? long(v.integerValue()) : -1); }
 
+    // The desktop sees the items as the pop-up's children; pressing one chooses it.
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityValue() const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+    std::vector<AccessibilityElementRef> accessibilityChildElements() const override;
+
 protected:
     void valueChanged() override;
+    std::string accessibilityShownTitle() const override;
 
 private:
     void rebuild();

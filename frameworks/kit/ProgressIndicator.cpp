@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/AccessibilityBridge.h"
 #include "kit/ControlSupport.h"
 
 namespace kit {
@@ -23,10 +24,12 @@ ProgressIndicator::ProgressIndicator(const draw::Rect& frame) : View(frame), nat
     native_->bar = new QProgressBar();
     native_->bar->setTextVisible(false);
     controls::letMouseThrough(native_->bar);
+    accessibility::noteNativeWidget(this, native_->bar);
     refresh();
 }
 
 ProgressIndicator::~ProgressIndicator() {
+    accessibility::noteNativeWidget(this, nullptr);
     if (native_->bar) delete native_->bar.data();
 }
 

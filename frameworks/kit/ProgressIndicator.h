@@ -32,6 +32,9 @@ public:
     void setDisplayedWhenStopped(bool on) { displayedWhenStopped_ = on; refresh(); }
 
     void* nativeWidget() const override;
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityValue() const override;
+    bool accessibilityNumber(AccessibilityNumber& number) const override;
 
 private:
     void refresh();

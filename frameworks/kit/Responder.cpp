@@ -40,11 +40,36 @@ bool Responder::validateMenuItem(MenuItem& item) {
 }
 bool Responder::validateUserInterfaceItem(const UserInterfaceItem&) { return true; }
 
-#define KIT_FORWARD(name)                                \
-    void Responder::name(const Event& e) {               \
-        if (Responder* n = nextResponder()) n->name(e);  \
-        else noResponderFor(Selector(#name ":"));        \
-    }
+// The events each responder is passing on right now. An event that comes
+// back round to a responder already passing it on (a view that hands its
+// keys to a subview whose chain leads back up to it) would go round for
+// ever: the round ends there, as at the end of the chain (a key beeps).
+namespace {
+struct Passing {
+    const Responder* responder;
+    const Event* event;
+};
+// Events are handled on the main thread. Plain storage: nothing to destroy
+// at exit. A chain deeper than this is taken for a round.
+constexpr int MaxPassing = 512;
+Passing passing[MaxPassing];
+int passingDepth = 0;
+
+void passOn(Responder& self, const Event& e, const char* eventSelector, void (Responder::*handler)(const Event&)) {
+    for (int i = 0; i < passingDepth; ++i)
+        if (passing[i].responder == &self && passing[i].event == &e) return self.noResponderFor(Selector(eventSelector));
+    Responder* next = self.nextResponder();
+    if (!next || passingDepth == MaxPassing) return self.noResponderFor(Selector(eventSelector));
+    passing[passingDepth++] = {&self, &e};
+    struct Done {
+        ~Done() { --passingDepth; }
+    } done;
+    (next->*handler)(e);
+}
+}  // namespace
+
+#define KIT_FORWARD(name)                                       \
+    void Responder::name(const Event& e) { passOn(*this, e, #name ":", &Responder::name); }
 KIT_FORWARD(mouseDown)
 KIT_FORWARD(mouseDragged)
 KIT_FORWARD(mouseUp)
@@ -68,10 +93,7 @@ KIT_FORWARD(endGesture)
 KIT_FORWARD(cursorUpdate)
 #undef KIT_FORWARD
 
-void Responder::keyDown(const Event& e) {
-    if (Responder* n = nextResponder()) n->keyDown(e);
-    else noResponderFor(Selector("keyDown:"));
-}
+void Responder::keyDown(const Event& e) { passOn(*this, e, "keyDown:", &Responder::keyDown); }
 
 bool Responder::performKeyEquivalent(const Event&) { return false; }
 

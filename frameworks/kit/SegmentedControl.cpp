@@ -273,6 +273,7 @@ void SegmentedControl::rebuild() {
         w->layout()->addWidget(b);
     }
     valueChanged();
+    accessibilityPostChildrenChanged();
 }
 
 void SegmentedControl::setImagesAtNaturalSize(bool on) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/Accessibility.h"
 #include "kit/Control.h"
 
 namespace draw {
@@ -26,7 +27,7 @@ namespace kit {
 
 enum class SegmentSwitchTracking { SelectOne = 0, SelectAny = 1, Momentary = 2 };
 
-class SegmentedControl : public Control {
+class SegmentedControl : public Control, public AccessibleView {
 public:
     explicit SegmentedControl(const draw::Rect& frame = {}, int segmentCount = 0);
 
@@ -92,6 +93,11 @@ public:
     draw::Rect focusRingMaskBounds() const override;
     fnd::Value objectValue() const override { return fnd::Value(selected_); }
     void setObjectValue(const fnd::Value& v) override { setSelectedSegment(v.isNumber() ? v.intValue() : -1); }
+
+    // The desktop sees the segments as the control's children (buttons,
+    // named by their label or tool tip); pressing one clicks it.
+    AccessibilityRole accessibilityRole() const override;
+    std::vector<AccessibilityElementRef> accessibilityChildElements() const override;
 
 protected:
     void valueChanged() override;

@@ -87,6 +87,11 @@ public:
     bool acceptsFirstResponder() const override { return true; }
     bool resignFirstResponder() override;
 
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityValue() const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+
 private:
     bool recordKey(const Event& e);
     ShortcutRecorderValue value_;

@@ -176,8 +176,18 @@ bool sendArgumentsToRunningInstance(const std::string& identifier, const std::ve
     return sock.read(1) == "k";
 }
 
+namespace {
+// Lives until the application ends (endSingleInstance), never to the exit handlers.
+std::unique_ptr<SingleInstanceServer>& singleInstanceServer() {
+    static auto* server = new std::unique_ptr<SingleInstanceServer>;
+    return *server;
+}
+}  // namespace
+
+void endSingleInstance() { singleInstanceServer().reset(); }
+
 bool Application::becomeSingleInstance(const std::vector<std::string>& arguments) {
-    static std::unique_ptr<SingleInstanceServer> server;
+    std::unique_ptr<SingleInstanceServer>& server = singleInstanceServer();
     if (server && server->isListening()) return true;
     const auto handOver = argumentsForHandOver(arguments);
     if (sendArgumentsToRunningInstance(identifier(), handOver)) return false;

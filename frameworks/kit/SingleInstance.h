@@ -39,6 +39,10 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
+// Stops listening for later launches (the application ended): the socket
+// goes while Qt still runs, not in the exit handlers.
+void endSingleInstance();
+
 // Hands arguments to the running instance; true when it confirmed them.
 bool sendArgumentsToRunningInstance(const std::string& identifier, const std::vector<std::string>& arguments,
                                     int timeoutMilliseconds = 3000);

@@ -53,6 +53,12 @@ public:
     void moveLeft(Object*);
     void doCommandBySelector(Selector sel) override;
 
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityValue() const override;
+    bool accessibilityNumber(AccessibilityNumber& number) const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+
 protected:
     void valueChanged() override;
 

@@ -32,6 +32,12 @@ public:
     void setObjectValue(const fnd::Value& v) override;
     void mouseDown(const Event& e) override;
 
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityValue() const override;
+    bool accessibilityNumber(AccessibilityNumber& number) const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+
 private:
     double min_ = 0, max_ = 59, increment_ = 1;
     bool wraps_ = false, autorepeat_ = true;

@@ -5,7 +5,10 @@
 #include <cairo.h>
 
 #include "draw/Context.h"
+#include "kit/Accessibility.h"
+#include "kit/AccessibilityBridge.h"
 #include "kit/Control.h"
+#include "kit/Window.h"
 #include "kit/ControlSupport.h"
 
 namespace kit {
@@ -17,8 +20,9 @@ constexpr double kStripHeight = 24;
 }
 
 // The strip of tabs: a Qt tab bar that lets the mouse through; the tab view
-// hit-tests the tabs itself from the bar's geometry.
-class TabView::TabStrip : public Control {
+// hit-tests the tabs itself from the bar's geometry. The desktop sees the
+// tabs as the strip's children; pressing one selects it.
+class TabView::TabStrip : public Control, public AccessibleView {
 public:
     explicit TabStrip(TabView* owner) : owner_(owner) {
         ensureQt();
@@ -30,8 +34,65 @@ public:
     }
     QTabBar* bar() const { return static_cast<QTabBar*>(nativeWidget()); }
     void mouseDown(const Event& e) override { owner_->mouseDown(e); }
+    AccessibilityRole accessibilityRole() const override { return AccessibilityRole::TabGroup; }
+    std::vector<AccessibilityElementRef> accessibilityChildElements() const override;
+    // A tab's rectangle in the strip's coordinates.
+    draw::Rect rectOfTab(long index) const {
+        QTabBar* b = bar();
+        if (!b || index < 0 || index >= b->count()) return {};
+        const QRect r = b->tabRect(int(index));
+        const draw::Rect sb = bounds();
+        const double y = isFlipped() ? sb.minY() + r.y() : sb.maxY() - r.y() - r.height();
+        return draw::Rect(sb.minX() + r.x(), y, r.width(), r.height());
+    }
     TabView* owner_;
+    class Tab;
 };
+
+class TabView::TabStrip::Tab : public AccessibilityElement {
+public:
+    Tab(const TabStrip* strip, TabView* tabs, long index) : strip_(strip), tabs_(tabs), index_(index) {}
+    TabViewItem* item() const { return tabs_->tabViewItemAtIndex(index_); }
+    AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Tab; }
+    std::string accessibilityTitle() const override {
+        TabViewItem* i = item();
+        return !i ? std::string() : i->label().empty() ? i->identifier() : i->label();
+    }
+    std::string accessibilityDescription() const override { return item() ? item()->toolTip() : std::string(); }
+    draw::Rect accessibilityFrame() const override;
+    void accessibilityState(AccessibilityState& s) const override {
+        s.selectable = true;
+        s.selected = item() && tabs_->selectedTabViewItem() == item();
+    }
+    bool isAccessibilityValid() const override { return item() != nullptr; }
+    bool accessibilitySupportsPress() const override { return true; }
+    bool accessibilityPerformPress() override {
+        const long i = index_;
+        TabView* tabs = tabs_;
+        accessibility::performSoon(strip_, [tabs, i] { tabs->selectTabViewItemAtIndex(i); });
+        return true;
+    }
+    bool isAccessibilityEqual(const AccessibilityElement& other) const override {
+        auto* t = dynamic_cast<const Tab*>(&other);
+        return t && t->strip_ == strip_ && t->index_ == index_;
+    }
+    std::size_t accessibilityHash() const override { return std::size_t(index_); }
+
+private:
+    const TabStrip* strip_;
+    TabView* tabs_;  // non-owning; owns the strip
+    long index_;
+};
+
+std::vector<AccessibilityElementRef> TabView::TabStrip::accessibilityChildElements() const {
+    std::vector<AccessibilityElementRef> out;
+    for (long i = 0; i < owner_->numberOfTabViewItems(); ++i) out.push_back(std::make_shared<Tab>(this, owner_, i));
+    return out;
+}
+
+draw::Rect TabView::TabStrip::Tab::accessibilityFrame() const {
+    return accessibility::screenRect(*strip_, strip_->rectOfTab(index_));
+}
 
 TabViewItem::TabViewItem(std::string identifier) : identifier_(std::move(identifier)) {}
 TabViewItem::~TabViewItem() = default;
@@ -195,6 +256,7 @@ void TabView::rebuildTabs() {
     }
     bar->setCurrentIndex(int(indexOfTabViewItem(selected_)));
     bar->blockSignals(false);
+    strip_->accessibilityPostChildrenChanged();
 }
 
 void TabView::drawRect(const draw::Rect&, draw::Context& ctx) {

@@ -195,6 +195,7 @@ long TableView::columnWithIdentifier(const std::string& identifier) const {
 void TableView::rebuildHeights() {
     const long n = std::max(0L, rowCountFromSource());
     heights_.assign(static_cast<std::size_t>(n), rowHeight_);
+    heightsAsked_ += n;
     for (long i = 0; i < n; ++i) {
         const double h = heightOfRowFromSource(i);
         heights_[static_cast<std::size_t>(i)] = h > 0 ? h : rowHeight_;
@@ -213,6 +214,8 @@ void TableView::rebuildOffsets() {
         if (j <= n) tree_[static_cast<std::size_t>(j)] += tree_[static_cast<std::size_t>(i)];
     }
     updateFrameHeight();
+    // The rows the desktop lists may have changed.
+    accessibilityPostChildrenChanged();
 }
 
 double TableView::offsetOfRow(long row) const {

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "draw/Color.h"
+#include "kit/Accessibility.h"
 #include "foundation/ObserverToken.h"
 #include "foundation/Value.h"
 #include "kit/DragAndDrop.h"
@@ -124,7 +125,7 @@ public:
     virtual std::string typeSelectString(TableView&, const TableColumn*, long /*row*/) { return {}; }
 };
 
-class TableView : public View, private DraggingSource {
+class TableView : public View, public AccessibleView, private DraggingSource {
 public:
     explicit TableView(const draw::Rect& frame = {});
     ~TableView() override;
@@ -187,6 +188,9 @@ public:
     // Views made new (not reused) since the table was made; rows laid out now.
     long numberOfViewsMade() const { return viewsMade_; }
     long numberOfRowsLaidOut() const { return static_cast<long>(laidOut_.size()); }
+    // Row heights asked of the source since the table was made (every
+    // rebuild of the rows asks each row once).
+    long numberOfRowHeightsAsked() const { return heightsAsked_; }
 
     // ---- selection
     void selectRowIndexes(const IndexSet& rows, bool byExtendingSelection);
@@ -267,6 +271,19 @@ public:
     void draggingExited(DraggingInfo* info) override;
     bool performDragOperation(DraggingInfo& info) override;
     void concludeDragOperation(DraggingInfo* info) override;
+
+    // The desktop sees the rows as the table's children, named by their
+    // text (the type-select string, else the text of their cells); pressing
+    // one selects it.
+    AccessibilityRole accessibilityRole() const override;
+    std::vector<AccessibilityElementRef> accessibilityChildElements() const override;
+    AccessibilityElementRef accessibilityFocusedElement() const override;
+    // A row's name as the desktop reads it.
+    std::string accessibilityTitleOfRow(long row);
+    // A row's states beyond selection (an outline's expansion).
+    virtual void accessibilityStateOfRow(long row, AccessibilityState& state);
+    // Expands or collapses an expandable row (the desktop's toggle).
+    virtual void accessibilityToggleRow(long /*row*/) {}
 
 protected:
     // The row engine's questions. The table answers them from its data
@@ -350,6 +367,7 @@ private:
     std::map<const View*, std::string> identifiers_;
     std::map<std::string, std::function<std::unique_ptr<View>()>> factories_;
     long viewsMade_ = 0;
+    long heightsAsked_ = 0;
     IndexSet selection_;
     long anchor_ = -1, last_ = -1;
     bool multiple_ = true, allowsEmpty_ = true;

@@ -16,6 +16,7 @@
 #include "kit/Event.h"
 #include "kit/Formatter.h"
 #include "kit/QtBridge.h"
+#include "kit/UserActions.h"
 #include "kit/Window.h"
 
 namespace kit {
@@ -240,18 +241,43 @@ void TextField::replaceEditedText(const std::string& text) {
 
 bool TextField::endEditing(int movement) {
     if (!editing_) return true;
-    if (delegate_ && !delegate_->controlTextShouldEndEditing(*this, this)) return false;
+    // The delegate's answer to a text may take the focus from the field (a
+    // modal alert): the commit that causes is refused without a word.
+    if (askingDelegate_) return false;
+    struct Asking {
+        TextField& f;
+        explicit Asking(TextField& field) : f(field) { f.askingDelegate_ = true; }
+        ~Asking() { f.askingDelegate_ = false; }
+    };
+    const auto refuse = [this] {
+        refusedText_ = edited_;
+        refusedAction_ = internal::userActionCount();
+        refused_ = true;
+        return false;
+    };
+    if (delegate_) {
+        Asking asking(*this);
+        if (!delegate_->controlTextShouldEndEditing(*this, this)) return refuse();
+    }
     fnd::Value v(edited_);
     if (Formatter* f = formatter()) {
         std::string error;
         fnd::Value parsed;
         if (f->getObjectValue(parsed, edited_, &error)) {
             v = parsed;
-        } else if (!(delegate_ && delegate_->controlDidFailToFormatString(*this, edited_, error))) {
-            Application::shared().beep();
-            return false;
+        } else {
+            bool accepted = false;
+            if (delegate_) {
+                Asking asking(*this);
+                accepted = delegate_->controlDidFailToFormatString(*this, edited_, error);
+            }
+            if (!accepted) {
+                Application::shared().beep();
+                return refuse();
+            }
         }
     }
+    refused_ = false;
     editing_ = false;
     wholeSelected_ = false;
     value_ = v;
@@ -266,6 +292,7 @@ bool TextField::endEditing(int movement) {
 
 void TextField::abortEditing() {
     if (!editing_) return;
+    refused_ = false;
     editing_ = false;
     wholeSelected_ = false;
     refreshEditor();
@@ -278,7 +305,13 @@ bool TextField::sendsOnEnd(bool changed) const { return actionOnEnd_ && changed 
 
 bool TextField::becomeFirstResponder() { return beginEditing(); }
 
-bool TextField::resignFirstResponder() { return commitEditing(); }
+// Leaving the field is asked for (a click elsewhere, a command that moves
+// the focus): the text is offered again, unless it was refused while the
+// same key press or click is still being handled (a click that asks twice).
+bool TextField::resignFirstResponder() {
+    if (!internal::isDispatchingUserAction()) refused_ = false;
+    return commitEditing();
+}
 
 bool TextField::commitEditing() {
     if (!editing_) return true;
@@ -287,6 +320,11 @@ bool TextField::commitEditing() {
         didEndEditing(TextMovement::Other);
         return true;
     }
+    // A refused text is offered once per user action: the alert a delegate
+    // raises about it takes the window's focus or activation, and the commit
+    // that causes is no new request of the user's (offering the text again
+    // would raise the next alert, and so on for ever).
+    if (refused_ && refusedAction_ == internal::userActionCount() && refusedText_ == edited_) return false;
     bool wasBegun = began_;
     if (!endEditing(TextMovement::Other)) return false;
     if (sendsOnEnd(wasBegun)) sendAction();

@@ -30,7 +30,13 @@
 // A session ends only when the text is valid: with a formatter the text must
 // read as a value; when it does not, the delegate's
 // controlDidFailToFormatString decides (true keeps the text as a string
-// value), otherwise the field beeps and keeps editing.
+// value), otherwise the field beeps and keeps editing. A text refused (by
+// the formatter or controlTextShouldEndEditing) is offered once per user
+// action: commitEditing in the same action (the window losing the focus or
+// the activation to the alert the delegate raised) refuses it again without
+// asking, and so does any end of the session while the delegate is being
+// asked. Leaving the field (resignFirstResponder) offers the text again,
+// unless it is asked twice while one key press or click is handled.
 
 #include <string>
 
@@ -131,6 +137,15 @@ public:
     // The text field's handling of the command selectors after its delegate.
     virtual void performCommand(Selector sel);
 
+    // ---- accessibility: a label (not selectable) is static text named by
+    // its text; a field is named by its label, tool tip or placeholder.
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityLabel() const override;
+    std::string accessibilityValue() const override;
+    void accessibilityState(AccessibilityState& state) const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+
 protected:
     void valueChanged() override;
     void textDidChange();
@@ -148,6 +163,11 @@ private:
     bool editable_ = true, selectable_ = true, bezeled_ = true, actionOnEnd_ = false;
     bool editing_ = false, began_ = false, updatingEditor_ = false;
     bool wholeSelected_ = false;  // typing replaces the edited text
+    bool askingDelegate_ = false;  // whether the session may end
+    // The text last refused and the user action that offered it.
+    bool refused_ = false;
+    unsigned long long refusedAction_ = 0;
+    std::string refusedText_;
     std::string placeholder_;
     std::string edited_;
     void* filter_ = nullptr;  // the QObject event filter of the line edit

@@ -207,6 +207,13 @@ public:
     // Undo and Redo items carry the typing's action name.
     bool validateMenuItem(MenuItem& item) override;
 
+    // ---- accessibility: editable text (named by the label beside it, View's)
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityValue() const override;
+    void accessibilityState(AccessibilityState& state) const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+
     // ---- actions (menu items and key bindings)
     void copy(Object* sender);
     void cut(Object* sender);

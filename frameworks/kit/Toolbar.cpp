@@ -17,6 +17,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Strings.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Control.h"
@@ -457,6 +458,9 @@ void Toolbar::rebuildBridge() {
             if (auto* w = static_cast<QWidget*>(i->view()->nativeWidget())) w->setParent(nullptr);
     bar->clear();
     bar->setVisible(visible_);
+    // The bar's own button that shows the items a narrow window has no room for.
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(qs(fnd::localizedString("More Toolbar Items")));
     bar->setToolButtonStyle(displayMode_ == ToolbarDisplayMode::IconOnly    ? Qt::ToolButtonIconOnly
                             : displayMode_ == ToolbarDisplayMode::LabelOnly ? Qt::ToolButtonTextOnly
                                                                             : Qt::ToolButtonTextUnderIcon);
@@ -476,6 +480,8 @@ void Toolbar::rebuildBridge() {
             draw::Size s = item->view()->frame().size;
             w->setMinimumSize(int(std::max(item->minSize().width, s.width)), int(std::max(item->minSize().height, s.height)));
             if (item->maxSize().width > 0) w->setMaximumSize(int(item->maxSize().width), int(item->maxSize().height));
+            // The item's label names the control where the control names none itself.
+            w->setAccessibleName(qs(item->label()));
             QAction* a = bar->addWidget(w);
             a->setVisible(true);
             w->setVisible(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/AccessibilityBridge.h"
 #include "kit/DirtyRects.h"
 #include "kit/DragAndDrop.h"
 #include "kit/Event.h"
@@ -24,6 +25,7 @@ View::View() = default;
 View::View(const Rect& frame) : frame_(frame), bounds_(0, 0, frame.size.width, frame.size.height) {}
 
 View::~View() {
+    accessibility::forgetView(this);
     unlinkKeyViews();
     setWindowRecursive(nullptr);
 }

@@ -41,6 +41,9 @@ class Window;
 class View;
 class DraggingInfo;
 using DragOperation = unsigned;
+enum class AccessibilityRole : int;
+struct AccessibilityState;
+struct AccessibilityNumber;
 
 // Options of a tracking area (a bit set).
 namespace TrackingAreaOptions {
@@ -238,6 +241,35 @@ public:
     virtual bool performDragOperation(DraggingInfo& info);
     virtual void concludeDragOperation(DraggingInfo* info);
 
+    // ---- accessibility (Accessibility.h): what screen readers and other
+    // assistive technologies read of the view
+    // Unknown (plain views and containers): the view is not shown itself,
+    // its subviews are.
+    virtual AccessibilityRole accessibilityRole() const;
+    // The name given by whoever made the view; it comes before any name the
+    // view finds itself.
+    const std::string& accessibilityTitle() const { return accessibilityTitle_; }
+    void setAccessibilityTitle(std::string title);
+    // The name read out: the accessibility title, else what the view shows
+    // (controls: their title, the label beside them, their tool tip).
+    virtual std::string accessibilityLabel() const;
+    // The static text that names the view where it names none itself: a
+    // label just left of it on its row, else one just above it; null when
+    // there is none.
+    const View* accessibilityLabelView() const;
+    virtual std::string accessibilityValue() const;
+    // A numeric value with its range; false when the view has none.
+    virtual bool accessibilityNumber(AccessibilityNumber& number) const;
+    // Fills what the view knows beyond enabled, shown and focused.
+    virtual void accessibilityState(AccessibilityState& state) const;
+    // AccessibilityAction bits, and performing one (as the user's gesture
+    // would, sending the action); false when the view did nothing.
+    virtual unsigned accessibilityActions() const;
+    virtual bool accessibilityPerformAction(unsigned action);
+    // Tell the desktop that the name, value or state changed (kit's controls
+    // do this themselves).
+    void accessibilityPostValueChanged();
+
     // ---- native widgets (controls backed by a Qt widget)
     // A view backed by a Qt widget answers it (a QWidget*); the window
     // parents it to its content widget and keeps it at the view's frame.
@@ -286,6 +318,7 @@ private:
     long nextTrackingNumber_ = 1;
     std::vector<std::pair<draw::Rect, Cursor>> cursorRects_;
     std::string toolTip_;
+    std::string accessibilityTitle_;
     std::vector<std::pair<long, std::pair<draw::Rect, std::string>>> toolTipRects_;
     long nextToolTip_ = 1;
     std::shared_ptr<Layer> layer_;

@@ -199,6 +199,12 @@ void Window::Impl::releaseNativeWidget(View* v) {
     if (void* nw = v->nativeWidget()) qtbridge::releaseNativeWidget(widget, nw);
 }
 
+void Window::Impl::destroyDesktopWindow() {
+    visible = false;
+    void* w = std::exchange(widget, nullptr);
+    if (w) qtbridge::destroyWindowWidget(w);
+}
+
 namespace {
 void collectAreas(View* v, std::vector<std::tuple<View*, TrackingArea, Rect>>& out) {
     if (v->isHidden()) return;

@@ -104,6 +104,10 @@ struct Window::Impl {
     void placeNativeWidgets();
     // The view leaves the window: its native widget is hidden and unparented.
     void releaseNativeWidget(View* v);
+    // The application ended: the desktop window goes now, while Qt still
+    // runs, without the delegate's close (nothing the user did); the Window
+    // object may be destroyed later by its owner, touching Qt no more.
+    void destroyDesktopWindow();
     void invalidateTracking() { trackingDirty = true; cursorRectsValid = false; }
     void updateTracking(const Event& e);
     void updateCursor(draw::Point windowPoint);

@@ -15,6 +15,8 @@ public:
     double heightForWidth(double width) const;
     // Labels never take the keyboard focus.
     bool acceptsFirstResponder() const override { return false; }
+    AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityLabel() const override;
 
 protected:
     void valueChanged() override;

@@ -2,6 +2,7 @@
 // this program's own writers, one folder per target under the folder given.
 //   fuzz_seeds <folder>
 #include <cairo-pdf.h>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "draw/RTF.h"
 #include "foundation/PropertyList.h"
 #include "storage/CompoundFileWriter.h"
+#include "tests/plugins/import/pdf/PDFTestSupport.h"
 #include "tests/plugins/import/tessary/TessaryTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -52,9 +54,49 @@ void propertyLists() {
     if (auto t = fnd::writeOpenStepPropertyList(v); t.ok()) put("plist_openstep", "sample.plist", t.value()); else ++failures;
     put("plist_openstep", "table.strings", "/* a string table */\n\"Open\" = \"Open\\U2026\";\n\"Save\";\nkey = <0fbe 12>;\n");
     put("plist_openstep", "array.plist", "( a, \"b c\", { k = (1, 2); }, <00ff> )");
+    // Integers at and beyond the ends of the signed 64-bit range.
+    const fnd::Value ends = fnd::Value(fnd::Array{fnd::Value::unsignedInteger(UINT64_MAX),
+                                                  fnd::Value::unsignedInteger(std::uint64_t(INT64_MAX) + 1),
+                                                  fnd::Value(INT64_MAX), fnd::Value(INT64_MIN), fnd::Value(-1)});
+    if (auto x = fnd::writeXMLPropertyList(ends); x.ok()) put("plist_xml", "integers.xml", x.value()); else ++failures;
+    if (auto b = fnd::writeBinaryPropertyList(ends); b.ok()) put("plist_binary", "integers.bplist", b.value()); else ++failures;
     put("xml_document", "outline.xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline version=\"3\">\n  <root>\n    <item id=\"1\">"
         "<values><text><p><run><lit>  Caf\xc3\xa9 &amp; tea</lit></run></p></text></values></item>\n  </root>\n</outline>\n");
+}
+
+// SVG drawings with lists far longer than a short string (numbers written
+// with six decimals, as exporters do), entities, text and reuse.
+void svgs() {
+    auto number = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.6f", v);
+        return std::string(buf);
+    };
+    std::string points, path = "M 0.000000,0.000000", transform;
+    for (int i = 0; i < 200; ++i) {
+        points += number(i * 3.5) + "," + number((i * 37) % 200) + " ";
+        path += (i % 3 == 0 ? " L " : i % 3 == 1 ? " Q " : " C ") + number(i * 2.25) + "," + number(i % 50);
+        if (i % 3 >= 1) path += " " + number(i * 2.5) + "," + number((i + 7) % 50);
+        if (i % 3 == 2) path += " " + number(i * 2.75) + "," + number((i + 3) % 50);
+    }
+    for (int i = 0; i < 8; ++i) transform += "translate(" + number(i) + " " + number(-i) + ") rotate(" + number(i * 5.5) + ") ";
+    const std::string open = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                             "width=\"1000.000000\" height=\"800.000000\" viewBox=\"0.000000 0.000000 1000.000000 800.000000\">";
+    put("svg", "lists.svg",
+        open + "<polygon points=\"" + points + "\" fill=\"#336699\"/><polyline points=\"" + points +
+            "\" fill=\"none\" stroke=\"red\"/><path d=\"" + path + " Z\" transform=\"" + transform + "\"/></svg>");
+    put("svg", "shapes.svg",
+        open + "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" "
+               "stop-color=\"blue\"/></linearGradient><symbol id=\"s\"><circle cx=\"5\" cy=\"5\" r=\"4\"/></symbol></defs>"
+               "<g transform=\"matrix(1.000000 0.000000 0.000000 1.000000 10.000000 20.000000)\" style=\"fill:url(#g);stroke-width:2\">"
+               "<rect x=\"1\" y=\"2\" width=\"30\" height=\"20\" rx=\"3\"/><ellipse cx=\"50\" cy=\"50\" rx=\"20\" ry=\"10\"/>"
+               "<line x1=\"0\" y1=\"0\" x2=\"40\" y2=\"40\" stroke=\"black\"/><use xlink:href=\"#s\" x=\"100\" y=\"100\"/>"
+               "<path d=\"M0 10 A10 10 0 0 1 20 10 S30 0 40 10 T60 10 h5 v5 z\"/></g>"
+               "<text x=\"10\" y=\"200\" font-size=\"20\" font-family=\"sans-serif\">Plan <tspan x=\"10\" y=\"230\">B</tspan></text></svg>");
+    put("svg", "entities.svg",
+        "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY who \"World\"><!ENTITY fill \"#00ff00\">]>" + open +
+            "<rect width=\"10\" height=\"10\" fill=\"&fill;\"/><text x=\"1\" y=\"20\">Hello &who; &amp; all</text></svg>");
 }
 
 void nativeDocuments() {
@@ -152,6 +194,20 @@ void pdfs() {
     cairo_pattern_destroy(radial);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
+    // A page tree claiming far more pages than it holds (nothing readable),
+    // and the same tree told right.
+    put("pdf", "page-count-without-pages.pdf", zdtest::pageTreePDF("3 0 R", "100000"));
+    put("pdf", "one-page-tree.pdf", zdtest::pageTreePDF("3 0 R", "1"));
+}
+
+// Graphs cut short: in the body, inside a quoted string, an attribute list,
+// an HTML label and a subgraph (the whole graphs come from the fixtures).
+void dots() {
+    put("dot", "cut-body.gv", "digraph G {\n  a -> b;\n  b -> c");
+    put("dot", "cut-quoted.gv", "digraph G {\n  a [label=\"one\n  two");
+    put("dot", "cut-attributes.gv", "graph {\n  a -- b [color=red, style=");
+    put("dot", "cut-html.gv", "digraph {\n  t [label=<<table><tr><td>x</td>");
+    put("dot", "cut-subgraph.gv", "digraph {\n  subgraph cluster_0 {\n    a -> b\n  }\n  subgraph cluster_1 { c\n}\n");
 }
 
 // Compound files: one made by our writer (mini stream, storage, times) and
@@ -368,10 +424,12 @@ int main(int argc, char** argv) {
     }
     root = argv[1];
     propertyLists();
+    svgs();
     nativeDocuments();
     rtf();
     urls();
     pdfs();
+    dots();
     visioDocuments();
     visioMetafiles();
     compoundFiles();

@@ -77,6 +77,7 @@ std::unique_ptr<kit::View> ZDISpotlight::makeBody() {
     y += 78;
 
     tablePopUp = v->addSubview(std::make_unique<kit::PopUpButton>(draw::Rect{12, y, 150, 24}));
+    tablePopUp->setAccessibilityTitle(fnd::localizedString("Metadata list"));
     const std::pair<const char*, const char*> lists[] = {{"kMDItemAuthors", "Authors"},
                                                          {"kMDItemOrganizations", "Organizations"},
                                                          {"kMDItemLanguages", "Languages"},
@@ -96,6 +97,7 @@ std::unique_ptr<kit::View> ZDISpotlight::makeBody() {
     auto table = std::make_unique<kit::TableView>(draw::Rect{0, 0, 272, 330 - y - 6});
     stringTable = table.get();
     stringTable->addTableColumn(kit::TableColumn{"value", "", 268, true});
+    stringTable->setAccessibilityTitle(fnd::localizedString("Metadata entries"));
     stringTable->setDataSource(this);
     stringTable->setDelegate(this);
     scroll->setHasVerticalScroller(true);

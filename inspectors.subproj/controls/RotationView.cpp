@@ -8,6 +8,7 @@
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "foundation/RunLoop.h"
+#include "kit/Accessibility.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
@@ -71,6 +72,36 @@ double RotationView::angleAtPoint(draw::Point p) const {
 }
 
 double RotationView::snapped(double degrees) { return std::nearbyint(degrees / 15) * 15; }
+
+kit::AccessibilityRole RotationView::accessibilityRole() const { return kit::AccessibilityRole::Dial; }
+
+std::string RotationView::accessibilityValue() const {
+    return multiple_ ? std::string() : std::to_string(int(std::lround(angle_))) + "\u00b0";
+}
+
+bool RotationView::accessibilityNumber(kit::AccessibilityNumber& number) const {
+    number.value = angle_;
+    number.minimum = 0;
+    number.maximum = 360;
+    number.step = 15;
+    return true;
+}
+
+void RotationView::accessibilityState(kit::AccessibilityState& state) const { state.enabled = enabled_; }
+
+unsigned RotationView::accessibilityActions() const {
+    return enabled_ && target_ ? kit::AccessibilityAction::Increment | kit::AccessibilityAction::Decrement : 0u;
+}
+
+bool RotationView::accessibilityPerformAction(unsigned action) {
+    const bool up = action == kit::AccessibilityAction::Increment;
+    if (!enabled_ || !target_ || (!up && action != kit::AccessibilityAction::Decrement)) return false;
+    const double step = up ? 15 : -15;
+    // Graphics of different angles turn together; one graphic goes to the next snapped angle.
+    if (multiple_) target_->rotateByDegrees(step);
+    else target_->rotateToDegrees(std::fmod(snapped(angle_ + step) + 360, 360));
+    return true;
+}
 
 void RotationView::mouseDown(const kit::Event& down) {
     if (!enabled_) return;

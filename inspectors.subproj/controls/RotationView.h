@@ -51,6 +51,14 @@ public:
     bool acceptsFirstMouse(const kit::Event*) const override { return true; }
     void mouseDown(const kit::Event& e) override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    // Screen readers see a dial of the angle in degrees; increasing or
+    // decreasing turns it by 15 degrees, as Shift snaps a drag.
+    kit::AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityValue() const override;
+    bool accessibilityNumber(kit::AccessibilityNumber& number) const override;
+    void accessibilityState(kit::AccessibilityState& state) const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
 
 private:
     draw::Point centre() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
@@ -22,6 +23,24 @@ std::shared_ptr<const draw::Image> stepperPicture(const char* name, double heigh
     o.lightInk = kit::appearanceIsDark();
     return kit::ImageRegistry::shared().render(name, o);
 }
+
+// An arrow of the field's stepper: screen readers read what it does to which
+// field ("Increase Width").
+class StepperArrow : public kit::Button {
+public:
+    StepperArrow(const draw::Rect& frame, const char* verb, const kit::TextField& field)
+        : kit::Button(frame), verb_(verb), field_(field) {}
+    std::string accessibilityLabel() const override {
+        if (!accessibilityTitle().empty()) return accessibilityTitle();
+        const std::string verb = fnd::localizedString(verb_);
+        const std::string field = field_.accessibilityLabel();
+        return field.empty() ? verb : verb + " " + field;
+    }
+
+private:
+    const char* verb_;
+    const kit::TextField& field_;  // holds the arrow
+};
 }  // namespace
 
 // The field's own delegate: validation and commands first, then the user's delegate.
@@ -62,8 +81,8 @@ ZDAbstractTextField::ZDAbstractTextField(const draw::Rect& frame, bool withStepp
     setSendsActionOnEndEditing(true);
     if (!withStepper) return;
     const double h = frame.size.height / 2;
-    auto make = [&](double y, const char* image, const char* action) {
-        auto b = std::make_unique<kit::Button>(draw::Rect{frame.size.width - StepperWidth, y, StepperWidth, h});
+    auto make = [&](double y, const char* image, const char* action, const char* verb) {
+        auto b = std::make_unique<StepperArrow>(draw::Rect{frame.size.width - StepperWidth, y, StepperWidth, h}, verb, *this);
         b->setBordered(false);
         b->setContinuous(true);
         b->setRefusesFirstResponder(true);
@@ -73,8 +92,8 @@ ZDAbstractTextField::ZDAbstractTextField(const draw::Rect& frame, bool withStepp
         return addSubview(std::move(b));
     };
     // Unflipped: the up button is the upper half.
-    up_ = make(h, "stepperUp", "incrementAction:");
-    down_ = make(0, "stepperDown", "decrementAction:");
+    up_ = make(h, "stepperUp", "incrementAction:", "Increase");
+    down_ = make(0, "stepperDown", "decrementAction:", "Decrease");
     // The arrows are bitmaps: a light/dark switch draws them anew.
     fnd::NotificationCenter::defaultCenter().addObserver(
         this, kit::SystemColorsDidChangeNotification, nullptr, [this, h](const fnd::Notification&) {

@@ -9,6 +9,7 @@
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "foundation/RunLoop.h"
+#include "kit/Accessibility.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/PaletteColors.h"
@@ -128,3 +129,7 @@ void ZDCenterPointView::drawRect(const draw::Rect& dirty, draw::Context& context
     context.stroke(draw::BezierPath::line({mx - 5, my}, {mx + 5, my}), mark);
     context.stroke(draw::BezierPath::line({mx, my - 5}, {mx, my + 5}), mark);
 }
+
+kit::AccessibilityRole ZDCenterPointView::accessibilityRole() const { return kit::AccessibilityRole::Image; }
+
+void ZDCenterPointView::accessibilityState(kit::AccessibilityState& state) const { state.enabled = enabled_; }

@@ -50,6 +50,9 @@ public:
     bool acceptsFirstMouse(const kit::Event*) const override { return true; }
     void mouseDown(const kit::Event& e) override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    // Screen readers see the square as a picture (the fields beside it edit the point).
+    kit::AccessibilityRole accessibilityRole() const override;
+    void accessibilityState(kit::AccessibilityState& state) const override;
 
 private:
     draw::Point point_{0, 0};

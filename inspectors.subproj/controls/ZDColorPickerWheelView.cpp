@@ -1,6 +1,7 @@
 #include "inspectors.subproj/controls/ZDColorPickerWheelView.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cmath>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Strings.h"
+#include "kit/Accessibility.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
@@ -103,4 +106,18 @@ void ZDColorPickerWheelView::drawRect(const draw::Rect&, draw::Context& context)
     context.fillRect(marker, draw::Color::whiteColor());
     context.setLineWidth(1);
     context.stroke(draw::BezierPath::rect(marker), draw::Color::blackColor());
+}
+
+kit::AccessibilityRole ZDColorPickerWheelView::accessibilityRole() const { return kit::AccessibilityRole::ColorWell; }
+
+std::string ZDColorPickerWheelView::accessibilityLabel() const {
+    return accessibilityTitle().empty() ? fnd::localizedString("Hue and saturation") : accessibilityTitle();
+}
+
+std::string ZDColorPickerWheelView::accessibilityValue() const {
+    const draw::Color c = color();
+    auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", byte(c.red()), byte(c.green()), byte(c.blue()));
+    return buf;
 }

@@ -36,6 +36,10 @@ public:
 
     bool acceptsFirstMouse(const kit::Event*) const override { return true; }
     void mouseDown(const kit::Event& e) override;
+    // Screen readers see a colour chooser of hue and saturation; its value is the colour.
+    kit::AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityLabel() const override;
+    std::string accessibilityValue() const override;
     void setFrame(const draw::Rect& frame) override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
 

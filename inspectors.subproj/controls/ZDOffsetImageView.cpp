@@ -9,6 +9,7 @@
 #include "foundation/Files.h"
 #include "foundation/RunLoop.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
+#include "kit/Accessibility.h"
 #include "kit/Application.h"
 #include "kit/DragAndDrop.h"
 #include "kit/Event.h"
@@ -216,3 +217,5 @@ bool ZDOffsetImageView::performDragOperation(kit::DraggingInfo& info) {
     sendAction();
     return true;
 }
+
+kit::AccessibilityRole ZDOffsetImageView::accessibilityRole() const { return kit::AccessibilityRole::Image; }

@@ -63,6 +63,8 @@ public:
     bool acceptsFirstMouse(const kit::Event*) const override { return true; }
     void mouseDown(const kit::Event& e) override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    // Screen readers see the well as a picture (the fields beside it edit the offset).
+    kit::AccessibilityRole accessibilityRole() const override;
     kit::DragOperation draggingEntered(kit::DraggingInfo& info) override;
     kit::DragOperation draggingUpdated(kit::DraggingInfo& info) override;
     bool prepareForDragOperation(kit::DraggingInfo& info) override;

@@ -188,7 +188,10 @@ void ZDScaleUIController::fractionTypeChange(kit::Object* sender) {
     if (auto* item = dynamic_cast<kit::MenuItem*>(sender)) tag = item->tag();
     else if (units_ && units_->selectedItem()) tag = units_->selectedItem()->tag();
     if (tag < 0) return;
-    for (const auto& m : models_)
+    // Each change notifies, and the pane showing the controls sets the
+    // canvases anew: walk a copy of the list.
+    const std::vector<std::shared_ptr<ZDModel>> models = models_;
+    for (const auto& m : models)
         if (m && m->displayScale()) m->displayScale()->setRepresentativeFractionUnits(int(tag), m->undoManager());
     nameAction("Ruler Units");
 }
@@ -219,14 +222,16 @@ void ZDScaleUIController::verbalFieldChange(kit::Object*) {
 void ZDScaleUIController::enabledCheckboxAction(kit::Object*) {
     if (!enabled_) return;
     const bool on = enabled_->state() != kit::ControlState::Off;
-    for (const auto& m : models_)
+    const std::vector<std::shared_ptr<ZDModel>> models = models_;  // see fractionTypeChange
+    for (const auto& m : models)
         if (m && m->displayScale()) m->displayScale()->setScaleEnabled(on, m->undoManager());
 }
 
 void ZDScaleUIController::selectScaleForString(const std::string& s) {
     if (s.empty() || s == mixedScalesTitle()) return update();
     bool refused = false;
-    for (const auto& m : models_) {
+    const std::vector<std::shared_ptr<ZDModel>> models = models_;  // see fractionTypeChange
+    for (const auto& m : models) {
         if (!m || !m->displayScale()) continue;
         ZDScale& scale = *m->displayScale();
         const bool was = scale.scaleEnabled();

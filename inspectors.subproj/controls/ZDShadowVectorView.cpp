@@ -7,6 +7,7 @@
 #include "draw/Context.h"
 #include "draw/BezierPath.h"
 #include "foundation/RunLoop.h"
+#include "kit/Accessibility.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/PaletteColors.h"
@@ -89,3 +90,7 @@ void ZDShadowVectorView::drawRect(const draw::Rect&, draw::Context& context) {
     if (enabled_ && !multiple_) cross({c.x + vector_.x / u, c.y + vector_.y / u}, draw::Color::labelColor(), 0.5);
     cross(c, enabled_ ? draw::Color::secondaryLabelColor() : draw::Color::disabledControlTextColor(), 0);
 }
+
+kit::AccessibilityRole ZDShadowVectorView::accessibilityRole() const { return kit::AccessibilityRole::Image; }
+
+void ZDShadowVectorView::accessibilityState(kit::AccessibilityState& state) const { state.enabled = enabled_; }

@@ -27,9 +27,10 @@
 #include "kit/Document.h"
 
 namespace {
+// Never destroyed by the exit handlers: a pane still waiting holds views.
 std::shared_ptr<ZIInspector>& pendingPane() {
-    static std::shared_ptr<ZIInspector> pane;
-    return pane;
+    static auto* pane = new std::shared_ptr<ZIInspector>;
+    return *pane;
 }
 ZDDisclosableInspector* asPane(const std::shared_ptr<ZIInspector>& p) {
     return dynamic_cast<ZDDisclosableInspector*>(p.get());

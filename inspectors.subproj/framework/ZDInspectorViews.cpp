@@ -13,6 +13,7 @@
 #include "kit/InProgramDrag.h"
 #include "kit/PaletteColors.h"
 #include "draw/AttributedString.h"
+#include "kit/Accessibility.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
 
@@ -28,6 +29,32 @@ void ZDDisclosureTriangle::setOpen(bool on) {
 
 void ZDDisclosureTriangle::mouseDown(const kit::Event& e) {
     if (isEnabled() && onClick) onClick(e.modifierFlags);
+}
+
+kit::AccessibilityRole ZDDisclosureTriangle::accessibilityRole() const {
+    return kit::AccessibilityRole::DisclosureTriangle;
+}
+
+std::string ZDDisclosureTriangle::accessibilityLabel() const {
+    if (!accessibilityTitle().empty()) return accessibilityTitle();
+    auto* header = dynamic_cast<const ZDDisclosableView*>(superview());
+    return header ? header->title() : std::string();
+}
+
+void ZDDisclosureTriangle::accessibilityState(kit::AccessibilityState& state) const {
+    kit::Control::accessibilityState(state);
+    state.expandable = true;
+    state.expanded = open_;
+}
+
+unsigned ZDDisclosureTriangle::accessibilityActions() const {
+    return isEnabled() && onClick ? kit::AccessibilityAction::Press : 0u;
+}
+
+bool ZDDisclosureTriangle::accessibilityPerformAction(unsigned action) {
+    if (action != kit::AccessibilityAction::Press || !isEnabled() || !onClick) return false;
+    onClick(0);
+    return true;
 }
 
 void ZDDisclosureTriangle::drawRect(const draw::Rect&, draw::Context& context) {
@@ -49,6 +76,12 @@ void ZDDisclosureTriangle::drawRect(const draw::Rect&, draw::Context& context) {
 }
 
 // ---- ZDDisclosableView
+
+kit::AccessibilityRole ZDDisclosableView::accessibilityRole() const { return kit::AccessibilityRole::Group; }
+
+std::string ZDDisclosableView::accessibilityLabel() const {
+    return accessibilityTitle().empty() ? title_ : accessibilityTitle();
+}
 
 namespace {
 constexpr double TriangleSize = 16;

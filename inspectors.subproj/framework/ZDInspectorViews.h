@@ -27,6 +27,13 @@ public:
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     bool isFlipped() const override { return true; }
     bool acceptsFirstMouse(const kit::Event*) const override { return true; }
+    // Screen readers see a disclosure triangle named by its pane's title,
+    // expanded while the pane is open; pressing it clicks it.
+    kit::AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityLabel() const override;
+    void accessibilityState(kit::AccessibilityState& state) const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
 
 private:
     bool open_ = true;
@@ -58,6 +65,9 @@ public:
     void mouseDown(const kit::Event& e) override;
     void mouseUp(const kit::Event& e) override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    // Screen readers see the pane as a group named by its title.
+    kit::AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityLabel() const override;
 
 private:
     ZDDisclosableInspector* pane_ = nullptr;

@@ -47,6 +47,7 @@ ZDTabbedInspectorView::ZDTabbedInspectorView(const draw::Rect& frame, ZDTabbedIn
     setAutoresizingMask(WidthSizable | HeightSizable);
     auto matrix = std::make_unique<ZIMatrix>(draw::Rect{0, 0, frame.size.width, ButtonRowHeight});
     matrix->onTabClick = [this](int column, unsigned modifiers) { clickTab(column, modifiers); };
+    matrix->setAccessibilityTitle(fnd::localizedString("Inspectors"));
     matrix_ = addSubview(std::move(matrix));
     ZDStencilTab::installDropTarget(*matrix_, *this);
     const double top = ButtonRowHeight + 1;

@@ -147,8 +147,10 @@ private:
 }  // namespace
 
 void showSheet(ZDInspectorRegistry& registry) {
-    static std::unique_ptr<Sheet> sheet;
-    if (!sheet) sheet = std::make_unique<Sheet>(registry);
+    // Lives for the process, like the registry: a window must never be torn
+    // down by the exit handlers, after Qt is gone.
+    static Sheet* sheet = nullptr;
+    if (!sheet) sheet = new Sheet(registry);
     sheet->reload();
     sheet->window()->makeKeyAndOrderFront(nullptr);
 }

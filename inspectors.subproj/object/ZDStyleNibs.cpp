@@ -113,6 +113,7 @@ std::unique_ptr<kit::View> fillBody(ZDDisclosableInspector& owner) {
     auto body = std::make_unique<PaneBody>(draw::Rect{0, 0, 296, 236});
     kit::View* b = body.get();
     p.setFillTypePopUp(marked(fillKindPopUp(b, {10, 8, 132, 24}, p)));
+    p.fillTypePopUp()->setAccessibilityTitle("Fill type");
     p.fillColorPopUp = colorPopUp(b, {148, 8, 44, 24}, &p, "fillColorWellAction:");
     p.middleColorPopUp = colorPopUp(b, {196, 8, 44, 24}, &p, "middleColorWellAction:");
     p.swapColorsButton = button(b, {196, 8, 44, 24}, "\u21c4", 0, &p, "swapColorsButtonAction:");
@@ -120,6 +121,7 @@ std::unique_ptr<kit::View> fillBody(ZDDisclosableInspector& owner) {
     p.gradientColorPopUp = colorPopUp(b, {244, 8, 44, 24}, &p, "gradientColorWellAction:");
 
     p.fractionSlider = slider(b, {10, 40, 200, 22}, 0, 100, &p, "fractionSliderAction:");
+    p.fractionSlider->setAccessibilityTitle("Blend midpoint");
     p.fractionTextField = connect(b->addSubview(std::make_unique<ZDTextField>(draw::Rect{218, 40, 70, 22})), &p,
                                   "fractionSliderAction:");
     p.fractionTextField->setMinimumValue(0);
@@ -131,12 +133,14 @@ std::unique_ptr<kit::View> fillBody(ZDDisclosableInspector& owner) {
     {  // 0: the linear blend's angle
         kit::View* t = tab(tabs, "rotation");
         p.rotationView = t->addSubview(std::make_unique<RotationView>(draw::Rect{10, 4, 64, 64}));
+        p.rotationView->setAccessibilityTitle("Angle");
         label(t, {84, 24, 50, 20}, "Angle");
         p.rotationTextField = numberField(t, {136, 22, 60, 22}, &p, "rotationAction:");
     }
     {  // 1: the radial blend's centre
         kit::View* t = tab(tabs, "center");
         p.centerPointView = t->addSubview(std::make_unique<ZDCenterPointView>(draw::Rect{10, 4, 64, 64}));
+        p.centerPointView->setAccessibilityTitle("Blend center");
         label(t, {84, 10, 20, 20}, "X");
         p.gradientAlignXTextField = numberField(t, {104, 8, 60, 22}, &p, "centerPointAction:");
         label(t, {174, 10, 20, 20}, "Y");
@@ -185,6 +189,7 @@ std::unique_ptr<kit::View> fillBody(ZDDisclosableInspector& owner) {
         for (int i = 0; i < 6; ++i) {
             auto* s = swatches->addSubview(std::make_unique<ZDIColorSwatchButton>(draw::Rect{double(i) * 46, 0, 40, 40}));
             s->setPreferenceName("Large " + std::to_string(i + 1));
+            s->setAccessibilityTitle("Quick color " + std::to_string(i + 1));
             connect(s, &p, "quickColorAction:");
         }
         p.colorSwatchView = t->addSubview(std::move(swatches));
@@ -229,6 +234,7 @@ std::unique_ptr<kit::View> fillBody(ZDDisclosableInspector& owner) {
     p.blendPopup->setToolTip("Blend mode");
     p.filterPopup = popUp(b, {148, 172, 140, 24}, &p, "filterPopupAction:",
                           {{"No Filter", 0}, {"Blur", 1}, {"Pixelate", 2}, {"Magnify", 3}});
+    p.filterPopup->setAccessibilityTitle("Filter");
     p.filterButton = button(b, {10, 204, 132, 22}, "Amount", 0, nullptr, nullptr);
     p.filterButton->setBordered(false);
     p.filterField = connect(b->addSubview(std::make_unique<ZDTextField>(draw::Rect{148, 204, 90, 22})), &p,
@@ -246,6 +252,7 @@ std::unique_ptr<kit::View> fillRulerBody(ZDDisclosableInspector& owner) {
     auto body = std::make_unique<PaneBody>(draw::Rect{0, 0, 300, 28});
     kit::View* b = body.get();
     p.setFillTypePopUp(marked(fillKindPopUp(b, {4, 2, 120, 24}, p)));
+    p.fillTypePopUp()->setAccessibilityTitle("Fill type");
     p.fillColorPopUp = colorPopUp(b, {128, 2, 44, 24}, &p, "fillColorWellAction:");
     p.middleColorPopUp = colorPopUp(b, {176, 2, 44, 24}, &p, "middleColorWellAction:");
     p.swapColorsButton = button(b, {176, 2, 44, 24}, "\u21c4", 0, &p, "swapColorsButtonAction:");
@@ -270,12 +277,15 @@ std::unique_ptr<kit::View> strokeBody(ZDDisclosableInspector& owner, bool ruler)
                                      {"Plastic", 4},
                                      {"Inside", 5},
                                      {"Outside", 6}}));
+    p.doubleLinePopUpButton->setAccessibilityTitle("Stroke type");
     p.lineColorPopUp = colorPopUp(b, {ruler ? 128.0 : 138.0, y, 44, 24}, &p, "lineColorWellAction:");
+    p.lineColorPopUp->setAccessibilityTitle("Stroke color");
     p.gapColorPopUp = colorPopUp(b, {ruler ? 188.0 : 198.0, y, 44, 24}, &p, "gapColorWellAction:");
     p.swapColorsButton = button(b, {ruler ? 248.0 : 258.0, y, 30, 24}, "\u21c4", 0, &p, "swapColorsAction:");
     if (ruler) {
         p.lineWidthTextField = connect(b->addSubview(std::make_unique<UnitTextField>(draw::Rect{282, y, 44, 24})), &p,
                                        "lineWidthFormCellAction:");
+        p.lineWidthTextField->setAccessibilityTitle("Width");
         return body;
     }
     p.lineWidthTitleButton = button(b, {10, 40, 56, 22}, "Width", 0, nullptr, nullptr);
@@ -312,9 +322,11 @@ std::unique_ptr<kit::View> strokeBody(ZDDisclosableInspector& owner, bool ruler)
         segments({152, 104, 136, 24}, {"Butt", "Round", "Square"}, "lineCapSegmentedControlAction:", "Ends");
 
     p.plasticCurveSlider = slider(b, {10, 72, 200, 22}, 0, 1, &p, "plasticCurveAction:");
+    p.plasticCurveSlider->setAccessibilityTitle("Curve");
     p.plasticMoreCurveButton = button(b, {214, 72, 22, 22}, "\u2212", 0, &p, "plasticCurveAction:");
     p.plasticCurveButton = button(b, {238, 72, 22, 22}, "+", 1, &p, "plasticCurveAction:");
     p.plasticAngleSlider = slider(b, {10, 102, 200, 22}, 0, 360, &p, "plasticAngleAction:");
+    p.plasticAngleSlider->setAccessibilityTitle("Highlight");
     p.plasticAngleTextField = connect(b->addSubview(std::make_unique<ZDTextField>(draw::Rect{214, 102, 60, 22})), &p,
                                       "plasticAngleAction:");
     return body;
@@ -331,9 +343,12 @@ std::unique_ptr<kit::View> shadowBody(ZDDisclosableInspector& owner, bool ruler)
     const double y = ruler ? 2 : 8;
     p.shadowPopUpButton = marked(popUp(b, {ruler ? 4.0 : 10.0, y, 120, 24}, &p, "shadowPopUpAction:",
                                        {{"No Shadow", 0}, {"Beneath Graphic", 1}, {"Beneath Layer", 2}, {"Inside Shape", 3}}));
+    p.shadowPopUpButton->setAccessibilityTitle("Shadow type");
     p.shadowColorPopUp = colorPopUp(b, {ruler ? 128.0 : 138.0, y, 44, 24}, &p, "shadowColorWellAction:");
+    p.shadowColorPopUp->setAccessibilityTitle("Shadow color");
     if (ruler) return body;
     p.shadowVectorView = b->addSubview(std::make_unique<ZDShadowVectorView>(draw::Rect{10, 40, 72, 72}));
+    p.shadowVectorView->setAccessibilityTitle("Shadow offset");
     p.xLabelButton = button(b, {92, 42, 20, 22}, "X", 0, nullptr, nullptr);
     p.xLabelButton->setBordered(false);
     p.xField = connect(b->addSubview(std::make_unique<UnitTextField>(draw::Rect{114, 42, 70, 22})), &p,

@@ -272,8 +272,11 @@ std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
     pane->offsetImageView = add(*body, std::make_unique<ZDOffsetImageView>(draw::Rect{8, h - 10 - 96, 120, 96}));
     pane->offsetImageView->setTarget(pane);
     pane->offsetImageView->setAction(kit::Selector("imageWellAction:"));
+    pane->offsetImageView->setAccessibilityTitle(L("Image position"));
     auto* xField = numberField(*body, {136, h - 10 - 22, 60, 22});
+    xField->setAccessibilityTitle(L("Horizontal offset"));
     auto* yField = numberField(*body, {204, h - 10 - 22, 60, 22});
+    yField->setAccessibilityTitle(L("Vertical offset"));
     pane->offsetImageView->setFields(xField, yField);
     pane->imageButton = add(*body, std::make_unique<kit::PopUpButton>(draw::Rect{136, h - 10 - 112, 152, 22}, true));
     pane->imageButton->addItemWithTitle(L("Image"));
@@ -295,10 +298,13 @@ std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
     const double y4 = rows.y(4), y5 = rows.y(5), y6 = rows.y(6);
     pane->imageSizingMatrix = segments(*body, {8, y4, 280, 22}, {"Natural", "Stretch", "Tile"});
     wire(pane->imageSizingMatrix, pane, "imageSizingMatrixAction:");
+    pane->imageSizingMatrix->setAccessibilityTitle(L("Image sizing"));
     label(*body, {8, y5, 50, 20}, L("Scale"));
     pane->widthScaleField = numberField(*body, {60, y5, 70, 22});
+    pane->widthScaleField->setAccessibilityTitle(L("Horizontal scale"));
     wire(pane->widthScaleField, pane, "imageScaleAction:");
     pane->heightScaleField = numberField(*body, {140, y5, 70, 22});
+    pane->heightScaleField->setAccessibilityTitle(L("Vertical scale"));
     wire(pane->heightScaleField, pane, "imageScaleAction:");
     label(*body, {8, y6, 50, 20}, L("Opacity"));
     pane->transparentButton = add(*body, std::make_unique<kit::Button>(draw::Rect{60, y6, 24, 22}, "\u2212"));
@@ -310,6 +316,7 @@ std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
     pane->opaqueButton->setTag(1);
     wire(pane->opaqueButton, pane, "imageOpacityAction:");
     pane->opacityTextField = numberField(*body, {226, y6, 62, 22});
+    pane->opacityTextField->setAccessibilityTitle(L("Opacity"));
     wire(pane->opacityTextField, pane, "imageOpacityAction:");
     struct Info {
         kit::TextField** field;

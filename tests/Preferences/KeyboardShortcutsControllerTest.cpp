@@ -1,11 +1,13 @@
 // The controller: the tree (TOOLS then MENUS), conflicts per context, the
 // first of two equal identifiers, applying sets and the empty dictionary,
-// the old array form read at start and saved in the new form, and one write
-// for many changes.
+// the old array form read at start and saved in the new form, one write
+// for many changes, the save at termination and an exit with the shared
+// controller made.
 
 #include "Preferences/KeyboardShortcutsController.h"
 
 #include "ShortcutTestSupport.h"
+#include "foundation/NotificationCenter.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 
@@ -172,6 +174,34 @@ TEST_F(ControllerTest, CustomisingBackToFactoryRemovesTheEntryAndRestartKeepsThe
     make();
     EXPECT_EQ(controller->menuShortcutWithIdentifier("File \u25B8 New")->menuItem()->keyEquivalent(), "");
     EXPECT_EQ(controller->menuShortcutWithIdentifier("File \u25B8 Save")->menuItem()->keyEquivalent(), "s");
+}
+
+// Quitting right after a change: the save waiting for the next turn is
+// written at termination, before the defaults are synchronised.
+TEST_F(ControllerTest, AChangeStillWaitingIsSavedWhenTheApplicationTerminates) {
+    make();
+    runTurns();
+    auto* save = controller->menuShortcutWithIdentifier("File \u25B8 Save");
+    ASSERT_NE(save, nullptr);
+    save->setArchiveString("\u2325\u2318S");
+    save->save();
+    ASSERT_TRUE(controller->needsSave());
+    EXPECT_FALSE(defaults->objectForKey("CustomShortcuts-v2")["menu"].contains("File \u25B8 Save"));
+    fnd::NotificationCenter::defaultCenter().post(kit::ApplicationWillTerminateNotification, &kit::Application::shared());
+    EXPECT_FALSE(controller->needsSave());
+    EXPECT_EQ(defaults->objectForKey("CustomShortcuts-v2")["menu"]["File \u25B8 Save"].stringValue(), "\u2325\u2318S");
+}
+
+// The shared controller's shortcuts read other statics when they go: the
+// process must end cleanly once it exists, whatever order the statics go in.
+void exitWithTheSharedControllerMade() {
+    KeyboardShortcutsController& shared = KeyboardShortcutsController::sharedController();
+    std::exit(shared.shortcutsMatchingPredicate({}).empty() ? 1 : 0);
+}
+
+TEST(SharedKeyboardShortcutsController, TheProcessEndsCleanlyOnceItExists) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWithTheSharedControllerMade(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

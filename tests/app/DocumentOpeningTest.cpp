@@ -1,8 +1,10 @@
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "DravelShapes/NativeFormat.h"
 #include "app/ZDDocumentOpening.h"
 #include "foundation/FileTypes.h"
 
@@ -51,15 +53,36 @@ TEST(DocumentOpening, DrawingsAreReadNativelyAndOtherTypesWithoutAFilterToo) {
 }
 
 TEST(DocumentOpening, RewordedErrorNamesTheFileAndKeepsDomainCodeAndInformation) {
-    fnd::Error platform(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "corrupt");
-    platform.userInfo["Path"] = fnd::Value("/x/Broken.dravel");
-    auto e = zd::rewordedOpenError(platform, "/x/Broken.dravel");
-    EXPECT_EQ(e.domain, fnd::PlatformErrorDomain);
-    EXPECT_EQ(e.code, fnd::FileReadCorruptFileError);
-    EXPECT_EQ(e.userInfo, platform.userInfo);
-    EXPECT_EQ(e.localizedDescription,
-              "The document \"Broken.dravel\" could not be opened. If this document was created by a newer version of "
-              "ZorvDravel, it may use a format that this version of ZorvDravel does not understand.");
+    fnd::Error damaged(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "corrupt");
+    damaged.userInfo["Path"] = fnd::Value("/x/Broken.dravel");
+    fnd::Value newerDocument = fnd::dict({{FormatVersionKey, "3.0"}});
+    fnd::Status newer = checkNativeDocumentVersion(newerDocument, "/x/Broken.dravel");
+    ASSERT_FALSE(newer);
+    // Wrapped by a caller, the newer format still shows through.
+    fnd::Error wrapped(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "wrapped");
+    wrapped.withUnderlying(newer.error());
+    const std::string plain = "The document \"Broken.dravel\" could not be opened.";
+    const std::string perhapsNewer = plain +
+                                     " If this document was created by a newer version of ZorvDravel, it may use a format "
+                                     "that this version of ZorvDravel does not understand.";
+    struct Case {
+        const char* what;
+        fnd::Error platform;
+        std::string description;
+    } cases[] = {
+        {"damaged", damaged, plain},
+        {"missing", fnd::Error::posix(ENOENT, "/x/Broken.dravel"), plain},
+        {"newer format", newer.error(), perhapsNewer},
+        {"newer format underneath", wrapped, perhapsNewer},
+    };
+    for (const Case& c : cases) {
+        auto e = zd::rewordedOpenError(c.platform, "/x/Broken.dravel");
+        EXPECT_EQ(e.domain, c.platform.domain) << c.what;
+        EXPECT_EQ(e.code, c.platform.code) << c.what;
+        EXPECT_EQ(e.userInfo, c.platform.userInfo) << c.what;
+        EXPECT_EQ(e.failureReason, c.platform.failureReason) << c.what;
+        EXPECT_EQ(e.localizedDescription, c.description) << c.what;
+    }
 }
 
 }  // namespace

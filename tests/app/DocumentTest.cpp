@@ -1,6 +1,9 @@
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
@@ -62,6 +66,30 @@ int formatOnDisk(const fs::path& path) {
     if (info.fileType == NativeFileTypeZippedSingleFile) return 3;
     return info.compressed ? 1 : 0;
 }
+
+// While it lives, no file of this process may grow past `bytes`: a write
+// beyond fails with EFBIG, as the kernel reports it (a full disk needs a
+// file system of its own, which a test may not mount).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        active_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool active() const { return active_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool active_ = false;
+};
 
 class DocumentTest : public ::testing::Test {
 protected:
@@ -238,6 +266,71 @@ TEST_F(DocumentTest, AVersionControlFolderThatCannotBeCopiedFailsTheSaveAndKeeps
     EXPECT_EQ(readFile(path / ".git/HEAD"), "ref: refs/heads/main\n");
 }
 
+// A failed save says once that the document could not be saved and gives
+// the cause (not "Input/output error") below it, for each form of the file
+// and for the package's version-control copy.
+TEST_F(DocumentTest, EverySaveFailureShowsItsCauseOnce) {
+    const std::string tooLarge = std::strerror(EFBIG), full = std::strerror(ENOSPC);
+    const struct Case {
+        const char* name;
+        int code;          // the document's format
+        int graphics;      // enough to pass the limit, or few enough to stay under it
+        bool history;      // a package with a version-control folder past the limit
+        bool diskFull;     // the write fails with ENOSPC once the contents are written
+        std::string cause;
+    } cases[] = {
+        {"flat file", 0, 3000, false, false, tooLarge},
+        {"package", 2, 3000, false, false, tooLarge},
+        {"zipped file", 3, 3000, false, false, tooLarge},
+        {"version-control copy", 2, 1, true, false, tooLarge},
+        {"full disk, flat file", 0, 1, false, true, full},
+        {"full disk, package", 2, 1, false, true, full},
+    };
+    // Past a document of a few graphics, short of one of thousands even compressed.
+    constexpr rlim_t limit = 16 * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = home.root() / (std::string(c.name) + ".dravel");
+        writeSample(path, c.code, 1);
+        if (c.history) writeFile(path / ".git/objects/pack/big.pack", std::string(2 * limit, 'p'));
+        Opened opened = open(path);
+        auto* doc = dynamic_cast<ZDAbstractDocument*>(opened.document.get());
+        ASSERT_TRUE(doc);
+        fillPortfolio(*doc->portfolio(), c.graphics);
+        std::string message, informative;
+        int alerts = 0;
+        kit::testing::setAlertResponder([&](const kit::Alert& a) {
+            ++alerts;
+            message = a.messageText();
+            informative = a.informativeText();
+            return kit::AlertFirstButtonReturn;
+        });
+        if (c.diskFull)
+            setNativeWriteFaultInjector([](std::string_view step) -> fnd::Status {
+                if (step == "temporary-written") return fnd::Error::posix(ENOSPC);
+                return {};
+            });
+        std::optional<bool> saved;
+        {
+            FileSizeLimit guard(c.diskFull ? RLIM_INFINITY : limit);
+            ASSERT_TRUE(guard.active());
+            doc->saveDocumentWithCompletion([&](bool ok) { saved = ok; });
+            kit::Application::shared().processEvents();
+        }
+        setNativeWriteFaultInjector({});
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_FALSE(*saved);
+        EXPECT_EQ(alerts, 1);
+        EXPECT_EQ(message, "The document “" + path.filename().string() + "” could not be saved.");
+        EXPECT_EQ(informative, c.cause);
+        EXPECT_EQ(graphicCount(*doc), std::size_t(c.graphics) + 1);
+        ZDPortfolio back;
+        ASSERT_TRUE(readPortfolio(back, path.string())) << "the old file stays";
+        EXPECT_EQ(back.models().front()->graphics().size(), 1u);
+        doc->close();
+    }
+}
+
 TEST_F(DocumentTest, NativeDestinationRefusesAForeignType) {
     auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
     const fs::path path = home.root() / "image.dravel";
@@ -324,17 +417,48 @@ TEST_F(DocumentTest, RevertReadsTheFileAgainAndTellsTheWindows) {
     EXPECT_EQ(reverted, 1);
 }
 
-TEST_F(DocumentTest, FailingFileGetsTheRewordedError) {
-    const fs::path path = home.root() / "Broken.dravel";
-    writeFile(path, "<?xml version=\"1.0\"?><plist><dict><key>Sheets</key><string>");
-    Opened opened = open(path);
-    EXPECT_EQ(opened.calls, 1);
-    EXPECT_FALSE(opened.document);
-    ASSERT_TRUE(opened.error.has_value());
-    EXPECT_EQ(opened.error->localizedDescription,
-              "The document \"Broken.dravel\" could not be opened. If this document was created by a newer version "
-              "of ZorvDravel, it may use a format that this version of ZorvDravel does not understand.");
-    EXPECT_TRUE(controller.documents().empty());
+// A failed open names the file; only a file that names a newer format
+// version than this build reads is said to be perhaps from a newer version.
+TEST_F(DocumentTest, FailingFileGetsTheRewordedErrorThatFitsItsCause) {
+    const fs::path good = home.root() / "good.dravel";
+    writeSample(good, 0);
+    const std::string xml = readFile(good);
+    writeSample(good, 1);  // gzip
+    std::string flipped = readFile(good);
+    flipped[flipped.size() / 2] ^= 0x10;
+    auto bomb = gzipCompress(std::string(24u << 20, ' '));
+    ASSERT_TRUE(bomb);
+    fnd::Value newer = *fnd::readPropertyList(xml);
+    newer.set(FormatVersionKey, "2.1");
+    const std::string plain = "The document \"Broken.dravel\" could not be opened.";
+    const std::string perhapsNewer =
+        plain + " If this document was created by a newer version of ZorvDravel, it may use a format that this version of "
+                "ZorvDravel does not understand.";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string description;
+        const char* reason;  // part of the informative text
+    };
+    const Case cases[] = {
+        {"truncated", xml.substr(0, xml.size() / 2), plain, "damaged or incomplete"},
+        {"cut inside a value", "<?xml version=\"1.0\"?><plist><dict><key>Sheets</key><string>", plain,
+         "damaged or incomplete"},
+        {"a bit flipped", flipped, plain, "compressed data is damaged"},
+        {"a compression bomb", *bomb, plain, "expands to more than"},
+        {"a newer format version", *fnd::writeXMLPropertyList(newer), perhapsNewer, "newer format (version 2.1)"},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = home.root() / "Broken.dravel";
+        writeFile(path, c.bytes);
+        Opened opened = open(path);
+        EXPECT_EQ(opened.calls, 1) << c.what;
+        EXPECT_FALSE(opened.document) << c.what;
+        ASSERT_TRUE(opened.error.has_value()) << c.what;
+        EXPECT_EQ(opened.error->localizedDescription, c.description) << c.what;
+        EXPECT_NE(opened.error->failureReason.find(c.reason), std::string::npos) << c.what << ": " << opened.error->failureReason;
+        EXPECT_TRUE(controller.documents().empty()) << c.what;
+    }
 }
 
 TEST_F(DocumentTest, SecondRequestWhileOpeningIsCancelled) {

@@ -100,7 +100,7 @@ TEST_F(OverlayHandles, WhichKnobsShowForTheSelection) {
         EXPECT_EQ(inked(*b, boxCorner), c.boxCornerKnob) << c.name;
         EXPECT_EQ(inked(*b, boxRightMiddle), c.boxInnerKnob) << c.name;
         EXPECT_EQ(inked(*b, otherCorner), c.otherCornerKnob) << c.name;
-        EXPECT_EQ(inked(*b, OverlayView::rotationKnobCenter(*box, 1)), c.rotationKnob) << c.name;
+        EXPECT_EQ(inked(*b, *OverlayView::rotationKnobCenter(*box, 1)), c.rotationKnob) << c.name;
     }
     // The locked graphic's knobs are grey, the others' in the selection colour.
     box->setIsLocked(true, nullptr);
@@ -133,7 +133,7 @@ TEST_F(OverlayHandles, TheLinesEndKnobsAndThePointEditor) {
     auto b = drawHandles();
     EXPECT_TRUE(inked(*b, {40, 150})) << "tail knob";
     EXPECT_TRUE(inked(*b, {240, 150})) << "head knob";
-    EXPECT_FALSE(inked(*b, OverlayView::rotationKnobCenter(*line, 1))) << "a line has no rotation knob";
+    EXPECT_FALSE(OverlayView::rotationKnobCenter(*line, 1)) << "a line has no rotation knob";
     EXPECT_FALSE(overlay->isPointEditing());
     useTool("Point Editor");
     EXPECT_TRUE(overlay->isPointEditing());
@@ -141,7 +141,7 @@ TEST_F(OverlayHandles, TheLinesEndKnobsAndThePointEditor) {
     EXPECT_EQ(overlay->rotationKnobGraphic(), nullptr) << "point editing shows no rotation knob";
     auto pointEditing = drawHandles();
     EXPECT_TRUE(inked(*pointEditing, {60, 60})) << "the one selected graphic keeps its knobs";
-    EXPECT_FALSE(inked(*pointEditing, OverlayView::rotationKnobCenter(*box, 1)));
+    EXPECT_FALSE(inked(*pointEditing, *OverlayView::rotationKnobCenter(*box, 1)));
 }
 
 TEST_F(OverlayHandles, ThePointEditorShowsAShapesPointHandlesOnlySelectedOnesFilled) {
@@ -176,7 +176,7 @@ TEST_F(OverlayHandles, TheTargetLineShowsItsHandles) {
 }
 
 TEST_F(OverlayHandles, TheRotationKnobHitTest) {
-    const draw::Point c = OverlayView::rotationKnobCenter(*box, 1);
+    const draw::Point c = OverlayView::rotationKnobCenter(*box, 1).value();
     EXPECT_DOUBLE_EQ(c.x, 85);
     EXPECT_DOUBLE_EQ(c.y, 60 - OverlayView::RotationKnobDistance);
     struct Case {
@@ -195,15 +195,20 @@ TEST_F(OverlayHandles, TheRotationKnobHitTest) {
     for (const auto& k : cases) EXPECT_EQ(OverlayView::rotationKnobHit(*box, k.p, k.knobScale), k.hit) << k.name;
     // Turned a quarter, the knob lies beside the graphic.
     box->setRotation(90, nullptr);
-    const draw::Point turned = OverlayView::rotationKnobCenter(*box, 1);
+    const draw::Point turned = OverlayView::rotationKnobCenter(*box, 1).value();
     EXPECT_NEAR(turned.y, 80, 1e-6);
     EXPECT_NEAR(std::fabs(turned.x - 85), 20 + OverlayView::RotationKnobDistance, 1e-6);
     EXPECT_TRUE(OverlayView::rotationKnobHit(*box, turned, 1));
     // Locked graphics and lines have none.
     box->setIsLocked(true, nullptr);
     EXPECT_FALSE(OverlayView::rotationKnobHit(*box, turned, 1));
-    auto line = LineGraphic::lineWithPoints({{0, 0}, {50, 0}});
-    EXPECT_FALSE(OverlayView::rotationKnobHit(*line, OverlayView::rotationKnobCenter(*line, 1), 1));
+    // A line's knobs are its points: two, three or more, never the eight resize knobs.
+    for (const auto& points : std::vector<std::vector<draw::Point>>{
+             {{0, 0}, {50, 0}}, {{0, 0}, {25, 10}, {50, 0}}, {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {60, 0}, {70, 0}, {80, 0}}}) {
+        auto line = LineGraphic::lineWithPoints(points);
+        EXPECT_FALSE(OverlayView::rotationKnobCenter(*line, 1)) << points.size() << " points";
+        for (const auto& p : points) EXPECT_FALSE(OverlayView::rotationKnobHit(*line, p, 1)) << points.size() << " points";
+    }
 }
 
 TEST_F(OverlayHandles, SmartGuidesAreShownByTheOverlay) {

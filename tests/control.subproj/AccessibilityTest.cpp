@@ -107,7 +107,7 @@ protected:
         ax::ObjectId content = ax::windowContent(*wc->window());
         ASSERT_NE(content, 0u);
         for (int i = 0; i < ax::childCount(content); ++i)
-            if (ax::name(ax::child(content, i)) == "" && ax::role(ax::child(content, i)) == "Grouping")
+            if (ax::role(ax::child(content, i)) == "Canvas")
                 canvasObject = ax::child(content, i);
         ASSERT_NE(canvasObject, 0u);
     }

@@ -2,6 +2,7 @@
 // graphic, plug-in actions of graphics and of the toolbar, and script
 // failures shown on the window.
 
+#include <algorithm>
 #include <chrono>
 
 #include "AppleScript/javascript/ZDApplication.h"
@@ -353,6 +354,27 @@ TEST_F(ScriptActionsTest, AConsoleOpenAtQuitComesBackWithItsDocument) {
     restored->close();
     EXPECT_FALSE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-restore.dravel"));
     ZDScriptConsole::closeAllConsoles();
+}
+
+// The console is its document's: closed and destroyed with it (closed or
+// let go of), never left for the end of the process.
+TEST_F(ScriptActionsTest, TheConsoleGoesWithItsDocument) {
+    for (bool close : {true, false}) {
+        DravelWindowController* wc = openGraph();
+        wc->showScriptConsole(nullptr);
+        std::weak_ptr<ZDScriptConsole> console = ZDScriptConsole::existingConsole(graph->portfolio().get());
+        ASSERT_FALSE(console.expired());
+        EXPECT_EQ(graph->consoleWindowController(), console.lock());
+        wc->showScriptConsole(nullptr);
+        EXPECT_EQ(ZDScriptConsole::existingConsole(graph->portfolio().get()), console.lock()) << "one per document";
+        const kit::Window* window = console.lock()->window();
+        const auto& windows = kit::Application::shared().windows();
+        ASSERT_NE(std::find(windows.begin(), windows.end(), window), windows.end());
+        if (close) graph->close();
+        graph.reset();
+        EXPECT_TRUE(console.expired()) << (close ? "closed" : "let go of");
+        EXPECT_EQ(std::find(windows.begin(), windows.end(), window), windows.end()) << (close ? "closed" : "let go of");
+    }
 }
 
 TEST_F(ScriptActionsTest, AConsoleOpenedBeforeTheFirstSaveIsRememberedByTheNewFile) {

@@ -134,4 +134,15 @@ TEST_F(CanvasOutlineTest, ALongDocumentScrollsWithViewsOnlyForTheRowsShown) {
     o->endTitleEditing(false);
 }
 
+// A document of many canvases (a long PDF opens as one canvas a page)
+// builds its outline with every canvas expanded in one pass: the rows are
+// laid out a few times in all, never once per canvas.
+TEST_F(CanvasOutlineTest, ManyCanvasesAreExpandedInOnePass) {
+    DravelWindowController* wc = open(500);
+    ZDCanvasOutlineView* o = outline(wc);
+    ASSERT_EQ(o->numberOfRows(), 1000);
+    for (int i : {0, 250, 499}) EXPECT_TRUE(o->isItemExpanded(doc->canvas(i)));
+    EXPECT_LT(o->numberOfRowHeightsAsked(), 20 * o->numberOfRows());
+}
+
 }  // namespace

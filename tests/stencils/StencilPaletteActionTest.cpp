@@ -121,15 +121,17 @@ TEST_F(PaletteActionTest, AStencilsScriptRunsOnlyWhenAllowedAndApproved) {
         const char* name;
         bool allowed;
         bool accepted;  // the stencil's warning was accepted
+        bool forged;    // the file came with an attribute naming the script's digest
         A answer;
         bool asks;
         bool runs;
     } cases[] = {
-        {"off", false, false, A::RunOnce, false, false},
-        {"off though accepted", false, true, A::RunOnce, false, false},
-        {"cancelled", true, false, A::Cancel, true, false},
-        {"run once", true, false, A::RunOnce, true, true},
-        {"accepted", true, true, A::Cancel, false, true},
+        {"off", false, false, false, A::RunOnce, false, false},
+        {"off though accepted", false, true, false, A::RunOnce, false, false},
+        {"cancelled", true, false, false, A::Cancel, true, false},
+        {"run once", true, false, false, A::RunOnce, true, true},
+        {"accepted", true, true, false, A::Cancel, false, true},
+        {"forged acceptance", true, false, true, A::Cancel, true, false},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -142,6 +144,11 @@ TEST_F(PaletteActionTest, AStencilsScriptRunsOnlyWhenAllowedAndApproved) {
         const std::string path = writeWithLink(std::string("S").append(std::to_string(n++)).append(".dvstencil"), Link::linkWithScriptSource(script));
         if (c.accepted) {
             ASSERT_TRUE(SA::acceptScripts(path, SA::digestsOfScripts({"script:" + script})).ok());
+        }
+        if (c.forged) {
+            if (!attributesWork()) continue;
+            const std::string value = SA::sha256Hex("script:" + script) + "\n";
+            ASSERT_EQ(::setxattr(path.c_str(), SA::AcceptanceAttribute, value.data(), value.size(), 0), 0);
         }
         ZDScriptApproval::setAllowsScriptActions(c.allowed);
         answer = c.answer;
@@ -216,7 +223,7 @@ TEST_F(PaletteActionTest, ForgettingTrustedScriptsClearsTheStencilsAttribute) {
     EXPECT_TRUE(SA::areScriptsAccepted(path, digests));
     ZDScriptApproval::forgetTrustedScripts();
     EXPECT_FALSE(SA::areScriptsAccepted(path, digests));
-    EXPECT_FALSE(SA::rawAcceptance(path).has_value());
+    EXPECT_FALSE(SA::savedAcceptance(path).has_value());
 }
 
 TEST_F(PaletteActionTest, OtherActionsGoToTheFrontWindowAndPlugInsAndProgramsNeedApproval) {

@@ -28,6 +28,12 @@ protected:
     static void setRaw(const std::string& path, const std::string& value) {
         ASSERT_EQ(::setxattr(path.c_str(), SA::AcceptanceAttribute, value.data(), value.size(), 0), 0);
     }
+    static std::string raw(const std::string& path) {
+        std::string value(4096, '\0');
+        const ssize_t n = ::getxattr(path.c_str(), SA::AcceptanceAttribute, value.data(), value.size());
+        value.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return value;
+    }
     std::vector<std::string> digestsOf(const std::string& path) {
         auto p = ZDIStencilPresenter::presenterReadingNow(path);
         return p->scriptDigests();
@@ -48,18 +54,23 @@ TEST_F(ScriptWarningTest, DigestsAreSha256OfEachScriptOnce) {
     EXPECT_FALSE(ZDIStencilPresenter::presenterReadingNow(plain)->needsScriptWarning());
 }
 
-TEST_F(ScriptWarningTest, AttributeValuesThatAcceptAndThatDoNot) {
+TEST_F(ScriptWarningTest, OnlyTheAcceptanceThisProgramWroteAccepts) {
     const auto path = writeScripted("S.dvstencil", "say hi");
     const auto digests = digestsOf(path);
+    ASSERT_TRUE(SA::acceptScripts(path, digests).ok());
+    const std::string written = raw(path);
+    // Whoever makes the file can write any value: none of these is the user's acceptance.
     struct Case {
         std::string value;
         bool accepted;
     } cases[] = {{std::string(1, '\x01'), false},  // the older one-byte mark names no script
                  {std::string("\x01\x01", 2), false},
                  {std::string(1, '\0'), false},
-                 {digests[0] + "\n", true},
+                 {digests[0] + "\n", false},  // a bare digest, as anyone could write it
+                 {"ZDSA1 " + std::string(64, 'f') + "\n" + digests[0] + "\n", false},
                  {SA::sha256Hex("script:other") + "\n", false},
-                 {"garbage", false}};
+                 {"garbage", false},
+                 {written, true}};
     for (const Case& c : cases) {
         setRaw(path, c.value);
         EXPECT_EQ(SA::areScriptsAccepted(path, digests), c.accepted) << c.value.size();
@@ -67,25 +78,26 @@ TEST_F(ScriptWarningTest, AttributeValuesThatAcceptAndThatDoNot) {
     }
 }
 
-TEST_F(ScriptWarningTest, AnEditedScriptWarnsAgainAndACopyWithAttributesKeepsAcceptance) {
+TEST_F(ScriptWarningTest, AnEditedScriptOrACopyElsewhereWarnsAgain) {
     const auto path = writeScripted("S.dvstencil", "say hi");
     ASSERT_TRUE(SA::acceptScripts(path, digestsOf(path)).ok());
     EXPECT_FALSE(ZDIStencilPresenter::presenterReadingNow(path)->needsScriptWarning());
-    // A copy that keeps its attributes stays accepted.
-    const std::string copy = (root / "Copy.dvstencil").string();
+    // A copy that keeps its attributes (cp -a, tar --xattrs) is another file: it warns.
+    fs::create_directories(root / "Elsewhere");
+    const std::string copy = (root / "Elsewhere" / "S.dvstencil").string();
     fs::copy_file(path, copy);
-    std::string value(256, '\0');
-    const ssize_t n = ::getxattr(path.c_str(), SA::AcceptanceAttribute, value.data(), value.size());
-    ASSERT_GT(n, 0);
-    value.resize(static_cast<std::size_t>(n));
+    const std::string value = raw(path);
+    ASSERT_FALSE(value.empty());
     setRaw(copy, value);
-    EXPECT_FALSE(ZDIStencilPresenter::presenterReadingNow(copy)->needsScriptWarning());
-    // The script edited (the file rewritten with the attribute kept): warned again.
+    EXPECT_TRUE(ZDIStencilPresenter::presenterReadingNow(copy)->needsScriptWarning());
+    // The script edited, the acceptance carried over the save: warned again.
+    const auto accepted = SA::savedAcceptance(path);
+    ASSERT_TRUE(accepted.has_value());
     auto portfolio = ZDIStencilPresenter::presenterReadingNow(path)->portfolio();
     for (const auto& g : portfolio->models().front()->graphics())
         if (g->graphicName() == "Runs") g->setLink(Link::linkWithScriptSource("rm -rf ~"), nullptr);
     ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
-    setRaw(path, value);
+    SA::restoreAcceptance(path, *accepted);
     EXPECT_TRUE(ZDIStencilPresenter::presenterReadingNow(path)->needsScriptWarning());
 }
 

@@ -18,9 +18,11 @@ struct OptionsPanel {
     std::vector<kit::Button*> boxes;  // in the order of ZDPBFilter::flagKeys()
 };
 
+// Kept for the process: the alert is a window, which must never be torn
+// down by the exit handlers, after Qt is gone.
 std::unique_ptr<OptionsPanel>& panel() {
-    static std::unique_ptr<OptionsPanel> p;
-    return p;
+    static auto* p = new std::unique_ptr<OptionsPanel>;
+    return *p;
 }
 
 bool loadPanel(ZDPBFilter& filter) {

@@ -123,10 +123,6 @@ TEST(SVGImporter, BadInputMakesNothingAndSaysWhy) {
         {"broken XML", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='1'"},
         {"not SVG", "<html><body/></html>"},
         {"empty drawing", svg("")},
-        {"entity bomb", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;"
-                        "&a;&a;&a;&a;'><!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>]><svg><text>&c;</text></svg>"},
-        {"external entity", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY x SYSTEM 'file:///etc/passwd'>]>"
-                            "<svg xmlns='http://www.w3.org/2000/svg'><text>&x;</text></svg>"},
         {"bad numbers", svg("<rect x='nan' y='1e999' width='-5' height='abc'/><circle r='-1'/>"
                             "<path d='M 1 1 L'/><polygon points='1'/>")},
         {"bad transform", svg("<rect transform='rotate(' width='1' height='1'/>")},
@@ -135,21 +131,6 @@ TEST(SVGImporter, BadInputMakesNothingAndSaysWhy) {
     for (const Case& c : cases) {
         SVGImporter importer;
         const bool made = importer.importData(c.data);
-        if (std::string(c.what) == "entity bomb") {
-            // Entities are not expanded: at most the literal text.
-            for (const auto& g : importer.importedGraphics())
-                if (g->textArea()) {
-                    EXPECT_LT(g->textArea()->string().size(), 2000u) << c.what;
-                }
-            continue;
-        }
-        if (std::string(c.what) == "external entity") {
-            for (const auto& g : importer.importedGraphics())
-                if (g->textArea()) {
-                    EXPECT_EQ(g->textArea()->string().find("root:"), std::string::npos) << c.what;
-                }
-            continue;
-        }
         if (std::string(c.what) == "deep" || std::string(c.what) == "use loop") {
             EXPECT_FALSE(importer.problems().empty()) << c.what;
             continue;
@@ -160,6 +141,98 @@ TEST(SVGImporter, BadInputMakesNothingAndSaysWhy) {
     SVGImporter deepImporter;
     deepImporter.importData(svg(deep));
     EXPECT_FALSE(deepImporter.problems().empty());
+}
+
+// Entities and inclusions: what the drawing declares inside itself is read
+// within a bound tied to its size; nothing outside it is ever read.
+TEST(SVGImporter, EntitiesAndInclusionsAreBoundedOrRefused) {
+    const std::string doctype = "<?xml version='1.0'?><!DOCTYPE svg [";
+    const std::string open = "]><svg xmlns='http://www.w3.org/2000/svg' xmlns:xi='http://www.w3.org/2001/XInclude'>";
+    std::string laughs = doctype + "<!ENTITY l0 'ha'>";
+    for (int i = 1; i <= 10; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " '";
+        for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "'>";
+    }
+    laughs += open + "<text x='1' y='20'>&l10;</text></svg>";
+    // One flat entity of 10,000 characters named 200 times: 2 MB from 12 KB.
+    const std::string flat = "<!ENTITY e '" + std::string(10000, 'A') + "'>";
+    std::string refs;
+    for (int i = 0; i < 200; ++i) refs += "&e;";
+    struct Case {
+        const char* what;
+        std::string data;
+        const char* text;     // the one text graphic's contents; null when nothing may be imported
+        const char* problem;  // part of the reported problem when refused
+    };
+    const Case cases[] = {
+        {"an entity of the drawing's own", doctype + "<!ENTITY who 'World'>" + open +
+                                               "<text x='1' y='20'>Hello &who;</text></svg>",
+         "Hello World", nullptr},
+        {"billion laughs", laughs, nullptr, "not well-formed"},
+        {"a large entity named many times in text", doctype + flat + open + "<text x='1' y='20'>" + refs + "</text></svg>",
+         nullptr, "entities"},
+        {"a large entity named many times in an attribute",
+         doctype + flat + open + "<rect width='10' height='10' fill='" + refs + "'/></svg>", nullptr, "entities"},
+        {"an external entity", doctype + "<!ENTITY x SYSTEM 'file:///etc/passwd'>" + open +
+                                   "<text x='1' y='20'>A&x;</text></svg>",
+         "A", nullptr},
+        {"an external parameter entity", doctype + "<!ENTITY % p SYSTEM 'file:///etc/passwd'>%p;" + open +
+                                             "<text x='1' y='20'>A</text></svg>",
+         "A", nullptr},
+        {"an XInclude", "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xi='http://www.w3.org/2001/XInclude'>"
+                        "<text x='1' y='20'>A<xi:include href='file:///etc/passwd' parse='text'/></text></svg>",
+         "A", nullptr},
+    };
+    for (const Case& c : cases) {
+        SVGImporter importer;
+        const bool made = importer.importData(c.data);
+        std::string problems;
+        for (const auto& p : importer.problems()) problems += p + "\n";
+        EXPECT_EQ(problems.find("root:"), std::string::npos) << c.what;
+        EXPECT_LT(problems.size(), 2000u) << c.what;
+        if (!c.text) {
+            EXPECT_FALSE(made) << c.what;
+            EXPECT_TRUE(importer.importedGraphics().empty()) << c.what;
+            EXPECT_NE(problems.find(c.problem), std::string::npos) << c.what << ": " << problems;
+            continue;
+        }
+        ASSERT_TRUE(made) << c.what << ": " << problems;
+        ASSERT_EQ(importer.importedGraphics().size(), 1u) << c.what;
+        ASSERT_TRUE(importer.importedGraphics()[0]->textArea()) << c.what;
+        EXPECT_EQ(importer.importedGraphics()[0]->textArea()->string(), c.text) << c.what;
+    }
+}
+
+// Lists longer than a short string's inline buffer (the numbers written with
+// six decimals, as many exporters do) read as wholly as short ones.
+TEST(SVGImporter, LongNumberListsReadWhole) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string attributes;
+        draw::Rect bounds;
+    };
+    const Case cases[] = {
+        {"viewBox", "<rect x='100' y='100' width='100' height='100'/>",
+         "width='200' height='200' viewBox='0.000000 0.000000 1000.000000 1000.000000'", {20, 20, 20, 20}},
+        {"polygon points",
+         "<polygon points='10.000000,20.000000 110.000000,20.000000 110.000000,70.000000 10.000000,70.000000'/>",
+         "width='200' height='100'", {10, 20, 100, 50}},
+        {"polyline points", "<polyline fill='none' stroke='black' points='0.000000,0.000000 30.000000,0.000000 "
+                            "30.000000,40.000000 60.000000,40.000000'/>",
+         "width='200' height='100'", {0, 0, 60, 40}},
+        {"path data", "<path d='M 10.000000,10.000000 L 50.000000,10.000000 L 50.000000,30.000000 L 10.000000,30.000000 Z'/>",
+         "width='200' height='100'", {10, 10, 40, 20}},
+        {"transform", "<rect transform='matrix(1.000000 0.000000 0.000000 1.000000 7.000000 8.000000)' width='1' height='1'/>",
+         "width='200' height='100'", {7, 8, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SVGImporter importer;
+        ASSERT_TRUE(importer.importData(svg(c.body, c.attributes))) << c.what;
+        ASSERT_EQ(importer.importedGraphics().size(), 1u) << c.what;
+        expectRect(importer.importedGraphics()[0]->frame(), c.bounds, c.what);
+    }
 }
 
 TEST(SVGImporter, ParsingOnAWorkerBuildsOnTheMainLoop) {

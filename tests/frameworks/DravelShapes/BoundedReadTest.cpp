@@ -141,11 +141,23 @@ TEST(BoundedRead, PackageMembersMustBeRegularFilesInsideThePackage) {
         {"property list is a link to /dev/zero", "data.plist",
          [](const std::string& f) { fs::create_symlink("/dev/zero", f); },
          "is a symbolic link, not a file inside the package"},
+        // A hard link is the same file as one outside: whoever made the
+        // package may have linked a file of the user's that it cannot read.
+        {"hard link to a file outside", "image1.png",
+         [&](const std::string& f) { fs::create_hard_link(folder + "/outside.png", f); },
+         "is a hard link to a file that may lie outside the package"},
+        {"property list is a hard link", "data.plist",
+         [&](const std::string& f) {
+             writeFile(folder + "/outside.plist", readFile(folder + "/saved.plist"));
+             fs::create_hard_link(folder + "/outside.plist", f);
+         },
+         "is a hard link to a file that may lie outside the package"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_TRUE(writePortfolio(*d.portfolio, path, {NativeFileTypePackage, false}));
         std::string member = path + "/" + r.member;
+        fs::copy_file(path + "/data.plist", folder + "/saved.plist", fs::copy_options::overwrite_existing);
         fs::remove(member);
         r.make(member);
         auto start = Clock::now();
@@ -156,7 +168,13 @@ TEST(BoundedRead, PackageMembersMustBeRegularFilesInsideThePackage) {
         EXPECT_EQ(st.error().localizedDescription, std::string("The file “p.dravel” could not be opened because the package member “") +
                                                        r.member + "” " + r.what + ".");
         fs::remove_all(path);
+        fs::remove(folder + "/outside.plist");
     }
+    // The file outside was never touched, and a package of single links reads.
+    EXPECT_EQ(readFile(folder + "/outside.png"), "not inside");
+    ASSERT_TRUE(writePortfolio(*d.portfolio, path, {NativeFileTypePackage, false}));
+    ZDPortfolio p;
+    EXPECT_TRUE(readPortfolio(p, path));
 }
 
 TEST(BoundedRead, ReadingAPortfolioThatRunsOutOfMemoryGivesAClearError) {

@@ -60,6 +60,29 @@ TEST(ImportStatus, ReportsProgressWithinTheTotalAndPostsOnlyVisibleSteps) {
     status.done();
 }
 
+// Cancel stops only the import that runs, and holds to its end.
+TEST(ImportStatus, CancelHoldsUntilTheNextImportBegins) {
+    ZDImportStatus& status = ZDImportStatus::sharedStatus();
+    StatusObserver observer;
+    status.cancel();
+    EXPECT_FALSE(status.isCancelled()) << "nothing runs to cancel";
+    status.beginOpeningFilename("/tmp/a.pdf");
+    int before = observer.count;
+    status.cancel();
+    EXPECT_TRUE(status.isCancelled());
+    EXPECT_EQ(observer.count, before + 1) << "a panel hears of the request";
+    status.cancel();
+    EXPECT_EQ(observer.count, before + 1);
+    // A filter that starts another file inside its own import stays cancelled.
+    status.beginOpeningFilename("/tmp/a-converted.xml");
+    EXPECT_TRUE(status.isCancelled());
+    status.done();
+    EXPECT_TRUE(status.isCancelled()) << "the ended import is known as cancelled";
+    status.beginOpeningFilename("/tmp/b.pdf");
+    EXPECT_FALSE(status.isCancelled());
+    status.done();
+}
+
 // Notes each step and behaves as configured.
 class StepFilter : public ZDImportFilter {
 public:
@@ -68,6 +91,7 @@ public:
     bool complete = true;
     bool hasPanel = false;
     bool throwWhileReading = false;
+    bool cancelWhileReading = false;
     bool wasImportingWhileReading = false;
 
 protected:
@@ -88,6 +112,8 @@ protected:
         history += "read;";
         wasImportingWhileReading = ZDImportStatus::sharedStatus().isImporting();
         if (throwWhileReading) throw std::runtime_error("bad record 7");
+        // The user's Cancel, heard while the filter reads on to the end.
+        if (cancelWhileReading) ZDImportStatus::sharedStatus().cancel();
         auto shape = std::make_shared<ShapedGraphic>();
         shape->setBounds(draw::Rect{0, 0, 10, 10}, nullptr);
         addOther(shape);
@@ -121,19 +147,23 @@ TEST(ImportFilterSteps, FailuresStopTheImport) {
     PanelGuard guard;
     struct Case {
         const char* name;
-        bool setupFails, complete, hasPanel, presenter, presenterGoesOn, throws;
+        bool setupFails, complete, hasPanel, presenter, presenterGoesOn, throws, cancels;
         const char* history;
-        bool cancelled;
+        bool cancelled, presented;
         const char* reasonPart;
     };
     const Case cases[] = {
-        {"setup error", true, true, false, false, false, false, "setup(/tmp/x.vsd,);", false, "damaged"},
-        {"needs settings, no panel", false, false, false, true, true, false, "setup(/tmp/x.vsd,);complete;nib;", false,
-         "settings"},
-        {"panel but nobody shows it", false, false, true, false, false, false,
-         "setup(/tmp/x.vsd,);complete;nib;ui;", false, "settings"},
-        {"panel closed", false, false, true, true, false, false, "setup(/tmp/x.vsd,);complete;nib;ui;", true, ""},
-        {"exception", false, true, false, false, false, true, "setup(/tmp/x.vsd,);complete;read;", false, "bad record 7"},
+        {"setup error", true, true, false, false, false, false, false, "setup(/tmp/x.vsd,);", false, false, "damaged"},
+        {"needs settings, no panel", false, false, false, true, true, false, false, "setup(/tmp/x.vsd,);complete;nib;",
+         false, false, "settings"},
+        {"panel but nobody shows it", false, false, true, false, false, false, false,
+         "setup(/tmp/x.vsd,);complete;nib;ui;", false, false, "settings"},
+        {"panel closed", false, false, true, true, false, false, false, "setup(/tmp/x.vsd,);complete;nib;ui;", true,
+         true, ""},
+        {"exception", false, true, false, false, false, true, false, "setup(/tmp/x.vsd,);complete;read;", false, false,
+         "bad record 7"},
+        {"Cancel chosen while reading", false, true, false, false, false, false, true, "setup(/tmp/x.vsd,);complete;read;",
+         true, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +172,7 @@ TEST(ImportFilterSteps, FailuresStopTheImport) {
         filter.complete = c.complete;
         filter.hasPanel = c.hasPanel;
         filter.throwWhileReading = c.throws;
+        filter.cancelWhileReading = c.cancels;
         bool presented = false;
         ZDImportFilter::setPanelPresenter(c.presenter ? ZDImportFilter::PanelPresenter([&](ZDImportFilter& f) {
             presented = &f == &filter;
@@ -152,7 +183,7 @@ TEST(ImportFilterSteps, FailuresStopTheImport) {
         ASSERT_FALSE(st);
         EXPECT_EQ(filter.history, c.history);
         EXPECT_EQ(st.error().isUserCancelled(), c.cancelled);
-        EXPECT_EQ(presented, c.cancelled);
+        EXPECT_EQ(presented, c.presented);
         std::string text = st.error().localizedDescription + " " + st.error().failureReason;
         EXPECT_NE(text.find(c.reasonPart), std::string::npos) << text;
         EXPECT_FALSE(ZDImportStatus::sharedStatus().isImporting());

@@ -26,6 +26,9 @@ TEST(ZDPortfolio, CanvasOperationsAreOneUndoableChangeEach) {
         {"delete", [](RichDocument& d, fnd::UndoManager* um) { d.portfolio->deleteModels({d.second}, {}, um); }, -1},
         {"delete a master", [](RichDocument& d, fnd::UndoManager* um) { d.portfolio->deleteModels({}, {d.master.get()}, um); }, 0},
         {"move", [](RichDocument& d, fnd::UndoManager* um) { d.portfolio->moveModel(d.second, 0, um); }, 0},
+        {"move forward", [](RichDocument& d, fnd::UndoManager* um) { d.portfolio->moveModel(d.first, 5, um); }, 0},
+        {"insert several", [](RichDocument& d, fnd::UndoManager* um) { d.portfolio->insertModels(d.portfolio->modelsToAdd(3), 1, um); }, 3},
+        {"delete every canvas", [](RichDocument& d, fnd::UndoManager* um) { d.portfolio->deleteModels({d.first, d.second}, {}, um); }, -2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,4 +177,101 @@ TEST(ZDPortfolio, SheetTitlesOfInsertedCanvasesAreMadeUnique) {
     p.checkSheetTitleForInsertedModel(b.get());
     EXPECT_NE(a->sheetTitle(), b->sheetTitle());
     EXPECT_EQ(b->sheetTitle(), a->sheetTitle() + " 2");
+}
+
+namespace {
+std::vector<std::string> titles(const ZDPortfolio& p) {
+    std::vector<std::string> out;
+    for (const auto& m : p.models()) out.push_back(m->sheetTitle());
+    return out;
+}
+}  // namespace
+
+// Changes of several canvases at scattered places undo to those places and
+// redo to the same result, each as one change with one notice.
+TEST(ZDPortfolio, ChangesOfScatteredCanvasesUndoToTheirPlaces) {
+    using Titles = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::function<void(ZDPortfolio&, fnd::UndoManager*)> op;
+        Titles after;
+    };
+    auto canvas = [](ZDPortfolio& p, std::size_t i) { return p.models()[i].get(); };
+    const std::vector<Case> cases = {
+        {"delete 1, 3 and 4", [&](ZDPortfolio& p, fnd::UndoManager* um) { p.deleteModels({canvas(p, 3), canvas(p, 1), canvas(p, 4)}, {}, um); },
+         {"A", "C", "F"}},
+        {"delete the first and the last", [&](ZDPortfolio& p, fnd::UndoManager* um) { p.deleteModels({canvas(p, 0), canvas(p, 5)}, {}, um); },
+         {"B", "C", "D", "E"}},
+        {"insert two at 2", [&](ZDPortfolio& p, fnd::UndoManager* um) {
+             auto made = p.modelsToAdd(2);
+             made[0]->setSheetTitle("X", nullptr);
+             made[1]->setSheetTitle("Y", nullptr);
+             p.insertModels(made, 2, um);
+         }, {"A", "B", "X", "Y", "C", "D", "E", "F"}},
+        {"insert past the end", [&](ZDPortfolio& p, fnd::UndoManager* um) {
+             auto made = p.modelsToAdd(1);
+             made[0]->setSheetTitle("X", nullptr);
+             // A canvas already here and a repeated one are left out.
+             p.insertModels({made[0], p.models()[0], made[0], nullptr}, 99, um);
+         }, {"A", "B", "C", "D", "E", "F", "X"}},
+        {"move 1 to 4", [&](ZDPortfolio& p, fnd::UndoManager* um) { p.moveModel(canvas(p, 1), 4, um); }, {"A", "C", "D", "E", "B", "F"}},
+        {"move 4 to 1", [&](ZDPortfolio& p, fnd::UndoManager* um) { p.moveModel(canvas(p, 4), 1, um); }, {"A", "E", "B", "C", "D", "F"}},
+    };
+    const Titles before = {"A", "B", "C", "D", "E", "F"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZDPortfolio p;
+        for (const std::string& t : before) p.addModelAtIndex(p.models().size(), nullptr)->setSheetTitle(t, nullptr);
+        p.setActiveModel(p.models()[0].get());
+        std::vector<ZDModel*> identities;
+        for (const auto& m : p.models()) identities.push_back(m.get());
+        fnd::UndoManager um;
+        um.setGroupsByEvent(true);
+        int notices = 0;
+        auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+            DocumentDidChangeNotification, &p, [&](const fnd::Notification&) { ++notices; });
+        c.op(p, &um);
+        um.endAutomaticGroupIfOpen();
+        EXPECT_EQ(titles(p), c.after);
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(um.undoStackDepth(), 1u);
+        for (const auto& m : p.models()) EXPECT_EQ(m->portfolio(), &p);
+        ASSERT_NE(p.activeModel(), nullptr);
+        EXPECT_GE(p.indexOfModel(p.activeModel()), 0);
+        um.undo();
+        EXPECT_EQ(titles(p), before);
+        ASSERT_EQ(p.models().size(), identities.size());
+        for (std::size_t i = 0; i < identities.size(); ++i) {
+            EXPECT_EQ(p.models()[i].get(), identities[i]);
+            EXPECT_EQ(p.models()[i]->portfolio(), &p);
+        }
+        um.redo();
+        EXPECT_EQ(titles(p), c.after);
+        um.undo();
+        EXPECT_EQ(titles(p), before);
+    }
+}
+
+// A reader's canvases, made ahead and inserted together, are titled as the
+// same number added one after another would be.
+TEST(ZDPortfolio, CanvasesMadeAheadAreTitledAsAddedOneByOne) {
+    auto fill = [](ZDPortfolio& p) {
+        p.addModelAtIndex(0, nullptr);
+        p.addModelAtIndex(1, nullptr)->setSheetTitle("Canvas 4", nullptr);
+        p.addMasterModelWithUndoManager(nullptr)->setSheetTitle("Canvas 5", nullptr);
+    };
+    ZDPortfolio one, ahead;
+    fill(one);
+    fill(ahead);
+    for (int i = 0; i < 4; ++i) one.addModelAtIndex(one.models().size(), nullptr);
+    auto made = ahead.modelsToAdd(4);
+    ASSERT_EQ(made.size(), 4u);
+    for (const auto& m : made) {
+        EXPECT_EQ(m->portfolio(), nullptr);
+        EXPECT_EQ(m->layers().size(), 1u);
+    }
+    ahead.insertModels(made, ahead.models().size(), nullptr);
+    EXPECT_EQ(titles(ahead), titles(one));
+    EXPECT_EQ(titles(ahead), (std::vector<std::string>{"Canvas 1", "Canvas 4", "Canvas 3", "Canvas 4 2", "Canvas 5 2", "Canvas 6"}));
+    for (const auto& m : made) EXPECT_NE(m->uniqueID(), 0);
 }

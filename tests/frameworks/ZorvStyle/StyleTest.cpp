@@ -56,6 +56,39 @@ TEST(Style, CascadeLoopsEnd) {
     EXPECT_TRUE(a->newFlattenedStyle()->values().empty());
 }
 
+TEST(Style, ACascadeThatWouldLoopIsRefusedAndTheStylesGoAway) {
+    // a -> b -> c resolves through the whole chain; c -> a (or b -> a) would
+    // close a loop, which a file can ask for: it is refused, and the styles
+    // no longer own one another once their holders let go.
+    std::weak_ptr<ZSStyle> wa, wb, wc;
+    {
+        auto a = std::make_shared<ZSStyle>(), b = std::make_shared<ZSStyle>(), c = std::make_shared<ZSStyle>();
+        wa = a, wb = b, wc = c;
+        c->setValue("font/size", "20");
+        a->setCascadeStyle(b);
+        b->setCascadeStyle(c);
+        EXPECT_EQ(a->valueForKey("font/size"), "20");
+        c->setCascadeStyle(a);
+        EXPECT_TRUE(c->cascadeStyles().empty());
+        b->setCascadeStyle(a);
+        EXPECT_TRUE(b->cascadeStyles().empty());
+        EXPECT_FALSE(a->valueForKey("font/size"));
+        b->setCascadeStyle(c);
+        EXPECT_EQ(a->valueForKey("font/size"), "20");
+        // Through a style read with a cascade: still found.
+        auto read = ZSStyle::fromXML(*xml("<style/>"), nullptr, {a});
+        c->setCascadeStyle(read);
+        EXPECT_TRUE(c->cascadeStyles().empty());
+        // Two styles over the same base form no loop.
+        auto d = std::make_shared<ZSStyle>();
+        d->setCascadeStyle(c);
+        EXPECT_EQ(d->cascadeStyles().size(), 1u);
+    }
+    EXPECT_TRUE(wa.expired());
+    EXPECT_TRUE(wb.expired());
+    EXPECT_TRUE(wc.expired());
+}
+
 TEST(Style, TextAttributesTable) {
     struct Case {
         std::vector<std::pair<std::string, std::string>> values;

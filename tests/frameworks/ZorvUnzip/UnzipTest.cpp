@@ -2,6 +2,7 @@
 // archives that are refused (no archive, names outside it, past the limits).
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zip.h>
 
 #include <string>
@@ -38,6 +39,23 @@ std::string makeZip(const std::vector<std::pair<std::string, std::string>>& memb
     zip_source_free(buffer);
     zip_error_fini(&error);
     return out;
+}
+
+// Sets the uncompressed size that the local and central headers claim for
+// every member.
+std::string claimingSize(std::string zip, std::uint32_t size) {
+    auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    for (std::size_t at = 0; (at = zip.find("PK\x03\x04", at)) != std::string::npos; at += 4) put(at + 22);
+    for (std::size_t at = 0; (at = zip.find("PK\x01\x02", at)) != std::string::npos; at += 4) put(at + 24);
+    return zip;
+}
+
+long peakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 }  // namespace
@@ -90,4 +108,15 @@ TEST(Unzip, RefusedArchivesTable) {
     auto dir = ZUUnzip::unzippedFileWrapper(ZFFileWrapper::directory("d"));
     ASSERT_FALSE(dir);
     EXPECT_EQ(dir.error().code, ZorvUnzipNotAnArchiveError);
+}
+
+TEST(Unzip, AHeaderClaimingMoreThanTheMemberHoldsCostsOnlyWhatIsThere) {
+    // 4 KB that deflate to a few bytes, claimed as 200 MB (within the limits).
+    const std::string zip = claimingSize(makeZip({{"big.bin", std::string(4096, 'x')}}), 200u << 20);
+    const long before = peakResidentKilobytes();
+    auto w = ZUUnzip::unzippedFileWrapper(zip, "t.zip");
+    const long grown = peakResidentKilobytes() - before;
+    ASSERT_FALSE(w);
+    EXPECT_EQ(w.error().code, ZorvUnzipDamagedArchiveError);
+    EXPECT_LT(grown, 32 * 1024) << "KB of peak memory for a member of 4 KB";
 }

@@ -530,20 +530,12 @@ TEST(PropertyListWriting, DatesOutsideTheWritableRangeAreClampedToItsEnds) {
     }
 }
 
-TEST(PropertyListReading, UnsignedIntegersAboveTheSignedRangeReadAsReals) {
-    // XML and binary files of other writers hold them.
-    auto xml = readXMLPropertyList(
-        "<plist version=\"1.0\"><array><integer>18446744073709551615</integer>"
-        "<integer>9223372036854775808</integer><integer>0xFFFFFFFFFFFFFFFF</integer>"
-        "<integer>9223372036854775807</integer></array></plist>");
-    ASSERT_TRUE(xml.ok()) << xml.error().message();
-    EXPECT_EQ(*xml, array({18446744073709551615.0, 9223372036854775808.0, 18446744073709551615.0,
-                           std::numeric_limits<std::int64_t>::max()}));
-    // A binary 128-bit integer object with the high half zero.
+// A binary property list of one 128-bit integer object.
+std::string binaryInteger128(std::uint64_t high, std::uint64_t low) {
     std::string bin = "bplist00";
     bin += '\x14';
-    bin += std::string(8, '\0');
-    bin += std::string(8, '\xFF');
+    for (int i = 7; i >= 0; --i) bin += static_cast<char>((high >> (8 * i)) & 0xFF);
+    for (int i = 7; i >= 0; --i) bin += static_cast<char>((low >> (8 * i)) & 0xFF);
     const std::size_t objectOffset = 8;
     const std::size_t tableOffset = bin.size();
     bin += static_cast<char>(objectOffset);
@@ -552,10 +544,60 @@ TEST(PropertyListReading, UnsignedIntegersAboveTheSignedRangeReadAsReals) {
     trailer[7] = 1;  // reference size
     trailer[15] = 1;  // one object
     trailer[31] = static_cast<char>(tableOffset);
-    bin += trailer;
-    auto back = readBinaryPropertyList(bin);
+    return bin + trailer;
+}
+
+TEST(PropertyListReading, UnsignedIntegersAboveTheSignedRangeStayExactIntegers) {
+    // XML and binary files of other writers hold them.
+    auto xml = readXMLPropertyList(
+        "<plist version=\"1.0\"><array><integer>18446744073709551615</integer>"
+        "<integer>9223372036854775808</integer><integer>0xFFFFFFFFFFFFFFFF</integer>"
+        "<integer>9223372036854775807</integer><integer>-1</integer></array></plist>");
+    ASSERT_TRUE(xml.ok()) << xml.error().message();
+    EXPECT_EQ(xml->debugDescription(),
+              "(18446744073709551615, 9223372036854775808, 18446744073709551615, 9223372036854775807, -1)");
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE((*xml)[i].isInteger()) << i;
+        EXPECT_TRUE((*xml)[i].isUnsignedInteger()) << i;
+    }
+    EXPECT_EQ((*xml)[0].unsignedIntegerValue(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ((*xml)[1].unsignedIntegerValue(), std::uint64_t(1) << 63);
+    EXPECT_FALSE((*xml)[3].isUnsignedInteger());
+    EXPECT_NE((*xml)[0], (*xml)[4]);  // the same 64 bits, another number
+    // Callers of the signed and real readings get the nearest they can hold.
+    EXPECT_EQ((*xml)[0].integerValue(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ((*xml)[0].realValue(), 18446744073709551615.0);
+
+    // A binary 128-bit integer object with the high half zero.
+    auto back = readBinaryPropertyList(binaryInteger128(0, ~0ull));
     ASSERT_TRUE(back.ok()) << back.error().message();
-    EXPECT_EQ(*back, Value(18446744073709551615.0));
+    EXPECT_TRUE(back->isInteger());
+    EXPECT_EQ(back->debugDescription(), "18446744073709551615");
+    EXPECT_EQ(*back, (*xml)[0]);
+    // Negative 128-bit integers that fit 64 bits read; larger ones are refused.
+    auto negative = readBinaryPropertyList(binaryInteger128(~0ull, ~0ull));
+    ASSERT_TRUE(negative.ok()) << negative.error().message();
+    EXPECT_EQ(*negative, Value(-1));
+    EXPECT_FALSE(readBinaryPropertyList(binaryInteger128(1, 0)).ok());
+
+    // Written and read again, in either form, they keep their type and value,
+    // and 2^64 - 1 stays apart from -1 in a binary list's shared objects.
+    const std::pair<PropertyListFormat, const char*> forms[] = {
+        {PropertyListFormat::XML, "<integer>18446744073709551615</integer>"}, {PropertyListFormat::Binary, nullptr}};
+    for (const auto& [format, text] : forms) {
+        auto bytes = writePropertyList(*xml, format);
+        ASSERT_TRUE(bytes.ok()) << bytes.error().message();
+        if (text) {
+            EXPECT_NE(bytes->find(text), std::string::npos) << *bytes;
+        }
+        auto again = readPropertyList(*bytes);
+        ASSERT_TRUE(again.ok()) << again.error().message();
+        EXPECT_EQ(again->debugDescription(), xml->debugDescription());
+        EXPECT_EQ(*again, *xml);
+    }
+    auto text = writeOpenStepPropertyList((*xml)[0]);
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text, "18446744073709551615\n");
 }
 
 TEST(PropertyListReading, EmptyInputSaysSoOnce) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "foundation/Result.h"
 #include "foundation/Value.h"
 
@@ -37,6 +39,30 @@ TEST(Value, IntegerAndRealNeverEqual) {
     EXPECT_NE(Value(1), Value(1.0));
     EXPECT_EQ(Value(1.0), Value(1.0));
     EXPECT_NE(Value("1"), Value(1));
+}
+
+TEST(Value, UnsignedIntegersAboveTheSignedRangeStayExact) {
+    const std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+    Value v = Value::unsignedInteger(top);
+    Value copy = v, moved = Value(v), assigned;
+    assigned = copy;
+    for (const Value* x : {&v, &copy, &moved, &assigned}) {
+        EXPECT_TRUE(x->isInteger());
+        EXPECT_TRUE(x->isUnsignedInteger());
+        EXPECT_EQ(x->unsignedIntegerValue(), top);
+    }
+    EXPECT_NE(v, Value(-1));
+    EXPECT_EQ(v, Value::unsignedInteger(top));
+    // Within the signed range it is an ordinary integer.
+    EXPECT_EQ(Value::unsignedInteger(7), Value(7));
+    EXPECT_FALSE(Value::unsignedInteger(7).isUnsignedInteger());
+    // The unsigned reading of other values.
+    struct Case {
+        Value value;
+        std::uint64_t expected;
+    } cases[] = {{Value(-1), 0},    {Value(42), 42},           {Value(2.9), 2}, {Value(-3.5), 0},
+                 {Value(1e30), top}, {Value(true), 1},         {Value("9"), 99}};
+    for (const Case& c : cases) EXPECT_EQ(c.value.unsignedIntegerValue(99), c.expected) << c.value.debugDescription();
 }
 
 TEST(Value, RemoveAndContains) {

@@ -72,7 +72,7 @@ public:
         ++made;
         return std::make_shared<CellElement>(const_cast<BoardView*>(this), i);
     }
-    std::string accessibilityViewTitle() const override { return "Board"; }
+    std::string accessibilityLabel() const override { return "Board"; }
     std::vector<AccessibilityElementRef> accessibilityChildElements() const override {
         std::vector<AccessibilityElementRef> out;
         for (int i = 0; i < int(cells.size()); ++i)

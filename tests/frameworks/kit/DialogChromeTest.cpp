@@ -81,6 +81,29 @@ TEST_F(DialogChrome, ReturnPressesTheDefaultButton) {
     EXPECT_EQ(dialogs::probeAlertBox(stray).returnResponse, AlertFirstButtonReturn);
 }
 
+// A long text to read before answering (a script) is there whole, scrolls
+// inside a box that stays screen-sized, and leaves Return and Escape to the
+// alert's buttons.
+TEST_F(DialogChrome, AnAccessoryTextIsShownWholeAndScrolls) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "app.log('line " + std::to_string(i) + "');\n";
+    text += "app.quit();";
+    Alert alert;
+    alert.setMessageText("Run this script?");
+    alert.setInformativeText("It comes from Downloaded.dravel:");
+    alert.setDefaultButtonResponse(alert.addButtonWithTitle("Cancel"));
+    alert.addButtonWithTitle("Run Once");
+    alert.setAccessoryText(text);
+    const auto probe = dialogs::probeAlertBox(alert);
+    EXPECT_EQ(probe.accessoryText, text);
+    EXPECT_TRUE(probe.accessoryReadOnly);
+    EXPECT_TRUE(probe.accessoryScrolls);
+    EXPECT_GT(probe.height, 0);
+    EXPECT_LT(probe.height, 700);
+    EXPECT_EQ(probe.returnResponse, AlertFirstButtonReturn);
+    EXPECT_EQ(probe.escapeResponse, AlertFirstButtonReturn);
+}
+
 TEST_F(DialogChrome, AlertsAreTitledWithTheirMessage) {
     Alert alert;
     alert.setMessageText("The document could not be saved.");

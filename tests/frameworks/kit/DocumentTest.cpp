@@ -73,8 +73,10 @@ public:
         return {};
     }
     int failWithErrno = 0;  // a system error naming the file being written
+    std::optional<fnd::Error> failWith;
     fnd::Status writeToURL(const std::string& path, const std::string&, SaveOperation, const std::string&) override {
         if (failWithErrno) return fnd::Error::posix(failWithErrno, path + "/part0");
+        if (failWith) return *failWith;
         fs::create_directory(path);
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (failHalfWay && i == 1) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "Broken.");
@@ -536,6 +538,52 @@ TEST_F(Documents, ASaveErrorKeepsItsCauseAndNamesTheDocumentNotTheHiddenCopy) {
     EXPECT_NE(err->message().find("drawing.dravel"), std::string::npos) << err->message();
     EXPECT_NE(err->message().find(std::strerror(ENOSPC)), std::string::npos) << err->message();
     EXPECT_EQ(err->message().find(".saving-"), std::string::npos) << err->message();
+}
+
+// The alert says once that the document could not be saved and gives the
+// cause below it, however deep in the writer's errors the cause lies.
+TEST_F(Documents, EverySaveFailureShowsItsCauseOnce) {
+    const std::string full = std::strerror(ENOSPC);
+    auto wrapped = [](fnd::Error outer, fnd::Error inner) { return outer.withUnderlying(std::move(inner)); };
+    const struct {
+        const char* name;
+        fnd::Error error;
+        std::string cause;
+    } cases[] = {
+        {"a system error", fnd::Error::posix(ENOSPC, "/somewhere/part0"), full},
+        {"the writer's own wrapper",
+         wrapped(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteOutOfSpaceError,
+                            "The document “drawing.dravel” could not be saved.", full),
+                 fnd::Error::posix(ENOSPC, "/somewhere/part0")),
+         full},
+        {"a wrapper that leaves the cause to its underlying error",
+         wrapped(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "The document could not be saved."),
+                 fnd::Error::posix(EFBIG, "/somewhere/part0")),
+         std::strerror(EFBIG)},
+        {"a description only", fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "The archive is broken."),
+         "The archive is broken."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(dir / "drawing.dravel");
+        auto doc = std::make_shared<PackageDocument>();
+        doc->setFileURL((dir / "drawing.dravel").string());
+        doc->setFileType(fnd::TypeDravelPackage);
+        doc->failWith = c.error;
+        std::string message, informative;
+        int alerts = 0;
+        kit::testing::setAlertResponder([&](const Alert& a) {
+            ++alerts;
+            message = a.messageText();
+            informative = a.informativeText();
+            return AlertFirstButtonReturn;
+        });
+        doc->saveDocumentWithCompletion({});
+        app->processEvents();
+        EXPECT_EQ(alerts, 1);
+        EXPECT_EQ(message, "The document “drawing.dravel” could not be saved.");
+        EXPECT_EQ(informative, c.cause);
+    }
 }
 
 TEST_F(Documents, AutosaveOfATitledDocumentGoesIntoTheAutosaveFolderAndIsReopenedAfterACrash) {

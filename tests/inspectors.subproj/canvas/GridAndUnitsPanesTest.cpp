@@ -7,6 +7,9 @@
 #include "inspectors.subproj/canvas/ZDIGrid.h"
 #include "inspectors.subproj/canvas/ZDIRulerUnits.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/controls/ZDPopUpButton.h"
+#include "inspectors.subproj/controls/ZDScaleUIController.h"
+#include "kit/Event.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 
 using namespace canvaspanetest;
@@ -210,6 +213,51 @@ TEST_F(RulerUnitsPaneTest, SharedXAndMixedYThenTypingXMovesBoth) {
     EXPECT_EQ(app->beepCount(), beeps + 1);
     EXPECT_FALSE(undo()->canUndo());
     EXPECT_EQ(canvases[0]->rulerOrigin(), (draw::Point{72, 10}));
+}
+
+// A preset chosen from the pane's Scale pop-up: every change the choice
+// makes refreshes the pane, which sets its canvases anew while the choice is
+// still going through them. Each canvas takes the scale and keeps its
+// switch, in one "Scale" step; a canvas whose scale was off shows the preset
+// once switched on.
+TEST_F(RulerUnitsPaneTest, APresetChosenFromThePopUpGoesToEachCanvasAndKeepsItsSwitch) {
+    canvases[0]->displayScale()->setScaleEnabled(true, nullptr);
+    canvases[1]->displayScale()->setScaleEnabled(false, nullptr);
+    inspect();
+    ZDPopUpButton* scales = nullptr;
+    std::vector<kit::View*> views{pane->view()};
+    while (!views.empty() && !scales) {
+        kit::View* v = views.back();
+        views.pop_back();
+        scales = dynamic_cast<ZDPopUpButton*>(v);
+        for (const auto& s : v->subviews()) views.push_back(s.get());
+    }
+    ASSERT_TRUE(scales);
+    const std::string preset = "1 in = 8 ft";
+    long index = -1;
+    for (long i = 0; i < long(scales->numberOfItems()); ++i)
+        if (scales->itemAtIndex(i)->title() == preset) index = i;
+    ASSERT_GE(index, 0);
+    kit::PopUpButton::setChoiceHandler([index](kit::PopUpButton&) { return index; });
+    scales->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, {4, 4}, nullptr));
+    kit::PopUpButton::setChoiceHandler(nullptr);
+    endStep();
+    EXPECT_EQ(canvases[0]->displayScale()->scaleString(), preset);
+    EXPECT_TRUE(canvases[0]->displayScale()->scaleEnabled());
+    EXPECT_FALSE(canvases[1]->displayScale()->scaleEnabled()) << "the switch stays off";
+    EXPECT_EQ(canvases[1]->displayScale()->enabledScaleString(), preset);
+    EXPECT_EQ(undo()->undoStackDepth(), 1u);
+    EXPECT_EQ(undo()->undoActionName(), "Scale");
+    EXPECT_EQ(scales->titleOfSelectedItem(), preset);
+    EXPECT_TRUE(pane->scaleController()->mixedEnabled());
+
+    canvases[1]->displayScale()->setScaleEnabled(true, nullptr);
+    EXPECT_EQ(canvases[1]->displayScale()->scaleString(), preset);
+    canvases[1]->displayScale()->setScaleEnabled(false, nullptr);
+    undo()->undo();
+    for (ZDModel* m : canvases) EXPECT_EQ(m->displayScale()->enabledScaleString(), "1 in = 1 in");
+    EXPECT_TRUE(canvases[0]->displayScale()->scaleEnabled());
+    EXPECT_FALSE(canvases[1]->displayScale()->scaleEnabled());
 }
 
 TEST_F(RulerUnitsPaneTest, NoCanvasDisablesTheOrigin) {

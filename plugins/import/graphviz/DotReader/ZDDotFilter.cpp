@@ -342,13 +342,15 @@ std::optional<ZDDotFilter::Value> ZDDotFilter::parseString() {
     Value value;
     if (s.isAtEnd()) return std::nullopt;
     if (first == '<') {
+        std::size_t opened = s.scanLocation();
         s.skipByte();
         int nesting = 1;
         std::string html;
         while (true) {
             if (s.isAtEnd()) {
-                fnd::logf("Dot import: EOF during HTML string literal.");
-                break;
+                // Reported at the line the string starts on.
+                s.setScanLocation(opened + 1);
+                fail("Unexpected end of the graph inside an HTML string: a \"<\" is not closed by \">\".");
             }
             char c = s.peekByte();
             s.skipByte();
@@ -371,6 +373,7 @@ std::optional<ZDDotFilter::Value> ZDDotFilter::parseString() {
         // left out, any other backslash is kept for the label escapes.
         std::string out;
         while (true) {
+            std::size_t opened = s.scanLocation();
             s.skipByte();  // the opening quote
             bool closed = false;
             while (!s.isAtEnd()) {
@@ -405,7 +408,11 @@ std::optional<ZDDotFilter::Value> ZDDotFilter::parseString() {
                 out += c;
                 s.skipByte();
             }
-            if (!closed) break;
+            if (!closed) {
+                // Reported at the line the string starts on.
+                s.setScanLocation(opened + 1);
+                fail("Unexpected end of the graph inside a quoted string: its closing double quote is missing.");
+            }
             // A "+" and another quoted string continue this one.
             std::size_t at = s.scanLocation();
             skipWhitespace();
@@ -489,6 +496,7 @@ std::optional<ZDDotFilter::Attributes> ZDDotFilter::parseAttributes() {
     while (true) {
         int t = parseToken();
         if (t == RightBracket) break;
+        if (t == EndOfInput) fail("Malformed attribute dictionary: unexpected end of the graph before \"]\".");
         if (t != String) fail("Malformed attribute dictionary: expecting an attribute name.");
         std::string name = lastTokenString_->text;
         Value value;
@@ -559,12 +567,16 @@ ZDDotFilter::Attributes ZDDotFilter::parseGraphCommands(const AttributeList& inh
     int t = parseToken();
     if (t == String) t = parseToken();
     if (t != LeftBrace) fail("Graph nodes didn't start as expected.");
-    while (!inputExhausted()) {
+    const char* const unclosed = "Unexpected end of the graph: a \"{\" is not closed by \"}\".";
+    while (true) {
+        // A body cut short is refused, never read as a smaller graph.
+        if (inputExhausted()) fail(unclosed);
         t = parseToken();
         if (t == RightBrace) {
             skipWhitespace();
             break;
         }
+        if (t == EndOfInput) fail(unclosed);
         if (t == Semicolon) continue;
         if (t == KeywordGraph || t == KeywordNode || t == KeywordEdge) {
             while (auto list = parseAttributes()) {

@@ -10,7 +10,9 @@
 // and backslash-newline in quoted strings, "+" between quoted strings, the
 // label escapes \N \G \E \T \H, strict graphs merging repeated edges.
 // Positions are never read from the file: the layout places everything.
-// Errors stop the parse with "Dot import failure" naming the line.
+// Errors stop the parse with "Dot import failure" naming the line; a file
+// cut short (a body, a quoted or HTML string or an attribute list left open
+// at the end) is such an error, never a smaller graph.
 //
 // The filter itself is window-free: its engine panel is supplied by whoever
 // registers it (the plug-in), through panelHooks().

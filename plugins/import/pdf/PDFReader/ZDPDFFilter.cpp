@@ -304,9 +304,13 @@ fnd::Status ZDPDFFilter::importDocument(const zpdf::Document& document, ZDPortfo
     int pages = document.pageCount();
     status.setTotalWork(pages);
     if (portfolio.models().empty()) portfolio.addModelAtIndex(0, nullptr);
+    std::shared_ptr<ZDModel> first = model() ? model() : portfolio.models()[0];
+    // The further pages fill canvases outside the document, which takes them
+    // in one step at the end: no notice or undo per page.
+    std::vector<std::shared_ptr<ZDModel>> further = portfolio.modelsToAdd(pages > 1 ? static_cast<std::size_t>(pages - 1) : 0);
     for (int page = 1; page <= pages; ++page) {
-        std::shared_ptr<ZDModel> canvas =
-            page == 1 ? (model() ? model() : portfolio.models()[0]) : portfolio.addModelAtIndex(portfolio.models().size(), nullptr);
+        if (status.isCancelled()) return fnd::Error::userCancelled();
+        std::shared_ptr<ZDModel> canvas = page == 1 ? first : further[static_cast<std::size_t>(page - 2)];
         setModel(canvas);
         PageBuilder builder(*this, *canvas, portfolio);
         document.scanPage(page, builder);
@@ -317,5 +321,7 @@ fnd::Status ZDPDFFilter::importDocument(const zpdf::Document& document, ZDPortfo
         }
         status.incrementWork();
     }
+    if (status.isCancelled()) return fnd::Error::userCancelled();
+    portfolio.insertModels(further, portfolio.models().size(), nullptr);
     return {};
 }

@@ -37,8 +37,10 @@ public:
     bool loadNib() override { return false; }
     fnd::Status readFromFileWithError() override;
 
-    // Fills `portfolio` from an opened document (its first canvas, then one
-    // new canvas per further page).
+    // Fills `portfolio` from an opened document: its first canvas, then one
+    // new canvas per further page, added together once every page is read.
+    // Reports each page to the shared import status and stops between pages
+    // when Cancel was chosen (the user-cancelled error; nothing is added).
     fnd::Status importDocument(const zpdf::Document& document, ZDPortfolio& portfolio);
 
     // The shapes this filter registered.

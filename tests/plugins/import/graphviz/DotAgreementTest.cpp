@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -191,13 +192,36 @@ std::vector<fs::path> dotFiles(const fs::path& folder) {
     return files;
 }
 
-TEST(DotAgreesWithGraphviz, OnTheFixturesAndTheCorpus) {
-    // ../shared/fixtures beside the repository (or beside a folder above it, for worktrees).
-    fs::path fixtures;
-    for (fs::path dir = fs::path(ZD_SOURCE_DIR); !dir.empty() && fixtures.empty(); dir = dir.parent_path()) {
-        if (fs::is_directory(dir / "shared" / "fixtures" / "dot")) fixtures = dir / "shared" / "fixtures" / "dot";
+// ../shared/fixtures/dot beside the repository (or beside a folder above it,
+// for worktrees); empty when there is none.
+fs::path fixtureFolder() {
+    for (fs::path dir = fs::path(ZD_SOURCE_DIR); !dir.empty(); dir = dir.parent_path()) {
+        if (fs::is_directory(dir / "shared" / "fixtures" / "dot")) return dir / "shared" / "fixtures" / "dot";
         if (dir == dir.parent_path()) break;
     }
+    return {};
+}
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Whether Graphviz's reader (the one dot uses) takes the text as a graph;
+// its syntax errors are kept off the test's output.
+bool graphvizReads(const std::string& text) {
+    agusererrf previous = agseterrf([](char*) { return 0; });
+    Agraph_t* g = agmemread(text.c_str());
+    agseterrf(previous);
+    if (!g) return false;
+    agclose(g);
+    return true;
+}
+
+TEST(DotAgreesWithGraphviz, OnTheFixturesAndTheCorpus) {
+    const fs::path fixtures = fixtureFolder();
     if (fixtures.empty()) GTEST_SKIP() << "no shared/fixtures/dot above " << ZD_SOURCE_DIR;
     auto files = dotFiles(fixtures);
     EXPECT_GE(files.size(), 12u);
@@ -239,6 +263,84 @@ string" fontcolor="#ff0000"];
         expectAgreement(file);
         fs::remove(file);
     }
+}
+
+// A graph cut short is refused, as Graphviz refuses it, with "Dot import
+// failure" and its line: where the text ends for a body left open, where
+// the string starts for a quoted or HTML string left open. Made from the
+// fixtures, each cut at a place of its kind; the whole graphs still open.
+TEST(DotAgreesWithGraphviz, GraphsCutShortAreRefusedAtTheirLine) {
+    const fs::path fixtures = fixtureFolder();
+    if (fixtures.empty()) GTEST_SKIP() << "no shared/fixtures/dot above " << ZD_SOURCE_DIR;
+    const std::string body = "Unexpected end of the graph: a \"{\" is not closed by \"}\".";
+    const std::string quoted = "Unexpected end of the graph inside a quoted string: its closing double quote is missing.";
+    const std::string html = "Unexpected end of the graph inside an HTML string: a \"<\" is not closed by \">\".";
+    const std::string list = "Malformed attribute dictionary: unexpected end of the graph before \"]\".";
+    const struct {
+        const char* what;
+        const char* file;
+        const char* cutAfter;  // the text is kept up to the end of the first occurrence
+        const std::string& reason;
+        const char* line;
+    } cases[] = {
+        {"in the body", "clust.gv", "top -> a;", body, "Line 19: \ttop -> a;"},
+        {"right after the opening brace", "process.gv", "{", body, "Line 1: graph G {"},
+        {"in the body, after white space", "clust.gv", "top -> a;\n\t", body, "Line 20: \t"},
+        {"in a comment in the body", "Heawood.gv", "/* The outer", body, "Line 21: \t/* The outer"},
+        {"a subgraph not closed", "clust.gv", "x -> y;", body, "Line 13: \t\tx -> y;"},
+        {"inside a quoted string", "clust.gv", "label = \"MSD", quoted, "Line 10: \t\tlabel = \"MSD"},
+        {"inside a record label", "records.gv", "a [ label =\"<bala> Graphs can", quoted, "Line 4: \ta [ label ="},
+        {"inside a quoted port", "records.gv", "a:f2 -> y:\"p", quoted, "Line 12: \ta:f2 -> y:\"p"},
+        {"inside an attribute list", "records.gv", "b [ label =\"<left>   |<mid> b |   \" ", list, "Line 5: \tb [ label ="},
+        {"inside an HTML label", "table.gv", "<TD>b</TD>", html, "Line 4:     struct1 [label=<<TABLE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " (" + c.file + ")");
+        const std::string whole = bytesOf(fixtures / c.file);
+        const std::size_t at = whole.find(c.cutAfter);
+        ASSERT_NE(at, std::string::npos);
+        const std::string cut = whole.substr(0, at + std::strlen(c.cutAfter));
+        EXPECT_FALSE(graphvizReads(cut)) << "Graphviz reads it";
+        DotImport d(cut);
+        ASSERT_FALSE(d.status) << "opened as a graph of " << d.filter.nodeAttributesForComparison().size() << " nodes";
+        EXPECT_EQ(d.status.error().localizedDescription, "Dot import failure");
+        const std::string& suggestion = d.status.error().recoverySuggestion;
+        EXPECT_EQ(suggestion.rfind(c.reason + "\n\n", 0), 0u) << suggestion;
+        EXPECT_NE(suggestion.find(c.line), std::string::npos) << suggestion;
+        DotImport full(whole);
+        EXPECT_TRUE(full.status) << full.error();
+    }
+}
+
+// Every fixture cut anywhere before its closing brace: we refuse exactly
+// what Graphviz refuses, each refusal naming a line of the text.
+TEST(DotAgreesWithGraphviz, OnEveryFixtureCutShort) {
+    const fs::path fixtures = fixtureFolder();
+    if (fixtures.empty()) GTEST_SKIP() << "no shared/fixtures/dot above " << ZD_SOURCE_DIR;
+    int refused = 0;
+    for (const fs::path& file : dotFiles(fixtures)) {
+        const std::string whole = bytesOf(file);
+        const std::size_t end = whole.rfind('}');
+        ASSERT_NE(end, std::string::npos) << file;
+        // About forty cuts a file, at prime steps so they fall on every kind of place.
+        const std::size_t step = std::max<std::size_t>(7, end / 40 | 1);
+        for (std::size_t length = 0; length <= end; length += step) {
+            const std::string cut = whole.substr(0, length);
+            SCOPED_TRACE(file.filename().string() + " cut to " + std::to_string(length) + " bytes");
+            const bool theirs = graphvizReads(cut);
+            DotImport d(cut);
+            EXPECT_EQ(static_cast<bool>(d.status), theirs) << (d.status ? std::string("opened") : d.error());
+            if (d.status) continue;
+            ++refused;
+            const std::string& suggestion = d.status.error().recoverySuggestion;
+            const std::size_t line = suggestion.find("\n\nLine ");
+            ASSERT_NE(line, std::string::npos) << suggestion;
+            const long number = std::strtol(suggestion.c_str() + line + 7, nullptr, 10);
+            EXPECT_GE(number, 1);
+            EXPECT_LE(number, std::count(cut.begin(), cut.end(), '\n') + 1) << suggestion;
+        }
+    }
+    EXPECT_GT(refused, 300);
 }
 
 }  // namespace

@@ -349,7 +349,6 @@ TEST(DotParser, StatementsAndOperands) {
         {"strict graph { a -- b; b -- a; a -- b [color=red] }", 2, 1},
         {"digraph { a -> b; a -> b }", 2, 2},
         {"digraph { a /* comment */ // line\n # hash\n b }", 2, 0},
-        {"digraph { a -> b", 2, 1},                    // input ending inside a body
         {"graph { \"a\" + \"b\" -- c }", 2, 1},
     };
     for (const auto& c : cases) {
@@ -390,7 +389,12 @@ TEST(DotParser, SyntaxErrorsNameTheLine) {
         {"digraph { a: -> b }", "Expecting attachment point after nodename and colon.", "Line 1"},
         {"digraph { subgraph = }", "Expecting a subgraph after \"subgraph\" keyword.", "Line 1"},
         {"digraph { {a} [color=red] }", "Unexpected left square bracket after subgraph definition.", "Line 1"},
-        {"digraph { a -> b\n", "Unexpected token while expecting statement.", "Line 1"},
+        // A body the input ends in, with or without white space after its last statement.
+        {"digraph { a -> b", "Unexpected end of the graph: a \"{\" is not closed by \"}\".", "Line 1: digraph { a -> b"},
+        {"digraph { a -> b\n", "Unexpected end of the graph: a \"{\" is not closed by \"}\".", "Line 1: digraph { a -> b"},
+        {"digraph {\n a [label=\"x]\n}\n", "Unexpected end of the graph inside a quoted string: its closing double quote is missing.", "Line 2:  a [label=\"x]"},
+        {"digraph { a [label=x", "Malformed attribute dictionary: unexpected end of the graph before \"]\".", "Line 1"},
+        {"digraph {\n a [label=<<b>x</b>]\n}", "Unexpected end of the graph inside an HTML string: a \"<\" is not closed by \">\".", "Line 2:  a [label=<<b>x</b>]"},
         {"digraph { = }", "Unexpected token while expecting statement.", "Line 1"},
     };
     for (const auto& c : cases) {

@@ -27,10 +27,15 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelDrawing.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDImportStatus.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvPDFParser/ZPDFPageParser.h"
 #include "draw/Targets.h"
+#include "foundation/FileTypes.h"
+#include "foundation/NotificationCenter.h"
 #include "plugins/import/pdf/PDFReader/ZDPDFFilter.h"
+#include "PDFTestSupport.h"
 #include "support/ExternalTools.h"
 
 namespace fs = std::filesystem;
@@ -390,6 +395,88 @@ TEST(PDFImport, DamagedAndEncryptedFilesAreRefusedNamingThem) {
         ASSERT_FALSE(enc);
         EXPECT_NE(enc.error().localizedDescription.find("encrypted"), std::string::npos);
         fs::remove(locked);
+    }
+}
+
+// A page tree that claims pages no kid holds leaves nothing to open: such a
+// file is refused as a damaged one is, with the same message, from a file and
+// from bytes, never opened as one empty canvas.
+TEST(PDFImport, AFileWithoutAReadablePageIsRefusedAsADamagedOneIs) {
+    const struct {
+        const char* name;
+        std::string kids, count;
+    } cases[] = {
+        {"a count of 100,000 over one kid", "3 0 R", "100000"},
+        {"no kids", "", "0"},
+        {"a kid that is no page", "4 0 R", "1"},
+    };
+    const std::string damaged = zpdf::Document::openData("%PDF-1.4\nno pdf", "pages.pdf").error().localizedDescription;
+    ASSERT_NE(damaged.find("pages.pdf"), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = zdtest::pageTreePDF(c.kids, c.count);
+        auto fromBytes = zpdf::Document::openData(bytes, "pages.pdf");
+        ASSERT_FALSE(fromBytes) << (*fromBytes)->pageCount() << " pages";
+        EXPECT_EQ(fromBytes.error().localizedDescription, damaged);
+        EXPECT_EQ(fromBytes.error().domain, "DravelErrorDomain");
+        const fs::path file = fs::temp_directory_path() / ("zd-pages-" + std::to_string(::getpid()) + ".pdf");
+        std::ofstream(file, std::ios::binary) << bytes;
+        auto fromFile = zpdf::Document::open(file.string());
+        ASSERT_FALSE(fromFile);
+        EXPECT_EQ(fromFile.error().localizedDescription,
+                  zpdf::Document::openData("%PDF-1.4\nno pdf", file.string()).error().localizedDescription);
+        fs::remove(file);
+    }
+    // The same tree with its count right is a PDF of one page.
+    auto one = zpdf::Document::openData(zdtest::pageTreePDF("3 0 R", "1"), "one.pdf");
+    ASSERT_TRUE(one) << one.error().localizedDescription;
+    EXPECT_EQ((*one)->pageCount(), 1);
+}
+
+// The pages after the first are added to the document in one step (one
+// notice, not one per page) and in their order; Cancel chosen while pages
+// are read ends the import between two pages with the user-cancelled error,
+// adding none of them.
+TEST(PDFImport, PagesAreAddedInOneStepAndCancelStopsBetweenPages) {
+    {
+        Sample sample;
+        auto portfolio = ZDPortfolio::newPortfolio();
+        int notices = 0;
+        auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+            DocumentDidChangeNotification, portfolio.get(), [&](const fnd::Notification&) { ++notices; });
+        ZDPDFFilter filter;
+        filter.setFileType(fnd::TypePDF);
+        filter.setModel(portfolio->models()[0]);
+        ASSERT_TRUE(filter.readFromLocation(sample.path.string(), nullptr));
+        EXPECT_EQ(notices, 1);
+        ASSERT_EQ(portfolio->models().size(), 3u);
+        EXPECT_EQ(portfolio->models()[1]->finiteCanvasRect().size, (draw::Size{300, 200}));
+        EXPECT_EQ(portfolio->models()[2]->finiteCanvasRect().size, (draw::Size{400, 400}));
+        EXPECT_EQ(portfolio->models()[2]->sheetTitle(), "Canvas 3");
+        for (const auto& m : portfolio->models()) EXPECT_EQ(m->portfolio(), portfolio.get());
+    }
+    for (int cancelAfter : {1, 2, 3}) {
+        SCOPED_TRACE(cancelAfter);
+        Sample sample;
+        auto portfolio = ZDPortfolio::newPortfolio();
+        ZDImportStatus& status = ZDImportStatus::sharedStatus();
+        double workAtCancel = -1;
+        auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+            ImportStatusDidChangeNotification, &status, [&](const fnd::Notification&) {
+                if (status.isImporting() && !status.isCancelled() && status.work() >= cancelAfter) {
+                    workAtCancel = status.work();
+                    status.cancel();
+                }
+            });
+        ZDPDFFilter filter;
+        filter.setFileType(fnd::TypePDF);
+        filter.setModel(portfolio->models()[0]);
+        fnd::Status read = filter.readFromLocation(sample.path.string(), nullptr);
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(read.error().isUserCancelled());
+        EXPECT_EQ(workAtCancel, cancelAfter);
+        EXPECT_EQ(status.work(), cancelAfter) << "no page is read after Cancel";
+        EXPECT_EQ(portfolio->models().size(), 1u);
     }
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+// Internal to kit: a count of the user's actions, the key presses and
+// clicks the application has dispatched. What happens between two counts
+// (a window losing the focus to an alert, a sheet taking the keys) is part
+// of one action, so a control can tell a repeat caused by its own answer
+// from a new request of the user's.
+
+namespace kit::internal {
+
+unsigned long long userActionCount();
+// Whether a key press or click is being dispatched right now (the count's
+// last action is still going on).
+bool isDispatchingUserAction();
+
+}  // namespace kit::internal

@@ -1,0 +1,163 @@
+// What a screen reader finds in the document window: every control of the
+// window, its toolbar, sidebar and status bar, and of each inspector pane on
+// each inspector tab (with a shape, a line, a text, a group or nothing
+// selected) is shown with a role and a name. A failure lists each control
+// that is not.
+
+#include "ControlTestSupport.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "canvas/GraphicView.h"
+#include "foundation/Bundle.h"
+#include "gadgets.subproj/ZDTextShape.h"
+#include "inspectors.subproj/ZDInspectorPanes.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
+#include "kit/AccessibilityTesting.h"
+#include "kit/PopUpButton.h"
+#include "kit/Toolbar.h"
+#include "kit/Window.h"
+#include "support/AccessibilityAudit.h"
+
+using namespace controltest;
+namespace ax = kit::accessibility::testing;
+
+namespace {
+
+// The first pop-up of the view tree with that name.
+kit::PopUpButton* findPopUp(kit::View& v, const std::string& name) {
+    if (auto* p = dynamic_cast<kit::PopUpButton*>(&v); p && !p->isHiddenOrHasHiddenAncestor() && p->accessibilityLabel() == name)
+        return p;
+    for (const auto& s : v.subviews())
+        if (kit::PopUpButton* p = findPopUp(*s, name)) return p;
+    return nullptr;
+}
+
+class WindowAccessibility : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        // The shipped inspector lists, with their panes, as the application has them.
+        fnd::Bundle::setMainBundlePath(ZD_SOURCE_DIR);
+        registerInspectorPanes();
+        ZDInspectorRegistry::inspectorRegistryForMainWindow()->controllerStartedRunning();
+        wc = open(1);
+        ZDModel* canvas = doc->canvas(0);
+        shape = addBox(canvas, 20, 20, "abc");
+        line = LineGraphic::lineWithPoints({{100, 40}, {220, 90}});
+        canvas->addGraphic(line, nullptr);
+        text = textshape::defaultTextShape("Label");
+        text->setBounds({40, 160, 80, 30}, nullptr);
+        canvas->addGraphic(text, nullptr);
+        group = Group::groupWithGraphics({ShapedGraphic::graphicWithShapeName("Rectangle", {260, 20, 50, 40}),
+                                          ShapedGraphic::graphicWithShapeName("Circle", {320, 20, 50, 40})});
+        canvas->addGraphic(group, nullptr);
+        wc->showWindow(nullptr);
+        settle();
+    }
+    void TearDown() override {
+        ControlTest::TearDown();
+        fnd::Bundle::setMainBundlePath("");
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            display();
+            app->processEvents();
+        }
+    }
+    void select(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+        auto sel = wc->viewModel()->currentSelection();
+        sel->clearSelection();
+        for (auto& g : graphics) sel->selectGraphic(g);
+        settle();
+    }
+    // Everything the desktop is shown of the program's windows, and every
+    // view of the document window a user works with.
+    std::set<std::string> audit(const std::string& prefix = {}) {
+        std::set<std::string> found, out;
+        for (ax::ObjectId top : ax::topLevelObjects()) testsupport::auditObjects(top, "", found);
+        testsupport::auditViews(*wc->window()->contentView(), found);
+        if (kit::Toolbar* bar = kit::windowToolbar(*wc->window()))
+            for (const auto& item : bar->items())
+                if (item->view()) testsupport::auditViews(*item->view(), found, item->label());
+        for (const auto& f : found) out.insert(prefix + f);
+        return out;
+    }
+
+    DravelWindowController* wc = nullptr;
+    std::shared_ptr<Graphic> shape, line, text, group;
+};
+
+TEST_F(WindowAccessibility, EveryControlOfTheWindowHasARoleAndAName) {
+    // The window with its sidebar, canvas, status bar and toolbar is shown.
+    ASSERT_NE(ax::windowObject(*wc->window()), 0u);
+    ASSERT_GT(ax::childCount(ax::windowContent(*wc->window())), 10);
+    const auto findings = audit();
+    EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
+                                  << testsupport::joined(findings);
+}
+
+TEST_F(WindowAccessibility, EveryControlOfEachInspectorPaneHasARoleAndAName) {
+    ZDInspectorViewController* inspectors = wc->inspectorViewController();
+    ASSERT_TRUE(inspectors);
+    ZDTabbedInspector* tabbed = inspectors->loadedTabbedInspector();
+    ZDTabbedInspectorView* strip = inspectors->tabbedInspectorView();
+    ASSERT_TRUE(tabbed && strip);
+    const std::vector<std::string> tabs = tabbed->tabIdentifiers();
+    ASSERT_GT(tabs.size(), 2u);
+    const std::vector<std::pair<std::string, std::vector<std::shared_ptr<Graphic>>>> selections = {
+        {"nothing", {}},       {"a shape", {shape}},          {"a line", {line}},
+        {"a text", {text}},    {"a group", {group}},          {"a shape and a line", {shape, line}},
+    };
+    std::set<std::string> findings;
+    for (const auto& [what, graphics] : selections) {
+        select(graphics);
+        for (std::size_t t = 0; t < tabs.size(); ++t) {
+            strip->clickTab(int(t), 0);
+            settle();
+            ASSERT_EQ(tabbed->selectedTabIdentifiers(), std::vector<std::string>{tabs[t]});
+            for (const auto& f : audit(tabs[t] + " tab, " + what + " selected: ")) findings.insert(f);
+        }
+    }
+    EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
+                                  << testsupport::joined(findings);
+}
+
+// The pop-up's kind of fill, stroke or shadow shows the controls of that
+// kind: each kind's controls have their names too.
+TEST_F(WindowAccessibility, EachKindOfFillStrokeAndShadowShowsNamedControls) {
+    ZDTabbedInspectorView* strip = wc->inspectorViewController()->tabbedInspectorView();
+    select({shape});
+    strip->clickTab(0, 0);
+    settle();
+    std::set<std::string> findings;
+    for (const char* name : {"Fill type", "Stroke type", "Shadow type"}) {
+        kit::PopUpButton* kinds = findPopUp(*wc->window()->contentView(), name);
+        ASSERT_TRUE(kinds) << name;
+        for (long i = 0; i < long(kinds->numberOfItems()); ++i) {
+            kinds->chooseItemAtIndex(i);
+            settle();
+            for (const auto& f : audit(std::string(name) + " " + kinds->itemAtIndex(i)->title() + ": ")) findings.insert(f);
+        }
+    }
+    EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
+                                  << testsupport::joined(findings);
+}
+
+TEST_F(WindowAccessibility, TheTextEditorOfTheCanvasIsNamedAndShown) {
+    select({shape});
+    GraphicView* view = wc->graphicView();
+    ASSERT_TRUE(view->startEditingText(shape->textArea()));
+    settle();
+    const auto findings = audit();
+    EXPECT_TRUE(findings.empty()) << testsupport::joined(findings);
+    bool editor = false;
+    const ax::ObjectId content = ax::windowContent(*wc->window());
+    for (int i = 0; i < ax::childCount(content); ++i)
+        if (ax::role(ax::child(content, i)) == "EditableText" && ax::value(ax::child(content, i)) == "abc") editor = true;
+    EXPECT_TRUE(editor);
+}
+
+}  // namespace

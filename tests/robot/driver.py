@@ -1,0 +1,1156 @@
+#!/usr/bin/python3
+"""Drives the running program as a user would: reads its windows and controls
+through the desktop's accessibility interface (AT-SPI) and sends real X input
+(xdotool). Either makes up actions from a seed or replays a list of them.
+
+Each action is written to the log (one JSON object a line) before it runs, so
+the last line of a run that failed names the action that was running.
+Actions name their targets by window title, role, name and position among
+like elements, never by screen coordinates, so they replay in a fresh program.
+"""
+
+import argparse
+import json
+import os
+import random
+import re
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+WINDOW_ROLES = {"frame", "dialog", "window", "alert", "file chooser", "popup menu"}
+CLICKABLE = {"push button", "toggle button", "check box", "radio button", "page tab", "list item",
+             "table cell", "tree item", "menu item", "check menu item", "radio menu item", "label", "icon",
+             "link", "image", "spin button", "tree table", "table row", "heading"}
+FIELD_ROLES = {"text", "entry", "password text", "spin button", "editbar"}
+KEY_VIEWS = {"panel", "list", "tree", "tree table", "table", "text", "entry", "canvas", "drawing area",
+             "document frame", "scroll pane", "layered pane", "filler", "list box"}
+
+FIELD_TEXTS = ["12", "0", "3.5", "1", "250", "", "-5", "-100000", "1e308", "99999999999999999999",
+               "nan", "NaN", "inf", "-inf", "abc", "1 in", "2 cm", "50%", "1/0", "--", "0x10", "1,5",
+               "  7  ", "\u00e9t\u00e9", "9" * 60]
+FIELD_ENDS = ["Return", "Return", "Tab", "KP_Enter", "", "Escape"]
+PLAIN_KEYS = (list("abcdefghijklmnopqrstuvwxyz") + list("0123456789")
+              + ["Escape", "Return", "Tab", "Left", "Right", "Up", "Down", "Delete", "BackSpace",
+                 "space", "Home", "End", "Page_Up", "Page_Down", "plus", "minus", "F1", "F2"])
+MODS = ["", "", "", "ctrl+", "shift+", "alt+", "ctrl+shift+", "ctrl+alt+", "shift+alt+"]
+# Keys the robot never makes up mid-run: they end the program or the X session.
+NEVER_KEYS = re.compile(r"^(ctrl\+(shift\+)?q|ctrl\+alt\+(BackSpace|Delete))$")
+NEVER_MENU = re.compile(r"^Quit ")
+
+
+def now():
+    return time.time()
+
+
+def bare_title(t):
+    return re.sub(r"(\*| \u2014 Edited| - Edited)$", "", t or "").strip()
+
+
+class Node:
+    __slots__ = ("acc", "role", "name", "x", "y", "w", "h", "enabled", "focused", "checked", "active",
+                 "depth", "parent", "win", "near", "n", "k", "r", "children", "index")
+
+    def center(self, fx=0.5, fy=0.5):
+        return int(self.x + self.w * fx), int(self.y + self.h * fy)
+
+    def zone(self):
+        """Where in its window an unnamed element is (for the one-line description only)."""
+        w = self.win.node if self.win is not None else None
+        if w is None or w.w <= 0 or w.h <= 0:
+            return ""
+        fx = (self.x + self.w / 2 - w.x) / w.w
+        fy = (self.y + self.h / 2 - w.y) / w.h
+        if fy > 0.95:
+            return "bottom"
+        if fy < 0.12:
+            return "top"
+        return "left" if fx < 0.15 else "right" if fx > 0.85 else "middle"
+
+    def desc(self):
+        d = {"role": self.role, "name": self.name, "n": self.n, "r": self.r}
+        if not self.name:
+            d["zone"] = self.zone()
+        if self.near:
+            # n counts elements of this role, name and neighbour; k those of this role and name.
+            d["near"] = self.near
+            d["k"] = self.k
+        return d
+
+    def label(self):
+        s = "%s %r" % (self.role, self.name) if self.name else self.role
+        if not self.name and self.near:
+            s += " near %r" % self.near
+        return s
+
+
+class Window:
+    def __init__(self, node, n):
+        self.node = node
+        self.title = node.name
+        self.role = node.role
+        self.n = n
+        self.nodes = []
+        self.menubar = None
+
+    def desc(self):
+        return {"title": self.title, "role": self.role, "n": self.n}
+
+
+class Snapshot:
+    """The program's visible windows and the elements in them."""
+
+    def __init__(self, pid, deadline=4.0, extra=()):
+        self.windows = []
+        self.ok = True
+        t0 = now()
+        desk = Atspi.get_desktop(0)
+        apps = []
+        for i in range(desk.get_child_count()):
+            a = desk.get_child_at_index(i)
+            try:
+                if a is not None and a.get_process_id() == pid:
+                    apps.append(a)
+            except Exception:
+                continue
+        counts = {}
+        tops = []
+        for app in apps:
+            for i in range(app.get_child_count()):
+                try:
+                    acc = app.get_child_at_index(i)
+                except Exception:
+                    continue
+                if acc is not None:
+                    tops.append(acc)
+        listed = {getattr(a, "path", id(a)) for a in tops}
+        tops += [a for k, a in list(extra) if k not in listed]
+        # Every window first, then their contents: alerts and dialogs, the active window, the rest,
+        # so that a slow walk cut short by the deadline still knows every window and the question asked.
+        found = []
+        for acc in tops:
+            try:
+                node = self._node(acc, 0, None, None)
+            except Exception:
+                continue
+            if node is None or node.w <= 0:
+                continue
+            key = (node.role, node.name)
+            counts[key] = counts.get(key, 0) + 1
+            win = Window(node, counts[key] - 1)
+            node.win = win
+            self.windows.append(win)
+            found.append((acc, node, win))
+        found.sort(key=lambda f: (f[2].role not in ("alert", "dialog"), not f[1].active))
+        for acc, node, win in found:
+            if now() - t0 > deadline:
+                self.ok = False
+                break
+            try:
+                self._walk(acc, node, win, 1, t0, deadline)
+            except Exception:
+                pass
+            for k, m in enumerate(win.nodes):
+                m.index = k
+
+    @staticmethod
+    def _node(acc, depth, parent, win):
+        st = acc.get_state_set()
+        if not st.contains(Atspi.StateType.SHOWING):
+            return None
+        n = Node()
+        n.acc = acc
+        n.role = acc.get_role_name()
+        n.name = acc.get_name() or ""
+        e = acc.get_extents(Atspi.CoordType.SCREEN)
+        n.x, n.y, n.w, n.h = e.x, e.y, e.width, e.height
+        n.enabled = st.contains(Atspi.StateType.ENABLED) or st.contains(Atspi.StateType.SENSITIVE)
+        n.focused = st.contains(Atspi.StateType.FOCUSED)
+        n.checked = st.contains(Atspi.StateType.CHECKED)
+        n.active = st.contains(Atspi.StateType.ACTIVE)
+        n.depth = depth
+        n.parent = parent
+        n.win = win
+        n.near = ""
+        n.n = 0
+        n.k = 0
+        n.r = 0
+        n.children = []
+        return n
+
+    def _walk(self, acc, node, win, depth, t0, deadline):
+        if node.role == "menu bar":
+            win.menubar = node
+        count = acc.get_child_count()
+        near = ""
+        for i in range(count):
+            if now() - t0 > deadline:
+                self.ok = False
+                return
+            try:
+                c = acc.get_child_at_index(i)
+                if c is None:
+                    continue
+                m = self._node(c, depth, node, win)
+            except Exception:
+                continue
+            if m is None:
+                continue
+            if m.w <= 0 or m.h <= 0:
+                continue
+            m.near = near if not m.name else ""
+            if m.name and m.role in ("label", "push button", "check box", "static", "heading"):
+                near = m.name
+            node.children.append(m)
+            m.r = len([x for x in win.nodes if x.role == m.role])
+            alike = [x for x in win.nodes if x.role == m.role and x.name == m.name]
+            m.k = len(alike)
+            m.n = len([x for x in alike if x.near == m.near])
+            win.nodes.append(m)
+            # A pop-up's list and a closed menu are read when they open.
+            if m.role in ("combo box", "menu bar"):
+                if m.role == "menu bar":
+                    win.menubar = m
+                    for j in range(c.get_child_count()):
+                        try:
+                            t = c.get_child_at_index(j)
+                            mm = self._node(t, depth + 1, m, win) if t is not None else None
+                        except Exception:
+                            mm = None
+                        if mm is not None:
+                            m.children.append(mm)
+                continue
+            self._walk(c, m, win, depth + 1, t0, deadline)
+
+    def active(self):
+        for w in self.windows:
+            if w.node.active and w.role != "popup menu":
+                return w
+        return None
+
+    def find_window(self, d):
+        if not d:
+            return self.active() or (self.windows[0] if self.windows else None)
+        same = [w for w in self.windows if w.title == d.get("title") and w.role == d.get("role")]
+        for w in same:
+            if w.n == d.get("n"):
+                return w
+        if same:
+            return same[0]
+        # An edited document's title gains a mark; a title may be the only difference.
+        plain = bare_title(d.get("title", ""))
+        same = [w for w in self.windows if bare_title(w.title) == plain]
+        if same:
+            return same[0]
+        if d.get("role") == "alert" or d.get("role") == "dialog":
+            same = [w for w in self.windows if w.role == d.get("role")]
+            if len(same) == 1:
+                return same[0]
+        return None
+
+    @staticmethod
+    def find_node(win, d):
+        if win is None:
+            return None
+        cands = [x for x in win.nodes if x.role == d.get("role") and x.name == d.get("name")]
+        near = [x for x in cands if x.near == d.get("near", "")]
+        for x in near:
+            if x.n == d.get("n"):
+                return x
+        # The neighbour's text changed (a status line): the position among like elements decides.
+        k = d.get("k", d.get("n"))
+        for x in cands:
+            if x.k == k:
+                return x
+        if near or cands:
+            return near[0] if near else cands[0]
+        # A pop-up is named by the value it shows, a field by its text: their place decides.
+        if d.get("role") in ("combo box", "text", "spin button", "entry") and d.get("r") is not None:
+            for x in win.nodes:
+                if x.role == d["role"] and x.r == d["r"]:
+                    return x
+        return None
+
+
+class PopupWatcher:
+    """Menus that pop up (context menus, sub-menus) are not among the program's
+    windows in the accessibility tree; the bridge announces them as they show."""
+
+    def __init__(self):
+        from gi.repository import GLib
+        self.ctx = GLib.MainContext.default()
+        self.shown = []
+        self.windows = {}
+        self.listener = Atspi.EventListener.new(self._on_event)
+        self.listener.register("object:state-changed:showing")
+
+    def _on_event(self, ev):
+        try:
+            if ev.detail1 != 1:
+                return
+            role = ev.source.get_role_name()
+            if role in ("popup menu", "menu"):
+                self.shown.append((now(), ev.source))
+            elif role in ("frame", "window", "dialog") and ev.source.get_parent() is not None \
+                    and ev.source.get_parent().get_role_name() == "application":
+                # A popover is a window the application does not list among its children.
+                self.windows[getattr(ev.source, "path", id(ev.source))] = ev.source
+        except Exception:
+            pass
+
+    def pump(self, seconds=0.0):
+        end = now() + seconds
+        while True:
+            while self.ctx.iteration(False):
+                pass
+            if now() >= end:
+                return
+            time.sleep(0.02)
+
+    def wait_new(self, since, seconds):
+        end = now() + seconds
+        while now() < end:
+            self.pump(0.05)
+            fresh = [acc for t, acc in self.shown if t >= since]
+            for acc in reversed(fresh):
+                try:
+                    if acc.get_state_set().contains(Atspi.StateType.SHOWING):
+                        return acc
+                except Exception:
+                    continue
+        return None
+
+
+# -- X input ---------------------------------------------------------------
+
+def xdo(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=20)
+
+
+def click(x, y, button=1, count=1, mods=""):
+    # Not --sync: it waits out a pointer grab (a modal loop) for many seconds.
+    xdo("mousemove", x, y)
+    time.sleep(0.03)
+    for m in mods.split("+"):
+        if m:
+            xdo("keydown", m)
+    for i in range(count):
+        xdo("mousedown", button)
+        time.sleep(0.05)
+        xdo("mouseup", button)
+        if i + 1 < count:
+            time.sleep(0.06)
+    for m in reversed(mods.split("+")):
+        if m:
+            xdo("keyup", m)
+
+
+def hold(x, y, ms):
+    xdo("mousemove", x, y)
+    xdo("mousedown", 1)
+    time.sleep(ms / 1000.0)
+    xdo("mouseup", 1)
+
+
+def drag(x0, y0, x1, y1, button=1, mods="", steps=6):
+    xdo("mousemove", x0, y0)
+    for m in mods.split("+"):
+        if m:
+            xdo("keydown", m)
+    xdo("mousedown", button)
+    for i in range(1, steps + 1):
+        time.sleep(0.03)
+        xdo("mousemove", int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps))
+    time.sleep(0.05)
+    xdo("mouseup", button)
+    for m in reversed(mods.split("+")):
+        if m:
+            xdo("keyup", m)
+
+
+def key(*combos):
+    xdo("key", "--delay", 40, *combos)
+
+
+def type_text(text):
+    if text:
+        xdo("type", "--delay", 15, "--", text)
+
+
+# -- the driver ---------------------------------------------------------------
+
+class Driver:
+    def __init__(self, args):
+        self.args = args
+        self.pid = args.pid
+        self.rng = random.Random(args.seed)
+        self.log = open(args.log, "a", buffering=1)
+        self.count = 0
+        self.skips = [re.compile(s) for s in args.skip]
+        self.docs = args.doc
+        self.snap = None
+        self.popups = PopupWatcher()
+        self.queue = []
+        self.unnamed = set()
+
+    def alive(self):
+        try:
+            os.kill(self.pid, 0)
+            with open("/proc/%d/stat" % self.pid) as f:
+                return f.read().split(")")[-1].split()[0] != "Z"
+        except OSError:
+            return False
+
+    def write(self, obj):
+        self.log.write(json.dumps(obj, ensure_ascii=False) + "\n")
+
+    def refresh(self):
+        t0 = now()
+        try:
+            self.popups.pump()
+            self.snap = Snapshot(self.pid, extra=list(self.popups.windows.items()))
+        except Exception as e:
+            self.write({"note": "snapshot failed: %r" % e})
+            self.snap = None
+        self.snap_ms = int((now() - t0) * 1000)
+        if self.snap is not None:
+            self.note_unnamed(self.snap)
+        return self.snap
+
+    NAMED_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "text", "entry",
+                   "spin button", "slider", "page tab", "list item", "menu item", "tool bar", "panel", "list",
+                   "tree", "table", "canvas", "scroll bar"}
+
+    def note_unnamed(self, snap):
+        # Controls a screen reader cannot name: listed for the report, by window and neighbour.
+        for w in snap.windows:
+            for n in w.nodes:
+                if n.role in self.NAMED_ROLES and not n.name:
+                    self.unnamed.add((bare_title(w.title), n.role, n.near or ""))
+
+    # -- making up actions ----------------------------------------------------
+
+    def sig(self, a):
+        """One line per action, which --skip patterns match."""
+        w = a.get("win") or {}
+        parts = [a["t"], "[%s]" % w.get("title", "")]
+        el = a.get("el")
+        if el:
+            parts.append("%s %r" % (el.get("role"), el.get("name")))
+            if el.get("near"):
+                parts.append("near %r" % el["near"])
+            if el.get("zone"):
+                parts.append("@" + el["zone"])
+        if a["t"] == "blind":
+            parts.append("%s at %s" % (a["how"], a["at"]))
+        for k in ("path", "item", "text", "keys", "end", "file"):
+            if k in a:
+                parts.append("%s=%s" % (k, " > ".join(a[k]) if isinstance(a[k], list) else a[k]))
+        return " ".join(parts)
+
+    # Windows a random walk reaches seldom, reached on purpose now and then.
+    MACROS = {
+        "stencil browser": [
+            {"t": "menu", "path": ["ZorvDravel", "Preferences…"]},
+            {"t": "popup", "win": {"title": "General", "role": "frame", "n": 0},
+             "el": {"role": "combo box", "name": "In the sidebar", "n": 0, "r": 0}, "item": "In a floating window"},
+            {"t": "close", "win": {"title": "General", "role": "frame", "n": 0}},
+            {"t": "menu", "path": ["Window", "Stencils"]},
+        ],
+        "floating inspector": [
+            {"t": "menu", "path": ["Window", "Inspectors", "    Floating"]},
+        ],
+    }
+
+    def make(self):
+        if self.queue:
+            return self.queue.pop(0)
+        if self.snap is not None and self.rng.random() < 0.03:
+            docs = [w for w in self.snap.windows if w.menubar is not None and w.role == "frame"]
+            if docs:
+                steps = [dict(x) for x in self.MACROS[self.rng.choice(sorted(self.MACROS))]]
+                for x in steps:
+                    x.setdefault("win", docs[0].desc())
+                self.queue = steps
+                return self.queue.pop(0)
+        snap = self.snap
+        if snap is None or not snap.windows:
+            return {"t": "wait", "ms": 500}
+        rng = self.rng
+        docs = [w for w in snap.windows if w.menubar is not None and w.role == "frame"]
+        wins = [w for w in snap.windows if w.role != "popup menu"]
+        if not wins:
+            return {"t": "key", "keys": ["Escape"]}
+        if len(wins) >= 7:
+            # A user closes windows before there are a dozen: more than ten at once is then a storm.
+            spare = [w for w in wins if w is not (docs[0] if docs else None)]
+            return {"t": "close", "win": rng.choice(spare).desc()}
+        win = snap.active() if rng.random() < 0.7 else rng.choice(wins)
+        if win is None:
+            win = rng.choice(wins)
+        kinds = [("menu", 16), ("control", 30), ("field", 10), ("popup", 9), ("canvas", 12), ("keys", 9),
+                 ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 4)]
+        kind = rng.choices([k for k, _ in kinds], [w for _, w in kinds])[0]
+        a = getattr(self, "make_" + kind)(win, snap, docs)
+        if a is None:
+            a = self.make_control(win, snap, docs) or {"t": "key", "keys": [rng.choice(["Escape", "Tab"])]}
+        return a
+
+    def _controls(self, win, roles):
+        return [n for n in win.nodes if n.role in roles and n.w > 2 and n.h > 2]
+
+    def make_menu(self, win, snap, docs):
+        bar = win.menubar or (docs[0].menubar if docs else None)
+        if bar is None or not bar.children:
+            return None
+        tops = [c for c in bar.children if c.name]
+        top = self.rng.choice(tops)
+        path = [top.name]
+        acc = top.acc
+        # Walk down the closed menus (their items are listed without opening them).
+        for _ in range(4):
+            try:
+                popup = acc.get_child_at_index(0)
+                items = []
+                for i in range(popup.get_child_count()):
+                    c = popup.get_child_at_index(i)
+                    if c is None or c.get_role_name() == "separator" or not c.get_name():
+                        continue
+                    items.append(c)
+            except Exception:
+                return None
+            if not items:
+                break
+            items = [c for c in items if not NEVER_MENU.match(c.get_name())] or items
+            c = self.rng.choice(items)
+            path.append(c.get_name())
+            if c.get_child_count() == 0:
+                break
+            acc = c
+        return {"t": "menu", "win": (win if win.menubar else docs[0]).desc(), "path": path}
+
+    def make_control(self, win, snap, docs):
+        nodes = self._controls(win, CLICKABLE | {"slider", "scroll bar"})
+        nodes = [n for n in nodes if n.role != "menu item" or n.parent is None or n.parent.role != "menu bar"]
+        if not nodes:
+            return None
+        n = self.rng.choice(nodes)
+        if n.role == "slider" or n.role == "scroll bar":
+            return {"t": "drag", "win": win.desc(), "el": n.desc(), "from": [0.5, 0.5],
+                    "to": [round(self.rng.random(), 2), round(self.rng.random(), 2)]}
+        if not n.name and n.w <= 18 and n.h <= 14 and self.rng.random() < 0.6:
+            return {"t": "hold", "win": win.desc(), "el": n.desc(), "ms": self.rng.choice([300, 700, 1500])}
+        return {"t": "click", "win": win.desc(), "el": n.desc(), "at": [0.5, 0.5],
+                "count": 2 if self.rng.random() < 0.08 else 1}
+
+    def make_field(self, win, snap, docs):
+        nodes = [n for n in self._controls(win, FIELD_ROLES) if n.enabled]
+        if not nodes:
+            return None
+        n = self.rng.choice(nodes)
+        return {"t": "type", "win": win.desc(), "el": n.desc(), "text": self.rng.choice(FIELD_TEXTS),
+                "end": self.rng.choice(FIELD_ENDS)}
+
+    def make_popup(self, win, snap, docs):
+        nodes = [n for n in self._controls(win, {"combo box"}) if n.enabled]
+        if not nodes:
+            return None
+        n = self.rng.choice(nodes)
+        items = []
+        try:
+            lst = n.acc.get_child_at_index(0)
+            for i in range(lst.get_child_count()):
+                c = lst.get_child_at_index(i)
+                if c is not None and c.get_name():
+                    items.append(c.get_name())
+        except Exception:
+            pass
+        if not items:
+            return {"t": "click", "win": win.desc(), "el": n.desc(), "at": [0.5, 0.5], "count": 1}
+        return {"t": "popup", "win": win.desc(), "el": n.desc(), "item": self.rng.choice(items)}
+
+    def _canvases(self, win):
+        # The canvas reports its graphics as children; a panel with labelled children is one.
+        out = []
+        for n in win.nodes:
+            if n.role in ("panel", "canvas", "drawing area") and n.w > 100 and n.h > 100:
+                out.append(n)
+        return out
+
+    def make_canvas(self, win, snap, docs):
+        canv = self._canvases(win)
+        if not canv:
+            for d in docs:
+                canv = self._canvases(d)
+                if canv:
+                    win = d
+                    break
+        if not canv:
+            return None
+        c = self.rng.choice(canv)
+        rng = self.rng
+        graphics = [n for n in win.nodes if n.parent is c]
+        r = rng.random()
+        if graphics and r < 0.5:
+            g = rng.choice(graphics)
+            if rng.random() < 0.5:
+                return {"t": "click", "win": win.desc(), "el": g.desc(), "at": [0.5, 0.5],
+                        "count": rng.choice([1, 1, 1, 2]), "mods": rng.choice(["", "", "shift", "ctrl", "alt"])}
+            return {"t": "drag", "win": win.desc(), "el": g.desc(), "from": [0.5, 0.5],
+                    "to": [round(rng.uniform(-1, 2), 2), round(rng.uniform(-1, 2), 2)],
+                    "mods": rng.choice(["", "", "shift", "alt"])}
+        pt = [round(rng.random(), 3), round(rng.random(), 3)]
+        if r < 0.75:
+            return {"t": "drag", "win": win.desc(), "el": c.desc(), "from": pt,
+                    "to": [round(rng.random(), 3), round(rng.random(), 3)], "mods": rng.choice(["", "", "shift"])}
+        if r < 0.9:
+            return {"t": "context", "win": win.desc(), "el": c.desc(), "at": pt, "path": None}
+        return {"t": "click", "win": win.desc(), "el": c.desc(), "at": pt, "count": rng.choice([1, 2])}
+
+    def make_keys(self, win, snap, docs):
+        rng = self.rng
+        views = [n for n in win.nodes if n.role in KEY_VIEWS and n.w > 20 and n.h > 10]
+        combos = []
+        for _ in range(rng.choice([1, 1, 2, 3, 5])):
+            k = rng.choice(MODS) + rng.choice(PLAIN_KEYS)
+            if not NEVER_KEYS.match(k):
+                combos.append(k)
+        if not combos:
+            combos = ["Escape"]
+        a = {"t": "key", "win": win.desc(), "keys": combos}
+        if views and rng.random() < 0.7:
+            v = rng.choice(views)
+            a["el"] = v.desc()
+            a["at"] = [round(rng.uniform(0.05, 0.95), 3), round(rng.uniform(0.05, 0.95), 3)]
+        return a
+
+    def make_blind(self, win, snap, docs):
+        """A click somewhere in a window, for views the accessibility tree does not show."""
+        rng = self.rng
+        # Half the time in the window's edges, where toolbars, tabs, the sidebar and the inspectors are.
+        strip = rng.choice(["any", "any", "left", "right", "top"])
+        x, y = rng.random(), rng.random()
+        if strip == "left":
+            x *= 0.2
+        elif strip == "right":
+            x = 0.8 + 0.2 * x
+        elif strip == "top":
+            y *= 0.2
+        pt = [round(x, 3), round(y, 3)]
+        kind = rng.choice(["click", "click", "click", "drag", "context", "dblclick", "keys", "keys"])
+        a = {"t": "blind", "win": win.desc(), "at": pt, "how": kind}
+        if kind == "drag":
+            a["to"] = [round(rng.random(), 3), round(rng.random(), 3)]
+        if kind == "keys":
+            a["keys"] = [k for k in (rng.choice(MODS) + rng.choice(PLAIN_KEYS) for _ in range(rng.choice([1, 2, 4])))
+                         if not NEVER_KEYS.match(k)] or ["Escape"]
+        return a
+
+    def make_context(self, win, snap, docs):
+        nodes = [n for n in win.nodes if n.w > 4 and n.h > 4 and n.role not in ("menu bar", "menu item")]
+        if not nodes:
+            return None
+        n = self.rng.choice(nodes)
+        return {"t": "context", "win": win.desc(), "el": n.desc(), "at": [0.5, 0.5], "path": None}
+
+    def make_undo(self, win, snap, docs):
+        rng = self.rng
+        n = rng.choice([1, 3, 8, 20])
+        k = rng.choice(["ctrl+z", "ctrl+shift+z", "ctrl+z", "mix"])
+        if k == "mix":
+            seq = [rng.choice(["ctrl+z", "ctrl+shift+z"]) for _ in range(n)]
+        else:
+            seq = [k] * n
+        return {"t": "key", "win": win.desc(), "keys": seq}
+
+    def make_window(self, win, snap, docs):
+        rng = self.rng
+        r = rng.random()
+        if r < 0.3 and len(snap.windows) > 1:
+            return {"t": "close", "win": rng.choice(snap.windows).desc()}
+        if r < 0.55 and docs:
+            return {"t": "menu", "win": rng.choice(docs).desc(), "path": ["View", "New Window on Document"]}
+        if r < 0.8 and self.docs:
+            return {"t": "launch", "file": os.path.basename(rng.choice(self.docs))}
+        if docs:
+            return {"t": "menu", "win": rng.choice(docs).desc(), "path": ["File", "New"]}
+        return None
+
+    OPEN_PATHS = [
+        ["ZorvDravel", "Preferences…"], ["ZorvDravel", "Customize Keyboard Shortcuts…"],
+        ["Automation", "Show Console"], ["File", "Export…"], ["File", "New from Template…"],
+        ["File", "Print…"], ["File", "Page Setup…"], ["Window", "Stencils"],
+        ["Window", "Inspectors", "    Floating"], ["View", "Show Inspectors"], ["Help", "Keyboard Shortcuts"],
+        ["Format", "Font", "Show Fonts"], ["Format", "Font", "Show Colors"], ["Edit", "Find", "Find…"],
+        ["File", "Open…"], ["Help", "Controls Gallery"], ["Window", "Style Tray"],
+        ["Format", "Choose Diagram Style…"], ["View", "Start Presentation"],
+    ]
+
+    def make_open(self, win, snap, docs):
+        if not docs:
+            return None
+        return {"t": "menu", "win": self.rng.choice(docs).desc(), "path": self.rng.choice(self.OPEN_PATHS)}
+
+    # -- running actions ---------------------------------------------------
+
+    def resolve(self, a):
+        snap = self.snap or self.refresh()
+        if snap is None:
+            return None, None
+        win = snap.find_window(a.get("win"))
+        el = Snapshot.find_node(win, a["el"]) if a.get("el") and win else None
+        return win, el
+
+    def raise_window(self, win, force=False):
+        if win is None or (win.node.active and not force) or win.role == "popup menu":
+            return
+        # What a click on its title bar does, without hitting a window over that title bar.
+        xid = self._xid(win)
+        if xid:
+            xdo("windowactivate", xid)
+        else:
+            x, y = win.node.x + win.node.w // 2, win.node.y - 8
+            if y > 2:
+                click(x, y)
+        time.sleep(0.15)
+
+    def run(self, a):
+        t = a["t"]
+        if t == "wait":
+            time.sleep(a.get("ms", 300) / 1000.0)
+            return "ok"
+        if t == "launch":
+            path = os.path.join(os.path.dirname(self.docs[0]), a["file"]) if self.docs else a["file"]
+            subprocess.Popen([self.args.app, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1.0)
+            return "ok"
+        if t == "quit":
+            return self.run_quit(a)
+        if t == "key" and not a.get("el"):
+            win, _ = self.resolve(a)
+            self.raise_window(win)
+            key(*a["keys"])
+            return "ok"
+        win, el = self.resolve(a)
+        if win is None:
+            return "missing window"
+        if t == "menu":
+            return self.run_menu(win, a["path"])
+        if t == "close":
+            return self.run_close(win)
+        if t == "blind":
+            return self.run_blind(win, a)
+        if el is None:
+            return "missing element"
+        self.raise_window(win)
+        if t == "click":
+            x, y = el.center(*a.get("at", [0.5, 0.5]))
+            click(x, y, count=a.get("count", 1), mods=a.get("mods", ""))
+        elif t == "hold":
+            x, y = el.center()
+            hold(x, y, a.get("ms", 700))
+        elif t == "drag":
+            x0, y0 = el.center(*a["from"])
+            x1, y1 = el.center(*a["to"])
+            drag(x0, y0, x1, y1, mods=a.get("mods", ""))
+        elif t == "type":
+            x, y = el.center()
+            click(x, y, count=3)
+            time.sleep(0.05)
+            key("ctrl+a")
+            type_text(a["text"])
+            if a.get("end"):
+                key(a["end"])
+        elif t == "key":
+            x, y = el.center(*a.get("at", [0.5, 0.5]))
+            click(x, y)
+            time.sleep(0.05)
+            key(*a["keys"])
+        elif t == "popup":
+            return self.run_popup(win, el, a["item"])
+        elif t == "context":
+            x, y = el.center(*a.get("at", [0.5, 0.5]))
+            return self.run_context(x, y, a)
+        return "ok"
+
+    def _popups(self):
+        """Open menus (context menus, sub-menus) of the program, newest last."""
+        snap = Snapshot(self.pid, deadline=2.0)
+        out = []
+        for w in snap.windows:
+            if w.role in ("popup menu", "window", "menu") or any(n.role == "menu item" for n in w.nodes[:3]):
+                out.append(w)
+        return out
+
+    def _menu_items(self, popup_acc):
+        items = []
+        for i in range(popup_acc.get_child_count()):
+            c = popup_acc.get_child_at_index(i)
+            if c is None:
+                continue
+            st = c.get_state_set()
+            if c.get_role_name() == "separator" or not c.get_name():
+                continue
+            e = c.get_extents(Atspi.CoordType.SCREEN)
+            items.append((c, c.get_name(), e, st.contains(Atspi.StateType.SHOWING)))
+        return items
+
+    def _open_items(self, acc, name, tries=15):
+        """The item NAME of the open menu under ACC, once it shows."""
+        for _ in range(tries):
+            time.sleep(0.08)
+            try:
+                popup = acc.get_child_at_index(0)
+                for c, nm, e, showing in self._menu_items(popup):
+                    if nm == name and showing and e.width > 0:
+                        return c, e
+            except Exception:
+                pass
+        return None
+
+    @staticmethod
+    def _menu_open(acc):
+        try:
+            return acc.get_child_at_index(0).get_state_set().contains(Atspi.StateType.SHOWING)
+        except Exception:
+            return False
+
+    def _close_menus(self, acc, depth):
+        # Escape only when a menu is open: otherwise it would go to the focused view.
+        if self._menu_open(acc):
+            key(*(["Escape"] * depth))
+
+    def run_menu(self, win, path):
+        self.raise_window(win)
+        bar = win.menubar
+        if bar is None:
+            return "no menu bar"
+        top = next((c for c in bar.children if c.name == path[0]), None)
+        if top is None:
+            return "missing menu %s" % path[0]
+        acc = top.acc
+        if not (top.w > 0 and top.x + top.w <= win.node.x + win.node.w):
+            return self._menu_by_action(acc, path[1:])
+        x, y = top.center()
+        click(x, y)
+        item = self._open_items(acc, path[1], 8) if len(path) > 1 else None
+        if len(path) > 1 and item is None:
+            # The click went to a popover or a window over this one: once more, as a user would.
+            self._close_menus(acc, 1)
+            self.raise_window(win, force=True)
+            click(x, y)
+            item = self._open_items(acc, path[1], 10)
+        if len(path) > 1 and item is None:
+            self._close_menus(acc, 1)
+            if any(w.role in ("dialog", "alert") for w in (self.snap.windows if self.snap else [])):
+                return "blocked (a dialog is open)"
+            return self._menu_by_action(acc, path[1:])
+        top_acc = acc
+        for depth, name in enumerate(path[1:]):
+            if depth > 0:
+                item = self._open_items(acc, name)
+            if item is None:
+                self._close_menus(top_acc, depth + 1)
+                return "missing item %s" % name
+            c, e = item
+            x, y = e.x + e.width // 2, e.y + e.height // 2
+            if depth == len(path) - 2:
+                click(x, y)
+            else:
+                xdo("mousemove", x, y)
+                time.sleep(0.25)
+                if c.get_child_count() and not c.get_child_at_index(0).get_state_set().contains(
+                        Atspi.StateType.SHOWING):
+                    click(x, y)
+            acc = c
+        return "ok"
+
+    def _menu_by_action(self, acc, rest):
+        # A menu pushed off a narrow window's bar: its items are pressed through the
+        # accessibility interface, as a screen reader would.
+        try:
+            for name in rest:
+                popup = acc.get_child_at_index(0)
+                acc = next(c for c, nm, e, s in self._menu_items(popup) if nm == name)
+            acc.get_action_iface().do_action(0)
+            return "ok (accessibility action)"
+        except Exception as e:
+            return "missing item (%r)" % e
+
+    def run_popup(self, win, el, item):
+        try:
+            lst = el.acc.get_child_at_index(0)
+            kids = [lst.get_child_at_index(i) for i in range(lst.get_child_count())]
+            names = [c.get_name() for c in kids]
+            idx = names.index(item)
+            ih = max(12, kids[idx].get_extents(Atspi.CoordType.SCREEN).height or 22)
+        except Exception:
+            return "missing item %s" % item
+        cur = names.index(el.name) if el.name in names else 0
+        x, y = el.center()
+        # A pop-up menu opens with its chosen item under the pointer: press, move to the item, release.
+        xdo("mousemove", x, y)
+        xdo("mousedown", 1)
+        time.sleep(0.35)
+        xdo("mousemove", x, int(y + (idx - cur) * ih))
+        time.sleep(0.15)
+        xdo("mouseup", 1)
+        time.sleep(0.2)
+        try:
+            if el.acc.get_name() == item:
+                return "ok"
+        except Exception:
+            return "ok (gone)"
+        # A list that opens elsewhere: choose by keys.
+        if self.popups.wait_new(now() - 0.6, 0.05) is not None:
+            key("Escape")
+        click(x, y)
+        time.sleep(0.3)
+        key("Home", *(["Down"] * idx), "Return")
+        time.sleep(0.1)
+        try:
+            return "ok (keys)" if el.acc.get_name() == item else "no change"
+        except Exception:
+            return "ok (gone)"
+
+    def run_context(self, x, y, a):
+        t0 = now()
+        self.popups.pump()
+        click(x, y, button=3)
+        menu = self.popups.wait_new(t0, 1.5)
+        if menu is None:
+            return "no context menu"
+        path = a.get("path")
+        made = path is None
+        chosen = []
+        acc = menu
+        for depth in range(4):
+            items = [it for it in self._menu_items(acc) if it[3] and it[2].width > 0]
+            if not items:
+                break
+            if made:
+                c, nm, e, _ = self.rng.choice(items)
+                if NEVER_MENU.match(nm):
+                    key("Escape")
+                    break
+            else:
+                if depth >= len(path):
+                    key(*(["Escape"] * (depth + 1)))
+                    break
+                m = [it for it in items if it[1] == path[depth]]
+                if not m:
+                    key(*(["Escape"] * (depth + 1)))
+                    return "missing item %s" % path[depth]
+                c, nm, e, _ = m[0]
+            chosen.append(nm)
+            cx, cy = e.x + min(e.width // 2, 80), e.y + e.height // 2
+            if c.get_child_count() and depth < 3:
+                t1 = now()
+                xdo("mousemove", cx, cy)
+                sub = self.popups.wait_new(t1, 0.8)
+                if sub is None:
+                    try:
+                        sub = c.get_child_at_index(0)
+                        if not sub.get_state_set().contains(Atspi.StateType.SHOWING):
+                            sub = None
+                    except Exception:
+                        sub = None
+                if sub is not None:
+                    acc = sub
+                    continue
+            click(cx, cy)
+            break
+        if made:
+            a["path"] = chosen
+            self.write({"chose": chosen})
+        return "ok"
+
+    def run_blind(self, win, a):
+        self.raise_window(win)
+        n = win.node
+        x, y = int(n.x + n.w * a["at"][0]), int(n.y + n.h * a["at"][1])
+        how = a["how"]
+        if how == "click":
+            click(x, y)
+        elif how == "dblclick":
+            click(x, y, count=2)
+        elif how == "drag":
+            drag(x, y, int(n.x + n.w * a["to"][0]), int(n.y + n.h * a["to"][1]))
+        elif how == "context":
+            return self.run_context(x, y, a)
+        elif how == "keys":
+            click(x, y)
+            time.sleep(0.05)
+            key(*a["keys"])
+        return "ok"
+
+    def run_close(self, win):
+        if not win.title:
+            # A popover closes with Escape.
+            key("Escape")
+            return "ok (Escape)"
+        # What the window manager's close button sends.
+        xid = self._xid(win)
+        if xid is None:
+            return "missing window"
+        xdo("windowactivate", xid)
+        time.sleep(0.1)
+        key("alt+F4")
+        return "ok"
+
+    def _xid(self, win):
+        try:
+            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
+                                  "--name", "^%s$" % re.escape(win.title)], capture_output=True, text=True,
+                                 timeout=10).stdout.split()
+            return out[0] if out else None
+        except Exception:
+            return None
+
+    def run_quit(self, a):
+        """Quit, answering the questions a quit asks (save changes, review)."""
+        tries = 0
+        deadline = now() + 40
+        while now() < deadline and self.alive():
+            snap = self.refresh()
+            wins = snap.windows if snap else []
+            self.write({"quitting": [[w.title, w.role, [n.name for n in w.nodes if n.role == "push button" and n.name]]
+                                     for w in wins]})
+            # A save question is answered without saving; other panels are closed.
+            answered = False
+            for w in wins:
+                for n in w.nodes:
+                    if n.role == "push button" and re.match(r"(Don.t Save|Delete|Discard|Discard Changes|Quit Anyway)$",
+                                                            n.name):
+                        self.raise_window(w)
+                        x, y = n.center()
+                        click(x, y)
+                        answered = True
+                        break
+                if answered:
+                    break
+            if not answered:
+                # A panel left open (a file panel, an export sheet) is cancelled first.
+                for w in wins:
+                    cancel = [n for n in w.nodes if n.role == "push button" and n.name in ("Cancel", "Close")]
+                    if cancel and tries % 2 == 0:
+                        self.raise_window(w)
+                        x, y = cancel[0].center()
+                        click(x, y)
+                        answered = True
+                        break
+            if not answered:
+                docs = [w for w in wins if w.menubar is not None]
+                docs.sort(key=lambda w: not w.node.active)
+                if tries % 3 == 0 and docs:
+                    self.run_menu(docs[0], ["ZorvDravel", "Quit ZorvDravel"])
+                elif tries % 3 == 1 and docs:
+                    self._menu_by_action(next(c for c in docs[0].menubar.children if c.name == "ZorvDravel").acc,
+                                         ["Quit ZorvDravel"])
+                else:
+                    key("Escape")
+                    key("ctrl+q")
+            tries += 1
+            for _ in range(10):
+                if not self.alive():
+                    break
+                time.sleep(0.3)
+        return "ok" if not self.alive() else "still running"
+
+    # -- the loop ----------------------------------------------------------
+
+    def skipped(self, a):
+        s = self.sig(a)
+        return any(p.search(s) for p in self.skips)
+
+    def step(self, a):
+        self.count += 1
+        rec = dict(a)
+        rec["i"] = self.count
+        rec["sig"] = self.sig(a)
+        rec["snap_ms"] = getattr(self, "snap_ms", 0)
+        self.write(rec)
+        t0 = now()
+        try:
+            res = self.run(a)
+        except Exception as e:
+            res = "error %r" % e
+        self.write({"done": self.count, "result": res, "ms": int((now() - t0) * 1000)})
+        time.sleep(a.get("pause", 0.25))
+
+    def generate(self):
+        end = now() + self.args.seconds
+        empty_since = None
+        while now() < end and self.alive():
+            snap = self.refresh()
+            if snap is not None and not [w for w in snap.windows if w.role != "popup menu"]:
+                empty_since = empty_since or now()
+                if now() - empty_since > 3 and self.docs:
+                    self.step({"t": "launch", "file": os.path.basename(self.rng.choice(self.docs))})
+                    empty_since = None
+                    continue
+            else:
+                empty_since = None
+            a = self.make()
+            if self.skipped(a):
+                self.write({"skipped": self.sig(a)})
+                continue
+            a["pause"] = round(self.rng.choice([0.15, 0.25, 0.4, 0.8]), 2)
+            self.step(a)
+        if self.alive() and self.args.quit:
+            self.step({"t": "quit", "pause": 0})
+
+    def replay(self, actions):
+        for a in actions:
+            if not self.alive():
+                break
+            self.refresh()
+            self.step(a)
+        if self.alive() and self.args.quit and not any(a["t"] == "quit" for a in actions):
+            self.step({"t": "quit", "pause": 0})
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--pid", type=int, required=True)
+    p.add_argument("--app", required=True)
+    p.add_argument("--log", required=True)
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--seconds", type=float, default=60)
+    p.add_argument("--replay")
+    p.add_argument("--skip", action="append", default=[])
+    p.add_argument("--doc", action="append", default=[])
+    p.add_argument("--quit", action="store_true")
+    args = p.parse_args()
+    Atspi.set_timeout(4000, 15000)
+    d = Driver(args)
+    # The program registers with the accessibility bus once its first window shows.
+    t0 = now()
+    while now() - t0 < 30 and d.alive():
+        s = d.refresh()
+        if s is not None and s.windows:
+            break
+        time.sleep(0.5)
+    if args.replay:
+        with open(args.replay) as f:
+            actions = [json.loads(x) for x in f if x.strip()]
+        actions = [a for a in actions if "t" in a]
+        for a in actions:
+            a.pop("i", None)
+            a.pop("sig", None)
+        d.replay(actions)
+    else:
+        d.generate()
+    d.write({"end": d.count})
+    with open(os.path.join(os.path.dirname(args.log), "unnamed.json"), "w") as f:
+        json.dump(sorted(d.unnamed), f, indent=0, ensure_ascii=False)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

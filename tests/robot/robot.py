@@ -1,0 +1,663 @@
+#!/usr/bin/python3
+"""The robot: starts the real program under a virtual display and drives it
+from a seed for a given time, with a watchdog; replays a run's log; reduces a
+failing log to the shortest action list that still fails.
+
+  robot.py SECONDS [SEED]          drive for SECONDS in all (runs of --run-seconds)
+  robot.py --replay LOG            replay the actions of LOG in a fresh program
+  robot.py --reduce LOG            shorten LOG's actions while the same fault shows
+
+Exit status: 0 when no run found a fault, 1 when one did, 2 on a harness error.
+"""
+
+import argparse
+import glob
+import json
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from session import Session, Watchdog, stop_all  # noqa: E402
+
+ROOT = os.environ.get("ZD_ROBOT_ROOT") or os.path.dirname(os.path.dirname(HERE))
+
+
+def fixtures_dir():
+    for c in (os.environ.get("ZD_FIXTURES", ""), os.path.join(ROOT, "..", "shared", "fixtures"),
+              os.path.join(ROOT, "..", "..", "shared", "fixtures")):
+        if c and os.path.isdir(os.path.join(c, "dot")):
+            return os.path.abspath(c)
+    return None
+
+
+def choose_documents(seed):
+    """The shipped sample (it holds a graphic of every kind), a DOT graph and a Visio drawing."""
+    rng = random.Random(seed)
+    docs = [os.path.join(ROOT, "resources", "samples", "AllGraphics.dravel")]
+    fx = fixtures_dir()
+    if fx:
+        dots = sorted(glob.glob(os.path.join(fx, "dot", "*.gv")))
+        vis = sorted(glob.glob(os.path.join(fx, "visio", "*.vs*")))
+        if dots:
+            docs.append(rng.choice(dots))
+        if vis:
+            docs.append(rng.choice(vis))
+    return docs
+
+
+def resolve_documents(header):
+    """The documents a log names, found again where this tree keeps them."""
+    names = header.get("doc_sources") or header.get("docs")
+    if not names:
+        return choose_documents(header.get("seed", 1))
+    places = [os.path.join(ROOT, "resources", "samples")]
+    fx = fixtures_dir()
+    if fx:
+        places += [os.path.join(fx, "dot"), os.path.join(fx, "visio")]
+    out = []
+    for n in names:
+        if os.path.isabs(n) and os.path.exists(n):
+            out.append(n)
+            continue
+        for p in places:
+            if os.path.exists(os.path.join(p, os.path.basename(n))):
+                out.append(os.path.join(p, os.path.basename(n)))
+                break
+        else:
+            raise SystemExit("robot: document %s of the log not found" % n)
+    return out
+
+
+def load_known(path):
+    """Skips (patterns of actions not to make) and known findings ("finding: KIND PATTERN",
+    matched against the finding's detail and its stacks)."""
+    skips, findings = [], []
+    if path and os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                line = line.strip()
+                if not line or line.startswith("#"):
+                    continue
+                if line.startswith("finding:"):
+                    kind, _, pat = line[len("finding:"):].strip().partition(" ")
+                    findings.append((kind, pat.strip()))
+                else:
+                    skips.append(line)
+    return skips, findings
+
+
+def known_finding(cfg, result):
+    """The known-findings line a run's finding matches, if any."""
+    import re
+    f = result.get("finding")
+    if not f:
+        return None
+    texts = []
+    for name, path in result.get("evidence", {}).items():
+        if name != "stderr" and not name.endswith(".png"):
+            try:
+                with open(path, errors="replace") as fh:
+                    texts.append((name, fh.read()))
+            except OSError:
+                pass
+    pats = [pat for kind, pat in cfg.known_findings if kind == f["kind"]]
+    if f["kind"] == "sanitizer":
+        # Known only when every report is: one known report at exit must not hide another.
+        reports = [t for n, t in texts if n.startswith(("asan.", "ubsan."))]
+        hit = [next((p for p in pats if re.search(p, t)), None) for t in reports]
+        return "sanitizer " + hit[0] if reports and all(hit) else None
+    text = f["detail"] + "\n" + "\n".join(t for _, t in texts)
+    for pat in pats:
+        if re.search(pat, text):
+            return "%s %s" % (f["kind"], pat)
+    return None
+
+
+def read_actions(log):
+    """The actions of a log, with the choices made while they ran folded in."""
+    actions = []
+    with open(log) as f:
+        for line in f:
+            line = line.strip()
+            if not line:
+                continue
+            try:
+                r = json.loads(line)
+            except ValueError:
+                continue
+            if "t" in r:
+                actions.append(r)
+            elif "chose" in r and actions:
+                actions[-1]["path"] = r["chose"]
+    return actions
+
+
+def read_header(log):
+    with open(log) as f:
+        for line in f:
+            r = json.loads(line)
+            if "robot" in r:
+                return r
+    return {}
+
+
+class Config:
+    pass
+
+
+def make_config(args):
+    cfg = Config()
+    cfg.root = ROOT
+    cfg.sanitize = args.sanitize
+    build = "build-asan" if args.sanitize else "build"
+    cfg.app = args.app or os.path.join(ROOT, build, "app", "ZorvDravel")
+    cfg.hang_seconds = args.hang_seconds or (6.0 if args.sanitize else 2.0)
+    cfg.max_windows = 10
+    cfg.run_seconds = args.run_seconds
+    cfg.out = os.path.abspath(args.out)
+    skips, known = ([], []) if args.no_known else load_known(os.path.join(HERE, "known.txt"))
+    cfg.skip = skips + args.skip
+    cfg.known_findings = known
+    cfg.rss_mb = args.rss_mb
+    return cfg
+
+
+def rss_bound_kib(cfg, docs):
+    if cfg.rss_mb:
+        return cfg.rss_mb * 1024
+    # A base for the program and its libraries, plus room in proportion to what it opened
+    # (400 MiB for each started MiB of documents).
+    size_mib = -(-sum(os.path.getsize(d) for d in docs) // (1 << 20))
+    base = 3072 if cfg.sanitize else 1536
+    return (base + 400 * size_mib) * 1024
+
+
+class Run:
+    """One program lifetime: start, drive (or replay), watch, end, collect."""
+
+    def __init__(self, cfg, seed, display, seconds, replay=None, docs=None, name=None, quiet=False, quit=True):
+        self.quit = quit
+        self.cfg = cfg
+        self.seed = seed
+        self.display = display
+        self.seconds = seconds
+        self.replay = replay
+        self.docs = docs or choose_documents(seed)
+        self.name = name or "run-%d" % seed
+        self.quiet = quiet
+        self.rundir = os.path.join(cfg.out, self.name)
+        self.log = os.path.join(self.rundir, "actions.jsonl")
+        self.result = None
+
+    def say(self, msg):
+        if not self.quiet:
+            print("robot[%s]: %s" % (self.name, msg), flush=True)
+
+    def execute(self):
+        if os.path.exists(self.rundir):
+            shutil.rmtree(self.rundir)
+        os.makedirs(self.rundir)
+        cfg = self.cfg
+        cfg.rss_bound_kib = rss_bound_kib(cfg, self.docs)
+        with open(self.log, "w") as f:
+            f.write(json.dumps({"robot": 1, "seed": self.seed, "seconds": self.seconds, "display": self.display,
+                                "docs": [os.path.basename(d) for d in self.docs],
+                                "doc_sources": self.docs, "sanitize": cfg.sanitize, "app": cfg.app,
+                                "skip": cfg.skip, "replay": self.replay, "rss_bound_mib": cfg.rss_bound_kib // 1024,
+                                "started": time.strftime("%Y-%m-%d %H:%M:%S")}) + "\n")
+        s = Session(cfg, self.rundir, self.display, self.docs)
+        wd = None
+        driver = None
+        finding = None
+        try:
+            s.start()
+            wd = Watchdog(s, cfg)
+            wd.start()
+            argv = [sys.executable if sys.executable.startswith("/usr/bin") else "/usr/bin/python3",
+                    os.path.join(HERE, "driver.py"), "--pid", str(s.app.pid), "--app", cfg.app, "--log", self.log,
+                    "--seed", str(self.seed), "--seconds", str(self.seconds)] + (["--quit"] if self.quit else [])
+            for d in s.doc_paths:
+                argv += ["--doc", d]
+            for k in cfg.skip:
+                argv += ["--skip", k]
+            if self.replay:
+                argv += ["--replay", self.replay]
+            drvlog = open(os.path.join(self.rundir, "driver.log"), "wb")
+            driver = subprocess.Popen(argv, env=s.env, stdout=drvlog, stderr=subprocess.STDOUT,
+                                      start_new_session=True)
+            drvlog.close()
+            s.procs.append(driver)
+            limit = time.time() + self.seconds + 120 + (600 if self.replay else 0)
+            while True:
+                if wd.finding:
+                    break
+                if driver.poll() is not None and not self.quit:
+                    # A replay that does not end with Quit: a moment for the fault to show, then stop.
+                    end = time.time() + 3
+                    while time.time() < end and not wd.finding:
+                        time.sleep(0.2)
+                    wd.quitting = True
+                    break
+                if driver.poll() is not None:
+                    # The driver quit the program; give the watchdog time to see how it ended.
+                    wd.quitting = True
+                    end = time.time() + 30
+                    while s.app.poll() is None and time.time() < end and not wd.finding:
+                        time.sleep(0.2)
+                    break
+                if time.time() > limit:
+                    wd._fail("harness", "the driver did not finish in time")
+                    break
+                if self._quit_started():
+                    wd.quitting = True
+                time.sleep(0.2)
+            if driver.poll() is None:
+                os.kill(driver.pid, signal.SIGKILL)
+                driver.wait()
+            time.sleep(0.5)
+            if s.app.poll() is None and not wd.finding:
+                if self._quit_started():
+                    wd._fail("quit", "the program was still running 30 s after Quit")
+                    s.screenshot("quit")
+                    s.backtrace_live("quit")
+            if wd.finding is None and self.quit and s.app.poll() is not None and s.app.returncode != 0:
+                wd._fail("crash", "the program ended with status %d" % s.app.returncode)
+            if wd.finding is None and self.quit:
+                # A report written at exit (a leak, an error in a destructor).
+                time.sleep(0.5)
+                if s.sanitizer_reports():
+                    wd._fail("sanitizer", "report " + os.path.basename(s.sanitizer_reports()[0]))
+                if s.crash_reports():
+                    wd._fail("crash", "crash report written: " + os.path.basename(s.crash_reports()[0]))
+            finding = wd.finding
+        except Exception as e:
+            finding = {"kind": "harness", "detail": "harness error: %r" % e}
+        finally:
+            if wd:
+                wd.stop_flag.set()
+            s.stop()
+            if wd:
+                wd.join(timeout=5)
+        if finding and finding["kind"] in ("crash", "quit", "hang"):
+            s.backtrace_core()
+        actions = read_actions(self.log)
+        last = actions[-1] if actions else None
+        self.result = {"name": self.name, "seed": self.seed, "actions": len(actions), "finding": finding,
+                       "log": self.log, "rundir": self.rundir,
+                       "max_windows": wd.max_windows if wd else 0,
+                       "max_rss_mib": (wd.max_rss // 1024) if wd else 0,
+                       "note": wd.note if wd else None,
+                       "last_action": last.get("sig") if last else None,
+                       "evidence": self._evidence(s)}
+        self.result["known"] = known_finding(cfg, self.result)
+        with open(os.path.join(self.rundir, "result.json"), "w") as f:
+            json.dump(self.result, f, indent=1, ensure_ascii=False)
+        if finding and self.result["known"]:
+            self.say("known fault (%s): %s (after %d actions)" % (self.result["known"], finding["detail"],
+                                                                 len(actions)))
+        elif finding:
+            self.say("FINDING %s: %s (after %d actions; last: %s)" % (finding["kind"], finding["detail"],
+                                                                      len(actions), self.result["last_action"]))
+        else:
+            self.say("%d actions, no finding (max %d windows, %d MiB)" % (len(actions), self.result["max_windows"],
+                                                                        self.result["max_rss_mib"]))
+        return self.result
+
+    def _quit_started(self):
+        try:
+            with open(self.log, "rb") as f:
+                f.seek(max(0, os.path.getsize(self.log) - 4096))
+                tail = f.read().decode("utf-8", "replace")
+            return '"t": "quit"' in tail
+        except OSError:
+            return False
+
+    def _evidence(self, s):
+        out = {}
+        for f in sorted(os.listdir(self.rundir)):
+            if f.startswith(("backtrace", "asan.", "ubsan.", "screen-")):
+                out[f] = os.path.join(self.rundir, f)
+        for c in s.crash_reports():
+            dst = os.path.join(self.rundir, os.path.basename(c))
+            shutil.copyfile(c, dst)
+            out[os.path.basename(c)] = dst
+        out["stderr"] = os.path.join(self.rundir, "app.log")
+        return out
+
+
+def fault_signature(result):
+    """What tells one fault from another of its kind: a sanitizer report's summary line, the
+    function a crash or a hang is in, the title of the windows of a storm."""
+    import re
+    f = result.get("finding") or {}
+    ev = result.get("evidence") or {}
+
+    def read(name):
+        try:
+            with open(ev[name], errors="replace") as fh:
+                return fh.read()
+        except (KeyError, OSError):
+            return ""
+    if f.get("kind") == "sanitizer":
+        # The kind of error and the functions at the top of its stack: the same fault may be
+        # caught one call earlier or later from one replay to the next.
+        for name in sorted(ev):
+            text = read(name) if name.startswith(("asan.", "ubsan.")) else ""
+            m = re.search(r"SUMMARY: \w+Sanitizer: ([\w-]+)", text)
+            if m:
+                frames = re.findall(r"^\s+#\d+ 0x[0-9a-f]+ in ([^\s(]+)", text, re.M)
+                frames = [x for x in frames if not x.startswith(("std::", "__", "operator"))][:6]
+                return (m.group(1), frozenset(frames))
+    if f.get("kind") == "crash":
+        # (A hang is caught anywhere in its loop: its stacks differ from one sample to the next.)
+        text = read("backtrace-core.txt")
+        for line in text.splitlines():
+            m = re.match(r"#\d+\s+(?:0x[0-9a-f]+ in )?([A-Za-z_][\w:~<>]*)\(", line)
+            if m and not m.group(1).startswith(("__", "raise", "abort", "poll", "g_main", "QEventLoop")):
+                return m.group(1)
+    if f.get("kind") == "storm":
+        titles = re.findall(r'"([^"]+)"', f.get("detail", ""))
+        if titles:
+            return max(set(titles), key=titles.count)
+    return None
+
+
+def same_fault(a, b):
+    """Whether a replay's result shows the fault being reduced."""
+    fa, fb = a.get("finding"), b.get("finding")
+    if not fa or not fb or fa["kind"] != fb["kind"]:
+        return False
+    sa, sb = fault_signature(a), fault_signature(b)
+    if isinstance(sa, tuple) and isinstance(sb, tuple):
+        return sa[0] == sb[0] and bool(sa[1] & sb[1])
+    return sa is None or sb is None or sa == sb
+
+
+def ddmin(items, first_failing, deadline=None):
+    """Delta debugging: a shortest sub-list of ITEMS (in order) that still fails.
+    first_failing(candidates) gives the index of the first candidate list that
+    fails, or None; ITEMS itself is taken to fail. Short tails are tried first:
+    most faults need only the last few actions."""
+    def out_of_time():
+        return deadline is not None and time.time() > deadline
+
+    cur = list(items)
+    tails = []
+    k = 1
+    while k < len(cur):
+        tails.append(cur[-k:])
+        k *= 2
+    for t in tails:
+        if out_of_time():
+            return cur
+        if first_failing([t]) == 0:
+            cur = t
+            break
+    n = 2
+    while len(cur) >= 2 and not out_of_time():
+        chunk = -(-len(cur) // n)
+        subsets = [cur[i:i + chunk] for i in range(0, len(cur), chunk)]
+        cands = (subsets if len(subsets) > 2 else []) + \
+            [[a for j, sub in enumerate(subsets) if j != i for a in sub] for i in range(len(subsets))]
+        hit = first_failing(cands)
+        if hit is not None:
+            is_subset = len(subsets) > 2 and hit < len(subsets)
+            cur = cands[hit]
+            n = 2 if is_subset else max(n - 1, 2)
+            continue
+        if n >= len(cur):
+            break
+        n = min(len(cur), n * 2)
+    return cur
+
+
+def reduce_log(cfg, log, display_base, budget, jobs=1):
+    """ddmin over the action list: each candidate is replayed in a fresh program,
+    up to JOBS at once on their own displays."""
+    header = read_header(log)
+    actions = read_actions(log)
+    res = json.load(open(os.path.join(os.path.dirname(log), "result.json")))
+    target = res["finding"]
+    sig = fault_signature(res)
+    print("robot: reducing %s (%s)" % (target["kind"] if target else "nothing",
+                                       "any of its kind" if sig is None else sig if isinstance(sig, str) else
+                                       "%s in %s" % (sig[0], ", ".join(sorted(sig[1])))))
+    if not target:
+        print("robot: %s has no finding to reduce" % log)
+        return 2
+    # The action that was running when the fault showed ends the list; a replay quits by itself.
+    actions = [a for a in actions if a["t"] != "quit"]
+    docs = resolve_documents(header)
+    outdir = os.path.join(os.path.dirname(log), "reduce")
+    os.makedirs(outdir, exist_ok=True)
+    cfg.out = outdir
+    tries = [0]
+    lock = threading.Lock()
+
+    def replay(cand, display):
+        with lock:
+            tries[0] += 1
+            n = tries[0]
+        path = os.path.join(outdir, "candidate-%d.jsonl" % n)
+        with open(path, "w") as f:
+            for a in cand:
+                f.write(json.dumps(a, ensure_ascii=False) + "\n")
+        # Only a fault that shows at exit needs the replay to quit.
+        r = Run(cfg, header.get("seed", 1), display, 5, replay=path, docs=docs, name="try-%d" % n,
+                quiet=True, quit=target["kind"] in ("crash", "sanitizer", "quit")).execute()
+        if r["finding"] and not same_fault(res, r) and r["finding"]["kind"] == target["kind"]:
+            print("robot:   another fault of its kind: %s" % (fault_signature(r),))
+        ok = same_fault(res, r)
+        print("robot: reduce try %d: %d actions -> %s" % (n, len(cand), (r["finding"] or {}).get("kind", "pass")),
+              flush=True)
+        if not ok:
+            shutil.rmtree(r["rundir"], ignore_errors=True)
+        return ok
+
+    def first_failing(cands):
+        for base in range(0, len(cands), jobs):
+            batch = cands[base:base + jobs]
+            results = [None] * len(batch)
+
+            def work(i):
+                results[i] = replay(batch[i], ":%d" % (display_base + i))
+            threads = [threading.Thread(target=work, args=(i,)) for i in range(len(batch))]
+            for t in threads:
+                t.start()
+            for t in threads:
+                while t.is_alive():
+                    t.join(0.5)  # a short wait, so that a signal to the robot is handled at once
+            for i, ok in enumerate(results):
+                if ok:
+                    return base + i
+        return None
+
+    if first_failing([actions]) is None:
+        print("robot: the fault did not show again on replay; trying once more")
+        if first_failing([actions]) is None:
+            print("robot: %s does not reproduce on replay (%s)" % (log, target["kind"]))
+            return 3
+    cur = ddmin(actions, first_failing, time.time() + budget)
+    out = os.path.join(os.path.dirname(log), "reduced.jsonl")
+    with open(out, "w") as f:
+        f.write(json.dumps({"robot": 1, "reduced_from": log, "finding": target, "seed": header.get("seed"),
+                            "docs": header.get("docs"), "doc_sources": docs}) + "\n")
+        for a in cur:
+            f.write(json.dumps(a, ensure_ascii=False) + "\n")
+    print("robot: reduced %d actions to %d in %d replays: %s" % (len(actions), len(cur), tries[0], out))
+    for a in cur:
+        print("   ", a.get("sig") or json.dumps(a, ensure_ascii=False))
+    return 0
+
+
+def campaign(cfg, seconds, seed, jobs, display_base):
+    """Runs of cfg.run_seconds until SECONDS are used, up to JOBS at once."""
+    os.makedirs(cfg.out, exist_ok=True)
+    end = time.time() + seconds
+    results = []
+    lock = threading.Lock()
+    next_seed = [seed]
+
+    def worker(k):
+        display = ":%d" % (display_base + k)
+        broken = 0
+        while broken < 3:
+            # Starting takes a few seconds and Quit up to half a minute: keep that in the time given.
+            left = end - time.time() - 25
+            if left < 15:
+                return
+            with lock:
+                s = next_seed[0]
+                next_seed[0] += 1
+            r = Run(cfg, s, display, min(cfg.run_seconds, left)).execute()
+            # A harness that cannot start (a display taken) stops this worker, not the others.
+            broken = broken + 1 if (r["finding"] or {}).get("kind") == "harness" and r["actions"] == 0 else 0
+            with lock:
+                results.append(r)
+
+    threads = [threading.Thread(target=worker, args=(k,), daemon=True) for k in range(jobs)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        while t.is_alive():
+            t.join(0.5)  # a short wait, so that a signal to the robot is handled at once
+    findings = [r for r in results if r["finding"] and not r.get("known")]
+    known = [r for r in results if r["finding"] and r.get("known")]
+    n_actions = sum(r["actions"] for r in results)
+    for r in findings:
+        print("robot: finding %s in %s: %s" % (r["finding"]["kind"], r["log"], r["finding"]["detail"]))
+        print("robot:   replay: bash scripts/robot.sh --replay %s ; reduce: bash scripts/robot.sh --reduce %s"
+              % (r["log"], r["log"]))
+    for r in known:
+        print("robot: known fault %s in %s" % (r["known"], r["log"]))
+    print("robot: %d runs, %d actions, %d findings%s (logs in %s)" % (
+        len(results), n_actions, len(findings), ", %d known faults met again" % len(known) if known else "", cfg.out))
+    with open(os.path.join(cfg.out, "summary.json"), "w") as f:
+        json.dump(results, f, indent=1, ensure_ascii=False)
+    unnamed = set()
+    for r in results:
+        try:
+            with open(os.path.join(r["rundir"], "unnamed.json")) as f:
+                unnamed |= {tuple(x) for x in json.load(f)}
+        except (OSError, ValueError):
+            pass
+    if unnamed:
+        # Grouped by role and the named element before it; a few of the windows they were met in.
+        import re
+        groups = {}
+        for w, role, near in unnamed:
+            # A status line's counts and a document's number make no new kind of control.
+            groups.setdefault((role, re.sub(r"\d+", "#", near)), set()).add(re.sub(r"\d+", "#", w))
+        path = os.path.join(cfg.out, "unnamed-controls.txt")
+        with open(path, "w") as f:
+            f.write("# Controls the accessibility tree shows without a name: role, the named element before it,"
+                    " windows\n")
+            for (role, near), ws in sorted(groups.items()):
+                f.write("%s\t%s\t%s\n" % (role, near, "; ".join(sorted(ws)[:3])))
+        print("robot: %d kinds of control without a name met (listed in %s)" % (len(groups), path))
+    if not results:
+        return 2
+    harness = [r for r in findings if r["finding"]["kind"] == "harness"]
+    return 1 if findings and len(harness) < len(findings) else (2 if harness else 0)
+
+
+def show_log(log):
+    header = read_header(log)
+    print("seed %s, documents %s" % (header.get("seed"), ", ".join(header.get("docs") or [])))
+    with open(log) as f:
+        for line in f:
+            try:
+                r = json.loads(line)
+            except ValueError:
+                continue
+            if "t" in r:
+                print("%4s %s" % (r.get("i", ""), r.get("sig") or json.dumps(r, ensure_ascii=False)), end="")
+            elif "done" in r:
+                print("  -> %s" % r["result"])
+            elif "skipped" in r:
+                print("     (not made: %s)" % r["skipped"])
+    print()
+    return 0
+
+
+def on_signal(signum, frame):
+    # A timeout or Ctrl+C: nothing of the runs is left behind.
+    stop_all()
+    print("robot: stopped by signal %d; every process of the runs ended" % signum, flush=True)
+    os._exit(128 + signum)
+
+
+def main():
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, on_signal)
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("seconds", nargs="?", type=float)
+    p.add_argument("seed", nargs="?", type=int)
+    p.add_argument("--replay", metavar="LOG")
+    p.add_argument("--reduce", metavar="LOG")
+    p.add_argument("--show", metavar="LOG", help="print a log's actions and their results, one a line")
+    p.add_argument("--scenarios", action="store_true",
+                   help="replay every action list in tests/robot/scenarios (faults found before): none may fail")
+    p.add_argument("--reduce-seconds", type=float, default=1200)
+    p.add_argument("--sanitize", action="store_true", help="drive build-asan's program; any sanitizer report fails")
+    p.add_argument("--app", help="the program to drive (default build/app/ZorvDravel)")
+    p.add_argument("--run-seconds", type=float, default=150, help="length of one program run")
+    p.add_argument("--jobs", type=int, default=1, help="runs at once, each on its own display")
+    p.add_argument("--display", type=int, default=int(os.environ.get("ZD_ROBOT_DISPLAY", "30")),
+                   help="first X display number")
+    p.add_argument("--out", default=os.environ.get("ZD_ROBOT_OUT", "/tmp/zd-robot"))
+    p.add_argument("--skip", action="append", default=[], help="regular expression of actions not to make")
+    p.add_argument("--no-known", action="store_true", help="make the actions of known open faults too")
+    p.add_argument("--hang-seconds", type=float)
+    p.add_argument("--rss-mb", type=int)
+    args = p.parse_args()
+    if args.show:
+        return show_log(args.show)
+    cfg = make_config(args)
+    if not os.access(cfg.app, os.X_OK):
+        print("robot: no program at %s (build it: bash scripts/build.sh%s --target ZorvDravel)"
+              % (cfg.app, " --sanitize" if args.sanitize else ""), file=sys.stderr)
+        return 2
+    if args.scenarios:
+        failed = []
+        files = sorted(glob.glob(os.path.join(HERE, "scenarios", "*.jsonl")))
+        for path in files:
+            header = read_header(path)
+            name = os.path.splitext(os.path.basename(path))[0]
+            r = Run(cfg, header.get("seed", 1), ":%d" % args.display, 5, replay=path, docs=resolve_documents(header),
+                    name="scenario-" + name).execute()
+            if r["finding"]:
+                failed.append(name)
+        print("robot: %d scenarios, %d failed%s" % (len(files), len(failed), (": " + ", ".join(failed)) if failed else ""))
+        return 1 if failed else 0
+    if args.replay:
+        header = read_header(args.replay)
+        actions = read_actions(args.replay)
+        os.makedirs(cfg.out, exist_ok=True)
+        path = os.path.join(cfg.out, "replay-actions.jsonl")
+        with open(path, "w") as f:
+            for a in actions:
+                f.write(json.dumps(a, ensure_ascii=False) + "\n")
+        r = Run(cfg, header.get("seed", 1), ":%d" % args.display, 5, replay=path, docs=resolve_documents(header),
+                name="replay").execute()
+        print("robot: replay of %d actions: %s (log %s)" % (len(actions), (r["finding"] or {}).get("kind", "no finding"),
+                                                         r["log"]))
+        return 1 if r["finding"] else 0
+    if args.reduce:
+        return reduce_log(cfg, os.path.abspath(args.reduce), args.display, args.reduce_seconds, args.jobs)
+    if args.seconds is None:
+        p.error("give SECONDS, --replay LOG or --reduce LOG")
+    seed = args.seed if args.seed is not None else int(time.time()) % 100000
+    print("robot: seed %d, %g s, program %s" % (seed, args.seconds, cfg.app), flush=True)
+    return campaign(cfg, args.seconds, seed, args.jobs, args.display)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,95 @@
+#pragma once
+// What a screen reader would miss in a window: controls it is shown without
+// a name or a role, and views a user can work with that it is not shown at
+// all. Each finding is one line naming the object (its path, role and place),
+// so a failing test lists every one of them.
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "kit/Accessibility.h"
+#include "kit/AccessibilityTesting.h"
+#include "kit/Control.h"
+#include "kit/TableView.h"
+#include "kit/View.h"
+
+namespace testsupport {
+
+namespace ax = kit::accessibility::testing;
+
+// The roles (Qt's names) of things a user acts on.
+inline bool isInteractiveRole(const std::string& role) {
+    static const std::set<std::string> roles = {
+        "Button",    "CheckBox",   "RadioButton", "ComboBox",    "EditableText", "Slider",         "SpinBox",
+        "Dial",      "ColorChooser", "PageTab",   "PageTabList", "List",         "ListItem",       "Tree",
+        "TreeItem",  "Table",      "Cell",        "ButtonMenu",  "ButtonDropDown", "ButtonDropGrid", "MenuItem",
+        "HotkeyField", "Link",     "ScrollBar",   "Canvas",      "ProgressBar"};
+    return roles.count(role) > 0;
+}
+
+// Walks the objects under root as the desktop sees them; shown objects that
+// a user acts on and that have no name, and shown objects without a role,
+// are findings. Hidden objects are skipped with what they hold.
+inline void auditObjects(ax::ObjectId object, const std::string& path, std::set<std::string>& findings, int depth = 0) {
+    if (!object || depth > 40 || !ax::isValid(object) || ax::hasState(object, "invisible")) return;
+    const std::string role = ax::role(object);
+    const std::string name = ax::name(object);
+    const draw::Rect r = ax::rect(object);
+    const std::string here = path + " > " + role + (name.empty() ? "" : " '" + name + "'");
+    auto place = [&] {
+        return " at (" + std::to_string(int(r.origin.x)) + ", " + std::to_string(int(r.origin.y)) + " " +
+               std::to_string(int(r.size.width)) + "x" + std::to_string(int(r.size.height)) + ")";
+    };
+    if (role == "NoRole") findings.insert(here + ": no role" + place());
+    else if (isInteractiveRole(role) && name.empty()) findings.insert(here + ": no name" + place());
+    for (int i = 0, n = ax::childCount(object); i < n; ++i) auditObjects(ax::child(object, i), here, findings, depth + 1);
+}
+
+// The visible views under root that a user works with (controls, views that
+// take the keyboard and views that take clicks) but that have no role, so the
+// desktop never shows them, or that kit can name nothing. The cells of a
+// table's rows are the rows' business (the desktop sees rows), but for the
+// controls in them. holderName is the name a holder gives the view (a tool
+// bar item's label).
+inline void auditViews(const kit::View& view, std::set<std::string>& findings, const std::string& holderName = {},
+                       bool inRows = false) {
+    if (view.isHiddenOrHasHiddenAncestor() || (view.window() && view.visibleRect().isEmpty())) return;
+    const bool control = dynamic_cast<const kit::Control*>(&view) != nullptr;
+    const bool interactive =
+        control || (!inRows && (view.acceptsFirstResponder() || view.acceptsFirstMouse(nullptr)));
+    const kit::AccessibilityRole role = view.accessibilityRole();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
+    std::string what = status == 0 && demangled ? demangled : typeid(view).name();
+    std::free(demangled);
+    const std::string name = view.accessibilityLabel().empty() ? holderName : view.accessibilityLabel();
+    what += " '" + name + "'";
+    if (interactive) {
+        if (role == kit::AccessibilityRole::Unknown) {
+            findings.insert(what + ": no role");
+        } else if (name.empty()) {
+            switch (role) {
+            case kit::AccessibilityRole::StaticText:
+            case kit::AccessibilityRole::Image:
+            case kit::AccessibilityRole::Group:
+            case kit::AccessibilityRole::ProgressIndicator: break;  // nothing to act on, or named by their parts
+            default: findings.insert(what + ": no name"); break;
+            }
+        }
+    }
+    const bool rows = inRows || dynamic_cast<const kit::TableView*>(&view) != nullptr;
+    for (const auto& sub : view.subviews()) auditViews(*sub, findings, {}, rows);
+}
+
+inline std::string joined(const std::set<std::string>& findings) {
+    std::string out;
+    for (const auto& f : findings) out += "  " + f + "\n";
+    return out;
+}
+
+}  // namespace testsupport
