@@ -265,6 +265,14 @@ void Toolbar::removeItemAtIndex(std::size_t index) {
     qt_->dirty = true;
 }
 
+void Toolbar::removeItem(const ToolbarItem& item) {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == &item) {
+            removeItemAtIndex(i);
+            return;
+        }
+}
+
 ToolbarItem* Toolbar::itemWithIdentifier(const std::string& identifier) const {
     for (auto& i : items_)
         if (i->itemIdentifier() == identifier) return i.get();

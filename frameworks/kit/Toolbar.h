@@ -161,8 +161,14 @@ public:
     // item is not on screen. Views in the bar have no kit window, so popovers
     // anchor to this rectangle of the content view instead.
     std::optional<draw::Rect> rectOfItemInContentView(const ToolbarItem& item) const;
+    // Indexes are positions in items(). visibleItems() leaves out the items
+    // in the overflow, so its positions name other items: remove an item
+    // found there with removeItem.
     void insertItemWithItemIdentifier(const std::string& identifier, std::size_t index);
     void removeItemAtIndex(std::size_t index);
+    // Removes the item (nothing when it is not in this toolbar). The item is
+    // freed unless the caller holds it: a pointer to it is stale afterwards.
+    void removeItem(const ToolbarItem& item);
     ToolbarItem* itemWithIdentifier(const std::string& identifier) const;
 
     ToolbarDisplayMode displayMode() const { return displayMode_; }

@@ -279,11 +279,8 @@ TEST_F(PanelsTest, WithoutAStencilsButtonThePopoverOpensFromTheContentView) {
     DravelWindowController* wc = open(1);
     wc->showWindow(nullptr);
     display();
-    if (kit::Toolbar* tb = kit::windowToolbar(*wc->window())) {
-        auto items = tb->visibleItems();
-        for (std::size_t i = items.size(); i-- > 0;)
-            if (items[i]->itemIdentifier() == "ShowStencils") tb->removeItemAtIndex(i);
-    }
+    if (kit::Toolbar* tb = kit::windowToolbar(*wc->window()))
+        while (kit::ToolbarItem* item = tb->itemWithIdentifier("ShowStencils")) tb->removeItem(*item);
     EXPECT_EQ(wc->stencilsToolbarButton(), nullptr);
     wc->showStencilsWindow(true);
     ASSERT_NE(wc->currentStencilPopover(), nullptr);

@@ -736,7 +736,12 @@ TEST_F(DropFeedbackRealLoopTest, TheOverlayShowsTheTargetAndTheDropRectangleOnly
     bool rectShown = false, rectAfterDrop = true;
     std::unique_ptr<HeldDrag> graphicsDrag;
     auto& loop = fnd::RunLoop::main();
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) { view->draggingEntered(colourDrag); });
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
+        // Where the shape is in the window once the loop has run: the window
+        // takes its final frame only after the tool bar's layout is handled.
+        colourDrag.moveTo(inWindow({120, 120}));
+        view->draggingEntered(colourDrag);
+    });
     loop.scheduleTimer(0.4, false, [&](fnd::Timer&) {
         wc->window()->displayIfNeeded();
         pulsing = overlay->animationLayerCount();

@@ -28,23 +28,26 @@ int captureMessage(char* message) {
 
 // Graphviz keeps process-wide state (attribute symbols, the error handler,
 // plugin tables), so only one layout runs at a time, whichever thread runs
-// it, and every layout shares one context. The context lives as long as the
-// process: freeing it at exit could pull it from under a layout still running
-// on a worker.
-std::mutex& graphvizMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
+// it, and every layout shares one context.
+//
 // Some engines (circo among them) remember the last root graph they laid out
 // by its address, with attribute symbols read from it, and test each new
 // graph against that address. A graph allocated where that one was freed
 // would be taken for it and laid out with its freed symbols. So the last
 // graph each engine laid out is closed only once that engine's next graph
 // is open, and no engine ever sees a new graph at its last graph's address.
-Agraph_t*& lastGraphOfEngine(const std::string& engine) {
-    static std::map<std::string, Agraph_t*> graphs;
-    return graphs[engine];
+//
+// The context, the lock and those graphs live as long as the process and are
+// never destroyed: at exit a layout may still run on a worker, and the graphs
+// stay reachable for the leak checker instead of being dropped with a map.
+struct GraphvizState {
+    std::mutex mutex;
+    std::map<std::string, Agraph_t*> lastGraphs;
+};
+
+GraphvizState& graphvizState() {
+    static GraphvizState* state = new GraphvizState;
+    return *state;
 }
 
 GVC_t* sharedContext() {
@@ -93,7 +96,8 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
         result.error = "There is nothing to lay out.";
         return result;
     }
-    std::lock_guard<std::mutex> lock(graphvizMutex());
+    GraphvizState& state = graphvizState();
+    std::lock_guard<std::mutex> lock(state.mutex);
     GVC_t* gvc = sharedContext();
     if (!gvc) {
         result.error = "The layout engines could not be loaded.";
@@ -107,7 +111,7 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
     agreseterrors();
 
     Agraph_t* g = agopen(const_cast<char*>("layout"), Agdirected, nullptr);
-    Agraph_t*& last = lastGraphOfEngine(s.engine);
+    Agraph_t*& last = state.lastGraphs[s.engine];
     if (last) agclose(last);
     last = g;
     set(g, "rankdir", rankdir(s.hierarchicalOrientation));

@@ -857,10 +857,24 @@ void ZDOutlineEditing::moveWithChildren(const Nodes& nodes, Item from, Item to, 
     if (um) um->endUndoGrouping();
 }
 
+namespace {
+
+// Each move builds the outline afresh and frees the old nodes, so the topics
+// are kept by their graphics and found again before each move.
+std::vector<GraphicPtr> graphicsOfNodes(const std::vector<ZDOutlineNode*>& nodes) {
+    std::vector<GraphicPtr> out;
+    for (ZDOutlineNode* n : nodes)
+        if (n && n->graphic()) out.push_back(n->graphic());
+    return out;
+}
+
+}  // namespace
+
 bool ZDOutlineEditing::indentNodes(const Nodes& nodes, ZDModel& model) {
     bool any = false;
     fnd::UndoManager* um = model.undoManager();
-    for (ZDOutlineNode* n : nodes) {
+    for (const GraphicPtr& topic : graphicsOfNodes(nodes)) {
+        ZDOutlineNode* n = outlineForModel(model).rootNode()->descendantNodeForGraphic(topic.get());
         ZDOutlineNode* p = n ? n->parentNode() : nullptr;
         long i = p ? p->indexOfChild(n) : -1;
         if (i <= 0) continue;
@@ -877,7 +891,8 @@ bool ZDOutlineEditing::indentNodes(const Nodes& nodes, ZDModel& model) {
 bool ZDOutlineEditing::outdentNodes(const Nodes& nodes, ZDModel& model) {
     bool any = false;
     fnd::UndoManager* um = model.undoManager();
-    for (ZDOutlineNode* n : nodes) {
+    for (const GraphicPtr& topic : graphicsOfNodes(nodes)) {
+        ZDOutlineNode* n = outlineForModel(model).rootNode()->descendantNodeForGraphic(topic.get());
         ZDOutlineNode* p = n ? n->parentNode() : nullptr;
         ZDOutlineNode* g = p ? p->parentNode() : nullptr;
         if (!g || !p->graphic()) continue;

@@ -316,8 +316,9 @@ TEST(OutlineEditing, MovingToAnotherCanvasTakesTheSubtreeAndItsLines) {
     ZDModel& second = d.second();
     const fnd::Value before = snapshot(*d.portfolio);
     ZDOutlineNode* x = ZDOutlineEditing::outlineForModel(second).rootNode()->descendantNodeForGraphic(d.x.get());
-    ZDOutlineNode* a = d.node(d.a);
-    ZDOutlineEditing::moveWithChildren({a}, ZDOutlineEditing::Item{d.node(d.r1), d.model},
+    // The move takes both outlines afresh: the node is read afterwards, so it is held.
+    std::shared_ptr<ZDOutlineNode> a = d.node(d.a)->shared_from_this();
+    ZDOutlineEditing::moveWithChildren({a.get()}, ZDOutlineEditing::Item{d.node(d.r1), d.model},
                                        ZDOutlineEditing::Item{x, &second}, -1);
     EXPECT_EQ(outlineOf(second), "root(X(A(B C)))");
     EXPECT_EQ(outlineOf(*d.model), "root(R1 R2)");
@@ -326,6 +327,24 @@ TEST(OutlineEditing, MovingToAnotherCanvasTakesTheSubtreeAndItsLines) {
     EXPECT_EQ(d.a->model(), nullptr);  // the originals are gone
     ASSERT_TRUE(a->graphic());
     EXPECT_EQ(a->graphic()->model(), &second);  // the node has the copy
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+}
+
+TEST(OutlineEditing, IndentAndOutdentMoveEachOfSeveralTopics) {
+    // Each move builds the outline afresh: the later topics given are nodes
+    // of the outline as it was before the first one moved.
+    Outline d;
+    const fnd::Value before = snapshot(*d.portfolio);
+    EXPECT_TRUE(ZDOutlineEditing::indentNodes({d.node(d.c), d.node(d.r2)}, *d.model));
+    EXPECT_EQ(outlineOf(*d.model), "root(R1(A(B(C)) R2))");
+    EXPECT_TRUE(noLooseLines(*d.model));
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+
+    EXPECT_TRUE(ZDOutlineEditing::outdentNodes({d.node(d.b), d.node(d.c)}, *d.model));
+    EXPECT_EQ(outlineOf(*d.model), "root(R1(A B C) R2)");
+    EXPECT_TRUE(noLooseLines(*d.model));
     d.um.undo();
     EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
 }

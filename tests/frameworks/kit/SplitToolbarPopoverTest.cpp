@@ -222,6 +222,30 @@ TEST_F(Layout, ToolbarItemsFromDelegateAndValidationAlongTheChain) {
     EXPECT_EQ(windowToolbar(*window), nullptr);
 }
 
+TEST_F(Layout, AToolbarItemFoundAmongTheVisibleOnesIsRemovedAsItself) {
+    Delegate d;
+    auto tb = std::make_shared<Toolbar>("DocumentToolbar");
+    tb->setDelegate(&d);
+    setWindowToolbar(*window, tb);
+    tb->setDisplayMode(ToolbarDisplayMode::LabelOnly);
+    // "New" goes to the overflow: the visible items' positions are not those of all the items.
+    tb->itemWithIdentifier("New")->setVisibilityPriority(ToolbarItemVisibilityPriority::Low);
+    window->setFrame(Rect(100, 100, 90, 300));
+    const auto visible = tb->visibleItems();
+    const auto shown = std::find(visible.begin(), visible.end(), tb->itemWithIdentifier("Delete"));
+    ASSERT_NE(shown, visible.end());
+    ASSERT_NE(tb->items()[static_cast<std::size_t>(shown - visible.begin())]->itemIdentifier(), "Delete");
+    tb->removeItem(**shown);
+    EXPECT_EQ(tb->itemWithIdentifier("Delete"), nullptr);
+    EXPECT_NE(tb->itemWithIdentifier("New"), nullptr);
+    EXPECT_EQ(tb->items().size(), 2u);
+    // An item the toolbar does not hold changes nothing.
+    ToolbarItem stranger("New");
+    tb->removeItem(stranger);
+    EXPECT_EQ(tb->items().size(), 2u);
+    setWindowToolbar(*window, nullptr);
+}
+
 TEST_F(Layout, PopoverNotificationsAndTransientCloseOnOutsideClick) {
     auto* anchor = window->contentView()->addSubview(std::make_unique<View>(Rect(100, 100, 50, 20)));
     Window other(Rect(800, 100, 200, 200));

@@ -1,4 +1,6 @@
 // The grid and ruler units panes over the canvases of a document.
+#include <functional>
+
 #include "CanvasPaneFixture.h"
 #include "DravelScale/ZDScale.h"
 #include "DravelScale/ZDScaleUnits.h"
@@ -130,7 +132,10 @@ TEST_F(GridPaneTest, EachFlagIsOneNamedStep) {
         kit::Button* box = pane->*c.box;
         const bool before = canvases[0]->gridInfo().*c.flag;
         box->setState(before ? kit::ControlState::Off : kit::ControlState::On);
-        (pane->*c.action)(box);
+        // Through std::invoke: in (pane->*c.action)(box), with pane a member
+        // of the fixture, GCC 12's undefined-behaviour checks test a wrong
+        // address as the fixture and report a misaligned access.
+        std::invoke(c.action, pane, box);
         endStep();
         for (ZDModel* m : canvases) EXPECT_EQ(m->gridInfo().*c.flag, !before) << c.undoName;
         EXPECT_EQ(undo()->undoActionName(), c.undoName);

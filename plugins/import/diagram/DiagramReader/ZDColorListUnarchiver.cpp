@@ -19,10 +19,10 @@ std::optional<double> ZDColorListUnarchiver::readComponent() {
         if (!std::isfinite(f)) return std::nullopt;
         return std::clamp(static_cast<double>(f), 0.0, 1.0);
     }
-    ZDImageUnarchiver ints(data_.substr(index_));
-    auto v = ints.readInt();
+    std::size_t at = index_;
+    auto v = ZDImageUnarchiver::readIntAt(data_, at);
     if (!v) return std::nullopt;
-    index_ += static_cast<std::size_t>(ints.index());
+    index_ = at;
     return std::clamp(static_cast<double>(*v), 0.0, 1.0);
 }
 

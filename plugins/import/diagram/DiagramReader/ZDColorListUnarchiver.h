@@ -7,11 +7,13 @@
 // components: 0x83 and a four-byte little-endian float, or a typed-stream
 // integer. The colours come in the list's key order. Every read is checked
 // against the data: a read past the end or a value that is not finite ends
-// the list there; at most MaximumColors are read.
+// the list there; at most MaximumColors are read. The reader keeps its own
+// copy of the bytes.
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/Color.h"
@@ -20,12 +22,12 @@ class ZDColorListUnarchiver {
 public:
     static constexpr std::size_t MaximumColors = 10000;
 
-    explicit ZDColorListUnarchiver(std::string_view data) : data_(data) {}
+    explicit ZDColorListUnarchiver(std::string data) : data_(std::move(data)) {}
     // The colours; none when the data holds no colour list.
     std::optional<std::vector<draw::Color>> attemptToReadColors();
 
 private:
     std::optional<double> readComponent();
-    std::string_view data_;
+    std::string data_;
     std::size_t index_ = 0;
 };

@@ -310,7 +310,7 @@ private:
                 std::ifstream in(path, std::ios::binary);
                 std::string bytes(static_cast<std::size_t>(size), '\0');
                 in.read(bytes.data(), static_cast<std::streamsize>(size));
-                picture = ZDImageUnarchiver(bytes).attemptToReadImage();
+                picture = ZDImageUnarchiver(std::move(bytes)).attemptToReadImage();
             }
         }
         if (!picture) {
@@ -581,7 +581,7 @@ fnd::Status ZDDiagramFilter::readFromFileWithError() {
         std::string bytes(static_cast<std::size_t>(clrSize), '\0');
         clr.read(bytes.data(), static_cast<std::streamsize>(clrSize));
         bytes.resize(static_cast<std::size_t>(clr.gcount()));
-        colorList_ = ZDColorListUnarchiver(bytes).attemptToReadColors();
+        colorList_ = ZDColorListUnarchiver(std::move(bytes)).attemptToReadColors();
     }
     auto status = importText(text, fileToBeOpened());
     colorList_.reset();

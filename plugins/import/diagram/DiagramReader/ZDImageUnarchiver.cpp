@@ -8,15 +8,24 @@ std::optional<std::uint8_t> ZDImageUnarchiver::readChar() {
     return static_cast<std::uint8_t>(data_[static_cast<std::size_t>(index_++)]);
 }
 
-std::optional<std::int64_t> ZDImageUnarchiver::readInt() {
-    auto first = readChar();
-    if (!first) return std::nullopt;
-    int count = *first == 0x81 ? 2 : *first == 0x82 ? 4 : 0;
-    if (count == 0) return static_cast<std::int64_t>(*first);
-    if (static_cast<std::size_t>(index_) + static_cast<std::size_t>(count) > data_.size()) return std::nullopt;
+std::optional<std::int64_t> ZDImageUnarchiver::readIntAt(std::string_view data, std::size_t& index) {
+    if (index >= data.size()) return std::nullopt;
+    const auto first = static_cast<std::uint8_t>(data[index++]);
+    const std::size_t count = first == 0x81 ? 2 : first == 0x82 ? 4 : 0;
+    if (count == 0) return static_cast<std::int64_t>(first);
+    if (count > data.size() - index) return std::nullopt;
     std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value |= static_cast<std::uint32_t>(*readChar()) << (8 * i);
+    for (std::size_t i = 0; i < count; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[index++])) << (8 * i);
     return count == 2 ? static_cast<std::int64_t>(value) : static_cast<std::int64_t>(static_cast<std::int32_t>(value));
+}
+
+std::optional<std::int64_t> ZDImageUnarchiver::readInt() {
+    if (index_ < 0) return std::nullopt;
+    auto at = static_cast<std::size_t>(index_);
+    auto value = readIntAt(data_, at);
+    index_ = static_cast<std::int64_t>(at);
+    return value;
 }
 
 std::optional<std::int16_t> ZDImageUnarchiver::readShort() {
