@@ -5,7 +5,7 @@
 // Buttons answer in the order they were added: the first
 // AlertFirstButtonReturn (1000), the second 1001, the third 1002 and so on.
 // The first button is the default one (Return) unless another is named.
-// A button titled "Cancel" is the one Escape presses; a button titled
+// A button titled "Cancel" is the one Escape presses (else one titled "OK"); a button titled
 // "Don't Save" is given Command-D by the platform convention.
 //
 // On screen the alert is a Qt message box (window-modal for a sheet). Tests

@@ -176,7 +176,10 @@ bool pressCancelButton(Window& window) {
 int alertEscapeButtonIndex(const std::vector<std::string>& titles) {
     for (std::size_t i = 0; i < titles.size(); ++i)
         if (titles[i] == "Cancel") return int(i);
-    if (titles.size() == 1 && (titles[0] == "OK" || titles[0] == "Cancel")) return 0;
+    if (titles.size() == 1 && titles[0] == "Cancel") return 0;
+    // Without Cancel, an alert that tells something is dismissed as its OK does.
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        if (titles[i] == "OK") return int(i);
     return -1;
 }
 

@@ -98,8 +98,8 @@ AlertBoxProbe probeAlertBox(const Alert& alert, Window* parent = nullptr);
 // is neither or has no such button.
 bool pressCancelButton(Window& window);
 
-// The index of the button Escape presses in an alert with these buttons: its Cancel button; the
-// only button of an alert whose one button is OK or Cancel; else none (-1).
+// The index of the button Escape presses in an alert with these buttons: its Cancel button; else
+// its OK button; else none (-1).
 int alertEscapeButtonIndex(const std::vector<std::string>& buttonTitles);
 
 }  // namespace kit::dialogs

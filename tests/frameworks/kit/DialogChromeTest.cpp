@@ -32,7 +32,7 @@ Alert& withButtons(Alert& a, std::initializer_list<const char*> titles) {
 
 }  // namespace
 
-TEST_F(DialogChrome, EscapePressesCancelOrTheOnlyButtonOfAnOKOrCancelAlert) {
+TEST_F(DialogChrome, EscapePressesCancelOrOK) {
     struct Case {
         std::vector<const char*> buttons;
         std::optional<long> escape;
@@ -41,6 +41,7 @@ TEST_F(DialogChrome, EscapePressesCancelOrTheOnlyButtonOfAnOKOrCancelAlert) {
         {{"Save", "Cancel", "Don't Save"}, AlertSecondButtonReturn},
         {{"Cancel", "Delete"}, AlertFirstButtonReturn},
         {{"OK"}, AlertFirstButtonReturn},
+        {{"OK", "Copy Address"}, AlertFirstButtonReturn},  // a message with one more offer
         {{"Cancel"}, AlertFirstButtonReturn},
         {{}, AlertFirstButtonReturn},  // an alert without buttons gets OK
         {{"Delete"}, std::nullopt},    // one button that is neither: Escape does nothing
