@@ -238,6 +238,7 @@ std::vector<draw::Image::Ptr> ZDAbstractDocument::documentPreviewIcon() const {
             for (std::size_t i = 0; i < std::size(boxes); ++i) {
                 // A renderer draws one picture; each size gets its own.
                 ZDGraphic2Image renderer(graphics, canvas);
+                renderer.setThinnestPossibleLine(0.5);
                 renderer.setBackgroundColor(draw::Color::calibratedRGB(1, 1, 1, 1));
                 renderer.setDrawBackground(false);
                 renderer.setBounds(source);

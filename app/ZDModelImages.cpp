@@ -43,6 +43,7 @@ fnd::Result<draw::Image::Ptr> ZDModelGenerateImage(ZDModel& model, draw::Size si
     renderer.setDrawBackground(background);
     renderer.setScale(scale);
     renderer.setBounds(bounds);
+    renderer.setThinnestPossibleLine(0.5);
     return imageOrError(renderer.image());
 }
 
@@ -55,6 +56,7 @@ fnd::Result<draw::Image::Ptr> ZDModelCanvasSidebarIcon(ZDModel& model, draw::Siz
     renderer.setDrawBackground(true);
     renderer.setScale(scale);
     renderer.setBounds(bounds);
+    renderer.setThinnestPossibleLine(0.4f);
     // A shared layer's own canvas shows where its graphics sit on the grid.
     if (model.isMasterModel()) {
         renderer.setGrid(model.gridInfo());

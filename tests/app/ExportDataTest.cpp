@@ -234,6 +234,24 @@ TEST_F(ExportDataTest, IconDrawsVisibleLayersOnlyAndNoBackground) {
     EXPECT_EQ(alphaAt(*icon[0], 27, 45), 0);
 }
 
+TEST_F(ExportDataTest, IconKeepsHairlinesVisibleInEverySize) {
+    auto outline = rectangle(canvas(0), {100, 100, 300, 300});
+    outline->setFillStyleDraws(false, nullptr);
+    outline->setStrokeStyle(outline->strokeStyle()->styleWithLineWidth(0.02), nullptr);
+    auto icon = doc->documentPreviewIcon();
+    ASSERT_EQ(icon.size(), 3u);
+    for (const auto& bitmap : icon) {
+        const int side = int(bitmap->size().width);
+        auto target = draw::BitmapTarget::createWithPixels(side, side);
+        ASSERT_TRUE(target);
+        (*target)->context().drawImage(*bitmap, {0, 0, double(side), double(side)});
+        int strongest = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) strongest = std::max<int>(strongest, (*target)->pixelAt(x, y).a);
+        EXPECT_GT(strongest, 80) << side;
+    }
+}
+
 TEST_F(ExportDataTest, EntireDocumentInAOneCanvasTypeIsAFolderOfCanvasFiles) {
     canvas(0).setSheetTitle("Alpha", nullptr);
     canvas(1).setSheetTitle("Beta/Gamma", nullptr);

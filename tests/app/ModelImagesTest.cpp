@@ -125,6 +125,42 @@ TEST(ModelImages, SidebarIconIsFramedAndASharedLayersCanvasShowsItsGrid) {
     }
 }
 
+// An outline far thinner than a pixel at the picture's scale.
+std::shared_ptr<Graphic> hairline(ZDModel& canvas, draw::Rect r) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", r);
+    g->setFillStyleDraws(false, nullptr);
+    g->setStrokeStyle(g->strokeStyle()->styleWithLineWidth(0.02), nullptr);
+    canvas.addGraphic(g, 0, nullptr);
+    return g;
+}
+
+TEST(ModelImages, SmallCanvasPicturesKeepHairlinesVisible) {
+    ZDPortfolio p;
+    ZDModel& canvas = squareCanvas(p, 400);
+    auto outline = hairline(canvas, {50, 50, 300, 300});
+    const std::vector<std::shared_ptr<Graphic>> graphics{outline};
+    struct Case {
+        const char* picture;
+        std::function<fnd::Result<draw::Image::Ptr>()> make;
+        int frame;  // pixels of frame around the picture
+    };
+    const Case cases[] = {
+        {"canvas image", [&] { return ZDModelGenerateImage(canvas, {40, 40}, true, false); }, 0},
+        {"sidebar icon", [&] { return ZDModelCanvasSidebarIcon(canvas, {40, 40}, graphics); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        auto image = c.make();
+        ASSERT_TRUE(image.ok());
+        const int w = (*image)->pixelWidth(), h = (*image)->pixelHeight();
+        const auto pixels = pixelsOf(**image);
+        int strongest = 0;
+        for (int y = c.frame; y < h - c.frame; ++y)
+            for (int x = c.frame; x < w - c.frame; ++x) strongest = std::max<int>(strongest, pixels[std::size_t(y * w + x)].a);
+        EXPECT_GT(strongest, 80);
+    }
+}
+
 TEST(ModelImages, CanvasImageFitsItsGraphicsAndCapsTheScale) {
     ZDPortfolio p;
     auto canvas = p.addModelWithUndoManager(nullptr);
