@@ -108,6 +108,7 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
     properties.pixelsPerPoint = pixelsPerPoint;
     properties.backingScale = backingScale_;
     properties.defuzz = defuzz_ && !forExport_;
+    properties.thinnestPossibleLine = thinnest_;
     if (drawBackground_) {
         if (whiteFirst) context.fillRect(bounds_, draw::Color::calibratedRGB(1, 1, 1, 1));
         if (!background_ && backgroundColor_) context.fillRect(bounds_, *backgroundColor_);

@@ -76,6 +76,8 @@ public:
     // The grid drawn with the graphics (none unless set).
     void setGrid(std::optional<GridInfo> grid) { grid_ = std::move(grid); }
     void setRulerOrigin(draw::Point origin) { rulerOrigin_ = origin; }
+    // The narrowest stroke drawn, in output points (0: strokes as they are).
+    void setThinnestPossibleLine(double width) { thinnest_ = width; }
     // Drawing is clipped to this graphic's outline.
     void setClippingGraphic(std::shared_ptr<Graphic> graphic) { clipping_ = std::move(graphic); }
     int borderType() const { return border_; }
@@ -170,6 +172,7 @@ private:
     draw::Rect bounds_;
     std::optional<GridInfo> grid_;
     draw::Point rulerOrigin_;
+    double thinnest_ = 0;
     std::shared_ptr<Graphic> clipping_;
     int border_ = NoBorder;
     bool defuzz_ = true;

@@ -9,7 +9,6 @@
 #include "DocumentModel.subproj/ZDImageMapFilter.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
-#include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDLayer.h"
@@ -59,19 +58,6 @@ std::string failureText(const std::string& type) {
 fnd::Error dataFailure(long code, const std::string& type) {
     const std::string text = failureText(type);
     return fnd::Error(DravelErrorDomain, code, text, text);
-}
-
-// Graphics drawn in canvas space (y down) with the area's origin at the top left.
-void drawGraphics(draw::Context& context, const draw::Rect& area, const Graphic* background,
-                  const std::vector<std::shared_ptr<Graphic>>& graphics) {
-    context.saveGState();
-    context.translate(-area.origin.x, -area.origin.y);
-    ZDDrawingViewProperties properties;
-    properties.isScreen = false;
-    if (background) background->drawWithViewSettings(context, properties);
-    for (const auto& g : graphics)
-        if (g) g->drawWithViewSettings(context, properties);
-    context.restoreGState();
 }
 
 bool isDrawnForExport(const Graphic& g, bool includeNonPrinting) {
@@ -224,7 +210,7 @@ std::vector<draw::Image::Ptr> ZDAbstractDocument::documentPreviewIcon() const {
     static const Box boxes[] = {{128, 79, {64.5, 50.5}}, {32, 20, {16, 13}}, {16, 10, {8, 7}}};
 
     const auto& models = portfolio()->models();
-    const ZDModel* canvas = models.empty() ? nullptr : models.front().get();
+    ZDModel* canvas = models.empty() ? nullptr : models.front().get();
     std::vector<std::shared_ptr<Graphic>> graphics;
     if (canvas) graphics.assign(canvas->graphics().begin(), canvas->graphics().end());
 
@@ -239,36 +225,39 @@ std::vector<draw::Image::Ptr> ZDAbstractDocument::documentPreviewIcon() const {
         const double y1 = std::min(b.origin.y + b.size.height, limit.origin.y + limit.size.height);
         source = {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
     }
-    const bool drawable = source.size.width >= 1 && source.size.height >= 1;
-    if (drawable) {
+    // One rendering per size, smallest box last; none when there is nothing to draw.
+    std::vector<draw::Image::Ptr> renderings(std::size(boxes));
+    if (source.size.width >= 1 && source.size.height >= 1) {
         // Graphics too small to see at the largest size are left out.
-        const double scale = std::min(79 / source.size.width, 79 / source.size.height);
-        std::erase_if(graphics, [scale](const auto& g) {
+        const double largest = std::min(boxes[0].side / source.size.width, boxes[0].side / source.size.height);
+        std::erase_if(graphics, [largest](const auto& g) {
             const draw::Rect& r = g->geometricBounds();
-            return !(r.size.width * scale > 2 || r.size.height * scale > 2);
+            return !(r.size.width * largest > 2 || r.size.height * largest > 2);
         });
+        if (!graphics.empty()) {
+            for (std::size_t i = 0; i < std::size(boxes); ++i) {
+                // A renderer draws one picture; each size gets its own.
+                ZDGraphic2Image renderer(graphics, canvas);
+                renderer.setThinnestPossibleLine(0.5);
+                renderer.setBackgroundColor(draw::Color::calibratedRGB(1, 1, 1, 1));
+                renderer.setDrawBackground(false);
+                renderer.setBounds(source);
+                renderer.setScale(std::min(boxes[i].side / source.size.width, boxes[i].side / source.size.height));
+                renderings[i] = renderer.image();
+            }
+        }
     }
 
     std::vector<draw::Image::Ptr> icon;
-    for (const Box& box : boxes) {
+    for (std::size_t i = 0; i < std::size(boxes); ++i) {
+        const Box& box = boxes[i];
         draw::BitmapOptions iconOptions;
         auto bitmap = draw::BitmapTarget::createWithPixels(box.pixels, box.pixels, iconOptions);
         if (!bitmap) return {};
-        if (drawable && !graphics.empty()) {
-            const double scale = std::min(box.side / source.size.width, box.side / source.size.height);
-            draw::BitmapOptions options;
-            options.flipped = true;
-            options.scale = scale;
-            auto rendering = draw::BitmapTarget::create(source.size, options);
-            if (rendering) {
-                drawGraphics((*rendering)->context(), source, nullptr, graphics);
-                auto image = (*rendering)->makeImage();
-                if (image) {
-                    const double w = (*rendering)->pixelWidth(), h = (*rendering)->pixelHeight();
-                    const draw::Rect at{std::floor(box.centre.x - w / 2), std::floor(box.centre.y - h / 2), w, h};
-                    (*bitmap)->context().drawImage(**image, at);
-                }
-            }
+        if (const draw::Image::Ptr& image = renderings[i]) {
+            const double w = image->pixelWidth(), h = image->pixelHeight();
+            const draw::Rect at{std::floor(box.centre.x - w / 2), std::floor(box.centre.y - h / 2), w, h};
+            (*bitmap)->context().drawImage(*image, at);
         }
         auto made = (*bitmap)->makeImage();
         if (!made) return {};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDLayer.h"
@@ -10,36 +9,22 @@
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelIconGraphics.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "draw/Color.h"
-#include "draw/Context.h"
-#include "draw/Targets.h"
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "kit/Screen.h"
 
 namespace {
 
-fnd::Result<draw::Image::Ptr> render(const std::vector<std::shared_ptr<Graphic>>& graphics, const Graphic* background,
-                                     draw::Rect bounds, double scale) {
-    bounds.size.width = std::max(bounds.size.width, 1.0);
-    bounds.size.height = std::max(bounds.size.height, 1.0);
-    draw::BitmapOptions options;
-    options.flipped = true;
-    options.scale = scale;
-    auto target = draw::BitmapTarget::create(bounds.size, options);
-    if (!target) return target.error();
-    draw::Context& context = (*target)->context();
-    context.translate(-bounds.origin.x, -bounds.origin.y);
-    ZDDrawingViewProperties properties;
-    properties.isScreen = false;
-    if (background) background->drawWithViewSettings(context, properties);
-    for (const auto& g : graphics)
-        if (g) g->drawWithViewSettings(context, properties);
-    return (*target)->makeImage();
+fnd::Result<draw::Image::Ptr> imageOrError(draw::Image::Ptr image) {
+    if (!image) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "The picture could not be made.");
+    return image;
 }
 
 }  // namespace
 
-fnd::Result<draw::Image::Ptr> ZDModelGenerateImage(const ZDModel& model, draw::Size size, bool capScale,
-                                                   bool background) {
+fnd::Result<draw::Image::Ptr> ZDModelGenerateImage(ZDModel& model, draw::Size size, bool capScale, bool background) {
     std::vector<std::shared_ptr<Graphic>> graphics(model.graphics().begin(), model.graphics().end());
     const auto& back = model.canvasBackgroundGraphic();
     draw::Rect bounds;
@@ -53,16 +38,33 @@ fnd::Result<draw::Image::Ptr> ZDModelGenerateImage(const ZDModel& model, draw::S
     bounds.size.height = std::max(bounds.size.height, 1.0);
     double scale = std::min(size.width / bounds.size.width, size.height / bounds.size.height);
     if (capScale) scale = std::min(scale, 1.0);
-    return render(graphics, background ? back.get() : nullptr, bounds, scale);
+    ZDGraphic2Image renderer(std::move(graphics), &model);
+    if (background) renderer.setBackgroundGraphic(back);
+    renderer.setDrawBackground(background);
+    renderer.setScale(scale);
+    renderer.setBounds(bounds);
+    renderer.setThinnestPossibleLine(0.5);
+    return imageOrError(renderer.image());
 }
 
-fnd::Result<draw::Image::Ptr> ZDModelCanvasSidebarIcon(const ZDModel& model, draw::Size size,
+fnd::Result<draw::Image::Ptr> ZDModelCanvasSidebarIcon(ZDModel& model, draw::Size size,
                                                        const std::vector<std::shared_ptr<Graphic>>& graphics) {
-    draw::Rect bounds = model.finiteCanvasRect();
-    bounds.size.width = std::max(bounds.size.width, 1.0);
-    bounds.size.height = std::max(bounds.size.height, 1.0);
-    const double scale = std::min({size.width / bounds.size.width, size.height / bounds.size.height, 1.0});
-    return render(graphics, model.canvasBackgroundGraphic().get(), bounds, scale);
+    const draw::Rect bounds = model.finiteCanvasRect();
+    const double width = std::max(bounds.size.width, 1.0), height = std::max(bounds.size.height, 1.0);
+    const double scale = std::min({size.width / width, size.height / height, 1.0});
+    ZDGraphic2Image renderer(graphics, &model);
+    renderer.setDrawBackground(true);
+    renderer.setScale(scale);
+    renderer.setBounds(bounds);
+    renderer.setThinnestPossibleLine(0.4f);
+    // A shared layer's own canvas shows where its graphics sit on the grid.
+    if (model.isMasterModel()) {
+        renderer.setGrid(model.gridInfo());
+        renderer.setRulerOrigin(model.rulerOrigin());
+    }
+    renderer.setBackgroundGraphic(model.canvasBackgroundGraphic());
+    renderer.setBorderType(ZDGraphic2Image::SolidBorder);
+    return imageOrError(renderer.screenImage(kit::Screen::mainScreen().backingScaleFactor()));
 }
 
 fnd::Result<std::shared_ptr<ZDModel>> ZDModelStyleModelForURL(const std::string& path) {
@@ -84,15 +86,21 @@ fnd::Result<std::shared_ptr<ZDModel>> ZDModelStyleModelForURL(const std::string&
 fnd::Value ZDModelGraphicsDictionaryForIconDrawing(ZDModel& model, draw::Size size) {
     ZDPortfolio* portfolio = model.portfolio();
     if (portfolio) portfolio->disallowNotifications();
-    draw::Rect bounds = model.finiteCanvasRect();
+    const draw::Rect bounds = model.finiteCanvasRect();
     const double width = std::max(bounds.size.width, 1.0), height = std::max(bounds.size.height, 1.0);
     const double scale = std::min({size.width / width, size.height / height, 1.0});
+    std::vector<std::shared_ptr<Graphic>> chosen;
+    if (bounds.size.width * scale >= 5 && bounds.size.height * scale >= 5)
+        ZDModelAddIconDrawableGraphics(model, ZDGraphicsForDisplay(model, true), chosen, scale);
     fnd::Array list;
-    if (bounds.size.width * scale >= 5 && bounds.size.height * scale >= 5) {
+    {
+        // Shared-layer graphics are written as this canvas shows them (their
+        // text tags read this canvas's title and number).
+        ZDSharedLayerTemporaryDisplay display(model);
         PropertyListExportContext context(&model, false, false);
-        for (const auto& g : model.graphics()) {
-            const ZDLayer* layer = g ? g->layer() : nullptr;
-            if (!g || (layer && !layer->isVisible())) continue;
+        for (const auto& g : chosen) {
+            const ZDLayer* layer = g->layer();
+            if (layer && !layer->isVisible()) continue;
             list.push_back(g->propertyListRepresentation(&context));
         }
     }

@@ -30,6 +30,10 @@ struct ZDDrawingViewProperties {
     const Graphic* highlightGraphic = nullptr;
     draw::Color highlightColor = draw::Color::calibratedRGB(0.2, 0.45, 0.95, 0.8);
     draw::Color selectionColor = draw::Color::calibratedRGB(0.1, 0.4, 0.95, 1.0);
+    // The narrowest stroke drawn, in output points (canvas points times the
+    // zoom): thinner strokes are widened to it, so that small pictures of a
+    // canvas keep their hairlines. 0 draws every stroke as it is.
+    double thinnestPossibleLine = 0;
     // Snap hairlines and rectangle edges to device pixels.
     bool defuzz = true;
     // Show notes and link badges, draw shadows.
@@ -47,6 +51,12 @@ struct ZDDrawingViewProperties {
     // Knobs lying wholly outside are not drawn: they would change no pixel.
     const std::vector<draw::Rect>* drawnRects = nullptr;
 
+    // A stroke's width in canvas points as drawn: at least the thinnest line.
+    double strokeWidth(double width) const {
+        if (!(width > 0) || !(thinnestPossibleLine > 0) || !(pixelsPerPoint > 0)) return width;
+        const double thinnest = thinnestPossibleLine * backingScale / pixelsPerPoint;
+        return width < thinnest ? thinnest : width;
+    }
     bool graphicIsSelected(const Graphic& g) const { return isSelected ? isSelected(g) : false; }
     // Whether anything drawn inside r may show.
     bool mayShow(const draw::Rect& r) const {

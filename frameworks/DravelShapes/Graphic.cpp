@@ -518,7 +518,8 @@ void Graphic::drawShadowAtLevel(draw::Context&, const ZDDrawingViewProperties&, 
 void Graphic::drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const {
     auto s = strokeStyle();
     if (!s || !s->draws() || s->lineWidth() <= 0) return;
-    draw::BezierPath p = pathOfType(2, s->lineWidth(), &context, properties.backingScale, s->cornerRadius(), properties.defuzz);
+    draw::BezierPath p = pathOfType(2, properties.strokeWidth(s->lineWidth()), &context, properties.backingScale,
+                                    s->cornerRadius(), properties.defuzz);
     context.stroke(p, s->color());
 }
 

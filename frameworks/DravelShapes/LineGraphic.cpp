@@ -909,10 +909,10 @@ bool LineGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles, lo
 
 bool LineGraphic::canApplyStyle(std::string_view name) const { return name == StrokeElementName; }
 
-void LineGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&) const {
+void LineGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
     auto s = strokeStyle();
     if (!s || !s->draws() || points_.size() < 2) return;
-    double w = s->lineWidth();
+    double w = properties.strokeWidth(s->lineWidth());
     draw::BezierPath p;
     if (s->hopType() != 0 && layer()) {
         // Hop over the lines beneath this one on its layer (types 100 to 103:

@@ -687,7 +687,8 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
         }
     }
     if (s && s->draws() && s->lineWidth() > 0) {
-        drawStyledStroke(cx, cachedPathOfType(2, s->lineWidth(), cx, properties.backingScale, radius, properties.defuzz),
+        drawStyledStroke(cx, cachedPathOfType(2, properties.strokeWidth(s->lineWidth()), cx, properties.backingScale, radius,
+                                              properties.defuzz),
                          *s, true);
     }
 }

@@ -214,6 +214,44 @@ TEST_F(ExportDataTest, IconOfTinyGraphicsIsEmpty) {
         for (int y = 0; y < 128; y += 4) ASSERT_EQ(alphaAt(*icon[0], x, y), 0) << x << "," << y;
 }
 
+TEST_F(ExportDataTest, IconDrawsVisibleLayersOnlyAndNoBackground) {
+    ZDModel& first = canvas(0);
+    auto hidden = first.addLayerAtCombinedIndex(1, nullptr);
+    hidden->setIsVisible(false, nullptr);
+    rectangle(first, {100, 100, 60, 216});
+    rectangle(first, {300, 100, 60, 216}, 1);
+    // Source 360 x 316 from (50, 50), so 79 x 69 pixels at the largest size,
+    // drawn with its top left at (25, 128 - 16 - 69) counted from the top.
+    const double s = 79.0 / 360;
+    auto at = [&](draw::Point p) { return std::pair{25 + int((p.x - 50) * s), 43 + int((p.y - 50) * s)}; };
+    auto icon = doc->documentPreviewIcon();
+    ASSERT_EQ(icon.size(), 3u);
+    const auto [vx, vy] = at({130, 208});
+    const auto [hx, hy] = at({330, 208});
+    EXPECT_GT(alphaAt(*icon[0], vx, vy), 200);
+    EXPECT_EQ(alphaAt(*icon[0], hx, hy), 0);
+    // No white behind the graphics: the box's corner stays clear.
+    EXPECT_EQ(alphaAt(*icon[0], 27, 45), 0);
+}
+
+TEST_F(ExportDataTest, IconKeepsHairlinesVisibleInEverySize) {
+    auto outline = rectangle(canvas(0), {100, 100, 300, 300});
+    outline->setFillStyleDraws(false, nullptr);
+    outline->setStrokeStyle(outline->strokeStyle()->styleWithLineWidth(0.02), nullptr);
+    auto icon = doc->documentPreviewIcon();
+    ASSERT_EQ(icon.size(), 3u);
+    for (const auto& bitmap : icon) {
+        const int side = int(bitmap->size().width);
+        auto target = draw::BitmapTarget::createWithPixels(side, side);
+        ASSERT_TRUE(target);
+        (*target)->context().drawImage(*bitmap, {0, 0, double(side), double(side)});
+        int strongest = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) strongest = std::max<int>(strongest, (*target)->pixelAt(x, y).a);
+        EXPECT_GT(strongest, 80) << side;
+    }
+}
+
 TEST_F(ExportDataTest, EntireDocumentInAOneCanvasTypeIsAFolderOfCanvasFiles) {
     canvas(0).setSheetTitle("Alpha", nullptr);
     canvas(1).setSheetTitle("Beta/Gamma", nullptr);

@@ -1,14 +1,165 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "AppTestSupport.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/ZDModelImages.h"
+#include "draw/Targets.h"
+#include "kit/Screen.h"
 
 namespace {
+
+std::shared_ptr<Graphic> filled(ZDModel& canvas, draw::Rect r, draw::Color colour, std::size_t layer = 0) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", r);
+    g->setFillStyle(FillStyleElement::fillWithColor(colour), nullptr);
+    canvas.addGraphic(g, layer, nullptr);
+    return g;
+}
+
+ZDModel& squareCanvas(ZDPortfolio& p, double side) {
+    ZDModel& canvas = *p.addModelWithUndoManager(nullptr);
+    canvas.setCanvasSizeIsMeasuredInPages(false, nullptr);
+    canvas.setCanvasSize({side, side}, nullptr);
+    return canvas;
+}
+
+// The picture's pixels, row by row from the top.
+std::vector<draw::Rgba8> pixelsOf(const draw::Image& image) {
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    auto target = draw::BitmapTarget::createWithPixels(w, h);
+    if (!target) return {};
+    (*target)->context().drawImage(image, {0, 0, double(w), double(h)});
+    std::vector<draw::Rgba8> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back((*target)->pixelAt(x, y));
+    return out;
+}
+
+int countOf(const std::vector<draw::Rgba8>& pixels, int r, int g, int b) {
+    return int(std::count_if(pixels.begin(), pixels.end(), [&](const draw::Rgba8& p) {
+        return p.a > 200 && std::abs(p.r - r) < 40 && std::abs(p.g - g) < 40 && std::abs(p.b - b) < 40;
+    }));
+}
+
+TEST(ModelImages, CanvasPicturesShowTheFrontGraphicOnTopAndLeaveHiddenLayersOut) {
+    ZDPortfolio p;
+    ZDModel& canvas = squareCanvas(p, 200);
+    auto hidden = canvas.addLayerAtCombinedIndex(1, nullptr);
+    hidden->setIsVisible(false, nullptr);
+    filled(canvas, {20, 20, 100, 100}, draw::Color::calibratedRGB(1, 0, 0));
+    filled(canvas, {20, 20, 100, 100}, draw::Color::calibratedRGB(1, 0, 0));
+    // Whichever the canvas puts in front is blue: it covers the red one.
+    canvas.graphics().front()->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0, 1)), nullptr);
+    filled(canvas, {130, 130, 50, 50}, draw::Color::calibratedRGB(0, 1, 0), 1);
+    ASSERT_FALSE(canvas.graphics().front()->layer() == hidden.get());
+
+    struct Case {
+        const char* picture;
+        std::function<fnd::Result<draw::Image::Ptr>()> make;
+    };
+    const std::vector<std::shared_ptr<Graphic>> all(canvas.graphics().begin(), canvas.graphics().end());
+    const Case cases[] = {
+        {"canvas image", [&] { return ZDModelGenerateImage(canvas, {200, 200}, true, false); }},
+        {"canvas image with background", [&] { return ZDModelGenerateImage(canvas, {100, 100}, false, true); }},
+        {"sidebar icon", [&] { return ZDModelCanvasSidebarIcon(canvas, {100, 100}, all); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        auto image = c.make();
+        ASSERT_TRUE(image.ok());
+        const auto pixels = pixelsOf(**image);
+        EXPECT_GT(countOf(pixels, 0, 0, 255), 100);
+        EXPECT_EQ(countOf(pixels, 255, 0, 0), 0);
+        EXPECT_EQ(countOf(pixels, 0, 255, 0), 0);
+    }
+}
+
+TEST(ModelImages, SidebarIconIsFramedAndASharedLayersCanvasShowsItsGrid) {
+    ZDPortfolio p;
+    ZDModel& canvas = squareCanvas(p, 200);
+    auto layer = canvas.addLayerAtCombinedIndex(1, nullptr);
+    filled(canvas, {10, 10, 20, 20}, draw::Color::calibratedRGB(0, 0, 1), 1);
+    auto clone = canvas.convertLayerToShared(layer.get(), nullptr);
+    ASSERT_TRUE(clone && clone->masterModel());
+    ZDModel& master = *clone->masterModel();
+    ASSERT_TRUE(master.isMasterModel());
+    master.setCanvasSizeIsMeasuredInPages(false, nullptr);
+    master.setCanvasSize({200, 200}, nullptr);
+
+    struct Case {
+        const char* canvas;
+        ZDModel* model;
+        bool gridShows;
+    };
+    for (const Case& c : {Case{"own canvas", &canvas, false}, Case{"shared layer's canvas", &master, true}}) {
+        SCOPED_TRACE(c.canvas);
+        ZDModel& m = *c.model;
+        const std::vector<std::shared_ptr<Graphic>> graphics(m.graphics().begin(), m.graphics().end());
+        auto icon = [&](bool grid) {
+            GridInfo info = m.gridInfo();
+            info.showsGrid = grid;
+            info.gridSpacing = 40;  // 20 pixels apart at the icon's scale
+            info.gridColor = info.majorGridColor = draw::Color::calibratedRGB(0, 0.6, 0, 1);
+            m.setGridInfo(info, nullptr);
+            auto made = ZDModelCanvasSidebarIcon(m, {100, 100}, graphics);
+            return made.ok() ? pixelsOf(**made) : std::vector<draw::Rgba8>{};
+        };
+        const auto plain = icon(false);
+        ASSERT_EQ(plain.size(), 100u * 100u * std::size_t(std::pow(kit::Screen::mainScreen().backingScaleFactor(), 2)));
+        const int side = int(std::lround(std::sqrt(double(plain.size()))));
+        // A grey one-pixel frame around the canvas.
+        for (int at : {0, side - 1, side * (side - 1), side * side - 1}) {
+            EXPECT_EQ(plain[at].a, 255) << at;
+            EXPECT_NEAR(plain[at].r, 128, 8) << at;
+            EXPECT_EQ(plain[at].r, plain[at].b) << at;
+        }
+        EXPECT_EQ(icon(true) != plain, c.gridShows);
+    }
+}
+
+// An outline far thinner than a pixel at the picture's scale.
+std::shared_ptr<Graphic> hairline(ZDModel& canvas, draw::Rect r) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", r);
+    g->setFillStyleDraws(false, nullptr);
+    g->setStrokeStyle(g->strokeStyle()->styleWithLineWidth(0.02), nullptr);
+    canvas.addGraphic(g, 0, nullptr);
+    return g;
+}
+
+TEST(ModelImages, SmallCanvasPicturesKeepHairlinesVisible) {
+    ZDPortfolio p;
+    ZDModel& canvas = squareCanvas(p, 400);
+    auto outline = hairline(canvas, {50, 50, 300, 300});
+    const std::vector<std::shared_ptr<Graphic>> graphics{outline};
+    struct Case {
+        const char* picture;
+        std::function<fnd::Result<draw::Image::Ptr>()> make;
+        int frame;  // pixels of frame around the picture
+    };
+    const Case cases[] = {
+        {"canvas image", [&] { return ZDModelGenerateImage(canvas, {40, 40}, true, false); }, 0},
+        {"sidebar icon", [&] { return ZDModelCanvasSidebarIcon(canvas, {40, 40}, graphics); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        auto image = c.make();
+        ASSERT_TRUE(image.ok());
+        const int w = (*image)->pixelWidth(), h = (*image)->pixelHeight();
+        const auto pixels = pixelsOf(**image);
+        int strongest = 0;
+        for (int y = c.frame; y < h - c.frame; ++y)
+            for (int x = c.frame; x < w - c.frame; ++x) strongest = std::max<int>(strongest, pixels[std::size_t(y * w + x)].a);
+        EXPECT_GT(strongest, 80);
+    }
+}
 
 TEST(ModelImages, CanvasImageFitsItsGraphicsAndCapsTheScale) {
     ZDPortfolio p;
@@ -74,6 +225,42 @@ TEST(ModelImages, IconDictionaryKeepsVisibleGraphicsAndRestoresThemWithNewIdenti
     // A size at which the canvas would be under 5 points draws nothing.
     const draw::Size tiny{canvas->finiteCanvasRect().size.width * 4 / canvas->finiteCanvasRect().size.width, 400};
     EXPECT_TRUE(ZDModelGraphicsDictionaryForIconDrawing(*canvas, tiny)["GraphicsList"].arrayValue().empty());
+}
+
+TEST(ModelImages, IconDictionaryTakesSharedLayersAndOnlyGraphicsThatShowAtTheIconsScale) {
+    ZDPortfolio p;
+    ZDModel& canvas = squareCanvas(p, 200);
+    auto layer = canvas.addLayerAtCombinedIndex(1, nullptr);
+    filled(canvas, {100, 10, 40, 40}, draw::Color::calibratedRGB(0, 0, 1), 1);
+    ASSERT_TRUE(canvas.convertLayerToShared(layer.get(), nullptr));
+    filled(canvas, {10, 10, 40, 40}, draw::Color::calibratedRGB(1, 0, 0));
+    filled(canvas, {-300, 10, 40, 40}, draw::Color::calibratedRGB(1, 0, 0));  // off the canvas
+    auto tiny = filled(canvas, {10, 150, 0.2, 0.2}, draw::Color::calibratedRGB(1, 0, 0));
+    tiny->setStrokeStyle(nullptr, nullptr);
+
+    struct Case {
+        draw::Size size;
+        std::vector<draw::Rect> drawn;
+    };
+    const Case cases[] = {
+        // Scale 0.1: the tiny graphic is well under a point.
+        {{20, 20}, {{10, 10, 40, 40}, {100, 10, 40, 40}}},
+        // Scale 1 (never enlarged): its drawing shows.
+        {{400, 400}, {{10, 10, 40, 40}, {10, 150, 0.2, 0.2}, {100, 10, 40, 40}}},
+        // The canvas under 5 points high: nothing.
+        {{100, 4}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width);
+        const fnd::Value dictionary = ZDModelGraphicsDictionaryForIconDrawing(canvas, c.size);
+        auto restored = ZDModelRestoreGraphicsFromDictionary(canvas, dictionary);
+        std::vector<draw::Rect> bounds;
+        for (const auto& g : restored) bounds.push_back(g->geometricBounds());
+        std::sort(bounds.begin(), bounds.end(), [](const draw::Rect& a, const draw::Rect& b) {
+            return std::pair(a.origin.x, a.origin.y) < std::pair(b.origin.x, b.origin.y);
+        });
+        EXPECT_EQ(bounds, c.drawn);
+    }
 }
 
 }  // namespace
