@@ -11,6 +11,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Application.h"
 #include "kit/BusyInput.h"
 #include "kit/Button.h"
 #include "kit/DocumentController.h"
@@ -48,7 +49,21 @@ public:
     bool canBecomeMainWindow() const override { return false; }
 };
 
+// The application ends: the consoles go while Qt is still there. The program
+// never destroys its open documents, so a console they keep would hold its
+// JavaScript engine past the end of the process.
+void closeAllAtTermination() {
+    static bool observing = false;
+    if (observing) return;
+    observing = true;
+    fnd::NotificationCenter::defaultCenter().addObserver(&consoles(), kit::ApplicationWillTerminateNotification,
+                                                         nullptr, [](const fnd::Notification&) {
+                                                             ZDScriptConsole::closeAllConsoles();
+                                                         });
+}
+
 void dropStale() {
+    closeAllAtTermination();
     auto& map = consoles();
     for (auto it = map.begin(); it != map.end();)
         it = it->second.portfolio.expired() || it->second.console.expired() ? map.erase(it) : std::next(it);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AppleScript/javascript/ZDScriptConsole.h"
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "DravelShapes/ZDModel.h"
@@ -11,6 +12,7 @@
 #include "foundation/FileTypes.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
+#include "kit/DocumentController.h"
 
 namespace {
 
@@ -57,6 +59,23 @@ TEST_F(DocumentScriptingEnvironmentTest, TheEnvironmentsGoWithTheirDocumentsOnce
     fnd::NotificationCenter::defaultCenter().post(kit::ApplicationWillTerminateNotification, &kit::Application::shared());
     doc.reset();
     EXPECT_TRUE(env.expired()) << "nothing keeps the engine for the exit handlers";
+}
+
+// The program never destroys its open documents: the console a document
+// keeps must let go of the document's engine when the application ends.
+TEST_F(DocumentScriptingEnvironmentTest, AnOpenDocumentsConsoleLetsGoOfItsEngineOnceTheApplicationEnds) {
+    enableScripting();
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    auto& documents = kit::DocumentController::shared();
+    documents.addDocument(doc);
+    std::weak_ptr<ZDScriptConsole> console = ZDScriptConsole::consoleForDocument(*doc);
+    ASSERT_FALSE(console.expired());
+    std::weak_ptr<ZDScriptingEnvironment> env = doc->scriptingEnvironment();
+    ASSERT_FALSE(env.expired());
+    fnd::NotificationCenter::defaultCenter().post(kit::ApplicationWillTerminateNotification, &kit::Application::shared());
+    EXPECT_TRUE(console.expired());
+    EXPECT_TRUE(env.expired()) << "the open document still keeps an engine at exit";
+    documents.removeDocument(doc.get());
 }
 
 }  // namespace
