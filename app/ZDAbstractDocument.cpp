@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDImportFilter.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "AppleScript/javascript/ZDScriptApproval.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvBase/ZBLoadAction.h"
 #include "ZorvFoundation/ZFBundleRegistry.h"
@@ -379,7 +380,15 @@ fnd::Status ZDAbstractDocument::writeSafelyToURL(const std::string& path, const 
         type == "com.zorvworks.zorvdravel.HTMLExport")
         writeType = fnd::UserDefaults::standardUserDefaults().stringForKey("LastExportType");
     auto checked = checkTypeForWriting(path, writeType);
+    // A save in place writes a new file: the scripts the user allowed for
+    // this document stay allowed for it. A copy elsewhere asks again.
+    std::error_code ignored;
+    const bool inPlace = operation == kit::SaveOperation::Save || operation == kit::SaveOperation::AutosaveInPlace;
+    const std::vector<std::string> approvals =
+        inPlace && !fileURL().empty() && std::filesystem::equivalent(fileURL(), path, ignored) ? ZDScriptApproval::approvalsToKeep(path)
+                                                                                  : std::vector<std::string>{};
     fnd::Status result = checked ? kit::Document::writeSafelyToURL(path, writeType, operation) : checked;
+    if (result) ZDScriptApproval::keepApprovals(path, approvals);
     settings->setIgnoreDocumentSettings(false);
     settings->setForceMainThread(false);
     return result;

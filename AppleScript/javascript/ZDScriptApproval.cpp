@@ -345,6 +345,23 @@ void ZDScriptApproval::approveForDocument(const std::string& script, const std::
     (void)writeStoreDigests(path, digests);
 }
 
+std::vector<std::string> ZDScriptApproval::approvalsToKeep(const std::string& documentPath) {
+    if (documentPath.empty()) return {};
+    std::vector<std::string> digests;
+    readAttribute(canonical(documentPath), digests);  // the fallback store is keyed by path and stays
+    return digests;
+}
+
+void ZDScriptApproval::keepApprovals(const std::string& documentPath, const std::vector<std::string>& digests) {
+    if (documentPath.empty() || digests.empty()) return;
+    const std::string path = canonical(documentPath);
+    std::vector<std::string> now;
+    readAttribute(path, now);
+    for (const auto& d : digests)
+        if (std::find(now.begin(), now.end(), d) == now.end()) now.push_back(d);
+    if (writeAttribute(path, now)) noteAttributeWritten(path);
+}
+
 bool ZDScriptApproval::allowsScriptActions() {
     return fnd::UserDefaults::standardUserDefaults().boolForKey(AllowScriptActionsKey);
 }

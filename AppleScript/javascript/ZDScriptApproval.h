@@ -56,6 +56,12 @@ public:
     // scripts, "Always for This Document").
     static void approveForDocument(const std::string& script, const std::string& documentPath);
 
+    // The approvals of a file about to be replaced by a save, and the same
+    // approvals given to the file that replaced it (a save writes a new file,
+    // which the old file's signature does not cover).
+    static std::vector<std::string> approvalsToKeep(const std::string& documentPath);
+    static void keepApprovals(const std::string& documentPath, const std::vector<std::string>& digests);
+
     static std::string digest(const std::string& script);  // lower-case hexadecimal
     // The attribute value that approves these digests for the file at path,
     // signed for this user and this file (the key is made on first use).

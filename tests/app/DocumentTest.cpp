@@ -1,6 +1,8 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -17,6 +19,7 @@
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "AppleScript/javascript/ZDScriptApproval.h"
 #include "app/ZDDocumentController.h"
 #include "app/ZDDravelDocument.h"
 #include "foundation/FileTypes.h"
@@ -180,6 +183,36 @@ TEST_F(DocumentTest, SaveSaveAsSaveToAndAutosaveInEachFormat) {
         EXPECT_EQ(autosaved.models().front()->graphics().size(), 3u);
         EXPECT_EQ(formatOnDisk(dir / "a.dravel"), code);
     }
+}
+
+// "Always for This Document" is signed for the very file; a save writes a new
+// file, and the document's scripts must not ask again because of it.
+TEST_F(DocumentTest, ScriptsAllowedForTheDocumentStayAllowedAfterItsSavesButNotForACopy) {
+    ZDScriptApproval::setFallbackStorePath((home.root() / "ScriptApprovals.plist").string());
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    fillPortfolio(*doc->portfolio(), 1);
+    const fs::path path = home.root() / "scripted.dravel";
+    ASSERT_FALSE(save(*doc, path, kit::SaveOperation::SaveAs));
+    const std::string digest = ZDScriptApproval::digest("document.windows[0].close()");
+    ZDScriptApproval::approveForDocument("document.windows[0].close()", path.string());
+    if (::getxattr(path.c_str(), ZDScriptApproval::AttributeName, nullptr, 0) < 0)
+        GTEST_SKIP() << "this file system keeps no user attributes: approvals go to the store by path";
+    auto allowed = [&](const fs::path& p) {
+        const auto digests = ZDScriptApproval::storedDigests(p.string());
+        return std::find(digests.begin(), digests.end(), digest) != digests.end();
+    };
+    ASSERT_TRUE(allowed(path));
+    for (kit::SaveOperation op : {kit::SaveOperation::Save, kit::SaveOperation::AutosaveInPlace}) {
+        fillPortfolio(*doc->portfolio(), 1);
+        struct stat before {}, after {};
+        ::stat(path.c_str(), &before);
+        ASSERT_FALSE(save(*doc, path, op));
+        ::stat(path.c_str(), &after);
+        EXPECT_NE(after.st_ino, before.st_ino) << "a save writes a new file";
+        EXPECT_TRUE(allowed(path)) << "after a save of kind " << int(op);
+    }
+    ASSERT_FALSE(save(*doc, home.root() / "copy.dravel", kit::SaveOperation::SaveTo));
+    EXPECT_FALSE(allowed(home.root() / "copy.dravel"));
 }
 
 TEST_F(DocumentTest, FailedSaveLeavesThePreviousFileIntact) {
