@@ -28,6 +28,8 @@
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 #include "kit/Popover.h"
+#include "kit/RulerView.h"
+#include "kit/ScrollView.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
@@ -104,8 +106,19 @@ void DravelWindowController::cancelUpdateInspectorSidebar() {
 }
 
 namespace {
+// The canvas's ruler accessory as its ruler holds it now. The ruler owns the
+// accessory once shown, so a ruler dropped (rulers hidden, the canvas area
+// rebuilt) takes it along: only the live ruler's view may be touched.
+kit::View* shownRulerAccessory(GraphicView* gv) {
+    kit::ScrollView* sv = gv ? gv->enclosingScrollView() : nullptr;
+    kit::RulerView* ruler = sv ? sv->horizontalRulerView() : nullptr;
+    kit::View* accessory = ruler ? ruler->accessoryView() : nullptr;
+    return accessory && accessory == gv->rulerAccessoryView() ? accessory : nullptr;
+}
+
 bool rulerInspectorIsInWindow(GraphicView* gv) {
-    return gv && gv->rulerAccessoryView() && gv->rulerAccessoryView()->window();
+    kit::View* accessory = shownRulerAccessory(gv);
+    return accessory && accessory->window();
 }
 }  // namespace
 
@@ -152,7 +165,7 @@ void DravelWindowController::updateStyleMatrix() {
 void DravelWindowController::updateRulerInspectorsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
     if (!rulerInspectorIsInWindow(graphicView())) return;
     panels().rulerObjects = graphics;
-    graphicView()->rulerAccessoryView()->setNeedsDisplay(true);
+    if (kit::View* accessory = shownRulerAccessory(graphicView())) accessory->setNeedsDisplay(true);
 }
 
 const std::vector<std::shared_ptr<Graphic>>& DravelWindowController::rulerInspectorObjects() const {
