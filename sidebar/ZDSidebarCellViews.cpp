@@ -409,8 +409,11 @@ void ZDListGraphicCellView::update() {
     kit::OutlineItem asked = item_;
     auto self = this;
     std::weak_ptr<char> life = life_;
-    chit_ = cc->imageRenderer().chit(*g, cc->imageScale(), [self, life, asked, cc] {
-        if (life.expired()) return;
+    // The picture comes later: by then the graphic may be gone, and its row's
+    // item with it, so nothing of the item is read unless the graphic lives.
+    std::weak_ptr<const Graphic> shown = g->shared_from_this();
+    chit_ = cc->imageRenderer().chit(*g, cc->imageScale(), [self, life, asked, cc, shown] {
+        if (life.expired() || shown.expired() || self->item_ != asked) return;
         Graphic* now = self->graphic();
         if (self->item_ != asked || !now) return;
         self->chit_ = cc->imageRenderer().chit(*now, cc->imageScale(), {});
