@@ -262,10 +262,27 @@ QString viewText(View* v, QAccessible::Text t) {
     }
 }
 
+// Text the user reads, not edits: the parts of the text interface that
+// change or locate text do nothing.
+class ReadOnlyText : public QAccessibleTextInterface {
+public:
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+};
+
 // The value and text interfaces of a view's object: the number of sliders
 // and steppers, the text of fields, labels and text views (read only; the
 // user types into them).
-class ViewValueAndText : public QAccessibleValueInterface, public QAccessibleTextInterface {
+class ViewValueAndText : public QAccessibleValueInterface, public ReadOnlyText {
 public:
     virtual View* answeringView() const = 0;
     virtual QLineEdit* lineEdit() const { return nullptr; }
@@ -319,27 +336,16 @@ public:
         QLineEdit* e = lineEdit();
         return e && e->hasSelectedText() ? 1 : 0;
     }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
     int cursorPosition() const override {
         QLineEdit* e = lineEdit();
         return e ? e->cursorPosition() : 0;
     }
-    void setCursorPosition(int) override {}
     QString text(int start, int end) const override {
         const QString all = wholeText();
         if (start < 0 || end < start || start > all.size()) return {};
         return all.mid(start, end - start);
     }
     int characterCount() const override { return int(wholeText().size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
-        return {};
-    }
 
 private:
     AccessibilityNumber number() const {
@@ -368,7 +374,7 @@ void performViewAction(View* v, const QString& name) {
 
 class ElementInterface : public QAccessibleInterface,
                          public QAccessibleActionInterface,
-                         public QAccessibleTextInterface {
+                         public ReadOnlyText {
 public:
     ElementInterface(AccessibleView* owner, AccessibilityElementRef element)
         : owner_(owner), element_(std::move(element)) {}
@@ -453,24 +459,13 @@ public:
     // Text (read only, no caret, no selection).
     void selection(int, int* start, int* end) const override { *start = *end = 0; }
     int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
     int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
     QString text(int start, int end) const override {
         if (!isValid() || start < 0 || end < start) return {};
         auto s = element_->accessibilityStringForRange(std::size_t(start), std::size_t(end - start));
         return s ? qs(*s) : QString();
     }
     int characterCount() const override { return isValid() ? int(element_->accessibilityCharacterCount()) : 0; }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
-        return {};
-    }
 
 private:
     AccessibleView* owner_;  // non-owning; cleared when the view drops its objects

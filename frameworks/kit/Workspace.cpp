@@ -89,6 +89,11 @@ DesktopPrograms& desktopPrograms() {
     return p;
 }
 
+// done's answer in a later turn, as a program's would come.
+void answerLater(std::function<void(bool)> done, bool answer) {
+    fnd::RunLoop::main().performOnNextTurn([done = std::move(done), answer] { done(answer); });
+}
+
 // Starts command and calls done with whether it ended well. The opener and the
 // mail program answer through their exit status ("no method available" is
 // 3); a handler that keeps running (a browser started in the foreground) has
@@ -104,7 +109,7 @@ void runAndAnswer(const std::vector<std::string>& command, std::function<void(bo
     const int rc = command.empty() ? ENOENT : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        fnd::RunLoop::main().performOnNextTurn([done] { done(false); });
+        answerLater(std::move(done), false);
         return;
     }
     auto answered = std::make_shared<bool>(false);
@@ -135,12 +140,12 @@ bool Workspace::openURL(const std::string& url) {
 void Workspace::openURL(const std::string& url, std::function<void(bool)> done) {
     if (!done) done = [](bool) {};
     if (record("openURL", {url})) {
-        fnd::RunLoop::main().performOnNextTurn([done] { done(true); });
+        answerLater(std::move(done), true);
         return;
     }
     const std::string& opener = desktopPrograms().opener;
     if (opener.empty() && qtbridge::isHeadless()) {
-        fnd::RunLoop::main().performOnNextTurn([done] { done(false); });
+        answerLater(std::move(done), false);
         return;
     }
     runAndAnswer({opener.empty() ? std::string("xdg-open") : opener, url}, std::move(done));
@@ -275,12 +280,12 @@ void Workspace::composeMail(const std::vector<std::string>& to, const std::strin
     if (!done) done = [](bool) {};
     auto cmd = mailCommand(to, subject, body, attachments);
     if (record("composeMail", cmd)) {
-        fnd::RunLoop::main().performOnNextTurn([done] { done(true); });
+        answerLater(std::move(done), true);
         return;
     }
     const std::string& mailer = desktopPrograms().mailer;
     if (mailer.empty() && qtbridge::isHeadless()) {
-        fnd::RunLoop::main().performOnNextTurn([done] { done(false); });
+        answerLater(std::move(done), false);
         return;
     }
     if (!mailer.empty()) cmd.front() = mailer;
