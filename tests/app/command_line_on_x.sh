@@ -10,52 +10,11 @@
 set -u
 program=${1:?usage: command_line_on_x.sh PROGRAM SOURCE_DIR}
 source_dir=${2:?usage: command_line_on_x.sh PROGRAM SOURCE_DIR}
-for tool in Xvfb openbox xdotool timeout; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/x_session.sh" xdotool timeout
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zdcmdline.XXXXXX") || exit 1
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+start_display first first_display || { echo "skipped: Xvfb did not start"; exit 77; }
+start_display second second_display || { echo "skipped: Xvfb did not start"; exit 77; }
 
-failed=0
-fail() {
-    echo "FAILED: $*"
-    failed=1
-}
-
-# Starts an X server with openbox; prints its display name.
-start_display() {
-    local name=$1 tries=0
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/$name.display" >"$work/$name.xvfb.log" 2>&1 &
-    pids+=($!)
-    local server=$!
-    until [ -s "$work/$name.display" ]; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then return 1; fi
-        sleep 0.1
-    done
-    local display=":$(head -1 "$work/$name.display")"
-    DISPLAY=$display openbox >"$work/$name.openbox.log" 2>&1 &
-    pids+=($!)
-    echo "$display"
-}
-first_display=$(start_display first) || { echo "skipped: Xvfb did not start"; exit 77; }
-second_display=$(start_display second) || { echo "skipped: Xvfb did not start"; exit 77; }
-
-for d in home config data cache state runtime; do mkdir -p "$work/$d"; done
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-       XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
 unset WAYLAND_DISPLAY ZD_RUNNING_TESTS
 export QT_QPA_PLATFORM=xcb
 cp "$source_dir/resources/samples/AllGraphics.dravel" "$work/Handed Over.dravel"

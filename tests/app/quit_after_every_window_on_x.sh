@@ -10,45 +10,11 @@
 # usage: quit_after_every_window_on_x.sh PROGRAM
 set -u
 program=${1:?usage: quit_after_every_window_on_x.sh PROGRAM}
-for tool in Xvfb openbox xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/x_session.sh" xdotool
+start_display main DISPLAY || { echo "skipped: Xvfb did not start"; exit 77; }
+export DISPLAY
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zdquit.XXXXXX") || exit 1
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-# The server picks a free display itself (no race with tests beside this one).
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-tries=0
-until [ -s "$work/display" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "${pids[0]}" 2>/dev/null; then
-        echo "skipped: Xvfb did not start"
-        cat "$work/xvfb.log"
-        exit 77
-    fi
-    sleep 0.1
-done
-export DISPLAY=":$(head -1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-
-# A fresh home; the stencils browse in a window of their own.
-for d in home config data cache state runtime; do mkdir -p "$work/$d"; done
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-       XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+# The stencils browse in a window of their own.
 mkdir -p "$XDG_CONFIG_HOME/zorvdravel"
 cat >"$XDG_CONFIG_HOME/zorvdravel/com.zorvworks.zorvdravel.plist" <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -62,11 +28,6 @@ cat >"$XDG_CONFIG_HOME/zorvdravel/com.zorvworks.zorvdravel.plist" <<'PLIST'
 PLIST
 crashes="$XDG_STATE_HOME/zorvdravel/crashes"
 
-failed=0
-fail() {
-    echo "FAILED: $*"
-    failed=1
-}
 show_output() {
     echo "---- program output"
     tail -n 80 "$work/program.log"

@@ -1,0 +1,54 @@
+# Sourced by the tests that drive the real program on private X servers:
+# checks the tools (exit 77, skipped, when one is missing), makes a work
+# folder that goes with every process started at exit, a fresh home, and
+# start_display NAME VAR, which starts an X server with openbox and sets VAR
+# to its display name (the server picks a free display itself, so tests
+# beside this one do not race for it). It runs in this shell, not in a
+# command substitution, so that cleanup knows the servers it must end.
+# usage: source x_session.sh TOOL...   (Xvfb and openbox are always needed)
+for tool in Xvfb openbox "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zdxtest.XXXXXX") || exit 1
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+failed=0
+fail() {
+    echo "FAILED: $*"
+    failed=1
+}
+
+start_display() {
+    local name=$1 var=$2 tries=0
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/$name.display" >"$work/$name.xvfb.log" 2>&1 &
+    pids+=($!)
+    local server=$!
+    until [ -s "$work/$name.display" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
+            cat "$work/$name.xvfb.log"
+            return 1
+        fi
+        sleep 0.1
+    done
+    local display=":$(head -1 "$work/$name.display")"
+    DISPLAY=$display openbox >"$work/$name.openbox.log" 2>&1 &
+    pids+=($!)
+    printf -v "$var" %s "$display"
+}
+
+for d in home config data cache state runtime; do mkdir -p "$work/$d"; done
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+       XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
