@@ -2,6 +2,9 @@
 // and the menu's target), its editing, arranging, aligning and sizing
 // commands; for the empty canvas, pasting, layout, grid and guides, ruler
 // units, canvases and layers. Entries that validation refuses are left out.
+#include <algorithm>
+#include <vector>
+
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -30,7 +33,10 @@ std::string L(const char* title) { return fnd::localizedString(title); }
 // view and its superviews, the window and its delegate, then the application's.
 kit::Responder* handlerOf(GraphicView& view, kit::Selector action) {
     kit::Window* window = view.window();
+    std::vector<kit::Responder*> walked;  // a chain that comes back round ends there
     for (kit::Responder* r = &view; r; r = r->nextResponder()) {
+        if (std::find(walked.begin(), walked.end(), r) != walked.end()) break;
+        walked.push_back(r);
         if (r->respondsTo(action)) return r;
         if (r == window) break;
     }

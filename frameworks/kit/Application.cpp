@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 #include "foundation/Files.h"
 #include "foundation/NotificationCenter.h"
@@ -654,7 +655,12 @@ std::vector<Responder*> Application::responderChainForAction() const {
     };
     auto windowChain = [&](Window* w) {
         if (!w) return;
+        // A chain that comes back round without reaching its window ends
+        // where it meets itself.
+        std::vector<Responder*> walked;
         for (Responder* r = w->firstResponder(); r; r = r->nextResponder()) {
+            if (std::find(walked.begin(), walked.end(), r) != walked.end()) break;
+            walked.push_back(r);
             add(r);
             if (r == w) break;
         }

@@ -1,5 +1,8 @@
 #include "kit/Responder.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -31,9 +34,19 @@ bool Responder::perform(Selector sel, Object* sender) {
     return true;
 }
 
+// A chain that leads back to a responder already asked (a -> b -> a) would
+// be walked for ever: the walk ends there, with a beep, as a chain that
+// answers nothing does.
 bool Responder::tryToPerform(Selector sel, Object* sender) {
-    for (Responder* r = this; r; r = r->nextResponder())
+    std::vector<const Responder*> asked;
+    for (Responder* r = this; r; r = r->nextResponder()) {
+        if (std::find(asked.begin(), asked.end(), r) != asked.end()) {
+            Application::shared().beep();
+            return false;
+        }
+        asked.push_back(r);
         if (r->respondsTo(sel)) return r->perform(sel, sender);
+    }
     return false;
 }
 

@@ -129,4 +129,56 @@ TEST_F(ResponderCycleRealLoop, AKeyPassedRoundInACircleEndsWithOneBeep) {
     inner->setNextResponder(nullptr);
 }
 
+// Answers one action, to show that a chain with a circle behind it still
+// reaches what comes before the circle.
+struct Answering : Responder {
+    const ActionTable& actionTable() const override {
+        static const ActionTable table = [] {
+            ActionTable t;
+            t.add("answer:", [](Responder& r, Object*) { ++static_cast<Answering&>(r).answered; });
+            return t;
+        }();
+        return table;
+    }
+    int answered = 0;
+};
+
+TEST_F(ResponderCycleRealLoop, AnActionSentAlongAChainThatCirclesEnds) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    // The view's chain goes view -> answering -> a -> b -> a ... and never
+    // reaches the window: an action nobody answers (Escape's
+    // cancelOperation:, a menu item's action) must end, not walk for ever.
+    Answering answering;
+    Responder a, b;
+    view->setNextResponder(&answering);
+    answering.setNextResponder(&a);
+    a.setNextResponder(&b);
+    b.setNextResponder(&a);
+    int beeps = 0, checked = 0;
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    steps.push_back([&] {
+        beeps = app->beepCount();
+        EXPECT_FALSE(view->tryToPerform("noSuchAction:", nullptr));
+        EXPECT_EQ(app->beepCount(), beeps + 1) << "the circle ends with a beep";
+        EXPECT_TRUE(view->tryToPerform("answer:", nullptr));
+        EXPECT_EQ(answering.answered, 1);
+        // Through the application, as a menu item or its key sends it.
+        EXPECT_FALSE(app->sendAction("noSuchAction:", nullptr, nullptr));
+        EXPECT_TRUE(app->sendAction("answer:", nullptr, nullptr));
+        EXPECT_EQ(answering.answered, 2);
+        ++checked;
+        beeps = app->beepCount();
+        post(EventType::KeyDown, "\x1b");  // Escape: cancelOperation: down the chain
+    });
+    steps.push_back([&] {
+        EXPECT_GE(app->beepCount(), beeps + 1) << "Escape with no one to cancel beeps";
+        ++checked;
+    });
+    testsupport::runRealLoopSteps(app, std::move(steps));
+    EXPECT_TRUE(app->hasTerminated());
+    EXPECT_EQ(checked, 2) << "every step ran";
+    view->setNextResponder(nullptr);
+}
+
 }  // namespace
