@@ -22,6 +22,7 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDDocumentThread.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "draw/Context.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
@@ -173,7 +174,17 @@ void Graphic::didChange(int changeCode) {
     if (translated) {
         if (TextArea* t = textArea()) t->graphicDidTranslate(previousCount);
     }
-    if (owner_ && notificationsAllowed()) owner_->graphicDidChange(*this, changeCode, oldDrawingBounds_);
+    if (!owner_) return;
+    if (notificationsAllowed()) {
+        owner_->graphicDidChange(*this, changeCode, oldDrawingBounds_);
+        return;
+    }
+    // Held notices spare the views their redraws, but the canvas's index of
+    // places must still follow (a paste moves what it has just added with its
+    // notices held): it hears of the top-level graphic the change is in.
+    const Graphic* top = this;
+    for (Group* g = owner_->ownerGroup(); g; g = g->owner() ? g->owner()->ownerGroup() : nullptr) top = g;
+    if (ZDModel* m = owner_->ownerModel()) m->spatialIndex().graphicChanged(*top);
 }
 
 void Graphic::resetPath() {

@@ -263,6 +263,32 @@ TEST_F(PasteboardCommandsTest, GraphicsWithTheirImagesPasteIntoAnotherDocument) 
     first->close();
 }
 
+TEST_F(PasteboardCommandsTest, WhatAPasteMovesIsHitAndDrawnWhereItLands) {
+    auto box = controltest::addBox(canvas, 10, 10);  // 50 x 40
+    view->selection()->clearAndSelectGraphic(box);
+    perform("copy:");
+    auto first = doc;
+    wc->window()->orderOut();
+    DravelWindowController* otherWC = open();
+    GraphicView* other = otherWC->graphicView();
+    other->undoManager()->setGroupsByEvent(false);
+    ZDModel* into = other->graphModel();
+    // A click on the empty canvas first (it asks the canvas what is there),
+    // then the paste, centred on the click, far from where it was copied.
+    EXPECT_EQ(into->graphicAtPoint({300, 250}, 0, false, false, false), nullptr);
+    other->saveMouseClickPoint({300, 250});
+    perform("paste:", other);
+    ASSERT_EQ(into->graphics().size(), 1u);
+    auto pasted = into->graphics()[0];
+    ASSERT_EQ(pasted->geometricBounds().origin, (draw::Point{275, 230}));
+    // Deselected, it is still found where it is drawn, and only there.
+    other->selection()->clearSelection();
+    EXPECT_EQ(into->graphicAtPoint({300, 250}, 0, false, false, false), pasted);
+    EXPECT_EQ(into->graphicAtPoint({30, 30}, 0, false, false, false), nullptr);
+    EXPECT_EQ(into->visibleGraphicsInRect({270, 225, 60, 50}, false).size(), 1u);
+    first->close();
+}
+
 TEST_F(PasteboardCommandsTest, CanvasesComeFirstAndLayersAfterAnEmptyCanvasesList) {
     controltest::addBox(canvas, 10, 10);
     canvas->setSheetTitle("Plan", nullptr);

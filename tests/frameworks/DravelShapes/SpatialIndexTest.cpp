@@ -473,6 +473,28 @@ TEST(SpatialIndex, FollowsReadsAndGraphicsLeavingForAnotherCanvas) {
     EXPECT_EQ(raw(a->visibleGraphicsInRect({0, 0, 100, 100}, false)), std::vector<Graphic*>{found.get()});
 }
 
+// A graphic changed while its notices are held (a paste moving what it just
+// added, a duplicate, a tool shaping its new graphic) is found where it is
+// now, not where it was when the index last heard of it.
+TEST(SpatialIndex, FollowsChangesMadeWhileNoticesAreHeld) {
+    IndexSwitch on(true);
+    ZDPortfolio portfolio;
+    auto m = portfolio.addModelAtIndex(0, nullptr);
+    auto other = ShapedGraphic::graphicWithShapeName("Rectangle", {600, 600, 30, 30});
+    m->addGraphic(other, nullptr);
+    ASSERT_EQ(m->graphicAtPoint({610, 610}, 0, false, false, false), other);  // the index is built
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 30, 30});
+    box->disallowNotifications();
+    m->addGraphic(box, nullptr);
+    box->moveBy(400, 300, nullptr);
+    box->setBounds({410, 310, 60, 50}, nullptr);
+    box->allowNotifications();
+    EXPECT_EQ(m->graphicAtPoint({460, 350}, 0, false, false, false), box) << "hit where it is drawn";
+    EXPECT_EQ(m->graphicAtPoint({20, 20}, 0, false, false, false), nullptr) << "not where it was added";
+    EXPECT_EQ(raw(m->visibleGraphicsInRect({400, 300, 100, 100}, false)), std::vector<Graphic*>{box.get()});
+    EXPECT_TRUE(m->visibleGraphicsInRect({0, 0, 60, 60}, false).empty());
+}
+
 namespace {
 
 std::vector<std::uint8_t> drawDirty(const ZDModel& m, const draw::Rect& dirty) {
