@@ -53,6 +53,7 @@ DEFAULT_STEPS = (
         [["File", "Page Setup…"], ESC],
         [["File", "Print…"], ESC],
         [["File", "Open…"], ESC],
+        [{"t": "type", "el": {"role": "combo box", "name": "Zoom"}, "text": "abc", "end": "Return"}, ESC],
         [["Help", "Controls Gallery"]],
     ]
 )
@@ -170,7 +171,7 @@ def inside(args):
         done = []
         dumped = False
         for a in step:
-            if a is ESC and not dumped:
+            if a is ESC and not dumped:  # a modal panel: read it before it closes
                 time.sleep(1.5)
                 total += len(dump(no, " then ".join(done)))
                 dumped = True
