@@ -53,6 +53,10 @@ ZDStyleWidgetController::ZDStyleWidgetController() {
     allStyles_->setToolTip(fnd::localizedString("All styles of the selection"));
     styles_->setToolTip(fnd::localizedString("The styles of the selection"));
     shelf_->setToolTip(fnd::localizedString("Drop styles here to keep them"));
+    // The matrices replace their tool tips with their cells'; their names stay.
+    allStyles_->setAccessibilityTitle(allStyles_->toolTip());
+    styles_->setAccessibilityTitle(styles_->toolTip());
+    shelf_->setAccessibilityTitle(shelf_->toolTip());
     view_->addSubview(std::move(box));
 }
 

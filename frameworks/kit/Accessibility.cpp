@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QPointer>
@@ -144,6 +145,16 @@ QAccessible::Role toQtRole(AccessibilityRole role) {
     case R::Unknown: break;
     }
     return QAccessible::NoRole;
+}
+
+// A group or container that nothing names is only layout: the desktop is
+// shown a filler, which needs no name, where a nameless panel would be read
+// out as an unlabelled control.
+QAccessible::Role shownRole(const View& v, bool named) {
+    const AccessibilityRole r = v.accessibilityRole();
+    if (r == AccessibilityRole::Unknown || r == AccessibilityRole::Group)
+        return named ? QAccessible::Grouping : QAccessible::Client;
+    return toQtRole(r);
 }
 
 bool isTextRole(AccessibilityRole r) {
@@ -529,8 +540,8 @@ public:
 
     bool isValid() const override { return view_ && QAccessibleWidget::isValid(); }
     QAccessible::Role role() const override {
-        const QAccessible::Role r = view_ ? toQtRole(view_->accessibilityRole()) : QAccessible::NoRole;
-        return r != QAccessible::NoRole ? r : QAccessibleWidget::role();
+        if (!view_ || view_->accessibilityRole() == AccessibilityRole::Unknown) return QAccessibleWidget::role();
+        return shownRole(*view_, !text(QAccessible::Name).isEmpty());
     }
     QString text(QAccessible::Text t) const override {
         QString s = viewText(view_, t);
@@ -601,9 +612,7 @@ public:
         return toQt(v_->window()->convertRectToScreen(inWindow));
     }
     QAccessible::Role role() const override {
-        if (!v_) return QAccessible::NoRole;
-        const AccessibilityRole r = v_->accessibilityRole();
-        return r == AccessibilityRole::Unknown ? QAccessible::Grouping : toQtRole(r);
+        return v_ ? shownRole(*v_, !v_->accessibilityLabel().empty()) : QAccessible::NoRole;
     }
     QAccessible::State state() const override {
         QAccessible::State s;
@@ -769,6 +778,9 @@ QAccessibleInterface* factory(const QString& key, QObject* object) {
         liveViews().insert(it->second);
         return new WidgetInterface(widget, it->second);
     }
+    // A dialog's row of buttons is only layout (the buttons have names).
+    if (auto* box = qobject_cast<QDialogButtonBox*>(object); box && box->accessibleName().isEmpty())
+        return new QAccessibleWidget(box, QAccessible::Client);
     if (key == QLatin1String("QWidget"))
         if (Window* w = qtbridge::windowOfContentWidget(object)) return new ContentInterface(widget, w);
     return nullptr;

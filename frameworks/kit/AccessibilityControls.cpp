@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <typeinfo>
 
 #include "draw/Color.h"
@@ -72,6 +73,7 @@ bool takesALabel(const View& v) {
     case AccessibilityRole::Slider:
     case AccessibilityRole::Dial:
     case AccessibilityRole::ColorWell: return !v.isHidden();
+    case AccessibilityRole::Group: return !v.isHidden() && dynamic_cast<const Control*>(&v);  // segments, cells
     default: return false;
     }
 }
@@ -179,6 +181,25 @@ namespace {
 // Compared in the window's coordinates (y up), whatever the superview's flipping.
 draw::Rect inWindow(const View& v) { return v.convertRectToView(v.bounds(), nullptr); }
 
+// The sibling of the view that fits, nearest first: fit answers how far a
+// sibling is, or nothing when it does not fit.
+template <class Fit>
+const View* nearestSibling(const View& v, Fit fit) {
+    const View* sup = v.superview();
+    if (!sup) return nullptr;
+    const View* best = nullptr;
+    double bestGap = 0;
+    for (const auto& s : sup->subviews()) {
+        if (s.get() == &v || s->isHidden()) continue;
+        const std::optional<double> gap = fit(*s);
+        if (gap && (!best || *gap < bestGap)) {
+            best = s.get();
+            bestGap = *gap;
+        }
+    }
+    return best;
+}
+
 // The label just left of the view on its row, with no other labelled control
 // between them.
 const View* labelLeftOf(const View& v) {
@@ -194,21 +215,17 @@ const View* labelLeftOf(const View& v) {
                 return true;
         return false;
     };
-    const View* best = nullptr;
-    double bestGap = 0;
-    for (const auto& s : sup->subviews()) {
-        if (s.get() == &v || !isNamingLabel(*s)) continue;
-        const draw::Rect r = inWindow(*s);
+    return nearestSibling(v, [&](const View& s) -> std::optional<double> {
+        if (!isNamingLabel(s)) return std::nullopt;
+        const draw::Rect r = inWindow(s);
         const double gap = me.minX() - r.maxX();
         const bool sameRow = std::abs(r.midY() - me.midY()) <= std::max(me.size.height, r.size.height) / 2;
-        // A label's frame may reach a little under the control it names.
-        if (!sameRow || gap < -8 || gap > 160 || blocked(r)) continue;
-        if (!best || gap < bestGap) {
-            best = s.get();
-            bestGap = gap;
-        }
-    }
-    return best;
+        // A label's frame may reach under the control it names, but it starts
+        // left of it (its text is at its left).
+        const bool under = r.minX() <= me.minX() - 8 && r.maxX() < me.maxX();
+        if (!sameRow || gap > 160 || (gap < -8 && !under) || blocked(r)) return std::nullopt;
+        return std::abs(gap);
+    });
 }
 
 // The label just above the view, over its left part, that names no control
@@ -222,20 +239,14 @@ const View* labelAbove(const View& v) {
             if (s.get() != &v && takesALabel(*s) && labelLeftOf(*s) == label) return true;
         return false;
     };
-    const View* best = nullptr;
-    double bestGap = 0;
-    for (const auto& s : sup->subviews()) {
-        if (s.get() == &v || !isNamingLabel(*s)) continue;
-        const draw::Rect r = inWindow(*s);
+    return nearestSibling(v, [&](const View& s) -> std::optional<double> {
+        if (!isNamingLabel(s)) return std::nullopt;
+        const draw::Rect r = inWindow(s);
         const double gap = r.minY() - me.maxY();
         const bool over = r.minX() < me.maxX() && r.maxX() > me.minX() - 4 && r.minX() >= me.minX() - 24;
-        if (!over || gap < -2 || gap > 24 || claimed(s.get())) continue;
-        if (!best || gap < bestGap) {
-            best = s.get();
-            bestGap = gap;
-        }
-    }
-    return best;
+        if (!over || gap < -2 || gap > 24 || claimed(&s)) return std::nullopt;
+        return gap;
+    });
 }
 
 std::string nameOf(const View* label) { return label ? withoutColon(label->accessibilityLabel()) : std::string(); }
@@ -253,23 +264,23 @@ std::string columnTitleOf(const View& v) {
 }
 
 // The control just left of the view on its row (touching it) whose value the
-// view shows or steps: a slider's value field, a field's stepper.
+// view shows, steps or picks: a slider's value field, a field's stepper, a
+// field's list of standard values.
 const View* partnerLeftOf(const View& v) {
-    const View* sup = v.superview();
-    if (!sup) return nullptr;
     const AccessibilityRole mine = v.accessibilityRole();
     const draw::Rect me = v.frame();
-    for (const auto& s : sup->subviews()) {
-        if (s.get() == &v || s->isHidden()) continue;
-        const AccessibilityRole r = s->accessibilityRole();
-        const bool partner = (mine == AccessibilityRole::Stepper && r == AccessibilityRole::TextField) ||
+    return nearestSibling(v, [&](const View& s) -> std::optional<double> {
+        const AccessibilityRole r = s.accessibilityRole();
+        const bool partner = ((mine == AccessibilityRole::Stepper || mine == AccessibilityRole::PopUpButton ||
+                               mine == AccessibilityRole::ComboBox) &&
+                              r == AccessibilityRole::TextField) ||
                              (mine == AccessibilityRole::TextField && r == AccessibilityRole::Slider);
-        if (!partner) continue;
-        const draw::Rect f = s->frame();
+        if (!partner) return std::nullopt;
+        const draw::Rect f = s.frame();
         const double gap = me.minX() - f.maxX();
-        if (gap >= -1 && gap <= 8 && std::abs(f.midY() - me.midY()) <= me.size.height / 2) return s.get();
-    }
-    return nullptr;
+        if (gap < -1 || gap > 8 || std::abs(f.midY() - me.midY()) > me.size.height / 2) return std::nullopt;
+        return gap;
+    });
 }
 
 }  // namespace
@@ -303,6 +314,8 @@ std::string Control::accessibilityLabel() const {
     if (name.empty())
         if (const View* partner = partnerLeftOf(*this)) name = partner->accessibilityLabel();
     if (name.empty()) name = columnTitleOf(*this);
+    // A pop-up nothing names goes by the item it shows, as the desktop's own do.
+    if (name.empty() && accessibilityRole() == AccessibilityRole::PopUpButton) name = accessibilityValue();
     return name;
 }
 
@@ -669,7 +682,12 @@ std::string Matrix::accessibilityTitleOfCell(int row, int column) const {
     if (!c) return {};
     if (!c->title().empty()) return c->title();
     const draw::Rect f = cellFrameAtRow(row, column);
-    return toolTipAtPoint({f.midX(), f.midY()});
+    std::string t = toolTipAtPoint({f.midX(), f.midY()});
+    if (!t.empty()) return t;
+    // A cell that shows only a picture goes by the matrix's name, and its place when it is one of several.
+    t = accessibilityLabel();
+    if (t.empty() || cells().size() < 2) return t;
+    return t + " " + std::to_string(long(row) * numberOfColumns() + column + 1);
 }
 
 // ---- TableView, OutlineView

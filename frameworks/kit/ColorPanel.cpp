@@ -16,6 +16,7 @@
 #include "kit/ColorPanelLayout.h"
 #include "kit/ColorWell.h"
 #include "kit/FloatingPanel.h"
+#include "kit/Accessibility.h"
 #include "kit/PopUpButton.h"
 #include "kit/Slider.h"
 #include "kit/TextField.h"
@@ -46,6 +47,7 @@ std::string number(double v) {
 class ColorWheelView : public Control {
 public:
     explicit ColorWheelView(const draw::Rect& frame) : Control(frame) { setContinuous(true); }
+    AccessibilityRole accessibilityRole() const override { return AccessibilityRole::ColorWell; }
     // A click in the panel picks at once, even while a document window is key.
     bool acceptsFirstMouse(const Event*) const override { return true; }
 
@@ -212,6 +214,7 @@ ColorPanel::ColorPanel()
     auto wheel = std::make_unique<ColorWheelView>(draw::Rect{0, 0, WheelSize, WheelSize});
     wheel->setTarget(this);
     wheel->setAction(Selector("wheelMoved:"));
+    wheel->setAccessibilityTitle("Color Wheel");
     wheel_ = content->addSubview(std::move(wheel));
     swatch_ = content->addSubview(std::make_unique<SwatchView>(draw::Rect{0, 0, SwatchWidth, 40}));
 

@@ -17,6 +17,7 @@
 #include "kit/Button.h"
 #include "kit/ColorPanel.h"
 #include "kit/ColorPanelLayout.h"
+#include "kit/Accessibility.h"
 #include "kit/PopUpButton.h"
 
 namespace kit {
@@ -39,6 +40,8 @@ public:
     explicit PaletteView(std::function<std::vector<draw::Color>()> colors) : Control({0, 0, 10, 10}), colors_(std::move(colors)) {}
     bool acceptsFirstMouse(const Event*) const override { return true; }
     bool isFlipped() const override { return true; }
+    // A grid to pick a colour from, as a colour well is.
+    AccessibilityRole accessibilityRole() const override { return AccessibilityRole::ColorWell; }
     long clickedIndex() const { return clicked_; }
 
     draw::Rect cellRect(std::size_t i) const {
@@ -161,6 +164,8 @@ void ColorPanel::makePages() {
         grid->setTarget(this);
         grid->setAction(Selector("paletteClicked:"));
     }
+    swatches->setAccessibilityTitle("Swatches");
+    patterns->setAccessibilityTitle("Patterns");
     swatchGrid_ = content->addSubview(std::move(swatches));
     patternGrid_ = content->addSubview(std::move(patterns));
 

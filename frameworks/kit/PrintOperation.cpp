@@ -175,6 +175,16 @@ std::optional<PrintPanelChoice> runPrintPanel(const PrintOperation& op) {
         if (!chosen.isEmpty()) filePath->setText(chosen);
     });
     form->addRow(QString(), fileRow);
+    // The parts no row label names, named for screen readers as their neighbours read.
+    auto spoken = [](const char* key) {
+        QString t = QString::fromStdString(fnd::localizedString(key)).trimmed();
+        while (t.endsWith(':')) t.chop(1);
+        return t;
+    };
+    printers->lineEdit()->setAccessibleName(spoken("Printer:"));
+    from->setAccessibleName(spoken("From:"));
+    to->setAccessibleName(spoken("to:"));
+    filePath->setAccessibleName(spoken("Print to File"));
     if (printers->count() <= 1) printers->setPlaceholderText(QString::fromStdString(fnd::localizedString("No printers")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

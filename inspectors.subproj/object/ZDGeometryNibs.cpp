@@ -73,6 +73,9 @@ std::unique_ptr<kit::View> buildGeometry(ZDDisclosableInspector& owner, draw::Si
     pane.yTextFieldButton = button(*body, pane, fr.yButton, "", "yStateAction:");
     pane.yTextFieldButton->setToolTip("Vertical reference point");
     pane.yTextField = unitField(*body, pane, fr.yField);
+    // Beside them are the reference point buttons, no labels: the names W and H have.
+    pane.xTextField->setAccessibilityTitle("X");
+    pane.yTextField->setAccessibilityTitle("Y");
     pane.widthTextFieldButton = button(*body, pane, fr.wButton, "W", nullptr);
     pane.widthTextField = unitField(*body, pane, fr.wField);
     pane.heightTextFieldButton = button(*body, pane, fr.hButton, "H", nullptr);

@@ -15,7 +15,11 @@
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "kit/AccessibilityTesting.h"
+#include "kit/ColorPanel.h"
+#include "kit/FontManager.h"
+#include "kit/FontPanel.h"
 #include "kit/PopUpButton.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
@@ -142,6 +146,30 @@ TEST_F(WindowAccessibility, EachKindOfFillStrokeAndShadowShowsNamedControls) {
             for (const auto& f : audit(std::string(name) + " " + kinds->itemAtIndex(i)->title() + ": ")) findings.insert(f);
         }
     }
+    EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
+                                  << testsupport::joined(findings);
+}
+
+// The floating panels a document window opens: Colors, Fonts and Styles.
+TEST_F(WindowAccessibility, EveryControlOfTheFloatingPanelsHasARoleAndAName) {
+    select({shape});
+    kit::ColorPanel::shared().orderFrontPanel();
+    kit::FontPanel& fonts = *kit::FontManager::shared().fontPanel(true);
+    fonts.orderFrontPanel();
+    ZDStyleWidgetController& styles = ZDStyleWidgetController::shared();
+    styles.panel().makeKeyAndOrderFront();
+    settle();
+    std::set<std::string> findings;
+    for (kit::Window* panel : {static_cast<kit::Window*>(&kit::ColorPanel::shared()), static_cast<kit::Window*>(&fonts),
+                               &styles.panel()}) {
+        ASSERT_TRUE(panel->isVisible());
+        ASSERT_NE(ax::windowContent(*panel), 0u);
+        testsupport::auditObjects(ax::windowObject(*panel), panel->title(), findings);
+        testsupport::auditViews(*panel->contentView(), findings);
+    }
+    for (kit::Window* panel : {static_cast<kit::Window*>(&kit::ColorPanel::shared()), static_cast<kit::Window*>(&fonts),
+                               &styles.panel()})
+        panel->orderOut();
     EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
                                   << testsupport::joined(findings);
 }

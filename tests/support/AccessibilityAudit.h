@@ -32,9 +32,17 @@ inline bool isInteractiveRole(const std::string& role) {
     return roles.count(role) > 0;
 }
 
+// The roles a screen reader reads out as a control or a region of its own,
+// so that without a name they are read as "panel" and no more: the groups
+// (shown as panels) and tool bars. A container that is only layout is shown
+// as a filler ("Client"), which needs no name.
+inline bool needsAName(const std::string& role) {
+    return isInteractiveRole(role) || role == "Grouping" || role == "Pane" || role == "ToolBar";
+}
+
 // Walks the objects under root as the desktop sees them; shown objects that
-// a user acts on and that have no name, and shown objects without a role,
-// are findings. Hidden objects are skipped with what they hold.
+// need a name and have none, and shown objects without a role, are findings.
+// Hidden objects are skipped with what they hold.
 inline void auditObjects(ax::ObjectId object, const std::string& path, std::set<std::string>& findings, int depth = 0) {
     if (!object || depth > 40 || !ax::isValid(object) || ax::hasState(object, "invisible")) return;
     const std::string role = ax::role(object);
@@ -46,7 +54,7 @@ inline void auditObjects(ax::ObjectId object, const std::string& path, std::set<
                std::to_string(int(r.size.width)) + "x" + std::to_string(int(r.size.height)) + ")";
     };
     if (role == "NoRole") findings.insert(here + ": no role" + place());
-    else if (isInteractiveRole(role) && name.empty()) findings.insert(here + ": no name" + place());
+    else if (needsAName(role) && name.empty()) findings.insert(here + ": no name" + place());
     for (int i = 0, n = ax::childCount(object); i < n; ++i) auditObjects(ax::child(object, i), here, findings, depth + 1);
 }
 

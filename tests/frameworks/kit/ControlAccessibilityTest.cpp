@@ -282,6 +282,41 @@ const std::vector<Kind>& kinds() {
              return s;
          },
          "Grouping", "Align", "", {}, {}},
+        {"segmented control beside a label that reaches under it",
+         [](T& t) {
+             t.label("Sizes:", Rect(10, 300, 118, 22));
+             auto* s = t.add(std::make_unique<SegmentedControl>(Rect(66, 300, 200, 22), 2));
+             s->setLabel("Scale", 0);
+             s->setLabel("Fit to Size", 1);
+             return s;
+         },
+         "Grouping", "Sizes", "", {}, {}},
+        // Its segments carry the names: the group is only layout.
+        {"segmented control nothing names",
+         [](T& t) {
+             auto* s = t.add(std::make_unique<SegmentedControl>(Row, 2));
+             s->setLabel("Top", 0);
+             s->setLabel("Bottom", 1);
+             return s;
+         },
+         "Client", "", "", {}, {}},
+        {"pop-up list of the values of the field beside it",
+         [](T& t) {
+             t.label("Size:", LabelLeft);
+             t.add(std::make_unique<TextField>(Rect(80, 300, 70, 22), "12"));
+             auto* p = t.add(std::make_unique<PopUpButton>(Rect(158, 300, 120, 22)));
+             p->addItemsWithTitles({"9", "12"});
+             return p;
+         },
+         "ComboBox", "Size", "9", {"Press", "ShowMenu"}, {}},
+        {"pop-up nothing names",
+         [](T& t) {
+             auto* p = t.add(std::make_unique<PopUpButton>(Row));
+             p->addItemsWithTitles({"Color Wheel", "RGB Sliders"});
+             p->selectItemAtIndex(1);
+             return p;
+         },
+         "ComboBox", "RGB Sliders", "RGB Sliders", {"Press", "ShowMenu"}, {}},
         {"matrix named by its maker",
          [](T& t) {
              auto* m = t.add(std::make_unique<Matrix>(Rect(80, 250, 100, 42), MatrixMode::Radio,

@@ -76,6 +76,14 @@ protected:
     ZDSelection selection;
 };
 
+// Beside the x and y fields are only the buttons that pick their reference
+// point: a screen reader still reads the fields' names.
+TEST_F(GeometryPaneTest, ThePositionFieldsHaveNamesOfTheirOwn) {
+    inspect({});
+    EXPECT_EQ(pane->xTextField->accessibilityLabel(), "X");
+    EXPECT_EQ(pane->yTextField->accessibilityLabel(), "Y");
+}
+
 TEST_F(GeometryPaneTest, NothingSelectedShowsEmptyDisabledControls) {
     inspect({});
     EXPECT_EQ(pane->displayName(), "Position");
