@@ -120,9 +120,9 @@ void DravelWindowController::queueLayoutOfCurrentModel() {
 }
 
 void DravelWindowController::layoutCurrentModel() {
-    // A layout already waiting to apply, or the first one being undone, takes care of the canvas.
+    // While the first layout is being undone the canvas is put back as it was.
     ZDModel* m = currentModel();
-    if (!m || LayoutManager::layoutOperationInQueue(*m) || m->isUndoingFirstLayoutPass()) return;
+    if (!m || m->isUndoingFirstLayoutPass()) return;
     LayoutState& state = states()[this];
     if (state.delayed) state.delayed->invalidate();
     double delay = fnd::UserDefaults::standardUserDefaults().doubleForKey("LMGraphVizLayoutDelay");

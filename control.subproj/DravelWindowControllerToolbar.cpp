@@ -75,7 +75,7 @@ constexpr ToolbarImage toolbarImages[] = {
     {"Presentation", "view-fullscreen"}, {"Inspectors", "document-properties"},
     {"Search", "edit-find"},      {"SnapToGrid", nullptr},
     {"SmartGuides", nullptr},     {"DrawingMode", nullptr},
-    {"Export", "document-export"},
+    {"Export", "document-export"},  {"StyleTray", nullptr},
 };
 
 std::string toolbarImageName(const std::string& identifier) {
