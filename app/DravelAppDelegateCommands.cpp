@@ -45,9 +45,11 @@ void writeStylePlist(const fnd::Value& style, kit::Pasteboard& board) { ZDWriteS
 
 std::optional<fnd::Value> readStylePlist(kit::Pasteboard& board) { return ZDReadStylePropertyList(board); }
 
+// The main window's font helper; the spare one serves while no document window is main.
 FontHelper& fontHelper() {
-    static FontHelper helper;
-    return helper;
+    if (DravelWindowController* wc = ZDDocumentController::mainWindowController()) return wc->fontHelper();
+    static FontHelper spare;
+    return spare;
 }
 
 fnd::UndoManager* firstUndoManager(const DravelAppDelegate::Graphics& graphics) {

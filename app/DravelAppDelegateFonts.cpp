@@ -4,6 +4,8 @@
 #include "DravelShapes/Graphic.h"
 #include "ZorvAppKit/ZAWindowCascade.h"
 #include "app/DravelAppDelegate.h"
+#include "app/ZDDocumentController.h"
+#include "control.subproj/DravelWindowController.h"
 #include "helpers.subproj/FontHelper.h"
 #include "kit/ColorWell.h"
 #include "kit/FontManager.h"
@@ -30,27 +32,34 @@ fnd::UndoManager* undoManagerOfFirst(const DravelAppDelegate::Graphics& graphics
     return graphics.empty() || !graphics.front() ? nullptr : graphics.front()->undoManager();
 }
 
+// The main window's font helper, else a spare one.
+FontHelper& mainFontHelper() {
+    if (DravelWindowController* wc = ZDDocumentController::mainWindowController()) return wc->fontHelper();
+    static FontHelper spare;
+    return spare;
+}
+
 }  // namespace
 
 void DravelAppDelegate::changeFont(kit::Object* sender) {
     auto* manager = dynamic_cast<kit::FontManager*>(sender);
     const Graphics graphics = inspectableGraphics();
     if (!manager || graphics.empty()) return;
-    FontHelper().changeFont(*manager, graphics, undoManagerOfFirst(graphics));
+    mainFontHelper().changeFont(*manager, graphics, undoManagerOfFirst(graphics));
 }
 
 void DravelAppDelegate::changeAttributes(kit::Object* sender) {
     auto* converter = dynamic_cast<kit::FontAttributeConverter*>(sender);
     const Graphics graphics = inspectableGraphics();
     if (!converter || graphics.empty()) return;
-    FontHelper().changeAttributes(*converter, graphics, undoManagerOfFirst(graphics));
+    mainFontHelper().changeAttributes(*converter, graphics, undoManagerOfFirst(graphics));
 }
 
 void DravelAppDelegate::changeFontColor(kit::Object* sender) {
     auto* well = dynamic_cast<kit::ColorWell*>(sender);
     const Graphics graphics = inspectableGraphics();
     if (!well || graphics.empty()) return;
-    FontHelper().changeColor(well->color(), graphics, undoManagerOfFirst(graphics));
+    mainFontHelper().changeColor(well->color(), graphics, undoManagerOfFirst(graphics));
 }
 
 void DravelAppDelegate::showFontPanelAction(kit::Object* sender) {

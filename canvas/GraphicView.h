@@ -712,15 +712,17 @@ public:
     void setDefersDisplay(bool on);
 
     // ---- presentation, editing, rulers
-    // Owned.
-    // The horizontal ruler takes the view into its accessory area on the next
-    // updateRulers; a null view is ignored.
+    // The view shown in the horizontal ruler's accessory area: held here
+    // until the next updateRulers gives it to the ruler, which owns it from
+    // then on; a ruler dropped takes it along. A null view is ignored.
     void setRulerAccessoryView(std::unique_ptr<kit::View> view) {
         if (!view) return;
-        rulerAccessory_ = view.get();
         rulerAccessoryView_ = std::move(view);
+        accessoryLent_ = false;
     }
-    kit::View* rulerAccessoryView() const { return rulerAccessory_; }
+    // The accessory view while it is held here or the live horizontal ruler
+    // shows it; none once a ruler took it away.
+    kit::View* rulerAccessoryView() const;
     // The graphic whose text is being edited, or none.
     Graphic* editingGraphic() const;
     // The open text editor (its delegate is the edited text area), or none.
@@ -1037,7 +1039,7 @@ private:
     bool defersDisplay_ = false;
     bool deferredDisplay_ = false;
     std::unique_ptr<kit::View> rulerAccessoryView_;  // until a ruler holds it
-    kit::View* rulerAccessory_ = nullptr;
+    bool accessoryLent_ = false;                     // the horizontal ruler holds it
     std::vector<double> zoomSteps_;
     std::size_t graphicsDrawn_ = 0;
     std::size_t drawingPasses_ = 0;

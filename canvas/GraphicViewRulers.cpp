@@ -86,6 +86,16 @@ void GraphicView::updateRulerUnits() {
     if (kit::RulerView* v = sv->verticalRulerView(); v && v->originOffset() != origin.y) v->setOriginOffset(origin.y);
 }
 
+kit::View* GraphicView::rulerAccessoryView() const {
+    if (rulerAccessoryView_) return rulerAccessoryView_.get();
+    if (!accessoryLent_) return nullptr;
+    // Only the accessory views this view hands out are set on its rulers, so
+    // the live ruler's is ours; a ruler made since has none.
+    kit::ScrollView* sv = enclosingScrollView();
+    kit::RulerView* h = sv ? sv->horizontalRulerView() : nullptr;
+    return h ? h->accessoryView() : nullptr;
+}
+
 void GraphicView::updateRulers() {
     kit::ScrollView* sv = enclosingScrollView();
     if (!sv || !sv->rulersVisible() || editorView()) return;
@@ -93,9 +103,10 @@ void GraphicView::updateRulers() {
     kit::RulerView* v = sv->verticalRulerView();
     if (h) h->setClientView(this);
     if (v) v->setClientView(this);
-    // The accessory view stays ours; the ruler shows it while it is set.
-    if (h && rulerAccessoryView_ && (forceRulerUpdate_ || h->accessoryView() != rulerAccessory_)) {
+    // A new accessory view goes to the ruler, which keeps it from then on.
+    if (h && rulerAccessoryView_) {
         h->setAccessoryView(std::move(rulerAccessoryView_));
+        accessoryLent_ = true;
         forceRulerUpdate_ = false;
     }
     if (h) h->setMarkers({});

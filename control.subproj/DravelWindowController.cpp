@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "DravelDocument/ZDDocumentDialogPresentationCoordinator.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
-#include "ZorvAppKit/ZAFlippedView.h"
 #include "ZorvFoundation/ZFScheduler.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
@@ -27,8 +27,11 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "helpers.subproj/FontHelper.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "kit/BusyInput.h"
 #include "kit/Document.h"
 #include "kit/Storyboard.h"
@@ -117,7 +120,8 @@ std::unique_ptr<kit::WindowController> DravelWindowController::makeFromStoryboar
     return kit::Storyboard::instantiate<kit::WindowController>(StoryboardName, StoryboardIdentifier);
 }
 
-DravelWindowController::DravelWindowController() : d_(std::make_unique<Impl>()) {}
+DravelWindowController::DravelWindowController()
+    : d_(std::make_unique<Impl>()), fontHelper_(std::make_unique<FontHelper>()) {}
 
 DravelWindowController::~DravelWindowController() {
     *d_->alive = false;
@@ -159,6 +163,7 @@ void DravelWindowController::windowDidLoad() {
     if (auto* cc = canvasController())
         cc->setUseSmallIcons(fnd::UserDefaults::standardUserDefaults().boolForKey("ZDAlwaysUseSmallIcons"));
     if (auto* gvc = graphicViewController()) gvc->reloadZoomValues(initialInfo_["ZoomValues"]);
+    makeRulerInspector();
     modeController_ = std::make_shared<ZDModeController>(this);
     ZDAbstractWindowController::windowDidLoad();
     w->setAcceptsMouseMovedEvents(true);
@@ -284,8 +289,6 @@ void DravelWindowController::setDocument(kit::Document* document) {
         setViewModel(viewModelForDocument(document));
         setupWindowAfterDocumentIsLoaded();
         document->synchronizeWindowTitlesWithDocumentName();
-        // The rulers' accessory view, where the ruler inspector goes (300 by 30 points).
-        if (GraphicView* gv = graphicView()) gv->setRulerAccessoryView(std::make_unique<ZAFlippedView>(draw::Rect{0, 0, 300, 30}));
         return;
     }
     kit::Document* old = this->document();
@@ -299,9 +302,13 @@ void DravelWindowController::setDocument(kit::Document* document) {
     cancelUpdateInspectorSidebar();
     performUpdateInspectorSidebar();
     if (modeController_) modeController_->invalidate();
+    if (d_->rulerInspector) d_->rulerInspector->invalidate();
     if (auto* ivc = inspectorViewController()) {
         if (auto* t = ivc->loadedTabbedInspector()) t->invalidate();
     }
+    if (toolbarStyleWidget_) toolbarStyleWidget_->invalidate();
+    // The coordinator reads the document, which may go before the controller.
+    dialogPresentationCoordinator_.reset();
     if (auto* gvc = graphicViewController()) gvc->invalidate();
     if (auto* ivc = inspectorViewController()) ivc->invalidate();
     d_->viewModelObservers.clear();
@@ -336,8 +343,11 @@ void DravelWindowController::setViewModel(std::unique_ptr<DravelViewModel> viewM
     DravelViewModel* vm = viewModel_.get();
     if (auto* cc = canvasController()) cc->setViewModel(vm);
     if (auto* gvc = graphicViewController()) gvc->setViewModel(vm);
+    // Every view model comes with a new canvas view, which shows the ruler inspector.
+    if (vm) installRulerAccessory();
     if (modeController_) modeController_->setViewModel(vm);
     if (auto* ivc = inspectorViewController()) ivc->setViewModel(vm);
+    setToolbarStyleWidgetViewModel();
     if (vm) {
         startObservingViewModel(vm);
         setCurrentModel(vm->currentModel().get());
@@ -421,6 +431,7 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
 
     auto& center = fnd::NotificationCenter::defaultCenter();
     d_->setupObservers.clear();
+    presentPendingDocumentDialogs();
     if (auto* p = portfolio())
         d_->setupObservers.push_back(center.addObserver(GraphicsDidChangeNotification, p,
                                                         [this](const fnd::Notification& n) { graphicsChanged(n); }));
@@ -428,14 +439,38 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
                                                     [this](const fnd::Notification&) { processWindowDidUpdate(); }));
     d_->setupObservers.push_back(center.addObserver(ToolPreferencesDidChangeNotification, nullptr,
                                                     [this](const fnd::Notification& n) { toolsChanged(n); }));
+    d_->setupObservers.push_back(center.addObserver(AccumulatedGraphicChangeNotification, nullptr,
+                                                    [this](const fnd::Notification& n) { accumulatedGraphicsChange(n); }));
     if (auto* sv = splitView())
         d_->setupObservers.push_back(center.addObserver(kit::SplitViewDidResizeSubviewsNotification, sv,
                                                         [this](const fnd::Notification&) { inspectorPaneDidResize(); }));
+    d_->setupObservers.push_back(center.addObserver(InspectorUpdateRulerConfigurationNotification, nullptr,
+                                                    [this](const fnd::Notification& n) { rulerInspectorInfoChanged(n); }));
     d_->setupObservers.push_back(center.addObserver(
         "UpdateSidebarConfigurationNotification", nullptr, [this](const fnd::Notification& n) {
             if (auto* ivc = inspectorViewController())
                 if (auto* t = ivc->loadedTabbedInspector()) t->loadConfiguration(n.userInfo, false);
         }));
+}
+
+void DravelWindowController::presentPendingDocumentDialogs() {
+    auto* provider = dynamic_cast<ZDDocumentDialogProvider*>(document());
+    if (!provider) return;
+    dialogPresentationCoordinator_ = std::make_shared<ZDDocumentDialogPresentationCoordinator>(*provider);
+    // Both steps hold the controller weakly: a window closed meanwhile shows nothing.
+    std::weak_ptr<bool> alive = d_->alive;
+    fnd::RunLoop::main().performOnNextTurn([this, alive] {
+        // Not once the document has let go of the window: the coordinator reads the document.
+        if (!alive.lock() || !dialogPresentationCoordinator_ || !document()) return;
+        std::shared_ptr<ZDDocumentDialogPresentationCoordinator> coordinator = dialogPresentationCoordinator_;
+        coordinator->presentDialogsFrom(
+            [this, alive]() -> kit::Window* {
+                return alive.lock() && document() && isWindowLoaded() ? window() : nullptr;
+            },
+            [this, alive] {
+                if (alive.lock()) dialogPresentationCoordinator_.reset();
+            });
+    });
 }
 
 void DravelWindowController::windowDidReload() {
@@ -592,7 +627,9 @@ void DravelWindowController::modelRemovedGraphic(const fnd::Notification& n) {
 }
 
 void DravelWindowController::selectionChanged(const fnd::Notification& n) {
-    if (n.object && n.object == currentSelection()) setNeedsReloadInspectorsAndSidebars();
+    // An announcement without graphics or knobs (de)selected leaves the inspectors as they are.
+    if (n.object && n.object == currentSelection() && ZDSelection::notificationIncludesActualChange(n))
+        setNeedsReloadInspectorsAndSidebars();
 }
 
 void DravelWindowController::selectionReplaced(const fnd::Notification& n) {

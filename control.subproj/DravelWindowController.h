@@ -36,10 +36,14 @@
 
 class DravelViewModel;
 class ExportViewController;
+class FontHelper;
 class Graphic;
 class GraphicView;
 class GraphicViewController;
 class ZDCanvasController;
+class ZDStyleWidgetController;
+class ZDDocumentDialogPresentationCoordinator;
+class ZDContainingInspector;
 class ZDInspectorViewController;
 class ZDLayer;
 class ZDModeController;
@@ -147,10 +151,21 @@ public:
     std::vector<std::shared_ptr<ZDModel>> currentModelArray() const;
     ZDWindowDocument* dravelDocument() const;
     fnd::UndoManager* undoManager() const override;
+    // The window's own font helper, made with the controller: the text
+    // commands of the application act through the main window's.
+    FontHelper& fontHelper() const { return *fontHelper_; }
     kit::View* lastKeyView() const { return lastKeyView_; }
     void setLastKeyView(kit::View* view) { lastKeyView_ = view; }
     void resetLastKeyView();
     const fnd::Value& initialPropertyListRepresentation() const { return initialInfo_; }
+    // Shows the document's waiting dialogs on the window, from the turn after
+    // the set-up; none once they were shown.
+    const std::shared_ptr<ZDDocumentDialogPresentationCoordinator>& dialogPresentationCoordinator() const {
+        return dialogPresentationCoordinator_;
+    }
+    void setDialogPresentationCoordinator(std::shared_ptr<ZDDocumentDialogPresentationCoordinator> c) {
+        dialogPresentationCoordinator_ = std::move(c);
+    }
     std::string debugDescription() const;
 
     // ---- window information (stored in the document)
@@ -408,12 +423,29 @@ public:
     // The inspector update, then the style matrices and the Touch Bar.
     void setNeedsReloadInspectorsAndSidebars();
     void updateStyleMatrix();
-    // Gives the ruler inspector its objects when its view is in a window.
-    void updateRulerInspectorsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
-    const std::vector<std::shared_ptr<Graphic>>& rulerInspectorObjects() const;
+    // Gives the ruler inspector the inspected objects and updates its panes,
+    // only while its view is in a window.
+    void updateRulerInspectorsForGraphics(const ZDShownObjectSet& objects);
+    // ---- the ruler inspector (…Rulers.cpp)
+    // The horizontal group of panes shown in the rulers' accessory view, made
+    // with the window from the registry's ruler configuration; none when
+    // there is none.
+    ZDContainingInspector* rulerInspector() const;
+    // The flipped 300 by 30 point view the canvas view's horizontal ruler
+    // shows, holding the ruler inspector; none without a canvas view.
+    kit::View* rulerAccessoryView() const;
+    // Puts the ruler inspector's view into the accessory view, lays it out
+    // and (unless text is being edited) loads the ruler configuration again.
+    void reloadRulerInspectors();
+    // The registry's ruler configuration changed.
+    void rulerInspectorInfoChanged(const fnd::Notification& n);
+    // Whether the ruler inspector's view is in a window and not hidden.
+    bool isRulerInspectorShown() const;
     bool canInspect() const { return true; }
     // Handlers of the model's and the tools' notifications.
     void graphicsChanged(const fnd::Notification& n);
+    // The graphic whose text is being edited had its gathered changes applied.
+    void accumulatedGraphicsChange(const fnd::Notification& n);
     void toolsChanged(const fnd::Notification& n);
     // Moves divider 1 (collapses the inspector pane) to match the view model's flag.
     void handleInspectorSidebarShowingChange();
@@ -583,6 +615,9 @@ public:
     void combineShapesToolbarAction(kit::Object* sender);
     void setToolbarShown(bool on);
     void toggleToolbarShown(kit::Object* sender);
+    // The style widget of the toolbar's "StyleTray" item, made with the
+    // first such item; none while no item shows it.
+    ZDStyleWidgetController* toolbarStyleWidget() const { return toolbarStyleWidget_.get(); }
 
     // ---- find and replace (the find panel's target)
     bool findPattern(ZAFindPattern& pattern, bool backwards, bool wrap) override;
@@ -663,6 +698,9 @@ private:
     bool validateWindowAction(kit::MenuItem* item, kit::Selector action, const kit::UserInterfaceItem& ui);
 
     std::unique_ptr<Impl> d_;
+    std::unique_ptr<FontHelper> fontHelper_;
+    std::shared_ptr<ZDDocumentDialogPresentationCoordinator> dialogPresentationCoordinator_;
+    std::unique_ptr<ZDStyleWidgetController> toolbarStyleWidget_;
     std::shared_ptr<ZDModeController> modeController_;
     std::unique_ptr<DravelViewModel> viewModel_;
     fnd::Value initialInfo_ = fnd::Value(fnd::Dictionary{});
@@ -696,6 +734,11 @@ private:
     std::shared_ptr<kit::Popover> toolInspectorPopover_;
     std::shared_ptr<ZUIResourceBrowserController> diagramStyleBrowser_;
     std::string lastFeedbackCopy_;
+    void presentPendingDocumentDialogs();
+    void setToolbarStyleWidgetViewModel();
+    void makeRulerInspector();
+    // Gives a new canvas view its ruler accessory view with the ruler inspector.
+    void installRulerAccessory();
     void queueLayoutOfCurrentModel();
     void cancelQueuedLayout();
     struct Panels;

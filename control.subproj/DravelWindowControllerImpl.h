@@ -10,6 +10,8 @@
 #include "foundation/ObserverToken.h"
 #include "kit/View.h"
 
+class ZDContainingInspector;
+
 struct DravelWindowController::Impl {
     // Cleared when the controller goes, so delayed blocks that outlive it do nothing.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -24,6 +26,9 @@ struct DravelWindowController::Impl {
     // The inspector sidebar's pane while presentation has taken it out of the
     // split view (owned here until it goes back).
     std::optional<ZDSplitViewItem> inspectorSplitViewItem;
+    // The ruler bar's panes (see rulerInspector; destroyed where the
+    // controller is, which sees the whole class).
+    std::unique_ptr<ZDContainingInspector> rulerInspector;
     // Layers whose last-copy question is being asked (sheet open).
     bool removingLayers = false;
 };

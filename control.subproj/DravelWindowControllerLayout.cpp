@@ -86,14 +86,15 @@ void DravelWindowController::modelChanged(const fnd::Notification& n) {
         synchronizeWindowTitleWithDocumentName();
     // Size and view-setting changes move nothing to lay out.
     if (!n.info(ModelDidChangeCanvasSizeKey).isNull() || n.info(ModelViewSettingChangeKey).boolValue(false)) return;
-    if (!automaticLayoutIsOn(currentModel()) || isUndoingOrRedoing(currentModel())) return;
+    ZDModel* m = currentModel();
+    if (!automaticLayoutIsOn(m) || isUndoingOrRedoing(m) || m->isUndoingFirstLayoutPass()) return;
     queueLayoutOfCurrentModel();
 }
 
 void DravelWindowController::modelStructureChanged(const fnd::Notification& n) {
     updateInspectorSidebar();
     if (!n.object || n.object != currentModel() || !automaticLayoutIsOn(currentModel()) ||
-        isUndoingOrRedoing(currentModel()))
+        isUndoingOrRedoing(currentModel()) || currentModel()->isUndoingFirstLayoutPass())
         return;
     queueLayoutOfCurrentModel();
 }
@@ -107,7 +108,8 @@ void DravelWindowController::graphicsListChanged(const fnd::Notification&) {
     state.seenModel = m;
     state.seenGeneration = m->structureGeneration();
     // Moves and restyles change no list: a layout's own moves never start another.
-    if (changed && automaticLayoutIsOn(m) && !isUndoingOrRedoing(m)) queueLayoutOfCurrentModel();
+    if (changed && automaticLayoutIsOn(m) && !isUndoingOrRedoing(m) && !m->isUndoingFirstLayoutPass())
+        queueLayoutOfCurrentModel();
 }
 
 void DravelWindowController::queueLayoutOfCurrentModel() {
@@ -118,6 +120,9 @@ void DravelWindowController::queueLayoutOfCurrentModel() {
 }
 
 void DravelWindowController::layoutCurrentModel() {
+    // While the first layout is being undone the canvas is put back as it was.
+    ZDModel* m = currentModel();
+    if (!m || m->isUndoingFirstLayoutPass()) return;
     LayoutState& state = states()[this];
     if (state.delayed) state.delayed->invalidate();
     double delay = fnd::UserDefaults::standardUserDefaults().doubleForKey("LMGraphVizLayoutDelay");

@@ -22,6 +22,7 @@
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/UserActions.h"
@@ -42,7 +43,6 @@ struct DravelWindowController::Panels {
     std::shared_ptr<kit::Popover> stencilPopover;
     bool ignoreStencilPopoverMessages = false;
     std::vector<fnd::ObserverToken> popoverObservers;
-    std::vector<std::shared_ptr<Graphic>> rulerObjects;
     // The canvas sidebar's view before it showed the stencils.
     int viewTypeBeforeStencils = 0;
 };
@@ -105,30 +105,13 @@ void DravelWindowController::cancelUpdateInspectorSidebar() {
     }
 }
 
-namespace {
-// The canvas's ruler accessory as its ruler holds it now. The ruler owns the
-// accessory once shown, so a ruler dropped (rulers hidden, the canvas area
-// rebuilt) takes it along: only the live ruler's view may be touched.
-kit::View* shownRulerAccessory(GraphicView* gv) {
-    kit::ScrollView* sv = gv ? gv->enclosingScrollView() : nullptr;
-    kit::RulerView* ruler = sv ? sv->horizontalRulerView() : nullptr;
-    kit::View* accessory = ruler ? ruler->accessoryView() : nullptr;
-    return accessory && accessory == gv->rulerAccessoryView() ? accessory : nullptr;
-}
-
-bool rulerInspectorIsInWindow(GraphicView* gv) {
-    kit::View* accessory = shownRulerAccessory(gv);
-    return accessory && accessory->window();
-}
-}  // namespace
-
 void DravelWindowController::performUpdateInspectorSidebar() {
     coalescedInspectorUpdateEvent_.reset();
     auto shared = std::make_shared<ZDShownObjectSet>();
     ZDShownObjectSet& set = *shared;
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     const auto& floating = registry->controllers();
-    const bool rulerInWindow = rulerInspectorIsInWindow(graphicView());
+    const bool rulerInWindow = isRulerInspectorShown();
     if (document() && viewModel_ && (isShowingInspectorSidebar() || rulerInWindow || !floating.empty())) {
         ++inspectorUpdates_;
         addInspectedObjects(set);
@@ -139,7 +122,7 @@ void DravelWindowController::performUpdateInspectorSidebar() {
             ivc->refresh();
         }
     }
-    if (document() && rulerInWindow) updateRulerInspectorsForGraphics(set.graphics());
+    if (document() && rulerInWindow) updateRulerInspectorsForGraphics(set);
     // Floating inspectors that are not visible get nothing to inspect and no update.
     for (const auto& controller : floating) {
         if (controller->isVisible()) {
@@ -160,16 +143,7 @@ void DravelWindowController::setNeedsReloadInspectorsAndSidebars() {
 void DravelWindowController::updateStyleMatrix() {
     if (auto* gvc = graphicViewController()) gvc->updateStyleMatrix();
     if (auto* ivc = inspectorViewController()) ivc->updateStyleMatrix();
-}
-
-void DravelWindowController::updateRulerInspectorsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
-    if (!rulerInspectorIsInWindow(graphicView())) return;
-    panels().rulerObjects = graphics;
-    if (kit::View* accessory = shownRulerAccessory(graphicView())) accessory->setNeedsDisplay(true);
-}
-
-const std::vector<std::shared_ptr<Graphic>>& DravelWindowController::rulerInspectorObjects() const {
-    return panels().rulerObjects;
+    if (toolbarStyleWidget_) toolbarStyleWidget_->updateGraphics();
 }
 
 // ---- notifications of the model and the tools
@@ -177,11 +151,18 @@ const std::vector<std::shared_ptr<Graphic>>& DravelWindowController::rulerInspec
 void DravelWindowController::graphicsChanged(const fnd::Notification& n) {
     updateInspectorSidebar();
     // Only a change that reaches the current canvas can change its size;
-    // while text is edited the editor follows its graphic itself.
+    // while text is edited the editor is redrawn to follow its graphic.
     GraphicView* gv = graphicView();
     if (ZDModel* current = gv ? gv->graphModel() : nullptr; current && !GraphicsDidChangeNotificationAffectsModel(n, current))
         return;
-    if (!(gv && gv->editorView())) shouldCheckCanvasSize();
+    if (gv && gv->editorView()) gv->updateEditorView();
+    else shouldCheckCanvasSize();
+}
+
+void DravelWindowController::accumulatedGraphicsChange(const fnd::Notification& n) {
+    GraphicView* gv = graphicView();
+    const Graphic* editing = gv ? gv->editingGraphic() : nullptr;
+    if (editing && n.object == editing && editing->isSolidGraphic()) gv->updateEditorView();
 }
 
 void DravelWindowController::toolsChanged(const fnd::Notification&) {

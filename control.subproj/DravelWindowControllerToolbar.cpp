@@ -13,6 +13,9 @@
 #include "gadgets.subproj/ZDToolInspectorButton.h"
 #include "gadgets.subproj/ZDToolPaletteView.h"
 #include "gadgets.subproj/ZDToolbarShapeButton.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
+#include "control.subproj/DravelViewModel.h"
+#include "DravelShapes/ZDSelection.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
@@ -39,6 +42,23 @@ const std::vector<kit::Selector>& delegatedToolbarActions() {
 }
 
 constexpr double ToolButtonSize = 32;
+
+// Holds the toolbar style widget's view in its item; tells the window when
+// the item (and the view with it) goes.
+class StyleTrayHost : public kit::View {
+public:
+    StyleTrayHost(std::unique_ptr<kit::View> content, std::function<void()> gone)
+        : kit::View(draw::Rect{{0, 0}, content->frame().size}), gone_(std::move(gone)) {
+        content->setFrameOrigin({0, 0});
+        addSubview(std::move(content));
+    }
+    ~StyleTrayHost() override {
+        if (gone_) gone_();
+    }
+
+private:
+    std::function<void()> gone_;
+};
 constexpr double SearchFieldWidth = 200;
 
 // Each item's image: the registry's "Toolbar<identifier>" drawing, and the
@@ -55,7 +75,7 @@ constexpr ToolbarImage toolbarImages[] = {
     {"Presentation", "view-fullscreen"}, {"Inspectors", "document-properties"},
     {"Search", "edit-find"},      {"SnapToGrid", nullptr},
     {"SmartGuides", nullptr},     {"DrawingMode", nullptr},
-    {"Export", "document-export"},
+    {"Export", "document-export"},  {"StyleTray", nullptr},
 };
 
 std::string toolbarImageName(const std::string& identifier) {
@@ -106,7 +126,7 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
         {"Search", "Search", "startSearch:"},             {"SnapToGrid", "Snap to Grid", "toggleSnapsToGrid:"},
         {"SmartGuides", "Smart Guides", "toggleSmartAndDistanceGuides:"},
         {"DrawingMode", "Tools", ""},                     {"CombineShapes", "Combine", "combineShapesToolbarAction:"},
-        {"Export", "Export", "export:"},
+        {"Export", "Export", "export:"},                  {"StyleTray", "Styles", ""},
     };
     fnd::Value items{fnd::Dictionary{}};
     fnd::Array allowed;
@@ -194,6 +214,26 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         item->setMaxSize({SearchFieldWidth, 24});
         // Edit > Find does the same: the field goes first when room is short.
         item->setVisibilityPriority(kit::ToolbarItemVisibilityPriority::Low);
+    }
+    if (identifier == "StyleTray" && willBeInserted) {
+        // One view per widget: an item made while another holds the view gets a new widget.
+        if (!toolbarStyleWidget_ || toolbarStyleWidget_->isHosted()) {
+            if (toolbarStyleWidget_) toolbarStyleWidget_->invalidate();
+            toolbarStyleWidget_ = ZDStyleWidgetController::styleWidgetController();
+            setToolbarStyleWidgetViewModel();
+        }
+        ZDStyleWidgetController* widget = toolbarStyleWidget_.get();
+        if (std::unique_ptr<kit::View> content = widget->takeView()) {
+            const draw::Size size = content->bounds().size;
+            std::weak_ptr<bool> alive = d_->alive;
+            item->setView(std::make_unique<StyleTrayHost>(std::move(content), [this, alive, widget] {
+                // The widget must not outlive its view.
+                if (alive.lock() && toolbarStyleWidget_.get() == widget) toolbarStyleWidget_.reset();
+            }));
+            item->setMinSize(size);
+            item->setMaxSize(size);
+        }
+        widget->updateGraphics();
     }
     for (const char* disabled :
          {"BringToFront", "SendToBack", "Lock", "Unlock", "Group", "Ungroup", "LayoutGraph", "LayoutSelection"})
@@ -304,3 +344,13 @@ void DravelWindowController::setToolbarShown(bool on) {
 
 void DravelWindowController::toggleToolbarShown(kit::Object*) { setToolbarShown(!isToolbarShown()); }
 
+void DravelWindowController::setToolbarStyleWidgetViewModel() {
+    if (!toolbarStyleWidget_) return;
+    // The widget shows what the window's view model has selected.
+    std::weak_ptr<bool> alive = d_->alive;
+    toolbarStyleWidget_->setGraphicsProvider([this, alive]() -> ZDStyleWidgetController::Graphics {
+        if (!alive.lock() || !viewModel_ || !viewModel_->currentSelection()) return {};
+        return viewModel_->currentSelection()->selectedGraphics();
+    });
+    toolbarStyleWidget_->updateGraphics();
+}

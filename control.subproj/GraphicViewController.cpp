@@ -114,8 +114,19 @@ public:
         if (fit) fit->setFrame({std::max(0.0, w - 30), 2, 26, 18});
         if (zoom) zoom->setFrame({std::max(0.0, w - 30 - ZoomBoxWidth - 4), 1, ZoomBoxWidth, 20});
         if (selection) selection->setFrame({6, 2, std::max(0.0, w - ZoomBoxWidth - 50), 18});
+        placeStyles();
     }
     static constexpr double ZoomBoxWidth = 96;
+    // The style widget floats over the canvas's bottom right corner.
+    void placeStyles() {
+        if (!styles) return;
+        const draw::Rect b = bounds();
+        const double bar = statusBar && !statusBar->isHidden() ? StatusBarView::Height : 0;
+        const draw::Size s = styles->frame().size;
+        styles->setFrameOrigin({std::max(0.0, b.size.width - s.width - StyleMargin), bar + StyleMargin});
+    }
+    static constexpr double StyleMargin = 8;
+    kit::View* styles = nullptr;
     kit::View* scroll = nullptr;
     kit::View* statusBar = nullptr;
     kit::View* selection = nullptr;
@@ -168,13 +179,31 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     fitInWindowButton_ = statusBar_->addSubview(std::move(fit));
     statusBar_->setFitButton(fitInWindowButton_);
 
+    // The canvas area's style widget, for when the inspector sidebar (which
+    // has its own) is hidden.
+    auto styles = std::make_unique<kit::View>(draw::Rect{0, 0, 0, 0});
+    styleWidgetHost_ = area->addSubview(std::move(styles));
+    area->styles = styleWidgetHost_;
     area->scroll = scrollView_;
     area->statusBar = statusBar_;
     area->selection = selectionButton_;
     area->zoom = zoomComboBox_;
     area->fit = fitInWindowButton_;
     area->layout();
+    if (!alternateStyleWidget_) setAlternateStyleWidget(ZDStyleWidgetController::styleWidgetController());
+    else hostStyleWidget();
     return area;
+}
+
+void GraphicViewController::hostStyleWidget() {
+    if (!styleWidgetHost_ || !alternateStyleWidget_) return;
+    while (!styleWidgetHost_->subviews().empty()) styleWidgetHost_->subviews().back()->removeFromSuperview();
+    std::unique_ptr<kit::View> view = alternateStyleWidget_->takeView();
+    if (!view) return;
+    view->setFrameOrigin({0, 0});
+    styleWidgetHost_->setFrameSize(view->frame().size);
+    styleWidgetHost_->addSubview(std::move(view));
+    if (auto* area = dynamic_cast<CanvasAreaView*>(styleWidgetHost_->superview())) area->placeStyles();
 }
 
 std::shared_ptr<const draw::Image> fitInWindowPicture() {
@@ -356,8 +385,12 @@ void GraphicViewController::updateForResize() {
 
 void GraphicViewController::setAlternateStyleWidget(std::unique_ptr<ZDStyleWidgetController> widget) {
     if (alternateStyleWidget_) alternateStyleWidget_->invalidate();
+    // The old widget's view goes before the widget does.
+    if (styleWidgetHost_)
+        while (!styleWidgetHost_->subviews().empty()) styleWidgetHost_->subviews().back()->removeFromSuperview();
     alternateStyleWidget_ = std::move(widget);
     if (!alternateStyleWidget_) return;
+    hostStyleWidget();
     // The widget shows what this window's view model has selected.
     std::weak_ptr<bool> alive = alive_;
     alternateStyleWidget_->setGraphicsProvider([this, alive]() -> ZDStyleWidgetController::Graphics {
@@ -374,6 +407,8 @@ void GraphicViewController::adjustStyleWidgetsForFloating() {
     const bool hide = viewModel() && viewModel()->isShowingInspectorSidebar();
     if (kit::View* m = w->stylesMatrixView()) m->setHidden(hide);
     if (kit::View* m = w->allStylesMatrixView()) m->setHidden(hide);
+    // Without its matrices the widget has nothing to offer over the canvas.
+    if (styleWidgetHost_) styleWidgetHost_->setHidden(hide || !viewModel());
 }
 
 void GraphicViewController::updateStyleMatrix() {

@@ -105,14 +105,17 @@ public:
     bool rulersVisible() const;
     std::vector<std::shared_ptr<Graphic>> inspectableGraphics() const;
     void setUpForReadOnly(bool readOnly);
-    // The canvas area's style widget (none until one is connected): its
-    // matrices make way while the inspector sidebar shows them instead.
+    // The canvas area's style widget, floating over the canvas's bottom
+    // right corner: its matrices (and the widget) make way while the
+    // inspector sidebar shows them instead.
     ZDStyleWidgetController* alternateStyleWidget() const { return alternateStyleWidget_.get(); }
     void setAlternateStyleWidget(std::unique_ptr<ZDStyleWidgetController> widget);
     // Refreshes the widget, only while its short matrix shows.
     void updateStyleMatrix();
     void adjustStyleWidgetsForFloating();
     void updateStyleMatrixVisibility() { adjustStyleWidgetsForFloating(); }
+    // The view holding the style widget's view in the canvas area.
+    kit::View* styleWidgetHost() const { return styleWidgetHost_; }
 
     // ---- zoom
     static const std::vector<double>& defaultZoomValues();
@@ -185,6 +188,8 @@ private:
     StatusBarView* statusBar_ = nullptr;
     std::vector<fnd::ObserverToken> observers_;
     std::unique_ptr<ZDStyleWidgetController> alternateStyleWidget_;
+    kit::View* styleWidgetHost_ = nullptr;
+    void hostStyleWidget();
     // Places a graph growing every way again once its pending layout applied.
     fnd::ObserverToken layoutScroll_;
     std::string selectionButtonTitle_;

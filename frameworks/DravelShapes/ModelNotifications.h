@@ -45,6 +45,8 @@ inline constexpr const char* GraphicsInvalidationNotification = "GraphicsInvalid
 // Object: the selection.
 inline constexpr const char* GraphicSelectionWillChangeNotification = "ZDGraphicSelectionWillChange";
 inline constexpr const char* GraphicSelectionDidChangeNotification = "ZDGraphicSelectionDidChange";
+// Object: a graphic whose changes were gathered and applied together.
+inline constexpr const char* AccumulatedGraphicChangeNotification = "AccumulatedGraphicChangeNotification";
 // Object: the text area's graphic.
 inline constexpr const char* TextAreaTextDidChangeNotification = "TextAreaTextDidChangeNotification";
 // Object: the tool whose prototype graphic changed.

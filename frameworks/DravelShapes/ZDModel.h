@@ -340,6 +340,10 @@ public:
     void setLayoutInfo(const LayoutInfo& info, fnd::UndoManager* undoManager);
     // Turns automatic styling of the layout settings on or off (undoable).
     void setAutoStyle(bool on, fnd::UndoManager* undoManager);
+    // Set for a short while after the canvas's first automatic layout was
+    // undone or redone: the changes that brings must not start another.
+    bool isUndoingFirstLayoutPass() const { return undoingFirstLayoutPass_; }
+    void setIsUndoingFirstLayoutPass(bool on) { undoingFirstLayoutPass_ = on; }
     const std::string& outlineStyleURL() const { return outlineStyleURL_; }
     void setOutlineStyleURL(const std::string& url, fnd::UndoManager* undoManager);
     // The title of the outline style's template, kept for files whose template moved.
@@ -474,6 +478,7 @@ private:
     // The finite canvas when the background was last fitted to it.
     draw::Rect backgroundCanvasRect_;
     bool fittingBackground_ = false;
+    bool undoingFirstLayoutPass_ = false;
     void noteBackgroundCanvasRect();
     void fitCanvasBackground();
     std::optional<draw::Color> backgroundColor_;

@@ -22,7 +22,11 @@ void ZDSelection::willMutate() {
 }
 
 void ZDSelection::didMutate(bool changed) {
-    if (changed) changedInBracket_ = true;
+    if (changed) changedInBracket_ = actualChangeInBracket_ = true;
+}
+
+bool ZDSelection::notificationIncludesActualChange(const fnd::Notification& n) {
+    return n.info(SelectionActualChangeKey).boolValue(false);
 }
 
 void ZDSelection::beginSelectionChange() { ++changeDepth_; }
@@ -31,15 +35,18 @@ void ZDSelection::endSelectionChange() {
     if (changeDepth_ == 0) return;
     if (--changeDepth_ > 0) return;
     bool changed = changedInBracket_;
-    changedInBracket_ = false;
+    const bool actual = actualChangeInBracket_;
+    changedInBracket_ = actualChangeInBracket_ = false;
     willPosted_ = false;
-    if (changed) fnd::NotificationCenter::defaultCenter().post(GraphicSelectionDidChangeNotification, this);
+    if (changed)
+        fnd::NotificationCenter::defaultCenter().post(GraphicSelectionDidChangeNotification, this,
+                                                      fnd::dict({{SelectionActualChangeKey, actual}}));
 }
 
 void ZDSelection::postSelectionChange() {
     beginSelectionChange();
     willMutate();
-    didMutate(true);
+    changedInBracket_ = true;  // announced, though nothing was selected or deselected
     endSelectionChange();
 }
 

@@ -13,6 +13,13 @@
 
 class Graphic;
 class ZDModel;
+namespace fnd {
+struct Notification;
+}
+
+// Key of the selection notification's user information: true when graphics or
+// knobs were selected or deselected.
+inline constexpr const char* SelectionActualChangeKey = "ZDSelectionActualChange";
 
 // A knob of a graphic: its number and its type (0 resize knobs, numbered
 // 1 top-left, 2 left, 3 bottom-left, 4 bottom, 5 bottom-right, 6 right,
@@ -55,6 +62,9 @@ public:
     // Announces a change even when the set did not change (after the
     // selected graphics were reordered on their layers, for instance).
     void postSelectionChange();
+    // Whether a selection notification reports graphics or knobs selected or
+    // deselected, rather than only an announcement.
+    static bool notificationIncludesActualChange(const fnd::Notification& notification);
 
     // Knobs of the selected graphic(s).
     const std::vector<ZDKnobRef>& selectedKnobs() const { return knobs_; }
@@ -77,5 +87,6 @@ private:
     bool hasPressedKnob_ = false;
     int changeDepth_ = 0;
     bool changedInBracket_ = false;
+    bool actualChangeInBracket_ = false;
     bool willPosted_ = false;
 };

@@ -99,6 +99,15 @@ const fnd::Value& ZDInspectorRegistry::rulerConfiguration() {
     return workspace().rulerConfiguration();
 }
 
+fnd::Value ZDInspectorRegistry::rulerGroupConfiguration() {
+    const fnd::Value& c = rulerConfiguration();
+    if (!c.isDictionary()) return {};
+    if (c["class"].stringValue() == "ZDContainingInspector") return c;
+    for (const auto& tab : c["tabs"].arrayValue())
+        if (tab.isDictionary() && tab["class"].stringValue() == "ZDContainingInspector") return tab;
+    return {};
+}
+
 const fnd::Value& ZDInspectorRegistry::sidebarInspectorConfiguration() {
     if (workspace().sidebarInspectorConfiguration().isNull()) loadConfigurations();
     return workspace().sidebarInspectorConfiguration();

@@ -73,6 +73,10 @@ public:
     // ---- configurations
     // The workspace's; loaded first when empty.
     const fnd::Value& rulerConfiguration();
+    // The ruler bar's group of panes: the ruler configuration when it is a
+    // group, else the first group among its tabs (the shipped list keeps the
+    // group in a one-tab strip); none when it holds no group.
+    fnd::Value rulerGroupConfiguration();
     const fnd::Value& sidebarInspectorConfiguration();
     // Whether the workspace's inspectors live in the document windows' sidebars.
     bool hasEmbeddedInspectors();

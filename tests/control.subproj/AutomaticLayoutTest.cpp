@@ -111,3 +111,35 @@ TEST_F(AutomaticLayoutTest, SizeAndViewSettingChangesAndLayoutOffLayNothingOut) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AutomaticLayoutTest, ChangesWhileTheFirstLayoutIsUndoneLayNothingOut) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    setAutomatic(m, true);
+    app->processEvents();
+    clock->advance(1);
+    app->processEvents();
+    laidOut.clear();
+    m->setIsUndoingFirstLayoutPass(true);
+    post(m);
+    fnd::NotificationCenter::defaultCenter().post(StructuralChangeNotification, m);
+    addBox(m, 0, 0);
+    app->processEvents();
+    // A request already queued finds the flag set when it runs.
+    wc->layoutCurrentModel();
+    EXPECT_FALSE(wc->hasPendingAutomaticLayout());
+    clock->advance(1);
+    app->processEvents();
+    EXPECT_TRUE(laidOut.empty());
+
+    m->setIsUndoingFirstLayoutPass(false);
+    post(m);
+    app->processEvents();
+    clock->advance(1);
+    app->processEvents();
+    EXPECT_EQ(laidOut.size(), 1u);
+}
+
+}  // namespace

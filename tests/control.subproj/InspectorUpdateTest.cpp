@@ -1,4 +1,7 @@
 #include "ControlTestSupport.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "canvas/GraphTextView.h"
+#include "canvas/GraphicView.h"
 #include "ZorvFoundation/ZFScheduler.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
@@ -122,6 +125,48 @@ TEST_F(InspectorUpdateTest, SelectingAndChangingTheCanvasRefreshesEachPaneOnce) 
     display();
     EXPECT_EQ(pane->updateCount(), before + 3) << "a new canvas and a change on it, one refresh";
     ZIInspector::unregisterInspectorClass("ZDICountingPane");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InspectorUpdateTest, AnAnnouncementWithoutASelectionChangeAsksForNoUpdate) {
+    DravelWindowController* wc = open(1);
+    auto g = addBox(doc->canvas(0), 0, 0);
+    display();
+    const int base = wc->inspectorUpdateCount();
+    ZDSelection* sel = wc->viewModel()->currentSelection().get();
+    sel->postSelectionChange();  // as after the selected graphics were reordered
+    EXPECT_FALSE(wc->enqueuedInspectorUpdate());
+    display();
+    EXPECT_EQ(wc->inspectorUpdateCount(), base);
+    sel->selectGraphic(g);
+    EXPECT_TRUE(wc->enqueuedInspectorUpdate());
+    display();
+    EXPECT_EQ(wc->inspectorUpdateCount(), base + 1);
+}
+
+TEST_F(InspectorUpdateTest, WhileTextIsEditedChangesOfItsGraphicRedrawTheEditor) {
+    DravelWindowController* wc = open(1);
+    auto g = addBox(doc->canvas(0), 0, 0, "label");
+    auto other = addBox(doc->canvas(0), 100, 0);
+    GraphicView* gv = wc->graphicView();
+    ASSERT_NE(gv->startEditingText(g->textArea()), nullptr);
+    kit::View* editor = gv->editorView();
+    ASSERT_NE(editor, nullptr);
+
+    // A change the canvas gathered and applied to the edited graphic.
+    editor->setNeedsDisplay(false);
+    fnd::NotificationCenter::defaultCenter().post(AccumulatedGraphicChangeNotification, other.get());
+    EXPECT_FALSE(editor->needsDisplay()) << "another graphic's change leaves the editor alone";
+    fnd::NotificationCenter::defaultCenter().post(AccumulatedGraphicChangeNotification, g.get());
+    EXPECT_TRUE(editor->needsDisplay());
+
+    // An ordinary change of the canvas's graphics.
+    editor->setNeedsDisplay(false);
+    g->setFillStyleDraws(false, doc->undoManager());
+    EXPECT_TRUE(editor->needsDisplay());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDPaneController.h"
+#include "helpers.subproj/FontHelper.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -213,6 +214,29 @@ TEST_F(WindowSetupTest, TheCanvasViewGetsTheRulersAccessoryView) {
     ASSERT_NE(wc->graphicView()->rulerAccessoryView(), nullptr);
     EXPECT_TRUE(wc->graphicView()->rulerAccessoryView()->isFlipped());
     EXPECT_EQ(wc->graphicView()->rulerAccessoryView()->frame().size, (draw::Size{300, 30}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowSetupTest, EachWindowHasItsOwnFontHelperActingOnItsDocument) {
+    DravelWindowController* first = open(1);
+    DravelWindowController* second = attach();
+    FontHelper& helper = first->fontHelper();
+    EXPECT_EQ(&helper, &first->fontHelper()) << "made once, with the window";
+    EXPECT_NE(&helper, &second->fontHelper());
+
+    auto box = addBox(doc->canvas(0), 0, 0, "Label");
+    doc->undoManager()->removeAllActions();
+    const FontHelper::Graphics graphics{box};
+    ASSERT_FALSE(helper.isTextBoldedForGraphics(graphics));
+    helper.bold(graphics, first->undoManager());
+    EXPECT_TRUE(helper.isTextBoldedForGraphics(graphics));
+    EXPECT_TRUE(second->fontHelper().isTextBoldedForGraphics(graphics)) << "both windows read the same text";
+    ASSERT_TRUE(doc->undoManager()->canUndo());
+    doc->undoManager()->undo();
+    EXPECT_FALSE(helper.isTextBoldedForGraphics(graphics));
 }
 
 }  // namespace
