@@ -425,6 +425,28 @@ public:
     void invalidateRotatingGraphic(const Graphic& graphic);
     static draw::Rect rotatingInvalidationRect(const draw::Rect& r);
 
+    // ---- invalidation of graphics (GraphicViewInvalidation.cpp)
+    // One graphic: nothing while graphics slide; a removed graphic leaves the
+    // selection (and the open groups); a selected one of a multiple
+    // selection refits the virtual group, once per accumulation of changes;
+    // then its area in the canvas and the overlay.
+    void invalidateGraphic(const Graphic* graphic) override;
+    // Several: removed ones leave the selection, the virtual group is
+    // refitted (once per accumulation), then their union is redrawn.
+    void invalidateGraphics(const std::vector<Graphic*>& graphics) override;
+    // Refits the virtual group to the groupable selected graphics and
+    // redraws its frame, knobs and the open group's area (7 window points
+    // around), in the canvas and the overlay; nothing outside a window.
+    void invalidateVirtualGroup();
+    // The same in the canvas view of every window of the document.
+    void invalidateVirtualGroups();
+    // The handle size preference changed.
+    void defaultKnobSizeChanged();
+    bool haveAlreadyInvalidatedVirtualGroup() const { return haveAlreadyInvalidatedVirtualGroup_; }
+    // The 12 x 12 window-point squares around the points of a single
+    // selected shape or the shape being created (view coordinates), none
+    // for any other graphic.
+    std::vector<draw::Rect> shapePointSquares(const Graphic& graphic) const;
     // A press on the rulers' corner: drags the canvas's ruler origin to where
     // the button goes up (a release back in the corner resets a shown origin).
     void cornerViewHandleMouseDown(ZDZoomCornerView& cornerView, const kit::Event& event) override;
@@ -1039,6 +1061,10 @@ private:
     double rotationNow_ = 0;
     draw::Point rotationPivot_;
     std::shared_ptr<Group> virtualGroup_;
+    bool haveAlreadyInvalidatedVirtualGroup_ = false;
+    // The graphics a model notice names that the view holds (selected, open,
+    // being created, the target, its own groups); the others are not resolved.
+    std::vector<Graphic*> heldGraphicsNamedIn(const fnd::Notification& notification) const;
     std::shared_ptr<Group> temporaryActionGroup_;
     void startRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     void updateRotationWithAbsoluteAngle(double degrees);
