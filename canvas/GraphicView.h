@@ -828,6 +828,8 @@ public:
     void animateGraphic(const std::shared_ptr<Graphic>& graphic, const draw::Rect& startFrame, const draw::Rect& endFrame);
     void finishedAnimatingGraphic(Graphic& graphic);
     bool isAnimatingGraphics() const { return !animatingGraphics_.empty(); }
+    // Whether the graphic slides, or is a line joined to one that does or a label of such a line.
+    bool isAnimatingGraphic(const Graphic* graphic) const;
     // The graphics a model change moved, each with its frame before the
     // move (the graphics have their new frames): every canvas view showing
     // the canvas slides them. The layout manager's move-animation hook.
@@ -1073,6 +1075,9 @@ private:
 
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
     std::vector<const Graphic*> animatingGraphics_;  // identities only, never dereferenced
+    // The graphics whose own slides run; the set above adds their lines and labels.
+    std::vector<std::weak_ptr<Graphic>> animatedGraphics_;
+    void rebuildAnimatingGraphics();
     DravelViewModel* viewModel_ = nullptr;
     ZDModel* model_ = nullptr;
     double zoom_ = 1.0;

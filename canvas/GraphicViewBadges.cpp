@@ -117,7 +117,8 @@ void GraphicView::drawNoteBadge(const Graphic& graphic, draw::Context& context) 
 
 void GraphicView::drawActionBadges(const draw::Rect& r, draw::Context& context) {
     ZDModel* m = graphModel();
-    if (!m) return;
+    // None while graphics slide: badges would stay where the graphics were.
+    if (!m || !animatingGraphics_.empty()) return;
     const bool links = areLinksVisible(), notes = areNotesVisible() && !presentationMode();
     if (links || notes) {
         // Badges reach beyond the graphics' bounds: look a badge's size around r.
