@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -59,15 +60,15 @@ std::vector<draw::Rect> GraphicView::shapePointSquares(const Graphic& graphic) c
 }
 
 std::vector<Graphic*> GraphicView::heldGraphicsNamedIn(const fnd::Notification& n) const {
-    std::vector<long long> ids;
-    if (const fnd::Value& one = n.info(GraphicKey); one.isNumber()) ids.push_back(one.integerValue());
+    // A set: a move of thousands of selected graphics names them all.
+    std::unordered_set<long long> ids;
+    if (const fnd::Value& one = n.info(GraphicKey); one.isNumber()) ids.insert(one.integerValue());
     for (const auto& v : n.info(GraphicsKey).arrayValue())
-        if (v.isNumber()) ids.push_back(v.integerValue());
+        if (v.isNumber()) ids.insert(v.integerValue());
     std::vector<Graphic*> out;
     if (ids.empty()) return out;
     auto consider = [&](Graphic* g) {
-        if (!g || std::find(out.begin(), out.end(), g) != out.end()) return;
-        if (std::find(ids.begin(), ids.end(), identityValue(g)) != ids.end()) out.push_back(g);
+        if (g && ids.erase(identityValue(g))) out.push_back(g);
     };
     if (ZDSelection* sel = selection())
         for (const auto& g : sel->selectedGraphics()) consider(g.get());
