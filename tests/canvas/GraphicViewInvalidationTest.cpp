@@ -205,4 +205,32 @@ TEST_F(GraphicViewInvalidationTest, AMoveOfASelectedGraphicRedrawsWhereItsRotati
     EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->convertRectFromView(around, gv)));
 }
 
+// The refit for every window reaches the selection group of each window of
+// the document, each fitted to that window's own selection.
+TEST_F(GraphicViewInvalidationTest, TheVirtualGroupsOfEveryWindowAreRefitted) {
+    show();
+    DravelWindowController* second = attach();
+    ASSERT_NE(second, nullptr);
+    second->showWindow(nullptr);
+    GraphicView* other = second->graphicView();
+    ASSERT_TRUE(other && other->window());
+    auto a = controltest::addBox(doc->canvas(0), 40, 40);
+    auto b = controltest::addBox(doc->canvas(0), 300, 200);
+    gv->selection()->clearAndSelectGraphics({a, b});
+    other->selection()->clearAndSelectGraphics({b});
+    wc->window()->displayIfNeeded();
+    second->window()->displayIfNeeded();
+    gv->setNeedsDisplay(false);
+    other->setNeedsDisplay(false);
+    gv->invalidateVirtualGroups();
+    ASSERT_NE(gv->virtualGroup(), nullptr);
+    EXPECT_EQ(gv->virtualGroup()->frame(), draw::unionRect(a->frame(), b->frame()));
+    EXPECT_TRUE(dirtyHolds(draw::unionRect(a->frame(), b->frame())));
+    ASSERT_NE(other->virtualGroup(), nullptr);
+    EXPECT_EQ(other->virtualGroup()->frame(), b->frame());
+    EXPECT_TRUE(viewDirtyHolds(*other, b->frame()));
+    EXPECT_FALSE(viewDirtyHolds(*other, a->frame()));
+    if (second->window()) second->window()->orderOut();
+}
+
 }  // namespace
