@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
@@ -408,7 +409,7 @@ void ZDVisioXMLExportFilter::writeShapes(const std::vector<std::shared_ptr<Graph
                 // At the text's place in the graphic, turned with it, its
                 // padding around the text (readers lay the text out inside it).
                 const draw::Rect used = area->usedTextRect();
-                const draw::Point centre = g.transform().transformPoint(
+                const draw::Point centre = textTransformOfGraphic(g).transformPoint(
                     {used.origin.x + used.size.width / 2, used.origin.y + used.size.height / 2});
                 const double w = used.size.width + 2 * solid->paddingAroundTextInModelPoints();
                 const double h = used.size.height + 2 * solid->verticalPadding();

@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDPreferenceKeys.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
+#include "canvas/OverlayView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/Color.h"
@@ -27,6 +28,7 @@
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Value.h"
 #include "kit/Application.h"
 #include "kit/BusyInput.h"
 #include "kit/Event.h"
@@ -42,8 +44,10 @@ GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) {
     // The guides, the control handles and the handle size follow the
     // user's appearance settings at once.
     for (const char* key : {"GuidesColor", "BezierControlHandlesColor", "ControlPointSize"})
-        appearanceObservers_.push_back(fnd::UserDefaults::standardUserDefaults().addObserver(
-            key, [this](const std::string&) { kit::View::setNeedsDisplay(true); }));
+        appearanceObservers_.push_back(fnd::UserDefaults::standardUserDefaults().addObserver(key, [this](const std::string& k) {
+            kit::View::setNeedsDisplay(true);
+            if (k == "ControlPointSize") defaultKnobSizeChanged();
+        }));
 }
 
 GraphicView::~GraphicView() {
@@ -202,6 +206,7 @@ void GraphicView::observeViewModel() {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
             if (n.object != selection()) return;
             invalidateSelectedDrawingBounds();
+            if (n.name == GraphicSelectionDidChangeNotification) invalidateVirtualGroup();
             if (!pasteState_.doNotResetDuplicateCounter) resetDuplicateCascade();
             if (n.name == GraphicSelectionDidChangeNotification) selectionDidChangeEditingState();
         }));
@@ -242,10 +247,35 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
         setNeedsDisplay(true);
         return;
     }
+    // The graphics the view holds go through the graphic steps: removed ones
+    // leave the selection, the virtual group is refitted, shape points and
+    // control points are taken in.
+    const std::vector<Graphic*> held = heldGraphicsNamedIn(n);
+    if (held.size() == 1) invalidateGraphic(held.front());
+    else if (!held.empty()) invalidateGraphics(held);
     // Shown badges reach beyond a graphic: the note badge and the action
     // badge side by side at its top-right corner.
     const bool badges = areLinksVisible() || areNotesVisible();
-    invalidateNotificationRects(n, badges ? 2 * 24 + 1 : 0);
+    double extra = badges ? 2 * 24 + 1 : 0;
+    // Where a selected graphic was, its knobs and rotation knob were drawn
+    // too, a fixed distance on screen beyond its bounds.
+    ZDSelection* sel = selection();
+    const bool selectedMoved =
+        sel && std::any_of(held.begin(), held.end(), [sel](const Graphic* g) { return sel->graphicIsSelected(g); });
+    if (selectedMoved) {
+        const double reach = OverlayView::RotationKnobDistance + OverlayView::RotationKnobRadius + 4;
+        extra = std::max(extra, reach);
+        if (OverlayView* overlay = overlayView())
+            for (const auto& v : n.info(DrawingBoundsKey).arrayValue()) {
+                fnd::RectValue rv;
+                if (!v.isString() || !fnd::rectFromString(v.stringValue(), rv)) continue;
+                const draw::Rect r = draw::rectFromValue(rv);
+                if (r.isEmpty()) continue;
+                overlay->setNeedsDisplayInRect(
+                    overlay->convertRectFromView(outsetInWindow(invalidationRectForGraphicRect(r), reach), this));
+            }
+    }
+    invalidateNotificationRects(n, extra);
 }
 
 bool GraphicView::showsGraphicsOfModel(const void* model) const {

@@ -384,14 +384,69 @@ public:
     // Selects, for each previously selected graphic, its outermost graphic
     // outside the open groups (nothing for null).
     void selectOpenGroupsForPreviousSelection(const std::vector<std::shared_ptr<Graphic>>* previous);
-    // Trackpad gestures: pinch zooms, rotation turns the selection (one "Rotation").
+    // Trackpad gestures (GraphicViewGestures.cpp): a pinch zooms, a
+    // rotation turns the unlocked selection (one "Rotation"). Each event's
+    // value is the change since the previous one. A gesture switched off by
+    // the defaults, or begun while text is edited, is ignored until it ends.
     void magnify(const kit::Event& e) override;
     void rotate(const kit::Event& e) override;
     void beginGesture(const kit::Event& e) override;
     void endGesture(const kit::Event& e) override;
     bool isRotating() const { return isRotating_; }
-    // An explicit smart-zoom request: toggles between fit and 100 %.
+    // The state of a pinch (or rotation) while it runs.
+    struct ZDGestureTracking {
+        bool ignoreGestures = false;
+        double startingZoom = 1.0;
+        double lastReportedMagnify = 0.0;  // the pinch's total magnification at its last update
+        draw::Rect invalidateRect;
+    };
+    const std::optional<ZDGestureTracking>& gestureTracking() const { return gestureTracking_; }
+    // An explicit smart-zoom request: with nothing selected twice the
+    // starting zoom (which then follows), else Zoom to Selection.
     void smartZoomWithGesture(const kit::Event& e);
+    // One pinch update for the pinch's total magnification: above 100 % the
+    // step grows with the zoom; clamped, rounded to two decimals.
+    void normalZoomWithGesture(double magnification);
+    // z + (z > 1 ? z * inc : inc), clamped to ZDMinZoom .. ZDMaxZoom, else
+    // rounded to two decimals half away from zero.
+    static double pinchedZoom(double zoom, double increment);
+    // The graphics that act together as the multiple selection: the
+    // selection in order, without line labels (they follow their lines).
+    std::vector<std::shared_ptr<Graphic>> groupableSelectedGraphics() const;
+    // The selected graphics that are not locked.
+    std::vector<std::shared_ptr<Graphic>> unlockedSelectedGraphics() const;
+    // The group that stands for a multiple selection (refitted as it changes)
+    // and the one standing for the graphics a rotation turns together.
+    Group* virtualGroup() const { return virtualGroup_.get(); }
+    Group* temporaryActionGroup() const { return temporaryActionGroup_.get(); }
+    double startingRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
+    // A graphic (or its group) that turns: a square that holds it at every
+    // angle (side the diagonal of its invalidation rect), plus 48 each side.
+    void invalidateRotatingGraphic(const Graphic& graphic);
+    static draw::Rect rotatingInvalidationRect(const draw::Rect& r);
+
+    // ---- invalidation of graphics (GraphicViewInvalidation.cpp)
+    // One graphic: nothing while graphics slide; a removed graphic leaves the
+    // selection (and the open groups); a selected one of a multiple
+    // selection refits the virtual group, once per accumulation of changes;
+    // then its area in the canvas and the overlay.
+    void invalidateGraphic(const Graphic* graphic) override;
+    // Several: removed ones leave the selection, the virtual group is
+    // refitted (once per accumulation), then their union is redrawn.
+    void invalidateGraphics(const std::vector<Graphic*>& graphics) override;
+    // Refits the virtual group to the groupable selected graphics and
+    // redraws its frame, knobs and the open group's area (7 window points
+    // around), in the canvas and the overlay; nothing outside a window.
+    void invalidateVirtualGroup();
+    // The same in the canvas view of every window of the document.
+    void invalidateVirtualGroups();
+    // The handle size preference changed.
+    void defaultKnobSizeChanged();
+    bool haveAlreadyInvalidatedVirtualGroup() const { return haveAlreadyInvalidatedVirtualGroup_; }
+    // The 12 x 12 window-point squares around the points of a single
+    // selected shape or the shape being created (view coordinates), none
+    // for any other graphic.
+    std::vector<draw::Rect> shapePointSquares(const Graphic& graphic) const;
     // A press on the rulers' corner: drags the canvas's ruler origin to where
     // the button goes up (a release back in the corner resets a shown origin).
     void cornerViewHandleMouseDown(ZDZoomCornerView& cornerView, const kit::Event& event) override;
@@ -775,6 +830,8 @@ public:
     void animateGraphic(const std::shared_ptr<Graphic>& graphic, const draw::Rect& startFrame, const draw::Rect& endFrame);
     void finishedAnimatingGraphic(Graphic& graphic);
     bool isAnimatingGraphics() const { return !animatingGraphics_.empty(); }
+    // Whether the graphic slides, or is a line joined to one that does or a label of such a line.
+    bool isAnimatingGraphic(const Graphic* graphic) const;
     // The graphics a model change moved, each with its frame before the
     // move (the graphics have their new frames): every canvas view showing
     // the canvas slides them. The layout manager's move-animation hook.
@@ -995,22 +1052,34 @@ private:
     std::weak_ptr<Graphic> hoverTarget_;
     // The selection when the press began (for the undo of its gesture).
     std::vector<std::shared_ptr<Graphic>> pressSelection_;
-    double gestureMagnification_ = 0;
-    double gestureRotation_ = 0;
-    bool isMagnifying_ = false;
-    // A graphic a rotation gesture turns: its angle at the start and now, and
-    // the point a group turns about (a group keeps no angle of its own).
-    struct GestureTurn {
-        std::weak_ptr<Graphic> graphic;
-        double start = 0;
-        double now = 0;
-        draw::Point pivot;
-    };
-    std::vector<GestureTurn> gestureStartRotations_;
-    void turnGesture(GestureTurn& turn, double rotation, fnd::UndoManager* undo);
+    std::optional<ZDGestureTracking> gestureTracking_;          // of a pinch
+    std::optional<ZDGestureTracking> rotationGestureTracking_;  // of a rotation
+    double gestureMagnification_ = 0;  // the pinch's total so far
+    double gestureRotation_ = 0;       // the rotation's total so far (counter-clockwise)
+    // A rotation: what it turns (the only graphic, or the temporary action
+    // group), its angle at the start and now, and the point a group turns
+    // about (a group keeps no angle of its own).
+    std::vector<std::shared_ptr<Graphic>> rotationGraphics_;
+    std::shared_ptr<Graphic> rotatingGraphic_;
+    double startingRotation_ = 0;
+    double rotationNow_ = 0;
+    draw::Point rotationPivot_;
+    std::shared_ptr<Group> virtualGroup_;
+    bool haveAlreadyInvalidatedVirtualGroup_ = false;
+    // The graphics a model notice names that the view holds (selected, open,
+    // being created, the target, its own groups); the others are not resolved.
+    std::vector<Graphic*> heldGraphicsNamedIn(const fnd::Notification& notification) const;
+    std::shared_ptr<Group> temporaryActionGroup_;
+    void startRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    void updateRotationWithAbsoluteAngle(double degrees);
+    void turnRotatingGraphic(double rotation, fnd::UndoManager* undo);
+    void endRotation();
 
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
     std::vector<const Graphic*> animatingGraphics_;  // identities only, never dereferenced
+    // The graphics whose own slides run; the set above adds their lines and labels.
+    std::vector<std::weak_ptr<Graphic>> animatedGraphics_;
+    void rebuildAnimatingGraphics();
     DravelViewModel* viewModel_ = nullptr;
     ZDModel* model_ = nullptr;
     double zoom_ = 1.0;

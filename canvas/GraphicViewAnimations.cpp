@@ -48,19 +48,42 @@ OverlayView* GraphicView::overlayView() const {
 
 void GraphicView::prepareForGraphicAnimations() {
     animatingGraphics_.clear();
+    animatedGraphics_.clear();
     if (OverlayView* overlay = overlayView()) overlay->clearAnimations();
 }
 
 namespace {
 
-// The graphic with the lines joined to it: they move with it.
+// The graphic with the lines joined to it and the labels of those lines:
+// they move with it.
 std::vector<const Graphic*> withConnectedLines(const Graphic& graphic) {
     std::vector<const Graphic*> out{&graphic};
-    for (const Graphic* line : graphic.connectedLinelikeGraphics()) out.push_back(line);
+    for (const Graphic* line : graphic.connectedLinelikeGraphics()) {
+        out.push_back(line);
+        std::vector<Graphic*> labels;
+        line->addLabelGraphics(labels);
+        out.insert(out.end(), labels.begin(), labels.end());
+    }
     return out;
 }
 
 }  // namespace
+
+bool GraphicView::isAnimatingGraphic(const Graphic* graphic) const {
+    return std::find(animatingGraphics_.begin(), animatingGraphics_.end(), graphic) != animatingGraphics_.end();
+}
+
+void GraphicView::rebuildAnimatingGraphics() {
+    // A line or label stays while any graphic still sliding connects it.
+    animatingGraphics_.clear();
+    for (const auto& weak : animatedGraphics_) {
+        auto g = weak.lock();
+        if (!g) continue;
+        for (const Graphic* member : withConnectedLines(*g))
+            if (std::find(animatingGraphics_.begin(), animatingGraphics_.end(), member) == animatingGraphics_.end())
+                animatingGraphics_.push_back(member);
+    }
+}
 
 void GraphicView::animateGraphic(const std::shared_ptr<Graphic>& graphic, const draw::Rect& startFrame,
                                  const draw::Rect& endFrame) {
@@ -74,17 +97,23 @@ void GraphicView::animateGraphic(const std::shared_ptr<Graphic>& graphic, const 
     OverlayView* overlay = overlayView();
     if (!overlay) return;
     overlay->animate(graphic, overlay->convertRectFromView(startFrame, this), overlay->convertRectFromView(endFrame, this));
-    for (const Graphic* g : withConnectedLines(*graphic))
-        if (std::find(animatingGraphics_.begin(), animatingGraphics_.end(), g) == animatingGraphics_.end())
-            animatingGraphics_.push_back(g);
+    if (std::none_of(animatedGraphics_.begin(), animatedGraphics_.end(),
+                     [&](const std::weak_ptr<Graphic>& w) { return w.lock() == graphic; }))
+        animatedGraphics_.push_back(graphic);
+    rebuildAnimatingGraphics();
 }
 
 void GraphicView::finishedAnimatingGraphic(Graphic& graphic) {
     if (animatingGraphics_.empty()) return;
-    for (const Graphic* g : withConnectedLines(graphic))
-        animatingGraphics_.erase(std::remove(animatingGraphics_.begin(), animatingGraphics_.end(), g), animatingGraphics_.end());
+    animatedGraphics_.erase(std::remove_if(animatedGraphics_.begin(), animatedGraphics_.end(),
+                                           [&](const std::weak_ptr<Graphic>& w) {
+                                               auto g = w.lock();
+                                               return !g || g.get() == &graphic;
+                                           }),
+                            animatedGraphics_.end());
+    rebuildAnimatingGraphics();
     if (!animatingGraphics_.empty()) return;
     runPostponedSizeChecks();
-    checkCanvasSize();
+    scrollSelectionToVisible(nullptr);
     setNeedsDisplay(true);
 }

@@ -8,8 +8,11 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
 
@@ -62,6 +65,15 @@ draw::Rect GraphicView::rawInvalidationRectForGraphic(const Graphic& graphic) co
     if (graphic.link() && (areLinksVisible() || targetGraphic() == &graphic))
         r = draw::unionRect(r, linkDrawingBoundsInView(graphic));
     if (areNotesVisible() && !graphic.notesString().empty()) r = draw::unionRect(r, noteIndicatorBoundsInView(graphic));
+    // The point knobs of a single selected shape (or the one being made),
+    // and the control points of a Bézier line, a fixed size on screen.
+    for (const draw::Rect& square : shapePointSquares(graphic)) r = draw::unionRect(r, square);
+    if (auto* line = dynamic_cast<const LineGraphic*>(&graphic); line && line->lineType() == StrokeStyleElement::BezierLine) {
+        ZDSelection* sel = selection();
+        const bool onlySelected = sel && sel->count() == 1 && sel->graphicIsSelected(&graphic);
+        if (onlySelected || creatingGraphic() == &graphic)
+            r = draw::unionRect(r, draw::insetRect(line->bezierPath().controlPointBounds(), -6, -6));
+    }
     return r;
 }
 
@@ -105,7 +117,8 @@ void GraphicView::drawNoteBadge(const Graphic& graphic, draw::Context& context) 
 
 void GraphicView::drawActionBadges(const draw::Rect& r, draw::Context& context) {
     ZDModel* m = graphModel();
-    if (!m) return;
+    // None while graphics slide: badges would stay where the graphics were.
+    if (!m || !animatingGraphics_.empty()) return;
     const bool links = areLinksVisible(), notes = areNotesVisible() && !presentationMode();
     if (links || notes) {
         // Badges reach beyond the graphics' bounds: look a badge's size around r.

@@ -9,6 +9,8 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "kit/Document.h"
@@ -39,7 +41,13 @@ void GraphicView::zoomWYSIWYGAction(kit::Object*) {
     ZDModel* m = graphModel();
     if (!m || (viewModel_ && viewModel_->isReadOnly())) return;
     const double shown = viewModel_ && viewModel_->zoomLevel() > 0 ? viewModel_->zoomLevel() : zoomLevel();
-    m->setZoomWYSIWYG(m->zoomWYSIWYG() == 0 ? 1 : 0, m->undoManager());
+    fnd::UndoManager* undo = m->undoManager();
+    if (undo) undo->beginUndoGrouping();
+    m->setZoomWYSIWYG(m->zoomWYSIWYG() == 0 ? 1 : 0, undo);
+    if (undo) {
+        undo->setActionName(fnd::localizedString("True Size Zoom", "UndoStrings", nullptr, "True Size Zoom"));
+        undo->endUndoGrouping();
+    }
     // The zoom shown stays; the pixels per point follow the new basis.
     setZoom(shown);
 }

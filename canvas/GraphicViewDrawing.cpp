@@ -18,6 +18,7 @@
 #include "draw/Context.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Screen.h"
+#include "kit/SystemColors.h"
 #include "kit/Window.h"
 
 namespace {
@@ -47,7 +48,10 @@ double GraphicView::knobSizeForControlPointSize(long size) { return 5.0 + 2.0 * 
 
 double GraphicView::pixelsPerPoint() const { return zoom_; }
 
-bool GraphicView::shouldDrawSelectionHighlights() const { return DravelView::shouldDrawSelectionHighlights(); }
+// None while graphics slide: their highlights would stay at the old places.
+bool GraphicView::shouldDrawSelectionHighlights() const {
+    return animatingGraphics_.empty() && DravelView::shouldDrawSelectionHighlights();
+}
 
 ZDDrawingViewProperties GraphicView::drawingProperties() const {
     ZDDrawingViewProperties p = DravelView::drawingProperties();
@@ -121,12 +125,14 @@ void GraphicView::drawBackgroundInRect(const draw::Rect& r, draw::Context& conte
         context.fillRect(r, documentBackgroundColor());
         context.saveGState();
         // The sheet's shadow falls downward on screen; the shadow offset is
-        // in the unflipped default space.
-        draw::Shadow shadow;
-        shadow.blurRadius = 4 * u * pixelsPerPoint();
-        shadow.offset = {0, -2};
-        shadow.color = draw::Color::calibratedGray(static_cast<double>(0.5555f), 1);
-        context.setShadow(shadow);
+        // in the unflipped default space. A dark surround takes none.
+        if (!kit::appearanceIsDark()) {
+            draw::Shadow shadow;
+            shadow.blurRadius = 4 * u * pixelsPerPoint();
+            shadow.offset = {0, -2};
+            shadow.color = draw::Color::calibratedGray(static_cast<double>(0.5555f), 1);
+            context.setShadow(shadow);
+        }
         context.clipToRect(r);
         context.fillRect(sheet, draw::Color::whiteColor());
         context.restoreGState();

@@ -1,12 +1,22 @@
-// Trackpad gestures on the canvas: a pinch zooms by the added magnification
-// (50 % and 0.1 make 60 %), a two-finger rotation turns the selected
-// graphics and ends as one "Rotation" undo step. Each gesture keeps a
-// cumulative value and a state: it begins, changes and ends.
+// Trackpad gestures on the canvas. kit reports each pinch or rotation update
+// as the change since the previous one; the totals here stand for what a
+// gesture recogniser reports (its magnification or angle since the start).
+// A pinch zooms: above 100 % its step grows with the zoom. A two-finger
+// rotation turns the unlocked selection, several graphics together as one
+// group about their common centre, and ends as one "Rotation" undo step.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
@@ -25,86 +35,221 @@ bool gestureEnabled(const char* key) {
     return on("EnableMultiTouchGestures") && on(key);
 }
 
-}  // namespace
-
-void GraphicView::magnify(const kit::Event& e) {
-    if (!gestureEnabled("EnableMultiTouchZoomGesture")) return;
-    if (e.phase & (kit::EventPhase::Began | kit::EventPhase::MayBegin) || !isMagnifying_) {
-        isMagnifying_ = true;
-        gestureMagnification_ = 0;
-    }
-    gestureMagnification_ += e.magnification;
-    if (viewModel_) viewModel_->setFitInWindow(false);
-    setZoom(zoom() + e.magnification);
-    if (e.phase & (kit::EventPhase::Ended | kit::EventPhase::Cancelled)) isMagnifying_ = false;
+// Printed with six decimals and rounded from that text to two, half away
+// from zero: 1.2345 gives 1.23, 1.235 gives 1.24 (not binary 1.2349...).
+double roundedToHundredths(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", std::fabs(v));
+    const char* dot = std::strchr(text, '.');
+    if (!dot) return v;
+    long long hundredths = std::atoll(text) * 100;
+    const int d1 = dot[1] ? dot[1] - '0' : 0, d2 = d1 >= 0 && dot[2] ? dot[2] - '0' : 0,
+              d3 = dot[1] && dot[2] && dot[3] ? dot[3] - '0' : 0;
+    hundredths += d1 * 10 + d2 + (d3 >= 5 ? 1 : 0);
+    const double r = static_cast<double>(hundredths) / 100.0;
+    return v < 0 ? -r : r;
 }
 
-// A group turns its members by the difference about the gesture's fixed
-// point; any other graphic takes the angle.
-void GraphicView::turnGesture(GestureTurn& t, double rotation, fnd::UndoManager* undo) {
-    auto g = t.graphic.lock();
-    if (!g) return;
-    if (auto* group = dynamic_cast<Group*>(g.get())) group->rotateAbout(rotation - t.now, t.pivot, undo);
-    else g->setRotation(rotation, undo);
-    t.now = rotation;
+bool ends(const kit::Event& e) { return e.phase & (kit::EventPhase::Ended | kit::EventPhase::Cancelled); }
+
+}  // namespace
+
+double GraphicView::pinchedZoom(double z, double inc) {
+    const double proposed = z + (z > 1.0 ? z * inc : inc);
+    if (proposed > ZDMaxZoom) return ZDMaxZoom;
+    if (proposed < ZDMinZoom) return ZDMinZoom;
+    return roundedToHundredths(proposed);
+}
+
+void GraphicView::magnify(const kit::Event& e) {
+    if (e.phase & (kit::EventPhase::Began | kit::EventPhase::MayBegin) || !gestureTracking_) {
+        gestureTracking_ = ZDGestureTracking{};
+        gestureMagnification_ = 0;
+        gestureTracking_->ignoreGestures = !gestureEnabled("EnableMultiTouchZoomGesture") || editingGraphic() != nullptr;
+        if (!gestureTracking_->ignoreGestures) {
+            gestureTracking_->startingZoom = zoom();
+            if (viewModel_) viewModel_->setFitInWindow(false);
+            gestureTracking_->lastReportedMagnify = 0;
+        }
+    }
+    if (!gestureTracking_->ignoreGestures && e.magnification != 0) {
+        gestureMagnification_ += e.magnification;
+        normalZoomWithGesture(gestureMagnification_);
+    }
+    if (ends(e)) {
+        invalidateRect(gestureTracking_->invalidateRect);
+        gestureTracking_.reset();
+    }
+}
+
+void GraphicView::normalZoomWithGesture(double magnification) {
+    if (!gestureTracking_) return;
+    const double z = zoom();
+    const double inc = magnification - gestureTracking_->lastReportedMagnify;
+    gestureTracking_->lastReportedMagnify = magnification;
+    setZoom(pinchedZoom(z, inc));
+}
+
+void GraphicView::smartZoomWithGesture(const kit::Event&) {
+    if (gestureTracking_ && gestureTracking_->ignoreGestures) return;
+    ZDSelection* sel = selection();
+    if (sel && !sel->isEmpty()) {
+        // Zoom to the selection: its drawing bounds fill the visible area.
+        const draw::Rect r = ZDModel::integralDrawingBoundsForGraphics(sel->selectedGraphics());
+        const draw::Rect w = convertRectToView(visibleRect(), nullptr);
+        if (!(r.width() > 0) || !(r.height() > 0)) return;
+        if (viewModel_) viewModel_->setFitInWindow(false);
+        setZoom(std::min(w.width() / r.width(), w.height() / r.height()));
+        const double margin = 5 / std::max(pixelsPerPoint(), 1e-9);
+        scrollRectToVisible(draw::insetRect(r, -margin, -margin));
+        return;
+    }
+    // Outside a pinch the starting zoom is the zoom shown.
+    if (viewModel_) viewModel_->setFitInWindow(false);
+    const double start = gestureTracking_ ? gestureTracking_->startingZoom : zoom();
+    setZoom(start * 2);
+    if (gestureTracking_) gestureTracking_->startingZoom = zoom();
+}
+
+// ---- rotation
+
+std::vector<std::shared_ptr<Graphic>> GraphicView::unlockedSelectedGraphics() const {
+    std::vector<std::shared_ptr<Graphic>> out;
+    if (ZDSelection* sel = selection())
+        for (const auto& g : sel->orderedSelectedGraphics())
+            if (g && !g->isLocked()) out.push_back(g);
+    return out;
+}
+
+std::vector<std::shared_ptr<Graphic>> GraphicView::groupableSelectedGraphics() const {
+    std::vector<std::shared_ptr<Graphic>> out;
+    if (ZDSelection* sel = selection())
+        for (const auto& g : sel->orderedSelectedGraphics())
+            if (g && !g->labelConnectionLine()) out.push_back(g);
+    return out;
+}
+
+double GraphicView::startingRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const {
+    if (groupableSelectedGraphics().size() < 2) return graphics.empty() ? 0 : graphics.front()->rotation();
+    return virtualGroup_ ? virtualGroup_->rotation() : 0;
 }
 
 void GraphicView::rotate(const kit::Event& e) {
-    ZDSelection* sel = selection();
-    if (!sel || sel->isEmpty() || isReadOnly() || !gestureEnabled("EnableMultiTouchRotationGesture")) return;
-    if (!isRotating_) {
-        isRotating_ = true;
+    if (!rotationGestureTracking_) {
+        if (ends(e)) return;
+        const auto graphics = unlockedSelectedGraphics();
+        if (graphics.empty() || presentationMode() || isReadOnly()) return;
+        rotationGestureTracking_ = ZDGestureTracking{};
         gestureRotation_ = 0;
-        gestureStartRotations_.clear();
-        for (const auto& g : sel->selectedGraphics())
-            if (!g->isLocked() && g->canRotate())
-                gestureStartRotations_.push_back({g, g->rotation(), g->rotation(), g->center()});
+        rotationGestureTracking_->ignoreGestures =
+            !gestureEnabled("EnableMultiTouchRotationGesture") || editingGraphic() != nullptr;
+        if (!rotationGestureTracking_->ignoreGestures) startRotationWithGraphics(graphics);
     }
-    // Counter-clockwise on the trackpad is counter-clockwise on the flipped canvas.
-    gestureRotation_ -= e.rotation;
-    if (gestureStartRotations_.size() == 1) {
-        // One graphic snaps (Shift: 15-degree steps) with the rotation guide and tip.
-        GestureTurn& t = gestureStartRotations_.front();
-        const bool shift = kit::Application::shared().currentModifierFlags() & kit::EventModifierFlags::Shift;
-        if (auto g = t.graphic.lock()) turnGesture(t, snappedGestureRotation(*g, t.start + gestureRotation_, shift), nullptr);
+    if (!rotationGestureTracking_->ignoreGestures && isRotating_ && e.rotation != 0) {
+        // Counter-clockwise on the trackpad is counter-clockwise on the flipped canvas.
+        gestureRotation_ += e.rotation;
+        double a = startingRotation_ - gestureRotation_;
+        while (a < 0) a += 360;
+        updateRotationWithAbsoluteAngle(a);
+    }
+    if (ends(e)) endGesture(e);
+}
+
+void GraphicView::startRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (graphics.empty()) return;
+    ZDModel* m = graphModel();
+    isRotating_ = true;
+    rotationGraphics_ = graphics;
+    if (m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(true);
+    startingRotation_ = startingRotationWithGraphics(graphics);
+    const auto groupable = groupableSelectedGraphics();
+    if (graphics.size() == 1) {
+        rotatingGraphic_ = graphics.front();
+    } else if (groupable.size() >= 2) {
+        if (!temporaryActionGroup_) temporaryActionGroup_ = std::make_shared<Group>();
+        temporaryActionGroup_->setIsVirtual(true);
+        temporaryActionGroup_->setVirtualModel(m);
+        temporaryActionGroup_->setGraphics(groupable, nullptr);
+        rotatingGraphic_ = temporaryActionGroup_;
     } else {
-        for (GestureTurn& t : gestureStartRotations_) turnGesture(t, t.start + gestureRotation_, nullptr);
+        rotatingGraphic_.reset();
     }
-    setNeedsDisplay(true);
-    if (e.phase & (kit::EventPhase::Ended | kit::EventPhase::Cancelled)) endGesture(e);
+    rotationNow_ = startingRotation_;
+    if (rotatingGraphic_) rotationPivot_ = rotatingGraphic_->center();
+}
+
+// A group turns its members by the difference about the rotation's fixed
+// point (so that steps add up exactly); any other graphic takes the angle.
+void GraphicView::turnRotatingGraphic(double rotation, fnd::UndoManager* undo) {
+    if (!rotatingGraphic_) return;
+    if (auto* group = dynamic_cast<Group*>(rotatingGraphic_.get())) {
+        if (!group->isVirtual() || !undo) {
+            group->rotateAbout(rotation - rotationNow_, rotationPivot_, undo);
+        } else {
+            // A virtual group records nothing: its members record their turn.
+            const double by = rotation - rotationNow_;
+            draw::AffineTransform t = draw::AffineTransform::translation(rotationPivot_.x, rotationPivot_.y);
+            t.rotateDegrees(by);
+            t.translate(-rotationPivot_.x, -rotationPivot_.y);
+            for (const auto& member : group->graphics()) {
+                if (auto* inner = dynamic_cast<Group*>(member.get())) {
+                    inner->rotateAbout(by, rotationPivot_, undo);
+                    continue;
+                }
+                member->setCenter(t.transformPoint(member->center()), member->geometricBounds().size, undo);
+                if (member->canRotate()) member->setRotation(member->rotation() + by, undo);
+            }
+            group->recomputeBounds();
+        }
+    } else {
+        rotatingGraphic_->setRotation(rotation, undo);
+    }
+    rotationNow_ = rotation;
+}
+
+void GraphicView::updateRotationWithAbsoluteAngle(double degrees) {
+    if (!rotatingGraphic_) return;
+    const bool shift = kit::Application::shared().currentModifierFlags() & kit::EventModifierFlags::Shift;
+    turnRotatingGraphic(snappedGestureRotation(*rotatingGraphic_, degrees, shift), nullptr);
+    invalidateRotatingGraphic(*rotatingGraphic_);
+}
+
+void GraphicView::endRotation() {
+    fnd::UndoManager* undo = undoManager();
+    if (undo) undo->beginUndoGrouping();
+    if (rotatingGraphic_ && rotationNow_ != startingRotation_) {
+        // The intermediate turns recorded nothing: the whole turn is one step.
+        const double now = rotationNow_;
+        turnRotatingGraphic(startingRotation_, nullptr);
+        turnRotatingGraphic(now, undo);
+        if (ZDSelection* sel = selection(); sel && undo) registerSelectionRestorer(undo, sel->selectedGraphics());
+    }
+    if (rotatingGraphic_ && rotatingGraphic_->isSolidGraphic())
+        if (const auto& label = rotatingGraphic_->labelConnection()) label->setRotationType(4, undo);
+    if (undo) {
+        undo->setActionName(fnd::localizedString("Rotation", "UndoStrings", nullptr, "Rotation"));
+        undo->endUndoGrouping();
+    }
+    ZDModel* m = graphModel();
+    if (!rotationGraphics_.empty() && m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(false);
+    ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(this);
+    if (temporaryActionGroup_) temporaryActionGroup_->setGraphics({}, nullptr);
+    temporaryActionGroup_.reset();
+    removeActiveGuides();
+    rotatingGraphic_.reset();
+    rotationGraphics_.clear();
+    isRotating_ = false;
 }
 
 void GraphicView::beginGesture(const kit::Event&) {}
 
 void GraphicView::endGesture(const kit::Event&) {
-    isMagnifying_ = false;
-    if (!isRotating_) return;
-    isRotating_ = false;
-    removeActiveGuides();
-    ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(this);
-    fnd::UndoManager* undo = undoManager();
-    bool changed = false;
-    if (undo) undo->beginUndoGrouping();
-    for (GestureTurn& t : gestureStartRotations_) {
-        if (t.graphic.expired() || t.now == t.start) continue;
-        const double now = t.now;
-        turnGesture(t, t.start, nullptr);
-        turnGesture(t, now, undo);
-        changed = true;
+    if (gestureTracking_) {
+        invalidateRect(gestureTracking_->invalidateRect);
+        gestureTracking_.reset();
     }
-    if (changed && undo) {
-        if (ZDSelection* sel = selection()) registerSelectionRestorer(undo, sel->selectedGraphics());
-        undo->setActionName(fnd::localizedString("Rotation", "UndoStrings", nullptr, "Rotation"));
-    }
-    if (undo) undo->endUndoGrouping();
-    gestureStartRotations_.clear();
-}
-
-void GraphicView::smartZoomWithGesture(const kit::Event&) {
-    // Between fitting the window and 100 %.
-    if (zoom() != 1.0) zoomTo100Percent(nullptr);
-    else if (viewModel_) {
-        viewModel_->setFitInWindow(true);
-        setZoom(zoomLevelToFit());
-    }
+    if (!rotationGestureTracking_) return;
+    if (!rotationGestureTracking_->ignoreGestures && isRotating_) endRotation();
+    invalidateRect(rotationGestureTracking_->invalidateRect);
+    rotationGestureTracking_.reset();
 }

@@ -34,6 +34,12 @@ void ZDRulerView::mouseDown(const kit::Event& e) {
         kit::RulerView::mouseDown(e);
         return;
     }
+    // The accessory area holds the ruler inspector: its clicks are never guides.
+    if (kit::View* accessory = accessoryView();
+        accessory && draw::pointInRect(accessory->convertPointFromView(e.locationInWindow, nullptr), accessory->bounds())) {
+        kit::RulerView::mouseDown(e);
+        return;
+    }
     gv->dragNewGuideFromRuler(orientation() == kit::RulerOrientation::Vertical, e);
 }
 

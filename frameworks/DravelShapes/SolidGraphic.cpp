@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
@@ -394,7 +395,7 @@ draw::Rect SolidGraphic::drawingBoundsExtras(const draw::Rect& base, bool withSh
     draw::Rect r = base;
     if (text_ && !text_->isEmpty() && textPosition_->textFlow() == TextPositionStyle::FlowOverflow) {
         draw::Rect t = text_->usedTextRect();
-        if (!t.isEmpty()) r = draw::unionRect(r, transform().transformRect(t));
+        if (!t.isEmpty()) r = draw::unionRect(r, textTransformOfGraphic(*this).transformRect(t));
     }
     if (text_ && !text_->isEmpty()) {
         // Text along a line or the outline reaches a text height beyond it.
@@ -465,8 +466,9 @@ TextArea* SolidGraphic::textAreaAtPoint(draw::Point p) const {
     if (!text_ || text_->isEmpty()) return nullptr;
     if (textPosition_->textFlow() == TextPositionStyle::FlowOnCurve && !followsPath())
         return isTextOnCurveHitAtPoint(p) ? text_.get() : nullptr;
-    draw::Point local = inverseTransform().transformPoint(p);
-    return text_->textHitAtPoint(local) ? text_.get() : nullptr;
+    auto toText = textTransformOfGraphic(*this).inverted();
+    if (!toText) return nullptr;
+    return text_->textHitAtPoint(toText->transformPoint(p)) ? text_.get() : nullptr;
 }
 
 // ---- drawing ----------------------------------------------------------------------------
@@ -682,6 +684,8 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
             cx.concat(transform());
             int flow = textPosition_->textFlow();
             if (flow == TextPositionStyle::FlowClip || flow == TextPositionStyle::FlowWrapToShape) cx.clip(fillP);
+            // Clipped to the outline as drawn, laid out as if unflipped.
+            if (flippedHorizontally() || flippedVertically()) cx.concat(flipTransformOfGraphic(*this));
             text_->draw(cx, properties);
             cx.restoreGState();
         }

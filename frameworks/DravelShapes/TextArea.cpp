@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "draw/Context.h"
@@ -642,6 +643,23 @@ draw::Rect TextArea::usedTextRect() const {
     return {o.x + u.x() * scale, o.y + u.y() * scale, u.width() * scale, u.height() * scale};
 }
 
+draw::AffineTransform textTransformOfGraphic(const Graphic& g) {
+    const draw::Point c = g.center();
+    draw::AffineTransform t = draw::AffineTransform::translation(c.x, c.y);
+    if (g.rotation() != 0) t.rotateDegrees(g.rotation());
+    t.translate(-c.x, -c.y);
+    return t;
+}
+
+draw::AffineTransform flipTransformOfGraphic(const Graphic& g) {
+    if (!g.flippedHorizontally() && !g.flippedVertically()) return {};
+    const draw::Point c = g.center();
+    draw::AffineTransform t = draw::AffineTransform::translation(c.x, c.y);
+    t.scale(g.flippedHorizontally() ? -1 : 1, g.flippedVertically() ? -1 : 1);
+    t.translate(-c.x, -c.y);
+    return t;
+}
+
 draw::AffineTransform TextArea::textTransform() const {
     double scale = 1;
     draw::Point o = textOrigin(*this, graphic_, scale);
@@ -656,7 +674,7 @@ draw::AffineTransform TextArea::textTransform() const {
     }
     m.append(draw::AffineTransform::scaling(scale, scale));
     m.append(draw::AffineTransform::translation(o.x, o.y));
-    if (graphic_) m.append(graphic_->transform());
+    if (graphic_) m.append(textTransformOfGraphic(*graphic_));
     return m;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
@@ -35,7 +36,7 @@ bool gridded(double v) { return std::isfinite(v) && std::fabs(v) < kGridLimit; }
 void addTextRects(const Graphic& g, std::vector<draw::Rect>& out) {
     if (const TextArea* t = g.textArea(); t && !t->isEmpty()) {
         const draw::Rect used = t->usedTextRect();
-        if (!used.isEmpty()) out.push_back(g.transform().transformRect(draw::insetRect(used, -2, -2)));
+        if (!used.isEmpty()) out.push_back(textTransformOfGraphic(g).transformRect(draw::insetRect(used, -2, -2)));
     }
     if (g.isGroup())
         for (const auto& member : static_cast<const Group&>(g).graphics()) addTextRects(*member, out);

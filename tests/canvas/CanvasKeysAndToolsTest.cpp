@@ -251,17 +251,60 @@ TEST_F(Keys, ATextToolClickOnAShapeEditsItsText) {
     EXPECT_EQ(gv->editingGraphic(), a.get());
 }
 
-TEST_F(Keys, APinchAddsItsMagnificationToTheZoom) {
-    gv->setZoom(0.5);
+// A pinch adds its magnification at or below 100 %, and the magnification
+// times the zoom above it; clamped, then rounded to two decimals.
+TEST_F(Keys, APinchStepGrowsWithTheZoomAboveOneHundredPercent) {
+    struct Case {
+        double from;
+        std::vector<double> steps;  // kit's changes since the previous update
+        double expected;
+    };
+    const Case cases[] = {
+        {0.5, {0.1}, 0.6},
+        {2.0, {0.1}, 2.2},
+        {2.0, {0.05, 0.05}, 2.21},  // 2.1, then 2.1 + 2.1 x 0.05 = 2.205, half up
+        {60.0, {0.1}, 64.0},
+        {0.1, {-0.2}, 0.05},
+        {1.0, {0.2345}, 1.23},
+    };
+    for (const Case& c : cases) {
+        gv->setZoom(c.from);
+        kit::Event pinch = kit::Event::other(kit::EventType::Magnify);
+        pinch.phase = kit::EventPhase::Began;
+        for (double step : c.steps) {
+            pinch.magnification = step;
+            gv->magnify(pinch);
+            pinch.phase = kit::EventPhase::Changed;
+        }
+        EXPECT_NEAR(gv->zoom(), c.expected, 1e-6) << c.from << " + " << c.steps.front();
+        pinch.phase = kit::EventPhase::Ended;
+        pinch.magnification = 0;
+        gv->magnify(pinch);
+        EXPECT_FALSE(gv->gestureTracking());
+    }
+}
+
+TEST_F(Keys, APinchBegunWhileTextIsEditedIsIgnoredUntilItEnds) {
+    auto a = addBox(canvas, 20, 20, "Hi");
+    gv->setZoom(1.0);
+    gv->editTextArea(a->textArea());
+    ASSERT_NE(gv->editorView(), nullptr);
     kit::Event pinch = kit::Event::other(kit::EventType::Magnify);
-    pinch.magnification = 0.1;
     pinch.phase = kit::EventPhase::Began;
+    pinch.magnification = 0.2;
     gv->magnify(pinch);
-    EXPECT_NEAR(gv->zoom(), 0.6, 1e-9);
+    gv->endEditing();  // editing ends, the pinch goes on: still ignored
     pinch.phase = kit::EventPhase::Changed;
-    pinch.magnification = 0;  // an ordinary step
     gv->magnify(pinch);
-    EXPECT_NEAR(gv->zoom(), 0.6, 1e-9);
+    EXPECT_DOUBLE_EQ(gv->zoom(), 1.0);
+    pinch.phase = kit::EventPhase::Ended;
+    pinch.magnification = 0;
+    gv->magnify(pinch);
+    // The next pinch zooms.
+    pinch.phase = kit::EventPhase::Began;
+    pinch.magnification = 0.2;
+    gv->magnify(pinch);
+    EXPECT_NEAR(gv->zoom(), 1.2, 1e-9);
 }
 
 TEST_F(Keys, ATwoFingerRotationTurnsTheSelectionAsOneRotationStep) {
@@ -326,14 +369,28 @@ TEST_F(Keys, ADoubleClickOrATextToolClickOnALineAddsALabelToTypeInto) {
 
 namespace {
 
-TEST_F(Keys, ASmartZoomRequestGoesTo100PercentThenBackToFit) {
+TEST_F(Keys, ASmartZoomDoublesTheStartingZoomOrZoomsToTheSelection) {
     gv->setZoom(0.5);
+    kit::Event pinch = kit::Event::other(kit::EventType::Magnify);
+    pinch.phase = kit::EventPhase::Began;
+    pinch.magnification = 0.1;
+    gv->magnify(pinch);  // starts at 50 %, now 60 %
     gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
-    EXPECT_DOUBLE_EQ(gv->zoom(), 1.0);
+    EXPECT_DOUBLE_EQ(gv->zoom(), 1.0) << "twice the starting zoom";
     gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
-    EXPECT_DOUBLE_EQ(gv->zoom(), std::clamp(gv->zoomLevelToFit(), 0.05, 64.0));
-}
+    EXPECT_DOUBLE_EQ(gv->zoom(), 2.0) << "the starting zoom followed";
+    pinch.phase = kit::EventPhase::Ended;
+    pinch.magnification = 0;
+    gv->magnify(pinch);
 
+    auto a = addBox(canvas, 200, 200);
+    sel->clearAndSelectGraphic(a);
+    gv->setZoom(1.0);
+    gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
+    EXPECT_GT(gv->zoom(), 2.0) << "a 50-point box fills the view";
+    const draw::Rect visible = gv->visibleRect();
+    EXPECT_TRUE(draw::containsRect(visible, a->frame())) << "the selection is in sight";
+}
 }  // namespace
 
 namespace {

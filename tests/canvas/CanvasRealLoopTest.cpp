@@ -11,6 +11,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "support/RealLoopSteps.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -121,6 +122,49 @@ TEST_F(RealLoopEditing, TheRotationKnobTurnsTheGraphicWhileTheProgramRuns) {
     EXPECT_NEAR(g->rotation(), 90, 1e-9);
     EXPECT_TRUE(guideShown);
     EXPECT_TRUE(gv->activeGuides().empty());
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+}
+
+// Trackpad gestures arrive through kit's queue: a pinch zooms by the
+// growing step above 100 %, and a rotation of two selected graphics turns
+// them together, one "Rotation" step.
+TEST_F(RealLoopEditing, PinchAndRotationGesturesPostedIntoTheQueueZoomAndTurn) {
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 250, 100);
+    sel->clearAndSelectGraphics({a, b});
+    gv->setZoom(2.0);
+    const draw::Point middle{(a->center().x + b->center().x) / 2, a->center().y};
+    auto gesture = [&](kit::EventType type, unsigned phase, double value) {
+        kit::Event e = kit::Event::mouse(type, win(middle), wc->window(), 0, 0);
+        e.phase = phase;
+        if (type == kit::EventType::Magnify) e.magnification = value;
+        if (type == kit::EventType::Rotate) e.rotation = value;
+        app->postEvent(e);
+    };
+    double zoomAfterPinch = 0;
+    testsupport::RealLoopSteps(app, {
+        [&] {
+            gesture(kit::EventType::BeginGesture, kit::EventPhase::Began, 0);
+            gesture(kit::EventType::Magnify, kit::EventPhase::Began, 0.05);
+            gesture(kit::EventType::Magnify, kit::EventPhase::Changed, 0.05);
+            gesture(kit::EventType::Magnify, kit::EventPhase::Ended, 0);
+            gesture(kit::EventType::EndGesture, kit::EventPhase::Ended, 0);
+        },
+        [&] {
+            zoomAfterPinch = gv->zoom();
+            gesture(kit::EventType::BeginGesture, kit::EventPhase::Began, 0);
+            gesture(kit::EventType::Rotate, kit::EventPhase::Began, -45);
+            gesture(kit::EventType::Rotate, kit::EventPhase::Changed, -45);
+            gesture(kit::EventType::Rotate, kit::EventPhase::Ended, 0);
+            gesture(kit::EventType::EndGesture, kit::EventPhase::Ended, 0);
+        },
+    }).run();
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_NEAR(zoomAfterPinch, 2.21, 1e-9) << "2 + 2 x 0.05, then 2.1 + 2.1 x 0.05 = 2.205, half up";
+    EXPECT_NEAR(a->rotation(), 90, 1e-9);
+    EXPECT_NEAR(b->rotation(), 90, 1e-9);
+    EXPECT_NEAR(a->center().x, b->center().x, 1e-6) << "turned together about their common centre";
+    EXPECT_FALSE(gv->isRotating());
     EXPECT_EQ(undo->undoActionName(), "Rotation");
 }
 

@@ -5,6 +5,7 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
@@ -295,6 +296,90 @@ TEST_F(Gestures, ARotationGestureTurnsAGroupByItsTotalOnceAndUndoesInOneStep) {
     EXPECT_NEAR(a->center().y, aCentre.y, 1e-6);
     EXPECT_NEAR(b->center().x, bCentre.x, 1e-6);
     EXPECT_NEAR(b->center().y, bCentre.y, 1e-6);
+}
+
+namespace {
+
+void turnBy(GraphicView* gv, double degrees, unsigned phase = kit::EventPhase::Changed) {
+    kit::Event r = kit::Event::other(kit::EventType::Rotate);
+    r.rotation = -degrees;  // the canvas turns the other way
+    r.phase = phase;
+    gv->rotate(r);
+}
+
+}  // namespace
+
+// Two selected graphics turn together about their common centre, as one
+// group, from the rotation of the view's group of the selection.
+TEST_F(Gestures, ARotationGestureTurnsSeveralGraphicsTogetherAsOneGroup) {
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 300, 100);
+    sel->clearAndSelectGraphics({a, b});
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point aCentre = a->center(), bCentre = b->center();
+    const draw::Point middle{(aCentre.x + bCentre.x) / 2, (aCentre.y + bCentre.y) / 2};
+    turnBy(gv, 45, kit::EventPhase::Began);
+    turnBy(gv, 45);
+    EXPECT_TRUE(gv->isRotating());
+    ASSERT_NE(gv->temporaryActionGroup(), nullptr);
+    EXPECT_EQ(gv->temporaryActionGroup()->graphics().size(), 2u);
+    turnBy(gv, 0, kit::EventPhase::Ended);
+    EXPECT_FALSE(gv->isRotating());
+    EXPECT_EQ(gv->temporaryActionGroup(), nullptr);
+    EXPECT_NEAR(a->rotation(), 90, 1e-9);
+    EXPECT_NEAR(b->rotation(), 90, 1e-9);
+    // A quarter turn about the common centre: side by side becomes one above the other.
+    EXPECT_NEAR(a->center().x, middle.x, 1e-6);
+    EXPECT_NEAR(b->center().x, middle.x, 1e-6);
+    EXPECT_NEAR(std::fabs(a->center().y - b->center().y), bCentre.x - aCentre.x, 1e-6);
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+    undo->undo();
+    EXPECT_NEAR(a->rotation(), 0, 1e-9);
+    EXPECT_NEAR(a->center().x, aCentre.x, 1e-6);
+    EXPECT_NEAR(b->center().x, bCentre.x, 1e-6);
+    EXPECT_NEAR(b->center().y, bCentre.y, 1e-6);
+}
+
+TEST_F(Gestures, ARotatedLabelEndsWithRotationTypeFour) {
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {400, 300}});
+    canvas->addGraphic(line, nullptr);
+    Graphic* label = gv->addLabelToLine(*line);
+    ASSERT_TRUE(label && label->labelConnection());
+    gv->endEditing();
+    sel->clearAndSelectGraphic(label->shared_from_this());
+    endTurn();
+    ASSERT_NE(label->labelConnection()->rotationType(), 4);
+    turnBy(gv, 20, kit::EventPhase::Began);
+    turnBy(gv, 0, kit::EventPhase::Ended);
+    EXPECT_EQ(label->labelConnection()->rotationType(), 4);
+}
+
+// Nothing turns in presentation mode, nor in a gesture begun while text is
+// edited (to its end, even once editing stops).
+TEST_F(Gestures, ARotationGestureDoesNothingWhilePresentingOrBegunWhileEditing) {
+    auto a = addBox(canvas, 100, 100, "Hi");
+    sel->clearAndSelectGraphic(a);
+    endTurn();
+    gv->setPresentationMode(true);
+    turnBy(gv, 30, kit::EventPhase::Began);
+    turnBy(gv, 30, kit::EventPhase::Ended);
+    gv->setPresentationMode(false);
+    EXPECT_NEAR(a->rotation(), 0, 1e-9);
+    sel->clearAndSelectGraphic(a);
+    gv->editTextArea(static_cast<SolidGraphic&>(*a).textArea());
+    ASSERT_NE(gv->editorView(), nullptr);
+    turnBy(gv, 30, kit::EventPhase::Began);
+    gv->endEditing();
+    sel->clearAndSelectGraphic(a);
+    turnBy(gv, 30);
+    EXPECT_NEAR(a->rotation(), 0, 1e-9);
+    EXPECT_FALSE(gv->isRotating());
+    turnBy(gv, 0, kit::EventPhase::Ended);
+    turnBy(gv, 30, kit::EventPhase::Began);
+    EXPECT_NEAR(a->rotation(), 30, 1e-9) << "the next gesture turns";
+    turnBy(gv, 0, kit::EventPhase::Ended);
 }
 
 TEST_F(LinePoints, TheBarKnobOfAnOrthogonalLineMovesTheBarAsOneStepAndCommandMakesItAutomatic) {

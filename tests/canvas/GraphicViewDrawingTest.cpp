@@ -24,7 +24,9 @@
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Application.h"
 #include "kit/BusyInput.h"
+#include "kit/SystemColors.h"
 #include "tests/control.subproj/ControlTestSupport.h"
 
 namespace {
@@ -557,6 +559,29 @@ TEST(GraphicViewDrawing, TheSheetIsWhitePaperUnlessTheCanvasColoursIt) {
         view.drawRect(r, cx);
         EXPECT_TRUE(isColour((*target)->pixelAt(25, 25), c.r, c.g, c.b)) << c.name;
     }
+}
+
+// Around an opaque sheet the surround is the document background; in the
+// light appearance the sheet casts a shadow onto it, in the dark one none.
+TEST(GraphicViewDrawing, TheSheetCastsAShadowInTheLightAppearanceOnly) {
+    kit::Application::shared();
+    auto mp = ZDModel::makeModel();
+    GraphicView view;
+    view.setGraphModel(mp.get());
+    const draw::Rect sheet = view.shownSheetRect();
+    ASSERT_FALSE(sheet.isEmpty());
+    // Below the sheet's bottom edge: the first row under it, and well away.
+    const draw::Rect r{sheet.midX() - 20, sheet.maxY() - 10, 40, 40};
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        kit::setDarkAppearance(dark);
+        auto out = drawView(view, r, 1);
+        const draw::Rgba8 under = out->pixelAt(20, 10), away = out->pixelAt(20, 36);
+        const int d = std::abs(under.r - away.r) + std::abs(under.g - away.g) + std::abs(under.b - away.b);
+        if (dark) EXPECT_LE(d, 3) << "no shadow";
+        else EXPECT_GT(d, 6) << "a shadow under the sheet";
+    }
+    kit::setDarkAppearance(false);
 }
 
 }  // namespace

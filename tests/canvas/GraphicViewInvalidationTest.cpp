@@ -4,8 +4,12 @@
 
 #include "tests/control.subproj/ControlTestSupport.h"
 
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Window.h"
 
@@ -31,6 +35,17 @@ protected:
         for (const auto& d : gv->dirtyRects())
             if (draw::pointInRect(p, d)) return true;
         return false;
+    }
+    static bool viewDirtyHolds(const kit::View& v, const draw::Rect& r) {
+        for (const auto& d : v.dirtyRects())
+            if (draw::containsRect(d, r)) return true;
+        return false;
+    }
+    // Shown, so that the overlay exists and the virtual group has a window.
+    OverlayView* show() {
+        wc->window()->makeKeyAndOrderFront();
+        wc->window()->displayIfNeeded();
+        return gv->overlayView();
     }
     DravelWindowController* wc = nullptr;
     GraphicView* gv = nullptr;
@@ -66,6 +81,156 @@ TEST_F(GraphicViewInvalidationTest, ANoticeWithoutRectanglesRedrawsEverything) {
     int other = 0;
     fnd::NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, &other, fnd::Value());
     EXPECT_FALSE(gv->needsDisplay());
+}
+
+// A turning graphic redraws a square of its diagonal centred on it, plus
+// 48 on each side: for 30 x 40 that is 50 + 96 across.
+TEST_F(GraphicViewInvalidationTest, ARotatingGraphicRedrawsTheSquareItTurnsInWithAMargin) {
+    EXPECT_EQ(GraphicView::rotatingInvalidationRect({100, 100, 30, 40}), (draw::Rect{42, 47, 146, 146}));
+    auto box = controltest::addBox(doc->canvas(0), 200, 200);
+    gv->setNeedsDisplay(false);
+    gv->invalidateRotatingGraphic(*box);
+    EXPECT_TRUE(dirtyHolds(GraphicView::rotatingInvalidationRect(gv->invalidationRectForGraphic(*box))));
+}
+
+// The points of the only selected shape get squares of 12 window points:
+// 3 canvas units at 400 %, 48 at 25 % (reaching past the handle margin).
+TEST_F(GraphicViewInvalidationTest, TheOnlySelectedShapeRedrawsASquareAroundEachOfItsPoints) {
+    show();
+    ZDSelection* sel = gv->selection();
+    auto box = controltest::addBox(doc->canvas(0), 40, 40);
+    auto other = controltest::addBox(doc->canvas(0), 300, 40);
+    gv->setZoom(4);
+    EXPECT_TRUE(gv->shapePointSquares(*box).empty()) << "not selected";
+    sel->clearAndSelectGraphic(box);
+    const std::vector<draw::Rect> squares = gv->shapePointSquares(*box);
+    ASSERT_EQ(squares.size(), 4u);
+    const draw::Rect f = box->frame();
+    for (const draw::Rect& q : squares) {
+        EXPECT_NEAR(q.width(), 3, 0.26);
+        EXPECT_NEAR(q.height(), 3, 0.26);
+        const bool onCorner = (std::fabs(q.midX() - f.minX()) < 0.26 || std::fabs(q.midX() - f.maxX()) < 0.26) &&
+                              (std::fabs(q.midY() - f.minY()) < 0.26 || std::fabs(q.midY() - f.maxY()) < 0.26);
+        EXPECT_TRUE(onCorner) << q.midX() << " " << q.midY();
+    }
+    gv->setZoom(0.25);
+    const draw::Rect raw = gv->rawInvalidationRectForGraphic(*box);
+    EXPECT_LE(raw.minX(), f.minX() - 24 + 1e-6);
+    EXPECT_GE(raw.maxY(), f.maxY() + 24 - 1e-6);
+    sel->clearAndSelectGraphics({box, other});
+    EXPECT_TRUE(gv->shapePointSquares(*box).empty()) << "one of two selected";
+}
+
+// While the portfolio accumulates changes, the first selected graphic of a
+// multiple selection redraws the virtual group's area (all of the
+// selection, canvas and overlay) and nothing of its own; the next ones
+// their own areas only.
+TEST_F(GraphicViewInvalidationTest, WhileChangesAccumulateTheVirtualGroupIsRedrawnOnce) {
+    OverlayView* overlay = show();
+    ASSERT_NE(overlay, nullptr);
+    ZDSelection* sel = gv->selection();
+    auto a = controltest::addBox(doc->canvas(0), 40, 40);
+    auto b = controltest::addBox(doc->canvas(0), 300, 200);
+    sel->clearAndSelectGraphics({a, b});
+    ZDPortfolio* portfolio = doc->canvas(0)->portfolio();
+    portfolio->setIsAccumulatingGraphicChanges(true);
+    gv->setNeedsDisplay(false);
+    overlay->setNeedsDisplay(false);
+    gv->invalidateGraphic(a.get());
+    EXPECT_TRUE(gv->haveAlreadyInvalidatedVirtualGroup());
+    ASSERT_NE(gv->virtualGroup(), nullptr);
+    EXPECT_EQ(gv->virtualGroup()->frame(), draw::unionRect(a->frame(), b->frame()));
+    const draw::Rect both = draw::unionRect(a->invalidationBounds(), b->invalidationBounds());
+    EXPECT_TRUE(dirtyHolds(both));
+    EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->convertRectFromView(both, gv)));
+    gv->setNeedsDisplay(false);
+    gv->invalidateGraphic(b.get());
+    EXPECT_TRUE(dirtyHolds(b->frame()));
+    EXPECT_FALSE(dirtyHoldsPoint(a->frame().center())) << "the virtual group is not redrawn again";
+    portfolio->setIsAccumulatingGraphicChanges(false);
+    gv->setNeedsDisplay(false);
+    gv->invalidateGraphic(b.get());
+    EXPECT_FALSE(gv->haveAlreadyInvalidatedVirtualGroup());
+    EXPECT_TRUE(dirtyHoldsPoint(a->frame().center())) << "not accumulating: refitted each time";
+}
+
+// A graphic reported once it left its layer is no longer selected; an open
+// group among them closes, the groups enclosing it stay open.
+TEST_F(GraphicViewInvalidationTest, AGraphicReportedAfterItsRemovalLeavesTheSelection) {
+    show();
+    ZDSelection* sel = gv->selection();
+    auto a = controltest::addBox(doc->canvas(0), 40, 40);
+    sel->clearAndSelectGraphic(a);
+    auto loose = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 200, 20, 20});
+    sel->selectGraphic(loose);
+    ASSERT_TRUE(sel->graphicIsSelected(loose.get()));
+    gv->invalidateGraphic(loose.get());
+    EXPECT_FALSE(sel->graphicIsSelected(loose.get()));
+    EXPECT_TRUE(sel->graphicIsSelected(a.get()));
+    // Through the model's notice of a removal, in every window.
+    doc->canvas(0)->removeGraphics({a.get()}, nullptr);
+    EXPECT_FALSE(sel->graphicIsSelected(a.get()));
+
+    auto m1 = controltest::addBox(doc->canvas(0), 40, 40);
+    auto m2 = controltest::addBox(doc->canvas(0), 140, 40);
+    auto inner = Group::groupGraphics({m1, m2}, nullptr);
+    auto m3 = controltest::addBox(doc->canvas(0), 240, 40);
+    auto outer = Group::groupGraphics({inner, m3}, nullptr);
+    ASSERT_TRUE(inner && outer);
+    gv->resetOpenGroups(m1.get());
+    ASSERT_EQ(gv->openGroup(), inner.get());
+    outer->setGraphics({m3}, nullptr);  // the inner group leaves the canvas
+    ASSERT_EQ(inner->layer(), nullptr);
+    gv->invalidateGraphic(inner.get());
+    EXPECT_EQ(gv->openGroup(), outer.get());
+}
+
+// A move of a selected graphic redraws where its knobs and its rotation
+// knob were, in the canvas and its overlay.
+TEST_F(GraphicViewInvalidationTest, AMoveOfASelectedGraphicRedrawsWhereItsRotationKnobWas) {
+    OverlayView* overlay = show();
+    ASSERT_NE(overlay, nullptr);
+    auto box = controltest::addBox(doc->canvas(0), 100, 100);
+    gv->selection()->clearAndSelectGraphic(box);
+    wc->window()->displayIfNeeded();
+    const double knobScale = 1 / gv->pixelsPerPoint();
+    const auto knob = OverlayView::rotationKnobCenter(*box, knobScale);
+    ASSERT_TRUE(knob);
+    const double r = OverlayView::RotationKnobRadius * knobScale;
+    const draw::Rect around{knob->x - r, knob->y - r, 2 * r, 2 * r};
+    gv->setNeedsDisplay(false);
+    overlay->setNeedsDisplay(false);
+    box->moveBy(150, 60, nullptr);
+    EXPECT_TRUE(dirtyHolds(around));
+    EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->convertRectFromView(around, gv)));
+}
+
+// The refit for every window reaches the selection group of each window of
+// the document, each fitted to that window's own selection.
+TEST_F(GraphicViewInvalidationTest, TheVirtualGroupsOfEveryWindowAreRefitted) {
+    show();
+    DravelWindowController* second = attach();
+    ASSERT_NE(second, nullptr);
+    second->showWindow(nullptr);
+    GraphicView* other = second->graphicView();
+    ASSERT_TRUE(other && other->window());
+    auto a = controltest::addBox(doc->canvas(0), 40, 40);
+    auto b = controltest::addBox(doc->canvas(0), 300, 200);
+    gv->selection()->clearAndSelectGraphics({a, b});
+    other->selection()->clearAndSelectGraphics({b});
+    wc->window()->displayIfNeeded();
+    second->window()->displayIfNeeded();
+    gv->setNeedsDisplay(false);
+    other->setNeedsDisplay(false);
+    gv->invalidateVirtualGroups();
+    ASSERT_NE(gv->virtualGroup(), nullptr);
+    EXPECT_EQ(gv->virtualGroup()->frame(), draw::unionRect(a->frame(), b->frame()));
+    EXPECT_TRUE(dirtyHolds(draw::unionRect(a->frame(), b->frame())));
+    ASSERT_NE(other->virtualGroup(), nullptr);
+    EXPECT_EQ(other->virtualGroup()->frame(), b->frame());
+    EXPECT_TRUE(viewDirtyHolds(*other, b->frame()));
+    EXPECT_FALSE(viewDirtyHolds(*other, a->frame()));
+    if (second->window()) second->window()->orderOut();
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "ViewBitmapSupport.h"
 #include "DravelShapes/ZDGuide.h"
 #include "draw/Image.h"
 #include "canvas/GraphicView.h"
@@ -263,6 +268,64 @@ TEST_F(OverlayViewTest, CrossingGuidesRedrawTheirLinesNotTheBoxAroundThem) {
 }  // namespace
 
 namespace {
+
+// Two sliding graphics joined by a labelled line: the line and its label
+// stay in the sliding set until neither end slides any more; the postponed
+// canvas-size check runs once, after the second.
+TEST_F(OverlayViewTest, ALineJoiningTwoSlidingGraphicsSlidesUntilBothHaveEnded) {
+    ZDModel* canvas = doc->canvas(0);
+    auto other = controltest::addBox(canvas, 300, 60, "Other");
+    auto line = LineGraphic::lineWithPoints({{85, 80}, {325, 80}});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(box.get(), nullptr);
+    line->setHead(other.get(), nullptr);
+    auto label = line->createLabel(nullptr);
+    ASSERT_TRUE(label);
+    canvas->setAutosizingBehavior(ZDAutosizeRight, nullptr);
+    gv->prepareForGraphicAnimations();
+    const draw::Rect a = box->frame(), b = other->frame();
+    gv->animateGraphic(box, a, draw::offsetRect(a, 0, 100));
+    gv->animateGraphic(other, b, draw::offsetRect(b, 0, 100));
+    for (const Graphic* g : {box.get(), other.get(), static_cast<Graphic*>(line.get()), static_cast<Graphic*>(label.get())})
+        EXPECT_TRUE(gv->isAnimatingGraphic(g));
+    // No highlights while graphics slide.
+    gv->selection()->clearAndSelectGraphic(box);
+    EXPECT_FALSE(gv->shouldDrawSelectionHighlights());
+    other->setBounds({1000, 60, 50, 40}, nullptr);  // the canvas should grow: postponed
+    gv->checkCanvasSize();
+    EXPECT_EQ(canvas->horizontalPages(), 1);
+    gv->finishedAnimatingGraphic(*box);
+    EXPECT_FALSE(gv->isAnimatingGraphic(box.get()));
+    EXPECT_TRUE(gv->isAnimatingGraphic(line.get())) << "its other end still slides";
+    EXPECT_TRUE(gv->isAnimatingGraphic(label.get()));
+    EXPECT_EQ(canvas->horizontalPages(), 1) << "not before the last slide ends";
+    gv->finishedAnimatingGraphic(*other);
+    EXPECT_FALSE(gv->isAnimatingGraphics());
+    EXPECT_EQ(canvas->horizontalPages(), 2);
+    EXPECT_TRUE(gv->shouldDrawSelectionHighlights());
+}
+
+// While a graphic slides, no link badges or notes are drawn.
+TEST_F(OverlayViewTest, NoBadgesAreDrawnWhileAGraphicSlides) {
+    ZDModel* canvas = doc->canvas(0);
+    auto linked = controltest::addBox(canvas, 200, 200);
+    linked->setLink(Link::linkWithURLString("https://example.org"), nullptr);
+    canvas->portfolio()->setLinksVisible(true, nullptr);
+    const draw::Rect badge = gv->linkDrawingBoundsInView(*linked);
+    auto blueAtBadge = [&] {
+        const draw::Rect area{150, 150, 150, 150};
+        auto out = canvastest::drawView(*gv, area, 1);
+        const draw::Rgba8 p = out->pixelAt(int(badge.center().x - area.x()), int(badge.minY() + badge.height() * 0.2 - area.y()));
+        return p.b > 200 && p.r < 90;
+    };
+    EXPECT_TRUE(blueAtBadge());
+    gv->prepareForGraphicAnimations();
+    gv->animateGraphic(box, box->frame(), draw::offsetRect(box->frame(), 0, 100));
+    ASSERT_TRUE(gv->isAnimatingGraphics());
+    EXPECT_FALSE(blueAtBadge());
+    gv->finishedAnimatingGraphic(*box);
+    EXPECT_TRUE(blueAtBadge());
+}
 
 TEST_F(OverlayViewTest, TheModelsMovesSlideInEveryViewOfTheCanvas) {
     const draw::Rect from = box->bounds();

@@ -159,6 +159,7 @@ TEST(ZoomBasis, TheBasisDividesThePixelsPerPointAndTheShownZoomStays) {
     EXPECT_EQ(canvas->zoomWYSIWYG(), 1);
     EXPECT_DOUBLE_EQ(view.zoomLevel(), 2.0);
     EXPECT_TRUE(undo.canUndo());
+    EXPECT_EQ(undo.undoActionName(), "True Size Zoom");
     undo.undo();
     EXPECT_EQ(canvas->zoomWYSIWYG(), 0);
     EXPECT_DOUBLE_EQ(view.pixelsPerPoint(), 2.0);

@@ -97,6 +97,32 @@ TEST_F(ZDRulerViewTest, MarkersNeverMakeARulerThicker) {
     EXPECT_TRUE(h->markers().empty());
 }
 
+// The ruler inspector sits in the horizontal ruler's accessory area: a
+// click there (on its background too) never pulls out a guide; a click on
+// the rule band does.
+TEST_F(ZDRulerViewTest, AClickInTheAccessoryAreaNeverMakesAGuide) {
+    ZDModel* canvas = gv->graphModel();
+    ASSERT_NE(canvas, nullptr);
+    canvas->portfolio()->setShowGuides(false, nullptr);
+    kit::View* accessory = h->accessoryView();
+    ASSERT_NE(accessory, nullptr);
+    auto click = [&](draw::Point inWindow) {
+        for (auto type : {kit::EventType::LeftMouseDown, kit::EventType::LeftMouseUp})
+            app->postEvent(kit::Event::mouse(type, inWindow, wc->window(), 0, 1));
+        app->processEvents();
+    };
+    const draw::Rect a = accessory->bounds();
+    for (draw::Point p : {draw::Point{a.midX(), a.midY()}, draw::Point{a.minX() + 3, a.minY() + 3}, draw::Point{a.maxX() - 3, a.maxY() - 3}}) {
+        click(accessory->convertPointToView(p, nullptr));
+        EXPECT_TRUE(canvas->horizontalGuides().empty() && canvas->verticalGuides().empty()) << p.x << " " << p.y;
+        EXPECT_FALSE(canvas->portfolio()->showGuides()) << p.x << " " << p.y;
+    }
+    // The rule band below it: a guide comes out (guides show).
+    const draw::Rect b = h->bounds();
+    click(h->convertPointToView({b.midX(), b.maxY() - 4}, nullptr));
+    EXPECT_TRUE(canvas->portfolio()->showGuides());
+}
+
 TEST_F(ZDRulerViewTest, TheRuleIsDrawnInTheRulerColours) {
     draw::BitmapOptions options;
     options.flipped = true;

@@ -209,3 +209,85 @@ TEST(Drawing, StoredTextFlowReadsBackAndDrawsAsStored) {
         EXPECT_EQ(drawn.width() > 40, c.overflows) << drawn.width();
     }
 }
+
+// A flip mirrors a shape's outline, never its text: the text of a flipped
+// shape reads and lies exactly as in the same shape unflipped, turned with
+// the shape's rotation; the editor's caret and clicks follow it.
+namespace {
+
+struct FlipCase {
+    const char* name;
+    bool horizontally, vertically;
+    double rotation;
+    const char* text;
+};
+
+const char* const kWrapped = "Flip me and read these words across four wrapped lines";
+
+std::shared_ptr<ShapedGraphic> textBox(const FlipCase& c) {
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 12, 80, 76});
+    box->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 1, 0.6)), nullptr);
+    box->setStrokeStyleDraws(false, nullptr);
+    box->setFontStyle(std::make_shared<FontStyleElement>(draw::Font::withFamily("Helvetica", 12), draw::Color::blackColor()), nullptr);
+    box->setTextContents(c.text, nullptr);
+    if (c.rotation != 0) box->setRotation(c.rotation, nullptr);
+    return box;
+}
+
+std::unique_ptr<draw::BitmapTarget> rendered(const Graphic& g) {
+    auto t = canvas(2);
+    ZDDrawingViewProperties props;
+    props.pixelsPerPoint = 2;
+    props.isScreen = false;
+    g.drawWithViewSettings(t->context(), props);
+    return t;
+}
+
+}  // namespace
+
+class FlippedShapeText : public ::testing::TestWithParam<FlipCase> {};
+
+TEST_P(FlippedShapeText, DrawsAndHitsAsTheUnflippedShape) {
+    const FlipCase& c = GetParam();
+    auto plain = textBox(c);
+    auto flipped = textBox(c);
+    flipped->setFlippedHorizontally(c.horizontally, nullptr);
+    flipped->setFlippedVertically(c.vertically, nullptr);
+    if (std::string(c.text) == kWrapped) ASSERT_GE(plain->textArea()->layout().lines().size(), 4u) << "a case of several lines";
+
+    auto a = rendered(*plain);
+    auto b = rendered(*flipped);
+    int text = 0, differing = 0;
+    for (int y = 0; y < a->pixelHeight(); ++y)
+        for (int x = 0; x < a->pixelWidth(); ++x) {
+            const draw::Rgba8 p = a->pixelAt(x, y), q = b->pixelAt(x, y);
+            text += p.r < 100 && p.g < 100 && p.b < 100;
+            const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+            differing += d > 24;
+        }
+    EXPECT_GT(text, 60) << "the unflipped shape shows its text";
+    EXPECT_EQ(differing, 0) << "pixels that differ from the unflipped drawing";
+
+    const TextArea& pt = *plain->textArea();
+    const TextArea& ft = *flipped->textArea();
+    const std::size_t length = pt.layout().attributedString().length();
+    for (std::size_t i : {std::size_t{0}, length / 2, length}) {
+        const draw::Rect p = pt.caretBounds(i), q = ft.caretBounds(i);
+        EXPECT_NEAR(p.x(), q.x(), 1e-6) << "caret " << i;
+        EXPECT_NEAR(p.y(), q.y(), 1e-6) << "caret " << i;
+        EXPECT_NEAR(p.height(), q.height(), 1e-6) << "caret " << i;
+    }
+    // A click on the first word of the drawn text places the caret there.
+    const draw::Rect firstCaret = pt.caretBounds(2);
+    const draw::Point onText = firstCaret.center();
+    EXPECT_EQ(ft.characterIndexForPoint(onText), pt.characterIndexForPoint(onText));
+    EXPECT_EQ(flipped->textAreaAtPoint(onText) != nullptr, plain->textAreaAtPoint(onText) != nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flips, FlippedShapeText,
+    ::testing::Values(FlipCase{"Horizontal", true, false, 0, "Flip me"}, FlipCase{"Vertical", false, true, 0, "Flip me"},
+                      FlipCase{"Both", true, true, 0, "Flip me"}, FlipCase{"HorizontalWrapped", true, false, 0, kWrapped},
+                      FlipCase{"VerticalWrapped", false, true, 0, kWrapped},
+                      FlipCase{"HorizontalRotated", true, false, 30, kWrapped}),
+    [](const ::testing::TestParamInfo<FlipCase>& info) { return std::string(info.param.name); });

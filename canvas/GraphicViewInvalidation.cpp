@@ -1,0 +1,192 @@
+// The canvas view's part of redisplay: what it draws around graphics beyond
+// their own bounds (the points of a selected shape, the control points of a
+// selected Bézier line), the selection's virtual group, the selection kept
+// clear of removed graphics, and the area of a graphic while it turns.
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/Document.h"
+#include "kit/Window.h"
+
+namespace {
+
+bool isVirtualGroup(const Graphic& g) { return g.isGroup() && static_cast<const Group&>(g).isVirtual(); }
+
+}  // namespace
+
+draw::Rect GraphicView::rotatingInvalidationRect(const draw::Rect& r) {
+    // A square of the rect's diagonal, centred on it: the graphic fits it at
+    // every angle; the margin takes its handles and rotation knob.
+    const double d = static_cast<float>(std::hypot(static_cast<float>(r.width()), static_cast<float>(r.height())));
+    return draw::insetRect(r, -48 - (d - r.width()) / 2, -48 - (d - r.height()) / 2);
+}
+
+void GraphicView::invalidateRotatingGraphic(const Graphic& graphic) {
+    const Graphic& shown = graphic.group() ? *graphic.group() : graphic;
+    invalidateRect(rotatingInvalidationRect(invalidationRectForGraphic(shown)));
+}
+
+std::vector<draw::Rect> GraphicView::shapePointSquares(const Graphic& graphic) const {
+    std::vector<draw::Rect> out;
+    if (!dynamic_cast<const ShapedGraphic*>(&graphic)) return out;
+    ZDSelection* sel = selection();
+    const bool onlySelected = sel && sel->count() == 1 && sel->graphicIsSelected(&graphic);
+    if (!onlySelected && creatingGraphic_ != &graphic) return out;
+    const draw::BezierPath outline = graphic.untransformedPath().transformed(graphic.transform());
+    for (const draw::PathElement& e : outline.elements()) {
+        if (e.type == draw::PathElementType::ClosePath) continue;
+        const draw::Point p = convertPointToView(e.endPoint(), nullptr);
+        const draw::Rect square{std::floor(p.x - 6), std::floor(p.y - 6), std::ceil(p.x + 6) - std::floor(p.x - 6),
+                                std::ceil(p.y + 6) - std::floor(p.y - 6)};
+        const draw::Rect inView = convertRectFromView(square, nullptr);
+        // A closed outline names its first point again at its end.
+        if (std::find(out.begin(), out.end(), inView) == out.end()) out.push_back(inView);
+    }
+    return out;
+}
+
+std::vector<Graphic*> GraphicView::heldGraphicsNamedIn(const fnd::Notification& n) const {
+    // A set: a move of thousands of selected graphics names them all.
+    std::unordered_set<long long> ids;
+    if (const fnd::Value& one = n.info(GraphicKey); one.isNumber()) ids.insert(one.integerValue());
+    for (const auto& v : n.info(GraphicsKey).arrayValue())
+        if (v.isNumber()) ids.insert(v.integerValue());
+    std::vector<Graphic*> out;
+    if (ids.empty()) return out;
+    auto consider = [&](Graphic* g) {
+        if (g && ids.erase(identityValue(g))) out.push_back(g);
+    };
+    if (ZDSelection* sel = selection())
+        for (const auto& g : sel->selectedGraphics()) consider(g.get());
+    for (const auto& weak : openGroups_) consider(weak.lock().get());
+    consider(creatingGraphic_);
+    consider(targetGraphic());
+    return out;
+}
+
+void GraphicView::invalidateGraphic(const Graphic* graphic) {
+    if (!animatingGraphics_.empty()) return;
+    OverlayView* overlay = overlayView();
+    if (SolidGraphic* crop = cropEditingGraphic()) {
+        setNeedsDisplay(true);
+        if (overlay) overlay->invalidateWithGraphics({crop});
+        return;
+    }
+    if (!graphic) return;
+    const bool isVirtual = isVirtualGroup(*graphic);
+    ZDSelection* sel = selection();
+    if (!graphic->layer() && !isVirtual) {
+        if (sel) sel->deselectGraphic(graphic);
+        // A removed open group closes; the innermost remaining one stays open.
+        const bool wasOpen = std::any_of(openGroups_.begin(), openGroups_.end(),
+                                         [&](const std::weak_ptr<Graphic>& w) { return w.lock().get() == graphic; });
+        if (wasOpen) {
+            openGroups_.erase(std::remove_if(openGroups_.begin(), openGroups_.end(),
+                                             [](const std::weak_ptr<Graphic>& w) {
+                                                 auto g = w.lock();
+                                                 return !g || !g->layer();
+                                             }),
+                              openGroups_.end());
+            setNeedsDisplay(true);
+        }
+    }
+    if (sel && !sel->doingSelectionChange()) {
+        const bool qualifies = sel->count() < 2 ? isVirtual : (isVirtual || sel->graphicIsSelected(graphic));
+        ZDModel* m = graphic->model() ? graphic->model() : graphModel();
+        ZDPortfolio* portfolio = m ? m->portfolio() : nullptr;
+        if (qualifies) {
+            const bool accumulating = portfolio && portfolio->isAccumulatingGraphicChanges();
+            if (!accumulating) {
+                haveAlreadyInvalidatedVirtualGroup_ = false;
+                invalidateVirtualGroup();
+            } else if (!haveAlreadyInvalidatedVirtualGroup_) {
+                invalidateVirtualGroup();
+                // The virtual group's area covers this graphic for the rest
+                // of the accumulation.
+                if (portfolio->isAccumulatingGraphicChanges()) {
+                    haveAlreadyInvalidatedVirtualGroup_ = true;
+                    return;
+                }
+            }
+        }
+    }
+    ZDAbstractDrawingView::invalidateGraphic(graphic);
+    if (overlay) overlay->invalidateWithGraphics({graphic});
+}
+
+void GraphicView::invalidateGraphics(const std::vector<Graphic*>& graphics) {
+    OverlayView* overlay = overlayView();
+    if (cropEditingGraphic()) {
+        setNeedsDisplay(true);
+        if (overlay) overlay->invalidateWithGraphics(std::vector<const Graphic*>(graphics.begin(), graphics.end()));
+        return;
+    }
+    if (graphics.empty()) return;
+    if (ZDSelection* sel = selection())
+        for (Graphic* g : graphics)
+            if (g && !g->layer() && g != virtualGroup_.get() && g != temporaryActionGroup_.get()) sel->deselectGraphic(g);
+    Graphic* first = graphics.front();
+    ZDModel* m = first && first->model() ? first->model() : graphModel();
+    ZDPortfolio* portfolio = m ? m->portfolio() : nullptr;
+    const bool accumulating = portfolio && portfolio->isAccumulatingGraphicChanges();
+    if (!accumulating) haveAlreadyInvalidatedVirtualGroup_ = false;
+    if (!(accumulating && haveAlreadyInvalidatedVirtualGroup_)) {
+        invalidateVirtualGroup();
+        haveAlreadyInvalidatedVirtualGroup_ = true;
+    }
+    ZDAbstractDrawingView::invalidateGraphics(graphics);
+    if (overlay) overlay->invalidateWithGraphics(std::vector<const Graphic*>(graphics.begin(), graphics.end()));
+}
+
+void GraphicView::invalidateVirtualGroup() {
+    if (!window()) return;
+    const auto groupable = groupableSelectedGraphics();
+    if (groupable.empty()) return;
+    if (!virtualGroup_) {
+        virtualGroup_ = std::make_shared<Group>();
+        virtualGroup_->setIsVirtual(true);
+    }
+    // A group of this model keeps no angle of its own: a turning temporary
+    // group turns the members, which the refit below follows.
+    virtualGroup_->setVirtualModel(graphModel());
+    virtualGroup_->setGraphics(groupable, nullptr);
+    virtualGroup_->recomputeBounds();
+    // Its frame, and the handles of the selected graphics around it.
+    draw::Rect r = virtualGroup_->frame();
+    for (const auto& g : groupable) r = draw::unionRect(r, draw::unionRect(g->frame(), g->invalidationBounds()));
+    if (Group* open = openGroup()) r = draw::unionRect(r, open->invalidationBounds());
+    draw::Rect w = convertRectToView(r, nullptr);
+    w = draw::insetRect(w, -7, -7);
+    w = {std::floor(w.x()), std::floor(w.y()), std::floor(w.width() + 1), std::floor(w.height() + 1)};
+    const draw::Rect dirty = convertRectFromView(w, nullptr);
+    kit::View::setNeedsDisplayInRect(dirty);
+    if (OverlayView* overlay = overlayView()) overlay->setNeedsDisplayInRect(overlay->convertRectFromView(dirty, this));
+}
+
+void GraphicView::invalidateVirtualGroups() {
+    DravelWindowController* wc = dravelWindowController();
+    kit::Document* doc = wc ? wc->document() : nullptr;
+    if (!doc) {
+        invalidateVirtualGroup();
+        return;
+    }
+    for (const auto& controller : doc->windowControllers())
+        if (auto* dwc = dynamic_cast<DravelWindowController*>(controller.get()))
+            if (GraphicView* gv = dwc->graphicView()) gv->invalidateVirtualGroup();
+}
+
+void GraphicView::defaultKnobSizeChanged() { invalidateVirtualGroup(); }
