@@ -158,6 +158,8 @@ public:
     void endNudgeRun();
     void interruptNudgeRun();
     static constexpr double kNudgeRunInterval = 1.0;
+    // How far a nudged label may go from its line, either side.
+    static constexpr double kMaximumNudgedLabelOffset = 40.0;
 
     // The move loop of a drag that started at down on onto (null: the first
     // selected graphic). One "Move" undo step when anything moved.
@@ -972,6 +974,10 @@ private:
     void makeRulers(kit::ScrollView& scrollView);
     // The rulers' units and origin from the shown canvas.
     void updateRulerUnits();
+    // The run of nudges goes on for another second.
+    void restartNudgeTimer();
+    // A lone label's nudge: its place along and beside its line.
+    void nudgeLineLabel(Graphic& label, draw::Point distance);
 
     // Event entry and direct editing.
     bool isMouseDown_ = false;

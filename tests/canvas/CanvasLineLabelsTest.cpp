@@ -1,11 +1,15 @@
 // A double click on a line: a label where the click met the line in the
 // text tool's font, or (the setting off, or Option inverting it, also on a
-// knob) a point inserted there and selected as one "Point" step.
+// knob) a point inserted there and selected as one "Point" step. A label
+// nudged alone changes its place on its line, and keeps it.
 
 #include "CanvasInteractionSupport.h"
 
+#include <cmath>
+
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "foundation/UndoManager.h"
@@ -98,6 +102,93 @@ TEST_F(LineLabels, AnOptionDoubleClickOnAKnobOfALineAddsAPointThereOrALabel) {
     EXPECT_EQ(sel->selectedGraphics().front()->labelConnectionLine(), line.get());
     EXPECT_EQ(line->points().size(), 3u);  // nothing dragged
     EXPECT_EQ(line->lineType(), StrokeStyleElement::StraightLine);
+}
+
+}  // namespace
+
+namespace {
+
+// Two shapes joined by a line that carries one label.
+class LabelNudges : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        a = addBox(canvas, 100, 280);
+        b = addBox(canvas, 400, 280);
+        line = LineGraphic::lineWithPoints({a->center(), b->center()});
+        canvas->addGraphic(line, nullptr);
+        line->setTail(a.get(), nullptr);
+        line->setHead(b.get(), nullptr);
+        label = line->createLabel(nullptr);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->labelConnection(), nullptr);
+        length = line->bezierPathForConnectionPosition().length();
+        ASSERT_GT(length, 100);
+        sel->clearAndSelectGraphic(label);
+        endTurn();
+        undo->removeAllActions();
+    }
+    void presses(char32_t c, int n, unsigned flags = 0) {
+        for (int i = 0; i < n; ++i) key(c, flags);
+    }
+    std::shared_ptr<Graphic> a, b;
+    std::shared_ptr<LineGraphic> line;
+    std::shared_ptr<ShapedGraphic> label;
+    double length = 0;
+};
+
+TEST_F(LabelNudges, ALoneLabelSlidesAlongItsLineAndAwayFromItWithinBounds) {
+    Connection& c = *label->labelConnection();
+    const double p0 = c.position();
+    presses(kit::FunctionKey::RightArrow, 1);
+    EXPECT_NEAR(c.position(), p0 + 1 / length, 1e-9);
+    presses(kit::FunctionKey::LeftArrow, 3);
+    EXPECT_NEAR(c.position(), p0 - 2 / length, 1e-9);
+    EXPECT_EQ(c.offset(), 0);
+    // Up moves away from the line on the side above it, and stops at 40.
+    presses(kit::FunctionKey::UpArrow, 25);
+    EXPECT_DOUBLE_EQ(c.offset(), 25);
+    presses(kit::FunctionKey::UpArrow, 20);
+    EXPECT_DOUBLE_EQ(c.offset(), 40);
+    presses(kit::FunctionKey::DownArrow, 90);
+    EXPECT_DOUBLE_EQ(c.offset(), -40);
+    // Near the head a step right ends there and goes no further.
+    gv->endNudgeRun();
+    c.setPosition(1 - 0.5 / length);
+    presses(kit::FunctionKey::RightArrow, 3);
+    EXPECT_DOUBLE_EQ(c.position(), 1);
+    // The label sits where its connection places it.
+    const draw::Point placed = label->center();
+    label->computeLabelLocation();
+    EXPECT_NEAR(label->center().x, placed.x, 1e-9);
+    EXPECT_NEAR(label->center().y, placed.y, 1e-9);
+}
+
+TEST_F(LabelNudges, TheNudgedPlaceSurvivesAMoveOfTheLinesShapeAndUndoesAsOneStep) {
+    Connection& c = *label->labelConnection();
+    const double p0 = c.position();
+    const draw::Point start = label->center();
+    presses(kit::FunctionKey::UpArrow, 25);
+    presses(kit::FunctionKey::RightArrow, 4);
+    const draw::Point nudged = label->center();
+    EXPECT_NEAR(std::hypot(nudged.x - start.x, nudged.y - start.y), std::hypot(25.0, 4.0), 0.5);
+    EXPECT_EQ(undo->undoActionName(), "Nudge");
+    gv->endNudgeRun();
+    // The shape at the tail goes down 20 points: the label keeps its offset
+    // and its share of the line.
+    b->moveBy(0, 20, undo);
+    EXPECT_DOUBLE_EQ(c.offset(), 25);
+    EXPECT_NEAR(c.position(), p0 + 4 / length, 1e-9);
+    const draw::Point onLine = line->bezierPathForConnectionPosition().pointAtPosition(c.position());
+    EXPECT_NEAR(std::hypot(label->center().x - onLine.x, label->center().y - onLine.y), 25, 1.0);
+    undo->undo();  // the shape's move
+    undo->undo();  // the nudges, together
+    EXPECT_EQ(c.offset(), 0);
+    EXPECT_NEAR(c.position(), p0, 1e-12);
+    EXPECT_NEAR(label->center().x, start.x, 1e-6);
+    EXPECT_NEAR(label->center().y, start.y, 1e-6);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(c.offset(), 25);
 }
 
 }  // namespace
