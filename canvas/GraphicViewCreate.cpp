@@ -46,11 +46,15 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     const draw::Point s = m->gridPoint(convertPointFromView(e.locationInWindow, nullptr));
     graphic.setBounds({s.x, s.y, 0, 0}, nullptr);
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    const canvasinteraction::UnitFormatter format = canvasinteraction::unitFormatterForCanvas(*m);
+    // The tip's size: a dimension that still has it is shown for editing.
+    draw::Size tipSize = graphic.geometricBounds().size;
     auto showTip = [&] {
-        auto fmt = [&](double v) {
-            return m->displayScale() ? m->displayScale()->unitStringForValue(v, 1 / ppp, true) : std::to_string(v);
-        };
-        tip.showText("w: " + fmt(graphic.geometricBounds().width()) + "\nh: " + fmt(graphic.geometricBounds().height()));
+        ZDKnobTrackingState state;
+        state.setCreating(true);
+        state.setMouseTipSize(tipSize);
+        state.setPixelsPerPoint(ppp);
+        tip.showText(canvasinteraction::mouseTipWhileMovingKnob(state, graphic.geometricBounds().size, format));
         tip.setOwner(&graphic);
     };
     showTip();
@@ -76,7 +80,7 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
             state.setCenterPoint(s);
             state.setMaintainAspectRatio(ev->has(kit::EventModifierFlags::Shift) || graphic.maintainAspectRatio());
             state.setGuideCache(cache.get());
-            state.setMouseTipSize(graphic.geometricBounds().size);
+            state.setMouseTipSize(tipSize);
             state.setCreating(true);
             state.setPixelsPerPoint(ppp);
             graphic.updateGraphicByTrackingKnob(state, p, nullptr);

@@ -66,6 +66,15 @@ draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect
 // connection holds the place of now).
 void registerLabelPlace(fnd::UndoManager* undo, const std::shared_ptr<Graphic>& label, double position, double offset);
 
+// The size tip of a knob drag, "w: %@ (%ld%%)\nh: %@ (%ld%%)": each
+// dimension formatted (with no finer step than a pixel, for editing while
+// it still equals its size at the start) and its share of the original
+// size, truncated; while creating, "w: %@\nh: %@".
+using UnitFormatter = std::function<std::string(double value, double smallestPossible, bool forEditing)>;
+std::string mouseTipWhileMovingKnob(const ZDKnobTrackingState& state, draw::Size size, const UnitFormatter& format);
+// The canvas's display scale as a formatter (a plain number without one).
+UnitFormatter unitFormatterForCanvas(const ZDModel& canvas);
+
 // The canvas distance of a nudge of (right, up) steps: the grid spacing when
 // the canvas snaps XOR alternate, else one screen point (1 / pixels per point).
 draw::Point nudgeDistance(int right, int up, bool snapsToGrid, double gridSpacing, bool alternate, double pixelsPerPoint);
