@@ -45,7 +45,8 @@ struct MoveStepState {
 // The delta of one step: grid first, then the axis lock (guides come after).
 draw::Point deltaForStep(const MoveStepInput& input, MoveStepState& state);
 
-// The selected graphics a move or nudge carries: unlocked, on unlocked layers.
+// The selected graphics a move or nudge carries: unlocked, on unlocked
+// layers; a line label only when it is the only one.
 std::vector<std::shared_ptr<Graphic>> movableGraphics(const ZDSelection& selection);
 
 // The unlocked graphics on the canvas's other layers that lie inside the

@@ -183,6 +183,11 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     for (auto& g : movables) g->addLabelGraphics(labels);
     for (Graphic* l : labels) l->computeLabelLocation();
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
+    // Pastes and duplicates cascade on from where the graphics went.
+    PasteState& ps = pasteState();
+    ps.pasteCascadeDelta = {ps.pasteCascadeDelta.x + D.x, ps.pasteCascadeDelta.y + D.y};
+    ps.lastPasteLocation = {ps.lastPasteLocation.x + D.x, ps.lastPasteLocation.y + D.y};
+    ps.duplicateCascadeDelta = {ps.duplicateCascadeDelta.x + D.x, ps.duplicateCascadeDelta.y + D.y};
     if (!repeat) {
         const draw::Rect now = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
         useGuidesToAdjustDelta({0, 0}, now, *run->cache, 0.5);

@@ -191,4 +191,51 @@ TEST_F(LabelNudges, TheNudgedPlaceSurvivesAMoveOfTheLinesShapeAndUndoesAsOneStep
     EXPECT_DOUBLE_EQ(c.offset(), 25);
 }
 
+TEST_F(LabelNudges, ALabelSelectedWithOthersFollowsItsLineAndTwoLabelsAloneStayPut) {
+    Connection& c = *label->labelConnection();
+    const double p0 = c.position();
+    // With the tail's shape: the shape moves, the label keeps its place on the line.
+    sel->clearAndSelectGraphic(a);
+    sel->selectGraphic(label);
+    endTurn();
+    presses(kit::FunctionKey::RightArrow, 3);
+    gv->endNudgeRun();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 103);
+    EXPECT_EQ(c.offset(), 0);
+    EXPECT_DOUBLE_EQ(c.position(), p0);
+    const draw::Point placed = label->center();
+    label->computeLabelLocation();
+    EXPECT_NEAR(label->center().x, placed.x, 1e-9);
+    EXPECT_NEAR(label->center().y, placed.y, 1e-9);
+    // Two labels alone: nothing moves and nothing is recorded.
+    auto other = line->createLabel(nullptr);
+    ASSERT_NE(other, nullptr);
+    other->labelConnection()->setPosition(0.25);
+    other->computeLabelLocation();
+    sel->clearAndSelectGraphic(label);
+    sel->selectGraphic(other);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point first = label->center(), second = other->center();
+    presses(kit::FunctionKey::UpArrow, 2);
+    EXPECT_EQ(label->center(), first);
+    EXPECT_EQ(other->center(), second);
+    EXPECT_FALSE(undo->canUndo());
+}
+
+// Pastes and duplicates cascade on from where nudged graphics went.
+TEST_F(LabelNudges, ANudgeCarriesThePasteAndDuplicateCascadesAlong) {
+    sel->clearAndSelectGraphic(a);
+    endTurn();
+    GraphicView::PasteState& ps = gv->pasteState();
+    ps.pasteCascadeDelta = {10, 10};
+    ps.lastPasteLocation = {100, 100};
+    ps.duplicateCascadeDelta = {5, 5};
+    presses(kit::FunctionKey::RightArrow, 2);
+    presses(kit::FunctionKey::DownArrow, 1);
+    EXPECT_EQ(ps.pasteCascadeDelta, (draw::Point{12, 11}));
+    EXPECT_EQ(ps.lastPasteLocation, (draw::Point{102, 101}));
+    EXPECT_EQ(ps.duplicateCascadeDelta, (draw::Point{7, 6}));
+}
+
 }  // namespace
