@@ -872,6 +872,10 @@ public:
     double pixelsPerPoint() const override;
     ZDDrawingViewProperties drawingProperties() const override;
     bool shouldDrawSelectionHighlights() const override;
+    // Whether one-pixel lines and edges snap to device pixels: always on a
+    // screen of backing scale 1; above that as the window's defuzz
+    // preference says.
+    bool shouldDefuzz() const;
     void drawBackgroundInRect(const draw::Rect& r, draw::Context& context);
     // The grid and the page breaks behind the graphics (inFront false) or,
     // for a grid set in front, in front of them too.
