@@ -376,7 +376,9 @@ public:
     // inverting it) or a point inserted there and selected, one "Point" step
     // (the line turns Bézier when the point editor was the tool before).
     bool doubleClickLine(LineGraphic& line, const kit::Event& e);
-    // A new label's font and colour: the text tool's.
+    // A new label's font and text colour (defaultLabelFont and
+    // defaultLabelFontColor of GraphicViewInteraction.h) from its line and
+    // the window's text tool.
     void setDefaultLabelFont(Graphic& label);
     // A new line label takes the look of its line's label in the canvas's
     // diagram style, when the canvas styles itself; otherwise nothing changes.

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "draw/BezierPath.h"
+#include "draw/Color.h"
+#include "draw/Font.h"
 #include "draw/Geometry.h"
+#include "foundation/Value.h"
 #include "kit/Application.h"
 
 class Graphic;
@@ -75,6 +78,16 @@ using UnitFormatter = std::function<std::string(double value, double smallestPos
 std::string mouseTipWhileMovingKnob(const ZDKnobTrackingState& state, draw::Size size, const UnitFormatter& format);
 // The canvas's display scale as a formatter (a plain number without one).
 UnitFormatter unitFormatterForCanvas(const ZDModel& canvas);
+
+// A new label's font: the line's own (named by its font info) only for
+// "HelveticaNeue" at a size other than 16 when that font exists, else the
+// text tool's (none when it has none).
+std::optional<draw::Font> defaultLabelFont(const fnd::Value& lineFontInfo, const std::optional<draw::Font>& textToolFont);
+// A new label's text colour: on a canvas that styles itself and has no
+// outline style, the colour of the line's font info when it has one; else
+// the text tool's; black when neither gives one.
+draw::Color defaultLabelFontColor(const fnd::Value& lineFontInfo, bool autoStyleWithoutOutline,
+                                  const std::optional<draw::Color>& textToolColor);
 
 // The canvas distance of a nudge of (right, up) steps: the grid spacing when
 // the canvas snaps XOR alternate, else one screen point (1 / pixels per point).

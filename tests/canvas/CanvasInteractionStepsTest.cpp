@@ -9,6 +9,8 @@
 #include <string>
 
 #include "DravelScale/ZDScale.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDKnob.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
@@ -175,6 +177,57 @@ TEST(CanvasResizeTip, AWidthGrownFrom96To144PointsReadsInInchesAt150Percent) {
     EXPECT_EQ(tip, "w: " + inches.unitStringForValue(144, 1, false) + " (150%)\nh: " +
                        inches.unitStringForValue(48, 1, true) + " (100%)");
     EXPECT_NE(tip.find(" in (150%)\n"), std::string::npos) << tip;
+}
+
+// A label takes its line's font only for HelveticaNeue at a size other
+// than 16 (and only when that face exists), else the text tool's.
+TEST(CanvasLabelDefaults, TheLinesFontOnlyForHelveticaNeueNotAt16) {
+    const draw::Font tool = draw::Font::withNameOrFallback("Courier", 21);
+    auto info = [](fnd::Value name, fnd::Value size) {
+        fnd::Value v{fnd::Dictionary{}};
+        if (!name.isNull()) v.set(DravelFontNameKey, name);
+        if (!size.isNull()) v.set(DravelFontSizeKey, size);
+        return v;
+    };
+    const std::optional<draw::Font> neue = draw::Font::withName("HelveticaNeue", 12);
+    struct Case {
+        fnd::Value info;
+        std::optional<draw::Font> tool, font;
+    };
+    const Case cases[] = {
+        {info("HelveticaNeue", 12.0), tool, neue ? neue : tool},
+        {info("HelveticaNeue", 16.0), tool, tool},
+        {info("Helvetica", 12.0), tool, tool},
+        {info("HelveticaNeue", fnd::Value()), tool, tool},
+        {info(fnd::Value(), 12.0), tool, tool},
+        {info("Helvetica", 12.0), std::nullopt, std::nullopt},
+    };
+    int i = 0;
+    for (const Case& c : cases) EXPECT_EQ(defaultLabelFont(c.info, c.tool), c.font) << "case " << i++;
+}
+
+// Its text colour is its line's only on a canvas that styles itself without
+// an outline style; else the text tool's, else black.
+TEST(CanvasLabelDefaults, TheLinesColourOnlyOnACanvasThatStylesItself) {
+    const draw::Color red = draw::Color::calibratedRGB(1, 0, 0, 1), blue = draw::Color::calibratedRGB(0, 0, 1, 1);
+    fnd::Value coloured{fnd::Dictionary{}};
+    coloured.set(DravelFontColorKey, colorPropertyList(red));
+    const fnd::Value plain{fnd::Dictionary{}};
+    struct Case {
+        const fnd::Value& info;
+        bool ownStyle;
+        std::optional<draw::Color> tool;
+        draw::Color colour;
+    };
+    const Case cases[] = {
+        {coloured, true, blue, red},
+        {coloured, false, blue, blue},
+        {plain, true, blue, blue},
+        {plain, true, std::nullopt, draw::Color::blackColor()},
+        {coloured, false, std::nullopt, draw::Color::blackColor()},
+    };
+    int i = 0;
+    for (const Case& c : cases) EXPECT_EQ(defaultLabelFontColor(c.info, c.ownStyle, c.tool), c.colour) << "case " << i++;
 }
 
 }  // namespace

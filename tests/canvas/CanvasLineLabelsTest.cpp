@@ -12,6 +12,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "foundation/UserDefaults.h"
@@ -50,9 +51,14 @@ TEST_F(LineLabels, ALabelGoesWhereTheClickMetTheLineInTheTextToolsFont) {
     for (const auto& tool : modes()->tools())
         if (auto* text = dynamic_cast<ZDTextTool*>(tool)) prototype = dynamic_cast<SolidGraphic*>(text->prototype().get());
     ASSERT_NE(prototype, nullptr);
+    // The text tool's font and colour are those of its sample's first character.
     const auto font = std::make_shared<const FontStyleElement>(draw::Font::withNameOrFallback("Courier", 21),
                                                                draw::Color::calibratedRGB(0.2, 0.4, 0.6, 1));
-    prototype->setFontStyle(font, nullptr);
+    draw::TextAttributes first;
+    first.font = font->font();
+    first.foregroundColor = font->textColor();
+    ASSERT_NE(prototype->textArea(), nullptr);
+    prototype->textArea()->setContents(draw::AttributedString("A", first), nullptr);
     doubleClick({200, 300});
     ASSERT_EQ(sel->count(), 1u);
     auto* label = dynamic_cast<SolidGraphic*>(sel->selectedGraphics().front().get());
