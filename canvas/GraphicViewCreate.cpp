@@ -61,6 +61,7 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     int knob = 5;
     draw::Point p = s, lastPoint = s;
+    int unchanged = 0;  // passes with the pointer where the last step left it
     for (;;) {
         auto ev = app.nextEventMatchingMask(kCreateMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         if (!ev || !window()) break;
@@ -70,8 +71,19 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
         const draw::Rect S = convertRectFromView({loc.x - 5, loc.y - 5, 10, 10}, nullptr);
         if (!draw::containsRect(visibleRect(), S)) p = convertPointFromView(loc, nullptr);
         p = m->gridPoint(p);
+        invalidateGraphic(&graphic);
         const bool cmd = ev->has(kit::EventModifierFlags::Command);
-        if (cmd != cache->reverseModifier() || !(p == lastPoint)) {
+        if (cmd == cache->reverseModifier() && p == lastPoint) {
+            // A pointer at rest shows the tip again now and then, with the
+            // size as it is now shown for editing.
+            if (unchanged < 4) {
+                ++unchanged;
+            } else {
+                tipSize = graphic.geometricBounds().size;
+                showTip();
+                unchanged = 0;
+            }
+        } else {
             cache->setReverseModifier(cmd);
             ZDKnobTrackingState state;
             state.setKnob(knob);
@@ -86,7 +98,8 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
             graphic.updateGraphicByTrackingKnob(state, p, nullptr);
             knob = state.knob();
             showTip();
-            setNeedsDisplay(true);
+            invalidateGraphic(&graphic);
+            unchanged = 0;
             lastPoint = p;
         }
         if (ev->type == kit::EventType::LeftMouseUp) break;

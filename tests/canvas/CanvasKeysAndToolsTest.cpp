@@ -8,6 +8,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ZDGuide.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 
@@ -168,6 +169,52 @@ TEST_F(Keys, TheShapeToolDrawsARectangleAsOneCreateStepAndGivesWay) {
     dragPath({100, 100}, {{101, 100.5}});
     EXPECT_EQ(canvas->allGraphics().size(), before);
     EXPECT_FALSE(undo->canUndo());
+}
+
+// While a new shape is dragged out and the pointer rests, the size tip
+// comes back on every fifth event; each step redraws the shape's area, not
+// the whole canvas.
+TEST_F(Keys, CreatingAShapeRedrawsItsAreaAndARestingPointerGetsItsTipBack) {
+    key('s');
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    std::vector<bool> shown;
+    bool farDirty = true, shapeDirty = false;
+    int step = 0;
+    app->setIdleHandler([&] {
+        if (step == 0) {
+            // The first step is done: the next one is watched.
+            gv->setNeedsDisplay(false);
+            post(kit::EventType::LeftMouseDragged, {160, 130});
+        } else if (step == 1) {
+            farDirty = shapeDirty = false;
+            Graphic* made = gv->creatingGraphic();
+            const draw::Point far{gv->bounds().maxX() - 2, gv->bounds().maxY() - 2};
+            for (const draw::Rect& d : gv->dirtyRects()) {
+                if (draw::pointInRect(far, d)) farDirty = true;
+                if (made && draw::containsRect(d, made->geometricBounds())) shapeDirty = true;
+            }
+            tip.hide();  // as though it had been covered since
+        } else {
+            shown.push_back(tip.isVisible());
+        }
+        if (step++ < 7) {
+            if (step > 1) app->postEvent(kit::Event::other(kit::EventType::Periodic));
+            return true;
+        }
+        post(kit::EventType::LeftMouseUp, {160, 130});
+        step = 100;
+        return true;
+    });
+    post(kit::EventType::LeftMouseDown, {100, 100});
+    post(kit::EventType::LeftMouseDragged, {140, 120});
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    EXPECT_TRUE(shapeDirty);
+    EXPECT_FALSE(farDirty);
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(std::vector<bool>(shown.begin(), shown.begin() + 5), (std::vector<bool>{false, false, false, false, true}));
+    ASSERT_EQ(sel->count(), 1u);
+    EXPECT_EQ(sel->selectedGraphics().front()->geometricBounds(), (draw::Rect{100, 100, 60, 30}));
 }
 
 TEST_F(Keys, ALineDraggedBetweenTwoShapesConnectsThem) {
