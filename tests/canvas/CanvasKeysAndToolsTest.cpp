@@ -217,6 +217,28 @@ TEST_F(Keys, CreatingAShapeRedrawsItsAreaAndARestingPointerGetsItsTipBack) {
     EXPECT_EQ(sel->selectedGraphics().front()->geometricBounds(), (draw::Rect{100, 100, 60, 30}));
 }
 
+// Tool tips are off for exactly the press the tool tracks.
+TEST_F(Keys, ToolTipsAreOffWhileAPressIsTrackedAndOnAgainAfter) {
+    auto a = addBox(canvas, 100, 100);
+    std::vector<bool> switched;
+    GraphicView::setToolTipSwitch([&](bool on) { switched.push_back(on); });
+    std::vector<bool> duringDrag;
+    app->setIdleHandler([&] {
+        if (!duringDrag.empty()) return false;
+        duringDrag = switched;
+        post(kit::EventType::LeftMouseUp, {160, 130});
+        return true;
+    });
+    post(kit::EventType::LeftMouseDown, {120, 120});
+    post(kit::EventType::LeftMouseDragged, {160, 130});
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    GraphicView::setToolTipSwitch(nullptr);
+    EXPECT_EQ(duringDrag, (std::vector<bool>{false}));
+    EXPECT_EQ(switched, (std::vector<bool>{false, true}));
+    EXPECT_GT(a->frame().x(), 100);  // the press reached the tool
+}
+
 TEST_F(Keys, ALineDraggedBetweenTwoShapesConnectsThem) {
     auto a = addBox(canvas, 20, 20);
     auto b = addBox(canvas, 220, 20);
