@@ -205,10 +205,11 @@ void GraphicView::restartNudgeTimer() {
 }
 
 void GraphicView::nudgeLineLabel(Graphic& label, draw::Point P) {
-    // Up (a negative y) moves the label away from the line on its left; a
-    // step along the line is its share of the line's length.
+    // The offset counts to the right of the line's direction (below a line
+    // drawn left to right), so the label goes the way of the arrow on such a
+    // line; a step along the line is its share of the line's length.
     Connection& c = *label.labelConnection();
-    if (P.y != 0) c.setOffset(std::clamp(c.offset() - P.y, -kMaximumNudgedLabelOffset, kMaximumNudgedLabelOffset));
+    if (P.y != 0) c.setOffset(std::clamp(c.offset() + P.y, -kMaximumNudgedLabelOffset, kMaximumNudgedLabelOffset));
     if (P.x != 0)
         if (auto* line = dynamic_cast<LineGraphic*>(label.labelConnectionLine())) {
             const double length = line->bezierPathForConnectionPosition().length();

@@ -151,13 +151,16 @@ TEST_F(LabelNudges, ALoneLabelSlidesAlongItsLineAndAwayFromItWithinBounds) {
     presses(kit::FunctionKey::LeftArrow, 3);
     EXPECT_NEAR(c.position(), p0 - 2 / length, 1e-9);
     EXPECT_EQ(c.offset(), 0);
-    // Up moves away from the line on the side above it, and stops at 40.
+    // Up moves the label above the line (drawn left to right), at most 40
+    // points away.
+    const double y0 = label->center().y;
     presses(kit::FunctionKey::UpArrow, 25);
-    EXPECT_DOUBLE_EQ(c.offset(), 25);
+    EXPECT_DOUBLE_EQ(c.offset(), -25);
+    EXPECT_NEAR(label->center().y, y0 - 25, 1e-6);
     presses(kit::FunctionKey::UpArrow, 20);
-    EXPECT_DOUBLE_EQ(c.offset(), 40);
-    presses(kit::FunctionKey::DownArrow, 90);
     EXPECT_DOUBLE_EQ(c.offset(), -40);
+    presses(kit::FunctionKey::DownArrow, 90);
+    EXPECT_DOUBLE_EQ(c.offset(), 40);
     // Near the head a step right ends there and goes no further.
     gv->endNudgeRun();
     c.setPosition(1 - 0.5 / length);
@@ -180,10 +183,10 @@ TEST_F(LabelNudges, TheNudgedPlaceSurvivesAMoveOfTheLinesShapeAndUndoesAsOneStep
     EXPECT_NEAR(std::hypot(nudged.x - start.x, nudged.y - start.y), std::hypot(25.0, 4.0), 0.5);
     EXPECT_EQ(undo->undoActionName(), "Nudge");
     gv->endNudgeRun();
-    // The shape at the tail goes down 20 points: the label keeps its offset
+    // The shape at the head goes down 20 points: the label keeps its offset
     // and its share of the line.
     b->moveBy(0, 20, undo);
-    EXPECT_DOUBLE_EQ(c.offset(), 25);
+    EXPECT_DOUBLE_EQ(c.offset(), -25);
     EXPECT_NEAR(c.position(), p0 + 4 / length, 1e-9);
     const draw::Point onLine = line->bezierPathForConnectionPosition().pointAtPosition(c.position());
     EXPECT_NEAR(std::hypot(label->center().x - onLine.x, label->center().y - onLine.y), 25, 1.0);
@@ -194,7 +197,7 @@ TEST_F(LabelNudges, TheNudgedPlaceSurvivesAMoveOfTheLinesShapeAndUndoesAsOneStep
     EXPECT_NEAR(label->center().x, start.x, 1e-6);
     EXPECT_NEAR(label->center().y, start.y, 1e-6);
     undo->redo();
-    EXPECT_DOUBLE_EQ(c.offset(), 25);
+    EXPECT_DOUBLE_EQ(c.offset(), -25);
 }
 
 TEST_F(LabelNudges, ALabelSelectedWithOthersFollowsItsLineAndTwoLabelsAloneStayPut) {
