@@ -86,6 +86,9 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
                                                            alternate, pixelsPerPoint());
     std::vector<std::shared_ptr<Graphic>> movables = canvasinteraction::movableGraphics(*sel);
     if (movables.empty()) return;
+    // Artboards carry the unlocked graphics lying on them.
+    const std::vector<std::shared_ptr<Graphic>> contents = canvasinteraction::artboardContents(*m, movables);
+    movables.insert(movables.end(), contents.begin(), contents.end());
     if (movables.front()->group() && dynamic_cast<TableGroup*>(movables.front()->group())) return;
     fnd::UndoManager* undo = undoManager();
     const std::string name = fnd::localizedString("Nudge", "UndoStrings", nullptr, "Nudge");

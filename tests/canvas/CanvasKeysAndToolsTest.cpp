@@ -7,6 +7,8 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDGuide.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "foundation/UserDefaults.h"
@@ -46,6 +48,32 @@ TEST_F(Keys, ArrowsNudgeByTheStepTheirModifiersAndTheGridGive) {
         EXPECT_DOUBLE_EQ(a->frame().y() - before.y, c.by.y) << static_cast<int>(c.key) << " " << c.flags;
         gv->endNudgeRun();
     }
+}
+
+// A nudged artboard carries the unlocked graphics on it; one undo puts
+// them all back.
+TEST_F(Keys, ANudgedArtboardCarriesTheUnlockedGraphicsOnIt) {
+    auto on = addBox(canvas, 150, 150);
+    auto locked = addBox(canvas, 200, 220);
+    locked->setIsLocked(true, nullptr);
+    auto off = addBox(canvas, 400, 150);
+    auto layer = canvas->addLayerAtCombinedIndex(0, nullptr);
+    layer->setIsArtboardLayer(true, nullptr);
+    auto board = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 200, 200});
+    layer->addGraphic(board, nullptr);
+    sel->clearAndSelectGraphic(board);
+    endTurn();
+    undo->removeAllActions();
+    key(kit::FunctionKey::RightArrow);
+    key(kit::FunctionKey::RightArrow);
+    EXPECT_DOUBLE_EQ(board->frame().x(), 102);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 152);
+    EXPECT_DOUBLE_EQ(locked->frame().x(), 200);
+    EXPECT_DOUBLE_EQ(off->frame().x(), 400);
+    gv->endNudgeRun();
+    undo->undo();
+    EXPECT_DOUBLE_EQ(board->frame().x(), 100);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 150);
 }
 
 TEST_F(Keys, ARunOfNudgesIsOneUndoStepUntilItsSecondPasses) {
