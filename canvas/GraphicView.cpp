@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDPreferenceKeys.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
+#include "ZorvFoundation/ZFPreference.h"
 #include "canvas/OverlayView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
@@ -424,6 +425,13 @@ void GraphicView::selectAll(kit::Object*) {
     for (auto& g : m->visibleGraphics(false))
         if (g->layer() && !g->layer()->isLocked()) graphics.push_back(g);
     selection()->selectGraphics(graphics);
+}
+
+bool GraphicView::shouldDefuzz() const {
+    if (!window() || window()->backingScaleFactor() <= 1.0) return true;
+    DravelWindowController* wc = dravelWindowController();
+    ZFPreference* preference = wc ? wc->defuzzPreference() : nullptr;
+    return preference ? preference->boolValue() : true;
 }
 
 void GraphicView::deleteSelection(kit::Object*) {

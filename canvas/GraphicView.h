@@ -158,6 +158,8 @@ public:
     void endNudgeRun();
     void interruptNudgeRun();
     static constexpr double kNudgeRunInterval = 1.0;
+    // How far a nudged label may go from its line, either side.
+    static constexpr double kMaximumNudgedLabelOffset = 40.0;
 
     // The move loop of a drag that started at down on onto (null: the first
     // selected graphic). One "Move" undo step when anything moved.
@@ -374,7 +376,9 @@ public:
     // inverting it) or a point inserted there and selected, one "Point" step
     // (the line turns Bézier when the point editor was the tool before).
     bool doubleClickLine(LineGraphic& line, const kit::Event& e);
-    // A new label's font and colour: the text tool's.
+    // A new label's font and text colour (defaultLabelFont and
+    // defaultLabelFontColor of GraphicViewInteraction.h) from its line and
+    // the window's text tool.
     void setDefaultLabelFont(Graphic& label);
     // A new line label takes the look of its line's label in the canvas's
     // diagram style, when the canvas styles itself; otherwise nothing changes.
@@ -929,6 +933,10 @@ public:
     double pixelsPerPoint() const override;
     ZDDrawingViewProperties drawingProperties() const override;
     bool shouldDrawSelectionHighlights() const override;
+    // Whether one-pixel lines and edges snap to device pixels: always on a
+    // screen of backing scale 1; above that as the window's defuzz
+    // preference says.
+    bool shouldDefuzz() const;
     void drawBackgroundInRect(const draw::Rect& r, draw::Context& context);
     // The grid and the page breaks behind the graphics (inFront false) or,
     // for a grid set in front, in front of them too.
@@ -1031,6 +1039,10 @@ private:
     void makeRulers(kit::ScrollView& scrollView);
     // The rulers' units and origin from the shown canvas.
     void updateRulerUnits();
+    // The run of nudges goes on for another second.
+    void restartNudgeTimer();
+    // A lone label's nudge: its place along and beside its line.
+    void nudgeLineLabel(Graphic& label, draw::Point distance);
 
     // Event entry and direct editing.
     bool isMouseDown_ = false;

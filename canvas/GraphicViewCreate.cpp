@@ -46,17 +46,22 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     const draw::Point s = m->gridPoint(convertPointFromView(e.locationInWindow, nullptr));
     graphic.setBounds({s.x, s.y, 0, 0}, nullptr);
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    const canvasinteraction::UnitFormatter format = canvasinteraction::unitFormatterForCanvas(*m);
+    // The tip's size: a dimension that still has it is shown for editing.
+    draw::Size tipSize = graphic.geometricBounds().size;
     auto showTip = [&] {
-        auto fmt = [&](double v) {
-            return m->displayScale() ? m->displayScale()->unitStringForValue(v, 1 / ppp, true) : std::to_string(v);
-        };
-        tip.showText("w: " + fmt(graphic.geometricBounds().width()) + "\nh: " + fmt(graphic.geometricBounds().height()));
+        ZDKnobTrackingState state;
+        state.setCreating(true);
+        state.setMouseTipSize(tipSize);
+        state.setPixelsPerPoint(ppp);
+        tip.showText(canvasinteraction::mouseTipWhileMovingKnob(state, graphic.geometricBounds().size, format));
         tip.setOwner(&graphic);
     };
     showTip();
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     int knob = 5;
     draw::Point p = s, lastPoint = s;
+    int unchanged = 0;  // passes with the pointer where the last step left it
     for (;;) {
         auto ev = app.nextEventMatchingMask(kCreateMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         if (!ev || !window()) break;
@@ -66,8 +71,19 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
         const draw::Rect S = convertRectFromView({loc.x - 5, loc.y - 5, 10, 10}, nullptr);
         if (!draw::containsRect(visibleRect(), S)) p = convertPointFromView(loc, nullptr);
         p = m->gridPoint(p);
+        invalidateGraphic(&graphic);
         const bool cmd = ev->has(kit::EventModifierFlags::Command);
-        if (cmd != cache->reverseModifier() || !(p == lastPoint)) {
+        if (cmd == cache->reverseModifier() && p == lastPoint) {
+            // A pointer at rest shows the tip again now and then, with the
+            // size as it is now shown for editing.
+            if (unchanged < 4) {
+                ++unchanged;
+            } else {
+                tipSize = graphic.geometricBounds().size;
+                showTip();
+                unchanged = 0;
+            }
+        } else {
             cache->setReverseModifier(cmd);
             ZDKnobTrackingState state;
             state.setKnob(knob);
@@ -76,13 +92,14 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
             state.setCenterPoint(s);
             state.setMaintainAspectRatio(ev->has(kit::EventModifierFlags::Shift) || graphic.maintainAspectRatio());
             state.setGuideCache(cache.get());
-            state.setMouseTipSize(graphic.geometricBounds().size);
+            state.setMouseTipSize(tipSize);
             state.setCreating(true);
             state.setPixelsPerPoint(ppp);
             graphic.updateGraphicByTrackingKnob(state, p, nullptr);
             knob = state.knob();
             showTip();
-            setNeedsDisplay(true);
+            invalidateGraphic(&graphic);
+            unchanged = 0;
             lastPoint = p;
         }
         if (ev->type == kit::EventType::LeftMouseUp) break;

@@ -60,6 +60,7 @@ ZDDrawingViewProperties GraphicView::drawingProperties() const {
     // Highlights and handles are drawn by the view after the graphics, so
     // the graphics themselves draw none.
     p.drawSelection = false;
+    p.defuzz = shouldDefuzz();
     p.knobSize = knobSizeForControlPointSize(fnd::UserDefaults::standardUserDefaults().integerForKey("ControlPointSize"));
     if (controlHandlesColorSource()) p.controlHandlesColor = controlHandlesColorSource()();
     return p;
@@ -279,8 +280,9 @@ void GraphicView::drawGuides(const draw::Rect& r, draw::Context& context) {
     ZDPortfolio* portfolio = portfolioOf(m);
     if (!m || presentationMode() || (portfolio && !portfolio->showGuides())) return;
     const double width = convertSizeFromView({1, 1}, nullptr).width;
-    for (const auto& g : m->horizontalGuides()) g->drawWithLineWidth(context, width, r, guidesColor(), true);
-    for (const auto& g : m->verticalGuides()) g->drawWithLineWidth(context, width, r, guidesColor(), true);
+    const bool defuzz = shouldDefuzz();
+    for (const auto& g : m->horizontalGuides()) g->drawWithLineWidth(context, width, r, guidesColor(), defuzz);
+    for (const auto& g : m->verticalGuides()) g->drawWithLineWidth(context, width, r, guidesColor(), defuzz);
 }
 
 void GraphicView::drawCrossHair(draw::Point p, const draw::Rect& r, draw::Context& context, const draw::Color& color) const {

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "draw/BezierPath.h"
+#include "draw/Color.h"
+#include "draw/Font.h"
 #include "draw/Geometry.h"
+#include "foundation/Value.h"
 #include "kit/Application.h"
 
 class Graphic;
@@ -45,7 +48,8 @@ struct MoveStepState {
 // The delta of one step: grid first, then the axis lock (guides come after).
 draw::Point deltaForStep(const MoveStepInput& input, MoveStepState& state);
 
-// The selected graphics a move or nudge carries: unlocked, on unlocked layers.
+// The selected graphics a move or nudge carries: unlocked, on unlocked
+// layers; a line label only when it is the only one.
 std::vector<std::shared_ptr<Graphic>> movableGraphics(const ZDSelection& selection);
 
 // The unlocked graphics on the canvas's other layers that lie inside the
@@ -65,6 +69,25 @@ draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect
 // it and offset from it) was position and offset before (the label's
 // connection holds the place of now).
 void registerLabelPlace(fnd::UndoManager* undo, const std::shared_ptr<Graphic>& label, double position, double offset);
+
+// The size tip of a knob drag, "w: %@ (%ld%%)\nh: %@ (%ld%%)": each
+// dimension formatted (with no finer step than a pixel, for editing while
+// it still equals its size at the start) and its share of the original
+// size, truncated; while creating, "w: %@\nh: %@".
+using UnitFormatter = std::function<std::string(double value, double smallestPossible, bool forEditing)>;
+std::string mouseTipWhileMovingKnob(const ZDKnobTrackingState& state, draw::Size size, const UnitFormatter& format);
+// The canvas's display scale as a formatter (a plain number without one).
+UnitFormatter unitFormatterForCanvas(const ZDModel& canvas);
+
+// A new label's font: the line's own (named by its font info) only for
+// "HelveticaNeue" at a size other than 16 when that font exists, else the
+// text tool's (none when it has none).
+std::optional<draw::Font> defaultLabelFont(const fnd::Value& lineFontInfo, const std::optional<draw::Font>& textToolFont);
+// A new label's text colour: on a canvas that styles itself and has no
+// outline style, the colour of the line's font info when it has one; else
+// the text tool's; black when neither gives one.
+draw::Color defaultLabelFontColor(const fnd::Value& lineFontInfo, bool autoStyleWithoutOutline,
+                                  const std::optional<draw::Color>& textToolColor);
 
 // The canvas distance of a nudge of (right, up) steps: the grid spacing when
 // the canvas snaps XOR alternate, else one screen point (1 / pixels per point).

@@ -39,13 +39,60 @@ double rotationStep(double degrees, bool shift) {
     return std::floor(degrees / 15.0) * 15.0;
 }
 
-std::string sizeTip(draw::Size now, draw::Size original, bool aspect, const std::function<std::string(double)>& format) {
-    if (aspect && original.width > 0) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f%%", std::round(now.width / original.width * 100));
-        return buf;
+namespace {
+
+// Fills "%@" and "%ld" in order ("%%" is a percent sign): the formats are
+// translated, so they are filled by position.
+std::string fillFormat(std::string_view format, const std::vector<std::string>& arguments) {
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            out += format[i];
+            continue;
+        }
+        if (format[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else if (format[i + 1] == '@') {
+            if (next < arguments.size()) out += arguments[next++];
+            ++i;
+        } else if (format.compare(i + 1, 2, "ld") == 0) {
+            if (next < arguments.size()) out += arguments[next++];
+            i += 2;
+        } else {
+            out += '%';
+        }
     }
-    return "w: " + format(now.width) + "\nh: " + format(now.height);
+    return out;
+}
+
+long truncatedPercentage(double value, double of) {
+    const double p = value / of * 100;
+    return std::isfinite(p) ? static_cast<long>(std::trunc(p)) : 0;
+}
+
+}  // namespace
+
+UnitFormatter unitFormatterForCanvas(const ZDModel& canvas) {
+    std::shared_ptr<const ZDScale> scale = canvas.displayScale();
+    return [scale](double v, double smallest, bool forEditing) {
+        if (scale) return scale->unitStringForValue(v, smallest, forEditing);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        return std::string(buf);
+    };
+}
+
+std::string mouseTipWhileMovingKnob(const ZDKnobTrackingState& state, draw::Size size, const UnitFormatter& format) {
+    const double step = 1 / state.pixelsPerPoint();
+    const std::string w = format(size.width, step, size.width == state.mouseTipSize().width);
+    const std::string h = format(size.height, step, size.height == state.mouseTipSize().height);
+    if (state.creating()) return fillFormat(fnd::localizedString("w: %@\nh: %@"), {w, h});
+    const draw::Size o = state.originalSize();
+    return fillFormat(fnd::localizedString("w: %@ (%ld%%)\nh: %@ (%ld%%)"),
+                      {w, std::to_string(truncatedPercentage(size.width, o.width)), h,
+                       std::to_string(truncatedPercentage(size.height, o.height))});
 }
 
 int knobOfRect(const draw::Rect& r, draw::Point p, double knobScale) {
@@ -125,9 +172,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     if (line && pressed.knobType == ZDKnob::PointKnob) selectLinePointKnob(*line, pressed, e);
     if (!dragBegins()) return;  // a click on a knob changes nothing
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
-    auto format = [&](double v) {
-        return m->displayScale() ? m->displayScale()->unitStringForValue(v, 1 / ppp, false) : std::to_string(v);
-    };
+    const canvasinteraction::UnitFormatter format = canvasinteraction::unitFormatterForCanvas(*m);
     auto makeCache = [&] {
         std::vector<std::shared_ptr<Graphic>> applicable;
         for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
@@ -228,8 +273,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             if (table && state.knob() % 2 == 0)
                 tip.showText(shapeediting::tableTip(table->numberOfRows(), table->numberOfColumns()));
             else
-                tip.showText(canvasinteraction::sizeTip(graphic.geometricBounds().size, state.originalSize(),
-                                                        state.maintainAspectRatio(), format));
+                tip.showText(canvasinteraction::mouseTipWhileMovingKnob(state, graphic.geometricBounds().size, format));
             tip.setOwner(this);
         } else {
             // The graphic's own handle follows the pointer; a line's point

@@ -1,19 +1,22 @@
 // A double click on a line: its text, a label at the click, or a point
-// inserted there; the font a new label starts with.
+// inserted there; the font and text colour a new label starts with.
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDKnob.h"
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
-#include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Event.h"
@@ -53,14 +56,47 @@ bool GraphicView::doubleClickLine(LineGraphic& line, const kit::Event& e) {
     return true;
 }
 
+namespace canvasinteraction {
+
+std::optional<draw::Font> defaultLabelFont(const fnd::Value& info, const std::optional<draw::Font>& textToolFont) {
+    const fnd::Value& name = info[DravelFontNameKey];
+    const fnd::Value& size = info[DravelFontSizeKey];
+    if (name.isString() && name.stringValue() == "HelveticaNeue" && size.isNumber() && size.realValue(0) != 16.0 &&
+        size.realValue(0) > 0)
+        if (std::optional<draw::Font> own = draw::Font::withName(name.stringValue(), size.realValue(0))) return own;
+    return textToolFont;
+}
+
+draw::Color defaultLabelFontColor(const fnd::Value& info, bool autoStyleWithoutOutline,
+                                  const std::optional<draw::Color>& textToolColor) {
+    if (autoStyleWithoutOutline && info.contains(DravelFontColorKey))
+        return colorFromPropertyList(info[DravelFontColorKey], draw::Color::blackColor());
+    return textToolColor ? *textToolColor : draw::Color::blackColor();
+}
+
+}  // namespace canvasinteraction
+
 void GraphicView::setDefaultLabelFont(Graphic& label) {
     auto* solid = dynamic_cast<SolidGraphic*>(&label);
-    // The window's text tool's prototype, else the plain text prototype.
-    std::shared_ptr<Graphic> keep;
-    if (DravelWindowController* wc = dravelWindowController(); wc && wc->modeController())
-        for (ZDTool* tool : wc->modeController()->tools())
-            if (auto* text = dynamic_cast<ZDTextTool*>(tool); text && text->prototype()) keep = text->prototype();
-    if (!keep) keep = textToolPrototype();
-    auto* prototype = dynamic_cast<SolidGraphic*>(keep.get());
-    if (solid && prototype && prototype->fontStyle()) solid->setFontStyle(prototype->fontStyle(), nullptr);
+    if (!solid) return;
+    // A line has no font of its own: its font info is the document's default.
+    const fnd::Value lineInfo = defaultFontInfo();
+    DravelWindowController* wc = dravelWindowController();
+    std::optional<draw::Font> toolFont;
+    std::optional<draw::Color> toolColor;
+    if (wc) {
+        toolFont = wc->defaultFontFromTextToolPrototype();
+        toolColor = wc->defaultTextColorFromTextToolPrototype();
+    }
+    const ZDModel* canvas = label.model();
+    const bool ownColour = canvas && canvas->layoutInfo().autoStyle && canvas->outlineStyleURL().empty();
+    const std::optional<draw::Font> font = canvasinteraction::defaultLabelFont(lineInfo, toolFont);
+    const draw::Color colour = canvasinteraction::defaultLabelFontColor(lineInfo, ownColour, toolColor);
+    auto style = solid->fontStyle() ? solid->fontStyle() : FontStyleElement::defaultFontStyle();
+    if (font) style = style->styleWithFont(*font);
+    solid->setFontStyle(style->styleWithTextColor(colour), nullptr);
+    if (TextArea* text = solid->textArea(); text && !text->isEmpty()) {
+        if (font) text->setFont(*font, nullptr);
+        text->setTextColor(colour, nullptr);
+    }
 }

@@ -41,8 +41,25 @@ namespace canvasinteraction {
 
 std::vector<std::shared_ptr<Graphic>> movableGraphics(const ZDSelection& selection) {
     std::vector<std::shared_ptr<Graphic>> out;
-    for (const auto& g : selection.orderedSelectedGraphics())
+    // A label moves only alone: with other graphics it follows its line,
+    // and of two labels neither moves.
+    std::shared_ptr<Graphic> label;
+    bool labelsLeftOut = false;
+    auto drop = [&out](const std::shared_ptr<Graphic>& g) { out.erase(std::remove(out.begin(), out.end(), g), out.end()); };
+    for (const auto& g : selection.orderedSelectedGraphics()) {
+        if (g->isLineLabel()) {
+            if (labelsLeftOut) continue;
+            if (label) {
+                drop(label);
+                label.reset();
+                labelsLeftOut = true;
+                continue;
+            }
+            label = g;
+        }
         if (!g->isLocked() && g->layer() && !(g->layer()->isLocked())) out.push_back(g);
+    }
+    if (label && out.size() >= 2) drop(label);
     return out;
 }
 

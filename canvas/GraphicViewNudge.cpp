@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
@@ -85,6 +86,9 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
                                                            alternate, pixelsPerPoint());
     std::vector<std::shared_ptr<Graphic>> movables = canvasinteraction::movableGraphics(*sel);
     if (movables.empty()) return;
+    // Artboards carry the unlocked graphics lying on them.
+    const std::vector<std::shared_ptr<Graphic>> contents = canvasinteraction::artboardContents(*m, movables);
+    movables.insert(movables.end(), contents.begin(), contents.end());
     if (movables.front()->group() && dynamic_cast<TableGroup*>(movables.front()->group())) return;
     fnd::UndoManager* undo = undoManager();
     const std::string name = fnd::localizedString("Nudge", "UndoStrings", nullptr, "Nudge");
@@ -96,6 +100,10 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     }
     const kit::Event* ev = kit::Application::shared().currentEvent();
     const bool repeat = ev && ev->type == kit::EventType::KeyDown && ev->isARepeat;
+    // A label alone changes its place on its line (the line places it from
+    // that place whenever it changes, so a plain move would not last).
+    const std::shared_ptr<Graphic> lineLabel =
+        movables.size() == 1 && movables.front()->isLineLabel() ? movables.front() : nullptr;
     std::shared_ptr<NudgeRun> run = nudgeGroupOpen_ ? currentRun() : nullptr;
     if (run) {
         // The same graphics as the run began with, else a new run.
@@ -111,14 +119,36 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     if (fresh) {
         run = std::make_shared<NudgeRun>();
         for (auto& g : movables) run->graphics.push_back(g);
-        std::vector<std::shared_ptr<Graphic>> applicable;
-        for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
-            if (!sel->graphicIsSelected(g.get()) && !g->isLineGraphic()) applicable.push_back(g);
-        ZDPortfolio* portfolio = m->portfolio();
-        run->cache = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
+        if (!lineLabel) {
+            std::vector<std::shared_ptr<Graphic>> applicable;
+            for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
+                if (!sel->graphicIsSelected(g.get()) && !g->isLineGraphic()) applicable.push_back(g);
+            ZDPortfolio* portfolio = m->portfolio();
+            run->cache = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
+        }
         currentRun() = run;
     } else if (repeat) {
         T = {T.x + run->heldBack.x, T.y + run->heldBack.y};
+    }
+    if (fresh && undo && lineLabel) {
+        // The run's one step puts the label back where the run found it.
+        const Connection& c = *lineLabel->labelConnection();
+        canvasinteraction::registerLabelPlace(undo, lineLabel, c.position(), c.offset());
+        registerSelectionRestorer(undo, sel->selectedGraphics());
+        undo->setActionName(name);
+    }
+    if (fresh) {
+        // The run ends when the selection changes or an undo runs, so a
+        // following nudge starts a step of its own.
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        auto end = [this](const fnd::Notification&) { interruptNudgeRun(); };
+        nudgeSelectionObserver_ = center.addObserver(GraphicSelectionWillChangeNotification, sel, end);
+        nudgeUndoObserver_ = center.addObserver(fnd::UndoManagerWillUndoChangeNotification, nullptr, end);
+    }
+    if (lineLabel) {
+        nudgeLineLabel(*lineLabel, P);
+        restartNudgeTimer();
+        return;
     }
     const char32_t c = ev && ev->isKeyEvent() ? ev->firstCharacterIgnoringModifiers() : 0;
     run->cache->setAxisConstraint(c == kit::FunctionKey::UpArrow || c == kit::FunctionKey::DownArrow ? 1
@@ -146,14 +176,6 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
         registerSelectionRestorer(undo, sel->selectedGraphics());
         undo->setActionName(name);
     }
-    if (fresh) {
-        // The run ends when the selection changes or an undo runs, so a
-        // following nudge starts a step of its own.
-        auto& center = fnd::NotificationCenter::defaultCenter();
-        auto end = [this](const fnd::Notification&) { interruptNudgeRun(); };
-        nudgeSelectionObserver_ = center.addObserver(GraphicSelectionWillChangeNotification, sel, end);
-        nudgeUndoObserver_ = center.addObserver(fnd::UndoManagerWillUndoChangeNotification, nullptr, end);
-    }
     ZDPortfolio* portfolio = m->portfolio();
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
     std::vector<Graphic*> raw;
@@ -164,16 +186,43 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     for (auto& g : movables) g->addLabelGraphics(labels);
     for (Graphic* l : labels) l->computeLabelLocation();
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
+    // Pastes and duplicates cascade on from where the graphics went.
+    PasteState& ps = pasteState();
+    ps.pasteCascadeDelta = {ps.pasteCascadeDelta.x + D.x, ps.pasteCascadeDelta.y + D.y};
+    ps.lastPasteLocation = {ps.lastPasteLocation.x + D.x, ps.lastPasteLocation.y + D.y};
+    ps.duplicateCascadeDelta = {ps.duplicateCascadeDelta.x + D.x, ps.duplicateCascadeDelta.y + D.y};
     if (!repeat) {
         const draw::Rect now = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
         useGuidesToAdjustDelta({0, 0}, now, *run->cache, 0.5);
     }
+    restartNudgeTimer();
+}
+
+void GraphicView::restartNudgeTimer() {
     nudgeGroupOpen_ = true;
     if (nudgeTimer_) nudgeTimer_->invalidate();
     nudgeTimer_ = fnd::RunLoop::main().scheduleTimer(kNudgeRunInterval, false, [this](fnd::Timer&) {
         nudgeTimer_.reset();
         endNudgeRun();
     });
+}
+
+void GraphicView::nudgeLineLabel(Graphic& label, draw::Point P) {
+    // The offset counts to the right of the line's direction (below a line
+    // drawn left to right), so the label goes the way of the arrow on such a
+    // line; a step along the line is its share of the line's length.
+    Connection& c = *label.labelConnection();
+    if (P.y != 0) c.setOffset(std::clamp(c.offset() + P.y, -kMaximumNudgedLabelOffset, kMaximumNudgedLabelOffset));
+    if (P.x != 0)
+        if (auto* line = dynamic_cast<LineGraphic*>(label.labelConnectionLine())) {
+            const double length = line->bezierPathForConnectionPosition().length();
+            if (length > 0) c.setPosition(std::clamp(c.position() + P.x / length, 0.0, 1.0));
+        }
+    ZDModel* m = label.model();
+    ZDPortfolio* portfolio = m ? m->portfolio() : nullptr;
+    if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
+    label.computeLabelLocation();
+    if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
 }
 
 // ---- smart guides shown during a drag

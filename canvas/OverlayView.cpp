@@ -151,9 +151,9 @@ void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
     context.saveGState();
     context.concat(m.transform);
     const draw::Color color = smartGuidesColorSource() ? smartGuidesColorSource()() : draw::Color::blackColor();
-    // One-pixel lines sit on pixel centres on ordinary screens; a
-    // high-density screen draws them as they fall.
-    const bool defuzz = !window() || window()->backingScaleFactor() <= 1.0;
+    // One-pixel lines sit on pixel centres on ordinary screens; on a
+    // high-density screen as the window's preference says.
+    const bool defuzz = !window() || gv->shouldDefuzz();
     for (const auto& guide : guides_) guide->drawWithLineWidth(context, m.lineWidth, m.canvasVisibleRect, color, defuzz);
     if (handles) {
         // Knobs outside the rectangles being drawn are skipped: a selection of

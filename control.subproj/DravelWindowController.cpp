@@ -8,7 +8,9 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDPreferenceKeys.h"
 #include "DravelShapes/ZDSelection.h"
+#include "ZorvFoundation/ZFPreference.h"
 #include "ZorvFoundation/ZFScheduler.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
@@ -165,12 +167,21 @@ void DravelWindowController::windowDidLoad() {
     if (auto* gvc = graphicViewController()) gvc->reloadZoomValues(initialInfo_["ZoomValues"]);
     makeRulerInspector();
     modeController_ = std::make_shared<ZDModeController>(this);
+    defuzzPreference_ = ZFPreference::preferenceForKey(ShouldDefuzzOnRetinaPreferenceKey, fnd::Value(false));
     ZDAbstractWindowController::windowDidLoad();
     w->setAcceptsMouseMovedEvents(true);
     // Mouse movements the views pass on reach the controller (and the tools).
     w->setNextResponder(this);
     setupWindowAfterDocumentIsLoaded();
     w->setDelegate(this);
+}
+
+std::optional<draw::Font> DravelWindowController::defaultFontFromTextToolPrototype() const {
+    return modeController_ ? modeController_->defaultFontFromTextToolPrototype() : std::nullopt;
+}
+
+draw::Color DravelWindowController::defaultTextColorFromTextToolPrototype() const {
+    return modeController_ ? modeController_->defaultTextColorFromTextToolPrototype() : draw::Color::blackColor();
 }
 
 kit::Window* DravelWindowController::windowIfAvailable() {

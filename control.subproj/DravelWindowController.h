@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "DravelDocument/GraphDocument.h"
+#include "draw/Color.h"
+#include "draw/Font.h"
 #include "control.subproj/ZDAbstractWindowController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Result.h"
@@ -54,6 +56,7 @@ class ZDScriptingEnvironment;
 class ZDSplitView;
 class ZDShownObjectSet;
 class ZDWindowDocument;
+class ZFPreference;
 class ZFScheduledEvent;
 class ZUIResourceBrowserController;
 class ZUIResourceManager;
@@ -146,6 +149,14 @@ public:
     GraphicView* dravelView() const override { return graphicView(); }
     DravelViewModel* viewModel() const { return viewModel_.get(); }
     ZDModeController* modeController() const { return modeController_.get(); }
+    // The mode controller's text-tool defaults (a new label's font and
+    // colour when its line's do not apply): none and black without one.
+    std::optional<draw::Font> defaultFontFromTextToolPrototype() const;
+    draw::Color defaultTextColorFromTextToolPrototype() const;
+    // Whether one-pixel lines snap to pixels on a high-density screen
+    // ("ShouldDefuzzOnRetinaPreference", off unless set); made when the
+    // window is set up, none before.
+    ZFPreference* defuzzPreference() const { return defuzzPreference_.get(); }
     ZDModel* currentModel() const;
     ZDPortfolio* portfolio() const;
     std::vector<std::shared_ptr<ZDModel>> currentModelArray() const;
@@ -702,6 +713,7 @@ private:
     std::shared_ptr<ZDDocumentDialogPresentationCoordinator> dialogPresentationCoordinator_;
     std::unique_ptr<ZDStyleWidgetController> toolbarStyleWidget_;
     std::shared_ptr<ZDModeController> modeController_;
+    std::shared_ptr<ZFPreference> defuzzPreference_;
     std::unique_ptr<DravelViewModel> viewModel_;
     fnd::Value initialInfo_ = fnd::Value(fnd::Dictionary{});
     draw::Rect currentWindowFrame_{};

@@ -9,6 +9,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
@@ -75,6 +76,42 @@ std::vector<ZDTool*> ZDModeController::tools() const {
     // The browse tool first, the others in list order.
     std::stable_partition(out.begin(), out.end(), [](ZDTool* t) { return t->label() == "Browse"; });
     return out;
+}
+
+std::shared_ptr<Graphic> ZDModeController::textToolPrototype() const {
+    for (const auto& t : ZDToolManager::sharedToolManager().toolbarTools())
+        if (auto* text = dynamic_cast<ZDTextTool*>(t.get())) return text->prototype();
+    return nullptr;
+}
+
+namespace {
+
+// The attributes the first character of the prototype's text draws with:
+// a run without a font or colour of its own takes the graphic's.
+std::optional<draw::TextAttributes> firstCharacterAttributes(const Graphic* prototype) {
+    const auto* solid = dynamic_cast<const SolidGraphic*>(prototype);
+    const TextArea* text = solid ? solid->textArea() : nullptr;
+    if (!text || text->contents().empty()) return std::nullopt;
+    draw::TextAttributes a = text->contents().attributesAtIndex(0);
+    if (const auto& style = solid->fontStyle()) {
+        if (!a.font) a.font = style->font();
+        if (!a.foregroundColor) a.foregroundColor = style->textColor();
+    }
+    return a;
+}
+
+}  // namespace
+
+std::optional<draw::Font> ZDModeController::defaultFontFromTextToolPrototype() const {
+    const std::shared_ptr<Graphic> prototype = textToolPrototype();
+    const std::optional<draw::TextAttributes> a = firstCharacterAttributes(prototype.get());
+    return a ? a->font : std::nullopt;
+}
+
+draw::Color ZDModeController::defaultTextColorFromTextToolPrototype() const {
+    const std::shared_ptr<Graphic> prototype = textToolPrototype();
+    const std::optional<draw::TextAttributes> a = firstCharacterAttributes(prototype.get());
+    return a && a->foregroundColor ? *a->foregroundColor : draw::Color::blackColor();
 }
 
 ZDTool* ZDModeController::toolWithLabel(const std::string& label) const {

@@ -11,9 +11,12 @@
 // on the canvas.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "draw/Color.h"
+#include "draw/Font.h"
 #include "foundation/NotificationCenter.h"
 
 namespace kit {
@@ -54,6 +57,13 @@ public:
     ZDTool* toolWithLabel(const std::string& label) const;
     // The creation tool of a graphic (line, text, pen or shape).
     ZDTool* toolForGraphic(const Graphic& graphic) const;
+    // The prototype of the shared list's first text tool; none without one.
+    std::shared_ptr<Graphic> textToolPrototype() const;
+    // The font of the first character of that prototype's text; none when
+    // it has no text.
+    std::optional<draw::Font> defaultFontFromTextToolPrototype() const;
+    // The colour of that character; black when there is none.
+    draw::Color defaultTextColorFromTextToolPrototype() const;
     // The graphic's style becomes the last favourite of its creation tool.
     void addGraphicToFavorites(const Graphic& graphic);
     // The creation tool's title for adding the graphic's style to its

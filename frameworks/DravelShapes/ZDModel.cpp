@@ -989,6 +989,19 @@ void ZDModel::removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoMan
     for (Graphic* g : graphics)
         if (g && g->owner() && seen.insert(g).second) members.push_back(g);
     if (members.empty()) return;
+    // A line's labels leave with it (those inside a graphic that leaves go with that graphic).
+    auto leavesAnyway = [&](const Graphic* g) {
+        for (; g; g = g->group())
+            if (seen.count(g)) return true;
+        return false;
+    };
+    std::vector<Graphic*> labels;
+    for (Graphic* g : members) g->addLabelGraphics(labels);
+    for (Graphic* label : labels)
+        if (label->owner() && !leavesAnyway(label)) {
+            seen.insert(label);
+            members.push_back(label);
+        }
     ChangeBatch batch(portfolio_);
     // The lines attached from outside let go first, in the same undo group.
     if (um) um->beginUndoGrouping();

@@ -8,3 +8,6 @@ inline constexpr const char* ZDClickThroughUnfilledPreferenceKey = "ZDClickThrou
 inline constexpr const char* GeneratePreviewForStencilUploadKey = "GeneratePreviewForStencilUpload";
 // Boolean: selecting one graphic makes its layer the active one. Absent: off.
 inline constexpr const char* ZDChangeActiveLayerOnSelectionKey = "ChangeActiveLayerOnSelection";
+// Boolean: one-pixel lines and edges snap to device pixels on screens of a
+// backing scale above 1 too. Absent: off.
+inline constexpr const char* ShouldDefuzzOnRetinaPreferenceKey = "ShouldDefuzzOnRetinaPreference";

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDKnob.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
 
 namespace canvasinteraction {
 double rotationStep(double degrees, bool shift);
-std::string sizeTip(draw::Size now, draw::Size original, bool aspect, const std::function<std::string(double)>& format);
 }  // namespace canvasinteraction
 
 namespace {
@@ -130,10 +134,100 @@ TEST(CanvasRotationKnob, ShiftTurnsInWholeFifteenDegreeStepsDownwards) {
     EXPECT_DOUBLE_EQ(rotationStep(44, false), 44);
 }
 
-TEST(CanvasResizeTip, TheAspectRatioShowsThePercentageOtherwiseTheSize) {
-    auto fmt = [](double v) { return std::to_string(static_cast<int>(v)); };
-    EXPECT_EQ(sizeTip({75, 30}, {50, 20}, true, fmt), "150%");
-    EXPECT_EQ(sizeTip({75, 30}, {50, 20}, false, fmt), "w: 75\nh: 30");
+// Each dimension with its share of the size at the press, truncated; a
+// dimension still at its size at the press is formatted for editing, with
+// no step finer than a pixel. While creating, the size alone.
+TEST(CanvasResizeTip, ShowsBothDimensionsWithTheirTruncatedPercentages) {
+    // v, the step and "E" when formatted for editing.
+    auto fmt = [](double v, double step, bool editing) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g/%g%s", v, step, editing ? "E" : "");
+        return std::string(buf);
+    };
+    struct Case {
+        draw::Size now, original;
+        bool creating;
+        double ppp;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {{75, 30}, {50, 20}, false, 1, "w: 75/1 (150%)\nh: 30/1 (150%)"},
+        {{149.9, 20}, {100, 20}, false, 1, "w: 149.9/1 (149%)\nh: 20/1E (100%)"},  // truncated, not rounded
+        {{50, 19.99}, {50, 20}, false, 2, "w: 50/0.5E (100%)\nh: 19.99/0.5 (99%)"},
+        {{12, 8}, {4, 4}, false, 1, "w: 12/1 (300%)\nh: 8/1 (200%)"},
+        {{75, 30}, {50, 20}, true, 1, "w: 75/1\nh: 30/1"},
+    };
+    for (const Case& c : cases) {
+        ZDKnobTrackingState state;
+        state.setOriginalSize(c.original);
+        state.setMouseTipSize(c.original);
+        state.setCreating(c.creating);
+        state.setPixelsPerPoint(c.ppp);
+        EXPECT_EQ(mouseTipWhileMovingKnob(state, c.now, fmt), c.tip);
+    }
+}
+
+TEST(CanvasResizeTip, AWidthGrownFrom96To144PointsReadsInInchesAt150Percent) {
+    ZDScale inches;
+    ZDKnobTrackingState state;
+    state.setOriginalSize({96, 48});
+    state.setMouseTipSize({96, 48});
+    const std::string tip = mouseTipWhileMovingKnob(
+        state, {144, 48}, [&](double v, double step, bool editing) { return inches.unitStringForValue(v, step, editing); });
+    EXPECT_EQ(tip, "w: " + inches.unitStringForValue(144, 1, false) + " (150%)\nh: " +
+                       inches.unitStringForValue(48, 1, true) + " (100%)");
+    EXPECT_NE(tip.find(" in (150%)\n"), std::string::npos) << tip;
+}
+
+// A label takes its line's font only for HelveticaNeue at a size other
+// than 16 (and only when that face exists), else the text tool's.
+TEST(CanvasLabelDefaults, TheLinesFontOnlyForHelveticaNeueNotAt16) {
+    const draw::Font tool = draw::Font::withNameOrFallback("Courier", 21);
+    auto info = [](fnd::Value name, fnd::Value size) {
+        fnd::Value v{fnd::Dictionary{}};
+        if (!name.isNull()) v.set(DravelFontNameKey, name);
+        if (!size.isNull()) v.set(DravelFontSizeKey, size);
+        return v;
+    };
+    const std::optional<draw::Font> neue = draw::Font::withName("HelveticaNeue", 12);
+    struct Case {
+        fnd::Value info;
+        std::optional<draw::Font> tool, font;
+    };
+    const Case cases[] = {
+        {info("HelveticaNeue", 12.0), tool, neue ? neue : tool},
+        {info("HelveticaNeue", 16.0), tool, tool},
+        {info("Helvetica", 12.0), tool, tool},
+        {info("HelveticaNeue", fnd::Value()), tool, tool},
+        {info(fnd::Value(), 12.0), tool, tool},
+        {info("Helvetica", 12.0), std::nullopt, std::nullopt},
+    };
+    int i = 0;
+    for (const Case& c : cases) EXPECT_EQ(defaultLabelFont(c.info, c.tool), c.font) << "case " << i++;
+}
+
+// Its text colour is its line's only on a canvas that styles itself without
+// an outline style; else the text tool's, else black.
+TEST(CanvasLabelDefaults, TheLinesColourOnlyOnACanvasThatStylesItself) {
+    const draw::Color red = draw::Color::calibratedRGB(1, 0, 0, 1), blue = draw::Color::calibratedRGB(0, 0, 1, 1);
+    fnd::Value coloured{fnd::Dictionary{}};
+    coloured.set(DravelFontColorKey, colorPropertyList(red));
+    const fnd::Value plain{fnd::Dictionary{}};
+    struct Case {
+        const fnd::Value& info;
+        bool ownStyle;
+        std::optional<draw::Color> tool;
+        draw::Color colour;
+    };
+    const Case cases[] = {
+        {coloured, true, blue, red},
+        {coloured, false, blue, blue},
+        {plain, true, blue, blue},
+        {plain, true, std::nullopt, draw::Color::blackColor()},
+        {coloured, false, std::nullopt, draw::Color::blackColor()},
+    };
+    int i = 0;
+    for (const Case& c : cases) EXPECT_EQ(defaultLabelFontColor(c.info, c.ownStyle, c.tool), c.colour) << "case " << i++;
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDGuide.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 
@@ -45,6 +48,32 @@ TEST_F(Keys, ArrowsNudgeByTheStepTheirModifiersAndTheGridGive) {
         EXPECT_DOUBLE_EQ(a->frame().y() - before.y, c.by.y) << static_cast<int>(c.key) << " " << c.flags;
         gv->endNudgeRun();
     }
+}
+
+// A nudged artboard carries the unlocked graphics on it; one undo puts
+// them all back.
+TEST_F(Keys, ANudgedArtboardCarriesTheUnlockedGraphicsOnIt) {
+    auto on = addBox(canvas, 150, 150);
+    auto locked = addBox(canvas, 200, 220);
+    locked->setIsLocked(true, nullptr);
+    auto off = addBox(canvas, 400, 150);
+    auto layer = canvas->addLayerAtCombinedIndex(0, nullptr);
+    layer->setIsArtboardLayer(true, nullptr);
+    auto board = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 200, 200});
+    layer->addGraphic(board, nullptr);
+    sel->clearAndSelectGraphic(board);
+    endTurn();
+    undo->removeAllActions();
+    key(kit::FunctionKey::RightArrow);
+    key(kit::FunctionKey::RightArrow);
+    EXPECT_DOUBLE_EQ(board->frame().x(), 102);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 152);
+    EXPECT_DOUBLE_EQ(locked->frame().x(), 200);
+    EXPECT_DOUBLE_EQ(off->frame().x(), 400);
+    gv->endNudgeRun();
+    undo->undo();
+    EXPECT_DOUBLE_EQ(board->frame().x(), 100);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 150);
 }
 
 TEST_F(Keys, ARunOfNudgesIsOneUndoStepUntilItsSecondPasses) {
@@ -168,6 +197,74 @@ TEST_F(Keys, TheShapeToolDrawsARectangleAsOneCreateStepAndGivesWay) {
     dragPath({100, 100}, {{101, 100.5}});
     EXPECT_EQ(canvas->allGraphics().size(), before);
     EXPECT_FALSE(undo->canUndo());
+}
+
+// While a new shape is dragged out and the pointer rests, the size tip
+// comes back on every fifth event; each step redraws the shape's area, not
+// the whole canvas.
+TEST_F(Keys, CreatingAShapeRedrawsItsAreaAndARestingPointerGetsItsTipBack) {
+    key('s');
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    std::vector<bool> shown;
+    bool farDirty = true, shapeDirty = false;
+    int step = 0;
+    app->setIdleHandler([&] {
+        if (step == 0) {
+            // The first step is done: the next one is watched.
+            gv->setNeedsDisplay(false);
+            post(kit::EventType::LeftMouseDragged, {160, 130});
+        } else if (step == 1) {
+            farDirty = shapeDirty = false;
+            Graphic* made = gv->creatingGraphic();
+            const draw::Point far{gv->bounds().maxX() - 2, gv->bounds().maxY() - 2};
+            for (const draw::Rect& d : gv->dirtyRects()) {
+                if (draw::pointInRect(far, d)) farDirty = true;
+                if (made && draw::containsRect(d, made->geometricBounds())) shapeDirty = true;
+            }
+            tip.hide();  // as though it had been covered since
+        } else {
+            shown.push_back(tip.isVisible());
+        }
+        if (step++ < 7) {
+            if (step > 1) app->postEvent(kit::Event::other(kit::EventType::Periodic));
+            return true;
+        }
+        post(kit::EventType::LeftMouseUp, {160, 130});
+        step = 100;
+        return true;
+    });
+    post(kit::EventType::LeftMouseDown, {100, 100});
+    post(kit::EventType::LeftMouseDragged, {140, 120});
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    EXPECT_TRUE(shapeDirty);
+    EXPECT_FALSE(farDirty);
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(std::vector<bool>(shown.begin(), shown.begin() + 5), (std::vector<bool>{false, false, false, false, true}));
+    ASSERT_EQ(sel->count(), 1u);
+    EXPECT_EQ(sel->selectedGraphics().front()->geometricBounds(), (draw::Rect{100, 100, 60, 30}));
+}
+
+// Tool tips are off for exactly the press the tool tracks.
+TEST_F(Keys, ToolTipsAreOffWhileAPressIsTrackedAndOnAgainAfter) {
+    auto a = addBox(canvas, 100, 100);
+    std::vector<bool> switched;
+    GraphicView::setToolTipSwitch([&](bool on) { switched.push_back(on); });
+    std::vector<bool> duringDrag;
+    app->setIdleHandler([&] {
+        if (!duringDrag.empty()) return false;
+        duringDrag = switched;
+        post(kit::EventType::LeftMouseUp, {160, 130});
+        return true;
+    });
+    post(kit::EventType::LeftMouseDown, {120, 120});
+    post(kit::EventType::LeftMouseDragged, {160, 130});
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    GraphicView::setToolTipSwitch(nullptr);
+    EXPECT_EQ(duringDrag, (std::vector<bool>{false}));
+    EXPECT_EQ(switched, (std::vector<bool>{false, true}));
+    EXPECT_GT(a->frame().x(), 100);  // the press reached the tool
 }
 
 TEST_F(Keys, ALineDraggedBetweenTwoShapesConnectsThem) {

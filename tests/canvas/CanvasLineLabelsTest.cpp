@@ -1,13 +1,18 @@
 // A double click on a line: a label where the click met the line in the
 // text tool's font, or (the setting off, or Option inverting it, also on a
-// knob) a point inserted there and selected as one "Point" step.
+// knob) a point inserted there and selected as one "Point" step. A label
+// nudged alone changes its place on its line, and keeps it.
 
 #include "CanvasInteractionSupport.h"
 
+#include <cmath>
+
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "foundation/UserDefaults.h"
@@ -46,9 +51,14 @@ TEST_F(LineLabels, ALabelGoesWhereTheClickMetTheLineInTheTextToolsFont) {
     for (const auto& tool : modes()->tools())
         if (auto* text = dynamic_cast<ZDTextTool*>(tool)) prototype = dynamic_cast<SolidGraphic*>(text->prototype().get());
     ASSERT_NE(prototype, nullptr);
+    // The text tool's font and colour are those of its sample's first character.
     const auto font = std::make_shared<const FontStyleElement>(draw::Font::withNameOrFallback("Courier", 21),
                                                                draw::Color::calibratedRGB(0.2, 0.4, 0.6, 1));
-    prototype->setFontStyle(font, nullptr);
+    draw::TextAttributes first;
+    first.font = font->font();
+    first.foregroundColor = font->textColor();
+    ASSERT_NE(prototype->textArea(), nullptr);
+    prototype->textArea()->setContents(draw::AttributedString("A", first), nullptr);
     doubleClick({200, 300});
     ASSERT_EQ(sel->count(), 1u);
     auto* label = dynamic_cast<SolidGraphic*>(sel->selectedGraphics().front().get());
@@ -98,6 +108,143 @@ TEST_F(LineLabels, AnOptionDoubleClickOnAKnobOfALineAddsAPointThereOrALabel) {
     EXPECT_EQ(sel->selectedGraphics().front()->labelConnectionLine(), line.get());
     EXPECT_EQ(line->points().size(), 3u);  // nothing dragged
     EXPECT_EQ(line->lineType(), StrokeStyleElement::StraightLine);
+}
+
+}  // namespace
+
+namespace {
+
+// Two shapes joined by a line that carries one label.
+class LabelNudges : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        a = addBox(canvas, 100, 280);
+        b = addBox(canvas, 400, 280);
+        line = LineGraphic::lineWithPoints({a->center(), b->center()});
+        canvas->addGraphic(line, nullptr);
+        line->setTail(a.get(), nullptr);
+        line->setHead(b.get(), nullptr);
+        label = line->createLabel(nullptr);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->labelConnection(), nullptr);
+        length = line->bezierPathForConnectionPosition().length();
+        ASSERT_GT(length, 100);
+        sel->clearAndSelectGraphic(label);
+        endTurn();
+        undo->removeAllActions();
+    }
+    void presses(char32_t c, int n, unsigned flags = 0) {
+        for (int i = 0; i < n; ++i) key(c, flags);
+    }
+    std::shared_ptr<Graphic> a, b;
+    std::shared_ptr<LineGraphic> line;
+    std::shared_ptr<ShapedGraphic> label;
+    double length = 0;
+};
+
+TEST_F(LabelNudges, ALoneLabelSlidesAlongItsLineAndAwayFromItWithinBounds) {
+    Connection& c = *label->labelConnection();
+    const double p0 = c.position();
+    presses(kit::FunctionKey::RightArrow, 1);
+    EXPECT_NEAR(c.position(), p0 + 1 / length, 1e-9);
+    presses(kit::FunctionKey::LeftArrow, 3);
+    EXPECT_NEAR(c.position(), p0 - 2 / length, 1e-9);
+    EXPECT_EQ(c.offset(), 0);
+    // Up moves the label above the line (drawn left to right), at most 40
+    // points away.
+    const double y0 = label->center().y;
+    presses(kit::FunctionKey::UpArrow, 25);
+    EXPECT_DOUBLE_EQ(c.offset(), -25);
+    EXPECT_NEAR(label->center().y, y0 - 25, 1e-6);
+    presses(kit::FunctionKey::UpArrow, 20);
+    EXPECT_DOUBLE_EQ(c.offset(), -40);
+    presses(kit::FunctionKey::DownArrow, 90);
+    EXPECT_DOUBLE_EQ(c.offset(), 40);
+    // Near the head a step right ends there and goes no further.
+    gv->endNudgeRun();
+    c.setPosition(1 - 0.5 / length);
+    presses(kit::FunctionKey::RightArrow, 3);
+    EXPECT_DOUBLE_EQ(c.position(), 1);
+    // The label sits where its connection places it.
+    const draw::Point placed = label->center();
+    label->computeLabelLocation();
+    EXPECT_NEAR(label->center().x, placed.x, 1e-9);
+    EXPECT_NEAR(label->center().y, placed.y, 1e-9);
+}
+
+TEST_F(LabelNudges, TheNudgedPlaceSurvivesAMoveOfTheLinesShapeAndUndoesAsOneStep) {
+    Connection& c = *label->labelConnection();
+    const double p0 = c.position();
+    const draw::Point start = label->center();
+    presses(kit::FunctionKey::UpArrow, 25);
+    presses(kit::FunctionKey::RightArrow, 4);
+    const draw::Point nudged = label->center();
+    EXPECT_NEAR(std::hypot(nudged.x - start.x, nudged.y - start.y), std::hypot(25.0, 4.0), 0.5);
+    EXPECT_EQ(undo->undoActionName(), "Nudge");
+    gv->endNudgeRun();
+    // The shape at the head goes down 20 points: the label keeps its offset
+    // and its share of the line.
+    b->moveBy(0, 20, undo);
+    EXPECT_DOUBLE_EQ(c.offset(), -25);
+    EXPECT_NEAR(c.position(), p0 + 4 / length, 1e-9);
+    const draw::Point onLine = line->bezierPathForConnectionPosition().pointAtPosition(c.position());
+    EXPECT_NEAR(std::hypot(label->center().x - onLine.x, label->center().y - onLine.y), 25, 1.0);
+    undo->undo();  // the shape's move
+    undo->undo();  // the nudges, together
+    EXPECT_EQ(c.offset(), 0);
+    EXPECT_NEAR(c.position(), p0, 1e-12);
+    EXPECT_NEAR(label->center().x, start.x, 1e-6);
+    EXPECT_NEAR(label->center().y, start.y, 1e-6);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(c.offset(), -25);
+}
+
+TEST_F(LabelNudges, ALabelSelectedWithOthersFollowsItsLineAndTwoLabelsAloneStayPut) {
+    Connection& c = *label->labelConnection();
+    const double p0 = c.position();
+    // With the tail's shape: the shape moves, the label keeps its place on the line.
+    sel->clearAndSelectGraphic(a);
+    sel->selectGraphic(label);
+    endTurn();
+    presses(kit::FunctionKey::RightArrow, 3);
+    gv->endNudgeRun();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 103);
+    EXPECT_EQ(c.offset(), 0);
+    EXPECT_DOUBLE_EQ(c.position(), p0);
+    const draw::Point placed = label->center();
+    label->computeLabelLocation();
+    EXPECT_NEAR(label->center().x, placed.x, 1e-9);
+    EXPECT_NEAR(label->center().y, placed.y, 1e-9);
+    // Two labels alone: nothing moves and nothing is recorded.
+    auto other = line->createLabel(nullptr);
+    ASSERT_NE(other, nullptr);
+    other->labelConnection()->setPosition(0.25);
+    other->computeLabelLocation();
+    sel->clearAndSelectGraphic(label);
+    sel->selectGraphic(other);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point first = label->center(), second = other->center();
+    presses(kit::FunctionKey::UpArrow, 2);
+    EXPECT_EQ(label->center(), first);
+    EXPECT_EQ(other->center(), second);
+    EXPECT_FALSE(undo->canUndo());
+}
+
+// Pastes and duplicates cascade on from where nudged graphics went.
+TEST_F(LabelNudges, ANudgeCarriesThePasteAndDuplicateCascadesAlong) {
+    sel->clearAndSelectGraphic(a);
+    endTurn();
+    GraphicView::PasteState& ps = gv->pasteState();
+    ps.pasteCascadeDelta = {10, 10};
+    ps.lastPasteLocation = {100, 100};
+    ps.duplicateCascadeDelta = {5, 5};
+    presses(kit::FunctionKey::RightArrow, 2);
+    presses(kit::FunctionKey::DownArrow, 1);
+    EXPECT_EQ(ps.pasteCascadeDelta, (draw::Point{12, 11}));
+    EXPECT_EQ(ps.lastPasteLocation, (draw::Point{102, 101}));
+    EXPECT_EQ(ps.duplicateCascadeDelta, (draw::Point{7, 6}));
 }
 
 }  // namespace

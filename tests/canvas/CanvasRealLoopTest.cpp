@@ -252,3 +252,75 @@ TEST_F(LineInterruption, AKeyEquivalentEndsALineDrawnClickByClick) {
 }
 
 }  // namespace
+
+namespace {
+
+using RealLoopWindows = RealLoop;
+
+// Deleting a labelled line in one window of a document while another shows
+// it selected: the labels go with the line as one step, and the other
+// window keeps working.
+TEST_F(RealLoopWindows, ALineDeletedInOneWindowTakesItsLabelsAndTheOtherWindowKeepsItsKeys) {
+    auto a = addBox(canvas, 100, 280);
+    auto b = addBox(canvas, 400, 280);
+    auto line = LineGraphic::lineWithPoints({a->center(), b->center()});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(b.get(), nullptr);
+    std::weak_ptr<Graphic> label = line->createLabel(nullptr);
+    ASSERT_FALSE(label.expired());
+    undo->removeAllActions();
+    DravelWindowController* wc2 = attach();
+    wc2->showWindow(nullptr);
+    display();
+    GraphicView* gv2 = wc2->graphicView();
+    ASSERT_NE(gv2, nullptr);
+    ZDSelection* sel2 = gv2->selection();
+    ASSERT_NE(sel2, sel);
+    sel->clearAndSelectGraphic(line);
+    sel2->clearAndSelectGraphic(line);
+    auto keyIn = [&](DravelWindowController* w, char32_t c) {
+        const std::string s = kit::utf8FromCodePoint(c);
+        const unsigned flags = c >= 0xF700 ? kit::EventModifierFlags::Function : 0;
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, flags, 0, false, w->window()));
+        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, flags, 0, false, w->window()));
+    };
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    steps.push_back([&] {
+        wc2->window()->makeKeyAndOrderFront();
+        wc2->window()->makeFirstResponder(gv2);
+        keyIn(wc2, 127);  // Delete
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(line->layer(), nullptr);
+        auto l = label.lock();
+        EXPECT_TRUE(!l || !l->layer()) << "the label stayed on the canvas";
+        EXPECT_EQ(canvas->graphics().size(), 2u);
+        EXPECT_EQ(undo->undoActionName(), "Delete");
+        EXPECT_TRUE(sel->isEmpty());
+        EXPECT_TRUE(sel2->isEmpty());
+        // Window 1 takes a new selection and nudges it.
+        wc->window()->makeKeyAndOrderFront();
+        wc->window()->makeFirstResponder(gv);
+        sel->clearAndSelectGraphic(a);
+        keyIn(wc, kit::FunctionKey::RightArrow);
+    });
+    steps.push_back([&] {
+        EXPECT_DOUBLE_EQ(a->frame().x(), 101);
+        gv->endNudgeRun();
+        undo->undo();  // the nudge
+        undo->undo();  // the deletion: the line and its label come back, attached
+        EXPECT_DOUBLE_EQ(a->frame().x(), 100);
+        ASSERT_NE(line->layer(), nullptr);
+        auto l = label.lock();
+        ASSERT_NE(l, nullptr);
+        EXPECT_NE(l->layer(), nullptr);
+        EXPECT_EQ(l->labelConnectionLine(), line.get());
+        EXPECT_EQ(canvas->graphics().size(), 4u);
+    });
+    testsupport::runRealLoopSteps(app, steps);
+    ASSERT_TRUE(app->hasTerminated());
+    if (wc2->window()) wc2->window()->orderOut();
+}
+
+}  // namespace

@@ -6,6 +6,9 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include "DravelScale/ZDScale.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
+
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Link.h"
@@ -188,6 +191,47 @@ TEST_F(Tracking, TheEightKnobsResizeFlipCentreAndKeepTheAspect) {
         EXPECT_FALSE(g->flippedHorizontally()) << c.knob;
         canvas->removeGraphics({g.get()}, nullptr);
         undo->removeAllActions();
+    }
+}
+
+// The tip of a corner drag, plain and with Shift: both dimensions in the
+// canvas's units with their share of the size at the press.
+TEST_F(Tracking, TheResizeTipShowsBothDimensionsAndTheirPercentages) {
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    ASSERT_TRUE(canvas->displayScale());
+    const ZDScale& scale = *canvas->displayScale();
+    struct Case {
+        unsigned flags;
+        draw::Size size;
+        const char* percentages[2];
+    };
+    const Case cases[] = {
+        {0, {75, 40}, {"150", "100"}},
+        {kit::EventModifierFlags::Shift, {75, 60}, {"150", "150"}},
+    };
+    for (const Case& c : cases) {
+        auto g = addBox(canvas, 100, 100);  // 50 x 40
+        sel->clearAndSelectGraphic(g);
+        endTurn();
+        std::string during;
+        app->setIdleHandler([&] {
+            if (!during.empty()) return false;
+            during = tip.text();
+            post(kit::EventType::LeftMouseUp, {175, 140 + c.size.height - 40}, c.flags);
+            return true;
+        });
+        post(kit::EventType::LeftMouseDown, {150, 140}, c.flags);
+        post(kit::EventType::LeftMouseDragged, {175, 140 + c.size.height - 40}, c.flags);
+        app->processEvents();
+        app->setIdleHandler(nullptr);
+        EXPECT_EQ(g->geometricBounds().size, c.size) << c.flags;
+        const double step = 1 / gv->pixelsPerPoint();
+        EXPECT_EQ(during, "w: " + scale.unitStringForValue(c.size.width, step, c.size.width == 50) + " (" +
+                              c.percentages[0] + "%)\nh: " +
+                              scale.unitStringForValue(c.size.height, step, c.size.height == 40) + " (" +
+                              c.percentages[1] + "%)")
+            << c.flags;
+        canvas->removeGraphics({g.get()}, nullptr);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ControlTestSupport.h"
+#include "ZorvFoundation/ZFPreference.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDPaneController.h"
@@ -35,6 +36,19 @@ TEST_F(WindowSetupTest, StoryboardMakesTheWindowWithThreePanesInOrder) {
     EXPECT_EQ(wc->graphicView()->viewModel(), wc->viewModel());
     EXPECT_EQ(wc->undoManager(), doc->undoManager());
     EXPECT_FALSE(wc->shouldCascadeWindows());
+}
+
+// The window's defuzz preference is there once the window is set up, off
+// unless the user turned it on; on a screen of scale 1 the canvas snaps its
+// lines to pixels whatever it says.
+TEST_F(WindowSetupTest, TheDefuzzPreferenceIsMadeWithTheWindowAndOffByDefault) {
+    DravelWindowController* wc = open();
+    ZFPreference* defuzz = wc->defuzzPreference();
+    ASSERT_NE(defuzz, nullptr);
+    EXPECT_EQ(defuzz->key(), "ShouldDefuzzOnRetinaPreference");
+    EXPECT_FALSE(defuzz->boolValue());
+    ASSERT_LE(wc->window()->backingScaleFactor(), 1.0);
+    EXPECT_TRUE(wc->graphicView()->drawingProperties().defuzz);
 }
 
 TEST_F(WindowSetupTest, UnknownStoryboardIdentifierMakesNothing) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDSelection.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
@@ -513,6 +515,42 @@ TEST_F(Modes, ThePalettesToolbarItemKeepsTheRowsSizeAsItExpandsAndCollapses) {
     EXPECT_NE(widths[0], widths[1]) << "the divider changed the row";
     EXPECT_EQ(widths[0], widths[2]) << "and back";
     EXPECT_EQ(defaults().boolForKey(ExpandedToolsPreferenceKey), wasExpanded);
+}
+
+}  // namespace
+
+namespace {
+
+using TextToolDefaults = Modes;
+
+// The text tool's defaults, for the window and its mode controller alike:
+// the font and colour of the first character of the prototype's text; no
+// font and black for a prototype without text.
+TEST_F(TextToolDefaults, AreTheFontAndColourOfThePrototypesFirstCharacter) {
+    auto* text = dynamic_cast<SolidGraphic*>(modes()->textToolPrototype().get());
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->textArea(), nullptr);
+    const draw::AttributedString kept = text->textArea()->contents();
+    draw::TextAttributes first;
+    first.font = draw::Font::withNameOrFallback("Courier", 21);
+    first.foregroundColor = draw::Color::calibratedRGB(0.8, 0.1, 0.1, 1);
+    draw::TextAttributes rest;
+    rest.font = draw::Font::withNameOrFallback("Helvetica", 9);
+    rest.foregroundColor = draw::Color::calibratedRGB(0, 0.5, 0, 1);
+    draw::AttributedString s("Ab", first);
+    s.setAttributes(rest, {1, 1});
+    text->textArea()->setContents(s, nullptr);
+    for (auto font : {modes()->defaultFontFromTextToolPrototype(), wc->defaultFontFromTextToolPrototype()}) {
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->pointSize(), 21);
+    }
+    EXPECT_EQ(modes()->defaultTextColorFromTextToolPrototype(), *first.foregroundColor);
+    EXPECT_EQ(wc->defaultTextColorFromTextToolPrototype(), *first.foregroundColor);
+    text->textArea()->setContents(draw::AttributedString(), nullptr);
+    EXPECT_FALSE(modes()->defaultFontFromTextToolPrototype());
+    EXPECT_FALSE(wc->defaultFontFromTextToolPrototype());
+    EXPECT_EQ(wc->defaultTextColorFromTextToolPrototype(), draw::Color::blackColor());
+    text->textArea()->setContents(kept, nullptr);
 }
 
 }  // namespace

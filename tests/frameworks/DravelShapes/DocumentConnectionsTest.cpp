@@ -246,7 +246,7 @@ TEST(DocumentConnections, RemovingAShapeByAnyPathDetachesItsLinesUndoably) {
 
 // Graphics removed together keep the connections among them; graphics left
 // behind that were attached to them let go (the removed line keeps its own
-// end on the shape that stays, for undo).
+// end on the shape that stays, for undo). A line's label leaves with it.
 TEST(DocumentConnections, ShapesRemovedWithTheirLineKeepTheirConnections) {
     Doc d;
     fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
@@ -254,11 +254,42 @@ TEST(DocumentConnections, ShapesRemovedWithTheirLineKeepTheirConnections) {
     fnd::UndoManager um{&loop, &center};
     d.model->removeGraphics({d.a.get(), d.line.get()}, &um);
     EXPECT_EQ(d.line->tailGraphic(), d.a.get());
-    EXPECT_EQ(d.label->labelConnectionLine(), nullptr);  // the label stays on the canvas
-    EXPECT_TRUE(onCanvas(*d.model, d.label.get()));
+    EXPECT_FALSE(onCanvas(*d.model, d.label.get()));
+    EXPECT_EQ(d.label->labelConnectionLine(), d.line.get());
     um.undo();
     EXPECT_EQ(d.line->headGraphic(), d.b.get());
+    EXPECT_TRUE(onCanvas(*d.model, d.label.get()));
     EXPECT_EQ(d.label->labelConnectionLine(), d.line.get());
+}
+
+// Removing a line, alone or inside a group, takes its labels off the canvas
+// in the same undo step; undo brings both back, the label attached.
+TEST(DocumentConnections, ALineRemovedTakesItsLabelsAlongInOneStep) {
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "in a group" : "alone");
+        Doc d;
+        fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
+        fnd::NotificationCenter center;
+        fnd::UndoManager um{&loop, &center};
+        Graphic* removed = d.line.get();
+        if (grouped) {
+            auto group = Group::groupGraphics({d.line, d.b}, nullptr);
+            ASSERT_TRUE(group);
+            removed = group.get();
+        }
+        um.beginUndoGrouping();
+        d.model->removeGraphics({removed}, &um);
+        um.endUndoGrouping();
+        EXPECT_FALSE(onCanvas(*d.model, d.line.get()));
+        EXPECT_FALSE(onCanvas(*d.model, d.label.get()));
+        EXPECT_TRUE(onCanvas(*d.model, d.a.get()));
+        um.undo();
+        EXPECT_TRUE(onCanvas(*d.model, d.line.get()));
+        EXPECT_TRUE(onCanvas(*d.model, d.label.get()));
+        EXPECT_EQ(d.label->labelConnectionLine(), d.line.get());
+        um.redo();
+        EXPECT_FALSE(onCanvas(*d.model, d.label.get()));
+    }
 }
 
 }  // namespace
