@@ -16,6 +16,32 @@
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 
+namespace {
+// The accessory gives the ruler bar's view back to its group when it goes
+// first (a ruler dropped with its canvas view, a window taken down), so the
+// group never keeps a view that is gone. When the group goes first it takes
+// its lent view out of the accessory itself, and so the view is no longer
+// among the accessory's subviews here.
+class RulerAccessoryView : public ZAFlippedView {
+public:
+    using ZAFlippedView::ZAFlippedView;
+    void lend(ZDContainingInspector* inspector, kit::View* view) {
+        inspector_ = inspector;
+        lent_ = view;
+    }
+    ~RulerAccessoryView() override {
+        if (!inspector_ || !lent_) return;
+        bool still = false;
+        for (const auto& s : subviews()) still = still || s.get() == lent_;
+        if (still) inspector_->giveBackView(lent_->removeFromSuperview());
+    }
+
+private:
+    ZDContainingInspector* inspector_ = nullptr;
+    kit::View* lent_ = nullptr;
+};
+}  // namespace
+
 ZDContainingInspector* DravelWindowController::rulerInspector() const { return d_->rulerInspector.get(); }
 
 kit::View* DravelWindowController::rulerAccessoryView() const {
@@ -36,7 +62,7 @@ void DravelWindowController::installRulerAccessory() {
     GraphicView* gv = graphicView();
     if (!gv) return;
     makeRulerInspector();
-    gv->setRulerAccessoryView(std::make_unique<ZAFlippedView>(draw::Rect{0, 0, 300, 30}));
+    gv->setRulerAccessoryView(std::make_unique<RulerAccessoryView>(draw::Rect{0, 0, 300, 30}));
     reloadRulerInspectors();
 }
 
@@ -51,6 +77,7 @@ void DravelWindowController::reloadRulerInspectors() {
         std::unique_ptr<kit::View> owned = view->superview() ? view->removeFromSuperview() : inspector->takeView();
         if (!owned) return;
         accessory->addSubview(std::move(owned));
+        if (auto* lending = dynamic_cast<RulerAccessoryView*>(accessory)) lending->lend(inspector, view);
     }
     view->setFrame(accessory->bounds());
     view->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);

@@ -95,7 +95,12 @@ std::vector<draw::Rect> ZDInspectorRegistry::windowFramesToAvoidForWindowCascade
 // ---- configurations
 
 const fnd::Value& ZDInspectorRegistry::rulerConfiguration() {
-    if (workspace().rulerConfiguration().isNull()) loadConfigurations();
+    // Only the ruler's part is filled in: reading it must not reset the
+    // workspace's sidebar and floating inspectors.
+    if (workspace().rulerConfiguration().isNull()) {
+        const fnd::Array ruler = cfg::shippedConfigurations("RulerInspectors");
+        workspace().setRulerConfiguration(ruler.empty() ? fnd::Value(fnd::Dictionary{}) : ruler.front());
+    }
     return workspace().rulerConfiguration();
 }
 
