@@ -151,6 +151,7 @@ namespace endtest {
 // Read by an exit handler, which takes no arguments.
 std::shared_ptr<Operation> busy, waiting;
 std::atomic<bool> waitingRan{false};
+OperationQueue* leftOpen = nullptr;  // never destroyed, as the program's queues of static objects
 void reportAtExit() {
     std::fprintf(stderr, "at exit: the busy operation %s, the waiting one %s\n",
                  busy->isFinished() && busy->isCancelled() ? "ended" : "still runs",
@@ -158,7 +159,7 @@ void reportAtExit() {
 }
 
 void exitWithAWorkerBusy() {
-    auto* queue = new OperationQueue("busy at exit");  // never destroyed
+    auto* queue = leftOpen = new OperationQueue("busy at exit");
     std::atomic<bool> started{false};
     busy = queue->addOperation([&started](const Operation& op) {
         started = true;
