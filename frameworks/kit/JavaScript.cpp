@@ -359,8 +359,9 @@ struct JSEngine::Impl {
         bool stopped() const { return tooLarge || interrupted; }
         // The arrays and objects met, by identity: one met again is copied
         // from its first conversion (its cost charged again) instead of read
-        // once more, so a small structure shared many times over costs
-        // copies up to the budget, not a read of every value it repeats.
+        // once more, and only once the whole value is known to fit the
+        // budget, so a small structure shared many times over fails after
+        // one read of each value it holds.
         struct Met {
             const JSValue* value = nullptr;  // where it was converted; null while that goes on (a cycle)
             long values = 0;
@@ -369,6 +370,9 @@ struct JSEngine::Impl {
         };
         QJSValue seen;
         std::vector<Met> met;
+        // Places to fill with a copy of a value met before, in the order
+        // met: each copy's own places were listed before it.
+        std::vector<std::pair<JSValue*, int>> copies;
     };
     static constexpr const char* TooLargeMessage = "The value is too large to be passed to the program.";
 
@@ -377,10 +381,12 @@ struct JSEngine::Impl {
         JSValue out;
         int reach = 0;
         convert(out, v, c, 0, reach);
+        if (!c.stopped())
+            for (const auto& [place, number] : c.copies) *place = *c.met[static_cast<std::size_t>(number)].value;
         return out;
     }
-    // Converts v into out, where it stays while the conversion goes on;
-    // reach: as Conversion::Met's.
+    // Converts v into out, where it stays while the conversion goes on (a
+    // value met before is copied there afterwards); reach: as Conversion::Met's.
     void convert(JSValue& out, const QJSValue& v, Conversion& c, int level, int& reach);
     // The number of v among the objects the conversion met (-1 when new,
     // then numbered), or the handle of a face (>= 0, in handle).
@@ -673,7 +679,7 @@ void JSEngine::Impl::convert(JSValue& out, const QJSValue& v, Conversion& c, int
             c.valuesLeft -= met.values - 1;
             c.bytesLeft -= met.bytes;
             reach = met.reach;
-            out = *met.value;
+            c.copies.emplace_back(&out, number);
             return;
         }
     }
