@@ -198,7 +198,7 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
     auto* g = dynamic_cast<ZDMagneticGraphic*>(hit);
     if (!g) return true;
     const std::shared_ptr<Graphic> keep = g->shared_from_this();
-    fnd::UndoManager* undo = view.undoManager();
+    fnd::UndoManager* undo = view.undoManager();  // for the press; the drag asks again
     // What Escape puts back, and the magnets the drag snaps to.
     const std::vector<draw::Point> before = g->magnetPositions();
     const std::vector<draw::Point> snapshot = g->magnetLocations();
@@ -230,10 +230,24 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
     kit::Cursor::crosshair().push();
     kit::Application& app = kit::Application::shared();
     const bool smartGuides = canvas->portfolio() && canvas->portfolio()->smartGuidesEnabled();
+    // The drag runs the run loop, where the document may close and take its
+    // canvas and undo manager along: the drag ends once the view no longer
+    // shows them, and the undo manager is asked for at each change.
+    kit::Window* window = view.window();
+    const DravelViewModel* viewModel = view.viewModel();
+    auto documentStays = [&] {
+        return view.window() == window && view.viewModel() == viewModel && view.graphModel() == canvas;
+    };
+    bool documentWent = false;
     for (;;) {
         auto next = app.nextEventMatchingMask(
             kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged | kit::EventMasks::KeyDown, std::nullopt,
             fnd::EventTrackingRunLoopMode, true);
+        if (!documentStays()) {
+            documentWent = true;
+            break;
+        }
+        undo = view.undoManager();
         if (!next || next->type == kit::EventType::LeftMouseUp) break;
         if (next->type == kit::EventType::KeyDown && next->firstCharacterIgnoringModifiers() == 27) {
             // Cancelled: the magnets as they were at the press.
@@ -253,6 +267,11 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
         view.setNeedsDisplay(true);
     }
     kit::Cursor::pop();
+    if (documentWent) {
+        hover_.reset();
+        hoverTarget_ = 0;
+        return true;
+    }
     // Named once the step holds its changes.
     if (undo) undo->setActionName(undoName(adding ? "Add Magnet" : "Move Magnet"));
     view.removeActiveGuides();

@@ -1,7 +1,6 @@
 #include "stencils/ZDSearchSourceList.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -23,16 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 fnd::OperationQueue& searchQueue() {
-    static fnd::OperationQueue* q = [] {
-        auto* queue = new fnd::OperationQueue("com.zorvworks.ZorvDravel.StencilSearch");
-        // A search still reading at exit stops before the program's statics go.
-        std::atexit([] {
-            searchQueue().cancelAllOperations();
-            searchQueue().waitUntilAllOperationsAreFinished();
-        });
-        return queue;
-    }();
-    return *q;
+    // A search still reading at exit stops with every queue, before the statics go.
+    static auto* queue = new fnd::OperationQueue("com.zorvworks.ZorvDravel.StencilSearch");
+    return *queue;
 }
 
 struct IndexEntry {

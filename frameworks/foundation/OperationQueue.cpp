@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/RunLoop.h"
 
@@ -26,10 +27,42 @@ struct OperationQueue::Impl {
     std::deque<Job> jobs;
     std::vector<std::shared_ptr<Operation>> unfinished;
     bool stopping = false;
+    bool ended = false;  // endAllQueues came: no more work
+    std::mutex joining;  // the owner and endAllQueues may both stop the worker
     std::thread worker;
 
     void run();
+    void stopWorker();
+    void end();
 };
+
+namespace {
+
+// The queues alive, for endAllQueues. Never destroyed: queues held by
+// static objects go after every other static.
+struct LiveQueues {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<OperationQueue::Impl>> queues;
+    bool ended = false;
+};
+LiveQueues& liveQueues() {
+    static auto* live = new LiveQueues;
+    return *live;
+}
+
+// The main thread's thread-local objects are destroyed when exit() begins,
+// before static objects and atexit handlers (which may be those of the
+// libraries the workers draw and read with).
+struct EndQueuesAtExit {
+    ~EndQueuesAtExit() { OperationQueue::endAllQueues(); }
+};
+void endQueuesWhenTheMainThreadExits() {
+    if (!RunLoop::isMainThread()) return;
+    static thread_local EndQueuesAtExit atExit;
+    (void)atExit;
+}
+
+}  // namespace
 
 // Runs jobs in order until stopped and drained.
 void OperationQueue::Impl::run() {
@@ -61,20 +94,55 @@ void OperationQueue::Impl::run() {
     }
 }
 
-OperationQueue::OperationQueue(std::string name, RunLoop* completionLoop) : d_(std::make_unique<Impl>()) {
+void OperationQueue::Impl::stopWorker() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    std::lock_guard lock(joining);
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+}
+
+void OperationQueue::Impl::end() {
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+        for (auto& op : unfinished) op->cancel();
+        dropped.swap(jobs);
+    }
+    stopWorker();
+    {
+        std::lock_guard lock(mutex);
+        for (const Job& job : dropped) {
+            job.op->finished_.store(true);
+            std::erase(unfinished, job.op);
+        }
+    }
+    finished.notify_all();
+    // What the dropped work and completions hold goes here, on the caller's thread.
+    dropped.clear();
+}
+
+OperationQueue::OperationQueue(std::string name, RunLoop* completionLoop) : d_(std::make_shared<Impl>()) {
     d_->name = std::move(name);
     d_->loop = completionLoop ? completionLoop : &RunLoop::main();
+    endQueuesWhenTheMainThreadExits();
+    LiveQueues& live = liveQueues();
+    std::lock_guard lock(live.mutex);
+    if (live.ended) {
+        d_->ended = true;  // made after the end: it never runs anything
+        return;
+    }
+    std::erase_if(live.queues, [](const std::weak_ptr<Impl>& q) { return q.expired(); });
+    live.queues.push_back(d_);
     d_->worker = std::thread([d = d_.get()] { d->run(); });
 }
 
 OperationQueue::~OperationQueue() {
     cancelAllOperations();
-    {
-        std::lock_guard lock(d_->mutex);
-        d_->stopping = true;
-    }
-    d_->wake.notify_all();
-    if (d_->worker.joinable()) d_->worker.join();
+    d_->stopWorker();
 }
 
 const std::string& OperationQueue::name() const { return d_->name; }
@@ -83,6 +151,11 @@ std::shared_ptr<Operation> OperationQueue::addOperation(Work work, Completion co
     auto op = std::make_shared<Operation>();
     {
         std::lock_guard lock(d_->mutex);
+        if (d_->ended) {
+            op->cancel();
+            op->finished_.store(true);
+            return op;
+        }
         d_->jobs.push_back({op, std::move(work), std::move(completion)});
         d_->unfinished.push_back(op);
     }
@@ -103,6 +176,19 @@ void OperationQueue::waitUntilAllOperationsAreFinished() {
 std::size_t OperationQueue::operationCount() const {
     std::lock_guard lock(d_->mutex);
     return d_->unfinished.size();
+}
+
+void OperationQueue::endAllQueues() {
+    std::vector<std::shared_ptr<Impl>> queues;
+    {
+        LiveQueues& live = liveQueues();
+        std::lock_guard lock(live.mutex);
+        live.ended = true;
+        for (const auto& q : live.queues)
+            if (auto queue = q.lock()) queues.push_back(std::move(queue));
+        live.queues.clear();
+    }
+    for (const auto& queue : queues) queue->end();
 }
 
 }  // namespace fnd

@@ -7,6 +7,13 @@
 // main thread. Cancelling an operation that has not started skips its work
 // (its completion still runs, told it was cancelled); a running operation
 // sees its cancelled flag and may stop early.
+//
+// Every queue of the process ends with it: endAllQueues() cancels what has
+// not started, waits for the running operations and ends the workers. It
+// runs by itself when the process exits (on the main thread, before any
+// static object is destroyed and any exit handler runs), so no worker is
+// still busy while the libraries it uses tear down their state; the
+// application calls it when its event loop is over.
 
 #include <atomic>
 #include <cstddef>
@@ -60,10 +67,17 @@ public:
     // Operations added and not yet finished.
     std::size_t operationCount() const;
 
+    // Ends every queue, those made later too: from then on an operation added
+    // is answered cancelled and finished, its work and completion never run
+    // (no run-loop turn comes any more). Completions of operations that had
+    // not started are dropped; the running ones are waited for. Must not be
+    // called from an operation.
+    static void endAllQueues();
+
     struct Impl;
 
 private:
-    std::unique_ptr<Impl> d_;
+    std::shared_ptr<Impl> d_;  // shared with the list of live queues while it ends them
 };
 
 }  // namespace fnd

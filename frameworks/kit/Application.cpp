@@ -9,6 +9,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/OperationQueue.h"
 #include "kit/BusyInput.h"
 #include "kit/DialogSupport.h"
 #include "kit/DocumentController.h"
@@ -230,6 +231,9 @@ void Application::endAfterLastTurn() {
     d_->runAfterEvents();
     const std::vector<Window*> remaining = d_->windows;
     for (Window* w : remaining) w->impl().destroyDesktopWindow();
+    // No turn comes any more: the workers stop now, before the program's
+    // objects they draw and read for go at the end of main.
+    fnd::OperationQueue::endAllQueues();
 }
 
 void Application::terminate(Object*) {

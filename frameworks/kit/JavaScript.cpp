@@ -172,8 +172,10 @@ constexpr std::size_t MaxConversionBytes = 64u << 20;
 // an object holding its handle under a key scripts cannot name, over a
 // prototype per class whose accessors and functions call back through the
 // bridge (made once, so a face costs little); writing a property the object
-// does not have is an error. `handleOf` answers the handle a face holds (the
-// program checks it belongs to that very face, so it cannot be forged);
+// does not have is an error. `visit` answers the handle a face holds (the
+// program checks it belongs to that very face, so it cannot be forged), and
+// for other objects whether one conversion met them before (`seen`, made by
+// `newSeen`, numbers them in the order met);
 // `invoke` calls a function and reports an exception of any kind, which
 // QJSValue::call cannot tell from a result.
 const char* const SupportScript = R"JS(
@@ -217,9 +219,16 @@ const char* const SupportScript = R"JS(
             Object.seal(o);
             return new Proxy(o, c.handler);
         },
-        handleOf: function (o) {
+        newSeen: function () { return new Map(); },
+        // The handle of a face; else -1 for an object met the first time
+        // (numbered now), or -2 - its number when met before.
+        visit: function (seen, o) {
             var h = o[handleKey];
-            return typeof h === "number" ? h : -1;
+            if (typeof h === "number") return h;
+            var i = seen.get(o);
+            if (i !== undefined) return -2 - i;
+            seen.set(o, seen.size);
+            return -1;
         },
         invoke: function (f, args) {
             try {
@@ -318,7 +327,7 @@ class BusyHook;
 struct JSEngine::Impl {
     std::unique_ptr<JSBridge> bridge;  // outlives the engine
     std::unique_ptr<QJSEngine> engine;
-    QJSValue wrapFunction, handleOfFunction, invokeFunction;
+    QJSValue wrapFunction, visitFunction, newSeenFunction, invokeFunction;
     struct Entry {
         std::shared_ptr<JSObject> object;
         QJSValue face;
@@ -348,11 +357,40 @@ struct JSEngine::Impl {
         bool tooLarge = false;
         bool interrupted = false;
         bool stopped() const { return tooLarge || interrupted; }
+        // The arrays and objects met, by identity: one met again is copied
+        // from its first conversion (its cost charged again) instead of read
+        // once more, and only once the whole value is known to fit the
+        // budget, so a small structure shared many times over fails after
+        // one read of each value it holds.
+        struct Met {
+            const JSValue* value = nullptr;  // where it was converted; null while that goes on (a cycle)
+            long values = 0;
+            std::size_t bytes = 0;
+            int reach = 0;  // the levels of arrays and objects it holds, itself included
+        };
+        QJSValue seen;
+        std::vector<Met> met;
+        // Places to fill with a copy of a value met before, in the order
+        // met: each copy's own places were listed before it.
+        std::vector<std::pair<JSValue*, int>> copies;
     };
     static constexpr const char* TooLargeMessage = "The value is too large to be passed to the program.";
 
     QJSValue toScript(const JSValue& v, int level = 0);
-    JSValue fromScript(const QJSValue& v, Conversion& c, int level = 0);
+    JSValue fromScript(const QJSValue& v, Conversion& c) {
+        JSValue out;
+        int reach = 0;
+        convert(out, v, c, 0, reach);
+        if (!c.stopped())
+            for (const auto& [place, number] : c.copies) *place = *c.met[static_cast<std::size_t>(number)].value;
+        return out;
+    }
+    // Converts v into out, where it stays while the conversion goes on (a
+    // value met before is copied there afterwards); reach: as Conversion::Met's.
+    void convert(JSValue& out, const QJSValue& v, Conversion& c, int level, int& reach);
+    // The number of v among the objects the conversion met (-1 when new,
+    // then numbered), or the handle of a face (>= 0, in handle).
+    int visit(const QJSValue& v, Conversion& c, int& handle);
     QJSValue faceOf(const std::shared_ptr<JSObject>& object);
     JSObject* objectForHandle(int handle) const {
         return handle >= 0 && static_cast<std::size_t>(handle) < objects.size() ? objects[handle].object.get() : nullptr;
@@ -553,18 +591,41 @@ QJSValue JSEngine::Impl::toScript(const JSValue& v, int level) {
     return QJSValue();
 }
 
-JSValue JSEngine::Impl::fromScript(const QJSValue& v, Conversion& c, int level) {
+int JSEngine::Impl::visit(const QJSValue& v, Conversion& c, int& handle) {
+    handle = -1;
+    if (c.seen.isUndefined()) c.seen = newSeenFunction.call();
+    const QJSValue answer = visitFunction.call({c.seen, v});
+    if (engine->isInterrupted() || !answer.isNumber()) {
+        c.interrupted = engine->isInterrupted();
+        return -1;
+    }
+    const int n = answer.toInt();
+    if (n >= 0) {
+        handle = n;
+        return -1;
+    }
+    if (n == -1) c.met.emplace_back();
+    return n == -1 ? static_cast<int>(c.met.size()) - 1 : -2 - n;
+}
+
+void JSEngine::Impl::convert(JSValue& out, const QJSValue& v, Conversion& c, int level, int& reach) {
+    reach = 0;
     // Each value costs one; the watchdog's interruption ends the work too.
-    if (c.stopped()) return {};
+    if (c.stopped()) return;
     if (engine->isInterrupted()) {
         c.interrupted = true;
-        return {};
+        return;
     }
     if (--c.valuesLeft < 0) {
         c.tooLarge = true;
-        return {};
+        return;
     }
     auto text = [&](const QString& q) -> JSValue {
+        // Never fewer bytes than UTF-16 units: too long a text fails unconverted.
+        if (static_cast<std::size_t>(q.size()) > c.bytesLeft) {
+            c.tooLarge = true;
+            return {};
+        }
         std::string t = ss(q);
         if (t.size() > c.bytesLeft) {
             c.tooLarge = true;
@@ -573,40 +634,97 @@ JSValue JSEngine::Impl::fromScript(const QJSValue& v, Conversion& c, int level) 
         c.bytesLeft -= t.size();
         return JSValue(std::move(t));
     };
-    if (v.isUndefined()) return {};
-    if (v.isNull()) return JSValue::null();
-    if (v.isBool()) return JSValue(v.toBool());
-    if (v.isNumber()) return JSValue(v.toNumber());
-    if (v.isString()) return text(v.toString());
-    if (v.isCallable() || level >= MaxConversionDepth) return {};
-    if (v.isError() || v.isDate() || v.isRegExp()) return text(v.toString());
+    if (v.isUndefined()) return;
+    if (v.isNull()) {
+        out = JSValue::null();
+        return;
+    }
+    if (v.isBool()) {
+        out = JSValue(v.toBool());
+        return;
+    }
+    if (v.isNumber()) {
+        out = JSValue(v.toNumber());
+        return;
+    }
+    if (v.isString()) {
+        out = text(v.toString());
+        return;
+    }
+    if (v.isCallable()) return;
+    if (!v.isArray() && !v.isObject()) return;
+    reach = 1;  // an array or object: past the depth it is not converted
+    if (level >= MaxConversionDepth) return;
+    if (v.isError() || v.isDate() || v.isRegExp()) {
+        out = text(v.toString());
+        return;
+    }
+    int handle = -1;
+    const int number = visit(v, c, handle);
+    if (c.stopped()) return;
+    if (objectForHandle(handle) && objects[handle].face.strictlyEquals(v)) {
+        out = JSValue(objects[handle].object);
+        return;
+    }
+    const bool first = number >= 0 && c.met[static_cast<std::size_t>(number)].values == 0 &&
+                       !c.met[static_cast<std::size_t>(number)].value;
+    if (number >= 0 && !first) {
+        const Conversion::Met met = c.met[static_cast<std::size_t>(number)];
+        // Copied when its first conversion is over and would come out the same here.
+        if (met.value && level + met.reach <= MaxConversionDepth) {
+            if (met.values - 1 > c.valuesLeft || met.bytes > c.bytesLeft) {
+                c.tooLarge = true;
+                return;
+            }
+            c.valuesLeft -= met.values - 1;
+            c.bytesLeft -= met.bytes;
+            reach = met.reach;
+            c.copies.emplace_back(&out, number);
+            return;
+        }
+    }
+    const long valuesBefore = c.valuesLeft + 1;
+    const std::size_t bytesBefore = c.bytesLeft;
+    int deepest = 0;
     if (v.isArray()) {
         JSValue::Array a;
         const double length = v.property("length").toNumber();
         // More elements than the budget holds fail before any is read.
         if (length > double(c.valuesLeft)) {
             c.tooLarge = true;
-            return {};
+            return;
         }
         const auto n = static_cast<quint32>(length > 0 ? length : 0);
+        // Reserved whole: the elements stay where they are converted.
         a.reserve(n);
-        for (quint32 i = 0; i < n && !c.stopped(); ++i) a.push_back(fromScript(v.property(i), c, level + 1));
-        return JSValue(std::move(a));
-    }
-    if (v.isObject()) {
-        int handle = handleOfFunction.call({v}).toInt();
-        if (objectForHandle(handle) && objects[handle].face.strictlyEquals(v)) return JSValue(objects[handle].object);
+        for (quint32 i = 0; i < n && !c.stopped(); ++i) {
+            int r = 0;
+            convert(a.emplace_back(), v.property(i), c, level + 1, r);
+            deepest = std::max(deepest, r);
+        }
+        out = JSValue(std::move(a));
+    } else {
         JSValue::Dictionary d;
         QJSValueIterator it(v);
         while (it.hasNext() && !c.stopped()) {
             it.next();
             JSValue key = text(it.name());
             if (c.stopped()) break;
-            d[key.toString()] = fromScript(it.value(), c, level + 1);
+            int r = 0;
+            convert(d[key.toString()], it.value(), c, level + 1, r);
+            deepest = std::max(deepest, r);
         }
-        return JSValue(std::move(d));
+        out = JSValue(std::move(d));
     }
-    return {};
+    reach = 1 + deepest;
+    // Kept for the next meeting when nothing in it was cut off by the depth.
+    if (first && !c.stopped() && level + reach <= MaxConversionDepth) {
+        Conversion::Met& met = c.met[static_cast<std::size_t>(number)];
+        met.value = &out;
+        met.values = valuesBefore - c.valuesLeft;
+        met.bytes = bytesBefore - c.bytesLeft;
+        met.reach = reach;
+    }
 }
 
 JSResult JSEngine::Impl::resultFrom(const QJSValue& v, bool wanted) {
@@ -728,7 +846,8 @@ JSEngine::JSEngine() : d_(std::make_unique<Impl>()) {
     QJSValue factory = d_->engine->evaluate(QString::fromUtf8(SupportScript), "support");
     QJSValue support = factory.call({d_->engine->newQObject(d_->bridge.get())});
     d_->wrapFunction = support.property("wrap");
-    d_->handleOfFunction = support.property("handleOf");
+    d_->visitFunction = support.property("visit");
+    d_->newSeenFunction = support.property("newSeen");
     d_->invokeFunction = support.property("invoke");
 }
 
@@ -736,7 +855,7 @@ JSEngine::~JSEngine() {
     // Script values go before their engine.
     d_->objects.clear();
     d_->classShapes.clear();
-    d_->wrapFunction = d_->handleOfFunction = d_->invokeFunction = QJSValue();
+    d_->wrapFunction = d_->visitFunction = d_->newSeenFunction = d_->invokeFunction = QJSValue();
     d_->engine.reset();
 }
 

@@ -1100,7 +1100,15 @@ void Window::displayIfNeeded() {
     }
     if (d_->layersAnimating) {
         // Keep the animations moving: another display pass on the next turn.
-        fnd::RunLoop::main().performOnNextTurn([this] { d_->layersAnimating = true; }, fnd::CommonModes);
+        // The window may be gone by then (closed with its document in this turn).
+        fnd::RunLoop::main().performOnNextTurn(
+            [this, number = windowNumber()] {
+                const auto& windows = Application::shared().windows();
+                if (std::find(windows.begin(), windows.end(), this) == windows.end() || windowNumber() != number)
+                    return;
+                d_->layersAnimating = true;
+            },
+            fnd::CommonModes);
     }
 }
 

@@ -112,11 +112,18 @@ TEST_F(RealLoopEditing, TheRotationKnobTurnsTheGraphicWhileTheProgramRuns) {
         post(kit::EventType::LeftMouseDown, knob);
         post(kit::EventType::LeftMouseDragged, {170, 120});
     });
-    loop.scheduleTimer(0.3, false, [&](fnd::Timer&) {
+    // Read while the drag lasts, once it has taken the press and the drag: a
+    // loaded machine may come to these timers in one pass, before the events.
+    std::function<void(fnd::Timer&)> whileDragging = [&](fnd::Timer&) {
+        if (app->queuedEventCount() > 0 || g->rotation() == 0) {
+            loop.scheduleTimer(0.05, false, whileDragging, {std::string(fnd::CommonModes)});
+            return;
+        }
         guideShown = !gv->activeGuides().empty();
         post(kit::EventType::LeftMouseUp, {170, 120});
-    }, {std::string(fnd::CommonModes)});
-    loop.scheduleTimer(0.6, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+        loop.scheduleTimer(0.3, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    };
+    loop.scheduleTimer(0.3, false, whileDragging, {std::string(fnd::CommonModes)});
     app->run({});
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_NEAR(g->rotation(), 90, 1e-9);

@@ -38,6 +38,10 @@
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "kit/PointerWarp.h"
 #include "kit/Menu.h"
+#include "kit/Window.h"
+#include "support/RealLoopSteps.h"
+
+#include <unistd.h>
 #include "kit/ScrollView.h"
 #include "kit/NativeWidgetTesting.h"
 #include "foundation/UserDefaults.h"
@@ -209,6 +213,60 @@ TEST_F(Tools, TheMagnetToolDragsMagnetsAndEscapePutsThemBack) {
     pulsetime::passDuringNextEvents(*clock);
     app->processEvents();
     EXPECT_EQ(a->magnetPositions(), kept);
+}
+
+// The real event loop and clock; an alarm bounds a stall.
+class ToolsRealLoop : public Tools {
+protected:
+    void SetUp() override {
+        Tools::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        Tools::TearDown();
+    }
+};
+
+// The document closes while a magnet is dragged (a quit answered "Don't
+// Save" closes it from within the drag's loop) and goes, with its undo
+// manager, as one that nothing else holds: the drag ends there, and the drag
+// and Escape that come next change nothing of it.
+TEST_F(ToolsRealLoop, ADocumentClosedWhileAMagnetIsDraggedEndsTheDrag) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    auto a = std::dynamic_pointer_cast<ZDMagneticGraphic>(addBox(canvas, 100, 100));
+    ASSERT_TRUE(a);
+    modes()->switchToTool(modes()->toolWithLabel("Magnet"), true);
+    kit::Window* window = wc->window();
+    const draw::Point dragTo = win({100, 150});
+    std::vector<draw::Point> atClose;
+    bool closed = false;
+    std::shared_ptr<fnd::Timer> closer;
+    testsupport::runRealLoopSteps(
+        app, {[&] {
+                  // Runs in the drag's loop: a timer of every mode.
+                  closer = fnd::RunLoop::main().scheduleTimer(
+                      0.2, false,
+                      [&](fnd::Timer&) {
+                          atClose = a->magnetPositions();
+                          doc->close();
+                          doc.reset();
+                          closed = true;
+                          postAtWindow(kit::EventType::LeftMouseDragged, dragTo);
+                          app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, window));
+                          postAtWindow(kit::EventType::LeftMouseUp, dragTo);
+                      },
+                      fnd::CommonModes);
+                  post(kit::EventType::LeftMouseDown, {100.5, 120});  // the left edge: a magnet is added and dragged
+              },
+              [] {}});
+    wc = nullptr;  // released with its document
+    EXPECT_TRUE(app->hasTerminated());
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(atClose.empty()) << "the press added a magnet";
+    EXPECT_EQ(a->magnetPositions(), atClose) << "nothing changes in the closed document";
 }
 
 TEST(MagnetSnapping, QuarterLinesAndMagnetsWithinFourPoints) {

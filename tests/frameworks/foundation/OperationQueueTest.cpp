@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -135,4 +138,83 @@ TEST(OperationQueue, DestructionWaitsForTheRunningOperationAndDeliversCompletion
     opener.join();
     EXPECT_TRUE(finishedWork);
     EXPECT_TRUE(loop.runUntil([&] { return completions == 2; }));
+}
+
+// The end of the queues is seen from a process of its own: it lasts for the
+// rest of the process.
+class OperationQueueEnd : public testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+namespace endtest {
+// Read by an exit handler, which takes no arguments.
+std::shared_ptr<Operation> busy, waiting;
+std::atomic<bool> waitingRan{false};
+OperationQueue* leftOpen = nullptr;  // never destroyed, as the program's queues of static objects
+void reportAtExit() {
+    std::fprintf(stderr, "at exit: the busy operation %s, the waiting one %s\n",
+                 busy->isFinished() && busy->isCancelled() ? "ended" : "still runs",
+                 waitingRan ? "ran" : busy->isFinished() && waiting->isFinished() ? "was dropped" : "waits");
+}
+
+void exitWithAWorkerBusy() {
+    auto* queue = leftOpen = new OperationQueue("busy at exit");
+    std::atomic<bool> started{false};
+    busy = queue->addOperation([&started](const Operation& op) {
+        started = true;
+        while (!op.isCancelled()) std::this_thread::yield();
+    });
+    waiting = queue->addOperation([](const Operation&) { waitingRan = true; });
+    while (!started) std::this_thread::yield();
+    std::atexit(reportAtExit);
+    std::exit(0);
+}
+
+void workAfterTheEnd() {
+    RunLoop loop(std::make_shared<ManualClock>());
+    OperationQueue queue("ended", &loop);
+    std::atomic<bool> started{false};
+    std::atomic<int> ran{0};
+    int completions = 0;
+    auto running = queue.addOperation(
+        [&](const Operation& op) {
+            started = true;
+            while (!op.isCancelled()) std::this_thread::yield();
+        },
+        [&](bool) { ++completions; });
+    auto pending = queue.addOperation([&](const Operation&) { ++ran; }, [&](bool) { ++completions; });
+    while (!started) std::this_thread::yield();
+    OperationQueue::endAllQueues();
+    const bool ended = running->isFinished() && running->isCancelled() && pending->isFinished() &&
+                       pending->isCancelled() && queue.operationCount() == 0;
+    OperationQueue later("made after the end", &loop);
+    std::vector<std::shared_ptr<Operation>> refused = {
+        queue.addOperation([&](const Operation&) { ++ran; }, [&](bool) { ++completions; }),
+        later.addOperation([&](const Operation&) { ++ran; }, [&](bool) { ++completions; })};
+    queue.waitUntilAllOperationsAreFinished();
+    later.waitUntilAllOperationsAreFinished();
+    while (loop.processPending()) {
+    }
+    bool refusedAll = later.operationCount() == 0;
+    for (const auto& op : refused) refusedAll = refusedAll && op->isCancelled() && op->isFinished();
+    std::fprintf(stderr, "ended %d, refused %d, ran %d, completions %d\n", ended, refusedAll, ran.load(), completions);
+    std::exit(0);
+}
+}  // namespace endtest
+
+// A worker still busy when the program returns from main (queues that no
+// one destroys, as a window's picture renderer or a search): it is
+// cancelled and waited for before the exit handlers run, where the libraries
+// it draws and reads with free their tables.
+TEST_F(OperationQueueEnd, AWorkerBusyAtExitEndsBeforeTheExitHandlersRun) {
+    EXPECT_EXIT(endtest::exitWithAWorkerBusy(), testing::ExitedWithCode(0),
+                "at exit: the busy operation ended, the waiting one was dropped");
+}
+
+// After the end nothing runs any more, on the queues alive then and on those
+// made later; waiting returns at once, and of the completions only the one of
+// the operation that was running is delivered.
+TEST_F(OperationQueueEnd, AfterTheEndNoWorkOrCompletionRuns) {
+    EXPECT_EXIT(endtest::workAfterTheEnd(), testing::ExitedWithCode(0), "ended 1, refused 1, ran 0, completions 1");
 }

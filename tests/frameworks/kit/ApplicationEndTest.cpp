@@ -1,11 +1,15 @@
 // The end of Application::run on Qt's real event loop: every window still
 // open leaves the desktop before run returns, while Qt still runs, so an
 // owner that destroys its window later (the program's objects at the end of
-// main, the exit handlers) has no Qt window left to tear down.
+// main, the exit handlers) has no Qt window left to tear down, and no
+// background worker is still at work for them.
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "KitTestEnvironment.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/QtBridge.h"
@@ -62,6 +66,36 @@ TEST_F(ApplicationEnd, EveryWindowStillOpenLeavesTheDesktopBeforeRunReturns) {
     EXPECT_EQ(neverShown.nativeWindow(), nullptr);
     // Their owners let go of them afterwards, as the program's objects do.
     shown.reset();
+}
+
+// A drawing still under way on a worker when the last turn is over is
+// cancelled and waited for before run returns, and what was queued behind it
+// never starts.
+TEST_F(ApplicationEnd, TheBackgroundWorkersStopBeforeRunReturns) {
+    if (app->hasTerminated())
+        GTEST_SKIP() << "the application ended in this process already (ctest runs each test on its own)";
+    fnd::OperationQueue queue("drawing at the end");
+    std::atomic<bool> started{false}, queuedRan{false};
+    auto drawing = queue.addOperation([&](const fnd::Operation& op) {
+        started = true;
+        while (!op.isCancelled()) std::this_thread::yield();
+    });
+    auto queued = queue.addOperation([&](const fnd::Operation&) { queuedRan = true; });
+    while (!started) std::this_thread::yield();
+    bool timedOut = false;
+    fnd::RunLoop::main().scheduleTimer(0.050, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    qtbridge::scheduleTimer(GuardSlot, Bound, [&] {
+        timedOut = true;
+        qtbridge::quitQt();
+    });
+
+    app->run({});
+
+    ASSERT_FALSE(timedOut) << "the program did not end";
+    EXPECT_TRUE(drawing->isFinished());
+    EXPECT_TRUE(drawing->isCancelled());
+    EXPECT_TRUE(queued->isFinished());
+    EXPECT_FALSE(queuedRan);
 }
 
 }  // namespace

@@ -226,6 +226,44 @@ TEST(JavaScriptTest, AResultTooLargeToConvertFailsTheRun) {
     EXPECT_TRUE(r.value.isUndefined());
 }
 
+// An array or object met again in one result is copied from where it was
+// first converted, not read again: a small structure shared many times over
+// fails on the budget after one read of each value.
+TEST(JavaScriptTest, ValuesSharedInAResultAreReadOnce) {
+    kit::JSEngine engine;
+    auto r = engine.evaluate(
+        "var reads = 0; var leaf = {};"
+        "Object.defineProperty(leaf, 'v', { enumerable: true, get: function () { reads++; return 1; } });"
+        "var x = [leaf]; for (var i = 0; i < 24; i++) x = [x, x]; x");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error->message.find("too large"), std::string::npos) << r.error->message;
+    EXPECT_EQ(engine.evaluate("reads").value.toNumber(), 1);
+
+    // Within the budget each place holds the whole value.
+    r = engine.evaluate("var p = { a: [1, 2] }; [p, p, { q: p }]");
+    ASSERT_TRUE(r.ok());
+    const JSValue p(JSValue::Dictionary{{"a", JSValue(JSValue::Array{JSValue(1), JSValue(2)})}});
+    EXPECT_EQ(r.value, JSValue(JSValue::Array{p, p, JSValue(JSValue::Dictionary{{"q", p}})}));
+
+    // Met near the depth where conversion stops, a value is cut there, and
+    // whole where it is met higher up, whichever place comes first.
+    const JSValue whole(JSValue::Dictionary{{"inner", JSValue(JSValue::Dictionary{{"v", JSValue(1)}})}});
+    const JSValue cut(JSValue::Dictionary{{"inner", JSValue()}});
+    // s below 30 arrays of the first element: at the level of 31, its inner object at 32.
+    engine.evaluate("var s = { inner: { v: 1 } }; var c = s; for (var i = 0; i < 30; i++) c = [c];");
+    for (const char* source : {"[c, s]", "[s, c]"}) {
+        SCOPED_TRACE(source);
+        r = engine.evaluate(source);
+        ASSERT_TRUE(r.ok());
+        ASSERT_EQ(r.value.array().size(), 2u);
+        const bool deepFirst = std::string(source) == "[c, s]";
+        JSValue deep = r.value.array()[deepFirst ? 0 : 1];
+        for (int i = 0; i < 30 && deep.isArray() && deep.array().size() == 1; ++i) deep = JSValue(deep.array()[0]);
+        EXPECT_EQ(deep, cut);
+        EXPECT_EQ(r.value.array()[deepFirst ? 1 : 0], whole);
+    }
+}
+
 TEST(JavaScriptTest, AnInterruptionDuringTheConversionStopsIt) {
     kit::JSEngine engine;
     engine.setTimeLimit(0);

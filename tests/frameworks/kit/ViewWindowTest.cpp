@@ -121,6 +121,30 @@ TEST_F(Views, LayerAnimationsRunOnTheClockAndReportHowTheyStopped) {
     EXPECT_FALSE(layer->hasAnimations());
 }
 
+// A window destroyed while its layers animate (a document window that goes
+// with its document) is left alone by the call that keeps the animation
+// moving on the next turn: a window made in its place (at its address, as
+// the allocator likes to) does not take that call for its own.
+TEST_F(Views, AWindowDestroyedWhileItsLayersAnimateIsLeftAloneByTheNextTurn) {
+    auto animated = std::make_unique<Window>(Rect(100, 100, 200, 200));
+    View* v = animated->contentView()->addSubview(std::make_unique<View>(Rect(0, 0, 200, 200)));
+    v->setWantsLayer(true);
+    Animation fade;
+    fade.duration = 60;
+    v->layer()->addAnimation(fade, "fade");
+    animated->makeKeyAndOrderFront();
+    animated->displayIfNeeded();  // the animation goes on: another pass on the next turn
+    animated.reset();
+    auto next = std::make_unique<Window>(Rect(100, 100, 200, 200));
+    next->makeKeyAndOrderFront();
+    next->displayIfNeeded();
+    ASSERT_FALSE(next->viewsNeedDisplay());
+    bool askedForAPass = true;
+    fnd::RunLoop::main().performOnNextTurn([&] { askedForAPass = next->viewsNeedDisplay(); });
+    app->processEvents();
+    EXPECT_FALSE(askedForAPass) << "the new window has nothing to animate";
+}
+
 TEST_F(Views, LayersAreCompositedAboveTheViewAndAnimateThroughDisplayPasses) {
     View* v = window->contentView()->addSubview(std::make_unique<View>(Rect(0, 0, 400, 300)));
     v->setWantsLayer(true);
