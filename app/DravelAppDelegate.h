@@ -45,6 +45,7 @@ class Graphic;
 class ZDPortfolio;
 class KeyboardShortcutsWindowController;
 class ZDModel;
+struct ZLFileWrapper;
 class ZDResourceInstaller;
 class ZDToolTips;
 class ZDImportProgressPanel;
@@ -283,9 +284,13 @@ public:
     // ---- stencils, resource metadata, canvases (DravelAppDelegateStencils.cpp)
     // Shows the current document window's stencils in the display mode's form.
     void showStencils(kit::Object* sender);
-    // Copies a downloaded stencil into the user's stencils folder (under a
-    // free name) and reveals it; answers where it went. Errors are presented.
-    std::string didDownloadStencil(const std::string& downloadedPath);
+    // Stores a stencil downloaded from the online library: staged in a
+    // private temporary folder under its checked name (the service's name
+    // never leaves the stencils folder), copied into the user's stencils
+    // folder under a free name, the folders updated and the stencil revealed.
+    // Answers the destination (also when the copy failed; empty when the
+    // file could not be staged). Errors are presented.
+    std::string didDownloadStencil(const ZLFileWrapper& file);
     // A copy of the resource's document user data (null after a presented error).
     fnd::Value spotlightMetadataForResourceAtURL(const std::string& url);
     // Sets "kMDItemSubject" and "kMDItemDescription" from metadata (removed

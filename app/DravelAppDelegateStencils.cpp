@@ -16,6 +16,7 @@
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvFoundation/ZFFileTypes.h"
 #include "ZorvFoundation/ZFPreference.h"
+#include "ZorvLibrary/ZLLibrary.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDAbstractDocument.h"
 #include "app/ZDDocumentController.h"
@@ -31,6 +32,7 @@
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
+#include "stencils/ZDKessavaleView.h"
 
 namespace fs = std::filesystem;
 
@@ -140,30 +142,26 @@ void DravelAppDelegate::showIndividualStencil(const std::string& url, draw::Poin
 
 // ---- downloaded stencils ----------------------------------------------------------------------
 
-std::string DravelAppDelegate::didDownloadStencil(const std::string& downloadedPath) {
-    std::error_code ec;
-    const fs::path staged = fs::temp_directory_path(ec) / fs::path(downloadedPath).filename();
-    if (fs::exists(staged, ec) && fs::path(downloadedPath) != staged) {
-        fs::remove_all(staged, ec);
-        if (ec) {
-            present(fileError(fnd::FileWriteUnknownError, ec.message()));
-            return {};
-        }
+std::string DravelAppDelegate::didDownloadStencil(const ZLFileWrapper& file) {
+    // Staged in a folder of its own: nothing of the user's is replaced.
+    auto staged = ZDKessavaleView::storeDownload(file);
+    if (!staged.ok()) {
+        present(staged.error());
+        return {};
     }
-    if (fs::path(downloadedPath) != staged) {
-        fs::copy(downloadedPath, staged, fs::copy_options::recursive, ec);
-        if (ec) {
-            present(fileError(fnd::FileWriteUnknownError, ec.message()));
-            return {};
-        }
-    }
+    const fs::path stagedPath(staged.value());
     const fs::path folder = stencilsURL();
-    const fs::path destination = uniquePath(folder / staged.filename());
+    std::error_code ec;
     fs::create_directories(folder, ec);
+    const fs::path destination = uniquePath(folder / stagedPath.filename());
     ec.clear();
-    fs::copy(staged, destination, fs::copy_options::recursive, ec);
-    if (ec) present(fileError(fnd::FileWriteUnknownError, ec.message()));
-    fs::remove_all(staged, ec);
+    // Never over a file that came in meanwhile (the copy fails instead).
+    fs::copy(stagedPath, destination, fs::copy_options::recursive, ec);
+    if (ec)
+        present(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
+                           fnd::localizedString("The stencil could not be copied into your stencils folder."),
+                           ec.message()));
+    fs::remove_all(stagedPath.parent_path(), ec);
     resourceFoldersChanged();
     if (resourceBrowser_ && resourceBrowser_->isWindowLoaded()) resourceBrowser_->revealItemWithFileURL(destination.string());
     return destination.string();
