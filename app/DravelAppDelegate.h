@@ -25,6 +25,7 @@
 #include "foundation/Value.h"
 #include "ZorvUI/ZUIController.h"
 #include "ZorvUI/ZUIResourceBrowser.h"
+#include "ZorvUI/ZUIResourceUpload.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/FontManager.h"
@@ -69,6 +70,7 @@ using ZDTextTagItem = TextTagDefinition;
 
 class DravelAppDelegate : public ZUIController,
                           public ZUIResourceBrowserDelegate,
+                          public ZUIResourceUploadDelegate,
                           public kit::FontPanelModeValidation,
                           public kit::AlertDelegate {
 public:
@@ -279,7 +281,16 @@ public:
     std::vector<ZUIResourceGroup> filterTemplateStyleResources(const std::vector<ZUIResourceGroup>& groups) override;
     draw::Image::Ptr previewImageForResource(const std::string& url, draw::Size size) override;
     void resourceFoldersChanged() override;
-    bool supportsUploadingResourceAtURL(const std::string& url) const;
+    bool supportsUploadingResourceAtURL(const std::string& url) const override;
+    // A picture of the stencil's first canvas for the upload sheet: its
+    // graphics with 8 points around them (only those in the top-left
+    // 780-point square of a larger stencil, when any lie there), over the
+    // canvas's background. Null after a presented read error.
+    draw::Image::Ptr previewImageForUploadAtURL(const std::string& url) override;
+    // Starts the upload of the topmost document (a saved stencil) on the
+    // window of its last window controller.
+    void submitToKessavale(kit::Object* sender);
+    ZUIResourceUploadController* uploadController() const { return uploadController_.get(); }
 
     // ---- stencils, resource metadata, canvases (DravelAppDelegateStencils.cpp)
     // Shows the current document window's stencils in the display mode's form.
@@ -429,6 +440,7 @@ private:
     std::shared_ptr<kit::MenuItem> inspectorMainMenu_;
     std::unique_ptr<ZUIResourceManager> resourceManager_;
     std::unique_ptr<ZUIResourceBrowserController> resourceBrowser_, templateChooser_;
+    std::unique_ptr<ZUIResourceUploadController> uploadController_;
     std::shared_ptr<kit::MenuItem> openScriptsFolderMenuItem_, openScriptsSeparator_;
     std::unique_ptr<KeyboardShortcutsWindowController> shortcutsWindow_;
     std::optional<draw::Color> guideColorCache_, smartGuidesColorCache_, bezierControlHandlesColorCache_;

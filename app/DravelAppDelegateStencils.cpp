@@ -6,6 +6,7 @@
 // becomes key.
 
 #include <filesystem>
+#include <set>
 
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "DravelShapes/Graphic.h"
@@ -13,6 +14,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvFoundation/ZFFileTypes.h"
 #include "ZorvFoundation/ZFPreference.h"
@@ -165,6 +167,44 @@ std::string DravelAppDelegate::didDownloadStencil(const ZLFileWrapper& file) {
     resourceFoldersChanged();
     if (resourceBrowser_ && resourceBrowser_->isWindowLoaded()) resourceBrowser_->revealItemWithFileURL(destination.string());
     return destination.string();
+}
+
+// ---- the upload preview ------------------------------------------------------------------
+
+draw::Image::Ptr DravelAppDelegate::previewImageForUploadAtURL(const std::string& url) {
+    fnd::Error error;
+    auto doc = readDocument(url, &error);
+    if (!doc) {
+        present(error);
+        return nullptr;
+    }
+    const auto& models = doc->portfolio()->models();
+    if (models.empty()) return nullptr;
+    ZDModel& canvas = *models.front();
+    std::vector<std::shared_ptr<Graphic>> graphics(canvas.graphics().begin(), canvas.graphics().end());
+    auto boundsOf = [](const std::vector<std::shared_ptr<Graphic>>& list) {
+        const draw::Rect b = ZDModel::integralDrawingBoundsForGraphics(list);
+        return draw::Rect{b.origin.x - 8, b.origin.y - 8, b.size.width + 16, b.size.height + 16};
+    };
+    draw::Rect bounds = boundsOf(graphics);
+    // A large stencil shows its top-left corner (all of it when nothing lies there).
+    constexpr double Largest = 780;
+    if (bounds.size.width > Largest || bounds.size.height > Largest) {
+        std::set<Graphic*> inside;
+        canvas.addGraphicsInRect({0, 0, Largest, Largest}, ZDRectOptionEnclosed, inside);
+        if (!inside.empty()) {
+            std::erase_if(graphics, [&](const auto& g) { return !inside.count(g.get()); });
+            bounds = boundsOf(graphics);
+        }
+    }
+    bounds.size.width = std::max(bounds.size.width, 1.0);
+    bounds.size.height = std::max(bounds.size.height, 1.0);
+    ZDGraphic2Image renderer(std::move(graphics), &canvas);
+    renderer.setBackgroundGraphic(canvas.canvasBackgroundGraphic());
+    renderer.setDrawBackground(true);
+    renderer.setBounds(bounds);
+    renderer.setThinnestPossibleLine(0.5);
+    return renderer.image();
 }
 
 // ---- metadata of resources -----------------------------------------------------------------------
