@@ -25,6 +25,7 @@
 #include "foundation/Value.h"
 #include "ZorvUI/ZUIController.h"
 #include "ZorvUI/ZUIResourceBrowser.h"
+#include "ZorvUI/ZUIResourceUpload.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/FontManager.h"
@@ -45,6 +46,7 @@ class Graphic;
 class ZDPortfolio;
 class KeyboardShortcutsWindowController;
 class ZDModel;
+struct ZLFileWrapper;
 class ZDResourceInstaller;
 class ZDToolTips;
 class ZDImportProgressPanel;
@@ -68,6 +70,7 @@ using ZDTextTagItem = TextTagDefinition;
 
 class DravelAppDelegate : public ZUIController,
                           public ZUIResourceBrowserDelegate,
+                          public ZUIResourceUploadDelegate,
                           public kit::FontPanelModeValidation,
                           public kit::AlertDelegate {
 public:
@@ -278,14 +281,27 @@ public:
     std::vector<ZUIResourceGroup> filterTemplateStyleResources(const std::vector<ZUIResourceGroup>& groups) override;
     draw::Image::Ptr previewImageForResource(const std::string& url, draw::Size size) override;
     void resourceFoldersChanged() override;
-    bool supportsUploadingResourceAtURL(const std::string& url) const;
+    bool supportsUploadingResourceAtURL(const std::string& url) const override;
+    // A picture of the stencil's first canvas for the upload sheet: its
+    // graphics with 8 points around them (only those in the top-left
+    // 780-point square of a larger stencil, when any lie there), over the
+    // canvas's background. Null after a presented read error.
+    draw::Image::Ptr previewImageForUploadAtURL(const std::string& url) override;
+    // Starts the upload of the topmost document (a saved stencil) on the
+    // window of its last window controller.
+    void submitToKessavale(kit::Object* sender);
+    ZUIResourceUploadController* uploadController() const { return uploadController_.get(); }
 
     // ---- stencils, resource metadata, canvases (DravelAppDelegateStencils.cpp)
     // Shows the current document window's stencils in the display mode's form.
     void showStencils(kit::Object* sender);
-    // Copies a downloaded stencil into the user's stencils folder (under a
-    // free name) and reveals it; answers where it went. Errors are presented.
-    std::string didDownloadStencil(const std::string& downloadedPath);
+    // Stores a stencil downloaded from the online library: staged in a
+    // private temporary folder under its checked name (the service's name
+    // never leaves the stencils folder), copied into the user's stencils
+    // folder under a free name, the folders updated and the stencil revealed.
+    // Answers the destination (also when the copy failed; empty when the
+    // file could not be staged). Errors are presented.
+    std::string didDownloadStencil(const ZLFileWrapper& file);
     // A copy of the resource's document user data (null after a presented error).
     fnd::Value spotlightMetadataForResourceAtURL(const std::string& url);
     // Sets "kMDItemSubject" and "kMDItemDescription" from metadata (removed
@@ -424,6 +440,7 @@ private:
     std::shared_ptr<kit::MenuItem> inspectorMainMenu_;
     std::unique_ptr<ZUIResourceManager> resourceManager_;
     std::unique_ptr<ZUIResourceBrowserController> resourceBrowser_, templateChooser_;
+    std::unique_ptr<ZUIResourceUploadController> uploadController_;
     std::shared_ptr<kit::MenuItem> openScriptsFolderMenuItem_, openScriptsSeparator_;
     std::unique_ptr<KeyboardShortcutsWindowController> shortcutsWindow_;
     std::optional<draw::Color> guideColorCache_, smartGuidesColorCache_, bezierControlHandlesColorCache_;

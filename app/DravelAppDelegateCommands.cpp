@@ -29,6 +29,8 @@
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 #include "ZorvFoundation/ZFFileTypes.h"
+#include "ZorvLibrary/ZLLibrary.h"
+#include "kit/Window.h"
 
 namespace {
 
@@ -222,12 +224,23 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"changeStencilDisplayPreference:", &D::changeStencilDisplayPreference},
          {"showStencils:", &D::showStencils},
          {"getMoreStencils:", &D::getMoreStencils}, {"showHelp:", &D::showHelp},
+         {"submitToKessavale:", &D::submitToKessavale},
          {"showAboutPanel:", &D::showAboutPanel}, {"openWelcomeDocument:", &D::openWelcomeDocument},
          {"showPreferencesPanel:", &D::showPreferencesPanelAction}, {"showPreferencesPanelAction:", &D::showPreferencesPanelAction},
          {"editKeyboardShortcuts:", &D::editKeyboardShortcuts},
          {"toggleImageTileInterpolation:", &D::toggleImageTileInterpolation},
          {"toggleImageTileBorders:", &D::toggleImageTileBorders}, {"toggleImageTiling:", &D::toggleImageTiling}});
     return table;
+}
+
+void DravelAppDelegate::submitToKessavale(kit::Object*) {
+    auto* controller = ZDDocumentController::sharedController();
+    ZDAbstractDocument* doc = controller ? controller->topmostDocument() : nullptr;
+    if (!doc) return;
+    kit::Window* window = doc->windowControllers().empty() ? nullptr : doc->windowControllers().back()->window();
+    uploadController_ = std::make_unique<ZUIResourceUploadController>(this);
+    uploadController_->loadWindow();
+    uploadController_->uploadResourceAtURL(doc->fileURL(), window);
 }
 
 bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
@@ -292,6 +305,8 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
         auto* controller = ZDDocumentController::sharedController();
         ZDAbstractDocument* doc = controller ? controller->topmostDocument() : nullptr;
         if (!doc || doc->fileURL().empty()) return false;
+        // Without a library service there is nowhere to upload to.
+        if (fnd::UserDefaults::standardUserDefaults().stringForKey(ZLLibraryServiceURLKey).empty()) return false;
         const std::string type = ZFUTIForFileURLPreferringNative(doc->fileURL());
         return fnd::typeConformsTo(type, fnd::TypeStencil) || fnd::typeConformsTo(type, fnd::TypeStencilPackage);
     }

@@ -6,6 +6,7 @@
 // becomes key.
 
 #include <filesystem>
+#include <set>
 
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "DravelShapes/Graphic.h"
@@ -13,9 +14,11 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvFoundation/ZFFileTypes.h"
 #include "ZorvFoundation/ZFPreference.h"
+#include "ZorvLibrary/ZLLibrary.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDAbstractDocument.h"
 #include "app/ZDDocumentController.h"
@@ -31,6 +34,7 @@
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
+#include "stencils/ZDKessavaleView.h"
 
 namespace fs = std::filesystem;
 
@@ -140,33 +144,67 @@ void DravelAppDelegate::showIndividualStencil(const std::string& url, draw::Poin
 
 // ---- downloaded stencils ----------------------------------------------------------------------
 
-std::string DravelAppDelegate::didDownloadStencil(const std::string& downloadedPath) {
-    std::error_code ec;
-    const fs::path staged = fs::temp_directory_path(ec) / fs::path(downloadedPath).filename();
-    if (fs::exists(staged, ec) && fs::path(downloadedPath) != staged) {
-        fs::remove_all(staged, ec);
-        if (ec) {
-            present(fileError(fnd::FileWriteUnknownError, ec.message()));
-            return {};
-        }
+std::string DravelAppDelegate::didDownloadStencil(const ZLFileWrapper& file) {
+    // Staged in a folder of its own: nothing of the user's is replaced.
+    auto staged = ZDKessavaleView::storeDownload(file);
+    if (!staged.ok()) {
+        present(staged.error());
+        return {};
     }
-    if (fs::path(downloadedPath) != staged) {
-        fs::copy(downloadedPath, staged, fs::copy_options::recursive, ec);
-        if (ec) {
-            present(fileError(fnd::FileWriteUnknownError, ec.message()));
-            return {};
-        }
-    }
+    const fs::path stagedPath(staged.value());
     const fs::path folder = stencilsURL();
-    const fs::path destination = uniquePath(folder / staged.filename());
+    std::error_code ec;
     fs::create_directories(folder, ec);
+    const fs::path destination = uniquePath(folder / stagedPath.filename());
     ec.clear();
-    fs::copy(staged, destination, fs::copy_options::recursive, ec);
-    if (ec) present(fileError(fnd::FileWriteUnknownError, ec.message()));
-    fs::remove_all(staged, ec);
+    // Never over a file that came in meanwhile (the copy fails instead).
+    fs::copy(stagedPath, destination, fs::copy_options::recursive, ec);
+    if (ec)
+        present(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
+                           fnd::localizedString("The stencil could not be copied into your stencils folder."),
+                           ec.message()));
+    fs::remove_all(stagedPath.parent_path(), ec);
     resourceFoldersChanged();
     if (resourceBrowser_ && resourceBrowser_->isWindowLoaded()) resourceBrowser_->revealItemWithFileURL(destination.string());
     return destination.string();
+}
+
+// ---- the upload preview ------------------------------------------------------------------
+
+draw::Image::Ptr DravelAppDelegate::previewImageForUploadAtURL(const std::string& url) {
+    fnd::Error error;
+    auto doc = readDocument(url, &error);
+    if (!doc) {
+        present(error);
+        return nullptr;
+    }
+    const auto& models = doc->portfolio()->models();
+    if (models.empty()) return nullptr;
+    ZDModel& canvas = *models.front();
+    std::vector<std::shared_ptr<Graphic>> graphics(canvas.graphics().begin(), canvas.graphics().end());
+    auto boundsOf = [](const std::vector<std::shared_ptr<Graphic>>& list) {
+        const draw::Rect b = ZDModel::integralDrawingBoundsForGraphics(list);
+        return draw::Rect{b.origin.x - 8, b.origin.y - 8, b.size.width + 16, b.size.height + 16};
+    };
+    draw::Rect bounds = boundsOf(graphics);
+    // A large stencil shows its top-left corner (all of it when nothing lies there).
+    constexpr double Largest = 780;
+    if (bounds.size.width > Largest || bounds.size.height > Largest) {
+        std::set<Graphic*> inside;
+        canvas.addGraphicsInRect({0, 0, Largest, Largest}, ZDRectOptionEnclosed, inside);
+        if (!inside.empty()) {
+            std::erase_if(graphics, [&](const auto& g) { return !inside.count(g.get()); });
+            bounds = boundsOf(graphics);
+        }
+    }
+    bounds.size.width = std::max(bounds.size.width, 1.0);
+    bounds.size.height = std::max(bounds.size.height, 1.0);
+    ZDGraphic2Image renderer(std::move(graphics), &canvas);
+    renderer.setBackgroundGraphic(canvas.canvasBackgroundGraphic());
+    renderer.setDrawBackground(true);
+    renderer.setBounds(bounds);
+    renderer.setThinnestPossibleLine(0.5);
+    return renderer.image();
 }
 
 // ---- metadata of resources -----------------------------------------------------------------------

@@ -30,6 +30,7 @@ namespace fnd {
 class Bundle;
 }
 namespace kit {
+class Image;
 class MenuItem;
 class PrintOperation;
 class SavePanel;
@@ -266,9 +267,12 @@ public:
     void scriptingSaveTo(const std::string& path, const std::string& type,
                          std::function<void(std::optional<fnd::Error>)> completion);
     fnd::Result<std::string> scriptingFileWrapperOfType(const std::string& type);
-    // The icon of the document's file: renderings of the first canvas centred
-    // in bitmaps of 128, 32 and 16 pixels square, in that order.
-    std::vector<draw::Image::Ptr> documentPreviewIcon() const;
+    // The pictures of the document's icon: renderings of the first canvas
+    // centred in bitmaps of 128, 32 and 16 pixels square, in that order.
+    std::vector<draw::Image::Ptr> documentPreviewIconRepresentations() const;
+    // The icon of the document's file: a 32 x 32-point document icon (a page)
+    // holding those three bitmaps, each drawn where it fits the size asked for.
+    std::shared_ptr<kit::Image> documentPreviewIcon() const;
 
     // Gives a document without canvases its first, empty canvas.
     void makeDefaultContentsIfEmpty() { makeDefaultContents(); }

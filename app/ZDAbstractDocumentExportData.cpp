@@ -17,6 +17,8 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvBase/ZBLoadAction.h"
+#include "ZorvAppKit/ZAImage.h"
+#include "kit/Image.h"
 #include "DocumentModel.subproj/ZDPDFFixup.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "kit/DocumentController.h"
@@ -201,7 +203,7 @@ fnd::Result<fnd::Bytes> ZDAbstractDocument::dataOfType(long exportType, double s
 
 // ---- the document icon ---------------------------------------------------------------------
 
-std::vector<draw::Image::Ptr> ZDAbstractDocument::documentPreviewIcon() const {
+std::vector<draw::Image::Ptr> ZDAbstractDocument::documentPreviewIconRepresentations() const {
     struct Box {
         int pixels;
         double side;  // the content box is side x side points
@@ -264,4 +266,9 @@ std::vector<draw::Image::Ptr> ZDAbstractDocument::documentPreviewIcon() const {
         icon.push_back(*made);
     }
     return icon;
+}
+
+std::shared_ptr<kit::Image> ZDAbstractDocument::documentPreviewIcon() const {
+    auto content = ZAImage::imageWithRepresentations("DocumentPreviewIconContent", {32, 32}, documentPreviewIconRepresentations());
+    return ZAImage::documentIconWithContent(std::move(content));
 }

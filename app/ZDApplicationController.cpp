@@ -79,6 +79,8 @@ public:
         });
         // Browsers set up as inspectors show their own style widget.
         ZDStencilStyleWidget::install();
+        // Stencils downloaded in a stencil browser are stored by the application.
+        ZDIAllStencils::setDownloadedStencilStore([this](const ZLFileWrapper& file) { return didDownloadStencil(file); });
         // Stencils keep their script approvals in the script approval store;
         // a palette's actions act in the main document window.
         ZDStencilScriptApprovalStore::setShared(&ZDScriptApprovalStencilStore::shared());
@@ -107,6 +109,7 @@ public:
         ZDStencilScriptApprovalStore::setShared(nullptr);
         ZDStencilResources::setResourceManagerSource(nullptr);
         ZDStencilStyleWidget::uninstall();
+        ZDIAllStencils::setDownloadedStencilStore(nullptr);
     }
 
     void applicationOpenFiles(kit::Application&, const std::vector<std::string>& paths) override {

@@ -167,6 +167,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*format, "Upgrade Document Format\u2026", "upgradeDocumentFormat:");
     }
     add(*file, "Export\u2026", "export:", "e", Shift);
+    add(*file, "Upload Stencil to Kessavale\u2026", "submitToKessavale:");
     file->addSeparator();
     add(*file, "Page Setup\u2026", "runPageLayout:", "p", Shift);
     add(*file, "Print\u2026", "printDocument:", "p");

@@ -30,7 +30,7 @@ std::unique_ptr<kit::View> ZDPaneController::loadView() {
     return std::make_unique<kit::View>(draw::Rect{0, 0, 100, 100});
 }
 
-ZDSplitView::ZDSplitView(const draw::Rect& frame) : kit::SplitView(frame) {
+ZDSplitView::ZDSplitView(const draw::Rect& frame) : ZDDraggableBackgroundSplitView(frame) {
     setAutoresizingMask(WidthSizable | HeightSizable);
     setVertical(true);
     setDividerStyle(kit::SplitViewDividerStyle::Thin);

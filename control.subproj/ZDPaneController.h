@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "ZorvAppKit/ZDDraggableBackground.h"
 #include "kit/SplitView.h"
 #include "kit/View.h"
 
@@ -57,8 +58,9 @@ struct ZDSplitViewItem {
 // split view. The side panes hold their widths when the window resizes (the
 // middle pane takes the change), keep their minimum widths when a divider is
 // dragged, collapse when a divider is dragged past half of their minimum,
-// and come back at the width they had.
-class ZDSplitView : public kit::SplitView, private kit::SplitViewDelegate {
+// and come back at the width they had. A drag on its bare background moves
+// the window.
+class ZDSplitView : public ZDDraggableBackgroundSplitView, private kit::SplitViewDelegate {
 public:
     explicit ZDSplitView(const draw::Rect& frame);
 

@@ -25,6 +25,7 @@
 #include "kit/Workspace.h"
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
+#include "stencils/ZDKessavaleView.h"
 #include "stencils/ZDStencilBarButton.h"
 #include "stencils/ZDStencilDetailController.h"
 #include "stencils/ZDStencilDetailView.h"
@@ -150,11 +151,7 @@ ZDIAllStencils::ZDIAllStencils()
             navigation_->setOnlineResults(sorted, false);
         });
     });
-    detail_->setDownloadHandler([this](const std::string& downloaded) {
-        if (auto copy = moveStencilToContainer(downloaded)) showStencil(*copy);
-        std::error_code ec;
-        fs::remove_all(fs::path(downloaded).parent_path(), ec);  // the download's private folder
-    });
+    detail_->setDownloadHandler([this](const ZLFileWrapper& file) { didDownloadStencil(file); });
     recents_->setDidSaveHandler([this](const std::string& path) { detail_->reloadStencil(path); });
     selectionToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
         StencilSelectionDidChangeNotification, detail_.get(), [this](const fnd::Notification&) { stencilSelectionDidChange(); });
@@ -735,6 +732,33 @@ const kit::ActionTable& ZDIAllStencils::actionTable() const {
 }
 
 // ---- downloads and Recents --------------------------------------------------------------
+
+namespace {
+ZDIAllStencils::DownloadedStencilStore& downloadedStencilStore() {
+    static ZDIAllStencils::DownloadedStencilStore store;
+    return store;
+}
+}  // namespace
+
+void ZDIAllStencils::setDownloadedStencilStore(DownloadedStencilStore store) { downloadedStencilStore() = std::move(store); }
+
+void ZDIAllStencils::didDownloadStencil(const ZLFileWrapper& file) {
+    std::string stored;
+    if (downloadedStencilStore()) {
+        stored = downloadedStencilStore()(file);
+    } else {
+        auto staged = ZDKessavaleView::storeDownload(file);
+        if (!staged.ok()) {
+            detail_->presentError(staged.error());
+            return;
+        }
+        if (auto copy = moveStencilToContainer(staged.value())) stored = *copy;
+        std::error_code ec;
+        fs::remove_all(fs::path(staged.value()).parent_path(), ec);  // the download's private folder
+    }
+    std::error_code ec;
+    if (!stored.empty() && fs::exists(stored, ec)) showStencil(stored);
+}
 
 std::optional<std::string> ZDIAllStencils::moveStencilToContainer(const std::string& path) {
     const fs::path source(path);

@@ -36,6 +36,7 @@ class ZDStencilDetailPane;
 class ZDStencilDetailView;
 class ZDStencilNavigationController;
 class ZDStencilSourceListView;
+struct ZLFileWrapper;
 class ZDStencilRecents;
 class ZLLibrarySearch;
 
@@ -108,6 +109,15 @@ public:
     // Copies a downloaded stencil into the user's stencil folder; the copy's
     // path, or nothing (the failure presented) when copying failed.
     std::optional<std::string> moveStencilToContainer(const std::string& path);
+    // Where a stencil downloaded from the online results is stored: the
+    // application registers its store (which stages the file, copies it into
+    // the user's stencils folder, updates the folders and presents failures)
+    // and answers the stored path (empty: nothing stored). Without one, the
+    // browser stores it itself.
+    using DownloadedStencilStore = std::function<std::string(const ZLFileWrapper& file)>;
+    static void setDownloadedStencilStore(DownloadedStencilStore store);
+    // Stores a finished download and shows the stored stencil.
+    void didDownloadStencil(const ZLFileWrapper& file);
     void updateRecentsStencilWithGraphicsOnPasteboard(kit::Pasteboard& pasteboard);
     ZDStencilRecents& recents() { return *recents_; }
     ZLLibrarySearch& librarySearch() { return *library_; }

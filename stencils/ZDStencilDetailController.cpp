@@ -177,12 +177,7 @@ void ZDStencilDetailController::downloadOnlineItem(const std::shared_ptr<ZLItem>
                 presentError(e);
                 return;
             }
-            auto stored = ZDKessavaleView::storeDownload(*value.data);
-            if (!stored.ok()) {
-                presentError(stored.error());
-                return;
-            }
-            if (downloaded_) downloaded_(stored.value());
+            if (downloaded_) downloaded_(*value.data);
         },
         [this, alive, weakItem](double f) {
             if (!alive.lock() || !*alive.lock()) return;

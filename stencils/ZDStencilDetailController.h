@@ -28,6 +28,7 @@
 class Graphic;
 class ZDModel;
 class ZLItem;
+struct ZLFileWrapper;
 #include "draw/Image.h"
 namespace fnd {
 class Timer;
@@ -98,7 +99,9 @@ public:
     };
     OnlineState& onlineState(const ZLItem& item) { return onlineStates_[&item]; }
     void downloadOnlineItem(const std::shared_ptr<ZLItem>& item);
-    void setDownloadHandler(std::function<void(const std::string& downloadedPath)> fn) { downloaded_ = std::move(fn); }
+    // A finished download goes to the handler, which stores it (a failed
+    // one is presented here).
+    void setDownloadHandler(std::function<void(const ZLFileWrapper& file)> fn) { downloaded_ = std::move(fn); }
     // The paths of the loaded stencils, in the order they finished loading.
     std::vector<std::string> stencilURLs() const;
     const std::vector<std::shared_ptr<ZDIStencilPresenter>>& stencilPresenters() const { return presenters_; }
@@ -194,7 +197,7 @@ private:
     std::vector<std::string> selected_;
     std::vector<std::shared_ptr<ZLItem>> online_;
     std::map<const ZLItem*, OnlineState> onlineStates_;
-    std::function<void(const std::string&)> downloaded_;
+    std::function<void(const ZLFileWrapper&)> downloaded_;
     // Top-level items in display order: a presenter, or a placeholder (its path) while loading.
     struct Item {
         std::string path;

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGestureEvent>
+#include <QWindow>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
@@ -636,6 +637,11 @@ void setWidgetMinimized(void* widget, bool minimized) {
     const Qt::WindowStates state = t->windowState();
     if (minimized == bool(state & Qt::WindowMinimized)) return;
     t->setWindowState(minimized ? (state | Qt::WindowMinimized) : (state & ~Qt::WindowMinimized));
+}
+bool startWidgetSystemMove(void* widget) {
+    TopWidget* t = top(widget);
+    QWindow* handle = t->windowHandle();
+    return handle && handle->startSystemMove();
 }
 void setWidgetGeometry(void* widget, int x, int y, int width, int height) {
     TopWidget* t = top(widget);

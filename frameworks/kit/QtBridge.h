@@ -56,6 +56,8 @@ void destroyWindowWidget(void* widget);
 void setWidgetVisible(void* widget, bool visible);
 // Minimizes the window to the desktop's task bar, or restores it.
 void setWidgetMinimized(void* widget, bool minimized);
+// Hands the window to the window manager's interactive move (false when it cannot).
+bool startWidgetSystemMove(void* widget);
 void setWidgetGeometry(void* widget, int x, int y, int width, int height);
 void setWidgetTitle(void* widget, const std::string& title, bool edited);
 void setWidgetMinimumSize(void* widget, int width, int height);

@@ -175,6 +175,9 @@ public:
     bool acceptsFirstResponder() const override { return false; }
     // True when a click that activates the window should also reach the view.
     virtual bool acceptsFirstMouse(const struct Event*) const { return false; }
+    // Whether a press on the view's background may move its window (a view
+    // that does so starts the move itself; kit's views never do).
+    virtual bool mouseDownCanMoveWindow() const { return false; }
     // Views pass unhandled events to their superview (then the window).
     Responder* nextResponder() const override;
     virtual Menu* menuForEvent(const struct Event& e);

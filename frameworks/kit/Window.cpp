@@ -551,6 +551,12 @@ void Window::miniaturize(Object*) {
 }
 void Window::deminiaturize(Object*) { makeKeyAndOrderFront(nullptr); }
 
+void Window::performWindowDragWithEvent(const Event&) {
+    ++d_->windowDrags;
+    if (d_->widget && d_->visible) qtbridge::startWidgetSystemMove(d_->widget);
+}
+int Window::windowDragCount() const { return d_->windowDrags; }
+
 void Window::performClose(Object*) {
     if (d_->sheet) {
         Application::shared().beep();

@@ -44,6 +44,7 @@ struct Window::Impl {
     bool forceDisplay = false;  // display(): the controller is not asked
     std::unique_ptr<fnd::UndoManager> ownUndoManager;
     View* mouseDownView = nullptr;
+    int windowDrags = 0;
     bool acceptsMouseMoved = false;
     Window* sheet = nullptr;
     Window* sheetParent = nullptr;

@@ -15,7 +15,9 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "ZorvAppKit/ZAImage.h"
 #include "app/ZDDravelDocument.h"
+#include "kit/Image.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
@@ -192,7 +194,7 @@ int alphaAt(const draw::Image& image, int x, int y) {
 TEST_F(ExportDataTest, IconCentresTheRenderingInEachBitmap) {
     // Bounds 60 x 216 grow to 160 x 316 with the margin: 40 x 79 pixels at the largest size.
     rectangle(canvas(0), {100, 100, 60, 216});  // filled white, opaque
-    auto icon = doc->documentPreviewIcon();
+    auto icon = doc->documentPreviewIconRepresentations();
     ASSERT_EQ(icon.size(), 3u);
     EXPECT_EQ(icon[0]->size(), draw::Size(128, 128));
     EXPECT_EQ(icon[1]->size(), draw::Size(32, 32));
@@ -205,10 +207,59 @@ TEST_F(ExportDataTest, IconCentresTheRenderingInEachBitmap) {
     EXPECT_EQ(alphaAt(*icon[0], 74, row), 0);
 }
 
+// The pixels of an image drawn 1:1 into a bitmap of its pixel size.
+std::unique_ptr<draw::BitmapTarget> pixelsOf(const draw::Image& image) {
+    auto target = draw::BitmapTarget::createWithPixels(image.pixelWidth(), image.pixelHeight());
+    if (!target) return nullptr;
+    (*target)->context().drawImage(image, {0, 0, double(image.pixelWidth()), double(image.pixelHeight())});
+    return std::move(*target);
+}
+
+TEST_F(ExportDataTest, IconIsAPageHoldingTheBitmapThatFitsEachSize) {
+    rectangle(canvas(0), {100, 100, 60, 216});
+    const auto bitmaps = doc->documentPreviewIconRepresentations();
+    ASSERT_EQ(bitmaps.size(), 3u);
+    auto icon = doc->documentPreviewIcon();
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size(), draw::Size(32, 32));
+    struct Case {
+        double points, scale;
+        std::size_t bitmap;  // the one drawn unscaled
+    } cases[] = {{32, 4, 0}, {32, 1, 1}, {16, 1, 2}, {16, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points * c.scale);
+        kit::Image::RenderOptions options;
+        options.size = {c.points, c.points};
+        options.scale = c.scale;
+        options.useTheme = false;
+        auto drawn = icon->render(options);
+        ASSERT_TRUE(drawn);
+        const int side = int(c.points * c.scale);
+        ASSERT_EQ(drawn->pixelWidth(), side);
+        auto got = pixelsOf(*drawn), want = pixelsOf(*bitmaps[c.bitmap]);
+        ASSERT_TRUE(got && want);
+        // Where the canvas's rendering is opaque, the icon shows exactly it.
+        int compared = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (want->pixelAt(x, y).a == 255) {
+                    ASSERT_EQ(got->pixelAt(x, y), want->pixelAt(x, y)) << x << "," << y;
+                    ++compared;
+                }
+        EXPECT_GT(compared, side / 4);
+        // Around it the white page; beside the page nothing.
+        const draw::Rect page = ZAImage::documentIconPageRect(side);
+        const auto beside = got->pixelAt(0, side / 2);
+        EXPECT_EQ(beside.a, 0);
+        const auto onPage = got->pixelAt(int(page.origin.x + page.size.width / 8), side / 2);
+        EXPECT_EQ(onPage, (draw::Rgba8{255, 255, 255, 255}));
+    }
+}
+
 TEST_F(ExportDataTest, IconOfTinyGraphicsIsEmpty) {
     for (int i = 0; i < 3; ++i) rectangle(canvas(0), {10.0 + 3 * i, 10, 1, 1});
     rectangle(canvas(0), {500, 700, 1, 1});
-    auto icon = doc->documentPreviewIcon();
+    auto icon = doc->documentPreviewIconRepresentations();
     ASSERT_EQ(icon.size(), 3u);
     for (int x = 0; x < 128; x += 4)
         for (int y = 0; y < 128; y += 4) ASSERT_EQ(alphaAt(*icon[0], x, y), 0) << x << "," << y;
@@ -224,7 +275,7 @@ TEST_F(ExportDataTest, IconDrawsVisibleLayersOnlyAndNoBackground) {
     // drawn with its top left at (25, 128 - 16 - 69) counted from the top.
     const double s = 79.0 / 360;
     auto at = [&](draw::Point p) { return std::pair{25 + int((p.x - 50) * s), 43 + int((p.y - 50) * s)}; };
-    auto icon = doc->documentPreviewIcon();
+    auto icon = doc->documentPreviewIconRepresentations();
     ASSERT_EQ(icon.size(), 3u);
     const auto [vx, vy] = at({130, 208});
     const auto [hx, hy] = at({330, 208});
@@ -238,7 +289,7 @@ TEST_F(ExportDataTest, IconKeepsHairlinesVisibleInEverySize) {
     auto outline = rectangle(canvas(0), {100, 100, 300, 300});
     outline->setFillStyleDraws(false, nullptr);
     outline->setStrokeStyle(outline->strokeStyle()->styleWithLineWidth(0.02), nullptr);
-    auto icon = doc->documentPreviewIcon();
+    auto icon = doc->documentPreviewIconRepresentations();
     ASSERT_EQ(icon.size(), 3u);
     for (const auto& bitmap : icon) {
         const int side = int(bitmap->size().width);

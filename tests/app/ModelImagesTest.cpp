@@ -11,6 +11,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "app/ZDModelImages.h"
 #include "draw/Targets.h"
 #include "kit/Screen.h"
@@ -261,6 +262,52 @@ TEST(ModelImages, IconDictionaryTakesSharedLayersAndOnlyGraphicsThatShowAtTheIco
         });
         EXPECT_EQ(bounds, c.drawn);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModelImages, CanvasImageOfABackgroundWithAStrokeIsExactlyTheBackground) {
+    ZDPortfolio p;
+    ZDModel& canvas = squareCanvas(p, 300);
+    filled(canvas, {100, 100, 20, 20}, draw::Color::calibratedRGB(1, 0, 0));
+    auto back = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 240, 180});
+    back->setStrokeStyle(StrokeStyleElement::defaultStroke(), nullptr);
+    canvas.setCanvasBackgroundGraphic(back, nullptr);
+    struct Case {
+        bool strokeDraws;
+        draw::Size size;  // of the picture at scale 1
+    } cases[] = {
+        {true, {240, 180}},
+        // Without a drawn stroke: the graphics' drawing bounds and 8 points around.
+        {false, {ZDModel::integralDrawingBoundsForGraphics({canvas.graphics().front()}).size.width + 16,
+                 ZDModel::integralDrawingBoundsForGraphics({canvas.graphics().front()}).size.height + 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strokeDraws);
+        back->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithDraws(c.strokeDraws), nullptr);
+        auto image = ZDModelGenerateImage(canvas, {1000, 1000}, true, true);
+        ASSERT_TRUE(image.ok());
+        EXPECT_NEAR((*image)->size().width, c.size.width, 1);
+        EXPECT_NEAR((*image)->size().height, c.size.height, 1);
+    }
+}
+
+TEST(ModelImages, IconDictionaryLeavesTheCanvasAndItsNotificationsAsTheyWere) {
+    ZDPortfolio p;
+    ZDModel& canvas = squareCanvas(p, 200);
+    auto layer = canvas.addLayerAtCombinedIndex(1, nullptr);
+    auto shared = filled(canvas, {100, 10, 40, 40}, draw::Color::calibratedRGB(0, 0, 1), 1);
+    ASSERT_TRUE(canvas.convertLayerToShared(layer.get(), nullptr));
+    filled(canvas, {10, 10, 40, 40}, draw::Color::calibratedRGB(1, 0, 0));
+    const std::size_t ownGraphics = canvas.graphics().size();
+    ZDModel* sharedHome = ZDDisplayModelOfGraphic(*shared);
+    const fnd::Value dictionary = ZDModelGraphicsDictionaryForIconDrawing(canvas, {100, 100});
+    EXPECT_EQ(dictionary["GraphicsList"].arrayValue().size(), 2u);
+    EXPECT_TRUE(p.notificationsAllowed()) << "stopped only while the dictionary is made";
+    EXPECT_EQ(canvas.graphics().size(), ownGraphics);
+    EXPECT_EQ(ZDDisplayModelOfGraphic(*shared), sharedHome) << "the shared graphics are shown as before";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "AppTestSupport.h"
 #include "DravelShapes/NativeFormatDocument.h"
@@ -17,6 +19,9 @@
 #include "app/DravelAppDelegate.h"
 #include "app/ZDApplicationController.h"
 #include "kit/Application.h"
+#include "ZorvLibrary/ZLLibrary.h"
+#include "stencils/ZDIAllStencils.h"
+#include "stencils/ZDStencilDetailController.h"
 #include "stencils/ZDStencilResources.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +65,34 @@ TEST(StencilResourceManager, StencilsShareTheApplicationsManager) {
     // The controller gone, the stencils answer from a manager of their own.
     EXPECT_FALSE(contains(ZDStencilResources::shared().bookmarkedResourceLocations(), linked.string()));
     (void)ZDStencilResources::shared().stencils();
+}
+
+TEST(StencilResourceManager, ABrowsersDownloadIsStoredByTheApplicationAndShown) {
+    apptest::TempHome home;
+    kit::Application::shared();
+    auto controller = ZDMakeApplicationController();
+    ZUIResourceManager& manager = controller->resourceManager();
+    writeStencil(home.root() / "served.dvstencil");
+    std::ifstream in(home.root() / "served.dvstencil", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path folder = controller->stencilsURL();
+    writeStencil(folder / "Net:Gear.dvstencil");  // the name is taken
+    controller->resourceBrowser().showWindow();
+    {
+        ZDIAllStencils browser;
+        browser.didDownloadStencil({"Net/Gear.dvstencil", bytes});
+        const fs::path stored = folder / "Net:Gear 2.dvstencil";
+        ASSERT_TRUE(fs::exists(stored));
+        // The application's folders know it at once, and the browser shows it.
+        bool listed = false;
+        for (const auto& group : manager.groupsForResourceType(ZUIResourceTypeStencil))
+            listed = listed || contains(group.urls, stored.string());
+        EXPECT_TRUE(listed);
+        EXPECT_TRUE(contains(browser.detailController().selectedStencils(), stored.string()));
+        EXPECT_EQ(controller->resourceBrowser().selectedURLs(), std::vector<std::string>{stored.string()})
+            << "the resource browser reveals it";
+    }
+    controller->resourceBrowser().close();
 }
 
 }  // namespace

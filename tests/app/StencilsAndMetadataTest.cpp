@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "AppTestSupport.h"
 #include "DravelShapes/NativeFormatDocument.h"
@@ -22,6 +24,8 @@
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
+#include "kit/TestHooks.h"
+#include "ZorvLibrary/ZLLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -73,19 +77,81 @@ TEST_F(StencilsTest, DisplayModesTwoAndThreeCloseTheFloatingStencilBrowser) {
     registry->removeAllFloatingWindows();
 }
 
+std::string contentsOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 TEST_F(StencilsTest, ADownloadedStencilIsStoredUnderAFreeName) {
-    const fs::path download = home.root() / "Downloads/Network.dvstencil";
-    writeStencil(download);
     writeStencil(stencils() / "Network.dvstencil");
-    const std::string stored = delegate->didDownloadStencil(download.string());
+    const std::string before = contentsOf(stencils() / "Network.dvstencil");
+    const std::string stored = delegate->didDownloadStencil({"Network.dvstencil", "downloaded"});
     EXPECT_EQ(stored, (stencils() / "Network 2.dvstencil").string());
-    EXPECT_TRUE(fs::exists(stored));
-    EXPECT_TRUE(fs::exists(stencils() / "Network.dvstencil")) << "the stencil already there stays";
+    EXPECT_EQ(contentsOf(stored), "downloaded");
+    EXPECT_EQ(contentsOf(stencils() / "Network.dvstencil"), before) << "the stencil already there stays";
     // The browser lists it at once.
     bool listed = false;
     for (const auto& group : delegate->resourceManager().groupsForResourceType(ZUIResourceTypeStencil))
         for (const auto& url : group.urls) listed = listed || url == stored;
     EXPECT_TRUE(listed);
+}
+
+TEST_F(StencilsTest, ADownloadedNameNeverLeadsOutOfTheStencilsFolder) {
+    int alerts = 0;
+    kit::testing::setAlertResponder([&](const kit::Alert&) {
+        ++alerts;
+        return 1000L;
+    });
+    struct Case {
+        std::string name;
+        std::string stored;  // empty: refused
+    } cases[] = {
+        {"Net/Gear.dvstencil", "Net:Gear.dvstencil"},
+        {"../../escape.dvstencil", "..:..:escape.dvstencil"},
+        {"/tmp/abs.dvstencil", ":tmp:abs.dvstencil"},
+        {"..", ""},
+        {"", ""},
+        {"two\nlines.dvstencil", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int alertsBefore = alerts;
+        const std::string stored = delegate->didDownloadStencil({c.name, "bytes"});
+        if (c.stored.empty()) {
+            EXPECT_TRUE(stored.empty());
+            EXPECT_EQ(alerts, alertsBefore + 1) << "the refusal is presented";
+        } else {
+            EXPECT_EQ(stored, (stencils() / c.stored).string());
+            EXPECT_EQ(contentsOf(stored), "bytes");
+            EXPECT_EQ(alerts, alertsBefore);
+        }
+    }
+    // Nothing outside the folder was written.
+    EXPECT_FALSE(fs::exists(home.root() / "escape.dvstencil"));
+    EXPECT_FALSE(fs::exists("/tmp/abs.dvstencil"));
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(stencils())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 3u);
+    kit::testing::setAlertResponder(nullptr);
+}
+
+TEST_F(StencilsTest, AStencilThatCannotBeCopiedIsReportedAndItsDestinationAnswered) {
+    // A file where the stencils folder should be: nothing can be copied into it.
+    fs::remove_all(stencils());
+    std::ofstream(stencils()) << "not a folder";
+    int alerts = 0;
+    kit::testing::setAlertResponder([&](const kit::Alert&) {
+        ++alerts;
+        return 1000L;
+    });
+    const std::string stored = delegate->didDownloadStencil({"Locked.dvstencil", "bytes"});
+    kit::testing::setAlertResponder(nullptr);
+    EXPECT_EQ(stored, (stencils() / "Locked.dvstencil").string());
+    EXPECT_FALSE(fs::exists(stored));
+    EXPECT_EQ(alerts, 1);
+    fs::remove(stencils());
 }
 
 TEST_F(StencilsTest, MetadataIsWrittenIntoTheFileOrIntoTheOpenDocument) {

@@ -66,6 +66,11 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         return lastBody_;
     }
+    // The request line and headers of the last request.
+    std::string lastHead() {
+        std::lock_guard<std::mutex> g(lock_);
+        return lastHead_;
+    }
 
 private:
     void serve() {
@@ -107,6 +112,7 @@ private:
             std::lock_guard<std::mutex> g(lock_);
             requests_.push_back(target);
             lastBody_ = in.substr(headerEnd + 4);
+            lastHead_ = in.substr(0, headerEnd);
             auto it = replies_.find(target);
             if (it != replies_.end()) reply = it->second;
         }
@@ -130,6 +136,7 @@ private:
     std::map<std::string, Reply> replies_;
     std::vector<std::string> requests_;
     std::string lastBody_;
+    std::string lastHead_;
 };
 
 }  // namespace testhttp
