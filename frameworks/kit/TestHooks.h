@@ -66,6 +66,10 @@ struct PanelFileFilters {
 };
 PanelFileFilters panelFileFilters(const SavePanel& panel);
 
+// The screens kit places windows on, as visible frames (the first is the
+// main screen), instead of the desktop's; none goes back to the desktop's.
+void setScreensForTesting(const std::vector<draw::Rect>& visibleFrames);
+
 // Number of dialogs that were answered as cancelled because no hook was set
 // under tests (a test can assert that none was).
 int unansweredDialogCount();
