@@ -309,16 +309,19 @@ bool TextField::becomeFirstResponder() { return beginEditing(); }
 bool TextField::holdsRefusedText() const { return editing_ && refused_ && refusedText_ == edited_; }
 
 // Leaving the field is asked for (a click elsewhere, a command that moves
-// the focus) and ends the session as commitEditing does.
-bool TextField::resignFirstResponder() { return commitEditing(); }
+// the focus) and ends the session as commitEditing does; outside a key
+// press or click (a command run otherwise) it is a new request in any case.
+bool TextField::resignFirstResponder() { return leave(!internal::isDispatchingUserAction()); }
 
-bool TextField::commitEditing() {
+bool TextField::commitEditing() { return leave(false); }
+
+bool TextField::leave(bool newRequest) {
     if (!editing_) return true;
     // A refused text is offered once per user action: the alert a delegate
     // raises about it takes the window's focus or activation, and the commit
     // that causes is no new request of the user's (offering the text again
     // would raise the next alert, and so on for ever).
-    if (holdsRefusedText() && refusedAction_ == internal::userActionCount()) return false;
+    if (!newRequest && holdsRefusedText() && refusedAction_ == internal::userActionCount()) return false;
     // Left later with the refused text as it stands: the user gave up on it,
     // and the value comes back without another word. Only Return offers the
     // same text again.

@@ -163,6 +163,9 @@ private:
     bool sendsOnEnd(bool changed) const;
     // Editing the text last refused, unchanged since.
     bool holdsRefusedText() const;
+    // Ends the session as leaving the field does; newRequest: not the same
+    // user action as the refusal, whatever the count says.
+    bool leave(bool newRequest);
     TextFieldDelegate* delegate_ = nullptr;
     bool editable_ = true, selectable_ = true, bezeled_ = true, actionOnEnd_ = false;
     bool editing_ = false, began_ = false, updatingEditor_ = false;

@@ -39,6 +39,8 @@ namespace {
 // On screen the toolbar comes back after the window has its frame again: the
 // content keeps that frame and the window grows around it.
 TEST_F(PresentationFrameTest, AShownWindowWithItsToolbarGetsItsFrameBack) {
+    // A screen the frames below fit (windows are kept on their screen).
+    DravelWindowController::setScreenFramesForTesting({{0, 0, 1440, 900}});
     DravelWindowController* wc = open(1);
     kit::Window* w = wc->window();
     w->makeKeyAndOrderFront(nullptr);

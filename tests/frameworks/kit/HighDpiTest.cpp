@@ -259,7 +259,7 @@ TEST_F(HighDpi, RulerTickIsOneSharpColumnOnScreenAt2x) {
     EXPECT_TRUE(sharpTick(*shown, rw.tickPixel(2)));
     // The same screen from a 1x backing store stretched to 2x smears the tick.
     auto old = stretched(*rw.window->snapshot(1.0), 2);
-    ASSERT_EQ(old->pixelWidth(), 800);
+    ASSERT_EQ(old->pixelWidth(), shown->pixelWidth());
     EXPECT_FALSE(sharpTick(*old, rw.tickPixel(2)));
 }
 
