@@ -880,6 +880,9 @@ void Window::Impl::setFullScreen(bool on, bool askDesktop) {
         // grows around it.
         if (widget && !qtbridge::widgetIsMaximized(widget) && frame != frameBeforeFullScreen) place(frameBeforeFullScreen);
         else if (widget && !qtbridge::widgetIsMaximized(widget)) syncWidgetGeometry();
+        // The window manager frames it again: kept on screen with its borders.
+        awaitsFraming = true;
+        keepOnScreenOnceFramed();
         post(WindowDidExitFullScreenNotification, self);
     }
 }

@@ -39,12 +39,11 @@ namespace {
 // On screen the toolbar comes back after the window has its frame again: the
 // content keeps that frame and the window grows around it.
 TEST_F(PresentationFrameTest, AShownWindowWithItsToolbarGetsItsFrameBack) {
-    // A screen the frames below fit (windows are kept on their screen).
-    DravelWindowController::setScreenFramesForTesting({{0, 0, 1440, 900}});
     DravelWindowController* wc = open(1);
     kit::Window* w = wc->window();
     w->makeKeyAndOrderFront(nullptr);
-    w->setFrame({53, 61, 1031, 707});
+    // Inside the test screen, its toolbar, menu bar and borders included.
+    w->setFrame({23, 41, 740, 480});
     app->processEvents();
     display();
     ASSERT_TRUE(wc->isToolbarShown());
