@@ -151,7 +151,8 @@ std::unique_ptr<kit::Window> DravelWindowController::makeWindow() {
     auto area = std::make_unique<GraphicViewController>();
     area->setWindowController(this);
     sv->addSplitViewItem(std::move(area), 0);
-    sv->addSplitViewItem(std::make_unique<ZDInspectorViewController>(), InspectorSidebarWidth);
+    sv->addSplitViewItem(std::make_unique<ZDInspectorViewController>(), InspectorSidebarWidth,
+                         MinimumInspectorSidebarWidth);
     root->split = root->addSubview(std::move(split));
     root->layoutChildren();
     d_->splitView = sv;

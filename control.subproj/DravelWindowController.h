@@ -117,6 +117,9 @@ public:
     static constexpr double DefaultSidebarWidth = 200;
     static constexpr double MinimumSidebarWidth = 172;
     static constexpr double InspectorSidebarWidth = 296;
+    // Narrower than this the inspector pane shows only the edges of its
+    // controls: a drag that goes past half of it closes the pane.
+    static constexpr double MinimumInspectorSidebarWidth = 150;
     // Delay of the inspector update while a script command runs (seconds).
     static constexpr double ScriptInspectorUpdateDelay = 0.2;
 

@@ -23,6 +23,7 @@
 #include "kit/Event.h"
 #include "kit/RulerView.h"
 #include "kit/Screen.h"
+#include "kit/TestHooks.h"
 #include "kit/Toolbar.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
@@ -120,10 +121,15 @@ draw::Rect ZDFrameFittedToScreen(const draw::Rect& frame) {
 }
 
 void DravelWindowController::setScreenFramesForTesting(std::vector<draw::Rect> frames) {
+    // Windows are kept on the same screens as the frames are made for.
+    kit::testing::setScreensForTesting(frames);
     screenFramesOverride() = std::move(frames);
 }
 
-void DravelWindowController::useDesktopScreens() { screenFramesOverride().reset(); }
+void DravelWindowController::useDesktopScreens() {
+    kit::testing::setScreensForTesting({});
+    screenFramesOverride().reset();
+}
 
 // ---- the frame of a new window
 
@@ -153,8 +159,11 @@ draw::Rect DravelWindowController::defaultWindowFrame() const {
     (void)hasScreen;
     const double top = v.origin.y + v.size.height - toolbarHeight();
     double h = std::min(top - v.origin.y, r.size.height);
-    draw::Rect out{std::floor(v.origin.x + v.size.width / 2 - r.size.width / 2), std::ceil(top - h),
-                   std::floor(r.size.width), std::floor(h)};
+    // Never wider than the visible area, even where that is narrower than
+    // the smallest document window.
+    const double width = std::min(r.size.width, v.size.width);
+    draw::Rect out{std::floor(v.origin.x + v.size.width / 2 - width / 2), std::ceil(top - h), std::floor(width),
+                   std::floor(h)};
     return cascadedFrameAvoidingInspectors(out);
 }
 
@@ -237,6 +246,11 @@ draw::Rect DravelWindowController::windowWillUseStandardFrame(kit::Window& w, co
     }
     f.size.width = std::max(f.size.width, w.minSize().width);
     f.size.height = std::max(f.size.height, w.minSize().height);
+    // On a screen smaller than the smallest window the minimum gives way.
+    if (!screens.empty()) {
+        f.size.width = std::min(f.size.width, screens.front().size.width);
+        f.size.height = std::min(f.size.height, std::max(1.0, screens.front().size.height - toolbarHeight()));
+    }
     // The top edge stays where it is.
     const draw::Rect present = w.frame();
     f.origin = {present.origin.x, present.origin.y + present.size.height - f.size.height};

@@ -1,6 +1,7 @@
 #include "kit/Alert.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCloseEvent>
@@ -11,10 +12,12 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -118,6 +121,8 @@ void Alert::setAccessoryText(std::string text) { d_->accessoryText = std::move(t
 Window* Alert::window() const { return d_->sheetWindow.get(); }
 
 namespace {
+
+bool showsAlertBoxes = false;  // under tests: sheets open as message boxes
 
 // An alert without buttons gets "OK", as on the platform.
 void ensureButton(Alert::Impl& d) {
@@ -271,7 +276,7 @@ void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalRes
         });
         return;
     }
-    if (dialogs::alertResponder() || dialogs::mustNotShowDialogs()) {
+    if (dialogs::alertResponder() || (dialogs::mustNotShowDialogs() && !showsAlertBoxes)) {
         // A stand-in window is the sheet, so the parent takes no clicks
         // meanwhile and reports the sheet as attached.
         d->sheetWindow = std::make_unique<Window>(draw::Rect(0, 0, 420, 160), WindowStyle::Titled | WindowStyle::DocModal);
@@ -376,6 +381,43 @@ dialogs::AlertBoxProbe dialogs::probeAlertBox(const Alert& alert, Window* parent
     second->hide();
     if (added) d.buttons.clear();
     return probe;
+}
+
+void testing::setShowsAlertBoxes(bool on) { showsAlertBoxes = on; }
+
+namespace {
+std::vector<QMessageBox*> openAlertBoxes() {
+    std::vector<QMessageBox*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = dynamic_cast<AlertBox*>(w); box && box->isVisible()) out.push_back(box);
+    return out;
+}
+}  // namespace
+
+std::vector<std::string> testing::shownAlertBoxes() {
+    std::vector<std::string> out;
+    for (QMessageBox* box : openAlertBoxes()) out.push_back(box->text().toStdString());
+    return out;
+}
+
+bool testing::pressShownAlertButton(const std::string& title) {
+    for (QMessageBox* box : openAlertBoxes())
+        for (QAbstractButton* b : box->buttons()) {
+            if (QString(b->text()).remove(QLatin1Char('&')).toStdString() != title || !b->isVisible()) continue;
+            QWindow* handle = box->windowHandle();
+            if (!handle) return false;
+            // A press and release on the button, delivered to the box's
+            // native window as the window system delivers clicks.
+            const QPoint global = b->mapToGlobal(b->rect().center());
+            const QPointF local = handle->mapFromGlobal(global);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+                QMouseEvent e(type, local, local, QPointF(global), Qt::LeftButton, held, Qt::NoModifier);
+                QCoreApplication::sendEvent(handle, &e);
+            }
+            return true;
+        }
+    return false;
 }
 
 void testing::setAlertSuppressionState(const Alert& alert, bool checked) { alert.impl().suppressed = checked; }

@@ -660,7 +660,14 @@ void setWidgetTitle(void* widget, const std::string& title, bool edited) {
     top(widget)->setWindowTitle(QString::fromStdString(title) + "[*]");
     top(widget)->setWindowModified(edited);
 }
-void setWidgetMinimumSize(void* widget, int width, int height) { top(widget)->content_->setMinimumSize(width, height); }
+void setWidgetMinimumSize(void* widget, int width, int height) {
+    TopWidget* t = top(widget);
+    if (t->content_->minimumSize() == QSize(width, height)) return;
+    t->content_->setMinimumSize(width, height);
+    // The window's own minimum follows at once (a smaller frame set next
+    // would otherwise be held to the old one).
+    if (t->layout()) t->layout()->activate();
+}
 void setWidgetMaximumSize(void* widget, int width, int height) {
     top(widget)->content_->setMaximumSize(width > 0 ? width : QWIDGETSIZE_MAX, height > 0 ? height : QWIDGETSIZE_MAX);
 }
@@ -698,6 +705,19 @@ int chromeHeightBelow(void* widget) {
     // The window manager's border under the content (known once framed).
     if (!t->isVisible()) return 0;
     return std::max(0, t->frameGeometry().bottom() - t->geometry().bottom());
+}
+
+void chromeWidthsBeside(void* widget, int& left, int& right) {
+    TopWidget* t = top(widget);
+    left = right = 0;
+    if (!t->isVisible()) return;
+    left = std::max(0, t->geometry().x() - t->frameGeometry().x());
+    right = std::max(0, t->frameGeometry().right() - t->geometry().right());
+}
+
+bool isFramed(void* widget) {
+    TopWidget* t = top(widget);
+    return t->isVisible() && t->frameGeometry() != t->geometry();
 }
 
 double menuBarHeight(Menu* menu) {

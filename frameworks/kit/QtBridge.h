@@ -83,6 +83,10 @@ void activateAsTheDesktop(void* widget);
 // the window manager's title bar, in Qt pixels.
 int chromeHeightAbove(void* widget);
 int chromeHeightBelow(void* widget);
+// The window manager's borders left and right of the window (known once framed).
+void chromeWidthsBeside(void* widget, int& left, int& right);
+// True once the window manager has framed the shown window (its borders are known).
+bool isFramed(void* widget);
 // The content widget (a QWidget*) of a window widget: it paints the views and takes input.
 void* contentWidget(void* windowWidget);
 // The window whose content widget object is (a QObject*), else null.

@@ -3,11 +3,19 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <optional>
+
 #include "kit/QtBridge.h"
+#include "kit/TestHooks.h"
 
 namespace kit {
 
 namespace {
+
+std::optional<std::vector<Screen>>& screensForTesting() {
+    static std::optional<std::vector<Screen>> screens;
+    return screens;
+}
 
 // Qt's rectangles are top-left based: flip within the primary screen's height.
 draw::Rect fromQt(const QRect& r, double primaryHeight) {
@@ -26,6 +34,7 @@ Screen screenFromQt(QScreen* s) {
 }  // namespace
 
 std::vector<Screen> Screen::screens() {
+    if (screensForTesting()) return *screensForTesting();
     qtbridge::ensureQtApplication();
     std::vector<Screen> out;
     QScreen* primary = QGuiApplication::primaryScreen();
@@ -36,6 +45,7 @@ std::vector<Screen> Screen::screens() {
 }
 
 Screen Screen::mainScreen() {
+    if (screensForTesting()) return screensForTesting()->front();
     qtbridge::ensureQtApplication();
     if (QScreen* s = QGuiApplication::primaryScreen()) return screenFromQt(s);
     draw::Rect g = qtbridge::primaryScreenGeometry();
@@ -65,6 +75,7 @@ draw::Rect Screen::mainScreenFrame() {
 }
 
 draw::Rect Screen::mainScreenVisibleFrame() {
+    if (screensForTesting()) return screensForTesting()->front().visibleFrame();
     qtbridge::ensureQtApplication();
     QScreen* s = QGuiApplication::primaryScreen();
     if (!s) return mainScreenFrame();
@@ -77,6 +88,16 @@ draw::Rect Screen::mainScreenVisibleFrame() {
 bool Screen::canPositionWindows() {
     qtbridge::ensureQtApplication();
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void testing::setScreensForTesting(const std::vector<draw::Rect>& visibleFrames) {
+    if (visibleFrames.empty()) {
+        screensForTesting().reset();
+        return;
+    }
+    std::vector<Screen> screens;
+    for (const draw::Rect& f : visibleFrames) screens.emplace_back("Test", f, f, 1);
+    screensForTesting() = std::move(screens);
 }
 
 }  // namespace kit

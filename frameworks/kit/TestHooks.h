@@ -36,6 +36,16 @@ void setSystemClipboardData(const std::vector<std::pair<std::string, std::string
 // Answers every alert (run modally or as a sheet) with a response
 // (AlertFirstButtonReturn ...). Null removes the hook.
 void setAlertResponder(std::function<long(const Alert&)> responder);
+// With this on, alerts shown as sheets open as the desktop's message boxes
+// under tests too (when no responder is set), taking the focus and the
+// activation from their window as they do for users. A test reads them and
+// answers them with the two calls after it.
+void setShowsAlertBoxes(bool on);
+// The messages of the alert boxes open now.
+std::vector<std::string> shownAlertBoxes();
+// Clicks the button of an open alert box by its title, as the user does.
+// False when no open box shows such a button.
+bool pressShownAlertButton(const std::string& title);
 // Checks or clears an alert's suppression check box from a responder.
 void setAlertSuppressionState(const Alert& alert, bool checked);
 // Presses an alert's help button from a responder (the alert stays up; the
@@ -55,6 +65,10 @@ struct PanelFileFilters {
     std::string selected;
 };
 PanelFileFilters panelFileFilters(const SavePanel& panel);
+
+// The screens kit places windows on, as visible frames (the first is the
+// main screen), instead of the desktop's; none goes back to the desktop's.
+void setScreensForTesting(const std::vector<draw::Rect>& visibleFrames);
 
 // Number of dialogs that were answered as cancelled because no hook was set
 // under tests (a test can assert that none was).

@@ -306,26 +306,30 @@ bool TextField::sendsOnEnd(bool changed) const { return actionOnEnd_ && changed 
 
 bool TextField::becomeFirstResponder() { return beginEditing(); }
 
-// Leaving the field is asked for (a click elsewhere, a command that moves
-// the focus): the text is offered again, unless it was refused while the
-// same key press or click is still being handled (a click that asks twice).
-bool TextField::resignFirstResponder() {
-    if (!internal::isDispatchingUserAction()) refused_ = false;
-    return commitEditing();
-}
+bool TextField::holdsRefusedText() const { return editing_ && refused_ && refusedText_ == edited_; }
 
-bool TextField::commitEditing() {
+// Leaving the field is asked for (a click elsewhere, a command that moves
+// the focus) and ends the session as commitEditing does; outside a key
+// press or click (a command run otherwise) it is a new request in any case.
+bool TextField::resignFirstResponder() { return leave(!internal::isDispatchingUserAction()); }
+
+bool TextField::commitEditing() { return leave(false); }
+
+bool TextField::leave(bool newRequest) {
     if (!editing_) return true;
-    if (abandonsEditOnLeaving(TextMovement::Other)) {
-        abortEditing();
-        didEndEditing(TextMovement::Other);
-        return true;
-    }
     // A refused text is offered once per user action: the alert a delegate
     // raises about it takes the window's focus or activation, and the commit
     // that causes is no new request of the user's (offering the text again
     // would raise the next alert, and so on for ever).
-    if (refused_ && refusedAction_ == internal::userActionCount() && refusedText_ == edited_) return false;
+    if (!newRequest && holdsRefusedText() && refusedAction_ == internal::userActionCount()) return false;
+    // Left later with the refused text as it stands: the user gave up on it,
+    // and the value comes back without another word. Only Return offers the
+    // same text again.
+    if (holdsRefusedText() || abandonsEditOnLeaving(TextMovement::Other)) {
+        abortEditing();
+        didEndEditing(TextMovement::Other);
+        return true;
+    }
     bool wasBegun = began_;
     if (!endEditing(TextMovement::Other)) return false;
     if (sendsOnEnd(wasBegun)) sendAction();
@@ -397,7 +401,7 @@ void TextField::performCommand(Selector sel) {
         const bool forward = n == "insertTab:";
         const int movement = forward ? TextMovement::Tab : TextMovement::Backtab;
         bool left = true;
-        if (abandonsEditOnLeaving(movement)) {
+        if (holdsRefusedText() || abandonsEditOnLeaving(movement)) {
             abortEditing();
             didEndEditing(movement);
             wasBegun = false;

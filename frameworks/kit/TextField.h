@@ -35,8 +35,10 @@
 // action: commitEditing in the same action (the window losing the focus or
 // the activation to the alert the delegate raised) refuses it again without
 // asking, and so does any end of the session while the delegate is being
-// asked. Leaving the field (resignFirstResponder) offers the text again,
-// unless it is asked twice while one key press or click is handled.
+// asked. Only Return offers the same text again: leaving the field later
+// with the refused text unchanged (a click elsewhere, Tab, the window
+// leaving the front or closing) ends the session without asking, the text
+// going back to the value; a corrected text is offered as any other.
 
 #include <string>
 
@@ -159,6 +161,11 @@ private:
     friend struct TextFieldQt;
     void refreshEditor();
     bool sendsOnEnd(bool changed) const;
+    // Editing the text last refused, unchanged since.
+    bool holdsRefusedText() const;
+    // Ends the session as leaving the field does; newRequest: not the same
+    // user action as the refusal, whatever the count says.
+    bool leave(bool newRequest);
     TextFieldDelegate* delegate_ = nullptr;
     bool editable_ = true, selectable_ = true, bezeled_ = true, actionOnEnd_ = false;
     bool editing_ = false, began_ = false, updatingEditor_ = false;

@@ -59,6 +59,8 @@ void Window::Impl::commitFieldEditing(View* within) {
     field->commitEditing();
 }
 
+static Rect keepOnScreen(const Window::Impl& d, Rect f);
+
 void Window::Impl::viewBecameDirty(View* v) { dirtyViews.insert(v); }
 void Window::Impl::layerNeedsDisplay() { layersAnimating = true; }
 void Window::Impl::overlayNeedsDisplay(const Rect& r) {
@@ -85,14 +87,25 @@ void Window::Impl::qtResized(int width, int height) {
     dirty.assign(1, Rect(0, 0, width, height));
     if (delegate) delegate->windowDidResize(*self);
     post(WindowDidResizeNotification, self);
+    keepOnScreenOnceFramed();
 }
 
 void Window::Impl::qtMoved(int x, int y) {
     double newX = x, newY = screenHeight() - y - frame.size.height;
-    if (newX == frame.origin.x && newY == frame.origin.y) return;
+    if (newX == frame.origin.x && newY == frame.origin.y) return keepOnScreenOnceFramed();
     frame.origin = Point(newX, newY);
     if (delegate) delegate->windowDidMove(*self);
     post(WindowDidMoveNotification, self);
+    // The window manager framing a new window may push it down by its
+    // title bar, past the bottom of the screen.
+    keepOnScreenOnceFramed();
+}
+
+void Window::Impl::keepOnScreenOnceFramed() {
+    if (!awaitsFraming || !widget || !visible) return;
+    if (!qtbridge::isFramed(widget)) return;
+    awaitsFraming = false;
+    if (Rect kept = keepOnScreen(*this, frame); kept != frame) self->setFrame(kept, false);
 }
 
 void Window::Impl::qtCloseRequested() { self->performClose(nullptr); }
@@ -321,35 +334,47 @@ Window::~Window() {
 int Window::windowNumber() const { return d_->number; }
 unsigned Window::styleMask() const { return d_->style; }
 
-// A titled window the program places never has its title bar above the
-// visible area of its screen (the one holding most of it), and is made
-// smaller, never below its minimum size, where it is wider or taller than
-// that area.
+// A titled window the program places lies wholly inside the visible area of
+// its screen (the one holding most of it), its title bar and borders
+// included: where it is larger than that area it is made smaller, never
+// below its minimum size unless the area itself is smaller (a small screen,
+// or a large scale factor), then the minimum gives way. Where the desktop
+// places windows itself only the size is kept within the area.
 static Rect keepOnScreen(const Window::Impl& d, Rect f) {
-    if (!d.widget || d.fullScreen || d.sheetParent || !(d.style & WindowStyle::Titled) || !Screen::canPositionWindows())
-        return f;
+    if (!d.widget || d.fullScreen || d.sheetParent || !(d.style & WindowStyle::Titled)) return f;
     Rect visible = Screen::screenForRect(f).visibleFrame();
     if (visible.isEmpty()) visible = Screen::mainScreenVisibleFrame();
     if (visible.isEmpty()) return f;
     const double above = qtbridge::chromeHeightAbove(d.widget);
     const double below = qtbridge::chromeHeightBelow(d.widget);
-    // Wider than the visible area: as wide as it, at its left edge.
-    if (f.size.width > visible.size.width && visible.size.width >= d.minSize.width) {
-        f.size.width = visible.size.width;
-        f.origin.x = visible.minX();
-    }
+    int leftBorder = 0, rightBorder = 0;
+    qtbridge::chromeWidthsBeside(d.widget, leftBorder, rightBorder);
+    const double wide = visible.size.width - leftBorder - rightBorder;
+    if (f.size.width > wide && wide > 0) f.size.width = wide;
     // A window taller than the visible area would hide its bottom (the
     // status bar, the zoom box) below the screen: it is made shorter.
     const double room = visible.size.height - above - below;
-    if (f.size.height > room && room >= d.minSize.height) {
+    if (f.size.height > room && room > 0) {
         f.origin.y = f.maxY() - room;
         f.size.height = room;
     }
-    // Its bottom edge (the status bar) above the bottom of the visible area,
-    // then its title bar below the top.
+    if (!Screen::canPositionWindows()) return f;
+    // Its right edge inside, then its left; its bottom edge (the status
+    // bar) above the bottom of the visible area, then its title bar below
+    // the top.
+    if (f.maxX() + rightBorder > visible.maxX()) f.origin.x = visible.maxX() - rightBorder - f.size.width;
+    if (f.minX() - leftBorder < visible.minX()) f.origin.x = visible.minX() + leftBorder;
     if (f.minY() - below < visible.minY()) f.origin.y = visible.minY() + below;
     if (f.maxY() + above > visible.maxY()) f.origin.y = visible.maxY() - above - f.size.height;
     return f;
+}
+
+// The minimum size the window's widget is held to: the window's own, unless
+// the frame kept on screen had to be smaller.
+static void holdWidgetMinimum(const Window::Impl& d, const Rect& f) {
+    if (!d.widget) return;
+    qtbridge::setWidgetMinimumSize(d.widget, int(std::min(d.minSize.width, f.size.width)),
+                                   int(std::min(d.minSize.height, f.size.height)));
 }
 
 Rect Window::frame() const { return d_->frame; }
@@ -360,6 +385,7 @@ void Window::setFrame(const Rect& frame, bool display) {
     if (d_->maxSize.width > 0) f.size.width = std::min(f.size.width, std::max(d_->maxSize.width, d_->minSize.width));
     if (d_->maxSize.height > 0) f.size.height = std::min(f.size.height, std::max(d_->maxSize.height, d_->minSize.height));
     f = keepOnScreen(*d_, f);
+    holdWidgetMinimum(*d_, f);
     bool moved = f.origin != d_->frame.origin, resized = f.size != d_->frame.size;
     d_->frame = f;
     if (resized && d_->content) d_->content->setFrame(Rect(0, 0, f.size.width, f.size.height));
@@ -384,7 +410,8 @@ Rect Window::contentRectForFrameRect(const Rect& r) const { return r; }
 Size Window::minSize() const { return d_->minSize; }
 void Window::setMinSize(Size s) {
     d_->minSize = s;
-    if (d_->widget) qtbridge::setWidgetMinimumSize(d_->widget, int(s.width), int(s.height));
+    holdWidgetMinimum(*d_, keepOnScreen(*d_, Rect(d_->frame.origin, {std::max(s.width, d_->frame.size.width),
+                                                                     std::max(s.height, d_->frame.size.height)})));
 }
 Size Window::contentMinSize() const { return d_->minSize; }
 void Window::setContentMinSize(Size s) { setMinSize(s); }
@@ -395,9 +422,11 @@ void Window::setContentMaxSize(Size s) {
 }
 
 void Window::center() {
-    Rect screen = qtbridge::primaryScreenGeometry();
-    setFrameOrigin(Point(std::round((screen.size.width - d_->frame.size.width) / 2),
-                         std::round((screen.size.height - d_->frame.size.height) * 2 / 3)));
+    // Across the visible area of the main screen, a third of the room above it.
+    Rect screen = Screen::mainScreenVisibleFrame();
+    if (screen.isEmpty()) screen = qtbridge::primaryScreenGeometry();
+    setFrameOrigin(Point(std::round(screen.minX() + (screen.size.width - d_->frame.size.width) / 2),
+                         std::round(screen.minY() + (screen.size.height - d_->frame.size.height) * 2 / 3)));
 }
 
 Point Window::convertPointToScreen(Point p) const { return p + d_->frame.origin; }
@@ -499,6 +528,7 @@ void Window::orderFront(Object*) {
         d_->syncWidgetGeometry();  // lays out the chrome the placement measures
     }
     if (Rect kept = keepOnScreen(*d_, d_->frame); kept != d_->frame) setFrame(kept, false);
+    holdWidgetMinimum(*d_, d_->frame);
     d_->syncWidgetGeometry();
     d_->visible = true;
     d_->closed = false;
@@ -515,6 +545,8 @@ void Window::orderFront(Object*) {
         if (d_->content) d_->content->setFrame(Rect(0, 0, wanted.size.width, wanted.size.height));
     }
     d_->syncWidgetGeometry();
+    d_->awaitsFraming = true;
+    d_->keepOnScreenOnceFramed();
     qtbridge::raiseWidget(d_->widget);
     Application::shared().windowOrderChanged(this, true);
     if (d_->content) d_->content->setNeedsDisplay(true);
@@ -854,6 +886,9 @@ void Window::Impl::setFullScreen(bool on, bool askDesktop) {
         // grows around it.
         if (widget && !qtbridge::widgetIsMaximized(widget) && frame != frameBeforeFullScreen) place(frameBeforeFullScreen);
         else if (widget && !qtbridge::widgetIsMaximized(widget)) syncWidgetGeometry();
+        // The window manager frames it again: kept on screen with its borders.
+        awaitsFraming = true;
+        keepOnScreenOnceFramed();
         post(WindowDidExitFullScreenNotification, self);
     }
 }

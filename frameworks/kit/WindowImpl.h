@@ -51,6 +51,10 @@ struct Window::Impl {
     std::function<void(ModalResponse)> sheetCompletion;
     bool closing = false;
     bool closed = false;  // closed and not shown since: its queued events go nowhere
+    // Shown, and the window manager's frame not known yet: once it is, the
+    // window is kept on screen again with its title bar and borders.
+    bool awaitsFraming = false;
+    void keepOnScreenOnceFramed();
     bool autorecalculatesKeyViewLoop = false;
     // The first responder changed from old (or, old being the first
     // responder, the key state changed): repaint the focus ring; a change

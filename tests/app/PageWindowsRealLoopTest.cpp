@@ -59,6 +59,7 @@ protected:
         });
     }
     void TearDown() override {
+        kit::testing::setScreensForTesting({});
         kit::testing::setAlertResponder(nullptr);
         kit::testing::setDesktopPrograms("", "");
         ZAInternetConfig::setProcessRunner(nullptr);
@@ -82,6 +83,8 @@ protected:
 TEST_F(PageWindowsRealLoopTest, PagesShowInTheProgramAndFailedAddressesAreNamed) {
     if (kit::Application::shared().hasTerminated())
         GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    // A screen with room for the Welcome window's fixed size (windows are kept on their screen).
+    kit::testing::setScreensForTesting({{0, 0, 1440, 900}});
     const std::string help = (fs::path(ZD_SOURCE_DIR) / "resources/Help").string();
     std::string address, subject;
     delegate->getFeedbackAddress(address, subject);

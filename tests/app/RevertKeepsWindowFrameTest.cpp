@@ -32,7 +32,9 @@ TEST(RevertKeepsWindowFrame, ARevertedDocumentsWindowDoesNotMove) {
     // Saved here (the file stores this frame), then moved and resized
     // (staying on the screen, where windows are kept).
     ASSERT_TRUE(doc->writeSafelyToURL(path.string(), fnd::TypeDravel, kit::SaveOperation::SaveAs));
-    const draw::Rect moved(w->frame().origin.x + 37, w->frame().origin.y + 23, w->frame().size.width + 41,
+    // (As wide as it is: on the 800-point test screen the window is as
+    // wide as the screen allows, its minimum giving way.)
+    const draw::Rect moved(w->frame().origin.x, w->frame().origin.y + 23, w->frame().size.width,
                            w->frame().size.height - 42);
     w->setFrame(moved, false);
     kit::Application::shared().processEvents();

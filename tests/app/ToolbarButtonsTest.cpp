@@ -22,6 +22,8 @@ protected:
     void SetUp() override {
         kit::Application::shared().setDelegate(&controller);
         DravelWindowController::registerStoryboardController();
+        // A screen wide enough for the whole toolbar (the window fits its screen).
+        DravelWindowController::setScreenFramesForTesting({{0, 0, 1440, 900}});
         doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
         kit::DocumentController::shared().addDocument(doc);
         doc->makeWindowControllers();
@@ -35,6 +37,7 @@ protected:
         if (doc) doc->close();
         kit::Application::shared().processEvents();
         kit::Application::shared().setDelegate(nullptr);
+        DravelWindowController::useDesktopScreens();
     }
     // Presses the toolbar button with the identifier.
     void press(const char* identifier) {

@@ -291,6 +291,8 @@ namespace {
 using GuideSnapping = ConnectedShapeCreation;
 
 TEST_F(GuideSnapping, AConnectedShapesFreedEndAndANewLinesFreeEndGoOntoAManualGuide) {
+    // The line goes out to x 600: the whole width of the test screen is canvas.
+    wc->setIsShowingOutlineSidebar(false);
     canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(303, true), nullptr);
     canvas->addHorizontalGuide(std::make_shared<ZDManualGuide>(396, false), nullptr);
     canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(603, true), nullptr);

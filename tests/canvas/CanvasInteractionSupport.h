@@ -23,6 +23,9 @@ protected:
         app->discardEventsMatchingMask(kit::EventMasks::Any);
         wc = open();
         wc->showWindow(nullptr);
+        // The window fits the 800 x 600 test screen: without the inspector
+        // pane the canvas area has room for the points the tests use.
+        wc->setIsShowingInspectorSidebar(false);
         display();
         gv = wc->graphicView();
         ASSERT_NE(gv, nullptr);

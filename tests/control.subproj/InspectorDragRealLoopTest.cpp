@@ -1,5 +1,5 @@
 // The divider between the canvas and the inspector pane dragged in steps to
-// the window's edge on the real event loop, as a user drags it: the pane
+// the window's right edge on the real event loop, as a user drags it: the pane
 // narrows step by step, then closes; Show Inspectors brings it back at its
 // width from before the drag, never narrower than a new window gives it.
 // An alarm bounds a run that stalls.
@@ -52,32 +52,37 @@ TEST_F(InspectorDragRealLoopTest, APaneDraggedClosedInStepsComesBackAtItsWidth) 
             const std::size_t last = sv->splitViewItems().size() - 1;
             ASSERT_TRUE(wc->isShowingInspectorSidebar());
             ASSERT_NEAR(sv->splitViewItems()[last].thickness, c.before, 1);
-            // Pressed on the divider, dragged 20 points at a time past the window's edge, released.
+            // Pressed on the divider, dragged 20 points at a time to the
+            // window's right edge (the last pixel inside it), released there.
             const long divider = long(last) - 1;
             const double y = sv->bounds().midY();
-            double x = sv->positionOfDividerAtIndex(divider) + 0.5;
             auto at = [&](double px) { return sv->convertPointToView(draw::Point(px, y), nullptr); };
-            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, at(x), window));
-            while (x < sv->bounds().maxX() + 40) {
-                x += 20;
-                app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at(x), window));
+            draw::Point p = at(sv->positionOfDividerAtIndex(divider) + 0.5);
+            const double edge = window->contentView()->bounds().maxX() - 1;
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, window));
+            while (p.x < edge) {
+                p.x = std::min(p.x + 20, edge);
+                app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, window));
             }
-            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at(x), window));
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, window));
         });
         steps.push_back([&] {
-            ASSERT_FALSE(wc->isShowingInspectorSidebar());
+            ASSERT_FALSE(wc->isShowingInspectorSidebar()) << "width " << sv->splitViewItems().back().thickness;
             ASSERT_TRUE(wc->validateMenuItem(show));
             EXPECT_EQ(show.title(), "Show Inspectors");
             wc->toggleInspectorVisibility(&show);
         });
         steps.push_back([&, c] {
             ASSERT_TRUE(wc->isShowingInspectorSidebar());
-            EXPECT_NEAR(sv->splitViewItems().back().thickness, c.after, 1) << "before the drag: " << c.before;
+            // The width shown, as the pane's view has it.
+            const std::size_t last = sv->splitViewItems().size() - 1;
+            EXPECT_NEAR(sv->thicknessOfPane(last), c.after, 1) << "before the drag: " << c.before;
+            EXPECT_GE(sv->thicknessOfPane(last), newWindowWidth - 1) << "never narrower than in a new window";
             // Toggled closed and open again, it keeps that width.
             wc->toggleInspectorVisibility(&show);
             EXPECT_FALSE(wc->isShowingInspectorSidebar());
             wc->toggleInspectorVisibility(&show);
-            EXPECT_NEAR(sv->splitViewItems().back().thickness, c.after, 1);
+            EXPECT_NEAR(sv->thicknessOfPane(last), c.after, 1);
         });
     }
     testsupport::runRealLoopSteps(app, steps);

@@ -307,7 +307,9 @@ TEST_F(PanelsTest, FloatingStencilBrowserOpensBelowTheButtonAndTogglesClosed) {
     draw::Rect hung{at.x, at.y - ZDFloatingStencilWindowController::TopGap - f.size.height, f.size.width, f.size.height};
     hung = ZDFloatingStencilWindowController::frameKeptOnScreen(hung, kit::Screen::screenForRect(hung).visibleFrame());
     EXPECT_DOUBLE_EQ(f.origin.x, hung.origin.x);
-    EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, hung.maxY());
+    // Where that is off the screen, its border (two points on the offscreen
+    // platform) comes onto it too.
+    EXPECT_NEAR(f.origin.y + f.size.height, hung.maxY(), 2);
     ASSERT_NE(browser->stencilBrowser(), nullptr);
     // Its source list shows the one installed stencil under its folder.
     std::vector<std::string> listed;

@@ -42,7 +42,8 @@ TEST_F(PresentationFrameTest, AShownWindowWithItsToolbarGetsItsFrameBack) {
     DravelWindowController* wc = open(1);
     kit::Window* w = wc->window();
     w->makeKeyAndOrderFront(nullptr);
-    w->setFrame({53, 61, 1031, 707});
+    // Inside the test screen, its toolbar, menu bar and borders included.
+    w->setFrame({23, 41, 740, 480});
     app->processEvents();
     display();
     ASSERT_TRUE(wc->isToolbarShown());

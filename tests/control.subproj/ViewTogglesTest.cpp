@@ -59,6 +59,8 @@ TEST_F(ViewTogglesTest, PagingCommandsSwitchCanvases) {
 }
 
 TEST_F(ViewTogglesTest, NewEditorWindowStartsFromThisWindowsInformationCascaded) {
+    // A screen the frames below fit (windows are kept on their screen).
+    DravelWindowController::setScreenFramesForTesting({{0, 0, 1440, 900}});
     DravelWindowController* wc = open(2);
     display();
     wc->window()->setFrame({100, 100, 1000, 600});

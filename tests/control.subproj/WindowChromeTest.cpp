@@ -53,7 +53,8 @@ TEST_F(WindowChromeTest, NewWindowFrameWithoutAndWithAScreen) {
     EXPECT_GT(tb, 0);
     EXPECT_EQ(fresh.maxY(), 768 - tb);
     EXPECT_EQ(fresh.size.height, std::min(768.0 - tb, std::floor(standard.size.height)));
-    EXPECT_EQ(fresh.origin.x, std::floor(512 - standard.size.width / 2));
+    // Never wider than the area, even where the smallest window is.
+    EXPECT_EQ(fresh.origin.x, std::floor(512 - std::min(standard.size.width, 1024.0) / 2));
     doc->close();
 
     // A screen: centred across its visible frame with its top at the top of it.
@@ -138,6 +139,9 @@ TEST_F(WindowChromeTest, CascadingSkipsTheInspectorWindowsAndStaysPutWithoutThem
 }
 
 TEST_F(WindowChromeTest, WhereTheDesktopPlacesWindowsCascadingOnlyAvoidsExactOverlap) {
+    // A screen the frames below fit (windows are kept on their screen).
+    DravelWindowController::setScreenFramesForTesting({{0, 0, 1440, 900}});
+    DravelWindowController::setDesktopPositionsWindowsForTesting(false);
     DravelWindowController* wc = open(1);
     const draw::Rect start{100, 200, 800, 600};
     EXPECT_EQ(wc->cascadedFrameAvoidingInspectors(start), start);
@@ -147,6 +151,7 @@ TEST_F(WindowChromeTest, WhereTheDesktopPlacesWindowsCascadingOnlyAvoidsExactOve
     EXPECT_EQ(moved.origin.x, start.origin.x + ZDWindowFrames::ExactOverlapCascadeOffset);
     EXPECT_EQ(moved.maxY(), start.maxY() - ZDWindowFrames::ExactOverlapCascadeOffset);
     other.orderOut();
+    DravelWindowController::setDesktopPositionsWindowsForTesting(std::nullopt);
 }
 
 TEST_F(WindowChromeTest, ResizesWhilePresentingAreNotRememberedButMovesAre) {
@@ -557,6 +562,8 @@ TEST(ZoomCornerViewTest, ClickReachesTheClientAndTheFrameJoinsTheRuler) {
 // The bar's buttons have no kit window: the tool inspector, the stencils
 // popover and the combination menu hang below where the bar shows them.
 TEST_F(WindowChromeTest, ToolbarButtonsHangPopoversAndMenusBelowWhereTheBarShowsThem) {
+    // A screen wide enough for the whole toolbar (the window fits its screen).
+    DravelWindowController::setScreenFramesForTesting({{0, 0, 1440, 900}});
     DravelWindowController* wc = open(1);
     wc->showWindow(nullptr);
     display();

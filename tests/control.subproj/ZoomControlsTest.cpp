@@ -2,6 +2,8 @@
 // percentages, refused values), the fit-in-window switch, the selection
 // summary, Ctrl and the wheel; and zooms that are no zoom, from any source.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,7 +22,11 @@
 #include "kit/Alert.h"
 #include "kit/Button.h"
 #include "kit/ComboBox.h"
+#include "kit/Event.h"
+#include "kit/NativeWidgetTesting.h"
 #include "kit/TestHooks.h"
+#include "kit/Window.h"
+#include "support/RealLoopSteps.h"
 
 namespace {
 
@@ -30,10 +36,6 @@ class ZoomControlsTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        kit::testing::setAlertResponder([this](const kit::Alert& a) {
-            alerts.push_back(a.messageText());
-            return long(kit::AlertFirstButtonReturn);
-        });
         wc = open(2);
         area = wc->graphicViewController();
         box = area->zoomComboBox();
@@ -41,22 +43,13 @@ protected:
     }
     void TearDown() override {
         kit::ComboBox::setChoiceHandler(nullptr);
-        kit::testing::setAlertResponder(nullptr);
         ControlTest::TearDown();
-    }
-    // Types text into the zoom box and presses Return.
-    void type(const std::string& text) {
-        ASSERT_TRUE(box->beginEditing());
-        box->replaceEditedText(text);
-        box->doCommandBySelector(kit::Selector("insertNewline:"));
-        app->processEvents();
     }
     double zoom() { return wc->viewModel()->zoomLevel(); }
 
     DravelWindowController* wc = nullptr;
     GraphicViewController* area = nullptr;
     kit::ComboBox* box = nullptr;
-    std::vector<std::string> alerts;
 };
 
 TEST_F(ZoomControlsTest, TheBoxListsTheZoomValuesAsPercentages) {
@@ -75,34 +68,74 @@ TEST_F(ZoomControlsTest, TheBoxListsTheZoomValuesAsPercentages) {
     EXPECT_EQ(box->indexOfSelectedItem(), 8);
 }
 
+// Typed as the user types, on the real loop: a refused value brings the
+// desktop's alert box, answered with a click on OK.
 TEST_F(ZoomControlsTest, TypedPercentagesZoomAndOutOfRangeOnesAreRefused) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    const char* const notPercentage = "Type the zoom as a percentage, such as 150%.";
+    const char* const outOfRange = "Zoom value is out of range (5% ... 6400%)";
     struct Case {
         const char* typed;
-        double zoom;  // 0: refused
-    } cases[] = {{"150", 1.5}, {"250%", 2.5}, {" 75 % ", 0.75}, {"5", 0.05}, {"6400%", 64},
-                 {"10000", 0}, {"4", 0}, {"0", 0}, {"-50", 0}, {"abc", 0}, {"", 0}, {"inf", 0}, {"nan", 0}};
+        double zoom;          // 0: refused
+        const char* message;  // the alert's
+    } cases[] = {{"150", 1.5, nullptr},       {"250%", 2.5, nullptr},     {" 75 % ", 0.75, nullptr},
+                 {"5", 0.05, nullptr},        {"6400%", 64, nullptr},     {"10000", 0, outOfRange},
+                 {"4", 0, outOfRange},        {"0", 0, outOfRange},       {"-50", 0, outOfRange},
+                 {"abc", 0, notPercentage},   {"", 0, notPercentage},     {"inf", 0, outOfRange},
+                 {"nan", 0, outOfRange}};
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+    ::alarm(30);
+    kit::testing::setShowsAlertBoxes(true);
+    wc->showWindow(nullptr);
+    kit::Window* window = wc->window();
+    window->makeKeyAndOrderFront(nullptr);
+    kit::testing::activateFromWindowSystem(*window);
+    const auto keys = [&](const std::string& text) {
+        for (char ch : text) {
+            const std::string k(1, ch);
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, k, k, 0, 0, false, window));
+        }
+    };
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    std::size_t checked = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        alerts.clear();
-        box->abortEditing();
-        wc->viewModel()->setZoomLevel(1.0);
-        type(c.typed);
-        if (c.zoom > 0) {
-            EXPECT_NEAR(zoom(), c.zoom, 1e-6);
-            EXPECT_FALSE(box->isEditing());
-            EXPECT_TRUE(alerts.empty());
-        } else {
+        steps.push_back([&, c] {
+            box->abortEditing();
+            wc->viewModel()->setZoomLevel(1.0);
+            ASSERT_TRUE(window->makeFirstResponder(box));
+            box->selectText();
+            // Delete clears the selected text; the typing replaces it.
+            keys(std::string(*c.typed ? "" : "\x7f") + c.typed + "\r");
+        });
+        steps.push_back([] {});
+        steps.push_back([&, c] {
+            SCOPED_TRACE(c.typed);
+            if (c.zoom > 0) {
+                EXPECT_NEAR(zoom(), c.zoom, 1e-6);
+                EXPECT_FALSE(box->isEditing());
+                EXPECT_EQ(kit::testing::shownAlertBoxes(), std::vector<std::string>{});
+                return;
+            }
             EXPECT_DOUBLE_EQ(zoom(), 1.0);
             EXPECT_TRUE(box->isEditing()) << "the text stays for the user to correct";
-            ASSERT_EQ(alerts.size(), 1u);
-        }
+            EXPECT_EQ(box->stringValue(), c.typed);
+            EXPECT_EQ(kit::testing::shownAlertBoxes(), std::vector<std::string>{c.message});
+            EXPECT_TRUE(kit::testing::pressShownAlertButton("OK"));
+        });
+        steps.push_back([] {});
+        steps.push_back([&, c] {
+            SCOPED_TRACE(c.typed);
+            ++checked;
+            EXPECT_EQ(kit::testing::shownAlertBoxes(), std::vector<std::string>{}) << "one alert, answered";
+        });
     }
+    testsupport::runRealLoopSteps(app, std::move(steps));
+    kit::testing::setShowsAlertBoxes(false);
+    ::alarm(0);
     box->abortEditing();
-    alerts.clear();
-    type("10000");
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "Zoom value is out of range (5% ... 6400%)");
-    box->abortEditing();
+    EXPECT_EQ(checked, std::size(cases)) << "every case was typed and checked";
+    EXPECT_EQ(kit::testing::unansweredDialogCount(), 0);
 }
 
 TEST_F(ZoomControlsTest, TheFitSwitchAndTheSelectionSummaryAreControls) {

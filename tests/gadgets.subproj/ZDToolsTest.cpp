@@ -461,6 +461,8 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
 // An empty stamp picks up with a plain click, as with Option; a click on
 // nothing or on a locked graphic beeps and leaves the stamp as it was.
 TEST_F(Tools, AnEmptyRubberStampPicksUpWithAClickAndBeepsAtNothingOrALockedGraphic) {
+    // The click on nothing is at x 600: the whole width of the test screen is canvas.
+    wc->setIsShowingOutlineSidebar(false);
     auto a = addBox(canvas, 100, 100);
     auto locked = addBox(canvas, 300, 100);
     locked->setIsLocked(true, nullptr);

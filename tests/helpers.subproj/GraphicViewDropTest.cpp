@@ -54,6 +54,9 @@ protected:
         view = wc->graphicView();
         ASSERT_NE(view, nullptr);
         wc->window()->makeKeyAndOrderFront();
+        // The window fits the 800 x 600 test screen: without the inspector
+        // pane the canvas area has room for the drop points the tests use.
+        wc->setIsShowingInspectorSidebar(false);
         canvas = view->graphModel();
         um = view->undoManager();
         um->setGroupsByEvent(false);
@@ -490,6 +493,11 @@ TEST_F(CanvasDropTest, ATableStyleDroppedOnOneCellStylesTheWholeTable) {
 
 class DropFeedbackTest : public CanvasDropTest {
 protected:
+    void SetUp() override {
+        CanvasDropTest::SetUp();
+        // Drops reach x 600: the whole width of the test screen is canvas.
+        wc->setIsShowingOutlineSidebar(false);
+    }
     kit::Pasteboard& dragCircle(draw::Rect bounds) {
         auto g = ShapedGraphic::graphicWithShapeName("Circle", bounds);
         // How far the drawn circle reaches beyond its bounds.

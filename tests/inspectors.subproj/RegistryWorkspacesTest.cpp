@@ -96,8 +96,10 @@ TEST_F(RegistryTest, PalettesCascadesItsWindowsAndReplacesTheStencilsWindow) {
     draw::Rect hung{corner.x, corner.y - ZDFloatingStencilWindowController::TopGap - placed.size.height,
                     placed.size.width, placed.size.height};
     hung = ZDFloatingStencilWindowController::frameKeptOnScreen(hung, kit::Screen::screenForRect(hung).visibleFrame());
-    EXPECT_DOUBLE_EQ(placed.origin.x, hung.origin.x);
-    EXPECT_DOUBLE_EQ(topLeft(placed).y, hung.maxY());
+    // Where that is off the screen, its border (two points on the offscreen
+    // platform) comes onto it too.
+    EXPECT_NEAR(placed.origin.x, hung.origin.x, 2);
+    EXPECT_NEAR(topLeft(placed).y, hung.maxY(), 2);
     EXPECT_FALSE(registry->hasEmbeddedInspectors());
 
     // Reset to Default follows the number of windows: three or more is Palettes.

@@ -57,7 +57,10 @@ TEST_F(FloatingWindowOnScreenTest, TornOffBelowTheScreensTopStaysOnIt) {
     browser.showWindow();
     const Rect f = browser.window()->frame();
     EXPECT_TRUE(inside(f, visible)) << f.origin.x << "," << f.origin.y << " " << f.size.width << "x" << f.size.height;
-    EXPECT_NEAR(f.maxY(), visible.maxY(), 0.5);
+    // Its top only its border below the screen's top (the offscreen
+    // platform's window border is two points).
+    EXPECT_LE(f.maxY(), visible.maxY());
+    EXPECT_GE(f.maxY(), visible.maxY() - 4);
     browser.close();
 }
 

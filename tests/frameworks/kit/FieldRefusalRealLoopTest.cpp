@@ -2,8 +2,10 @@
 // event loop and clock: the alert taking the window's focus (a sheet on the
 // window) or its activation (a message box of the desktop) commits the field
 // again, and that commit is no new request of the user's, so the delegate is
-// asked once per user action. A click elsewhere is a new one, however often
-// it asks for the focus. An alarm bounds a run that storms.
+// asked once per user action. A click elsewhere with the refused text
+// unchanged gives it up (the value comes back unasked); with a changed text
+// it is a new request, however often it asks for the focus. An alarm bounds
+// a run that storms.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -139,7 +141,8 @@ TEST_F(FieldRefusalRealLoop, ARefusedTextIsOfferedOncePerUserAction) {
             EXPECT_TRUE(field->isEditing());
             EXPECT_EQ(field->stringValue(), "abc");
             EXPECT_EQ(window.firstResponder(), field);
-            // A click elsewhere is a new request: asked again, once.
+            // A click elsewhere with the text as it was refused: the user
+            // gave up on it, and the value comes back unasked.
             window.makeKeyAndOrderFront();
             app->postEvent(Event::mouse(EventType::LeftMouseDown, {60, 60}, &window));
             app->postEvent(Event::mouse(EventType::LeftMouseUp, {60, 60}, &window));
@@ -147,18 +150,44 @@ TEST_F(FieldRefusalRealLoop, ARefusedTextIsOfferedOncePerUserAction) {
         steps.push_back([] {});
         steps.push_back([&, c] {
             SCOPED_TRACE(c.name);
-            EXPECT_EQ(delegate.asked, 2) << "asked once for the click";
+            EXPECT_EQ(delegate.asked, 1) << "not asked again for the same text";
+            EXPECT_FALSE(field->isEditing());
+            EXPECT_EQ(field->stringValue(), "");
+            EXPECT_EQ(window.firstResponder(), canvas) << "the click went on";
+            // Refused again, then changed: the click offers the new text.
+            ASSERT_TRUE(window.makeFirstResponder(field));
+            field->selectText();
+            type(window, "abc\r");
+        });
+        steps.push_back([] {});
+        steps.push_back([&] {
+            window.makeKeyAndOrderFront();
+            type(window, "d");
+        });
+        steps.push_back([&, c] {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(delegate.asked, 2);
+            EXPECT_EQ(field->stringValue(), "abcd");
+            window.makeKeyAndOrderFront();
+            app->postEvent(Event::mouse(EventType::LeftMouseDown, {60, 60}, &window));
+            app->postEvent(Event::mouse(EventType::LeftMouseUp, {60, 60}, &window));
+        });
+        steps.push_back([] {});
+        steps.push_back([&, c] {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(delegate.asked, 3) << "asked once for the click";
             EXPECT_EQ(window.firstResponder(), field) << "the refused text keeps the focus";
             window.makeKeyAndOrderFront();
-            type(window, "\x7f\x7f\x7f" "42\r");
+            type(window, "\x7f\x7f\x7f\x7f" "42\r");
         });
         steps.push_back([&, c] {
             SCOPED_TRACE(c.name);
             ++checked;
-            EXPECT_EQ(delegate.asked, 2);
+            EXPECT_EQ(delegate.asked, 3);
             EXPECT_FALSE(field->isEditing());
             EXPECT_EQ(field->stringValue(), "42");
             EXPECT_TRUE(window.makeFirstResponder(canvas));
+            field->setStringValue("");
         });
     }
     testsupport::runRealLoopSteps(app, std::move(steps));

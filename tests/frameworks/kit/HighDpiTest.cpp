@@ -254,11 +254,12 @@ TEST_F(HighDpi, RulerTickIsOneSharpColumnOnScreenAt2x) {
     ASSERT_DOUBLE_EQ(rw.window->backingScaleFactor(), 2.0);
     auto shown = qtbridge::grabContentWidget(rw.window->nativeWindow());
     ASSERT_TRUE(shown);
-    ASSERT_EQ(shown->pixelWidth(), 800);
+    // Two pixels a point (the 400-point window fits the 400-point screen less its borders).
+    ASSERT_EQ(shown->pixelWidth(), int(2 * rw.window->frame().size.width));
     EXPECT_TRUE(sharpTick(*shown, rw.tickPixel(2)));
     // The same screen from a 1x backing store stretched to 2x smears the tick.
     auto old = stretched(*rw.window->snapshot(1.0), 2);
-    ASSERT_EQ(old->pixelWidth(), 800);
+    ASSERT_EQ(old->pixelWidth(), shown->pixelWidth());
     EXPECT_FALSE(sharpTick(*old, rw.tickPixel(2)));
 }
 

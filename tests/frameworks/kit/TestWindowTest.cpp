@@ -66,13 +66,14 @@ TEST_F(TestWindow, SplitViewToolbarMenuAndHugeCanvasDrawAndClose) {
     bar->addItem("View", {})->setSubmenu(view);
     app->setMainMenu(bar);
 
-    auto window = std::make_unique<Window>(Rect(80, 200, 800, 560));
+    // Narrower than the 800-point test screen, borders included: it keeps its size.
+    auto window = std::make_unique<Window>(Rect(20, 20, 760, 560));
     window->setTitle("Test window");
     auto split = std::make_shared<SplitViewController>();
-    split->splitView()->setFrame(Rect(0, 0, 800, 560));
+    split->splitView()->setFrame(Rect(0, 0, 760, 560));
     auto side = SplitViewItem::splitViewItemWithViewController(
         std::make_shared<ViewController>(std::make_unique<Sidebar>(Rect(0, 0, 200, 560))));
-    auto scroll = std::make_unique<ScrollView>(Rect(0, 0, 599, 560));
+    auto scroll = std::make_unique<ScrollView>(Rect(0, 0, 559, 560));
     ScrollView* sv = scroll.get();
     auto main = SplitViewItem::splitViewItemWithViewController(std::make_shared<ViewController>(std::move(scroll)));
     split->addSplitViewItem(side);
@@ -94,7 +95,7 @@ TEST_F(TestWindow, SplitViewToolbarMenuAndHugeCanvasDrawAndClose) {
     window->makeKeyAndOrderFront();
     setWindowToolbar(*window, toolbar);
     app->processEvents();
-    EXPECT_EQ(window->contentRect().size, draw::Size(800, 560));
+    EXPECT_EQ(window->contentRect().size, draw::Size(760, 560));
     EXPECT_DOUBLE_EQ(sp->thicknessOfPane(0), 200);
 
     auto image = window->snapshot();
