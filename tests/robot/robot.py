@@ -15,6 +15,7 @@ import glob
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -137,6 +138,43 @@ def read_actions(log):
             elif "chose" in r and actions:
                 actions[-1]["path"] = r["chose"]
     return actions
+
+
+# Results of steps that did not do what they say: their target was not found, a dialog was
+# in the way, the menu or the choice did not open.
+NOT_RUN = re.compile(r"^(missing|blocked|no menu|no context menu|no change|error|still running)")
+
+
+def steps_not_run(log):
+    """(index, one-line description, result) of each step of LOG that did not run."""
+    sigs, out = {}, []
+    with open(log) as f:
+        for line in f:
+            try:
+                r = json.loads(line)
+            except ValueError:
+                continue
+            if "t" in r and "i" in r:
+                sigs[r["i"]] = r.get("sig") or r["t"]
+            elif "done" in r and NOT_RUN.match(str(r.get("result", ""))):
+                out.append((r["done"], sigs.get(r["done"], "?"), r["result"]))
+    return out
+
+
+def scenario_verdict(result, expected_steps):
+    """Why a scenario's replay failed, or None when it passed: a fault, or a step that did not
+    run (a replay that did not replay proves nothing)."""
+    f = result.get("finding")
+    if f:
+        return "%s: %s" % (f["kind"], f["detail"])
+    log = result["log"]
+    missed = steps_not_run(log)
+    if missed:
+        return "; ".join("step %d did not run (%s): %s" % m for m in missed)
+    ran = len([a for a in read_actions(log) if a["t"] != "quit"])
+    if ran < expected_steps:
+        return "only %d of its %d steps ran" % (ran, expected_steps)
+    return None
 
 
 def read_header(log):
@@ -568,6 +606,30 @@ def campaign(cfg, seconds, seed, jobs, display_base):
     return 1 if findings and len(harness) < len(findings) else (2 if harness else 0)
 
 
+def run_scenarios(cfg, display, sanitize):
+    """Replays every scenario in a fresh program; one with a fault or a step that did not run
+    fails. A scenario whose fault shows only under the sanitizer runs with --sanitize."""
+    failed, skipped = [], []
+    files = sorted(glob.glob(os.path.join(HERE, "scenarios", "*.jsonl")))
+    for path in files:
+        header = read_header(path)
+        name = os.path.splitext(os.path.basename(path))[0]
+        if header.get("sanitize") and not sanitize:
+            print("robot: scenario %s: not run (it needs the sanitizer build: --scenarios --sanitize)" % name)
+            skipped.append(name)
+            continue
+        steps = [a for a in read_actions(path) if a["t"] != "quit"]
+        r = Run(cfg, header.get("seed", 1), ":%d" % display, 5, replay=path, docs=resolve_documents(header),
+                name="scenario-" + name).execute()
+        why = scenario_verdict(r, len(steps))
+        print("robot: scenario %s: %s" % (name, "FAILED, " + why if why else "passed"), flush=True)
+        if why:
+            failed.append(name)
+    print("robot: %d scenarios, %d failed%s%s" % (len(files), len(failed), (": " + ", ".join(failed)) if failed else "",
+                                                 ", %d not run without --sanitize" % len(skipped) if skipped else ""))
+    return 1 if failed else 0
+
+
 def show_log(log):
     header = read_header(log)
     print("seed %s, documents %s" % (header.get("seed"), ", ".join(header.get("docs") or [])))
@@ -626,17 +688,7 @@ def main():
               % (cfg.app, " --sanitize" if args.sanitize else ""), file=sys.stderr)
         return 2
     if args.scenarios:
-        failed = []
-        files = sorted(glob.glob(os.path.join(HERE, "scenarios", "*.jsonl")))
-        for path in files:
-            header = read_header(path)
-            name = os.path.splitext(os.path.basename(path))[0]
-            r = Run(cfg, header.get("seed", 1), ":%d" % args.display, 5, replay=path, docs=resolve_documents(header),
-                    name="scenario-" + name).execute()
-            if r["finding"]:
-                failed.append(name)
-        print("robot: %d scenarios, %d failed%s" % (len(files), len(failed), (": " + ", ".join(failed)) if failed else ""))
-        return 1 if failed else 0
+        return run_scenarios(cfg, args.display, args.sanitize)
     if args.replay:
         header = read_header(args.replay)
         actions = read_actions(args.replay)
@@ -649,6 +701,9 @@ def main():
                 name="replay").execute()
         print("robot: replay of %d actions: %s (log %s)" % (len(actions), (r["finding"] or {}).get("kind", "no finding"),
                                                          r["log"]))
+        missed = steps_not_run(r["log"])
+        if missed:
+            print("robot: %d of its steps did not run (first: step %d, %s: %s)" % ((len(missed),) + missed[0]))
         return 1 if r["finding"] else 0
     if args.reduce:
         return reduce_log(cfg, os.path.abspath(args.reduce), args.display, args.reduce_seconds, args.jobs)
