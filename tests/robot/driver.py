@@ -48,6 +48,8 @@ MODS = ["", "", "", "ctrl+", "shift+", "alt+", "ctrl+shift+", "ctrl+alt+", "shif
 # Keys the robot never makes up mid-run: they end the program or the X session.
 NEVER_KEYS = re.compile(r"^(ctrl\+(shift\+)?q|ctrl\+alt\+(BackSpace|Delete))$")
 NEVER_MENU = re.compile(r"^Quit ")
+# Results of steps that did not do what they say (robot.py reads them the same way).
+NOT_RUN = re.compile(r"^(missing|blocked|no menu|no context menu|no change|error|still running)")
 # Steppers: the small arrow buttons beside a number field.
 STEPPER = re.compile(r"^(Increase|Decrease) ")
 # Preferences panes, named by the pane shown.
@@ -56,7 +58,9 @@ PREFERENCE_TOOLBAR = "ZAPreferencesToolbar"
 # Qt's names of keys in a shortcut, as xdotool names them.
 QT_KEYS = {",": "comma", ".": "period", "/": "slash", "\\": "backslash", ";": "semicolon", "'": "apostrophe",
            "[": "bracketleft", "]": "bracketright", "-": "minus", "=": "equal", "+": "plus", "`": "grave",
-           "?": "question", "!": "exclam", "*": "asterisk", "<": "less", ">": "greater", "|": "bar",
+           "?": "question", "!": "exclam", ":": "colon", '"': "quotedbl", "(": "parenleft", ")": "parenright",
+           "#": "numbersign", "$": "dollar", "%": "percent", "^": "asciicircum", "&": "ampersand",
+           "_": "underscore", "{": "braceleft", "}": "braceright", "~": "asciitilde", "@": "at", "*": "asterisk", "<": "less", ">": "greater", "|": "bar",
            "Del": "Delete", "Backspace": "BackSpace", "Esc": "Escape", "Ins": "Insert", "PgUp": "Prior",
            "PgDown": "Next", "Space": "space", "Enter": "KP_Enter", "Return": "Return", "Tab": "Tab"}
 QT_MODS = {"Ctrl": "ctrl", "Shift": "shift", "Alt": "alt", "Meta": "super"}
@@ -547,8 +551,8 @@ class Driver:
                 parts.append("@" + el["zone"])
         if a["t"] == "blind":
             parts.append("%s at %s" % (a["how"], a["at"]))
-        if a.get("from"):
-            parts.append("from [%s]" % a["from"].get("title", ""))
+        if a.get("key_first"):
+            parts.append("after [%s]" % a["key_first"].get("title", ""))
         for k in ("path", "item", "text", "keys", "end", "file"):
             if k in a:
                 parts.append("%s=%s" % (k, " > ".join(a[k]) if isinstance(a[k], list) else a[k]))
@@ -619,7 +623,11 @@ class Driver:
             a = self.make_field(win, snap, docs, switch=False) if win is not None else None
             if a is not None:
                 return a
+        modal = [w for w in wins if w.role in ("alert", "dialog")]
         win = snap.active() if rng.random() < 0.5 else None
+        if modal and rng.random() < 0.8:
+            # A question or a modal panel is answered (or worked in) before the windows behind it.
+            win = rng.choice(modal)
         if win is None:
             # Each kind of window open gets its share: the ones that had fewer actions first.
             win = rng.choices(wins, [1.0 / (1 + self.kind_counts.get(window_kind(w), 0)) for w in wins])[0]
@@ -647,7 +655,7 @@ class Driver:
             path = self.menu_path(doc)
             if path is None:
                 return None
-            return {"t": "menu", "win": doc.desc(), "path": path, "from": win.desc()}
+            return {"t": "menu", "win": doc.desc(), "path": path, "key_first": win.desc()}
         path = self.menu_path(win)
         if path is None:
             return None
@@ -985,9 +993,9 @@ class Driver:
         if win is None:
             return "missing window"
         if t == "menu":
-            if a.get("from"):
+            if a.get("key_first"):
                 # The panel is key last, then the document window's menu is used.
-                self.raise_window(self.snap.find_window(a["from"]) if self.snap else None)
+                self.raise_window(self.snap.find_window(a["key_first"]) if self.snap else None)
             return self.run_menu(win, a["path"])
         if t == "close":
             return self.run_close(win)
@@ -1367,6 +1375,7 @@ class Driver:
             res = "error %r" % e
         self.write({"done": self.count, "result": res, "ms": int((now() - t0) * 1000)})
         time.sleep(a.get("pause", 0.25))
+        return res
 
     def generate(self):
         end = now() + self.args.seconds
@@ -1386,7 +1395,11 @@ class Driver:
                 self.write({"skipped": self.sig(a)})
                 continue
             a["pause"] = round(self.rng.choice([0.15, 0.25, 0.4, 0.8]), 2)
-            self.step(a)
+            res = self.step(a)
+            if self.queue and NOT_RUN.match(str(res)):
+                # A step of a macro that did not run: the ones after it would act elsewhere.
+                self.write({"note": "the %d steps after it not made" % len(self.queue)})
+                self.queue = []
         if self.alive() and self.args.quit:
             self.step({"t": "quit", "pause": 0})
 

@@ -141,8 +141,8 @@ def read_actions(log):
 
 
 # Results of steps that did not do what they say: their target was not found, a dialog was
-# in the way, the menu or the choice did not open.
-NOT_RUN = re.compile(r"^(missing|blocked|no menu|no context menu|no change|error|still running)")
+# in the way, the menu or the choice did not open. The driver writes them.
+from driver import NOT_RUN, STEPPER  # noqa: E402
 
 
 def steps_not_run(log):
@@ -175,6 +175,48 @@ def scenario_verdict(result, expected_steps):
     if ran < expected_steps:
         return "only %d of its %d steps ran" % (ran, expected_steps)
     return None
+
+
+def tally(logs):
+    """What the runs did: actions by kind of window and by kind of action, pop-up choices made in
+    kit pop-ups, holds, and the kinds of text each pane's fields got (only steps that ran)."""
+    out = {"windows": {}, "kit_choices": 0, "qt_choices": 0, "holds": 0, "steppers_held": 0, "panes": {},
+           "menus_from_panels": 0, "not_run": 0}
+    for log in logs:
+        acts = {}
+        try:
+            lines = open(log).read().splitlines()
+        except OSError:
+            continue
+        for line in lines:
+            try:
+                r = json.loads(line)
+            except ValueError:
+                continue
+            if "t" in r and "i" in r:
+                acts[r["i"]] = r
+                continue
+            if "done" not in r or r["done"] not in acts:
+                continue
+            a, res = acts[r["done"]], str(r.get("result", ""))
+            if NOT_RUN.match(res):
+                out["not_run"] += 1
+                continue
+            w = out["windows"].setdefault(a.get("wk") or "?", {})
+            w[a["t"]] = w.get(a["t"], 0) + 1
+            if a["t"] == "popup" and res.startswith("ok"):
+                # A kit pop-up's choice is checked in the pop-up's own items ("ok (chosen...)").
+                out["kit_choices" if res.startswith("ok (chosen") else "qt_choices"] += 1
+            if a["t"] == "hold":
+                out["holds"] += 1
+                if STEPPER.match((a.get("el") or {}).get("name", "")):
+                    out["steppers_held"] += 1
+            if a["t"] == "type" and a.get("kind"):
+                p = out["panes"].setdefault(a.get("pane") or "?", {})
+                p[a["kind"]] = p.get(a["kind"], 0) + 1
+            if a.get("key_first") or (a["t"] == "key" and a.get("path")):
+                out["menus_from_panels"] += 1
+    return out
 
 
 def read_header(log):
@@ -299,6 +341,9 @@ class Run:
             if driver.poll() is None:
                 os.kill(driver.pid, signal.SIGKILL)
                 driver.wait()
+            elif driver.returncode != 0 and not wd.finding:
+                # The driver itself failed: what it did not do was not tried, so the run proves nothing.
+                wd._fail("harness", "the driver ended with status %d (driver.log)" % driver.returncode)
             time.sleep(0.5)
             if s.app.poll() is None and not wd.finding:
                 if self._quit_started():
@@ -579,6 +624,14 @@ def campaign(cfg, seconds, seed, jobs, display_base):
         len(results), n_actions, len(findings), ", %d known faults met again" % len(known) if known else "", cfg.out))
     with open(os.path.join(cfg.out, "summary.json"), "w") as f:
         json.dump(results, f, indent=1, ensure_ascii=False)
+    t = tally([r["log"] for r in results])
+    with open(os.path.join(cfg.out, "tally.json"), "w") as f:
+        json.dump(t, f, indent=1, ensure_ascii=False)
+    for wk, kinds in sorted(t["windows"].items()):
+        print("robot:   %-20s %s" % (wk, ", ".join("%s %d" % kv for kv in sorted(kinds.items()))))
+    print("robot:   %d kit pop-up choices, %d Qt pop-up choices, %d holds (%d of steppers), %d main-menu actions "
+          "from panels, %d steps that did not run" % (t["kit_choices"], t["qt_choices"], t["holds"],
+                                                      t["steppers_held"], t["menus_from_panels"], t["not_run"]))
     unnamed = set()
     for r in results:
         try:
@@ -701,6 +754,11 @@ def main():
                 name="replay").execute()
         print("robot: replay of %d actions: %s (log %s)" % (len(actions), (r["finding"] or {}).get("kind", "no finding"),
                                                          r["log"]))
+        if "about" in header:
+            # A scenario: it passes only when every step ran.
+            why = scenario_verdict(r, len([a for a in actions if a["t"] != "quit"]))
+            print("robot: scenario %s" % ("FAILED, " + why if why else "passed"))
+            return 1 if why else 0
         missed = steps_not_run(r["log"])
         if missed:
             print("robot: %d of its steps did not run (first: step %d, %s: %s)" % ((len(missed),) + missed[0]))
