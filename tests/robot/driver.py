@@ -498,6 +498,7 @@ class Driver:
         self.field_counts = {}
         self.pane_counts = {}
         self.field_next = None
+        self.opened = set()
         self._menu_keys = None
         self._menu_keys_age = 0
 
@@ -583,8 +584,8 @@ class Driver:
         return a
 
     def target_kind(self, a):
-        w = self.snap.find_window(a.get("win")) if self.snap is not None and a.get("t") not in ("launch", "wait") \
-            else None
+        w = self.snap.find_window(a.get("win")) if self.snap is not None and a.get("t") not in (
+            "launch", "wait", "quit") else None
         return window_kind(w) if w is not None else ""
 
     def _make(self):
@@ -632,7 +633,7 @@ class Driver:
             # Each kind of window open gets its share: the ones that had fewer actions first.
             win = rng.choices(wins, [1.0 / (1 + self.kind_counts.get(window_kind(w), 0)) for w in wins])[0]
         kinds = [("menu", 16), ("control", 30), ("field", 10), ("popup", 9), ("canvas", 12), ("keys", 9),
-                 ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 4)]
+                 ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6)]
         kind = rng.choices([k for k, _ in kinds], [w for _, w in kinds])[0]
         a = getattr(self, "make_" + kind)(win, snap, docs)
         if a is None:
@@ -943,7 +944,22 @@ class Driver:
     def make_open(self, win, snap, docs):
         if not docs:
             return None
-        # The kinds of window that had fewer actions are opened first.
+        # Each run opens the kinds of window it has not acted in yet, starting at a place the
+        # seed chooses, so that runs one after the other begin with different ones.
+        kinds = sorted(set(self.OPENS.values()))
+        start = self.args.seed % len(kinds)
+        for k in kinds[start:] + kinds[:start]:
+            if self.kind_counts.get(k, 0) == 0 and k not in self.opened and self.rng.random() < 0.75:
+                self.opened.add(k)
+                if k in self.MACROS:
+                    steps = [dict(x) for x in self.MACROS[k]]
+                    for x in steps:
+                        x.setdefault("win", docs[0].desc())
+                    self.queue = steps[1:]
+                    return steps[0]
+                path = next(p for p in self.OPEN_PATHS if self.OPENS.get(p[-1]) == k)
+                return {"t": "menu", "win": docs[0].desc(), "path": list(path)}
+        # Then the kinds of window that had fewer actions first.
         weights = [3.0 / (1 + self.kind_counts.get(self.OPENS[p[-1]], 0)) if p[-1] in self.OPENS else 0.3
                    for p in self.OPEN_PATHS]
         return {"t": "menu", "win": self.rng.choice(docs).desc(),
