@@ -92,6 +92,9 @@ def window_kind(win):
         return "menu"
     if win.role == "alert":
         return "alert"
+    if t == "Resource Browser":
+        # (It has a menu bar of its own.)
+        return "resource browser"
     if win.menubar is not None:
         return "document"
     names = {(n.role, n.name) for n in win.nodes[:400]}
@@ -632,8 +635,17 @@ class Driver:
         if win is None:
             # Each kind of window open gets its share: the ones that had fewer actions first.
             win = rng.choices(wins, [1.0 / (1 + self.kind_counts.get(window_kind(w), 0)) for w in wins])[0]
-        kinds = [("menu", 16), ("control", 30), ("field", 10), ("popup", 9), ("canvas", 12), ("keys", 9),
-                 ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6)]
+        if win.role == "alert" and rng.random() < 0.75:
+            # An alert is mostly answered: one of its buttons.
+            buttons = [n for n in self._controls(win, {"push button"}) if n.enabled]
+            if buttons:
+                return {"t": "click", "win": win.desc(), "el": rng.choice(buttons).desc(), "at": [0.5, 0.5],
+                        "count": 1}
+        # Pop-ups and fields get more of the actions in the windows that have them.
+        has_popups = any(n.role == "combo box" and n.enabled for n in win.nodes)
+        has_fields = any(n.role in FIELD_ROLES and n.enabled for n in win.nodes)
+        kinds = [("menu", 16), ("control", 30), ("field", 16 if has_fields else 6), ("popup", 14 if has_popups else 3),
+                 ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6)]
         kind = rng.choices([k for k, _ in kinds], [w for _, w in kinds])[0]
         a = getattr(self, "make_" + kind)(win, snap, docs)
         if a is None:

@@ -202,7 +202,7 @@ def tally(logs):
             if NOT_RUN.match(res):
                 out["not_run"] += 1
                 continue
-            w = out["windows"].setdefault(a.get("wk") or "?", {})
+            w = out["windows"].setdefault(a.get("wk") or "(no window)", {})
             w[a["t"]] = w.get(a["t"], 0) + 1
             if a["t"] == "popup" and res.startswith("ok"):
                 # A kit pop-up's choice is checked in the pop-up's own items ("ok (chosen...)").
