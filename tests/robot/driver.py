@@ -744,6 +744,10 @@ class Driver:
         if not nodes:
             return None
         n = self.rng.choice(nodes)
+        steppers = [x for x in nodes if x.role == "push button" and STEPPER.match(x.name) and x.enabled]
+        if steppers and self.rng.random() < 0.15:
+            # Few among many controls: chosen on purpose now and then.
+            n = self.rng.choice(steppers)
         if n.role == "slider" or n.role == "scroll bar":
             return {"t": "drag", "win": win.desc(), "el": n.desc(), "from": [0.5, 0.5],
                     "to": [round(self.rng.random(), 2), round(self.rng.random(), 2)]}
@@ -1324,13 +1328,17 @@ class Driver:
         return "ok"
 
     def _xid(self, win):
-        try:
-            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
-                                  "--name", "^%s$" % re.escape(win.title)], capture_output=True, text=True,
-                                 timeout=10).stdout.split()
-            return out[0] if out else None
-        except Exception:
-            return None
+        # A window shown first; one minimised (not viewable) is still the window the tree lists.
+        for only in (["--onlyvisible"], []):
+            try:
+                out = subprocess.run(["xdotool", "search", "--all"] + only + ["--pid", str(self.pid),
+                                      "--name", "^%s$" % re.escape(win.title)], capture_output=True, text=True,
+                                     timeout=10).stdout.split()
+            except Exception:
+                out = []
+            if out:
+                return out[0]
+        return None
 
     def run_quit(self, a):
         """Quit, answering the questions a quit asks (save changes, review)."""
