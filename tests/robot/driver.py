@@ -1390,6 +1390,51 @@ class Driver:
                 time.sleep(0.3)
         return "ok" if not self.alive() else "still running"
 
+    # -- what the fields got, over a campaign's runs -------------------------------
+
+    def load_coverage(self):
+        path = getattr(self.args, "coverage", None)
+        self._coverage_base = ({}, {})
+        if not path or not os.path.exists(path):
+            return
+        try:
+            with open(path) as f:
+                c = json.load(f)
+        except (OSError, ValueError):
+            return
+        for k, kinds in c.get("fields", {}).items():
+            self.field_counts[tuple(json.loads(k))] = dict(kinds)
+        self.pane_counts.update(c.get("panes", {}))
+        self._coverage_base = ({k: dict(v) for k, v in self.field_counts.items()}, dict(self.pane_counts))
+
+    def save_coverage(self):
+        """Adds this run's texts to the file, under a lock: runs side by side share it."""
+        path = getattr(self.args, "coverage", None)
+        if not path:
+            return
+        import fcntl
+        base_fields, base_panes = getattr(self, "_coverage_base", ({}, {}))
+        with open(path + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            try:
+                with open(path) as f:
+                    c = json.load(f)
+            except (OSError, ValueError):
+                c = {}
+            fields, panes = c.setdefault("fields", {}), c.setdefault("panes", {})
+            for k, kinds in self.field_counts.items():
+                had = base_fields.get(k, {})
+                row = fields.setdefault(json.dumps(list(k), ensure_ascii=False), {})
+                for kind, n in kinds.items():
+                    if n - had.get(kind, 0):
+                        row[kind] = row.get(kind, 0) + n - had.get(kind, 0)
+            for k, n in self.pane_counts.items():
+                if n - base_panes.get(k, 0):
+                    panes[k] = panes.get(k, 0) + n - base_panes.get(k, 0)
+            with open(path + ".new", "w") as f:
+                json.dump(c, f, indent=0, ensure_ascii=False)
+            os.replace(path + ".new", path)
+
     # -- the loop ----------------------------------------------------------
 
     def skipped(self, a):
@@ -1460,6 +1505,7 @@ def main():
     p.add_argument("--skip", action="append", default=[])
     p.add_argument("--doc", action="append", default=[])
     p.add_argument("--quit", action="store_true")
+    p.add_argument("--coverage", help="file of what the fields got in the runs before, shared by a campaign's runs")
     args = p.parse_args()
     Atspi.set_timeout(4000, 15000)
     d = Driver(args)
@@ -1479,7 +1525,9 @@ def main():
                 a.pop(k, None)
         d.replay(actions)
     else:
+        d.load_coverage()
         d.generate()
+        d.save_coverage()
     d.write({"end": d.count})
     with open(os.path.join(os.path.dirname(args.log), "unnamed.json"), "w") as f:
         json.dump(sorted(d.unnamed), f, indent=0, ensure_ascii=False)

@@ -303,6 +303,9 @@ class Run:
             argv = [sys.executable if sys.executable.startswith("/usr/bin") else "/usr/bin/python3",
                     os.path.join(HERE, "driver.py"), "--pid", str(s.app.pid), "--app", cfg.app, "--log", self.log,
                     "--seed", str(self.seed), "--seconds", str(self.seconds)] + (["--quit"] if self.quit else [])
+            if not self.replay:
+                # The fields' texts of the runs before: each pane's fields get every kind over a campaign.
+                argv += ["--coverage", os.path.join(cfg.out, "fields-coverage.json")]
             for d in s.doc_paths:
                 argv += ["--doc", d]
             for k in cfg.skip:
@@ -667,7 +670,7 @@ def run_scenarios(cfg, display, sanitize):
     for path in files:
         header = read_header(path)
         name = os.path.splitext(os.path.basename(path))[0]
-        if header.get("sanitize") and not sanitize:
+        if (header.get("sanitize") or header.get("sanitizer")) and not sanitize:
             print("robot: scenario %s: not run (it needs the sanitizer build: --scenarios --sanitize)" % name)
             skipped.append(name)
             continue

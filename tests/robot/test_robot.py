@@ -149,6 +149,36 @@ class Driver(unittest.TestCase):
                 self.assertEqual(driver.qt_shortcut_keys(text), want)
 
 
+class FieldCoverage(unittest.TestCase):
+    def test_runs_side_by_side_add_what_their_fields_got_once(self):
+        import types
+        import driver
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "fields-coverage.json")
+
+            def run():
+                r = types.SimpleNamespace(args=types.SimpleNamespace(coverage=path), field_counts={}, pane_counts={})
+                driver.Driver.load_coverage(r)
+                return r
+            width = ("document/Object", "text", "Width", "")
+            scale = ("document/Canvas", "text", "Scale", "")
+            a, b = run(), run()  # both started before either ended
+            a.field_counts[width] = {"nan": 1, "huge": 1}
+            a.pane_counts["document/Object"] = 2
+            b.field_counts[width] = {"nan": 1}
+            b.field_counts[scale] = {"empty": 1}
+            b.pane_counts.update({"document/Object": 1, "document/Canvas": 1})
+            driver.Driver.save_coverage(a)
+            driver.Driver.save_coverage(b)
+            c = run()
+            self.assertEqual(c.field_counts, {width: {"nan": 2, "huge": 1}, scale: {"empty": 1}})
+            self.assertEqual(c.pane_counts, {"document/Object": 3, "document/Canvas": 1})
+            # A run that began with those counts adds only what it typed itself.
+            c.field_counts[scale]["good"] = 1
+            driver.Driver.save_coverage(c)
+            self.assertEqual(run().field_counts, {width: {"nan": 2, "huge": 1}, scale: {"empty": 1, "good": 1}})
+
+
 class Known(unittest.TestCase):
     def test_known_table_splits_skips_from_findings_and_matches_stacks(self):
         with tempfile.TemporaryDirectory() as d:
