@@ -745,7 +745,7 @@ class Driver:
             return None
         n = self.rng.choice(nodes)
         steppers = [x for x in nodes if x.role == "push button" and STEPPER.match(x.name) and x.enabled]
-        if steppers and self.rng.random() < 0.15:
+        if steppers and self.rng.random() < 0.3:
             # Few among many controls: chosen on purpose now and then.
             n = self.rng.choice(steppers)
         if n.role == "slider" or n.role == "scroll bar":
