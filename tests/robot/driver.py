@@ -31,9 +31,15 @@ FIELD_ROLES = {"text", "entry", "password text", "spin button", "editbar"}
 KEY_VIEWS = {"panel", "list", "tree", "tree table", "table", "text", "entry", "canvas", "drawing area",
              "document frame", "scroll pane", "layered pane", "filler", "list box"}
 
-FIELD_TEXTS = ["12", "0", "3.5", "1", "250", "", "-5", "-100000", "1e308", "99999999999999999999",
-               "nan", "NaN", "inf", "-inf", "abc", "1 in", "2 cm", "50%", "1/0", "--", "0x10", "1,5",
-               "  7  ", "\u00e9t\u00e9", "9" * 60]
+# What is typed into fields, by kind: each field gets each kind over a run.
+FIELD_TEXTS = {
+    "good": ["12", "0", "3.5", "1", "250", "1 in", "2 cm", "50%", "  7  "],
+    "empty": [""],
+    "huge": ["1e308", "99999999999999999999", "9" * 60, "100000000"],
+    "negative": ["-5", "-100000", "-0.5", "-1e308"],
+    "nan": ["nan", "NaN", "inf", "-inf"],
+    "text": ["abc", "1/0", "--", "0x10", "1,5", "\u00e9t\u00e9", "12abc"],
+}
 FIELD_ENDS = ["Return", "Return", "Tab", "KP_Enter", "", "Escape"]
 PLAIN_KEYS = (list("abcdefghijklmnopqrstuvwxyz") + list("0123456789")
               + ["Escape", "Return", "Tab", "Left", "Right", "Up", "Down", "Delete", "BackSpace",
@@ -42,6 +48,79 @@ MODS = ["", "", "", "ctrl+", "shift+", "alt+", "ctrl+shift+", "ctrl+alt+", "shif
 # Keys the robot never makes up mid-run: they end the program or the X session.
 NEVER_KEYS = re.compile(r"^(ctrl\+(shift\+)?q|ctrl\+alt\+(BackSpace|Delete))$")
 NEVER_MENU = re.compile(r"^Quit ")
+# Results of steps that did not do what they say (robot.py reads them the same way).
+NOT_RUN = re.compile(r"^(missing|blocked|no menu|no context menu|no change|error|still running)")
+# Steppers: the small arrow buttons beside a number field.
+STEPPER = re.compile(r"^(Increase|Decrease) ")
+# Preferences panes, named by the pane shown.
+PREFERENCE_TOOLBAR = "ZAPreferencesToolbar"
+
+# Qt's names of keys in a shortcut, as xdotool names them.
+QT_KEYS = {",": "comma", ".": "period", "/": "slash", "\\": "backslash", ";": "semicolon", "'": "apostrophe",
+           "[": "bracketleft", "]": "bracketright", "-": "minus", "=": "equal", "+": "plus", "`": "grave",
+           "?": "question", "!": "exclam", ":": "colon", '"': "quotedbl", "(": "parenleft", ")": "parenright",
+           "#": "numbersign", "$": "dollar", "%": "percent", "^": "asciicircum", "&": "ampersand",
+           "_": "underscore", "{": "braceleft", "}": "braceright", "~": "asciitilde", "@": "at", "*": "asterisk", "<": "less", ">": "greater", "|": "bar",
+           "Del": "Delete", "Backspace": "BackSpace", "Esc": "Escape", "Ins": "Insert", "PgUp": "Prior",
+           "PgDown": "Next", "Space": "space", "Enter": "KP_Enter", "Return": "Return", "Tab": "Tab"}
+QT_MODS = {"Ctrl": "ctrl", "Shift": "shift", "Alt": "alt", "Meta": "super"}
+
+
+def qt_shortcut_keys(text):
+    """An accessible key binding ("Ctrl+Shift+N", "Ctrl++") as an xdotool key ("ctrl+shift+n"), or None."""
+    text = (text or "").split(",  ")[0].strip()  # the first of several sequences
+    if not text or ", " in text:
+        return None
+    if text.endswith("++"):
+        mods, k = text[:-2].split("+"), "+"
+    else:
+        parts = text.split("+")
+        mods, k = parts[:-1], parts[-1]
+    if not k or any(m not in QT_MODS for m in mods if m):
+        return None
+    if len(k) == 1 and k.isalnum():
+        k = k.lower()
+    else:
+        k = QT_KEYS.get(k, k)
+    return "+".join([QT_MODS[m] for m in mods if m] + [k])
+
+
+def window_kind(win):
+    """What kind of window WIN is, for choosing where to act and for counting the actions each got."""
+    t = bare_title(win.title)
+    if win.role == "popup menu":
+        return "menu"
+    if win.role == "alert":
+        return "alert"
+    if t == "Resource Browser":
+        # (It has a menu bar of its own.)
+        return "resource browser"
+    if win.menubar is not None:
+        return "document"
+    names = {(n.role, n.name) for n in win.nodes[:400]}
+    if t.endswith("JavaScript Console"):
+        return "console"
+    if t == "Keyboard Shortcuts":
+        return "keyboard shortcuts"
+    if ("tool bar", PREFERENCE_TOOLBAR) in names:
+        return "preferences"
+    if t == "Stencils":
+        return "stencil browser"
+    if ("page tab list", "Inspectors") in names:
+        return "floating inspector"
+    if t == "Resource Browser":
+        return "resource browser"
+    if t == "Export":
+        return "export sheet"
+    if t.startswith("Page Setup"):
+        return "page setup panel"
+    if t.startswith("Print"):
+        return "print panel"
+    if t in ("Open", "Save", "Save As", "Choose", "Export As") or win.role == "file chooser":
+        return "file panel"
+    if not t:
+        return "popover"
+    return "other"
 
 
 def now():
@@ -53,7 +132,7 @@ def bare_title(t):
 
 
 class Node:
-    __slots__ = ("acc", "role", "name", "x", "y", "w", "h", "enabled", "focused", "checked", "active",
+    __slots__ = ("acc", "role", "name", "x", "y", "w", "h", "enabled", "focused", "checked", "active", "editable",
                  "depth", "parent", "win", "near", "n", "k", "r", "children", "index")
 
     def center(self, fx=0.5, fy=0.5):
@@ -173,6 +252,7 @@ class Snapshot:
         n.focused = st.contains(Atspi.StateType.FOCUSED)
         n.checked = st.contains(Atspi.StateType.CHECKED)
         n.active = st.contains(Atspi.StateType.ACTIVE)
+        n.editable = st.contains(Atspi.StateType.EDITABLE)
         n.depth = depth
         n.parent = parent
         n.win = win
@@ -383,6 +463,25 @@ def type_text(text):
         xdo("type", "--delay", 15, "--", text)
 
 
+MENU_ITEM_ROLES = {"menu item", "check menu item", "radio menu item"}
+
+
+def popup_items(acc):
+    """("kit", names) for a pop-up that lists its menu items as its own children,
+    ("qt", names) for a combo box whose first child is the list, ("", []) otherwise."""
+    try:
+        kids = [acc.get_child_at_index(i) for i in range(acc.get_child_count())]
+        kids = [k for k in kids if k is not None]
+        if kids and all(k.get_role_name() in MENU_ITEM_ROLES | {"separator"} for k in kids):
+            return "kit", [k.get_name() or "" for k in kids if k.get_role_name() != "separator"]
+        if kids and kids[0].get_role_name() == "list":
+            lst = kids[0]
+            return "qt", [(lst.get_child_at_index(i).get_name() or "") for i in range(lst.get_child_count())]
+    except Exception:
+        pass
+    return "", []
+
+
 # -- the driver ---------------------------------------------------------------
 
 class Driver:
@@ -398,6 +497,13 @@ class Driver:
         self.popups = PopupWatcher()
         self.queue = []
         self.unnamed = set()
+        self.kind_counts = {}
+        self.field_counts = {}
+        self.pane_counts = {}
+        self.field_next = None
+        self.opened = set()
+        self._menu_keys = None
+        self._menu_keys_age = 0
 
     def alive(self):
         try:
@@ -449,18 +555,23 @@ class Driver:
                 parts.append("@" + el["zone"])
         if a["t"] == "blind":
             parts.append("%s at %s" % (a["how"], a["at"]))
+        if a.get("key_first"):
+            parts.append("after [%s]" % a["key_first"].get("title", ""))
         for k in ("path", "item", "text", "keys", "end", "file"):
             if k in a:
                 parts.append("%s=%s" % (k, " > ".join(a[k]) if isinstance(a[k], list) else a[k]))
         return " ".join(parts)
 
-    # Windows a random walk reaches seldom, reached on purpose now and then.
+    # Windows a random walk reaches seldom, reached on purpose now and then. A step's "win"
+    # of "active" is the window that is active when the step is made (a panel's title
+    # follows what it shows).
     MACROS = {
         "stencil browser": [
             {"t": "menu", "path": ["ZorvDravel", "Preferences…"]},
-            {"t": "popup", "win": {"title": "General", "role": "frame", "n": 0},
-             "el": {"role": "combo box", "name": "In the sidebar", "n": 0, "r": 0}, "item": "In a floating window"},
-            {"t": "close", "win": {"title": "General", "role": "frame", "n": 0}},
+            {"t": "click", "win": "active", "el": {"role": "check box", "name": "General", "n": 0}, "at": [0.5, 0.5]},
+            {"t": "popup", "win": "active", "el": {"role": "combo box", "name": "Stencils", "n": 0},
+             "item": "In a floating window, open at start"},
+            {"t": "close", "win": "active"},
             {"t": "menu", "path": ["Window", "Stencils"]},
         ],
         "floating inspector": [
@@ -469,16 +580,34 @@ class Driver:
     }
 
     def make(self):
+        a = self._make()
+        # Counted as made, by the kind of window it goes to.
+        wk = self.target_kind(a)
+        self.kind_counts[wk] = self.kind_counts.get(wk, 0) + 1
+        return a
+
+    def target_kind(self, a):
+        w = self.snap.find_window(a.get("win")) if self.snap is not None and a.get("t") not in (
+            "launch", "wait", "quit") else None
+        return window_kind(w) if w is not None else ""
+
+    def _make(self):
         if self.queue:
-            return self.queue.pop(0)
+            a = self.queue.pop(0)
+            if a.get("win") == "active":
+                w = self.snap.active() if self.snap is not None else None
+                a["win"] = w.desc() if w is not None else None
+            return a
         if self.snap is not None and self.rng.random() < 0.03:
             docs = [w for w in self.snap.windows if w.menubar is not None and w.role == "frame"]
             if docs:
-                steps = [dict(x) for x in self.MACROS[self.rng.choice(sorted(self.MACROS))]]
+                names = sorted(self.MACROS)
+                name = self.rng.choices(names, [1.0 / (1 + self.kind_counts.get(m, 0)) for m in names])[0]
+                steps = [dict(x) for x in self.MACROS[name]]
                 for x in steps:
                     x.setdefault("win", docs[0].desc())
                 self.queue = steps
-                return self.queue.pop(0)
+                return self._make()
         snap = self.snap
         if snap is None or not snap.windows:
             return {"t": "wait", "ms": 500}
@@ -491,11 +620,32 @@ class Driver:
             # A user closes windows before there are a dozen: more than ten at once is then a storm.
             spare = [w for w in wins if w is not (docs[0] if docs else None)]
             return {"t": "close", "win": rng.choice(spare).desc()}
-        win = snap.active() if rng.random() < 0.7 else rng.choice(wins)
+        if self.field_next is not None:
+            # The inspector tab just chosen for its fields.
+            win = snap.find_window(self.field_next)
+            self.field_next = None
+            a = self.make_field(win, snap, docs, switch=False) if win is not None else None
+            if a is not None:
+                return a
+        modal = [w for w in wins if w.role in ("alert", "dialog")]
+        win = snap.active() if rng.random() < 0.5 else None
+        if modal and rng.random() < 0.8:
+            # A question or a modal panel is answered (or worked in) before the windows behind it.
+            win = rng.choice(modal)
         if win is None:
-            win = rng.choice(wins)
-        kinds = [("menu", 16), ("control", 30), ("field", 10), ("popup", 9), ("canvas", 12), ("keys", 9),
-                 ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 4)]
+            # Each kind of window open gets its share: the ones that had fewer actions first.
+            win = rng.choices(wins, [1.0 / (1 + self.kind_counts.get(window_kind(w), 0)) for w in wins])[0]
+        if win.role == "alert" and rng.random() < 0.75:
+            # An alert is mostly answered: one of its buttons.
+            buttons = [n for n in self._controls(win, {"push button"}) if n.enabled]
+            if buttons:
+                return {"t": "click", "win": win.desc(), "el": rng.choice(buttons).desc(), "at": [0.5, 0.5],
+                        "count": 1}
+        # Pop-ups and fields get more of the actions in the windows that have them.
+        has_popups = any(n.role == "combo box" and n.enabled for n in win.nodes)
+        has_fields = any(n.role in FIELD_ROLES and n.enabled for n in win.nodes)
+        kinds = [("menu", 16), ("control", 30), ("field", 16 if has_fields else 6), ("popup", 14 if has_popups else 3),
+                 ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6)]
         kind = rng.choices([k for k, _ in kinds], [w for _, w in kinds])[0]
         a = getattr(self, "make_" + kind)(win, snap, docs)
         if a is None:
@@ -506,7 +656,26 @@ class Driver:
         return [n for n in win.nodes if n.role in roles and n.w > 2 and n.h > 2]
 
     def make_menu(self, win, snap, docs):
-        bar = win.menubar or (docs[0].menubar if docs else None)
+        if win.menubar is None and docs:
+            # A panel has no menu bar: the main menu acts from it by its keys, or from the
+            # document window's bar with the panel key last.
+            doc = docs[0]
+            if self.rng.random() < 0.5:
+                keyed = self.menu_keys(doc)
+                if keyed:
+                    path, combo = self.rng.choice(keyed)
+                    return {"t": "key", "win": win.desc(), "keys": [combo], "path": path}
+            path = self.menu_path(doc)
+            if path is None:
+                return None
+            return {"t": "menu", "win": doc.desc(), "path": path, "key_first": win.desc()}
+        path = self.menu_path(win)
+        if path is None:
+            return None
+        return {"t": "menu", "win": win.desc(), "path": path}
+
+    def menu_path(self, win):
+        bar = win.menubar
         if bar is None or not bar.children:
             return None
         tops = [c for c in bar.children if c.name]
@@ -533,7 +702,41 @@ class Driver:
             if c.get_child_count() == 0:
                 break
             acc = c
-        return {"t": "menu", "win": (win if win.menubar else docs[0]).desc(), "path": path}
+        return path
+
+    def menu_keys(self, doc):
+        """The main menu's items that have a key, as (path, xdotool key); read once in a while."""
+        if self._menu_keys is not None and self._menu_keys_age < 60:
+            self._menu_keys_age += 1
+            return self._menu_keys
+        out = []
+
+        def walk(acc, path, depth):
+            try:
+                popup = acc.get_child_at_index(0)
+                n = popup.get_child_count()
+            except Exception:
+                return
+            for i in range(n):
+                try:
+                    c = popup.get_child_at_index(i)
+                    nm = c.get_name() if c is not None else ""
+                    if not nm or c.get_role_name() == "separator" or NEVER_MENU.match(nm):
+                        continue
+                    if c.get_child_count() and depth < 3:
+                        walk(c, path + [nm], depth + 1)
+                        continue
+                    act = c.get_action_iface()
+                    combo = qt_shortcut_keys(act.get_key_binding(0)) if act and act.get_n_actions() else None
+                except Exception:
+                    continue
+                if combo and not NEVER_KEYS.match(combo):
+                    out.append((path + [nm], combo))
+        for top in doc.menubar.children if doc.menubar is not None else []:
+            if top.name:
+                walk(top.acc, [top.name], 1)
+        self._menu_keys, self._menu_keys_age = out, 0
+        return out
 
     def make_control(self, win, snap, docs):
         nodes = self._controls(win, CLICKABLE | {"slider", "scroll bar"})
@@ -541,39 +744,96 @@ class Driver:
         if not nodes:
             return None
         n = self.rng.choice(nodes)
+        steppers = [x for x in nodes if x.role == "push button" and STEPPER.match(x.name) and x.enabled]
+        if steppers and self.rng.random() < 0.3:
+            # Few among many controls: chosen on purpose now and then.
+            n = self.rng.choice(steppers)
         if n.role == "slider" or n.role == "scroll bar":
             return {"t": "drag", "win": win.desc(), "el": n.desc(), "from": [0.5, 0.5],
                     "to": [round(self.rng.random(), 2), round(self.rng.random(), 2)]}
+        stepper = (n.role == "push button" and STEPPER.match(n.name)) or (n.role == "spin button" and n.w <= 20)
+        if stepper and self.rng.random() < 0.6:
+            # Held, so that it repeats; a spin button at its upper or lower arrow.
+            at = [0.5, 0.5] if n.role == "push button" else [0.5, self.rng.choice([0.25, 0.75])]
+            return {"t": "hold", "win": win.desc(), "el": n.desc(), "at": at,
+                    "ms": self.rng.choice([300, 700, 1500])}
         if not n.name and n.w <= 18 and n.h <= 14 and self.rng.random() < 0.6:
             return {"t": "hold", "win": win.desc(), "el": n.desc(), "ms": self.rng.choice([300, 700, 1500])}
         return {"t": "click", "win": win.desc(), "el": n.desc(), "at": [0.5, 0.5],
                 "count": 2 if self.rng.random() < 0.08 else 1}
 
-    def make_field(self, win, snap, docs):
-        nodes = [n for n in self._controls(win, FIELD_ROLES) if n.enabled]
+    def _selected_tab(self, win):
+        for n in win.nodes:
+            if n.role == "page tab" and n.parent is not None and n.parent.name == "Inspectors":
+                try:
+                    if n.acc.get_state_set().contains(Atspi.StateType.SELECTED):
+                        return n
+                except Exception:
+                    pass
+        return None
+
+    def make_field(self, win, snap, docs, switch=True):
+        tabs = [n for n in win.nodes if n.role == "page tab" and n.parent is not None
+                and n.parent.name == "Inspectors"]
+        tab = self._selected_tab(win) if tabs else None
+        pane = "%s/%s" % (window_kind(win), tab.name if tab is not None else bare_title(win.title))
+        if tabs and switch and self.rng.random() < 0.4:
+            # Inspector tabs whose fields got fewer texts are shown first; the next action types.
+            tw = [1.0 / (1 + self.pane_counts.get("%s/%s" % (window_kind(win), t.name), 0)) for t in tabs]
+            t = self.rng.choices(tabs, tw)[0]
+            if tab is None or t.name != tab.name:
+                self.field_next = win.desc()
+                return {"t": "click", "win": win.desc(), "el": t.desc(), "at": [0.5, 0.5], "count": 1}
+        fields = [n for n in self._controls(win, FIELD_ROLES | {"combo box"}) if n.role != "combo box" or n.editable]
+        nodes = [n for n in fields if n.enabled]
         if not nodes:
+            if fields and tabs:
+                # The inspectors' fields wait for a selection: a graphic is clicked first.
+                canv = self._canvases(win) or [c for d in docs for c in self._canvases(d)]
+                if canv:
+                    c = canv[0]
+                    cw = c.win if c.win is not None else win
+                    gs = [g for g in cw.nodes if g.parent is c]
+                    if gs:
+                        self.field_next = win.desc()
+                        return {"t": "click", "win": cw.desc(),
+                                "el": self.rng.choice(gs).desc(), "at": [0.5, 0.5], "count": 1}
             return None
-        n = self.rng.choice(nodes)
-        return {"t": "type", "win": win.desc(), "el": n.desc(), "text": self.rng.choice(FIELD_TEXTS),
-                "end": self.rng.choice(FIELD_ENDS)}
+
+        def ident(n):
+            return (pane, n.role, n.name, n.near)
+
+        def in_toolbar(n):
+            p = n.parent
+            while p is not None:
+                if p.role == "tool bar":
+                    return True
+                p = p.parent
+            return False
+        # The field first (those typed into less, inspector fields before the toolbar's search),
+        # then the kind of text it had least.
+        weights = [(0.15 if in_toolbar(n) else 1.0) / (1 + sum(self.field_counts.get(ident(n), {}).values()))
+                   for n in nodes]
+        n = self.rng.choices(nodes, weights)[0]
+        had = self.field_counts.setdefault(ident(n), {})
+        least = min(had.get(k, 0) for k in FIELD_TEXTS)
+        kind = self.rng.choice([k for k in sorted(FIELD_TEXTS) if had.get(k, 0) == least])
+        had[kind] = had.get(kind, 0) + 1
+        self.pane_counts[pane] = self.pane_counts.get(pane, 0) + 1
+        return {"t": "type", "win": win.desc(), "el": n.desc(), "text": self.rng.choice(FIELD_TEXTS[kind]),
+                "kind": kind, "pane": pane, "end": self.rng.choice(FIELD_ENDS)}
 
     def make_popup(self, win, snap, docs):
         nodes = [n for n in self._controls(win, {"combo box"}) if n.enabled]
         if not nodes:
             return None
         n = self.rng.choice(nodes)
-        items = []
-        try:
-            lst = n.acc.get_child_at_index(0)
-            for i in range(lst.get_child_count()):
-                c = lst.get_child_at_index(i)
-                if c is not None and c.get_name():
-                    items.append(c.get_name())
-        except Exception:
-            pass
+        shape, items = popup_items(n.acc)
+        items = [(i, nm) for i, nm in enumerate(items) if nm]
         if not items:
             return {"t": "click", "win": win.desc(), "el": n.desc(), "at": [0.5, 0.5], "count": 1}
-        return {"t": "popup", "win": win.desc(), "el": n.desc(), "item": self.rng.choice(items)}
+        i, name = self.rng.choice(items)
+        return {"t": "popup", "win": win.desc(), "el": n.desc(), "item": name, "shape": shape}
 
     def _canvases(self, win):
         # The canvas reports its graphics as children; a panel with labelled children is one.
@@ -692,10 +952,34 @@ class Driver:
         ["Format", "Choose Diagram Style…"], ["View", "Start Presentation"],
     ]
 
+    OPENS = {"Preferences…": "preferences", "Customize Keyboard Shortcuts…": "keyboard shortcuts",
+             "Show Console": "console", "Export…": "export sheet", "New from Template…": "resource browser",
+             "Print…": "print panel", "Page Setup…": "page setup panel", "Stencils": "stencil browser",
+             "    Floating": "floating inspector"}
+
     def make_open(self, win, snap, docs):
         if not docs:
             return None
-        return {"t": "menu", "win": self.rng.choice(docs).desc(), "path": self.rng.choice(self.OPEN_PATHS)}
+        # Each run opens the kinds of window it has not acted in yet, starting at a place the
+        # seed chooses, so that runs one after the other begin with different ones.
+        kinds = sorted(set(self.OPENS.values()))
+        start = self.args.seed % len(kinds)
+        for k in kinds[start:] + kinds[:start]:
+            if self.kind_counts.get(k, 0) == 0 and k not in self.opened and self.rng.random() < 0.75:
+                self.opened.add(k)
+                if k in self.MACROS:
+                    steps = [dict(x) for x in self.MACROS[k]]
+                    for x in steps:
+                        x.setdefault("win", docs[0].desc())
+                    self.queue = steps[1:]
+                    return steps[0]
+                path = next(p for p in self.OPEN_PATHS if self.OPENS.get(p[-1]) == k)
+                return {"t": "menu", "win": docs[0].desc(), "path": list(path)}
+        # Then the kinds of window that had fewer actions first.
+        weights = [3.0 / (1 + self.kind_counts.get(self.OPENS[p[-1]], 0)) if p[-1] in self.OPENS else 0.3
+                   for p in self.OPEN_PATHS]
+        return {"t": "menu", "win": self.rng.choice(docs).desc(),
+                "path": list(self.rng.choices(self.OPEN_PATHS, weights)[0])}
 
     # -- running actions ---------------------------------------------------
 
@@ -741,6 +1025,9 @@ class Driver:
         if win is None:
             return "missing window"
         if t == "menu":
+            if a.get("key_first"):
+                # The panel is key last, then the document window's menu is used.
+                self.raise_window(self.snap.find_window(a["key_first"]) if self.snap else None)
             return self.run_menu(win, a["path"])
         if t == "close":
             return self.run_close(win)
@@ -753,7 +1040,7 @@ class Driver:
             x, y = el.center(*a.get("at", [0.5, 0.5]))
             click(x, y, count=a.get("count", 1), mods=a.get("mods", ""))
         elif t == "hold":
-            x, y = el.center()
+            x, y = el.center(*a.get("at", [0.5, 0.5]))
             hold(x, y, a.get("ms", 700))
         elif t == "drag":
             x0, y0 = el.center(*a["from"])
@@ -884,12 +1171,48 @@ class Driver:
             return "missing item (%r)" % e
 
     def run_popup(self, win, el, item):
+        shape, names = popup_items(el.acc)
+        if item not in names:
+            return "missing item %s" % item
+        if shape == "kit":
+            return self._run_kit_popup(el, item)
+        return self._run_qt_popup(el, item, names)
+
+    def _run_kit_popup(self, el, item):
+        # A kit pop-up lists its items as its own children; they get places on screen only in
+        # the menu a click opens, which the bridge announces as it shows.
+        x, y = el.center()
+        t0 = now()
+        self.popups.pump()
+        click(x, y)
+        menu = self.popups.wait_new(t0, 1.5)
+        if menu is None:
+            return "no menu (the pop-up did not open)"
+        time.sleep(0.1)
+        hit = [(c, e) for c, nm, e, showing in self._menu_items(menu) if nm == item and showing and e.width > 0]
+        if not hit:
+            key("Escape")
+            return "missing item %s (not in the open menu)" % item
+        c, e = hit[0]
+        if not c.get_state_set().contains(Atspi.StateType.ENABLED):
+            key("Escape")
+            return "blocked (item disabled)"
+        click(e.x + min(e.width // 2, 60), e.y + e.height // 2)
+        time.sleep(0.25)
+        try:
+            kids = [el.acc.get_child_at_index(i) for i in range(el.acc.get_child_count())]
+            chosen = [k.get_name() for k in kids if k is not None and k.get_state_set().contains(
+                Atspi.StateType.CHECKED)]
+        except Exception:
+            return "ok (chosen; the pop-up went away)"
+        # An item that opens a panel or acts at once ("Other…") is not kept as the value.
+        return "ok (chosen)" if item in chosen else "ok (chosen; shows %s)" % (", ".join(chosen) or "none")
+
+    def _run_qt_popup(self, el, item, names):
         try:
             lst = el.acc.get_child_at_index(0)
-            kids = [lst.get_child_at_index(i) for i in range(lst.get_child_count())]
-            names = [c.get_name() for c in kids]
             idx = names.index(item)
-            ih = max(12, kids[idx].get_extents(Atspi.CoordType.SCREEN).height or 22)
+            ih = max(12, lst.get_child_at_index(idx).get_extents(Atspi.CoordType.SCREEN).height or 22)
         except Exception:
             return "missing item %s" % item
         cur = names.index(el.name) if el.name in names else 0
@@ -1005,13 +1328,17 @@ class Driver:
         return "ok"
 
     def _xid(self, win):
-        try:
-            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
-                                  "--name", "^%s$" % re.escape(win.title)], capture_output=True, text=True,
-                                 timeout=10).stdout.split()
-            return out[0] if out else None
-        except Exception:
-            return None
+        # A window shown first; one minimised (not viewable) is still the window the tree lists.
+        for only in (["--onlyvisible"], []):
+            try:
+                out = subprocess.run(["xdotool", "search", "--all"] + only + ["--pid", str(self.pid),
+                                      "--name", "^%s$" % re.escape(win.title)], capture_output=True, text=True,
+                                     timeout=10).stdout.split()
+            except Exception:
+                out = []
+            if out:
+                return out[0]
+        return None
 
     def run_quit(self, a):
         """Quit, answering the questions a quit asks (save changes, review)."""
@@ -1063,6 +1390,51 @@ class Driver:
                 time.sleep(0.3)
         return "ok" if not self.alive() else "still running"
 
+    # -- what the fields got, over a campaign's runs -------------------------------
+
+    def load_coverage(self):
+        path = getattr(self.args, "coverage", None)
+        self._coverage_base = ({}, {})
+        if not path or not os.path.exists(path):
+            return
+        try:
+            with open(path) as f:
+                c = json.load(f)
+        except (OSError, ValueError):
+            return
+        for k, kinds in c.get("fields", {}).items():
+            self.field_counts[tuple(json.loads(k))] = dict(kinds)
+        self.pane_counts.update(c.get("panes", {}))
+        self._coverage_base = ({k: dict(v) for k, v in self.field_counts.items()}, dict(self.pane_counts))
+
+    def save_coverage(self):
+        """Adds this run's texts to the file, under a lock: runs side by side share it."""
+        path = getattr(self.args, "coverage", None)
+        if not path:
+            return
+        import fcntl
+        base_fields, base_panes = getattr(self, "_coverage_base", ({}, {}))
+        with open(path + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            try:
+                with open(path) as f:
+                    c = json.load(f)
+            except (OSError, ValueError):
+                c = {}
+            fields, panes = c.setdefault("fields", {}), c.setdefault("panes", {})
+            for k, kinds in self.field_counts.items():
+                had = base_fields.get(k, {})
+                row = fields.setdefault(json.dumps(list(k), ensure_ascii=False), {})
+                for kind, n in kinds.items():
+                    if n - had.get(kind, 0):
+                        row[kind] = row.get(kind, 0) + n - had.get(kind, 0)
+            for k, n in self.pane_counts.items():
+                if n - base_panes.get(k, 0):
+                    panes[k] = panes.get(k, 0) + n - base_panes.get(k, 0)
+            with open(path + ".new", "w") as f:
+                json.dump(c, f, indent=0, ensure_ascii=False)
+            os.replace(path + ".new", path)
+
     # -- the loop ----------------------------------------------------------
 
     def skipped(self, a):
@@ -1075,6 +1447,7 @@ class Driver:
         rec["i"] = self.count
         rec["sig"] = self.sig(a)
         rec["snap_ms"] = getattr(self, "snap_ms", 0)
+        rec["wk"] = self.target_kind(a)
         self.write(rec)
         t0 = now()
         try:
@@ -1083,6 +1456,7 @@ class Driver:
             res = "error %r" % e
         self.write({"done": self.count, "result": res, "ms": int((now() - t0) * 1000)})
         time.sleep(a.get("pause", 0.25))
+        return res
 
     def generate(self):
         end = now() + self.args.seconds
@@ -1102,7 +1476,11 @@ class Driver:
                 self.write({"skipped": self.sig(a)})
                 continue
             a["pause"] = round(self.rng.choice([0.15, 0.25, 0.4, 0.8]), 2)
-            self.step(a)
+            res = self.step(a)
+            if self.queue and NOT_RUN.match(str(res)):
+                # A step of a macro that did not run: the ones after it would act elsewhere.
+                self.write({"note": "the %d steps after it not made" % len(self.queue)})
+                self.queue = []
         if self.alive() and self.args.quit:
             self.step({"t": "quit", "pause": 0})
 
@@ -1127,6 +1505,7 @@ def main():
     p.add_argument("--skip", action="append", default=[])
     p.add_argument("--doc", action="append", default=[])
     p.add_argument("--quit", action="store_true")
+    p.add_argument("--coverage", help="file of what the fields got in the runs before, shared by a campaign's runs")
     args = p.parse_args()
     Atspi.set_timeout(4000, 15000)
     d = Driver(args)
@@ -1142,11 +1521,13 @@ def main():
             actions = [json.loads(x) for x in f if x.strip()]
         actions = [a for a in actions if "t" in a]
         for a in actions:
-            a.pop("i", None)
-            a.pop("sig", None)
+            for k in ("i", "sig", "wk", "snap_ms"):
+                a.pop(k, None)
         d.replay(actions)
     else:
+        d.load_coverage()
         d.generate()
+        d.save_coverage()
     d.write({"end": d.count})
     with open(os.path.join(os.path.dirname(args.log), "unnamed.json"), "w") as f:
         json.dump(sorted(d.unnamed), f, indent=0, ensure_ascii=False)

@@ -15,6 +15,7 @@ import glob
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -139,6 +140,85 @@ def read_actions(log):
     return actions
 
 
+# Results of steps that did not do what they say: their target was not found, a dialog was
+# in the way, the menu or the choice did not open. The driver writes them.
+from driver import NOT_RUN, STEPPER  # noqa: E402
+
+
+def steps_not_run(log):
+    """(index, one-line description, result) of each step of LOG that did not run."""
+    sigs, out = {}, []
+    with open(log) as f:
+        for line in f:
+            try:
+                r = json.loads(line)
+            except ValueError:
+                continue
+            if "t" in r and "i" in r:
+                sigs[r["i"]] = r.get("sig") or r["t"]
+            elif "done" in r and NOT_RUN.match(str(r.get("result", ""))):
+                out.append((r["done"], sigs.get(r["done"], "?"), r["result"]))
+    return out
+
+
+def scenario_verdict(result, expected_steps):
+    """Why a scenario's replay failed, or None when it passed: a fault, or a step that did not
+    run (a replay that did not replay proves nothing)."""
+    f = result.get("finding")
+    if f:
+        return "%s: %s" % (f["kind"], f["detail"])
+    log = result["log"]
+    missed = steps_not_run(log)
+    if missed:
+        return "; ".join("step %d did not run (%s): %s" % m for m in missed)
+    ran = len([a for a in read_actions(log) if a["t"] != "quit"])
+    if ran < expected_steps:
+        return "only %d of its %d steps ran" % (ran, expected_steps)
+    return None
+
+
+def tally(logs):
+    """What the runs did: actions by kind of window and by kind of action, pop-up choices made in
+    kit pop-ups, holds, and the kinds of text each pane's fields got (only steps that ran)."""
+    out = {"windows": {}, "kit_choices": 0, "qt_choices": 0, "holds": 0, "steppers_held": 0, "panes": {},
+           "menus_from_panels": 0, "not_run": 0}
+    for log in logs:
+        acts = {}
+        try:
+            lines = open(log).read().splitlines()
+        except OSError:
+            continue
+        for line in lines:
+            try:
+                r = json.loads(line)
+            except ValueError:
+                continue
+            if "t" in r and "i" in r:
+                acts[r["i"]] = r
+                continue
+            if "done" not in r or r["done"] not in acts:
+                continue
+            a, res = acts[r["done"]], str(r.get("result", ""))
+            if NOT_RUN.match(res):
+                out["not_run"] += 1
+                continue
+            w = out["windows"].setdefault(a.get("wk") or "(no window)", {})
+            w[a["t"]] = w.get(a["t"], 0) + 1
+            if a["t"] == "popup" and res.startswith("ok"):
+                # A kit pop-up's choice is checked in the pop-up's own items ("ok (chosen...)").
+                out["kit_choices" if res.startswith("ok (chosen") else "qt_choices"] += 1
+            if a["t"] == "hold":
+                out["holds"] += 1
+                if STEPPER.match((a.get("el") or {}).get("name", "")):
+                    out["steppers_held"] += 1
+            if a["t"] == "type" and a.get("kind"):
+                p = out["panes"].setdefault(a.get("pane") or "?", {})
+                p[a["kind"]] = p.get(a["kind"], 0) + 1
+            if a.get("key_first") or (a["t"] == "key" and a.get("path")):
+                out["menus_from_panels"] += 1
+    return out
+
+
 def read_header(log):
     with open(log) as f:
         for line in f:
@@ -223,6 +303,9 @@ class Run:
             argv = [sys.executable if sys.executable.startswith("/usr/bin") else "/usr/bin/python3",
                     os.path.join(HERE, "driver.py"), "--pid", str(s.app.pid), "--app", cfg.app, "--log", self.log,
                     "--seed", str(self.seed), "--seconds", str(self.seconds)] + (["--quit"] if self.quit else [])
+            if not self.replay:
+                # The fields' texts of the runs before: each pane's fields get every kind over a campaign.
+                argv += ["--coverage", os.path.join(cfg.out, "fields-coverage.json")]
             for d in s.doc_paths:
                 argv += ["--doc", d]
             for k in cfg.skip:
@@ -261,6 +344,9 @@ class Run:
             if driver.poll() is None:
                 os.kill(driver.pid, signal.SIGKILL)
                 driver.wait()
+            elif driver.returncode != 0 and not wd.finding:
+                # The driver itself failed: what it did not do was not tried, so the run proves nothing.
+                wd._fail("harness", "the driver ended with status %d (driver.log)" % driver.returncode)
             time.sleep(0.5)
             if s.app.poll() is None and not wd.finding:
                 if self._quit_started():
@@ -541,6 +627,14 @@ def campaign(cfg, seconds, seed, jobs, display_base):
         len(results), n_actions, len(findings), ", %d known faults met again" % len(known) if known else "", cfg.out))
     with open(os.path.join(cfg.out, "summary.json"), "w") as f:
         json.dump(results, f, indent=1, ensure_ascii=False)
+    t = tally([r["log"] for r in results])
+    with open(os.path.join(cfg.out, "tally.json"), "w") as f:
+        json.dump(t, f, indent=1, ensure_ascii=False)
+    for wk, kinds in sorted(t["windows"].items()):
+        print("robot:   %-20s %s" % (wk, ", ".join("%s %d" % kv for kv in sorted(kinds.items()))))
+    print("robot:   %d kit pop-up choices, %d Qt pop-up choices, %d holds (%d of steppers), %d main-menu actions "
+          "from panels, %d steps that did not run" % (t["kit_choices"], t["qt_choices"], t["holds"],
+                                                      t["steppers_held"], t["menus_from_panels"], t["not_run"]))
     unnamed = set()
     for r in results:
         try:
@@ -566,6 +660,30 @@ def campaign(cfg, seconds, seed, jobs, display_base):
         return 2
     harness = [r for r in findings if r["finding"]["kind"] == "harness"]
     return 1 if findings and len(harness) < len(findings) else (2 if harness else 0)
+
+
+def run_scenarios(cfg, display, sanitize):
+    """Replays every scenario in a fresh program; one with a fault or a step that did not run
+    fails. A scenario whose fault shows only under the sanitizer runs with --sanitize."""
+    failed, skipped = [], []
+    files = sorted(glob.glob(os.path.join(HERE, "scenarios", "*.jsonl")))
+    for path in files:
+        header = read_header(path)
+        name = os.path.splitext(os.path.basename(path))[0]
+        if (header.get("sanitize") or header.get("sanitizer")) and not sanitize:
+            print("robot: scenario %s: not run (it needs the sanitizer build: --scenarios --sanitize)" % name)
+            skipped.append(name)
+            continue
+        steps = [a for a in read_actions(path) if a["t"] != "quit"]
+        r = Run(cfg, header.get("seed", 1), ":%d" % display, 5, replay=path, docs=resolve_documents(header),
+                name="scenario-" + name).execute()
+        why = scenario_verdict(r, len(steps))
+        print("robot: scenario %s: %s" % (name, "FAILED, " + why if why else "passed"), flush=True)
+        if why:
+            failed.append(name)
+    print("robot: %d scenarios, %d failed%s%s" % (len(files), len(failed), (": " + ", ".join(failed)) if failed else "",
+                                                 ", %d not run without --sanitize" % len(skipped) if skipped else ""))
+    return 1 if failed else 0
 
 
 def show_log(log):
@@ -626,17 +744,7 @@ def main():
               % (cfg.app, " --sanitize" if args.sanitize else ""), file=sys.stderr)
         return 2
     if args.scenarios:
-        failed = []
-        files = sorted(glob.glob(os.path.join(HERE, "scenarios", "*.jsonl")))
-        for path in files:
-            header = read_header(path)
-            name = os.path.splitext(os.path.basename(path))[0]
-            r = Run(cfg, header.get("seed", 1), ":%d" % args.display, 5, replay=path, docs=resolve_documents(header),
-                    name="scenario-" + name).execute()
-            if r["finding"]:
-                failed.append(name)
-        print("robot: %d scenarios, %d failed%s" % (len(files), len(failed), (": " + ", ".join(failed)) if failed else ""))
-        return 1 if failed else 0
+        return run_scenarios(cfg, args.display, args.sanitize)
     if args.replay:
         header = read_header(args.replay)
         actions = read_actions(args.replay)
@@ -649,6 +757,14 @@ def main():
                 name="replay").execute()
         print("robot: replay of %d actions: %s (log %s)" % (len(actions), (r["finding"] or {}).get("kind", "no finding"),
                                                          r["log"]))
+        if "about" in header:
+            # A scenario: it passes only when every step ran.
+            why = scenario_verdict(r, len([a for a in actions if a["t"] != "quit"]))
+            print("robot: scenario %s" % ("FAILED, " + why if why else "passed"))
+            return 1 if why else 0
+        missed = steps_not_run(r["log"])
+        if missed:
+            print("robot: %d of its steps did not run (first: step %d, %s: %s)" % ((len(missed),) + missed[0]))
         return 1 if r["finding"] else 0
     if args.reduce:
         return reduce_log(cfg, os.path.abspath(args.reduce), args.display, args.reduce_seconds, args.jobs)

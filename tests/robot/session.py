@@ -142,7 +142,7 @@ class Session:
         # dbus prints its address into its log; read it back.
         addr = self._wait_for_line(os.path.join(r, "dbus-stdout.log"), "unix:", dbus)
         env["DBUS_SESSION_BUS_ADDRESS"] = addr
-        self._spawn(["openbox", "--sm-disable"], "openbox")
+        self._spawn(["openbox", "--sm-disable"] + self._openbox_config(), "openbox")
         self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "atspi")
         time.sleep(0.5)
         self.start_app(docs)
@@ -166,6 +166,32 @@ class Session:
         self.app = self._spawn([self.cfg.app] + docs, "app", env=appenv, preexec=None if self.cfg.sanitize
                                else allow_core)
         self.app_started = time.time()
+
+    def _openbox_config(self):
+        """The window manager's own settings without its keys (other than Alt+F4, which closes a
+        window as its close button does) and with one desktop: a key the robot sends must reach
+        the program, not switch desktops or hide every window."""
+        import xml.etree.ElementTree as ET
+        src = "/etc/xdg/openbox/rc.xml"
+        if not os.path.exists(src):
+            return []
+        ns = "http://openbox.org/3.4/rc"
+        ET.register_namespace("", ns)
+        tree = ET.parse(src)
+        root = tree.getroot()
+        kb = root.find("{%s}keyboard" % ns)
+        if kb is not None:
+            for k in list(kb.findall("{%s}keybind" % ns)):
+                if k.get("key") != "A-F4":
+                    kb.remove(k)
+        desk = root.find("{%s}desktops" % ns)
+        if desk is not None:
+            num = desk.find("{%s}number" % ns)
+            if num is not None:
+                num.text = "1"
+        path = os.path.join(self.rundir, "openbox-rc.xml")
+        tree.write(path, encoding="utf-8", xml_declaration=True)
+        return ["--config-file", path]
 
     def _wait_for_display(self):
         n = self.display.strip(":")

@@ -66,6 +66,119 @@ class Logs(unittest.TestCase):
             os.unlink(f.name)
 
 
+class Scenarios(unittest.TestCase):
+    def test_a_step_that_did_not_run_fails_the_scenario(self):
+        menu = {"t": "menu", "path": ["Window", "Stencils"], "i": 1, "sig": "menu [A] path=Window > Stencils"}
+        pop = {"t": "popup", "item": "1 in = 8 ft", "i": 2, "sig": "popup [A] item=1 in = 8 ft"}
+        quit_ = {"t": "quit", "i": 3, "sig": "quit []"}
+        cases = [
+            ("every step ran", [menu, "ok", pop, "ok (chosen)", quit_, "ok"], None, None),
+            ("a choice not in the list", [menu, "ok", pop, "missing item 1 in = 8 ft", quit_, "ok"], None,
+             "step 2 did not run"),
+            ("a window not found", [menu, "missing window", pop, "ok (chosen)", quit_, "ok"], None,
+             "step 1 did not run"),
+            ("a dialog in the way", [menu, "blocked (a dialog is open)", pop, "ok", quit_, "ok"], None,
+             "step 1 did not run"),
+            ("a pop-up that did not open", [menu, "ok", pop, "no menu (the pop-up did not open)", quit_, "ok"], None,
+             "step 2 did not run"),
+            ("a step that raised", [menu, "ok", pop, "error KeyError('x')", quit_, "ok"], None, "step 2 did not run"),
+            ("the program ended before the last step", [menu, "ok"], None, "only 1 of its 2 steps ran"),
+            ("a fault", [menu, "ok", pop, "ok"], {"kind": "crash", "detail": "signal 11"}, "crash: signal 11"),
+        ]
+        for name, rows, finding, want in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as d:
+                log = os.path.join(d, "actions.jsonl")
+                with open(log, "w") as f:
+                    f.write(json.dumps({"robot": 1, "seed": 1}) + "\n")
+                    for k in range(0, len(rows), 2):
+                        f.write(json.dumps(rows[k]) + "\n")
+                        f.write(json.dumps({"done": rows[k]["i"], "result": rows[k + 1]}) + "\n")
+                why = robot.scenario_verdict({"finding": finding, "log": log}, 2)
+                if want is None:
+                    self.assertIsNone(why)
+                else:
+                    self.assertIsNotNone(why)
+                    self.assertIn(want, why)
+
+
+class FakeAcc:
+    """An accessible element as the driver reads it: a role, a name and children."""
+
+    def __init__(self, role, name="", kids=()):
+        self.role, self.name, self.kids = role, name, list(kids)
+
+    def get_role_name(self):
+        return self.role
+
+    def get_name(self):
+        return self.name
+
+    def get_child_count(self):
+        return len(self.kids)
+
+    def get_child_at_index(self, i):
+        return self.kids[i]
+
+
+class Driver(unittest.TestCase):
+    def test_pop_up_items_are_read_in_both_shapes(self):
+        import driver
+        item = lambda n, role="menu item": FakeAcc(role, n)  # noqa: E731
+        cases = [
+            ("kit: the menu items are the pop-up's children",
+             FakeAcc("combo box", "Stroke type", [item("No Stroke"), item("Single"), FakeAcc("separator"),
+                                                  item("Double", "check menu item")]),
+             ("kit", ["No Stroke", "Single", "Double"])),
+            ("Qt: a list child holds them", FakeAcc("combo box", "Printer:", [
+                FakeAcc("list", "", [FakeAcc("list item", "PDF"), FakeAcc("list item", "Print to File")]),
+                FakeAcc("text")]), ("qt", ["PDF", "Print to File"])),
+            ("an editable box without a list", FakeAcc("combo box", "Zoom"), ("", [])),
+        ]
+        for name, acc, want in cases:
+            with self.subTest(name):
+                self.assertEqual(driver.popup_items(acc), want)
+
+    def test_menu_key_bindings_become_keys_xdotool_sends(self):
+        import driver
+        cases = [("Ctrl+Z", "ctrl+z"), ("Ctrl+Shift+N", "ctrl+shift+n"), ("Ctrl+,", "ctrl+comma"),
+                 ("Ctrl++", "ctrl+plus"), ("Ctrl+Alt+Shift+V", "ctrl+alt+shift+v"), ("Ctrl+]", "ctrl+bracketright"),
+                 ("Alt+Del", "alt+Delete"), ("F5", "F5"), ("Meta+Left", "super+Left"), ("", None),
+                 ("Ctrl+K, Ctrl+D", None)]
+        for text, want in cases:
+            with self.subTest(text):
+                self.assertEqual(driver.qt_shortcut_keys(text), want)
+
+
+class FieldCoverage(unittest.TestCase):
+    def test_runs_side_by_side_add_what_their_fields_got_once(self):
+        import types
+        import driver
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "fields-coverage.json")
+
+            def run():
+                r = types.SimpleNamespace(args=types.SimpleNamespace(coverage=path), field_counts={}, pane_counts={})
+                driver.Driver.load_coverage(r)
+                return r
+            width = ("document/Object", "text", "Width", "")
+            scale = ("document/Canvas", "text", "Scale", "")
+            a, b = run(), run()  # both started before either ended
+            a.field_counts[width] = {"nan": 1, "huge": 1}
+            a.pane_counts["document/Object"] = 2
+            b.field_counts[width] = {"nan": 1}
+            b.field_counts[scale] = {"empty": 1}
+            b.pane_counts.update({"document/Object": 1, "document/Canvas": 1})
+            driver.Driver.save_coverage(a)
+            driver.Driver.save_coverage(b)
+            c = run()
+            self.assertEqual(c.field_counts, {width: {"nan": 2, "huge": 1}, scale: {"empty": 1}})
+            self.assertEqual(c.pane_counts, {"document/Object": 3, "document/Canvas": 1})
+            # A run that began with those counts adds only what it typed itself.
+            c.field_counts[scale]["good"] = 1
+            driver.Driver.save_coverage(c)
+            self.assertEqual(run().field_counts, {width: {"nan": 2, "huge": 1}, scale: {"empty": 1, "good": 1}})
+
+
 class Known(unittest.TestCase):
     def test_known_table_splits_skips_from_findings_and_matches_stacks(self):
         with tempfile.TemporaryDirectory() as d:
