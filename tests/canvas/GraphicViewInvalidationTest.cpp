@@ -43,6 +43,9 @@ protected:
     }
     // Shown, so that the overlay exists and the virtual group has a window.
     OverlayView* show() {
+        // The whole of the small test screen is canvas: the overlay covers what the test redraws.
+        wc->setIsShowingInspectorSidebar(false);
+        wc->setIsShowingOutlineSidebar(false);
         wc->window()->makeKeyAndOrderFront();
         wc->window()->displayIfNeeded();
         return gv->overlayView();

@@ -461,7 +461,7 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
 // An empty stamp picks up with a plain click, as with Option; a click on
 // nothing or on a locked graphic beeps and leaves the stamp as it was.
 TEST_F(Tools, AnEmptyRubberStampPicksUpWithAClickAndBeepsAtNothingOrALockedGraphic) {
-    // The click on nothing is at x 600: the whole width of the test screen is canvas.
+    // The click on nothing is at (500, 300), inside the canvas the small test screen shows.
     wc->setIsShowingOutlineSidebar(false);
     auto a = addBox(canvas, 100, 100);
     auto locked = addBox(canvas, 300, 100);
@@ -471,7 +471,7 @@ TEST_F(Tools, AnEmptyRubberStampPicksUpWithAClickAndBeepsAtNothingOrALockedGraph
     ASSERT_NE(stamp, nullptr);
     kit::Application& application = kit::Application::shared();
     const std::size_t before = canvas->allGraphics().size();
-    for (draw::Point at : {draw::Point{600, 600}, draw::Point{320, 120}}) {
+    for (draw::Point at : {draw::Point{500, 300}, draw::Point{320, 120}}) {
         const int beeps = application.beepCount();
         click(at);
         EXPECT_EQ(application.beepCount(), beeps + 1) << at.x;
