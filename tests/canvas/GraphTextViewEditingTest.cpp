@@ -381,9 +381,15 @@ TEST_F(GraphTextViewEditing, LineSpacingStepsByAPointOrTenWithShiftWithoutBounds
     EXPECT_EQ(style(0).alignment, draw::TextAlignment::Natural);
     EXPECT_EQ(style(4).alignment, draw::TextAlignment::Center);
     EXPECT_EQ(style(8).lineSpacing, 0);
+    // A value set outright goes to the same paragraphs.
+    editor->setSelectedRange({9, 0});
+    editor->setLineSpacing(7.5);
+    EXPECT_EQ(style(8).lineSpacing, 7.5);
+    EXPECT_EQ(style(4).lineSpacing, 1);
     gv->endEditing();
     doc->undoManager()->undo();
     EXPECT_EQ(style(4).lineSpacing, 3) << "the session undoes as one step";
+    EXPECT_EQ(style(8).lineSpacing, 0);
     EXPECT_EQ(style(0).lineSpacing, 0);
 }
 
