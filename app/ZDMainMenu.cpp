@@ -372,6 +372,11 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         text->addSeparator();
         // Retitled by validation: "Allow Hyphenation" or "Disallow Hyphenation".
         add(*text, "Allow Hyphenation", "toggleHyphenation:");
+        text->addSeparator();
+        // The text editor's: one point a step, ten with Shift held.
+        auto spacing = submenu(*text, "Line Spacing");
+        add(*spacing, "Tighten", "lineSpacingDecrement:");
+        add(*spacing, "Loosen", "lineSpacingIncrement:");
     }
     format->addSeparator();
     add(*format, "Choose Diagram Style\u2026", "pickDiagramStyle:");

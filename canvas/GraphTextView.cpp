@@ -55,6 +55,7 @@ GraphTextView::GraphTextView(GraphicView* canvasView, TextArea* text, const draw
     setDrawsTextOutsideSelection(false);
     setTextContainerInset({0, 0});
     if (text) {
+        darkAppearance_ = textIsOnDarkGround(*text);
         setTypingAttributes(text->typingAttributes());
         setAttributedString(text->contents());
         textObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
@@ -84,6 +85,8 @@ const kit::ActionTable& GraphTextView::actionTable() const {
          {"loosenKerning:", &GraphTextView::loosenKerning},
          {"turnOffKerning:", &GraphTextView::turnOffKerning},
          {"useStandardKerning:", &GraphTextView::useStandardKerning},
+         {"lineSpacingDecrement:", &GraphTextView::lineSpacingDecrement},
+         {"lineSpacingIncrement:", &GraphTextView::lineSpacingIncrement},
          {"subscript:", &GraphTextView::subscript},
          {"superscript:", &GraphTextView::superscript},
          {"unscript:", &GraphTextView::unscript},
@@ -341,6 +344,8 @@ bool GraphTextView::validateMenuItem(kit::MenuItem& item) {
         fnd::UndoManager* um = own || !canvasView_ ? undoManager_.get() : canvasView_->undoManager();
         return kit::Window::validateUndoItem(item, um ? um : undoManager_.get());
     }
+    if (item.action() == kit::Selector("lineSpacingDecrement:") || item.action() == kit::Selector("lineSpacingIncrement:"))
+        return delegate() && delegate()->isEditing();
     return kit::TextView::validateMenuItem(item);
 }
 
@@ -378,11 +383,15 @@ std::vector<draw::Range> GraphTextView::kerningAdjustmentRanges() const {
     return out;
 }
 
+bool GraphTextView::isShiftHeldForStep() const {
+    if (shiftKey_) return true;
+    kit::Application& app = kit::Application::shared();
+    if (const kit::Event* e = app.currentEvent(); e && e->has(kit::EventModifierFlags::Shift)) return true;
+    return (app.currentModifierFlags() & kit::EventModifierFlags::Shift) != 0;
+}
+
 void GraphTextView::stepCharacterSpacingBy(double step) {
-    bool shift = shiftKey_;
-    if (const kit::Event* e = kit::Application::shared().currentEvent())
-        shift = shift || e->has(kit::EventModifierFlags::Shift);
-    if (shift) step *= 10;
+    if (isShiftHeldForStep()) step *= 10;
     const std::vector<draw::Range> ranges = kerningAdjustmentRanges();
     if (ranges.empty()) return;
     std::vector<double> values;
@@ -412,6 +421,52 @@ void GraphTextView::useStandardKerning(kit::Object*) {
         kerningAdjustmentRanges(), [](draw::TextAttributes& a, std::size_t) { a.kerning.reset(); },
         fnd::localizedString("Use Standard Kerning", "UndoStrings").c_str());
 }
+
+// ---- line spacing
+
+std::vector<draw::Range> GraphTextView::rangesForUserParagraphAttributeChange() const {
+    const draw::AttributedString& s = attributedString();
+    const draw::Range r = kit::TextView::selectedRange();
+    const draw::Range p = s.paragraphRange(r);
+    if (p.empty()) return {};
+    return {p};
+}
+
+namespace {
+
+void changeLineSpacing(GraphTextView& view, const std::vector<draw::Range>& ranges,
+                       const std::function<double(double)>& spacing, const char* actionName) {
+    if (ranges.empty()) return;
+    // A range's new spacing follows from its first character's paragraph
+    // style; the paragraphs keep the rest of their own styles.
+    std::vector<double> values;
+    for (draw::Range r : ranges)
+        values.push_back(spacing(view.attributedString().attributesAtIndex(r.location).paragraphStyleOrDefault().lineSpacing));
+    view.changeAttributesInRanges(
+        ranges,
+        [&](draw::TextAttributes& a, std::size_t i) {
+            draw::ParagraphStyle style = a.paragraphStyleOrDefault();
+            style.lineSpacing = values[i];
+            a.paragraphStyle = std::move(style);
+        },
+        fnd::localizedString(actionName, "UndoStrings").c_str());
+}
+
+}  // namespace
+
+void GraphTextView::stepLineSpacingBy(double step) {
+    if (isShiftHeldForStep()) step *= 10;
+    changeLineSpacing(*this, rangesForUserParagraphAttributeChange(), [step](double now) { return now + step; },
+                      step < 0 ? "Tighten Line Spacing" : "Loosen Line Spacing");
+}
+
+void GraphTextView::setLineSpacing(double spacing) {
+    changeLineSpacing(*this, rangesForUserParagraphAttributeChange(), [spacing](double) { return spacing; },
+                      "Line Spacing");
+}
+
+void GraphTextView::lineSpacingDecrement(kit::Object*) { stepLineSpacingBy(-1); }
+void GraphTextView::lineSpacingIncrement(kit::Object*) { stepLineSpacingBy(1); }
 
 // ---- sub- and superscripts
 

@@ -130,6 +130,38 @@ public:
     void turnOffKerning(kit::Object* sender);
     void useStandardKerning(kit::Object* sender);
 
+    // ---- line spacing (Format ▸ Text ▸ Line Spacing)
+    // The whole paragraphs of the selection (of the insertion point's
+    // paragraph); empty paragraphs are left out.
+    std::vector<draw::Range> rangesForUserParagraphAttributeChange() const;
+    // The line spacing of every such paragraph: its style's spacing plus
+    // step (Shift held: ten times the step), with no lower or upper bound;
+    // one undo step, "Tighten Line Spacing" or "Loosen Line Spacing".
+    void stepLineSpacingBy(double step);
+    // Sets the line spacing of every such paragraph.
+    void setLineSpacing(double spacing);
+    void lineSpacingDecrement(kit::Object* sender);  // -1 point
+    void lineSpacingIncrement(kit::Object* sender);  // +1 point
+
+    // ---- links
+    // A plain click places the caret; a Ctrl+click on linked text opens its
+    // link instead.
+    void mouseDown(const kit::Event& e) override;
+    // The link of the character under a window point, and that character's
+    // index; none off the text or on text without a link.
+    std::optional<std::string> linkAtPoint(draw::Point pointInWindow, std::size_t* characterIndex = nullptr) const;
+    // A link that is a URL (it names its scheme) opens through the document
+    // window's link rules; any other link does nothing.
+    void clickedOnLink(const std::string& link, std::size_t characterIndex);
+
+    // ---- appearance
+    // Light or dark, after what lies under the text: the fill of the text's
+    // graphic when it draws, else the fill of the canvas's background
+    // graphic; a light colour (or nothing but the white sheet) gives the
+    // light appearance. Chosen when editing starts.
+    bool isDarkAppearance() const { return darkAppearance_; }
+    static bool textIsOnDarkGround(const TextArea& text);
+
     // ---- sub- and superscripts (Format ▸ Font ▸ Baseline)
     // Lowering or raising plain text also makes it two thirds of its size
     // (rounded to whole points, halves to even); text already raised or
@@ -183,12 +215,16 @@ public:
     static std::size_t utf8Offset(std::string_view utf8, std::size_t units);
 
 protected:
+    draw::Color selectionHighlightColor(bool focused) const override;
     void textDidReplaceCharacters(draw::Range range, const draw::AttributedString& text) override;
     fnd::UndoManager* editingUndoManager() override;
 
 private:
     // Whether the key being handled is Enter (character 3).
     bool isEnterTheCurrentEvent() const { return enterKey_; }
+    // Whether Shift is held for a step: in the key or the event being
+    // handled, or on the keyboard (a menu item chosen with Shift held).
+    bool isShiftHeldForStep() const;
     // Takes the text area's text when something other than this view changed it.
     void textAreaDidChange();
     // Ends editing, then edits the next graphic's text on the canvas.
@@ -202,6 +238,7 @@ private:
     fnd::ObserverToken textObserver_;
     bool enterKey_ = false;
     bool shiftKey_ = false;
+    bool darkAppearance_ = false;
     bool mirroring_ = false;  // while an edit of this view goes into the text area
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // expires with the view
 };

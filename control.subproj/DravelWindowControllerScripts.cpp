@@ -38,6 +38,7 @@
 #include "DravelShapes/NativeFormat.h"
 #include <chrono>
 #include "kit/Document.h"
+#include "kit/Pasteboard.h"
 #include "kit/Workspace.h"
 
 namespace {
@@ -111,11 +112,35 @@ bool opensWithoutAsking(const std::string& url) {
     return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
+// Hands the address to the desktop; when no program there opens it, an
+// alert on the document's window names it (and can copy it).
+void openOnDesktop(const std::string& url, std::weak_ptr<kit::Document> document) {
+    kit::Workspace::shared().openURL(url, [url, document](bool opened) {
+        if (opened) return;
+        auto alert = std::make_shared<kit::Alert>();
+        alert->setMessageText(localized("The address could not be opened."));
+        std::string text = localized("No program on this desktop opens \"%@\". You can copy the address and open it yourself.");
+        if (const std::size_t at = text.find("%@"); at != std::string::npos) text.replace(at, 2, url);
+        alert->setInformativeText(text);
+        alert->addButtonWithTitle(localized("OK"));
+        const kit::ModalResponse copy = alert->addButtonWithTitle(localized("Copy Address"));
+        std::shared_ptr<kit::Document> doc = document.lock();
+        alert->beginSheetModalForWindow(doc ? doc->windowForSheet() : nullptr, [alert, url, copy](kit::ModalResponse response) {
+            if (response != copy) return;
+            kit::Pasteboard& board = kit::Pasteboard::general();
+            board.clearContents();
+            board.setString(url);
+        });
+    });
+}
+
 }  // namespace
 
 void DravelWindowController::openLinkURL(const std::string& url) {
+    kit::Document* doc = document();
+    std::weak_ptr<kit::Document> weakDoc = doc ? doc->weak_from_this() : std::weak_ptr<kit::Document>();
     if (opensWithoutAsking(url)) {
-        kit::Workspace::shared().openURL(url);
+        openOnDesktop(url, weakDoc);
         return;
     }
     auto alert = std::make_shared<kit::Alert>();
@@ -125,8 +150,8 @@ void DravelWindowController::openLinkURL(const std::string& url) {
     const kit::ModalResponse open = alert->addButtonWithTitle(localized("Open"));
     // Return must never open it: it presses Cancel.
     alert->setDefaultButtonResponse(alert->addButtonWithTitle(localized("Cancel")));
-    auto answer = [url, open](kit::ModalResponse response) {
-        if (response == open) kit::Workspace::shared().openURL(url);
+    auto answer = [url, open, weakDoc](kit::ModalResponse response) {
+        if (response == open) openOnDesktop(url, weakDoc);
     };
     if (isWindowLoaded()) alert->beginSheetModalForWindow(window(), answer);
     else answer(alert->runModal());

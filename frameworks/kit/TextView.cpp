@@ -743,6 +743,10 @@ void TextView::resetCursorRects() { addCursorRect(visibleRect(), Cursor::IBeam()
 
 // ---- drawing ---------------------------------------------------------------------------------
 
+draw::Color TextView::selectionHighlightColor(bool focused) const {
+    return selectionColor(focused, layoutDark_);
+}
+
 void TextView::drawRect(const Rect& dirty, draw::Context& ctx) {
     (void)dirty;
     const bool focused = window() && window()->firstResponder() == this;
@@ -754,7 +758,7 @@ void TextView::drawRect(const Rect& dirty, draw::Context& ctx) {
     const bool plain = isTranslation(m);
     Range sel = selectedRange();
     const bool showSelection = !sel.empty() && isSelectable() && !text_.empty();
-    if (showSelection) ctx.fill(selectionPathInView(sel), selectionColor(focused && (!window() || window()->isKeyWindow()), layoutDark_));
+    if (showSelection) ctx.fill(selectionPathInView(sel), selectionHighlightColor(focused && (!window() || window()->isKeyWindow())));
     if (drawsTextOutsideSelection_ || showSelection) {
         ctx.saveGState();
         if (!drawsTextOutsideSelection_) ctx.clip(selectionPathInView(sel));

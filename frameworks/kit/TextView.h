@@ -250,6 +250,10 @@ protected:
     void takeChangedText(const draw::AttributedString& text);
     // Ends the typing step in progress, so the next edit is an undo step of its own.
     void breakUndoCoalescing();
+    // The highlight behind selected text: the appearance's (the view's own
+    // ground's when it draws one). A view over a ground of its own owner's
+    // answers the highlight that suits that ground.
+    virtual draw::Color selectionHighlightColor(bool focused) const;
 
 private:
     friend struct TextViewCommands;

@@ -28,6 +28,8 @@
 #include "app/ZDDravelDocument.h"
 #include "app/ZDMainMenu.h"
 #include "app/ZDPasteboardServices.h"
+#include "canvas/GraphTextView.h"
+#include "canvas/GraphicView.h"
 #include "helpers.subproj/CanvasCommands.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
@@ -133,6 +135,24 @@ protected:
         EXPECT_EQ(state(), after) << name;
     }
     ZDPortfolio* portfolio() { return doc->portfolio().get(); }
+    // Commands only the text editor answers: they reach nobody until text is edited.
+    static bool isEditorCommand(const kit::MenuItem& item) {
+        return item.action() == kit::Selector("lineSpacingDecrement:") ||
+               item.action() == kit::Selector("lineSpacingIncrement:");
+    }
+    // A box on the first canvas whose text is being edited.
+    GraphTextView* editSomeText() {
+        ZDModel* canvas = portfolio()->models().front().get();
+        auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 80, 40});
+        if (!box->textArea()) return nullptr;
+        box->textArea()->setTextContents("Hello", nullptr);
+        canvas->addGraphic(box, nullptr);
+        doc->undoManager()->removeAllActions();
+        GraphicView* view = wc->graphicView();
+        GraphTextView* editor = view ? view->startEditingText(box->textArea()) : nullptr;
+        if (editor) editor->setSelectedRange({1, 0});
+        return editor;
+    }
 
     apptest::TempHome home;
     fnd::UserDefaults defaults{""};
@@ -151,6 +171,7 @@ TEST_F(MainMenuTest, EveryItemReachesAResponderAndNoKeyIsTakenTwice) {
 
     std::map<std::pair<std::string, unsigned>, std::string> keys;
     std::set<std::string> menus;
+    std::vector<kit::MenuItem*> editorOnly;
     int items = 0;
     walk(*bar, [&](kit::MenuItem& item) {
         const std::string where = path(item);
@@ -162,6 +183,10 @@ TEST_F(MainMenuTest, EveryItemReachesAResponderAndNoKeyIsTakenTwice) {
         }
         ++items;
         kit::Responder* target = app->targetForAction(item.action(), item.target(), &item);
+        if (!target && isEditorCommand(item)) {
+            editorOnly.push_back(&item);
+            return;
+        }
         ASSERT_TRUE(target) << where << " (" << item.action().name() << ") reaches nobody";
         EXPECT_TRUE(target->respondsTo(item.action())) << where;
         if (item.keyEquivalent().empty()) return;
@@ -185,6 +210,34 @@ TEST_F(MainMenuTest, EveryItemReachesAResponderAndNoKeyIsTakenTwice) {
     kit::MenuItem* listed = find("orderFrontDocumentWindow:");
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->state(), kit::ControlState::On);
+    // The text editor's own commands reach it while text is edited.
+    EXPECT_EQ(editorOnly.size(), 2u);
+    GraphTextView* editor = editSomeText();
+    ASSERT_TRUE(editor);
+    for (kit::MenuItem* item : editorOnly) {
+        EXPECT_EQ(app->targetForAction(item->action(), item->target(), item), editor) << path(*item);
+        EXPECT_TRUE(kit::Menu::validateItem(*item)) << path(*item);
+    }
+}
+
+TEST_F(MainMenuTest, LineSpacingItemsStepTheEditedTextAndUndoWithTheirNames) {
+    kit::MenuItem* tighten = find("lineSpacingDecrement:");
+    kit::MenuItem* loosen = find("lineSpacingIncrement:");
+    ASSERT_TRUE(tighten && loosen);
+    EXPECT_EQ(path(*tighten), "Format > Text > Line Spacing > Tighten");
+    EXPECT_EQ(path(*loosen), "Format > Text > Line Spacing > Loosen");
+    EXPECT_FALSE(kit::Menu::validateItem(*loosen)) << "nothing is edited";
+    GraphTextView* editor = editSomeText();
+    ASSERT_TRUE(editor);
+    TextArea* text = editor->delegate();
+    auto spacing = [text] {
+        return std::to_string(int(text->contents().attributesAtIndex(0).paragraphStyleOrDefault().lineSpacing));
+    };
+    choose("lineSpacingIncrement:");
+    choose("lineSpacingIncrement:");
+    undoAndRedo("Loosen Line Spacing", spacing, "1", "2");
+    choose("lineSpacingDecrement:");
+    undoAndRedo("Tighten Line Spacing", spacing, "2", "1");
 }
 
 TEST_F(MainMenuTest, StandardKeysSendTheirCommands) {

@@ -15,6 +15,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
 #include "kit/Window.h"
 
 namespace {
@@ -300,6 +301,108 @@ TEST_F(GraphTextViewEditing, KernCommandsStepTheSpacingAsOneUndoStep) {
     gv->endEditing();
     doc->undoManager()->undo();
     EXPECT_FALSE(box->textArea()->contents().attributesAtIndex(0).kerning.has_value());
+}
+
+// Line spacing goes to the whole paragraphs the selection touches.
+TEST_F(GraphTextViewEditing, LineSpacingRangesAreTheWholeParagraphsOfTheSelection) {
+    box->textArea()->setTextContents("abc\ndef\r\ngh\n", nullptr);
+    GraphTextView* editor = gv->startEditingText(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    const KernCase cases[] = {
+        {"caret mid paragraph", {1, 0}, {{0, 4}}},
+        {"caret at a paragraph start", {4, 0}, {{4, 5}}},
+        {"part of one paragraph", {5, 1}, {{4, 5}}},
+        {"a paragraph and its newline", {0, 4}, {{0, 4}}},
+        {"across paragraphs", {2, 3}, {{0, 9}}},
+        {"into the \\r\\n", {7, 1}, {{4, 5}}},
+        {"the last paragraph", {10, 0}, {{9, 3}}},
+        {"the empty paragraph at the end", {12, 0}, {}},
+    };
+    for (const KernCase& c : cases) {
+        editor->kit::TextView::setSelectedRange(c.selection);
+        EXPECT_EQ(editor->rangesForUserParagraphAttributeChange(), c.ranges) << c.name;
+    }
+}
+
+// Tighten and Loosen step the line spacing of the paragraphs by a point (ten
+// with Shift held), with no bound either way; each paragraph keeps the rest
+// of its style; each step is one undo step with its name.
+TEST_F(GraphTextViewEditing, LineSpacingStepsByAPointOrTenWithShiftWithoutBounds) {
+    draw::AttributedString s("one\ntwo\nthree", draw::AttributedString::defaultAttributes());
+    draw::ParagraphStyle centred;
+    centred.alignment = draw::TextAlignment::Center;
+    centred.lineSpacing = 3;
+    s.setParagraphStyle(centred, {4, 4});
+    box->textArea()->setContents(s, nullptr);
+    GraphTextView* editor = gv->startEditingText(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    auto style = [&](std::size_t i) { return box->textArea()->contents().attributesAtIndex(i).paragraphStyleOrDefault(); };
+    auto perform = [&](const char* action) {
+        const bool done = editor->tryToPerform(kit::Selector(action), nullptr);
+        app->runFor(0.01);
+        return done;
+    };
+    kit::MenuItem undoItem("Undo", "undo:");
+    auto undoTitle = [&] {
+        editor->validateMenuItem(undoItem);
+        return undoItem.title();
+    };
+    editor->setSelectedRange({5, 0});  // in "two"
+    ASSERT_TRUE(perform("lineSpacingIncrement:"));
+    EXPECT_EQ(style(4).lineSpacing, 4);
+    EXPECT_EQ(style(7).lineSpacing, 4) << "the paragraph's newline too";
+    EXPECT_EQ(style(4).alignment, draw::TextAlignment::Center);
+    EXPECT_EQ(style(0).lineSpacing, 0) << "only the caret's paragraph";
+    EXPECT_EQ(style(8).lineSpacing, 0);
+    EXPECT_EQ(undoTitle(), "Undo Loosen Line Spacing");
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(perform("lineSpacingDecrement:"));
+    EXPECT_EQ(style(4).lineSpacing, -1) << "no lower bound";
+    EXPECT_EQ(undoTitle(), "Undo Tighten Line Spacing");
+    // Shift held: ten points a step.
+    kit::Event shift = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, wc->window());
+    shift.modifierFlags = kit::EventModifierFlags::Shift;
+    app->sendEvent(shift);
+    ASSERT_TRUE(perform("lineSpacingDecrement:"));
+    EXPECT_EQ(style(4).lineSpacing, -11);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(perform("lineSpacingIncrement:"));
+    EXPECT_EQ(style(4).lineSpacing, 29) << "no upper bound";
+    app->sendEvent(kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, wc->window()));
+    ASSERT_TRUE(perform("lineSpacingIncrement:"));
+    EXPECT_EQ(style(4).lineSpacing, 30);
+    EXPECT_GT(box->textArea()->layout().usedSize().height, 0);
+    ASSERT_TRUE(perform("undo:"));
+    EXPECT_EQ(style(4).lineSpacing, 29) << "each step is one undo step";
+    // Across paragraphs: the first paragraph's spacing plus the step, each
+    // keeping its own alignment.
+    editor->setSelectedRange({1, 5});
+    ASSERT_TRUE(perform("lineSpacingIncrement:"));
+    EXPECT_EQ(style(0).lineSpacing, 1);
+    EXPECT_EQ(style(4).lineSpacing, 1);
+    EXPECT_EQ(style(0).alignment, draw::TextAlignment::Natural);
+    EXPECT_EQ(style(4).alignment, draw::TextAlignment::Center);
+    EXPECT_EQ(style(8).lineSpacing, 0);
+    // A value set outright goes to the same paragraphs.
+    editor->setSelectedRange({9, 0});
+    editor->setLineSpacing(7.5);
+    EXPECT_EQ(style(8).lineSpacing, 7.5);
+    EXPECT_EQ(style(4).lineSpacing, 1);
+    gv->endEditing();
+    doc->undoManager()->undo();
+    EXPECT_EQ(style(4).lineSpacing, 3) << "the session undoes as one step";
+    EXPECT_EQ(style(8).lineSpacing, 0);
+    EXPECT_EQ(style(0).lineSpacing, 0);
+}
+
+TEST_F(GraphTextViewEditing, LineSpacingOfAnEmptyParagraphChangesNothing) {
+    box->textArea()->setTextContents("ab\n", nullptr);
+    GraphTextView* editor = gv->startEditingText(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    editor->setSelectedRange({3, 0});
+    const draw::AttributedString before = box->textArea()->contents();
+    editor->tryToPerform(kit::Selector("lineSpacingIncrement:"), nullptr);
+    EXPECT_EQ(box->textArea()->contents(), before);
+    gv->endEditing();
+    EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 
 TEST_F(GraphTextViewEditing, TheEditorsCaretBlinksOnTheRunLoopClock) {
