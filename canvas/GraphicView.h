@@ -221,13 +221,23 @@ public:
     // resized with the frame (Shift keeps its aspect, Option its centre), one "Resize".
     void trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,
                             const kit::Event& e);
-    // Drags a manual guide (a new one pulled out of a ruler when fromRuler);
-    // dropped outside the visible area it is removed.
+    // Drags a manual guide (a new one pulled out of a ruler when fromRuler)
+    // after a 5-point dead zone, snapped to the interesting points, with a
+    // position tip and a line in the other ruler; dropped outside the
+    // visible area it is removed. A plain click on a ruler toggles whether
+    // guides show and leaves no guide. One "Add Guide", "Move Guide" or
+    // "Delete Guide" (GraphicViewGuideDrag.cpp).
     void dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const kit::Event& e, bool fromRuler);
-    // A press on a ruler: pulls a new guide out of it.
-    void dragNewGuideFromRuler(bool vertical, const kit::Event& e);
-    // The ruler origin dragged from a press near it.
-    void dragOriginWithEvent(const kit::Event& e);
+    // A press on a ruler: pulls a new guide out of it. False when the ruler
+    // keeps the click (a read-only document).
+    bool dragNewGuideFromRuler(bool vertical, const kit::Event& e);
+    // The ruler origin dragged from a press near it, or out of the rulers'
+    // corner (GraphicViewRulerCorner.cpp): one "Move Origin"; released over
+    // the corner it resets a shown origin ("Reset Origin") or shows a hidden
+    // one where it was.
+    void dragOriginWithEvent(const kit::Event& e, ZDZoomCornerView* cornerView = nullptr);
+    // Hides the origin and puts it back at zero, one "Reset Origin".
+    void resetRulerOrigin();
     // The smart guides shown during a drag, drawn by the overlay.
     const ZDGuideArray& activeGuides() const { return activeGuides_; }
     void showActiveGuides(ZDGuideArray guides);

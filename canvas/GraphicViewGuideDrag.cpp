@@ -1,118 +1,174 @@
-// Manual guides dragged on the canvas or pulled out of a ruler, and the
-// ruler origin dragged from where it shows. A guide dropped outside the
-// visible area is removed; each drag is one undo step.
+// Manual guides dragged on the canvas or pulled out of a ruler. The guide
+// follows the pointer's interesting point with a position tip and a line in
+// the other ruler; a guide left outside the visible area is removed. A plain
+// click on a ruler only toggles whether guides show. Each drag records one
+// named step at the end.
 
-#include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "DravelScale/ZDScale.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDGuideList.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "ZorvAppKit/ZATrackingLoop.h"
 #include "canvas/GraphicView.h"
-#include "canvas/GraphicViewInteraction.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
-#include "kit/Application.h"
+#include "kit/Cursor.h"
 #include "kit/Event.h"
+#include "kit/RulerView.h"
+#include "kit/ScrollView.h"
 #include "kit/Window.h"
 
 namespace {
-constexpr kit::EventMask kMask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged | kit::EventMasks::Periodic;
+
+std::string withValue(std::string format, const std::string& value) {
+    if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
+    return format;
 }
+
+void nameStep(fnd::UndoManager* undo, const char* name) {
+    if (undo) undo->setActionName(fnd::localizedString(name, "UndoStrings", nullptr, name));
+}
+
+}  // namespace
 
 void GraphicView::dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const kit::Event& e, bool fromRuler) {
     ZDModel* m = graphModel();
     if (!m || !guide || !window()) return;
-    const std::shared_ptr<ZDGuideList>& list = m->guideList();
-    if (!list) return;
-    kit::Application& app = kit::Application::shared();
-    fnd::UndoManager* undo = undoManager();
+    const std::shared_ptr<ZDModel> keepCanvas = m->shared_from_this();
     const bool vertical = guide->isVertical();
-    const double start = guide->position();
-    bool added = !fromRuler;
-    bool everInside = false;
-    draw::Point last = convertPointFromView(e.locationInWindow, nullptr);
-    canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
-    auto positionFor = [&](draw::Point p) { return vertical ? p.x : p.y; };
-    for (;;) {
-        auto next = app.nextEventMatchingMask(kMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!next || !window() || graphModel() != m) break;
-        if (next->type != kit::EventType::Periodic) last = convertPointFromView(next->locationInWindow, nullptr);
-        const bool inside = draw::pointInRect(last, visibleRect());
-        if (inside) everInside = true;
-        if (inside && !added) {
-            // A guide pulled from a ruler joins the canvas once it reaches it.
-            guide->setPosition(positionFor(last));
-            if (vertical) list->addVerticalGuide(guide, nullptr);
-            else list->addHorizontalGuide(guide, nullptr);
-            added = true;
-        }
-        if (added && inside) list->moveGuide(guide, positionFor(last), nullptr);
-        setNeedsDisplay(true);
-        if (next->type == kit::EventType::LeftMouseUp) break;
-    }
-    periodic.stop();
-    const bool keepIt = added && draw::pointInRect(last, visibleRect());
-    // Put the list as it was without undo, then make the one recorded change.
-    if (fromRuler) {
-        if (added) {
-            if (vertical) list->removeVerticalGuide(guide, nullptr);
-            else list->removeHorizontalGuide(guide, nullptr);
-        }
-        if (keepIt) {
-            if (vertical) list->addVerticalGuide(guide, undo);
-            else list->addHorizontalGuide(guide, undo);
-        }
-    } else {
-        const double end = guide->position();
-        list->moveGuide(guide, start, nullptr);
-        if (!keepIt && everInside) {
-            if (vertical) list->removeVerticalGuide(guide, undo);
-            else list->removeHorizontalGuide(guide, undo);
-        } else if (!keepIt) {
-            if (vertical) list->removeVerticalGuide(guide, undo);
-            else list->removeHorizontalGuide(guide, undo);
-        } else if (end != start) {
-            list->moveGuide(guide, end, undo);
-        }
-    }
-    setNeedsDisplay(true);
-}
-
-void GraphicView::dragNewGuideFromRuler(bool vertical, const kit::Event& e) {
-    ZDModel* m = graphModel();
-    if (!m || isReadOnly()) return;
-    if (ZDPortfolio* portfolio = m->portfolio(); portfolio && !portfolio->showGuides())
-        portfolio->setShowGuides(true, nullptr);
-    auto guide = std::make_shared<ZDManualGuide>(0, vertical);
-    dragGuide(guide, e, true);
-}
-
-void GraphicView::dragOriginWithEvent(const kit::Event& e) {
-    ZDModel* m = graphModel();
-    if (!m || !window()) return;
-    const draw::Point start = m->rulerOrigin();
-    draw::Point origin = start;
-    // The rulers show lines where the origin goes while it is dragged.
-    beginEchoingMoveToRulers(draw::Rect{});
-    auto follow = [&](draw::Point p) {
-        const draw::Rect b = bounds();
-        origin = {std::clamp(p.x, b.minX(), b.maxX()), std::clamp(p.y, b.minY(), b.maxY())};
-        m->setRulerOrigin(origin, nullptr);
-        continueEchoingMoveToRulers(draw::Rect{}, origin, {}, {});
-        setNeedsDisplay(true);
+    const double startPosition = guide->position();
+    auto visibleRange = [&] {
+        const draw::Rect v = visibleRect();
+        return vertical ? std::pair{v.minX(), v.maxX()} : std::pair{v.minY(), v.maxY()};
     };
+    auto [min, max] = visibleRange();
+    bool outside = startPosition < min || startPosition > max;
+    // No step has placed the guide yet (so a first step to 0 still moves it).
+    double lastPosition = std::nan("");
+    double lastRulerLine = -1;
+    int stillSteps = 0;
+    bool cursorPushed = false;
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    const std::string format = fnd::localizedString(vertical ? "x: %@" : "y: %@");
+
+    // The ruler across the guide: the horizontal one shows a vertical guide.
+    auto shownRuler = [&]() -> kit::RulerView* {
+        kit::ScrollView* sv = enclosingScrollView();
+        if (!sv || !sv->rulersVisible()) return nullptr;
+        return vertical ? sv->horizontalRulerView() : sv->verticalRulerView();
+    };
+    auto moveRulerLine = [&](double to) {
+        kit::RulerView* ruler = shownRuler();
+        if (!ruler || to == lastRulerLine) return;
+        ruler->moveRulerlineFromLocation(lastRulerLine, to);
+        lastRulerLine = to;
+    };
+    // The tip measures from the ruler origin, in the canvas's units.
+    auto showTip = [&](double position, bool forEditing) {
+        const double origin = vertical ? m->rulerOrigin().x : m->rulerOrigin().y;
+        const double value = position - origin;
+        const std::shared_ptr<ZDScale>& scale = m->displayScale();
+        const std::string text = scale ? scale->unitStringForValue(value, smallestInterestingDistance(), forEditing)
+                                       : std::to_string(value);
+        tip.showText(withValue(format, text));
+        tip.setOwner(this);
+    };
+
+    auto step = [&](draw::Point pointInView) {
+        if (graphModel() != m) return;
+        if (ZDPortfolio* portfolio = m->portfolio(); portfolio && !portfolio->showGuides())
+            portfolio->setShowGuides(true, nullptr);
+        setNeedsDisplay(true);
+        if (!cursorPushed) {
+            (vertical ? verticalGuideCursor() : horizontalGuideCursor()).push();
+            cursorPushed = true;
+        }
+        std::tie(min, max) = visibleRange();
+        if (!outside) showTip(guide->position(), true);
+        const draw::Point interesting = nearestInterestingPoint(pointInView);
+        const double c = vertical ? interesting.x : interesting.y;
+        if (c != lastPosition) {
+            outside = c < min || c > max;
+            m->guideList()->moveGuide(guide, c, nullptr);
+            if (outside) {
+                tip.hideMouseTipForOwner(this);
+                moveRulerLine(-1);
+            } else {
+                showTip(c, false);
+                if (kit::RulerView* ruler = shownRuler()) {
+                    const draw::Point inRuler = convertPointToView(interesting, ruler);
+                    moveRulerLine(vertical ? inRuler.x : inRuler.y);
+                }
+            }
+            setNeedsDisplay(true);
+            lastPosition = c;
+            stillSteps = 0;
+        } else if (stillSteps++ >= 3) {
+            // Held still: the tip comes back in the form that parses back.
+            if (!outside) showTip(c, true);
+            stillSteps = 0;
+        }
+    };
+
+    bool clickOnRuler = false;
+    // Periodic events keep stepping while the pointer rests, so the tip
+    // is refreshed then too.
     ZATrackingLoop::trackMouse(
-        *this, e, 0, [&](const kit::Event&, draw::Point p) { follow(p); },
+        *this, e, 5.0, [&](const kit::Event&, draw::Point p) { step(p); },
         [&](const kit::Event&, draw::Point p, bool moved) {
-            if (moved) follow(p);
+            if (moved) step(p);  // the release lands where it is
+            clickOnRuler = !moved && fromRuler;
         },
         0.1);
-    stopEchoingMoveToRulers();
-    // One recorded change, from where the origin was.
-    m->setRulerOrigin(start, nullptr);
-    if (!(origin == start) && graphModel() == m) m->setRulerOrigin(origin, undoManager());
+
+    if (clickOnRuler && graphModel() == m) {
+        showGuides(nullptr);  // as View ▸ Guides does
+        setNeedsDisplay(true);
+    }
+    tip.hideMouseTipForOwner(this);
+    moveRulerLine(-1);
+    if (cursorPushed) kit::Cursor::pop();
+
+    // The list goes back to how it was without undo; then the one recorded change.
+    fnd::UndoManager* undo = undoManager();
+    const double endPosition = guide->position();
+    const bool keep = !outside && !clickOnRuler;
+    if (fromRuler) {
+        if (vertical) m->removeVerticalGuide(guide, nullptr);
+        else m->removeHorizontalGuide(guide, nullptr);
+        if (keep && graphModel() == m) {
+            if (vertical) m->addVerticalGuide(guide, undo);
+            else m->addHorizontalGuide(guide, undo);
+            nameStep(undo, "Add Guide");
+        }
+    } else {
+        m->guideList()->moveGuide(guide, startPosition, nullptr);
+        if (graphModel() == m && !keep) {
+            if (vertical) m->removeVerticalGuide(guide, undo);
+            else m->removeHorizontalGuide(guide, undo);
+            nameStep(undo, "Delete Guide");
+        } else if (graphModel() == m && endPosition != startPosition) {
+            m->guideList()->moveGuide(guide, endPosition, undo);
+            nameStep(undo, "Move Guide");
+        }
+    }
     setNeedsDisplay(true);
+}
+
+bool GraphicView::dragNewGuideFromRuler(bool vertical, const kit::Event& e) {
+    ZDModel* m = graphModel();
+    if (!m || isReadOnly() || !window()) return false;
+    // The new guide starts where the ruler was clicked; the drag adds it for
+    // good (or not at all, for a plain click).
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    auto guide = std::make_shared<ZDManualGuide>(vertical ? p.x : p.y, vertical);
+    if (vertical) m->addVerticalGuide(guide, nullptr);
+    else m->addHorizontalGuide(guide, nullptr);
+    dragGuide(guide, e, true);
+    return true;
 }

@@ -1,79 +1,201 @@
-// The canvas view's ruler-origin drag out of the rulers' corner.
+// The ruler origin dragged out of the rulers' corner or from its cross on
+// the canvas: it snaps to the interesting points, to manual guides and to
+// the edges of the graphics in view, Shift keeps it on one axis, the rulers
+// show lines where it goes, and the view scrolls while the pointer rests
+// beyond its edge. A click on the corner resets a shown origin.
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/ZDWindowChrome.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/Cursor.h"
 #include "kit/Event.h"
+#include "kit/RulerView.h"
+#include "kit/ScrollView.h"
 #include "kit/Window.h"
 
+namespace {
+
+void nameStep(fnd::UndoManager* undo, const char* name) {
+    if (undo) undo->setActionName(fnd::localizedString(name, "UndoStrings", nullptr, name));
+}
+
+// The graphics in view the origin may abut: the selection left out, as in
+// the other drags.
+std::unique_ptr<ZDGuideCache> originGuideCache(GraphicView& view, ZDModel& canvas) {
+    ZDSelection* sel = view.selection();
+    std::vector<std::shared_ptr<Graphic>> applicable;
+    for (auto& g : ZDGuideCache::graphicsNearRect(canvas, view.visibleRect()))
+        if (!(sel && sel->graphicIsSelected(g.get())) && !g->isLineGraphic()) applicable.push_back(g);
+    ZDPortfolio* portfolio = canvas.portfolio();
+    return ZDGuideCache::withApplicableGraphics(applicable, &canvas, portfolio ? portfolio->smartGuidesEnabled() : true);
+}
+
+}  // namespace
+
 void GraphicView::cornerViewHandleMouseDown(ZDZoomCornerView& corner, const kit::Event& event) {
-    ZDModel* canvas = graphModel();
-    if (!canvas || !window()) return;
-    auto inCorner = [&](const kit::Event& e) {
-        return draw::mouseInRect(corner.convertPointFromView(e.locationInWindow, nullptr), corner.bounds(),
-                                 corner.isFlipped());
-    };
-    if (!inCorner(event)) return;
-    const draw::Point start = canvas->rulerOrigin();
-    draw::Point origin = start;
-    bool started = false;
+    if (!graphModel() || !window()) return;
+    const draw::Point p = corner.convertPointFromView(event.locationInWindow, nullptr);
+    if (!draw::mouseInRect(p, corner.bounds(), corner.isFlipped())) return;
+    dragOriginWithEvent(event, &corner);
+}
+
+void GraphicView::resetRulerOrigin() {
+    ZDModel* m = graphModel();
+    if (!m) return;
+    fnd::UndoManager* undo = m->undoManager() ? m->undoManager() : undoManager();
+    if (ZDPortfolio* portfolio = m->portfolio()) portfolio->setOriginVisible(false, undo);
+    m->setRulerOrigin({0, 0}, undo);
+    nameStep(undo, "Reset Origin");
+    setNeedsDisplay(true);
+}
+
+void GraphicView::dragOriginWithEvent(const kit::Event& down, ZDZoomCornerView* corner) {
+    ZDModel* m = graphModel();
+    if (!m || !window()) return;
+    const std::shared_ptr<ZDModel> keepCanvas = m->shared_from_this();
     kit::Application& app = kit::Application::shared();
-    std::optional<kit::Event> up;
-    // The origin cursor for the whole drag; the one before it comes back.
+    const draw::Point O0 = m->rulerOrigin();
+    const draw::Rect V0 = visibleRect();
+    std::unique_ptr<ZDGuideCache> cache = originGuideCache(*this, *m);
+
+    // Lines in both rulers at the origin, moved only when their place changes.
+    kit::ScrollView* sv = enclosingScrollView();
+    kit::RulerView* hRuler = sv && sv->rulersVisible() ? sv->horizontalRulerView() : nullptr;
+    kit::RulerView* vRuler = sv && sv->rulersVisible() ? sv->verticalRulerView() : nullptr;
+    double lx = -1, ly = -1;
+    auto rulerLinesTo = [&](draw::Point q) {
+        if (hRuler) {
+            const double x = std::floor(convertPointToView(q, hRuler).x);
+            if (x != lx) hRuler->moveRulerlineFromLocation(lx, x);
+            lx = x;
+        }
+        if (vRuler) {
+            const double y = std::floor(convertPointToView(q, vRuler).y);
+            if (y != ly) vRuler->moveRulerlineFromLocation(ly, y);
+            ly = y;
+        }
+    };
+    auto removeRulerLines = [&] {
+        if (hRuler && lx != -1) hRuler->moveRulerlineFromLocation(lx, -1);
+        if (vRuler && ly != -1) vRuler->moveRulerlineFromLocation(ly, -1);
+        lx = ly = -1;
+    };
+    rulerLinesTo(O0);
+
+    // The origin cursor and periodic events (which scroll while the pointer
+    // rests outside) for the whole drag, undone on every way out.
     originDragCursor().push();
-    struct PopCursor {
-        ~PopCursor() { kit::Cursor::pop(); }
-    } popCursor;
+    app.stopPeriodicEvents();
+    app.startPeriodicEvents(0.1, 0.1);
+    struct Finish {
+        kit::Application& app;
+        ~Finish() {
+            app.stopPeriodicEvents();
+            kit::Cursor::pop();
+        }
+    } finish{app};
+    auto endTemporary = [&] {
+        removeRulerLines();
+        drawTemporaryOrigin_ = false;
+        setNeedsDisplay(true);
+    };
+
+    constexpr kit::EventMask mask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
+                                    kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic;
+    bool started = false;
+    unsigned flags = down.modifierFlags;
+    std::optional<kit::Event> e = down;
     for (;;) {
-        auto e = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
-                                           std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!e) {  // the press never ended: nothing changes
-            endTemporaryOrigin();
-            return;
-        }
-        draw::Point p = convertPointFromView(e->locationInWindow, nullptr);
+        if (e->type != kit::EventType::Periodic) flags = e->modifierFlags;
+        // Periodic and modifier events carry no place: the pointer's is taken.
+        const draw::Point inWindow =
+            e->isMouseEvent() ? e->locationInWindow : window()->mouseLocationOutsideOfEventStream();
+        draw::Point P = convertPointFromView(inWindow, nullptr);
         // The drag begins once the pointer has come onto the visible canvas.
-        if (!started && draw::mouseInRect(p, visibleRect(), isFlipped())) started = true;
+        if (!started && draw::mouseInRect(P, visibleRect(), isFlipped())) started = true;
         const draw::Rect b = bounds();
-        p.x = std::clamp(p.x, b.minX(), b.maxX());
-        p.y = std::clamp(p.y, b.minY(), b.maxY());
-        if (e->modifierFlags & kit::EventModifierFlags::Shift) {
-            // Only the larger movement counts.
-            if (std::abs(p.x - start.x) > std::abs(p.y - start.y)) p.y = start.y;
-            else p.x = start.x;
+        P.x = std::clamp(P.x, b.minX(), b.maxX());
+        P.y = std::clamp(P.y, b.minY(), b.maxY());
+        if (cache) cache->setReverseModifier((flags & kit::EventModifierFlags::Command) != 0);
+
+        // Manual guides within 4 points, then a closer abutment with the
+        // edges of the graphics in view.
+        std::shared_ptr<ZDPositionGuide> hy, vx;
+        double dy = 4.0, dx = 4.0;
+        if (ZDPortfolio* portfolio = m->portfolio(); portfolio && portfolio->showGuides()) {
+            hy = m->horizontalGuideNearPosition(P.y, std::nullopt, 4.0, true);
+            vx = m->verticalGuideNearPosition(P.x, std::nullopt, 4.0, true);
+            if (hy) dy = std::fabs(hy->delta().y);
+            if (vx) dx = std::fabs(vx->delta().x);
         }
-        if (started) origin = p;
-        // The origin being dragged shows as a pale cross-hair once it moved.
-        temporaryOrigin_ = origin;
-        if (drawTemporaryOrigin_ || origin.x != start.x || origin.y != start.y) showTemporaryOrigin(origin);
-        if (e->type == kit::EventType::LeftMouseUp) {
-            up = *e;
-            break;
+        if (cache && cache->useSmartGuides()) {
+            if (auto a = cache->findYAbutmentForProposedFrame({V0.origin.x, P.y, V0.size.width, 0}, dy)) hy = a;
+            if (auto a = cache->findXAbutmentForProposedFrame({P.x, V0.origin.y, 0, V0.size.height}, dx)) vx = a;
+        }
+        draw::Point Q = nearestInterestingPoint(P);
+        if (hy) Q.y = P.y + hy->delta().y;
+        if (vx) Q.x = P.x + vx->delta().x;
+        if (flags & kit::EventModifierFlags::Shift) {
+            // Only the larger movement counts; a tie goes vertical.
+            if (std::fabs(Q.x - O0.x) > std::fabs(Q.y - O0.y)) Q.y = O0.y;
+            else Q.x = O0.x;
+        }
+
+        if (started) {
+            temporaryOrigin_ = Q;
+            if (!(Q == O0)) drawTemporaryOrigin_ = true;
+            setNeedsDisplay(true);
+            rulerLinesTo(Q);
+            // Keep a little room around the origin in sight.
+            const double reach = 5 / std::max(pixelsPerPoint(), 1e-9);
+            const draw::Rect R{Q.x - reach, Q.y - reach, 2 * reach, 2 * reach};
+            if (!draw::containsRect(visibleRect(), R)) {
+                removeRulerLines();
+                scrollRectToVisible(R);
+                cache = originGuideCache(*this, *m);
+                rulerLinesTo(Q);
+            }
+        }
+        if (e->type == kit::EventType::LeftMouseUp) break;
+        e = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!e || !window() || graphModel() != m) {  // the press never ended: nothing changes
+            endTemporary();
+            return;
         }
     }
-    endTemporaryOrigin();
-    ZDPortfolio* portfolio = canvas->portfolio();
-    fnd::UndoManager* undo = undoManager();
-    if (inCorner(*up)) {
-        if (portfolio && portfolio->originVisible()) {
-            // Back in the corner over a shown origin: hide it and put it back at zero.
-            portfolio->setOriginVisible(false, undo);
-            canvas->setRulerOrigin({0, 0}, undo);
-            setNeedsDisplay(true);
-            return;
-        }
-        origin = canvas->rulerOrigin();  // cancelled: the origin shows where it was
-    } else if (!started) {
+
+    ZDPortfolio* portfolio = m->portfolio();
+    fnd::UndoManager* undo = m->undoManager() ? m->undoManager() : undoManager();
+    const bool overCorner =
+        corner && draw::mouseInRect(corner->convertPointFromView(e->locationInWindow, nullptr), corner->bounds(),
+                                    corner->isFlipped());
+    if (overCorner && portfolio && portfolio->originVisible()) {
+        endTemporary();
+        resetRulerOrigin();
         return;
     }
+    if (overCorner) {
+        temporaryOrigin_ = m->rulerOrigin();  // cancelled: the origin shows where it was
+    } else if (!started) {
+        endTemporary();  // never reached the canvas: nothing changes
+        return;
+    }
+    endTemporary();
     if (portfolio) portfolio->setOriginVisible(true, undo);
-    canvas->setRulerOrigin(origin, undo);
-    setNeedsDisplay(true);
+    m->setRulerOrigin(temporaryOrigin_, undo);
+    nameStep(undo, "Move Origin");
 }
 
 void GraphicView::showTemporaryOrigin(draw::Point origin) {

@@ -40,7 +40,7 @@ void ZDRulerView::mouseDown(const kit::Event& e) {
         kit::RulerView::mouseDown(e);
         return;
     }
-    gv->dragNewGuideFromRuler(orientation() == kit::RulerOrientation::Vertical, e);
+    if (!gv->dragNewGuideFromRuler(orientation() == kit::RulerOrientation::Vertical, e)) kit::RulerView::mouseDown(e);
 }
 
 kit::Menu* ZDRulerView::menuForEvent(const kit::Event&) {

@@ -266,8 +266,8 @@ TEST_F(Tracking, AGuideIsPressedBeforeTheGraphicUnderItUnlessGuidesAreLocked) {
     canvas->guideList()->addHorizontalGuide(guide, nullptr);
     endTurn();
     dragPath({45, 40}, {{45, 50}, {45, 60}});
-    EXPECT_DOUBLE_EQ(guide->position(), 60);
-    EXPECT_DOUBLE_EQ(a->frame().y(), 20);  // the graphic under the guide stayed
+    EXPECT_DOUBLE_EQ(guide->position(), 59.625);  // snapped to 1/64 inch
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20);         // the graphic under the guide stayed
     undo->undo();
     EXPECT_DOUBLE_EQ(guide->position(), 40);
     canvas->portfolio()->setGuidesLocked(true, nullptr);
@@ -283,7 +283,7 @@ TEST_F(Tracking, AGuidePulledFromARulerJoinsTheCanvasWhereItIsDropped) {
     postAtWindow(kit::EventType::LeftMouseUp, win({100, 80}));
     gv->dragNewGuideFromRuler(false, kit::Event::mouse(kit::EventType::LeftMouseDown, start, wc->window()));
     ASSERT_EQ(canvas->horizontalGuides().size(), 1u);
-    EXPECT_DOUBLE_EQ(canvas->horizontalGuides().front()->position(), 80);
+    EXPECT_DOUBLE_EQ(canvas->horizontalGuides().front()->position(), 79.875);  // snapped to 1/64 inch
     undo->undo();
     EXPECT_TRUE(canvas->horizontalGuides().empty());
 }
@@ -518,8 +518,8 @@ TEST_F(Tracking, APressOnTheShownRulerOriginDragsItAsOneStep) {
     canvas->setRulerOrigin({100, 100}, nullptr);
     endTurn();
     undo->removeAllActions();
-    dragPath({101, 99}, {{150, 120}, {200, 150}});
-    EXPECT_EQ(canvas->rulerOrigin(), (draw::Point{200, 150}));
+    dragPath({101, 99}, {{150, 120}, {198, 153}});
+    EXPECT_EQ(canvas->rulerOrigin(), (draw::Point{198, 153}));  // on the 1/64-inch steps
     undo->undo();
     EXPECT_EQ(canvas->rulerOrigin(), (draw::Point{100, 100}));
     // With guides locked the press is an ordinary one.

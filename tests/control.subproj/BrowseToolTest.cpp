@@ -285,7 +285,8 @@ TEST_F(BrowseToolTest, DraggingOutOfTheCornerMovesTheRulerOriginAndBackResetsIt)
     ZDModel* canvas = doc->canvas(0);
     const draw::Point inCorner = corner->convertPointToView({corner->bounds().midX(), corner->bounds().midY()}, nullptr);
     const draw::Rect visible = gv->visibleRect();
-    const draw::Point target{std::floor(visible.midX()), std::floor(visible.midY())};
+    // On the origin's 1/64-inch snapping steps.
+    const draw::Point target{std::floor(visible.midX() / 9) * 9, std::floor(visible.midY() / 9) * 9};
     click(wc, inCorner, {gv->convertPointToView(target, nullptr)});
     EXPECT_NEAR(canvas->rulerOrigin().x, target.x, 1e-6);
     EXPECT_NEAR(canvas->rulerOrigin().y, target.y, 1e-6);
