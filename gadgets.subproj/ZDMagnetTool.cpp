@@ -14,6 +14,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ZDAbstractDrawingView.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -199,7 +200,8 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
     if (!g) return true;
     const std::shared_ptr<Graphic> keep = g->shared_from_this();
     fnd::UndoManager* undo = view.undoManager();
-    // What Escape puts back, and the magnets the drag snaps to.
+    // The magnets at the press, which the gesture's outcome is held against,
+    // and where they are, for the drag to snap to.
     const std::vector<draw::Point> before = g->magnetPositions();
     const std::vector<draw::Point> snapshot = g->magnetLocations();
     hover_ = keep;
@@ -222,22 +224,36 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
         return true;
     }
     const bool adding = t == 0;
+    // The gesture is tried out with a scratch undo manager and taken back
+    // at its end, so the document's gets one step holding its outcome, or
+    // none when Escape cancelled it or it changed nothing.
+    fnd::NotificationCenter unheard;
+    fnd::UndoManager trial(nullptr, &unheard);
+    trial.setGroupsByEvent(false);
+    trial.beginUndoGrouping();
+    auto takeBack = [&] {
+        trial.endUndoGrouping();
+        trial.undo();  // the magnets, their tag and the attached lines as at the press
+    };
     if (adding) {
-        t = g->createMagnetAtViewLocation(p, undo) + 1;
-        if (t < 1) return true;  // no magnet made: nothing to drag
+        t = g->createMagnetAtViewLocation(p, &trial) + 1;
+        if (t < 1) {  // no magnet made: nothing to drag
+            takeBack();
+            return true;
+        }
     }
     view.setNeedsDisplay(true);
     kit::Cursor::crosshair().push();
     kit::Application& app = kit::Application::shared();
     const bool smartGuides = canvas->portfolio() && canvas->portfolio()->smartGuidesEnabled();
+    bool cancelled = false;
     for (;;) {
         auto next = app.nextEventMatchingMask(
             kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged | kit::EventMasks::KeyDown, std::nullopt,
             fnd::EventTrackingRunLoopMode, true);
         if (!next || next->type == kit::EventType::LeftMouseUp) break;
         if (next->type == kit::EventType::KeyDown && next->firstCharacterIgnoringModifiers() == 27) {
-            // Cancelled: the magnets as they were at the press.
-            g->setMagnetPositions(before, undo);
+            cancelled = true;
             break;
         }
         if (next->type != kit::EventType::LeftMouseDragged) continue;
@@ -248,13 +264,17 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
         std::vector<draw::Point> magnets = g->magnetPositions();
         if (t - 1 < static_cast<int>(magnets.size())) {
             magnets[static_cast<std::size_t>(t - 1)] = g->relativePositionOfLocation(q);
-            g->setMagnetPositions(std::move(magnets), undo);
+            g->setMagnetPositions(std::move(magnets), &trial);
         }
         view.setNeedsDisplay(true);
     }
     kit::Cursor::pop();
-    // Named once the step holds its changes.
-    if (undo) undo->setActionName(undoName(adding ? "Add Magnet" : "Move Magnet"));
+    const std::vector<draw::Point> outcome = g->magnetPositions();
+    takeBack();
+    if (!cancelled && outcome != before) {
+        g->setMagnetPositions(outcome, undo);
+        if (undo) undo->setActionName(undoName(adding ? "Add Magnet" : "Move Magnet"));
+    }
     view.removeActiveGuides();
     // Escape may have taken the new magnet away again: then the body.
     if (t > static_cast<int>(g->magnetPositions().size())) t = 0;
