@@ -1,4 +1,5 @@
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDRectTest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -916,10 +917,6 @@ std::vector<std::shared_ptr<Graphic>> ZDModel::visibleGraphics(bool includeMaste
 
 namespace {
 
-// The rectangle tests of the band against a frame that may have no width or
-// no height: a straight horizontal or vertical line's. Such a frame counts
-// by the segment (or point) it is; the plain rectangle tests take an empty
-// rectangle for nothing.
 bool frameIsFlat(const draw::Rect& f) {
     const draw::Rect s = f.standardized();
     return std::isfinite(s.x()) && std::isfinite(s.y()) && std::isfinite(s.width()) && std::isfinite(s.height()) &&
@@ -945,14 +942,15 @@ bool bandEnclosesFrame(const draw::Rect& band, const draw::Rect& frame) {
 }  // namespace
 
 void ZDModel::addGraphicsInRect(const draw::Rect& rect, int options, std::set<Graphic*>& set) const {
-    bool enclosed = (options & ZDRectOptionEnclosed) != 0;
     auto wanted = [](const ZDLayer& l) { return l.isVisible() && !l.isLocked(); };
     for (const auto& layer : ZDSpatialIndex::candidatesInRect(*this, rect, wanted))
         for (Graphic* g : layer.graphics) {
-            draw::Rect f = g->frame();
-            bool take = enclosed ? bandEnclosesFrame(rect, f) : bandMeetsFrame(rect, f);
-            if (take) set.insert(g);
+            if (ZDRectTakesFrame(rect, g->frame(), options)) set.insert(g);
         }
+}
+
+bool ZDRectTakesFrame(const draw::Rect& rect, const draw::Rect& frame, int options) {
+    return (options & ZDRectOptionEnclosed) ? bandEnclosesFrame(rect, frame) : bandMeetsFrame(rect, frame);
 }
 
 draw::Rect ZDModel::boundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const {
