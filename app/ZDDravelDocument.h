@@ -86,10 +86,11 @@ public:
     fnd::Status loadPropertyListRepresentation(const fnd::Value& plist,
                                                PropertyListImportContext* context = nullptr) override;
 
-    // Shows the windows, then the load-warning sheet when one is pending. An
-    // import marked for layout first gets its shapes spread out on the first
-    // canvas (each 1 point right of and 2 below the one before), then that
-    // canvas laid out, once.
+    // Shows the windows, then, once, an alert listing what the file held that
+    // could not be read (ZDPortfolio::readProblems), and the load-warning
+    // sheet when one is pending. An import marked for layout first gets its
+    // shapes spread out on the first canvas (each 1 point right of and 2
+    // below the one before), then that canvas laid out, once.
     void showWindows() override;
     // Lays out a canvas for the import layout (the layout code installs it).
     static void setImportLayout(std::function<void(ZDModel& canvas)> layout);

@@ -75,16 +75,33 @@ void ZDDravelDocument::showWindows() {
     }
     setShouldScrambleAndLayout(false);
 
-    if (!loadWarningPending_) return;
+    ZDPortfolio* read = portfolio().get();
+    const bool readProblems = read && !read->readProblems().empty();
+    if (!loadWarningPending_ && !readProblems) return;
     kit::Window* window = windowForSheet();
     if (!window) return;  // shown with the first window that appears
-    loadWarningPending_ = false;
-    auto alert = std::make_shared<kit::Alert>();
-    alert->setAlertStyle(kit::AlertStyle::Warning);
-    alert->setMessageText(loadWarningTitle());
-    alert->setInformativeText(loadWarningText());
-    alert->addButtonWithTitle(fnd::localizedString("OK"));
-    alert->beginSheetModalForWindow(window, [alert](kit::ModalResponse) {});
+    auto show = [window](std::string title, std::string text) {
+        auto alert = std::make_shared<kit::Alert>();
+        alert->setAlertStyle(kit::AlertStyle::Warning);
+        alert->setMessageText(std::move(title));
+        alert->setInformativeText(std::move(text));
+        alert->addButtonWithTitle(fnd::localizedString("OK"));
+        alert->beginSheetModalForWindow(window, [alert](kit::ModalResponse) {});
+    };
+    if (readProblems) {
+        // What the file held that could not be read: told once, the document
+        // staying as it was read.
+        std::string title = fnd::localizedString("Some parts of \u201c%@\u201d could not be read.");
+        if (auto at = title.find("%@"); at != std::string::npos) title.replace(at, 2, displayName());
+        std::string text;
+        for (const std::string& problem : read->readProblems()) text += (text.empty() ? "" : "\n") + problem;
+        read->clearReadProblems();
+        show(std::move(title), std::move(text));
+    }
+    if (loadWarningPending_) {
+        loadWarningPending_ = false;
+        show(loadWarningTitle(), loadWarningText());  // after the one above, when both are due
+    }
 }
 
 bool ZDDravelDocument::shouldReopenAtNextLaunch() const {

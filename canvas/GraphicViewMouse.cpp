@@ -109,6 +109,13 @@ void GraphicView::internalMouseDown(const kit::Event& e) {
 void GraphicView::rightMouseDown(const kit::Event& e) {
     if (isRotating_) endGesture(e);
     if (presentationMode()) return;
+    // The keyboard comes here, as with a left press, so Delete and the menu's
+    // commands act on what the click selected, not on the sidebar's rows.
+    // An open text editor of this view keeps it.
+    if (kit::Window* w = window()) {
+        auto* focused = dynamic_cast<kit::View*>(w->firstResponder());
+        if (!focused || !focused->isDescendantOf(this)) w->makeFirstResponder(this);
+    }
     popupContextMenu(e);
 }
 

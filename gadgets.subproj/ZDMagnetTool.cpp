@@ -14,6 +14,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ZDAbstractDrawingView.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -198,8 +199,9 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
     auto* g = dynamic_cast<ZDMagneticGraphic*>(hit);
     if (!g) return true;
     const std::shared_ptr<Graphic> keep = g->shared_from_this();
-    fnd::UndoManager* undo = view.undoManager();  // for the press; the drag asks again
-    // What Escape puts back, and the magnets the drag snaps to.
+    fnd::UndoManager* undo = view.undoManager();  // for the press; the end asks again
+    // The magnets at the press, which the gesture's outcome is held against,
+    // and where they are, for the drag to snap to.
     const std::vector<draw::Point> before = g->magnetPositions();
     const std::vector<draw::Point> snapshot = g->magnetLocations();
     hover_ = keep;
@@ -222,9 +224,23 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
         return true;
     }
     const bool adding = t == 0;
+    // The gesture is tried out with a scratch undo manager and taken back
+    // at its end, so the document's gets one step holding its outcome, or
+    // none when Escape cancelled it or it changed nothing.
+    fnd::NotificationCenter unheard;
+    fnd::UndoManager trial(nullptr, &unheard);
+    trial.setGroupsByEvent(false);
+    trial.beginUndoGrouping();
+    auto takeBack = [&] {
+        trial.endUndoGrouping();
+        trial.undo();  // the magnets, their tag and the attached lines as at the press
+    };
     if (adding) {
-        t = g->createMagnetAtViewLocation(p, undo) + 1;
-        if (t < 1) return true;  // no magnet made: nothing to drag
+        t = g->createMagnetAtViewLocation(p, &trial) + 1;
+        if (t < 1) {  // no magnet made: nothing to drag
+            takeBack();
+            return true;
+        }
     }
     view.setNeedsDisplay(true);
     kit::Cursor::crosshair().push();
@@ -232,13 +248,14 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const bool smartGuides = canvas->portfolio() && canvas->portfolio()->smartGuidesEnabled();
     // The drag runs the run loop, where the document may close and take its
     // canvas and undo manager along: the drag ends once the view no longer
-    // shows them, and the undo manager is asked for at each change.
+    // shows them, and the undo manager is asked for again at the end.
     kit::Window* window = view.window();
     const DravelViewModel* viewModel = view.viewModel();
     auto documentStays = [&] {
         return view.window() == window && view.viewModel() == viewModel && view.graphModel() == canvas;
     };
     bool documentWent = false;
+    bool cancelled = false;
     for (;;) {
         auto next = app.nextEventMatchingMask(
             kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged | kit::EventMasks::KeyDown, std::nullopt,
@@ -247,11 +264,9 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
             documentWent = true;
             break;
         }
-        undo = view.undoManager();
         if (!next || next->type == kit::EventType::LeftMouseUp) break;
         if (next->type == kit::EventType::KeyDown && next->firstCharacterIgnoringModifiers() == 27) {
-            // Cancelled: the magnets as they were at the press.
-            g->setMagnetPositions(before, undo);
+            cancelled = true;
             break;
         }
         if (next->type != kit::EventType::LeftMouseDragged) continue;
@@ -262,18 +277,23 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
         std::vector<draw::Point> magnets = g->magnetPositions();
         if (t - 1 < static_cast<int>(magnets.size())) {
             magnets[static_cast<std::size_t>(t - 1)] = g->relativePositionOfLocation(q);
-            g->setMagnetPositions(std::move(magnets), undo);
+            g->setMagnetPositions(std::move(magnets), &trial);
         }
         view.setNeedsDisplay(true);
     }
     kit::Cursor::pop();
+    const std::vector<draw::Point> outcome = g->magnetPositions();
+    takeBack();
     if (documentWent) {
         hover_.reset();
         hoverTarget_ = 0;
         return true;
     }
-    // Named once the step holds its changes.
-    if (undo) undo->setActionName(undoName(adding ? "Add Magnet" : "Move Magnet"));
+    undo = view.undoManager();
+    if (!cancelled && outcome != before) {
+        g->setMagnetPositions(outcome, undo);
+        if (undo) undo->setActionName(undoName(adding ? "Add Magnet" : "Move Magnet"));
+    }
     view.removeActiveGuides();
     // Escape may have taken the new magnet away again: then the body.
     if (t > static_cast<int>(g->magnetPositions().size())) t = 0;

@@ -170,7 +170,10 @@ bool ZDStyleTool::brushGraphic(Graphic& graphic, fnd::UndoManager* undo) {
                                      [&](const auto& entry) { return graphic.canApplyStyle(entry.first); });
     if (!accepts) return false;
     graphic.applyStyle(style, undo);
-    if (undo) undo->setActionName(fnd::localizedString("Brush", "UndoStrings", nullptr, "Brush"));
+    // A style the graphic has already records nothing; naming then would
+    // rename the step before.
+    if (undo && undo->openGroupHasContent())
+        undo->setActionName(fnd::localizedString("Brush", "UndoStrings", nullptr, "Brush"));
     return true;
 }
 

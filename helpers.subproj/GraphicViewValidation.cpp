@@ -242,7 +242,9 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
     if (oneOf({"insertTableRow:", "insertTableColumn:", "selectRow:", "selectColumn:"})) {
         Graphic* g = view.editingGraphic();
         if (!g && selected.size() == 1) g = selected.front().get();
-        return answer(g && dynamic_cast<TableGroup*>(g->group()));
+        // A table read without its grid (0 rows or columns) is none.
+        auto* table = g ? dynamic_cast<TableGroup*>(g->group()) : nullptr;
+        return answer(table && table->numberOfRows() > 0 && table->numberOfColumns() > 0);
     }
 
     if (is("unlock:")) {

@@ -26,7 +26,7 @@ void Subgraph::setHasBackground(bool on, fnd::UndoManager* undoManager) {
 
 void Subgraph::setMargins(Margins m, fnd::UndoManager* undoManager) {
     for (double v : {m.left, m.top, m.right, m.bottom})
-        if (!std::isfinite(v) || v < 0) return;
+        if (!isValidMargin(v)) return;
     if (m == margins_) return;
     Margins old = margins_;
     registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<Subgraph&>(g).setMargins(old, undoManager); });
@@ -245,8 +245,8 @@ void Subgraph::loadPropertyListRepresentation(const fnd::Value& plist, PropertyL
     hasBackground_ = plist["HasBackground"].boolValue(false) && !graphics_.empty();
     collapsed_ = plist["Collapsed"].boolValue(false) && hasBackground_;
     auto valid = [](double m) {
-        if (std::isfinite(m) && m >= 0) return m;
-        fnd::logf("A subgraph margin that is not a finite, non-negative number was refused; it reads as 10");
+        if (isValidMargin(m)) return m;
+        fnd::logf("A subgraph margin that is not a finite number from 0 to 1000000 points was refused; it reads as 10");
         return 10.0;
     };
     const fnd::Value& ms = plist["Margins"];
@@ -556,8 +556,10 @@ void TableGroup::loadPropertyListRepresentation(const fnd::Value& plist, Propert
                                                 bool preserveUniqueID) {
     Group::loadPropertyListRepresentation(plist, context, preserveUniqueID);
     long r = plist["Rows"].integerValue(0), c = plist["Columns"].integerValue(0);
-    // A grid that does not match the members is dropped rather than trusted.
-    if (r > 0 && c > 0 && static_cast<std::size_t>(r * c) == graphics_.size()) {
+    // A grid that does not match the members is dropped rather than trusted
+    // (each count at most the members' number, so the product cannot overflow).
+    const long cells = static_cast<long>(graphics_.size());
+    if (r > 0 && c > 0 && r <= cells && c <= cells && r * c == cells) {
         rows_ = static_cast<int>(r);
         columns_ = static_cast<int>(c);
     } else {

@@ -25,10 +25,14 @@ public:
         bool operator==(const Margins&) const = default;
     };
     const Margins& margins() const { return margins_; }
+    // A margin is a finite number of points from 0 to MaxMargin; the setters
+    // refuse any other value, and a file's reads as 10.
+    static constexpr double MaxMargin = 1000000;
+    static bool isValidMargin(double m) { return std::isfinite(m) && m >= 0 && m <= MaxMargin; }
     // The left margin (the one margin of subgraphs with equal margins).
     double margin() const { return margins_.left; }
     // Sets all four (no undo, no notices: building).
-    void setMargin(double m) { if (std::isfinite(m) && m >= 0) margins_ = {m, m, m, m}; }
+    void setMargin(double m) { if (isValidMargin(m)) margins_ = {m, m, m, m}; }
     void setMargin(double m, fnd::UndoManager* undoManager) { setMargins({m, m, m, m}, undoManager); }
     void setMargins(Margins margins, fnd::UndoManager* undoManager);
     // The background: the backmost member once one was made the background

@@ -1,4 +1,5 @@
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDRectTest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -914,15 +915,42 @@ std::vector<std::shared_ptr<Graphic>> ZDModel::visibleGraphics(bool includeMaste
     return out;
 }
 
+namespace {
+
+bool frameIsFlat(const draw::Rect& f) {
+    const draw::Rect s = f.standardized();
+    return std::isfinite(s.x()) && std::isfinite(s.y()) && std::isfinite(s.width()) && std::isfinite(s.height()) &&
+           (s.width() == 0 || s.height() == 0);
+}
+
+bool bandMeetsFrame(const draw::Rect& band, const draw::Rect& frame) {
+    if (!frameIsFlat(frame)) return draw::intersectsRect(band, frame);
+    if (band.isEmpty()) return false;
+    const draw::Rect b = band.standardized(), f = frame.standardized();
+    // Along an axis with extent the two overlap; along one without, the
+    // frame's coordinate lies within the band.
+    auto meets = [](double b0, double b1, double f0, double f1) { return f0 == f1 ? b0 <= f0 && f0 <= b1 : f0 < b1 && b0 < f1; };
+    return meets(b.minX(), b.maxX(), f.minX(), f.maxX()) && meets(b.minY(), b.maxY(), f.minY(), f.maxY());
+}
+
+bool bandEnclosesFrame(const draw::Rect& band, const draw::Rect& frame) {
+    if (!frameIsFlat(frame)) return draw::containsRect(band, frame);
+    const draw::Rect b = band.standardized(), f = frame.standardized();
+    return b.minX() <= f.minX() && b.minY() <= f.minY() && f.maxX() <= b.maxX() && f.maxY() <= b.maxY();
+}
+
+}  // namespace
+
 void ZDModel::addGraphicsInRect(const draw::Rect& rect, int options, std::set<Graphic*>& set) const {
-    bool enclosed = (options & ZDRectOptionEnclosed) != 0;
     auto wanted = [](const ZDLayer& l) { return l.isVisible() && !l.isLocked(); };
     for (const auto& layer : ZDSpatialIndex::candidatesInRect(*this, rect, wanted))
         for (Graphic* g : layer.graphics) {
-            draw::Rect f = g->frame();
-            bool take = enclosed ? draw::containsRect(rect, f) : draw::intersectsRect(rect, f);
-            if (take) set.insert(g);
+            if (ZDRectTakesFrame(rect, g->frame(), options)) set.insert(g);
         }
+}
+
+bool ZDRectTakesFrame(const draw::Rect& rect, const draw::Rect& frame, int options) {
+    return (options & ZDRectOptionEnclosed) ? bandEnclosesFrame(rect, frame) : bandMeetsFrame(rect, frame);
 }
 
 draw::Rect ZDModel::boundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const {

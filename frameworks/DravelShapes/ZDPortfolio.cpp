@@ -12,6 +12,7 @@
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDStreamedRead.h"
+#include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
@@ -539,6 +540,7 @@ fnd::Status ZDPortfolio::loadPropertyList(const fnd::Value& p, const std::string
     images_.clear();
     lastImageID_ = 0;
     activeModel_ = nullptr;
+    readProblems_.clear();
 
     PropertyListImportContext ownContext(p);
     PropertyListImportContext& context = streamed ? streamed->context : ownContext;
@@ -617,5 +619,7 @@ fnd::Status ZDPortfolio::loadPropertyList(const fnd::Value& p, const std::string
     exportSettings_ = ZDExportSettings::fromPropertyList(p[ExportSettingsKey]);
     long active = static_cast<long>(p["ActiveSheet"].integerValue(0));
     if (!models_.empty() && p.contains("ActiveSheet")) activeModel_ = models_[static_cast<std::size_t>(std::clamp<long>(active, 0, static_cast<long>(models_.size()) - 1))].get();
+    readProblems_ = context.errors();
+    for (const std::string& problem : readProblems_) fnd::logf("%s: %s", name.c_str(), problem.c_str());
     return {};
 }

@@ -199,6 +199,11 @@ public:
     // The same for a read whose graphics were made while the file streamed
     // in (ZDStreamedRead.h): its context, and the canvases made ahead.
     fnd::Status loadStreamedPropertyListRepresentation(const fnd::Value& plist, const std::string& name, ZDStreamedRead& read);
+    // What the last successful load could not read and left out or replaced
+    // (one line each, in the order met), until cleared: whoever shows the
+    // document tells the user.
+    const std::vector<std::string>& readProblems() const { return readProblems_; }
+    void clearReadProblems() { readProblems_.clear(); }
 
     // Keys of the document property list.
     static constexpr const char* ModelsKey = "Sheets";
@@ -258,5 +263,6 @@ private:
     void scheduleFlush();
     std::vector<Pending> pending_;
     std::vector<std::string> propertyKeys_;
+    std::vector<std::string> readProblems_;
     fnd::ObserverToken turnObserver_;
 };

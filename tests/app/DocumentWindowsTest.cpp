@@ -4,6 +4,9 @@
 // undo steps that bring back the changed canvas.
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvAppKit/ZAColorSpaceManager.h"
@@ -196,6 +200,58 @@ TEST_F(DocumentWindowsTest, LoadWarningsOfTwoReportsShowInOneSheetWithTheWindow)
     doc->showWindows();
     kit::Application::shared().processEvents();
     EXPECT_EQ(sheets.size(), 1u);
+}
+
+// A table whose Rows x Columns does not match its cells is read without its
+// grid, and the user is told once, when the window opens; the document opens
+// as it was read.
+TEST_F(DocumentWindowsTest, ProblemsMetWhileReadingAFileShowInOneAlertWithTheWindow) {
+    const fs::path path = home.root() / "table.dravel";
+    {
+        ZDPortfolio p;
+        auto canvas = p.addModelWithUndoManager(nullptr);
+        std::vector<std::shared_ptr<Graphic>> cells;
+        for (int i = 0; i < 4; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 60, 30}));
+        auto table = TableGroup::tableWithGraphics(cells, {10, 10, 120, 60}, 2, {30, 30}, 2, {60, 60});
+        ASSERT_TRUE(table);
+        canvas->addGraphic(table, nullptr);
+        ASSERT_TRUE(writePortfolio(p, path.string(), {NativeFileTypeSingleFile, false}));
+    }
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    const std::string edited = std::regex_replace(text.str(), std::regex("(<key>Columns</key>\\s*<integer>)2(</integer>)"),
+                                                  "$011000000$2");
+    ASSERT_NE(edited, text.str());
+    std::ofstream(path, std::ios::trunc) << edited;
+
+    std::vector<std::pair<std::string, std::string>> alerts;
+    std::vector<std::vector<std::string>> buttons;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        alerts.emplace_back(a.messageText(), a.informativeText());
+        buttons.push_back(a.buttonTitles());
+        return kit::AlertFirstButtonReturn;
+    });
+    auto doc = std::make_shared<ZDDravelDocument>();
+    opened.push_back(doc);
+    ASSERT_TRUE(doc->readFromURL(path.string(), fnd::TypeDravel));
+    doc->setFileURL(path.string());
+    EXPECT_TRUE(alerts.empty());  // nothing before the window is there
+    show(*doc);
+    kit::Application::shared().processEvents();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Some parts of \u201c" + doc->displayName() + "\u201d could not be read.");
+    EXPECT_EQ(alerts[0].second, "A table's rows and columns do not match its cells.");
+    EXPECT_EQ(buttons[0], std::vector<std::string>{"OK"});
+    // The document is open as it was read: the table is there, without its grid.
+    ASSERT_EQ(doc->portfolio()->models().size(), 1u);
+    auto* table = dynamic_cast<TableGroup*>(doc->portfolio()->models()[0]->graphics().front().get());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->graphics().size(), 4u);
+    EXPECT_EQ(table->numberOfColumns(), 0);
+    // Once.
+    doc->showWindows();
+    kit::Application::shared().processEvents();
+    EXPECT_EQ(alerts.size(), 1u);
 }
 
 TEST_F(DocumentWindowsTest, OnlyDocumentsWithALoadedWindowReopenAtLaunch) {

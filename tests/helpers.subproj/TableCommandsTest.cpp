@@ -2,6 +2,7 @@
 #include "CanvasCommandsTestSupport.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDLayer.h"
 #include "helpers.subproj/TableGroupFitter.h"
 
@@ -134,6 +135,42 @@ TEST_F(TableCommandsTest, InsertingARowWhileTypingContinuesInTheNewCell) {
     // Select Row adds the row's cells.
     perform("selectRow:");
     EXPECT_EQ(selection()->count(), 4u);
+}
+
+// A file whose Rows x Columns does not match the cells reads as a table with
+// no grid: the commands that work on the grid are off for its cells, in a
+// typed cell and in a selected one, and sent anyway they change nothing.
+TEST_F(TableCommandsTest, ATableReadWithoutItsGridTakesNoGridCommands) {
+    openCanvas();
+    auto graphics = roughGrid(*this, 2, 2, [&](double x, double y) { return box(x, y, 60, 30); });
+    select(graphics);
+    perform("makeTable:");
+    auto made = std::dynamic_pointer_cast<TableGroup>(selection()->selectedGraphics().front());
+    ASSERT_TRUE(made);
+    fnd::Value plist = made->propertyListRepresentation(nullptr);
+    plist.set("Columns", 1000000);
+    PropertyListImportContext context;
+    auto table = std::dynamic_pointer_cast<TableGroup>(Graphic::graphicWithPropertyListRepresentation(plist, &context, false));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->numberOfRows() * table->numberOfColumns(), 0);
+    EXPECT_EQ(context.errors(), std::vector<std::string>{"A table's rows and columns do not match its cells."});
+    canvas->removeGraphics({made.get()}, nullptr);
+    canvas->addGraphic(table, nullptr);
+    settle();
+    Graphic* cell = table->graphics().front().get();
+    ASSERT_TRUE(cell && cell->textArea());
+    const char* commands[] = {"insertTableRow:", "insertTableColumn:", "selectRow:", "selectColumn:"};
+    select({cell->shared_from_this()});
+    for (const char* c : commands) EXPECT_EQ(validate(c), 0u) << c << " with the cell selected";
+    gv->editTextArea(cell->textArea());
+    for (const char* c : commands) EXPECT_EQ(validate(c), 0u) << c << " while typing in the cell";
+    gv->endEditing();
+    const std::size_t cells = table->graphics().size();
+    select({cell->shared_from_this()});
+    perform("insertTableRow:");
+    perform("insertTableColumn:");
+    EXPECT_EQ(table->graphics().size(), cells);
+    EXPECT_FALSE(um->canUndo());
 }
 
 }  // namespace

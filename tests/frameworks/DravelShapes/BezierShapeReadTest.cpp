@@ -1,7 +1,8 @@
 // Damaged values in a file: a Bézier outline with a single point, an empty
 // outline or a non-finite coordinate is refused with a log line (the
 // graphic reads as a rectangle), and so is a subgraph margin that is not a
-// finite, non-negative number; sound values read back as they were.
+// finite number from 0 to 1,000,000 points, which scripts cannot set either;
+// sound values read back as they were.
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,9 @@ TEST(SubgraphRead, NonFiniteOrNegativeMarginsAreRefusedWithALogLine) {
         double reads;
         std::size_t logged;
     };
-    const Case cases[] = {{std::nan(""), 10, 1}, {std::numeric_limits<double>::infinity(), 10, 1}, {-3, 10, 1}, {4, 4, 0}};
+    const Case cases[] = {{std::nan(""), 10, 1}, {std::numeric_limits<double>::infinity(), 10, 1}, {-3, 10, 1},
+                          {1e300, 10, 1},   {1000000.5, 10, 1},                               {4, 4, 0},
+                          {0, 0, 0},        {1000000, 1000000, 0}};
     for (const Case& c : cases) {
         Subgraph source;
         source.setMargins({5, 6, 7, 8}, nullptr);
@@ -78,6 +81,20 @@ TEST(SubgraphRead, NonFiniteOrNegativeMarginsAreRefusedWithALogLine) {
         EXPECT_EQ(read.margins().top, 6) << c.value;
         EXPECT_EQ(log.count("subgraph margin"), c.logged) << c.value;
     }
+}
+
+TEST(SubgraphMargins, ASetterRefusesWhatAFileCannotHold) {
+    const double refused[] = {std::nan(""), -1, 1e300, 1000000.5, std::numeric_limits<double>::infinity()};
+    for (double v : refused) {
+        Subgraph s;
+        s.setMargins({5, 6, 7, 8}, nullptr);
+        s.setMargins({5, v, 7, 8}, nullptr);
+        EXPECT_EQ(s.margins().top, 6) << v;
+    }
+    Subgraph s;
+    s.setMargins({0, 1000000, 7, 8}, nullptr);
+    EXPECT_EQ(s.margins().left, 0);
+    EXPECT_EQ(s.margins().top, 1000000);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDRectTest.h"
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
@@ -332,8 +333,7 @@ std::set<Graphic*> scanInRect(const ZDModel& m, const draw::Rect& rect, int opti
     for (const auto& l : m.combinedLayers()) {
         if (!l->isVisible() || l->isLocked()) continue;
         for (const auto& g : l->graphics()) {
-            draw::Rect f = g->frame();
-            if ((options & ZDRectOptionEnclosed) ? draw::containsRect(rect, f) : draw::intersectsRect(rect, f)) out.insert(g.get());
+            if (ZDRectTakesFrame(rect, g->frame(), options)) out.insert(g.get());
         }
     }
     return out;

@@ -1,0 +1,93 @@
+// The selection tool's rubber band over straight lines, on the real event
+// loop and clock: a horizontal or vertical line has a frame of no height or
+// no width, and the band still meets it, or with Alt encloses it, as it does
+// a diagonal line and the shapes. An alarm bounds a run that stalls.
+#include <unistd.h>
+
+#include <set>
+
+#include "tests/canvas/CanvasInteractionSupport.h"
+
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "support/RealLoopSteps.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+class RubberBandLinesRealLoop : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        InteractionTest::TearDown();
+    }
+    std::shared_ptr<Graphic> addLine(draw::Point from, draw::Point to) {
+        auto line = LineGraphic::lineWithPoints({from, to});
+        canvas->addGraphic(line, nullptr);
+        return line;
+    }
+};
+
+TEST_F(RubberBandLinesRealLoop, TheBandMeetsOrWithAltEnclosesHorizontalVerticalAndDiagonalLines) {
+    // Four shapes joined by a vertical, a horizontal and a diagonal line.
+    auto a = addBox(canvas, 100, 100);  // 100...150 x 100...140
+    auto b = addBox(canvas, 100, 200);
+    auto c = addBox(canvas, 250, 200);
+    auto d = addBox(canvas, 250, 300);
+    auto vertical = addLine({125, 140}, {125, 200});
+    auto horizontal = addLine({150, 220}, {250, 220});
+    auto diagonal = addLine({150, 240}, {250, 300});
+    ASSERT_EQ(vertical->frame().width(), 0);
+    ASSERT_EQ(horizontal->frame().height(), 0);
+    using Set = std::set<Graphic*>;
+    struct Case {
+        const char* what;
+        draw::Point from, to;
+        unsigned flags;
+        Set expected;
+    };
+    const Set all{a.get(), b.get(), c.get(), d.get(), vertical.get(), horizontal.get(), diagonal.get()};
+    const std::vector<Case> cases = {
+        {"around everything", {80, 80}, {320, 360}, 0, all},
+        {"around everything, with Alt", {80, 80}, {320, 360}, kit::EventModifierFlags::Option, all},
+        // Up to below the horizontal line and left of the right-hand shapes.
+        {"over the left half", {80, 80}, {200, 230}, 0, {a.get(), b.get(), vertical.get(), horizontal.get()}},
+        {"over the left half, with Alt", {80, 80}, {200, 230}, kit::EventModifierFlags::Option, {a.get(), vertical.get()}},
+        // Across the middle of each line and nothing else.
+        {"across the vertical line", {115, 160}, {135, 180}, 0, {vertical.get()}},
+        {"across the horizontal line", {190, 210}, {210, 230}, 0, {horizontal.get()}},
+    };
+    std::vector<Set> seen(cases.size());
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    for (std::size_t i = 0; i <= cases.size(); ++i)
+        steps.push_back([&, i] {
+            if (i > 0)
+                for (const auto& g : sel->selectedGraphics()) seen[i - 1].insert(g.get());
+            if (i == cases.size()) return;
+            sel->clearSelection();
+            const Case& k = cases[i];
+            const draw::Point mid{(k.from.x + k.to.x) / 2, (k.from.y + k.to.y) / 2};
+            post(kit::EventType::LeftMouseDown, k.from, k.flags);
+            post(kit::EventType::LeftMouseDragged, mid, k.flags);
+            post(kit::EventType::LeftMouseDragged, k.to, k.flags);
+            post(kit::EventType::LeftMouseUp, k.to, k.flags);
+        });
+    testsupport::runRealLoopSteps(app, std::move(steps));
+    ASSERT_TRUE(app->hasTerminated());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(seen[i].size(), cases[i].expected.size());
+        EXPECT_TRUE(seen[i] == cases[i].expected);
+    }
+    EXPECT_TRUE(gv->rubberbandRect().isEmpty());
+}
+
+}  // namespace
