@@ -282,13 +282,15 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
         view.setNeedsDisplay(true);
     }
     kit::Cursor::pop();
-    const std::vector<draw::Point> outcome = g->magnetPositions();
-    takeBack();
     if (documentWent) {
+        // The closed document's graphics are left as they were when it went.
+        trial.endUndoGrouping();
         hover_.reset();
         hoverTarget_ = 0;
         return true;
     }
+    const std::vector<draw::Point> outcome = g->magnetPositions();
+    takeBack();
     undo = view.undoManager();
     if (!cancelled && outcome != before) {
         g->setMagnetPositions(outcome, undo);
