@@ -93,6 +93,61 @@ TEST_F(LayoutManagerWindowTest, AStructuralChangeBurstGivesOneLayoutAndOneUndoSt
     EXPECT_TRUE(doc->undoManager()->canRedo());
 }
 
+// The two snapshots are equal, or both are shown.
+::testing::AssertionResult same(const fnd::Value& a, const fnd::Value& b) {
+    if (a == b) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a.debugDescription() << "\n  vs\n" << b.debugDescription();
+}
+
+TEST_F(LayoutManagerWindowTest, TheFirstLayoutPassUndoesInOneStepWithItsLayoutInfo) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    buildChain(m);
+    fnd::UndoManager* um = doc->undoManager();
+    um->removeAllActions();
+    const fnd::Value off = snapshotForUndoIncludeLayoutInfo(*m, true);
+    // Turning automatic layout on is a step of its own, before the first pass.
+    ASSERT_TRUE(wc->tryToPerform("toggleAutomaticLayout:", nullptr));
+    const fnd::Value before = snapshotForUndoIncludeLayoutInfo(*m, true);
+    runLayouts();  // the first layout pass
+    auto manager = LayoutManager::layoutManagerForModel(*m);
+    ASSERT_EQ(manager->layoutsApplied(), 1u) << manager->status();
+    const fnd::Value laidOut = snapshotForUndoIncludeLayoutInfo(*m, true);
+    ASSERT_FALSE(before == laidOut);
+    EXPECT_TRUE(m->hasHadFirstLayoutPass());
+    EXPECT_EQ(um->undoStackDepth(), 2u);
+
+    um->undo();
+    EXPECT_TRUE(same(before, snapshotForUndoIncludeLayoutInfo(*m, true))) << "the canvas and its layout settings as they were";
+    EXPECT_FALSE(m->hasHadFirstLayoutPass());
+    EXPECT_EQ(um->undoStackDepth(), 1u) << "one step";
+    // For a moment the canvas's changes start no layout of their own.
+    EXPECT_TRUE(m->isUndoingFirstLayoutPass());
+    clock->advance(0.23);
+    app->processEvents();
+    EXPECT_TRUE(m->isUndoingFirstLayoutPass());
+    clock->advance(0.02);
+    app->processEvents();
+    EXPECT_FALSE(m->isUndoingFirstLayoutPass());
+    runLayouts();
+    EXPECT_EQ(manager->layoutsApplied(), 1u) << "undone, the canvas is not laid out again";
+    EXPECT_TRUE(same(before, snapshotForUndoIncludeLayoutInfo(*m, true)));
+
+    // Redo lays it out again, and the step undoes again.
+    ASSERT_TRUE(um->canRedo());
+    um->redo();
+    EXPECT_TRUE(same(laidOut, snapshotForUndoIncludeLayoutInfo(*m, true)));
+    EXPECT_TRUE(m->hasHadFirstLayoutPass());
+    clock->advance(1);
+    app->processEvents();
+    EXPECT_FALSE(m->isUndoingFirstLayoutPass());
+    um->undo();
+    EXPECT_TRUE(same(before, snapshotForUndoIncludeLayoutInfo(*m, true)));
+    um->undo();
+    EXPECT_TRUE(same(off, snapshotForUndoIncludeLayoutInfo(*m, true)));
+    EXPECT_FALSE(um->canUndo());
+}
+
 TEST_F(LayoutManagerWindowTest, LayOutNowIsOneStepNamedLayout) {
     DravelWindowController* wc = open(1);
     ZDModel* m = doc->canvas(0);
