@@ -9,6 +9,7 @@
 #include "DravelShapes/ZDModelManipulation.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
+#include "ZorvFoundation/ZFQueueSelectorOnce.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Menu.h"
@@ -91,6 +92,28 @@ TEST_F(LayoutManagerWindowTest, AStructuralChangeBurstGivesOneLayoutAndOneUndoSt
     runLayouts();
     EXPECT_EQ(manager->layoutsApplied(), 2u);
     EXPECT_TRUE(doc->undoManager()->canRedo());
+}
+
+TEST_F(LayoutManagerWindowTest, AChangeMadeWhileALayoutIsOnItsWayIsLaidOutAfterIt) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    buildChain(m);
+    LayoutSettings(*m).setAutoLayout(LayoutInfo::AutoLayoutOn, nullptr);
+    runLayouts();  // the first layout pass
+    // A layout of the chain as it is now is on its way when a child joins its last box.
+    ASSERT_TRUE(wc->tryToPerform("autoLayout:", nullptr));
+    ASSERT_NE(LayoutManager::layoutOperationInQueue(*m), nullptr);
+    auto child = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 10, 50, 40});
+    m->addGraphic(child, doc->undoManager());
+    join(m, boxes[2].get(), child.get());
+    cancelQueuedSelectors(wc);  // only the request made here counts
+    wc->layoutCurrentModel();
+    EXPECT_FALSE(wc->hasPendingAutomaticLayout()) << "no second layout starts while one is on its way";
+    runLayouts();
+    EXPECT_EQ(LayoutManager::layoutOperationInQueue(*m), nullptr);
+    EXPECT_GT(child->geometricBounds().origin.y, boxes[2]->geometricBounds().origin.y + 40)
+        << "the child is laid out below its parent once the layout on its way has applied";
+    EXPECT_NEAR(child->center().x, boxes[2]->center().x, 1);
 }
 
 // The two snapshots are equal, or both are shown.
