@@ -74,17 +74,23 @@ void ZDDravelDocument::showWindows() {
         contents->allowNotifications();
     }
     setShouldScrambleAndLayout(false);
+}
 
-    if (!loadWarningPending_) return;
-    kit::Window* window = windowForSheet();
-    if (!window) return;  // shown with the first window that appears
+std::vector<ZDDocumentDialogProvider::Dialog> ZDDravelDocument::takePendingDialogs() {
+    std::vector<Dialog> dialogs;
+    if (!loadWarningPending_) return dialogs;
     loadWarningPending_ = false;
-    auto alert = std::make_shared<kit::Alert>();
-    alert->setAlertStyle(kit::AlertStyle::Warning);
-    alert->setMessageText(loadWarningTitle());
-    alert->setInformativeText(loadWarningText());
-    alert->addButtonWithTitle(fnd::localizedString("OK"));
-    alert->beginSheetModalForWindow(window, [alert](kit::ModalResponse) {});
+    dialogs.push_back([title = loadWarningTitle(), text = loadWarningText()](kit::Window& window, std::function<void()> done) {
+        auto alert = std::make_shared<kit::Alert>();
+        alert->setAlertStyle(kit::AlertStyle::Warning);
+        alert->setMessageText(title);
+        alert->setInformativeText(text);
+        alert->addButtonWithTitle(fnd::localizedString("OK"));
+        alert->beginSheetModalForWindow(&window, [alert, done](kit::ModalResponse) {
+            if (done) done();
+        });
+    });
+    return dialogs;
 }
 
 bool ZDDravelDocument::shouldReopenAtNextLaunch() const {
