@@ -17,12 +17,16 @@
 #include "app/ZDAbstractDocument.h"
 #include "foundation/Error.h"
 #include "DravelShapes/ImageReference.h"
+#include "DravelDocument/ZDDocumentDialogPresentationCoordinator.h"
 #include "helpers.subproj/LinkBackHelper.h"
 
 class ZAColorSpaceManager;
 class ZDScriptingEnvironment;
 
-class ZDDravelDocument : public ZDAbstractDocument, public kit::LiveLinkDelegate, public LiveLinkServerDocument {
+class ZDDravelDocument : public ZDAbstractDocument,
+                         public kit::LiveLinkDelegate,
+                         public LiveLinkServerDocument,
+                         public ZDDocumentDialogProvider {
 public:
     ZDDravelDocument();
     ~ZDDravelDocument() override;
@@ -79,6 +83,9 @@ public:
     // Prepares the load-warning sheet shown with the window (nothing without warnings).
     void createLoadWarning();
     bool hasPendingLoadWarning() const { return loadWarningPending_; }
+    // The dialogs the document window shows once it is set up: the
+    // load-warning sheet when one is prepared (taken once).
+    std::vector<Dialog> takePendingDialogs() override;
 
     // ---- colour profiles, stored under "ColorProfiles" when there are any
     ZAColorSpaceManager* colorSpaceManager() const { return colorSpaceManager_.get(); }
@@ -86,11 +93,11 @@ public:
     fnd::Status loadPropertyListRepresentation(const fnd::Value& plist,
                                                PropertyListImportContext* context = nullptr) override;
 
-    // Shows the windows, then, once, an alert listing what the file held that
-    // could not be read (ZDPortfolio::readProblems), and the load-warning
-    // sheet when one is pending. An import marked for layout first gets its
-    // shapes spread out on the first canvas (each 1 point right of and 2
-    // below the one before), then that canvas laid out, once.
+    // Shows the windows (their set-up shows the pending dialogs: once, an
+    // alert listing what the file held that could not be read, then the
+    // load-warning sheet). An import marked for layout first gets its shapes
+    // spread out on the first canvas (each 1 point right of and 2 below the
+    // one before), then that canvas laid out, once.
     void showWindows() override;
     // Lays out a canvas for the import layout (the layout code installs it).
     static void setImportLayout(std::function<void(ZDModel& canvas)> layout);

@@ -74,21 +74,23 @@ void ZDDravelDocument::showWindows() {
         contents->allowNotifications();
     }
     setShouldScrambleAndLayout(false);
+}
 
-    ZDPortfolio* read = portfolio().get();
-    const bool readProblems = read && !read->readProblems().empty();
-    if (!loadWarningPending_ && !readProblems) return;
-    kit::Window* window = windowForSheet();
-    if (!window) return;  // shown with the first window that appears
-    auto show = [window](std::string title, std::string text) {
-        auto alert = std::make_shared<kit::Alert>();
-        alert->setAlertStyle(kit::AlertStyle::Warning);
-        alert->setMessageText(std::move(title));
-        alert->setInformativeText(std::move(text));
-        alert->addButtonWithTitle(fnd::localizedString("OK"));
-        alert->beginSheetModalForWindow(window, [alert](kit::ModalResponse) {});
+std::vector<ZDDocumentDialogProvider::Dialog> ZDDravelDocument::takePendingDialogs() {
+    std::vector<Dialog> dialogs;
+    auto sheet = [](std::string title, std::string text) -> Dialog {
+        return [title = std::move(title), text = std::move(text)](kit::Window& window, std::function<void()> done) {
+            auto alert = std::make_shared<kit::Alert>();
+            alert->setAlertStyle(kit::AlertStyle::Warning);
+            alert->setMessageText(title);
+            alert->setInformativeText(text);
+            alert->addButtonWithTitle(fnd::localizedString("OK"));
+            alert->beginSheetModalForWindow(&window, [alert, done](kit::ModalResponse) {
+                if (done) done();
+            });
+        };
     };
-    if (readProblems) {
+    if (ZDPortfolio* read = portfolio().get(); read && !read->readProblems().empty()) {
         // What the file held that could not be read: told once, the document
         // staying as it was read.
         std::string title = fnd::localizedString("Some parts of \u201c%@\u201d could not be read.");
@@ -96,12 +98,13 @@ void ZDDravelDocument::showWindows() {
         std::string text;
         for (const std::string& problem : read->readProblems()) text += (text.empty() ? "" : "\n") + problem;
         read->clearReadProblems();
-        show(std::move(title), std::move(text));
+        dialogs.push_back(sheet(std::move(title), std::move(text)));
     }
     if (loadWarningPending_) {
         loadWarningPending_ = false;
-        show(loadWarningTitle(), loadWarningText());  // after the one above, when both are due
+        dialogs.push_back(sheet(loadWarningTitle(), loadWarningText()));  // after the one above, when both are due
     }
+    return dialogs;
 }
 
 bool ZDDravelDocument::shouldReopenAtNextLaunch() const {

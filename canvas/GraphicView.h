@@ -322,6 +322,11 @@ public:
     void undoGroupClosing(const void* undoManager);
     void restoreInitialSelectionWithRestorer(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> restorer);
     void registerFinalSelection(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> restorer);
+    // The first outermost group that closes on a canvas that lays itself out
+    // and has not had its first layout pass undoes, in one step, to the canvas
+    // as it was when that group opened, layout settings included.
+    void registerFirstAutoLayoutUndoIfNeeded();
+    void actuallyRegisterFirstAutoLayoutUndoForCurrentModel();
     // A selection change ends crop editing unless the crop-edited graphic
     // alone stays selected, and with ChangeActiveLayerOnSelection one selected
     // graphic (not the one being created) makes its layer the active one.
@@ -1144,6 +1149,10 @@ private:
     bool textEditingHasFirstResponder() const;
     std::weak_ptr<Graphic> linkPressed_;
     std::shared_ptr<ZDSelectionRestorer> groupRestorer_;  // of the open outermost undo group
+    // The shown canvas as the open outermost group found it, while that
+    // canvas lays itself out and has not had its first layout pass.
+    struct FirstLayoutSnapshot;
+    std::shared_ptr<const FirstLayoutSnapshot> modelUndoSnapshot_;
     std::shared_ptr<char> undoLife_ = std::make_shared<char>();  // undo actions outliving the view do nothing
     std::weak_ptr<Graphic> contextMenuGraphic_;
     // Made when the desktop first asks for the elements.

@@ -1,19 +1,24 @@
 // What a selection change does to the canvas's editing state, and the
 // selection kept around every outermost undo group of the view's document.
 
+#include <map>
 #include <memory>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelManipulation.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
 #include "canvas/ZDSelectionRestorer.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Value.h"
 #include "kit/TextView.h"
 #include "kit/Window.h"
 
@@ -51,6 +56,15 @@ bool GraphicView::textEditingHasFirstResponder() const {
     return w && dynamic_cast<kit::TextView*>(w->firstResponder());
 }
 
+// The shown canvas as an outermost undo group found it.
+struct GraphicView::FirstLayoutSnapshot {
+    const ZDModel* model = nullptr;
+    std::shared_ptr<const fnd::Value> plist;
+    // The canvas's layouts applied so far: the group that applies the next
+    // one runs the first pass.
+    unsigned long layoutsApplied = 0;
+};
+
 void GraphicView::observeUndoGroups() {
     auto& center = fnd::NotificationCenter::defaultCenter();
     observers_.push_back(center.addObserver(fnd::UndoManagerDidOpenUndoGroupNotification, nullptr,
@@ -63,6 +77,13 @@ void GraphicView::undoGroupOpened(const void* sender) {
     fnd::UndoManager* undo = undoManager();
     if (!undo || sender != undo || undo->groupingLevel() != 1) return;
     groupRestorer_.reset();
+    // Taken at the outermost opening only: a group nested later may open
+    // after the canvas already changed.
+    modelUndoSnapshot_.reset();
+    if (ZDModel* m = graphModel(); m && m->layoutInfo().willAutolayout() && !m->hasHadFirstLayoutPass())
+        modelUndoSnapshot_ = std::make_shared<const FirstLayoutSnapshot>(
+            FirstLayoutSnapshot{m, std::make_shared<const fnd::Value>(snapshotForUndoIncludeLayoutInfo(*m, true)),
+                                LayoutManager::layoutManagerForModel(*m)->layoutsApplied()});
     ZDSelection* sel = selection();
     // Text editing keeps its own undo and gets no selection restore.
     if (!sel || textEditingHasFirstResponder()) return;
@@ -74,16 +95,98 @@ void GraphicView::undoGroupClosing(const void* sender) {
     if (!undo || sender != undo || undo->groupingLevel() != 1) return;
     std::shared_ptr<ZDSelectionRestorer> initial = std::move(groupRestorer_);
     groupRestorer_.reset();
+    struct ClearSnapshot {
+        GraphicView* view;
+        ~ClearSnapshot() { view->modelUndoSnapshot_.reset(); }
+    } clear{this};
     ZDSelection* sel = selection();
-    // A group that recorded nothing stays empty, so it leaves no step.
-    if (!initial || !sel || textEditingHasFirstResponder() || !undo->openGroupHasContent()) return;
-    // First in the group, so undoing ends with it; the final one last, so
-    // redoing ends with it. Both are view settings: a group of view settings
-    // alone still changes no document.
-    undo->registerUndoFirstInGroup(initial.get(), [this, life = std::weak_ptr<char>(undoLife_), undo, initial] {
-        if (life.lock()) restoreInitialSelectionWithRestorer(undo, initial);
-    }, true);
-    registerFinalSelection(undo, std::make_shared<ZDSelectionRestorer>(*sel));
+    // Text editing keeps its own undo; a group that recorded nothing stays
+    // empty, so it leaves no step.
+    if (textEditingHasFirstResponder() || !undo->openGroupHasContent()) return;
+    if (initial && sel) {
+        // First in the group, so undoing ends with it; the final one last, so
+        // redoing ends with it. Both are view settings: a group of view
+        // settings alone still changes no document.
+        undo->registerUndoFirstInGroup(initial.get(), [this, life = std::weak_ptr<char>(undoLife_), undo, initial] {
+            if (life.lock()) restoreInitialSelectionWithRestorer(undo, initial);
+        }, true);
+        registerFinalSelection(undo, std::make_shared<ZDSelectionRestorer>(*sel));
+    }
+    registerFirstAutoLayoutUndoIfNeeded();
+}
+
+// ---- the first automatic layout, undone in one step
+
+namespace {
+
+constexpr double FirstLayoutUndoQuietTime = 0.24;
+
+// isUndoingFirstLayoutPass stays set for a while after the step ran: the
+// notices of what it changed go out later and must not lay the canvas out.
+void holdUndoingFirstLayoutPass(const std::shared_ptr<ZDModel>& model) {
+    static std::map<const ZDModel*, std::shared_ptr<fnd::Timer>> timers;
+    model->setIsUndoingFirstLayoutPass(true);
+    const ZDModel* key = model.get();
+    if (auto& old = timers[key]) old->invalidate();
+    std::weak_ptr<ZDModel> weak = model;
+    timers[key] = fnd::RunLoop::main().scheduleTimer(FirstLayoutUndoQuietTime, false, [weak, key](fnd::Timer&) {
+        auto it = timers.find(key);
+        std::shared_ptr<fnd::Timer> self = it != timers.end() ? std::move(it->second) : nullptr;
+        if (it != timers.end()) timers.erase(it);
+        if (auto m = weak.lock()) m->setIsUndoingFirstLayoutPass(false);
+    });
+}
+
+// Undoing puts the canvas back as the snapshot has it (settings included)
+// and registers the way back, which registers this again. First in the
+// group, so it runs after the group's own steps on undo (which then keep
+// the laid out canvas for redo) and before them on redo.
+void registerFirstLayoutUndo(const std::shared_ptr<ZDModel>& model, std::shared_ptr<const fnd::Value> snapshot) {
+    fnd::UndoManager* um = model->undoManager();
+    if (!um || !snapshot) return;
+    std::weak_ptr<ZDModel> weak = model;
+    auto step = [weak, snapshot] {
+        std::shared_ptr<ZDModel> m = weak.lock();
+        if (!m) return;
+        const bool had = !m->hasHadFirstLayoutPass();
+        holdUndoingFirstLayoutPass(m);
+        applySnapshotPropertyList(*m, *snapshot, nullptr);
+        m->setHasHadFirstLayoutPass(had);  // the settings put back do not carry it
+        for (Graphic* g : m->allGraphics()) g->resetPath();
+        if (fnd::UndoManager* undo = m->undoManager())
+            undo->registerUndo(m.get(), [weak, snapshot] {
+                std::shared_ptr<ZDModel> again = weak.lock();
+                if (!again) return;
+                // The step's other actions lay the canvas out again.
+                again->setHasHadFirstLayoutPass(true);
+                holdUndoingFirstLayoutPass(again);
+                registerFirstLayoutUndo(again, snapshot);
+            });
+    };
+    // Undoing and redoing collect their inverse steps in order already.
+    if (um->isUndoing() || um->isRedoing()) um->registerUndo(model.get(), step);
+    else um->registerUndoFirstInGroup(model.get(), step);
+}
+
+}  // namespace
+
+void GraphicView::registerFirstAutoLayoutUndoIfNeeded() {
+    ZDModel* m = graphModel();
+    if (!m || m->layoutInfo().autoLayout() != LayoutInfo::AutoLayoutOn || m->hasHadFirstLayoutPass()) return;
+    // Only the group that ran the pass, with the canvas as that group found
+    // it: a group that only turned automatic layout on (its snapshot taken
+    // after that change) leaves the first pass to the layout it starts.
+    if (!modelUndoSnapshot_ || modelUndoSnapshot_->model != m ||
+        LayoutManager::layoutManagerForModel(*m)->layoutsApplied() == modelUndoSnapshot_->layoutsApplied)
+        return;
+    actuallyRegisterFirstAutoLayoutUndoForCurrentModel();
+    m->setHasHadFirstLayoutPass(true);
+}
+
+void GraphicView::actuallyRegisterFirstAutoLayoutUndoForCurrentModel() {
+    ZDModel* m = graphModel();
+    if (!m || !modelUndoSnapshot_ || modelUndoSnapshot_->model != m) return;
+    registerFirstLayoutUndo(m->shared_from_this(), modelUndoSnapshot_->plist);
 }
 
 void GraphicView::restoreInitialSelectionWithRestorer(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> r) {

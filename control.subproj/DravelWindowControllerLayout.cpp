@@ -1,6 +1,8 @@
 // Automatic layout of the current canvas as it changes: each change queues one
 // request per run-loop turn; each request re-arms a delayed layout
 // ("LMGraphVizLayoutDelay" seconds), which the installed layout engine runs.
+// A request made while a layout of the canvas is on its way starts none: it
+// waits for that layout to apply, then comes back for the latest changes.
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/layout/LayoutManager.h"
@@ -8,6 +10,8 @@
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/ObserverToken.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -54,6 +58,8 @@ struct LayoutState {
     // The canvas whose list of graphics was last seen, and its generation.
     const ZDModel* seenModel = nullptr;
     unsigned long seenGeneration = 0;
+    // A request that found a layout of the canvas on its way waits for it.
+    fnd::ObserverToken waitingForLayout;
 };
 
 // One state per window controller, dropped with it (see the destructor's
@@ -124,6 +130,19 @@ void DravelWindowController::layoutCurrentModel() {
     ZDModel* m = currentModel();
     if (!m || m->isUndoingFirstLayoutPass()) return;
     LayoutState& state = states()[this];
+    if (LayoutManager::layoutOperationInQueue(*m)) {
+        // That layout was taken before this change: once it has applied (or
+        // gone), the request comes back and lays out what the canvas is then.
+        std::weak_ptr<bool> alive = d_->alive;
+        state.waitingForLayout = fnd::NotificationCenter::defaultCenter().addObserver(
+            ZDModelLayoutStatusChangeNotification, m, [this, alive, m](const fnd::Notification&) {
+                if (!alive.lock() || LayoutManager::layoutOperationInQueue(*m)) return;
+                states()[this].waitingForLayout.reset();
+                if (currentModel() == m) queueLayoutOfCurrentModel();
+            });
+        return;
+    }
+    state.waitingForLayout.reset();
     if (state.delayed) state.delayed->invalidate();
     double delay = fnd::UserDefaults::standardUserDefaults().doubleForKey("LMGraphVizLayoutDelay");
     std::weak_ptr<bool> alive = d_->alive;
@@ -155,6 +174,7 @@ void DravelWindowController::cancelQueuedLayout() {
     auto it = states().find(this);
     if (it == states().end()) return;
     if (it->second.delayed) it->second.delayed->invalidate();
+    it->second.waitingForLayout.reset();
     // A layout still running applies nothing to a closed window's canvas.
     if (auto run = it->second.current.lock()) run->stopLayout();
     states().erase(it);

@@ -340,6 +340,11 @@ public:
     void setLayoutInfo(const LayoutInfo& info, fnd::UndoManager* undoManager);
     // Turns automatic styling of the layout settings on or off (undoable).
     void setAutoStyle(bool on, fnd::UndoManager* undoManager);
+    // Whether the canvas has had its first automatic layout since it was
+    // opened or made (its layout settings' didFirstLayoutPass). Not document
+    // content: set without undo and without a notice.
+    bool hasHadFirstLayoutPass() const { return layout_.didFirstLayoutPass; }
+    void setHasHadFirstLayoutPass(bool on) { layout_.didFirstLayoutPass = on; }
     // Set for a short while after the canvas's first automatic layout was
     // undone or redone: the changes that brings must not start another.
     bool isUndoingFirstLayoutPass() const { return undoingFirstLayoutPass_; }

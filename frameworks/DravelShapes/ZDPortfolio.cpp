@@ -103,6 +103,7 @@ void ZDPortfolio::noteGraphicsChange(ZDModel* model, const std::vector<Graphic*>
     if (!notificationsAllowed() || !model) return;
     Pending& p = pendingFor(model);
     p.graphics.insert(p.graphics.end(), graphics.begin(), graphics.end());
+    if (accumulating_) p.accumulated.insert(p.accumulated.end(), graphics.begin(), graphics.end());
     p.rects.insert(p.rects.end(), rects.begin(), rects.end());
     p.changeCode |= changeCode;
     for (ZDModel* m : alsoShownIn)
@@ -203,6 +204,11 @@ void ZDPortfolio::flushGraphicChanges() {
         for (ZDModel* m : batch.shownIn) shown.emplace_back(identityValue(m));
         info.set(AffectedModelsKey, fnd::Value(std::move(shown)));
         center.post(GraphicsDidChangeNotification, this, std::move(info));
+        // The graphics whose changes were gathered and applied together, each once.
+        if (batch.accumulated.empty()) continue;
+        std::unordered_set<const Graphic*> told;
+        for (Graphic* g : batch.accumulated)
+            if (g && told.insert(g).second) center.post(AccumulatedGraphicChangeNotification, g);
     }
 }
 

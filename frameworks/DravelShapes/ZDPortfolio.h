@@ -170,7 +170,9 @@ public:
     // (user info: ModelKey, GraphicKey or GraphicsKey, ChangeCodeKey,
     // ChangedKeysKey, AffectedModelsKey).
     // While on, changes are held; switching it off posts them (at the end
-    // of the turn when inside one).
+    // of the turn when inside one), and then also one
+    // AccumulatedGraphicChangeNotification for each graphic changed while
+    // it was on (object: the graphic).
     void setIsAccumulatingGraphicChanges(bool on);
     bool isAccumulatingGraphicChanges() const { return accumulating_; }
     // Called by the canvases: graphics of model changed (change codes of
@@ -258,6 +260,8 @@ private:
         std::vector<ZDModel*> shownIn;
         std::vector<std::string> keys;
         int changeCode = 0;
+        // The graphics changed while changes were accumulated.
+        std::vector<Graphic*> accumulated;
     };
     Pending& pendingFor(ZDModel* model);
     void scheduleFlush();

@@ -4,6 +4,7 @@
 #include "inspectors.subproj/framework/ZDViewResizeAnimation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "DravelDocument/GraphDocument.h"
@@ -450,11 +451,13 @@ void ZDContainingInspector::layoutInspectorViews() {
         root->setFrameSize({width, y});
         if (tabbed_) tabbed_->layoutSelectedTabs();
     } else {
+        // Side by side, each centred in the bar's height.
         double x = 0;
+        const double height = root->frame().size.height;
         for (const auto& sub : root->subviews()) {
             kit::View* v = sub.get();
             if (dynamic_cast<ZDInsertionMarkView*>(v)) continue;
-            v->setFrameOrigin({x, 0});
+            v->setFrameOrigin({x, std::max(0.0, std::floor((height - v->frame().size.height) / 2))});
             x += v->frame().size.width;
         }
         for (const auto& p : inspectors_)

@@ -73,6 +73,21 @@ std::unique_ptr<kit::View> ZDDisclosableInspector::loadView() {
         if (it != nibs().end()) body = it->second(*this);
         if (!body) fnd::logf("could not load nib %s from bundle %s", name.c_str(), "mainBundle");
     }
+    if (isRulerPane()) {
+        // The ruler bar is as high as one row of controls: the body alone, always open.
+        const draw::Size size = body ? body->frame().size : draw::Size{0, 0};
+        auto v = std::make_unique<ZDDisclosableView>(draw::Rect{{0, 0}, size});
+        v->setDisclosableInspector(invalidated_ ? nullptr : this);
+        v->setHasHeader(false);
+        v->setAccessibilityTitle(displayName());
+        if (body) {
+            body->setFrameOrigin({0, 0});
+            content_ = v->addSubview(std::move(body));
+        }
+        v->setExpandedSize(size);
+        expanded_ = true;
+        return v;
+    }
     const double width = minSize().width;
     const double bodyHeight = body ? body->frame().size.height : 0;
     auto v = std::make_unique<ZDDisclosableView>(draw::Rect{0, 0, width, HeaderHeight + bodyHeight});
@@ -261,13 +276,17 @@ bool ZDDisclosableInspector::applyBlock(const ApplyBlock& block, const std::vect
 
 // ---- collapsing and expanding
 
+bool ZDDisclosableInspector::isRulerPane() const { return horizontal_ && !horizontalNibName().empty(); }
+
 bool ZDDisclosableInspector::isExpanded() const {
+    if (isRulerPane()) return isViewLoaded();
     // While the group animates, the state the pane is going to.
     if (ZDContainingInspector* g = containingInspector(); g && g->isAnimating()) return isViewLoaded() && expanded_;
     return isViewLoaded() && const_cast<ZDDisclosableInspector*>(this)->view()->frame().size.height > minSize().height;
 }
 
 void ZDDisclosableInspector::setExpanded(bool on) {
+    if (isRulerPane()) on = true;
     expanded_ = on;
     if (ZDDisclosableView* v = disclosableView())
         if (v->disclosureTriangle()) v->disclosureTriangle()->setOpen(on);
@@ -281,11 +300,13 @@ void ZDDisclosableInspector::resizeTo(draw::Size size) {
 }
 
 void ZDDisclosableInspector::expand() {
+    if (isRulerPane()) return;
     if (ZDDisclosableView* v = disclosableView()) resizeTo(v->expandedSize());
     setExpanded(true);
 }
 
 void ZDDisclosableInspector::collapse() {
+    if (isRulerPane()) return;
     resizeTo(minSize());
     setExpanded(false);
 }
@@ -315,6 +336,7 @@ void ZDDisclosableInspector::expandAll() { restackGroup(nullptr, true); }
 void ZDDisclosableInspector::collapseAll() { restackGroup(nullptr, false); }
 
 void ZDDisclosableInspector::animateResizeTo(double height) {
+    if (isRulerPane()) return;
     ZDContainingInspector* g = containingInspector();
     if (!g) {
         resizeTo({minSize().width, height});
@@ -324,7 +346,7 @@ void ZDDisclosableInspector::animateResizeTo(double height) {
 }
 
 void ZDDisclosableInspector::toggleExpand(unsigned modifiers) {
-    if (invalidated_ || !isViewLoaded()) return;
+    if (invalidated_ || !isViewLoaded() || isRulerPane()) return;
     if (modifiers & kit::EventModifierFlags::Option) {
         expandOnlyInspector(this);
         return;

@@ -6,7 +6,8 @@
 // (editableGraphics: never locked ones, none while the group is read-only).
 // Every change a pane makes goes through applyBlock, one named undoable step.
 // The pane's view is a ZDDisclosableView: a 32-point header (disclosure
-// triangle, title) over the body that the pane's nib factory builds.
+// triangle, title) over the body that the pane's nib factory builds; in the
+// ruler bar, the ruler body alone.
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,9 @@ public:
     void setGraphicInspectorFilter(unsigned f) { filter_ = f; }
     bool isHorizontal() const { return horizontal_; }
     void setHorizontal(bool on) { horizontal_ = on; }
+    // In the ruler bar with a ruler nib: the view is that body alone, the
+    // bar's height, always open (no header to open or close it).
+    bool isRulerPane() const;
 
     // ---- the group and what it shows
     ZDContainingInspector* containingInspector() const { return invalidated_ ? nullptr : group_; }

@@ -118,9 +118,15 @@ void ZDDisclosableView::setActiveHit(bool on) {
     if (triangle_) triangle_->setEnabled(!on);
 }
 
+void ZDDisclosableView::setHasHeader(bool on) {
+    hasHeader_ = on;
+    if (triangle_) triangle_->setHidden(!on);
+    setNeedsDisplay(true);
+}
+
 void ZDDisclosableView::mouseDown(const kit::Event& e) {
     const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
-    if (p.y > ZDDisclosableInspector::HeaderHeight || !pane_) return;
+    if (!hasHeader_ || p.y > ZDDisclosableInspector::HeaderHeight || !pane_) return;
     // A drag from the header moves the pane; a click toggles it.
     if (pane_->containingInspector() && kit::InProgramDragSession::waitForDrag(e)) {
         ZDPaneDrag drag(*pane_);
@@ -138,7 +144,7 @@ void ZDDisclosableView::mouseUp(const kit::Event&) {
 
 void ZDDisclosableView::drawRect(const draw::Rect&, draw::Context& context) {
     if (separator_) context.fillRect(draw::Rect{0, 0, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
-    if (title_.empty()) return;
+    if (title_.empty() || !hasHeader_) return;
     draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
     attrs.font = draw::Font::boldSystemFont(12);
     attrs.foregroundColor = kit::paletteColor(kit::PaletteRole::WindowText);

@@ -59,6 +59,10 @@ public:
     // Set while the header is pressed: the triangle is disabled meanwhile.
     bool activeHit() const { return activeHit_; }
     void setActiveHit(bool on);
+    // A pane of the ruler bar shows its body alone: no header, no triangle,
+    // no title, and a press in it never opens or closes the pane.
+    bool hasHeader() const { return hasHeader_; }
+    void setHasHeader(bool on);
 
     // A header is pressed or dragged at once, in an inactive window too.
     bool acceptsFirstMouse(const kit::Event*) const override { return true; }
@@ -76,6 +80,7 @@ private:
     draw::Size expandedSize_{296, 32};
     bool separator_ = false;
     bool activeHit_ = false;
+    bool hasHeader_ = true;
 };
 
 class ZDContainingInspectorView : public kit::View {

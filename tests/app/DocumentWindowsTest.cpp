@@ -200,6 +200,18 @@ TEST_F(DocumentWindowsTest, LoadWarningsOfTwoReportsShowInOneSheetWithTheWindow)
     doc->showWindows();
     kit::Application::shared().processEvents();
     EXPECT_EQ(sheets.size(), 1u);
+
+    // The window's own set-up shows the sheet: made without showing, on its next turn, once.
+    auto other = makeDocument();
+    other->possiblyCreateLoadWarning({fnd::Error("Test", 4, "A layer was hidden.")});
+    other->makeWindowControllers();
+    kit::Application::shared().processEvents();
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[1].second, "A layer was hidden.");
+    EXPECT_FALSE(other->hasPendingLoadWarning());
+    other->showWindows();
+    kit::Application::shared().processEvents();
+    EXPECT_EQ(sheets.size(), 2u);
 }
 
 // A table whose Rows x Columns does not match its cells is read without its

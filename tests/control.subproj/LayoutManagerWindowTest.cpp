@@ -9,6 +9,7 @@
 #include "DravelShapes/ZDModelManipulation.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
+#include "ZorvFoundation/ZFQueueSelectorOnce.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Menu.h"
@@ -91,6 +92,83 @@ TEST_F(LayoutManagerWindowTest, AStructuralChangeBurstGivesOneLayoutAndOneUndoSt
     runLayouts();
     EXPECT_EQ(manager->layoutsApplied(), 2u);
     EXPECT_TRUE(doc->undoManager()->canRedo());
+}
+
+TEST_F(LayoutManagerWindowTest, AChangeMadeWhileALayoutIsOnItsWayIsLaidOutAfterIt) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    buildChain(m);
+    LayoutSettings(*m).setAutoLayout(LayoutInfo::AutoLayoutOn, nullptr);
+    runLayouts();  // the first layout pass
+    // A layout of the chain as it is now is on its way when a child joins its last box.
+    ASSERT_TRUE(wc->tryToPerform("autoLayout:", nullptr));
+    ASSERT_NE(LayoutManager::layoutOperationInQueue(*m), nullptr);
+    auto child = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 10, 50, 40});
+    m->addGraphic(child, doc->undoManager());
+    join(m, boxes[2].get(), child.get());
+    cancelQueuedSelectors(wc);  // only the request made here counts
+    wc->layoutCurrentModel();
+    EXPECT_FALSE(wc->hasPendingAutomaticLayout()) << "no second layout starts while one is on its way";
+    runLayouts();
+    EXPECT_EQ(LayoutManager::layoutOperationInQueue(*m), nullptr);
+    EXPECT_GT(child->geometricBounds().origin.y, boxes[2]->geometricBounds().origin.y + 40)
+        << "the child is laid out below its parent once the layout on its way has applied";
+    EXPECT_NEAR(child->center().x, boxes[2]->center().x, 1);
+}
+
+// The two snapshots are equal, or both are shown.
+::testing::AssertionResult same(const fnd::Value& a, const fnd::Value& b) {
+    if (a == b) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a.debugDescription() << "\n  vs\n" << b.debugDescription();
+}
+
+TEST_F(LayoutManagerWindowTest, TheFirstLayoutPassUndoesInOneStepWithItsLayoutInfo) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    buildChain(m);
+    fnd::UndoManager* um = doc->undoManager();
+    um->removeAllActions();
+    const fnd::Value off = snapshotForUndoIncludeLayoutInfo(*m, true);
+    // Turning automatic layout on is a step of its own, before the first pass.
+    ASSERT_TRUE(wc->tryToPerform("toggleAutomaticLayout:", nullptr));
+    const fnd::Value before = snapshotForUndoIncludeLayoutInfo(*m, true);
+    runLayouts();  // the first layout pass
+    auto manager = LayoutManager::layoutManagerForModel(*m);
+    ASSERT_EQ(manager->layoutsApplied(), 1u) << manager->status();
+    const fnd::Value laidOut = snapshotForUndoIncludeLayoutInfo(*m, true);
+    ASSERT_FALSE(before == laidOut);
+    EXPECT_TRUE(m->hasHadFirstLayoutPass());
+    EXPECT_EQ(um->undoStackDepth(), 2u);
+
+    um->undo();
+    EXPECT_TRUE(same(before, snapshotForUndoIncludeLayoutInfo(*m, true))) << "the canvas and its layout settings as they were";
+    EXPECT_FALSE(m->hasHadFirstLayoutPass());
+    EXPECT_EQ(um->undoStackDepth(), 1u) << "one step";
+    // For a moment the canvas's changes start no layout of their own.
+    EXPECT_TRUE(m->isUndoingFirstLayoutPass());
+    clock->advance(0.23);
+    app->processEvents();
+    EXPECT_TRUE(m->isUndoingFirstLayoutPass());
+    clock->advance(0.02);
+    app->processEvents();
+    EXPECT_FALSE(m->isUndoingFirstLayoutPass());
+    runLayouts();
+    EXPECT_EQ(manager->layoutsApplied(), 1u) << "undone, the canvas is not laid out again";
+    EXPECT_TRUE(same(before, snapshotForUndoIncludeLayoutInfo(*m, true)));
+
+    // Redo lays it out again, and the step undoes again.
+    ASSERT_TRUE(um->canRedo());
+    um->redo();
+    EXPECT_TRUE(same(laidOut, snapshotForUndoIncludeLayoutInfo(*m, true)));
+    EXPECT_TRUE(m->hasHadFirstLayoutPass());
+    clock->advance(1);
+    app->processEvents();
+    EXPECT_FALSE(m->isUndoingFirstLayoutPass());
+    um->undo();
+    EXPECT_TRUE(same(before, snapshotForUndoIncludeLayoutInfo(*m, true)));
+    um->undo();
+    EXPECT_TRUE(same(off, snapshotForUndoIncludeLayoutInfo(*m, true)));
+    EXPECT_FALSE(um->canUndo());
 }
 
 TEST_F(LayoutManagerWindowTest, LayOutNowIsOneStepNamedLayout) {

@@ -288,16 +288,51 @@ TEST_F(PaneBaseTest, TheRulerBarLeavesOutPanesWithoutARulerNibAndHidesThoseThatD
     bar.addSubview(std::move(owned));
     bar.setFrameSize({300, 32});
     grp->layoutInspectorViews();
-    // Each ruler pane is 296 wide: only the first fits in 300 points.
+    // Each ruler pane is as wide as its ruler body (120 points): two fit in 300 points.
     std::string shown;
     for (std::size_t i = 0; i < 3; ++i) shown += pane(*grp, i)->view()->isHidden() ? "0" : "1";
-    EXPECT_EQ(shown, "100");
+    EXPECT_EQ(shown, "110");
     bar.setFrameSize({900, 32});
     grp->layoutInspectorViews();
     shown.clear();
     for (std::size_t i = 0; i < 3; ++i) shown += pane(*grp, i)->view()->isHidden() ? "0" : "1";
     EXPECT_EQ(shown, "111");
     grp->giveBackView(v->removeFromSuperview());
+}
+
+TEST_F(PaneBaseTest, ARulerPaneShowsItsBodyAloneInTheBarsHeightAndStaysOpen) {
+    ZDDisclosableInspector::registerNib("TestPane-Ruler", [](ZDDisclosableInspector&) {
+        auto v = std::make_unique<kit::View>(draw::Rect{0, 0, 150, 28});
+        v->addSubview(std::make_unique<kit::Button>(draw::Rect{4, 2, 80, 24}, "One"));
+        return v;
+    });
+    auto grp = group({paneDictionary("A"), paneDictionary("B", {{"visible", fnd::Value("NO")}})}, true);
+    ZDContainingInspectorView* bar = grp->containingView();
+    bar->setFrame({0, 0, 600, 30});
+    grp->layoutInspectorViews();
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ZDDisclosableInspector* p = pane(*grp, i);
+        ZDDisclosableView* v = p->disclosableView();
+        ASSERT_NE(v, nullptr);
+        EXPECT_FALSE(v->hasHeader());
+        EXPECT_TRUE(v->disclosureTriangle()->isHidden());
+        EXPECT_EQ(v->frame(), (draw::Rect{150.0 * double(i), 1, 150, 28})) << "side by side, centred in the bar";
+        ASSERT_NE(p->contentView(), nullptr);
+        EXPECT_EQ(p->contentView()->frame().origin, (draw::Point{0, 0})) << "no header above the body";
+        EXPECT_FALSE(p->contentView()->isHidden()) << "a pane configured closed still shows in the bar";
+        EXPECT_TRUE(p->isExpanded());
+    }
+    // Nothing opens or closes it: a press on it, a shift-click, a configuration.
+    ZDDisclosableInspector* a = pane(*grp, 0);
+    a->disclosableView()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, {100, 10}, nullptr, 0));
+    a->toggleExpand(kit::EventModifierFlags::Shift);
+    a->collapse();
+    grp->loadConfiguration(groupDictionary(grp->identifier(), {paneDictionary("A", {{"visible", fnd::Value("NO")}}),
+                                                               paneDictionary("B")}));
+    EXPECT_DOUBLE_EQ(a->view()->frame().size.height, 28);
+    EXPECT_FALSE(a->contentView()->isHidden());
+    EXPECT_EQ(grp->configuration()["subInspectors"][0]["visible"].stringValue(), "YES");
 }
 
 TEST_F(PaneBaseTest, AutoHideTakesSkippedPanesOutOfTheStack) {

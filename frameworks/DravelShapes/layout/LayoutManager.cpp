@@ -275,22 +275,25 @@ void LayoutManager::finish(const std::shared_ptr<Job>& job, bool cancelled) {
         return;
     }
     error_.clear();
-    apply(*m, *job);
-    // The first layout pass is done and a requested layout is served (not undoable: no edit of the user's).
-    LayoutInfo info = m->layoutInfo();
-    if (info.layoutNow || !info.didFirstLayoutPass) {
+    const bool recorded = apply(*m, *job);
+    // A requested layout is served (not undoable: no edit of the user's).
+    if (m->layoutInfo().layoutNow) {
+        LayoutInfo info = m->layoutInfo();
         info.layoutNow = false;
-        info.didFirstLayoutPass = true;
         m->setLayoutInfo(info, nullptr);
     }
+    // A first pass that moved nothing is over here. One recorded as an undo
+    // step is marked when its outermost group closes: the canvas view then
+    // makes that step undo the whole pass, the settings above included.
+    if (!recorded) m->setHasHadFirstLayoutPass(true);
     char buf[96];
     std::snprintf(buf, sizeof buf, "Laid out %zu graphics in %.2f seconds.", job->graph.nodes.size(), lastDuration_);
     setStatus(buf);
 }
 
-void LayoutManager::apply(ZDModel& model, Job& job) {
+bool LayoutManager::apply(ZDModel& model, Job& job) {
     const LayoutResult& r = job.result;
-    if (r.centers.size() != job.graph.nodes.size()) return;
+    if (r.centers.size() != job.graph.nodes.size()) return false;
     // The graphics still on the canvas, by identifier.
     std::vector<std::shared_ptr<Graphic>> nodes(job.graph.nodes.size());
     draw::Rect old;
@@ -302,7 +305,7 @@ void LayoutManager::apply(ZDModel& model, Job& job) {
         old = any ? draw::unionRect(old, g->geometricBounds()) : g->geometricBounds();
         any = true;
     }
-    if (!any) return;
+    if (!any) return false;
     // The engine's coordinates start at the corner of its whole drawing, which
     // reaches past the graphics for cluster margins and labels and for lines
     // routed around them. The graphics' own top-left corner stays where it was,
@@ -373,7 +376,7 @@ void LayoutManager::apply(ZDModel& model, Job& job) {
         if (pts != line->points()) moves = true;
         routes.emplace_back(line, std::move(pts));
     }
-    if (!moves) return;  // nothing to record: a repeated layout leaves no empty undo step
+    if (!moves) return false;  // nothing to record: a repeated layout leaves no empty undo step
 
     MovedFrames oldFrames;
     for (std::size_t i = 0; i < nodes.size(); ++i)
@@ -407,4 +410,5 @@ void LayoutManager::apply(ZDModel& model, Job& job) {
         MoveAnimationHook hook = moveAnimationHook();
         hook(model, oldFrames);
     }
+    return um && um->groupingLevel() > 0;
 }

@@ -139,7 +139,9 @@ private:
     std::shared_ptr<Job> startJob(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
                                   const std::string& actionName);
     void finish(const std::shared_ptr<Job>& job, bool cancelled);
-    void apply(ZDModel& model, Job& job);
+    // Whether the moves went into an undo group still open (one whose
+    // closing the canvas view sees).
+    bool apply(ZDModel& model, Job& job);
     void setStatus(std::string status);
 
     std::weak_ptr<ZDModel> model_;

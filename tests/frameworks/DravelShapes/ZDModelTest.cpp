@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -276,12 +277,23 @@ TEST(ZDModel, AccumulatedChangesAreReportedOnce) {
     ASSERT_GE(graphics.size(), 3u);
     {
         Counter c({GraphicsDidChangeNotification, GraphicsInvalidationNotification});
+        Counter each({AccumulatedGraphicChangeNotification});
         d.portfolio->setIsAccumulatingGraphicChanges(true);
         for (const auto& g : graphics) g->moveBy(3, 4, nullptr);
-        d.first->layers()[0]->addGraphic(shape("Rectangle", {1, 1, 2, 2}), nullptr);
+        graphics[0]->moveBy(1, 1, nullptr);  // twice: still told once
+        auto added = shape("Rectangle", {1, 1, 2, 2});
+        d.first->layers()[0]->addGraphic(added, nullptr);
         EXPECT_EQ(c[GraphicsDidChangeNotification], 0);
         EXPECT_EQ(c[GraphicsInvalidationNotification], 0);
+        EXPECT_EQ(each[AccumulatedGraphicChangeNotification], 0);
         d.portfolio->setIsAccumulatingGraphicChanges(false);
+        // Each graphic changed meanwhile is told once, as the object of its own notice.
+        std::set<const void*> told, expected;
+        for (const auto& n : each.seen) told.insert(n.object);
+        for (const auto& g : graphics) expected.insert(g.get());
+        expected.insert(added.get());
+        EXPECT_EQ(each.seen.size(), told.size());
+        EXPECT_TRUE(std::includes(told.begin(), told.end(), expected.begin(), expected.end()));
         EXPECT_EQ(c[GraphicsDidChangeNotification], 1);
         ASSERT_EQ(c[GraphicsInvalidationNotification], 1);
         const auto& note = c.seen.back().name == GraphicsInvalidationNotification ? c.seen.back() : c.seen.front();
@@ -290,10 +302,11 @@ TEST(ZDModel, AccumulatedChangesAreReportedOnce) {
         EXPECT_EQ(note.info(DrawingBoundsKey).size(), 1u);
     }
     {
-        // Without accumulation every change is reported.
-        Counter c({GraphicsDidChangeNotification});
+        // Without accumulation every change is reported, and nothing was gathered.
+        Counter c({GraphicsDidChangeNotification, AccumulatedGraphicChangeNotification});
         for (const auto& g : graphics) g->moveBy(1, 0, nullptr);
         EXPECT_EQ(c[GraphicsDidChangeNotification], static_cast<int>(graphics.size()));
+        EXPECT_EQ(c[AccumulatedGraphicChangeNotification], 0);
     }
     {
         // Switched off, nothing is posted at all.
