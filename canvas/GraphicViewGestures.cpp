@@ -114,11 +114,8 @@ void GraphicView::smartZoomWithGesture(const kit::Event&) {
 // ---- rotation
 
 std::vector<std::shared_ptr<Graphic>> GraphicView::unlockedSelectedGraphics() const {
-    std::vector<std::shared_ptr<Graphic>> out;
-    if (ZDSelection* sel = selection())
-        for (const auto& g : sel->orderedSelectedGraphics())
-            if (g && !g->isLocked()) out.push_back(g);
-    return out;
+    ZDSelection* sel = selection();
+    return sel ? filterLockedGraphics(sel->orderedSelectedGraphics()) : std::vector<std::shared_ptr<Graphic>>{};
 }
 
 std::vector<std::shared_ptr<Graphic>> GraphicView::groupableSelectedGraphics() const {

@@ -182,9 +182,7 @@ void Graphic::didChange(int changeCode) {
     // Held notices spare the views their redraws, but the canvas's index of
     // places must still follow (a paste moves what it has just added with its
     // notices held): it hears of the top-level graphic the change is in.
-    const Graphic* top = this;
-    for (Group* g = owner_->ownerGroup(); g; g = g->owner() ? g->owner()->ownerGroup() : nullptr) top = g;
-    if (ZDModel* m = owner_->ownerModel()) m->spatialIndex().graphicChanged(*top);
+    if (ZDModel* m = owner_->ownerModel()) m->spatialIndex().graphicChanged(*greatestAncestor());
 }
 
 void Graphic::resetPath() {
