@@ -11,30 +11,24 @@ if ! command -v Xvfb >/dev/null 2>&1; then
     echo "skipped: Xvfb is not installed"
     exit 77
 fi
-# A display number of our own: the first free one from 90 up.
-display=
-n=90
-while [ "$n" -lt 140 ]; do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-    n=$((n + 1))
-done
-if [ -z "$display" ]; then
-    echo "skipped: no free X display number"
-    exit 77
-fi
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# A display of our own: the server picks a free number and writes it to
+# the descriptor we give it, so tests started beside this one (this script
+# runs for more than one test at once) never share a display.
+dispfile=$(mktemp "${TMPDIR:-/tmp}/zdkitx.XXXXXX") || exit 1
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dispfile" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT INT TERM
-# Wait (at most five seconds) for the server to take connections.
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$dispfile"' EXIT INT TERM
+# Wait (at most ten seconds) for the server to take connections.
 tries=0
-until [ -e "/tmp/.X11-unix/X${display#:}" ]; do
+until [ -s "$dispfile" ]; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 50 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-        echo "skipped: Xvfb $display did not start"
+    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb" 2>/dev/null; then
+        echo "skipped: Xvfb did not start"
         exit 77
     fi
     sleep 0.1
 done
+display=":$(head -n 1 "$dispfile")"
 # The real platform: not the offscreen one, and not the test mode that
 # keeps windows from being activated. One test per process, as under ctest.
 tests=$(env QT_QPA_PLATFORM=offscreen "$program" --gtest_list_tests --gtest_filter="$filter" |
