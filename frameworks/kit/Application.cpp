@@ -1,4 +1,5 @@
 #include "kit/Application.h"
+#include "kit/HTTPClient.h"
 
 #include <algorithm>
 #include <atomic>
@@ -234,6 +235,7 @@ void Application::endAfterLastTurn() {
     // No turn comes any more: the workers stop now, before the program's
     // objects they draw and read for go at the end of main.
     fnd::OperationQueue::endAllQueues();
+    HTTPClient::endAllRequests();
 }
 
 void Application::terminate(Object*) {

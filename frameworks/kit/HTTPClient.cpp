@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <list>
+#include <mutex>
 #include <thread>
 
 #include "foundation/RunLoop.h"
@@ -91,10 +93,48 @@ void run(Job job, std::shared_ptr<HTTPRequest::State> state) {
     });
 }
 
+// Every request's thread, kept so that the application's end can stop and
+// join them: a thread still in Qt Network when the application object goes
+// would use what no longer exists.
+struct Worker {
+    std::shared_ptr<HTTPRequest::State> state;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+struct Workers {
+    std::mutex lock;
+    std::list<std::unique_ptr<Worker>> live;
+};
+
+Workers& workers() {
+    static auto* w = new Workers;  // never destroyed: threads may outlive static destruction's order
+    return *w;
+}
+
 std::shared_ptr<HTTPRequest> start(Job job) {
     auto state = std::make_shared<HTTPRequest::State>();
-    std::thread(run, std::move(job), state).detach();
-    return std::make_shared<HTTPRequest>(state);
+    auto request = std::make_shared<HTTPRequest>(state);
+    Workers& all = workers();
+    std::lock_guard guard(all.lock);
+    // Finished threads are joined as new ones start.
+    for (auto it = all.live.begin(); it != all.live.end();) {
+        if ((*it)->done) {
+            (*it)->thread.join();
+            it = all.live.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto worker = std::make_unique<Worker>();
+    worker->state = state;
+    Worker* w = worker.get();
+    w->thread = std::thread([w, job = std::move(job), state]() mutable {
+        run(std::move(job), state);
+        w->done = true;
+    });
+    all.live.push_back(std::move(worker));
+    return request;
 }
 
 }  // namespace
@@ -122,6 +162,18 @@ std::shared_ptr<HTTPRequest> HTTPClient::post(const std::string& url, std::strin
     job.timeout = timeout;
     job.completion = std::move(completion);
     return start(std::move(job));
+}
+
+void HTTPClient::endAllRequests() {
+    Workers& all = workers();
+    std::list<std::unique_ptr<Worker>> ending;
+    {
+        std::lock_guard guard(all.lock);
+        ending.swap(all.live);
+    }
+    // Each request notices its cancel within its poll and aborts.
+    for (auto& w : ending) w->state->cancelled = true;
+    for (auto& w : ending) w->thread.join();
 }
 
 std::string HTTPClient::percentEncoded(const std::string& text) {

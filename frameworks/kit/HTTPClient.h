@@ -50,6 +50,9 @@ public:
     // The address with its query part: base + "?" + key=value pairs, percent-encoded.
     static std::string urlWithQuery(const std::string& base, const std::map<std::string, std::string>& query);
     static std::string percentEncoded(const std::string& text);
+    // At the application's end: every request still running is cancelled
+    // and its thread joined.
+    static void endAllRequests();
 };
 
 }  // namespace kit
