@@ -444,15 +444,20 @@ void GraphicView::deleteSelection(kit::Object*) {
     }
     // Locked graphics stay; what was typed is recorded before the others go.
     std::vector<Graphic*> doomed;
+    std::vector<std::shared_ptr<Graphic>> leaving;
     for (auto& g : sel->selectedGraphics())
-        if (!g->isLocked() && g->model() == m) doomed.push_back(g.get());
+        if (!g->isLocked() && g->model() == m) {
+            doomed.push_back(g.get());
+            leaving.push_back(g);
+        }
     if (doomed.empty()) return;
     endEditing();
     fnd::UndoManager* um = undoManager();
     // The group opens before the deselection, so undo brings the selection back.
     if (um) um->beginUndoGrouping();
     sel->beginSelectionChange();
-    for (Graphic* g : doomed) sel->deselectGraphic(g);
+    // In one pass: one by one, each search of the selection makes a large delete quadratic.
+    sel->deselectGraphics(leaving);
     m->removeGraphics(doomed, um);
     sel->endSelectionChange();
     if (um) {

@@ -26,6 +26,7 @@
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
+#include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
@@ -64,13 +65,36 @@ OverlayView::OverlayView(const draw::Rect& frame) : kit::View(frame) {
     // and where they are now repaint (the canvas repaints the graphics).
     auto& center = fnd::NotificationCenter::defaultCenter();
     // A document display flag (the movement handles) changes the handles too.
-    for (const char* name : {GraphicSelectionDidChangeNotification, GraphicsInvalidationNotification,
-                             DocumentDidChangeNotification})
-        observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
-            // A reshape the canvas view redraws piecewise has dirtied its handles' places already.
-            if (GraphicView* gv = graphicView(); gv && gv->isNoticeOfPiecewiseReshape(n)) return;
-            invalidateHandles();
-        }));
+    for (const char* name : {GraphicSelectionDidChangeNotification, DocumentDidChangeNotification})
+        observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification&) { invalidateHandles(); }));
+    observers_.push_back(center.addObserver(GraphicsInvalidationNotification, nullptr, [this](const fnd::Notification& n) {
+        GraphicView* gv = graphicView();
+        // A reshape the canvas view redraws piecewise has dirtied its handles' places already.
+        if (gv && gv->isNoticeOfPiecewiseReshape(n)) return;
+        if (gv && !gv->showsGraphicsOfModel(n.object)) return;
+        invalidateHandlesAround(n);
+    }));
+}
+
+// A change to some graphics: where the handles were drawn, and around what
+// changed. The whole selection's extent is not measured again for every
+// notice; undoing a large move posts one per graphic.
+void OverlayView::invalidateHandlesAround(const fnd::Notification& n) {
+    GraphicView* gv = graphicView();
+    const fnd::Value& rects = n.info(DrawingBoundsKey);
+    if (!gv || !rects.isArray() || rects.arrayValue().empty()) {
+        invalidateHandles();
+        return;
+    }
+    if (!drawnHandles_.isEmpty()) setNeedsDisplayInRect(drawnHandles_);
+    const double reach = RotationKnobDistance + RotationKnobRadius + 4;
+    for (const auto& v : rects.arrayValue()) {
+        fnd::RectValue rv;
+        if (!v.isString() || !fnd::rectFromString(v.stringValue(), rv)) continue;
+        const draw::Rect r = draw::rectFromValue(rv);
+        if (r.isEmpty()) continue;
+        setNeedsDisplayInRect(draw::insetRect(convertRectFromView(r, gv), -reach, -reach));
+    }
 }
 
 OverlayView::~OverlayView() {

@@ -96,6 +96,7 @@ public:
     // Marks for redisplay the handles drawn last and where they are now (the
     // overlay also repaints wherever the canvas does).
     void invalidateHandles();
+    void invalidateHandlesAround(const fnd::Notification& n);
 
     // ---- rotation knob (canvas coordinates; knobScale = 1 / pixels per point)
     static constexpr double RotationKnobDistance = 18;  // screen points beyond the top middle knob
