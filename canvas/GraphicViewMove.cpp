@@ -9,6 +9,7 @@
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -329,7 +330,9 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             if (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint)) {
                 lastPoint = currentPoint;
                 const draw::Point l = curveText->constrainedLocationForPossibleTextOnCurveLocation(currentPoint);
-                curveText->setTextOnCurveLocation(curveText->inverseTransform().transformPoint(l), nullptr);
+                // Into the outline's space as the text is drawn there: never mirrored.
+                const auto toOutline = draw::concat(flipTransformOfGraphic(*curveText), curveText->transform()).inverted();
+                if (toOutline) curveText->setTextOnCurveLocation(toOutline->transformPoint(l), nullptr);
             }
         } else if (lineLabelMove && (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint))) {
             lastPoint = currentPoint;
