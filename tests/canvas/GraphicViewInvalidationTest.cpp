@@ -208,6 +208,29 @@ TEST_F(GraphicViewInvalidationTest, AMoveOfASelectedGraphicRedrawsWhereItsRotati
     EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->convertRectFromView(around, gv)));
 }
 
+// The connection target shows the giant magnet: its area grows by half the
+// magnet image's size, taken in window points, on each side.
+TEST_F(GraphicViewInvalidationTest, TheConnectionTargetRedrawsRoomForItsGiantMagnet) {
+    show();
+    auto box = controltest::addBox(doc->canvas(0), 100, 100);
+    auto other = controltest::addBox(doc->canvas(0), 300, 100);
+    for (double zoom : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE(zoom);
+        gv->setZoom(zoom);
+        gv->setTargetGraphicForLine(nullptr);
+        const draw::Rect plain = gv->rawInvalidationRectForGraphic(*box);
+        gv->setTargetGraphicForLine(box.get(), 1);
+        const draw::Rect target = gv->rawInvalidationRectForGraphic(*box);
+        const double half = OverlayView::GiantMagnetRadius * zoom;
+        EXPECT_NEAR(target.minX(), plain.minX() - half, 1e-9);
+        EXPECT_NEAR(target.minY(), plain.minY() - half, 1e-9);
+        EXPECT_NEAR(target.width(), plain.width() + 2 * half, 1e-9);
+        EXPECT_NEAR(target.height(), plain.height() + 2 * half, 1e-9);
+        EXPECT_EQ(gv->rawInvalidationRectForGraphic(*other), other->invalidationBounds()) << "only the target grows";
+    }
+    gv->setTargetGraphicForLine(nullptr);
+}
+
 // The refit for every window reaches the selection group of each window of
 // the document, each fitted to that window's own selection.
 TEST_F(GraphicViewInvalidationTest, TheVirtualGroupsOfEveryWindowAreRefitted) {
