@@ -3,10 +3,14 @@
 // application's menu items.
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/StyleElements.h"
 #include "gadgets.subproj/ZDStyleTool.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
@@ -24,6 +28,7 @@
 #include "helpers.subproj/FontHelper.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Document.h"
+#include "kit/DocumentController.h"
 #include "kit/WindowController.h"
 #include "kit/FontManager.h"
 #include "kit/Menu.h"
@@ -233,14 +238,49 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
     return table;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stencil saved as a package folder goes up as the one plain file it
+// makes, written under the package's name into a folder of its own in the
+// temporary folder (the last one made is removed with the next). Any other
+// file goes up as it is.
+fnd::Result<std::string> stencilFileForUpload(const std::string& url) {
+    std::error_code ec;
+    if (url.empty() || !fs::is_directory(url, ec)) return url;
+    static std::string lastStaged;
+    if (!lastStaged.empty()) fs::remove_all(lastStaged, ec);
+    lastStaged.clear();
+    auto plist = readNativeDocument(url);
+    if (!plist.ok()) return plist.error();
+    const fs::path temp = fs::temp_directory_path(ec);
+    std::string folder = ((ec ? fs::path("/tmp") : temp) / "zd-stencil-upload-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return fnd::Error::posix(errno, folder);
+    lastStaged = folder;
+    fs::path name = fs::path(url);
+    if (!name.has_filename()) name = name.parent_path();
+    const std::string file = (fs::path(folder) / name.filename()).string();
+    if (auto written = writeNativeDocument(plist.value(), file, NativeWriteOptions{}); !written.ok())
+        return written.error();
+    return file;
+}
+
+}  // namespace
+
 void DravelAppDelegate::submitToKessavale(kit::Object*) {
     auto* controller = ZDDocumentController::sharedController();
     ZDAbstractDocument* doc = controller ? controller->topmostDocument() : nullptr;
     if (!doc) return;
     kit::Window* window = doc->windowControllers().empty() ? nullptr : doc->windowControllers().back()->window();
+    auto file = stencilFileForUpload(doc->fileURL());
+    if (!file.ok()) {
+        kit::DocumentController::shared().presentError(file.error());
+        return;
+    }
     uploadController_ = std::make_unique<ZUIResourceUploadController>(this);
     uploadController_->loadWindow();
-    uploadController_->uploadResourceAtURL(doc->fileURL(), window);
+    uploadController_->uploadResourceAtURL(file.value(), window);
 }
 
 bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {

@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "draw/Context.h"
 
 namespace {
@@ -73,6 +74,13 @@ draw::Rect GraphicView::rawInvalidationRectForGraphic(const Graphic& graphic) co
         const bool onlySelected = sel && sel->count() == 1 && sel->graphicIsSelected(&graphic);
         if (onlySelected || creatingGraphic() == &graphic)
             r = draw::unionRect(r, draw::insetRect(line->bezierPath().controlPointBounds(), -6, -6));
+    }
+    // The connection target shows the giant magnet at one of its magnets:
+    // half the magnet image, in window points, beyond each edge.
+    if (lineTarget() == &graphic) {
+        const double side = 2 * OverlayView::GiantMagnetRadius;
+        const draw::Size s = convertSizeToView({side, side}, nullptr);
+        r = draw::insetRect(r, -std::fabs(s.width) / 2, -std::fabs(s.height) / 2);
     }
     return r;
 }

@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -209,6 +210,8 @@ void GraphicView::updateRotationWithAbsoluteAngle(double degrees) {
     const bool shift = kit::Application::shared().currentModifierFlags() & kit::EventModifierFlags::Shift;
     turnRotatingGraphic(snappedGestureRotation(*rotatingGraphic_, degrees, shift), nullptr);
     invalidateRotatingGraphic(*rotatingGraphic_);
+    // The handles drawn above the canvas turn too (the move holds the notices).
+    if (OverlayView* overlay = overlayView()) overlay->invalidateWithGraphics({rotatingGraphic_.get()});
 }
 
 void GraphicView::endRotation() {

@@ -9,6 +9,7 @@
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -287,6 +288,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     const draw::Rect fixedRect = m->boundsForGraphics(prepared);
     draw::Rect runningRect = fixedRect;
     if (efficient && portfolio) portfolio->disallowNotifications();
+    bool wasHighlighting = shouldDrawSelectionHighlights();
 
     // A single shape may be dropped onto a line as its label; a label alone
     // slides along its line (Shift: its distance from it) until it leaves it.
@@ -329,7 +331,9 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             if (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint)) {
                 lastPoint = currentPoint;
                 const draw::Point l = curveText->constrainedLocationForPossibleTextOnCurveLocation(currentPoint);
-                curveText->setTextOnCurveLocation(curveText->inverseTransform().transformPoint(l), nullptr);
+                // Into the outline's space as the text is drawn there: never mirrored.
+                const auto toOutline = draw::concat(flipTransformOfGraphic(*curveText), curveText->transform()).inverted();
+                if (toOutline) curveText->setTextOnCurveLocation(toOutline->transformPoint(l), nullptr);
             }
         } else if (lineLabelMove && (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint))) {
             lastPoint = currentPoint;
@@ -382,7 +386,11 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             const draw::Rect moving = draw::offsetRect(movableBounds, delta.x, delta.y);
             if (!labelTarget) delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0);
             if (delta.x != 0 || delta.y != 0) {
+                // Every window's selection group is redrawn where it was and
+                // where it goes, step by step (the move holds the notices).
+                invalidateVirtualGroups();
                 for (auto& g : movables) g->moveBy(delta.x, delta.y, nullptr);
+                invalidateVirtualGroups();
                 movableBounds = draw::offsetRect(movableBounds, delta.x, delta.y);
                 const draw::Rect shifted = draw::offsetRect(runningRect, delta.x, delta.y);
                 if (efficient) invalidateMovedRect(draw::unionRect(draw::unionRect(runningRect, shifted), fixedRect));
@@ -395,6 +403,10 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
                 if (echo) continueEchoingMoveToRulers(movableBounds);
                 showMoveTip(*onto, onto->frame().origin);
                 moved = true;
+            } else if (shouldDrawSelectionHighlights() != wasHighlighting) {
+                // Nothing moves, but the highlights came or went (an animation).
+                wasHighlighting = !wasHighlighting;
+                invalidateVirtualGroups();
             }
             totalMove = {totalMove.x + delta.x, totalMove.y + delta.y};
             lastPoint = {lastPoint.x + delta.x, lastPoint.y + delta.y};

@@ -711,8 +711,15 @@ std::size_t OverlayView::animationLayerCount() const {
 void OverlayView::invalidateWithGraphics(const std::vector<const Graphic*>& graphics) {
     GraphicView* gv = graphicView();
     if (!gv) return;
-    for (const Graphic* g : graphics)
-        if (g) setNeedsDisplayInRect(convertRectFromView(gv->invalidationRectForGraphic(*g), gv));
+    for (const Graphic* g : graphics) {
+        if (!g) continue;
+        // Several graphics acted on as one (a rotation): their handles move all over.
+        if (g == gv->temporaryActionGroup()) {
+            setNeedsDisplay(true);
+            return;
+        }
+        setNeedsDisplayInRect(convertRectFromView(gv->invalidationRectForGraphic(*g), gv));
+    }
 }
 
 // ---- the canvas view's feedback, shown by its overlay

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -97,6 +99,21 @@ void StatusBarView::drawRect(const draw::Rect& dirty, draw::Context& context) {
 
 namespace {
 
+// The zoom box. An edit that ends untaken (a refused text left as it stood)
+// shows the zoom as it is then: it may have changed while the box held the
+// text, and the box shows no zoom of its own while the user types.
+class ZoomComboBox : public kit::ComboBox {
+public:
+    using kit::ComboBox::ComboBox;
+    std::function<void()> showCurrentZoom;
+    bool taken = false;  // the ending edit's text became the box's value
+protected:
+    void didEndEditing(int movement) override {
+        kit::ComboBox::didEndEditing(movement);
+        if (!std::exchange(taken, false) && showCurrentZoom) showCurrentZoom();
+    }
+};
+
 class CanvasAreaView : public kit::View {
 public:
     explicit CanvasAreaView(const draw::Rect& frame) : kit::View(frame) { setAutoresizingMask(WidthSizable | HeightSizable); }
@@ -163,7 +180,10 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     selection->setHidden(true);
     selectionButton_ = statusBar_->addSubview(std::move(selection));
 
-    auto zoom = std::make_unique<kit::ComboBox>(draw::Rect{0, 1, CanvasAreaView::ZoomBoxWidth, 20});
+    auto zoom = std::make_unique<ZoomComboBox>(draw::Rect{0, 1, CanvasAreaView::ZoomBoxWidth, 20});
+    zoom->showCurrentZoom = [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock() && zoomComboBox_ && !zoomComboBox_->isEditing()) zoomComboBox_->setDoubleValue(comboValue_);
+    };
     zoom->setFormatter(std::make_shared<ZDZoomFormatter>());
     zoom->setTarget(this);
     zoom->setAction(kit::Selector("zoomComboBoxTextChange:"));
@@ -560,6 +580,10 @@ bool GraphicViewController::controlDidFailToFormatString(kit::Control& control, 
             zoomComboBox_->selectText();
     });
     return false;
+}
+
+void GraphicViewController::controlTextDidEndEditing(kit::TextField& field, int) {
+    if (&field == zoomComboBox_) static_cast<ZoomComboBox&>(field).taken = true;
 }
 
 void GraphicViewController::updateZoomSettings() {

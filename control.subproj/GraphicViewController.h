@@ -99,6 +99,7 @@ public:
     // A zoom typed out of range (or no number) is refused with a message.
     bool controlDidFailToFormatString(kit::Control& control, const std::string& string,
                                       const std::string& errorDescription) override;
+    void controlTextDidEndEditing(kit::TextField& field, int textMovement) override;
 
     // ---- rulers, inspectables, read-only
     void setRulersShouldBeVisible(bool on);

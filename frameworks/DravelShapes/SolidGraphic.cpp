@@ -670,9 +670,11 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
             double at = near ? near->position * along->flattened().length() : 0;
             drawTextAlongPath(cx, line, *along, at, textPosition_->textScale());
         } else if (textPosition_->textFlow() == TextPositionStyle::FlowOnCurve) {
-            // Along the outline, centred where it was put (else at its top).
+            // Along the outline, centred where it was put (else at its top),
+            // read as on the unflipped shape: a flip mirrors no text.
             cx.saveGState();
             cx.concat(transform());
+            if (flippedHorizontally() || flippedVertically()) cx.concat(flipTransformOfGraphic(*this));
             draw::BezierPath outline = untransformedPath();
             text_->refreshTags();
             draw::TextLayout line(text_->displayedContents());

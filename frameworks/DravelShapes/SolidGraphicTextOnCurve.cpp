@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
@@ -16,6 +17,12 @@ bool closesItself(const draw::BezierPath& path) {
     for (const draw::PathElement& e : path.elements())
         if (e.type == draw::PathElementType::ClosePath) return true;
     return false;
+}
+
+// From the outline's space to the canvas as the text is drawn: turned with
+// the graphic but never mirrored, so the text reads as on the unflipped shape.
+draw::AffineTransform curveTextTransform(const Graphic& g) {
+    return draw::concat(flipTransformOfGraphic(g), g.transform());
 }
 
 }  // namespace
@@ -56,7 +63,7 @@ void SolidGraphic::setTextOnCurveLocation(draw::Point location, fnd::UndoManager
 }
 
 draw::Point SolidGraphic::constrainedLocationForPossibleTextOnCurveLocation(draw::Point point) const {
-    const draw::BezierPath outline = untransformedPath().transformed(transform());
+    const draw::BezierPath outline = untransformedPath().transformed(curveTextTransform(*this));
     auto near = outline.flattened().nearestPosition(point);
     return near ? near->point : point;
 }
@@ -67,7 +74,9 @@ bool SolidGraphic::isTextOnCurveHitAtPoint(draw::Point point) const {
         return false;
     const draw::BezierPath outline = untransformedPath();
     const draw::BezierPath flat = outline.flattened();
-    auto near = flat.nearestPosition(inverseTransform().transformPoint(point));
+    const auto toOutline = curveTextTransform(*this).inverted();
+    if (!toOutline) return false;
+    auto near = flat.nearestPosition(toOutline->transformPoint(point));
     if (!near) return false;
     const double scale = textPosition_->textScale();
     const draw::Size size = text_->sizeToFit();

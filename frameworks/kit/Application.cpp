@@ -510,6 +510,22 @@ int dispatchingUserActions = 0;
 unsigned long long internal::userActionCount() { return userActions; }
 bool internal::isDispatchingUserAction() { return dispatchingUserActions > 0; }
 
+void internal::performMenuChoice(unsigned modifierFlags, const std::function<void()>& perform) {
+    Application::Impl& d = Application::shared().impl();
+    // Chosen from a menu that an event's handling opened (a context menu):
+    // that handling goes on with its own event afterwards.
+    std::optional<Event> outer;
+    if (d.dispatchDepth > 0) outer = d.current;
+    Event e = Event::other(EventType::ApplicationDefined);
+    e.modifierFlags = modifierFlags;
+    d.current = e;
+    ++d.dispatchDepth;
+    perform();
+    --d.dispatchDepth;
+    if (outer) d.current = outer;
+    d.eventsOver();
+}
+
 void dialogs::afterEvents(std::function<void()> fn) {
     Application::Impl& d = Application::shared().impl();
     d.afterEvents.push_back(std::move(fn));

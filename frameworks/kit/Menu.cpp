@@ -5,6 +5,7 @@
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/QtBridge.h"
+#include "kit/UserActions.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -201,14 +202,20 @@ void Menu::popUpContextMenu(Menu& menu, const Event& e, View* view) {
     if (menu.delegate_) menu.delegate_->menuWillOpen(menu);
     menu.update();
     long chosen = -1;
-    if (popUpHandler()) {
+    const bool desktopMenu = !popUpHandler();
+    if (!desktopMenu) {
         chosen = popUpHandler()(menu);
     } else {
         Window* w = view ? view->window() : e.window;
         chosen = qtbridge::popUpMenu(menu, w, e.locationInWindow);
     }
     if (menu.delegate_) menu.delegate_->menuDidClose(menu);
-    if (chosen >= 0) menu.performActionForItemAt(static_cast<std::size_t>(chosen));
+    if (chosen < 0) return;
+    const auto index = static_cast<std::size_t>(chosen);
+    if (desktopMenu)
+        internal::performMenuChoice(qtbridge::menuChoiceModifierFlags(), [&] { menu.performActionForItemAt(index); });
+    else
+        menu.performActionForItemAt(index);
 }
 
 }  // namespace kit

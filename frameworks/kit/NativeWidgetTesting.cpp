@@ -14,6 +14,7 @@
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QWindow>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -189,6 +190,31 @@ int menuBarMenuGroundGrey(const Window& window, std::size_t index) {
     menu->ensurePolished();
     menu->resize(menu->sizeHint());
     return groundGrey(menu);
+}
+
+bool chooseFromMenuBarWithKeys(const Window& window, std::size_t menuIndex, std::size_t itemIndex,
+                               unsigned qtModifiers) {
+    QMenuBar* bar = menuBarOf(window);
+    if (!bar || int(menuIndex) >= bar->actions().size()) return false;
+    QMenu* menu = bar->actions()[int(menuIndex)]->menu();
+    if (!menu) return false;
+    menu->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+    QCoreApplication::processEvents();
+    // The items as the menu filled them in when it opened.
+    const QList<QAction*> actions = menu->actions();
+    if (int(itemIndex) >= actions.size() || !menu->windowHandle()) {
+        menu->hide();
+        return false;
+    }
+    menu->setActiveAction(actions[int(itemIndex)]);
+    Qt::KeyboardModifiers mods;
+    if (qtModifiers & 1) mods |= Qt::ShiftModifier;
+    if (qtModifiers & 2) mods |= Qt::ControlModifier;
+    if (qtModifiers & 4) mods |= Qt::AltModifier;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, mods);
+    QCoreApplication::sendEvent(menu, &press);
+    QCoreApplication::processEvents();
+    return true;
 }
 
 Window* nativeTransientParent(const Window& window) {

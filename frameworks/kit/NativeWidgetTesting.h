@@ -60,6 +60,11 @@ int menuBarShownGrey(const Window& window);
 // run meanwhile unless run runs them).
 int menuBarPaintsDuring(const Window& window, const std::function<void()>& run);
 int menuBarMenuGroundGrey(const Window& window, std::size_t index);
+// Opens the menuIndex-th menu of the window's menu bar, moves to its
+// itemIndex-th item and presses Return there with the Qt modifiers given
+// held (Qt's bits: 1 Shift, 2 Ctrl, 4 Alt). False without such a menu or item.
+bool chooseFromMenuBarWithKeys(const Window& window, std::size_t menuIndex, std::size_t itemIndex,
+                               unsigned qtModifiers);
 // The kit window whose widget is the transient parent of window's widget, or null.
 Window* nativeTransientParent(const Window& window);
 // True when the window's widget is a Qt pop-up (it closes at a click outside).

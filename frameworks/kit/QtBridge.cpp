@@ -44,6 +44,7 @@
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/TextViewQt.h"
+#include "kit/UserActions.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -417,6 +418,41 @@ std::map<int, QPointer<QTimer>>& timers() {
 
 void fillQMenu(QMenu* qm, Menu& menu);
 
+// The modifiers of the last key or button event a menu received: an item
+// is chosen inside the handling of such an event (Return, a release over
+// the item), and its action runs a turn later.
+class MenuInput : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+                modifiers = static_cast<QInputEvent*>(e)->modifiers();
+                seen = true;
+                break;
+            default: break;
+        }
+        return false;
+    }
+    Qt::KeyboardModifiers modifiers;
+    bool seen = false;
+};
+
+MenuInput& menuInput() {
+    static MenuInput* filter = new MenuInput;  // lives for the process, with the menus
+    return *filter;
+}
+
+unsigned menuChoiceModifiers() {
+    MenuInput& in = menuInput();
+    // Chosen otherwise (the accessibility bridge, a script): the keys held now.
+    const Qt::KeyboardModifiers m = in.seen ? in.modifiers : QGuiApplication::keyboardModifiers();
+    in.seen = false;
+    return modifierFlags(m);
+}
+
 // An item's image where the mark goes (a mixed state's dash takes its place).
 void showMenuItemImage(QAction* a, const MenuItem& item) {
     if (!item.image() || item.state() == ControlState::Mixed) return;
@@ -449,17 +485,22 @@ QAction* makeAction(QMenu* parent, Menu& menu, std::size_t index) {
         Menu* mp = &menu;
         QObject::connect(a, &QAction::triggered, [mp, index] {
             auto self = mp->shared_from_this();
-            fnd::RunLoop::main().performOnNextTurn([self, index] { self->performActionForItemAt(index); });
+            const unsigned flags = menuChoiceModifiers();
+            fnd::RunLoop::main().performOnNextTurn([self, index, flags] {
+                internal::performMenuChoice(flags, [&] { self->performActionForItemAt(index); });
+            });
         });
     }
     return a;
 }
 
 void fillQMenu(QMenu* qm, Menu& menu) {
+    qm->installEventFilter(&menuInput());
     qm->clear();
     for (std::size_t i = 0; i < menu.numberOfItems(); ++i) makeAction(qm, menu, i);
     Menu* mp = &menu;
     QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, mp] {
+        menuInput().seen = false;
         // A menu opened during a click-by-click interaction ends it first.
         Application::shared().interruptTracking();
         if (mp->delegate()) mp->delegate()->menuWillOpen(*mp);
@@ -773,9 +814,13 @@ void releaseNativeWidget(void* window, void* control) {
     w->setParent(nullptr);
 }
 
+unsigned menuChoiceModifierFlags() { return menuChoiceModifiers(); }
+
 long popUpMenu(Menu& menu, Window* window, draw::Point p) {
     if (isHeadless()) return -1;  // tests choose through the pop-up handler
     QMenu qm;
+    qm.installEventFilter(&menuInput());
+    menuInput().seen = false;
     std::vector<QAction*> actions;
     for (std::size_t i = 0; i < menu.numberOfItems(); ++i) {
         MenuItem* item = menu.itemAt(i);

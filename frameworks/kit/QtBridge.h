@@ -100,6 +100,9 @@ void placeNativeWidget(void* window, void* control, int x, int y, int width, int
 void releaseNativeWidget(void* window, void* control);
 
 long popUpMenu(Menu& menu, Window* window, draw::Point locationInWindow);
+// The modifiers held as the user chose the last item in a menu of Qt's (the
+// keys held now when the choice came otherwise).
+unsigned menuChoiceModifierFlags();
 // Fills a QMenu* with the menu's items (submenus too), validated each time it opens.
 void fillNativeMenu(void* qmenu, Menu& menu);
 

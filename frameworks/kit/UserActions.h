@@ -5,11 +5,19 @@
 // of one action, so a control can tell a repeat caused by its own answer
 // from a new request of the user's.
 
+#include <functional>
+
 namespace kit::internal {
 
 unsigned long long userActionCount();
 // Whether a key press or click is being dispatched right now (the count's
 // last action is still going on).
 bool isDispatchingUserAction();
+
+// Runs the action of an item chosen in a menu of the desktop's (the menu
+// bar, a pop-up) as the event being handled, one carrying the modifiers held
+// as it was chosen: the action reads them there (Shift for a tenfold step),
+// not from whatever event came before the menu opened.
+void performMenuChoice(unsigned modifierFlags, const std::function<void()>& perform);
 
 }  // namespace kit::internal

@@ -30,12 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeStencil(const fs::path& path, const std::vector<draw::Rect>& shapes) {
+void writeStencil(const fs::path& path, const std::vector<draw::Rect>& shapes, int fileType = NativeFileTypeSingleFile) {
     ZDPortfolio p;
     auto canvas = p.addModelWithUndoManager(nullptr);
     for (const auto& r : shapes) canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", r), nullptr);
     fs::create_directories(path.parent_path());
-    ASSERT_TRUE(writePortfolio(p, path.string(), {}).ok());
+    NativeWriteOptions options;
+    options.preferredFileType = fileType;
+    ASSERT_TRUE(writePortfolio(p, path.string(), options).ok());
 }
 
 class StencilUploadTest : public ::testing::Test {
@@ -106,6 +108,30 @@ TEST_F(StencilUploadTest, TheCommandOpensTheUploadSheetOnTheStencilsWindow) {
     EXPECT_TRUE(alerts.empty());
     upload->cancel(nullptr);
     EXPECT_EQ(window->attachedSheet(), nullptr);
+}
+
+// A stencil saved as a package folder goes up as the one file it makes,
+// under the package's name, with every graphic of it.
+TEST_F(StencilUploadTest, AStencilPackageIsSentAsOneFile) {
+    const fs::path path = home.root() / "Gears.dvstencil";
+    writeStencil(path, {{10, 10, 40, 40}, {80, 10, 40, 40}, {10, 80, 40, 40}}, NativeFileTypePackage);
+    ASSERT_TRUE(fs::is_directory(path));
+    openStencil(path);
+    fnd::UserDefaults::standardUserDefaults().setString(ZLLibraryServiceURLKey, "https://stencils.example.org/api");
+    ASSERT_TRUE(enabled());
+    controller.submitToKessavale(nullptr);
+    ZUIResourceUploadController* upload = controller.uploadController();
+    ASSERT_TRUE(upload);
+    EXPECT_TRUE(alerts.empty());
+    const fs::path sent = upload->resourceURL();
+    ASSERT_TRUE(fs::is_regular_file(sent)) << sent;
+    EXPECT_EQ(upload->nameField()->stringValue(), "Gears.dvstencil");
+    ZDPortfolio read;
+    ASSERT_TRUE(readPortfolio(read, sent.string()).ok());
+    ASSERT_EQ(read.models().size(), 1u);
+    EXPECT_EQ(read.models().front()->allGraphics().size(), 3u);
+    EXPECT_TRUE(fs::is_directory(path)) << "the package itself stays as it is";
+    upload->cancel(nullptr);
 }
 
 TEST_F(StencilUploadTest, PreviewShowsTheTopLeftOfALargeStencil) {

@@ -3,6 +3,7 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDSelection.h"
@@ -46,6 +47,30 @@ TEST_F(TextOnCurve, DraggingTheTextSlidesItAlongTheOutlineAsOneMove) {
     EXPECT_FALSE(undo->canUndo());  // the whole gesture was one step
     undo->redo();
     EXPECT_NEAR(shape->textOnCurveLocation().x, 300, 1e-6);
+}
+
+TEST_F(TextOnCurve, OnAFlippedShapeTheTextGoesWhereItIsDropped) {
+    // The text reads as on the unflipped shape: where it is drawn and hit.
+    for (const bool horizontally : {true, false}) {
+        SCOPED_TRACE(horizontally ? "flipped horizontally" : "flipped vertically");
+        shape->setTextOnCurvePosition(std::nullopt, nullptr);
+        shape->setFlippedHorizontally(horizontally, nullptr);
+        shape->setFlippedVertically(!horizontally, nullptr);
+        sel->clearAndSelectGraphic(other);  // no knobs of the shape's under the press
+        endTurn();
+        const auto drawn = [&] {
+            return draw::concat(flipTransformOfGraphic(*shape), shape->transform())
+                .transformPoint(shape->textOnCurveLocation());
+        };
+        const draw::Point start = drawn();
+        ASSERT_NEAR(start.x, 200, 1e-6);
+        ASSERT_NEAR(start.y, 100, 1e-6) << "at the top middle, as on the unflipped shape";
+        dragPath({200, 101}, {{250, 90}, {290, 120}, {330, 150}});
+        EXPECT_EQ(shape->frame(), (draw::Rect{100, 100, 200, 100}));
+        EXPECT_NEAR(drawn().x, 300, 1e-6);
+        EXPECT_NEAR(drawn().y, 150, 1.5);
+        EXPECT_TRUE(shape->isTextOnCurveHitAtPoint(drawn()));
+    }
 }
 
 TEST_F(TextOnCurve, APressOffTheTextMovesTheShapeAndAClickLeavesNoStep) {

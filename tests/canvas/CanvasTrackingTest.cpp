@@ -106,6 +106,31 @@ TEST_F(Tracking, OnePixelIsInsideTheDeadZoneTheSecondIsADrag) {
     EXPECT_EQ(undo->undoActionName(), "Move");
 }
 
+// The dead zone is the 3 x 3 pixel square around the press (window
+// coordinates, y up): its corners are still inside, two pixels along any
+// axis are outside.
+TEST_F(Tracking, TheDeadZoneIsTheSquareOfPixelsAroundThePress) {
+    auto a = addBox(canvas, 20, 20);
+    endTurn();
+    const struct {
+        double dx, dy;
+        bool drags;
+    } cases[] = {{1, 1, false},  {-1, -1, false}, {1, -1, false}, {-1, 1, false},
+                 {2, 0, true},   {-2, 0, true},   {0, 2, true},   {0, -2, true}, {2, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        undo->removeAllActions();
+        const draw::Rect before = a->frame();
+        const draw::Point w = win(centerOf(*a));
+        postAtWindow(kit::EventType::LeftMouseDown, w);
+        postAtWindow(kit::EventType::LeftMouseDragged, {w.x + c.dx, w.y + c.dy});
+        postAtWindow(kit::EventType::LeftMouseUp, {w.x + c.dx, w.y + c.dy});
+        app->processEvents();
+        EXPECT_EQ(undo->undoActionName() == "Move", c.drags);
+        EXPECT_EQ(a->frame() != before, c.drags);
+    }
+}
+
 TEST_F(Tracking, TheReleaseIsAppliedAfterTheLastQueuedDrag) {
     auto a = addBox(canvas, 20, 20);
     const draw::Point from = centerOf(*a);

@@ -11,6 +11,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
 #include "foundation/NotificationCenter.h"
+#include "kit/Event.h"
 #include "kit/Window.h"
 
 namespace {
@@ -206,6 +207,61 @@ TEST_F(GraphicViewInvalidationTest, AMoveOfASelectedGraphicRedrawsWhereItsRotati
     box->moveBy(150, 60, nullptr);
     EXPECT_TRUE(dirtyHolds(around));
     EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->convertRectFromView(around, gv)));
+}
+
+// The connection target shows the giant magnet: its area grows by half the
+// magnet image's size, taken in window points, on each side.
+TEST_F(GraphicViewInvalidationTest, TheConnectionTargetRedrawsRoomForItsGiantMagnet) {
+    show();
+    auto box = controltest::addBox(doc->canvas(0), 100, 100);
+    auto other = controltest::addBox(doc->canvas(0), 300, 100);
+    for (double zoom : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE(zoom);
+        gv->setZoom(zoom);
+        gv->setTargetGraphicForLine(nullptr);
+        const draw::Rect plain = gv->rawInvalidationRectForGraphic(*box);
+        gv->setTargetGraphicForLine(box.get(), 1);
+        const draw::Rect target = gv->rawInvalidationRectForGraphic(*box);
+        const double half = OverlayView::GiantMagnetRadius * zoom;
+        EXPECT_NEAR(target.minX(), plain.minX() - half, 1e-9);
+        EXPECT_NEAR(target.minY(), plain.minY() - half, 1e-9);
+        EXPECT_NEAR(target.width(), plain.width() + 2 * half, 1e-9);
+        EXPECT_NEAR(target.height(), plain.height() + 2 * half, 1e-9);
+        EXPECT_EQ(gv->rawInvalidationRectForGraphic(*other), other->invalidationBounds()) << "only the target grows";
+    }
+    gv->setTargetGraphicForLine(nullptr);
+}
+
+// Several graphics turned by the rotation gesture turn as the temporary
+// group: each step redraws the overlay whole (the selection's handles turn
+// with them) and the square the group turns in on the canvas.
+TEST_F(GraphicViewInvalidationTest, AGroupTurnedByTheGestureRedrawsTheWholeOverlay) {
+    OverlayView* overlay = show();
+    ASSERT_NE(overlay, nullptr);
+    auto a = controltest::addBox(doc->canvas(0), 100, 100);
+    auto b = controltest::addBox(doc->canvas(0), 220, 160);
+    gv->selection()->clearAndSelectGraphics({a, b});
+    wc->window()->displayIfNeeded();
+    kit::Event turn = kit::Event::other(kit::EventType::Rotate);
+    turn.rotation = -10;
+    gv->rotate(turn);
+    ASSERT_NE(gv->temporaryActionGroup(), nullptr) << "two graphics turn as the temporary group";
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        gv->setNeedsDisplay(false);
+        overlay->setNeedsDisplay(false);
+        gv->rotate(turn);
+        EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->bounds())) << "the overlay is redrawn whole";
+        const draw::Rect square =
+            GraphicView::rotatingInvalidationRect(gv->invalidationRectForGraphic(*gv->temporaryActionGroup()));
+        EXPECT_TRUE(dirtyHolds(draw::insetRect(draw::intersectionRect(square, gv->bounds()), 1, 1)));
+    }
+    gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
+    EXPECT_EQ(gv->temporaryActionGroup(), nullptr);
+    // Told of the temporary group, the overlay redraws whole; of another graphic, its area only.
+    overlay->setNeedsDisplay(false);
+    overlay->invalidateWithGraphics({a.get()});
+    EXPECT_FALSE(viewDirtyHolds(*overlay, overlay->bounds()));
 }
 
 // The refit for every window reaches the selection group of each window of

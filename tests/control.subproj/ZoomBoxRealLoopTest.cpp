@@ -121,16 +121,24 @@ TEST_F(ZoomBoxRealLoopTest, ARefusedZoomGivesOneAlertAndTheBoxTakesTheNextTry) {
     EXPECT_EQ(kit::testing::unansweredDialogCount(), 0);
 }
 
-// Leaving the box after the alert, without correcting the text: the current
-// zoom comes back with no second alert, and the click or Tab goes on.
+// Leaving the box after the alert, without correcting the text: the zoom as
+// it is then comes back (also when it changed while the box held the text)
+// with no second alert, and the click or Tab goes on.
 TEST_F(ZoomBoxRealLoopTest, LeavingARefusedZoomBringsTheCurrentOneBackWithoutAnotherAlert) {
     if (kit::Application::shared().hasTerminated())
         GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     enum class Leave { ClickCanvas, Tab };
+    // zoomedTo: the zoom changes (a pinch, the zoom tool) while the box
+    // holds the refused text; 0 for none.
     const struct {
         const char* name;
         Leave leave;
-    } cases[] = {{"a click on the canvas", Leave::ClickCanvas}, {"Tab", Leave::Tab}};
+        double zoomedTo;
+        const char* shown;
+    } cases[] = {{"a click on the canvas", Leave::ClickCanvas, 0, "200%"},
+                 {"Tab", Leave::Tab, 0, "200%"},
+                 {"a click on the canvas after a zoom change", Leave::ClickCanvas, 4.0, "400%"},
+                 {"Tab after a zoom change", Leave::Tab, 0.5, "50%"}};
     DravelWindowController* wc = open(1);
     show(wc);
     kit::ComboBox* box = wc->graphicViewController()->zoomComboBox();
@@ -156,6 +164,10 @@ TEST_F(ZoomBoxRealLoopTest, LeavingARefusedZoomBringsTheCurrentOneBackWithoutAno
             SCOPED_TRACE(c.name);
             ASSERT_EQ(kit::testing::shownAlertBoxes(), std::vector<std::string>{});
             ASSERT_EQ(window->firstResponder(), box);
+            if (c.zoomedTo > 0) {
+                wc->viewModel()->setZoomLevel(c.zoomedTo);
+                EXPECT_EQ(box->stringValue(), "abc") << "the box keeps the text while it holds it";
+            }
             if (c.leave == Leave::ClickCanvas) clickCanvas(wc);
             else type("\t");
         });
@@ -165,8 +177,8 @@ TEST_F(ZoomBoxRealLoopTest, LeavingARefusedZoomBringsTheCurrentOneBackWithoutAno
             ++checked;
             EXPECT_EQ(kit::testing::shownAlertBoxes(), std::vector<std::string>{}) << "no second alert";
             EXPECT_FALSE(box->isEditing());
-            EXPECT_EQ(box->stringValue(), "200%") << "the current zoom is back";
-            EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevel(), 2.0);
+            EXPECT_EQ(box->stringValue(), c.shown) << "the current zoom is back";
+            EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevel(), c.zoomedTo > 0 ? c.zoomedTo : 2.0);
             EXPECT_NE(window->firstResponder(), box) << "the focus went on";
             if (c.leave == Leave::ClickCanvas) EXPECT_EQ(window->firstResponder(), wc->graphicView());
         });

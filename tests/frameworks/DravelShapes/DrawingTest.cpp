@@ -291,3 +291,52 @@ INSTANTIATE_TEST_SUITE_P(
                       FlipCase{"VerticalWrapped", false, true, 0, kWrapped},
                       FlipCase{"HorizontalRotated", true, false, 30, kWrapped}),
     [](const ::testing::TestParamInfo<FlipCase>& info) { return std::string(info.param.name); });
+
+// Text that runs along the outline of a flipped shape reads as along the
+// same shape unflipped, at the same place, and is hit there.
+class FlippedShapeCurveText : public ::testing::TestWithParam<FlipCase> {};
+
+TEST_P(FlippedShapeCurveText, DrawsAndHitsAsTheUnflippedShape) {
+    const FlipCase& c = GetParam();
+    auto make = [&] {
+        auto box = textBox(c);
+        box->setTextFlow(TextPositionStyle::FlowOnCurve, nullptr);
+        // On the right edge, above its middle: away from every mirror line.
+        box->setTextOnCurveLocation({100, 34}, nullptr);
+        return box;
+    };
+    auto plain = make();
+    auto flipped = make();
+    flipped->setFlippedHorizontally(c.horizontally, nullptr);
+    flipped->setFlippedVertically(c.vertically, nullptr);
+
+    auto a = rendered(*plain);
+    auto b = rendered(*flipped);
+    int text = 0, differing = 0;
+    for (int y = 0; y < a->pixelHeight(); ++y)
+        for (int x = 0; x < a->pixelWidth(); ++x) {
+            const draw::Rgba8 p = a->pixelAt(x, y), q = b->pixelAt(x, y);
+            text += p.r < 100 && p.g < 100 && p.b < 100;
+            const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+            differing += d > 24;
+        }
+    EXPECT_GT(text, 40) << "the unflipped shape shows its text";
+    EXPECT_EQ(differing, 0) << "pixels that differ from the unflipped drawing";
+
+    // Where the text is drawn, both are hit; where the mirror would put it, neither.
+    const draw::Point drawnAt = plain->transform().transformPoint(plain->textOnCurveLocation());
+    EXPECT_TRUE(plain->isTextOnCurveHitAtPoint(drawnAt));
+    EXPECT_TRUE(flipped->isTextOnCurveHitAtPoint(drawnAt));
+    const draw::Point mirrored = flipped->transform().transformPoint(plain->textOnCurveLocation());
+    EXPECT_EQ(flipped->isTextOnCurveHitAtPoint(mirrored), plain->isTextOnCurveHitAtPoint(mirrored));
+    // A drag's point snaps onto the outline and places the text where it was dropped.
+    const draw::Point snapped = flipped->constrainedLocationForPossibleTextOnCurveLocation(drawnAt);
+    EXPECT_NEAR(snapped.x, drawnAt.x, 1e-6);
+    EXPECT_NEAR(snapped.y, drawnAt.y, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flips, FlippedShapeCurveText,
+    ::testing::Values(FlipCase{"Horizontal", true, false, 0, "Flip me"}, FlipCase{"Vertical", false, true, 0, "Flip me"},
+                      FlipCase{"Both", true, true, 0, "Flip me"}, FlipCase{"HorizontalRotated", true, false, 30, "Flip me"}),
+    [](const ::testing::TestParamInfo<FlipCase>& info) { return std::string(info.param.name); });
