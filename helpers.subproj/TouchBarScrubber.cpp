@@ -1,5 +1,7 @@
 #include "helpers.subproj/TouchBarScrubber.h"
 
+#include <vector>
+
 #include "kit/Event.h"
 
 namespace {
@@ -44,7 +46,9 @@ TouchBarScrubber::~TouchBarScrubber() = default;
 void TouchBarScrubber::reloadData() {
     ++reloads_;
     kit::View* row = documentView();
-    while (!row->subviews().empty()) row->subviews().back()->removeFromSuperview();
+    std::vector<kit::View*> old;
+    for (const auto& v : row->subviews()) old.push_back(v.get());
+    for (kit::View* v : old) v->removeFromSuperview();
     count_ = dataSource_ ? std::max(0L, dataSource_->numberOfItemsForScrubber(*this)) : 0;
     for (long i = 0; i < count_; ++i) {
         std::unique_ptr<kit::View> item = dataSource_->scrubberViewForItemAtIndex(*this, i);
