@@ -10,7 +10,6 @@
 #include "foundation/UserDefaults.h"
 #include "helpers.subproj/GraphicViewTouchBar.h"
 #include "inspectors.subproj/controls/HFillView.h"
-#include "kit/Alert.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -330,9 +329,21 @@ public:
         std::swap(rows_[std::size_t(i)], rows_[std::size_t(i - 1)]);
         apply();
     }
+    // The sheet's buttons: their tags are the responses.
+    std::function<void(long)> finish;
+    void buttonChosen(kit::Object* sender) {
+        auto* b = dynamic_cast<kit::Control*>(sender);
+        if (finish && b) finish(b->tag());
+    }
+    void cancelOperation(kit::Object*) {
+        if (finish) finish(Cancel);
+    }
+    static constexpr long Done = 1, Cancel = 0, Restore = 2;
     const kit::ActionTable& actionTable() const override {
-        static const kit::ActionTable table =
-            kit::ActionTable::of<CustomizationList>(kit::View::actionTable(), {{"moveItemUp:", &CustomizationList::moveUp}});
+        static const kit::ActionTable table = kit::ActionTable::of<CustomizationList>(
+            kit::View::actionTable(), {{"moveItemUp:", &CustomizationList::moveUp},
+                                       {"customizationButton:", &CustomizationList::buttonChosen},
+                                       {"cancelOperation:", &CustomizationList::cancelOperation}});
         return table;
     }
 
@@ -389,22 +400,47 @@ void GraphicViewTouchBarStrip::customizeStrip() {
         if (std::none_of(rows.begin(), rows.end(), [&](const auto& r) { return r.identifier == id; }))
             rows.push_back({id, labelFor(*bar, id), false});
     }
-    auto list = std::make_unique<CustomizationList>(std::move(rows));
-    CustomizationList* listView = list.get();
-    auto alert = std::make_shared<kit::Alert>();
-    alert->setMessageText("Customize Touch Bar");
-    alert->setInformativeText("Choose the items this bar shows, in the order listed.");
-    const kit::ModalResponse done = alert->addButtonWithTitle("Done");
-    alert->addButtonWithTitle("Cancel");
-    const kit::ModalResponse restore = alert->addButtonWithTitle("Restore Defaults");
-    alert->setAccessoryView(std::move(list));
+    kit::Window* parent = window();
+    if (!parent || parent->attachedSheet()) return;
     const std::string key = customizationKey(bar->customizationIdentifier());
     const bool flexibleEnds = !shown.empty() && shown.front() == kit::TouchBarItemIdentifierFlexibleSpace;
-    auto finish = [alert, listView, key, done, restore, flexibleEnds](kit::ModalResponse response) {
+
+    // The sheet: the list at the top, Restore Defaults, Cancel and Done below.
+    auto list = std::make_unique<CustomizationList>(std::move(rows));
+    const double listHeight = list->frame().size.height;
+    const draw::Size size{340, listHeight + 64};
+    auto content = std::make_unique<kit::View>(draw::Rect{{0, 0}, size});
+    list->setFrameOrigin({10, 54});
+    CustomizationList* listView = content->addSubview(std::move(list));
+    struct Choice {
+        const char* title;
+        long tag;
+        double x, width;
+    };
+    for (const Choice& c : {Choice{"Restore Defaults", CustomizationList::Restore, 10, 130},
+                            Choice{"Cancel", CustomizationList::Cancel, 170, 75},
+                            Choice{"Done", CustomizationList::Done, 255, 75}}) {
+        auto button = std::make_unique<kit::Button>(draw::Rect{c.x, 12, c.width, 28}, c.title);
+        button->setTarget(listView);
+        button->setAction(kit::Selector("customizationButton:"));
+        button->setTag(c.tag);
+        if (c.tag == CustomizationList::Done) button->setKeyEquivalent("\r");
+        if (c.tag == CustomizationList::Cancel) button->setKeyEquivalent("\x1b");
+        content->addSubview(std::move(button));
+    }
+    auto sheet = std::make_shared<kit::Window>(draw::Rect{{0, 0}, size},
+                                               kit::WindowStyle::Titled | kit::WindowStyle::DocModal);
+    sheet->setTitle("Customize Touch Bar");
+    sheet->setContentMinSize(size);
+    sheet->setContentSize(size);
+    sheet->setContentView(std::move(content));
+    listView->finish = [parent, sheet = sheet.get()](long response) { parent->endSheet(sheet, response); };
+    parent->beginSheet(sheet.get(), [sheet, listView, key, flexibleEnds](kit::ModalResponse response) {
+        sheet->orderOut();
         fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
-        if (response == restore) {
+        if (response == CustomizationList::Restore) {
             defaults.removeObjectForKey(key);
-        } else if (response == done) {
+        } else if (response == CustomizationList::Done) {
             fnd::Array chosen;
             // Bars whose items sit between flexible spaces keep them round the choice.
             if (flexibleEnds) chosen.emplace_back(std::string(kit::TouchBarItemIdentifierFlexibleSpace));
@@ -418,7 +454,5 @@ void GraphicViewTouchBarStrip::customizeStrip() {
         // Every window's strip shows the choice.
         fnd::NotificationCenter::defaultCenter().post(ShownDidChangeNotification, nullptr,
                                                       fnd::Value(fnd::Dictionary{{"customized", fnd::Value(true)}}));
-    };
-    if (kit::Window* w = window()) alert->beginSheetModalForWindow(w, finish);
-    else finish(alert->runModal());
+    });
 }

@@ -562,6 +562,24 @@ TEST_F(TouchBarStripTest, APopoverReplacesTheItemsUntilCloseOrEscape) {
     EXPECT_FALSE(stencil->isObserving());
 }
 
+TEST_F(TouchBarStripTest, AStoredCustomisationIsShownUntilItIsRemoved) {
+    auto shape = controltest::addBox(canvas, 10, 10);
+    select({shape});
+    GraphicViewTouchBarStrip::installCustomizationStore();
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    const std::string key = GraphicViewTouchBarStrip::customizationKey("com.zorvworks.ZorvDravel.ShapeSelection");
+    EXPECT_EQ(key, "ZDTouchBarItems com.zorvworks.ZorvDravel.ShapeSelection");
+    defaults.setObject(key, fnd::Value(fnd::Array{fnd::Value(std::string("touchBar.Lock")),
+                                                  fnd::Value(std::string("touchBar.MoveBack"))}));
+    strip->windowSelectionDidChange();
+    EXPECT_EQ(strip->shownIdentifiers(), (Ids{"touchBar.Lock", "touchBar.MoveBack"}));
+    EXPECT_EQ(visibleItems().size(), 2u);
+    defaults.removeObjectForKey(key);
+    strip->windowSelectionDidChange();
+    EXPECT_EQ(strip->shownIdentifiers(), strip->touchBar()->shapeSelectionTouchBar()->defaultItemIdentifiers());
+    kit::TouchBar::setCustomizationStore(nullptr);
+}
+
 TEST_F(TouchBarStripTest, TheShownSettingIsRememberedAndReachesEveryStrip) {
     GraphicViewTouchBarStrip other(draw::Rect{0, 0, 500, 34}, view);
     EXPECT_FALSE(strip->isHidden());
