@@ -1,5 +1,7 @@
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
 
+#include "DocumentModel.subproj/ExportPaginationView.h"
+
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DocumentModel.subproj/ZDPDFFixup.h"
 #include "DravelShapes/Graphic.h"
@@ -44,6 +46,10 @@ ZDMultiPagePDF::ZDMultiPagePDF(const ZDPortfolio* portfolio, const std::vector<E
     }
     fixup_ = std::make_unique<ZDPDFFixup>(fnd::Bytes{}, models);
     fixup_->setScale(firstScale);
+    // Made here, on the document's thread, like every view.
+    auto pagination = std::make_shared<ExportPaginationView>();
+    pagination->tile();
+    fixup_->setView(std::move(pagination));
     fixup_->setPageRegions(std::move(regions));
     fixup_->setOutlineTitles(std::move(titles));
     fixup_->setExportNotes(settings && settings->exportNotes());
@@ -51,6 +57,8 @@ ZDMultiPagePDF::ZDMultiPagePDF(const ZDPortfolio* portfolio, const std::vector<E
 }
 
 ZDMultiPagePDF::~ZDMultiPagePDF() = default;
+
+const kit::View* ZDMultiPagePDF::paginationView() const { return fixup_->view(); }
 
 std::unique_ptr<ZDMultiPagePDF> ZDMultiPagePDF::forModels(const ZDPortfolio* portfolio,
                                                           const std::vector<std::shared_ptr<ZDModel>>& models,

@@ -21,6 +21,9 @@ class ZDExportSettings;
 class ZDGraphic2Image;
 class ZDModel;
 class ZDPortfolio;
+namespace kit {
+class View;
+}
 
 class ZDMultiPagePDF {
 public:
@@ -41,6 +44,8 @@ public:
 
     // Pages that will be drawn.
     std::size_t pageCount() const { return pages_.size(); }
+    // The view the fix-up is given: an empty, tiled pagination view.
+    const kit::View* paginationView() const;
     // Any thread. The PDF, or none when no page could be drawn or writing failed.
     std::optional<fnd::Bytes> data();
 

@@ -20,6 +20,9 @@
 
 class Graphic;
 class ZDModel;
+namespace kit {
+class View;
+}
 class ZDPortfolio;
 
 class ZDPDFFixup {
@@ -67,6 +70,12 @@ public:
     // One outline entry per page, titled as given (empty: no outline).
     void setOutlineTitles(std::vector<std::string> titles) { outline_ = std::move(titles); }
 
+    // The view the pages were laid out in (the multi-page export's empty
+    // pagination view). It has no note indicators of its own, so notes
+    // take their graphics' frames.
+    void setView(std::shared_ptr<const kit::View> view) { view_ = std::move(view); }
+    const kit::View* view() const { return view_.get(); }
+
     // Applies every step; false when the data is no PDF.
     bool fixup();
     // The changed PDF, or none when it could not be read or written.
@@ -93,6 +102,7 @@ private:
     draw::Rect exportBoundsForPage(std::size_t index) const;
 
     fnd::Bytes input_;
+    std::shared_ptr<const kit::View> view_;
     std::vector<std::unique_ptr<Canvas>> canvases_;
     std::vector<const Graphic*> only_;
     bool restricted_ = false;

@@ -308,6 +308,8 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     // Retitled by validation ("Show …" / "Hide …").
     add(*view, "Hide Status Bar", "toggleStatusBar:", "/", Option);
     add(*view, "Hide Toolbar", "toggleToolbarShown:", "t", Option);
+    add(*view, "Show Touch Bar", "toggleTouchBarShown:");
+    add(*view, "Customize Touch Bar\u2026", "customizeTouchBar:");
     view->addSeparator();
     add(*view, "Hide Sidebar", "toggleOutlineSidebar:", "1", Option);
     add(*view, "Canvas Outline", "showOutline:", "2", Option);

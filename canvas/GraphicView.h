@@ -412,6 +412,14 @@ public:
     void beginGesture(const kit::Event& e) override;
     void endGesture(const kit::Event& e) override;
     bool isRotating() const { return isRotating_; }
+    // A rotation driven from outside the view (the strip's rotation slider):
+    // starts on the unlocked selection, follows absolute angles in degrees
+    // and ends as one "Rotation" step.
+    void startRotating() { startRotationWithGraphics(unlockedSelectedGraphics()); }
+    void updateRotationWithAbsoluteAngleInDegrees(double degrees) { updateRotationWithAbsoluteAngle(degrees); }
+    void endRotationWithGraphics() {
+        if (isRotating_) endRotation();
+    }
     // The state of a pinch (or rotation) while it runs.
     struct ZDGestureTracking {
         bool ignoreGestures = false;

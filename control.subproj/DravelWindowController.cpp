@@ -1,5 +1,7 @@
 #include "control.subproj/DravelWindowController.h"
 
+#include "control.subproj/ZDTouchBarStrip.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -35,6 +37,7 @@
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "kit/BusyInput.h"
+#include "kit/Menu.h"
 #include "kit/Document.h"
 #include "kit/Storyboard.h"
 #include "kit/Toolbar.h"
@@ -50,8 +53,45 @@ ZDDocumentContentView::ZDDocumentContentView(const draw::Rect& frame) : kit::Vie
 
 void ZDDocumentContentView::layoutChildren() {
     const draw::Rect b = bounds();
-    if (split) split->setFrame({0, 0, b.size.width, b.size.height});
+    const double top = strip && !strip->isHidden() ? std::min(b.size.height, ZDTouchBarStrip::Height) : 0;
+    if (strip) strip->setFrame({0, b.size.height - top, b.size.width, top});
+    if (split) split->setFrame({0, 0, b.size.width, b.size.height - top});
 }
+
+void ZDDocumentContentView::toggleTouchBarShown(kit::Object*) {
+    if (auto* s = static_cast<ZDTouchBarStrip*>(strip)) s->toggleStripShown();
+}
+
+void ZDDocumentContentView::customizeTouchBar(kit::Object*) {
+    if (auto* s = static_cast<ZDTouchBarStrip*>(strip); s && s->isStripShown()) s->customizeStrip();
+}
+
+bool ZDDocumentContentView::validateMenuItem(kit::MenuItem& item) {
+    auto* s = static_cast<ZDTouchBarStrip*>(strip);
+    if (item.action() == kit::Selector("toggleTouchBarShown:")) {
+        item.setTitle(ZDLocalized(s && s->isStripShown() ? "Hide Touch Bar" : "Show Touch Bar"));
+        return s != nullptr;
+    }
+    if (item.action() == kit::Selector("customizeTouchBar:")) return s && s->isStripShown();
+    return kit::View::validateMenuItem(item);
+}
+
+const kit::ActionTable& ZDDocumentContentView::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDDocumentContentView>(
+        kit::View::actionTable(), {{"toggleTouchBarShown:", &ZDDocumentContentView::toggleTouchBarShown},
+                                   {"customizeTouchBar:", &ZDDocumentContentView::customizeTouchBar}});
+    return table;
+}
+
+namespace {
+ZDTouchBarStrip::Maker& stripMaker() {
+    static ZDTouchBarStrip::Maker maker;
+    return maker;
+}
+}  // namespace
+
+void ZDTouchBarStrip::setMaker(Maker maker) { stripMaker() = std::move(maker); }
+const ZDTouchBarStrip::Maker& ZDTouchBarStrip::maker() { return stripMaker(); }
 
 void ZDDocumentContentView::setFrame(const draw::Rect& frame) {
     kit::View::setFrame(frame);
@@ -154,6 +194,8 @@ std::unique_ptr<kit::Window> DravelWindowController::makeWindow() {
     sv->addSplitViewItem(std::make_unique<ZDInspectorViewController>(), InspectorSidebarWidth,
                          MinimumInspectorSidebarWidth);
     root->split = root->addSubview(std::move(split));
+    if (const auto& maker = ZDTouchBarStrip::maker())
+        if (auto strip = maker(*this)) root->strip = root->addSubview(std::move(strip));
     root->layoutChildren();
     d_->splitView = sv;
     window->setContentView(std::move(root));
@@ -193,6 +235,12 @@ kit::Window* DravelWindowController::windowIfAvailable() {
 // ---- panes
 
 ZDSplitView* DravelWindowController::splitView() const { return isWindowLoaded() ? d_->splitView : nullptr; }
+
+ZDTouchBarStrip* ZDTouchBarStrip::of(DravelWindowController& controller) {
+    if (!controller.isWindowLoaded()) return nullptr;
+    auto* root = dynamic_cast<ZDDocumentContentView*>(controller.window()->contentView());
+    return root ? static_cast<ZDTouchBarStrip*>(root->strip) : nullptr;
+}
 
 namespace {
 template <class T>

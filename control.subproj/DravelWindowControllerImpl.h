@@ -54,6 +54,8 @@ std::optional<ZDToolbarItemPlace> ZDPlaceOfToolbarItem(const kit::Toolbar& toolb
 std::optional<ZDToolbarItemPlace> ZDPlaceOfToolbarItemView(const kit::Toolbar& toolbar, const kit::View* view);
 
 // The window's content: the split view, filling it.
+class ZDTouchBarStrip;
+
 class ZDDocumentContentView : public kit::View {
 public:
     explicit ZDDocumentContentView(const draw::Rect& frame);
@@ -61,6 +63,13 @@ public:
     void setFrame(const draw::Rect& frame) override;
     void resizeSubviewsWithOldSize(draw::Size) override { layoutChildren(); }
     kit::View* split = nullptr;
+    // The strip under the toolbar, at the top while shown. Its commands are
+    // answered here, where the chain of any focused view of the window passes.
+    kit::View* strip = nullptr;
+    void toggleTouchBarShown(kit::Object* sender);
+    void customizeTouchBar(kit::Object* sender);
+    bool validateMenuItem(kit::MenuItem& item) override;
+    const kit::ActionTable& actionTable() const override;
 };
 
 // Rectangles in the stored window information: "{{x, y}, {width, height}}";

@@ -15,6 +15,7 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDTouchBarStrip.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDShownObjectSet.h"
@@ -107,6 +108,7 @@ void DravelWindowController::cancelUpdateInspectorSidebar() {
 
 void DravelWindowController::performUpdateInspectorSidebar() {
     coalescedInspectorUpdateEvent_.reset();
+    if (ZDTouchBarStrip* strip = ZDTouchBarStrip::of(*this)) strip->windowSelectionDidChange();
     auto shared = std::make_shared<ZDShownObjectSet>();
     ZDShownObjectSet& set = *shared;
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();

@@ -14,6 +14,7 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "control.subproj/ZDTouchBarStrip.h"
 #include "kit/Cursor.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -89,6 +90,7 @@ void DravelWindowController::didStartPresentation() {
     resetLastKeyView();
     hideCursor();
     gvc->setDisableZoomToolTip(false);
+    if (ZDTouchBarStrip* strip = ZDTouchBarStrip::of(*this)) strip->presentationModeDidChange();
 }
 
 void DravelWindowController::willExitPresentation() {
@@ -130,6 +132,7 @@ void DravelWindowController::didExitPresentation() {
     if (GraphicView* gv = graphicView()) gv->setNeedsDisplay(true);
     setLastKeyView(graphicView());
     resetLastKeyView();
+    if (ZDTouchBarStrip* strip = ZDTouchBarStrip::of(*this)) strip->presentationModeDidChange();
 }
 
 void DravelWindowController::restoreZoomAfterPresentation() {

@@ -1,5 +1,7 @@
 #include "control.subproj/ZDWindowChrome.h"
 
+#include "control.subproj/ZDTouchBarStrip.h"
+
 #include <cmath>
 
 #include "canvas/GraphicView.h"
@@ -41,6 +43,13 @@ ZDCanvasOutlineView* ZDWindow::outlineConcernedByFocus(DravelWindowController* c
     for (kit::View* v = view ? view->superview() : nullptr; v; v = v->superview())
         if (auto* outline = dynamic_cast<ZDCanvasOutlineView*>(v)) return outline;
     return nullptr;
+}
+
+void ZDWindow::sendEvent(const kit::Event& e) {
+    if (e.type == kit::EventType::FlagsChanged)
+        if (auto* controller = dynamic_cast<DravelWindowController*>(delegate()))
+            if (ZDTouchBarStrip* strip = ZDTouchBarStrip::of(*controller)) strip->modifierFlagsChanged(e);
+    kit::Window::sendEvent(e);
 }
 
 bool ZDWindow::makeFirstResponder(kit::Responder* responder) {

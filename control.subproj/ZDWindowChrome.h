@@ -24,6 +24,8 @@ class ZDWindow : public kit::Window {
 public:
     explicit ZDWindow(const draw::Rect& contentRect, unsigned styleMask = kit::WindowStyle::Standard);
     bool makeFirstResponder(kit::Responder* responder) override;
+    // Modifier changes also reach the window's strip under the toolbar.
+    void sendEvent(const kit::Event& e) override;
 
 private:
     ZDCanvasOutlineView* outlineConcernedByFocus(DravelWindowController* controller) const;

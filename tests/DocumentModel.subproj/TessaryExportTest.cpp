@@ -65,6 +65,13 @@ TEST(TessaryExport, RunStylesAreWrittenOnlyWhenNotTheDefault) {
     underlined.underlineStyle = draw::UnderlineStyle::Double;
     draw::TextAttributes linked = plain;
     linked.link = "https://example.org";
+    // Line styles with a pattern in bits 0x0700 and the by-word bit 0x8000.
+    auto lined = [&](int underline, int strikethrough) {
+        draw::TextAttributes a = plain;
+        if (underline) a.underlineStyle = static_cast<draw::UnderlineStyle>(underline);
+        if (strikethrough) a.strikethroughStyle = static_cast<draw::UnderlineStyle>(strikethrough);
+        return a;
+    };
     struct Case {
         draw::TextAttributes attributes;
         std::vector<std::string> present, absent;
@@ -75,6 +82,17 @@ TEST(TessaryExport, RunStylesAreWrittenOnlyWhenNotTheDefault) {
                  "<value key=\"font-fill\">", "<color w=\"0\"/>"}, {}},
         {bold, {"<value key=\"font-weight\">9.000000</value>"}, {"font-italic"}},
         {underlined, {"<value key=\"underline-style\">double</value>"}, {">single<", "underline-pattern"}},
+        {lined(0x0301, 0), {"<value key=\"underline-style\">single</value>",
+                            "<value key=\"underline-pattern\">dash dot</value>"}, {"strikethrough"}},
+        {lined(0x0001, 0), {"<value key=\"underline-style\">single</value>"}, {"underline-pattern"}},
+        {lined(0x0009, 0), {"<value key=\"underline-style\">double</value>"}, {">single<", "underline-pattern"}},
+        {lined(0x8102, 0), {"<value key=\"underline-style\">thick</value>",
+                            "<value key=\"underline-pattern\">dot</value>",
+                            "<value key=\"underline-affinity\">by word</value>"}, {}},
+        {lined(0, 0x8409), {"<value key=\"strikethrough-style\">double</value>",
+                            "<value key=\"strikethrough-pattern\">dash dot dot</value>"},
+         {"affinity", "underline"}},
+        {lined(0, 0x0201), {"<value key=\"strikethrough-pattern\">dash</value>"}, {"underline"}},
         {linked, {"<lit><cell href=\"https://example.org\" name=\"Topic\"/></lit>"}, {"<lit>Topic</lit>"}},
     };
     for (const Case& c : cases) {
