@@ -20,10 +20,12 @@ cp "$source_dir/resources/samples/AllGraphics.dravel" "$work/Handed Over.dravel"
 
 # Two users' worth of settings: each launch gets a home and a config folder.
 for who in one two; do mkdir -p "$work/$who/home" "$work/$who/config"; done
+# Always run in a subshell (background or command substitution): exec makes
+# the program that subshell, so $! is the program's own pid.
 as() {
     local who=$1
     shift
-    HOME="$work/$who/home" XDG_CONFIG_HOME="$work/$who/config" "$@"
+    HOME="$work/$who/home" XDG_CONFIG_HOME="$work/$who/config" exec "$@"
 }
 
 # Waits (up to 30 s) for a visible window of the process whose title matches.
@@ -31,7 +33,7 @@ window_of() {
     local pid=$1 title=$2 i
     for i in $(seq 1 150); do
         kill -0 "$pid" 2>/dev/null || return 1
-        [ -n "$(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -n 1)" ] && return 0
+        [ -n "$(xdotool search --all --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -n 1)" ] && return 0
         sleep 0.2
     done
     return 1
@@ -56,7 +58,7 @@ status=$?
 grep -qF 'ZorvDravel is already running on this display; the files were opened there.' <<<"$out" ||
     fail "the hand-over printed \"$out\""
 window_of "$first" 'Handed Over' || fail "the handed-over file did not open in the first instance"
-if kill -0 "$second" 2>/dev/null && [ -n "$(xdotool search --onlyvisible --pid "$second" --name 'Handed Over' 2>/dev/null)" ]; then
+if kill -0 "$second" 2>/dev/null && [ -n "$(xdotool search --all --onlyvisible --pid "$second" --name 'Handed Over' 2>/dev/null)" ]; then
     fail "the handed-over file opened in the instance with other settings"
 fi
 
