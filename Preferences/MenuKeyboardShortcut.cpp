@@ -156,6 +156,7 @@ void ToolKeyboardShortcut::save() {
 void ToolKeyboardShortcut::revert() {
     KeyboardShortcut::revert();
     applyToTool();
+    fnd::NotificationCenter::defaultCenter().post(KeyboardShortcutsChangedNotification, this);
 }
 
 void ToolKeyboardShortcut::applyToTool() {

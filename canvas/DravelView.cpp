@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "draw/BezierPath.h"
@@ -71,4 +73,28 @@ std::vector<std::shared_ptr<Graphic>> DravelView::filterLockedGraphics(const std
     for (const auto& g : graphics)
         if (!g->isLocked()) out.push_back(g);
     return out;
+}
+
+// ---- link badges
+
+Graphic* DravelView::graphicWithLinkUnderPoint(draw::Point p) const {
+    ZDModel* m = graphModel();
+    if (!m || !areLinksVisible()) return nullptr;
+    for (const auto& layer : m->combinedLayers())
+        if (layer && layer->isVisible())
+            if (Graphic* g = graphicWithLinkUnderPoint(p, layer->graphics())) return g;
+    return nullptr;
+}
+
+Graphic* DravelView::graphicWithLinkUnderPoint(draw::Point p, const std::vector<std::shared_ptr<Graphic>>& graphics) const {
+    if (!areLinksVisible()) return nullptr;
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        if (const ZDLayer* layer = g->layer(); layer && !layer->isVisible()) continue;
+        if (g->link() && draw::pointInRect(p, linkDrawingBoundsInView(*g))) return g.get();
+        // A member's badge shows inside its group, linked or not.
+        if (auto* group = dynamic_cast<Group*>(g.get()))
+            if (Graphic* member = graphicWithLinkUnderPoint(p, group->graphics())) return member;
+    }
+    return nullptr;
 }

@@ -43,6 +43,13 @@ public:
     // The graphics of the shown canvas the rectangle encloses, or meets.
     std::set<Graphic*> graphicsEnclosedByRect(const draw::Rect& r) const;
     std::set<Graphic*> graphicsIntersectingRect(const draw::Rect& r) const;
+    // The rectangle of a graphic's link badge (view coordinates); none here.
+    virtual draw::Rect linkDrawingBoundsInView(const Graphic&) const { return {}; }
+    // While links are shown: the graphic whose link badge is under the
+    // point, searched front to back on the visible layers (a group's members
+    // after the group's own badge); else none.
+    Graphic* graphicWithLinkUnderPoint(draw::Point p) const;
+    Graphic* graphicWithLinkUnderPoint(draw::Point p, const std::vector<std::shared_ptr<Graphic>>& graphics) const;
     // The unlocked graphics of the list, in their order (the list itself when none is locked).
     static std::vector<std::shared_ptr<Graphic>> filterLockedGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
 

@@ -987,7 +987,7 @@ public:
                                    const ZDDrawingViewProperties& properties) override;
     // ---- badges (view coordinates; a constant size on screen)
     static draw::Point linkDrawingCenter(const Graphic& graphic);
-    draw::Rect linkDrawingBoundsInView(const Graphic& graphic) const;
+    draw::Rect linkDrawingBoundsInView(const Graphic& graphic) const override;
     draw::Rect noteIndicatorBoundsInView(const Graphic& graphic) const;
     bool areLinksVisible() const override;
     bool areNotesVisible() const;

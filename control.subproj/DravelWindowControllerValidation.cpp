@@ -8,6 +8,8 @@
 #include "AppleScript/javascript/ZDScriptConsole.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ZDApplicationServices.h"
+#include "foundation/Strings.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
@@ -435,7 +437,12 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         if (item) item->setIndentationLevel(2);
         return true;
     }
-    if (is("autoLayout:") || is("reapplyStyle:")) return current && !(p && p->readOnly());
+    if (is("reapplyStyle:")) {
+        const bool styled = current && ZDApplicationServices::shared().canvasHasDiagramStyle(*current);
+        if (item) item->setToolTip(styled ? std::string() : fnd::localizedString(ZDNoDiagramStyleToolTip));
+        return styled && !(p && p->readOnly());
+    }
+    if (is("autoLayout:")) return current && !(p && p->readOnly());
     if (is("autoLayoutSelection:")) {
         ZDSelection* sel = currentSelection();
         return current && sel && !sel->selectedGraphics().empty() && !(p && p->readOnly());

@@ -74,6 +74,8 @@ public:
     const std::vector<std::unique_ptr<StickyButton>>& buttons() const { return buttons_; }
     // Rebuilds the buttons from the tools, keeping the selected tool and its stickiness.
     void reloadButtons();
+    // The presenting view draws the buttons again (a tool's picture changed).
+    void redisplay() { notifyChanged(); }
     // "Sticky Behavior", mapped to 0..2 (other values give 1).
     static long long stickyPreference();
     static bool canMakeSticky() { return stickyPreference() != 2; }

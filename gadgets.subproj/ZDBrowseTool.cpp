@@ -34,12 +34,20 @@ void ZDBrowseTool::updateForMousePoint(draw::Point windowPoint, GraphicView& vie
         if (targetGraphic()) setTargetGraphic(nullptr, 0, view);
         return;
     }
+    // Over the target's own badge the target stays, whatever lies below.
+    if (Graphic* target = targetGraphic(); target && target->link() &&
+        draw::pointInRect(p, view.linkDrawingBoundsInView(*target)))
+        return;
     const bool presenting = view.presentationMode();
-    ZDModel* canvas = view.graphModel();
-    Graphic* g = canvas ? hitGraphic(*canvas, p, view.hitPadding()) : nullptr;
-    if (!presenting) {
-        // The graphic's own action, else the nearest enclosing group's.
-        while (g && !g->link()) g = g->group();
+    // A badge names its graphic directly, even inside a group with a link.
+    Graphic* g = view.areLinksVisible() ? view.graphicWithLinkUnderPoint(p) : nullptr;
+    if (!g) {
+        ZDModel* canvas = view.graphModel();
+        g = canvas ? hitGraphic(*canvas, p, view.hitPadding()) : nullptr;
+        if (!presenting) {
+            // The graphic's own action, else the nearest enclosing group's.
+            while (g && !g->link()) g = g->group();
+        }
     }
     if (g != targetGraphic()) setTargetGraphic(g, presenting ? presentationHighlightMode() : BrowseHighlightMode, view);
 }

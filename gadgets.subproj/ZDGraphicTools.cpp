@@ -1,6 +1,7 @@
 #include "gadgets.subproj/ZDGraphicTools.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,12 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "canvas/GraphicView.h"
+#include "kit/ImageRegistry.h"
+#include "kit/Application.h"
+#include "control.subproj/DravelWindowController.h"
+#include "canvas/GraphicViewInteraction.h"
+#include "DravelShapes/ZDKnob.h"
+#include "DravelShapes/ZDGuide.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "gadgets.subproj/ZDFavoriteStyles.h"
 #include "gadgets.subproj/ZDModeController.h"
@@ -49,6 +56,167 @@ bool ZDSelectionTool::mouseDown(const kit::Event& e, GraphicView& view) {
     view.selectAndTrackMouseWithEvent(e);
     mouseIsDown_ = false;
     return true;
+}
+
+namespace {
+
+void updateCursor(GraphicView& view) {
+    if (DravelWindowController* wc = view.dravelWindowController(); wc && wc->modeController())
+        wc->modeController()->setCurrentCursor();
+}
+
+// The handle a press at p would drag: the single selected graphic's own
+// knobs, or the frame knobs of a selection of two or more (standing for
+// them all, unrotated). Locked graphics have none.
+struct HandleHit {
+    ZDKnob knob;
+    std::shared_ptr<Graphic> graphic;  // null for a selection of two or more
+    bool allCanRotate = true;
+};
+
+std::optional<HandleHit> handleUnderPoint(GraphicView& view, draw::Point p) {
+    ZDSelection* sel = view.selection();
+    if (!sel) return std::nullopt;
+    const auto selected = sel->selectedGraphics();
+    const double knobScale = 1 / std::max(view.pixelsPerPoint(), 1e-9);
+    if (selected.size() == 1) {
+        const auto& g = selected.front();
+        if (g->isLocked()) return std::nullopt;
+        if (auto k = g->knobUnderPoint(p, knobScale, sel)) return HandleHit{*k, g, g->canRotate()};
+        return std::nullopt;
+    }
+    if (selected.size() < 2 || view.isReadOnly()) return std::nullopt;
+    const auto groupable = view.groupableSelectedGraphics();
+    if (groupable.empty()) return std::nullopt;
+    const int n = canvasinteraction::knobOfRect(Group::computeBoundsWithGraphics(groupable), p, knobScale);
+    if (n <= 0) return std::nullopt;
+    HandleHit hit{ZDKnob::knobWithNumber(n, ZDKnob::ResizeKnob), nullptr, true};
+    for (const auto& g : groupable) hit.allCanRotate = hit.allCanRotate && g->canRotate();
+    return hit;
+}
+
+std::optional<kit::Cursor> cursorForHandle(const ZDKnob& knob, double rotation, bool isShape, bool canRotate,
+                                           bool command, const Graphic* graphic) {
+    std::string name;
+    if (knob.knobType == ZDKnob::MoveKnob || knob.knobType == ZDKnob::AdjustKnob) {
+        name = "BiDirectional";
+    } else {
+        const int n = ZDSelectionTool::adjustedKnob(knob, rotation);
+        if (n == -2 && isShape) return kit::Cursor::arrow();
+        if (graphic) name = ZDSelectionTool::imageNameForKnob(n, graphic, command);
+        else name = ZDSelectionTool::imageNameForKnob(n, nullptr, command && canRotate);
+    }
+    // Made once per picture for the life of the process.
+    static auto* cache = new std::map<std::string, kit::Cursor>;
+    if (auto it = cache->find(name); it != cache->end()) return it->second;
+    auto cursor = ZDSelectionTool::newCursorForKnobWithImageName(name);
+    if (!cursor) {
+        fnd::logLine("Cursor image not found: " + name);
+        return std::nullopt;
+    }
+    cache->emplace(name, *cursor);
+    return cursor;
+}
+
+}  // namespace
+
+void ZDSelectionTool::mouseMoved(const kit::Event&, GraphicView& view) { updateCursor(view); }
+
+void ZDSelectionTool::flagsChanged(const kit::Event&, GraphicView& view) { updateCursor(view); }
+
+void ZDSelectionTool::becomeActiveToolInView(GraphicView& view) {
+    ZDSelection* sel = view.selection();
+    if (!sel) return;
+    std::vector<Graphic*> graphics;
+    for (const auto& g : sel->selectedGraphics()) graphics.push_back(g.get());
+    if (!graphics.empty()) view.invalidateGraphics(graphics);
+}
+
+int ZDSelectionTool::adjustedKnob(const ZDKnob& knob, double rotation) {
+    if (knob.knobType == ZDKnob::OrthogonalBarKnob || knob.knobType == ZDKnob::OrthogonalBarStartKnob ||
+        knob.knobType == ZDKnob::OrthogonalBarEndKnob)
+        return knob.knobNumber;
+    if (knob.knobType != ZDKnob::ResizeKnob && knob.knobType != ZDKnob::FixedResizeKnob) return -2;
+    const int n = knob.knobNumber;
+    if (n > 8) return -2;
+    // A turn the other way, or more than one, points the handle as its
+    // part of a whole turn does.
+    double r = std::isfinite(rotation) ? std::fmod(rotation, 360.0) : 0.0;
+    if (r < 0) r += 360.0;
+    const int a = static_cast<int>(n + 8 - std::floor((r + 15) / 45));
+    return a >= 9 ? a - 8 : a;
+}
+
+std::string ZDSelectionTool::imageNameForKnob(int knob, const Graphic* graphic, bool command) {
+    static const char* const rotate[8] = {"RotateNW", "RotateW", "RotateSW", "RotateS",
+                                          "RotateSE", "RotateE", "RotateNE", "RotateN"};
+    static const char* const resize[4] = {"ResizeDiagonallyDownhill", "ResizeHorizontally", "ResizeDiagonallyUphill",
+                                          "ResizeVertically"};
+    if (knob >= 1 && knob <= 8) {
+        // No graphic stands for a selection of several whose caller decided.
+        if (command && (!graphic || graphic->canRotate())) return rotate[knob - 1];
+        return resize[(knob - 1) % 4];
+    }
+    if (knob == ZDKnob::OrthogonalBarKnob) return "ResizeHorizontally";
+    if (knob == ZDKnob::OrthogonalBarStartKnob) return "ResizeVertically";
+    return "BiDirectional";
+}
+
+std::optional<kit::Cursor> ZDSelectionTool::cursorForKnob(const ZDKnob* knob, const Graphic* graphic, bool command) {
+    if (!knob) return kit::Cursor::arrow();
+    return cursorForHandle(*knob, graphic ? graphic->rotation() : 0.0, graphic && graphic->isShapedGraphic(),
+                           graphic ? graphic->canRotate() : true, command, graphic);
+}
+
+std::optional<kit::Cursor> ZDSelectionTool::newCursorForKnobWithImageName(const std::string& name) {
+    auto image = kit::ImageRegistry::shared().imageNamed(name);
+    if (!image) return std::nullopt;
+    const draw::Size size = image->size();
+    return kit::Cursor::named(name, {size.width / 2, size.height / 2}, size);
+}
+
+kit::Cursor ZDSelectionTool::cursorForGraphicView(GraphicView& view) const {
+    if (mouseIsDown_) return kit::Cursor::arrow();
+    kit::Window* w = view.window();
+    if (!w) return kit::Cursor::arrow();
+    const draw::Point p = view.convertPointFromView(w->mouseLocationOutsideOfEventStream(), nullptr);
+    const unsigned flags = kit::Application::shared().currentModifierFlags();
+    if (flags & kit::EventModifierFlags::Option) {
+        if (auto g = view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers | GraphicView::HitLockedGraphics)) {
+            std::vector<ZDGuideGraphic> sources;
+            for (const auto& s : view.groupableSelectedGraphics()) sources.push_back({s.get(), s->frame()});
+            view.removeActiveGuides();
+            view.showActiveGuides({std::make_shared<ZDMeasurementGuide>(std::move(sources),
+                                                                        ZDGuideGraphic{g.get(), g->frame()})});
+            return kit::Cursor::crosshair();
+        }
+    }
+    view.removeActiveGuides();
+    if (view.mouseInRect(p, view.visibleRect())) {
+        if (auto hit = handleUnderPoint(view, p)) {
+            bool command = (flags & kit::EventModifierFlags::Command) != 0;
+            if (hit->knob.knobType == ZDKnob::FixedResizeKnob) command = false;
+            std::optional<kit::Cursor> c =
+                hit->graphic ? cursorForKnob(&hit->knob, hit->graphic.get(), command)
+                             : cursorForHandle(hit->knob, 0.0, false, hit->allCanRotate, command, nullptr);
+            return c ? *c : kit::Cursor::arrow();
+        }
+    }
+    ZDModel* m = view.graphModel();
+    ZDPortfolio* portfolio = m ? m->portfolio() : nullptr;
+    if (m && portfolio && portfolio->showGuides() && !portfolio->lockGuides()) {
+        const draw::Size tol = view.superview() ? view.convertSizeFromView({2, 2}, view.superview()) : draw::Size{2, 2};
+        if (auto h = ZDPositionGuide::nearestGuideInArray(m->horizontalGuides(), p.y);
+            h && std::fabs(h->position() - p.y) <= std::fabs(tol.height))
+            return GraphicView::horizontalGuideCursor();
+        if (auto v = ZDPositionGuide::nearestGuideInArray(m->verticalGuides(), p.x);
+            v && std::fabs(v->position() - p.x) <= std::fabs(tol.width))
+            return GraphicView::verticalGuideCursor();
+    }
+    if (view.editingGraphic())
+        if (const auto* editor = view.editorView(); editor && draw::pointInRect(p, editor->frame()))
+            return kit::Cursor::IBeam();
+    return kit::Cursor::arrow();
 }
 
 // Stands where a canvas graphic has its layer: a prototype on no canvas

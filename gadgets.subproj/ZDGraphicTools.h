@@ -4,6 +4,7 @@
 // (shape, text, line), the pen and the point editor.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DravelShapes/ZDStyleKinds.h"
@@ -22,6 +23,8 @@ class LineGraphic;
 class ZDLayer;
 class PropertyListImportContext;
 
+struct ZDKnob;
+
 class ZDSelectionTool : public ZDTool {
 public:
     ZDSelectionTool() : ZDTool("Selection") {}
@@ -31,6 +34,32 @@ public:
     // Runs the canvas view's selection gesture.
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     bool mouseIsDown() const { return mouseIsDown_; }
+    // The cursor follows the pointer and the modifier keys.
+    bool acceptsMouseMovedEvents() const override { return true; }
+    void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    void flagsChanged(const kit::Event& e, GraphicView& view) override;
+    // The arrow during a gesture; with Alt over a graphic the crosshair (and
+    // the distances from the selection to it shown as the active guide); a
+    // handle's resize or (with Ctrl) rotate cursor; a guide's cursor; the
+    // I-beam over the open text editor; else the arrow.
+    kit::Cursor cursorForGraphicView(GraphicView& view) const override;
+    // The selected graphics' handles are drawn again.
+    void becomeActiveToolInView(GraphicView& view) override;
+
+    // ---- handle cursors, shared with the tools that resize like this one
+    // The resize handle number (1 top-left, anticlockwise to 8 top) that
+    // points the same way on screen once the graphic is turned by rotation
+    // degrees; -2 for a handle with no direction.
+    static int adjustedKnob(const ZDKnob& knob, double rotation);
+    // The picture of a handle number: rotate pictures with command over a
+    // graphic that can rotate, else the resize pictures.
+    static std::string imageNameForKnob(int knob, const Graphic* graphic, bool command);
+    // The handle's cursor over the graphic; the arrow for no handle or for a
+    // shape's handle with no direction; none (logged) when the picture is missing.
+    static std::optional<kit::Cursor> cursorForKnob(const ZDKnob* knob, const Graphic* graphic, bool command);
+    // A cursor of the application picture with its hot spot at the centre;
+    // none without such a picture.
+    static std::optional<kit::Cursor> newCursorForKnobWithImageName(const std::string& name);
 
 private:
     bool mouseIsDown_ = false;

@@ -30,6 +30,9 @@
 #include "kit/Window.h"
 
 namespace {
+// Posted by the keyboard shortcuts preferences when a key is saved or reverted.
+constexpr const char* KeyboardShortcutsChangedNotificationName = "KeyboardShortcutsChanged";
+
 bool contains(const std::vector<ZDTool*>& v, const ZDTool* t) { return std::find(v.begin(), v.end(), t) != v.end(); }
 }  // namespace
 
@@ -42,6 +45,17 @@ ZDModeController::ZDModeController(DravelWindowController* controller)
                        [this](const fnd::Notification&) { activeToolsChanged(); });
     center.addObserver(this, GraphicSelectionDidChangeNotification, nullptr,
                        [this](const fnd::Notification& n) { graphicSelectionChanged(n); });
+    // The buttons' tool tips carry the hot keys.
+    center.addObserver(this, KeyboardShortcutsChangedNotificationName, nullptr,
+                       [this](const fnd::Notification&) { createStickyMatrix(); });
+    center.addObserver(this, ZDToolIconDidChangeNotification, nullptr,
+                       [this](const fnd::Notification&) { matrix_->redisplay(); });
+    center.addObserver(this, kit::ApplicationDidBecomeActiveNotification, nullptr,
+                       [this](const fnd::Notification&) { applicationDidBecomeActive(); });
+    center.addObserver(this, kit::ApplicationDidResignActiveNotification, nullptr,
+                       [this](const fnd::Notification&) { applicationDidResignActive(); });
+    center.addObserver(this, kit::ApplicationWillTerminateNotification, nullptr,
+                       [this](const fnd::Notification&) { setController(nullptr); });
     // A new "Sticky Behavior" rebuilds the buttons.
     stickyShown_ = stickyPreference();
     center.addObserver(this, fnd::UserDefaultsDidChangeNotification, nullptr, [this](const fnd::Notification&) {
@@ -60,6 +74,15 @@ void ZDModeController::invalidate() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     invalid_ = true;
     controller_ = nullptr;
+}
+
+void ZDModeController::applicationDidBecomeActive() {
+    if (GraphicView* gv = graphicView(); gv && current_) current_->becomeActiveToolInView(*gv);
+}
+
+void ZDModeController::applicationDidResignActive() {
+    // No hover feedback stays while the pointer is in another program.
+    if (GraphicView* gv = graphicView()) gv->setHoverTargetGraphic(nullptr);
 }
 
 // ---- tools

@@ -148,6 +148,8 @@ private:
     bool presenting() const;
     bool documentIsReadOnly() const;
     void activeToolsChanged();
+    void applicationDidBecomeActive();
+    void applicationDidResignActive();
     void graphicSelectionChanged(const fnd::Notification& n);
 
     DravelWindowController* controller_;

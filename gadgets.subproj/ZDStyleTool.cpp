@@ -1,5 +1,11 @@
 #include "gadgets.subproj/ZDStyleTool.h"
 
+#include "control.subproj/DravelWindowController.h"
+#include "kit/Document.h"
+#include "kit/DocumentController.h"
+
+#include "stencils/ZDStencilDetailView.h"
+
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
@@ -73,6 +79,10 @@ StyleDictionary ZDStylesOfKinds(const StyleDictionary& style, long kinds) {
     return kept;
 }
 
+namespace {
+ZDStyleTool* stencilBrush = nullptr;
+}  // namespace
+
 ZDStyleTool::ZDStyleTool()
     : ZDTool("Style Brush"), menuTarget_(std::make_unique<ZDToolMenuTarget>([this](kit::Menu& m) { popupMenu(m); })) {
     menuTarget_->addAction("menuStyleAction:", [this](kit::Object* sender) {
@@ -87,9 +97,28 @@ ZDStyleTool::ZDStyleTool()
         return true;
     }();
     (void)registered;
+    // The stencils' shapes reach the first brush made (the tool manager's).
+    if (!stencilBrush) {
+        stencilBrush = this;
+        ZDStencilDetailView::setShapeClickHandler([](const Graphic& shape, const kit::Event&) {
+            return stencilBrush && stencilBrush->pickUpFromStencilShape(shape);
+        });
+    }
 }
 
-ZDStyleTool::~ZDStyleTool() = default;
+ZDStyleTool::~ZDStyleTool() {
+    if (stencilBrush == this) stencilBrush = nullptr;
+}
+
+bool ZDStyleTool::pickUpFromStencilShape(const Graphic& shape) {
+    kit::Document* document = kit::DocumentController::shared().currentDocument();
+    if (!document || document->windowControllers().empty()) return false;
+    auto* wc = dynamic_cast<DravelWindowController*>(document->windowControllers().front().get());
+    ZDModeController* modes = wc ? wc->modeController() : nullptr;
+    if (!modes || modes->currentTool() != this) return false;
+    pickStyleFromGraphic(shape);
+    return true;
+}
 
 long ZDStyleTool::allowedStyles() const {
     return static_cast<long>(fnd::UserDefaults::standardUserDefaults().integerForKey(AllowedStylesKey));

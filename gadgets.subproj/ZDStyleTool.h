@@ -66,6 +66,10 @@ public:
     // The picked style (empty before one was picked).
     StyleDictionary pickedStyle() const;
     void pickStyleFromGraphic(const Graphic& graphic);
+    // A click on a stencil's shape: while this is the current tool of the
+    // current document's first window it always picks up (loaded or not,
+    // Option or not). False when the brush is not that tool.
+    bool pickUpFromStencilShape(const Graphic& shape);
     // Brushes the picked style onto the graphic; false when nothing applied.
     bool brushGraphic(Graphic& graphic, fnd::UndoManager* undo);
     // Whether a style is loaded (the brush's pasteboard holds one).

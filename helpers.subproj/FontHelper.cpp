@@ -287,6 +287,17 @@ void FontHelper::setCapsType(int type, const Graphics& graphics, fnd::UndoManage
     nameAction(um, names[type]);
 }
 
+int FontHelper::capsTypeForGraphics(const Graphics& graphics) const {
+    for (TextArea* text : editableTexts(graphics)) {
+        if (text->isEmpty()) continue;
+        const std::u16string s = text->editableContents().utf16();
+        if (s.empty()) continue;
+        if (s == recase(s, 3)) return 4;
+        if (s == recase(s, 1)) return 1;
+    }
+    return 0;
+}
+
 bool FontHelper::isTextUnderlinedForGraphics(const Graphics& graphics) const {
     return anyText(graphics, [](const draw::TextAttributes& a) {
         return a.underlineStyle && *a.underlineStyle != draw::UnderlineStyle::None;

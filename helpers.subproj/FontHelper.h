@@ -72,6 +72,10 @@ public:
 
     // 0 lower case, 1 upper case, 2 small capitals, 3 capitalized, 4 start case.
     void setCapsType(int type, const Graphics& graphics, fnd::UndoManager* undoManager);
+    // The first text (of the graphics' non-empty editable texts, in order)
+    // that reads as capitalized words answers 4, or in capitals 1; 0 when
+    // none does (lower case and mixed text alike).
+    int capsTypeForGraphics(const Graphics& graphics) const;
 
     bool isTextUnderlinedForGraphics(const Graphics& graphics) const;
     bool isTextStrikeThroughForGraphics(const Graphics& graphics) const;

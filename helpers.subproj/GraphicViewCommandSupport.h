@@ -16,6 +16,7 @@ namespace kit {
 struct Event;
 class Menu;
 class MenuItem;
+class Responder;
 class Selector;
 class UserInterfaceItem;
 }
@@ -40,6 +41,12 @@ std::shared_ptr<Graphic> graphicInDirection(GraphicView& view, int direction);
 // 0 disabled, 1 enabled, 2 not decided here; a menu item gets its state and title.
 unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInterfaceItem* item);
 std::shared_ptr<kit::Menu> contextMenuForEvent(GraphicView& view, const kit::Event& event);
+// Whether a menu for the graphic offers "This Object Only": it is one of
+// two or more selected graphics.
+bool offersTargetForms(GraphicView& view, const Graphic& graphic);
+// That submenu: the commands on the view's menu graphic alone, those the
+// view accepts now, each sent to target (the view when null).
+std::shared_ptr<kit::Menu> targetFormsMenu(GraphicView& view, kit::Responder* target);
 bool makeSameWidthHeight(GraphicView& view, bool width, bool height);
 // Whether the graphic shows an image with a size of its own.
 bool hasImageSize(const Graphic& graphic);

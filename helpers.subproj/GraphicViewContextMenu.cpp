@@ -13,6 +13,7 @@
 #include "DravelScale/ZDScale.h"
 #include "DravelScale/ZDScaleUnitsMenuOptions.h"
 #include "canvas/GraphicView.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "control.subproj/DravelWindowController.h"
 #include "gadgets.subproj/ZDModeController.h"
@@ -83,6 +84,46 @@ std::shared_ptr<Graphic> clickedGraphic(GraphicView& view, draw::Point p) {
     return g;
 }
 
+}  // namespace
+
+std::shared_ptr<kit::Menu> targetFormsMenu(GraphicView& view, kit::Responder* target) {
+    struct Entry {
+        const char* title;
+        const char* action;
+    };
+    static const Entry entries[] = {
+        {"Cut", "cutTarget:"},
+        {"Copy", "copyTarget:"},
+        {"Lock", "lockTarget:"},
+        {"Unlock", "unlockTarget:"},
+        {"Ungroup", "ungroupTarget:"},
+        {"Bring To Front", "bringTargetToFront:"},
+        {"Bring Forward", "bringTargetForward:"},
+        {"Send To Back", "sendTargetToBack:"},
+        {"Send Backward", "sendTargetBackward:"},
+        {"Select Similar Objects", "selectSimilarGraphicsToTarget:"},
+        {"Select Connected Objects", "selectRelatedGraphicsToTarget:"},
+        {"Select Ancestors", "selectAncestorGraphicsToTarget:"},
+        {"Select Descendants", "selectDescendentGraphicsToTarget:"},
+        {"Select Neighbors", "selectNeighborGraphicsToTarget:"},
+    };
+    auto sub = std::make_shared<kit::Menu>("");
+    for (const Entry& e : entries) {
+        auto item = std::make_shared<kit::MenuItem>(L(e.title), kit::Selector(e.action));
+        kit::Responder* handler = target ? target : &view;
+        item->setTarget(handler);
+        if (handler->respondsTo(item->action()) && handler->validateMenuItem(*item)) sub->addItem(item);
+    }
+    return sub;
+}
+
+bool offersTargetForms(GraphicView& view, const Graphic& graphic) {
+    ZDSelection* sel = view.selection();
+    return sel && sel->count() >= 2 && sel->graphicIsSelected(&graphic);
+}
+
+namespace {
+
 void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<Graphic>& graphic, draw::Point click) {
     if (ZDSelection* sel = view.selection(); sel && !sel->graphicIsSelected(graphic.get()))
         sel->clearAndSelectGraphic(graphic);
@@ -92,11 +133,6 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addDirect(menu, "Copy", "copy:");
     addDirect(menu, "Copy Object Style", "copyObjectStyle:");
     addDirect(menu, "Paste Object Style", "pasteObjectStyle:");
-    if (DravelWindowController* wc = view.dravelWindowController(); wc && wc->modeController())
-        if (const std::string title = wc->modeController()->favoritesEntryTitleForGraphic(graphic); !title.empty())
-            menu.addItem(L(title.c_str()), kit::Selector("copyTargetToToolbar:"));
-    if (graphic->isLineGraphic() || dynamic_cast<const ConnectedGraphic*>(graphic.get()))
-        menu.addItem(L("Draw Lines Like This"), kit::Selector("useAsLineToolStyle:"));
     addDirect(menu, "Duplicate and Maintain Layers", "duplicate:");
     auto copyAs = std::make_shared<kit::Menu>("");
     for (auto [title, action] : {std::pair{"PDF", "copyAsPDF:"}, std::pair{"PNG", "copyAsPNG:"},
@@ -107,9 +143,15 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addSubmenu(menu, "Copy As", copyAs, 2);
     addDirect(menu, "New Layer from Selection", "newLayerFromSelection:");
     menu.addSeparator();
-    // The graphic's own entries, set apart from the commands.
+    // The graphic's own entries, with the commands that work on it alone,
+    // set apart from the commands.
     const std::size_t before = menu.numberOfItems();
     addGraphicContextEntries(view, *graphic, menu, click);
+    if (graphic->isLineGraphic() || dynamic_cast<const ConnectedGraphic*>(graphic.get()))
+        menu.addItem(L("Draw Lines Like This"), kit::Selector("useAsLineToolStyle:"));
+    addValidated(view, menu, "Reverse Line", "reverseLine:");
+    addValidated(view, menu, "Remove Extra Points", "removePointsAction:");
+    addValidated(view, menu, "Convert Text to Shapes", "convertTextToPaths:");
     if (menu.numberOfItems() > before) menu.addSeparator();
 
     auto select = std::make_shared<kit::Menu>("");
@@ -138,6 +180,8 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addValidated(view, menu, "Unlock", "unlock:");
     addValidated(view, menu, "Group", "group:");
     addValidated(view, menu, "Ungroup", "ungroup:");
+    // One of several selected: the same commands on the clicked graphic alone.
+    if (offersTargetForms(view, *graphic)) addSubmenu(menu, "This Object Only", targetFormsMenu(view, nullptr));
     addValidated(view, menu, "New Artboard Under Selection", "makeArtboardForSelectedGraphics:");
     addValidated(view, menu, "Group as Subgraph", "groupAsSubgraph:");
     addValidated(view, menu, "Collapse Subgraph", "collapseSubgraph:");
@@ -146,9 +190,6 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addValidated(view, menu, "Intersect Shapes", "intersectShapes:");
     addValidated(view, menu, "Subtract Shapes", "subtractShapes:");
     addValidated(view, menu, "Uncombine Shapes", "uncombineShapes:");
-    addValidated(view, menu, "Remove Extra Points", "removePointsAction:");
-    addValidated(view, menu, "Reverse Line", "reverseLine:");
-    addValidated(view, menu, "Convert Text to Shapes", "convertTextToPaths:");
     addValidated(view, menu, "Mask Image", "editCropping:");
 
     struct Entry {
@@ -203,6 +244,9 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addValidated(view, *size, "Flip Horizontally", "flipSelectionHorizontally:");
     addValidated(view, *size, "Flip Vertically", "flipSelectionVertically:");
     addSubmenu(menu, "Size", size);
+    if (DravelWindowController* wc = view.dravelWindowController(); wc && wc->modeController())
+        if (const std::string title = wc->modeController()->favoritesEntryTitleForGraphic(graphic); !title.empty())
+            menu.addItem(L(title.c_str()), kit::Selector("copyTargetToToolbar:"));
     menu.addSeparator();
     addValidated(view, menu, "Zoom to Selection", "zoomToSelection:");
 }
@@ -279,8 +323,16 @@ void installContextMenu() {
         auto menu = contextMenuForEvent(view, e);
         if (!menu) return;
         kit::Menu::popUpContextMenu(*menu, e, &view);
-        // The menu's graphic is forgotten once the chosen command has run.
-        view.setContextMenuGraphic(nullptr);
+        // The menu's graphic is forgotten once the chosen command has run; a
+        // submenu's command runs in the next turn, so the graphic goes after it.
+        GraphicView* shown = &view;
+        fnd::RunLoop::main().performOnNextTurn([shown] {
+            // Only a view that is still in one of the windows.
+            for (kit::Window* w : kit::Application::shared().windows())
+                if (auto* wc = dynamic_cast<DravelWindowController*>(w->windowController());
+                    wc && wc->isWindowLoaded() && wc->graphicView() == shown)
+                    shown->setContextMenuGraphic(nullptr);
+        });
     });
 }
 

@@ -15,6 +15,7 @@
 #include "canvas/GraphicView.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "DravelShapes/ZDApplicationServices.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 
 namespace canvascommands {
@@ -47,9 +48,7 @@ int allowHyphenation(GraphicView& view, bool apply) {
     return on ? 1 : 0;
 }
 
-bool hasOutlineStyle(const ZDModel& model) {
-    return !model.outlineStyleURL().empty() || !model.outlineStyleName().empty();
-}
+bool hasOutlineStyle(const ZDModel& model) { return ZDApplicationServices::shared().canvasHasDiagramStyle(model); }
 
 bool synchronizeStyle(GraphicView& view) {
     ZDModel* model = view.graphModel();

@@ -23,7 +23,9 @@
 #include "DravelScale/ZDScaleUnits.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
+#include "DravelShapes/ZDApplicationServices.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/TextAlignHelper.h"
 #include "foundation/Strings.h"
 #include "kit/Menu.h"
@@ -410,7 +412,11 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
         return 1;
     }
     if (is("convertTextToPaths:")) return answer(!view.editingGraphic() && graphicsHaveConvertibleText(selected));
-    if (is("synchronizeStyle:")) return answer(model && hasOutlineStyle(*model) && anyUnlocked(selected));
+    if (is("synchronizeStyle:")) {
+        const bool styled = model && hasOutlineStyle(*model);
+        if (menuItem) menuItem->setToolTip(styled ? std::string() : fnd::localizedString(ZDNoDiagramStyleToolTip));
+        return answer(styled && anyUnlocked(selected));
+    }
     if (is("newLayerFromSelection:")) {
         if (selected.empty()) return 0;
         return answer(std::none_of(selected.begin(), selected.end(), [](const auto& g) {
@@ -419,7 +425,7 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
     }
     if (oneOf({"copyTarget:", "cutTarget:"}))
         return answer(target && !onCanvas(view, {target}).empty() && (is("copyTarget:") || !target->isLocked()));
-    if (is("copyObjectStyle:")) return answer(selected.size() == 1);
+    if (is("copyObjectStyle:")) return answer(GraphicViewPasteboard::graphicsToCopy(view).size() == 1);
     if (is("pasteObjectStyle:"))
         return answer(anyUnlocked(selected) && kit::Pasteboard::general().availableTypeFromArray({GraphicStyleType}).empty() == false);
     if (is("_mergeShapes:")) {

@@ -276,7 +276,10 @@ public:
     // The context menu of these rows: sections for their canvases, layers
     // and graphics, each item offered to the window controller's validation
     // (none that changes the document in a read-only one), then the display options.
-    std::shared_ptr<kit::Menu> menuForRows(const kit::IndexSet& rows);
+    // clickedRow: the row right-clicked (-1 for none); when its graphic is
+    // one of several selected, the menu offers the commands on it alone and
+    // it is the canvas view's menu graphic while the menu is open.
+    std::shared_ptr<kit::Menu> menuForRows(const kit::IndexSet& rows, long clickedRow = -1);
     // The menu of the document's canvases (the context menu's Current Canvas
     // submenu): one item per canvas, then New Canvas and Duplicate Canvas;
     // rebuilt each time it opens.
@@ -387,6 +390,7 @@ protected:
 
 private:
     std::shared_ptr<kit::MenuDelegate> canvasMenuDelegate_;
+    std::shared_ptr<kit::MenuDelegate> targetMenuDelegate_;  // lets the menu graphic go after the menu
     void observe();
     void doAccumulatedReloads();
     void modelChanged(const fnd::Notification& n);

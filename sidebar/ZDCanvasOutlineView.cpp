@@ -273,7 +273,7 @@ public:
         // A click on a selected row is about the selection; elsewhere about that row alone.
         const long row = o_->rowForItem(item);
         if (row < 0) return nullptr;
-        return o_->owner_->menuForRows(o_->isRowSelected(row) ? o_->selectedRowIndexes() : kit::IndexSet{row});
+        return o_->owner_->menuForRows(o_->isRowSelected(row) ? o_->selectedRowIndexes() : kit::IndexSet{row}, row);
     }
     kit::IndexSet selectionIndexesForProposedSelection(kit::OutlineView&, const kit::IndexSet& proposed) override {
         return o_->owner_->selectionIndexesForProposedSelection(proposed);

@@ -1,6 +1,8 @@
 // The context menus of the sidebar rows and the sidebar's display options.
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Graphic.h"
@@ -8,6 +10,10 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
+#include "helpers.subproj/GraphicViewCommandSupport.h"
+#include "foundation/RunLoop.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/ZDStringFormat.h"
 #include "foundation/Strings.h"
@@ -87,6 +93,21 @@ private:
     ZDCanvasController& controller_;
 };
 
+// Lets the canvas view's menu graphic go once the menu closed and its
+// chosen command (which runs right after the close) is done.
+class TargetMenuDelegate : public kit::MenuDelegate, public std::enable_shared_from_this<TargetMenuDelegate> {
+public:
+    explicit TargetMenuDelegate(std::function<void()> clear) : clear_(std::move(clear)) {}
+    void menuDidClose(kit::Menu&) override {
+        fnd::RunLoop::main().performOnNextTurn([weak = weak_from_this()] {
+            if (auto d = weak.lock()) d->clear_();
+        });
+    }
+
+private:
+    std::function<void()> clear_;  // runs only while the controller keeps this delegate
+};
+
 // The tag the sidebar's menus give their canvas commands.
 constexpr long CanvasCommandTag = 7566690;
 }  // namespace
@@ -112,7 +133,7 @@ void ZDCanvasController::updateCanvasMenu(kit::Menu& menu) {
     menu.addItem(duplicate);
 }
 
-std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& rows) {
+std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& rows, long clickedRow) {
     ZDCanvasOutlineView* o = canvasOutlineView();
     ZDPortfolio* p = portfolio();
     if (!p || viewType_ > 2) return nullptr;
@@ -243,6 +264,27 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
                                      {"Ungroup", "ungroup:"}}) {
             auto item = std::make_shared<kit::MenuItem>(L(title), kit::Selector(action));
             menu->addItem(item);  // through the responder chain: the canvas view
+        }
+        // The right-clicked row's graphic alone, when it is one of several selected.
+        Graphic* clicked = nullptr;
+        if (clickedRow >= 0) {
+            kit::OutlineItem item = o->itemAtRow(clickedRow);
+            if (o->isLiveItem(item) && (o->kindOfItem(item) == ZDSidebarItemKind::Graphic ||
+                                        o->kindOfItem(item) == ZDSidebarItemKind::SharedLayerGraphic))
+                clicked = o->graphicOfItem(item);
+        }
+        DravelWindowController* dwc = windowController_ ? windowController_ : documentWindowController();
+        GraphicView* gv = dwc && dwc->isWindowLoaded() ? dwc->graphicView() : nullptr;
+        if (clicked && gv && gv->graphModel() == clicked->model() && canvascommands::offersTargetForms(*gv, *clicked)) {
+            gv->setContextMenuGraphic(clicked->shared_from_this());
+            auto only = canvascommands::targetFormsMenu(*gv, gv);
+            if (only->numberOfItems() > 0) menu->addItem(L("This Object Only"), {})->setSubmenu(only);
+            targetMenuDelegate_ = std::make_shared<TargetMenuDelegate>([this] {
+                DravelWindowController* w = windowController_ ? windowController_ : documentWindowController();
+                if (w && w->isWindowLoaded())
+                    if (GraphicView* v = w->graphicView()) v->setContextMenuGraphic(nullptr);
+            });
+            menu->setDelegate(targetMenuDelegate_.get());
         }
     }
     if (!readOnly && viewType_ == 2 && !presentationMode_) {

@@ -336,6 +336,15 @@ std::shared_ptr<Graphic> ZDStencilDetailView::paletteGraphicAt(long row, draw::P
     return ZDStencilPaletteLayout::graphicUnderPoint(*r.model, cp, hittable, 5 / std::max(1.0, s));
 }
 
+namespace {
+ZDStencilDetailView::ShapeClickHandler& shapeClickHandler() {
+    static auto* handler = new ZDStencilDetailView::ShapeClickHandler;
+    return *handler;
+}
+}  // namespace
+
+void ZDStencilDetailView::setShapeClickHandler(ShapeClickHandler handler) { shapeClickHandler() = std::move(handler); }
+
 void ZDStencilDetailView::mouseDown(const kit::Event& e) {
     if (window()) window()->makeFirstResponder(this);
     const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
@@ -372,17 +381,23 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
             const long cell = r.grid->cellAtPoint({p.x, p.y - r.y});
             if (cell < 0) controller_.clearSelection();
             else controller_.selectGraphicAt(row, cell), mayDrag_ = true;
+            if (cell >= 0 && offerToShapeClickHandler(e)) break;
             if (cell >= 0 && e.clickCount == 2) showMetadataOfSelection();
             break;
         }
         case Row::ListGraphic:
             controller_.selectGraphicAt(row, 0);
             mayDrag_ = true;
+            if (offerToShapeClickHandler(e)) break;
             if (e.clickCount == 2) showMetadataOfSelection();
             break;
         case Row::Palette:
             controller_.clearSelection();
             paletteSelection_ = paletteGraphicAt(row, p);
+            if (paletteSelection_ && shapeClickHandler() && shapeClickHandler()(*paletteSelection_, e)) {
+                paletteRow_ = row;
+                break;
+            }
             // A locked graphic with an action is a link: a plain click performs it.
             if (paletteSelection_ && paletteSelection_->isLocked() && paletteSelection_->link() &&
                 !e.has(kit::EventModifierFlags::Shift) && !e.has(kit::EventModifierFlags::Command)) {
@@ -402,6 +417,14 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
             break;
     }
     setNeedsDisplay(true);
+}
+
+bool ZDStencilDetailView::offerToShapeClickHandler(const kit::Event& e) {
+    const auto selected = controller_.selectedGraphics();
+    if (selected.size() != 1 || !selected.front() || !shapeClickHandler()) return false;
+    if (!shapeClickHandler()(*selected.front(), e)) return false;
+    mayDrag_ = false;
+    return true;
 }
 
 void ZDStencilDetailView::mouseDragged(const kit::Event& e) {

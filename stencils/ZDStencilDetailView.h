@@ -43,6 +43,12 @@ public:
     void mouseMoved(const kit::Event& e) override;
     void viewDidMoveToWindow() override;
 
+    // Offered every shape a click lands on before the pane's own handling
+    // (the style brush, while it is the current tool, picks up its style);
+    // a shape it takes is selected and neither dragged nor followed.
+    using ShapeClickHandler = std::function<bool(const Graphic& shape, const kit::Event& e)>;
+    static void setShapeClickHandler(ShapeClickHandler handler);
+
     // Edit > Copy: the selected graphic onto the general pasteboard.
     void copy(kit::Object* sender);
     bool validateMenuItem(kit::MenuItem& item) override;
@@ -95,6 +101,8 @@ public:
     void rowsDidChange();
 
 private:
+    // The handler takes the one shape the click selected; no drag follows.
+    bool offerToShapeClickHandler(const kit::Event& e);
     void drawRow(long index, draw::Context& context);
     std::shared_ptr<Graphic> paletteGraphicAt(long row, draw::Point p) const;
     double backingScale() const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class ZDModel;
 class ZDPortfolio;
 namespace kit {
 class Menu;
@@ -33,5 +34,13 @@ struct ZDApplicationServices {
     // with its ZDOutlineStyle as represented object (LayoutManager::buildStyleMenu).
     std::function<void(kit::Menu& menu, kit::Responder* target, const kit::Selector& action)> buildStyleMenu;
 
+    // Whether the canvas has a diagram style to restyle with: a style file,
+    // or a name the resource manager finds a template for.
+    bool canvasHasDiagramStyle(const ZDModel& canvas) const;
+
     static ZDApplicationServices& shared();
 };
+
+// Why the restyling commands are off on a canvas without a diagram style.
+inline constexpr const char* ZDNoDiagramStyleToolTip =
+    "This canvas has no diagram style. Choose one with Format ▸ Choose Diagram Style…";

@@ -469,6 +469,8 @@ QAction* makeAction(QMenu* parent, Menu& menu, std::size_t index) {
     QAction* a = parent->addAction(title);
     a->setVisible(!item->isHidden());
     a->setEnabled(item->isEnabled());
+    // Shown for disabled items too: it may say why the item is off.
+    if (!item->toolTip().empty()) a->setToolTip(QString::fromStdString(item->toolTip()));
     controls::showMenuItemState(a, item->state());
     showMenuItemImage(a, *item);
     if (!item->keyEquivalent().empty()) {
@@ -497,6 +499,7 @@ QAction* makeAction(QMenu* parent, Menu& menu, std::size_t index) {
 void fillQMenu(QMenu* qm, Menu& menu) {
     qm->installEventFilter(&menuInput());
     qm->clear();
+    qm->setToolTipsVisible(true);  // only items with a tool tip of their own show one
     for (std::size_t i = 0; i < menu.numberOfItems(); ++i) makeAction(qm, menu, i);
     Menu* mp = &menu;
     QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, mp] {
@@ -821,6 +824,7 @@ long popUpMenu(Menu& menu, Window* window, draw::Point p) {
     QMenu qm;
     qm.installEventFilter(&menuInput());
     menuInput().seen = false;
+    qm.setToolTipsVisible(true);
     std::vector<QAction*> actions;
     for (std::size_t i = 0; i < menu.numberOfItems(); ++i) {
         MenuItem* item = menu.itemAt(i);
@@ -831,6 +835,7 @@ long popUpMenu(Menu& menu, Window* window, draw::Point p) {
         QAction* a = qm.addAction(QString::fromStdString(item->title()));
         a->setEnabled(item->isEnabled());
         a->setVisible(!item->isHidden());
+        if (!item->toolTip().empty()) a->setToolTip(QString::fromStdString(item->toolTip()));
         if (!item->fontFamily().empty()) {
             QFont f = qm.font();
             f.setFamily(QString::fromStdString(item->fontFamily()));

@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QGestureEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -183,6 +185,27 @@ bool clickNativeWidget(const View& view, int child) {
         QCoreApplication::sendEvent(widget, &e);
     }
     return true;
+}
+
+std::string toolTipOverNativeWidget(const View& view, int child) {
+    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+    if (!widget) return {};
+    QRect r = widget->rect();
+    if (child >= 0) {
+        const auto buttons = widget->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+        if (child >= int(buttons.size())) return {};
+        r = buttons[child]->geometry();
+    }
+    const QPoint at = r.center();
+    // A tip hidden by the event lingers a moment: a marker shown before
+    // tells a tip the event showed from one it left (or hid).
+    const QString marker = QStringLiteral("\u2063no tip\u2063");
+    QToolTip::showText(widget->mapToGlobal(at), marker, widget);
+    QHelpEvent e(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &e);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return text == marker ? std::string() : text.toStdString();
 }
 
 double nativeWidgetMinimumWidth(const View& view) {

@@ -60,6 +60,9 @@ void callAfterRealDelay(double seconds, std::function<void()> fn);
 // bar's widgets receive them, at the centre of its child button `child`
 // (a segment), or of the widget itself for -1. False without such a widget.
 bool clickNativeWidget(const View& view, int child = -1);
+// The tool tip the desktop shows when the pointer rests on that child button
+// of the view's own widget (or on the widget, for -1): "" when none shows.
+std::string toolTipOverNativeWidget(const View& view, int child = -1);
 // A key typing text sent to a view's own widget (a text field's line edit).
 void typeIntoNativeWidget(const View& view, const std::string& text);
 // The desktop asks to close the window (its title bar's close button).

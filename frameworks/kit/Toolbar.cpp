@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -42,6 +43,7 @@ class ToolbarControlClicks : public QObject {
 public:
     ToolbarControlClicks(QWidget* w, std::weak_ptr<ToolbarItem> item) : QObject(w), item_(std::move(item)) {}
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) return showSegmentToolTip(static_cast<QWidget*>(o), static_cast<QHelpEvent*>(e));
         if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease &&
             e->type() != QEvent::MouseButtonDblClick)
             return QObject::eventFilter(o, e);
@@ -69,6 +71,25 @@ public:
     }
 
 private:
+    // The bar's widget takes the pointer from the segments' buttons, so it
+    // shows the tool tip of the segment under the pointer itself.
+    bool showSegmentToolTip(QWidget* w, QHelpEvent* he) {
+        auto item = item_.lock();
+        auto* segmented = item ? dynamic_cast<SegmentedControl*>(item->view()) : nullptr;
+        if (!segmented) return false;  // the widget's own tip, if any
+        const auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        for (int i = 0; i < int(buttons.size()); ++i)
+            if (buttons[i]->geometry().contains(he->pos())) {
+                const std::string tip = segmented->toolTipForSegment(i);
+                if (!tip.empty()) {
+                    QToolTip::showText(he->globalPos(), qs(tip), w, buttons[i]->geometry());
+                    return true;
+                }
+            }
+        QToolTip::hideText();
+        return true;
+    }
+
     std::weak_ptr<ToolbarItem> item_;
 };
 }  // namespace

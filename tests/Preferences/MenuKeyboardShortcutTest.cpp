@@ -159,6 +159,15 @@ TEST_F(MenuShortcutTest, ToolHotKeys) {
     }
     EXPECT_EQ(posted, 4);
     EXPECT_EQ(shortcuts[0]->archiveIdentifier(), "Text");
+    // A revert puts the saved key back on the tool and says so, so the
+    // palettes' tool tips follow it as they follow a save.
+    shortcuts[0]->setArchiveString("%");
+    shortcuts[0]->save();
+    shortcuts[0]->setArchiveString("j");
+    shortcuts[0]->revert();
+    EXPECT_EQ(list[0]->hotKey(), U'%');
+    EXPECT_EQ(shortcuts[0]->archiveString(), "%");
+    EXPECT_EQ(posted, 6);
 }
 
 // The application's own menu bar: a key recorded for File ▸ Save As… becomes

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDSelection.h"
@@ -18,6 +19,7 @@
 #include "gadgets.subproj/ZDToolManager.h"
 #include "gadgets.subproj/ZDToolsMenu.h"
 #include "gadgets.subproj/ZDToolPaletteView.h"
+#include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Toolbar.h"
 #include "support/RealLoopSteps.h"
@@ -483,6 +485,70 @@ namespace {
 // The palette's item in the toolbar is as large as its row of 28-point
 // buttons, never stretched to the bar's height, and follows the row when
 // the divider expands or collapses it.
+// What the window hears from the keyboard shortcuts, the tools and the
+// desktop, until its document goes.
+TEST_F(Modes, ThePaletteAndTheToolFollowShortcutsPicturesAndTheApplicationsActivation) {
+    kit::Toolbar* toolbar = kit::windowToolbar(*wc->window());
+    ASSERT_NE(toolbar, nullptr);
+    ZDToolPaletteView* view = nullptr;
+    for (const auto& i : toolbar->items())
+        if (i->itemIdentifier() == "DrawingMode") view = dynamic_cast<ZDToolPaletteView*>(i->view());
+    ASSERT_NE(view, nullptr);
+    ZDTool* text = tool("Text");
+    const auto segment = [&] {
+        const auto& buttons = palette().buttons();
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->tool() == text) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(segment(), 0);
+    const char32_t was = text->hotKey();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    // A key changed in the shortcuts window shows in the tool tip at once.
+    text->setHotKey('j');
+    center.post("KeyboardShortcutsChanged", nullptr);
+    EXPECT_EQ(view->toolTipForSegment(segment()), text->toolTip());
+    EXPECT_NE(view->toolTipForSegment(segment()).find("(j)"), std::string::npos) << view->toolTipForSegment(segment());
+    text->setHotKey(was);
+    center.post("KeyboardShortcutsChanged", nullptr);
+    EXPECT_EQ(view->toolTipForSegment(segment()).find("(j)"), std::string::npos);
+
+    // A tool's new picture redraws the palette.
+    int redrawn = 0;
+    const int owner = 0;
+    palette().setPresenter(&owner, [&] { ++redrawn; }, [](StickyButton&) {});
+    center.post(ZDToolIconDidChangeNotification, tool("Style Brush"));
+    EXPECT_EQ(redrawn, 1);
+    palette().removePresenter(&owner);
+
+    // Coming back to the program wakes the current tool; leaving it drops
+    // the canvas's hover target.
+    struct Recorder : ZDTool {
+        Recorder() : ZDTool("Recorder") {}
+        void becomeActiveToolInView(GraphicView&) override { ++woken; }
+        int woken = 0;
+    };
+    auto* recorder = static_cast<Recorder*>(modes()->addTool(std::make_unique<Recorder>()));
+    modes()->setCurrentTool(recorder, true);
+    center.post(kit::ApplicationDidBecomeActiveNotification, app);
+    EXPECT_EQ(recorder->woken, 1);
+    auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 40, 40});
+    canvas->addGraphic(shape, nullptr);
+    gv->setHoverTargetGraphic(shape.get());
+    ASSERT_EQ(gv->targetGraphic(), shape.get());
+    center.post(kit::ApplicationDidResignActiveNotification, app);
+    EXPECT_EQ(gv->targetGraphic(), nullptr);
+
+    // At the end of the program the window controller is let go.
+    center.post(kit::ApplicationWillTerminateNotification, app);
+    EXPECT_EQ(modes()->controller(), nullptr);
+    modes()->setController(wc);
+    // A window whose document went hears none of it.
+    modes()->invalidate();
+    center.post(kit::ApplicationDidBecomeActiveNotification, app);
+    EXPECT_EQ(recorder->woken, 1);
+}
+
 TEST_F(Modes, ThePalettesToolbarItemKeepsTheRowsSizeAsItExpandsAndCollapses) {
     kit::Toolbar* toolbar = kit::windowToolbar(*wc->window());
     ASSERT_NE(toolbar, nullptr);

@@ -32,6 +32,7 @@
 #include "gadgets.subproj/ZDToolPaletteView.h"
 #include "gadgets.subproj/ZDZoomTool.h"
 #include "kit/Application.h"
+#include "kit/DocumentController.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Pasteboard.h"
 #include "kit/SystemColors.h"
@@ -313,6 +314,38 @@ TEST_F(Tools, TheStyleBrushPicksWithOptionAndBrushesWithAClickAsOneStep) {
     undo->undo();
     EXPECT_NE(plain->fillStyle()->color(), draw::Color::redColor());
     EXPECT_FALSE(undo->canUndo());
+}
+
+// A stencil's shape clicked while the brush is the current tool of the
+// current document's first window always picks up, even with a loaded
+// brush; with another tool current the shape is left to the stencils.
+TEST_F(Tools, AStencilShapeClickedWithTheStyleBrushAlwaysPicksUp) {
+    auto red = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    auto stencilShape = std::dynamic_pointer_cast<SolidGraphic>(
+        ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 40, 40}));
+    ASSERT_TRUE(stencilShape);
+    stencilShape->setFillStyle(FillStyleElement::fillWithColor(draw::Color::blueColor()), nullptr);
+    ASSERT_EQ(kit::DocumentController::shared().currentDocument(), doc.get());
+    modes()->switchToTool(modes()->toolWithLabel("Style Brush"), true);
+    auto* brush = dynamic_cast<ZDStyleTool*>(modes()->currentTool());
+    ASSERT_NE(brush, nullptr);
+    auto pickedFill = [&] {
+        auto plain = std::dynamic_pointer_cast<SolidGraphic>(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 9, 9}));
+        plain->applyStyle(brush->pickedStyle(), nullptr);
+        return plain->fillStyle()->color();
+    };
+    click({120, 120}, F::Option);
+    ASSERT_TRUE(brush->isLoaded());
+    ASSERT_EQ(pickedFill(), draw::Color::redColor());
+    // Loaded, no Option: a canvas click would brush; a stencil click picks up.
+    EXPECT_TRUE(brush->pickUpFromStencilShape(*stencilShape));
+    EXPECT_EQ(pickedFill(), draw::Color::blueColor());
+    // Another tool: the stencils keep the click and the brush its style.
+    click({120, 120}, F::Option);
+    modes()->switchToSelectionMode();
+    EXPECT_FALSE(brush->pickUpFromStencilShape(*stencilShape));
+    EXPECT_EQ(pickedFill(), draw::Color::redColor());
 }
 
 // The brush finds a locked graphic and refuses it with a beep; the hover
@@ -679,7 +712,11 @@ TEST_F(Tools, TheDiagrammingToolGrowsChildrenParentsAndSiblingsAsOneStepEach) {
 
 TEST(ToolPictures, EveryToolPictureAndCursorRendersAt1xAnd2xWithItsHotSpotInside) {
     auto& images = kit::ImageRegistry::shared();
-    std::vector<std::string> names = {"DividerArrowLeft", "DividerArrowRight", "PopupArrow", "BiDirectional"};
+    std::vector<std::string> names = {"DividerArrowLeft", "DividerArrowRight", "PopupArrow", "BiDirectional",
+                                      // the handles' cursors
+                                      "RotateN", "RotateNE", "RotateE", "RotateSE", "RotateS", "RotateSW", "RotateW",
+                                      "RotateNW", "ResizeDiagonallyDownhill", "ResizeDiagonallyUphill",
+                                      "ResizeHorizontally", "ResizeVertically"};
     for (ZDTool* t : ZDToolManager::sharedToolManager().floatingTools()) {
         names.push_back(t->imageName());
         names.push_back(t->alternateImageName());

@@ -4,6 +4,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDLayer.h"
+#include "foundation/RunLoop.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
@@ -199,7 +200,180 @@ TEST_F(CommandValidationTest, AnItemChosenFromTheContextMenuActsOnItsTargetAndTh
     um->endAutomaticGroupIfOpen();
     EXPECT_EQ(canvas->graphics().size(), 1u);
     EXPECT_EQ(um->undoActionName(), "Group");
+    kit::Application::shared().processEvents();
     EXPECT_EQ(gv->contextMenuGraphic(), nullptr);
+}
+
+// A submenu's entry runs in the turn after the menu closed (as the desktop's
+// menus deliver it): the clicked graphic is still the target then.
+TEST_F(CommandValidationTest, ASubmenuEntryRunAfterTheMenuClosedStillActsOnTheClickedGraphic) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0);
+    select({a, b});
+    kit::Menu::setPopUpHandler([](kit::Menu& menu) {
+        for (std::size_t i = 0; i < menu.numberOfItems(); ++i)
+            if (kit::Menu* sub = menu.itemAt(i)->submenu(); sub && menu.itemAt(i)->title() == "This Object Only")
+                for (std::size_t j = 0; j < sub->numberOfItems(); ++j)
+                    if (sub->itemAt(j)->title() == "Lock") {
+                        auto keep = sub->shared_from_this();
+                        fnd::RunLoop::main().performOnNextTurn([keep, j] { keep->performActionForItemAt(j); });
+                    }
+        return -1L;
+    });
+    settle();
+    gv->rightMouseDown(clickAt(gv, {20, 20}));
+    kit::Menu::setPopUpHandler(nullptr);
+    kit::Application::shared().processEvents();
+    um->endAutomaticGroupIfOpen();
+    EXPECT_TRUE(a->isLocked());
+    EXPECT_FALSE(b->isLocked());
+    EXPECT_EQ(gv->contextMenuGraphic(), nullptr);
+}
+
+long indexOf(const std::vector<std::string>& list, const std::string& title) {
+    auto it = std::find(list.begin(), list.end(), title);
+    return it == list.end() ? -1 : static_cast<long>(it - list.begin());
+}
+
+kit::Menu* submenuTitled(const kit::Menu& menu, const std::string& title) {
+    for (const auto& item : menu.items())
+        if (item->title() == title) return item->submenu();
+    return nullptr;
+}
+
+// The menu's own entries keep their order; what it adds stands next to what
+// it extends: a line's and a shape's own commands among the graphic's own
+// entries, Outline after Diagram Layout, the grid sizing and the flips at
+// the ends of Grid and Size, the favourites entry after Size.
+TEST_F(CommandValidationTest, TheContextMenuKeepsItsOrderWithTheAdditionsBesideWhatTheyExtend) {
+    openCanvas();
+    auto shape = box(0, 0, 80, 40);
+    shape->textArea()->setTextContents("Label", nullptr);
+    auto line = LineGraphic::lineWithPoints({{200, 20}, {260, 20}, {300, 60}});
+    canvas->addGraphic(line, nullptr);
+    struct Case {
+        const char* name;
+        draw::Point click;
+        std::vector<std::string> inOrder;  // each present, in this order
+        std::vector<std::string> ownEntries;  // between the first separator and "Select"
+    };
+    const Case cases[] = {
+        {"a shape with text", {40, 20},
+         {"Cut", "Copy", "Copy Object Style", "Paste Object Style", "Duplicate and Maintain Layers", "Copy As>",
+          "New Layer from Selection", "-", "Convert Text to Shapes", "Select>", "Order>", "Lock", "Align>", "Grid>",
+          "Size>", "Add to Favorite Shape Styles", "Zoom to Selection"},
+         {"Convert Text to Shapes"}},
+        {"a line", {230, 20},
+         {"Cut", "Copy", "Copy Object Style", "Paste Object Style", "Duplicate and Maintain Layers", "Copy As>",
+          "New Layer from Selection", "-", "Draw Lines Like This", "Reverse Line", "Select>", "Order>", "Lock",
+          "Align>", "Size>", "Zoom to Selection"},
+         {"Draw Lines Like This", "Reverse Line"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, c.click));
+        ASSERT_TRUE(menu);
+        const auto list = titles(*menu);
+        long last = -1;
+        for (const std::string& t : c.inOrder) {
+            const long at = t == "-" ? indexOf(std::vector<std::string>(list.begin() + last + 1, list.end()), t) + last + 1
+                                     : indexOf(list, t);
+            ASSERT_GE(at, 0) << t << " missing";
+            EXPECT_GT(at, last) << t << " out of order";
+            last = at;
+        }
+        // The graphic's own entries lie between the first separator and Select.
+        const long firstSeparator = indexOf(list, "-"), select = indexOf(list, "Select>");
+        for (const std::string& t : c.ownEntries) {
+            EXPECT_GT(indexOf(list, t), firstSeparator) << t;
+            EXPECT_LT(indexOf(list, t), select) << t;
+        }
+        // The favourites entry follows Size and precedes the last separator.
+        if (has(list, "Add to Favorite Shape Styles")) {
+            EXPECT_EQ(indexOf(list, "Add to Favorite Shape Styles"), indexOf(list, "Size>") + 1);
+            EXPECT_EQ(list[list.size() - 2], "-");
+        }
+        // Additions at the ends of their submenus.
+        if (kit::Menu* grid = submenuTitled(*menu, "Grid")) {
+            const auto g = titles(*grid);
+            if (has(g, "Size Objects to Grid")) EXPECT_EQ(g.back(), "Size Objects to Grid");
+        }
+        if (kit::Menu* size = submenuTitled(*menu, "Size")) {
+            const auto z = titles(*size);
+            if (has(z, "Flip Vertically")) EXPECT_EQ(z.back(), "Flip Vertically");
+            if (has(z, "Flip Horizontally")) EXPECT_EQ(indexOf(z, "Flip Horizontally"), static_cast<long>(z.size()) - 2);
+        }
+        if (has(list, "Outline>") && has(list, "Diagram Layout>"))
+            EXPECT_EQ(indexOf(list, "Outline>"), indexOf(list, "Diagram Layout>") + 1);
+    }
+}
+
+// With the clicked graphic one of several selected, "This Object Only"
+// follows Lock ... Ungroup and offers the commands on it alone that apply
+// now; each acts on the clicked graphic only.
+TEST_F(CommandValidationTest, OneOfSeveralSelectedOffersTheCommandsOnItAlone) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0), c = box(200, 0);
+    select({a, b});
+    auto menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, {20, 20}));
+    ASSERT_TRUE(menu);
+    auto list = titles(*menu);
+    const long only = indexOf(list, "This Object Only>");
+    ASSERT_GE(only, 0);
+    EXPECT_GT(only, indexOf(list, "Group"));
+    EXPECT_LT(only, indexOf(list, "Unite Shapes"));
+    kit::Menu* sub = submenuTitled(*menu, "This Object Only");
+    ASSERT_TRUE(sub);
+    const auto entries = titles(*sub);
+    for (const char* t : {"Cut", "Copy", "Lock", "Select Similar Objects", "Select Neighbors"})
+        EXPECT_TRUE(has(entries, t)) << t;
+    // Nothing to unlock, no group to take apart, no lines to follow.
+    for (const char* t : {"Unlock", "Ungroup", "Select Connected Objects", "Select Ancestors", "Select Descendants"})
+        EXPECT_FALSE(has(entries, t)) << t;
+    // Every entry sends a target form to the canvas view.
+    for (const auto& item : sub->items()) {
+        EXPECT_EQ(item->target(), static_cast<kit::Responder*>(gv)) << item->title();
+        const std::string action = item->action().name();
+        EXPECT_NE(action.find("Target"), std::string::npos) << action;
+    }
+    // Lock from it locks the clicked graphic alone.
+    for (std::size_t i = 0; i < sub->numberOfItems(); ++i)
+        if (sub->itemAt(i)->title() == "Lock") sub->performActionForItemAt(i);
+    um->endAutomaticGroupIfOpen();
+    EXPECT_TRUE(a->isLocked());
+    EXPECT_FALSE(b->isLocked());
+    // The menu graphic locked (as from the sidebar's row): Unlock, not Lock,
+    // and no Cut.
+    select({a, b});
+    gv->setContextMenuGraphic(a);
+    const auto lockedEntries = titles(*canvascommands::targetFormsMenu(*gv, nullptr));
+    EXPECT_TRUE(has(lockedEntries, "Unlock"));
+    EXPECT_FALSE(has(lockedEntries, "Lock"));
+    EXPECT_FALSE(has(lockedEntries, "Cut"));
+    EXPECT_TRUE(has(lockedEntries, "Copy"));
+    // One selected graphic: the menu's own entries do the same.
+    select({c});
+    menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, {220, 20}));
+    EXPECT_FALSE(has(titles(*menu), "This Object Only>"));
+    // A click on an unselected graphic selects it alone: no submenu either.
+    select({a, b});
+    menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, {220, 20}));
+    EXPECT_FALSE(has(titles(*menu), "This Object Only>"));
+}
+
+// Copy Object Style in the menu and Edit ▸ Copy Style agree: one graphic
+// to copy enables both.
+TEST_F(CommandValidationTest, CopyObjectStyleIsOnForTheOneGraphicACopyWouldTake) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0);
+    struct Case {
+        std::vector<std::shared_ptr<Graphic>> selected;
+        unsigned expected;
+    };
+    for (const Case& k : {Case{{a}, 1u}, Case{{a, b}, 0u}, Case{{}, 0u}}) {
+        select(k.selected);
+        EXPECT_EQ(validate("copyObjectStyle:"), k.expected) << k.selected.size();
+    }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "CanvasCommandsTestSupport.h"
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/ZDApplicationServices.h"
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/LineGraphic.h"
@@ -553,6 +556,111 @@ TEST_F(EditingCommandsTest, RestyleSelectionStylesOnlyTheSelectedTopicsAsOneStep
     EXPECT_EQ(shapeName(a), "Rectangle");
     fs::remove_all(dir);
     OutlineStyler::clearCache();
+}
+
+// Restyling needs a diagram style: a style file, or a name the resource
+// manager has a template for. Without one both commands are off and say why.
+TEST_F(EditingCommandsTest, RestylingNeedsAStyleTheResourceManagerFindsAndSaysWhyItIsOff) {
+    openCanvas();
+    auto a = box(0, 0);
+    select({a});
+    auto& services = ZDApplicationServices::shared();
+    const auto savedFinder = services.templateWithTitle;
+    const std::function<std::string(const std::string&)> finder = [](const std::string& title) {
+        return title == "Hierarchy" ? std::string("/templates/Hierarchy.dvtemplate") : std::string();
+    };
+    const std::string why = "This canvas has no diagram style. Choose one with Format ▸ Choose Diagram Style…";
+    struct Case {
+        const char* name;
+        std::string url, styleName;
+        bool finder, locked, restyleSelection, restyleNow;
+    };
+    const Case cases[] = {
+        {"no style", "", "", true, false, false, false},
+        {"a name no template has", "", "Nowhere", true, false, false, false},
+        {"a name, no resource manager", "", "Hierarchy", false, false, false, false},
+        {"a name the resource manager finds", "", "Hierarchy", true, false, true, true},
+        {"a style file", "file:///templates/Other.dvtemplate", "", true, false, true, true},
+        {"a style, the selection locked", "file:///templates/Other.dvtemplate", "", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->setOutlineStyleURL(c.url, nullptr);
+        canvas->setOutlineStyleName(c.styleName, nullptr);
+        a->setIsLocked(c.locked, nullptr);
+        services.templateWithTitle = c.finder ? finder : nullptr;
+        for (auto [action, on] : {std::pair{"synchronizeStyle:", c.restyleSelection}, std::pair{"reapplyStyle:", c.restyleNow}}) {
+            kit::MenuItem item(action, action);
+            item.setToolTip("stale");
+            EXPECT_EQ(wc->validateMenuItem(item), on) << action;
+            const bool styled = c.restyleNow;
+            EXPECT_EQ(item.toolTip(), styled ? "" : why) << action;
+        }
+    }
+    services.templateWithTitle = savedFinder;
+}
+
+// Edit ▸ Select ▸ Graphic Above/Below/Left/Right: the nearest shape whose
+// centre lies strictly inside the direction's quarter around the selected
+// graphic's centre; lines, locked shapes and shapes on hidden or locked
+// layers are passed over; none found beeps and keeps the selection.
+TEST_F(EditingCommandsTest, DirectionalSelectionTakesTheNearestShapeInsideTheDirectionsQuarter) {
+    openCanvas();
+    // Shapes by their centres.
+    auto at = [&](double x, double y) { return box(x - 25, y - 20, 50, 40); };
+    auto ref = at(300, 300);
+    auto above = at(310, 200), farAbove = at(300, 100);
+    auto left = at(180, 320);
+    auto diagonal = at(400, 200);  // up and right at 45 degrees exactly: no direction
+    auto right = at(520, 300);
+    auto lockedRight = at(420, 300);
+    lockedRight->setIsLocked(true, nullptr);
+    auto line = LineGraphic::lineWithPoints({{290, 390}, {310, 390}});  // below, but a line
+    canvas->addGraphic(line, nullptr);
+    auto below = at(300, 480);
+    std::map<Graphic*, std::string> names{{ref.get(), "ref"}, {above.get(), "above"}, {farAbove.get(), "far above"},
+                                          {left.get(), "left"}, {diagonal.get(), "diagonal"}, {right.get(), "right"},
+                                          {below.get(), "below"}};
+    auto selectedName = [&] {
+        return selection()->count() == 1 ? names[selection()->selectedGraphics().front().get()] : std::string("?");
+    };
+    struct Case {
+        std::shared_ptr<Graphic> from;
+        const char* action;
+        const char* expected;  // nullptr: a beep, the selection kept
+    };
+    const Case cases[] = {
+        {ref, "selectGraphicAbove:", "above"},
+        {above, "selectGraphicAbove:", "far above"},
+        {farAbove, "selectGraphicAbove:", nullptr},
+        {ref, "selectGraphicLeft:", "left"},
+        {ref, "selectGraphicRight:", "right"},  // the locked one nearer is passed over
+        {ref, "selectGraphicBelow:", "below"},  // the line nearer is passed over
+        {left, "selectGraphicRight:", "ref"},
+        {right, "selectGraphicLeft:", "diagonal"},  // the nearest in the quarter, not the straightest
+        {below, "selectGraphicAbove:", "ref"},
+        {diagonal, "selectGraphicBelow:", "below"},  // ref, at 45 degrees below-left, is in no quarter
+        {diagonal, "selectGraphicLeft:", "above"},
+    };
+    for (const Case& c : cases) {
+        select({c.from});
+        const std::string from = names[c.from.get()];
+        const int beeps = kit::Application::shared().beepCount();
+        perform(c.action);
+        if (c.expected) {
+            EXPECT_EQ(selectedName(), c.expected) << c.action << " from " << from;
+            EXPECT_EQ(kit::Application::shared().beepCount(), beeps) << c.action << " from " << from;
+        } else {
+            EXPECT_EQ(selectedName(), from) << c.action << " from " << from;
+            EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1) << c.action << " from " << from;
+        }
+    }
+    // Nothing selected: a beep.
+    select({});
+    const int beeps = kit::Application::shared().beepCount();
+    perform("selectGraphicAbove:");
+    EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1);
+    EXPECT_TRUE(selection()->isEmpty());
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 
 #include "DravelShapes/ZDLayer.h"
 #include "control.subproj/ControlTestSupport.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "helpers.subproj/CanvasCommands.h"
+#include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -98,6 +103,67 @@ TEST_F(SidebarMenuTest, LayerRowsOfferTheSharedAndSelectionCommands) {
     EXPECT_NE(std::find(two.begin(), two.end(), "New Shared Layer"), two.end());
     EXPECT_EQ(std::find(two.begin(), two.end(), "New Layer"), two.end());
     EXPECT_EQ(std::find(two.begin(), two.end(), "Duplicate Canvas"), two.end());
+}
+
+// A right-click on the row of one of several selected graphics offers the
+// commands on that graphic alone; it is the canvas view's menu graphic while
+// the menu is open, and is let go after the menu closed and its command ran.
+TEST_F(SidebarMenuTest, TheRowOfOneOfSeveralSelectedOffersTheCommandsOnItAlone) {
+    installCanvasCommands();
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto one = addBox(a, 10, 10), two = addBox(a, 100, 10);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    GraphicView* gv = wc->graphicView();
+    ASSERT_NE(gv, nullptr);
+    auto only = [](const std::shared_ptr<kit::Menu>& menu) -> kit::Menu* {
+        for (auto& item : menu->items())
+            if (item->title() == "This Object Only") return item->submenu();
+        return nullptr;
+    };
+    // One selected: no submenu, no menu graphic.
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(one);
+    o->reloadData();
+    o->expandItem(a->combinedLayers().front().get());
+    auto menu = cc->menuForRows({o->rowForItem(one.get())}, o->rowForItem(one.get()));
+    EXPECT_EQ(only(menu), nullptr);
+    EXPECT_EQ(gv->contextMenuGraphic(), nullptr);
+    // Both selected, the second's row clicked.
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({one, two});
+    o->reloadData();
+    const long row = o->rowForItem(two.get());
+    ASSERT_GE(row, 0);
+    menu = cc->menuForRows({row}, row);
+    kit::Menu* sub = only(menu);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(gv->contextMenuGraphic(), two);
+    std::vector<std::string> entries;
+    for (auto& item : sub->items()) {
+        entries.push_back(item->title());
+        EXPECT_EQ(item->target(), static_cast<kit::Responder*>(gv)) << item->title();
+    }
+    for (const char* t : {"Cut", "Copy", "Lock", "Select Similar Objects"})
+        EXPECT_NE(std::find(entries.begin(), entries.end(), t), entries.end()) << t;
+    // Chosen from the shown menu: Lock locks the clicked row's graphic alone,
+    // and the menu graphic goes afterwards.
+    kit::Menu::setPopUpHandler([&](kit::Menu& m) {
+        for (std::size_t i = 0; i < m.numberOfItems(); ++i)
+            if (m.itemAt(i)->submenu() == sub)
+                for (std::size_t j = 0; j < sub->numberOfItems(); ++j)
+                    if (sub->itemAt(j)->title() == "Lock") {
+                        sub->performActionForItemAt(j);
+                        return -1L;
+                    }
+        return -1L;
+    });
+    kit::Menu::popUpContextMenu(*menu, kit::Event::mouse(kit::EventType::RightMouseDown, {10, 10}, wc->window()), o);
+    kit::Menu::setPopUpHandler(nullptr);
+    EXPECT_TRUE(two->isLocked());
+    EXPECT_FALSE(one->isLocked());
+    EXPECT_EQ(gv->contextMenuGraphic(), two) << "kept until the command is done";
+    app->processEvents();
+    EXPECT_EQ(gv->contextMenuGraphic(), nullptr);
 }
 
 TEST_F(SidebarMenuTest, DisplayOptionsToggleAndShowTheirState) {

@@ -180,6 +180,69 @@ TEST_F(DetailViewTest, PaletteRowsHoverLinksAndHitOnlyMatches) {
     EXPECT_EQ(view.paletteSelection()->graphicName(), "Hub");
 }
 
+// A click on a shape is offered to the shape handler first (the style
+// brush): a shape it takes is selected and starts no drag, and a palette's
+// locked link is not followed; a refused shape gets the pane's own click.
+TEST_F(DetailViewTest, AClickOnAShapeGoesFirstToTheShapeHandler) {
+    std::vector<std::string> offered;
+    bool takes = true;
+    ZDStencilDetailView::setShapeClickHandler([&](const Graphic& g, const kit::Event&) {
+        offered.push_back(g.graphicName());
+        return takes;
+    });
+    struct Reset {
+        ~Reset() { ZDStencilDetailView::setShapeClickHandler(nullptr); }
+    } reset;
+    // Grid cells.
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(3)}});
+    load({a});
+    ZDStencilDetailView& view = pane_->detailView();
+    ASSERT_EQ(controller.rows()[2].kind, Row::Grid);
+    const draw::Point cell = pointOfCell(2, 1);
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, cell, window.get()));
+    EXPECT_EQ(offered, (std::vector<std::string>{"Shape 1"}));
+    ASSERT_EQ(controller.selectedGraphics().size(), 1u);
+    EXPECT_EQ(controller.selectedGraphics()[0]->graphicName(), "Shape 1");
+    // Taken: a drag from there drags nothing out.
+    kit::cancelDraggingSession();
+    view.mouseDragged(kit::Event::mouse(kit::EventType::LeftMouseDragged, {cell.x + 20, cell.y - 20}, window.get()));
+    EXPECT_EQ(kit::currentDraggingSession(), nullptr);
+    kit::cancelDraggingSession();
+    // An empty cell offers nothing.
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 3), window.get()));
+    EXPECT_EQ(offered.size(), 1u);
+
+    // A palette's locked shape with a link: taken, so not followed.
+    auto portfolio = makePortfolio({{"One", {{"Router", {0, 0, 60, 60}}, {"Hub", {100, 0, 60, 60}}}}});
+    for (const auto& g : portfolio->models().front()->graphics())
+        if (g->graphicName() == "Hub") {
+            g->setLink(Link::linkWithURLString("https://example.org"), nullptr);
+            g->setIsLocked(true, nullptr);
+        }
+    const std::string path = (root / "P.dvstencil").string();
+    ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+    controller.setStencilViewMode(ZDStencilDetailController::StencilPaletteViewMode);
+    load({path});
+    ASSERT_EQ(controller.rows()[2].kind, Row::Palette);
+    const Row& palette = controller.rows()[2];
+    const draw::Rect content = ZDStencilPaletteLayout::contentRect(*palette.model);
+    const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, {view.bounds().size.width, palette.height});
+    const double s = view.bounds().size.width / b.size.width;
+    auto at = [&](double x, double y) {
+        return view.convertPointToView({(x - b.origin.x) * s, palette.y + (y - b.origin.y) * s}, nullptr);
+    };
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at(130, 30), window.get()));
+    EXPECT_EQ(offered.back(), "Hub");
+    ASSERT_TRUE(view.paletteSelection());
+    EXPECT_EQ(view.paletteSelection()->graphicName(), "Hub");
+    // Refused: the pane selects as it always does.
+    takes = false;
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at(30, 30), window.get()));
+    EXPECT_EQ(offered.back(), "Router");
+    ASSERT_TRUE(view.paletteSelection());
+    EXPECT_EQ(view.paletteSelection()->graphicName(), "Router");
+}
+
 }  // namespace
 
 #include "kit/Popover.h"

@@ -60,6 +60,27 @@ struct Items : ToolbarDelegate {
 
 using ToolbarControlClicks = kittest::KitTest;
 
+// The bar's widget takes the pointer from the segments' buttons: resting on
+// a segment shows that segment's own tool tip, and changes show at once.
+TEST_F(ToolbarControlClicks, ASegmentInTheBarShowsItsOwnToolTip) {
+    Counter counter;
+    Items items;
+    items.counter = &counter;
+    auto window = std::make_unique<Window>(draw::Rect(100, 100, 600, 300));
+    window->makeKeyAndOrderFront();
+    auto bar = std::make_shared<Toolbar>("Bar");
+    bar->setDelegate(&items);
+    setWindowToolbar(*window, bar);
+    app->processEvents();
+    auto* segments = dynamic_cast<SegmentedControl*>(bar->itemWithIdentifier("Segments")->view());
+    ASSERT_TRUE(segments && segments->nativeWidget());
+    const char* tips[] = {"First (1)", "Second (2)", ""};
+    for (int i = 0; i < 3; ++i) segments->setToolTip(tips[i], i);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(qtinput::testing::toolTipOverNativeWidget(*segments, i), tips[i]) << i;
+    segments->setToolTip("Second (j)", 1);
+    EXPECT_EQ(qtinput::testing::toolTipOverNativeWidget(*segments, 1), "Second (j)");
+}
+
 TEST_F(ToolbarControlClicks, ASegmentAndAButtonInTheBarTakeTheirClicks) {
     Counter counter;
     Items items;

@@ -1,0 +1,277 @@
+// The selection tool's cursor: the handle under the pointer gives a resize
+// cursor turned with its graphic (a rotate cursor with Ctrl), Alt over a
+// graphic the crosshair and the distances to it, a shown and unlocked guide
+// its own cursor; read after real pointer moves and modifier changes.
+
+#include "tests/canvas/CanvasInteractionSupport.h"
+
+#include <cmath>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDKnob.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "foundation/Log.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "kit/Application.h"
+#include "kit/Cursor.h"
+#include "kit/Event.h"
+#include "kit/ImageRegistry.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+namespace F = kit::EventModifierFlags;
+
+TEST(SelectionToolHandles, TurnWithTheGraphicInStepsOfFortyFiveDegreesFromThirty) {
+    struct Case {
+        int type, number;
+        double rotation;
+        int expected;
+    };
+    const Case cases[] = {
+        {ZDKnob::ResizeKnob, 1, 0, 1},
+        {ZDKnob::ResizeKnob, 1, 29, 1},
+        {ZDKnob::ResizeKnob, 1, 30, 8},
+        {ZDKnob::ResizeKnob, 1, 74, 8},
+        {ZDKnob::ResizeKnob, 1, 75, 7},
+        {ZDKnob::ResizeKnob, 2, 30, 1},
+        {ZDKnob::ResizeKnob, 8, 344, 1},
+        {ZDKnob::ResizeKnob, 8, 345, 8},  // a whole turn back
+        {ZDKnob::ResizeKnob, 5, 180, 1},
+        {ZDKnob::FixedResizeKnob, 3, 30, 2},
+        // Turns beyond one, or the other way, point as their part of a turn.
+        {ZDKnob::ResizeKnob, 8, -100, 2},  // as 260
+        {ZDKnob::ResizeKnob, 1, 400, 8},   // as 40
+        {ZDKnob::ResizeKnob, 1, 720 + 29, 1},
+        {ZDKnob::ResizeKnob, 9, 0, -2},  // no such handle
+        {ZDKnob::OrthogonalBarKnob, 100, 75, 100},
+        {ZDKnob::OrthogonalBarStartKnob, 3, 75, 3},
+        {ZDKnob::OrthogonalBarEndKnob, 4, 200, 4},
+        {ZDKnob::PointKnob, 1, 0, -2},
+        {ZDKnob::MoveKnob, 1, 0, -2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZDSelectionTool::adjustedKnob(ZDKnob::knobWithNumber(c.number, c.type), c.rotation), c.expected)
+            << "type " << c.type << " knob " << c.number << " at " << c.rotation;
+    // Every rotation gives a handle of the eight.
+    for (double r = -720; r <= 720; r += 7.5)
+        for (int n = 1; n <= 8; ++n) {
+            const int a = ZDSelectionTool::adjustedKnob(ZDKnob::knobWithNumber(n, ZDKnob::ResizeKnob), r);
+            EXPECT_TRUE(a >= 1 && a <= 8) << n << " at " << r << " gave " << a;
+        }
+}
+
+TEST(SelectionToolHandles, PicturesByHandleAndWhetherTheGraphicTurns) {
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 30});
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {50, 50}});
+    ASSERT_TRUE(box->canRotate());
+    ASSERT_FALSE(line->canRotate());
+    const char* resize[] = {"ResizeDiagonallyDownhill", "ResizeHorizontally", "ResizeDiagonallyUphill",
+                            "ResizeVertically", "ResizeDiagonallyDownhill", "ResizeHorizontally",
+                            "ResizeDiagonallyUphill", "ResizeVertically"};
+    const char* rotate[] = {"RotateNW", "RotateW", "RotateSW", "RotateS", "RotateSE", "RotateE", "RotateNE", "RotateN"};
+    for (int n = 1; n <= 8; ++n) {
+        EXPECT_EQ(ZDSelectionTool::imageNameForKnob(n, box.get(), false), resize[n - 1]) << n;
+        EXPECT_EQ(ZDSelectionTool::imageNameForKnob(n, box.get(), true), rotate[n - 1]) << n;
+        EXPECT_EQ(ZDSelectionTool::imageNameForKnob(n, line.get(), true), resize[n - 1]) << n;
+    }
+    EXPECT_EQ(ZDSelectionTool::imageNameForKnob(100, box.get(), true), "ResizeHorizontally");
+    EXPECT_EQ(ZDSelectionTool::imageNameForKnob(101, box.get(), false), "ResizeVertically");
+    EXPECT_EQ(ZDSelectionTool::imageNameForKnob(102, box.get(), false), "BiDirectional");
+    EXPECT_EQ(ZDSelectionTool::imageNameForKnob(-2, box.get(), false), "BiDirectional");
+
+    // Each picture is a cursor with its hot spot at the centre, made once.
+    for (const char* name : {"RotateNW", "RotateN", "ResizeVertically", "ResizeDiagonallyUphill", "BiDirectional"}) {
+        auto c = ZDSelectionTool::newCursorForKnobWithImageName(name);
+        ASSERT_TRUE(c) << name;
+        EXPECT_EQ(c->imageName(), name);
+        EXPECT_EQ(c->hotSpot(), (draw::Point{8, 8})) << name;
+        ASSERT_TRUE(c->imageAtScale(2)) << name;
+    }
+    EXPECT_FALSE(ZDSelectionTool::newCursorForKnobWithImageName("NoSuchCursorPicture"));
+
+    // No handle: the arrow; a shape's handle with no direction: the arrow;
+    // the move and adjust handles: both ways.
+    EXPECT_EQ(ZDSelectionTool::cursorForKnob(nullptr, box.get(), false), kit::Cursor::arrow());
+    const ZDKnob point = ZDKnob::knobWithNumber(2, ZDKnob::PointKnob);
+    EXPECT_EQ(ZDSelectionTool::cursorForKnob(&point, box.get(), false), kit::Cursor::arrow());
+    for (int type : {ZDKnob::MoveKnob, ZDKnob::AdjustKnob}) {
+        const ZDKnob k = ZDKnob::knobWithNumber(1, type);
+        auto c = ZDSelectionTool::cursorForKnob(&k, box.get(), true);
+        ASSERT_TRUE(c) << type;
+        EXPECT_EQ(c->imageName(), "BiDirectional") << type;
+    }
+    // A line's point handle points nowhere, but it is no shape: both ways.
+    auto c = ZDSelectionTool::cursorForKnob(&point, line.get(), false);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->imageName(), "BiDirectional");
+    // The rotation turns the picture.
+    box->setRotation(30, nullptr);
+    const ZDKnob corner = ZDKnob::knobWithNumber(1, ZDKnob::ResizeKnob);
+    c = ZDSelectionTool::cursorForKnob(&corner, box.get(), false);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->imageName(), "ResizeVertically");
+}
+
+class SelectionCursor : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        modes()->switchToSelectionMode();
+        ASSERT_TRUE(dynamic_cast<ZDSelectionTool*>(modes()->currentTool()));
+        scroll = gv->enclosingScrollView();
+        ASSERT_NE(scroll, nullptr);
+    }
+    // A real move of the pointer to a canvas point, with modifier keys
+    // (pressed or released before the move, as the keyboard reports them).
+    void moveTo(draw::Point at, unsigned flags = 0) {
+        if (flags != app->currentModifierFlags()) post(kit::EventType::FlagsChanged, at, flags);
+        post(kit::EventType::MouseMoved, at, flags);
+        app->processEvents();
+    }
+    void flags(unsigned f, draw::Point at) {
+        post(kit::EventType::FlagsChanged, at, f);
+        app->processEvents();
+    }
+    std::string cursorName() const {
+        const kit::Cursor c = kit::Cursor::current();
+        EXPECT_TRUE(scroll->documentCursor() && *scroll->documentCursor() == c) << "the canvas's cursor is the one shown";
+        return c.isImageCursor() ? c.imageName() : c == kit::Cursor::arrow() ? "arrow"
+                                                : c == kit::Cursor::crosshair() ? "crosshair"
+                                                : c == kit::Cursor::IBeam() ? "ibeam" : "other";
+    }
+    kit::ScrollView* scroll = nullptr;
+};
+
+TEST_F(SelectionCursor, AHandlesCursorTurnsWithItsGraphicAndCtrlTurnsItIntoARotation) {
+    auto box = addBox(canvas, 200, 200);
+    sel->clearAndSelectGraphic(box);
+    display();
+    struct Case {
+        double rotation;
+        int knob;
+        unsigned flags;
+        const char* cursor;
+    };
+    const Case cases[] = {
+        {0, 1, 0, "ResizeDiagonallyDownhill"},
+        {29, 1, 0, "ResizeDiagonallyDownhill"},
+        {30, 1, 0, "ResizeVertically"},
+        {74, 1, 0, "ResizeVertically"},
+        {75, 1, 0, "ResizeDiagonallyUphill"},
+        {30, 2, 0, "ResizeDiagonallyDownhill"},
+        {0, 4, 0, "ResizeVertically"},
+        {0, 6, 0, "ResizeHorizontally"},
+        {0, 1, F::Command, "RotateNW"},
+        {0, 5, F::Command, "RotateSE"},
+        {75, 1, F::Command, "RotateNE"},
+    };
+    for (const Case& c : cases) {
+        box->setRotation(c.rotation, nullptr);
+        display();
+        moveTo({10, 10});  // away first
+        ASSERT_EQ(cursorName(), "arrow");
+        moveTo(box->pointForKnob(c.knob), c.flags);
+        EXPECT_EQ(cursorName(), c.cursor) << c.rotation << "° knob " << c.knob << " flags " << c.flags;
+    }
+    // Away from the handles the arrow comes back.
+    moveTo(box->frame().center());
+    EXPECT_EQ(cursorName(), "arrow");
+}
+
+TEST_F(SelectionCursor, ASelectionWithAGraphicThatCannotTurnKeepsItsResizeCursorUnderCtrl) {
+    auto a = addBox(canvas, 200, 200), b = addBox(canvas, 300, 300);
+    auto line = LineGraphic::lineWithPoints({{200, 400}, {260, 420}});
+    canvas->addGraphic(line, nullptr);
+    // The frame of all selected graphics: its top-left corner is handle 1.
+    sel->clearAndSelectGraphics({a, b});
+    display();
+    moveTo({200, 200}, F::Command);
+    EXPECT_EQ(cursorName(), "RotateNW");
+    moveTo({200, 200});
+    EXPECT_EQ(cursorName(), "ResizeDiagonallyDownhill");
+    sel->clearAndSelectGraphics({a, b, line});
+    display();
+    moveTo({200, 200}, F::Command);
+    EXPECT_EQ(cursorName(), "ResizeDiagonallyDownhill");
+    // A locked graphic offers no handle.
+    sel->clearAndSelectGraphic(a);
+    a->setIsLocked(true, nullptr);
+    display();
+    moveTo({200, 200});
+    EXPECT_EQ(cursorName(), "arrow");
+}
+
+TEST_F(SelectionCursor, AltOverAGraphicShowsTheCrosshairAndTheDistancesUntilAltIsReleased) {
+    auto a = addBox(canvas, 100, 100), b = addBox(canvas, 300, 100);
+    sel->clearAndSelectGraphic(a);
+    display();
+    const draw::Point overB = b->frame().center();
+    moveTo(overB, F::Option);
+    EXPECT_EQ(cursorName(), "crosshair");
+    ASSERT_EQ(gv->activeGuides().size(), 1u);
+    auto* guide = dynamic_cast<ZDMeasurementGuide*>(gv->activeGuides().front().get());
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->target().id, b.get());
+    const auto m = guide->measurements();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_DOUBLE_EQ(m.front().distance, 300 - 150);  // from a's right edge to b's left
+    // Releasing Alt with the pointer still takes them away.
+    flags(0, overB);
+    EXPECT_EQ(cursorName(), "arrow");
+    EXPECT_TRUE(gv->activeGuides().empty());
+    // Alt over empty canvas: no guide, no crosshair.
+    moveTo({500, 400}, F::Option);
+    EXPECT_EQ(cursorName(), "arrow");
+    EXPECT_TRUE(gv->activeGuides().empty());
+}
+
+TEST_F(SelectionCursor, AGuideGivesItsCursorWithinTwoScreenPointsWhileShownAndUnlocked) {
+    ZDPortfolio* portfolio = canvas->portfolio();
+    ASSERT_NE(portfolio, nullptr);
+    canvas->addHorizontalGuide(std::make_shared<ZDManualGuide>(300, false), nullptr);
+    canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(450, true), nullptr);
+    portfolio->setShowGuides(true, nullptr);
+    portfolio->setGuidesLocked(false, nullptr);
+    gv->setZoom(1);
+    display();
+    const std::string horizontal = GraphicView::horizontalGuideCursor().imageName();
+    const std::string vertical = GraphicView::verticalGuideCursor().imageName();
+    struct Case {
+        const char* name;
+        bool shown, locked;
+        double zoom;
+        draw::Point at;
+        std::string cursor;
+    };
+    const Case cases[] = {
+        {"on the horizontal guide", true, false, 1, {200, 300}, horizontal},
+        {"two points above it", true, false, 1, {200, 298}, horizontal},
+        {"three points below it", true, false, 1, {200, 303}, "arrow"},
+        {"at twice the size, one canvas unit off", true, false, 2, {200, 301}, horizontal},
+        {"at twice the size, one and a half off", true, false, 2, {200, 301.5}, "arrow"},
+        {"near the vertical guide", true, false, 1, {452, 100}, vertical},
+        {"hidden guides", false, false, 1, {200, 300}, "arrow"},
+        {"locked guides", true, true, 1, {200, 300}, "arrow"},
+    };
+    for (const Case& c : cases) {
+        portfolio->setShowGuides(c.shown, nullptr);
+        portfolio->setGuidesLocked(c.locked, nullptr);
+        gv->setZoom(c.zoom);
+        display();
+        moveTo({20, 20});
+        moveTo(c.at);
+        EXPECT_EQ(cursorName(), c.cursor) << c.name;
+    }
+}
+
+}  // namespace
