@@ -20,6 +20,7 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Event.h"
 #include "kit/LiveLink.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
@@ -199,31 +200,62 @@ TEST_F(PasteboardCommandsTest, PasteAfterAClickCentresOnTheClick) {
     EXPECT_FALSE(view->pasteState().maybeUseLastMouseClickForPaste);
 }
 
+// The second Duplicate of a row steps by the first's offset plus how far the
+// user nudged the copy with the arrow keys in between.
 TEST_F(PasteboardCommandsTest, DuplicateRowsStepByTheGridThenByTheNudgedStep) {
-    GridInfo grid = canvas->gridInfo();
-    grid.snapsToGrid = true;
-    grid.gridSpacing = 10;
-    canvas->setGridInfo(grid, nullptr);
-    auto box = controltest::addBox(canvas, 100, 100);
-    view->selection()->clearAndSelectGraphic(box);
-    perform("duplicate:");
-    auto first = selectedOne();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->geometricBounds().origin, (draw::Point{110, 110}));
-    EXPECT_EQ(first->layer(), box->layer());
-    EXPECT_EQ(um->undoActionName(), "Duplicate");
-    // The user nudges the copy 30 points to the right.
-    first->moveBy(30, 0, nullptr);
-    gvp::graphicsDidMoveAfterDuplicate(*view, {30, 0});
-    perform("duplicate:");
-    auto second = selectedOne();
-    EXPECT_EQ(second->geometricBounds().origin, (draw::Point{140 + 40, 110 + 10}));
-    // Another selection starts a new row.
-    view->selection()->clearAndSelectGraphic(box);
-    EXPECT_EQ(view->pasteState().duplicateChangeCount, 0u);
-    EXPECT_EQ(view->pasteState().duplicateCascadeDelta, (draw::Point{10, 10}));
-    um->undo();
-    EXPECT_EQ(canvas->graphics().size(), 2u);
+    const struct {
+        const char* name;
+        bool snaps;
+        double spacing;
+        unsigned flags;  // held with the arrow key
+        double nudged;   // three presses of Right
+    } cases[] = {{"snapping grid", true, 10, 0, 30},
+                 {"free grid, Shift steps by the grid", false, 18, kit::EventModifierFlags::Shift, 54},
+                 {"free grid, plain steps by a pixel", false, 18, 0, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Graphic*> old;
+        for (const auto& g : canvas->graphics()) old.push_back(g.get());
+        canvas->removeGraphics(old, nullptr);
+        GridInfo grid = canvas->gridInfo();
+        grid.snapsToGrid = c.snaps;
+        grid.gridSpacing = c.spacing;
+        canvas->setGridInfo(grid, nullptr);
+        view->setZoom(1.0);
+        auto box = controltest::addBox(canvas, 100, 100);
+        view->selection()->clearAndSelectGraphic(box);
+        perform("duplicate:");
+        auto first = selectedOne();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->geometricBounds().origin, (draw::Point{100 + c.spacing, 100 + c.spacing}));
+        EXPECT_EQ(first->layer(), box->layer());
+        EXPECT_EQ(um->undoActionName(), "Duplicate");
+        // The user nudges the copy to the right with the arrow key.
+        ASSERT_TRUE(wc->window()->makeFirstResponder(view));
+        const std::string right = kit::utf8FromCodePoint(kit::FunctionKey::RightArrow);
+        um->beginUndoGrouping();
+        for (int i = 0; i < 3; ++i) {
+            const unsigned flags = c.flags | kit::EventModifierFlags::Function;
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, right, right, flags, 0, false, wc->window()));
+            app->postEvent(kit::Event::key(kit::EventType::KeyUp, right, right, flags, 0, false, wc->window()));
+            app->processEvents();
+        }
+        view->endNudgeRun();
+        um->endUndoGrouping();
+        ASSERT_EQ(first->geometricBounds().origin, (draw::Point{100 + c.spacing + c.nudged, 100 + c.spacing}));
+        perform("duplicate:");
+        auto second = selectedOne();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->geometricBounds().origin - first->geometricBounds().origin,
+                  (draw::Point{c.spacing + c.nudged, c.spacing}));
+        // Another selection starts a new row.
+        view->selection()->clearAndSelectGraphic(box);
+        EXPECT_EQ(view->pasteState().duplicateChangeCount, 0u);
+        EXPECT_EQ(view->pasteState().duplicateCascadeDelta, (draw::Point{c.spacing, c.spacing}));
+        um->undo();
+        EXPECT_EQ(canvas->graphics().size(), 2u);
+        um->removeAllActions();
+    }
 }
 
 TEST_F(PasteboardCommandsTest, CutCopiesAndDeletesAndUndoBringsItBack) {
