@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/PatternColors.h"
 #include "DravelShapes/StyleElements.h"
 #include "control.subproj/DravelWindowController.h"
 #include "inspectors.subproj/controls/ZDPatternColorPicker.h"
@@ -57,6 +58,11 @@ void ZDInspectorRegistry::setUpWorkspaces() {
         return fnd::Value(fnd::Dictionary{{"row", fnd::Value((long long)row)},
                                           {"foreground", colorPropertyList(*fg)},
                                           {"background", colorPropertyList(*bg)}});
+    });
+    // Scripts make them again from a row and two colours.
+    setPatternColorMaker([](long row, const draw::Color& fg, const draw::Color& bg) -> std::optional<draw::Color> {
+        if (row < 1 || row >= ZDPatternColorPicker::NumberOfRows) return std::nullopt;
+        return ZDPatternColorPicker::patternColorAtIndex(row, fg, bg);
     });
     ZIWorkspace::setWorkspaceMaker([](std::string name) { return std::make_unique<ZDWorkspace>(std::move(name)); });
 }

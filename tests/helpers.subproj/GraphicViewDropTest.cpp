@@ -641,7 +641,9 @@ TEST_F(DropFeedbackTest, ALockedGraphicOrOneInALockedGroupIsNeverTheTarget) {
     EXPECT_FALSE(um->canUndo());
 }
 
-TEST_F(CanvasDropTest, CopyAsJavaScriptWritesTheGraphicsInTheScriptingTerms) {
+// Without the scripting library's writer each graphic makes the least of
+// itself; the connections among the copied graphics follow.
+TEST_F(CanvasDropTest, CopyAsJavaScriptWritesAScriptThatMakesTheGraphicsAgain) {
     auto a = controltest::addBox(canvas, 0, 0, "Say \"hi\"\n");
     auto line = std::make_shared<LineGraphic>();
     line->setPoints({{50, 20}, {100, 120}}, nullptr);
@@ -649,12 +651,19 @@ TEST_F(CanvasDropTest, CopyAsJavaScriptWritesTheGraphicsInTheScriptingTerms) {
     line->setTail(a.get(), nullptr);
     line->setHead(box.get(), nullptr);
     EXPECT_EQ(gvp::graphicsAsJavascript({a, line, box}),
-              "var graphics = [\n"
-              "\t{type: \"ShapedGraphic\", shape: \"Rectangle\", x: 0, y: 0, width: 50, height: 40, text: \"Say "
-              "\\\"hi\\\"\\n\"},\n"
-              "\t{type: \"LineGraphic\", points: [[45, 40], [105, 100]], source: 0, destination: 2},\n"
-              "\t{type: \"ShapedGraphic\", shape: \"Rectangle\", x: 100, y: 100, width: 50, height: 40},\n"
-              "];\n");
+              "var canvas = document.windows.length ? document.windows[0].canvas : document.canvases[0];\n"
+              "var g = [];\n"
+              "g[0] = canvas.makeShape({shapeName: \"Rectangle\", origin: [0, 0], size: [50, 40], text: \"Say "
+              "\\\"hi\\\"\\n\"});\n"
+              "g[2] = canvas.makeShape({shapeName: \"Rectangle\", origin: [100, 100], size: [50, 40]});\n"
+              "g[1] = canvas.makeLine({source: g[0], destination: g[2], pointList: [[45, 40], [105, 100]]});\n");
+    // A line to a graphic that is not copied is made free, its other end then connected.
+    EXPECT_EQ(gvp::graphicsAsJavascript({line, box}),
+              "var canvas = document.windows.length ? document.windows[0].canvas : document.canvases[0];\n"
+              "var g = [];\n"
+              "g[0] = canvas.makeLine({pointList: [[45, 40], [105, 100]]});\n"
+              "g[1] = canvas.makeShape({shapeName: \"Rectangle\", origin: [100, 100], size: [50, 40]});\n"
+              "g[0].destination = g[1];\n");
     EXPECT_EQ(gvp::graphicsAsJavascript({}), "");
     // Without a scripting environment the command does nothing.
     kit::Pasteboard& general = kit::Pasteboard::general();
