@@ -194,7 +194,7 @@ void ZDInspectorRegistry::makeFloatingControllers() {
         removeInspectorController(c.get());
     }
     const draw::Rect screen = ZAWindowCascade::sharedInstance().screenFrame();
-    std::optional<draw::Rect> previous;
+    std::vector<draw::Rect> placed;
     int position = 0;
     for (const auto& d : workspace().floatingInspectorConfiguration().arrayValue()) {
         std::string error;
@@ -225,10 +225,9 @@ void ZDInspectorRegistry::makeFloatingControllers() {
         frame.size.height = controller->inspector()->requestedHeight();
         frame.origin.y = top - frame.size.height;
         if (switching_ == 3) {
-            std::vector<draw::Rect> avoid;
-            if (previous) avoid.push_back(*previous);
-            frame = ZAWindowCascade::sharedInstance().nextWindowFrameFromStartingFrame(frame, avoid);
-            previous = frame;
+            // Every palette placed before in this switch, so none hides another.
+            frame = ZAWindowCascade::sharedInstance().nextWindowFrameFromStartingFrame(frame, placed);
+            placed.push_back(frame);
         }
         window->setFrame(frame, false);
     }
