@@ -20,7 +20,9 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Button.h"
 #include "kit/Event.h"
+#include "kit/OpenPanel.h"
 #include "kit/LiveLink.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
@@ -550,6 +552,58 @@ TEST_F(PasteboardCommandsTest, PlaceImagePlacesTheChosenFilesAsAPaste) {
     kit::testing::setOpenPanelResponder(nullptr);
     std::remove(path.c_str());
     EXPECT_EQ(fnd::pathOfFileURL(gvp::fileURLForPath("/a b/100%#.png")), "/a b/100%#.png");
+}
+
+// Place Image's dialog starts on a filter that shows every file it takes and
+// offers "Embed in document" (the default) and "Link to file" under the
+// list: a linked file is kept as a reference to it, an embedded one is not,
+// and later pastes embed again.
+TEST_F(PasteboardCommandsTest, PlaceImageEmbedsOrLinksAsTheUserChooses) {
+    const std::string path = ::testing::TempDir() + "/placed.png";
+    std::ofstream(path, std::ios::binary) << pngBytes(12, 6);
+    const struct {
+        const char* choice;  // the radio the user clicks, none for the default
+        bool linked;
+    } cases[] = {{nullptr, false}, {"Link to file", true}, {"Embed in document", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice ? c.choice : "default");
+        std::vector<std::string> titles, filters;
+        std::string selectedFilter;
+        kit::testing::setOpenPanelResponder([&](const kit::OpenPanel& panel) -> std::optional<std::vector<std::string>> {
+            const auto shown = kit::testing::panelFileFilters(panel);
+            filters = shown.filters;
+            selectedFilter = shown.selected;
+            if (kit::View* accessory = panel.accessoryView()) {
+                kit::Button* link = nullptr;
+                for (const auto& v : accessory->subviews())
+                    if (auto* b = dynamic_cast<kit::Button*>(v.get())) {
+                        titles.push_back(b->title());
+                        if (b->title() == "Link to file") link = b;
+                        if (c.choice && b->title() == c.choice) b->performClick(nullptr);
+                    }
+                // Each later case starts from the default again.
+                if (!c.choice && link) EXPECT_EQ(link->state(), kit::ControlState::Off);
+            }
+            return std::vector<std::string>{path};
+        });
+        const std::size_t before = canvas->graphics().size();
+        um->beginUndoGrouping();
+        view->tryToPerform(kit::Selector("placeImage:"), nullptr);
+        fnd::RunLoop::main().runUntil([&] { return canvas->graphics().size() == before + 1; }, fnd::DefaultRunLoopMode, 5.0, 2.0);
+        um->endUndoGrouping();
+        EXPECT_EQ(titles, (std::vector<std::string>{"Embed in document", "Link to file"}));
+        ASSERT_FALSE(filters.empty());
+        EXPECT_EQ(selectedFilter, filters.front());
+        for (const char* ext : {"*.png", "*.jpg", "*.svg", "*.pdf", "*.tiff"})
+            EXPECT_NE(selectedFilter.find(ext), std::string::npos) << selectedFilter;
+        auto g = selectedOne();
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(g->imageFill() && g->imageFill()->imageReference());
+        EXPECT_EQ(g->imageFill()->imageReference()->linkedPath(), c.linked ? path : std::string());
+        EXPECT_FALSE(view->pasteState().pasteImagesAsAliases);
+    }
+    kit::testing::setOpenPanelResponder(nullptr);
+    std::remove(path.c_str());
 }
 
 }  // namespace
