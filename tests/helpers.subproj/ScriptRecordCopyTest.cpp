@@ -113,6 +113,9 @@ protected:
         CopyAsAppleScriptInAWindowTest::SetUp();
         ZDScriptingEnvironment::setScriptingContextCreator(&ZDScriptingContext::makeContextWithPortfolio);
         ZDInspectorRegistry::setUpWorkspaces();
+        // As the window's scripting services install them (once a process).
+        GraphicViewPasteboard::setScriptRecordWriter(&ZDScriptBridge::scriptRecord);
+        GraphicViewPasteboard::setJavaScriptRecordWriter(&ZDScriptBridge::scriptRecordJavaScript);
         canvas = view->graphModel();
     }
     void TearDown() override {
@@ -171,7 +174,6 @@ TEST_F(CopyAsScriptTest, AppleScriptWritesAPatternFillAsItsPatternAndTwoColours)
 // copied graphics again: shapes with their style and pattern fill, a line
 // with its arrow head and its ends on the new shapes.
 TEST_F(CopyAsScriptTest, JavaScriptRunInTheDocumentMakesTheGraphicsAgainWithStyleEndsAndConnections) {
-    GraphicViewPasteboard::setJavaScriptRecordWriter(&ZDScriptBridge::scriptRecordJavaScript);
     auto portfolio = std::make_shared<ZDPortfolio>();
     ZDModel* canvas = portfolio->addModelWithUndoManager(nullptr).get();
     this->canvas = canvas;
