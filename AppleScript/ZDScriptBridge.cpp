@@ -10,12 +10,14 @@
 
 #include "AppleScript/ZDScriptDictionary.h"
 #include "DravelShapes/Connection.h"
+#include "foundation/JSONText.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Link.h"
+#include "DravelShapes/PatternColors.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -579,6 +581,7 @@ CommandTable graphicCommands() {
 // ---- shapes and lines ---------------------------------------------------------------------
 
 void addSolidKeys(KeyTable& t);
+Accessors modelAccessors(const std::string& key, const std::string& type);
 void addLabelKeys(KeyTable& t);
 void addLineKeys(KeyTable& t);
 
@@ -835,6 +838,68 @@ void addSolidKeys(KeyTable& t) {
             }
             g.setFillStyleDraws(true, um);
             g.setFillStyle(zdprops::fillOf(g)->styleWithFillType(int(e->value)), um);
+            return JSValue();
+        }};
+    // A fill of the pattern palette reads as its pattern's row and two
+    // colours: the fill colour is the pattern's foreground, so a script
+    // written from a shape makes the same pattern again.
+    t["scriptFillColor"] = {
+        [](Invocation& inv) {
+            if (auto f = inv.receiver<Graphic>().fillStyle())
+                if (auto d = describePatternColor(f->color())) return zjs::colorValue(d->foreground);
+            return modelAccessors("fillColor", "color").get(inv);
+        },
+        modelAccessors("fillColor", "color").set};
+    t["scriptFillPattern"] = {
+        [](Invocation& inv) {
+            auto f = inv.receiver<Graphic>().fillStyle();
+            const auto d = f ? describePatternColor(f->color()) : std::nullopt;
+            return JSValue(double(d ? d->row : 0));
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            const double n = inv.value.toNumber();
+            if (!std::isfinite(n) || n < 0 || n > 23 || n != std::floor(n)) {
+                inv.fail(zjs::BadArgumentError, "A fill pattern is 0 (a plain colour) or a pattern of the Pattern Palette, 1 to 23.");
+                return JSValue();
+            }
+            const draw::Color now = zdprops::fillOf(g)->color();
+            const auto d = describePatternColor(now);
+            const draw::Color fg = d ? d->foreground : now.isPattern() ? draw::Color::blackColor() : now;
+            if (n == 0) {
+                if (now.isPattern()) changeFill(inv, g, [fg](const FillStyleElement& f) { return f.styleWithColor(fg); });
+                return JSValue();
+            }
+            // Drawn on white until the script gives a pattern background colour.
+            const auto c = patternColorForRow(long(n), fg, d ? d->background : draw::Color::whiteColor());
+            if (!c) {
+                inv.fail(zjs::CommandFailedError, "The Pattern Palette is not available.");
+                return JSValue();
+            }
+            changeFill(inv, g, [c](const FillStyleElement& f) { return f.styleWithColor(*c); });
+            return JSValue();
+        }};
+    t["scriptPatternBackgroundColor"] = {
+        [](Invocation& inv) {
+            auto f = inv.receiver<Graphic>().fillStyle();
+            const auto d = f ? describePatternColor(f->color()) : std::nullopt;
+            return d ? zjs::colorValue(d->background) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            std::string message;
+            const auto bg = zjs::colorFromValue(inv.value, message);
+            if (!bg) {
+                inv.fail(zjs::WrongKindError, message);
+                return JSValue();
+            }
+            const auto d = describePatternColor(zdprops::fillOf(g)->color());
+            if (!d) {
+                inv.fail(zjs::CommandFailedError, "The fill has no pattern: set its fill pattern first.");
+                return JSValue();
+            }
+            if (const auto c = patternColorForRow(d->row, d->foreground, *bg))
+                changeFill(inv, g, [c](const FillStyleElement& f) { return f.styleWithColor(*c); });
             return JSValue();
         }};
     t["scriptBlendColor"] = {
@@ -1565,6 +1630,23 @@ CommandTable canvasCommands() {
         const auto& d = props.dictionary();
         auto source = d.count("source") ? inv.runtime.target<Graphic>(d.at("source"), "Graphic") : nullptr;
         auto destination = d.count("destination") ? inv.runtime.target<Graphic>(d.at("destination"), "Graphic") : nullptr;
+        if (!d.count("source") && !d.count("destination") && d.count("pointList")) {
+            // A free line: its points, at least two.
+            std::vector<draw::Point> points;
+            if (d.at("pointList").isArray())
+                for (const auto& v : d.at("pointList").array())
+                    if (auto p = zjs::pointFromValue(v)) points.push_back(*p);
+            if (points.size() < 2) {
+                inv.fail(zjs::CommandFailedError, "A line has at least two points.");
+                return JSValue();
+            }
+            fnd::UndoManager* um = undoFor(inv, m);
+            if (inv.failed()) return JSValue();
+            auto line = LineGraphic::lineWithPoints(std::move(points));
+            m.addGraphic(line, um);
+            applyProperties(inv, line, props, {"pointList"});
+            return graphicValue(std::static_pointer_cast<Graphic>(line));
+        }
         if (!source || !destination) {
             inv.fail(zjs::MissingValueError, std::string("No value provided for '") + (source ? "destination" : "source") + "'");
             return JSValue();
@@ -2507,6 +2589,7 @@ bool leftOutOfRecord(const std::string& hook, const Graphic& g, const std::strin
     auto solid = dynamic_cast<const SolidGraphic*>(&g);
     const auto* line = dynamic_cast<const LineGraphic*>(&g);
     if (hook == "shadowOff") return !g.shadowStyle() || !g.shadowStyle()->draws();
+    if (hook == "notPattern") return !fill || !describePatternColor(fill->color());
     if (hook == "notTripleBlend") return !fill || !fill->tripleBlend();
     if (hook == "notLinear") return !fill || fill->fillType() != FillStyleElement::LinearGradient;
     if (hook == "notRadial") return !fill || fill->fillType() != FillStyleElement::RadialGradient;
@@ -3356,7 +3439,36 @@ std::shared_ptr<void> ZDScriptBridge::retained(const std::string& key, const std
     return held;
 }
 
-std::string ZDScriptBridge::scriptRecord(const Graphic& graphic) {
+namespace {
+
+// A script value as JavaScript text (JSON); "" for what a literal cannot hold.
+std::string javaScriptValue(const JSValue& v) {
+    switch (v.type()) {
+        case JSValue::Type::Boolean: return v.toBoolean() ? "true" : "false";
+        case JSValue::Type::Number: return recordNumber(v.toNumber());
+        case JSValue::Type::String: return fnd::quotedJSONString(v.toString());
+        case JSValue::Type::Array: {
+            std::string out = "[";
+            const auto& a = v.array();
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const std::string e = javaScriptValue(a[i]);
+                if (e.empty()) return "";
+                out += std::string(i ? ", " : "") + e;
+            }
+            return out + "]";
+        }
+        default: return "";
+    }
+}
+
+}  // namespace
+
+std::string ZDScriptBridge::scriptRecord(const Graphic& graphic) { return scriptRecordIn(graphic, false); }
+std::string ZDScriptBridge::scriptRecordJavaScript(const Graphic& graphic) { return scriptRecordIn(graphic, true); }
+
+// The writable properties of the graphic that a copy needs, as an
+// AppleScript record or a JavaScript object literal.
+std::string ZDScriptBridge::scriptRecordIn(const Graphic& graphic, bool javaScript) {
     // One bridge for every record (main thread only): it reads through the same members scripts use.
     static ZDScriptBridge* bridge = new ZDScriptBridge(std::weak_ptr<ZDPortfolio>());
     BridgeScope scope(bridge);
@@ -3380,9 +3492,10 @@ std::string ZDScriptBridge::scriptRecord(const Graphic& graphic) {
             const JSValue v = proxy->property(ZDScriptDictionary::scriptName(p.term), error);
             if (!error.empty() || v.isNull() || v.isUndefined()) continue;
             if (p.hidden == "zero" && v.isNumber() && v.toNumber() == 0) continue;
-            const std::string text = recordValue(v, d.typeNamed(p.type));
+            const std::string text = javaScript ? javaScriptValue(v) : recordValue(v, d.typeNamed(p.type));
             if (text.empty()) continue;
-            out += (out.empty() ? "" : ", ") + p.term + ":" + text;
+            out += (out.empty() ? "" : ", ") +
+                   (javaScript ? ZDScriptDictionary::scriptName(p.term) + ": " : p.term + ":") + text;
         }
     bridge->runtime().dropStaleProxies();
     return "{" + out + "}";

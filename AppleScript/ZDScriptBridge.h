@@ -91,6 +91,9 @@ public:
     // The graphic's properties as a script record ("{fill color:{65535, 0, 0}, ...}"): every
     // writable property with a value, less those the graphic leaves out of a written record.
     static std::string scriptRecord(const Graphic& graphic);
+    // The same properties as a JavaScript object literal under their script
+    // names ("{fillColor: [1, 0, 0, 1], ...}").
+    static std::string scriptRecordJavaScript(const Graphic& graphic);
 
     // An object kept for as long as the bridge lives (table slices, user data
     // items): the one made for the key, made on first use and again when
@@ -99,6 +102,7 @@ public:
                                    const std::function<bool(const std::shared_ptr<void>&)>& isCurrent = nullptr);
 
 private:
+    static std::string scriptRecordIn(const Graphic& graphic, bool javaScript);
     std::weak_ptr<ZDPortfolio> portfolio_;
     zjs::Runtime runtime_;
     std::shared_ptr<int> application_ = std::make_shared<int>(0);

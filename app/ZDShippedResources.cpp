@@ -168,7 +168,11 @@ void keyboardShortcuts(ZDPortfolio& p) {
         {"Redo", "Shift+Ctrl+Z"},         {"Cut", "Ctrl+X"},                     {"Copy", "Ctrl+C"},
         {"Paste", "Ctrl+V"},              {"Select All", "Ctrl+A"},              {"Copy Style", "Alt+Ctrl+C"},
         {"Paste Style", "Alt+Ctrl+V"},    {"Minimize", "Ctrl+M"},                {"Help", "Ctrl+?"},
-        {"Quit", "Ctrl+Q"}};
+        {"Quit", "Ctrl+Q"},
+        // Dragging graphics out: window managers often take Alt with the
+        // press, not Alt pressed after it.
+        {"Drag out of the window", "Alt+drag a graphic"},
+        {"Drag out (where Alt+drag moves the window)", "Press, Alt, drag"}};
     shape(c, "Rectangle", {36, 36, 540, 36}, "Keyboard Shortcuts", draw::Color::calibratedRGB(0.85, 0.9, 1.0, 1));
     double y = 84;
     for (const auto& [command, keys] : rows) {

@@ -1,6 +1,7 @@
-// An Option-press on a graphic drags it out of the view (to another window,
-// another program or back here, where the drop makes copies): the selection
-// in its order when the graphic was selected, else the graphic alone.
+// An Option-press on a graphic, or Option going down after the press before
+// the pointer leaves its dead zone, drags it out of the view (to another
+// window, another program or back here, where the drop makes copies): the
+// selection in its order when the graphic was selected, else the graphic alone.
 
 #include <algorithm>
 #include <set>

@@ -209,7 +209,8 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     }
     // 9. Option drags out of the view: the selection when the graphic is
     // selected, else the graphic alone.
-    if ((F & kit::EventModifierFlags::Option) && !(K && K->knobType != ZDKnob::MoveKnob) && !H->isLocked()) {
+    const bool mayDragOut = !(K && K->knobType != ZDKnob::MoveKnob) && !H->isLocked();
+    if ((F & kit::EventModifierFlags::Option) && mayDragOut) {
         if (sel->graphicIsSelected(H.get())) dragGraphicsOut(sel->orderedSelectedGraphics(), e);
         else dragGraphicsOut({H}, e);
         return;
@@ -239,6 +240,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         }
         for (;;) {
             auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
+                                                      kit::EventMasks::FlagsChanged |
                                                       kit::EventMasks::Periodic | kit::EventMasks::Rotate |
                                                       kit::EventMasks::BeginGesture | kit::EventMasks::EndGesture |
                                                       kit::EventMasks::Magnify | kit::EventMasks::Swipe,
@@ -261,6 +263,17 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             if (next->type == kit::EventType::LeftMouseUp) {
                 clicked = true;
                 break;
+            }
+            // Option pressed after the button, the pointer still in the dead
+            // zone, drags out as an Option-press does (window managers take
+            // Option with the press itself, not after it).
+            if (next->type == kit::EventType::FlagsChanged) {
+                if (!(next->modifierFlags & kit::EventModifierFlags::Option) || !mayDragOut) continue;
+                periodic.stop();
+                removeActiveGuides();
+                if (wasSelected) dragGraphicsOut(sel->orderedSelectedGraphics(), e);
+                else dragGraphicsOut({H}, e);
+                return;
             }
             if (next->type != kit::EventType::LeftMouseDragged) continue;
             if (draw::mouseInRect(next->locationInWindow, deadZone, false)) continue;

@@ -54,6 +54,13 @@ function(zd_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   target_link_libraries(${name} PRIVATE ${A_PRIVATE_DEPS})
   _zd_pkg(${name} PUBLIC ${A_PKG})
+  # The application's folders still depend on each other in a circle: a
+  # member pulled in on the second pass over the circle (by a template
+  # instance it happens to hold) may need members of folders listed before
+  # it, so the circle is listed a third time.
+  if(NOT (A_SHARED AND ZD_SHARED_FRAMEWORKS))
+    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+  endif()
 endfunction()
 
 set(ZD_TESTS_SOURCE_DIR ${CMAKE_SOURCE_DIR}/tests)

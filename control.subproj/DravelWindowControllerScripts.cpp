@@ -334,6 +334,8 @@ void installScriptServices() {
     });
     // Copy As AppleScript writes each graphic's full property record.
     GraphicViewPasteboard::setScriptRecordWriter([](const Graphic& g) { return ZDScriptBridge::scriptRecord(g); });
+    GraphicViewPasteboard::setJavaScriptRecordWriter(
+        [](const Graphic& g) { return ZDScriptBridge::scriptRecordJavaScript(g); });
     // Scripts export through the same entry point as a headless export.
     ZDScriptBridge::setExportHandler([](ZDPortfolio& portfolio, const ZDScriptExportRequest& request) -> std::string {
         GraphDocument* doc = documentOfPortfolio(&portfolio);

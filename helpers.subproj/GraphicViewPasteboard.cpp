@@ -41,6 +41,7 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Alert.h"
+#include "kit/Button.h"
 #include "kit/HTMLText.h"
 #include "kit/LiveLink.h"
 #include "kit/Menu.h"
@@ -372,9 +373,15 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPastebo
                 note("\"" + path + "\" is not an image.");
                 continue;
             }
-            auto ref = ImageReference::referenceWithImage(*image);
-            if (auto bytes = readFileBytes(path)) (void)ref->setOriginalData(std::move(*bytes), ext, *image);
-            if (portfolio) ref = portfolio->addImageReference(ref);
+            std::shared_ptr<ImageReference> ref;
+            if (portfolio && view.pasteState().pasteImagesAsAliases) {
+                // Kept as a reference to the file, read from it again.
+                ref = portfolio->addImage(*image, path, true);
+            } else {
+                ref = ImageReference::referenceWithImage(*image);
+                if (auto bytes = readFileBytes(path)) (void)ref->setOriginalData(std::move(*bytes), ext, *image);
+                if (portfolio) ref = portfolio->addImageReference(ref);
+            }
             auto g = newGraphicWithImageReference(ref);
             g->moveBy(x, 0, nullptr);
             x = g->geometricBounds().origin.x + g->geometricBounds().size.width;
@@ -707,15 +714,33 @@ void GraphicViewPasteboard::placeImage(GraphicView& view) {
     panel->setCanChooseDirectories(false);
     panel->setAllowsMultipleSelection(true);
     panel->setAllowedFileTypes({"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "pdf", "svg"});
+    // The dialog starts on a filter that shows every file it takes.
+    panel->setCombinedEntryTitle(fnd::localizedString("All images"));
+    // Under the file list: embed the chosen files (tag 0) or link to them (tag 1).
+    auto choices = std::make_unique<kit::View>(draw::Rect{0, 0, 320, 52});
+    std::vector<kit::Button*> radios;
+    for (const auto& [tag, title] : {std::pair<long, const char*>{0, "Embed in document"}, {1, "Link to file"}}) {
+        auto radio = kit::Button::radioButton(draw::Rect{12, tag == 0 ? 28.0 : 4.0, 296, 20}, fnd::localizedString(title));
+        radio->setTag(tag);
+        radio->setAction(kit::Selector("takePlaceImageChoice:"));
+        radio->setState(tag == 0 ? kit::ControlState::On : kit::ControlState::Off);
+        radios.push_back(choices->addSubview(std::move(radio)));
+    }
+    panel->setAccessoryView(std::move(choices));
     GraphicView* target = &view;
-    auto placeChosen = [target, panel](kit::ModalResponse response) {
+    auto placeChosen = [target, panel, radios](kit::ModalResponse response) {
         if (response != kit::ModalResponseOK || panel->URLs().empty()) return;
+        long tag = 0;
+        for (kit::Button* r : radios)
+            if (r->state() == kit::ControlState::On) tag = r->tag();
         kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
         pb.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
         std::vector<std::string> urls;
         for (const std::string& path : panel->URLs()) urls.push_back(fileURLForPath(path));
         pb.setURLs(urls, kit::PasteboardTypeFileURL);
+        target->pasteState().pasteImagesAsAliases = tag != 0;
         (void)pasteFromPasteboard(*target, pb, true, false, false);
+        target->pasteState().pasteImagesAsAliases = false;
         pb.releaseGlobally();
         reportProblems(*target);
     };

@@ -156,10 +156,13 @@ void copyAsAppleScript(GraphicView& view);
 // ("{fill color:{65535, 0, 0}, ...}"); without one, shapes and lines write
 // their shape name, bounds and text or their points.
 void setScriptRecordWriter(std::function<std::string(const Graphic&)> writer);
-// Copy As JavaScript: the graphics as an array of objects in the scripting
-// environment's terms (type, name, shape, x, y, width, height, text; lines
-// their points and the list indexes of the graphics their ends connect to;
-// groups their members), one per line.
+// Copy As JavaScript: a script for the console that makes the graphics again
+// in the front window's canvas (g[i] the i-th), each with its full record
+// under the scripting names when the scripting library installs its writer
+// (else the shape name, origin, size and text, or a line's points); groups,
+// tables and subgraphs from their members; then the connections, magnets and
+// label places among them.
+void setJavaScriptRecordWriter(std::function<std::string(const Graphic&)> writer);
 std::string graphicsAsJavascript(const std::vector<std::shared_ptr<Graphic>>& graphics);
 // Only for a document with a scripting environment.
 void copyAsJavaScript(GraphicView& view);

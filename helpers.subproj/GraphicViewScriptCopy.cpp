@@ -213,56 +213,148 @@ namespace {
 
 std::string jsString(const std::string& s) { return fnd::quotedJSONString(s); }
 
-std::string javascriptObject(const Graphic& g, const std::unordered_map<const Graphic*, unsigned long>& position,
-                             int indent) {
-    std::string out = "{type: " + jsString(g.className());
-    if (!g.graphicName().empty()) out += ", name: " + jsString(g.graphicName());
-    if (const auto* group = dynamic_cast<const Group*>(&g)) {
-        out += ", members: [\n";
-        for (const auto& member : group->graphics()) {
-            out += tabs(indent + 1);
-            out += javascriptObject(*member, position, indent + 1);
-            out += ",\n";
-        }
-        return out + tabs(indent) + "]}";
-    }
+std::function<std::string(const Graphic&)>& javaScriptRecordWriter() {
+    static std::function<std::string(const Graphic&)> writer;
+    return writer;
+}
+
+// The graphic's properties as an object literal: the scripting library's
+// full record, else the least that makes it again.
+std::string javaScriptRecord(const Graphic& g) {
+    if (javaScriptRecordWriter()) return javaScriptRecordWriter()(g);
     if (const auto* line = dynamic_cast<const LineGraphic*>(&g)) {
         std::string points;
         for (const auto& p : line->points())
             points += std::string(points.empty() ? "" : ", ") + "[" + number(p.x) + ", " + number(p.y) + "]";
-        out += ", points: [" + points + "]";
-        // Ends connected to graphics of the list name them by their index.
-        auto end = [&](const std::shared_ptr<Connection>& c, const char* key) {
-            if (!c) return;
-            auto it = position.find(c->targetGraphic());
-            if (it != position.end()) out += std::string(", ") + key + ": " + std::to_string(it->second);
-        };
-        end(line->tail(), "source");
-        end(line->head(), "destination");
-        return out + "}";
+        return "{pointList: [" + points + "]}";
     }
-    const draw::Rect b = g.geometricBounds();
+    std::string out;
     if (const auto* shaped = dynamic_cast<const ShapedGraphic*>(&g); shaped && shaped->shape())
-        out += ", shape: " + jsString(shaped->shape()->shapeName());
-    out += ", x: " + number(b.origin.x) + ", y: " + number(b.origin.y) + ", width: " + number(b.size.width) +
-           ", height: " + number(b.size.height);
+        out = "shapeName: " + jsString(shaped->shape()->shapeName()) + ", ";
+    const draw::Rect b = g.geometricBounds();
+    out += "origin: [" + number(b.origin.x) + ", " + number(b.origin.y) + "], size: [" + number(b.size.width) + ", " +
+           number(b.size.height) + "]";
     if (TextArea* text = g.textArea(); text && !text->string().empty()) out += ", text: " + jsString(text->string());
-    return out + "}";
+    return "{" + out + "}";
+}
+
+// Writes the statements that make g (members first) and answers the
+// expression that makes g itself.
+std::string javaScriptMake(const Graphic& g, std::string& out, int& members) {
+    auto made = [&](const std::vector<std::shared_ptr<Graphic>>& list, bool backToFront) {
+        std::vector<std::string> names(list.size());
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const std::size_t i = backToFront ? list.size() - 1 - k : k;
+            const std::string name = "m" + std::to_string(members++);
+            const std::string expression = javaScriptMake(*list[i], out, members);
+            out += "var " + name + " = " + expression + ";\n";
+            names[i] = name;
+        }
+        std::string joined;
+        for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
+        return "[" + joined + "]";
+    };
+    if (const auto* table = dynamic_cast<const TableGroup*>(&g)) {
+        const std::string cells = made(table->graphics(), false);
+        return "canvas.assemble(" + cells + ", {tableShape: [" + std::to_string(table->numberOfRows()) + ", " +
+               std::to_string(table->numberOfColumns()) + "]})";
+    }
+    if (const auto* group = dynamic_cast<const Group*>(&g)) {
+        const auto* subgraph = dynamic_cast<const Subgraph*>(group);
+        const std::string list = made(group->graphics(), true);
+        std::string expression = "canvas.assemble(" + list + (subgraph ? ", {subgraph: true}" : "") + ")";
+        if (javaScriptRecordWriter()) {
+            if (const std::string record = javaScriptRecordWriter()(*group); record != "{}")
+                expression = "set(" + expression + ", " + record + ")";
+            if (const Graphic* background = subgraph ? subgraph->backgroundGraphic() : nullptr)
+                if (const std::string record = javaScriptRecordWriter()(*background); record != "{}")
+                    expression = "withBackground(" + expression + ", " + record + ")";
+        }
+        return expression;
+    }
+    const bool line = dynamic_cast<const LineGraphic*>(&g) != nullptr;
+    return std::string(line ? "canvas.makeLine(" : "canvas.makeShape(") + javaScriptRecord(g) + ")";
+}
+
+std::string jsNumber(double v) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6g", std::isfinite(v) ? v : 0.0);
+    return buffer;
 }
 
 }  // namespace
+
+void GraphicViewPasteboard::setJavaScriptRecordWriter(std::function<std::string(const Graphic&)> writer) {
+    javaScriptRecordWriter() = std::move(writer);
+}
 
 std::string GraphicViewPasteboard::graphicsAsJavascript(const std::vector<std::shared_ptr<Graphic>>& list) {
     if (list.empty()) return {};
     std::unordered_map<const Graphic*, unsigned long> position;
     for (unsigned long i = 0; i < list.size(); ++i) position.emplace(list[i].get(), i);
-    std::string out = "var graphics = [\n";
-    for (const auto& g : list) {
-        out += '\t';
-        out += javascriptObject(*g, position, 1);
-        out += ",\n";
+    auto indexOf = [&position](const Graphic* g) -> std::optional<unsigned long> {
+        auto it = g ? position.find(g) : position.end();
+        if (it == position.end()) return std::nullopt;
+        return it->second;
+    };
+    std::string body;
+    int members = 0;
+    // A line whose two ends lie on copied graphics is drawn between them
+    // once both are made; other lines are made free along their points.
+    auto joined = [&](const Graphic& g) -> std::optional<std::pair<unsigned long, unsigned long>> {
+        const auto* line = dynamic_cast<const LineGraphic*>(&g);
+        if (!line || !g.isConsideredALine() || !line->tail() || !line->head()) return std::nullopt;
+        auto t = indexOf(line->tail()->targetGraphic()), h = indexOf(line->head()->targetGraphic());
+        if (!t || !h) return std::nullopt;
+        return std::pair{*t, *h};
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (unsigned long i = 0; i < list.size(); ++i) {
+            const auto ends = joined(*list[i]);
+            if (bool(ends) != (pass == 1)) continue;
+            std::string expression;
+            if (ends) {
+                const std::string record = javaScriptRecord(*list[i]);
+                expression = "canvas.makeLine({source: g[" + std::to_string(ends->first) + "], destination: g[" +
+                             std::to_string(ends->second) + "]" + (record.size() > 2 ? ", " + record.substr(1) : "}") + ")";
+            } else {
+                expression = javaScriptMake(*list[i], body, members);
+            }
+            body += "g[" + std::to_string(i) + "] = " + expression + ";\n";
+        }
+    // Connections, magnets and label places among the copied graphics.
+    for (unsigned long i = 0; i < list.size(); ++i) {
+        const Graphic& g = *list[i];
+        const std::string self = "g[" + std::to_string(i) + "]";
+        if (const auto* line = dynamic_cast<const LineGraphic*>(&g); line && g.isConsideredALine()) {
+            const bool made = bool(joined(g));
+            auto end = [&](const std::shared_ptr<Connection>& c, const char* key, const char* magnet) {
+                if (!c) return;
+                if (auto t = indexOf(c->targetGraphic())) {
+                    if (!made) body += self + "." + key + " = g[" + std::to_string(*t) + "];\n";
+                    if (c->targetInfo() != 0) body += self + "." + magnet + " = " + std::to_string(c->targetInfo()) + ";\n";
+                }
+            };
+            end(line->tail(), "source", "tailMagnet");
+            end(line->head(), "destination", "headMagnet");
+        }
+        if (const auto& label = g.labelConnection())
+            if (auto t = indexOf(label->targetGraphic())) {
+                body += self + ".labelLine = g[" + std::to_string(*t) + "];\n";
+                if (label->position() != 0.5) body += self + ".labelPosition = " + jsNumber(label->position()) + ";\n";
+                if (label->offset() != 0) body += self + ".labelOffset = " + jsNumber(label->offset()) + ";\n";
+                if (label->rotationType() == Connection::RotationParallel) body += self + ".labelRotationType = \"parallel\";\n";
+                else if (label->rotationType() == Connection::RotationPerpendicular)
+                    body += self + ".labelRotationType = \"perpendicular\";\n";
+            }
     }
-    return out + "];\n";
+    // The front window's canvas; a document run without windows, its first.
+    std::string out = "var canvas = document.windows.length ? document.windows[0].canvas : document.canvases[0];\n";
+    if (body.find("set(") != std::string::npos || body.find("withBackground(") != std::string::npos)
+        out += "function set(o, p) { for (var k in p) o[k] = p[k]; return o; }\n";
+    if (body.find("withBackground(") != std::string::npos)
+        out += "function withBackground(o, p) { set(o.background, p); return o; }\n";
+    return out + "var g = [];\n" + body;
 }
 
 void GraphicViewPasteboard::copyAsJavaScript(GraphicView& view) {

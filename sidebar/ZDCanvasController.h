@@ -86,6 +86,16 @@ public:
     // (ZDOutlinePaste.cpp).
     void pasteRows(kit::Object* sender);
     bool validatePaste(kit::MenuItem& item);
+    // copy: and cut: of selected canvas or layer rows write the canvases or
+    // layers to the general pasteboard (cut: then deletes them, one undo
+    // step "Cut"); of graphic rows they are the canvas view's.
+    void copyRows(kit::Object* sender);
+    void cutRows(kit::Object* sender);
+    bool validateCopyOrCut(kit::MenuItem& item);
+    // The canvases or layers of the selected rows onto pasteboard; false
+    // when the rows are of another kind.
+    bool copyCanvasesOrLayers(kit::Pasteboard& pasteboard);
+    ZDSidebarItemKind kindOfSelectedRows() const;
     // The outliner items' part of pasteRows: true when they were added.
     bool pasteOutlinerItems(kit::Pasteboard& pasteboard, ZDModel* canvas);
     void viewDidMoveToWindow() override;

@@ -522,7 +522,8 @@ const kit::ActionTable& ZDCanvasOutlineView::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDCanvasOutlineView>(
         kit::OutlineView::actionTable(),
         {{"delete:", &ZDCanvasOutlineView::deleteRows}, {"duplicate:", &ZDCanvasOutlineView::duplicateRows},
-         {"paste:", &ZDCanvasOutlineView::pasteRows}});
+         {"paste:", &ZDCanvasOutlineView::pasteRows}, {"copy:", &ZDCanvasOutlineView::copyRows},
+         {"cut:", &ZDCanvasOutlineView::cutRows}});
     return table;
 }
 
@@ -530,6 +531,7 @@ bool ZDCanvasOutlineView::validateMenuItem(kit::MenuItem& item) {
     const std::string_view name = item.action().name();
     if (name == "delete:" || name == "duplicate:") return !owner_->isReadOnly() && !selectedRowIndexes().empty();
     if (name == "paste:") return validatePaste(item);
+    if (name == "copy:" || name == "cut:") return validateCopyOrCut(item);
     return kit::OutlineView::validateMenuItem(item);
 }
 

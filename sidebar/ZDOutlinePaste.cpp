@@ -1,11 +1,17 @@
-// Edit ▸ Paste with the sidebar in front: in the Outline view, items copied
+// Edit ▸ Copy, Cut and Paste with the sidebar in front. Selected canvas or
+// layer rows are copied as canvases or layers (Cut then deletes them);
+// graphic rows are the canvas view's. In the Outline view, items copied
 // from the outliner become topics of the canvas the canvas view shows, built
-// through the outliner import plug-in as a drop of them is; anything else is
-// pasted by the canvas view, as an outline.
+// through the outliner import plug-in as a drop of them is; canvases and
+// layers are the canvas view's Paste; anything else is pasted by the canvas
+// view, as an outline.
 
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "helpers.subproj/PasteboardHelper.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
@@ -49,12 +55,75 @@ bool ZDCanvasOutlineView::pasteOutlinerItems(kit::Pasteboard& pasteboard, ZDMode
     return added;
 }
 
+ZDSidebarItemKind ZDCanvasOutlineView::kindOfSelectedRows() const {
+    const kit::IndexSet rows = selectedRowIndexes();
+    return rows.empty() ? ZDSidebarItemKind::None : kindOfItem(itemAtRow(*rows.begin()));
+}
+
+bool ZDCanvasOutlineView::copyCanvasesOrLayers(kit::Pasteboard& pasteboard) {
+    const ZDSidebarItemKind kind = kindOfSelectedRows();
+    if (kind == ZDSidebarItemKind::Canvas) {
+        std::vector<ZDModel*> canvases;
+        for (kit::OutlineItem item : selectedItems())
+            if (kindOfItem(item) == ZDSidebarItemKind::Canvas && isLiveItem(item)) canvases.push_back(kit::itemAs<ZDModel>(item));
+        if (canvases.empty()) return false;
+        pasteboard.declareTypes({ModelPasteboardType, LayerPasteboardType}, nullptr);
+        PasteboardHelper().loadModels(canvases, pasteboard);
+        return true;
+    }
+    if (kind == ZDSidebarItemKind::Layer) {
+        const std::vector<ZDLayer*> layers = selectedLayers();
+        if (layers.empty()) return false;
+        pasteboard.declareTypes({LayerPasteboardType, ModelPasteboardType}, nullptr);
+        PasteboardHelper().loadLayers(layers, pasteboard);
+        return true;
+    }
+    return false;
+}
+
+void ZDCanvasOutlineView::copyRows(kit::Object* sender) {
+    if (copyCanvasesOrLayers(kit::Pasteboard::general())) return;
+    // Graphic rows: the canvas view copies what the sidebar selects.
+    if (GraphicView* gv = canvasViewOf(*owner_)) gv->tryToPerform(kit::Selector("copy:"), sender);
+}
+
+void ZDCanvasOutlineView::cutRows(kit::Object* sender) {
+    const ZDSidebarItemKind kind = kindOfSelectedRows();
+    if (kind != ZDSidebarItemKind::Canvas && kind != ZDSidebarItemKind::Layer) {
+        if (GraphicView* gv = canvasViewOf(*owner_)) gv->tryToPerform(kit::Selector("cut:"), sender);
+        return;
+    }
+    if (owner_->isReadOnly() || !copyCanvasesOrLayers(kit::Pasteboard::general())) {
+        kit::Application::shared().beep();
+        return;
+    }
+    if (!owner_->deleteSelection()) kit::Application::shared().beep();
+    ZDPortfolio* p = owner_->portfolio();
+    if (fnd::UndoManager* um = p ? p->undoManager() : nullptr)
+        um->setActionName(fnd::localizedString("Cut", "UndoStrings", nullptr, "Cut"));
+}
+
+bool ZDCanvasOutlineView::validateCopyOrCut(kit::MenuItem& item) {
+    const ZDSidebarItemKind kind = kindOfSelectedRows();
+    if (kind == ZDSidebarItemKind::Canvas || kind == ZDSidebarItemKind::Layer)
+        return item.action().name() == "copy:" || !owner_->isReadOnly();
+    GraphicView* gv = canvasViewOf(*owner_);
+    return gv && gv->validateMenuItem(item);
+}
+
 void ZDCanvasOutlineView::pasteRows(kit::Object* sender) {
     if (owner_->isReadOnly()) {
         kit::Application::shared().beep();
         return;
     }
     GraphicView* gv = canvasViewOf(*owner_);
+    // Canvases and layers are the canvas view's Paste, which reads them first.
+    kit::Pasteboard& general = kit::Pasteboard::general();
+    for (const char* type : {ModelPasteboardType, LayerPasteboardType})
+        if (gv && !general.availableTypeFromArray({type}).empty() && !general.propertyListForType(type).empty()) {
+            gv->tryToPerform(kit::Selector("paste:"), sender);
+            return;
+        }
     if (pasteOutlinerItems(kit::Pasteboard::general(), gv ? gv->graphModel() : nullptr)) return;
     if (gv) gv->tryToPerform(kit::Selector("pasteAsOutline:"), sender);
 }

@@ -256,6 +256,15 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
             menu->addItem(L("Layer Settings"), {})->setSubmenu(settings);
         }
     }
+    if (graphics.empty() && (!canvases.empty() || !layers.empty()) && o->kindOfSelectedRows() != ZDSidebarItemKind::None) {
+        // The selected canvases or layers themselves onto the clipboard.
+        separator(*menu);
+        for (auto [title, action] : {std::pair{"Cut", "cut:"}, {"Copy", "copy:"}}) {
+            auto item = std::make_shared<kit::MenuItem>(L(title), kit::Selector(action));
+            item->setTarget(o);
+            if (o->validateMenuItem(*item)) menu->addItem(item);
+        }
+    }
     if (!readOnly && !graphics.empty()) {
         // The canvas commands on the graphics selected through these rows.
         separator(*menu);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "DravelShapes/LineEnd.h"
+#include "DravelShapes/PatternColors.h"
 #include "draw/Image.h"
 #include "draw/ImageEncoders.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -43,6 +44,37 @@ fnd::Value patternPropertyList(const draw::Color& color) {
 
 void setPatternColorDescriber(std::function<fnd::Value(const draw::Color&)> describer) {
     patternDescriber() = std::move(describer);
+}
+
+namespace {
+std::function<std::optional<draw::Color>(long, const draw::Color&, const draw::Color&)>& patternMaker() {
+    static std::function<std::optional<draw::Color>(long, const draw::Color&, const draw::Color&)> maker;
+    return maker;
+}
+}  // namespace
+
+void setPatternColorMaker(std::function<std::optional<draw::Color>(long, const draw::Color&, const draw::Color&)> maker) {
+    patternMaker() = std::move(maker);
+}
+
+std::optional<PatternColorDescription> describePatternColor(const draw::Color& color) {
+    if (!color.isPattern() || !patternDescriber()) return std::nullopt;
+    const fnd::Value d = patternDescriber()(color);
+    if (!d.isDictionary() || !d["row"].isNumber() || !d["foreground"].isDictionary() || !d["background"].isDictionary())
+        return std::nullopt;
+    PatternColorDescription out;
+    out.row = long(d["row"].realValue());
+    if (out.row < 1) return std::nullopt;
+    out.foreground = colorFromPropertyList(d["foreground"]);
+    out.background = colorFromPropertyList(d["background"]);
+    return out;
+}
+
+std::optional<draw::Color> patternColorForRow(long row, const draw::Color& foreground, const draw::Color& background) {
+    if (row < 1 || !patternMaker()) return std::nullopt;
+    std::optional<draw::Color> c = patternMaker()(row, foreground, background);
+    if (c && !c->isPattern()) return std::nullopt;
+    return c;
 }
 
 fnd::Value colorPropertyList(const draw::Color& color) {

@@ -8,12 +8,15 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
@@ -145,8 +148,17 @@ class AlertBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
     bool hasEscape = false;
+    // The accessory's text field that takes the keys once the box shows.
+    QPointer<QLineEdit> initialField;
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (initialField) {
+            initialField->setFocus(Qt::OtherFocusReason);
+            initialField->selectAll();
+        }
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Cancel) && !hasEscape) {
             event->accept();
@@ -217,6 +229,12 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
         if (d.accessory) {
             auto* host = static_cast<QWidget*>(dialogs::hostViewControls(*d.accessory, box));
             grid->addWidget(host, grid->rowCount(), 0, 1, grid->columnCount());
+            // An alert that asks for text (a name) starts in its field, the proposal selected.
+            for (QLineEdit* field : host->findChildren<QLineEdit*>())
+                if (!field->isReadOnly() && field->isEnabled() && field->focusPolicy() != Qt::NoFocus) {
+                    box->initialField = field;
+                    break;
+                }
         }
         // Keep the buttons last.
         for (int i = 0; i < grid->count(); ++i)

@@ -127,6 +127,16 @@ void* hostViewControls(View& view, void* parent) {
     host->setObjectName(QStringLiteral("accessoryView"));
     const draw::Size size = view.frame().size;
     host->setMinimumSize(int(size.width), int(size.height));
+    if (view.subviews().empty() && view.nativeWidget()) {
+        // A lone control as the accessory (a name field) is hosted itself.
+        auto* w = static_cast<QWidget*>(view.nativeWidget());
+        w->setParent(host);
+        w->setGeometry(0, 0, int(size.width), int(size.height));
+        w->show();
+        host->hosted_.push_back(w);
+        if (auto* popUp = dynamic_cast<PopUpButton*>(&view)) host->popUps_.emplace_back(w, popUp);
+        return host;
+    }
     placeControls(view, view, *host);
     return host;
 }

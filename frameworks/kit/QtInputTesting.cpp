@@ -7,6 +7,7 @@
 #include "kit/View.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -159,6 +160,21 @@ void typeIntoNativeWidget(const View& view, const std::string& text) {
     QCoreApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, t);
     QCoreApplication::sendEvent(widget, &release);
+}
+
+bool typeIntoFocusedWidget(const std::string& text) {
+    QWidget* widget = QApplication::focusWidget();
+    if (!widget) return false;
+    for (char c : text) {
+        const bool enter = c == '\r';
+        const QString t = enter ? QString(QLatin1Char('\r')) : QString(QLatin1Char(c));
+        const int key = enter ? Qt::Key_Return : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, t);
+        QCoreApplication::sendEvent(widget, &release);
+    }
+    return true;
 }
 
 void requestCloseAsTheDesktop(Window& window) {

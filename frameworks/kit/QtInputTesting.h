@@ -65,6 +65,9 @@ bool clickNativeWidget(const View& view, int child = -1);
 std::string toolTipOverNativeWidget(const View& view, int child = -1);
 // A key typing text sent to a view's own widget (a text field's line edit).
 void typeIntoNativeWidget(const View& view, const std::string& text);
+// Keys typing text (a Return for '\r') sent to the widget that has the
+// keyboard focus, whichever window it is in; false when none has it.
+bool typeIntoFocusedWidget(const std::string& text);
 // The desktop asks to close the window (its title bar's close button).
 void requestCloseAsTheDesktop(Window& window);
 // The widget's minimum width (0 without a widget).

@@ -55,7 +55,10 @@ struct TextFieldQt : QObject {
             if (sel) {
                 if (!field->isEditing()) field->beginEditing();
                 field->doCommandBySelector(sel);
-                return true;
+                // In a desktop dialog (no kit window) the key then goes on
+                // to the dialog: Return presses its default button, Escape
+                // cancels, Tab moves the focus.
+                return field->window() != nullptr;
             }
             // Up and Down without modifiers go to the delegate (a history, a
             // completion list); the line edit keeps them when it declines.

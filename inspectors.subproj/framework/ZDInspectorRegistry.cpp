@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/PatternColors.h"
 #include "DravelShapes/StyleElements.h"
 #include "control.subproj/DravelWindowController.h"
 #include "inspectors.subproj/controls/ZDPatternColorPicker.h"
@@ -57,6 +58,11 @@ void ZDInspectorRegistry::setUpWorkspaces() {
         return fnd::Value(fnd::Dictionary{{"row", fnd::Value((long long)row)},
                                           {"foreground", colorPropertyList(*fg)},
                                           {"background", colorPropertyList(*bg)}});
+    });
+    // Scripts make them again from a row and two colours.
+    setPatternColorMaker([](long row, const draw::Color& fg, const draw::Color& bg) -> std::optional<draw::Color> {
+        if (row < 1 || row >= ZDPatternColorPicker::NumberOfRows) return std::nullopt;
+        return ZDPatternColorPicker::patternColorAtIndex(row, fg, bg);
     });
     ZIWorkspace::setWorkspaceMaker([](std::string name) { return std::make_unique<ZDWorkspace>(std::move(name)); });
 }
@@ -188,7 +194,7 @@ void ZDInspectorRegistry::makeFloatingControllers() {
         removeInspectorController(c.get());
     }
     const draw::Rect screen = ZAWindowCascade::sharedInstance().screenFrame();
-    std::optional<draw::Rect> previous;
+    std::vector<draw::Rect> placed;
     int position = 0;
     for (const auto& d : workspace().floatingInspectorConfiguration().arrayValue()) {
         std::string error;
@@ -219,10 +225,9 @@ void ZDInspectorRegistry::makeFloatingControllers() {
         frame.size.height = controller->inspector()->requestedHeight();
         frame.origin.y = top - frame.size.height;
         if (switching_ == 3) {
-            std::vector<draw::Rect> avoid;
-            if (previous) avoid.push_back(*previous);
-            frame = ZAWindowCascade::sharedInstance().nextWindowFrameFromStartingFrame(frame, avoid);
-            previous = frame;
+            // Every palette placed before in this switch, so none hides another.
+            frame = ZAWindowCascade::sharedInstance().nextWindowFrameFromStartingFrame(frame, placed);
+            placed.push_back(frame);
         }
         window->setFrame(frame, false);
     }

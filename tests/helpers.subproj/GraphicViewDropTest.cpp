@@ -347,6 +347,56 @@ TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCop
     gvp::setImageRenderer({});
 }
 
+// The press that drags a graphic out: Option held at the press, or Option
+// going down after it while the pointer is still within the press's dead
+// zone (where a window manager that takes Option-presses lets it through).
+// Without Option, or with Option only after the pointer left the dead zone,
+// the graphic moves instead.
+TEST_F(DragOutTest, OptionAtThePressOrBeforeThePointerLeavesTheDeadZoneDragsTheGraphicOut) {
+    const unsigned option = kit::EventModifierFlags::Option;
+    const struct {
+        const char* name;
+        unsigned atPress;
+        bool optionAfterPress;  // a modifier change before the first drag
+        double firstStep;       // the first drag's distance, in points
+        bool dragsOut;
+    } cases[] = {{"Option-press", option, false, 1, true},
+                 {"Option after the press, in the dead zone", 0, true, 1, true},
+                 {"Option after the press, at the press point", 0, true, 0, true},
+                 {"no Option", 0, false, 6, false},
+                 {"a modifier change without Option", 0, false, 6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->selection()->clearSelection();
+        box->setBounds({100, 100, 50, 40}, nullptr);
+        const draw::Point press = inWindow({120, 120});
+        kit::Window* w = wc->window();
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        if (c.optionAfterPress || std::string(c.name).find("without") != std::string::npos) {
+            kit::Event flags = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, w);
+            flags.modifierFlags = c.optionAfterPress ? option : kit::EventModifierFlags::Shift;
+            flags.locationInWindow = press;
+            app->postEvent(flags);
+        }
+        const unsigned held = c.atPress | (c.optionAfterPress ? option : 0);
+        for (double step : {c.firstStep, 20.0})
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {press.x + step, press.y}, w, held));
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {press.x + 20, press.y}, w, held));
+        um->beginUndoGrouping();
+        view->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, press, w, c.atPress));
+        um->endUndoGrouping();
+        EXPECT_EQ(kit::currentDraggingSession() != nullptr, c.dragsOut);
+        if (c.dragsOut) {
+            EXPECT_EQ(view->draggingGraphics(), std::vector<std::shared_ptr<Graphic>>{box});
+            EXPECT_EQ(box->geometricBounds().origin, (draw::Point{100, 100})) << "a drag out moves nothing";
+            kit::cancelDraggingSession();
+        } else {
+            EXPECT_NE(box->geometricBounds().origin, (draw::Point{100, 100})) << "the graphic moved";
+        }
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -641,7 +691,9 @@ TEST_F(DropFeedbackTest, ALockedGraphicOrOneInALockedGroupIsNeverTheTarget) {
     EXPECT_FALSE(um->canUndo());
 }
 
-TEST_F(CanvasDropTest, CopyAsJavaScriptWritesTheGraphicsInTheScriptingTerms) {
+// Without the scripting library's writer each graphic makes the least of
+// itself; the connections among the copied graphics follow.
+TEST_F(CanvasDropTest, CopyAsJavaScriptWritesAScriptThatMakesTheGraphicsAgain) {
     auto a = controltest::addBox(canvas, 0, 0, "Say \"hi\"\n");
     auto line = std::make_shared<LineGraphic>();
     line->setPoints({{50, 20}, {100, 120}}, nullptr);
@@ -649,12 +701,19 @@ TEST_F(CanvasDropTest, CopyAsJavaScriptWritesTheGraphicsInTheScriptingTerms) {
     line->setTail(a.get(), nullptr);
     line->setHead(box.get(), nullptr);
     EXPECT_EQ(gvp::graphicsAsJavascript({a, line, box}),
-              "var graphics = [\n"
-              "\t{type: \"ShapedGraphic\", shape: \"Rectangle\", x: 0, y: 0, width: 50, height: 40, text: \"Say "
-              "\\\"hi\\\"\\n\"},\n"
-              "\t{type: \"LineGraphic\", points: [[45, 40], [105, 100]], source: 0, destination: 2},\n"
-              "\t{type: \"ShapedGraphic\", shape: \"Rectangle\", x: 100, y: 100, width: 50, height: 40},\n"
-              "];\n");
+              "var canvas = document.windows.length ? document.windows[0].canvas : document.canvases[0];\n"
+              "var g = [];\n"
+              "g[0] = canvas.makeShape({shapeName: \"Rectangle\", origin: [0, 0], size: [50, 40], text: \"Say "
+              "\\\"hi\\\"\\n\"});\n"
+              "g[2] = canvas.makeShape({shapeName: \"Rectangle\", origin: [100, 100], size: [50, 40]});\n"
+              "g[1] = canvas.makeLine({source: g[0], destination: g[2], pointList: [[45, 40], [105, 100]]});\n");
+    // A line to a graphic that is not copied is made free, its other end then connected.
+    EXPECT_EQ(gvp::graphicsAsJavascript({line, box}),
+              "var canvas = document.windows.length ? document.windows[0].canvas : document.canvases[0];\n"
+              "var g = [];\n"
+              "g[0] = canvas.makeLine({pointList: [[45, 40], [105, 100]]});\n"
+              "g[1] = canvas.makeShape({shapeName: \"Rectangle\", origin: [100, 100], size: [50, 40]});\n"
+              "g[0].destination = g[1];\n");
     EXPECT_EQ(gvp::graphicsAsJavascript({}), "");
     // Without a scripting environment the command does nothing.
     kit::Pasteboard& general = kit::Pasteboard::general();

@@ -20,6 +20,9 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Button.h"
+#include "kit/Event.h"
+#include "kit/OpenPanel.h"
 #include "kit/LiveLink.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
@@ -199,31 +202,62 @@ TEST_F(PasteboardCommandsTest, PasteAfterAClickCentresOnTheClick) {
     EXPECT_FALSE(view->pasteState().maybeUseLastMouseClickForPaste);
 }
 
+// The second Duplicate of a row steps by the first's offset plus how far the
+// user nudged the copy with the arrow keys in between.
 TEST_F(PasteboardCommandsTest, DuplicateRowsStepByTheGridThenByTheNudgedStep) {
-    GridInfo grid = canvas->gridInfo();
-    grid.snapsToGrid = true;
-    grid.gridSpacing = 10;
-    canvas->setGridInfo(grid, nullptr);
-    auto box = controltest::addBox(canvas, 100, 100);
-    view->selection()->clearAndSelectGraphic(box);
-    perform("duplicate:");
-    auto first = selectedOne();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->geometricBounds().origin, (draw::Point{110, 110}));
-    EXPECT_EQ(first->layer(), box->layer());
-    EXPECT_EQ(um->undoActionName(), "Duplicate");
-    // The user nudges the copy 30 points to the right.
-    first->moveBy(30, 0, nullptr);
-    gvp::graphicsDidMoveAfterDuplicate(*view, {30, 0});
-    perform("duplicate:");
-    auto second = selectedOne();
-    EXPECT_EQ(second->geometricBounds().origin, (draw::Point{140 + 40, 110 + 10}));
-    // Another selection starts a new row.
-    view->selection()->clearAndSelectGraphic(box);
-    EXPECT_EQ(view->pasteState().duplicateChangeCount, 0u);
-    EXPECT_EQ(view->pasteState().duplicateCascadeDelta, (draw::Point{10, 10}));
-    um->undo();
-    EXPECT_EQ(canvas->graphics().size(), 2u);
+    const struct {
+        const char* name;
+        bool snaps;
+        double spacing;
+        unsigned flags;  // held with the arrow key
+        double nudged;   // three presses of Right
+    } cases[] = {{"snapping grid", true, 10, 0, 30},
+                 {"free grid, Shift steps by the grid", false, 18, kit::EventModifierFlags::Shift, 54},
+                 {"free grid, plain steps by a pixel", false, 18, 0, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Graphic*> old;
+        for (const auto& g : canvas->graphics()) old.push_back(g.get());
+        canvas->removeGraphics(old, nullptr);
+        GridInfo grid = canvas->gridInfo();
+        grid.snapsToGrid = c.snaps;
+        grid.gridSpacing = c.spacing;
+        canvas->setGridInfo(grid, nullptr);
+        view->setZoom(1.0);
+        auto box = controltest::addBox(canvas, 100, 100);
+        view->selection()->clearAndSelectGraphic(box);
+        perform("duplicate:");
+        auto first = selectedOne();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->geometricBounds().origin, (draw::Point{100 + c.spacing, 100 + c.spacing}));
+        EXPECT_EQ(first->layer(), box->layer());
+        EXPECT_EQ(um->undoActionName(), "Duplicate");
+        // The user nudges the copy to the right with the arrow key.
+        ASSERT_TRUE(wc->window()->makeFirstResponder(view));
+        const std::string right = kit::utf8FromCodePoint(kit::FunctionKey::RightArrow);
+        um->beginUndoGrouping();
+        for (int i = 0; i < 3; ++i) {
+            const unsigned flags = c.flags | kit::EventModifierFlags::Function;
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, right, right, flags, 0, false, wc->window()));
+            app->postEvent(kit::Event::key(kit::EventType::KeyUp, right, right, flags, 0, false, wc->window()));
+            app->processEvents();
+        }
+        view->endNudgeRun();
+        um->endUndoGrouping();
+        ASSERT_EQ(first->geometricBounds().origin, (draw::Point{100 + c.spacing + c.nudged, 100 + c.spacing}));
+        perform("duplicate:");
+        auto second = selectedOne();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->geometricBounds().origin - first->geometricBounds().origin,
+                  (draw::Point{c.spacing + c.nudged, c.spacing}));
+        // Another selection starts a new row.
+        view->selection()->clearAndSelectGraphic(box);
+        EXPECT_EQ(view->pasteState().duplicateChangeCount, 0u);
+        EXPECT_EQ(view->pasteState().duplicateCascadeDelta, (draw::Point{c.spacing, c.spacing}));
+        um->undo();
+        EXPECT_EQ(canvas->graphics().size(), 2u);
+        um->removeAllActions();
+    }
 }
 
 TEST_F(PasteboardCommandsTest, CutCopiesAndDeletesAndUndoBringsItBack) {
@@ -518,6 +552,58 @@ TEST_F(PasteboardCommandsTest, PlaceImagePlacesTheChosenFilesAsAPaste) {
     kit::testing::setOpenPanelResponder(nullptr);
     std::remove(path.c_str());
     EXPECT_EQ(fnd::pathOfFileURL(gvp::fileURLForPath("/a b/100%#.png")), "/a b/100%#.png");
+}
+
+// Place Image's dialog starts on a filter that shows every file it takes and
+// offers "Embed in document" (the default) and "Link to file" under the
+// list: a linked file is kept as a reference to it, an embedded one is not,
+// and later pastes embed again.
+TEST_F(PasteboardCommandsTest, PlaceImageEmbedsOrLinksAsTheUserChooses) {
+    const std::string path = ::testing::TempDir() + "/placed.png";
+    std::ofstream(path, std::ios::binary) << pngBytes(12, 6);
+    const struct {
+        const char* choice;  // the radio the user clicks, none for the default
+        bool linked;
+    } cases[] = {{nullptr, false}, {"Link to file", true}, {"Embed in document", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice ? c.choice : "default");
+        std::vector<std::string> titles, filters;
+        std::string selectedFilter;
+        kit::testing::setOpenPanelResponder([&](const kit::OpenPanel& panel) -> std::optional<std::vector<std::string>> {
+            const auto shown = kit::testing::panelFileFilters(panel);
+            filters = shown.filters;
+            selectedFilter = shown.selected;
+            if (kit::View* accessory = panel.accessoryView()) {
+                kit::Button* link = nullptr;
+                for (const auto& v : accessory->subviews())
+                    if (auto* b = dynamic_cast<kit::Button*>(v.get())) {
+                        titles.push_back(b->title());
+                        if (b->title() == "Link to file") link = b;
+                        if (c.choice && b->title() == c.choice) b->performClick(nullptr);
+                    }
+                // Each later case starts from the default again.
+                if (!c.choice && link) EXPECT_EQ(link->state(), kit::ControlState::Off);
+            }
+            return std::vector<std::string>{path};
+        });
+        const std::size_t before = canvas->graphics().size();
+        um->beginUndoGrouping();
+        view->tryToPerform(kit::Selector("placeImage:"), nullptr);
+        fnd::RunLoop::main().runUntil([&] { return canvas->graphics().size() == before + 1; }, fnd::DefaultRunLoopMode, 5.0, 2.0);
+        um->endUndoGrouping();
+        EXPECT_EQ(titles, (std::vector<std::string>{"Embed in document", "Link to file"}));
+        ASSERT_FALSE(filters.empty());
+        EXPECT_EQ(selectedFilter, filters.front());
+        for (const char* ext : {"*.png", "*.jpg", "*.svg", "*.pdf", "*.tiff"})
+            EXPECT_NE(selectedFilter.find(ext), std::string::npos) << selectedFilter;
+        auto g = selectedOne();
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(g->imageFill() && g->imageFill()->imageReference());
+        EXPECT_EQ(g->imageFill()->imageReference()->linkedPath(), c.linked ? path : std::string());
+        EXPECT_FALSE(view->pasteState().pasteImagesAsAliases);
+    }
+    kit::testing::setOpenPanelResponder(nullptr);
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -83,8 +83,9 @@ TEST_F(RegistryTest, PalettesCascadesItsWindowsAndReplacesTheStencilsWindow) {
     ASSERT_EQ(controllers.size(), tabless.size());
     EXPECT_EQ(visibleControllers(), tabless.size() - 1);
     for (std::size_t i = 1; i < controllers.size(); ++i)
-        EXPECT_NE(topLeft(controllers[i]->window()->frame()), topLeft(controllers[i - 1]->window()->frame()))
-            << "window " << i << " avoids the one placed before it";
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(topLeft(controllers[i]->window()->frame()), topLeft(controllers[j]->window()->frame()))
+                << "window " << i << " avoids window " << j << ", placed before it";
     // The stencils-only window gives way to a floating stencil window hanging from its top-left corner.
     ASSERT_EQ(registry->floatingStencilWindows().size(), 1u);
     const auto& stencils = *std::find_if(controllers.begin(), controllers.end(), [](auto& c) {

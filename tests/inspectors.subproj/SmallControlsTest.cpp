@@ -127,3 +127,78 @@ TEST_F(RegistryTest, ShiftKeepsTheSliderToItsTickMarks) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include "kit/QtInputTesting.h"
+#include "kit/NativeWidgetTesting.h"
+#include "kit/Window.h"
+#include "support/RealLoopSteps.h"
+
+namespace {
+
+// Alt+click title editing on the real event loop, as the window system
+// delivers the click and the keys: the field opens over the title with it
+// selected, the typed title replaces it, and once Return ends the editing the
+// button is as wide as the new title plus 55 points and the field is gone.
+class EditableTitleRealLoopTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        RegistryTest::TearDown();
+    }
+};
+
+TEST_F(EditableTitleRealLoopTest, AltClickEditsTheTitleAndTheButtonFitsItOnceEditingEnds) {
+    if (app->hasTerminated()) GTEST_SKIP() << "the real loop ran in this process already";
+    kit::Window window({100, 100, 320, 120});
+    auto* button = window.contentView()->addSubview(std::make_unique<EditableTitlePopUpButton>(draw::Rect{10, 40, 100, 24}));
+    button->addItemsWithTitles({"Stroke", "Fill"});
+    button->selectItemAtIndex(0);
+    window.makeKeyAndOrderFront();
+    kit::testing::activateFromWindowSystem(window);
+    const std::string typed = "A much longer stroke title";
+    bool opened = false, ended = false;
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    auto wait = [&steps] {
+        for (int i = 0; i < 3; ++i) steps.push_back([] {});
+    };
+    steps.push_back([&] {
+        using namespace kit::qtinput::testing;
+        const draw::Point at{30, 52};
+        sendMouse(window, QtMouse::Press, QtButton::Left, at, QtModifier::Alt);
+        sendMouse(window, QtMouse::Release, QtButton::None, at, QtModifier::Alt);
+    });
+    wait();
+    steps.push_back([&] {
+        kit::TextField* editor = button->fieldEditor();
+        ASSERT_NE(editor, nullptr) << "Alt+click opens the title's field";
+        opened = true;
+        EXPECT_EQ(editor->stringValue(), "Stroke");
+        EXPECT_EQ(window.firstResponder(), editor);
+        EXPECT_TRUE(kit::qtinput::testing::typeIntoFocusedWidget(typed + "\r"));
+    });
+    wait();
+    steps.push_back([&] {
+        EXPECT_EQ(button->fieldEditor(), nullptr);
+        EXPECT_EQ(button->titleOfSelectedItem(), typed);
+        draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
+        attrs.font = draw::Font::systemFont(13);
+        const double width = draw::TextLayout::sizeToFit(draw::AttributedString(typed, attrs)).width;
+        EXPECT_DOUBLE_EQ(button->frame().size.width, std::ceil(width) + EditableTitlePopUpButton::TitlePadding);
+        // The field has left the window.
+        for (const auto& v : window.contentView()->subviews()) EXPECT_EQ(dynamic_cast<kit::TextField*>(v.get()), nullptr);
+        ended = true;
+    });
+    testsupport::runRealLoopSteps(app, std::move(steps));
+    window.orderOut();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ended);
+}
+
+}  // namespace

@@ -6,7 +6,12 @@
 #include <map>
 
 #include "InspectorTestSupport.h"
+#include "inspectors.subproj/framework/ZDWorkspaceSheet.h"
 #include "kit/NativeWidgetTesting.h"
+#include "kit/QtInputTesting.h"
+#include "kit/TestHooks.h"
+#include "kit/Window.h"
+#include "support/RealLoopSteps.h"
 #include "kit/TextField.h"
 #include "kit/View.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
@@ -84,6 +89,50 @@ TEST_F(WorkspaceRealLoopTest, SwitchingShowsAndHidesTheFloatingWindows) {
     // Sidebar: none; Floating: the inspectors window; Palettes: four windows
     // and the stencil window; hidden: the stencil window alone; Sidebar again: none.
     EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 5, 1, 0}));
+}
+
+// Save Workspace as the user meets it: the desktop's message box on the key
+// window, its name field focused with the proposal selected, so what is
+// typed replaces it; Save keeps the layout under the typed name.
+TEST_F(WorkspaceRealLoopTest, SaveWorkspaceStoresTheNameTypedInItsSheet) {
+    if (app->hasTerminated()) GTEST_SKIP() << "the real loop ran in this process already";
+    kit::testing::setShowsAlertBoxes(true);
+    kit::Window document({200, 200, 400, 300});
+    document.makeKeyAndOrderFront();
+    kit::testing::activateFromWindowSystem(document);
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"Mine\r", "Mine"}, {"Second\r", "Second"}};
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    std::size_t checked = 0;
+    auto wait = [&steps] {
+        for (int i = 0; i < 3; ++i) steps.push_back([] {});
+    };
+    for (const auto& c : cases) {
+        steps.push_back([&] { ZDWorkspaceSheet::runSaveAlert(*registry); });
+        wait();
+        steps.push_back([&, c] {
+            SCOPED_TRACE(c.stored);
+            EXPECT_EQ(kit::testing::shownAlertBoxes(), std::vector<std::string>{"Save Workspace"});
+            EXPECT_TRUE(kit::qtinput::testing::typeIntoFocusedWidget(c.typed));
+        });
+        wait();
+        steps.push_back([&, c] {
+            SCOPED_TRACE(c.stored);
+            if (!kit::testing::shownAlertBoxes().empty()) kit::testing::pressShownAlertButton("Cancel");
+            const auto names = registry->sharedWorkspaces();
+            EXPECT_NE(std::find(names.begin(), names.end(), c.stored), names.end());
+            EXPECT_EQ(std::find(names.begin(), names.end(), "My Workspace"), names.end());
+            ++checked;
+        });
+        wait();
+    }
+    testsupport::runRealLoopSteps(app, std::move(steps));
+    kit::testing::setShowsAlertBoxes(false);
+    document.orderOut();
+    EXPECT_EQ(checked, std::size(cases));
+    EXPECT_EQ(kit::testing::unansweredDialogCount(), 0);
 }
 
 }  // namespace

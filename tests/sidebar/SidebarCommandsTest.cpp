@@ -225,3 +225,94 @@ TEST_F(SidebarCommandsTest, ANewGuideIsOneIncrementOfThePaperUnitsPastTheLastOne
 }
 
 }  // namespace
+
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDLayer.h"
+#include "canvas/GraphicView.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
+#include "kit/Pasteboard.h"
+
+namespace {
+
+// Copy and Cut on canvas and layer rows put the canvases or layers on the
+// clipboard (not their graphics); Paste with another document's sidebar in
+// front adds them there. Cut deletes the rows' objects in one "Cut" step.
+TEST_F(SidebarCommandsTest, CopyAndCutOfCanvasAndLayerRowsGoToAnotherDocumentsPaste) {
+    GraphicViewPasteboard::registerCommands();
+    b->setSheetTitle("Second", nullptr);
+    addBox(b, 200, 20);
+    addBox(b, 300, 20);
+    a->combinedLayers()[1]->setName("Top", nullptr);
+    auto onTop = addBox(a, 40, 200);
+    a->moveGraphicsToLayer({onTop.get()}, a->combinedLayers()[1].get(), nullptr);
+    const std::size_t onTopCount = a->combinedLayers()[1]->graphics().size();
+    ASSERT_GE(onTopCount, 1u);
+    doc->undoManager()->removeAllActions();
+    turn();
+    const struct {
+        const char* what;
+        const char* action;
+        bool layer;  // else the canvas b
+    } cases[] = {{"copy a canvas", "copy:", false}, {"cut a canvas", "cut:", false},
+                 {"copy a layer", "copy:", true}, {"cut a layer", "cut:", true}};
+    auto first = doc;
+    ZDModel* const c_ = this->c;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc = first;
+        ZDLayer* top = a->combinedLayers()[1].get();
+        select({c.layer ? kit::OutlineItem(top) : kit::OutlineItem(b)});
+        kit::Pasteboard& general = kit::Pasteboard::general();
+        general.clearContents();
+        ASSERT_TRUE(o->tryToPerform(kit::Selector(c.action), nullptr));
+        turn();
+        EXPECT_TRUE(general.availableTypeFromArray({GraphicsPasteboardType}).empty()) << "no graphics";
+        EXPECT_FALSE(general.propertyListForType(c.layer ? LayerPasteboardType : ModelPasteboardType).empty());
+        const bool cut = std::string(c.action) == "cut:";
+        if (cut) {
+            EXPECT_EQ(doc->undoManager()->undoActionName(), "Cut");
+            if (c.layer) EXPECT_EQ(a->combinedLayers().size(), 1u);
+            else EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, c.layer ? b : c_}));
+        } else {
+            EXPECT_EQ(canvases().size(), 3u);
+            EXPECT_EQ(a->combinedLayers().size(), 2u);
+        }
+
+        // Another document, its sidebar in front: Paste adds the canvas or layer.
+        doc.reset();
+        DravelWindowController* other = open(1);
+        other->window()->display();
+        ZDCanvasOutlineView* otherOutline = other->canvasController()->canvasOutlineView();
+        turn();
+        otherOutline->selectRowIndexes({0}, false);
+        otherOutline->forceFirstResponder();
+        ASSERT_TRUE(otherOutline->tryToPerform(kit::Selector("paste:"), nullptr));
+        turn();
+        if (c.layer) {
+            ZDModel* target = doc->canvas(0);
+            ASSERT_EQ(target->combinedLayers().size(), 2u);
+            std::size_t named = 0;
+            for (const auto& l : target->combinedLayers())
+                if (l->name() == "Top") {
+                    ++named;
+                    EXPECT_EQ(l->graphics().size(), onTopCount);
+                }
+            EXPECT_EQ(named, 1u);
+        } else {
+            ASSERT_EQ(doc->portfolio.models().size(), 2u);
+            EXPECT_EQ(doc->canvas(1)->sheetTitle(), "Second");
+            EXPECT_EQ(doc->canvas(1)->graphics().size(), 2u);
+        }
+        doc->close();
+        doc = first;
+        if (cut) {
+            first->undoManager()->undo();
+            turn();
+        }
+        EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, b, c_}));
+        EXPECT_EQ(a->combinedLayers().size(), 2u);
+        first->undoManager()->removeAllActions();
+    }
+}
+
+}  // namespace

@@ -187,6 +187,30 @@ TEST_F(DialogChrome, AnAccessoryViewsControlsArePlacedAtTheirFramesAndStayTheVie
     EXPECT_EQ(check->title(), "Still here");
 }
 
+// An accessory that is one control (a name field, a check box) and no
+// container shows as that control, filling the accessory's place.
+TEST_F(DialogChrome, ALoneControlAsTheAccessoryIsHostedItself) {
+    TextField field(Rect(0, 0, 260, 22), "My Workspace");
+    Button check(Rect(0, 0, 120, 20), "Remember");
+    View empty(Rect(0, 0, 100, 10));
+    const struct {
+        const char* name;
+        View* accessory;
+        std::size_t controls;
+    } cases[] = {{"field", &field, 1}, {"check box", &check, 1}, {"bare view", &empty, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* host = dialogs::hostViewControls(*c.accessory, nullptr);
+        const auto frames = dialogs::hostedControlFrames(host);
+        ASSERT_EQ(frames.size(), c.controls);
+        if (c.controls) EXPECT_EQ(frames[0], Rect(0, 0, c.accessory->frame().size.width, c.accessory->frame().size.height));
+        dialogs::destroyHost(host);
+    }
+    // The field outlives the dialog with what was typed.
+    ASSERT_NE(field.nativeWidget(), nullptr);
+    EXPECT_EQ(field.stringValue(), "My Workspace");
+}
+
 TEST_F(DialogChrome, APressOnAnAccessoryPopUpOpensItsMenu) {
     View accessory(Rect(0, 0, 300, 60));
     auto* popUp = accessory.addSubview(std::make_unique<PopUpButton>(Rect(100, 20, 150, 24)));
