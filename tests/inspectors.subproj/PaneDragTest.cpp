@@ -111,17 +111,41 @@ TEST_F(PaneDragTest, ADropBelowAnotherPaneMovesItThereAndIsSavedInThatOrder) {
     EXPECT_FALSE(paneNamed(object(), 'B').disclosableView()->showsSeparator()) << "the new first pane";
 }
 
+// The same drop in a floating strip and in the sidebar's embedded one: a
+// tab button takes the pane into that tab's group and selects the tab.
 TEST_F(PaneDragTest, ADropOnATabButtonMovesThePaneToThatTab) {
-    ZIMatrix* tabs = view->buttonMatrix();
-    const draw::Rect typeButton = tabs->cellFrameAtRow(0, 1);
-    const draw::Point at = inWindow(tabs, {typeButton.origin.x + 10, 10});
-    dragHeader(paneNamed(object(), 'B'), moveAndRelease(at, window.get()));
-    EXPECT_EQ(order(object()), "AC");
-    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
-    EXPECT_EQ(order(type), "DB");
-    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Type"});
-    EXPECT_EQ(strip->configuration()["tabs"][1]["subInspectors"][1]["identifier"].stringValue(),
-              "com.zorvworks.ZorvDravel.B");
+    struct Case {
+        bool embedded;
+        char pane;
+        int button;
+        const char* tab;
+        const char* objectAfter;
+        const char* tabAfter;
+    };
+    const Case cases[] = {
+        {false, 'B', 1, "Type", "AC", "DB"},
+        {true, 'B', 1, "Type", "AC", "DB"},
+        {true, 'A', 1, "Type", "BC", "DA"},
+        {true, 'C', 1, "Type", "AB", "DC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.embedded ? "embedded, " : "floating, ") + c.pane);
+        TearDown();
+        SetUp();
+        strip->setEmbedded(c.embedded);
+        view->reloadTabs();
+        ZIMatrix* tabs = view->buttonMatrix();
+        const draw::Rect button = tabs->cellFrameAtRow(0, c.button);
+        const draw::Point at = inWindow(tabs, {button.origin.x + 10, 10});
+        dragHeader(paneNamed(object(), c.pane), moveAndRelease(at, window.get()));
+        EXPECT_EQ(order(object()), c.objectAfter);
+        ZDContainingInspector& to = *strip->groupWithIdentifier(std::string(c.tab));
+        EXPECT_EQ(order(to), c.tabAfter);
+        EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{c.tab});
+        EXPECT_EQ(strip->configuration()["tabs"][c.button]["subInspectors"][1]["identifier"].stringValue(),
+                  std::string("com.zorvworks.ZorvDravel.") + c.pane)
+            << "the new arrangement is what is saved";
+    }
 }
 
 TEST_F(PaneDragTest, TheStencilsTabRefusesAndThePaneStays) {
@@ -439,6 +463,28 @@ TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
     app->postEvent(mouse(kit::EventType::LeftMouseUp, title, window.get()));
     app->runFor(0.3);
     EXPECT_FALSE(paneNamed(object(), 'B').isExpanded());
+}
+
+// In the sidebar's strip, on the real loop: the only pane of Type dropped on
+// the Object button joins Object, Object is selected and the emptied Type goes.
+TEST_F(PaneDragRealLoopTest, InTheSidebarAPaneDroppedOnAnotherTabsButtonJoinsThatTab) {
+    strip->setEmbedded(true);
+    strip->setSelectedTabIdentifiers({"Type"}, {});
+    view->reloadTabs();
+    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
+    ZDDisclosableView* header = paneNamed(type, 'D').disclosableView();
+    ZIMatrix* tabs = view->buttonMatrix();
+    const draw::Point down = inWindow(header, {120, 16});
+    const draw::Point to = inWindow(tabs, {tabs->cellFrameAtRow(0, 0).origin.x + 10, 10});
+    app->postEvent(mouse(kit::EventType::LeftMouseDown, down, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x, down.y - 20}, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, to, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, to, window.get()));
+    app->runFor(0.3);
+    EXPECT_EQ(order(object()), "ABCD");
+    EXPECT_EQ(strip->tabIdentifiers(), (std::vector<std::string>{"Object", StencilInspectorGroupIdentifier}));
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Object"});
+    EXPECT_EQ(app->queuedEventCount(), 0u);
 }
 
 }  // namespace
