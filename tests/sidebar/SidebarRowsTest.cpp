@@ -2,6 +2,13 @@
 // renaming rows in place, guide positions typed with undo, and the layer
 // toggles with their Option-click (solo) forms.
 #include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDGraphicDescriptions.h"
+#include "DravelShapes/ZDSubgraphGrouping.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelShapes/ZDGuide.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Event.h"
@@ -383,6 +390,91 @@ TEST_F(SidebarRowsTest, TheSelectionViewTypeShowsTheSelectionBins) {
     c->setViewType(3);
     EXPECT_EQ(selection->view(), shown);
     EXPECT_TRUE(shown->window() == wc->window());
+}
+
+// The name an object row of the Layers view gives each kind of graphic: the
+// first rule that applies wins, the kind of graphic only last.
+TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    // A text object: no fill, no stroke, text.
+    auto textObject = [&](const std::string& text) {
+        auto g = addBox(a, 300, 300, text);
+        g->setFillStyle(g->fillStyle()->styleWithDraws(false), nullptr);
+        g->setStrokeStyleDraws(false, nullptr);
+        return g;
+    };
+    auto line = LineGraphic::lineWithPoints({{0, 50}, {200, 50}});
+    a->addGraphic(line, nullptr);
+    auto label = [&](const std::string& text) {
+        auto g = addBox(a, 0, 0, text);
+        g->setLabelConnection(line->createConnectionAtPoint({100, 50}, -1), nullptr);
+        return g;
+    };
+    auto subgraph = [&](const std::string& backgroundText) {
+        auto sub = groupGraphicsAsSubgraph({addBox(a, 400, 10), addBox(a, 500, 10)}, nullptr);
+        if (!backgroundText.empty())
+            static_cast<SolidGraphic*>(sub->backgroundGraphic())->setTextContents(backgroundText, nullptr);
+        return std::static_pointer_cast<Graphic>(sub);
+    };
+    struct Case {
+        const char* what;
+        std::shared_ptr<Graphic> graphic;
+        std::string name;
+    };
+    auto named = [](std::shared_ptr<Graphic> g, const std::string& name) {
+        g->setGraphicName(name, nullptr);
+        return g;
+    };
+    auto filledText = addBox(a, 10, 200, "Filled");
+    const Case cases[] = {
+        {"a name wins over the text", named(textObject("Hello"), "Greeting"), "Greeting"},
+        {"a named label", named(label("Yes"), "Answer"), "Answer"},
+        {"a line label", label("Yes"), "Label: Yes"},
+        {"an empty line label", label(""), "Label"},
+        {"a subgraph", subgraph("Cluster"), "Group: Cluster"},
+        {"a subgraph with an empty background", subgraph(""), "Group"},
+        {"a text object", textObject("Hello"), "Hello"},
+        {"a box with text", filledText, shortHumanReadableDescription(*filledText)},
+        {"a line", line, shortHumanReadableDescription(*line)},
+    };
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    ZDLayer* layer = a->combinedLayers().front().get();
+    o->expandItem(layer);
+    o->tile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ZDObjectRowDescription(*c.graphic, nullptr), c.name);
+        if (c.graphic->group()) continue;
+        // The row itself says the same.
+        auto* cell = dynamic_cast<ZDListGraphicCellView*>(o->viewAtColumn(0, o->rowForItem(c.graphic.get()), true));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->displayName(), c.name);
+    }
+    EXPECT_NE(shortHumanReadableDescription(*filledText), "Filled") << "the box is not a text object";
+}
+
+// A text object on a shared layer reads as on the canvas it is seen on.
+TEST_F(SidebarRowsTest, ASharedLayersTextObjectIsNamedAsSeenOnTheCanvasAbove) {
+    open(2);
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    auto text = addBox(master.get(), 5, 5, "On <%Canvas%>");
+    text->setFillStyle(text->fillStyle()->styleWithDraws(false), nullptr);
+    text->setStrokeStyleDraws(false, nullptr);
+    doc->canvas(0)->setSheetTitle("First", nullptr);
+    doc->canvas(1)->setSheetTitle("Second", nullptr);
+    for (int i : {0, 1}) doc->canvas(i)->addMasterModel(master, 0, nullptr);
+    TextArea::setTagResolver([](const TextArea& area, const std::string& name, std::string& value) {
+        ZDModel* shown = area.graphic() ? ZDDisplayModelOfGraphic(*area.graphic()) : nullptr;
+        if (name != "Canvas" || !shown) return false;
+        value = shown->sheetTitle();
+        return true;
+    });
+    EXPECT_EQ(ZDObjectRowDescription(*text, doc->canvas(0)), "On First");
+    EXPECT_EQ(ZDObjectRowDescription(*text, doc->canvas(1)), "On Second");
+    EXPECT_EQ(ZDObjectRowDescription(*text, nullptr), "On <%Canvas%>") << "not in the outline yet: the plain text";
+    TextArea::setTagResolver(nullptr);
 }
 
 }  // namespace
