@@ -191,6 +191,45 @@ TEST_F(PaneDragTest, AReleaseOverNoWindowTearsThePaneOffIntoAFloatingWindow) {
     app->runFor(0.1);  // the old pane goes on the next turn
 }
 
+// A torn-off window is titled with its pane's name, opens inside the screen
+// even when the pane is let go near the corner, and its title follows its
+// tabs and the tab button under the pointer.
+TEST_F(PaneDragTest, ATornOffWindowIsTitledWithItsPaneAndStaysOnTheScreen) {
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const draw::Rect screen = kit::Screen::mainScreenVisibleFrame();
+    // Near the bottom right corner: a window with its top left there would reach past the screen.
+    const draw::Point at{std::floor(screen.maxX() - 20), std::floor(screen.minY() + 40)};
+    dragHeader(paneNamed(object(), 'B'), moveAndRelease(at, nullptr));
+    ASSERT_FALSE(registry->controllers().empty());
+    auto controller = registry->controllers().back();
+    kit::Window* w = controller->window();
+    EXPECT_EQ(w->title(), "B") << "a strip of one pane is named after it";
+    const draw::Rect f = w->frame();
+    EXPECT_GE(f.minX(), screen.minX());
+    EXPECT_LE(f.maxX(), screen.maxX());
+    EXPECT_GE(f.minY(), screen.minY());
+    EXPECT_LE(f.maxY(), screen.maxY());
+    app->runFor(0.1);
+
+    // A second tab: the name of the selected tab, then the tabs shown.
+    ZDTabbedInspector* torn = controller->inspector();
+    torn->addTabWithInspector(strip->takeInspector("com.zorvworks.ZorvDravel.A"));
+    ASSERT_EQ(torn->tabIdentifiers().size(), 2u);
+    torn->setSelectedTabIdentifiers({torn->tabIdentifiers()[0]}, {});
+    EXPECT_EQ(w->title(), "B: B ");
+    torn->setSelectedTabIdentifiers({torn->tabIdentifiers()[1]}, {torn->tabIdentifiers()[0]});
+    EXPECT_EQ(w->title(), "A: B A ") << "selected and pinned tabs, in tab order";
+    // The pointer over a tab button names that tab; leaving the buttons puts the tabs shown back.
+    ZIMatrix* buttons = controller->tabView()->buttonMatrix();
+    const draw::Rect first = buttons->cellFrameAtRow(0, 0);
+    const draw::Point over = buttons->convertPointToView({first.midX(), first.midY()}, nullptr);
+    buttons->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, over, w));
+    EXPECT_EQ(w->title(), "A: B");
+    buttons->mouseExited(kit::Event::mouse(kit::EventType::MouseMoved, over, w));
+    EXPECT_EQ(w->title(), "A: B A ");
+    EXPECT_EQ(controller->tabView()->buttonMatrix()->cellAtRow(0, 0)->title(), "B") << "the tab button's name";
+}
+
 TEST_F(PaneDragTest, ADropOnTheRulerBarAddsACopyOfPanesWithARulerLayout) {
     auto ruler = ZDContainingInspector::fromDictionary(groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.ruler", {}), true);
     rulerWindow = std::make_unique<kit::Window>(draw::Rect{500, 100, 900, 40});
