@@ -127,8 +127,15 @@ std::string ZDTabbedInspector::displayNameForTab(const std::string& identifier) 
     if (identifier == StencilInspectorGroupIdentifier) return fnd::localizedString("Stencils");
     // A group names itself after its panes (one pane: that pane's name);
     // its identifier is no name for people.
-    for (const auto& g : groups_)
-        if (g->identifier() == identifier && !g->inspectors().empty()) return g->displayName();
+    for (const auto& g : groups_) {
+        if (g->identifier() != identifier || g->inspectors().empty()) continue;
+        std::string name = g->displayName();
+        if (name != g->identifier()) return name;
+        // A group of the user's own making has no name: its panes' names.
+        name.clear();
+        for (const auto& pane : g->inspectors()) name += (name.empty() ? "" : ", ") + pane->displayName();
+        return name;
+    }
     return fnd::localizedString(identifier);
 }
 

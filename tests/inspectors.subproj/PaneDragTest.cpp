@@ -228,6 +228,12 @@ TEST_F(PaneDragTest, ATornOffWindowIsTitledWithItsPaneAndStaysOnTheScreen) {
     buttons->mouseExited(kit::Event::mouse(kit::EventType::MouseMoved, over, w));
     EXPECT_EQ(w->title(), "A: B A ");
     EXPECT_EQ(controller->tabView()->buttonMatrix()->cellAtRow(0, 0)->title(), "B") << "the tab button's name";
+    // A pane dropped into the window's group: a group of the user's making, named by its panes.
+    ZDContainingInspector* firstTab = torn->groupWithIdentifier(torn->tabIdentifiers()[0]);
+    ASSERT_NE(firstTab, nullptr);
+    firstTab->addInspector(strip->takeInspector("com.zorvworks.ZorvDravel.C"));
+    torn->setSelectedTabIdentifiers({torn->tabIdentifiers()[0]}, {});
+    EXPECT_EQ(w->title(), "B, C: B, C ");
 }
 
 TEST_F(PaneDragTest, ADropOnTheRulerBarAddsACopyOfPanesWithARulerLayout) {
