@@ -477,4 +477,89 @@ TEST_F(SidebarRowsTest, ASharedLayersTextObjectIsNamedAsSeenOnTheCanvasAbove) {
     TextArea::setTagResolver(nullptr);
 }
 
+// The layer row's menu items for the solo toggles do what an Alt-click on
+// the toggle does, from the same start, and are titled by what they will do.
+TEST_F(SidebarRowsTest, TheLayerMenusSoloItemsDoWhatAltClicksOnTheTogglesDo) {
+    struct Case {
+        ZDListObjectCellView::Toggle toggle;
+        std::vector<bool> before;  // the state of each layer: visible, printing or unlocked; layer 0 used
+        const char* title;
+    };
+    const Case cases[] = {
+        {ZDListObjectCellView::Visible, {true, true, false}, "Show Only This Layer"},
+        {ZDListObjectCellView::Visible, {false, false, false}, "Show All Layers"},
+        {ZDListObjectCellView::Printing, {false, true, true}, "Print Only This Layer"},
+        {ZDListObjectCellView::Printing, {true, false, false}, "Print All Layers"},
+        {ZDListObjectCellView::Locked, {true, false, true}, "Unlock Only This Layer"},
+        {ZDListObjectCellView::Locked, {false, false, false}, "Unlock All Layers"},
+    };
+    auto state = [](ZDListObjectCellView::Toggle t, ZDLayer& l) {
+        return t == ZDListObjectCellView::Visible ? l.isVisible() : t == ZDListObjectCellView::Printing ? l.isPrintable() : !l.isLocked();
+    };
+    // A window of one canvas whose three layers start as the case says; answers the states after.
+    auto run = [&](const Case& c, bool byMenu) {
+        DravelWindowController* wc = open(1);
+        wc->window()->display();
+        ZDModel* m = doc->canvas(0);
+        while (m->combinedLayers().size() < 3) m->addLayerAtCombinedIndex(0, nullptr);
+        for (std::size_t i = 0; i < 3; ++i) {
+            ZDLayer& l = *m->combinedLayers()[i];
+            if (c.toggle == ZDListObjectCellView::Visible) l.setIsVisible(c.before[i], nullptr);
+            if (c.toggle == ZDListObjectCellView::Printing) l.setIsPrintable(c.before[i], nullptr);
+            if (c.toggle == ZDListObjectCellView::Locked) l.setIsLocked(!c.before[i], nullptr);
+        }
+        ZDCanvasOutlineView* o = outline(wc);
+        o->reloadData();
+        o->expandItem(m);
+        ZDLayer* used = m->combinedLayers()[0].get();
+        if (byMenu) {
+            auto menu = cc(wc)->menuForRows({o->rowForItem(used)});
+            kit::MenuItem* item = nullptr;
+            for (const auto& i : menu->items())
+                if (i->title() == c.title) item = i.get();
+            EXPECT_NE(item, nullptr) << c.title;
+            if (item) {
+                EXPECT_TRUE(cc(wc)->validateMenuItem(*item));
+                item->target()->tryToPerform(item->action(), item);
+            }
+        } else {
+            ZDListObjectCellView* cell = layerCell(o, used);
+            clickAt(wc, cell, cell->toggleRect(c.toggle), kit::EventModifierFlags::Option);
+        }
+        std::vector<bool> after;
+        for (auto& l : m->combinedLayers()) after.push_back(state(c.toggle, *l));
+        const bool oneStep = doc->undoManager()->canUndo();
+        doc->close();
+        doc.reset();
+        return std::pair{after, oneStep};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto byClick = run(c, false);
+        const auto byMenu = run(c, true);
+        EXPECT_EQ(byMenu.first, byClick.first);
+        EXPECT_NE(byMenu.first, c.before);
+        EXPECT_TRUE(byMenu.second) << "an undo step";
+    }
+}
+
+// An artboard layer never prints: its printing item is disabled.
+TEST_F(SidebarRowsTest, AnArtboardLayersPrintingSoloItemIsDisabled) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    m->addLayerAtCombinedIndex(0, nullptr);
+    ZDLayer* layer = m->combinedLayers()[0].get();
+    layer->setIsArtboardLayer(true, nullptr);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    auto menu = cc(wc)->menuForRows({o->rowForItem(layer)});
+    bool found = false;
+    for (const auto& i : menu->items())
+        if (i->action() == kit::Selector("toggleOthersPrinting:")) {
+            found = true;
+            EXPECT_FALSE(cc(wc)->validateMenuItem(*i));
+        }
+    EXPECT_TRUE(found);
+}
+
 }  // namespace
