@@ -246,6 +246,24 @@ bool ZDListObjectCellView::showsSelectionMarker() const {
     return false;
 }
 
+void ZDListObjectCellView::update() {
+    ZDGenericCanvasCellView::update();
+    updateToolTips();
+}
+
+void ZDListObjectCellView::setFrame(const draw::Rect& frame) {
+    ZDGenericCanvasCellView::setFrame(frame);
+    updateToolTips();
+}
+
+void ZDListObjectCellView::updateToolTips() {
+    removeAllToolTips();
+    ZDLayer* l = layer();
+    if (!l) return;
+    addToolTipRect(toggleRect(Printing), fnd::localizedString(l->isArtboardLayer() ? "Printing is disabled for Artboard layers"
+                                                                                  : "Make current layer printing/nonprinting"));
+}
+
 void ZDListObjectCellView::toggle(Toggle t, bool solo) {
     ZDLayer* l = layer();
     if (!l || !isToggleEnabled(t)) return;

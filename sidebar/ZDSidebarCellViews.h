@@ -109,6 +109,12 @@ public:
     // Whether the row shows the pen (the current canvas's active layer).
     bool showsActivePen() const;
     bool showsSelectionMarker() const;
+    // The printing toggle's tool tip follows the layer and the toggle's place.
+    void update() override;
+    void setFrame(const draw::Rect& frame) override;
+
+private:
+    void updateToolTips();
 };
 
 // What an object row of the Layers view says of a graphic, first rule that

@@ -543,8 +543,9 @@ TEST_F(SidebarRowsTest, TheLayerMenusSoloItemsDoWhatAltClicksOnTheTogglesDo) {
     }
 }
 
-// An artboard layer never prints: its printing item is disabled.
-TEST_F(SidebarRowsTest, AnArtboardLayersPrintingSoloItemIsDisabled) {
+// An artboard layer never prints: its printing solo item is disabled, and
+// its printing toggle's tool tip says so.
+TEST_F(SidebarRowsTest, AnArtboardLayersPrintingItemsAreDisabledAndSayWhy) {
     DravelWindowController* wc = open(1);
     ZDModel* m = doc->canvas(0);
     m->addLayerAtCombinedIndex(0, nullptr);
@@ -560,6 +561,16 @@ TEST_F(SidebarRowsTest, AnArtboardLayersPrintingSoloItemIsDisabled) {
             EXPECT_FALSE(cc(wc)->validateMenuItem(*i));
         }
     EXPECT_TRUE(found);
+    // The printing toggle says why it is disabled; another layer's says what it does.
+    o->tile();
+    for (auto [l, tip] : {std::pair{layer, "Printing is disabled for Artboard layers"},
+                          std::pair{m->combinedLayers()[1].get(), "Make current layer printing/nonprinting"}}) {
+        ZDListObjectCellView* cell = layerCell(o, l);
+        ASSERT_NE(cell, nullptr);
+        const draw::Rect r = cell->toggleRect(ZDListObjectCellView::Printing);
+        EXPECT_EQ(cell->toolTipAtPoint({r.midX(), r.midY()}), tip);
+        EXPECT_FALSE(cell->isToggleEnabled(ZDListObjectCellView::Printing) && l->isArtboardLayer());
+    }
 }
 
 }  // namespace
