@@ -160,13 +160,13 @@ bool ZDIAlignment::validateMenuItem(kit::MenuItem& item) {
     const bool bySelectionNormally = alignHelper()->alignBehavior() == 1;
     item.setTitle(fnd::localizedString(bySelectionNormally ? "Align to First Selected Object" : "Align to Farthest Object"));
     auto* const* button = std::any_cast<kit::Button*>(&item.representedObject());
-    return !alignToCanvasFlag && button && *button && (*button)->isEnabled();
+    return !alignToCanvasFlag && button && *button;
 }
 
 void ZDIAlignment::alignWithOtherReference(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     auto* const* button = item ? std::any_cast<kit::Button*>(&item->representedObject()) : nullptr;
-    if (!button || !*button || alignToCanvasFlag || !(*button)->isEnabled()) return;
+    if (!button || !*button || alignToCanvasFlag) return;
     const bool column = *button == alignColumnLeftButton || *button == alignColumnCenterButton || *button == alignColumnRightButton;
     forceOption_ = true;
     alignLine(*button, column);
