@@ -70,8 +70,12 @@ protected:
             if (list[i] == id) return long(i);
         return -1;
     }
-    // Waits (at most two seconds) for the window manager to answer.
-    void settle() { app->runFor(0.5); }
+    // Runs the loop for half a second of its clock: the window manager answers meanwhile.
+    void settle() {
+        auto& loop = fnd::RunLoop::main();
+        const double until = loop.now() + 0.5;
+        while (loop.now() < until) app->runFor(0.05);
+    }
 };
 
 TEST_F(FloatingWindowOnX, AFloatingWindowStaysAboveTheDocumentWindowTheUserClicks) {
