@@ -313,6 +313,12 @@ public:
     bool deleteSelection();
     class DravelWindowController* documentWindowController() const;
     void toggleShowCanvasPageCount(kit::Object* sender);
+    // The layer rows' solo toggles (what Alt-clicks on a layer's eye,
+    // printer and lock do), on the layer the sender's menu item stands for:
+    // that layer on, and every other layer off, or on when none other was.
+    void toggleOthersVisible(kit::Object* sender);
+    void toggleOthersPrinting(kit::Object* sender);
+    void toggleOthersLocked(kit::Object* sender);
     // Whether canvas rows show their page count (user default "ShowCanvasPageSizes", on when unset).
     static bool showsCanvasPageCount();
     const kit::ActionTable& actionTable() const override;

@@ -244,8 +244,11 @@ void ZDCanvasController::doAccumulatedReloads() {
     // Saved rows of graphics or topics that now show other graphics than the
     // canvas selection (an undo put a topic elsewhere) would show a stale
     // selection: the pass shows the canvas selection instead.
-    if (!preparingToReloadSelection_ && current && vm->currentSelection() && !vm->currentSelection()->isEmpty() &&
-        (viewType_ == 0 || viewType_ == 2)) {
+    // The same when nothing is selected on the canvas (the selected graphic
+    // was deleted): the saved index would now select its neighbour, which
+    // the canvas never showed as selected, so no row stays selected.
+    bool cleared = false;
+    if (!preparingToReloadSelection_ && current && vm->currentSelection() && (viewType_ == 0 || viewType_ == 2)) {
         bool graphicRows = false, stale = false;
         for (long row : saved) {
             if (row >= o->numberOfRows()) continue;
@@ -254,9 +257,14 @@ void ZDCanvasController::doAccumulatedReloads() {
             graphicRows = true;
             if (!vm->currentSelection()->graphicIsSelected(g)) stale = true;
         }
-        if (graphicRows && stale) preparingToReloadSelection_ = true;
+        if (graphicRows && stale && vm->currentSelection()->isEmpty() && viewType_ == 0) {
+            performSelectionAlteringBlock([&] { o->deselectAll(); }, true);
+            cleared = true;
+        } else if (graphicRows && stale) {
+            preparingToReloadSelection_ = true;
+        }
     }
-    if (!preparingToReloadSelection_ && current) {
+    if (!preparingToReloadSelection_ && current && !cleared) {
         const long currentRow = o->rowForItem(current);
         bool decided = false;
         for (long row : saved)

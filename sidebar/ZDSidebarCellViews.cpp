@@ -4,6 +4,11 @@
 #include <cmath>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
@@ -241,6 +246,24 @@ bool ZDListObjectCellView::showsSelectionMarker() const {
     return false;
 }
 
+void ZDListObjectCellView::update() {
+    ZDGenericCanvasCellView::update();
+    updateToolTips();
+}
+
+void ZDListObjectCellView::setFrame(const draw::Rect& frame) {
+    ZDGenericCanvasCellView::setFrame(frame);
+    updateToolTips();
+}
+
+void ZDListObjectCellView::updateToolTips() {
+    removeAllToolTips();
+    ZDLayer* l = layer();
+    if (!l) return;
+    addToolTipRect(toggleRect(Printing), fnd::localizedString(l->isArtboardLayer() ? "Printing is disabled for Artboard layers"
+                                                                                  : "Make current layer printing/nonprinting"));
+}
+
 void ZDListObjectCellView::toggle(Toggle t, bool solo) {
     ZDLayer* l = layer();
     if (!l || !isToggleEnabled(t)) return;
@@ -389,10 +412,58 @@ Graphic* ZDListGraphicCellView::graphic() const {
     return outline_ && outline_->isLiveItem(item_) ? outline_->graphicOfItem(item_) : nullptr;
 }
 
+namespace {
+// The text a graphic shows (tags resolved), empty without text.
+std::string shownText(const Graphic& g) {
+    TextArea* t = g.textArea();
+    return t && !t->isEmpty() ? t->contentsWithTagsResolved().string() : std::string();
+}
+bool drawsStyle(const std::shared_ptr<const FillStyleElement>& fill) { return fill && fill->draws(); }
+bool drawsStyle(const std::shared_ptr<const StrokeStyleElement>& stroke) { return stroke && stroke->draws(); }
+}  // namespace
+
+std::string ZDObjectRowDescription(const Graphic& g, ZDModel* seenOn) {
+    if (!g.graphicName().empty()) return g.graphicName();
+    if (g.isLineLabel()) {
+        const std::string text = shownText(g);
+        const std::string label = fnd::localizedString("Label");
+        return text.empty() ? label : label + ": " + text;
+    }
+    if (const auto* sub = dynamic_cast<const Subgraph*>(&g)) {
+        const std::string group = fnd::localizedString("Group (noun)", {}, nullptr, "Group");
+        const auto* background = dynamic_cast<const SolidGraphic*>(sub->backgroundGraphic());
+        const std::string text =
+            background && background->textArea() && !background->textArea()->isEmpty() ? background->textArea()->string() : "";
+        return text.empty() ? group : group + ": " + text;
+    }
+    if (const auto* shape = dynamic_cast<const ShapedGraphic*>(&g);
+        shape && !drawsStyle(shape->fillStyle()) && !drawsStyle(shape->strokeStyle()) && !shape->imageFill() &&
+        shape->textArea() && !shape->textArea()->isEmpty()) {
+        ZDModel* model = shape->model();
+        if (model && model->isMasterModel()) {
+            if (!seenOn) return shape->textArea()->string();
+            // A shared layer's text reads as on the canvas it is seen on (its tags).
+            ZDSharedLayerTemporaryDisplay display(*seenOn);
+            const std::string text = shownText(*shape);
+            if (!text.empty()) return text;
+        } else if (std::string text = shownText(*shape); !text.empty()) {
+            return text;
+        }
+    }
+    return shortHumanReadableDescription(g);
+}
+
 std::string ZDListGraphicCellView::displayName() const {
     Graphic* g = graphic();
     if (!g) return {};
-    std::string name = !g->graphicName().empty() ? g->graphicName() : shortHumanReadableDescription(*g);
+    // The canvas of the first layer row above: where a shared layer's graphic is seen.
+    ZDModel* seenOn = nullptr;
+    for (kit::OutlineItem up = outline_->parentForItem(item_); up; up = outline_->parentForItem(up))
+        if (outline_->kindOfItem(up) == ZDSidebarItemKind::Layer) {
+            seenOn = kit::itemAs<ZDLayer>(up)->model();
+            break;
+        }
+    std::string name = ZDObjectRowDescription(*g, seenOn);
     if (fnd::UserDefaults::standardUserDefaults().boolForKey("ShowGraphicIDs"))
         name += "  (" + std::to_string(g->uniqueID()) + ")";
     return name;

@@ -109,7 +109,21 @@ public:
     // Whether the row shows the pen (the current canvas's active layer).
     bool showsActivePen() const;
     bool showsSelectionMarker() const;
+    // The printing toggle's tool tip follows the layer and the toggle's place.
+    void update() override;
+    void setFrame(const draw::Rect& frame) override;
+
+private:
+    void updateToolTips();
 };
+
+// What an object row of the Layers view says of a graphic, first rule that
+// applies: its name; a line label's "Label: " and text; a subgraph's
+// "Group: " and its background's text; a text object's text (no fill, no
+// stroke, no image fill), on a shared layer as seen on seenOn (the canvas of
+// the layer row above; null when the row is not in the outline yet); else
+// the kind of graphic.
+std::string ZDObjectRowDescription(const Graphic& graphic, ZDModel* seenOn);
 
 class ZDListGraphicCellView : public ZDGenericCanvasCellView {
 public:

@@ -1,6 +1,7 @@
 // The context menus of the sidebar rows and the sidebar's display options.
 
 #include <algorithm>
+#include <any>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "kit/WindowController.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDOutlineCommands.h"
+#include "sidebar/ZDSidebarCellViews.h"
 
 namespace {
 
@@ -45,6 +47,9 @@ const kit::ActionTable& ZDCanvasController::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDCanvasController>(
         ZDPaneController::actionTable(), {{"toggleUseSmallIcons:", &ZDCanvasController::toggleUseSmallIcons},
                                           {"toggleShowCanvasPageCount:", &ZDCanvasController::toggleShowCanvasPageCount},
+                                          {"toggleOthersVisible:", &ZDCanvasController::toggleOthersVisible},
+                                          {"toggleOthersPrinting:", &ZDCanvasController::toggleOthersPrinting},
+                                          {"toggleOthersLocked:", &ZDCanvasController::toggleOthersLocked},
                                           {"addHorizontalGuide:", &ZDCanvasController::addHorizontalGuide},
                                           {"addVerticalGuide:", &ZDCanvasController::addVerticalGuide},
                                           {"addChildren:", &ZDCanvasController::addChildren},
@@ -59,6 +64,16 @@ const kit::ActionTable& ZDCanvasController::actionTable() const {
     return table;
 }
 
+namespace {
+// The layer a solo item stands for, while it is still on a canvas.
+ZDLayer* soloLayer(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    if (!item) return nullptr;
+    auto* const* layer = std::any_cast<ZDLayer*>(&item->representedObject());
+    return layer && *layer && (*layer)->model() ? *layer : nullptr;
+}
+}  // namespace
+
 bool ZDCanvasController::validateMenuItem(kit::MenuItem& item) {
     const std::string name(item.action().name());
     if (name == "toggleUseSmallIcons:") {
@@ -68,6 +83,11 @@ bool ZDCanvasController::validateMenuItem(kit::MenuItem& item) {
     if (name == "toggleShowCanvasPageCount:") {
         item.setState(showsCanvasPageCount() ? kit::ControlState::On : kit::ControlState::Off);
         return true;
+    }
+    if (name == "toggleOthersVisible:" || name == "toggleOthersPrinting:" || name == "toggleOthersLocked:") {
+        // An artboard layer never prints.
+        ZDLayer* l = soloLayer(&item);
+        return l && !isReadOnly() && !(name == "toggleOthersPrinting:" && l->isArtboardLayer());
     }
     for (const ZDOutlineCommand& c : outlineCommands())
         if (name == c.action) return validateOutlineCommand(name);
@@ -80,6 +100,18 @@ void ZDCanvasController::toggleUseSmallIcons(kit::Object*) { setUseSmallIcons(!s
 void ZDCanvasController::toggleShowCanvasPageCount(kit::Object*) {
     fnd::UserDefaults::standardUserDefaults().setBool("ShowCanvasPageSizes", !showsCanvasPageCount());
     refreshVisibleCells();
+}
+
+
+void ZDCanvasController::toggleOthersVisible(kit::Object* sender) {
+    if (ZDLayer* l = soloLayer(sender); l && !isReadOnly()) ZDSoloLayerVisible(*l, l->model()->undoManager());
+}
+void ZDCanvasController::toggleOthersPrinting(kit::Object* sender) {
+    if (ZDLayer* l = soloLayer(sender); l && !isReadOnly() && !l->isArtboardLayer())
+        ZDSoloLayerPrinting(*l, l->model()->undoManager());
+}
+void ZDCanvasController::toggleOthersLocked(kit::Object* sender) {
+    if (ZDLayer* l = soloLayer(sender); l && !isReadOnly()) ZDSoloLayerUnlocked(*l, l->model()->undoManager());
 }
 
 namespace {
@@ -254,6 +286,29 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
         if (commands >= 2) {
             separator(*menu);
             menu->addItem(L("Layer Settings"), {})->setSubmenu(settings);
+        }
+        if (viewType_ == 0 && layers.size() == 1 && layers.front()->model()) {
+            // The solo toggles, titled by what they will do now.
+            ZDLayer* layer = layers.front();
+            bool otherVisible = false, otherPrinting = false, otherUnlocked = false;
+            for (const auto& l : layer->model()->combinedLayers()) {
+                if (l.get() == layer) continue;
+                otherVisible |= l->isVisible();
+                otherPrinting |= l->isPrintable();
+                otherUnlocked |= !l->isLocked();
+            }
+            separator(*menu);
+            const std::pair<const char*, const char*> items[] = {
+                {otherVisible ? "Show Only This Layer" : "Show All Layers", "toggleOthersVisible:"},
+                {otherPrinting ? "Print Only This Layer" : "Print All Layers", "toggleOthersPrinting:"},
+                {otherUnlocked ? "Unlock Only This Layer" : "Unlock All Layers", "toggleOthersLocked:"},
+            };
+            for (auto [title, action] : items) {
+                auto item = std::make_shared<kit::MenuItem>(L(title), kit::Selector(action));
+                item->setRepresentedObject(layer);
+                item->setTarget(this);
+                menu->addItem(item);
+            }
         }
     }
     if (graphics.empty() && (!canvases.empty() || !layers.empty()) && o->kindOfSelectedRows() != ZDSidebarItemKind::None) {

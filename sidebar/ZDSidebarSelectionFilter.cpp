@@ -1,7 +1,7 @@
 // Filtering the rows a user asks to select: a sidebar selection is all
-// canvases, all layers of one class, all guides, or graphics that share a
-// group; rows unlike the highest row asked for are left out, whichever
-// row was clicked last.
+// canvases, all layers of one class, all guides, all topics, or graphics
+// (those seen through a shared layer too) that share a group; rows unlike
+// the highest row asked for are left out, whichever row was clicked last.
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayer.h"
@@ -26,13 +26,20 @@ kit::IndexSet ZDCanvasController::selectionIndexesForProposedSelection(const kit
     ZDCanvasOutlineView* o = canvasOutlineView();
     if (proposed.empty()) return proposed;
     const kit::OutlineItem reference = o->itemAtRow(*proposed.rbegin());
-    const bool referenceIsGraphic = o->kindOfItem(reference) == ZDSidebarItemKind::Graphic;
+    // A row seen through a shared layer is a graphic too: it goes with the
+    // graphics of its group, and only with them.
+    auto graphicOf = [&](kit::OutlineItem item) -> Graphic* {
+        const ZDSidebarItemKind k = o->kindOfItem(item);
+        return k == ZDSidebarItemKind::Graphic || k == ZDSidebarItemKind::SharedLayerGraphic ? o->graphicOfItem(item)
+                                                                                               : nullptr;
+    };
+    Graphic* referenceGraphic = graphicOf(reference);
     kit::IndexSet kept;
     for (long row : proposed) {
         const kit::OutlineItem item = o->itemAtRow(row);
-        const bool keep = referenceIsGraphic && o->kindOfItem(item) == ZDSidebarItemKind::Graphic
-                              ? kit::itemAs<Graphic>(item)->group() == kit::itemAs<Graphic>(reference)->group()
-                              : sameClass(*o, item, reference);
+        Graphic* g = graphicOf(item);
+        const bool keep = referenceGraphic || g ? referenceGraphic && g && g->group() == referenceGraphic->group()
+                                                : sameClass(*o, item, reference);
         if (keep) kept.insert(row);
     }
     if (!kept.empty()) return kept;

@@ -15,7 +15,11 @@ ZIInspectorController::~ZIInspectorController() {
 
 void ZIInspectorController::setMenuName(std::string name) {
     menuName_ = std::move(name);
-    if (window_) window_->setTitle(menuName_);
+    updateWindowTitle();
+}
+
+void ZIInspectorController::updateWindowTitle() {
+    if (window_) window_->setTitle(windowTitle());
 }
 
 kit::Window* ZIInspectorController::window() {
@@ -27,11 +31,13 @@ kit::Window* ZIInspectorController::window() {
                                                          kit::WindowStyle::Resizable |
                                                          kit::WindowStyle::UtilityWindow);
     window_->setLevel(kit::WindowLevel::Floating);
-    window_->setTitle(menuName_);
+    window_->setTitle(windowTitle());
     // Fixed width: the window resizes in height only.
     window_->setContentMinSize({DefaultWidth, 100});
     window_->setContentMaxSize({DefaultWidth, 0});
     window_->setContentView(makeContentView({0, 0, content.size.width, content.size.height}));
+    // The content may compose the title (its tabs are known now).
+    updateWindowTitle();
     return window_.get();
 }
 

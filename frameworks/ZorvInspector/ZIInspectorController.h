@@ -27,9 +27,13 @@ public:
     // The window's layout as a configuration dictionary.
     virtual fnd::Value configuration() const = 0;
 
-    // The name the window is listed under in the Inspectors menu and titled with.
+    // The name the window is listed under in the Inspectors menu.
     const std::string& menuName() const { return menuName_; }
     void setMenuName(std::string name);
+    // The window's title (the menu name unless a subclass composes one);
+    // updateWindowTitle puts it in the title bar again.
+    virtual std::string windowTitle() const { return menuName_; }
+    void updateWindowTitle();
 
     kit::Window* window();
     bool isWindowLoaded() const { return window_ != nullptr; }

@@ -14,7 +14,28 @@
 ZIMatrix::ZIMatrix(const draw::Rect& frame) : kit::Matrix(frame, kit::MatrixMode::Highlight, nullptr, 0, 0) {
     setIntercellSpacing({0, 0});
     setControlSize(kit::ControlSize::Small);
+    // The floating window's title names the tab under the pointer.
+    kit::TrackingArea area;
+    area.options = kit::TrackingAreaOptions::MouseMoved | kit::TrackingAreaOptions::MouseEnteredAndExited |
+                   kit::TrackingAreaOptions::InVisibleRect | kit::TrackingAreaOptions::ActiveAlways;
+    addTrackingArea(area);
 }
+
+void ZIMatrix::setHoveredColumn(int column) {
+    if (column == hovered_) return;
+    hovered_ = column;
+    if (onHoverChange) onHoverChange();
+}
+
+void ZIMatrix::mouseMoved(const kit::Event& e) {
+    int row = -1, column = -1;
+    const bool over = !isHidden() && getRow(row, column, convertPointFromView(e.locationInWindow, nullptr));
+    setHoveredColumn(over ? column : -1);
+}
+
+void ZIMatrix::mouseEntered(const kit::Event& e) { mouseMoved(e); }
+
+void ZIMatrix::mouseExited(const kit::Event&) { setHoveredColumn(-1); }
 
 void ZIMatrix::setTabs(const std::vector<std::string>& titles, double cellWidth) {
     // The small label size, or the mini one when a title would not fit its button.
@@ -28,6 +49,8 @@ void ZIMatrix::setTabs(const std::vector<std::string>& titles, double cellWidth)
         }
     }
     renewRows(titles.empty() ? 0 : 1, int(titles.size()));
+    // Nine buttons overlap by a point, so they still fit the strip's width.
+    setIntercellSpacing({titles.size() == 9 ? -1.0 : 0.0, 0});
     setCellSize({cellWidth, frame().size.height});
     for (std::size_t i = 0; i < titles.size(); ++i) {
         auto cell = std::make_shared<kit::ButtonCell>(titles[i], kit::ButtonType::PushOnPushOff);

@@ -18,6 +18,12 @@ public:
     bool isTabShown(int column) const;
     std::function<void(int column, unsigned modifiers)> onTabClick;
     void mouseDown(const kit::Event& e) override;
+    // The button under the pointer (-1 for none); onHoverChange is told when it changes.
+    int hoveredColumn() const { return hovered_; }
+    std::function<void()> onHoverChange;
+    void mouseMoved(const kit::Event& e) override;
+    void mouseEntered(const kit::Event& e) override;
+    void mouseExited(const kit::Event& e) override;
     // The desktop sees the buttons as tabs; pressing one clicks it.
     kit::AccessibilityRole accessibilityRole() const override;
     void accessibilityPressCell(int row, int column) override;
@@ -47,7 +53,9 @@ public:
 private:
     int columnForDrag(kit::DraggingInfo& info) const;
     void endDrag();
+    void setHoveredColumn(int column);
     int targetColumn_ = -1;
+    int hovered_ = -1;
     DropHandler drop_;
     bool dragOver_ = false;
 };

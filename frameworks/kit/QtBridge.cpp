@@ -302,6 +302,7 @@ public:
     }
     Window* window_;
     ContentWidget* content_;
+    QSize chrome_{0, 0};  // what lies around the content (a menu bar), as last laid out
     bool closingFromKit_ = false;
     bool settingFullScreen_ = false;
     // Full-screen states the window system has yet to confirm, oldest first:
@@ -687,10 +688,20 @@ bool startWidgetSystemMove(void* widget) {
     QWindow* handle = t->windowHandle();
     return handle && handle->startSystemMove();
 }
+// The window manager reads the limits of the top-level window, not of its
+// content: the window is held to the content's limit plus what lies around
+// the content (a menu bar), as measured when the geometry was last laid out.
+static void holdTopToContentMaximum(TopWidget* t) {
+    const QSize content = t->content_->maximumSize();
+    t->setMaximumSize(content.width() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : content.width() + t->chrome_.width(),
+                      content.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : content.height() + t->chrome_.height());
+}
 void setWidgetGeometry(void* widget, int x, int y, int width, int height) {
     TopWidget* t = top(widget);
     // The kit frame is the content area: the menu bar adds its height above it.
     settingGeometry = true;
+    // The window's own limit goes while the chrome is measured.
+    t->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     t->setGeometry(x, y, width, height);
     if (t->layout()) t->layout()->activate();
     int dw = t->width() - t->content_->width(), dh = t->height() - t->content_->height();
@@ -698,6 +709,8 @@ void setWidgetGeometry(void* widget, int x, int y, int width, int height) {
         t->setGeometry(x, y - dh, width + dw, height + dh);
         if (t->layout()) t->layout()->activate();
     }
+    if (t->content_->width() == width && t->content_->height() == height) t->chrome_ = QSize(std::max(0, dw), std::max(0, dh));
+    holdTopToContentMaximum(t);
     settingGeometry = false;
 }
 void setWidgetTitle(void* widget, const std::string& title, bool edited) {
@@ -713,7 +726,20 @@ void setWidgetMinimumSize(void* widget, int width, int height) {
     if (t->layout()) t->layout()->activate();
 }
 void setWidgetMaximumSize(void* widget, int width, int height) {
-    top(widget)->content_->setMaximumSize(width > 0 ? width : QWIDGETSIZE_MAX, height > 0 ? height : QWIDGETSIZE_MAX);
+    TopWidget* t = top(widget);
+    t->content_->setMaximumSize(width > 0 ? width : QWIDGETSIZE_MAX, height > 0 ? height : QWIDGETSIZE_MAX);
+    holdTopToContentMaximum(t);
+}
+void setWidgetFloating(void* widget, bool floating) {
+    TopWidget* t = top(widget);
+    const Qt::WindowFlags now = t->windowFlags();
+    const Qt::WindowFlags next =
+        floating ? (now | Qt::Tool | Qt::WindowStaysOnTopHint) : (now & ~Qt::WindowFlags(Qt::WindowStaysOnTopHint));
+    if (next == now) return;
+    // New flags hide a shown window: it is shown again.
+    const bool shown = t->isVisible();
+    t->setWindowFlags(next);
+    if (shown) t->show();
 }
 void updateWidget(void* widget, int x, int y, int width, int height) { top(widget)->content_->update(x, y, width, height); }
 void raiseWidget(void* widget) {

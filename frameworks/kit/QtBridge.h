@@ -63,6 +63,8 @@ void setWidgetTitle(void* widget, const std::string& title, bool edited);
 void setWidgetMinimumSize(void* widget, int width, int height);
 // 0 in a dimension: no limit.
 void setWidgetMaximumSize(void* widget, int width, int height);
+// A floating-level window: a tool window the desktop keeps above the others.
+void setWidgetFloating(void* widget, bool floating);
 void updateWidget(void* widget, int x, int y, int width, int height);
 void raiseWidget(void* widget);
 // Leaving full screen, maximized brings the window back maximised.

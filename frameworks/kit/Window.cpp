@@ -521,6 +521,8 @@ void Window::orderFront(Object*) {
         qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
         qtbridge::setWidgetMinimumSize(d_->widget, int(d_->minSize.width), int(d_->minSize.height));
         qtbridge::setWidgetMaximumSize(d_->widget, int(d_->maxSize.width), int(d_->maxSize.height));
+        // Floating panels stay above the document windows on the desktop too.
+        if (d_->level == WindowLevel::Floating) qtbridge::setWidgetFloating(d_->widget, true);
         // Only document windows carry the menu bar (never tips, sheets, dialogs or panels).
         if (Menu* m = Application::shared().mainMenu(); m && dialogs::carriesMenuBar(*this))
             qtbridge::setWidgetMenuBar(d_->widget, m);
@@ -569,7 +571,10 @@ void Window::makeKeyAndOrderFront(Object* sender) {
 }
 int Window::level() const { return d_->level; }
 void Window::setLevel(int level) {
+    const bool wasFloating = d_->level == WindowLevel::Floating;
     d_->level = level;
+    if (d_->widget && wasFloating != (level == WindowLevel::Floating))
+        qtbridge::setWidgetFloating(d_->widget, level == WindowLevel::Floating);
     if (d_->visible) Application::shared().windowOrderChanged(this, true);
 }
 bool Window::isMiniaturized() const { return d_->miniaturized; }

@@ -177,13 +177,16 @@ void UnitTextField::decrementAction(kit::Object* sender) {
     sendStepAction();
 }
 
-bool UnitTextField::textShouldEndEditing() {
+bool UnitTextField::refusesEntry() const {
     const std::string text = stringValue();
-    if (allowPercentages_ && !text.empty() && text.back() == '%' && std::atof(text.c_str()) > 0) return true;
+    if (allowPercentages_ && !text.empty() && text.back() == '%' && std::atof(text.c_str()) > 0) return false;
     double value = 0;
     int units = scale_ ? scale_->displayUnits() : ZDDistanceParseOptions{}.defaultUnits;
-    if (ZDDistanceParse(&value, &units, text) && (allowNegatives_ || value >= 0) && (allowZero_ || value != 0))
-        return true;
+    return !(ZDDistanceParse(&value, &units, text) && (allowNegatives_ || value >= 0) && (allowZero_ || value != 0));
+}
+
+bool UnitTextField::textShouldEndEditing() {
+    if (!refusesEntry()) return true;
     beep();
     revertToPreviousStringValue();
     return true;
@@ -214,11 +217,17 @@ namespace {
 long pagesOf(const std::string& text) { return std::atol(text.c_str()); }
 }  // namespace
 
+bool ZDPageUnitTextField::refusesEntry() const {
+    return pages_ ? pagesOf(stringValue()) < 1 : UnitTextField::refusesEntry();
+}
+
 bool ZDPageUnitTextField::textShouldEndEditing() {
     if (!pages_) return UnitTextField::textShouldEndEditing();
     if (pagesOf(stringValue()) >= 1) return true;
+    // As for distances: the refused count gives way to the value shown before.
     beep();
-    return false;
+    revertToPreviousStringValue();
+    return true;
 }
 
 bool ZDPageUnitTextField::handleCommand(kit::Selector sel) {

@@ -67,6 +67,7 @@ public:
 
 protected:
     bool textShouldEndEditing() override;
+    bool refusesEntry() const override;
     bool handleCommand(kit::Selector sel) override;
     // The step in points (ten steps for a big one).
     double stepSize(bool big) const;
@@ -92,6 +93,7 @@ public:
 
 protected:
     bool textShouldEndEditing() override;
+    bool refusesEntry() const override;
     bool handleCommand(kit::Selector sel) override;
 
 private:

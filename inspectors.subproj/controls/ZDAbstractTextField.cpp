@@ -8,6 +8,7 @@
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/SystemColors.h"
+#include "kit/Window.h"
 
 namespace {
 bool& hapticSteppers() {
@@ -144,6 +145,19 @@ bool ZDAbstractTextField::handleCommand(kit::Selector) { return false; }
 
 void ZDAbstractTextField::performCommand(kit::Selector sel) {
     if (handleCommand(sel)) return;
+    const std::string& n = sel.name();
+    const bool leaving = n == "insertNewline:" || n == "insertTab:" || n == "insertBacktab:";
+    if (leaving && isEditing() && refusesEntry()) {
+        kit::Application::shared().beep();
+        // The text the edit began with: the model's value as last shown.
+        abortEditing();
+        didEndEditing(n == "insertNewline:" ? kit::TextMovement::Return
+                      : n == "insertTab:"    ? kit::TextMovement::Tab
+                                             : kit::TextMovement::Backtab);
+        if (window() && n == "insertTab:") window()->selectKeyViewFollowingView(this);
+        if (window() && n == "insertBacktab:") window()->selectKeyViewPrecedingView(this);
+        return;
+    }
     kit::TextField::performCommand(sel);
 }
 

@@ -52,6 +52,10 @@ public:
 protected:
     // Whether editing may end with the text as it stands.
     virtual bool textShouldEndEditing() { return true; }
+    // Whether the typed text is refused outright (no distance, no page
+    // count). Return or Tab then beep, show the value from before the edit
+    // again and send nothing: a refused entry changes nothing.
+    virtual bool refusesEntry() const { return false; }
     // The arrow-key commands while editing; true when handled.
     virtual bool handleCommand(kit::Selector sel);
     void performCommand(kit::Selector sel) override;

@@ -374,6 +374,8 @@ fnd::Value ZDDisclosableInspector::configuration() const {
     d.set("bundle", "mainBundle");
     if (dictionary()["image"].isString()) d.set("image", dictionary()["image"]);
     if (dictionary()["tabImage"].isString()) d.set("tabImage", dictionary()["tabImage"]);
+    // A pane named by its dictionary keeps its name in a new window.
+    if (dictionary()["label"].isString()) d.set("label", dictionary()["label"]);
     addToConfiguration(d);
     return d;
 }

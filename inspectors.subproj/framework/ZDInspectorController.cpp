@@ -1,5 +1,6 @@
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 
+#include "ZorvInspector/ZIMatrix.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
@@ -29,6 +30,11 @@ ZDInspectorController::~ZDInspectorController() {
 
 std::string ZDInspectorController::inspectorIdentifier() const { return inspector_->identifier(); }
 
+std::string ZDInspectorController::windowTitle() const {
+    ZIMatrix* buttons = tabView_ ? tabView_->buttonMatrix() : nullptr;
+    return inspector_->windowTitle(buttons && tabView_->showsButtons() ? buttons->hoveredColumn() : -1);
+}
+
 fnd::Value ZDInspectorController::configuration() const {
     fnd::Value d = inspector_->configuration();
     d.set("visible", ZDInspectorConfiguration::flagValue(isVisible()));
@@ -45,7 +51,10 @@ std::unique_ptr<kit::View> ZDInspectorController::makeContentView(const draw::Re
     tabView_ = v.get();
     inspector_->onLayout = [this] {
         if (tabView_) tabView_->reloadTabs();
+        // The title follows the tabs, except while a pane is dragged over them.
+        if (!inspector_->isActiveDrag()) updateWindowTitle();
     };
+    v->buttonMatrix()->onHoverChange = [this] { updateWindowTitle(); };
     // The window is made when this runs: its moves and resizes are stored
     // once each has ended.
     auto settled = [this](const fnd::Notification&) {

@@ -24,6 +24,8 @@ public:
     ZDTabbedInspector* inspector() const { return inspector_.get(); }
     ZDTabbedInspectorView* tabView() const { return tabView_; }
     std::string inspectorIdentifier() const override;
+    // The strip's title (its name, then the tab under the pointer or the tabs shown).
+    std::string windowTitle() const override;
     // The tab strip's configuration with the window's visibility, height and frame.
     fnd::Value configuration() const override;
 

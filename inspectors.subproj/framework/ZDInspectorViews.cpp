@@ -9,7 +9,9 @@
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/framework/ZDPaneDrag.h"
+#include "foundation/Strings.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
 #include "kit/InProgramDrag.h"
 #include "kit/PaletteColors.h"
 #include "draw/AttributedString.h"
@@ -140,6 +142,34 @@ void ZDDisclosableView::mouseDown(const kit::Event& e) {
 
 void ZDDisclosableView::mouseUp(const kit::Event&) {
     if (activeHit_) setActiveHit(false);
+}
+
+kit::Menu* ZDDisclosableView::menuForEvent(const kit::Event& e) {
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    if (!hasHeader_ || p.y > ZDDisclosableInspector::HeaderHeight || !pane_ || !pane_->containingInspector()) return nullptr;
+    menu_ = std::make_shared<kit::Menu>();
+    menu_->addItem(fnd::localizedString("Show Only This Pane"), "showOnlyThisPane:")->setTarget(this);
+    menu_->addItem(fnd::localizedString("Expand All Panes"), "expandAllPanes:")->setTarget(this);
+    menu_->addItem(fnd::localizedString("Collapse All Panes"), "collapseAllPanes:")->setTarget(this);
+    return menu_.get();
+}
+
+void ZDDisclosableView::showOnlyThisPane(kit::Object*) {
+    if (pane_) pane_->expandOnlyInspector(pane_);
+}
+void ZDDisclosableView::expandAllPanes(kit::Object*) {
+    if (pane_) pane_->expandAll();
+}
+void ZDDisclosableView::collapseAllPanes(kit::Object*) {
+    if (pane_) pane_->collapseAll();
+}
+
+const kit::ActionTable& ZDDisclosableView::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDDisclosableView>(
+        kit::View::actionTable(), {{"showOnlyThisPane:", &ZDDisclosableView::showOnlyThisPane},
+                                   {"expandAllPanes:", &ZDDisclosableView::expandAllPanes},
+                                   {"collapseAllPanes:", &ZDDisclosableView::collapseAllPanes}});
+    return table;
 }
 
 void ZDDisclosableView::drawRect(const draw::Rect&, draw::Context& context) {

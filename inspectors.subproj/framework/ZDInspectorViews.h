@@ -8,6 +8,7 @@
 // - ZDContainingInspectorView: a group's view, holding its panes' views.
 
 #include <functional>
+#include <memory>
 
 #include "draw/Geometry.h"
 #include "kit/Control.h"
@@ -68,6 +69,13 @@ public:
     bool acceptsFirstMouse(const kit::Event*) const override { return true; }
     void mouseDown(const kit::Event& e) override;
     void mouseUp(const kit::Event& e) override;
+    // The header's context menu: what Option- and Shift-clicks on it do,
+    // for desktops whose window manager takes Alt-clicks.
+    kit::Menu* menuForEvent(const kit::Event& e) override;
+    void showOnlyThisPane(kit::Object* sender);
+    void expandAllPanes(kit::Object* sender);
+    void collapseAllPanes(kit::Object* sender);
+    const kit::ActionTable& actionTable() const override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     // Screen readers see the pane as a group named by its title.
     kit::AccessibilityRole accessibilityRole() const override;
@@ -76,6 +84,7 @@ public:
 private:
     ZDDisclosableInspector* pane_ = nullptr;
     ZDDisclosureTriangle* triangle_ = nullptr;
+    std::shared_ptr<kit::Menu> menu_;
     std::string title_;  // drawn in the header, so that a press on it reaches the header
     draw::Size expandedSize_{296, 32};
     bool separator_ = false;

@@ -261,7 +261,7 @@ bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
         if (!group) return false;
         ZDTabbedInspector* from = source_->tabbedInspector();
         const std::string fromTab = source_->identifier();
-        const bool done = dropIntoGroup(*group, group->inspectors().size());
+        const bool done = dropIntoGroup(*group, group->inspectors().size(), true);
         if (done) {
             tabs->setSelectedTabIdentifiers({id}, tabs->pinnedTabIdentifiers());
             removeEmptiedTabLater(from, fromTab, from == tabs ? std::string() : std::string("first"));
@@ -285,7 +285,7 @@ bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
     return false;
 }
 
-bool ZDPaneDrag::dropIntoGroup(ZDContainingInspector& group, std::size_t index) {
+bool ZDPaneDrag::dropIntoGroup(ZDContainingInspector& group, std::size_t index, bool viaTabButton) {
     if (!source_ || !paneRef_) return false;
     target_ = &group;
     const std::string id = pane_.identifier();
@@ -313,7 +313,7 @@ bool ZDPaneDrag::dropIntoGroup(ZDContainingInspector& group, std::size_t index) 
     if (source_->isHorizontal()) return false;
     ZDTabbedInspector* from = source_->tabbedInspector();
     ZDTabbedInspector* to = group.tabbedInspector();
-    if (from && to && from->isEmbedded() && to->isEmbedded()) return false;
+    if (!viaTabButton && from && to && from->isEmbedded() && to->isEmbedded()) return false;
     std::shared_ptr<ZIInspector> pane = source_->removeInspectorWithIdentifier(id);
     if (!pane) return false;
     // One pane of a kind per group: the dropped one replaces the one there.

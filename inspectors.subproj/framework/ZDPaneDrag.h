@@ -40,7 +40,9 @@ public:
     bool dropAt(kit::Window& window, draw::Point windowPoint) override;
 
     // Drops the pane into group before the pane at index (the end when past it).
-    bool dropIntoGroup(ZDContainingInspector& group, std::size_t index);
+    // viaTabButton: dropped on the group's tab button, the one way between
+    // two groups of the sidebar.
+    bool dropIntoGroup(ZDContainingInspector& group, std::size_t index, bool viaTabButton = false);
     // Beside a strip's tab buttons: the pane goes into a new tab, selected.
     bool dropIntoNewTab(ZDTabbedInspector& tabs);
     // Tears the pane off into a new floating window whose top left is at the screen point.

@@ -125,12 +125,39 @@ std::string ZDTabbedInspector::displayNameForTab(const std::string& identifier) 
             break;
         }
     if (identifier == StencilInspectorGroupIdentifier) return fnd::localizedString("Stencils");
+    // A group names itself after its panes (one pane: that pane's name);
+    // its identifier is no name for people.
+    for (const auto& g : groups_) {
+        if (g->identifier() != identifier || g->inspectors().empty()) continue;
+        std::string name = g->displayName();
+        if (name != g->identifier()) return name;
+        // A group of the user's own making has no name: its panes' names.
+        name.clear();
+        for (const auto& pane : g->inspectors()) name += (name.empty() ? "" : ", ") + pane->displayName();
+        return name;
+    }
     return fnd::localizedString(identifier);
 }
 
 std::string ZDTabbedInspector::displayName() const {
+    if (identifier_ != StencilInspectorGroupIdentifier && selected_.size() == 1 &&
+        std::find(tabs_.begin(), tabs_.end(), selected_.front()) != tabs_.end())
+        return displayNameForTab(selected_.front());
     if (!label_.empty()) return fnd::localizedString(label_);
-    return tabs_.empty() ? fnd::localizedString("Inspector") : displayNameForTab(tabs_.front());
+    return fnd::localizedString("Inspector");
+}
+
+std::string ZDTabbedInspector::windowTitle(int hoveredColumn) const {
+    const std::string name = displayName();
+    if (tabs_.size() < 2) return name;
+    if (hoveredColumn >= 0 && std::size_t(hoveredColumn) < tabs_.size())
+        return name + ": " + displayNameForTab(tabs_[std::size_t(hoveredColumn)]);
+    std::string on;
+    for (const auto& t : tabs_)
+        if (std::find(selected_.begin(), selected_.end(), t) != selected_.end() ||
+            std::find(pinned_.begin(), pinned_.end(), t) != pinned_.end())
+            on += displayNameForTab(t) + " ";
+    return on.empty() ? name : name + ": " + on;
 }
 
 void ZDTabbedInspector::setSelectedTabIdentifiers(std::vector<std::string> selected, std::vector<std::string> pinned) {

@@ -42,10 +42,16 @@ public:
 
     const std::string& identifier() const { return identifier_; }
     const std::vector<std::string>& tabIdentifiers() const { return tabs_; }
-    // The tab's label: its dictionary's "label", else its identifier.
+    // The tab's label: its dictionary's "label", else its group's name (for
+    // one pane, that pane's), else its identifier.
     std::string displayNameForTab(const std::string& identifier) const;
-    // The strip's own name: its dictionary's "label", else its first tab's name.
+    // The strip's own name: the name of its one selected tab; else its
+    // dictionary's "label", else "Inspector".
     std::string displayName() const;
+    // A floating window's title: the name, then (with two tabs or more) the
+    // name of the tab under the pointer (hoveredColumn, -1 for none), else
+    // those of the tabs shown.
+    std::string windowTitle(int hoveredColumn = -1) const;
     const std::vector<std::string>& selectedTabIdentifiers() const { return selected_; }
     const std::vector<std::string>& pinnedTabIdentifiers() const { return pinned_; }
     void setSelectedTabIdentifiers(std::vector<std::string> selected, std::vector<std::string> pinned);

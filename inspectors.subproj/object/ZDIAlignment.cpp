@@ -1,5 +1,7 @@
 #include "inspectors.subproj/object/ZDIAlignment.h"
 
+#include <any>
+
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDGridFitting.h"
@@ -8,6 +10,7 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/Context.h"
+#include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/AlignHelper.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
@@ -15,6 +18,7 @@
 #include "inspectors.subproj/object/ZDPaneBody.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/Menu.h"
 #include "kit/Event.h"
 #include "kit/Image.h"
 #include "kit/ImageRegistry.h"
@@ -118,7 +122,8 @@ const kit::ActionTable& ZDIAlignment::actionTable() const {
          {"alignRow:", &ZDIAlignment::alignRow},
          {"alignToGrid:", &ZDIAlignment::alignToGrid},
          {"alignCenterToGrid:", &ZDIAlignment::alignCenterToGrid},
-         {"pageOrCanvasAction:", &ZDIAlignment::pageOrCanvasAction}});
+         {"pageOrCanvasAction:", &ZDIAlignment::pageOrCanvasAction},
+         {"alignWithOtherReference:", &ZDIAlignment::alignWithOtherReference}});
     return table;
 }
 
@@ -129,9 +134,47 @@ void ZDIAlignment::awakeFromNib() {
         f->allowZero(true);
         f->setUsePartialDecrements(false);
     }
+    installAlignButtonMenus();
+}
+
+namespace {
+constexpr const char* OtherReferenceAction = "alignWithOtherReference:";
+}  // namespace
+
+void ZDIAlignment::installAlignButtonMenus() {
+    // A right-click reaches the Option-click form where the window manager takes Alt-clicks.
+    for (kit::Button* b : {alignColumnLeftButton, alignColumnCenterButton, alignColumnRightButton, alignRowTopButton,
+                           alignRowCenterButton, alignRowBottomButton}) {
+        if (!b) continue;
+        auto menu = std::make_shared<kit::Menu>();
+        auto item = menu->addItem(fnd::localizedString("Align to Farthest Object"), kit::Selector(OtherReferenceAction));
+        item->setTarget(this);
+        item->setRepresentedObject(b);
+        b->setMenu(std::move(menu));
+    }
+}
+
+bool ZDIAlignment::validateMenuItem(kit::MenuItem& item) {
+    if (item.action() != kit::Selector(OtherReferenceAction)) return kit::Responder::validateMenuItem(item);
+    // Named after the reference the preference does not name: the one an Option-click uses.
+    const bool bySelectionNormally = alignHelper()->alignBehavior() == 1;
+    item.setTitle(fnd::localizedString(bySelectionNormally ? "Align to First Selected Object" : "Align to Farthest Object"));
+    auto* const* button = std::any_cast<kit::Button*>(&item.representedObject());
+    return !alignToCanvasFlag && button && *button;
+}
+
+void ZDIAlignment::alignWithOtherReference(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    auto* const* button = item ? std::any_cast<kit::Button*>(&item->representedObject()) : nullptr;
+    if (!button || !*button || alignToCanvasFlag) return;
+    const bool column = *button == alignColumnLeftButton || *button == alignColumnCenterButton || *button == alignColumnRightButton;
+    forceOption_ = true;
+    alignLine(*button, column);
+    forceOption_ = false;
 }
 
 bool ZDIAlignment::optionHeld() const {
+    if (forceOption_) return true;
     const kit::Event* e = kit::Application::shared().currentEvent();
     return e && e->has(kit::EventModifierFlags::Option);
 }

@@ -17,6 +17,7 @@ class GraphicView;
 class UnitTextField;
 namespace kit {
 class Button;
+class MenuItem;
 class SegmentedControl;
 }  // namespace kit
 
@@ -53,6 +54,12 @@ public:
     void alignToGrid(kit::Object* sender);
     void alignCenterToGrid(kit::Object* sender);
     void pageOrCanvasAction(kit::Object* sender);
+    // The menu item on each align button: that alignment with the other
+    // reference (first selected object or farthest object), as an
+    // Option-click does; titled after the reference it will use, disabled
+    // while the pane aligns to the canvas.
+    void alignWithOtherReference(kit::Object* sender);
+    bool validateMenuItem(kit::MenuItem& item) override;
 
     UnitTextField* columnSpacingField = nullptr;
     UnitTextField* rowSpacingField = nullptr;
@@ -78,6 +85,8 @@ private:
     // The canvas view of the pane's window (null in a floating window without one).
     GraphicView* graphicView() const;
     bool optionHeld() const;
+    void installAlignButtonMenus();
+    bool forceOption_ = false;  // an align button's menu item: as with Option held
     // Sends an Arrange menu command to the canvas view; false when there is none.
     bool sendMenuCommand(const char* selector, kit::Object* sender);
     void line(bool column, int alignment, int spacing, bool toPage);

@@ -139,3 +139,65 @@ TEST_F(PaneAnimationTest, OnTheRealClockAPaneClosesInAboutAFifteenthOfASecond) {
 }
 
 }  // namespace
+
+#include "kit/Menu.h"
+
+namespace {
+
+// The pane header's context menu runs what the Option- and Shift-clicks on
+// the header do: each item and its gesture, from the same start, leave the
+// panes in the same states.
+TEST_F(PaneAnimationTest, TheHeaderMenuDoesWhatTheModifiedClicksDo) {
+    useManualClock();
+    struct Case {
+        const char* item;
+        unsigned gesture;
+        std::vector<bool> start;  // A, B, C open; the header used is B's
+    };
+    const Case cases[] = {
+        {"Show Only This Pane", kit::EventModifierFlags::Option, {true, false, true}},
+        {"Collapse All Panes", kit::EventModifierFlags::Shift, {true, true, false}},   // on an open header
+        {"Expand All Panes", kit::EventModifierFlags::Shift, {false, false, true}},    // on a closed header
+    };
+    auto states = [](const ZDContainingInspector& g) {
+        std::vector<bool> out;
+        for (std::size_t i = 0; i < 3; ++i) out.push_back(pane(g, i)->isExpanded());
+        return out;
+    };
+    auto prepare = [&](const Case& c) {
+        auto g = group({paneDictionary("A"), paneDictionary("B"), paneDictionary("C")});
+        for (std::size_t i = 0; i < 3; ++i)
+            if (pane(*g, i)->isExpanded() != c.start[i]) pane(*g, i)->toggleExpand(0);
+        runFor(0.3);
+        return g;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto byGesture = prepare(c);
+        pane(*byGesture, 1)->toggleExpand(c.gesture);
+        runFor(0.3);
+
+        auto byMenu = prepare(c);
+        ZDDisclosableView* header = pane(*byMenu, 1)->disclosableView();
+        const draw::Point at = header->convertPointToView({150, 16}, nullptr);
+        kit::Menu* menu = header->menuForEvent(kit::Event::mouse(kit::EventType::RightMouseDown, at, nullptr));
+        ASSERT_NE(menu, nullptr);
+        kit::MenuItem* item = nullptr;
+        for (std::size_t i = 0; i < menu->numberOfItems(); ++i)
+            if (menu->itemAt(i)->title() == c.item) item = menu->itemAt(i);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->target());
+        item->target()->tryToPerform(item->action(), item);
+        runFor(0.3);
+        EXPECT_EQ(states(*byMenu), states(*byGesture));
+        EXPECT_NE(states(*byMenu), c.start) << "the gesture changed something";
+    }
+    // The body of a pane has no such menu.
+    auto g = group({paneDictionary("A")});
+    ZDDisclosableView* v = pane(*g, 0)->disclosableView();
+    EXPECT_EQ(v->menuForEvent(kit::Event::mouse(kit::EventType::RightMouseDown,
+                                                v->convertPointToView({150, v->frame().size.height - 2}, nullptr), nullptr)),
+              nullptr);
+}
+
+}  // namespace

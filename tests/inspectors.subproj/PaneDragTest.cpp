@@ -111,17 +111,41 @@ TEST_F(PaneDragTest, ADropBelowAnotherPaneMovesItThereAndIsSavedInThatOrder) {
     EXPECT_FALSE(paneNamed(object(), 'B').disclosableView()->showsSeparator()) << "the new first pane";
 }
 
+// The same drop in a floating strip and in the sidebar's embedded one: a
+// tab button takes the pane into that tab's group and selects the tab.
 TEST_F(PaneDragTest, ADropOnATabButtonMovesThePaneToThatTab) {
-    ZIMatrix* tabs = view->buttonMatrix();
-    const draw::Rect typeButton = tabs->cellFrameAtRow(0, 1);
-    const draw::Point at = inWindow(tabs, {typeButton.origin.x + 10, 10});
-    dragHeader(paneNamed(object(), 'B'), moveAndRelease(at, window.get()));
-    EXPECT_EQ(order(object()), "AC");
-    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
-    EXPECT_EQ(order(type), "DB");
-    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Type"});
-    EXPECT_EQ(strip->configuration()["tabs"][1]["subInspectors"][1]["identifier"].stringValue(),
-              "com.zorvworks.ZorvDravel.B");
+    struct Case {
+        bool embedded;
+        char pane;
+        int button;
+        const char* tab;
+        const char* objectAfter;
+        const char* tabAfter;
+    };
+    const Case cases[] = {
+        {false, 'B', 1, "Type", "AC", "DB"},
+        {true, 'B', 1, "Type", "AC", "DB"},
+        {true, 'A', 1, "Type", "BC", "DA"},
+        {true, 'C', 1, "Type", "AB", "DC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.embedded ? "embedded, " : "floating, ") + c.pane);
+        TearDown();
+        SetUp();
+        strip->setEmbedded(c.embedded);
+        view->reloadTabs();
+        ZIMatrix* tabs = view->buttonMatrix();
+        const draw::Rect button = tabs->cellFrameAtRow(0, c.button);
+        const draw::Point at = inWindow(tabs, {button.origin.x + 10, 10});
+        dragHeader(paneNamed(object(), c.pane), moveAndRelease(at, window.get()));
+        EXPECT_EQ(order(object()), c.objectAfter);
+        ZDContainingInspector& to = *strip->groupWithIdentifier(std::string(c.tab));
+        EXPECT_EQ(order(to), c.tabAfter);
+        EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{c.tab});
+        EXPECT_EQ(strip->configuration()["tabs"][c.button]["subInspectors"][1]["identifier"].stringValue(),
+                  std::string("com.zorvworks.ZorvDravel.") + c.pane)
+            << "the new arrangement is what is saved";
+    }
 }
 
 TEST_F(PaneDragTest, TheStencilsTabRefusesAndThePaneStays) {
@@ -165,6 +189,51 @@ TEST_F(PaneDragTest, AReleaseOverNoWindowTearsThePaneOffIntoAFloatingWindow) {
     EXPECT_DOUBLE_EQ(f.origin.x, at.x);
     EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, at.y) << "its top left where the pane was let go";
     app->runFor(0.1);  // the old pane goes on the next turn
+}
+
+// A torn-off window is titled with its pane's name, opens inside the screen
+// even when the pane is let go near the corner, and its title follows its
+// tabs and the tab button under the pointer.
+TEST_F(PaneDragTest, ATornOffWindowIsTitledWithItsPaneAndStaysOnTheScreen) {
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const draw::Rect screen = kit::Screen::mainScreenVisibleFrame();
+    // Near the bottom right corner: a window with its top left there would reach past the screen.
+    const draw::Point at{std::floor(screen.maxX() - 20), std::floor(screen.minY() + 40)};
+    dragHeader(paneNamed(object(), 'B'), moveAndRelease(at, nullptr));
+    ASSERT_FALSE(registry->controllers().empty());
+    auto controller = registry->controllers().back();
+    kit::Window* w = controller->window();
+    EXPECT_EQ(w->title(), "B") << "a strip of one pane is named after it";
+    const draw::Rect f = w->frame();
+    EXPECT_GE(f.minX(), screen.minX());
+    EXPECT_LE(f.maxX(), screen.maxX());
+    EXPECT_GE(f.minY(), screen.minY());
+    EXPECT_LE(f.maxY(), screen.maxY());
+    app->runFor(0.1);
+
+    // A second tab: the name of the selected tab, then the tabs shown.
+    ZDTabbedInspector* torn = controller->inspector();
+    torn->addTabWithInspector(strip->takeInspector("com.zorvworks.ZorvDravel.A"));
+    ASSERT_EQ(torn->tabIdentifiers().size(), 2u);
+    torn->setSelectedTabIdentifiers({torn->tabIdentifiers()[0]}, {});
+    EXPECT_EQ(w->title(), "B: B ");
+    torn->setSelectedTabIdentifiers({torn->tabIdentifiers()[1]}, {torn->tabIdentifiers()[0]});
+    EXPECT_EQ(w->title(), "A: B A ") << "selected and pinned tabs, in tab order";
+    // The pointer over a tab button names that tab; leaving the buttons puts the tabs shown back.
+    ZIMatrix* buttons = controller->tabView()->buttonMatrix();
+    const draw::Rect first = buttons->cellFrameAtRow(0, 0);
+    const draw::Point over = buttons->convertPointToView({first.midX(), first.midY()}, nullptr);
+    buttons->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, over, w));
+    EXPECT_EQ(w->title(), "A: B");
+    buttons->mouseExited(kit::Event::mouse(kit::EventType::MouseMoved, over, w));
+    EXPECT_EQ(w->title(), "A: B A ");
+    EXPECT_EQ(controller->tabView()->buttonMatrix()->cellAtRow(0, 0)->title(), "B") << "the tab button's name";
+    // A pane dropped into the window's group: a group of the user's making, named by its panes.
+    ZDContainingInspector* firstTab = torn->groupWithIdentifier(torn->tabIdentifiers()[0]);
+    ASSERT_NE(firstTab, nullptr);
+    firstTab->addInspector(strip->takeInspector("com.zorvworks.ZorvDravel.C"));
+    torn->setSelectedTabIdentifiers({torn->tabIdentifiers()[0]}, {});
+    EXPECT_EQ(w->title(), "B, C: B, C ");
 }
 
 TEST_F(PaneDragTest, ADropOnTheRulerBarAddsACopyOfPanesWithARulerLayout) {
@@ -439,6 +508,28 @@ TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
     app->postEvent(mouse(kit::EventType::LeftMouseUp, title, window.get()));
     app->runFor(0.3);
     EXPECT_FALSE(paneNamed(object(), 'B').isExpanded());
+}
+
+// In the sidebar's strip, on the real loop: the only pane of Type dropped on
+// the Object button joins Object, Object is selected and the emptied Type goes.
+TEST_F(PaneDragRealLoopTest, InTheSidebarAPaneDroppedOnAnotherTabsButtonJoinsThatTab) {
+    strip->setEmbedded(true);
+    strip->setSelectedTabIdentifiers({"Type"}, {});
+    view->reloadTabs();
+    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
+    ZDDisclosableView* header = paneNamed(type, 'D').disclosableView();
+    ZIMatrix* tabs = view->buttonMatrix();
+    const draw::Point down = inWindow(header, {120, 16});
+    const draw::Point to = inWindow(tabs, {tabs->cellFrameAtRow(0, 0).origin.x + 10, 10});
+    app->postEvent(mouse(kit::EventType::LeftMouseDown, down, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x, down.y - 20}, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, to, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, to, window.get()));
+    app->runFor(0.3);
+    EXPECT_EQ(order(object()), "ABCD");
+    EXPECT_EQ(strip->tabIdentifiers(), (std::vector<std::string>{"Object", StencilInspectorGroupIdentifier}));
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Object"});
+    EXPECT_EQ(app->queuedEventCount(), 0u);
 }
 
 }  // namespace

@@ -308,3 +308,78 @@ TEST(StyleChitDarkAppearance, BlackLinePicturesShowOnDark) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDSelection.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/Window.h"
+
+namespace {
+
+// The Style Tray on the real event loop and clock: opened from its command,
+// then a shape selected (the selection's notice), its chits arrive from the
+// worker without any further call. A hard bound (an alarm) ends a run that stalls.
+class StyleTrayRealLoopTest : public StyleChitWorkerTest {
+protected:
+    void SetUp() override {
+        StyleChitWorkerTest::SetUp();
+        widget->setShowingForTesting(false);
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        if (widget->isShowing()) widget->toggleStyleTray(nullptr);
+        StyleChitWorkerTest::TearDown();
+    }
+    // Runs the real loop until the row shows chits (at most five seconds of its clock).
+    bool chitsArrive() {
+        auto& loop = fnd::RunLoop::main();
+        const double until = loop.now() + 5;
+        while (loop.now() < until) {
+            std::vector<unsigned> now = shown();
+            if (std::any_of(now.begin(), now.end(), [](unsigned code) { return code != 0; })) return true;
+            kit::Application::shared().runFor(0.02);
+        }
+        return false;
+    }
+};
+
+TEST_F(StyleTrayRealLoopTest, AShapeSelectedAfterTheTrayOpensShowsItsChits) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<Graphic> graphic;
+        std::vector<unsigned> chits;
+    };
+    auto text = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 30});
+    text->setFillStyle(text->fillStyle()->styleWithDraws(false), nullptr);
+    text->setStrokeStyleDraws(false, nullptr);
+    text->setTextContents("Hello", nullptr);
+    auto ellipse = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 100, 60});
+    const Case cases[] = {
+        {"an ellipse", ellipse, ZDStyleWidgetController::kindsForGraphic(*ellipse)},
+        {"a shape", shape(), ZDStyleWidgetController::kindsForGraphic(*shape())},
+        {"a line", line(), ZDStyleWidgetController::kindsForGraphic(*line())},
+        {"a text object", text, ZDStyleWidgetController::kindsForGraphic(*text)},
+    };
+    std::shared_ptr<Graphic> selected;
+    widget->setGraphicsProvider([&] { return selected ? ZDStyleWidgetController::Graphics{selected} : ZDStyleWidgetController::Graphics{}; });
+    widget->toggleStyleTray(nullptr);
+    ASSERT_TRUE(widget->panel().isVisible());
+    ASSERT_TRUE(widget->isShowing());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.chits.empty());
+        widget->updateStylesMatrixWithCells({});
+        selected = c.graphic;
+        fnd::NotificationCenter::defaultCenter().post(GraphicSelectionDidChangeNotification, nullptr);
+        ASSERT_TRUE(chitsArrive());
+        std::vector<unsigned> now = shown();
+        now.erase(std::remove(now.begin(), now.end(), 0u), now.end());
+        EXPECT_EQ(now, c.chits);
+    }
+}
+
+}  // namespace

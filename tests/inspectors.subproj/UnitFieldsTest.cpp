@@ -217,7 +217,11 @@ TEST_F(UnitFieldsTest, ThePageFieldStepsWholePagesAndRefusesZero) {
     const int beeps = app->beepCount();
     arrow(*field, false, false);  // already at the first page
     EXPECT_EQ(app->beepCount(), beeps + 1);
-    EXPECT_FALSE(enter(*field, "0")) << "zero pages keep the edit open";
+    // Zero pages: a beep, and the count shown before comes back.
+    const int before = app->beepCount();
+    EXPECT_TRUE(enter(*field, "0"));
+    EXPECT_EQ(field->stringValue(), "1");
+    EXPECT_EQ(app->beepCount(), before + 1);
     EXPECT_TRUE(enter(*field, "3"));
 
     // In points the stepper sends its action twice when the unit field stepped.

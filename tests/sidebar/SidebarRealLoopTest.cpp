@@ -2,6 +2,10 @@
 // change comes back as one reload pass, and a thumbnail drawn on the worker
 // arrives in its row.
 #include "control.subproj/ControlTestSupport.h"
+#include "DravelShapes/ZDSelection.h"
+#include "control.subproj/DravelViewModel.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
@@ -35,6 +39,92 @@ TEST_F(SidebarRealLoopTest, AChangeReloadsOnceAndTheThumbnailArrives) {
     ASSERT_NE(cell, nullptr);
     cell->update();
     EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return cell->thumbnail() != nullptr; }, fnd::DefaultRunLoopMode, 5, 5));
+}
+
+// Delete pressed on object rows, each press through the window's own
+// dispatch: the rows and the canvas show the same selection after each
+// press, and Delete only takes what both show.
+TEST_F(SidebarRealLoopTest, DeleteFromObjectRowsKeepsTheRowsAndTheCanvasInStep) {
+    DravelWindowController* wc = open(1);
+    wc->window()->orderFront();
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    kit::Application& app = kit::Application::shared();
+    // Rows front first: Line, Box A, T1, Rectangle.
+    auto rectangle = addBox(a, 10, 10);
+    auto t1 = addBox(a, 80, 10, "Hello");
+    auto boxA = addBox(a, 150, 10);
+    auto line = addBox(a, 220, 10);
+    // At most five seconds for the events and the reload pass.
+    auto settled = [&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
+            app.runFor(0.05);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settled());
+    o->expandItem(a);
+    o->expandItem(a->combinedLayers().front().get());
+    o->tile();
+    wc->window()->display();
+    auto click = [&](Graphic* g) {
+        const draw::Rect r = o->rectOfRow(o->rowForItem(g));
+        const draw::Point p = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
+        app.runFor(0.1);
+        ASSERT_TRUE(settled());
+    };
+    auto pressDelete = [&] {
+        const std::string del = "\x7f";
+        app.postEvent(kit::Event::key(kit::EventType::KeyDown, del, del, 0, 0, false, wc->window()));
+        app.postEvent(kit::Event::key(kit::EventType::KeyUp, del, del, 0, 0, false, wc->window()));
+        app.runFor(0.1);
+        ASSERT_TRUE(settled());
+    };
+    // The graphics of the selected rows, and those selected on the canvas.
+    auto rowGraphics = [&] {
+        std::vector<Graphic*> out;
+        for (long row : o->selectedRowIndexes())
+            if (Graphic* g = o->graphicOfItem(o->itemAtRow(row))) out.push_back(g);
+        return out;
+    };
+    auto canvasGraphics = [&] {
+        std::vector<Graphic*> out;
+        for (const auto& g : wc->viewModel()->currentSelection()->selectedGraphics()) out.push_back(g.get());
+        return out;
+    };
+    auto remaining = [&] {
+        std::vector<Graphic*> out;
+        for (const auto& g : a->graphics()) out.push_back(g.get());
+        return out;
+    };
+
+    click(boxA.get());
+    ASSERT_EQ(rowGraphics(), std::vector<Graphic*>{boxA.get()});
+    ASSERT_EQ(canvasGraphics(), std::vector<Graphic*>{boxA.get()});
+    pressDelete();
+    EXPECT_EQ(remaining(), (std::vector<Graphic*>{line.get(), t1.get(), rectangle.get()}));
+    EXPECT_EQ(rowGraphics(), canvasGraphics()) << "the rows and the canvas agree";
+    EXPECT_TRUE(rowGraphics().empty()) << "a graphic that was not its layer's last: no row stays selected";
+    pressDelete();
+    EXPECT_EQ(remaining(), (std::vector<Graphic*>{line.get(), t1.get(), rectangle.get()}))
+        << "nothing is shown selected, so nothing goes";
+
+    // The last graphic of the layer: the row above is selected, on the canvas too.
+    click(rectangle.get());
+    pressDelete();
+    EXPECT_EQ(remaining(), (std::vector<Graphic*>{line.get(), t1.get()}));
+    EXPECT_EQ(rowGraphics(), std::vector<Graphic*>{t1.get()});
+    EXPECT_EQ(canvasGraphics(), std::vector<Graphic*>{t1.get()});
+    pressDelete();
+    EXPECT_EQ(remaining(), std::vector<Graphic*>{line.get()});
+    EXPECT_EQ(rowGraphics(), std::vector<Graphic*>{line.get()});
+    EXPECT_EQ(canvasGraphics(), std::vector<Graphic*>{line.get()});
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Graphic");
 }
 
 }  // namespace

@@ -2,6 +2,13 @@
 // renaming rows in place, guide positions typed with undo, and the layer
 // toggles with their Option-click (solo) forms.
 #include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDGraphicDescriptions.h"
+#include "DravelShapes/ZDSubgraphGrouping.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelShapes/ZDGuide.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Event.h"
@@ -383,6 +390,187 @@ TEST_F(SidebarRowsTest, TheSelectionViewTypeShowsTheSelectionBins) {
     c->setViewType(3);
     EXPECT_EQ(selection->view(), shown);
     EXPECT_TRUE(shown->window() == wc->window());
+}
+
+// The name an object row of the Layers view gives each kind of graphic: the
+// first rule that applies wins, the kind of graphic only last.
+TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    // A text object: no fill, no stroke, text.
+    auto textObject = [&](const std::string& text) {
+        auto g = addBox(a, 300, 300, text);
+        g->setFillStyle(g->fillStyle()->styleWithDraws(false), nullptr);
+        g->setStrokeStyleDraws(false, nullptr);
+        return g;
+    };
+    auto line = LineGraphic::lineWithPoints({{0, 50}, {200, 50}});
+    a->addGraphic(line, nullptr);
+    auto label = [&](const std::string& text) {
+        auto g = addBox(a, 0, 0, text);
+        g->setLabelConnection(line->createConnectionAtPoint({100, 50}, -1), nullptr);
+        return g;
+    };
+    auto subgraph = [&](const std::string& backgroundText) {
+        auto sub = groupGraphicsAsSubgraph({addBox(a, 400, 10), addBox(a, 500, 10)}, nullptr);
+        if (!backgroundText.empty())
+            static_cast<SolidGraphic*>(sub->backgroundGraphic())->setTextContents(backgroundText, nullptr);
+        return std::static_pointer_cast<Graphic>(sub);
+    };
+    struct Case {
+        const char* what;
+        std::shared_ptr<Graphic> graphic;
+        std::string name;
+    };
+    auto named = [](std::shared_ptr<Graphic> g, const std::string& name) {
+        g->setGraphicName(name, nullptr);
+        return g;
+    };
+    auto filledText = addBox(a, 10, 200, "Filled");
+    const Case cases[] = {
+        {"a name wins over the text", named(textObject("Hello"), "Greeting"), "Greeting"},
+        {"a named label", named(label("Yes"), "Answer"), "Answer"},
+        {"a line label", label("Yes"), "Label: Yes"},
+        {"an empty line label", label(""), "Label"},
+        {"a subgraph", subgraph("Cluster"), "Group: Cluster"},
+        {"a subgraph with an empty background", subgraph(""), "Group"},
+        {"a text object", textObject("Hello"), "Hello"},
+        {"a box with text", filledText, shortHumanReadableDescription(*filledText)},
+        {"a line", line, shortHumanReadableDescription(*line)},
+    };
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    ZDLayer* layer = a->combinedLayers().front().get();
+    o->expandItem(layer);
+    o->tile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ZDObjectRowDescription(*c.graphic, nullptr), c.name);
+        if (c.graphic->group()) continue;
+        // The row itself says the same.
+        auto* cell = dynamic_cast<ZDListGraphicCellView*>(o->viewAtColumn(0, o->rowForItem(c.graphic.get()), true));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->displayName(), c.name);
+    }
+    EXPECT_NE(shortHumanReadableDescription(*filledText), "Filled") << "the box is not a text object";
+}
+
+// A text object on a shared layer reads as on the canvas it is seen on.
+TEST_F(SidebarRowsTest, ASharedLayersTextObjectIsNamedAsSeenOnTheCanvasAbove) {
+    open(2);
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    auto text = addBox(master.get(), 5, 5, "On <%Canvas%>");
+    text->setFillStyle(text->fillStyle()->styleWithDraws(false), nullptr);
+    text->setStrokeStyleDraws(false, nullptr);
+    doc->canvas(0)->setSheetTitle("First", nullptr);
+    doc->canvas(1)->setSheetTitle("Second", nullptr);
+    for (int i : {0, 1}) doc->canvas(i)->addMasterModel(master, 0, nullptr);
+    TextArea::setTagResolver([](const TextArea& area, const std::string& name, std::string& value) {
+        ZDModel* shown = area.graphic() ? ZDDisplayModelOfGraphic(*area.graphic()) : nullptr;
+        if (name != "Canvas" || !shown) return false;
+        value = shown->sheetTitle();
+        return true;
+    });
+    EXPECT_EQ(ZDObjectRowDescription(*text, doc->canvas(0)), "On First");
+    EXPECT_EQ(ZDObjectRowDescription(*text, doc->canvas(1)), "On Second");
+    EXPECT_EQ(ZDObjectRowDescription(*text, nullptr), "On <%Canvas%>") << "not in the outline yet: the plain text";
+    TextArea::setTagResolver(nullptr);
+}
+
+// The layer row's menu items for the solo toggles do what an Alt-click on
+// the toggle does, from the same start, and are titled by what they will do.
+TEST_F(SidebarRowsTest, TheLayerMenusSoloItemsDoWhatAltClicksOnTheTogglesDo) {
+    struct Case {
+        ZDListObjectCellView::Toggle toggle;
+        std::vector<bool> before;  // the state of each layer: visible, printing or unlocked; layer 0 used
+        const char* title;
+    };
+    const Case cases[] = {
+        {ZDListObjectCellView::Visible, {true, true, false}, "Show Only This Layer"},
+        {ZDListObjectCellView::Visible, {false, false, false}, "Show All Layers"},
+        {ZDListObjectCellView::Printing, {false, true, true}, "Print Only This Layer"},
+        {ZDListObjectCellView::Printing, {true, false, false}, "Print All Layers"},
+        {ZDListObjectCellView::Locked, {true, false, true}, "Unlock Only This Layer"},
+        {ZDListObjectCellView::Locked, {false, false, false}, "Unlock All Layers"},
+    };
+    auto state = [](ZDListObjectCellView::Toggle t, ZDLayer& l) {
+        return t == ZDListObjectCellView::Visible ? l.isVisible() : t == ZDListObjectCellView::Printing ? l.isPrintable() : !l.isLocked();
+    };
+    // A window of one canvas whose three layers start as the case says; answers the states after.
+    auto run = [&](const Case& c, bool byMenu) {
+        DravelWindowController* wc = open(1);
+        wc->window()->display();
+        ZDModel* m = doc->canvas(0);
+        while (m->combinedLayers().size() < 3) m->addLayerAtCombinedIndex(0, nullptr);
+        for (std::size_t i = 0; i < 3; ++i) {
+            ZDLayer& l = *m->combinedLayers()[i];
+            if (c.toggle == ZDListObjectCellView::Visible) l.setIsVisible(c.before[i], nullptr);
+            if (c.toggle == ZDListObjectCellView::Printing) l.setIsPrintable(c.before[i], nullptr);
+            if (c.toggle == ZDListObjectCellView::Locked) l.setIsLocked(!c.before[i], nullptr);
+        }
+        ZDCanvasOutlineView* o = outline(wc);
+        o->reloadData();
+        o->expandItem(m);
+        ZDLayer* used = m->combinedLayers()[0].get();
+        if (byMenu) {
+            auto menu = cc(wc)->menuForRows({o->rowForItem(used)});
+            kit::MenuItem* item = nullptr;
+            for (const auto& i : menu->items())
+                if (i->title() == c.title) item = i.get();
+            EXPECT_NE(item, nullptr) << c.title;
+            if (item) {
+                EXPECT_TRUE(cc(wc)->validateMenuItem(*item));
+                item->target()->tryToPerform(item->action(), item);
+            }
+        } else {
+            ZDListObjectCellView* cell = layerCell(o, used);
+            clickAt(wc, cell, cell->toggleRect(c.toggle), kit::EventModifierFlags::Option);
+        }
+        std::vector<bool> after;
+        for (auto& l : m->combinedLayers()) after.push_back(state(c.toggle, *l));
+        const bool oneStep = doc->undoManager()->canUndo();
+        doc->close();
+        doc.reset();
+        return std::pair{after, oneStep};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto byClick = run(c, false);
+        const auto byMenu = run(c, true);
+        EXPECT_EQ(byMenu.first, byClick.first);
+        EXPECT_NE(byMenu.first, c.before);
+        EXPECT_TRUE(byMenu.second) << "an undo step";
+    }
+}
+
+// An artboard layer never prints: its printing solo item is disabled, and
+// its printing toggle's tool tip says so.
+TEST_F(SidebarRowsTest, AnArtboardLayersPrintingItemsAreDisabledAndSayWhy) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    m->addLayerAtCombinedIndex(0, nullptr);
+    ZDLayer* layer = m->combinedLayers()[0].get();
+    layer->setIsArtboardLayer(true, nullptr);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    auto menu = cc(wc)->menuForRows({o->rowForItem(layer)});
+    bool found = false;
+    for (const auto& i : menu->items())
+        if (i->action() == kit::Selector("toggleOthersPrinting:")) {
+            found = true;
+            EXPECT_FALSE(cc(wc)->validateMenuItem(*i));
+        }
+    EXPECT_TRUE(found);
+    // The printing toggle says why it is disabled; another layer's says what it does.
+    o->tile();
+    for (auto [l, tip] : {std::pair{layer, "Printing is disabled for Artboard layers"},
+                          std::pair{m->combinedLayers()[1].get(), "Make current layer printing/nonprinting"}}) {
+        ZDListObjectCellView* cell = layerCell(o, l);
+        ASSERT_NE(cell, nullptr);
+        const draw::Rect r = cell->toggleRect(ZDListObjectCellView::Printing);
+        EXPECT_EQ(cell->toolTipAtPoint({r.midX(), r.midY()}), tip);
+        EXPECT_FALSE(cell->isToggleEnabled(ZDListObjectCellView::Printing) && l->isArtboardLayer());
+    }
 }
 
 }  // namespace

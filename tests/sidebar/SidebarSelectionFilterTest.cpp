@@ -106,4 +106,71 @@ TEST_F(SidebarSelectionFilterTest, AProposalKeepsTheRowsLikeItsLastAndProgramSel
     EXPECT_EQ(o->selectedRowIndexes(), (kit::IndexSet{canvasRow, layerRow}));
 }
 
+// Every pair of row kinds of the Layers view, one Ctrl-click after a click:
+// both rows stay selected only when they are alike (canvases; plain layers;
+// shared layers; graphics of one group, top-level graphics counting as one
+// group, those seen through a shared layer too); otherwise the higher row's
+// kind decides, as its row alone.
+TEST_F(SidebarSelectionFilterTest, EveryPairOfRowKindsIsFiltered) {
+    ZDModel* b = doc->canvas(1);
+    ZDLayer* l1 = a->combinedLayers()[0].get();
+    ZDLayer* l2 = a->combinedLayers()[1].get();
+    Graphic* top = boxes[0].get();
+    auto top2 = addBox(a, 300, 10);
+    // Two shared layers on a; the first shows a top-level box and a group of two.
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    auto sharedTop = addBox(master.get(), 5, 5);
+    std::vector<std::shared_ptr<Graphic>> sharedMembers{addBox(master.get(), 80, 5), addBox(master.get(), 160, 5)};
+    auto sharedGroup = Group::groupGraphics(sharedMembers, nullptr);
+    auto* clone1 = a->addMasterModel(master, 0, nullptr).get();
+    auto master2 = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    addBox(master2.get(), 5, 5);
+    auto* clone2 = a->addMasterModel(master2, 0, nullptr).get();
+    cc->reloadNextTurnOfRunLoop({a, master.get(), master2.get()});
+    turn();
+    o->reloadData();
+    o->expandItem(a, true);
+    o->expandItem(b, true);
+    turn();
+    auto wrapper = [&](Graphic* g) -> kit::OutlineItem { return o->sharedLayerGraphicFor(a, clone1, g); };
+    o->expandItem(wrapper(sharedGroup.get()));
+    struct Row {
+        const char* name;
+        kit::OutlineItem item;
+        const char* kind;  // rows of one kind go together
+    };
+    const std::vector<Row> rows = {
+        {"canvas a", a, "canvas"},
+        {"canvas b", b, "canvas"},
+        {"layer 1", l1, "layer"},
+        {"layer 2", l2, "layer"},
+        {"shared layer 1", clone1, "shared layer"},
+        {"shared layer 2", clone2, "shared layer"},
+        {"top-level box", top, "top"},
+        {"another top-level box", top2.get(), "top"},
+        {"a group", group.get(), "top"},
+        {"a group member", boxes[1].get(), "group"},
+        {"the other member", boxes[2].get(), "group"},
+        {"a shared top-level box", wrapper(sharedTop.get()), "top"},
+        {"a shared group", wrapper(sharedGroup.get()), "top"},
+        {"a shared group member", o->sharedLayerGraphicFor(a, clone1, sharedMembers[0].get()), "shared group"},
+        {"the other shared member", o->sharedLayerGraphicFor(a, clone1, sharedMembers[1].get()), "shared group"},
+    };
+    for (const Row& r : rows) ASSERT_GE(o->rowForItem(r.item), 0) << r.name;
+    const auto cmd = kit::EventModifierFlags::Command;
+    for (const Row& first : rows)
+        for (const Row& second : rows) {
+            if (first.item == second.item) continue;
+            SCOPED_TRACE(std::string(first.name) + ", then " + second.name);
+            click(first.item);
+            ASSERT_EQ(selected(), std::set<kit::OutlineItem>{first.item});
+            click(second.item, cmd);
+            const bool alike = std::string(first.kind) == second.kind;
+            const Row& higher = o->rowForItem(first.item) > o->rowForItem(second.item) ? first : second;
+            const std::set<kit::OutlineItem> expected =
+                alike ? std::set<kit::OutlineItem>{first.item, second.item} : std::set<kit::OutlineItem>{higher.item};
+            EXPECT_EQ(selected(), expected);
+        }
+}
+
 }  // namespace

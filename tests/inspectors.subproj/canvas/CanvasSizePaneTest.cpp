@@ -223,3 +223,83 @@ TEST(CanvasSettings, PrintInfoChangedTellsTheViews) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include "kit/Event.h"
+#include "kit/Window.h"
+
+namespace {
+
+// On the real event loop, the width field focused and typed into: an entry
+// the field or the pane refuses beeps, changes nothing and the field shows
+// the canvas's value again. A hard bound (an alarm) ends a run that stalls.
+class CanvasSizeRealLoopTest : public CanvasSizePaneTest {
+protected:
+    void SetUp() override {
+        CanvasSizePaneTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        if (window) window->orderOut(nullptr);
+        window.reset();
+        CanvasSizePaneTest::TearDown();
+    }
+    // Focuses the field, replaces its text by typing and presses Return.
+    void typeAndReturn(kit::TextField* field, const std::string& text) {
+        window->makeFirstResponder(field);
+        app->runFor(0.05);
+        if (!field->isEditing()) field->beginEditing();
+        field->replaceEditedText("");
+        for (char c : text) {
+            const std::string s(1, c);
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, window.get()));
+        }
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", 0, 36, false, window.get()));
+        app->runFor(0.1);
+        endStep();
+    }
+    std::unique_ptr<kit::Window> window;
+};
+
+TEST_F(CanvasSizeRealLoopTest, ARefusedWidthShowsTheCanvasValueAgain) {
+    struct Case {
+        const char* what;
+        bool pages;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"no pages, in a canvas measured in pages", true, "0"},
+        {"no width, in a canvas measured in units", false, "0"},
+        {"no pages named, in a canvas measured in units", false, "0 pages"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZDModel* m = canvases[0];
+        m->setCanvasSizeIsMeasuredInPages(true, nullptr);
+        m->setHorizontalPages(1, 1, nullptr);
+        if (!c.pages) inUnits(m, {300, 400});
+        undo()->removeAllActions();
+        inspect({m});
+        if (!window) {
+            window = std::make_unique<kit::Window>(draw::Rect{100, 100, 320, 700});
+            window->setContentView(group->takeView());
+            window->makeKeyAndOrderFront();
+            app->runFor(0.05);
+        }
+        const std::string shown = pane->widthField->stringValue();
+        const draw::Rect before = m->finiteCanvasRect();
+        const int beeps = app->beepCount();
+        typeAndReturn(pane->widthField, c.typed);
+        EXPECT_GE(app->beepCount(), beeps + 1);
+        EXPECT_EQ(pane->widthField->stringValue(), shown) << "the canvas's value again";
+        EXPECT_EQ(m->finiteCanvasRect(), before);
+        EXPECT_EQ(m->horizontalPages(), 1);
+        EXPECT_FALSE(undo()->canUndo()) << "no step";
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+    }
+}
+
+}  // namespace

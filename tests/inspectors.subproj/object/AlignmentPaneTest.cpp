@@ -163,3 +163,94 @@ TEST_F(AlignmentPaneTest, AnAlignmentThatMovesNothingStillNamesItsStep) {
 }
 
 }  // namespace
+
+#include "ZorvFoundation/ZFPreference.h"
+#include "helpers.subproj/AlignHelper.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+
+namespace {
+
+// Each align button's menu item does what an Option-click on the button
+// does (the other reference), from the same start, for both settings of
+// the reference preference; it is named after the reference it will use.
+TEST_F(AlignmentPaneTest, EachAlignButtonsMenuItemDoesWhatItsOptionClickDoes) {
+    auto preference = ZFPreference::preferenceForKey(AlignHelper::BehaviorPreferenceKey,
+                                                     fnd::Value(AlignHelper::FirstSelectedObject));
+    struct Reference {
+        const char* stored;
+        const char* title;
+    };
+    const Reference references[] = {{AlignHelper::FirstSelectedObject, "Align to Farthest Object"},
+                                    {AlignHelper::Selection, "Align to First Selected Object"}};
+    kit::Application& app = kit::Application::shared();
+    // Three shapes selected in this order; answers their frames after the alignment.
+    auto run = [&](int button, bool byMenu, const std::string& title) {
+        auto g = makeGroup();
+        auto* p = dynamic_cast<ZDIAlignment*>(g->inspectors().at(0).get());
+        std::vector<std::shared_ptr<Graphic>> shapes{shapeAt({60, 50, 20, 20}), shapeAt({0, 0, 30, 10}),
+                                                     shapeAt({200, 120, 10, 40})};
+        g->inspectObjects(setOf(shapes));
+        kit::Window window(draw::Rect{100, 100, 296, 400});
+        window.setContentView(g->takeView());
+        if (!p->isExpanded()) p->expand();
+        g->layoutInspectorViews();
+        window.makeKeyAndOrderFront();
+        kit::Button* buttons[] = {p->alignColumnLeftButton, p->alignColumnCenterButton, p->alignColumnRightButton,
+                                  p->alignRowTopButton,     p->alignRowCenterButton,    p->alignRowBottomButton};
+        kit::Button* b = buttons[button];
+        const draw::Rect r = b->bounds();
+        const draw::Point at = b->convertPointToView({r.midX(), r.midY()}, nullptr);
+        if (byMenu) {
+            kit::Menu* menu = b->menuForEvent(kit::Event::mouse(kit::EventType::RightMouseDown, at, &window));
+            EXPECT_NE(menu, nullptr);
+            if (menu && menu->numberOfItems() == 1) {
+                kit::MenuItem* item = menu->itemAt(0);
+                EXPECT_TRUE(p->validateMenuItem(*item));
+                EXPECT_EQ(item->title(), title);
+                item->target()->tryToPerform(item->action(), item);
+            }
+        } else {
+            // The press tracks to the release, which is then the current event: Option held.
+            const unsigned option = kit::EventModifierFlags::Option;
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at, &window, option));
+            b->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at, &window, option));
+            app.discardEventsMatchingMask(kit::EventMasks::Any);
+        }
+        undo.endAutomaticGroupIfOpen();
+        std::vector<draw::Rect> frames;
+        for (auto& s : shapes) frames.push_back(s->geometricBounds());
+        window.orderOut(nullptr);
+        return frames;
+    };
+    for (const Reference& ref : references) {
+        preference->setStringValue(ref.stored);
+        for (int button = 0; button < 6; ++button) {
+            SCOPED_TRACE(std::string(ref.stored) + ", button " + std::to_string(button));
+            const auto byClick = run(button, false, ref.title);
+            const auto byMenu = run(button, true, ref.title);
+            EXPECT_EQ(byMenu, byClick);
+        }
+    }
+    // The two references give different results: the items are not plain alignments.
+    preference->setStringValue(AlignHelper::FirstSelectedObject);
+    const auto other = run(0, true, "Align to Farthest Object");
+    preference->setStringValue(AlignHelper::Selection);
+    EXPECT_NE(run(0, true, "Align to First Selected Object"), other);
+    preference->setStringValue(AlignHelper::FirstSelectedObject);
+
+    // Aligning to the canvas: the items are disabled.
+    inspect({shapeAt({0, 0, 10, 10}), shapeAt({50, 50, 10, 10})});
+    ASSERT_NE(pane->pageOrCanvasAlignSegmentedControl, nullptr);
+    ASSERT_TRUE(pane->validateMenuItem(*pane->alignColumnLeftButton->menuForEvent(
+        kit::Event::mouse(kit::EventType::RightMouseDown, {0, 0}, nullptr))->itemAt(0)));
+    chooseCanvas(true);
+    kit::Menu* menu = pane->alignColumnLeftButton->menuForEvent(
+        kit::Event::mouse(kit::EventType::RightMouseDown, {0, 0}, nullptr));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(pane->validateMenuItem(*menu->itemAt(0)));
+}
+
+}  // namespace
