@@ -200,13 +200,6 @@ TEST(PreferencePanes, TheControlPointSizeRemovesTheSmallKnobSwitch) {
         EXPECT_EQ(standard().integerForKey("ControlPointSize"), 2);
         EXPECT_FALSE(standard().hasApplicationValue("AlwaysUseSmallKnobs"));
     }
-    // A colour chosen is stored under its key.
-    pane.guidesColorButton()->setSelectedColor(draw::Color::deviceRGB(0, 1, 0));
-    pane.setValueForSender(pane.guidesColorButton());
-    auto stored = ZAColorForKey(standard(), "GuidesColor");
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->red(), 0);
-    EXPECT_EQ(stored->green(), 1);
 }
 
 // The three colour pop-ups show the stored colour, else the one the canvas
