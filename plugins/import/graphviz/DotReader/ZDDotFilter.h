@@ -136,6 +136,7 @@ private:
     std::vector<std::string> parseAttachmentIndicators();
     MemberList subgraphWithName(const std::optional<std::string>& name);
     MemberList parseNodeOrSubgraph(bool* isSubgraph, const AttributeList& nodeDefaults, const Attributes& edgeDefaults);
+    static void addMember(std::vector<EndPoint>& members, const EndPoint& point);
     void parseTargetWithNodes(MemberList left, const AttributeList& nodeDefaults, const Attributes& edgeDefaults);
     Attributes parseGraphCommands(const AttributeList& nodeDefaults, const Attributes& edgeDefaults,
                                   const std::string& scopeName);
