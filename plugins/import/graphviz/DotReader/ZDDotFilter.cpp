@@ -163,6 +163,12 @@ bool ZDDotFilter::settingsAreComplete() {
     return ZDImportFilter::settingsAreComplete() && (fileIncludedEngine_ || haveOfferedPanel());
 }
 
+// The panel's first choice, as the panel shows it.
+bool ZDDotFilter::takeSettingsWithoutPanel() {
+    if (engineTag_ < 0 || engineTag_ > 4) engineTag_ = 0;
+    return true;
+}
+
 bool ZDDotFilter::loadNib() {
     const auto& load = panelHooks().load;
     return load && load(*this);
