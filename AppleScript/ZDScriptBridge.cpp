@@ -3227,7 +3227,8 @@ CommandTable applicationCommands() {
         std::string error;
         auto portfolio = gDocumentServices.openDocument(file.toString(), error);
         if (!portfolio) {
-            inv.fail(zjs::CommandFailedError, error.empty() ? file.toString() + ": The file cannot be opened." : error);
+            // No error: the file was opened as something other than a document.
+            if (!error.empty()) inv.fail(zjs::CommandFailedError, error);
             return JSValue::null();
         }
         return gBridge ? gBridge->document(portfolio) : JSValue::null();

@@ -55,7 +55,8 @@ public:
     static void setCloseAllHandler(std::function<void()> handler);
     static void setDocumentsProvider(std::function<std::vector<std::shared_ptr<ZDPortfolio>>()> provider);
     // Opens or makes documents for scripts. Each answers the document, or
-    // null with the reading error's description in error.
+    // null with the reading error's description in error. openDocument answers
+    // null with no error for a file that opens no document (a shortcut set).
     struct DocumentServices {
         // A new untitled document; from the template file when the path is not empty.
         std::function<std::shared_ptr<ZDPortfolio>(const std::string& templatePath, std::string& error)> makeDocument;

@@ -306,19 +306,19 @@ std::unique_ptr<kit::View> CanvasPreferences::makeControlBox() {
 }
 
 std::string CanvasPreferences::returnText() {
-    return defaults().boolForKey(ReturnInsertsNewlineKey) ? L("Press Option-Return to end editing")
-                                                           : L("Press Option-Return to begin a new line of text");
+    return defaults().boolForKey(ReturnInsertsNewlineKey) ? L("Press Alt+Return to end editing")
+                                                           : L("Press Alt+Return to begin a new line of text");
 }
 
 std::string CanvasPreferences::tabText() {
-    return defaults().boolForKey(TabInsertsTabKey) ? L("Press Option-Tab to edit the next shape")
-                                                   : L("Press Option-Tab to insert a tab character");
+    return defaults().boolForKey(TabInsertsTabKey) ? L("Press Alt+Tab to edit the next shape")
+                                                   : L("Press Alt+Tab to insert a tab character");
 }
 
 std::string CanvasPreferences::alignText() {
     return AlignHelper::alignHelper()->alignBehavior() == 1
-               ? L("Hold the Option key while clicking an alignment button to align based on first object selected")
-               : L("Hold the Option key while clicking an alignment button to align based on selection");
+               ? L("Hold the Alt key while clicking an alignment button to align based on first object selected")
+               : L("Hold the Alt key while clicking an alignment button to align based on selection");
 }
 
 void CanvasPreferences::updateUI() {

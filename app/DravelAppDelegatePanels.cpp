@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "DravelShapes/StyleElements.h"
+#include "ZorvAppKit/ZAPreferenceDefaults.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDAbstractDocument.h"
 #include "app/ZDApplicationSupport.h"
@@ -15,7 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The Appearance pane stores the preference store's colour form; older files
+// may hold the dictionary form.
 draw::Color preferenceColor(fnd::UserDefaults& defaults, const char* key, const draw::Color& fallback) {
+    if (auto stored = ZAColorForKey(defaults, key)) return *stored;
     return colorFromPropertyList(defaults.objectForKey(key), fallback);
 }
 

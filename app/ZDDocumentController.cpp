@@ -110,7 +110,8 @@ void ZDDocumentController::openDocumentWithContentsOfURL(const std::string& path
     case zd::OpenRoute::ShortcutSet:
         if (gShortcutImporter) {
             gShortcutImporter({path});
-            answerLater(completion, fnd::Error::userCancelled());
+            // Handed to the shortcuts window: done, with no document to answer.
+            if (completion) kit::performLater([completion] { completion(nullptr, false, std::nullopt); });
             return;
         }
         // Nothing here can show the set yet: say so, rather than nothing.

@@ -416,7 +416,10 @@ void installScriptServices() {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!*done && std::chrono::steady_clock::now() < limit) kit::Application::shared().processEvents();
         auto* doc = dynamic_cast<GraphDocument*>(result->get());
-        if (!doc) error = !failure->empty() ? *failure : (*done ? localized("The file is no drawing.") : localized("Opening the file took too long."));
+        // Done without a document or an error: the file went elsewhere (a
+        // shortcut set to the shortcuts window), which is no failure.
+        if (!doc && !(*done && !*result && failure->empty()))
+            error = !failure->empty() ? *failure : (*done ? localized("The file is no drawing.") : localized("Opening the file took too long."));
         return doc ? doc->portfolio() : nullptr;
     };
     services.readDocument = [](const std::string& path, std::string& error) -> std::shared_ptr<ZDPortfolio> {

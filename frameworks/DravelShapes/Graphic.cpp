@@ -76,10 +76,10 @@ draw::Rect Graphic::trueFrame() const {
 double Graphic::strokeOutset() const {
     auto s = strokeStyle();
     if (!s || !s->draws()) return 0;
-    double w = s->lineWidth();
+    double w = s->drawnLineWidth();
     // Outside strokes lie wholly outside the outline; free-hand ones waver.
     if (s->strokeType() == StrokeStyleElement::StrokeOutside) w *= 2;
-    if (s->freeHand()) w += 2 * std::fmax(0.6, s->lineWidth() * 0.35);
+    if (s->freeHand()) w += 2 * std::fmax(0.6, s->drawnLineWidth() * 0.35);
     // Mitred corners reach further than half the width.
     return s->lineJoin() == draw::LineJoinStyle::Miter ? w * 1.5 : w * 0.5;
 }
@@ -526,8 +526,8 @@ void Graphic::drawShadowAtLevel(draw::Context&, const ZDDrawingViewProperties&, 
 
 void Graphic::drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const {
     auto s = strokeStyle();
-    if (!s || !s->draws() || s->lineWidth() <= 0) return;
-    draw::BezierPath p = pathOfType(2, properties.strokeWidth(s->lineWidth()), &context, properties.backingScale,
+    if (!s || !s->draws() || s->drawnLineWidth() <= 0) return;
+    draw::BezierPath p = pathOfType(2, properties.strokeWidth(s->drawnLineWidth()), &context, properties.backingScale,
                                     s->cornerRadius(), properties.defuzz);
     context.stroke(p, s->color());
 }

@@ -343,7 +343,7 @@ void Group::drawMergedGraphic(draw::Context& cx) const {
     if (!front) return;
     draw::BezierPath path = mergedPath();
     if (auto f = front->fillStyle(); f && f->draws()) SolidGraphic::drawFill(cx, path, *f, path.bounds());
-    if (auto s = front->strokeStyle(); s && s->draws() && s->lineWidth() > 0) {
+    if (auto s = front->strokeStyle(); s && s->draws() && s->drawnLineWidth() > 0) {
         s->applyToPath(path);
         drawStyledStroke(cx, path, *s, true);
     }

@@ -772,7 +772,7 @@ draw::Rect LineGraphic::trueFrame() const { return bounds_; }
 
 draw::Rect LineGraphic::drawingBounds() const {
     auto s = strokeStyle();
-    double w = s ? s->lineWidth() : 1;
+    double w = s ? s->drawnLineWidth() : 1;
     double hop = s && s->hopType() ? std::fmax(3.0, 2.0 * w) : 0;
     draw::Rect r = draw::insetRect(bounds_, -(w / 2 + 1 + hop), -(w / 2 + 1 + hop));
     if (s && points_.size() >= 2) {
@@ -912,7 +912,7 @@ bool LineGraphic::canApplyStyle(std::string_view name) const { return name == St
 void LineGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
     auto s = strokeStyle();
     if (!s || !s->draws() || points_.size() < 2) return;
-    double w = properties.strokeWidth(s->lineWidth());
+    double w = properties.strokeWidth(s->drawnLineWidth());
     draw::BezierPath p;
     if (s->hopType() != 0 && layer()) {
         // Hop over the lines beneath this one on its layer (types 100 to 103:

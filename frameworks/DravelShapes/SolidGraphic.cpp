@@ -432,9 +432,9 @@ int SolidGraphic::highlightStyleForPoint(draw::Point p) const {
         return onCurve || text->textReallyHitAtPoint(p) ? HighlightText : HighlightWhole;
     }
     auto s = strokeStyle();
-    if (s && s->draws() && s->lineWidth() > 0) {
+    if (s && s->draws() && s->drawnLineWidth() > 0) {
         draw::BezierPath path = untransformedPath();
-        path.setLineWidth(s->lineWidth());
+        path.setLineWidth(s->drawnLineWidth());
         if (path.isStrokeHitByPoint(inverseTransform().transformPoint(p), 0)) return HighlightStroke;
     }
     return HighlightWhole;
@@ -457,7 +457,7 @@ bool SolidGraphic::isHitByPoint(draw::Point p, double padding, bool clickThrough
         return true;
     }
     auto s = strokeStyle();
-    path.setLineWidth(s && s->draws() ? s->lineWidth() : 0);
+    path.setLineWidth(s && s->draws() ? s->drawnLineWidth() : 0);
     if (path.isStrokeHitByPoint(local, padding)) return true;
     return textAreaAtPoint(p) != nullptr;
 }
@@ -692,8 +692,8 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
             cx.restoreGState();
         }
     }
-    if (s && s->draws() && s->lineWidth() > 0) {
-        drawStyledStroke(cx, cachedPathOfType(2, properties.strokeWidth(s->lineWidth()), cx, properties.backingScale, radius,
+    if (s && s->draws() && s->drawnLineWidth() > 0) {
+        drawStyledStroke(cx, cachedPathOfType(2, properties.strokeWidth(s->drawnLineWidth()), cx, properties.backingScale, radius,
                                               properties.defuzz),
                          *s, true);
     }

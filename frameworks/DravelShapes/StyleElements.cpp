@@ -349,6 +349,11 @@ WITH(StrokeStyleElement, styleWithGapColor, const draw::Color&, gapColor_)
 WITH(StrokeStyleElement, styleWithFreeHand, bool, freeHand_)
 WITH(StrokeStyleElement, styleWithPlastic, bool, plastic_)
 WITH(StrokeStyleElement, styleWithPlasticHighlightColor, const draw::Color&, plasticHighlightColor_)
+WITH(StrokeStyleElement, styleWithNeverThinnerThanOnePoint, bool, neverThinnerThanOnePoint_)
+
+double StrokeStyleElement::drawnLineWidth() const {
+    return neverThinnerThanOnePoint_ && !(lineWidth_ >= 1) ? 1.0 : lineWidth_;
+}
 
 std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithHopType(int type) const {
     return changed(*this, [&](StrokeStyleElement& c) { c.hopType_ = isValidHopType(type) ? type : 0; });
@@ -447,10 +452,10 @@ std::vector<double> StrokeStyleElement::dashPatternForCode(int pattern, double l
     return out;
 }
 
-std::vector<double> StrokeStyleElement::dashPattern() const { return dashPatternForCode(linePattern_, lineWidth_); }
+std::vector<double> StrokeStyleElement::dashPattern() const { return dashPatternForCode(linePattern_, drawnLineWidth()); }
 
 void StrokeStyleElement::applyToPath(draw::BezierPath& path) const {
-    path.setLineWidth(lineWidth_);
+    path.setLineWidth(drawnLineWidth());
     path.setLineCapStyle(lineCap_);
     path.setLineJoinStyle(lineJoin_);
     path.setLineDash(dashPattern(), 0);
@@ -484,6 +489,7 @@ fnd::Value StrokeStyleElement::fullPropertyList() const {
     v.set("PlasticHighlightAngle", plasticHighlightAngle_);
     v.set("PlasticHighlightColor", colorPropertyList(plasticHighlightColor_));
     v.set("StrokeType", strokeType_);
+    v.set("NeverThinnerThanOnePoint", neverThinnerThanOnePoint_);
     return v;
 }
 
@@ -517,6 +523,7 @@ std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::fromPropertyList(c
     s->plasticHighlightAngle_ = finiteOr(p["PlasticHighlightAngle"].realValue(135), 135);
     s->plasticHighlightColor_ = colorFromPropertyList(p["PlasticHighlightColor"], draw::Color::whiteColor());
     s->strokeType_ = outlinePositionIn(p["StrokeType"].integerValue(0));
+    s->neverThinnerThanOnePoint_ = p["NeverThinnerThanOnePoint"].boolValue(false);
     return s;
 }
 

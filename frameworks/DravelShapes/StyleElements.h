@@ -237,6 +237,11 @@ public:
     double plasticHighlightAngle() const { return plasticHighlightAngle_; }
     const draw::Color& plasticHighlightColor() const { return plasticHighlightColor_; }
     int strokeType() const { return strokeType_; }
+    // Whether the stroke is never drawn thinner than one point (imported
+    // hairlines stay visible); lineWidth() keeps the stored width.
+    bool neverThinnerThanOnePoint() const { return neverThinnerThanOnePoint_; }
+    // The width the stroke is drawn with.
+    double drawnLineWidth() const;
     // The kind code (see above).
     int strokeKind() const;
 
@@ -260,6 +265,7 @@ public:
     std::shared_ptr<const StrokeStyleElement> styleWithPlasticCurve(double curve) const;
     std::shared_ptr<const StrokeStyleElement> styleWithPlasticHighlightAngle(double degrees) const;
     std::shared_ptr<const StrokeStyleElement> styleWithPlasticHighlightColor(const draw::Color& c) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithNeverThinnerThanOnePoint(bool on) const;
     // 0, 5 or 6 (others give 0).
     std::shared_ptr<const StrokeStyleElement> styleWithOutlinePosition(int type) const;
     // Makes the stroke of that kind (0 to 6; others leave it as it is): the
@@ -271,7 +277,7 @@ public:
     std::vector<double> dashPattern() const;
     static std::vector<double> dashPatternForCode(int pattern, double lineWidth);
     static int numberOfLinePatterns();
-    // Sets width, caps, joins and dashes on a path.
+    // Sets the drawn width, caps, joins and dashes on a path.
     void applyToPath(draw::BezierPath& path) const;
 
     fnd::Value propertyListRepresentation() const override;
@@ -300,6 +306,7 @@ private:
     double plasticHighlightAngle_ = 135;
     draw::Color plasticHighlightColor_ = draw::Color::whiteColor();
     int strokeType_ = StrokeCentered;
+    bool neverThinnerThanOnePoint_ = false;
 };
 
 // ---- shadow -----------------------------------------------------------------

@@ -61,13 +61,19 @@ fnd::Status ZDImportFilter::runSteps() {
     takeCommandSettings();
     if (fnd::Status setup = setupForURL(fileToBeOpened_, settings_); !setup) return setup;
     if (!settingsAreComplete()) {
-        if (!loadNib()) return importError(fileToBeOpened_, "The import needs settings that could not be asked for.");
-        haveOfferedPanel_ = true;
-        updateUI();
-        const PanelPresenter& present = panelPresenter();
-        if (!present)
-            return importError(fileToBeOpened_, "The import needs settings that could not be asked for.");
-        if (!present(*this)) return fnd::Error::userCancelled();
+        // A script that may not ask goes on as if Import were pressed at once.
+        if (!interactionAllowed_) {
+            if (!takeSettingsWithoutPanel())
+                return importError(fileToBeOpened_, "The import needs settings that could not be asked for.");
+        } else {
+            if (!loadNib()) return importError(fileToBeOpened_, "The import needs settings that could not be asked for.");
+            haveOfferedPanel_ = true;
+            updateUI();
+            const PanelPresenter& present = panelPresenter();
+            if (!present)
+                return importError(fileToBeOpened_, "The import needs settings that could not be asked for.");
+            if (!present(*this)) return fnd::Error::userCancelled();
+        }
     }
     fnd::Status read = readFromFileWithError();
     // Cancel chosen while the filter read: its partial result is not kept.
@@ -91,6 +97,7 @@ fnd::Status ZDImportFilter::setupForURL(const std::string&, const fnd::Value&) {
 bool ZDImportFilter::settingsAreComplete() { return true; }
 bool ZDImportFilter::loadNib() { return false; }
 bool ZDImportFilter::runPanel() { return false; }
+bool ZDImportFilter::takeSettingsWithoutPanel() { return false; }
 void ZDImportFilter::updateUI() {}
 
 fnd::Status ZDImportFilter::readFromFileWithError() {

@@ -10,7 +10,9 @@
 //   2. settingsAreComplete: when it answers false the filter's panel is
 //      loaded (loadNib), filled (updateUI) and shown through the panel
 //      presenter the application installed; closing it without going on
-//      cancels the import;
+//      cancels the import. A script's command that allows no interaction
+//      gets no panel: takeSettingsWithoutPanel gives the settings the panel
+//      would open with, as if Import were pressed at once;
 //   3. readFromFileWithError: the import itself. When Cancel was chosen
 //      meanwhile (ZDImportStatus::cancel) the import ends with the
 //      user-cancelled error, whatever the step answered.
@@ -121,6 +123,9 @@ public:
     int targetChoice() const { return targetChoice_; }
     void setTargetChoice(int choice) { targetChoice_ = choice; }
     bool haveOfferedPanel() const { return haveOfferedPanel_; }
+    // False while a scripting command running this import allows no
+    // interaction (ZDAllowInteractionImportSetting false): no panel is shown.
+    bool isInteractionAllowed() const { return interactionAllowed_; }
     // Runs the panel loadNib made, modally; answers whether the user chose to
     // go on. The base class has no panel and answers false. Panel presenters
     // call it.
@@ -150,6 +155,10 @@ protected:
     // Loads the filter's panel; the base class has none and answers false.
     virtual bool loadNib();
     virtual void updateUI();
+    // Takes the settings the filter's panel opens with, as if the user went
+    // on at once; answers whether the import can go on. The base class has
+    // none to take and answers false.
+    virtual bool takeSettingsWithoutPanel();
     virtual fnd::Status readFromFileWithError();
 
 private:
@@ -164,5 +173,6 @@ private:
     fnd::Value settings_;
     int targetChoice_ = 0;
     bool haveOfferedPanel_ = false;
+    bool interactionAllowed_ = true;
     std::vector<std::shared_ptr<Graphic>> lines_, others_;
 };

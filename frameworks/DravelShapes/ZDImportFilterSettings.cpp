@@ -32,7 +32,11 @@ ZDImportFilter::CommandScope::CommandScope(fnd::Value commandArguments)
 ZDImportFilter::CommandScope::~CommandScope() { gCommandScope = outer_; }
 
 void ZDImportFilter::takeCommandSettings() {
-    if (gCommandScope) settings_ = copySettings(settings_, gCommandScope->arguments_);
+    interactionAllowed_ = true;
+    if (!gCommandScope) return;
+    settings_ = copySettings(settings_, gCommandScope->arguments_);
+    if (const fnd::Value* allowed = gCommandScope->arguments_.find(ZDAllowInteractionImportSetting))
+        interactionAllowed_ = allowed->boolValue(true);
 }
 
 std::shared_ptr<fnd::Bundle> ZDImportFilter::bundle() const {

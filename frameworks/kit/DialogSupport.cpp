@@ -89,17 +89,43 @@ public:
     // The pop-up buttons among them: their widgets let the mouse through to
     // a kit window, which a dialog is not, so a press here opens their menu.
     std::vector<std::pair<QPointer<QWidget>, PopUpButton*>> popUps_;
+    // The other buttons (check boxes, radio buttons, push buttons) let the
+    // mouse through too: a click here, pressed and released on the same
+    // one, clicks it.
+    std::vector<std::pair<QPointer<QWidget>, Button*>> buttons_;
 
 protected:
+    template <class T>
+    static T* controlAt(const std::vector<std::pair<QPointer<QWidget>, T*>>& list, const QWidget* host, QPoint at) {
+        for (auto& [w, control] : list)
+            if (w && w->parentWidget() == host && !w->isHidden() && w->geometry().contains(at)) return control;
+        return nullptr;
+    }
     void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton)
-            for (auto& [w, popUp] : popUps_)
-                if (w && w->parentWidget() == this && !w->isHidden() && w->geometry().contains(e->position().toPoint())) {
-                    popUp->mouseDown(Event::mouse(EventType::LeftMouseDown, {}, nullptr));
-                    return;
-                }
+        if (e->button() == Qt::LeftButton) {
+            const QPoint at = e->position().toPoint();
+            if (PopUpButton* popUp = controlAt(popUps_, this, at)) {
+                popUp->mouseDown(Event::mouse(EventType::LeftMouseDown, {}, nullptr));
+                return;
+            }
+            pressed_ = controlAt(buttons_, this, at);
+            if (pressed_) return;
+        }
         QWidget::mousePressEvent(e);
     }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        Button* pressed = pressed_;
+        pressed_ = nullptr;
+        if (e->button() == Qt::LeftButton && pressed) {
+            if (pressed == controlAt(buttons_, this, e->position().toPoint()) && pressed->isEnabled())
+                pressed->performClick(nullptr);
+            return;
+        }
+        QWidget::mouseReleaseEvent(e);
+    }
+
+private:
+    Button* pressed_ = nullptr;
 };
 
 void placeControls(View& root, View& view, ControlHost& host) {
@@ -115,6 +141,7 @@ void placeControls(View& root, View& view, ControlHost& host) {
             w->show();
             host.hosted_.push_back(w);
             if (auto* popUp = dynamic_cast<PopUpButton*>(sub.get())) host.popUps_.emplace_back(w, popUp);
+            else if (auto* button = dynamic_cast<Button*>(sub.get())) host.buttons_.emplace_back(w, button);
         }
         placeControls(root, *sub, host);
     }
@@ -156,6 +183,16 @@ void pressHost(void* host, draw::Point at) {
     QMouseEvent down(QEvent::MouseButtonPress, local, h->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(h, &down);
+}
+
+void clickHost(void* host, draw::Point at) {
+    auto* h = static_cast<QWidget*>(host);
+    const QPointF local(at.x, at.y);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, local, h->mapToGlobal(local), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(h, &e);
+    }
 }
 
 void destroyHost(void* host) { delete static_cast<QWidget*>(host); }

@@ -61,6 +61,8 @@ void destroyHost(void* host);
 // Tests: a left mouse press at a point of the host (its coordinates, y down),
 // as the dialog's widget gets it.
 void pressHost(void* host, draw::Point at);
+// Tests: a left click (press and release) at a point of the host.
+void clickHost(void* host, draw::Point at);
 
 // Tests: a save panel's Qt dialog, made but not shown; optionally the user
 // picks entry index of its type pop-up.

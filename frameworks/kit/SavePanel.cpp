@@ -190,8 +190,12 @@ bool SavePanel::opensFolderAsDocument(const std::string& path) const {
     if (ext.empty()) return false;
     const auto extensions = allowedExtensions();
     const bool allowed = std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
-    for (const auto& type : fnd::typesForExtension(ext))
+    for (const auto& type : fnd::typesForExtension(ext)) {
         if (fnd::typeConformsTo(type, fnd::TypePackage) && (allowed || fnd::isTypeDeclaredByApplication(type))) return true;
+        // A folder type the panel was asked to open (an import reads it, as
+        // frameworks) is a document too; plain folders are not.
+        if (allowed && fnd::typeConformsTo(type, fnd::TypeDirectory) && type != fnd::TypeDirectory) return true;
+    }
     return false;
 }
 
@@ -354,7 +358,7 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
         else dlg->setFileMode(d.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         if (d.chooseFiles) {
             // A folder whose extension names a package type the application
-            // declares (or an allowed one) is a document: entering it (a double
+            // declares, or an allowed package or folder type, is a document: entering it (a double
             // click, or its path typed) opens it. The dialog's file model changes
             // its root for both.
             std::shared_ptr<SavePanel::Impl> shared = SavePanelAccess::impl(panel);

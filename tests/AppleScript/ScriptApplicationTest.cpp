@@ -35,6 +35,7 @@ protected:
             return p;
         };
         services.openDocument = [this](const std::string& path, std::string& error) -> std::shared_ptr<ZDPortfolio> {
+            if (path == "/files/keys.dravel-shortcuts") return nullptr;  // handed elsewhere: no document, no error
             if (path != "/files/other.dravel") {
                 error = "No such file.";
                 return nullptr;
@@ -101,6 +102,8 @@ TEST_F(ScriptApplicationTest, OpenAnswersTheDocument) {
     EXPECT_EQ(run("app.open('/files/other.dravel').canvases[0].name"), JSValue("Imported"));
     EXPECT_EQ(failure("app.open('/files/none.dravel')").substr(0, 7), "-10024|");
     EXPECT_EQ(failure("app.open(5)").substr(0, 2), "6|");
+    // A file that opens no document (a shortcut set) answers null, no error.
+    EXPECT_EQ(run("app.open('/files/keys.dravel-shortcuts') === null"), JSValue(true));
 }
 
 TEST_F(ScriptApplicationTest, ImportsAddToTheirReceiverAsOneUndoStep) {

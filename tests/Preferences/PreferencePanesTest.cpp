@@ -17,6 +17,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDToolManager.h"
+#include "helpers.subproj/AlignHelper.h"
 #include "kit/Button.h"
 #include "kit/ColorWell.h"
 #include "ZorvAppKit/ZAPreferenceDefaults.h"
@@ -200,13 +201,6 @@ TEST(PreferencePanes, TheControlPointSizeRemovesTheSmallKnobSwitch) {
         EXPECT_EQ(standard().integerForKey("ControlPointSize"), 2);
         EXPECT_FALSE(standard().hasApplicationValue("AlwaysUseSmallKnobs"));
     }
-    // A colour chosen is stored under its key.
-    pane.guidesColorButton()->setSelectedColor(draw::Color::deviceRGB(0, 1, 0));
-    pane.setValueForSender(pane.guidesColorButton());
-    auto stored = ZAColorForKey(standard(), "GuidesColor");
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->red(), 0);
-    EXPECT_EQ(stored->green(), 1);
 }
 
 // The three colour pop-ups show the stored colour, else the one the canvas
@@ -278,25 +272,55 @@ TEST(PreferencePanes, GeneralCheckboxesStoreAndPost) {
     EXPECT_EQ(pane.checkboxForKey("ShowGraphicIDs")->state(), kit::ControlState::Off);
 }
 
+// The hints name the modifier key as the menus show it on this desktop:
+// Alt, never the other platform's Option, in every state of their switches.
+TEST(PreferencePanes, HintsNameTheAltKey) {
+    CanvasPreferences canvas;
+    ZDModePreferences tools;
+    std::vector<std::string> texts;
+    for (bool on : {false, true}) {
+        standard().setBool(ReturnInsertsNewlineKey, on);
+        standard().setBool(TabInsertsTabKey, on);
+        standard().setBool("DoubleClickEndsLine", on);
+        standard().setBool("DoubleClickCreatesLabel", on);
+        texts.push_back(canvas.returnText());
+        texts.push_back(canvas.tabText());
+        texts.push_back(tools.lineEditingText());
+        if (!on) texts.push_back(tools.lineCreationText());  // on: "Double-click to end the line"
+    }
+    for (const char* behavior : {AlignHelper::FirstSelectedObject, AlignHelper::Selection}) {
+        standard().setString("AlignHelperBehaviorPreference", behavior);
+        texts.push_back(canvas.alignText());
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.find("Option"), std::string::npos);
+        EXPECT_NE(text.find("Alt"), std::string::npos);
+    }
+    for (const char* key : {ReturnInsertsNewlineKey, TabInsertsTabKey, "DoubleClickEndsLine", "DoubleClickCreatesLabel",
+                            "AlignHelperBehaviorPreference"})
+        standard().removeObjectForKey(key);
+}
+
 TEST(PreferencePanes, CanvasChoicesAndHints) {
     CanvasPreferences pane;
     pane.controlBox();
     pane.returnNewlineMatrix()->selectCellAtRow(1, 0);
     pane.setValueForSender(pane.returnNewlineMatrix());
     EXPECT_FALSE(standard().boolForKey(ReturnInsertsNewlineKey));
-    EXPECT_EQ(pane.returnText(), "Press Option-Return to begin a new line of text");
+    EXPECT_EQ(pane.returnText(), "Press Alt+Return to begin a new line of text");
     pane.returnNewlineMatrix()->selectCellAtRow(0, 0);
     pane.setValueForSender(pane.returnNewlineMatrix());
     EXPECT_TRUE(standard().boolForKey(ReturnInsertsNewlineKey));
-    EXPECT_EQ(pane.returnText(), "Press Option-Return to end editing");
+    EXPECT_EQ(pane.returnText(), "Press Alt+Return to end editing");
     pane.tabMatrix()->selectCellAtRow(0, 0);
     pane.setValueForSender(pane.tabMatrix());
-    EXPECT_EQ(pane.tabText(), "Press Option-Tab to edit the next shape");
+    EXPECT_EQ(pane.tabText(), "Press Alt+Tab to edit the next shape");
     pane.alignMatrix()->selectCellWithTag(1);
     pane.setValueForSender(pane.alignMatrix());
     EXPECT_EQ(standard().stringForKey("AlignHelperBehaviorPreference"), "selection");
     EXPECT_EQ(pane.alignText(),
-              "Hold the Option key while clicking an alignment button to align based on first object selected");
+              "Hold the Alt key while clicking an alignment button to align based on first object selected");
     // The hint shows its whole text within the pane: broken into lines that
     // the label is tall enough for.
     pane.updateUI();

@@ -541,7 +541,10 @@ TEST_F(DocumentTest, KeyboardShortcutSetIsImportedAndOpensNoDocument) {
     ZDDocumentController::setShortcutImporter([&](const std::vector<std::string>& p) { imported = p; });
     Opened opened = open(path);
     EXPECT_EQ(imported, (std::vector<std::string>{path.string()}));
+    EXPECT_EQ(opened.calls, 1);
     EXPECT_FALSE(opened.document);
+    // Handing the set over is the whole of opening it: no error, not even a cancel.
+    EXPECT_FALSE(opened.error) << opened.error->localizedDescription;
     EXPECT_TRUE(controller.documents().empty());
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "AppTestSupport.h"
 #include "DravelShapes/StyleElements.h"
+#include "Preferences/ZDPreferencePanes.h"
 #include "ZorvAppKit/ZAInternetConfig.h"
+#include "ZorvAppKit/ZAPreferenceDefaults.h"
+#include "inspectors.subproj/controls/ZDColorPopUpButton.h"
 #include "app/DravelAppDelegate.h"
 #include "control.subproj/ZDFeedbackMail.h"
 #include "foundation/Log.h"
@@ -43,15 +47,54 @@ protected:
     std::unique_ptr<OpeningDelegate> delegate;
 };
 
-TEST_F(PanelsTest, PreferenceColoursAreCachedUntilTheyChange) {
-    const auto blue = draw::Color::calibratedRGB(0, 0, 1, 1), green = draw::Color::calibratedRGB(0, 1, 0, 1);
-    defaults.setObject("GuidesColor", colorPropertyList(blue));
+// A colour the Appearance pane's pop-up stores is the colour the application
+// answers at once, and a later choice replaces it without a restart.
+TEST_F(PanelsTest, AppearanceColoursChosenInThePaneAreTheApplicationsColours) {
     delegate->applicationDidFinishLaunching(kit::Application::shared());
-    EXPECT_EQ(delegate->guidesColor(), blue);
+    AppearancePreferences pane;
+    pane.setDefaults(ZAPreferenceDefaults(defaults));
+    pane.controlBox();
+    struct Case {
+        ZDColorPopUpButton* popUp;
+        const char* key;
+        std::function<draw::Color()> answer;
+    };
+    const Case cases[] = {
+        {pane.guidesColorButton(), "GuidesColor", [&] { return delegate->guidesColor(); }},
+        {pane.smartGuidesColorButton(), "SmartGuidesColor", [&] { return delegate->smartGuidesColor(); }},
+        {pane.bezierControlHandlesColorButton(), "BezierControlHandlesColor",
+         [&] { return delegate->bezierControlHandlesColor(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_NE(c.popUp, nullptr);
+        const draw::Color builtIn = c.answer();
+        const auto& swatches = c.popUp->availableColorsAndNames();
+        std::vector<long> chosen;
+        for (long i = 0; i < long(swatches.size()) && chosen.size() < 2; ++i)
+            if (!swatches[size_t(i)].first.isSimilarTo(builtIn)) chosen.push_back(i);
+        ASSERT_EQ(chosen.size(), 2u);
+        for (long index : chosen) {
+            c.popUp->chooseItemAtIndex(index);
+            EXPECT_TRUE(c.answer().isSimilarTo(swatches[size_t(index)].first)) << "swatch " << index;
+        }
+        // Cached until the key changes.
+        EXPECT_EQ(c.answer(), c.answer());
+    }
+}
+
+// Preference files that hold a colour in the dictionary form keep it; a value
+// that is no colour gives the built-in colour.
+TEST_F(PanelsTest, AppearanceColoursReadOlderFormsAndFallBack) {
+    delegate->applicationDidFinishLaunching(kit::Application::shared());
+    const draw::Color builtIn = delegate->guidesColor();
+    const auto green = draw::Color::calibratedRGB(0, 1, 0, 1);
     defaults.setObject("GuidesColor", colorPropertyList(green));
-    EXPECT_EQ(delegate->guidesColor(), green);
-    // Without a change the cached colour is answered.
-    EXPECT_EQ(delegate->smartGuidesColor(), delegate->smartGuidesColor());
+    EXPECT_TRUE(delegate->guidesColor().isSimilarTo(green));
+    defaults.setObject("GuidesColor", fnd::Value("not a colour"));
+    EXPECT_TRUE(delegate->guidesColor().isSimilarTo(builtIn));
+    defaults.removeObjectForKey("GuidesColor");
+    EXPECT_TRUE(delegate->guidesColor().isSimilarTo(builtIn));
 }
 
 TEST_F(PanelsTest, DocumentWindowsMailFeedbackToTheApplicationsAddress) {

@@ -208,6 +208,8 @@ public:
 
     void startTextObject(const RVNGPropertyList& p) override {
         textBox_ = {number(p, "svg:x"), number(p, "svg:y"), number(p, "svg:width"), number(p, "svg:height")};
+        // Degrees, turning as Visio's own Angle does, about the box's centre.
+        textAngle_ = number(p, "librevenge:rotate") * M_PI / 180;
         chars_.clear();
         paras_.clear();
         text_.clear();
@@ -225,7 +227,8 @@ public:
         ++shapeTotal_;
         body_ += "<Shape ID='" + std::to_string(++shapeID_) + "' Type='Shape'><XForm><PinX>" + num(c.x) + "</PinX><PinY>" +
                  num(c.y) + "</PinY><Width>" + num(w) + "</Width><Height>" + num(h) + "</Height><LocPinX>" + num(w / 2) +
-                 "</LocPinX><LocPinY>" + num(h / 2) + "</LocPinY></XForm>" + rows + "<Text>" + text_ + "</Text></Shape>\n";
+                 "</LocPinX><LocPinY>" + num(h / 2) + "</LocPinY>" + (textAngle_ != 0 ? "<Angle>" + num(textAngle_) + "</Angle>" : "") +
+                 "</XForm>" + rows + "<Text>" + text_ + "</Text></Shape>\n";
     }
     void openParagraph(const RVNGPropertyList& p) override {
         const std::string align = text(p, "fo:text-align");
@@ -407,6 +410,7 @@ private:
     RVNGPropertyList style_;
     bool inText_ = false;
     std::array<double, 4> textBox_{};
+    double textAngle_ = 0;
     std::vector<std::string> chars_, paras_;
     std::string text_;
     std::map<std::string, int> faces_;
@@ -434,4 +438,10 @@ bool convertVisioDocument(librevenge::RVNGInputStream& input, bool stencil, std:
     }
     xml = painter.document();
     return true;
+}
+
+std::string visioXMLForDrawingCalls(bool stencil, const std::function<void(librevenge::RVNGDrawingInterface&)>& calls) {
+    Painter painter(stencil);
+    if (calls) calls(painter);
+    return painter.document();
 }

@@ -554,6 +554,97 @@ const std::string* Transform::themedValue(const ZFXMLElement& cell, const std::s
     return it == themed_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+bool isDeleted(const ZFXMLElement& e) { return e.attribute("Del") == "1"; }
+
+// A row's place in its section: its IX, else its name (named rows), else its position.
+std::string rowKey(const ZFXMLElement& row, std::size_t position) {
+    if (const std::string* ix = row.attributeNamed("IX")) return "IX" + *ix;
+    if (const std::string* n = row.attributeNamed("N")) return "N" + *n;
+    return "#" + std::to_string(position);
+}
+
+double rowIndex(const ZFXMLElement& row) {
+    const std::string* ix = row.attributeNamed("IX");
+    if (!ix) return 1e300;
+    char* end = nullptr;
+    const double v = std::strtod(ix->c_str(), &end);
+    return end != ix->c_str() && std::isfinite(v) ? v : 1e300;
+}
+
+// Cells of both, by name: the master's replaced by the instance's, the
+// instance's others after them.
+void appendMergedCells(ZFXMLElement& into, const ZFXMLElement* master, const ZFXMLElement& own) {
+    std::set<std::string> owned;
+    for (const ZFXMLElement* c : own.childElementsNamed("Cell")) owned.insert(c->attribute("N"));
+    if (master)
+        for (const ZFXMLElement* c : master->childElementsNamed("Cell"))
+            if (!owned.count(c->attribute("N"))) into.appendChild(c->deepCopy());
+    for (const ZFXMLElement* c : own.childElementsNamed("Cell")) into.appendChild(c->deepCopy());
+}
+
+// The instance's section over its master shape's, as a whole section: rows
+// merged by IX (or name) and written in IX order, the instance's cells
+// replacing the master's of the same name and its row type winning, rows it
+// deletes left out and rows only it has kept.
+std::shared_ptr<ZFXMLElement> mergedSection(const ZFXMLElement& own, const ZFXMLElement& master) {
+    ZFXMLAttributes attributes;
+    for (const auto& a : own.attributes())
+        if (a.first != "Del") attributes.push_back(a);
+    auto merged = std::make_shared<ZFXMLElement>(own.name(), attributes);
+    appendMergedCells(*merged, &master, own);
+    std::map<std::string, const ZFXMLElement*> ownRows;
+    const auto ownList = own.childElementsNamed("Row");
+    for (std::size_t i = 0; i < ownList.size(); ++i) ownRows.emplace(rowKey(*ownList[i], i), ownList[i]);
+    std::vector<std::shared_ptr<ZFXMLElement>> rows;
+    std::set<std::string> used;
+    const auto masterList = master.childElementsNamed("Row");
+    for (std::size_t i = 0; i < masterList.size(); ++i) {
+        const ZFXMLElement& m = *masterList[i];
+        const std::string key = rowKey(m, i);
+        auto it = ownRows.find(key);
+        if (it == ownRows.end()) {
+            if (!isDeleted(m)) rows.push_back(m.deepCopy());
+            continue;
+        }
+        used.insert(key);
+        const ZFXMLElement& o = *it->second;
+        if (isDeleted(o)) continue;
+        ZFXMLAttributes rowAttributes;
+        for (const auto& a : m.attributes())
+            if (a.first != "Del" && !o.attributeNamed(a.first)) rowAttributes.push_back(a);
+        for (const auto& a : o.attributes())
+            if (a.first != "Del") rowAttributes.push_back(a);
+        auto row = std::make_shared<ZFXMLElement>("Row", rowAttributes);
+        appendMergedCells(*row, &m, o);
+        rows.push_back(row);
+    }
+    for (std::size_t i = 0; i < ownList.size(); ++i)
+        if (!used.count(rowKey(*ownList[i], i)) && !isDeleted(*ownList[i])) rows.push_back(ownList[i]->deepCopy());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return rowIndex(*a) < rowIndex(*b); });
+    for (auto& r : rows) merged->appendChild(std::move(r));
+    return merged;
+}
+
+// The master shape's section that the instance's section overrides: the same
+// name, and for geometry the same IX.
+const ZFXMLElement* masterSectionFor(const ZFXMLElement& own, const ZFXMLElement* masterShape) {
+    if (!masterShape) return nullptr;
+    const std::string n = own.attribute("N");
+    const std::string* ix = own.attributeNamed("IX");
+    for (const ZFXMLElement* m : masterShape->childElementsNamed("Section")) {
+        if (m->attribute("N") != n) continue;
+        if (n != "Geometry") return m;
+        const std::string* mix = m->attributeNamed("IX");
+        if ((ix && mix && *ix == *mix) || (!ix && !mix)) return m;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void Transform::writeGeometry(const ZFXMLElement& section, double width, double height) {
     ZFXMLAttributes attributes;
     if (const std::string* ix = section.attributeNamed("IX")) attributes.emplace_back("IX", *ix);
@@ -700,12 +791,52 @@ fnd::Status Transform::writeSheet(const ZFXMLElement& sheet, const ZFXMLElement*
         }
         closeTag(out_, section);
     }
+    // A shape that lists geometry of its own gets whole sections, its
+    // master shape's filling in what it does not list; one that lists none
+    // is written as it stands (the reader takes the master shape's).
+    std::vector<std::shared_ptr<ZFXMLElement>> geometry;
+    bool geometryWritten = false;
+    if (masterShape) {
+        std::set<std::string> listed;
+        bool deletedAny = false;
+        for (const ZFXMLElement* own : sheet.childElementsNamed("Section")) {
+            if (own->attribute("N") != "Geometry") continue;
+            listed.insert(own->attribute("IX", "-"));
+            if (isDeleted(*own)) {
+                deletedAny = true;
+                continue;
+            }
+            const ZFXMLElement* m = masterSectionFor(*own, masterShape);
+            geometry.push_back(m ? mergedSection(*own, *m) : own->deepCopy());
+        }
+        if (!listed.empty())
+            for (const ZFXMLElement* m : masterShape->childElementsNamed("Section"))
+                if (m->attribute("N") == "Geometry" && !listed.count(m->attribute("IX", "-")) && !isDeleted(*m))
+                    geometry.push_back(m->deepCopy());
+        std::stable_sort(geometry.begin(), geometry.end(),
+                         [](const auto& a, const auto& b) { return rowIndex(*a) < rowIndex(*b); });
+        // Everything deleted: the deleted sections as they stand, so the
+        // reader does not fall back on the master shape's.
+        if (geometry.empty() && deletedAny)
+            for (const ZFXMLElement* own : sheet.childElementsNamed("Section"))
+                if (own->attribute("N") == "Geometry") geometry.push_back(own->deepCopy());
+    }
     for (const ZFXMLElement* child : sheet.childElements()) {
         const std::string& name = child->name();
         if (name == "Section") {
             const std::string n = child->attribute("N");
-            if (n == "Geometry") writeGeometry(*child, width, height);
-            else if (const char* rowName = rowNameOfSection(n)) writeRows(*child, rowName);
+            if (n == "Geometry") {
+                if (!masterShape) {
+                    writeGeometry(*child, width, height);
+                } else if (!geometryWritten) {
+                    for (const auto& g : geometry) writeGeometry(*g, width, height);
+                    geometryWritten = true;
+                }
+            } else if (const char* rowName = rowNameOfSection(n)) {
+                const ZFXMLElement* m = isDeleted(*child) ? nullptr : masterSectionFor(*child, masterShape);
+                if (m) writeRows(*mergedSection(*child, *m), rowName);
+                else writeRows(*child, rowName);
+            }
         } else if (name == "Text") {
             copyElement(out_, *child);
         } else if (name == "ForeignData") {

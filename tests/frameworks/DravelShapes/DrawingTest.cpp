@@ -340,3 +340,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FlipCase{"Horizontal", true, false, 0, "Flip me"}, FlipCase{"Vertical", false, true, 0, "Flip me"},
                       FlipCase{"Both", true, true, 0, "Flip me"}, FlipCase{"HorizontalRotated", true, false, 30, "Flip me"}),
     [](const ::testing::TestParamInfo<FlipCase>& info) { return std::string(info.param.name); });
+
+// A stroke set never to draw thinner than one point draws a hairline width
+// as one point, a shape's outline and a line alike, while its stored width
+// stays; without the setting the same width leaves no visible line.
+TEST(Drawing, StrokesSetNeverThinnerThanOnePointStayVisible) {
+    const struct {
+        double width;
+        bool atLeastOnePoint;
+        bool visible;
+        double drawn;
+    } cases[] = {
+        {0.005, true, true, 1.0}, {0.0, true, true, 1.0}, {0.005, false, false, 0.005}, {3.0, true, true, 3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.atLeastOnePoint ? " at least one point" : ""));
+        auto stroke = StrokeStyleElement::defaultStroke()->styleWithLineWidth(c.width)->styleWithNeverThinnerThanOnePoint(
+            c.atLeastOnePoint);
+        EXPECT_DOUBLE_EQ(stroke->lineWidth(), c.width);
+        EXPECT_DOUBLE_EQ(stroke->drawnLineWidth(), c.drawn);
+        auto t = canvas(1);
+        ZDDrawingViewProperties props;
+        props.pixelsPerPoint = 1;
+        props.isScreen = false;
+        auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10.5, 10.5, 40, 30});
+        box->setFillStyleDraws(false, nullptr);
+        box->setStrokeStyle(stroke, nullptr);
+        box->drawWithViewSettings(t->context(), props);
+        auto line = std::make_shared<LineGraphic>();
+        line->setPoints({{10.5, 70.5}, {100.5, 70.5}}, nullptr);
+        line->setStrokeStyle(stroke, nullptr);
+        line->drawWithViewSettings(t->context(), props);
+        EXPECT_EQ(isDark(t->colorAtPoint({30.5, 10.5})), c.visible) << "the shape's top edge";
+        EXPECT_EQ(isDark(t->colorAtPoint({50.5, 70.5})), c.visible) << "the line";
+        EXPECT_TRUE(isWhite(t->colorAtPoint({30.5, 25.5})));
+    }
+}

@@ -122,6 +122,25 @@ TEST(Styles, CopiesDifferInOnePropertyAndRoundTrip) {
     EXPECT_TRUE(StrokeStyleElement::dashPatternForCode(999, 2).empty());
 }
 
+// The setting that keeps a stroke at least one point wide is saved and read
+// back with the style; a style saved without it reads as off, as before.
+TEST(Styles, TheOnePointMinimumIsSavedWithTheStroke) {
+    auto thin = StrokeStyleElement::defaultStroke()->styleWithLineWidth(0.005);
+    auto kept = thin->styleWithNeverThinnerThanOnePoint(true);
+    EXPECT_FALSE(thin->neverThinnerThanOnePoint());
+    EXPECT_FALSE(thin->isEqualToStyle(*kept));
+    auto back = StrokeStyleElement::fromPropertyList(kept->propertyListRepresentation());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->neverThinnerThanOnePoint());
+    EXPECT_DOUBLE_EQ(back->lineWidth(), 0.005);
+    EXPECT_TRUE(back->isEqualToStyle(*kept));
+    // An older style (no such key) and the default write nothing of it.
+    auto old = StrokeStyleElement::fromPropertyList(thin->propertyListRepresentation());
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(old->neverThinnerThanOnePoint());
+    EXPECT_FALSE(thin->propertyListRepresentation().contains("NeverThinnerThanOnePoint"));
+}
+
 TEST(Styles, DictionariesCopyTheLookOfOneGraphicToAnother) {
     auto source = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 10, 10});
     source->setFillStyle(FillStyleElement::fillWithColor(draw::Color::greenColor()), nullptr);

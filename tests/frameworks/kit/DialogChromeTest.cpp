@@ -230,6 +230,40 @@ TEST_F(DialogChrome, APressOnAnAccessoryPopUpOpensItsMenu) {
     dialogs::destroyHost(host);
 }
 
+// The accessory's check boxes and radio buttons answer the mouse in the
+// dialog: a click toggles a check box, picks a radio button of its group.
+TEST_F(DialogChrome, AClickOnAnAccessoryButtonClicksIt) {
+    View accessory(Rect(0, 0, 300, 90));  // unflipped: y up
+    auto* check = accessory.addSubview(Button::checkbox(Rect(10, 60, 200, 20), "Show methods"));
+    auto* first = accessory.addSubview(Button::radioButton(Rect(10, 30, 200, 20), "dot"));
+    auto* second = accessory.addSubview(Button::radioButton(Rect(10, 0, 200, 20), "neato"));
+    first->setState(ControlState::On);
+    void* host = dialogs::hostViewControls(accessory, nullptr);
+    struct Case {
+        const char* what;
+        draw::Point at;  // host coordinates, y down
+        ControlState check, first, second;
+    } cases[] = {
+        {"beside them: nothing", {250, 5}, ControlState::Off, ControlState::On, ControlState::Off},
+        {"the check box", {50, 20}, ControlState::On, ControlState::On, ControlState::Off},
+        {"the check box again", {50, 20}, ControlState::Off, ControlState::On, ControlState::Off},
+        {"the second radio button", {50, 80}, ControlState::Off, ControlState::Off, ControlState::On},
+        {"the first one", {50, 50}, ControlState::Off, ControlState::On, ControlState::Off},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs::clickHost(host, c.at);
+        EXPECT_EQ(check->state(), c.check);
+        EXPECT_EQ(first->state(), c.first);
+        EXPECT_EQ(second->state(), c.second);
+    }
+    // A disabled one stays as it is.
+    check->setEnabled(false);
+    dialogs::clickHost(host, {50, 20});
+    EXPECT_EQ(check->state(), ControlState::Off);
+    dialogs::destroyHost(host);
+}
+
 namespace {
 
 struct Pressed : Responder {

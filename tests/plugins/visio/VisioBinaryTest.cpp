@@ -2,6 +2,7 @@
 // compound-file reader, the libvisio helper and the XML reader, and agree
 // with libvisio's own tools on pages, texts and drawing bounds.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,10 @@
 #include "VisioTestSupport.h"
 #include "DravelShapes/Shape.h"
 #include "binary/DPVisioBinaryConverter.h"
+#include "helper/VisioConversion.h"
+
+#include <librevenge-stream/librevenge-stream.h>
+#include <librevenge/librevenge.h>
 
 namespace fs = std::filesystem;
 using namespace visiotest;
@@ -273,4 +278,148 @@ TEST_F(VisioBinaryTest, ArcsFollowLibvisiosSweep) {
             ++rings;
     }
     EXPECT_GE(rings, 2);
+}
+
+namespace {
+
+// The helper's document for one page holding one text object.
+std::string helperTextPage(double rotateDegrees, bool setRotate = true) {
+    return visioXMLForDrawingCalls(false, [&](librevenge::RVNGDrawingInterface& painter) {
+        librevenge::RVNGPropertyList page;
+        page.insert("svg:width", 8.5, librevenge::RVNG_INCH);
+        page.insert("svg:height", 11.0, librevenge::RVNG_INCH);
+        painter.startDocument({});
+        painter.startPage(page);
+        librevenge::RVNGPropertyList box;
+        box.insert("svg:x", 1.0, librevenge::RVNG_INCH);
+        box.insert("svg:y", 1.0, librevenge::RVNG_INCH);
+        box.insert("svg:width", 2.0, librevenge::RVNG_INCH);
+        box.insert("svg:height", 0.5, librevenge::RVNG_INCH);
+        if (setRotate) box.insert("librevenge:rotate", rotateDegrees, librevenge::RVNG_GENERIC);
+        painter.startTextObject(box);
+        painter.openParagraph({});
+        painter.openSpan({});
+        painter.insertText("Turned");
+        painter.closeSpan();
+        painter.closeParagraph();
+        painter.endTextObject();
+        painter.endPage();
+        painter.endDocument();
+    });
+}
+
+}  // namespace
+
+// A text object turned by libvisio is a text shape turned the same way about
+// the centre of its box (Visio's angles run counter-clockwise, the canvas's
+// rotation clockwise).
+TEST_F(VisioBinaryTest, HelperTextKeepsItsAngleAboutTheBoxCentre) {
+    const struct {
+        double degrees;
+        bool set;
+        double rotation;
+    } cases[] = {{30, true, -30}, {90, true, -90}, {-45, true, 45}, {0, true, 0}, {0, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const std::string xml = helperTextPage(c.degrees, c.set);
+        auto outcome = importXML(xml);
+        ASSERT_TRUE(outcome.portfolio) << xml;
+        const auto& graphics = graphicsOf(outcome, 0);
+        ASSERT_EQ(graphics.size(), 1u) << xml;
+        const Graphic& text = *graphics.front();
+        EXPECT_EQ(textOf(text), "Turned");
+        double r = std::remainder(text.rotation() - c.rotation, 360.0);
+        EXPECT_NEAR(r, 0, 1e-4) << text.rotation();
+        // Box (1, 1) to (3, 1.5) inches from the page's top left: centre (2, 1.25) inches.
+        EXPECT_NEAR(text.bounds().center().x, 2 * 72, 0.01);
+        EXPECT_NEAR(text.bounds().center().y, 1.25 * 72, 0.01);
+        EXPECT_NEAR(text.bounds().size.width, 2 * 72, 0.01);
+        EXPECT_NEAR(text.bounds().size.height, 0.5 * 72, 0.01);
+    }
+}
+
+// Every turned text object libvisio reads from a shared drawing keeps its
+// angle in the helper's output.
+TEST_F(VisioBinaryTest, HelperOutputCarriesLibvisiosTextAngles) {
+    const fs::path file = fs::path(ZD_SHARED_FIXTURES) / "visio" / "Visio11PlanWithDimensions.vsd";
+    if (!fs::exists(file)) GTEST_SKIP() << "no shared fixture " << file;
+    if (!fs::exists("/usr/bin/vsd2raw")) GTEST_SKIP() << "vsd2raw (libvisio-tools) is missing";
+    librevenge::RVNGFileStream input(file.c_str());
+    std::string xml, reason;
+    ASSERT_TRUE(convertVisioDocument(input, false, xml, reason)) << reason;
+    std::multiset<long> ours, theirs;
+    // The text shapes: each shape's transform cells, for those that hold text.
+    for (std::size_t at = xml.find("<Shape "); at != std::string::npos;) {
+        const std::size_t next = xml.find("<Shape ", at + 1);
+        const std::string shape = xml.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        at = next;
+        if (shape.find("<Text>") == std::string::npos) continue;
+        const std::string cells = shape.substr(0, shape.find("</XForm>"));
+        const std::size_t a = cells.find("<Angle>");
+        ours.insert(a == std::string::npos ? 0L : std::lround(std::stod(cells.substr(a + 7)) * 180 / M_PI));
+    }
+    const std::string raw = run("vsd2raw '" + file.string() + "' 2>/dev/null");
+    const std::regex start(R"(startTextObject \(([^)]*)\))");
+    const std::regex rotate(R"(librevenge:rotate: (-?[0-9.]+))");
+    for (auto it = std::sregex_iterator(raw.begin(), raw.end(), start); it != std::sregex_iterator(); ++it) {
+        const std::string props = (*it)[1];
+        std::smatch r;
+        theirs.insert(std::regex_search(props, r, rotate) ? std::lround(std::stod(r[1])) : 0L);
+    }
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(std::count_if(theirs.begin(), theirs.end(), [](long v) { return v != 0; }), 12);
+    EXPECT_EQ(ours, theirs);
+}
+
+namespace {
+
+// Every graphic of the canvases, groups opened.
+std::vector<const Graphic*> allGraphics(const std::vector<std::shared_ptr<ZDModel>>& models) {
+    std::vector<const Graphic*> out;
+    std::vector<std::shared_ptr<Graphic>> todo;
+    for (const auto& m : models) todo.insert(todo.end(), m->graphics().begin(), m->graphics().end());
+    while (!todo.empty()) {
+        auto g = todo.back();
+        todo.pop_back();
+        out.push_back(g.get());
+        if (g->isGroup())
+            for (const auto& member : static_cast<const Group&>(*g).graphics()) todo.push_back(member);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Visio's hairline weights: every stroke a Visio import makes is drawn at
+// least one point wide and keeps the weight it was given, on the XML road and
+// on the binary one (libvisio's scaled widths of the plan drawings).
+TEST_F(VisioBinaryTest, StrokesAreNeverDrawnThinnerThanOnePoint) {
+    auto xml = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) +
+                                  "<Line><LineWeight>0.00007</LineWeight><LinePattern>1</LinePattern></Line>" +
+                                  polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>"));
+    ASSERT_EQ(graphicsOf(xml, 0).size(), 1u);
+    auto stroke = graphicsOf(xml, 0)[0]->strokeStyle();
+    ASSERT_TRUE(stroke);
+    EXPECT_TRUE(stroke->neverThinnerThanOnePoint());
+    EXPECT_NEAR(stroke->lineWidth(), 0.00007 * 72, 1e-6);
+    EXPECT_DOUBLE_EQ(stroke->drawnLineWidth(), 1.0);
+
+    for (const char* name : {"Visio5PlanWithDimensions.vsd", "Visio11PlanWithDimensions.vsd"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = fs::path(ZD_SHARED_FIXTURES) / "visio" / name;
+        if (!fs::exists(file)) GTEST_SKIP() << "no shared fixture " << file;
+        auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(file.string(), fnd::TypeVisioDrawing);
+        ASSERT_TRUE(read.ok()) << read.error().message();
+        int strokes = 0, hairlines = 0;
+        for (const Graphic* g : allGraphics(read.value()->models())) {
+            auto s = g->strokeStyle();
+            if (!s || !s->draws() || g->isGroup()) continue;
+            ++strokes;
+            EXPECT_TRUE(s->neverThinnerThanOnePoint()) << g->className();
+            EXPECT_GE(s->drawnLineWidth(), 1.0);
+            hairlines += s->lineWidth() < 0.1;
+        }
+        EXPECT_GT(strokes, 0);
+        EXPECT_GE(hairlines, 5) << "the stored widths stay as imported";
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <zip.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -144,6 +145,9 @@ TEST_F(VisioPackageTest, APackageAndItsVDXImportAlike) {
     EXPECT_EQ(a.strokeStyle()->color().hexString(), b.strokeStyle()->color().hexString());
     EXPECT_EQ(a.strokeStyle()->color().hexString(), draw::Color::fromRGB255(255, 0, 0).hexString());
     EXPECT_NEAR(a.strokeStyle()->lineWidth(), 0.02 * 72, 1e-3);
+    // Both roads keep Visio's thinnest lines visible.
+    EXPECT_TRUE(a.strokeStyle()->neverThinnerThanOnePoint());
+    EXPECT_TRUE(b.strokeStyle()->neverThinnerThanOnePoint());
 }
 
 TEST_F(VisioPackageTest, WritesCellsIntoTheirSectionsAndRelativeRowsInInches) {
@@ -395,4 +399,165 @@ TEST_F(VisioPackageTest, QuickStyleColoursFrom200NameTheVariationColoursToo) {
     // seven colours, as libvisio fills them.
     for (const char* fill : {"#5B9BD5", "#759FCC", "#41719C", "#BDD0E9", "#ED7D31", "#70AD47", "#FEC000"})
         EXPECT_NE(xml->find(std::string(fill) + "</FillForegnd>"), std::string::npos) << fill;
+}
+
+namespace {
+
+// The master's rectangle in absolute rows (inches of a 4 × 2 shape), as VDX
+// writes a whole section; rows is IX to (x, y), in IX order, -1 leaves a row out.
+std::string vdxShapeWithRows(const std::vector<std::pair<double, double>>& rows) {
+    std::string g = "<Geom IX='0'><NoFill>0</NoFill>";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const char* row = i == 0 ? "MoveTo" : "LineTo";
+        g += std::string("<") + row + " IX='" + std::to_string(i + 1) + "'><X>" + std::to_string(rows[i].first) +
+             "</X><Y>" + std::to_string(rows[i].second) + "</Y></" + row + ">";
+    }
+    g += "</Geom>";
+    return "<VisioDocument><StyleSheets><StyleSheet ID='3' NameU='Red'><Line><LineWeight>0.02</LineWeight></Line>"
+           "</StyleSheet></StyleSheets><Pages><Page ID='0' NameU='Page-1'><PageSheet><PageProps><PageWidth>8</PageWidth>"
+           "<PageHeight>6</PageHeight></PageProps></PageSheet><Shapes><Shape ID='1' Type='Shape' LineStyle='3'>" +
+           xform(4, 3, 4, 2) + g + "</Shape></Shapes></Page></Pages></VisioDocument>";
+}
+
+std::string kindOf(const Graphic& g) {
+    if (auto* sg = dynamic_cast<const ShapedGraphic*>(&g)) return sg->shape()->shapeName();
+    return g.className();
+}
+
+std::vector<draw::Point> outlineOf(const Graphic& g) {
+    std::vector<draw::Point> out;
+    const draw::BezierPath path = g.solidPath();
+    for (const auto& e : path.elements())
+        if (e.type != draw::PathElementType::ClosePath) out.push_back(e.points[e.type == draw::PathElementType::CurveTo ? 2 : 0]);
+    return out;
+}
+
+}  // namespace
+
+// An instance lists only the rows and cells of its master's geometry that it
+// changes: the rest come from the master shape, so it imports as the whole
+// section would. The master: a rectangle (MoveTo and four LineTo rows).
+TEST_F(VisioPackageTest, InstancesOverridingSomeGeometryRowsKeepTheMastersOthers) {
+    const std::string master = boxShape("5", 1, 1, 3, 2);
+    const auto instance = [](const std::string& geometry) {
+        return "<Shape ID='1' Type='Shape' Master='7' LineStyle='3'>" + cell("PinX", 4) + cell("PinY", 3) +
+               cell("Width", 4) + cell("Height", 2) + cell("LocPinX", 2) + cell("LocPinY", 1) + geometry + "</Shape>";
+    };
+    const std::vector<std::pair<double, double>> rectangle{{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}};
+    struct Case {
+        const char* what;
+        std::string geometry;
+        std::vector<std::pair<double, double>> whole;  // the section the instance stands for
+    } cases[] = {
+        {"only the X of rows 2 and 3",
+         "<Section N='Geometry' IX='0'><Row IX='2'><Cell N='X' V='1' F='Inh'/></Row>"
+         "<Row IX='3'><Cell N='X' V='1' F='Inh'/></Row></Section>",
+         rectangle},
+        {"rows 2 to 4",
+         "<Section N='Geometry' IX='0'><Row T='RelLineTo' IX='2'><Cell N='X' V='1'/><Cell N='Y' V='0'/></Row>"
+         "<Row T='RelLineTo' IX='3'><Cell N='X' V='1'/><Cell N='Y' V='1'/></Row>"
+         "<Row T='RelLineTo' IX='4'><Cell N='X' V='0'/><Cell N='Y' V='1'/></Row></Section>",
+         rectangle},
+        {"row 3 deleted", "<Section N='Geometry' IX='0'><Row IX='3' Del='1'/></Section>",
+         {{0, 0}, {4, 0}, {0, 2}, {0, 0}}},
+        {"a row the master lacks",
+         "<Section N='Geometry' IX='0'><Row T='RelLineTo' IX='6'><Cell N='X' V='1'/><Cell N='Y' V='1'/></Row></Section>",
+         {{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}, {4, 2}}},
+        {"rows given out of order",
+         "<Section N='Geometry' IX='0'><Row IX='4'><Cell N='Y' V='1'/></Row><Row IX='2'><Cell N='Y' V='0'/></Row></Section>",
+         rectangle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto merged = importPackage(packageWith(instance(c.geometry), "", master));
+        auto whole = importXML(vdxShapeWithRows(c.whole));
+        ASSERT_EQ(graphicsOf(merged, 0).size(), 1u);
+        ASSERT_EQ(graphicsOf(whole, 0).size(), 1u);
+        const Graphic& a = *graphicsOf(merged, 0)[0];
+        const Graphic& b = *graphicsOf(whole, 0)[0];
+        if (c.whole == rectangle) EXPECT_EQ(kindOf(a), "Rectangle");
+        else EXPECT_NE(kindOf(a), "Rectangle");
+        EXPECT_EQ(kindOf(a).rfind("visioImport-", 0) == 0, kindOf(b).rfind("visioImport-", 0) == 0) << kindOf(a);
+        if (kindOf(b).rfind("visioImport-", 0) != 0) EXPECT_EQ(kindOf(a), kindOf(b));
+        // Pin (4, 3) in, 4 × 2 in: x from 2 to 6 in.
+        EXPECT_NEAR(a.bounds().minX(), 2 * 72, 1e-3);
+        EXPECT_NEAR(a.bounds().size.width, 4 * 72, 1e-3);
+        EXPECT_NEAR(a.bounds().size.height, 2 * 72, 1e-3);
+        EXPECT_NEAR(a.bounds().minY(), b.bounds().minY(), 1e-3);
+        const auto pa = outlineOf(a), pb = outlineOf(b);
+        ASSERT_EQ(pa.size(), pb.size());
+        for (std::size_t i = 0; i < pa.size(); ++i) {
+            EXPECT_NEAR(pa[i].x, pb[i].x, 1e-3) << i;
+            EXPECT_NEAR(pa[i].y, pb[i].y, 1e-3) << i;
+        }
+    }
+}
+
+// A master's other geometry sections come along; one the instance deletes does not.
+TEST_F(VisioPackageTest, InstancesKeepTheMastersOtherSectionsAndDropDeletedOnes) {
+    const std::string second = "<Section N='Geometry' IX='1'><Cell N='NoFill' V='1'/>"
+                               "<Row T='RelMoveTo' IX='1'><Cell N='X' V='0'/><Cell N='Y' V='0.5'/></Row>"
+                               "<Row T='RelLineTo' IX='2'><Cell N='X' V='1'/><Cell N='Y' V='0.5'/></Row></Section>";
+    const std::string master = boxShape("5", 1, 1, 3, 2, second);
+    const auto xmlOf = [&](const std::string& geometry) {
+        auto xml = vsdx::visioXMLFromPackage(zipOf(packageWith(
+            "<Shape ID='1' Type='Shape' Master='7'>" + cell("PinX", 4) + cell("PinY", 3) + cell("Width", 4) +
+                cell("Height", 2) + geometry + "</Shape>",
+            "", master)));
+        EXPECT_TRUE(xml.ok());
+        const std::string text = xml.ok() ? *xml : std::string();
+        const std::size_t page = text.find("<Pages>");
+        return page == std::string::npos ? std::string() : text.substr(page);
+    };
+    const std::string kept = xmlOf("<Section N='Geometry' IX='0'><Row IX='2'><Cell N='X' V='1'/></Row></Section>");
+    EXPECT_NE(kept.find("<Geom IX=\"0\">"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("<Geom IX=\"1\">"), std::string::npos) << kept;
+    EXPECT_LT(kept.find("<Geom IX=\"0\">"), kept.find("<Geom IX=\"1\">"));
+    const std::string dropped = xmlOf("<Section N='Geometry' IX='0'><Row IX='2'><Cell N='X' V='1'/></Row></Section>"
+                                      "<Section N='Geometry' IX='1' Del='1'/>");
+    EXPECT_NE(dropped.find("<Geom IX=\"0\">"), std::string::npos) << dropped;
+    EXPECT_EQ(dropped.find("<Geom IX=\"1\""), std::string::npos) << dropped;
+    // Connection points listed with only their X keep the master's Y.
+    const std::string masterWithPoint =
+        boxShape("5", 1, 1, 3, 2, "<Section N='Connection'><Row IX='0'><Cell N='X' V='1'/><Cell N='Y' V='0.5'/></Row></Section>");
+    auto xml = vsdx::visioXMLFromPackage(zipOf(packageWith(
+        "<Shape ID='1' Type='Shape' Master='7'>" + cell("PinX", 4) + cell("PinY", 3) +
+            "<Section N='Connection'><Row IX='0'><Cell N='X' V='2' F='Inh'/></Row></Section></Shape>",
+        "", masterWithPoint)));
+    ASSERT_TRUE(xml.ok());
+    const std::string pages = xml->substr(xml->find("<Pages>"));
+    const std::size_t row = pages.find("<Connection IX=\"0\">");
+    ASSERT_NE(row, std::string::npos) << pages;
+    const std::string point = pages.substr(row, pages.find("</Connection>", row) - row);
+    EXPECT_NE(point.find(">2</X>"), std::string::npos) << point;
+    EXPECT_NE(point.find(">0.5</Y>"), std::string::npos) << point;
+}
+
+// testfile3.vsdx: the orange "Process" box (PinX 5.61 in, Width 2.95 in,
+// LocPinX 1.48 in) lists only part of its master's rectangle.
+TEST_F(VisioPackageTest, TheFixturesProcessBoxIsARectangleInPlace) {
+    const std::string path = std::string(ZD_SHARED_FIXTURES) + "/visio/testfile3.vsdx";
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) GTEST_SKIP() << "no shared fixtures";
+    std::string bytes;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+    auto xml = vsdx::visioXMLFromPackage(bytes);
+    ASSERT_TRUE(xml.ok()) << xml.error().localizedDescription;
+    auto o = importXML(*xml);
+    // The box has no text of its own: it is found by where it should be.
+    std::vector<std::shared_ptr<Graphic>> todo = graphicsOf(o, 0);
+    std::vector<std::string> found;
+    while (!todo.empty()) {
+        auto g = todo.back();
+        todo.pop_back();
+        if (g->isGroup()) {
+            for (const auto& m : static_cast<const Group&>(*g).graphics()) todo.push_back(m);
+            continue;
+        }
+        const draw::Rect b = g->bounds();
+        if (std::fabs(b.minX() - 297.6) < 0.5 && std::fabs(b.maxX() - 510.2) < 0.5) found.push_back(kindOf(*g));
+    }
+    EXPECT_EQ(found, std::vector<std::string>{"Rectangle"});
 }

@@ -139,6 +139,9 @@ fnd::Status ZDFolderFilter::setupForURL(const std::string& path, const fnd::Valu
 
 bool ZDFolderFilter::settingsAreComplete() { return ZDImportFilter::settingsAreComplete() && haveOfferedPanel(); }
 
+// The limits stored in the user defaults, as the panel's fields show them.
+bool ZDFolderFilter::takeSettingsWithoutPanel() { return true; }
+
 bool ZDFolderFilter::loadNib() { return hooks().loadPanel && hooks().loadPanel(*this); }
 bool ZDFolderFilter::runPanel() { return hooks().runPanel && hooks().runPanel(*this); }
 

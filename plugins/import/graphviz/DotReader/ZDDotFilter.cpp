@@ -163,6 +163,12 @@ bool ZDDotFilter::settingsAreComplete() {
     return ZDImportFilter::settingsAreComplete() && (fileIncludedEngine_ || haveOfferedPanel());
 }
 
+// The panel's first choice, as the panel shows it.
+bool ZDDotFilter::takeSettingsWithoutPanel() {
+    if (engineTag_ < 0 || engineTag_ > 4) engineTag_ = 0;
+    return true;
+}
+
 bool ZDDotFilter::loadNib() {
     const auto& load = panelHooks().load;
     return load && load(*this);
@@ -632,14 +638,14 @@ ZDDotFilter::Attributes ZDDotFilter::parseGraphCommands(const AttributeList& inh
             pushBack();
             if (next == UndirectedEdge || next == DirectedEdge) {
                 EndPoint point = connectionPoint(name, ports, nodeExists(name) ? nullptr : &nodeDefaults);
-                if (currentSubgraph_) currentSubgraph_->push_back(point);
+                if (currentSubgraph_) addMember(*currentSubgraph_, point);
                 auto left = std::make_shared<std::vector<EndPoint>>(1, point);
                 parseTargetWithNodes(left, nodeDefaults, edgeDefaults);
             } else {
                 AttributeList list = nodeExists(name) ? AttributeList{} : nodeDefaults;
                 while (auto a = parseAttributes()) list.push_back(*a);
                 EndPoint point = connectionPoint(name, ports, &list);
-                if (currentSubgraph_) currentSubgraph_->push_back(point);
+                if (currentSubgraph_) addMember(*currentSubgraph_, point);
             }
             continue;
         }
@@ -653,6 +659,15 @@ ZDDotFilter::Attributes ZDDotFilter::parseGraphCommands(const AttributeList& inh
     graphAttributes_ = saved;
     --depth_;
     return scope;
+}
+
+// A subgraph is a set: a node mentioned again keeps its first end point,
+// so an edge to the subgraph reaches each node once.
+void ZDDotFilter::addMember(std::vector<EndPoint>& members, const EndPoint& point) {
+    if (point.graphic)
+        for (const EndPoint& m : members)
+            if (m.graphic == point.graphic) return;
+    members.push_back(point);
 }
 
 ZDDotFilter::MemberList ZDDotFilter::parseNodeOrSubgraph(bool* isSubgraph, const AttributeList& nodeDefaults,
@@ -682,7 +697,8 @@ ZDDotFilter::MemberList ZDDotFilter::parseNodeOrSubgraph(bool* isSubgraph, const
         currentSubgraph_ = members;
         Attributes scope = parseGraphCommands(nodeDefaults, edgeDefaults, name.value_or(""));
         if (name && name->rfind("cluster", 0) == 0 && !members->empty()) buildCluster(*name, members, scope);
-        if (remembered) remembered->insert(remembered->end(), members->begin(), members->end());
+        if (remembered)
+            for (const EndPoint& m : *members) addMember(*remembered, m);
         currentSubgraph_ = remembered;
         return members;
     }
@@ -725,7 +741,7 @@ void ZDDotFilter::parseTargetWithNodes(MemberList left, const AttributeList& nod
         std::vector<EndPoint> rights = *right;
         std::vector<EndPoint> lefts = left ? *left : std::vector<EndPoint>{};
         for (const EndPoint& r : rights) {
-            if (currentSubgraph_) currentSubgraph_->push_back(r);
+            if (currentSubgraph_) addMember(*currentSubgraph_, r);
             for (const EndPoint& l : lefts) {
                 if (!l.graphic || !r.graphic || l.graphic->isLineGraphic() || r.graphic->isLineGraphic()) continue;
                 // Strict graphs keep one line per pair of nodes.

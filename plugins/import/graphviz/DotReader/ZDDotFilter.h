@@ -69,6 +69,7 @@ public:
     fnd::Status setupForURL(const std::string& path, const fnd::Value& settings) override;
     bool settingsAreComplete() override;
     bool loadNib() override;
+    bool takeSettingsWithoutPanel() override;
     bool runPanel() override;
     fnd::Status readFromFileWithError() override;
 
@@ -136,6 +137,7 @@ private:
     std::vector<std::string> parseAttachmentIndicators();
     MemberList subgraphWithName(const std::optional<std::string>& name);
     MemberList parseNodeOrSubgraph(bool* isSubgraph, const AttributeList& nodeDefaults, const Attributes& edgeDefaults);
+    static void addMember(std::vector<EndPoint>& members, const EndPoint& point);
     void parseTargetWithNodes(MemberList left, const AttributeList& nodeDefaults, const Attributes& edgeDefaults);
     Attributes parseGraphCommands(const AttributeList& nodeDefaults, const Attributes& edgeDefaults,
                                   const std::string& scopeName);

@@ -359,6 +359,21 @@ void ZDTessaryFilter::prepareTemplateAndRows() {
     findUniqueArraysOfText();
 }
 
+// The template last used (unless the command names one) and the mapping the
+// panel starts with.
+bool ZDTessaryFilter::takeSettingsWithoutPanel() {
+    if (!settings()["template"].isString()) {
+        const std::string last =
+            ZFPreferenceWrapper::sharedPreferenceWrapper().stringForKey(LastOutlineImportStylePreferenceKey);
+        if (!last.empty())
+            if (const std::string url = templateWithTitle(last); !url.empty()) setCurrentTemplate(url);
+    }
+    prepareTemplateAndRows();
+    const std::size_t rows = importer().styleFields().size();
+    for (std::size_t r = 0; r < rows; ++r) setColumnChoiceForRow(r, columnChoiceForRow(r));
+    return template_ != nullptr;
+}
+
 bool ZDTessaryFilter::loadNib() {
     // The panel shows the template's rows, so they are made before it.
     prepareTemplateAndRows();

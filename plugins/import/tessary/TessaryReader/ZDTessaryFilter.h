@@ -58,6 +58,7 @@ public:
     fnd::Status setupForURL(const std::string& path, const fnd::Value& settings) override;
     bool settingsAreComplete() override;
     bool loadNib() override;
+    bool takeSettingsWithoutPanel() override;
     void updateUI() override;
     bool runPanel() override;
     fnd::Status readFromFileWithError() override;

@@ -127,6 +127,9 @@ bool ZDPBFilter::settingsAreComplete() {
     return true;
 }
 
+// The flags the command did not give are read from the user defaults, as the panel's boxes show them.
+bool ZDPBFilter::takeSettingsWithoutPanel() { return true; }
+
 bool ZDPBFilter::loadNib() { return hooks().loadPanel && hooks().loadPanel(*this); }
 bool ZDPBFilter::runPanel() { return hooks().runPanel && hooks().runPanel(*this); }
 

@@ -696,6 +696,8 @@ void DPVisioXMLImporter::importShapeLine(const DPVisioXMLShape& shape, Graphic& 
     // Each value is changed only where it differs, and the style set only when
     // one did: setting a style compares it with the old one, which is costly.
     auto st = current;
+    // Visio's thinnest weights draw as hairlines there: never thinner than a point here.
+    if (!st->neverThinnerThanOnePoint()) st = st->styleWithNeverThinnerThanOnePoint(true);
     if (auto c = colorForCell(sheet.lineColor, sheet.lineColorTrans); c && !(*c == st->color())) st = st->styleWithColor(*c);
     double weight = sheet.lineWeight;
     if (!std::isfinite(weight) || weight < 0) weight = 0;

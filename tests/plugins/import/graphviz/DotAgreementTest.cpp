@@ -67,6 +67,10 @@ std::string edgeLine(const std::string& tail, const std::string& head, const std
 
 Summary graphvizSummary(const std::string& text) {
     Summary s;
+    // As Graphviz's programs do: an unset node label shows the node's name,
+    // and "" stays for a label set empty (without this cgraph answers "" for
+    // both once any node sets a label).
+    agattr(nullptr, AGNODE, const_cast<char*>("label"), const_cast<char*>("\\N"));
     Agraph_t* g = agmemread(text.c_str());
     if (!g) return s;
     std::string graphName = agnameof(g);
@@ -255,6 +259,8 @@ string" fontcolor="#ff0000"];
         })",
         R"(strict graph { a -- b; b -- a [color=green]; node [shape=diamond]; c -- subgraph s2 { d e } })",
         R"(graph { edge [penwidth=2]; a -- b -- c -- a; subgraph { edge [penwidth=3] d -- e } })",
+        R"(digraph { a [label="x"]; b; c [label=""]; a -> b [label=""]; b -> c [label="e"]; c -> a; })",
+        R"(digraph { a -> { b b c }; { d d } -> { e {e} }; })",
     };
     int i = 0;
     for (const char* g : graphs) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <graphviz/cgraph.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -359,6 +362,47 @@ TEST(DotParser, StatementsAndOperands) {
     }
     DotImport joined("graph { \"a\" + \"b\" -- c }");
     EXPECT_NE(joined.node("ab"), nullptr);
+}
+
+// cgraph's edges of a graph, as sorted "tail -> head" pairs.
+std::vector<std::string> graphvizEdges(const std::string& text) {
+    std::vector<std::string> out;
+    Agraph_t* g = agmemread(text.c_str());
+    if (!g) return out;
+    for (Agnode_t* n = agfstnode(g); n; n = agnxtnode(g, n))
+        for (Agedge_t* e = agfstout(g, n); e; e = agnxtout(g, e))
+            out.push_back(std::string(agnameof(agtail(e))) + " -> " + agnameof(aghead(e)));
+    agclose(g);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A node named twice in a subgraph operand is one member: each edge statement
+// connects it once, as Graphviz does; separate statements still make a line each.
+TEST(DotParser, SubgraphOperandsConnectEachNodeOnce) {
+    const char* sources[] = {
+        "digraph G { a -> { b b c }; }",
+        "digraph G { { a a } -> b; }",
+        "digraph G { a -> subgraph s { b; b } }",
+        "digraph G { a -> { {b} b } }",
+        "digraph G { a -> { b:n b:s } }",
+        "digraph G { { a b } -> { b a } }",
+        "digraph G { subgraph s { a b } subgraph s { a } c -> subgraph s { b } }",
+        "graph G { { a b a } -- { c c } -- d }",
+        "digraph G { a -> b; a -> b; a -> { b } }",
+    };
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        DotImport d(source);
+        ASSERT_TRUE(d.status) << d.error();
+        std::vector<std::string> ours;
+        for (const auto& e : d.filter.edgeRecords()) ours.push_back(e.tail + " -> " + e.head);
+        std::sort(ours.begin(), ours.end());
+        const auto theirs = graphvizEdges(source);
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(ours, theirs);
+        EXPECT_EQ(d.lines().size(), theirs.size());
+    }
 }
 
 TEST(DotParser, QuotedStringsAndValues) {

@@ -569,3 +569,51 @@ TEST_F(TessaryFiles, AnOutlineLaidOutOnAFixedSizeCanvasStaysOnIt) {
     EXPECT_EQ(shapes, 156u);
     EXPECT_EQ(outside, 0u) << rect.size.width << " x " << rect.size.height;
 }
+
+// A script's import that allows no interaction shows no panel: the outline
+// takes the template last used and the mapping the panel starts with.
+TEST_F(TessaryFiles, AnImportThatMayNotAskTakesTheLastTemplateAndTheStartingMapping) {
+    const std::string tpl = writeTemplate(dir / "Org.dvtemplate", {"Who", "What"});
+    ZDTessaryFilter::hooks().templateWithTitle = [&](const std::string& title) { return title == "Org" ? tpl : ""; };
+    ZFPreferenceWrapper::sharedPreferenceWrapper().setObject(LastOutlineImportStylePreferenceKey, fnd::Value("Org"));
+    int panels = 0;
+    auto savedLoad = ZDTessaryFilter::hooks().loadPanel;
+    auto savedRun = ZDTessaryFilter::hooks().runPanel;
+    ZDTessaryFilter::hooks().loadPanel = [&](ZDTessaryFilter&) { return ++panels, true; };
+    ZDTessaryFilter::hooks().runPanel = [&](ZDTessaryFilter&) { return false; };  // a panel shown cancels
+    const std::string path = write("o.ty3", Outline);
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "interaction allowed" : "no interaction");
+        panels = 0;
+        ZDTessaryFilter filter;
+        filter.setModel(std::make_shared<ZDPortfolio>()->addModelAtIndex(0, nullptr));
+        filter.setFileType(fnd::TypeTessaryTy3);
+        fnd::Value arguments{fnd::Dictionary{}};
+        arguments.set(ZDAllowInteractionImportSetting, fnd::Value(allowed));
+        fnd::Status made;
+        {
+            ZDImportFilter::CommandScope command(arguments);
+            made = filter.readFromLocation(path, nullptr);
+        }
+        if (allowed) {
+            EXPECT_EQ(panels, 1);
+            EXPECT_FALSE(made);
+            continue;
+        }
+        ASSERT_TRUE(made) << made.error().localizedDescription;
+        EXPECT_EQ(panels, 0);
+        EXPECT_EQ(filter.model()->outlineStyleURL(), tpl);
+        EXPECT_FALSE(filter.model()->graphics().empty());
+        // The mapping is the one the panel's rows would have shown.
+        for (std::size_t r = 0; r < filter.importer().styleFields().size(); ++r) {
+            const std::size_t choice = filter.columnChoiceForRow(r);
+            if (choice < filter.importer().validColumns().size())
+                EXPECT_EQ(filter.importer().mappingDictionary()[filter.importer().styleFields()[r]],
+                          filter.importer().validColumns()[choice]);
+        }
+    }
+    ZDTessaryFilter::hooks().loadPanel = savedLoad;
+    ZDTessaryFilter::hooks().runPanel = savedRun;
+    ZDTessaryFilter::hooks().templateWithTitle = nullptr;
+    ZFPreferenceWrapper::sharedPreferenceWrapper().removeObjectForKey(LastOutlineImportStylePreferenceKey);
+}
