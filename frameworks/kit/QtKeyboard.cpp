@@ -41,6 +41,17 @@ bool isModifierKey(int key) {
            key == Qt::Key_CapsLock || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
 }
 
+// The flag a modifier key stands for (Caps Lock locks rather than holds).
+unsigned modifierKeyFlag(int key) {
+    switch (key) {
+    case Qt::Key_Shift: return EventModifierFlags::Shift;
+    case Qt::Key_Control: return EventModifierFlags::Command;  // Ctrl is Command
+    case Qt::Key_Alt: return EventModifierFlags::Option;       // Alt is Option
+    case Qt::Key_Meta: case Qt::Key_Super_L: case Qt::Key_Super_R: return EventModifierFlags::Control;
+    default: return 0;
+    }
+}
+
 // Keys of a native control widget that has Qt's focus go to kit's queue, as
 // the content widget's do, so the control's keyDown handles them (Space
 // clicks a button, arrows move a slider) and Tab walks kit's key-view loop.
@@ -82,8 +93,16 @@ Event keyEventFromQt(const void* qtKeyEvent, Window* window) {
     const auto* e = static_cast<const QKeyEvent*>(qtKeyEvent);
     const EventType t = e->type() == QEvent::KeyRelease ? EventType::KeyUp : EventType::KeyDown;
     if (isModifierKey(e->key())) {
+        // The state reported with a modifier key's own event may still be
+        // the one before it (X11 reports the key as held at its release):
+        // the key's own flag follows the press or release itself.
+        unsigned flags = eventModifierFlags(int(e->modifiers()));
+        if (const unsigned own = modifierKeyFlag(e->key())) {
+            if (t == EventType::KeyDown) flags |= own;
+            else flags &= ~own;
+        }
         Event ev = Event::other(EventType::FlagsChanged, 0, 0, 0, window);
-        ev.modifierFlags = eventModifierFlags(int(QApplication::queryKeyboardModifiers()));
+        ev.modifierFlags = flags;
         ev.keyCode = static_cast<unsigned short>(e->nativeScanCode());
         return ev;
     }

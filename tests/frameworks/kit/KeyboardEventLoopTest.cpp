@@ -19,6 +19,7 @@
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/QtBridge.h"
+#include "kit/QtInputTesting.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
 #include "kit/TextField.h"
@@ -42,6 +43,14 @@ struct Recorder : Responder {
                                        {"check:", &Recorder::record}, {"refresh:", &Recorder::record}});
         return t;
     }
+};
+
+// Keeps the modifier flags of each flags-changed event it is sent.
+struct FlagsRecorder : View {
+    using View::View;
+    std::vector<unsigned> flags;
+    bool acceptsFirstResponder() const override { return true; }
+    void flagsChanged(const Event& e) override { flags.push_back(e.modifiers()); }
 };
 
 class KeyboardEventLoop : public ::testing::Test {
@@ -331,4 +340,43 @@ TEST_F(KeyboardEventLoop, CommandZInAFieldUndoesTheCommittedValueInTheWindow) {
     EXPECT_FALSE(um->canRedo()) << "the window's steps are untouched";
     first->setTarget(nullptr);
     app->setMainMenu(nullptr);
+}
+
+TEST_F(KeyboardEventLoop, AModifierKeyGivesTheFlagsAfterItsPressOrRelease) {
+    namespace qi = qtinput::testing;
+    auto* view = window->contentView()->addSubview(std::make_unique<FlagsRecorder>(Rect(20, 60, 60, 40)));
+    ASSERT_TRUE(window->makeFirstResponder(view));
+    settle();
+    // The keyboard state the desktop reports with a modifier key's event is
+    // the one before it on some systems and the one after it on others; the
+    // flags are the state after the key either way.
+    struct Case {
+        qi::QtKey key;
+        bool press;
+        unsigned qtModifiers;
+        unsigned flags;
+    } cases[] = {
+        {qi::QtKey::Alt, true, 0, EventModifierFlags::Option},
+        {qi::QtKey::Alt, true, qi::QtModifier::Alt, EventModifierFlags::Option},
+        {qi::QtKey::Alt, false, qi::QtModifier::Alt, 0},
+        {qi::QtKey::Alt, false, 0, 0},
+        {qi::QtKey::Shift, true, 0, EventModifierFlags::Shift},
+        {qi::QtKey::Shift, false, qi::QtModifier::Shift, 0},
+        {qi::QtKey::Control, true, 0, EventModifierFlags::Command},
+        {qi::QtKey::Control, false, qi::QtModifier::Ctrl, 0},
+        {qi::QtKey::Meta, true, 0, EventModifierFlags::Control},
+        {qi::QtKey::Meta, false, qi::QtModifier::Meta, 0},
+        // Other keys held stay in the flags.
+        {qi::QtKey::Alt, true, qi::QtModifier::Shift, EventModifierFlags::Shift | EventModifierFlags::Option},
+        {qi::QtKey::Alt, false, qi::QtModifier::Shift | qi::QtModifier::Alt, EventModifierFlags::Shift},
+        {qi::QtKey::Shift, false, qi::QtModifier::Shift | qi::QtModifier::Ctrl, EventModifierFlags::Command},
+    };
+    for (const Case& c : cases) {
+        view->flags.clear();
+        qi::sendKey(*window, c.key, c.press, c.qtModifiers);
+        settle();
+        ASSERT_EQ(view->flags.size(), 1u) << int(c.key) << (c.press ? " press" : " release");
+        EXPECT_EQ(view->flags[0], c.flags) << int(c.key) << (c.press ? " press" : " release") << " with "
+                                                << c.qtModifiers;
+    }
 }
