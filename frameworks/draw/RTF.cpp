@@ -15,6 +15,59 @@ namespace {
 
 long twips(double points) { return std::lround(points * 20.0); }
 
+// Line words and the model's style bits they stand for: the line in the low
+// bits, the pattern in 0x0700 (dot, dash, dash dot, dash dot dot), by word in
+// 0x8000. The writer takes the first word of a style; the words after
+// "nearest" name lines the model has no pattern for and read as the nearest.
+struct LineWord {
+    const char* word;
+    int bits;
+};
+constexpr LineWord underlineWords[] = {
+    {"ul", 0x0001},       {"uld", 0x0101},       {"uldash", 0x0201},    {"uldashd", 0x0301},
+    {"uldashdd", 0x0401}, {"ulth", 0x0002},      {"ulthd", 0x0102},     {"ulthdash", 0x0202},
+    {"ulthdashd", 0x0302}, {"ulthdashdd", 0x0402}, {"uldb", 0x0009},    {"ulw", 0x8001},
+    // nearest
+    {"ulldash", 0x0201},  {"ulthldash", 0x0202}, {"ulwave", 0x0001},    {"ulhwave", 0x0002},
+    {"ululdbwave", 0x0009},
+};
+constexpr LineWord strikethroughWords[] = {
+    {"strike", 0x0001}, {"strikedl", 0x0009}, {"strikethick", 0x0002},
+    // nearest
+    {"striked", 0x0009},
+};
+constexpr int kLineBits = 0x000F, kPatternBits = 0x0700;
+
+template <std::size_t N>
+const LineWord* lineWordFor(const LineWord (&words)[N], int bits) {
+    for (const LineWord& w : words)
+        if (w.bits == bits) return &w;
+    return nullptr;
+}
+
+template <std::size_t N>
+const LineWord* lineWord(const LineWord (&words)[N], std::string_view name) {
+    for (const LineWord& w : words)
+        if (name == w.word) return &w;
+    return nullptr;
+}
+
+// RTF has words for some of the model's lines only; what they cannot say
+// follows as the whole style in the word `full`, which other readers skip.
+template <std::size_t N>
+void writeLine(std::string& out, const LineWord (&words)[N], const char* full, int bits) {
+    const LineWord* w = lineWordFor(words, bits);
+    if (!w) w = lineWordFor(words, bits & (kLineBits | kPatternBits));
+    if (!w) w = lineWordFor(words, bits & kLineBits);
+    out += '\\';
+    out += w ? w->word : words[0].word;
+    if (!w || w->bits != bits) {
+        out += '\\';
+        out += full;
+        out += std::to_string(bits);
+    }
+}
+
 // --- Writer -------------------------------------------------------------------
 
 struct RGB255 {
@@ -149,21 +202,13 @@ private:
         if (a.foregroundColor) word(out, "cf", colorIndex(*a.foregroundColor));
         if (a.backgroundColor) word(out, "cb", colorIndex(*a.backgroundColor));
         if (a.underlineStyle) {
-            switch (*a.underlineStyle) {
-                case UnderlineStyle::Single: out += "\\ul"; break;
-                case UnderlineStyle::Double: out += "\\uldb"; break;
-                case UnderlineStyle::Thick: out += "\\ulth"; break;
-                case UnderlineStyle::None: out += "\\ulnone"; break;
-            }
+            if (*a.underlineStyle == UnderlineStyle::None) out += "\\ulnone";
+            else writeLine(out, underlineWords, "ulstyle", static_cast<int>(*a.underlineStyle));
         }
         if (a.underlineColor) word(out, "ulc", colorIndex(*a.underlineColor));
         if (a.strikethroughStyle) {
-            switch (*a.strikethroughStyle) {
-                case UnderlineStyle::Double: out += "\\strikedl"; break;
-                case UnderlineStyle::Thick: out += "\\strikethick"; break;
-                case UnderlineStyle::None: out += "\\strike0"; break;
-                default: out += "\\strike"; break;
-            }
+            if (*a.strikethroughStyle == UnderlineStyle::None) out += "\\strike0";
+            else writeLine(out, strikethroughWords, "strikestyle", static_cast<int>(*a.strikethroughStyle));
         }
         if (a.strikethroughColor) word(out, "strikec", colorIndex(*a.strikethroughColor));
         if (a.superscript) {
@@ -568,16 +613,20 @@ private:
         else if (w == "i") s.italic = on;
         else if (w == "cf") { if (auto c = color(n)) s.chars.foregroundColor = c; else s.chars.foregroundColor.reset(); }
         else if (w == "cb" || w == "highlight" || w == "chcbpat") { if (auto c = color(n)) s.chars.backgroundColor = c; else s.chars.backgroundColor.reset(); }
-        else if (w == "ul" || w == "uld" || w == "uldash" || w == "ulw") {
-            if (on) s.chars.underlineStyle = UnderlineStyle::Single; else s.chars.underlineStyle.reset();
+        else if (const LineWord* l = lineWord(underlineWords, w)) {
+            if (on) s.chars.underlineStyle = static_cast<UnderlineStyle>(l->bits); else s.chars.underlineStyle.reset();
         }
-        else if (w == "uldb") s.chars.underlineStyle = UnderlineStyle::Double;
-        else if (w == "ulth") s.chars.underlineStyle = UnderlineStyle::Thick;
+        else if (w == "ulstyle") {
+            if (n != 0) s.chars.underlineStyle = static_cast<UnderlineStyle>(n); else s.chars.underlineStyle.reset();
+        }
         else if (w == "ulnone") s.chars.underlineStyle.reset();
         else if (w == "ulc") { if (auto c = color(n)) s.chars.underlineColor = c; }
-        else if (w == "strike") { if (on) s.chars.strikethroughStyle = UnderlineStyle::Single; else s.chars.strikethroughStyle.reset(); }
-        else if (w == "strikedl") s.chars.strikethroughStyle = UnderlineStyle::Double;
-        else if (w == "strikethick") s.chars.strikethroughStyle = UnderlineStyle::Thick;
+        else if (const LineWord* l = lineWord(strikethroughWords, w)) {
+            if (on) s.chars.strikethroughStyle = static_cast<UnderlineStyle>(l->bits); else s.chars.strikethroughStyle.reset();
+        }
+        else if (w == "strikestyle") {
+            if (n != 0) s.chars.strikethroughStyle = static_cast<UnderlineStyle>(n); else s.chars.strikethroughStyle.reset();
+        }
         else if (w == "strikec") { if (auto c = color(n)) s.chars.strikethroughColor = c; }
         else if (w == "super") s.chars.superscript = hasParam ? std::max(1, n) : 1;
         else if (w == "sub") s.chars.superscript = hasParam ? -std::max(1, n) : -1;

@@ -41,6 +41,17 @@ bool isModifierKey(int key) {
            key == Qt::Key_CapsLock || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
 }
 
+// The flag a modifier key stands for (Caps Lock locks rather than holds).
+unsigned modifierKeyFlag(int key) {
+    switch (key) {
+    case Qt::Key_Shift: return EventModifierFlags::Shift;
+    case Qt::Key_Control: return EventModifierFlags::Command;  // Ctrl is Command
+    case Qt::Key_Alt: return EventModifierFlags::Option;       // Alt is Option
+    case Qt::Key_Meta: case Qt::Key_Super_L: case Qt::Key_Super_R: return EventModifierFlags::Control;
+    default: return 0;
+    }
+}
+
 // Keys of a native control widget that has Qt's focus go to kit's queue, as
 // the content widget's do, so the control's keyDown handles them (Space
 // clicks a button, arrows move a slider) and Tab walks kit's key-view loop.
@@ -56,6 +67,42 @@ public:
         Application::shared().postEvent(keyEventFromQt(static_cast<QKeyEvent*>(ev), window));
         return true;
     }
+};
+
+// Qt's menu bar takes a lone Alt for itself: it takes Qt's focus at the
+// press and eats the release (it starts keyboard navigation of the menus), so
+// the window never heard of the release and Option stayed held. Modifier
+// keys of a kit window go to kit alone: this filter on the whole application
+// is put in front of the menu bar's when a window takes the keys and at each
+// modifier press.
+class ModifierKeyWatcher : public QObject {
+public:
+    static void putFirst() {
+        static ModifierKeyWatcher* watcher = nullptr;
+        if (!watcher) watcher = new ModifierKeyWatcher(QCoreApplication::instance());
+        // Installing again moves a filter to the front.
+        QCoreApplication::instance()->installEventFilter(watcher);
+    }
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        const bool shortcut = ev->type() == QEvent::ShortcutOverride;
+        if ((ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease && !shortcut) || !obj->isWidgetType())
+            return false;
+        auto* k = static_cast<QKeyEvent*>(ev);
+        if (!isModifierKey(k->key())) return false;
+        // Any widget of the window: the content widget, a control or the menu bar.
+        Window* window = nullptr;
+        for (auto* p = static_cast<QWidget*>(obj); p && !window; p = p->parentWidget()) window = windowOfContentWidget(p);
+        if (QWidget* top = static_cast<QWidget*>(obj)->window(); !window && top)
+            for (QWidget* c : top->findChildren<QWidget*>())
+                if ((window = windowOfContentWidget(c))) break;
+        if (!window) return false;
+        // The menu bar's offer comes first: kit has no shortcut for a modifier alone.
+        if (!shortcut) Application::shared().postEvent(keyEventFromQt(k, window));
+        return true;
+    }
+
+private:
+    using QObject::QObject;
 };
 
 void forwardKeysOf(QWidget* w) {
@@ -82,8 +129,19 @@ Event keyEventFromQt(const void* qtKeyEvent, Window* window) {
     const auto* e = static_cast<const QKeyEvent*>(qtKeyEvent);
     const EventType t = e->type() == QEvent::KeyRelease ? EventType::KeyUp : EventType::KeyDown;
     if (isModifierKey(e->key())) {
+        // The state reported with a modifier key's own event may still be
+        // the one before it (X11 reports the key as held at its release):
+        // the key's own flag follows the press or release itself.
+        unsigned flags = eventModifierFlags(int(e->modifiers()));
+        if (const unsigned own = modifierKeyFlag(e->key())) {
+            if (t == EventType::KeyDown) {
+                flags |= own;
+                ModifierKeyWatcher::putFirst();
+            }
+            else flags &= ~own;
+        }
         Event ev = Event::other(EventType::FlagsChanged, 0, 0, 0, window);
-        ev.modifierFlags = eventModifierFlags(int(QApplication::queryKeyboardModifiers()));
+        ev.modifierFlags = flags;
         ev.keyCode = static_cast<unsigned short>(e->nativeScanCode());
         return ev;
     }
@@ -113,6 +171,7 @@ Event keyEventFromQt(const void* qtKeyEvent, Window* window) {
 }
 
 void focusKeyView(Window& window, View* view) {
+    ModifierKeyWatcher::putFirst();
     void* top = window.nativeWindow();
     auto* content = top ? static_cast<QWidget*>(contentWidget(top)) : nullptr;
     if (!content) return;

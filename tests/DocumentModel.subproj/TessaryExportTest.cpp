@@ -11,6 +11,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDModel.h"
 #include "draw/Font.h"
+#include "draw/RTF.h"
 #include "support/ExternalTools.h"
 
 namespace {
@@ -100,6 +101,40 @@ TEST(TessaryExport, RunStylesAreWrittenOnlyWhenNotTheDefault) {
         const std::string items = s.substr(s.find("<root>"));
         for (const auto& p : c.present) EXPECT_NE(items.find(p), std::string::npos) << p << "\n" << items;
         for (const auto& a : c.absent) EXPECT_EQ(items.find(a), std::string::npos) << a << "\n" << items;
+    }
+}
+
+TEST(TessaryExport, LinePatternsOfPastedRichTextReachTheRunStyles) {
+    // Rich text as word processors put it on the clipboard, read by the RTF
+    // reader that pasted text and the outline import go through.
+    struct Case {
+        const char* words;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"\\uldashd", {"<value key=\"underline-style\">single</value>",
+                        "<value key=\"underline-pattern\">dash dot</value>"}, {"strikethrough", "affinity"}},
+        {"\\ul", {"<value key=\"underline-style\">single</value>"}, {"underline-pattern", "affinity"}},
+        {"\\uldb", {"<value key=\"underline-style\">double</value>"}, {"underline-pattern", ">single<"}},
+        {"\\uld", {"<value key=\"underline-pattern\">dot</value>"}, {"strikethrough"}},
+        {"\\uldash", {"<value key=\"underline-pattern\">dash</value>"}, {"dash dot"}},
+        {"\\uldashdd", {"<value key=\"underline-pattern\">dash dot dot</value>"}, {}},
+        {"\\ulthdashd", {"<value key=\"underline-style\">thick</value>",
+                          "<value key=\"underline-pattern\">dash dot</value>"}, {">single<"}},
+        {"\\ulw", {"<value key=\"underline-style\">single</value>",
+                    "<value key=\"underline-affinity\">by word</value>"}, {"underline-pattern"}},
+        {"\\striked1", {"<value key=\"strikethrough-style\">double</value>"}, {"strikethrough-pattern", "underline"}},
+        {"\\strike\\strikestyle1025", {"<value key=\"strikethrough-style\">single</value>",
+                                         "<value key=\"strikethrough-pattern\">dash dot dot</value>"}, {"underline"}},
+    };
+    for (const Case& c : cases) {
+        const std::string rtf = std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}}\n"
+                                            "\\pard\\plain\\f0\\fs24 {") + c.words + " Topic}\\par\n}";
+        auto read = draw::readRTF(rtf);
+        ASSERT_TRUE(read.ok()) << rtf;
+        const std::string s = xml({Topic{nullptr, *read, {}}});
+        const std::string items = s.substr(s.find("<root>"));
+        for (const auto& p : c.present) EXPECT_NE(items.find(p), std::string::npos) << c.words << ": " << p << "\n" << items;
+        for (const auto& a : c.absent) EXPECT_EQ(items.find(a), std::string::npos) << c.words << ": " << a << "\n" << items;
     }
 }
 

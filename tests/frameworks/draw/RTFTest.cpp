@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 using namespace draw;
 
 namespace {
@@ -162,4 +164,96 @@ TEST(RTF, EmptyTextWritesAValidDocument) {
     auto r = readRTF(writeRTF(AttributedString()));
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r->empty());
+}
+
+namespace {
+
+// Whether rtf holds the control word w itself, not only a longer word starting with it.
+bool hasWord(const std::string& rtf, const std::string& w) {
+    for (auto at = rtf.find("\\" + w); at != std::string::npos; at = rtf.find("\\" + w, at + 1)) {
+        const std::size_t next = at + 1 + w.size();
+        if (next >= rtf.size() || !std::isalpha(static_cast<unsigned char>(rtf[next]))) return true;
+    }
+    return false;
+}
+
+int bits(const std::optional<UnderlineStyle>& style) { return style ? static_cast<int>(*style) : 0; }
+
+}  // namespace
+
+TEST(RTF, UnderlineAndStrikethroughWordsKeepTheirPatternBothWays) {
+    // Line words as word processors write them, the model's bits they give (the
+    // line in the low bits, the pattern in 0x0700, by word in 0x8000) and the
+    // word written back.
+    struct Case {
+        const char* words;
+        int underline, strikethrough;
+        const char* written;
+    } cases[] = {
+        {"\\ul", 0x0001, 0, "ul"},
+        {"\\uld", 0x0101, 0, "uld"},
+        {"\\uldash", 0x0201, 0, "uldash"},
+        {"\\uldashd", 0x0301, 0, "uldashd"},
+        {"\\uldashdd", 0x0401, 0, "uldashdd"},
+        {"\\ulth", 0x0002, 0, "ulth"},
+        {"\\ulthd", 0x0102, 0, "ulthd"},
+        {"\\ulthdash", 0x0202, 0, "ulthdash"},
+        {"\\ulthdashd", 0x0302, 0, "ulthdashd"},
+        {"\\ulthdashdd", 0x0402, 0, "ulthdashdd"},
+        {"\\uldb", 0x0009, 0, "uldb"},
+        {"\\ulw", 0x8001, 0, "ulw"},
+        // Lines the model has no pattern for read as the nearest one.
+        {"\\ulldash", 0x0201, 0, "uldash"},
+        {"\\ulthldash", 0x0202, 0, "ulthdash"},
+        {"\\ulwave", 0x0001, 0, "ul"},
+        {"\\ulhwave", 0x0002, 0, "ulth"},
+        {"\\ululdbwave", 0x0009, 0, "uldb"},
+        {"\\uldashd\\ulnone", 0, 0, nullptr},
+        {"\\uldashd\\ul0", 0, 0, nullptr},
+        {"\\uldashd\\uld0", 0, 0, nullptr},
+        {"\\strike", 0, 0x0001, "strike"},
+        {"\\striked1", 0, 0x0009, "strikedl"},
+        {"\\striked1\\striked0", 0, 0, nullptr},
+        {"\\strike\\strike0", 0, 0, nullptr},
+        // What the line words cannot say follows as the whole style.
+        {"\\strike\\strikestyle513", 0, 0x0201, "strikestyle513"},
+        {"\\uld\\ulstyle33025", 0x8101, 0, "ulstyle33025"},
+        {"\\uldb\\ulstyle1033 \\strikethick\\strikestyle770", 0x0409, 0x0302, "ulstyle1033"},
+        {"\\ulth\\ulstyle0", 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string rtf = std::string("{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0\\fs24 a ") + c.words + " b}";
+        auto read = readRTF(rtf);
+        ASSERT_TRUE(read.ok()) << rtf;
+        const TextAttributes& a = read->attributesAtIndex(2);
+        EXPECT_EQ(bits(a.underlineStyle), c.underline) << c.words;
+        EXPECT_EQ(bits(a.strikethroughStyle), c.strikethrough) << c.words;
+        EXPECT_EQ(bits(read->attributesAtIndex(0).underlineStyle), 0) << c.words;
+        const std::string written = writeRTF(*read);
+        if (c.written) EXPECT_TRUE(hasWord(written, c.written)) << c.words << "\n" << written;
+        auto again = readRTF(written);
+        ASSERT_TRUE(again.ok()) << written;
+        EXPECT_EQ(bits(again->attributesAtIndex(2).underlineStyle), c.underline) << c.words << "\n" << written;
+        EXPECT_EQ(bits(again->attributesAtIndex(2).strikethroughStyle), c.strikethrough) << c.words << "\n" << written;
+    }
+}
+
+TEST(RTF, EveryLinePatternTheModelHoldsRoundTrips) {
+    for (int line : {0x01, 0x02, 0x09})
+        for (int pattern : {0x0000, 0x0100, 0x0200, 0x0300, 0x0400})
+            for (int byWord : {0, 0x8000}) {
+                const int style = line | pattern | byWord;
+                TextAttributes under = font("Helvetica", 12);
+                under.underlineStyle = static_cast<UnderlineStyle>(style);
+                TextAttributes strike = font("Helvetica", 12);
+                strike.strikethroughStyle = static_cast<UnderlineStyle>(style);
+                TextAttributes both = under;
+                both.strikethroughStyle = static_cast<UnderlineStyle>(0x0201);
+                AttributedString s("plain ", font("Helvetica", 12));
+                s.append(AttributedString("under ", under));
+                s.append(AttributedString("strike ", strike));
+                s.append(AttributedString("both", both));
+                SCOPED_TRACE(style);
+                expectSameRuns(roundTrip(s), s);
+            }
 }

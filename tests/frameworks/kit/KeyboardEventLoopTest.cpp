@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/QtBridge.h"
+#include "kit/QtInputTesting.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
 #include "kit/TextField.h"
@@ -42,6 +44,14 @@ struct Recorder : Responder {
                                        {"check:", &Recorder::record}, {"refresh:", &Recorder::record}});
         return t;
     }
+};
+
+// Keeps the modifier flags of each flags-changed event it is sent.
+struct FlagsRecorder : View {
+    using View::View;
+    std::vector<unsigned> flags;
+    bool acceptsFirstResponder() const override { return true; }
+    void flagsChanged(const Event& e) override { flags.push_back(e.modifiers()); }
 };
 
 class KeyboardEventLoop : public ::testing::Test {
@@ -331,4 +341,70 @@ TEST_F(KeyboardEventLoop, CommandZInAFieldUndoesTheCommittedValueInTheWindow) {
     EXPECT_FALSE(um->canRedo()) << "the window's steps are untouched";
     first->setTarget(nullptr);
     app->setMainMenu(nullptr);
+}
+
+TEST_F(KeyboardEventLoop, AModifierKeyGivesTheFlagsAfterItsPressOrRelease) {
+    namespace qi = qtinput::testing;
+    auto* view = window->contentView()->addSubview(std::make_unique<FlagsRecorder>(Rect(20, 60, 60, 40)));
+    ASSERT_TRUE(window->makeFirstResponder(view));
+    settle();
+    // The keyboard state the desktop reports with a modifier key's event is
+    // the one before it on some systems and the one after it on others; the
+    // flags are the state after the key either way.
+    struct Case {
+        qi::QtKey key;
+        bool press;
+        unsigned qtModifiers;
+        unsigned flags;
+    } cases[] = {
+        {qi::QtKey::Alt, true, 0, EventModifierFlags::Option},
+        {qi::QtKey::Alt, true, qi::QtModifier::Alt, EventModifierFlags::Option},
+        {qi::QtKey::Alt, false, qi::QtModifier::Alt, 0},
+        {qi::QtKey::Alt, false, 0, 0},
+        {qi::QtKey::Shift, true, 0, EventModifierFlags::Shift},
+        {qi::QtKey::Shift, false, qi::QtModifier::Shift, 0},
+        {qi::QtKey::Control, true, 0, EventModifierFlags::Command},
+        {qi::QtKey::Control, false, qi::QtModifier::Ctrl, 0},
+        {qi::QtKey::Meta, true, 0, EventModifierFlags::Control},
+        {qi::QtKey::Meta, false, qi::QtModifier::Meta, 0},
+        // Other keys held stay in the flags.
+        {qi::QtKey::Alt, true, qi::QtModifier::Shift, EventModifierFlags::Shift | EventModifierFlags::Option},
+        {qi::QtKey::Alt, false, qi::QtModifier::Shift | qi::QtModifier::Alt, EventModifierFlags::Shift},
+        {qi::QtKey::Shift, false, qi::QtModifier::Shift | qi::QtModifier::Ctrl, EventModifierFlags::Command},
+    };
+    for (const Case& c : cases) {
+        view->flags.clear();
+        qi::sendKey(*window, c.key, c.press, c.qtModifiers);
+        settle();
+        ASSERT_EQ(view->flags.size(), 1u) << int(c.key) << (c.press ? " press" : " release");
+        EXPECT_EQ(view->flags[0], c.flags) << int(c.key) << (c.press ? " press" : " release") << " with "
+                                                << c.qtModifiers;
+    }
+}
+
+// Real key presses of the X server (kit.AltTapOnX runs this there); Qt's menu
+// bar reacts to a lone Alt only when it comes from the desktop.
+TEST_F(KeyboardEventLoop, AnAltTapStaysWithTheWindowNotTheMenuBar) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform) != "xcb" || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs xdotool on an X server";
+    auto* view = window->contentView()->addSubview(std::make_unique<FlagsRecorder>(Rect(20, 60, 60, 40)));
+    window->setTitle("Alt tap probe");
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(runUntil([&] { return std::system("xdotool search --name 'Alt tap probe' windowfocus --sync >/dev/null 2>&1") == 0; }));
+    ASSERT_TRUE(window->makeFirstResponder(view));
+    ASSERT_TRUE(runUntil([&] { return hasQtFocus(*window, view); }));
+    // Alt pressed and released with no other key, twice.
+    std::vector<unsigned> expected;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(std::system("xdotool keydown alt"), 0);
+        expected.push_back(EventModifierFlags::Option);
+        EXPECT_TRUE(runUntil([&] { return view->flags.size() >= expected.size(); })) << "press " << i;
+        ASSERT_EQ(std::system("xdotool keyup alt"), 0);
+        expected.push_back(0);
+        EXPECT_TRUE(runUntil([&] { return view->flags.size() >= expected.size(); })) << "release " << i;
+        EXPECT_TRUE(hasQtFocus(*window, view)) << "after tap " << i;
+    }
+    EXPECT_EQ(view->flags, expected);
+    EXPECT_EQ(app->currentModifierFlags() & EventModifierFlags::Option, 0u);
 }
