@@ -490,3 +490,69 @@ TEST_F(ScriptActionsTest, AScriptExportsTheWindowsCanvasAndSelection) {
 }
 
 }  // namespace
+
+#include "sidebar/ZDCanvasController.h"
+#include "ZorvAppKit/ZAOutlineViewExtensions.h"
+
+namespace {
+
+// Graphics a script adds or removes show in the window's Layers rows after the
+// sidebar's next pass, as edits of the window itself do, while the script
+// runs as a script command (the windows defer their redraws).
+TEST_F(ScriptActionsTest, TheSidebarsRowsFollowWhatAScriptAddsAndRemoves) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc, nullptr);
+    graph->showWindows();
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    } remove{graph.get()};
+    ZDScriptingContext::setRunObserver([](bool running) {
+        DravelWindowController::setScriptCommandRunning(running);
+        DravelWindowController::noteScriptCommand();
+    });
+    struct NoObserver {
+        ~NoObserver() { ZDScriptingContext::setRunObserver(nullptr); DravelWindowController::setScriptCommandRunning(false); }
+    } noObserver;
+    for (int i = 0; i < 3; ++i) addBox(canvas(), 10 + 100 * i, 10, "box");
+    ZDCanvasController* cc = wc->canvasController();
+    ASSERT_NE(cc, nullptr);
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    cc->setViewType(0);
+    turns();
+    auto rowsShown = [&] {
+        for (ZDModel* m : o->canvases()) ::expandItemAndChildren(*o, m);
+        std::vector<Graphic*> out;
+        for (long row = 0; row < o->numberOfRows(); ++row)
+            if (Graphic* g = o->graphicOfItem(o->itemAtRow(row))) out.push_back(g);
+        return out;
+    };
+    auto shows = [&](const std::shared_ptr<Graphic>& g) {
+        const auto rows = rowsShown();
+        return std::find(rows.begin(), rows.end(), g.get()) != rows.end();
+    };
+    ASSERT_EQ(rowsShown().size(), 3u);
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    struct Step {
+        const char* script;
+        std::size_t rows;
+    } steps[] = {
+        {"var s = document.canvases[0].makeShape({origin:[400,50], size:[120,60], text:'Scripted'}); s", 4},
+        {"document.canvases[0].makeShape({origin:[400,250], size:[120,60], text:'More'})", 5},
+        {"s.delete()", 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.script);
+        auto r = env->context()->evaluate(step.script);
+        ASSERT_TRUE(r.ok()) << (r.error ? r.error->description() : "");
+        turns();
+        EXPECT_EQ(rowsShown().size(), step.rows);
+        EXPECT_EQ(rowsShown().size(), canvas()->graphics().size());
+    }
+    for (const auto& g : canvas()->graphics()) EXPECT_TRUE(shows(g));
+    EXPECT_EQ(graph->undoManager()->undoActionName(), "Run Script");
+}
+
+}  // namespace
