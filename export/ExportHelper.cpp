@@ -473,6 +473,7 @@ void ExportHelper::startRun(Run run, bool exclusive) {
     std::shared_ptr<void> keep = built->keep;
     const int total = built->totalCount, perSize = built->perSizeCount;
     Completion completion = std::move(run.completion);
+    std::function<void(const fnd::Error&)> presentError = std::move(run.presentError);
     // The completion clears the document's flags only while the document lives.
     std::weak_ptr<kit::Document> weakDocument = document_->weak_from_this();
     const bool shared = !weakDocument.expired();
@@ -489,7 +490,8 @@ void ExportHelper::startRun(Run run, bool exclusive) {
             if (queuedOperation.isCancelled()) running->cancel();
             running->main();
         },
-        [op, working, keep, completion, total, perSize, weakDocument, shared, document](bool cancelled) mutable {
+        [op, working, keep, completion, presentError, total, perSize, weakDocument, shared,
+         document](bool cancelled) mutable {
             working->reset();
             {
                 std::lock_guard<std::mutex> lock(runsMutex());
@@ -501,7 +503,10 @@ void ExportHelper::startRun(Run run, bool exclusive) {
                     }
             }
             if (cancelled || op->isCancelled()) return;
-            if (op->exportError()) presentExportError(*op->exportError());
+            if (op->exportError()) {
+                if (presentError) presentError(*op->exportError());
+                else presentExportError(*op->exportError());
+            }
             if (completion) completion(op->exportURLs(), op->url(), total, perSize, op->exportError());
             std::shared_ptr<kit::Document> alive = weakDocument.lock();
             if (alive || !shared) {

@@ -50,6 +50,8 @@ public:
         Completion completion;
         // Who started it: an exclusive run cancels the runs of its owner only.
         const void* owner = nullptr;
+        // Shows a failure; none: on the main window (presentExportError).
+        std::function<void(const fnd::Error&)> presentError;
     };
 
     // An operation ready to run and what it found to export.
