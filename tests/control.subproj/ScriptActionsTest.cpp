@@ -556,3 +556,104 @@ TEST_F(ScriptActionsTest, TheSidebarsRowsFollowWhatAScriptAddsAndRemoves) {
 }
 
 }  // namespace
+
+#include <fstream>
+
+namespace {
+
+// The export command's formats and properties: resolution in pixels per point,
+// scale as a size of the export, the outline and PSD formats of the Export
+// sheet, and failures that say what went wrong.
+TEST_F(ScriptActionsTest, ScriptExportsReadTheirPropertiesAndEveryFormatOfTheSheet) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc, nullptr);
+    graph->showWindows();
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    } remove{graph.get()};
+    canvas()->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    canvas()->setCanvasSize({240, 180}, nullptr);
+    auto a = addBox(canvas(), 10, 10, "a");
+    auto b = addBox(canvas(), 100, 80, "b");
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zd-script-formats-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Clean {
+        std::filesystem::path p;
+        ~Clean() { std::filesystem::remove_all(p); }
+    } clean{dir};
+    const draw::Rect area = canvas()->finiteCanvasRect();
+    ASSERT_GT(area.size.width, 0);
+    // The picture's pixel size: from the PNG or PSD header.
+    auto pixelsOf = [](const std::filesystem::path& p) -> std::pair<long, long> {
+        std::ifstream in(p, std::ios::binary);
+        unsigned char h[32] = {};
+        in.read(reinterpret_cast<char*>(h), sizeof h);
+        auto be32 = [&](int at) { return (long(h[at]) << 24) | (long(h[at + 1]) << 16) | (long(h[at + 2]) << 8) | long(h[at + 3]); };
+        if (h[1] == 'P' && h[2] == 'N' && h[3] == 'G') return {be32(16), be32(20)};
+        if (h[0] == '8' && h[1] == 'B' && h[2] == 'P' && h[3] == 'S') return {be32(18), be32(14)};
+        return {0, 0};
+    };
+    const long w = std::lround(area.size.width), h = std::lround(area.size.height);
+    struct Case {
+        const char* name;
+        std::string properties;
+        long width, height;  // 0: no picture (the file is checked otherwise)
+    } cases[] = {
+        {"a.png", "{resolution: 2}", 2 * w, 2 * h},
+        {"b.png", "{scale: 2}", 2 * w, 2 * h},
+        {"c.png", "{scale: 1}", w, h},
+        {"d.psd", "{}", w, h},
+        {"e.xmltyline", "{}", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path out = dir / c.name;
+        auto r = env->context()->evaluate("document.export({to: '" + out.string() + "', properties: " + c.properties + "})");
+        ASSERT_TRUE(r.ok()) << (r.error ? r.error->description() : "");
+        ASSERT_TRUE(std::filesystem::exists(out));
+        if (c.width) {
+            EXPECT_EQ(pixelsOf(out), std::make_pair(c.width, c.height));
+            continue;
+        }
+        // The outline: the Tessary package the sheet writes, its XML naming the topics.
+        std::string text;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+            if (e.is_regular_file()) {
+                std::ifstream in(e.path());
+                text += std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        if (std::filesystem::is_regular_file(out)) {
+            std::ifstream in(out);
+            text = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_NE(text.find("<?xml"), std::string::npos);
+    }
+    // Failures name what went wrong.
+    struct Failure {
+        std::string script;
+        std::vector<std::string> says;
+    } failures[] = {
+        {"document.export({to: '" + (dir / "f.qqq").string() + "'})", {"Unknown export format", "qqq"}},
+        {"document.export({to: '" + (dir / "g.png").string() + "', format: 'nope'})", {"Unknown export format", "nope"}},
+        // 144 pixels per point: far wider than one bitmap can be.
+        {"document.export({to: '" + (dir / "h.png").string() + "', properties: {resolution: 144}})",
+         {std::to_string(144 * w) + " \u00d7 " + std::to_string(144 * h) + " pixels", "32768"}},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.script);
+        auto r = env->context()->evaluate(f.script);
+        ASSERT_FALSE(r.ok());
+        const std::string message = r.error ? r.error->description() : "";
+        for (const std::string& part : f.says) EXPECT_NE(message.find(part), std::string::npos) << message;
+        EXPECT_EQ(message.find("type  -"), std::string::npos) << message;
+    }
+    (void)a;
+    (void)b;
+}
+
+}  // namespace

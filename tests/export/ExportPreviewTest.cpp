@@ -768,7 +768,9 @@ TEST_F(ExportPreviewTest, AFailingPreviewsAlertShowsOnceOnTheSheet) {
     for (int i = 0; i < 5; ++i) advance(0.1);
     EXPECT_FALSE(s.isExportButtonEnabled());
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "Failure when trying to produce data of type public.png - check the console for messages|");
+    // The text once, naming the size asked for and the largest that can be made.
+    EXPECT_EQ(shown[0].text,
+              "The picture would be 55555 \u00d7 41666 pixels; the largest that can be made is 32768 pixels wide.|");
     EXPECT_TRUE(shown[0].onSheet) << "the alert is a sheet of the export sheet";
     EXPECT_FALSE(shown[0].onDocument) << "the export sheet stays the document window's sheet";
     EXPECT_EQ(documentWindow.attachedSheet(), &sheetWindow);
