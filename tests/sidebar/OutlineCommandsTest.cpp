@@ -904,3 +904,32 @@ TEST_F(OutlineCommandsTest, UndoingTheIndentOfANewTopicShowsItUnderItsFirstParen
             into.push_back(static_cast<LineGraphic*>(l)->tailGraphic());
     EXPECT_EQ(into, (std::vector<Graphic*>{r1.get()}));
 }
+
+// A new document's outline starts from the keyboard: View > Canvas Outline
+// gives the outline the keys, and Return there makes a first topic being
+// edited; Tab with no topic selected changes nothing.
+TEST_F(OutlineCommandsTest, AnEmptyOutlineStartsFromTheKeyboard) {
+    doc->close();
+    wc = open(1);
+    wc->window()->makeKeyAndOrderFront();
+    wc->window()->display();
+    cc = wc->canvasController();
+    o = cc->canvasOutlineView();
+    m = doc->canvas(0);
+    ASSERT_TRUE(m->graphics().empty());
+    wc->window()->makeFirstResponder(wc->graphicView());
+    wc->showOutline(nullptr);  // View > Canvas Outline (Ctrl+Alt+2)
+    turn();
+    EXPECT_EQ(wc->window()->firstResponder(), o);
+    ASSERT_EQ(rows(), "Canvas 1(-)");
+    const fnd::Value before = plist();
+    wc->window()->firstResponder()->keyDown(key("\t"));
+    turn();
+    EXPECT_TRUE(plist() == before);
+    wc->window()->firstResponder()->keyDown(key("\r"));
+    turn();
+    ASSERT_EQ(m->graphics().size(), 1u);
+    EXPECT_TRUE(o->isEditing());
+    o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(Topic)");
+}
