@@ -230,7 +230,9 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
     // One file or one per page: offered once the last preview had two pages or more.
     r.singlePDF = t == ExportTypePDF && a == 4 && singleFilePageCount_ >= 2;
     r.notes = t == ExportTypePDF;
+    // The native type: layout, kind, read only and linked images; the outline: compression.
     r.documentFormat = t == ExportTypeDravel;
+    r.compress = t == ExportTypeTessary;
     return r;
 }
 

@@ -211,7 +211,7 @@ void ExportViewController::syncControls() {
     const std::vector<bool> shown = {true,           r.nonPrintingLayers, r.artboards,      r.margin,
                                      r.svgMetadata,  r.resolution,        r.htmlImageType,  r.jpegQuality,
                                      r.epsPreview,   r.sizes,             r.transparency,   r.singlePDF,
-                                     r.notes,        r.documentFormat,    r.documentFormat, r.documentFormat,
+                                     r.notes,        r.documentFormat,    r.documentFormat, r.compress,
                                      r.documentFormat, r.documentFormat};
     if (options_) options_->stackRows(shown, SheetHeight - 96, RowHeight);
     if (preview_) preview_->differentiateForExportTypeWithType(c.type);
@@ -362,7 +362,14 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     transparencyBox_ = checkbox("Transparent background");
     singlePDFButtons_ = radios("Create:", {{"One PDF", 1}, {"PDF per canvas", 0}});
     notesBox_ = checkbox("Include notes");
-    documentFormatPopUp_ = popUp("Format:", {{"Flat File", 0}, {"Package", 2}, {"Single Zipped File", 4}}, "optionChanged:");
+    // The layout codes the native writer reads (ZDDocumentFormat).
+    documentFormatPopUp_ = popUp("Format:",
+                                 {{"Single File (Zipped)", ZDDocumentFormatZippedSingleFile},
+                                  {"Package", ZDDocumentFormatPackage},
+                                  {"Legacy (Uncompressed Single File)", ZDDocumentFormatSingleFile},
+                                  {"Legacy (Compressed Single File)", ZDDocumentFormatCompressedSingleFile},
+                                  {"Legacy (Uncompressed Package)", ZDDocumentFormatUncompressedPackage}},
+                                 "optionChanged:");
     fileKindPopUp_ = popUp("Kind:", {{"Document", 0}, {"Stencil", 1}, {"Template", 2}, {"Diagram Style", 3}},
                            "optionChanged:");
     compressBox_ = checkbox("Compress");
