@@ -2801,7 +2801,12 @@ KeyTable exportSettingsKeys() {
 
 // The export type of a format's file extension ("png", "pdf"), or -1.
 int exportTypeForFormat(const std::string& format) {
-    const std::string type = fnd::typeForExtensionPreferringNative(format);
+    std::string lower = format;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    // The extensions the Export sheet writes first ("psd", "xmltyline"), then the other names of their types ("jpeg").
+    for (int t : exportTypes())
+        if (exportTypePreferredFileExtension(t) == lower) return t;
+    const std::string type = fnd::typeForExtensionPreferringNative(lower);
     return type.empty() ? -1 : ExportTypeFromTypeIdentifier(type);
 }
 
@@ -3034,6 +3039,11 @@ CommandTable documentCommands() {
         if (auto c = d.find("canvas"); c != d.end()) request.canvas = inv.runtime.target<ZDModel>(c->second, "Canvas");
         // The command's own settings: the document's, with the area and the record for the format.
         const int type = exportTypeForFormat(request.format);
+        if (type < 0) {
+            inv.fail(zjs::BadArgumentError, "Unknown export format \"" + request.format + "\".");
+            return JSValue();
+        }
+        request.exportType = type;
         auto base = p.exportSettings();
         request.settings = base ? base->copy() : ZDExportSettings::defaultExportSettings();
         request.settings->setExportAreaType(request.area);
@@ -3046,13 +3056,12 @@ CommandTable documentCommands() {
                                                   zjs::valueKindName(props->second) + " (must be record)");
                 return JSValue();
             }
-            if (type < 0) {
-                inv.fail(zjs::BadArgumentError, "Unknown export format \"" + request.format + "\".");
-                return JSValue();
-            }
             if (!applyExportProperties(inv, *request.settings, type, props->second)) return JSValue();
+            const auto& record = props->second.dictionary();
+            if (auto scale = record.find("scale"); scale != record.end() && scale->second.isNumber())
+                request.scale = scale->second.toNumber();
         }
-        if (type >= 0) request.settings->setLastExportType(type);
+        request.settings->setLastExportType(type);
         if (!gExport) {
             inv.fail(zjs::CommandFailedError, "Exporting is not available.");
             return JSValue();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct ZDScriptExportRequest {
     std::shared_ptr<ZDModel> canvas;
     // The settings of this export alone: the document's with the command's area and properties.
     std::shared_ptr<ZDExportSettings> settings;
+    // The export type of the format (the export types' enumeration).
+    int exportType = -1;
+    // The scale the command's properties give (1: actual size); none: actual size.
+    std::optional<double> scale;
 };
 
 class ZDScriptBridge {

@@ -513,7 +513,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*outline, "Add Spouse", "addSpouses:");
         add(*outline, "Add Aunt", "addAunts:");
         outline->addSeparator();
-        add(*outline, "New Topic", "newItem:");
+        add(*outline, "New Topic", "newItem:", "t", Shift);
         outline->addSeparator();
         add(*outline, "Indent", "indentTopics:");
         add(*outline, "Outdent", "outdentTopics:");

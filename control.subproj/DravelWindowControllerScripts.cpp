@@ -23,6 +23,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "DravelShapes/ZDExportTypes.h"
 #include "export/ExportHelper.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "foundation/FileTypes.h"
@@ -340,9 +341,14 @@ void installScriptServices() {
     ZDScriptBridge::setExportHandler([](ZDPortfolio& portfolio, const ZDScriptExportRequest& request) -> std::string {
         GraphDocument* doc = documentOfPortfolio(&portfolio);
         if (!doc) return localized("The document has no window to export from.");
-        const std::string type = fnd::typeForExtension(request.format);
+        // The format's own type where it names one the Export sheet writes (an
+        // outline is a package), else the type of its extension.
+        std::string type = request.exportType >= 0 ? ExportTypeTypeIdentifier(request.exportType) : std::string();
+        const std::string extensionType = fnd::typeForExtension(request.format);
+        if (!extensionType.empty() && (type.empty() || GraphDocument::isNativeType(extensionType))) type = extensionType;
         if (type.empty()) return "Unknown export format \"" + request.format + "\".";
         ExportHelper helper(*doc);
+        if (request.scale) helper.setExportSizes({ScaledExport{static_cast<float>(*request.scale), ""}});
         auto settings = request.settings ? request.settings
                         : portfolio.exportSettings() ? portfolio.exportSettings()->copy()
                                                      : ZDExportSettings::defaultExportSettings();

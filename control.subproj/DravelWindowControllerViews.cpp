@@ -168,7 +168,12 @@ void showSidebarView(DravelWindowController& wc, int viewType) {
 
 void DravelWindowController::showList(kit::Object*) { showSidebarView(*this, 0); }
 void DravelWindowController::showGuideList(kit::Object*) { showSidebarView(*this, 1); }
-void DravelWindowController::showOutline(kit::Object*) { showSidebarView(*this, 2); }
+void DravelWindowController::showOutline(kit::Object*) {
+    showSidebarView(*this, 2);
+    // The outline takes the keys at once: Return makes a topic, Tab indents.
+    if (auto* cc = canvasController(); cc && window() && cc->canvasOutlineView() && cc->canvasOutlineView()->window() == window())
+        window()->makeFirstResponder(cc->canvasOutlineView());
+}
 void DravelWindowController::showSelection(kit::Object*) { showSidebarView(*this, 3); }
 
 void DravelWindowController::toggleMagnetsVisible(kit::Object*) {

@@ -1,5 +1,6 @@
 #include "export/ExportHelper.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelSVG/SVGExporter.h"
+#include "draw/Image.h"
 #include "export/ZDDocumentExport.h"
 #include "foundation/FileTypes.h"
 #include "foundation/OperationQueue.h"
@@ -36,6 +38,20 @@ fnd::Error errorForFailedExportWithType(int exportType) {
     const std::string text = "Failure when trying to produce data of type " + ExportTypeTypeIdentifier(exportType) +
                              " - check the console for messages";
     return fnd::Error("DravelErrorDomain", 1, text, text);
+}
+
+fnd::Error errorForPictureOfSize(std::optional<std::pair<int, int>> pixels, int exportType) {
+    // Bands of rows make a picture of any height; its width must fit one bitmap.
+    const bool bitmap = exportType >= ExportTypePNG && exportType <= ExportTypeTIFF;
+    const int widest = exportType == ExportTypeJPEG ? std::min(65500, draw::Image::MaxPixelDimension)
+                                                    : draw::Image::MaxPixelDimension;
+    if (!bitmap || !pixels || (pixels->first <= widest && !(exportType == ExportTypeJPEG && pixels->second > 65500)))
+        return errorForFailedExportWithType(exportType);
+    std::string text = "The picture would be " + std::to_string(pixels->first) + " \u00d7 " +
+                       std::to_string(pixels->second) + " pixels; the largest that can be made is " +
+                       std::to_string(widest) + " pixels wide";
+    if (exportType == ExportTypeJPEG) text += " and 65500 pixels high";
+    return fnd::Error("DravelErrorDomain", 1, text + ".");
 }
 
 void presentExportError(const fnd::Error& error) {
@@ -430,11 +446,21 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         if (!r) return errorForFailedExportWithType(type);
         p->renderers.push_back(std::move(r));
     }
+    // A picture that fails is named by its size: the renderer's at the item's scale, times the resolution.
+    double ppp = settings->pixelsPerPointForFileType(type);
+    if (!(ppp > 0)) ppp = 1.0;
     return finish(std::make_shared<MultiFileExportOperation>(
-        std::move(items), [p, type](const ExportImageSpecifier& item, std::size_t index,
-                                    const ExportOperation&) -> ExportItemResult {
+        std::move(items), [p, type, ppp](const ExportImageSpecifier& item, std::size_t index,
+                                         const ExportOperation&) -> ExportItemResult {
             auto file = ZDDocumentExport::exportImage(*p->renderers[index], type, item);
-            if (!file) return errorForFailedExportWithType(type);
+            if (!file) {
+                auto pixels = p->renderers[index]->pixelSize();
+                if (pixels) {
+                    const double w = std::floor(pixels->first * ppp), h = std::floor(pixels->second * ppp);
+                    pixels = w < 2e9 && h < 2e9 ? std::make_optional(std::make_pair(int(w), int(h))) : std::nullopt;
+                }
+                return errorForPictureOfSize(pixels, type);
+            }
             return std::optional(std::vector{std::move(*file)});
         }));
 }
@@ -473,6 +499,7 @@ void ExportHelper::startRun(Run run, bool exclusive) {
     std::shared_ptr<void> keep = built->keep;
     const int total = built->totalCount, perSize = built->perSizeCount;
     Completion completion = std::move(run.completion);
+    std::function<void(const fnd::Error&)> presentError = std::move(run.presentError);
     // The completion clears the document's flags only while the document lives.
     std::weak_ptr<kit::Document> weakDocument = document_->weak_from_this();
     const bool shared = !weakDocument.expired();
@@ -489,7 +516,8 @@ void ExportHelper::startRun(Run run, bool exclusive) {
             if (queuedOperation.isCancelled()) running->cancel();
             running->main();
         },
-        [op, working, keep, completion, total, perSize, weakDocument, shared, document](bool cancelled) mutable {
+        [op, working, keep, completion, presentError, total, perSize, weakDocument, shared,
+         document](bool cancelled) mutable {
             working->reset();
             {
                 std::lock_guard<std::mutex> lock(runsMutex());
@@ -501,7 +529,10 @@ void ExportHelper::startRun(Run run, bool exclusive) {
                     }
             }
             if (cancelled || op->isCancelled()) return;
-            if (op->exportError()) presentExportError(*op->exportError());
+            if (op->exportError()) {
+                if (presentError) presentError(*op->exportError());
+                else presentExportError(*op->exportError());
+            }
             if (completion) completion(op->exportURLs(), op->url(), total, perSize, op->exportError());
             std::shared_ptr<kit::Document> alive = weakDocument.lock();
             if (alive || !shared) {
@@ -549,6 +580,7 @@ fnd::Status ExportHelper::exportToURL(const std::string& path, const std::string
     run.url = path;
     run.type = code;
     run.selection = selection;
+    run.sizes = sizes_;
     // A PDF of the whole document saved as one file holds a page per canvas.
     std::shared_ptr<ZDExportSettings> saved = settings_;
     if (code == ExportTypePDF) {

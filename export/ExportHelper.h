@@ -50,6 +50,8 @@ public:
         Completion completion;
         // Who started it: an exclusive run cancels the runs of its owner only.
         const void* owner = nullptr;
+        // Shows a failure; none: on the main window (presentExportError).
+        std::function<void(const fnd::Error&)> presentError;
     };
 
     // An operation ready to run and what it found to export.
@@ -66,6 +68,8 @@ public:
 
     // Replaces the settings exported with (the document's by default).
     void setExportSettings(std::shared_ptr<ZDExportSettings> settings);
+    // The sizes exportToURL writes (none: one at 100 %).
+    void setExportSizes(std::vector<ExportSize> sizes) { sizes_ = std::move(sizes); }
     const ZDExportSettings& exportSettings() const;
     // The paper and margins a Visio drawing records (the document's by default).
     void setPrintInfo(const kit::PrintInfo& info) { printInfo_ = info; }
@@ -107,6 +111,7 @@ private:
 
     GraphDocument* document_;
     std::shared_ptr<ZDExportSettings> settings_;
+    std::vector<ExportSize> sizes_;
     ZDModel* model_ = nullptr;
     std::optional<kit::PrintInfo> printInfo_;
     std::vector<ZDVisioXMLExportFilter::WindowState> windows_;
@@ -115,6 +120,9 @@ private:
 // The export failure of a type: "Failure when trying to produce data of
 // type <identifier> - check the console for messages".
 fnd::Error errorForFailedExportWithType(int exportType);
+// A picture that could not be made: one too wide for a bitmap names its size
+// and the largest that can be made; anything else as above.
+fnd::Error errorForPictureOfSize(std::optional<std::pair<int, int>> pixels, int exportType);
 // Shows an export's failure on the application's main window, on a later
 // turn of the main run loop (nothing when there is no main window).
 void presentExportError(const fnd::Error& error);

@@ -1,5 +1,6 @@
 #include "export/ExportViewController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -32,6 +33,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A stored resolution as the pane shows it: within 1-10000 pixels per unit,
+// so that a document saved with a bad value still previews and exports.
+float shownPixelsPerPoint(double ppp, ResolutionUnits units) {
+    if (!(ppp > 0) || !std::isfinite(ppp)) return 1.0f;
+    const double perUnit = pointsPerUnit(units);
+    return static_cast<float>(std::clamp(ppp * perUnit, 1.0, 10000.0) / perUnit);
+}
 
 
 bool isWholeDocumentType(int type) {
@@ -123,8 +132,8 @@ void ExportViewController::differentiateForExportTypeWithType(int type) {
     singleFilePageCount_ = 1;
     if (document_ && document_->exportSettings()) {
         document_->exportSettings()->setLastExportType(type);
-        const double ppp = document_->exportSettings()->pixelsPerPointForFileType(type);
-        choices_.pixelsPerPoint = ppp > 0 ? static_cast<float>(ppp) : 1.0;
+        choices_.pixelsPerPoint = shownPixelsPerPoint(document_->exportSettings()->pixelsPerPointForFileType(type),
+                                                      choices_.resolutionUnits);
     }
     if (preview_) preview_->differentiateForExportTypeWithType(type);
     fixAreaForType();
@@ -221,7 +230,9 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
     // One file or one per page: offered once the last preview had two pages or more.
     r.singlePDF = t == ExportTypePDF && a == 4 && singleFilePageCount_ >= 2;
     r.notes = t == ExportTypePDF;
+    // The native type: layout, kind, read only and linked images; the outline: compression.
     r.documentFormat = t == ExportTypeDravel;
+    r.compress = t == ExportTypeTessary;
     return r;
 }
 
@@ -270,8 +281,7 @@ void ExportViewController::restoreViewFromDocumentSettings() {
     c.margin = s.borderSpace();
     c.marginAmount = static_cast<float>(s.borderAmount());
     c.transparent = !s.drawTIFFBackground();
-    const double ppp = s.pixelsPerPointForFileType(c.type);
-    c.pixelsPerPoint = ppp > 0 ? static_cast<float>(ppp) : 1.0;
+    c.pixelsPerPoint = shownPixelsPerPoint(s.pixelsPerPointForFileType(c.type), c.resolutionUnits);
     // Sizes: (number, string) pairs in either order; malformed lists give one row at 100 %.
     fnd::Array stored = s.exportSizes();
     if (stored.size() < 2 || stored.size() % 2) stored = {fnd::Value(1.0), fnd::Value("")};
@@ -372,6 +382,16 @@ void ExportViewController::beginTempExportOperation() {
     run.sizes = choices_.sizes;
     if (choices_.area == 0) run.selection = selectedGraphics();
     run.owner = this;
+    // The failure shows on the sheet, which stays in front of its document window.
+    run.presentError = [this, alive = std::weak_ptr<bool>(alive_)](const fnd::Error& error) {
+        if (!alive.lock() || !*alive.lock()) return;
+        kit::Window* window = sheet_ ? sheet_ : isViewLoaded() ? view()->window() : nullptr;
+        if (!window) return presentExportError(error);
+        fnd::RunLoop::main().performOnNextTurn([error, window, alive] {
+            if (!alive.lock() || !*alive.lock()) return;
+            kit::Alert::alertWithError(error)->beginSheetModalForWindow(window, {});
+        });
+    };
     ++previewRuns_;
     runPending_ = true;
     std::weak_ptr<bool> alive = alive_;

@@ -118,7 +118,7 @@ public:
     // Which option rows show for the chosen type and area.
     struct Rows {
         bool nonPrintingLayers, artboards, margin, svgMetadata, resolution, htmlImageType, jpegQuality, epsPreview,
-            sizes, transparency, singlePDF, notes, documentFormat;
+            sizes, transparency, singlePDF, notes, documentFormat, compress;
     };
     Rows visibleRows() const;
     // Whether the canvas (current canvas) or any canvas (entire document) has artboards.

@@ -54,6 +54,22 @@ std::string numberText(double v) {
     return text;
 }
 
+// A typed resolution: what is not a digit goes from both ends ("300 dpi",
+// "-5"), the rest must be a number; its whole part is kept within 1-10000,
+// and text that is no number gives 72.
+double committedResolution(const std::string& typed) {
+    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    std::size_t first = 0, last = typed.size();
+    while (first < last && !digit(typed[first])) ++first;
+    while (last > first && !digit(typed[last - 1])) --last;
+    const std::string trimmed = typed.substr(first, last - first);
+    if (trimmed.empty()) return 72;
+    char* end = nullptr;
+    const double v = std::strtod(trimmed.c_str(), &end);
+    if (!end || *end != '\0' || !std::isfinite(v)) return 72;
+    return std::clamp(std::trunc(v), 1.0, 10000.0);
+}
+
 }  // namespace
 
 const kit::ActionTable& ExportViewController::actionTable() const {
@@ -127,10 +143,10 @@ void ExportViewController::readControls(kit::Object* sender) {
     if (unitsPopUp_ && sender == unitsPopUp_) c.resolutionUnits = resolutionUnitsFromRawValue(static_cast<int>(unitsPopUp_->indexOfSelectedItem()))
                                                                         .value_or(ResolutionUnits::PixelsPerInch);
     if (resolutionField_ && sender == resolutionField_) {
-        // Committed as a whole number of pixels per unit: "-5" gives 5, "1.5" gives 1.
-        const double typed = std::trunc(std::fabs(std::strtod(resolutionField_->stringValue().c_str(), nullptr)));
-        if (std::isfinite(typed) && typed >= 1 && typed <= 100000)
-            c.pixelsPerPoint = static_cast<float>(typed / pointsPerUnit(c.resolutionUnits));
+        // Committed as a whole number of pixels per unit, shown as committed.
+        const double typed = committedResolution(resolutionField_->stringValue());
+        resolutionField_->setStringValue(numberText(typed));
+        c.pixelsPerPoint = static_cast<float>(typed / pointsPerUnit(c.resolutionUnits));
     }
     if (jpegSlider_ && sender == jpegSlider_)
         PreferencesController::setCompressionFactor(static_cast<float>(jpegSlider_->doubleValue()));
@@ -169,8 +185,8 @@ void ExportViewController::syncControls() {
     marginField_->setEnabled(c.margin);
     options_->setIncludeSVGMetadata(c.svgMetadata);
     unitsPopUp_->selectItemAtIndex(static_cast<int>(c.resolutionUnits));
-    resolutionField_->setStringValue(
-        numberText(std::round(c.pixelsPerPoint * pointsPerUnit(c.resolutionUnits))));
+    resolutionField_->setStringValue(numberText(
+        std::clamp(std::round(c.pixelsPerPoint * pointsPerUnit(c.resolutionUnits)), 1.0, 10000.0)));
     for (kit::Button* b : htmlImageButtons_) set(b, b->tag() == static_cast<int>(c.htmlImageType));
     jpegSlider_->setDoubleValue(PreferencesController::storedCompressionFactor().value_or(0.75f));
     // The sheet offers none and DOS TIFF; the other kinds show as none.
@@ -195,7 +211,7 @@ void ExportViewController::syncControls() {
     const std::vector<bool> shown = {true,           r.nonPrintingLayers, r.artboards,      r.margin,
                                      r.svgMetadata,  r.resolution,        r.htmlImageType,  r.jpegQuality,
                                      r.epsPreview,   r.sizes,             r.transparency,   r.singlePDF,
-                                     r.notes,        r.documentFormat,    r.documentFormat, r.documentFormat,
+                                     r.notes,        r.documentFormat,    r.documentFormat, r.compress,
                                      r.documentFormat, r.documentFormat};
     if (options_) options_->stackRows(shown, SheetHeight - 96, RowHeight);
     if (preview_) preview_->differentiateForExportTypeWithType(c.type);
@@ -346,7 +362,14 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     transparencyBox_ = checkbox("Transparent background");
     singlePDFButtons_ = radios("Create:", {{"One PDF", 1}, {"PDF per canvas", 0}});
     notesBox_ = checkbox("Include notes");
-    documentFormatPopUp_ = popUp("Format:", {{"Flat File", 0}, {"Package", 2}, {"Single Zipped File", 4}}, "optionChanged:");
+    // The layout codes the native writer reads (ZDDocumentFormat).
+    documentFormatPopUp_ = popUp("Format:",
+                                 {{"Single File (Zipped)", ZDDocumentFormatZippedSingleFile},
+                                  {"Package", ZDDocumentFormatPackage},
+                                  {"Legacy (Uncompressed Single File)", ZDDocumentFormatSingleFile},
+                                  {"Legacy (Compressed Single File)", ZDDocumentFormatCompressedSingleFile},
+                                  {"Legacy (Uncompressed Package)", ZDDocumentFormatUncompressedPackage}},
+                                 "optionChanged:");
     fileKindPopUp_ = popUp("Kind:", {{"Document", 0}, {"Stencil", 1}, {"Template", 2}, {"Diagram Style", 3}},
                            "optionChanged:");
     compressBox_ = checkbox("Compress");

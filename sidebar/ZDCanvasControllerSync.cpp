@@ -113,10 +113,22 @@ void ZDCanvasController::graphicsChanged(const fnd::Notification& n) {
     const long long modelID = n.info(ModelKey).integerValue(0);
     // Graphics added, removed or regrouped change a canvas's list of
     // graphics: its rows are reloaded by the pass.
+    // Lines attached or detached (an undone indent among them) change the
+    // canvas's outline without changing its list of graphics.
+    const bool joins = (n.info(ChangeCodeKey).integerValue(0) & GraphicChangeConnections) != 0;
     std::vector<const void*> changed;
     auto check = [&](ZDModel* m) {
         if (identityValue(m) != modelID && !GraphicsDidChangeNotificationAffectsModel(n, m)) return;
         ++generations_[m];
+        if (joins && outlining_) {
+            // The Outline view's rows are taken again by the pass; elsewhere
+            // only the cached tree goes.
+            if (viewType_ == 2 && !presentationMode_) {
+                changed.push_back(m);
+                return;
+            }
+            outlining_->structuralChange(m, nullptr);
+        }
         auto it = structure_.find(m);
         if (it == structure_.end() || it->second != m->structureGeneration()) changed.push_back(m);
     };

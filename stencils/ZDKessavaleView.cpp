@@ -38,7 +38,8 @@ fnd::Result<std::string> safeFileName(const std::string& preferred) {
         return refuse("The name holds control characters.");
     std::string name = preferred;
     std::replace(name.begin(), name.end(), '/', ':');
-    if (name == "." || name == "..") return refuse("The name is \"" + name + "\".");
+    // A name starting with "." would land as a hidden file the stencil list never shows.
+    if (name.front() == '.') return refuse("The name \"" + name + "\" starts with a period.");
     return name;
 }
 

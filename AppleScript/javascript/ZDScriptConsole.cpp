@@ -49,6 +49,37 @@ public:
     bool canBecomeMainWindow() const override { return false; }
 };
 
+// The console's content: the transcript fills the window above the input
+// row, the input field widens up to the Run and Stop buttons at the right.
+class ConsoleContentView : public kit::View {
+public:
+    explicit ConsoleContentView(const draw::Rect& frame) : kit::View(frame) {}
+    kit::ScrollView* transcript = nullptr;
+    kit::View* text = nullptr;
+    kit::View* input = nullptr;
+    kit::View* run = nullptr;
+    kit::View* stop = nullptr;
+
+    void resizeSubviewsWithOldSize(draw::Size) override { layout(); }
+    void layout() {
+        const double W = bounds().size.width, H = bounds().size.height;
+        constexpr double margin = 12, gap = 8, runWidth = 76, stopWidth = 80;
+        if (stop) stop->setFrame({W - margin - stopWidth, 12, stopWidth, 28});
+        if (run) run->setFrame({W - margin - stopWidth - gap - runWidth, 12, runWidth, 28});
+        if (input) input->setFrame({margin, 14, std::max(40.0, W - 2 * margin - stopWidth - runWidth - 2 * gap), 24});
+        if (transcript) {
+            transcript->setFrame({margin, 52, std::max(40.0, W - 2 * margin), std::max(40.0, H - 64)});
+            // The transcript's text is as wide as what the scroll view shows of
+            // it, and at least as high.
+            if (text) {
+                const draw::Rect f = text->frame();
+                const draw::Size shown = transcript->contentView()->bounds().size;
+                text->setFrame({f.origin.x, f.origin.y, shown.width, std::max(f.size.height, shown.height)});
+            }
+        }
+    }
+};
+
 // The application ends: the consoles go while Qt is still there. The program
 // never destroys its open documents, so a console they keep would hold its
 // JavaScript engine past the end of the process.
@@ -187,23 +218,23 @@ void ZDScriptConsole::build(const std::string& title) {
     window_->center();
     documentDidMove(title, path_);
     window_->setDelegate(this);
-    kit::View* content = window_->contentView();
+    window_->setContentView(std::make_unique<ConsoleContentView>(window_->contentView()->frame()));
+    auto* content = static_cast<ConsoleContentView*>(window_->contentView());
     content->setAutoresizesSubviews(true);
     auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(12, 52, 536, 316));
     scroll->setHasVerticalScroller(true);
-    scroll->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
     auto text = std::make_unique<kit::TextView>(draw::Rect(0, 0, 520, 316));
     text->setEditable(false);
     text->setRichText(false);
     output_ = text.get();
+    content->text = output_;
     scroll->setDocumentView(std::move(text));
-    content->addSubview(std::move(scroll));
+    content->transcript = content->addSubview(std::move(scroll));
     input_ = content->addSubview(std::make_unique<kit::TextField>(draw::Rect(12, 14, 364, 24), ""));
     input_->setPlaceholderString(L("JavaScript, for example document.canvases[0].makeShape({text: 'Hello'})"));
     input_->setDelegate(this);
     input_->setTarget(this);
     input_->setAction(kit::Selector("runScriptConsoleEntry:"));
-    input_->setAutoresizingMask(kit::View::WidthSizable);
     run_ = content->addSubview(std::make_unique<kit::Button>(draw::Rect(384, 12, 76, 28), L("Run")));
     run_->setTarget(this);
     run_->setAction(kit::Selector("runScriptConsoleEntry:"));
@@ -212,6 +243,10 @@ void ZDScriptConsole::build(const std::string& title) {
     stop_->setAction(kit::Selector("stopScriptConsoleEntry:"));
     stop_->setKeyEquivalent(".");
     stop_->setEnabled(false);
+    content->input = input_;
+    content->run = run_;
+    content->stop = stop_;
+    content->layout();
 }
 
 const kit::ActionTable& ZDScriptConsole::actionTable() const {

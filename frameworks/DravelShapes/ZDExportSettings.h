@@ -29,18 +29,16 @@ enum ZDExportAreaType : int {
     ZDExportAreaEntireDocument = 4,
 };
 
-// The layout of an exported native file (the values of preferredFileType).
-enum ZDDocumentFormat : int {
-    ZDDocumentFormatSingleFile = 0,
-    ZDDocumentFormatPackage = 2,
-    ZDDocumentFormatZippedSingleFile = 4,
-};
-
 // The layout codes of a native export (dravelDocumentFormat; the tags of the
-// document format commands), each a preferred file type and compression:
-// 0 single file, 1 single file compressed, 2 package, 3 zipped single file,
-// 4 package compressed. Not ZDDocumentFormat values: its 4 is the zipped file.
-inline constexpr int ZDDravelDocumentFormatZippedSingleFile = 3;
+// Export sheet's layout pop-up), each a preferred file type and compression.
+enum ZDDocumentFormat : int {
+    ZDDocumentFormatSingleFile = 0,            // legacy, uncompressed
+    ZDDocumentFormatCompressedSingleFile = 1,  // legacy
+    ZDDocumentFormatUncompressedPackage = 2,   // legacy
+    ZDDocumentFormatZippedSingleFile = 3,
+    ZDDocumentFormatPackage = 4,               // compressed
+};
+inline constexpr int ZDDravelDocumentFormatZippedSingleFile = ZDDocumentFormatZippedSingleFile;
 
 // Save kinds as the document machinery numbers them (save, save as, save to, autosave).
 enum ZDSaveOperationKind : int { ZDSaveOperation = 0, ZDSaveAsOperation = 1, ZDSaveToOperation = 2, ZDAutosaveOperation = 3 };

@@ -56,7 +56,10 @@ Alert::~Alert() = default;
 std::unique_ptr<Alert> Alert::alertWithError(const fnd::Error& error) {
     auto a = std::make_unique<Alert>();
     a->setMessageText(error.localizedDescription.empty() ? error.message() : error.localizedDescription);
-    a->setInformativeText(!error.recoverySuggestion.empty() ? error.recoverySuggestion : error.failureReason);
+    // A reason that repeats the description is shown once.
+    std::string informative = !error.recoverySuggestion.empty() ? error.recoverySuggestion : error.failureReason;
+    if (informative == a->messageText()) informative.clear();
+    a->setInformativeText(std::move(informative));
     a->addButtonWithTitle("OK");
     a->setAlertStyle(AlertStyle::Critical);
     return a;

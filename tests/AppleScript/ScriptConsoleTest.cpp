@@ -91,3 +91,50 @@ TEST_F(ScriptConsoleTest, TheDocumentWindowStaysMainWhileTheConsoleIsKey) {
 }
 
 }  // namespace
+
+#include "kit/Button.h"
+#include "kit/ScrollView.h"
+#include "kit/TextField.h"
+#include "kit/TextView.h"
+
+namespace {
+
+// Resizing the console keeps its layout: the transcript and its text fill the
+// window above the input row, the input widens up to Run and Stop, which stay
+// at the right edge, and a click in the input lands in it.
+TEST_F(ScriptConsoleTest, TheLayoutFollowsTheWindowsSize) {
+    kit::View* content = console->window()->contentView();
+    kit::Button *run = nullptr, *stop = nullptr;
+    kit::ScrollView* scroll = nullptr;
+    for (const auto& v : content->subviews()) {
+        if (auto* b = dynamic_cast<kit::Button*>(v.get())) (b->title() == "Run" ? run : stop) = b;
+        if (auto* s = dynamic_cast<kit::ScrollView*>(v.get())) scroll = s;
+    }
+    ASSERT_TRUE(run && stop && scroll);
+    kit::TextField* input = console->inputField();
+    auto* text = dynamic_cast<kit::TextView*>(scroll->documentView());
+    ASSERT_NE(text, nullptr);
+    struct Case {
+        double width, height;
+    } cases[] = {{800, 700}, {560, 380}, {1000, 300}, {400, 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.width)) + " x " + std::to_string(int(c.height)));
+        console->window()->setContentSize({c.width, c.height});
+        const draw::Size size = content->bounds().size;
+        ASSERT_EQ(size, (draw::Size{c.width, c.height}));
+        EXPECT_DOUBLE_EQ(stop->frame().maxX(), size.width - 12);
+        EXPECT_LT(run->frame().maxX(), stop->frame().minX());
+        EXPECT_LT(input->frame().maxX(), run->frame().minX());
+        EXPECT_GT(input->frame().maxX(), run->frame().minX() - 20);
+        EXPECT_DOUBLE_EQ(input->frame().minX(), 12);
+        EXPECT_DOUBLE_EQ(scroll->frame().size.width, size.width - 24);
+        EXPECT_DOUBLE_EQ(scroll->frame().maxY(), size.height - 12);
+        EXPECT_GT(scroll->frame().minY(), input->frame().maxY());
+        EXPECT_DOUBLE_EQ(text->frame().size.width, scroll->contentView()->bounds().size.width);
+        EXPECT_GE(text->frame().size.height, scroll->contentView()->bounds().size.height);
+        const draw::Rect f = input->frame();
+        EXPECT_EQ(content->hitTest({f.midX(), f.midY()}), input);
+    }
+}
+
+}  // namespace

@@ -247,7 +247,9 @@ TEST_F(MainMenuTest, StandardKeysSendTheirCommands) {
         const char* action;
     } cases[] = {{"w", 0, "performClose:"},         {"m", 0, "performMiniaturize:"}, {"z", 0, "undo:"},
                  {"z", kit::EventModifierFlags::Shift, "redo:"}, {"s", 0, "saveDocument:"}, {"p", 0, "printDocument:"},
-                 {"f", 0, "performFindPanelAction:"}, {"=", 0, "zoomIn:"}, {"0", 0, "zoomTo100Percent:"}};
+                 {"f", 0, "performFindPanelAction:"}, {"=", 0, "zoomIn:"}, {"0", 0, "zoomTo100Percent:"},
+                 // Arrange > Outline > New Topic: an outline starts from the keyboard.
+                 {"t", kit::EventModifierFlags::Shift, "newItem:"}};
     for (const Case& c : cases) {
         kit::MenuItem* matched = nullptr;
         walk(*bar, [&](kit::MenuItem& item) {

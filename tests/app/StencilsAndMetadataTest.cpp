@@ -109,7 +109,9 @@ TEST_F(StencilsTest, ADownloadedNameNeverLeadsOutOfTheStencilsFolder) {
         std::string stored;  // empty: refused
     } cases[] = {
         {"Net/Gear.dvstencil", "Net:Gear.dvstencil"},
-        {"../../escape.dvstencil", "..:..:escape.dvstencil"},
+        // It would land as "..:..:escape.dvstencil", a hidden file the list never shows: refused.
+        {"../../escape.dvstencil", ""},
+        {".hidden.dvstencil", ""},
         {"/tmp/abs.dvstencil", ":tmp:abs.dvstencil"},
         {"..", ""},
         {"", ""},
@@ -133,7 +135,7 @@ TEST_F(StencilsTest, ADownloadedNameNeverLeadsOutOfTheStencilsFolder) {
     EXPECT_FALSE(fs::exists("/tmp/abs.dvstencil"));
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(stencils())) files += entry.is_regular_file();
-    EXPECT_EQ(files, 3u);
+    EXPECT_EQ(files, 2u);
     kit::testing::setAlertResponder(nullptr);
 }
 

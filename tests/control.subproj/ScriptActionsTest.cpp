@@ -490,3 +490,170 @@ TEST_F(ScriptActionsTest, AScriptExportsTheWindowsCanvasAndSelection) {
 }
 
 }  // namespace
+
+#include "sidebar/ZDCanvasController.h"
+#include "ZorvAppKit/ZAOutlineViewExtensions.h"
+
+namespace {
+
+// Graphics a script adds or removes show in the window's Layers rows after the
+// sidebar's next pass, as edits of the window itself do, while the script
+// runs as a script command (the windows defer their redraws).
+TEST_F(ScriptActionsTest, TheSidebarsRowsFollowWhatAScriptAddsAndRemoves) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc, nullptr);
+    graph->showWindows();
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    } remove{graph.get()};
+    ZDScriptingContext::setRunObserver([](bool running) {
+        DravelWindowController::setScriptCommandRunning(running);
+        DravelWindowController::noteScriptCommand();
+    });
+    struct NoObserver {
+        ~NoObserver() { ZDScriptingContext::setRunObserver(nullptr); DravelWindowController::setScriptCommandRunning(false); }
+    } noObserver;
+    for (int i = 0; i < 3; ++i) addBox(canvas(), 10 + 100 * i, 10, "box");
+    ZDCanvasController* cc = wc->canvasController();
+    ASSERT_NE(cc, nullptr);
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    cc->setViewType(0);
+    turns();
+    auto rowsShown = [&] {
+        for (ZDModel* m : o->canvases()) ::expandItemAndChildren(*o, m);
+        std::vector<Graphic*> out;
+        for (long row = 0; row < o->numberOfRows(); ++row)
+            if (Graphic* g = o->graphicOfItem(o->itemAtRow(row))) out.push_back(g);
+        return out;
+    };
+    auto shows = [&](const std::shared_ptr<Graphic>& g) {
+        const auto rows = rowsShown();
+        return std::find(rows.begin(), rows.end(), g.get()) != rows.end();
+    };
+    ASSERT_EQ(rowsShown().size(), 3u);
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    struct Step {
+        const char* script;
+        std::size_t rows;
+    } steps[] = {
+        {"var s = document.canvases[0].makeShape({origin:[400,50], size:[120,60], text:'Scripted'}); s", 4},
+        {"document.canvases[0].makeShape({origin:[400,250], size:[120,60], text:'More'})", 5},
+        {"s.delete()", 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.script);
+        auto r = env->context()->evaluate(step.script);
+        ASSERT_TRUE(r.ok()) << (r.error ? r.error->description() : "");
+        turns();
+        EXPECT_EQ(rowsShown().size(), step.rows);
+        EXPECT_EQ(rowsShown().size(), canvas()->graphics().size());
+    }
+    for (const auto& g : canvas()->graphics()) EXPECT_TRUE(shows(g));
+    EXPECT_EQ(graph->undoManager()->undoActionName(), "Run Script");
+}
+
+}  // namespace
+
+#include <fstream>
+
+namespace {
+
+// The export command's formats and properties: resolution in pixels per point,
+// scale as a size of the export, the outline and PSD formats of the Export
+// sheet, and failures that say what went wrong.
+TEST_F(ScriptActionsTest, ScriptExportsReadTheirPropertiesAndEveryFormatOfTheSheet) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc, nullptr);
+    graph->showWindows();
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    } remove{graph.get()};
+    canvas()->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    canvas()->setCanvasSize({240, 180}, nullptr);
+    auto a = addBox(canvas(), 10, 10, "a");
+    auto b = addBox(canvas(), 100, 80, "b");
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zd-script-formats-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Clean {
+        std::filesystem::path p;
+        ~Clean() { std::filesystem::remove_all(p); }
+    } clean{dir};
+    const draw::Rect area = canvas()->finiteCanvasRect();
+    ASSERT_GT(area.size.width, 0);
+    // The picture's pixel size: from the PNG or PSD header.
+    auto pixelsOf = [](const std::filesystem::path& p) -> std::pair<long, long> {
+        std::ifstream in(p, std::ios::binary);
+        unsigned char h[32] = {};
+        in.read(reinterpret_cast<char*>(h), sizeof h);
+        auto be32 = [&](int at) { return (long(h[at]) << 24) | (long(h[at + 1]) << 16) | (long(h[at + 2]) << 8) | long(h[at + 3]); };
+        if (h[1] == 'P' && h[2] == 'N' && h[3] == 'G') return {be32(16), be32(20)};
+        if (h[0] == '8' && h[1] == 'B' && h[2] == 'P' && h[3] == 'S') return {be32(18), be32(14)};
+        return {0, 0};
+    };
+    const long w = std::lround(area.size.width), h = std::lround(area.size.height);
+    struct Case {
+        const char* name;
+        std::string properties;
+        long width, height;  // 0: no picture (the file is checked otherwise)
+    } cases[] = {
+        {"a.png", "{resolution: 2}", 2 * w, 2 * h},
+        {"b.png", "{scale: 2}", 2 * w, 2 * h},
+        {"c.png", "{scale: 1}", w, h},
+        {"d.psd", "{}", w, h},
+        {"e.xmltyline", "{}", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path out = dir / c.name;
+        auto r = env->context()->evaluate("document.export({to: '" + out.string() + "', properties: " + c.properties + "})");
+        ASSERT_TRUE(r.ok()) << (r.error ? r.error->description() : "");
+        ASSERT_TRUE(std::filesystem::exists(out));
+        if (c.width) {
+            EXPECT_EQ(pixelsOf(out), std::make_pair(c.width, c.height));
+            continue;
+        }
+        // The outline: the Tessary package the sheet writes, its XML naming the topics.
+        std::string text;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+            if (e.is_regular_file()) {
+                std::ifstream in(e.path());
+                text += std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        if (std::filesystem::is_regular_file(out)) {
+            std::ifstream in(out);
+            text = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_NE(text.find("<?xml"), std::string::npos);
+    }
+    // Failures name what went wrong.
+    struct Failure {
+        std::string script;
+        std::vector<std::string> says;
+    } failures[] = {
+        {"document.export({to: '" + (dir / "f.qqq").string() + "'})", {"Unknown export format", "qqq"}},
+        {"document.export({to: '" + (dir / "g.png").string() + "', format: 'nope'})", {"Unknown export format", "nope"}},
+        // 144 pixels per point: far wider than one bitmap can be.
+        {"document.export({to: '" + (dir / "h.png").string() + "', properties: {resolution: 144}})",
+         {std::to_string(144 * w) + " \u00d7 " + std::to_string(144 * h) + " pixels", "32768"}},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.script);
+        auto r = env->context()->evaluate(f.script);
+        ASSERT_FALSE(r.ok());
+        const std::string message = r.error ? r.error->description() : "";
+        for (const std::string& part : f.says) EXPECT_NE(message.find(part), std::string::npos) << message;
+        EXPECT_EQ(message.find("type  -"), std::string::npos) << message;
+    }
+    (void)a;
+    (void)b;
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "foundation/RunLoop.h"
 #include "Preferences/PreferencesController.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/PopUpButton.h"
@@ -671,18 +672,49 @@ TEST_F(ExportPreviewTest, AFailedPreviewSaysWhyAndCannotBeExported) {
     EXPECT_EQ(s.previewPane()->sizeText(), s.lastError());
 }
 
+// A resolution stored out of range (an older build kept 100000 px/in) opens
+// within the range, and the sheet previews with it where the picture can be made.
+TEST_F(ExportPreviewTest, AStoredResolutionOutOfRangeIsShownWithinIt) {
+    struct Case {
+        double stored;  // pixels per point
+        const char* shown;
+        double ppp;
+        bool previews;
+    } cases[] = {{100000.0 / 72, "10000", 10000.0 / 72, false}, {0.001, "1", 1.0 / 72, true}, {3.0, "216", 3.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        document->exportSettings()->setLastExportType(ExportTypePNG);
+        document->exportSettings()->setPixelsPerPoint(c.stored, ExportTypePNG);
+        ExportViewController& s = open();
+        s.differentiateForExportTypeWithType(ExportTypePNG);
+        EXPECT_EQ(s.resolutionField()->stringValue(), c.shown);
+        EXPECT_NEAR(s.choices().pixelsPerPoint, c.ppp, 1e-4);
+        if (!c.previews) continue;
+        advance(0.2);
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(s.exportURL()) << s.lastError();
+        EXPECT_TRUE(s.isExportButtonEnabled());
+    }
+}
+
 TEST_F(ExportPreviewTest, TypedResolutionsAreWholeAndTheMetadataChoiceIsNotReadBack) {
     ExportViewController& s = open();
     s.differentiateForExportTypeWithType(ExportTypePNG);
+    // Each entry commits another value than the one before it, so an entry
+    // that kept the previous value shows.
     struct Case {
         const char* typed;
-        double ppp;  // pixels per point afterwards
-    } cases[] = {{"144", 2.0}, {"-5", 5.0 / 72}, {"1.5", 1.0 / 72}, {"0", 1.0 / 72}, {"abc", 1.0 / 72}};
+        const char* shown;  // the field afterwards, in pixels per inch
+        double ppp;         // pixels per point afterwards
+    } cases[] = {{"144", "144", 2.0},          {"100000", "10000", 10000.0 / 72}, {"0", "1", 1.0 / 72},
+                 {"300 dpi", "300", 300.0 / 72}, {"abc", "72", 1.0},               {"-5", "5", 5.0 / 72},
+                 {"1.5", "1", 1.0 / 72},        {"20000", "10000", 10000.0 / 72}, {"", "72", 1.0}};
     for (const Case& c : cases) {
         s.resolutionField()->setStringValue(c.typed);
         s.optionChanged(s.resolutionField());
-        EXPECT_NEAR(s.choices().pixelsPerPoint, c.ppp, 1e-6) << c.typed;
-        EXPECT_NEAR(document->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), c.ppp, 1e-6) << c.typed;
+        EXPECT_EQ(s.resolutionField()->stringValue(), c.shown) << c.typed;
+        EXPECT_NEAR(s.choices().pixelsPerPoint, c.ppp, 1e-4) << c.typed;
+        EXPECT_NEAR(document->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), c.ppp, 1e-4) << c.typed;
     }
     s.sizesView()->exportViewModel()->addExport(ExportSizingType::Scaled);
     s.sizesView()->exportViewModel()->setScale(3.0f, 1);
@@ -696,4 +728,56 @@ TEST_F(ExportPreviewTest, TypedResolutionsAreWholeAndTheMetadataChoiceIsNotReadB
     ExportViewController next;
     next.setDocument(document.get());
     EXPECT_TRUE(next.choices().svgMetadata);
+}
+
+// A preview that cannot be made (a picture far too large for one bitmap)
+// says so once, on the sheet, while the sheet stays on its document window.
+TEST_F(ExportPreviewTest, AFailingPreviewsAlertShowsOnceOnTheSheet) {
+    kit::Window documentWindow({100, 100, 800, 600}, kit::WindowStyle::Titled);
+    documentWindow.makeKeyAndOrderFront();
+    ASSERT_EQ(kit::Application::shared().mainWindow(), &documentWindow);
+    kit::Window sheetWindow({0, 0, ExportViewController::ViewWidth, ExportViewController::SheetHeight},
+                            kit::WindowStyle::Titled | kit::WindowStyle::DocModal);
+    struct Shown {
+        std::string text;
+        bool onSheet = false, onDocument = false;
+    };
+    std::vector<Shown> shown;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        shown.push_back({a.messageText() + "|" + a.informativeText(), sheetWindow.attachedSheet() != nullptr,
+                         documentWindow.attachedSheet() != &sheetWindow});
+        return kit::AlertFirstButtonReturn;
+    });
+    struct NoResponder {
+        ~NoResponder() { kit::testing::setAlertResponder(nullptr); }
+    } noResponder;
+    ExportViewController& s = open();
+    sheetWindow.setContentView(s.takeView());
+    s.setSheetWindow(&sheetWindow);
+    documentWindow.beginSheet(&sheetWindow, [](kit::ModalResponse) {});
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(s.exportURL());
+    ASSERT_TRUE(shown.empty());
+    // 10000 px/in on a 400 x 300 canvas: about 55000 x 42000 pixels.
+    s.resolutionField()->setStringValue("100000");
+    s.optionChanged(s.resolutionField());
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 5; ++i) advance(0.1);
+    EXPECT_FALSE(s.isExportButtonEnabled());
+    ASSERT_EQ(shown.size(), 1u);
+    // The text once, naming the size asked for and the largest that can be made.
+    EXPECT_EQ(shown[0].text,
+              "The picture would be 55555 \u00d7 41666 pixels; the largest that can be made is 32768 pixels wide.|");
+    EXPECT_TRUE(shown[0].onSheet) << "the alert is a sheet of the export sheet";
+    EXPECT_FALSE(shown[0].onDocument) << "the export sheet stays the document window's sheet";
+    EXPECT_EQ(documentWindow.attachedSheet(), &sheetWindow);
+    documentWindow.endSheet(&sheetWindow);
+    s.setSheetWindow(nullptr);
+    // The controller goes before the window that holds its view.
+    ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
+    sheet.reset();
+    documentWindow.orderOut();
 }

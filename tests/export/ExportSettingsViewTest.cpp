@@ -184,3 +184,75 @@ TEST(ExportSettingsViewSheet, TheOptionPropertiesReadTheirControls) {
     EXPECT_TRUE(document->exportSettings()->exportDravelCompress());
     document->close();
 }
+
+#include <functional>
+
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+
+namespace {
+
+// The document format options by export type: the native type offers its
+// layouts, kind, read only and linked images but no compression; the outline
+// offers compression alone; other types none of them.
+TEST(ExportSettingsViewSheet, TheFormatOptionsShownForEachType) {
+    kit::Application::shared();
+    auto document = std::make_shared<GraphDocument>();
+    ExportViewController sheet;
+    sheet.setDocument(document.get());
+    sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
+    sheet.view();
+    kit::View* options = sheet.optionsContainer();
+    kit::Button *compress = nullptr, *readOnly = nullptr, *copyImages = nullptr;
+    kit::PopUpButton* layout = nullptr;
+    std::function<void(kit::View*)> find = [&](kit::View* v) {
+        if (auto* b = dynamic_cast<kit::Button*>(v)) {
+            if (b->title() == "Compress") compress = b;
+            if (b->title() == "Read only") readOnly = b;
+            if (b->title() == "Copy linked images into the document") copyImages = b;
+        }
+        if (auto* p = dynamic_cast<kit::PopUpButton*>(v))
+            for (std::size_t i = 0; i < p->numberOfItems(); ++i)
+                if (p->itemAtIndex(long(i))->title() == "Package") layout = p;
+        for (const auto& s : v->subviews()) find(s.get());
+    };
+    find(options);
+    ASSERT_TRUE(compress && readOnly && copyImages && layout);
+    struct Case {
+        int type;
+        bool nativeOptions, compression;
+    } cases[] = {{ExportTypeDravel, true, false}, {ExportTypeTessary, false, true}, {ExportTypePDF, false, false},
+                 {ExportTypePNG, false, false},   {ExportTypeVisioXML, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        sheet.differentiateForExportTypeWithType(c.type);
+        EXPECT_EQ(!layout->isHiddenOrHasHiddenAncestor(), c.nativeOptions);
+        EXPECT_EQ(!readOnly->isHiddenOrHasHiddenAncestor(), c.nativeOptions);
+        EXPECT_EQ(!copyImages->isHiddenOrHasHiddenAncestor(), c.nativeOptions);
+        EXPECT_EQ(!compress->isHiddenOrHasHiddenAncestor(), c.compression);
+    }
+    // The layouts in their order, with the codes the native writer reads; a
+    // new document's is the zipped single file.
+    struct Item {
+        std::string title;
+        long tag;
+    };
+    const std::vector<Item> expected = {{"Single File (Zipped)", 3},
+                                        {"Package", 4},
+                                        {"Legacy (Uncompressed Single File)", 0},
+                                        {"Legacy (Compressed Single File)", 1},
+                                        {"Legacy (Uncompressed Package)", 2}};
+    ASSERT_EQ(layout->numberOfItems(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(layout->itemAtIndex(long(i))->title(), expected[i].title);
+        EXPECT_EQ(layout->itemAtIndex(long(i))->tag(), expected[i].tag);
+    }
+    sheet.differentiateForExportTypeWithType(ExportTypeDravel);
+    EXPECT_EQ(layout->titleOfSelectedItem(), "Single File (Zipped)");
+    // Choosing Package stores layout 4.
+    layout->selectItemAtIndex(1);
+    sheet.optionChanged(layout);
+    EXPECT_EQ(document->exportSettings()->dravelDocumentFormat(), 4);
+}
+
+}  // namespace

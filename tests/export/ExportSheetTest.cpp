@@ -42,7 +42,8 @@ protected:
         sheet.setDocument(document.get());
         sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
         kit::testing::setAlertResponder([this](const kit::Alert& a) {
-            alerts.push_back(a.informativeText());
+            // The alert's text: its message, and the informative text where it has one.
+            alerts.push_back(a.informativeText().empty() ? a.messageText() : a.messageText() + " | " + a.informativeText());
             return kit::AlertFirstButtonReturn;
         });
     }

@@ -3,6 +3,7 @@
 // each one undo step that puts the document back exactly and redoes it.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
@@ -10,6 +11,7 @@
 #include "canvas/GraphicView.h"
 #include "foundation/Bundle.h"
 #include "control.subproj/ControlTestSupport.h"
+#include "kit/Application.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
@@ -774,3 +776,160 @@ TEST_F(OutlineCommandsTest, PastedOutlinerItemsBecomeTopicsOfTheShownCanvas) {
 }
 
 }  // namespace
+
+// Undo and Redo of each outline command, sent to the document window as the
+// Edit menu sends them: the rows show the canvas's outline as it now is, and
+// the next command works on that outline, not on the one the rows last showed.
+TEST_F(OutlineCommandsTest, RowsFollowUndoAndRedoAndTheNextCommandWorksOnThem) {
+    using Test = OutlineCommandsTest;
+    struct Case {
+        const char* name;
+        std::shared_ptr<Graphic> Test::*topic;
+        std::function<void(Test&)> command;
+    };
+    const std::vector<Case> cases = {
+        {"Indent", &Test::c, [](Test& t) { t.cc->insertTabAndEdit(false); }},
+        {"Outdent", &Test::b, [](Test& t) { t.cc->insertBacktabAndEdit(false); }},
+        {"Add Child", &Test::a, [](Test& t) { t.cc->addChildren(nullptr); }},
+        {"Add Sibling", &Test::b, [](Test& t) { t.cc->addSiblings(nullptr); }},
+        {"Add Parent", &Test::b, [](Test& t) { t.cc->addParents(nullptr); }},
+        {"row drop", &Test::c, [](Test& t) { t.drop({t.c}, t.rowOf(t.r2)); }},
+    };
+    auto send = [&](const char* action) {
+        EXPECT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), wc->window(), nullptr)) << action;
+        turn();
+        if (o->isEditing()) o->endEditing(false);
+        turn();
+    };
+    auto lineCount = [&] {
+        int n = 0;
+        for (const auto& g : m->graphics()) n += g->isLineGraphic() ? 1 : 0;
+        return n;
+    };
+    // Every topic has at most one line coming in: the canvas is still a tree.
+    auto incomingOk = [&] {
+        std::map<Graphic*, int> into;
+        for (const auto& g : m->graphics())
+            if (g->isLineGraphic())
+                if (Graphic* h = static_cast<LineGraphic*>(g.get())->headGraphic()) ++into[h];
+        for (auto& [g, n] : into)
+            if (n > 1) return textOf(g) + " has " + std::to_string(n) + " lines in";
+        return std::string();
+    };
+    const std::string start = rows();
+    ASSERT_EQ(start, "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+    // What outdenting C gives on the starting document, from a fresh outline.
+    selectRows({c});
+    cc->insertBacktabAndEdit(false);
+    turn();
+    const std::string outdented = rows();
+    const int outdentedLines = lineCount();
+    ASSERT_NE(outdented, start);
+    send("undo:");
+    ASSERT_EQ(rows(), start);
+    doc->undoManager()->removeAllActions();
+
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        wc->window()->makeKeyAndOrderFront();
+        selectRows({this->*k.topic});
+        k.command(*this);
+        turn();
+        if (o->isEditing()) o->endEditing(false);
+        // A later change of the canvas (the new topic's name typed) brings
+        // the sidebar's pass in step with it before the Undo.
+        m->postModelChangeNotification();
+        turn();
+        const std::string done = rows();
+        EXPECT_NE(done, start);
+        send("undo:");
+        EXPECT_EQ(rows(), start) << "after Undo";
+        send("redo:");
+        EXPECT_EQ(rows(), done) << "after Redo";
+        send("undo:");
+        EXPECT_EQ(rows(), start) << "after the second Undo";
+        // The next command takes its topics from the outline as it now is.
+        selectRows({c});
+        cc->insertBacktabAndEdit(false);
+        turn();
+        EXPECT_EQ(rows(), outdented);
+        EXPECT_EQ(lineCount(), outdentedLines);
+        EXPECT_EQ(incomingOk(), "");
+        send("undo:");
+        EXPECT_EQ(rows(), start);
+        doc->undoManager()->removeAllActions();
+    }
+}
+
+// A topic just made and indented: Undo puts its line back on its first
+// parent, and the rows, Redo and the next command follow the canvas.
+TEST_F(OutlineCommandsTest, UndoingTheIndentOfANewTopicShowsItUnderItsFirstParent) {
+    auto send = [&](const char* action) {
+        ASSERT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), wc->window(), nullptr)) << action;
+        turn();
+    };
+    selectRows({a});
+    cc->addChildren(nullptr);
+    turn();
+    ASSERT_TRUE(o->isEditing());
+    o->endEditing(false);
+    turn();
+    const std::string made = "Canvas 1(R1(A(B C Topic)) R2) Canvas 2(X)";
+    ASSERT_EQ(rows(), made);
+    std::shared_ptr<Graphic> t;
+    for (const auto& g : m->graphics())
+        if (!g->isLineGraphic() && textOf(g.get()) == "Topic") t = g;
+    ASSERT_TRUE(t);
+    const std::size_t graphics = m->graphics().size();
+    cc->insertTabAndEdit(false);
+    turn();
+    const std::string indented = "Canvas 1(R1(A(B C(Topic))) R2) Canvas 2(X)";
+    ASSERT_EQ(rows(), indented);
+    ASSERT_EQ(doc->undoManager()->undoActionName(), "Indent");
+    send("undo:");
+    EXPECT_EQ(rows(), made);
+    send("redo:");
+    EXPECT_EQ(rows(), indented);
+    send("undo:");
+    EXPECT_EQ(rows(), made);
+    // Outdenting the topic now takes it from A, where the canvas has it: one
+    // line into it, from R1, and no line more on the canvas.
+    selectRows({t});
+    cc->insertBacktabAndEdit(false);
+    turn();
+    EXPECT_EQ(m->graphics().size(), graphics);
+    std::vector<Graphic*> into;
+    for (Graphic* l : t->connectedLinelikeGraphics())
+        if (l->model() && static_cast<LineGraphic*>(l)->headGraphic() == t.get())
+            into.push_back(static_cast<LineGraphic*>(l)->tailGraphic());
+    EXPECT_EQ(into, (std::vector<Graphic*>{r1.get()}));
+}
+
+// A new document's outline starts from the keyboard: View > Canvas Outline
+// gives the outline the keys, and Return there makes a first topic being
+// edited; Tab with no topic selected changes nothing.
+TEST_F(OutlineCommandsTest, AnEmptyOutlineStartsFromTheKeyboard) {
+    doc->close();
+    wc = open(1);
+    wc->window()->makeKeyAndOrderFront();
+    wc->window()->display();
+    cc = wc->canvasController();
+    o = cc->canvasOutlineView();
+    m = doc->canvas(0);
+    ASSERT_TRUE(m->graphics().empty());
+    wc->window()->makeFirstResponder(wc->graphicView());
+    wc->showOutline(nullptr);  // View > Canvas Outline (Ctrl+Alt+2)
+    turn();
+    EXPECT_EQ(wc->window()->firstResponder(), o);
+    ASSERT_EQ(rows(), "Canvas 1(-)");
+    const fnd::Value before = plist();
+    wc->window()->firstResponder()->keyDown(key("\t"));
+    turn();
+    EXPECT_TRUE(plist() == before);
+    wc->window()->firstResponder()->keyDown(key("\r"));
+    turn();
+    ASSERT_EQ(m->graphics().size(), 1u);
+    EXPECT_TRUE(o->isEditing());
+    o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(Topic)");
+}

@@ -40,7 +40,12 @@ TEST(KessavaleRow, DownloadedNamesAreChecked) {
         std::string stored;
     } cases[] = {{"Gear.dvstencil", true, "Gear.dvstencil"},
                  {"net/gear.dvstencil", true, "net:gear.dvstencil"},
-                 {"../../etc/passwd", true, "..:..:etc:passwd"},
+                 // A name that would start with "." lands as a hidden file: refused.
+                 {"../../etc/passwd", false, ""},
+                 {"../../escape.dvstencil", false, ""},
+                 {".hidden.dvstencil", false, ""},
+                 {"/lead.dvstencil", true, ":lead.dvstencil"},
+                 {"a/../b.dvstencil", true, "a:..:b.dvstencil"},
                  {"..", false, ""},
                  {".", false, ""},
                  {"", false, ""},
@@ -50,7 +55,7 @@ TEST(KessavaleRow, DownloadedNamesAreChecked) {
         auto r = ZDKessavaleView::safeFileName(c.name);
         EXPECT_EQ(r.ok(), c.ok) << c.name;
         if (r.ok()) EXPECT_EQ(r.value(), c.stored);
-        else EXPECT_FALSE(r.error().localizedDescription.empty());
+        else EXPECT_EQ(r.error().localizedDescription, "The downloaded stencil has an unusable name.") << c.name;
     }
     // Each download has its own folder.
     auto a = ZDKessavaleView::storeDownload({"x/y.dvstencil", "one"});

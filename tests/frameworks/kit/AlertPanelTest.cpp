@@ -125,6 +125,22 @@ TEST_F(Dialogs, ErrorAlertShowsDescriptionAndSuggestion) {
     EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"OK"}));
 }
 
+TEST_F(Dialogs, AnErrorsReasonThatRepeatsItsDescriptionIsShownOnce) {
+    struct Case {
+        const char* description;
+        const char* reason;
+        const char* informative;
+    } cases[] = {{"The export failed.", "The export failed.", ""},
+                 {"The export failed.", "The disk is full.", "The disk is full."},
+                 {"The export failed.", "", ""}};
+    for (const Case& c : cases) {
+        fnd::Error e("DravelErrorDomain", 1, c.description, c.reason);
+        auto alert = Alert::alertWithError(e);
+        EXPECT_EQ(alert->messageText(), c.description) << c.reason;
+        EXPECT_EQ(alert->informativeText(), c.informative) << c.reason;
+    }
+}
+
 TEST_F(Dialogs, SavePanelAddsTheAllowedExtensionAndReportsItsSettings) {
     auto panel = SavePanel::savePanel();
     panel->setAllowedFileTypes({"public.png", "jpg"});
