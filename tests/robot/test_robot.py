@@ -237,6 +237,30 @@ class SameFault(unittest.TestCase):
                     self.assertEqual(robot.same_fault(a, b), want)
 
 
+class Config(unittest.TestCase):
+    def test_a_relative_program_path_names_the_same_program_from_the_run_folder(self):
+        # The program is started with its working folder in the run folder.
+        import argparse
+        with tempfile.TemporaryDirectory() as d:
+            os.makedirs(os.path.join(d, "build", "app"))
+            program = os.path.join(d, "build", "app", "ZorvDravel")
+            with open(program, "w") as f:
+                f.write("#!/bin/sh\n")
+            os.chmod(program, 0o755)
+            here = os.getcwd()
+            try:
+                os.chdir(d)
+                for given in ["build/app/ZorvDravel", "./build/app/../app/ZorvDravel", program]:
+                    with self.subTest(given):
+                        args = argparse.Namespace(sanitize=False, app=given, hang_seconds=None, run_seconds=150,
+                                                  out="out", no_known=True, skip=[], rss_mb=None)
+                        cfg = robot.make_config(args)
+                        self.assertTrue(os.path.isabs(cfg.app), cfg.app)
+                        self.assertTrue(os.path.samefile(os.path.join("/tmp", cfg.app), program), cfg.app)
+            finally:
+                os.chdir(here)
+
+
 class SanitizerLogs(unittest.TestCase):
     def test_a_log_counts_only_when_it_holds_a_report(self):
         import types
