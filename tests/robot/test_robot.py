@@ -261,6 +261,77 @@ class Config(unittest.TestCase):
                 os.chdir(here)
 
 
+class Watchdog(unittest.TestCase):
+    """The watchdog against a stand-in X client on a display of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        import shutil
+        import subprocess
+        if not shutil.which("Xvfb"):
+            raise unittest.SkipTest("no Xvfb")
+        r, w = os.pipe()
+        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                    pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            cls.display = ":" + f.readline().strip()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+
+    def watch(self, windows=1, megabytes=0, stop=False, seconds=3.0):
+        import signal
+        import subprocess
+        import types
+        import session
+        client = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                    "standin_client.py"),
+                                   "--display", self.display, "--windows", str(windows), "--megabytes", str(megabytes)],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertTrue(client.stdout.readline().startswith("ready"))
+            if stop:
+                client.send_signal(signal.SIGSTOP)
+            fake = types.SimpleNamespace(display=self.display, app=client, crash_reports=lambda: [],
+                                         sanitizer_reports=lambda: [], screenshot=lambda label: None,
+                                         backtrace_live=lambda label: None)
+            cfg = types.SimpleNamespace(hang_seconds=0.5, hang_recovery_seconds=0.5, max_windows=10,
+                                        rss_bound_kib=200 * 1024)
+            dog = session.Watchdog(fake, cfg)
+            dog.start()
+            dog.join(seconds)
+            dog.stop_flag.set()
+            dog.join(5)
+            return dog
+        finally:
+            client.send_signal(signal.SIGCONT)
+            client.kill()
+            client.stdout.close()
+            client.wait()
+
+    def test_hang_storm_and_memory_are_reported_and_a_sound_client_is_not(self):
+        cases = [
+            ("a client that answers", dict(windows=2), None, ""),
+            ("a stopped client", dict(windows=1, stop=True), "hang", "did not answer a heartbeat"),
+            ("eleven windows", dict(windows=11), "storm", "11 top-level windows"),
+            ("memory above the bound", dict(windows=1, megabytes=300), "memory", "above the bound of 200 MiB"),
+        ]
+        for name, kwargs, kind, detail in cases:
+            with self.subTest(name):
+                dog = self.watch(**kwargs)
+                if kind is None:
+                    self.assertIsNone(dog.finding)
+                    self.assertGreater(dog.pings, 1)
+                    self.assertEqual(dog.max_windows, 2)
+                else:
+                    self.assertIsNotNone(dog.finding)
+                    self.assertEqual(dog.finding["kind"], kind, dog.finding)
+                    self.assertIn(detail, dog.finding["detail"])
+
+
 class SanitizerLogs(unittest.TestCase):
     def test_a_log_counts_only_when_it_holds_a_report(self):
         import types
