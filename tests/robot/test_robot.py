@@ -149,6 +149,36 @@ class Driver(unittest.TestCase):
                 self.assertEqual(driver.qt_shortcut_keys(text), want)
 
 
+class BlindFocus(unittest.TestCase):
+    def test_keys_sent_blind_run_only_when_their_control_has_the_focus(self):
+        import types
+        import driver
+
+        def node(role, name, focused):
+            return types.SimpleNamespace(role=role, name=name, focused=focused)
+        want = {"role": "list", "name": "Stencil Sources"}
+        cases = [
+            ("the list has the focus", [node("canvas", "All Graphics", False), node("list", "Stencil Sources", True)],
+             None),
+            ("the click went elsewhere", [node("list", "Stencil Sources", False), node("canvas", "All Graphics", True)],
+             "focus on canvas 'All Graphics'"),
+            ("another list has it", [node("list", "Layers", True)], "focus on list 'Layers'"),
+            ("nothing has it", [node("list", "Stencil Sources", False)], "focus on nothing"),
+        ]
+        for name, nodes, problem in cases:
+            with self.subTest(name):
+                win = types.SimpleNamespace(nodes=nodes)
+                snap = types.SimpleNamespace(find_window=lambda d: win)
+                fake = types.SimpleNamespace(refresh=lambda: snap)
+                got = driver.Driver._focus_missed(fake, {"title": "AllGraphics"}, want, seconds=0)
+                if problem is None:
+                    self.assertIsNone(got)
+                else:
+                    self.assertIn(problem, got)
+                    # The step counts as not run, so a scenario holding it fails.
+                    self.assertTrue(driver.NOT_RUN.match(got), got)
+
+
 class FieldCoverage(unittest.TestCase):
     def test_runs_side_by_side_add_what_their_fields_got_once(self):
         import types
