@@ -21,9 +21,10 @@ std::optional<std::string> renderPasteboardImage(const GraphicViewPasteboard::Re
 
 void installPasteboardServices() {
     GraphicViewPasteboard::setImageRenderer(renderPasteboardImage);
-    GraphicViewPasteboard::setSVGImporter([](const std::string& data, ZDModel& model) {
+    GraphicViewPasteboard::setSVGImporter([](const std::string& data, ZDModel& model, std::vector<std::string>* problems) {
         SVGImporter importer(&model, false);
         importer.importData(data);
+        if (problems) *problems = importer.problems();
         return importer.importedGraphics();
     });
     GraphicViewPasteboard::registerCommands();

@@ -395,8 +395,16 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPastebo
         const bool svg = data && (type == kit::PasteboardTypeSVG ||
                                   (data->find("<svg") != std::string::npos && data->find("</svg>") != std::string::npos));
         if (svg) {
-            auto out = svgGraphicsFromData(view, *data);
-            if (out.empty()) note("The SVG drawing on the pasteboard could not be read.");
+            std::vector<std::string> reasons;
+            auto out = svgGraphicsFromData(view, *data, &reasons);
+            if (out.empty()) {
+                // One problem: the refusal, then the importer's reasons (the alert's informative text).
+                std::string refusal = "The SVG drawing on the pasteboard could not be read.";
+                constexpr std::size_t kShown = 8;
+                for (std::size_t i = 0; i < reasons.size() && i < kShown; ++i) refusal += "\n" + reasons[i];
+                if (reasons.size() > kShown) refusal += "\n(" + std::to_string(reasons.size() - kShown) + " more)";
+                note(std::move(refusal));
+            }
             return out;
         }
     }
@@ -476,9 +484,10 @@ GraphicViewPasteboard::SVGImporter& svgImporter() {
 
 void GraphicViewPasteboard::setSVGImporter(SVGImporter importer) { svgImporter() = std::move(importer); }
 
-std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::svgGraphicsFromData(GraphicView& view, const std::string& data) {
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::svgGraphicsFromData(GraphicView& view, const std::string& data,
+                                                                                std::vector<std::string>* problems) {
     if (!svgImporter() || !view.graphModel()) return {};
-    auto graphics = svgImporter()(data, *view.graphModel());
+    auto graphics = svgImporter()(data, *view.graphModel(), problems);
     std::reverse(graphics.begin(), graphics.end());
     return graphics;
 }
@@ -581,14 +590,22 @@ std::vector<std::string>& GraphicViewPasteboard::lastProblems() {
 void GraphicViewPasteboard::reportProblems(GraphicView& view) {
     const auto& problems = lastProblems();
     if (problems.empty() || !view.window()) return;
+    kit::Alert alert;
+    alert.addButtonWithTitle(fnd::localizedString("OK", "Pasteboard"));
+    // A single problem that gives its reasons on the lines after it.
+    if (problems.size() == 1 && problems[0].find('\n') != std::string::npos) {
+        const std::size_t cut = problems[0].find('\n');
+        alert.setMessageText(problems[0].substr(0, cut));
+        alert.setInformativeText(problems[0].substr(cut + 1));
+        alert.beginSheetModalForWindow(view.window(), [](kit::ModalResponse) {});
+        return;
+    }
     std::string text;
     constexpr std::size_t kShown = 8;
     for (std::size_t i = 0; i < problems.size() && i < kShown; ++i) text += (i ? "\n" : "") + problems[i];
     if (problems.size() > kShown) text += "\n(" + std::to_string(problems.size() - kShown) + " more)";
-    kit::Alert alert;
     alert.setMessageText(fnd::localizedString("Some of the content could not be used.", "Pasteboard"));
     alert.setInformativeText(text);
-    alert.addButtonWithTitle(fnd::localizedString("OK", "Pasteboard"));
     alert.beginSheetModalForWindow(view.window(), [](kit::ModalResponse) {});
 }
 

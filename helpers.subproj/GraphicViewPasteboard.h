@@ -59,9 +59,11 @@ int exportTypeFromTypeIdentifier(const std::string& type);
 // Renders the left-out image types of a graphics pasteboard when asked.
 kit::PasteboardOwner* lazyImageOwner();
 
-// SVG markup to new graphics for a canvas (in the importer's order); the
-// application installs the SVG importer.
-using SVGImporter = std::function<std::vector<std::shared_ptr<Graphic>>(const std::string& data, ZDModel& model)>;
+// SVG markup to new graphics for a canvas (in the importer's order), and when
+// problems is given, what the importer could not read; the application
+// installs the SVG importer.
+using SVGImporter = std::function<std::vector<std::shared_ptr<Graphic>>(const std::string& data, ZDModel& model,
+                                                                        std::vector<std::string>* problems)>;
 void setSVGImporter(SVGImporter importer);
 
 // The commands, their forwarding from the window, and the drop handler.
@@ -184,7 +186,8 @@ std::shared_ptr<Graphic> textGraphic(GraphicView& view, const std::string& text)
 // With styled text (the text's attributes kept), when given.
 std::shared_ptr<Graphic> textGraphic(GraphicView& view, const std::string& text, const draw::AttributedString* styled);
 std::string stripLeadingBulletAndWhitespace(const std::string& text);
-std::vector<std::shared_ptr<Graphic>> svgGraphicsFromData(GraphicView& view, const std::string& data);
+std::vector<std::shared_ptr<Graphic>> svgGraphicsFromData(GraphicView& view, const std::string& data,
+                                                          std::vector<std::string>* problems = nullptr);
 std::vector<std::shared_ptr<Graphic>> svgGraphics(GraphicView& view, const std::string& path);
 
 }  // namespace GraphicViewPasteboard

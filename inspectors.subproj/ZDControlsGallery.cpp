@@ -55,7 +55,9 @@ void ZDControlsGallery::build() {
     kit::View* content = window_->contentView();
     // Rows from the top of the (unflipped) content view.
     auto label = [&](double x, double top, const char* text) {
-        content->addSubview(kit::TextField::labelWithString({x, Height - top - 16, 170, 16}, tr(text)));
+        // As wide as its words, so that it names the control under it and not one further along its row.
+        auto* l = content->addSubview(kit::TextField::labelWithString({x, Height - top - 16, 170, 16}, tr(text)));
+        l->sizeToFit();
     };
     auto place = [&](auto view, double x, double top) {
         auto* v = content->addSubview(std::move(view));
@@ -112,6 +114,7 @@ void ZDControlsGallery::build() {
 
     label(270, 300, "Canvas selection");
     auto* preview = place(std::make_unique<CanvasSelectionView>(draw::Rect{0, 0, 200, 150}), 270, 320);
+    preview->setAccessibilityTitle(tr("Canvas selection"));
     preview->setGraphModel(canvas_);
     preview->setSelectedGraphic(shape);
 
@@ -137,6 +140,7 @@ void ZDControlsGallery::build() {
     lineMatrix->setChits(lineChits);
     label(520, 124, "Style shelf");
     auto box = std::make_unique<ZDStyleBox>(draw::Rect{0, 0, 24.0 * 8 + 12, 36});
+    box->setAccessibilityTitle(tr("Style shelf"));
     box->addSubview(std::make_unique<ZDStyleShelfMatrix>(draw::Rect{6, 6, 24.0 * 8, 24}, 1, 8));
     place(std::move(box), 520, 144);
 

@@ -8,6 +8,7 @@
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
 #include "foundation/Strings.h"
+#include "kit/Accessibility.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
@@ -50,6 +51,17 @@ std::string ZDStencilSourceListView::iconNameOfItem(const ZDStencilSourceItem& i
 ZDStencilSourceListView::ZDStencilSourceListView(const draw::Rect& frame, ZDStencilNavigationController& controller)
     : kit::View(frame), controller_(controller), controllerAlive_(controller.lifetime()) {
     controller_.setRowsDidChangeHandler([this] { rowsDidChange(); });
+    setAccessibilityTitle(fnd::localizedString("Stencil Sources", "Stencils"));
+}
+
+kit::AccessibilityRole ZDStencilSourceListView::accessibilityRole() const { return kit::AccessibilityRole::List; }
+
+std::string ZDStencilSourceListView::accessibilityValue() const {
+    std::string names;
+    const auto& rows = controller_.rows();
+    for (long r : controller_.selectedRows())
+        if (r >= 0 && r < static_cast<long>(rows.size())) names += (names.empty() ? "" : ", ") + rows[static_cast<std::size_t>(r)].item->title;
+    return names;
 }
 
 ZDStencilSourceListView::~ZDStencilSourceListView() {
@@ -61,6 +73,7 @@ void ZDStencilSourceListView::rowsDidChange() {
     if (auto* clip = superview()) height = std::max(height, clip->bounds().size.height);
     if (frame().size.height != height) setFrameSize({frame().size.width, height});
     setNeedsDisplay(true);
+    accessibilityPostValueChanged();
 }
 
 long ZDStencilSourceListView::rowAtPoint(draw::Point p) const {
@@ -141,6 +154,7 @@ void ZDStencilSourceListView::mouseDown(const kit::Event& e) {
     }
     controller_.selectRows(rows);
     setNeedsDisplay(true);
+    accessibilityPostValueChanged();
     if (e.clickCount == 2 && doubleClick_) doubleClick_(row);
 }
 
@@ -164,6 +178,7 @@ void ZDStencilSourceListView::keyDown(const kit::Event& e) {
     controller_.selectRows({row});
     scrollRectToVisible({0, row * Nav::RowHeight, bounds().size.width, Nav::RowHeight});
     setNeedsDisplay(true);
+    accessibilityPostValueChanged();
 }
 
 kit::Menu* ZDStencilSourceListView::menuForEvent(const kit::Event& e) {

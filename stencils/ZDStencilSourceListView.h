@@ -30,6 +30,9 @@ public:
     void mouseDown(const kit::Event& e) override;
     void keyDown(const kit::Event& e) override;
     kit::Menu* menuForEvent(const kit::Event& e) override;
+    // A list named "Stencil Sources"; its value is the selected rows' names.
+    kit::AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityValue() const override;
 
     long rowAtPoint(draw::Point p) const;
     void rowsDidChange();

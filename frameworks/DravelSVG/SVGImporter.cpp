@@ -1,6 +1,5 @@
 #include "DravelSVG/SVGImporter.h"
 
-#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -64,15 +63,47 @@ constexpr std::size_t kMaximumElements = 200000;
 
 // ---- small parsers ----------------------------------------------------------------------------------
 
-std::string attr(xmlNode* n, const char* name) {
-    xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
-    if (!v) return {};
-    std::string s(reinterpret_cast<const char*>(v));
-    xmlFree(v);
+// The text of a node list as the drawing spells it: text and CDATA, and the
+// text inside elements, in order. References to the drawing's own entities are
+// left out, never expanded (the parser has already replaced the predefined and
+// character references), so no text is longer than the drawing.
+void appendOwnText(const xmlNode* n, std::string& into, bool siblings = true) {
+    for (; n; n = siblings ? n->next : nullptr) {
+        switch (n->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            if (n->content) into += reinterpret_cast<const char*>(n->content);
+            break;
+        case XML_ELEMENT_NODE:
+            appendOwnText(n->children, into);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::string ownText(const xmlNode* list) {
+    std::string s;
+    appendOwnText(list, s);
     return s;
 }
 
-bool hasAttr(xmlNode* n, const char* name) { return xmlHasProp(n, reinterpret_cast<const xmlChar*>(name)) != nullptr; }
+// The attribute of that name (in any namespace, or in ns when given), as written in the element.
+const xmlAttr* findAttr(const xmlNode* n, const char* name, const char* ns = nullptr) {
+    for (const xmlAttr* a = n ? n->properties : nullptr; a; a = a->next)
+        if (xmlStrEqual(a->name, reinterpret_cast<const xmlChar*>(name)) &&
+            (!ns || (a->ns && xmlStrEqual(a->ns->href, reinterpret_cast<const xmlChar*>(ns)))))
+            return a;
+    return nullptr;
+}
+
+std::string attr(xmlNode* n, const char* name) {
+    const xmlAttr* a = findAttr(n, name);
+    return a ? ownText(a->children) : std::string();
+}
+
+bool hasAttr(xmlNode* n, const char* name) { return findAttr(n, name) != nullptr; }
 
 std::string name(xmlNode* n) { return n && n->name ? reinterpret_cast<const char*>(n->name) : ""; }
 
@@ -389,66 +420,45 @@ bool parsePathData(const std::string& d, draw::BezierPath& path) {
     return true;
 }
 
-// ---- entities -----------------------------------------------------------------------------------------
+// ---- text budget ------------------------------------------------------------------------------------
 
-// Without entities a drawing's text and attribute values hold at most one
-// character per byte of input; an internal entity named many times can make
-// them far longer (libxml2 expands it afresh wherever text or an attribute is
-// read). Drawings whose expanded text passes 4 times their size (at least
-// 1 MiB) are refused before anything reads it.
+// The text and attribute values read hold at most one character per byte of
+// input; drawings whose text passes 4 times their size (at least 1 MiB) are
+// refused before anything reads it, whatever the parser made of them.
 constexpr std::size_t kTextPerByte = 4;
 constexpr std::size_t kMinTextBudget = std::size_t(1) << 20;
-constexpr int kMaximumEntityDepth = 512;
 
-// The characters of every text node and attribute value of a tree with its
-// entity references expanded, counted without expanding them; any count past
-// the limit answers limit + 1.
-class ExpandedTextCounter {
+// The characters of every text node and attribute value of a tree, as
+// appendOwnText reads them; any count past the limit answers limit + 1.
+class TextCounter {
 public:
-    explicit ExpandedTextCounter(std::size_t limit) : limit_(limit) {}
-    bool withinLimit(xmlNode* root) { return nodeSize(root, 0) <= limit_; }
+    explicit TextCounter(std::size_t limit) : limit_(limit) {}
+    bool withinLimit(const xmlNode* root) { return listSize(root) <= limit_; }
 
 private:
     std::size_t add(std::size_t a, std::size_t b) const { return std::min(limit_ + 1, a + b); }
 
-    std::size_t listSize(xmlNode* n, int depth) {
+    std::size_t listSize(const xmlNode* n) {
         std::size_t total = 0;
-        for (; n && total <= limit_; n = n->next) total = add(total, nodeSize(n, depth));
+        for (; n && total <= limit_; n = n->next) {
+            switch (n->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (n->content) total = add(total, std::strlen(reinterpret_cast<const char*>(n->content)));
+                break;
+            case XML_ELEMENT_NODE:
+                for (const xmlAttr* a = n->properties; a && total <= limit_; a = a->next)
+                    total = add(total, listSize(a->children));
+                total = add(total, listSize(n->children));
+                break;
+            default:
+                break;
+            }
+        }
         return total;
     }
 
-    std::size_t nodeSize(xmlNode* n, int depth) {
-        if (depth > kMaximumEntityDepth) return limit_ + 1;
-        switch (n->type) {
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-            return n->content ? std::strlen(reinterpret_cast<const char*>(n->content)) : 0;
-        case XML_ENTITY_REF_NODE:
-            // As xmlNodeGetContent and xmlGetProp read it: the entity's parsed content.
-            return entitySize(xmlGetDocEntity(n->doc, n->name), depth);
-        case XML_ELEMENT_NODE: {
-            std::size_t total = 0;
-            for (xmlAttr* a = n->properties; a && total <= limit_; a = a->next)
-                total = add(total, listSize(a->children, depth + 1));
-            return add(total, listSize(n->children, depth + 1));
-        }
-        default:
-            return 0;
-        }
-    }
-
-    std::size_t entitySize(xmlEntityPtr entity, int depth) {
-        if (!entity) return 0;
-        // An entity met again while it is being counted refers to itself: over.
-        auto [at, first] = sizes_.try_emplace(entity, limit_ + 1);
-        if (!first) return at->second;
-        const std::size_t size = listSize(entity->children, depth + 1);
-        sizes_[entity] = size;
-        return size;
-    }
-
     std::size_t limit_;
-    std::map<xmlEntityPtr, std::size_t> sizes_;
 };
 
 // ---- the document walk ------------------------------------------------------------------------------
@@ -642,14 +652,8 @@ private:
         }
         if (nm == "use") {
             std::string href = attr(n, "href");
-            if (href.empty()) {
-                xmlChar* v = xmlGetNsProp(n, reinterpret_cast<const xmlChar*>("href"),
-                                          reinterpret_cast<const xmlChar*>("http://www.w3.org/1999/xlink"));
-                if (v) {
-                    href = reinterpret_cast<const char*>(v);
-                    xmlFree(v);
-                }
-            }
+            if (href.empty())
+                if (const xmlAttr* a = findAttr(n, "href", "http://www.w3.org/1999/xlink")) href = ownText(a->children);
             auto it = href.size() > 1 && href[0] == '#' ? ids_.find(href.substr(1)) : ids_.end();
             if (it == ids_.end()) {
                 note("A use element refers to nothing in the drawing.");
@@ -736,13 +740,10 @@ private:
             for (xmlNode* c = n->children; c; c = c->next) {
                 const bool line = c->type == XML_ELEMENT_NODE && name(c) == "tspan" && hasAttr(c, "y");
                 if (line && !start) start = draw::Point{length(attr(c, "x"), 0), length(attr(c, "y"), 0)};
-                xmlChar* content = xmlNodeGetContent(c);
-                if (content) {
-                    // A tspan placed on a line of its own starts a new line.
-                    if (line && !trim(text).empty()) text = trim(text) + "\n";
-                    text += reinterpret_cast<const char*>(content);
-                    xmlFree(content);
-                }
+                // A tspan placed on a line of its own starts a new line.
+                if (line && !trim(text).empty()) text = trim(text) + "\n";
+                if (c->type == XML_ELEMENT_NODE) appendOwnText(c->children, text);
+                else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) appendOwnText(c, text, false);
             }
             text = trim(text);
             if (text.empty()) return;
@@ -787,8 +788,8 @@ SVGImporter::Parsed parse(const std::string& data) {
         xmlFreeDoc(doc);
         return out;
     }
-    if (!ExpandedTextCounter(std::max(kMinTextBudget, kTextPerByte * data.size())).withinLimit(root)) {
-        out.problems.push_back("The SVG drawing's entities expand to far more text than the drawing holds; it was not imported.");
+    if (!TextCounter(std::max(kMinTextBudget, kTextPerByte * data.size())).withinLimit(root)) {
+        out.problems.push_back("The SVG drawing holds far more text than its size allows; it was not imported.");
         xmlFreeDoc(doc);
         return out;
     }

@@ -147,10 +147,15 @@ void View::setAccessibilityTitle(std::string title) {
     accessibility::postNameChanged(this);
 }
 
+namespace {
+std::string nameOfPlainContainer(const View& v);
+}
+
 std::string View::accessibilityLabel() const {
     if (!accessibilityTitle_.empty()) return accessibilityTitle_;
     // A list or a text drawn by the view (in a scroll view, as they usually
-    // are) is named by the label beside it or above it.
+    // are), and a control a view draws itself (a dial, a slider, a well), is
+    // named by the label beside it or above it, else by its tool tip.
     switch (accessibilityRole()) {
     case AccessibilityRole::List:
     case AccessibilityRole::Outline:
@@ -159,9 +164,17 @@ std::string View::accessibilityLabel() const {
         if (!l)
             if (const ScrollView* s = enclosingScrollView()) l = s->accessibilityLabelView();
         if (l) return withoutColon(l->accessibilityLabel());
-        break;
+        if (!toolTip().empty()) return toolTip();
+        return nameOfPlainContainer(*this);
     }
-    default: break;
+    case AccessibilityRole::Unknown:
+    case AccessibilityRole::Group:
+    case AccessibilityRole::StaticText: break;
+    default: {
+        if (const View* l = accessibilityLabelView()) return withoutColon(l->accessibilityLabel());
+        if (!toolTip().empty()) return toolTip();
+        return nameOfPlainContainer(*this);
+    }
     }
     return toolTip();
 }
@@ -215,9 +228,22 @@ const View* labelLeftOf(const View& v) {
                 return true;
         return false;
     };
+    // A label beside a tall control but not level with it, with another control
+    // just under it, flush with its left edge, names that other control.
+    auto headsAnother = [&](const draw::Rect& label) {
+        if (std::abs(label.midY() - me.midY()) <= label.size.height / 2) return false;
+        for (const auto& s : sup->subviews()) {
+            if (s.get() == &v || !takesALabel(*s)) continue;
+            const draw::Rect c = inWindow(*s);
+            const double below = label.minY() - c.maxY();
+            if (below >= -2 && below <= 8 && std::abs(c.minX() - label.minX()) <= 4) return true;
+        }
+        return false;
+    };
     return nearestSibling(v, [&](const View& s) -> std::optional<double> {
         if (!isNamingLabel(s)) return std::nullopt;
         const draw::Rect r = inWindow(s);
+        if (headsAnother(r)) return std::nullopt;
         const double gap = me.minX() - r.maxX();
         const bool sameRow = std::abs(r.midY() - me.midY()) <= std::max(me.size.height, r.size.height) / 2;
         // A label's frame may reach under the control it names, but it starts
@@ -261,6 +287,20 @@ std::string columnTitleOf(const View& v) {
                                                                    : std::string();
         }
     return {};
+}
+
+// A control alone in a plain container (a tray, a box drawn around it) goes
+// by the container's name: the one its owner gave it, else its label.
+std::string nameOfPlainContainer(const View& v) {
+    const View* box = v.superview();
+    if (!box || box->accessibilityRole() != AccessibilityRole::Unknown || dynamic_cast<const ScrollView*>(box))
+        return {};
+    int shown = 0;
+    for (const auto& s : box->subviews())
+        if (!s->isHidden() && s->accessibilityRole() != AccessibilityRole::Unknown) ++shown;
+    if (shown != 1) return {};
+    if (!box->accessibilityTitle().empty()) return box->accessibilityTitle();
+    return nameOf(box->accessibilityLabelView());
 }
 
 // The control just left of the view on its row (touching it) whose value the
@@ -314,6 +354,7 @@ std::string Control::accessibilityLabel() const {
     if (name.empty())
         if (const View* partner = partnerLeftOf(*this)) name = partner->accessibilityLabel();
     if (name.empty()) name = columnTitleOf(*this);
+    if (name.empty()) name = nameOfPlainContainer(*this);
     // A pop-up nothing names goes by the item it shows, as the desktop's own do.
     if (name.empty() && accessibilityRole() == AccessibilityRole::PopUpButton) name = accessibilityValue();
     return name;

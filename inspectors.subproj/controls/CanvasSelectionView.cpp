@@ -1,5 +1,7 @@
 #include "inspectors.subproj/controls/CanvasSelectionView.h"
 
+#include "kit/Accessibility.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,8 @@
 #include "kit/Cursor.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
+
+kit::AccessibilityRole CanvasSelectionView::accessibilityRole() const { return kit::AccessibilityRole::Canvas; }
 
 CanvasSelectionView::CanvasSelectionView(const draw::Rect& frame) : kit::View(frame) {
     // Hover picking: the window hands the view every move over its visible

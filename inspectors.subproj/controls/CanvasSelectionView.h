@@ -26,6 +26,7 @@ public:
 class CanvasSelectionView : public kit::View {
 public:
     explicit CanvasSelectionView(const draw::Rect& frame);
+    kit::AccessibilityRole accessibilityRole() const override;
 
     ZDModel* graphModel() const { return model_.get(); }
     // Shows the canvas: graphic mode, nothing picked, the picture made anew.

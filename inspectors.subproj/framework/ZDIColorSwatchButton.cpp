@@ -1,6 +1,8 @@
 #include "inspectors.subproj/framework/ZDIColorSwatchButton.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
@@ -157,10 +159,24 @@ void ZDIColorSwatchButton::updateColorFromPreference() {
     setNeedsDisplay(true);
 }
 
+std::string ZDIColorSwatchButton::accessibilityLabel() const {
+    if (!accessibilityTitle().empty()) return accessibilityTitle();
+    const draw::Color c = color();
+    auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    char buf[64];
+    if (c.alpha() < 1)
+        std::snprintf(buf, sizeof buf, "#%02X%02X%02X %d%%", byte(c.red()), byte(c.green()), byte(c.blue()),
+                      int(std::lround(c.alpha() * 100)));
+    else
+        std::snprintf(buf, sizeof buf, "#%02X%02X%02X", byte(c.red()), byte(c.green()), byte(c.blue()));
+    return fnd::localizedString("Colour", "Inspectors") + " " + buf;
+}
+
 void ZDIColorSwatchButton::setColor(const std::optional<draw::Color>& color) {
     if (color_ && color && *color_ == *color) return;
     color_ = color;
     setNeedsDisplay(true);
+    accessibilityPostValueChanged();
     setPreferenceValue(color ? colorPropertyList(*color) : fnd::Value());
 }
 

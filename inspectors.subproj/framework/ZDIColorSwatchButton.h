@@ -57,6 +57,8 @@ public:
     void paste(kit::Object* sender);
 
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    // Named by its colour ("Colour #3366FF"), unless its owner named it.
+    std::string accessibilityLabel() const override;
     // The swatch rectangle's corner radius for a view of that width.
     static double cornerRadiusForWidth(double width);
 

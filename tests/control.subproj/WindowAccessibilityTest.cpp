@@ -5,11 +5,21 @@
 // that is not.
 
 #include "ControlTestSupport.h"
+
+#include <functional>
+#include <map>
+#include <typeinfo>
+
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "canvas/GraphicView.h"
 #include "foundation/Bundle.h"
 #include "gadgets.subproj/ZDTextShape.h"
+#include "inspectors.subproj/ZDControlsGallery.h"
+#include "inspectors.subproj/controls/EditableTitlePopUpButton.h"
+#include "inspectors.subproj/controls/RotationView.h"
+#include "inspectors.subproj/controls/ZDStyleShelf.h"
+#include "inspectors.subproj/framework/ZDIColorSwatchButton.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
@@ -172,6 +182,35 @@ TEST_F(WindowAccessibility, EveryControlOfTheFloatingPanelsHasARoleAndAName) {
         panel->orderOut();
     EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
                                   << testsupport::joined(findings);
+}
+
+// Help > Controls Gallery: one of each of the inspectors' own controls.
+TEST_F(WindowAccessibility, EveryControlOfTheControlsGalleryHasARoleAndAName) {
+    kit::Window& gallery = ZDControlsGallery::shared().window();
+    gallery.makeKeyAndOrderFront();
+    settle();
+    ASSERT_NE(ax::windowContent(gallery), 0u);
+    std::set<std::string> findings;
+    testsupport::auditObjects(ax::windowObject(gallery), gallery.title(), findings);
+    testsupport::auditViews(*gallery.contentView(), findings);
+    // Each goes by the label that names it, not by one further along its row.
+    std::map<std::string, std::string> names;
+    std::function<void(const kit::View&)> collect = [&](const kit::View& v) {
+        for (const auto& s : v.subviews()) {
+            const std::string kind = typeid(*s).name();
+            if (!names.count(kind)) names[kind] = s->accessibilityLabel();
+            collect(*s);
+        }
+    };
+    collect(*gallery.contentView());
+    gallery.orderOut();
+    EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
+                                  << testsupport::joined(findings);
+    EXPECT_EQ(names[typeid(EditableTitlePopUpButton).name()], "Editable title pop-up");
+    EXPECT_EQ(names[typeid(RotationView).name()], "Rotation");
+    EXPECT_EQ(names[typeid(ZDStyleShelfMatrix).name()], "Style shelf");
+    EXPECT_EQ(names[typeid(ZDIColorSwatchButton).name()].rfind("Colour #", 0), 0u)
+        << names[typeid(ZDIColorSwatchButton).name()];
 }
 
 TEST_F(WindowAccessibility, TheTextEditorOfTheCanvasIsNamedAndShown) {

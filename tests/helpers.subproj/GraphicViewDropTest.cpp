@@ -846,7 +846,7 @@ TEST_F(DropFeedbackRealLoopTest, TheOverlayShowsTheTargetAndTheDropRectangleOnly
 namespace {
 
 TEST_F(CanvasDropTest, FilesDroppedTogetherKeepTheirDrawingsAndWithTheLinkGestureStandForTheirFiles) {
-    gvp::setSVGImporter([](const std::string& data, ZDModel& model) {
+    gvp::setSVGImporter([](const std::string& data, ZDModel& model, std::vector<std::string>*) {
         SVGImporter importer(&model);
         importer.importData(data);
         return importer.importedGraphics();

@@ -20,11 +20,14 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
 #include "kit/OpenPanel.h"
 #include "kit/LiveLink.h"
 #include "kit/Pasteboard.h"
+#include "kit/TestHooks.h"
 #include "kit/Window.h"
 
 namespace {
@@ -500,7 +503,7 @@ TEST_F(PasteboardCommandsTest, ValidationFollowsSelectionAndPasteboard) {
 namespace {
 
 TEST_F(PasteboardCommandsTest, SVGMarkupAndSVGFilesPasteAsGraphicsAndBrokenOnesAddNothing) {
-    GraphicViewPasteboard::setSVGImporter([](const std::string& data, ZDModel& model) {
+    GraphicViewPasteboard::setSVGImporter([](const std::string& data, ZDModel& model, std::vector<std::string>*) {
         SVGImporter importer(&model);
         importer.importData(data);
         return importer.importedGraphics();
@@ -520,6 +523,50 @@ TEST_F(PasteboardCommandsTest, SVGMarkupAndSVGFilesPasteAsGraphicsAndBrokenOnesA
     EXPECT_EQ(canvas->graphics().size(), 2u);
     EXPECT_EQ(gvp::lastProblems().size(), 1u);
     std::remove(broken.c_str());
+    GraphicViewPasteboard::setSVGImporter({});
+}
+
+// A refused SVG paste says why, in the one alert the paste shows.
+TEST_F(PasteboardCommandsTest, ARefusedSVGPasteShowsTheImportersReasonInItsOneAlert) {
+    GraphicViewPasteboard::setSVGImporter([](const std::string& data, ZDModel& model, std::vector<std::string>* problems) {
+        SVGImporter importer(&model);
+        importer.importData(data);
+        if (problems) *problems = importer.problems();
+        return importer.importedGraphics();
+    });
+    std::vector<std::pair<std::string, std::string>> alerts;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        alerts.emplace_back(a.messageText(), a.informativeText());
+        return long(kit::AlertFirstButtonReturn);
+    });
+    struct Case {
+        const char* what;
+        const char* type;
+        std::string data;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not well-formed", kit::PasteboardTypeSVG, "<svg xmlns='http://www.w3.org/2000/svg'><rect", "not well-formed XML"},
+        {"not SVG", kit::PasteboardTypeSVG, "<html><body/></html>", "not an SVG drawing"},
+        {"nothing to import", kit::PasteboardTypeString, "<svg xmlns='http://www.w3.org/2000/svg'><filter/></svg>",
+         "holds nothing that can be imported"},
+    };
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    for (const Case& c : cases) {
+        alerts.clear();
+        pb.declareTypes({c.type}, nullptr);
+        if (std::string(c.type) == kit::PasteboardTypeString) pb.setString(c.data);
+        else pb.setData(c.data, c.type);
+        perform("paste:");
+        // Every turn the paste queued, so a second alert would be counted too.
+        fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 1.0, 0.2);
+        EXPECT_TRUE(canvas->graphics().empty()) << c.what;
+        ASSERT_EQ(alerts.size(), 1u) << c.what;
+        EXPECT_EQ(alerts[0].first, "The SVG drawing on the pasteboard could not be read.") << c.what;
+        EXPECT_NE(alerts[0].second.find(c.reason), std::string::npos) << c.what << ": " << alerts[0].second;
+        EXPECT_EQ(alerts[0].second.find("could not be read"), std::string::npos) << c.what << ": " << alerts[0].second;
+    }
+    kit::testing::setAlertResponder(nullptr);
     GraphicViewPasteboard::setSVGImporter({});
 }
 

@@ -1310,8 +1310,29 @@ class Driver:
         elif how == "keys":
             click(x, y)
             time.sleep(0.05)
+            if a.get("expect_focus"):
+                # Keys sent blind reach their control only when the click gave it the focus.
+                missed = self._focus_missed(a["win"], a["expect_focus"])
+                if missed:
+                    return missed
             key(*a["keys"])
         return "ok"
+
+    def _focus_missed(self, win_desc, want, seconds=1.5):
+        """None when the focused element of the window has the role (and name) wanted, else what has it."""
+        end = now() + seconds
+        got = []
+        while True:
+            snap = self.refresh()
+            win = snap.find_window(win_desc) if snap else None
+            got = [n for n in (win.nodes if win else []) if n.focused]
+            if any(n.role == want.get("role") and ("name" not in want or n.name == want["name"]) for n in got):
+                return None
+            if now() >= end:
+                break
+            time.sleep(0.2)
+        return "missing focus on %s %r (focus on %s)" % (want.get("role"), want.get("name", ""),
+                                                         ", ".join("%s %r" % (n.role, n.name) for n in got) or "nothing")
 
     def run_close(self, win):
         if not win.title:

@@ -237,7 +237,8 @@ def make_config(args):
     cfg.root = ROOT
     cfg.sanitize = args.sanitize
     build = "build-asan" if args.sanitize else "build"
-    cfg.app = args.app or os.path.join(ROOT, build, "app", "ZorvDravel")
+    # Absolute: the program and the driver start with their working folder in the run folder.
+    cfg.app = os.path.abspath(args.app) if args.app else os.path.join(ROOT, build, "app", "ZorvDravel")
     cfg.hang_seconds = args.hang_seconds or (6.0 if args.sanitize else 2.0)
     cfg.max_windows = 10
     cfg.run_seconds = args.run_seconds

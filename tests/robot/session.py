@@ -458,7 +458,7 @@ class Watchdog(threading.Thread):
                 bt = self.s.backtrace_live("hang")
                 waited = time.time() - t0
                 recovered = None
-                while time.time() - t0 < self.cfg.hang_seconds + 20:
+                while time.time() - t0 < self.cfg.hang_seconds + getattr(self.cfg, "hang_recovery_seconds", 20):
                     if self._got_pong(d, A, stamp * 10 + attempt, time.time() + 0.5):
                         recovered = time.time() - t0
                         break

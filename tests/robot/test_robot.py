@@ -149,6 +149,36 @@ class Driver(unittest.TestCase):
                 self.assertEqual(driver.qt_shortcut_keys(text), want)
 
 
+class BlindFocus(unittest.TestCase):
+    def test_keys_sent_blind_run_only_when_their_control_has_the_focus(self):
+        import types
+        import driver
+
+        def node(role, name, focused):
+            return types.SimpleNamespace(role=role, name=name, focused=focused)
+        want = {"role": "list", "name": "Stencil Sources"}
+        cases = [
+            ("the list has the focus", [node("canvas", "All Graphics", False), node("list", "Stencil Sources", True)],
+             None),
+            ("the click went elsewhere", [node("list", "Stencil Sources", False), node("canvas", "All Graphics", True)],
+             "focus on canvas 'All Graphics'"),
+            ("another list has it", [node("list", "Layers", True)], "focus on list 'Layers'"),
+            ("nothing has it", [node("list", "Stencil Sources", False)], "focus on nothing"),
+        ]
+        for name, nodes, problem in cases:
+            with self.subTest(name):
+                win = types.SimpleNamespace(nodes=nodes)
+                snap = types.SimpleNamespace(find_window=lambda d: win)
+                fake = types.SimpleNamespace(refresh=lambda: snap)
+                got = driver.Driver._focus_missed(fake, {"title": "AllGraphics"}, want, seconds=0)
+                if problem is None:
+                    self.assertIsNone(got)
+                else:
+                    self.assertIn(problem, got)
+                    # The step counts as not run, so a scenario holding it fails.
+                    self.assertTrue(driver.NOT_RUN.match(got), got)
+
+
 class FieldCoverage(unittest.TestCase):
     def test_runs_side_by_side_add_what_their_fields_got_once(self):
         import types
@@ -235,6 +265,101 @@ class SameFault(unittest.TestCase):
             for name, a, b, want in cases:
                 with self.subTest(name):
                     self.assertEqual(robot.same_fault(a, b), want)
+
+
+class Config(unittest.TestCase):
+    def test_a_relative_program_path_names_the_same_program_from_the_run_folder(self):
+        # The program is started with its working folder in the run folder.
+        import argparse
+        with tempfile.TemporaryDirectory() as d:
+            os.makedirs(os.path.join(d, "build", "app"))
+            program = os.path.join(d, "build", "app", "ZorvDravel")
+            with open(program, "w") as f:
+                f.write("#!/bin/sh\n")
+            os.chmod(program, 0o755)
+            here = os.getcwd()
+            try:
+                os.chdir(d)
+                for given in ["build/app/ZorvDravel", "./build/app/../app/ZorvDravel", program]:
+                    with self.subTest(given):
+                        args = argparse.Namespace(sanitize=False, app=given, hang_seconds=None, run_seconds=150,
+                                                  out="out", no_known=True, skip=[], rss_mb=None)
+                        cfg = robot.make_config(args)
+                        self.assertTrue(os.path.isabs(cfg.app), cfg.app)
+                        self.assertTrue(os.path.samefile(os.path.join("/tmp", cfg.app), program), cfg.app)
+            finally:
+                os.chdir(here)
+
+
+class Watchdog(unittest.TestCase):
+    """The watchdog against a stand-in X client on a display of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        import shutil
+        import subprocess
+        if not shutil.which("Xvfb"):
+            raise unittest.SkipTest("no Xvfb")
+        r, w = os.pipe()
+        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                    pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            cls.display = ":" + f.readline().strip()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+
+    def watch(self, windows=1, megabytes=0, stop=False, seconds=3.0):
+        import signal
+        import subprocess
+        import types
+        import session
+        client = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                    "standin_client.py"),
+                                   "--display", self.display, "--windows", str(windows), "--megabytes", str(megabytes)],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertTrue(client.stdout.readline().startswith("ready"))
+            if stop:
+                client.send_signal(signal.SIGSTOP)
+            fake = types.SimpleNamespace(display=self.display, app=client, crash_reports=lambda: [],
+                                         sanitizer_reports=lambda: [], screenshot=lambda label: None,
+                                         backtrace_live=lambda label: None)
+            cfg = types.SimpleNamespace(hang_seconds=0.5, hang_recovery_seconds=0.5, max_windows=10,
+                                        rss_bound_kib=200 * 1024)
+            dog = session.Watchdog(fake, cfg)
+            dog.start()
+            dog.join(seconds)
+            dog.stop_flag.set()
+            dog.join(5)
+            return dog
+        finally:
+            client.send_signal(signal.SIGCONT)
+            client.kill()
+            client.stdout.close()
+            client.wait()
+
+    def test_hang_storm_and_memory_are_reported_and_a_sound_client_is_not(self):
+        cases = [
+            ("a client that answers", dict(windows=2), None, ""),
+            ("a stopped client", dict(windows=1, stop=True), "hang", "did not answer a heartbeat"),
+            ("eleven windows", dict(windows=11), "storm", "11 top-level windows"),
+            ("memory above the bound", dict(windows=1, megabytes=300), "memory", "above the bound of 200 MiB"),
+        ]
+        for name, kwargs, kind, detail in cases:
+            with self.subTest(name):
+                dog = self.watch(**kwargs)
+                if kind is None:
+                    self.assertIsNone(dog.finding)
+                    self.assertGreater(dog.pings, 1)
+                    self.assertEqual(dog.max_windows, 2)
+                else:
+                    self.assertIsNotNone(dog.finding)
+                    self.assertEqual(dog.finding["kind"], kind, dog.finding)
+                    self.assertIn(detail, dog.finding["detail"])
 
 
 class SanitizerLogs(unittest.TestCase):

@@ -143,9 +143,11 @@ TEST(SVGImporter, BadInputMakesNothingAndSaysWhy) {
     EXPECT_FALSE(deepImporter.problems().empty());
 }
 
-// Entities and inclusions: what the drawing declares inside itself is read
-// within a bound tied to its size; nothing outside it is ever read.
-TEST(SVGImporter, EntitiesAndInclusionsAreBoundedOrRefused) {
+// Entities and inclusions: references to the drawing's own entities are not
+// expanded into its text or attributes (the predefined and character
+// references stay), so text is never longer than the drawing; nothing outside
+// the drawing is ever read.
+TEST(SVGImporter, EntitiesAndInclusionsAreNotExpandedOrRefused) {
     const std::string doctype = "<?xml version='1.0'?><!DOCTYPE svg [";
     const std::string open = "]><svg xmlns='http://www.w3.org/2000/svg' xmlns:xi='http://www.w3.org/2001/XInclude'>";
     std::string laughs = doctype + "<!ENTITY l0 'ha'>";
@@ -159,21 +161,29 @@ TEST(SVGImporter, EntitiesAndInclusionsAreBoundedOrRefused) {
     const std::string flat = "<!ENTITY e '" + std::string(10000, 'A') + "'>";
     std::string refs;
     for (int i = 0; i < 200; ++i) refs += "&e;";
+    // A text naming a 100,000-character entity 20,000 times (2 GB expanded, 160 KB written).
+    std::string bomb = doctype + "<!ENTITY e '" + std::string(100000, 'A') + "'>" + open + "<text x='1' y='20'>B";
+    for (int i = 0; i < 20000; ++i) bomb += "&e;";
+    bomb += "</text></svg>";
     struct Case {
         const char* what;
         std::string data;
-        const char* text;     // the one text graphic's contents; null when nothing may be imported
-        const char* problem;  // part of the reported problem when refused
+        const char* text;     // the one text graphic's contents; null when it is not a text
+        const char* problem;  // part of the reported problem when nothing may be imported
     };
     const Case cases[] = {
         {"an entity of the drawing's own", doctype + "<!ENTITY who 'World'>" + open +
-                                               "<text x='1' y='20'>Hello &who;</text></svg>",
-         "Hello World", nullptr},
+                                               "<text x='1' y='20'>Hello &who;<tspan>, &who;</tspan>!</text></svg>",
+         "Hello , !", nullptr},
+        {"predefined and character references",
+         svg("<text x='1' y='20'>a &amp; b &lt;&#x41;&#66;&gt; <![CDATA[&who;]]></text>"), "a & b <AB> &who;", nullptr},
         {"billion laughs", laughs, nullptr, "not well-formed"},
-        {"a large entity named many times in text", doctype + flat + open + "<text x='1' y='20'>" + refs + "</text></svg>",
-         nullptr, "entities"},
+        {"a large entity named many times in text",
+         doctype + flat + open + "<text x='1' y='20'>A" + refs + "<tspan>" + refs + "Z</tspan></text></svg>", "AZ",
+         nullptr},
         {"a large entity named many times in an attribute",
-         doctype + flat + open + "<rect width='10' height='10' fill='" + refs + "'/></svg>", nullptr, "entities"},
+         doctype + flat + open + "<text x='1' y='20' font-family='" + refs + "'>A</text></svg>", "A", nullptr},
+        {"a large entity named 20,000 times", bomb, "B", nullptr},
         {"an external entity", doctype + "<!ENTITY x SYSTEM 'file:///etc/passwd'>" + open +
                                    "<text x='1' y='20'>A&x;</text></svg>",
          "A", nullptr},
