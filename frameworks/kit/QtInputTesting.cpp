@@ -93,10 +93,8 @@ void sendPinch(Window& window, draw::Point p, double scaleFactor, double lastRot
     QCoreApplication::sendEvent(widget, &e);
 }
 
-void sendKey(Window& window, QtKey key, bool press, unsigned modifiers, const std::string& text, char letter,
-             bool autoRepeat) {
-    QWidget* widget = widgetOf(window);
-    if (!widget) return;
+namespace {
+int qtKeyCode(QtKey key, char letter) {
     int k = 0;
     switch (key) {
     case QtKey::Character:
@@ -124,6 +122,15 @@ void sendKey(Window& window, QtKey key, bool press, unsigned modifiers, const st
     case QtKey::Alt: k = Qt::Key_Alt; break;
     case QtKey::Meta: k = Qt::Key_Meta; break;
     }
+    return k;
+}
+}  // namespace
+
+void sendKey(Window& window, QtKey key, bool press, unsigned modifiers, const std::string& text, char letter,
+             bool autoRepeat) {
+    QWidget* widget = widgetOf(window);
+    if (!widget) return;
+    const int k = qtKeyCode(key, letter);
     QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, k, qtModifiers(modifiers), 38, 0, 0,
                 QString::fromStdString(text), autoRepeat);
     QCoreApplication::sendEvent(widget, &e);
@@ -150,6 +157,17 @@ void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point p, uns
 
 void callAfterRealDelay(double seconds, std::function<void()> fn) {
     QTimer::singleShot(std::max(0, int(std::lround(seconds * 1000))), QCoreApplication::instance(), std::move(fn));
+}
+
+void sendKeyToNativeWidget(const View& view, QtKey key, unsigned modifiers, const std::string& text, char letter) {
+    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+    if (!widget) return;
+    const int k = qtKeyCode(key, letter);
+    const QString t = QString::fromStdString(text);
+    QKeyEvent press(QEvent::KeyPress, k, qtModifiers(modifiers), 38, 0, 0, t);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, qtModifiers(modifiers), 38, 0, 0, t);
+    QCoreApplication::sendEvent(widget, &release);
 }
 
 void typeIntoNativeWidget(const View& view, const std::string& text) {

@@ -65,6 +65,11 @@ bool clickNativeWidget(const View& view, int child = -1);
 std::string toolTipOverNativeWidget(const View& view, int child = -1);
 // A key typing text sent to a view's own widget (a text field's line edit).
 void typeIntoNativeWidget(const View& view, const std::string& text);
+// A key press and release sent to a view's own widget (a field in the tool
+// bar): what the widget leaves unhandled goes on to its parents, as Qt's
+// own keys do. Arguments as for sendKey.
+void sendKeyToNativeWidget(const View& view, QtKey key, unsigned qtModifiers, const std::string& text = {},
+                           char letter = 0);
 // Keys typing text (a Return for '\r') sent to the widget that has the
 // keyboard focus, whichever window it is in; false when none has it.
 bool typeIntoFocusedWidget(const std::string& text);

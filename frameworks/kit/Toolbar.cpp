@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QMainWindow>
@@ -218,6 +219,27 @@ void setWindowToolbar(Window& window, std::shared_ptr<Toolbar> toolbar) {
     r[&window] = toolbar;
     toolbar->attachToWindow(&window);
 }
+
+// The bar lies outside the window's content widget: the keys its fields
+// leave unused (Ctrl+N in the search field) reach the bar, not the content,
+// and go to kit's queue from there, so the main menu's keys act as they do
+// from any field in the content.
+namespace {
+class ToolbarKeys : public QObject {
+public:
+    ToolbarKeys(QToolBar* bar, Window* window) : QObject(bar), window_(window) {}
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && window_) {
+            Application::shared().postEvent(qtbridge::keyEventFromQt(static_cast<QKeyEvent*>(e), window_));
+            return true;
+        }
+        return QObject::eventFilter(obj, e);
+    }
+
+private:
+    Window* window_;
+};
+}  // namespace
 
 Toolbar* windowToolbar(const Window& window) {
     auto& r = registry();
@@ -457,6 +479,7 @@ void Toolbar::bridge() {
         qt_->bar->setMovable(false);
         qt_->bar->setFloatable(false);
         mw->addToolBar(qt_->bar);
+        qt_->bar->installEventFilter(new ToolbarKeys(qt_->bar, window_));
     }
     rebuildBridge();
     QCoreApplication::sendPostedEvents();
