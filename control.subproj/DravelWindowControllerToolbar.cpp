@@ -145,6 +145,9 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
                            "BringToFront", "SendToBack", "SnapToGrid", "SmartGuides", "ShowStencils", "Presentation", "Inspectors",
                            "Export", "Search"}));
     config.set("displayMode", "iconAndLabel");
+    // The toolbar's menu offers Customize Toolbar..., and the choice is kept.
+    config.set("allowsUserCustomization", true);
+    config.set("autosavesConfiguration", true);
     return config;
 }
 
@@ -153,6 +156,8 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
                                                                                        bool willBeInserted) {
     auto item = ZDAbstractWindowController::toolbarItemForItemIdentifier(toolbar, identifier, willBeInserted);
     if (!item) return item;
+    // Asked only for its label (the customization sheet): no view, nothing held.
+    if (!willBeInserted) return item;
     if (!toolbarItemDelegate_) toolbarItemDelegate_ = std::make_shared<ToolbarItemDelegate>(*this);
     auto* zaItem = dynamic_cast<ZAToolbarItem*>(item.get());
     if (!item->image()) item->setImageName(toolbarImageName(identifier));

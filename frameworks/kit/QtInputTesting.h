@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "draw/Geometry.h"
 
@@ -77,6 +79,17 @@ bool typeIntoFocusedWidget(const std::string& text);
 void requestCloseAsTheDesktop(Window& window);
 // The widget's minimum width (0 without a widget).
 double nativeWidgetMinimumWidth(const View& view);
+
+// A right click on the window's tool bar: the titles of the menu it opens
+// (empty when none opens). The menu stays open for chooseFromOpenPopUpMenu.
+std::vector<std::string> openToolbarContextMenu(Window& window);
+// Chooses the item of that title in the pop-up menu open now; false without one.
+bool chooseFromOpenPopUpMenu(const std::string& title);
+// The check boxes of the dialog of that object name shown now (title,
+// checked); clicking one by its title; closing the dialog as Escape does.
+std::vector<std::pair<std::string, bool>> dialogCheckBoxes(const std::string& objectName);
+bool clickDialogCheckBox(const std::string& objectName, const std::string& title);
+void closeDialog(const std::string& objectName);
 
 // The desktop (its window manager) puts the window into full screen or
 // restores it, as a window-manager key would; kit is told as it would be.
