@@ -100,7 +100,13 @@ LauncherEntryAndMetainfoValidate)
   desktop-file-validate "$entry"
   [ -z "$(desktop-file-validate "$entry")" ] || fail "desktop-file-validate has remarks"
   appstreamcli validate --no-net --pedantic "$P/share/metainfo/$app_id.metainfo.xml"
-  expect_eq "$(sed -n 's/^Exec=//p' "$entry")" "$P/bin/ZorvDravel %U" "Exec"
+  # The main group's keys; each launcher action runs the program with the option it answers.
+  main_group() { sed -n '1,/^\[Desktop Action /p' "$entry"; }
+  expect_eq "$(main_group | sed -n 's/^Exec=//p')" "$P/bin/ZorvDravel %U" "Exec"
+  expect_eq "$(main_group | sed -n 's/^Actions=//p')" "new-window;open;" "Actions"
+  for action in new-window:--new-window open:--open; do
+    expect_eq "$(sed -n "/^\[Desktop Action ${action%%:*}\]/,/^\[/s/^Exec=//p" "$entry")" "$P/bin/ZorvDravel ${action#*:}" "Exec of ${action%%:*}"
+  done
   categories=$(sed -n 's/^Categories=//p' "$entry")
   for c in Graphics VectorGraphics; do grep -q "\(^\|;\)$c;" <<<"$categories" || fail "category $c"; done
   mimetypes=$(sed -n 's/^MimeType=//p' "$entry" | tr ';' '\n')
