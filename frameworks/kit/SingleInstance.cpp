@@ -41,6 +41,7 @@ QByteArray encode(const std::vector<std::string>& args) {
 }
 
 bool acceptable(const std::string& a) {
+    if (a == NewWindowOption || a == OpenOption) return true;
     if (a.rfind("zorvdravel:", 0) == 0) return true;
     if (a.rfind("file://", 0) == 0) return true;
     return !a.empty() && a.front() == '/';

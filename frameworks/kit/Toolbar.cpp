@@ -238,7 +238,13 @@ public:
     ToolbarKeys(QToolBar* bar, Window* window) : QObject(bar), window_(window) {}
     bool eventFilter(QObject* obj, QEvent* e) override {
         if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && window_) {
-            Application::shared().postEvent(qtbridge::keyEventFromQt(static_cast<QKeyEvent*>(e), window_));
+            // Only keys that can be menu keys: a plain arrow or letter left
+            // by a button of the bar must not move the canvas's selection.
+            auto* k = static_cast<QKeyEvent*>(e);
+            const bool menuKey = (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
+                                 (k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F35);
+            if (!menuKey) return QObject::eventFilter(obj, e);
+            Application::shared().postEvent(qtbridge::keyEventFromQt(k, window_));
             return true;
         }
         return QObject::eventFilter(obj, e);

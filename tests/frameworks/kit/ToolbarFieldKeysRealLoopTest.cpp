@@ -72,6 +72,8 @@ struct KeyCase {
 };
 
 TEST_F(ToolbarFieldKeysRealLoop, MenuKeysActFromTheFieldAndEditingKeysStayInIt) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     const std::vector<KeyCase> cases = {
         {"Ctrl+N", QtKey::Character, QtModifier::Ctrl, 'n', {"new"}},
         {"Ctrl+Alt+J", QtKey::Character, QtModifier::Ctrl | QtModifier::Alt, 'j', {"jump"}},
