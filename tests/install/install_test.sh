@@ -242,7 +242,9 @@ DebianPackage)
     grep -qxF "$f" <<<"$files" || fail "package lacks $f"
   done
   mkdir "$scratch/unpacked" && dpkg-deb -x "$deb" "$scratch/unpacked"
-  expect_eq "$(sed -n 's/^Exec=//p' "$scratch/unpacked/usr/share/applications/$app_id.desktop")" "ZorvDravel %U" "packaged Exec"
+  packaged=$scratch/unpacked/usr/share/applications/$app_id.desktop
+  expect_eq "$(sed -n '1,/^\[Desktop Action /s/^Exec=//p' "$packaged")" "ZorvDravel %U" "packaged Exec"
+  expect_eq "$(sed -n '/^\[Desktop Action new-window\]/,/^\[/s/^Exec=//p' "$packaged")" "ZorvDravel --new-window" "packaged new-window Exec"
   if grep -rlF "$out" "$scratch/unpacked"; then fail "the package holds staging paths"; fi
   ;;
 
