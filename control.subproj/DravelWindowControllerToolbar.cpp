@@ -156,8 +156,6 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
                                                                                        bool willBeInserted) {
     auto item = ZDAbstractWindowController::toolbarItemForItemIdentifier(toolbar, identifier, willBeInserted);
     if (!item) return item;
-    // Asked only for its label (the customization sheet): no view, nothing held.
-    if (!willBeInserted) return item;
     if (!toolbarItemDelegate_) toolbarItemDelegate_ = std::make_shared<ToolbarItemDelegate>(*this);
     auto* zaItem = dynamic_cast<ZAToolbarItem*>(item.get());
     if (!item->image()) item->setImageName(toolbarImageName(identifier));
@@ -213,7 +211,8 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         field->setPlaceholderString(ZDLocalized("Search"));
         field->setTarget(this);
         field->setAction(kit::Selector("startSearch:"));
-        searchField_ = field.get();
+        // An item only asked about (the customization sheet's labels) is not the window's field.
+        if (willBeInserted) searchField_ = field.get();
         item->setView(std::move(field));
         item->setMinSize({SearchFieldWidth * 0.6, 24});
         item->setMaxSize({SearchFieldWidth, 24});
