@@ -145,6 +145,9 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
                            "BringToFront", "SendToBack", "SnapToGrid", "SmartGuides", "ShowStencils", "Presentation", "Inspectors",
                            "Export", "Search"}));
     config.set("displayMode", "iconAndLabel");
+    // The toolbar's menu offers Customize Toolbar..., and the choice is kept.
+    config.set("allowsUserCustomization", true);
+    config.set("autosavesConfiguration", true);
     return config;
 }
 
@@ -208,7 +211,8 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         field->setPlaceholderString(ZDLocalized("Search"));
         field->setTarget(this);
         field->setAction(kit::Selector("startSearch:"));
-        searchField_ = field.get();
+        // An item only asked about (the customization sheet's labels) is not the window's field.
+        if (willBeInserted) searchField_ = field.get();
         item->setView(std::move(field));
         item->setMinSize({SearchFieldWidth * 0.6, 24});
         item->setMaxSize({SearchFieldWidth, 24});

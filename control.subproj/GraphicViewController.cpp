@@ -424,7 +424,8 @@ void GraphicViewController::setAlternateStyleWidget(std::unique_ptr<ZDStyleWidge
 void GraphicViewController::adjustStyleWidgetsForFloating() {
     ZDStyleWidgetController* w = alternateStyleWidget_.get();
     if (!w) return;
-    const bool hide = viewModel() && viewModel()->isShowingInspectorSidebar();
+    // While presenting the window shows the canvas alone.
+    const bool hide = presentationMode_ || (viewModel() && viewModel()->isShowingInspectorSidebar());
     if (kit::View* m = w->stylesMatrixView()) m->setHidden(hide);
     if (kit::View* m = w->allStylesMatrixView()) m->setHidden(hide);
     // Without its matrices the widget has nothing to offer over the canvas.
@@ -750,6 +751,7 @@ void GraphicViewController::enterPresentationMode() {
         scrollerStyle_ = scrollView_->scrollerStyle();
         scrollView_->setScrollerStyle(kit::ScrollView::ScrollerStyleOverlay);
     }
+    adjustStyleWidgetsForFloating();
 }
 
 void GraphicViewController::exitPresentationMode() {
@@ -758,6 +760,11 @@ void GraphicViewController::exitPresentationMode() {
         scrollView_->setScrollerStyle(scrollerStyle_);
         scrollView_->setDisableScrolling(false);
     }
+    adjustStyleWidgetsForFloating();
+    // The selection changed unseen while presenting (cleared on entry, moved
+    // through the slides): the status bar and the tray show it as it is now.
+    updateSelectionButtonText();
+    updateStyleMatrix();
 }
 
 long GraphicViewController::scrollerStyle() const {

@@ -36,8 +36,10 @@ int answerInformationOptions(const std::vector<std::string>& arguments) {
                        "Opens the drawings, stencils, templates and importable files given, and follows\n"
                        "zorvdravel: links. When ZorvDravel already runs on this display, they open there.\n"
                        "\n"
-                       "  --help     print this help and exit\n"
-                       "  --version  print the version and exit\n",
+                       "  --new-window  open a new drawing window\n"
+                       "  --open        show the Open dialog\n"
+                       "  --help        print this help and exit\n"
+                       "  --version     print the version and exit\n",
                        stdout);
             return 0;
         }

@@ -59,6 +59,8 @@ void ZAToolbarWindowController::windowDidLoad() {
     if (mode == "iconOnly") toolbar_->setDisplayMode(kit::ToolbarDisplayMode::IconOnly);
     else if (mode == "labelOnly") toolbar_->setDisplayMode(kit::ToolbarDisplayMode::LabelOnly);
     else if (mode == "iconAndLabel") toolbar_->setDisplayMode(kit::ToolbarDisplayMode::IconAndLabel);
+    toolbar_->setAllowsUserCustomization(configuration_["allowsUserCustomization"].boolValue(false));
+    toolbar_->setAutosavesConfiguration(configuration_["autosavesConfiguration"].boolValue(false));
     toolbar_->setDelegate(this);
     if (kit::Window* w = window()) kit::setWindowToolbar(*w, toolbar_);
 }

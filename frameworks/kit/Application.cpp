@@ -177,6 +177,25 @@ void openUntitledFile(Application& app, ApplicationDelegate* delegate) {
     if (!made) dc.presentError(made.error());
 }
 
+// The launcher's actions on the command line (--new-window, --open): what
+// File > New and File > Open... do, on the next turn (the panel is modal).
+// True when the arguments hold one.
+bool performLauncherActions(const std::vector<std::string>& arguments) {
+    bool any = false;
+    for (const auto& a : arguments) {
+        const char* action = a == NewWindowOption ? "newDocument:" : a == OpenOption ? "openDocument:" : nullptr;
+        if (!action) continue;
+        any = true;
+        fnd::RunLoop::main().performOnNextTurn([action] {
+            if (!Application::shared().sendAction(Selector(action), nullptr, nullptr)) {
+                if (std::string(action) == "newDocument:") DocumentController::shared().newDocument(nullptr);
+                else DocumentController::shared().openDocument(nullptr);
+            }
+        });
+    }
+    return any;
+}
+
 // Command-line arguments: zorvdravel: URLs, file URLs and paths; options are ignored.
 void splitArguments(const std::vector<std::string>& arguments, std::vector<std::string>& files,
                     std::vector<std::string>& urls) {
@@ -209,7 +228,10 @@ void Application::finishLaunching(const std::vector<std::string>& arguments) {
     if (d_->delegate) d_->delegate->applicationDidFinishLaunching(*this);
     std::vector<std::string> files, urls;
     splitArguments(arguments, files, urls);
-    if (files.empty() && urls.empty()) openUntitledFile(*this, d_->delegate);
+    const bool launcherAction = std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) {
+                                    return a == NewWindowOption || a == OpenOption;
+                                }) != arguments.end();
+    if (files.empty() && urls.empty() && !launcherAction) openUntitledFile(*this, d_->delegate);
     else handleArguments(arguments);
 }
 
@@ -256,6 +278,7 @@ void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
 bool Application::hasTerminated() const { return d_->terminated; }
 
 void Application::handleArguments(const std::vector<std::string>& arguments) {
+    const bool launcherAction = performLauncherActions(arguments);
     std::vector<std::string> files, urls;
     splitArguments(arguments, files, urls);
     if (!files.empty()) {
@@ -263,7 +286,7 @@ void Application::handleArguments(const std::vector<std::string>& arguments) {
         else openFilesWithDocumentController(files);
     }
     if (!urls.empty() && d_->delegate) d_->delegate->applicationOpenURLs(*this, urls);
-    if (files.empty() && urls.empty()) reopen();
+    if (files.empty() && urls.empty() && !launcherAction) reopen();
 }
 
 void Application::reopen() {

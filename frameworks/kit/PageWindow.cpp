@@ -160,6 +160,8 @@ void PageWindow::Impl::follow(const QUrl& link) {
         const std::string path = url.toLocalFile().toStdString();
         PageWindow* self = pages().at(name).get();
         if (isPageFile(url)) {
+            // The header was set for the page shown; another page shows alone.
+            if (path != page) self->setHeaderHTML({});
             self->showPage(path);
             if (url.hasFragment()) view->browser->scrollToAnchor(url.fragment());
         } else {

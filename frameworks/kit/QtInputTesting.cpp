@@ -7,6 +7,11 @@
 #include "kit/View.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QMenu>
+#include <QToolBar>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -93,10 +98,8 @@ void sendPinch(Window& window, draw::Point p, double scaleFactor, double lastRot
     QCoreApplication::sendEvent(widget, &e);
 }
 
-void sendKey(Window& window, QtKey key, bool press, unsigned modifiers, const std::string& text, char letter,
-             bool autoRepeat) {
-    QWidget* widget = widgetOf(window);
-    if (!widget) return;
+namespace {
+int qtKeyCode(QtKey key, char letter) {
     int k = 0;
     switch (key) {
     case QtKey::Character:
@@ -124,6 +127,15 @@ void sendKey(Window& window, QtKey key, bool press, unsigned modifiers, const st
     case QtKey::Alt: k = Qt::Key_Alt; break;
     case QtKey::Meta: k = Qt::Key_Meta; break;
     }
+    return k;
+}
+}  // namespace
+
+void sendKey(Window& window, QtKey key, bool press, unsigned modifiers, const std::string& text, char letter,
+             bool autoRepeat) {
+    QWidget* widget = widgetOf(window);
+    if (!widget) return;
+    const int k = qtKeyCode(key, letter);
     QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, k, qtModifiers(modifiers), 38, 0, 0,
                 QString::fromStdString(text), autoRepeat);
     QCoreApplication::sendEvent(widget, &e);
@@ -150,6 +162,79 @@ void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point p, uns
 
 void callAfterRealDelay(double seconds, std::function<void()> fn) {
     QTimer::singleShot(std::max(0, int(std::lround(seconds * 1000))), QCoreApplication::instance(), std::move(fn));
+}
+
+void sendKeyToNativeWidget(const View& view, QtKey key, unsigned modifiers, const std::string& text, char letter) {
+    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+    if (!widget) return;
+    const int k = qtKeyCode(key, letter);
+    const QString t = QString::fromStdString(text);
+    QKeyEvent press(QEvent::KeyPress, k, qtModifiers(modifiers), 38, 0, 0, t);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, qtModifiers(modifiers), 38, 0, 0, t);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+std::vector<std::string> openToolbarContextMenu(Window& window) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    QToolBar* bar = top ? top->findChild<QToolBar*>() : nullptr;
+    if (!bar) return {};
+    const QPoint at(bar->width() - 4, bar->height() / 2);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QCoreApplication::sendEvent(bar, &e);
+    QCoreApplication::processEvents();
+    std::vector<std::string> titles;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) titles.push_back(a->text().toStdString());
+    return titles;
+}
+
+bool chooseFromOpenPopUpMenu(const std::string& title) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    for (QAction* a : menu->actions())
+        if (a->text().toStdString() == title) {
+            menu->close();
+            a->trigger();
+            QCoreApplication::processEvents();
+            return true;
+        }
+    menu->close();
+    return false;
+}
+
+namespace {
+QDialog* shownDialog(const std::string& objectName) {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName().toStdString() == objectName)
+            return d;
+    return nullptr;
+}
+}  // namespace
+
+std::vector<std::pair<std::string, bool>> dialogCheckBoxes(const std::string& objectName) {
+    std::vector<std::pair<std::string, bool>> out;
+    if (QDialog* d = shownDialog(objectName))
+        for (QCheckBox* box : d->findChildren<QCheckBox*>()) out.emplace_back(box->text().toStdString(), box->isChecked());
+    return out;
+}
+
+bool clickDialogCheckBox(const std::string& objectName, const std::string& title) {
+    QDialog* d = shownDialog(objectName);
+    if (!d) return false;
+    for (QCheckBox* box : d->findChildren<QCheckBox*>())
+        if (box->text().toStdString() == title) {
+            box->click();
+            QCoreApplication::processEvents();
+            return true;
+        }
+    return false;
+}
+
+void closeDialog(const std::string& objectName) {
+    if (QDialog* d = shownDialog(objectName)) d->reject();
+    QCoreApplication::processEvents();
 }
 
 void typeIntoNativeWidget(const View& view, const std::string& text) {

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "draw/Geometry.h"
 
@@ -65,6 +67,11 @@ bool clickNativeWidget(const View& view, int child = -1);
 std::string toolTipOverNativeWidget(const View& view, int child = -1);
 // A key typing text sent to a view's own widget (a text field's line edit).
 void typeIntoNativeWidget(const View& view, const std::string& text);
+// A key press and release sent to a view's own widget (a field in the tool
+// bar): what the widget leaves unhandled goes on to its parents, as Qt's
+// own keys do. Arguments as for sendKey.
+void sendKeyToNativeWidget(const View& view, QtKey key, unsigned qtModifiers, const std::string& text = {},
+                           char letter = 0);
 // Keys typing text (a Return for '\r') sent to the widget that has the
 // keyboard focus, whichever window it is in; false when none has it.
 bool typeIntoFocusedWidget(const std::string& text);
@@ -72,6 +79,17 @@ bool typeIntoFocusedWidget(const std::string& text);
 void requestCloseAsTheDesktop(Window& window);
 // The widget's minimum width (0 without a widget).
 double nativeWidgetMinimumWidth(const View& view);
+
+// A right click on the window's tool bar: the titles of the menu it opens
+// (empty when none opens). The menu stays open for chooseFromOpenPopUpMenu.
+std::vector<std::string> openToolbarContextMenu(Window& window);
+// Chooses the item of that title in the pop-up menu open now; false without one.
+bool chooseFromOpenPopUpMenu(const std::string& title);
+// The check boxes of the dialog of that object name shown now (title,
+// checked); clicking one by its title; closing the dialog as Escape does.
+std::vector<std::pair<std::string, bool>> dialogCheckBoxes(const std::string& objectName);
+bool clickDialogCheckBox(const std::string& objectName, const std::string& title);
+void closeDialog(const std::string& objectName);
 
 // The desktop (its window manager) puts the window into full screen or
 // restores it, as a window-manager key would; kit is told as it would be.

@@ -41,6 +41,7 @@ QByteArray encode(const std::vector<std::string>& args) {
 }
 
 bool acceptable(const std::string& a) {
+    if (a == NewWindowOption || a == OpenOption) return true;
     if (a.rfind("zorvdravel:", 0) == 0) return true;
     if (a.rfind("file://", 0) == 0) return true;
     return !a.empty() && a.front() == '/';
@@ -90,6 +91,11 @@ std::string singleInstanceName(const std::string& identifier, const std::string&
 std::vector<std::string> argumentsForHandOver(const std::vector<std::string>& arguments) {
     std::vector<std::string> out;
     for (auto& a : arguments) {
+        // The desktop launcher's actions are answered by the running instance.
+        if (a == NewWindowOption || a == OpenOption) {
+            out.push_back(a);
+            continue;
+        }
         if (a.empty() || a.front() == '-') continue;
         if (a.rfind("zorvdravel:", 0) == 0 || a.rfind("file://", 0) == 0) {
             out.push_back(a);

@@ -29,8 +29,13 @@ std::string singleInstanceSocketPath(const std::string& identifier);
 // of both and of settingsFolder.
 std::string singleInstanceName(const std::string& identifier, const std::string& settingsFolder);
 
-// The files and zorvdravel: URLs of a command line, files made absolute;
-// options and everything else left out.
+// The desktop launcher's actions: a new window (File > New) and the Open
+// panel (File > Open...), in this launch or handed to the running instance.
+inline constexpr const char* NewWindowOption = "--new-window";
+inline constexpr const char* OpenOption = "--open";
+
+// The files and zorvdravel: URLs of a command line, files made absolute, and
+// the launcher's options; other options and everything else left out.
 std::vector<std::string> argumentsForHandOver(const std::vector<std::string>& arguments);
 
 class SingleInstanceServer {

@@ -1,8 +1,16 @@
 #include "kit/Toolbar.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
 #include <QIcon>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QMainWindow>
@@ -19,6 +27,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Control.h"
@@ -219,6 +228,125 @@ void setWindowToolbar(Window& window, std::shared_ptr<Toolbar> toolbar) {
     toolbar->attachToWindow(&window);
 }
 
+// The bar lies outside the window's content widget: the keys its fields
+// leave unused (Ctrl+N in the search field) reach the bar, not the content,
+// and go to kit's queue from there, so the main menu's keys act as they do
+// from any field in the content.
+namespace {
+class ToolbarKeys : public QObject {
+public:
+    ToolbarKeys(QToolBar* bar, Window* window) : QObject(bar), window_(window) {}
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && window_) {
+            // Only keys that can be menu keys: a plain arrow or letter left
+            // by a button of the bar must not move the canvas's selection.
+            auto* k = static_cast<QKeyEvent*>(e);
+            const bool menuKey = (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
+                                 (k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F35);
+            if (!menuKey) return QObject::eventFilter(obj, e);
+            Application::shared().postEvent(qtbridge::keyEventFromQt(k, window_));
+            return true;
+        }
+        return QObject::eventFilter(obj, e);
+    }
+
+private:
+    Window* window_;
+};
+}  // namespace
+
+namespace {
+
+// The items a user chose for the toolbar, kept per toolbar identifier.
+std::string configurationKey(const Toolbar& bar) { return "Toolbar Configuration " + bar.identifier(); }
+
+void saveConfiguration(const Toolbar& bar) {
+    if (!bar.autosavesConfiguration()) return;
+    fnd::Array ids;
+    for (auto& i : bar.items()) ids.push_back(fnd::Value(i->itemIdentifier()));
+    fnd::UserDefaults::standardUserDefaults().setObject(configurationKey(bar), fnd::Value(std::move(ids)));
+}
+
+bool isStandardItem(const std::string& id) {
+    return id == ToolbarFlexibleSpaceItemIdentifier || id == ToolbarSpaceItemIdentifier ||
+           id == ToolbarSeparatorItemIdentifier;
+}
+
+// Shows or leaves out one allowed item; a shown item takes its place in the
+// allowed order among the items there.
+void setItemShown(Toolbar& bar, const std::string& id, bool on) {
+    if (!bar.delegate()) return;
+    if (!on) {
+        if (ToolbarItem* item = bar.itemWithIdentifier(id)) bar.removeItem(*item);
+    } else if (!bar.itemWithIdentifier(id)) {
+        const auto allowed = bar.delegate()->toolbarAllowedItemIdentifiers(bar);
+        const auto at = std::find(allowed.begin(), allowed.end(), id);
+        std::size_t index = 0;
+        for (std::size_t k = 0; k < bar.items().size(); ++k) {
+            const auto pos = std::find(allowed.begin(), allowed.end(), bar.items()[k]->itemIdentifier());
+            if (pos != allowed.end() && pos < at) index = k + 1;
+        }
+        bar.insertItemWithItemIdentifier(id, index);
+    }
+    saveConfiguration(bar);
+    bar.bridge();
+}
+
+// A sheet on the window listing the allowed items with check boxes; each
+// change shows at once.
+void showCustomizationSheet(Toolbar& bar, QWidget* parent) {
+    if (!bar.delegate()) return;
+    auto* sheet = new QDialog(parent);
+    sheet->setObjectName(QStringLiteral("kitToolbarCustomization"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(qs(fnd::localizedString("Customize Toolbar")));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(new QLabel(qs(fnd::localizedString("Show in the toolbar:")), sheet));
+    QPointer<QToolBar> guard(qobject_cast<QToolBar*>(parent));
+    for (const std::string& id : bar.delegate()->toolbarAllowedItemIdentifiers(bar)) {
+        if (isStandardItem(id)) continue;
+        auto probe = bar.delegate()->toolbarItemForItemIdentifier(bar, id, false);
+        const std::string label = probe && !probe->label().empty() ? probe->label() : id;
+        auto* box = new QCheckBox(qs(label), sheet);
+        box->setChecked(bar.itemWithIdentifier(id) != nullptr);
+        Toolbar* target = &bar;
+        QObject::connect(box, &QCheckBox::toggled, sheet, [target, guard, id](bool on) {
+            if (guard) setItemShown(*target, id, on);
+        });
+        layout->addWidget(box);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
+    buttons->button(QDialogButtonBox::Close)->setText(qs(fnd::localizedString("Done")));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    layout->addWidget(buttons);
+    sheet->open();
+}
+
+void showToolbarContextMenu(Toolbar& bar, QToolBar* qbar, const QPoint& at) {
+    auto* menu = new QMenu(qbar);
+    menu->setObjectName(QStringLiteral("kitToolbarContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QToolBar> guard(qbar);
+    Toolbar* target = &bar;
+    QObject::connect(menu->addAction(qs(fnd::localizedString("Hide Toolbar"))), &QAction::triggered, qbar,
+                     [target, guard] {
+                         if (!guard) return;
+                         // The window's own command, so its menu item and stored state follow.
+                         Window* w = target->window();
+                         if (!(w && w->tryToPerform(Selector("toggleToolbarShown:"), nullptr))) target->setVisible(false);
+                     });
+    if (bar.allowsUserCustomization() && bar.delegate()) {
+        QObject::connect(menu->addAction(qs(fnd::localizedString("Customize Toolbar\u2026"))), &QAction::triggered, qbar,
+                         [target, guard] {
+                             if (guard) showCustomizationSheet(*target, guard);
+                         });
+    }
+    menu->popup(qbar->mapToGlobal(at));
+}
+
+}  // namespace
+
 Toolbar* windowToolbar(const Window& window) {
     auto& r = registry();
     auto it = r.find(&window);
@@ -255,8 +383,21 @@ void Toolbar::setDelegate(ToolbarDelegate* d) {
     delegate_ = d;
     for (auto& i : items_) i->toolbar_ = nullptr;
     items_.clear();
-    if (delegate_)
-        for (auto& id : delegate_->toolbarDefaultItemIdentifiers(*this)) insertItemWithItemIdentifier(id, items_.size());
+    if (delegate_) {
+        std::vector<std::string> ids = delegate_->toolbarDefaultItemIdentifiers(*this);
+        // The user's choice of items, of those still allowed.
+        const fnd::Value stored =
+            autosaves_ ? fnd::UserDefaults::standardUserDefaults().objectForKey(configurationKey(*this)) : fnd::Value();
+        if (stored.isArray()) {
+            const auto allowed = delegate_->toolbarAllowedItemIdentifiers(*this);
+            ids.clear();
+            for (auto& v : stored.arrayValue())
+                if (v.isString() && (isStandardItem(v.stringValue()) ||
+                                     std::find(allowed.begin(), allowed.end(), v.stringValue()) != allowed.end()))
+                    ids.push_back(v.stringValue());
+        }
+        for (auto& id : ids) insertItemWithItemIdentifier(id, items_.size());
+    }
     qt_->dirty = true;
     bridge();
 }
@@ -457,6 +598,13 @@ void Toolbar::bridge() {
         qt_->bar->setMovable(false);
         qt_->bar->setFloatable(false);
         mw->addToolBar(qt_->bar);
+        qt_->bar->installEventFilter(new ToolbarKeys(qt_->bar, window_));
+        // The window's own menu of the bar (not Qt's list of bars by their identifiers).
+        qt_->bar->setWindowTitle(qs(fnd::localizedString("Toolbar")));
+        qt_->bar->setContextMenuPolicy(Qt::CustomContextMenu);
+        QToolBar* qbar = qt_->bar;
+        QObject::connect(qbar, &QWidget::customContextMenuRequested, qbar,
+                         [this, qbar](const QPoint& at) { showToolbarContextMenu(*this, qbar, at); });
     }
     rebuildBridge();
     QCoreApplication::sendPostedEvents();

@@ -117,6 +117,8 @@ TEST_F(PageWindowsRealLoopTest, PagesShowInTheProgramAndFailedAddressesAreNamed)
         alerts.clear();
         about->followLink("index.html");
         EXPECT_EQ(about->currentPage(), help + "/index.html");
+        // The help page shows alone, without About's tag line and thanks.
+        EXPECT_EQ(about->shownText().find("Thanks to ShortcutRecorder."), std::string::npos) << about->shownText();
     });
     wait(steps);
     steps.push_back([&] {

@@ -4,7 +4,9 @@
 #    start no instance, even while an instance runs;
 #  - a launch on another display runs an instance of its own there;
 #  - a second launch on the same display hands its file over, says so on
-#    stdout, ends with 0, and the file opens in the first instance.
+#    stdout, ends with 0, and the file opens in the first instance;
+#  - the launcher's actions --new-window and --open, handed over, open a new
+#    drawing window and the Open dialog in the first instance.
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 # usage: command_line_on_x.sh PROGRAM SOURCE_DIR
 set -u
@@ -44,7 +46,9 @@ check_information_options() {
     status=$?
     [ "$status" = 0 ] || fail "--help $when ended with status $status"
     grep -qF 'ZorvDravel [FILE | zorvdravel:URL]...' <<<"$out" || fail "--help $when printed no usage: $out"
-    grep -q -- '--help' <<<"$out" && grep -q -- '--version' <<<"$out" || fail "--help $when does not list both options"
+    for option in --help --version --new-window --open; do
+        grep -q -- "$option " <<<"$out" || fail "--help $when does not list $option"
+    done
     grep -q 'already running' <<<"$out" && fail "--help $when was handed over"
     out=$(DISPLAY=$first_display timeout 20 "$program" --version 2>"$work/version.err")
     status=$?
@@ -83,10 +87,28 @@ if [ -n "$(DISPLAY=$second_display xdotool search --onlyvisible --name 'Handed O
     fail "the handed-over file opened on the other display"
 fi
 
+# The launcher's actions, handed over: each opens one more window of the first instance.
+count_windows_of() { DISPLAY=$first_display xdotool search --onlyvisible --pid "$1" --name . 2>/dev/null | wc -l; }
+for action in --new-window --open; do
+    before=$(count_windows_of "$first")
+    out=$(DISPLAY=$first_display timeout 30 "$program" "$action" 2>"$work/action.err")
+    status=$?
+    [ "$status" = 0 ] || fail "$action ended with status $status"
+    grep -q 'already running on this display' <<<"$out" || fail "$action was not handed over: \"$out\""
+    opened=0
+    for i in $(seq 1 100); do
+        [ "$(count_windows_of "$first")" -gt "$before" ] && { opened=1; break; }
+        sleep 0.2
+    done
+    [ "$opened" = 1 ] || fail "$action opened no window in the first instance: $(windows_on "$first_display")"
+    # The Open dialog goes again before the next action.
+    [ "$action" = --open ] && DISPLAY=$first_display xdotool key Escape
+done
+
 if [ "$failed" != 0 ]; then
     echo "---- first instance"; tail -n 40 "$work/first.log"
     echo "---- second instance"; tail -n 20 "$work/second.log"
     exit 1
 fi
-echo "--help and --version print and end; one instance per display; a hand-over says so and opens there"
+echo "--help and --version print and end; one instance per display; a hand-over says so and opens there; the launcher actions open there"
 exit 0

@@ -170,3 +170,54 @@ TEST_F(PresentationTest, PresentingSwitchesToTheBrowseTool) {
 }
 
 }  // namespace
+
+namespace {
+
+// Presenting clears the selection: the status bar that comes back says so,
+// not the count from before.
+TEST_F(PresentationTest, TheStatusBarShowsTheClearedSelectionAfterPresenting) {
+    DravelWindowController* wc = open(1);
+    display();
+    GraphicViewController* area = wc->graphicViewController();
+    ZDModel* a = doc->canvas(0);
+    std::vector<std::shared_ptr<Graphic>> boxes;
+    for (double x : {0.0, 80.0, 160.0}) {
+        boxes.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {x, 0, 50, 50}));
+        a->addGraphic(boxes.back(), nullptr);
+    }
+    area->updateSelectionButtonText();
+    const std::string nothingSelected = area->selectionButtonTitle();
+    wc->viewModel()->currentSelection()->selectGraphic(boxes[0]);
+    wc->viewModel()->currentSelection()->selectGraphic(boxes[1]);
+    const std::string twoSelected = area->selectionButtonTitle();
+    ASSERT_NE(twoSelected, nothingSelected);
+    wc->showPresentation(nullptr);
+    wc->showPresentation(nullptr);
+    ASSERT_FALSE(wc->isPresenting());
+    EXPECT_EQ(wc->viewModel()->currentSelection()->count(), 0u);
+    EXPECT_EQ(area->selectionButtonTitle(), nothingSelected);
+}
+
+// The style tray over the canvas shows while the inspector is hidden; while
+// presenting the window shows the canvas alone, and after it the tray is as
+// it was.
+TEST_F(PresentationTest, TheStyleTrayHidesWhilePresentingAndComesBackAsItWas) {
+    DravelWindowController* wc = open(1);
+    display();
+    kit::View* tray = wc->graphicViewController()->styleWidgetHost();
+    ASSERT_TRUE(tray);
+    for (bool inspector : {false, true}) {
+        SCOPED_TRACE(inspector);
+        wc->setIsShowingInspectorSidebar(inspector);
+        const bool trayHiddenBefore = tray->isHidden();
+        ASSERT_EQ(trayHiddenBefore, inspector);
+        wc->showPresentation(nullptr);
+        ASSERT_TRUE(wc->isPresenting());
+        EXPECT_TRUE(tray->isHiddenOrHasHiddenAncestor());
+        wc->showPresentation(nullptr);
+        ASSERT_FALSE(wc->isPresenting());
+        EXPECT_EQ(tray->isHidden(), trayHiddenBefore);
+    }
+}
+
+}  // namespace

@@ -100,7 +100,13 @@ LauncherEntryAndMetainfoValidate)
   desktop-file-validate "$entry"
   [ -z "$(desktop-file-validate "$entry")" ] || fail "desktop-file-validate has remarks"
   appstreamcli validate --no-net --pedantic "$P/share/metainfo/$app_id.metainfo.xml"
-  expect_eq "$(sed -n 's/^Exec=//p' "$entry")" "$P/bin/ZorvDravel %U" "Exec"
+  # The main group's keys; each launcher action runs the program with the option it answers.
+  main_group() { sed -n '1,/^\[Desktop Action /p' "$entry"; }
+  expect_eq "$(main_group | sed -n 's/^Exec=//p')" "$P/bin/ZorvDravel %U" "Exec"
+  expect_eq "$(main_group | sed -n 's/^Actions=//p')" "new-window;open;" "Actions"
+  for action in new-window:--new-window open:--open; do
+    expect_eq "$(sed -n "/^\[Desktop Action ${action%%:*}\]/,/^\[/s/^Exec=//p" "$entry")" "$P/bin/ZorvDravel ${action#*:}" "Exec of ${action%%:*}"
+  done
   categories=$(sed -n 's/^Categories=//p' "$entry")
   for c in Graphics VectorGraphics; do grep -q "\(^\|;\)$c;" <<<"$categories" || fail "category $c"; done
   mimetypes=$(sed -n 's/^MimeType=//p' "$entry" | tr ';' '\n')
@@ -236,7 +242,9 @@ DebianPackage)
     grep -qxF "$f" <<<"$files" || fail "package lacks $f"
   done
   mkdir "$scratch/unpacked" && dpkg-deb -x "$deb" "$scratch/unpacked"
-  expect_eq "$(sed -n 's/^Exec=//p' "$scratch/unpacked/usr/share/applications/$app_id.desktop")" "ZorvDravel %U" "packaged Exec"
+  packaged=$scratch/unpacked/usr/share/applications/$app_id.desktop
+  expect_eq "$(sed -n '1,/^\[Desktop Action /s/^Exec=//p' "$packaged")" "ZorvDravel %U" "packaged Exec"
+  expect_eq "$(sed -n '/^\[Desktop Action new-window\]/,/^\[/s/^Exec=//p' "$packaged")" "ZorvDravel --new-window" "packaged new-window Exec"
   if grep -rlF "$out" "$scratch/unpacked"; then fail "the package holds staging paths"; fi
   ;;
 

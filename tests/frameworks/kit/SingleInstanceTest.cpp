@@ -35,8 +35,11 @@ TEST(SingleInstance, SecondLaunchHandsItsFilesAndURLsToTheFirst) {
     EXPECT_FALSE(rivalListened);
 
     const std::vector<std::string> args = argumentsForHandOver(
-        {"--some-option", "relative/file.dravel", "/abs/Ünïcode drawing.dravel", "zorvdravel://open?x=1"});
-    ASSERT_EQ(args.size(), 3u);
+        {"--some-option", "relative/file.dravel", "/abs/Ünïcode drawing.dravel", "zorvdravel://open?x=1", "--new-window",
+         "--open"});
+    // Other options stay behind; the launcher's actions go over.
+    ASSERT_EQ(args.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(args.end() - 2, args.end()), (std::vector<std::string>{"--new-window", "--open"}));
     EXPECT_EQ(args[0].front(), '/');  // made absolute for the other process
     bool sent = false;
     std::thread client([&] { sent = sendArgumentsToRunningInstance(id, args); });
