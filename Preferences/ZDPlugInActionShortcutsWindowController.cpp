@@ -165,10 +165,9 @@ void ZDPlugInActionShortcutsWindowController::reloadRows() {
     const int shown = std::clamp(int(rows.size()), 1, kVisibleRows);
     const double listHeight = shown * kRowHeight;
     const double height = listHeight + 2 * kMargin + 24;
-    draw::Rect frame = w->frame();
-    frame.origin.y += frame.size.height - height;  // keep the top edge
-    frame.size.height = height;
-    w->setFrame(frame, false);
+    const draw::Rect before = w->frame();
+    w->setContentSize(draw::Size(kWidth, height));
+    w->setFrameOrigin(draw::Point(before.origin.x, before.origin.y + before.size.height - w->frame().size.height));
 
     auto content = std::make_unique<kit::View>(draw::Rect(0, 0, kWidth, height));
     auto header = [&](double x, double width, const char* text) {
