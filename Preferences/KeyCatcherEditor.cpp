@@ -1,5 +1,6 @@
 #include "Preferences/KeyCatcherEditor.h"
 
+#include "AppleScript/javascript/ZDAutomationMenu.h"
 #include "Preferences/KeyboardShortcutText.h"
 #include "kit/KeyboardLayout.h"
 #include "kit/Menu.h"
@@ -21,6 +22,11 @@ const ZDPlugInActionShortcutEditor* ZDPlugInActionShortcutEditor::implementation
 void KeyCatcherEditor::setupShortcutEditor() {
     if (!dynamic_cast<const Type*>(ZDPlugInActionShortcutEditor::implementation()))
         ZDPlugInActionShortcutEditor::setImplementation(std::make_shared<Type>());
+    // The Automation menu puts stored shortcuts on its action items through the editor.
+    ZDSetPlugInActionKeyEquivalentSetter([](kit::MenuItem& item, ZDStoredPlugInActionShortcut s) {
+        if (const ZDPlugInActionShortcutEditor* editor = ZDPlugInActionShortcutEditor::implementation())
+            editor->setKeyEquivalent(item, PlugInActionShortcut{s.code, s.flags});
+    });
 }
 
 // ---- the type -------------------------------------------------------------------------------

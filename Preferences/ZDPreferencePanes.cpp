@@ -311,8 +311,9 @@ std::string CanvasPreferences::returnText() {
 }
 
 std::string CanvasPreferences::tabText() {
-    return defaults().boolForKey(TabInsertsTabKey) ? L("Press Alt+Tab to edit the next shape")
-                                                   : L("Press Alt+Tab to insert a tab character");
+    // Alt+Tab is the window manager's: the hint names the key that reaches the program.
+    return defaults().boolForKey(TabInsertsTabKey) ? L("Press Ctrl+Tab to edit the next shape")
+                                                   : L("Press Ctrl+Tab to insert a tab character");
 }
 
 std::string CanvasPreferences::alignText() {

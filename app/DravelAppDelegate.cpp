@@ -2,6 +2,7 @@
 #include "control.subproj/DravelWindowController.h"
 #include "ZorvJS/ZJSURLDownloader.h"
 #include "Preferences/KeyboardShortcutsWindowController.h"
+#include "Preferences/ZDPlugInActionShortcutsWindowController.h"
 
 #include <langinfo.h>
 

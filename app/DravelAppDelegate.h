@@ -45,6 +45,7 @@ class MenuItem;
 class Graphic;
 class ZDPortfolio;
 class KeyboardShortcutsWindowController;
+class ZDPlugInActionShortcutsWindowController;
 class ZDModel;
 struct ZLFileWrapper;
 class ZDResourceInstaller;
@@ -344,6 +345,12 @@ public:
     void editKeyboardShortcuts(kit::Object* sender);
     // The kept window controller; null before the window was first opened.
     KeyboardShortcutsWindowController* keyboardShortcutsWindowController() const { return shortcutsWindow_.get(); }
+    // Automation ▸ Plug-In Action Shortcuts…: the window where plug-in actions get
+    // their shortcuts (enabled while a plug-in is installed).
+    void showPlugInActionShortcuts(kit::Object* sender);
+    ZDPlugInActionShortcutsWindowController* plugInActionShortcutsWindowController() const {
+        return plugInShortcutsWindow_.get();
+    }
     // Menu items the scripting subsystem keeps here (stored, nothing more).
     const std::shared_ptr<kit::MenuItem>& openScriptsFolderMenuItem() const { return openScriptsFolderMenuItem_; }
     void setOpenScriptsFolderMenuItem(std::shared_ptr<kit::MenuItem> item) { openScriptsFolderMenuItem_ = std::move(item); }
@@ -443,6 +450,7 @@ private:
     std::unique_ptr<ZUIResourceUploadController> uploadController_;
     std::shared_ptr<kit::MenuItem> openScriptsFolderMenuItem_, openScriptsSeparator_;
     std::unique_ptr<KeyboardShortcutsWindowController> shortcutsWindow_;
+    std::unique_ptr<ZDPlugInActionShortcutsWindowController> plugInShortcutsWindow_;
     std::optional<draw::Color> guideColorCache_, smartGuidesColorCache_, bezierControlHandlesColorCache_;
     std::vector<fnd::ObserverToken> preferenceTokens_;
     std::string referenceFolder_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -233,6 +234,7 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"showAboutPanel:", &D::showAboutPanel}, {"openWelcomeDocument:", &D::openWelcomeDocument},
          {"showPreferencesPanel:", &D::showPreferencesPanelAction}, {"showPreferencesPanelAction:", &D::showPreferencesPanelAction},
          {"editKeyboardShortcuts:", &D::editKeyboardShortcuts},
+         {"showPlugInActionShortcuts:", &D::showPlugInActionShortcuts},
          {"toggleImageTileInterpolation:", &D::toggleImageTileInterpolation},
          {"toggleImageTileBorders:", &D::toggleImageTileBorders}, {"toggleImageTiling:", &D::toggleImageTiling}});
     return table;
@@ -298,6 +300,7 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
         state(defaults_->boolForKey("CheckGrammarWithSpelling"));
         return true;
     }
+    if (action == "showPlugInActionShortcuts:") return !ZDJavaScriptPlugIns::shared().plugInIdentifiers().empty();
     if (action == "toggleImageTiling:") {
         state(!ImageFill::isImageTilingDisabled());
         return true;

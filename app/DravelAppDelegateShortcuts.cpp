@@ -6,6 +6,7 @@
 #include "Preferences/KeyboardShortcutsController.h"
 #include "Preferences/KeyboardShortcutsWindowController.h"
 #include "Preferences/PreferencesController.h"
+#include "Preferences/ZDPlugInActionShortcutsWindowController.h"
 #include "Preferences/ZDPreferencePanes.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDDocumentController.h"
@@ -26,6 +27,13 @@ void DravelAppDelegate::editKeyboardShortcuts(kit::Object*) {
     if (!shortcutsWindow_) shortcutsWindow_ = std::make_unique<KeyboardShortcutsWindowController>();
     shortcutsWindow_->showWindow(nullptr);
     if (kit::Window* w = shortcutsWindow_->window()) w->makeKeyAndOrderFront(nullptr);
+}
+
+void DravelAppDelegate::showPlugInActionShortcuts(kit::Object*) {
+    if (!plugInShortcutsWindow_) plugInShortcutsWindow_ = std::make_unique<ZDPlugInActionShortcutsWindowController>();
+    else plugInShortcutsWindow_->reloadRows();
+    plugInShortcutsWindow_->showWindow(nullptr);
+    if (kit::Window* w = plugInShortcutsWindow_->window()) w->makeKeyAndOrderFront(nullptr);
 }
 
 void DravelAppDelegate::setupPreferencePanes() {

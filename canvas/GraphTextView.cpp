@@ -238,8 +238,10 @@ void GraphTextView::keyDown(const kit::Event& e) {
         doCommandBySelector(option ? "insertNewlineIgnoringFieldEditor:" : "insertNewline:");
         return;
     }
-    if (!command && c == 9 && !shiftKey_) {
-        doCommandBySelector(option ? "insertTabIgnoringFieldEditor:" : "insertTab:");
+    if (c == 9 && !shiftKey_) {
+        // Window managers take Alt+Tab for switching windows: Ctrl+Tab does
+        // what Alt+Tab does where it reaches the program.
+        doCommandBySelector(option || command ? "insertTabIgnoringFieldEditor:" : "insertTab:");
         return;
     }
     // Escape and others may end editing, which removes this view.

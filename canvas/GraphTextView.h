@@ -105,7 +105,8 @@ public:
     void insertNewline(kit::Object* sender);
     void insertNewlineIgnoringFieldEditor(kit::Object* sender);
     // Tab: with TabInsertsTab on, a tab character; off, editing ends and the
-    // next graphic's text is edited. Option-Tab does the other.
+    // next graphic's text is edited. Ctrl+Tab (or Alt+Tab, where the window
+    // manager lets it through) does the other.
     void insertTab(kit::Object* sender);
     void insertTabIgnoringFieldEditor(kit::Object* sender);
     // Escape ends editing.

@@ -273,7 +273,8 @@ TEST(PreferencePanes, GeneralCheckboxesStoreAndPost) {
 }
 
 // The hints name the modifier key as the menus show it on this desktop:
-// Alt, never the other platform's Option, in every state of their switches.
+// Alt (Ctrl for Tab, which the window manager leaves to the program), never
+// the other platform's Option, in every state of their switches.
 TEST(PreferencePanes, HintsNameTheAltKey) {
     CanvasPreferences canvas;
     ZDModePreferences tools;
@@ -295,7 +296,7 @@ TEST(PreferencePanes, HintsNameTheAltKey) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         EXPECT_EQ(text.find("Option"), std::string::npos);
-        EXPECT_NE(text.find("Alt"), std::string::npos);
+        EXPECT_TRUE(text.find("Alt") != std::string::npos || text.find("Ctrl+Tab") != std::string::npos);
     }
     for (const char* key : {ReturnInsertsNewlineKey, TabInsertsTabKey, "DoubleClickEndsLine", "DoubleClickCreatesLabel",
                             "AlignHelperBehaviorPreference"})
@@ -313,9 +314,14 @@ TEST(PreferencePanes, CanvasChoicesAndHints) {
     pane.setValueForSender(pane.returnNewlineMatrix());
     EXPECT_TRUE(standard().boolForKey(ReturnInsertsNewlineKey));
     EXPECT_EQ(pane.returnText(), "Press Alt+Return to end editing");
+    // The Tab hints name Ctrl+Tab: the window manager keeps Alt+Tab for itself.
     pane.tabMatrix()->selectCellAtRow(0, 0);
     pane.setValueForSender(pane.tabMatrix());
-    EXPECT_EQ(pane.tabText(), "Press Alt+Tab to edit the next shape");
+    EXPECT_EQ(pane.tabText(), "Press Ctrl+Tab to edit the next shape");
+    pane.tabMatrix()->selectCellAtRow(1, 0);
+    pane.setValueForSender(pane.tabMatrix());
+    EXPECT_FALSE(standard().boolForKey(TabInsertsTabKey));
+    EXPECT_EQ(pane.tabText(), "Press Ctrl+Tab to insert a tab character");
     pane.alignMatrix()->selectCellWithTag(1);
     pane.setValueForSender(pane.alignMatrix());
     EXPECT_EQ(standard().stringForKey("AlignHelperBehaviorPreference"), "selection");

@@ -150,7 +150,8 @@ TEST_F(GraphTextViewEditing, DraggingSelectsFromThePressToThePointer) {
 }
 
 // Return, Enter, Option-Return, Option-Enter with ReturnInsertsNewline on
-// and off; Tab and Option-Tab with TabInsertsTab on and off.
+// and off; Tab, Option-Tab and Control-Tab (the key that reaches the program
+// where the window manager takes Alt+Tab) with TabInsertsTab on and off.
 struct KeyCase {
     const char* name;
     const char* key;
@@ -173,6 +174,8 @@ const KeyCase kKeyTable[] = {
     {"OptionTabOn", "\t", kit::EventModifierFlags::Option, TabInsertsTabKey, true, false},
     {"TabOff", "\t", 0, TabInsertsTabKey, false, false},
     {"OptionTabOff", "\t", kit::EventModifierFlags::Option, TabInsertsTabKey, false, true},
+    {"ControlTabOn", "\t", kit::EventModifierFlags::Command, TabInsertsTabKey, true, false},
+    {"ControlTabOff", "\t", kit::EventModifierFlags::Command, TabInsertsTabKey, false, true},
 };
 
 TEST_F(GraphTextViewEditing, ReturnEnterAndTabFollowTheTable) {

@@ -305,13 +305,14 @@ TEST_F(ScriptActionsTest, TheAutomationMenuListsThePlugInsAndRunsOnTheSelection)
         "com.example.tools", {{"mark", "selection.graphics.forEach(function (g) { g.text = 'marked'; });", ""}});
     ZDJavaScriptPlugIns::shared().setPlugInTitle("com.example.tools", "Example Tools");
     auto menu = ZDMakeAutomationMenu("Automation");
-    ASSERT_EQ(menu->items().size(), 4u);  // Show Console, Stop Script, a separator, the plug-in
+    // Show Console, Stop Script, Plug-In Action Shortcuts…, a separator, the plug-in
+    ASSERT_EQ(menu->items().size(), 5u);
     EXPECT_EQ(menu->items()[0]->action(), kit::Selector("showScriptConsole:"));
     EXPECT_EQ(menu->items()[1]->action(), kit::Selector("stopScriptConsoleEntry:"));
     // The window stops its console's entry; with none running there is nothing to stop.
     EXPECT_TRUE(wc->respondsTo(kit::Selector("stopScriptConsoleEntry:")));
     EXPECT_FALSE(wc->validateMenuItem(*menu->items()[1]));
-    kit::MenuItem* plugIn = menu->items()[3].get();
+    kit::MenuItem* plugIn = menu->items()[4].get();
     EXPECT_EQ(plugIn->title(), "Example Tools");
     ASSERT_TRUE(plugIn->submenu());
     ASSERT_EQ(plugIn->submenu()->items().size(), 1u);
@@ -326,7 +327,7 @@ TEST_F(ScriptActionsTest, TheAutomationMenuListsThePlugInsAndRunsOnTheSelection)
     // Rebuilt as the plug-ins change.
     ZDJavaScriptPlugIns::shared().removeAllPlugIns();
     ZDUpdateAutomationMenu(*menu);
-    EXPECT_EQ(menu->items().size(), 2u);
+    EXPECT_EQ(menu->items().size(), 3u);
 }
 
 }  // namespace
