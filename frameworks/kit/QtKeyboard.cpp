@@ -69,42 +69,6 @@ public:
     }
 };
 
-// Qt's menu bar takes a lone Alt for itself: it takes Qt's focus at the
-// press and eats the release (it starts keyboard navigation of the menus), so
-// the window never heard of the release and Option stayed held. Modifier
-// keys of a kit window go to kit alone: this filter on the whole application
-// is put in front of the menu bar's when a window takes the keys and at each
-// modifier press.
-class ModifierKeyWatcher : public QObject {
-public:
-    static void putFirst() {
-        static ModifierKeyWatcher* watcher = nullptr;
-        if (!watcher) watcher = new ModifierKeyWatcher(QCoreApplication::instance());
-        // Installing again moves a filter to the front.
-        QCoreApplication::instance()->installEventFilter(watcher);
-    }
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        const bool shortcut = ev->type() == QEvent::ShortcutOverride;
-        if ((ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease && !shortcut) || !obj->isWidgetType())
-            return false;
-        auto* k = static_cast<QKeyEvent*>(ev);
-        if (!isModifierKey(k->key())) return false;
-        // Any widget of the window: the content widget, a control or the menu bar.
-        Window* window = nullptr;
-        for (auto* p = static_cast<QWidget*>(obj); p && !window; p = p->parentWidget()) window = windowOfContentWidget(p);
-        if (QWidget* top = static_cast<QWidget*>(obj)->window(); !window && top)
-            for (QWidget* c : top->findChildren<QWidget*>())
-                if ((window = windowOfContentWidget(c))) break;
-        if (!window) return false;
-        // The menu bar's offer comes first: kit has no shortcut for a modifier alone.
-        if (!shortcut) Application::shared().postEvent(keyEventFromQt(k, window));
-        return true;
-    }
-
-private:
-    using QObject::QObject;
-};
-
 void forwardKeysOf(QWidget* w) {
     static const char* const kForwarding = "kitForwardsKeys";
     if (w->property(kForwarding).toBool()) return;
@@ -134,10 +98,7 @@ Event keyEventFromQt(const void* qtKeyEvent, Window* window) {
         // the key's own flag follows the press or release itself.
         unsigned flags = eventModifierFlags(int(e->modifiers()));
         if (const unsigned own = modifierKeyFlag(e->key())) {
-            if (t == EventType::KeyDown) {
-                flags |= own;
-                ModifierKeyWatcher::putFirst();
-            }
+            if (t == EventType::KeyDown) flags |= own;
             else flags &= ~own;
         }
         Event ev = Event::other(EventType::FlagsChanged, 0, 0, 0, window);
@@ -171,7 +132,6 @@ Event keyEventFromQt(const void* qtKeyEvent, Window* window) {
 }
 
 void focusKeyView(Window& window, View* view) {
-    ModifierKeyWatcher::putFirst();
     void* top = window.nativeWindow();
     auto* content = top ? static_cast<QWidget*>(contentWidget(top)) : nullptr;
     if (!content) return;

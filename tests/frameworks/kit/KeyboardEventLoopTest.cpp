@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -380,31 +379,4 @@ TEST_F(KeyboardEventLoop, AModifierKeyGivesTheFlagsAfterItsPressOrRelease) {
         EXPECT_EQ(view->flags[0], c.flags) << int(c.key) << (c.press ? " press" : " release") << " with "
                                                 << c.qtModifiers;
     }
-}
-
-// Real key presses of the X server (kit.AltTapOnX runs this there); Qt's menu
-// bar reacts to a lone Alt only when it comes from the desktop.
-TEST_F(KeyboardEventLoop, AnAltTapStaysWithTheWindowNotTheMenuBar) {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (!platform || std::string(platform) != "xcb" || std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "needs xdotool on an X server";
-    auto* view = window->contentView()->addSubview(std::make_unique<FlagsRecorder>(Rect(20, 60, 60, 40)));
-    window->setTitle("Alt tap probe");
-    window->makeKeyAndOrderFront();
-    ASSERT_TRUE(runUntil([&] { return std::system("xdotool search --name 'Alt tap probe' windowfocus --sync >/dev/null 2>&1") == 0; }));
-    ASSERT_TRUE(window->makeFirstResponder(view));
-    ASSERT_TRUE(runUntil([&] { return hasQtFocus(*window, view); }));
-    // Alt pressed and released with no other key, twice.
-    std::vector<unsigned> expected;
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(std::system("xdotool keydown alt"), 0);
-        expected.push_back(EventModifierFlags::Option);
-        EXPECT_TRUE(runUntil([&] { return view->flags.size() >= expected.size(); })) << "press " << i;
-        ASSERT_EQ(std::system("xdotool keyup alt"), 0);
-        expected.push_back(0);
-        EXPECT_TRUE(runUntil([&] { return view->flags.size() >= expected.size(); })) << "release " << i;
-        EXPECT_TRUE(hasQtFocus(*window, view)) << "after tap " << i;
-    }
-    EXPECT_EQ(view->flags, expected);
-    EXPECT_EQ(app->currentModifierFlags() & EventModifierFlags::Option, 0u);
 }
