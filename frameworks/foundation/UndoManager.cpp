@@ -1,7 +1,10 @@
 #include "foundation/UndoManager.h"
+#include "foundation/UndoManagerLiveness.h"
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
+#include <unordered_set>
 
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
@@ -155,7 +158,32 @@ struct UndoManager::Impl {
     }
 };
 
+namespace {
+// The managers alive now: a view that kept a manager's address asks here
+// before it touches it (the document that owned it may have gone first).
+struct LiveManagers {
+    std::mutex lock;
+    std::unordered_set<const UndoManager*> set;
+};
+LiveManagers& liveManagers() {
+    static auto* live = new LiveManagers;  // never destroyed: managers may go at exit
+    return *live;
+}
+}  // namespace
+
+bool undoManagerIsAlive(const UndoManager* manager) {
+    if (!manager) return false;
+    LiveManagers& live = liveManagers();
+    std::lock_guard guard(live.lock);
+    return live.set.count(manager) != 0;
+}
+
 UndoManager::UndoManager(RunLoop* runLoop, NotificationCenter* center) : d_(std::make_unique<Impl>()) {
+    {
+        LiveManagers& live = liveManagers();
+        std::lock_guard guard(live.lock);
+        live.set.insert(this);
+    }
     d_->self = this;
     d_->runLoop = runLoop ? runLoop : &RunLoop::main();
     d_->center = center ? center : &NotificationCenter::defaultCenter();
@@ -172,7 +200,11 @@ UndoManager::UndoManager(RunLoop* runLoop, NotificationCenter* center) : d_(std:
         -100);
 }
 
-UndoManager::~UndoManager() = default;
+UndoManager::~UndoManager() {
+    LiveManagers& live = liveManagers();
+    std::lock_guard guard(live.lock);
+    live.set.erase(this);
+}
 
 bool UndoManager::groupsByEvent() const { return d_->groupsByEvent; }
 void UndoManager::setGroupsByEvent(bool on) { d_->groupsByEvent = on; }

@@ -9,6 +9,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
+#include "foundation/UndoManagerLiveness.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -175,7 +176,7 @@ TextView::TextView(const Rect& frame)
 
 TextView::~TextView() {
     stopBlink();
-    if (window() && state_->undoManager) state_->undoManager->removeAllActionsWithTarget(this);
+    if (window() && fnd::undoManagerIsAlive(state_->undoManager)) state_->undoManager->removeAllActionsWithTarget(this);
     if (Window* owner = state_->fieldEditorOwner)
         if (owner->impl().fieldEditorView == this) owner->impl().fieldEditorView = nullptr;
 }
@@ -245,7 +246,7 @@ void TextView::setAttributedString(AttributedString text) {
     if (fieldEditor_) flattenLines(text_);
     marked_ = {Range::NotFound, 0};
     breakUndoCoalescing();
-    if (state_->undoManager) state_->undoManager->removeAllActionsWithTarget(this);
+    if (fnd::undoManagerIsAlive(state_->undoManager)) state_->undoManager->removeAllActionsWithTarget(this);
     anchor_ = head_ = text_.length();
     if (!text_.empty()) typingAttributes_ = text_.attributesAtIndex(text_.length() - 1);
     layoutChanged();
@@ -313,7 +314,7 @@ void TextView::takeChangedText(const AttributedString& text) {
     marked_ = {Range::NotFound, 0};
     breakUndoCoalescing();
     // The view's own steps were made for the text before the change.
-    if (state_->undoManager) state_->undoManager->removeAllActionsWithTarget(this);
+    if (fnd::undoManagerIsAlive(state_->undoManager)) state_->undoManager->removeAllActionsWithTarget(this);
     anchor_ = std::min(anchor_, text_.length());
     head_ = std::min(head_, text_.length());
     layoutChanged();
@@ -512,7 +513,7 @@ bool TextView::changeAttributesInRanges(const std::vector<Range>& ranges,
     fnd::UndoManager* um = state_->manager(*this);
     breakUndoCoalescing();
     auto rec = std::make_shared<EditRecord>(EditRecord{span, original});
-    if (state_->undoManager && state_->undoManager != um) state_->undoManager->removeAllActionsWithTarget(this);
+    if (state_->undoManager != um && fnd::undoManagerIsAlive(state_->undoManager)) state_->undoManager->removeAllActionsWithTarget(this);
     state_->undoManager = um;
     state_->registerUndo(*this, um, rec);
     if (actionName) um->setActionName(actionName);
@@ -578,7 +579,7 @@ bool TextView::userReplace(Range range, const AttributedString& replacement, int
         if (kind == DeleteForwardEdit) r.original.append(text_.substring(range));
     } else {
         auto rec = std::make_shared<EditRecord>(EditRecord{{range.location, text.length()}, text_.substring(range)});
-        if (st.undoManager && st.undoManager != um) st.undoManager->removeAllActionsWithTarget(this);
+        if (st.undoManager != um && fnd::undoManagerIsAlive(st.undoManager)) st.undoManager->removeAllActionsWithTarget(this);
         st.undoManager = um;
         st.registerUndo(*this, um, rec);
         if (actionName) um->setActionName(actionName);
@@ -734,7 +735,7 @@ void TextView::viewDidMoveToWindow() {
     // Out of the window (alone or with an ancestor): its edits leave the
     // window's undo stack, whose manager is still there now.
     stopBlink();
-    if (state_->undoManager) state_->undoManager->removeAllActionsWithTarget(this);
+    if (fnd::undoManagerIsAlive(state_->undoManager)) state_->undoManager->removeAllActionsWithTarget(this);
     state_->undoManager = nullptr;
     breakUndoCoalescing();
 }

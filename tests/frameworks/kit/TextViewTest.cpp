@@ -781,3 +781,34 @@ TEST_F(TextViews, TextSetByTheProgramLeavesTheEnclosingScrollAlone) {
 }
 
 }  // namespace
+
+namespace {
+struct UndoOwner : kit::WindowDelegate {
+    std::unique_ptr<fnd::UndoManager> manager = std::make_unique<fnd::UndoManager>();
+    fnd::UndoManager* windowWillReturnUndoManager(kit::Window&) override { return manager.get(); }
+};
+}  // namespace
+
+// The manager the edits went to belongs to someone else (a document): while
+// it lives, a view leaving the window takes its edits off it; once its owner
+// has destroyed it, the view leaving later does not touch it.
+TEST_F(TextViews, EditsLeaveTheirUndoManagerOnlyWhileItLives) {
+    UndoOwner owner;
+    window->setDelegate(&owner);
+    setText("abc");
+    type("d");
+    app->processEvents();
+    ASSERT_TRUE(owner.manager->canUndo());
+    auto kept = tv->removeFromSuperview();
+    EXPECT_FALSE(owner.manager->canUndo()) << "the view's edits left the stack with it";
+
+    tv = static_cast<TextView*>(window->contentView()->addSubview(std::move(kept)));
+    window->makeFirstResponder(tv);
+    type("e");
+    app->processEvents();
+    ASSERT_TRUE(owner.manager->canUndo());
+    owner.manager.reset();  // the document goes first, as at quit
+    auto gone = tv->removeFromSuperview();  // then its window's views
+    tv = nullptr;
+    window->setDelegate(nullptr);
+}
