@@ -17,6 +17,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "ZorvFoundation/ZFPreference.h"
+#include "canvas/NotifiedDrawingBounds.h"
 #include "canvas/OverlayView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
@@ -267,14 +268,9 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
         const double reach = OverlayView::RotationKnobDistance + OverlayView::RotationKnobRadius + 4;
         extra = std::max(extra, reach);
         if (OverlayView* overlay = overlayView())
-            for (const auto& v : n.info(DrawingBoundsKey).arrayValue()) {
-                fnd::RectValue rv;
-                if (!v.isString() || !fnd::rectFromString(v.stringValue(), rv)) continue;
-                const draw::Rect r = draw::rectFromValue(rv);
-                if (r.isEmpty()) continue;
+            for (const draw::Rect& r : notifiedDrawingBounds(n))
                 overlay->setNeedsDisplayInRect(
                     overlay->convertRectFromView(outsetInWindow(invalidationRectForGraphicRect(r), reach), this));
-            }
     }
     invalidateNotificationRects(n, extra);
 }

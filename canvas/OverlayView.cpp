@@ -1,4 +1,5 @@
 #include "canvas/OverlayView.h"
+#include "canvas/NotifiedDrawingBounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,6 @@
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
-#include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
@@ -81,20 +81,14 @@ OverlayView::OverlayView(const draw::Rect& frame) : kit::View(frame) {
 // notice; undoing a large move posts one per graphic.
 void OverlayView::invalidateHandlesAround(const fnd::Notification& n) {
     GraphicView* gv = graphicView();
-    const fnd::Value& rects = n.info(DrawingBoundsKey);
-    if (!gv || !rects.isArray() || rects.arrayValue().empty()) {
+    const std::vector<draw::Rect> rects = notifiedDrawingBounds(n);
+    if (!gv || rects.empty()) {
         invalidateHandles();
         return;
     }
     if (!drawnHandles_.isEmpty()) setNeedsDisplayInRect(drawnHandles_);
     const double reach = RotationKnobDistance + RotationKnobRadius + 4;
-    for (const auto& v : rects.arrayValue()) {
-        fnd::RectValue rv;
-        if (!v.isString() || !fnd::rectFromString(v.stringValue(), rv)) continue;
-        const draw::Rect r = draw::rectFromValue(rv);
-        if (r.isEmpty()) continue;
-        setNeedsDisplayInRect(draw::insetRect(convertRectFromView(r, gv), -reach, -reach));
-    }
+    for (const draw::Rect& r : rects) setNeedsDisplayInRect(draw::insetRect(convertRectFromView(r, gv), -reach, -reach));
 }
 
 OverlayView::~OverlayView() {

@@ -1,4 +1,5 @@
 #include "canvas/ZDAbstractDrawingView.h"
+#include "canvas/NotifiedDrawingBounds.h"
 
 #include "canvas/ZDCanvasConstants.h"
 
@@ -232,18 +233,12 @@ void ZDAbstractDrawingView::invalidateNotificationRects(const fnd::Notification&
     // The graphics are named by identity only, never resolved: a removed
     // graphic may already be gone. The rectangles carry the old and the new
     // bounds, so they alone are redrawn.
-    const fnd::Value& rects = n.info(DrawingBoundsKey);
-    bool any = false;
-    for (const auto& v : rects.arrayValue()) {
-        fnd::RectValue rv;
-        if (!v.isString() || !fnd::rectFromString(v.stringValue(), rv)) continue;
-        draw::Rect r = draw::rectFromValue(rv);
-        if (r.isEmpty()) continue;
+    const std::vector<draw::Rect> rects = notifiedDrawingBounds(n);
+    for (const draw::Rect& r : rects) {
         draw::Rect d = invalidationRectForGraphicRect(r);
         if (extraMargin > 0) d = outsetInWindow(d, extraMargin);
         setNeedsDisplayInRect(d);
-        any = true;
     }
     // A notice without usable rectangles: redraw everything.
-    if (!any) setNeedsDisplay(true);
+    if (rects.empty()) setNeedsDisplay(true);
 }
