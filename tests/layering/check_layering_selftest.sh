@@ -7,6 +7,9 @@ check="$here/check_layering.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 status=0
+# The fixture trees have their own allow-list of upward includes.
+export ZD_LAYERS_ALLOW="$scratch/allow"
+: >"$ZD_LAYERS_ALLOW"
 
 # make_tree NAME: a clean tree that uses every allowed form.
 make_tree() {
@@ -18,6 +21,12 @@ make_tree() {
     printf '#include <QXmlStreamReader>\n' >"$t/plugins/visio/Reader.cpp"
     printf '#include "foundation/Value.h"\n' >"$t/frameworks/draw/Color.cpp"
     printf '#include "kit/Window.h"\n#include "canvas/GraphicView.h"\n' >"$t/app/Main.cpp"
+    # Downward and same-folder includes of the application's layers.
+    mkdir -p "$t/control.subproj/core" "$t/sidebar" "$t/canvas" "$t/tests/sidebar"
+    printf '#include "control.subproj/core/ZDDocumentWindow.h"\n#include "canvas/GraphicView.h"\n#include "sidebar/ZDRows.h"\n' \
+        >"$t/control.subproj/DravelWindowController.cpp"
+    printf '#include "GraphicView.h"\n#include "control.subproj/core/ZDDocumentWindow.h"\n' >"$t/canvas/GraphicView.cpp"
+    printf '#include "../support/Fakes.h"\n#include "canvas/GraphicView.h"\n' >"$t/tests/sidebar/RowsTest.cpp"
     echo "$t"
 }
 
@@ -50,4 +59,26 @@ expect framework-sees-app frameworks/draw/Color.cpp '#include "sidebar/ZDCanvasC
 expect kit-sees-app frameworks/kit/View.cpp '  #  include "app/ZDMainMenu.h"' "framework includes an application folder"
 expect internal-in-app app/Main.cpp '#include "kit/DialogSupport.h"' "kit-internal header outside kit"
 expect internal-in-app-tests tests/app/SaveTest.cpp '#include "kit/WindowImpl.h"' "kit-internal header outside kit"
+expect canvas-sees-window canvas/GraphicView.cpp '#include "control.subproj/DravelWindowController.h"' \
+    "canvas (layer 2) includes control (layer 8)"
+expect core-sees-its-folder control.subproj/core/ZDDocumentWindow.h '#include "control.subproj/ZDWindowChrome.h"' \
+    "core (layer 1) includes control (layer 8)"
+expect neighbours-of-layer-seven sidebar/ZDRows.cpp '#include "export/ZDExporter.h"' "sidebar (layer 7) includes export (layer 7, a neighbour)"
+expect test-counts-as-its-folder tests/sidebar/RowsTest.cpp '#include "../control.subproj/ControlTestSupport.h"' \
+    "sidebar (layer 7) includes control (layer 8)"
+
+# A listed file may keep its upward include; an entry that is no longer needed fails.
+t=$(make_tree allowed)
+printf '#include "control.subproj/DravelWindowController.h"\n' >>"$t/canvas/GraphicView.cpp"
+echo canvas/GraphicView.cpp >"$ZD_LAYERS_ALLOW"
+if out=$(bash "$check" "$t"); then echo "ok allowed"; else echo "FAIL allowed: $out"; status=1; fi
+t=$(make_tree stale-entry)
+if out=$(bash "$check" "$t"); then
+    echo "FAIL stale-entry: the check passed"; status=1
+elif grep -qF "canvas/GraphicView.cpp is in the allow-list of upward includes but has none" <<<"$out"; then
+    echo "ok stale-entry"
+else
+    echo "FAIL stale-entry: got: $out"; status=1
+fi
+: >"$ZD_LAYERS_ALLOW"
 exit "$status"
