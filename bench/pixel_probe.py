@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+"""Times the real program as a user sees it: sends a key through XTest and
+watches a rectangle of the screen until its pixels change, then until they
+settle. Also times the first paint after launch and what a held key does.
+
+    pixel_probe.py launch --rect X,Y,W,H --timeout S -- PROGRAM ARGS...
+    pixel_probe.py keys --rect X,Y,W,H --repeat N [--before KEY] KEY [KEY...]
+    pixel_probe.py hold --rect X,Y,W,H --seconds S KEY
+
+Keys are xdotool-style names ("ctrl+a", "Right", "Escape", "ctrl+z").
+Prints one line per measure: name, median, minimum and maximum in ms.
+"""
+import argparse
+import statistics
+import subprocess
+import sys
+import time
+
+from Xlib import X, XK, display
+from Xlib.ext import xtest
+
+SETTLE_S = 0.4  # pixels unchanged this long: the program has finished drawing
+
+
+def grab(d, rect):
+    x, y, w, h = rect
+    return d.screen().root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+
+
+def keycodes(d, name):
+    codes = []
+    for part in name.split("+"):
+        alias = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L", "super": "Super_L"}.get(part.lower(), part)
+        sym = XK.string_to_keysym(alias)
+        if sym == 0 and len(alias) == 1:
+            sym = ord(alias)
+        code = d.keysym_to_keycode(sym)
+        if code == 0:
+            sys.exit(f"pixel_probe: no key for {part!r}")
+        codes.append(code)
+    return codes
+
+
+def press(d, codes):
+    for c in codes:
+        xtest.fake_input(d, X.KeyPress, c)
+    d.sync()
+
+
+def release(d, codes):
+    for c in reversed(codes):
+        xtest.fake_input(d, X.KeyRelease, c)
+    d.sync()
+
+
+def wait_settled(d, rect, limit_s=30.0):
+    """Waits until the rectangle stops changing; returns the time of its last change."""
+    last = grab(d, rect)
+    last_change = time.monotonic()
+    end = last_change + limit_s
+    while time.monotonic() < end:
+        now = grab(d, rect)
+        t = time.monotonic()
+        if now != last:
+            last, last_change = now, t
+        elif t - last_change >= SETTLE_S:
+            return last_change
+    return last_change
+
+
+def first_change(d, rect, before, t0, limit_s=30.0):
+    while time.monotonic() - t0 < limit_s:
+        if grab(d, rect) != before:
+            return time.monotonic()
+    return None
+
+
+def report(name, samples):
+    if not samples:
+        print(f"{name}: no change seen")
+        return
+    ms = [s * 1000 for s in samples]
+    print(f"{name}: median {statistics.median(ms):.0f} ms  min {min(ms):.0f}  max {max(ms):.0f}  (n={len(ms)})")
+
+
+def drawn(data):
+    """True once the rectangle holds more than a plain background."""
+    step = 4 * 7  # every seventh pixel is enough to tell
+    pixels = [data[i:i + 3] for i in range(0, len(data) - 3, step)]
+    if not pixels:
+        return False
+    common = max(set(pixels), key=pixels.count)
+    return sum(1 for p in pixels if p != common) > len(pixels) // 50
+
+
+def cmd_launch(d, args):
+    t0 = time.monotonic()
+    # Not our standard output: a caller reading it would wait for the program.
+    proc = subprocess.Popen(args.program, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    painted = None
+    while time.monotonic() - t0 < args.timeout:
+        if proc.poll() is not None:
+            sys.exit(f"pixel_probe: the program ended with status {proc.returncode}")
+        if drawn(grab(d, args.rect)):
+            painted = time.monotonic()
+            break
+        time.sleep(0.005)
+    settled = wait_settled(d, args.rect)
+    print(f"first paint: {((painted or settled) - t0) * 1000:.0f} ms after launch; settled at {(settled - t0) * 1000:.0f} ms")
+    print(f"pid {proc.pid}")
+
+
+def cmd_keys(d, args):
+    for key in args.key:
+        codes = keycodes(d, key)
+        changed, settled = [], []
+        for _ in range(args.repeat):
+            if args.before:
+                # Let the preparing key take effect before the measured one.
+                before_codes = keycodes(d, args.before)
+                ready = grab(d, args.rect)
+                press(d, before_codes)
+                release(d, before_codes)
+                first_change(d, args.rect, ready, time.monotonic(), limit_s=10)
+            wait_settled(d, args.rect)
+            before = grab(d, args.rect)
+            t0 = time.monotonic()
+            press(d, codes)
+            release(d, codes)
+            t1 = first_change(d, args.rect, before, t0)
+            if t1 is None:
+                continue
+            changed.append(t1 - t0)
+            settled.append(wait_settled(d, args.rect) - t0)
+        report(f"{key} first change", changed)
+        report(f"{key} settled", settled)
+
+
+def cmd_hold(d, args):
+    codes = keycodes(d, args.key)
+    wait_settled(d, args.rect)
+    last = grab(d, args.rect)
+    t0 = time.monotonic()
+    frames, gaps, previous = 0, [], t0
+    press(d, codes)
+    while time.monotonic() - t0 < args.seconds:
+        now = grab(d, args.rect)
+        if now != last:
+            t = time.monotonic()
+            frames += 1
+            gaps.append(t - previous)
+            last, previous = now, t
+    release(d, codes)
+    settled = wait_settled(d, args.rect) - t0
+    longest = max(gaps) * 1000 if gaps else args.seconds * 1000
+    print(f"hold {args.key} {args.seconds:.1f} s: {frames} canvas changes while held; longest gap {longest:.0f} ms; "
+          f"settled {settled * 1000 - args.seconds * 1000:.0f} ms after release")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = p.add_subparsers(dest="cmd", required=True)
+    for name in ("launch", "keys", "hold"):
+        s = sub.add_parser(name)
+        s.add_argument("--rect", required=True, type=lambda v: tuple(int(n) for n in v.split(",")))
+        if name == "launch":
+            s.add_argument("--timeout", type=float, default=60)
+            s.add_argument("program", nargs=argparse.REMAINDER)
+        elif name == "keys":
+            s.add_argument("--repeat", type=int, default=7)
+            s.add_argument("--before", help="a key sent (and let settle) before each measured one")
+            s.add_argument("key", nargs="+")
+        else:
+            s.add_argument("--seconds", type=float, default=2)
+            s.add_argument("key")
+    args = p.parse_args()
+    if args.cmd == "launch" and args.program and args.program[0] == "--":
+        args.program = args.program[1:]
+    d = display.Display()
+    {"launch": cmd_launch, "keys": cmd_keys, "hold": cmd_hold}[args.cmd](d, args)
+
+
+if __name__ == "__main__":
+    main()
