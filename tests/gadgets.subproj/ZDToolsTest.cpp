@@ -214,6 +214,9 @@ TEST_F(Tools, TheMagnetToolDragsMagnetsAndEscapePutsThemBack) {
     pulsetime::passDuringNextEvents(*clock);
     app->processEvents();
     EXPECT_EQ(a->magnetPositions(), kept);
+    // No step of its own: the undone move still waits to be redone.
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(undo->redoActionName(), "Move Magnet");
 }
 
 // The real event loop and clock; an alarm bounds a stall.
