@@ -278,6 +278,9 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
         if (t - 1 < static_cast<int>(magnets.size())) {
             magnets[static_cast<std::size_t>(t - 1)] = g->relativePositionOfLocation(q);
             g->setMagnetPositions(std::move(magnets), &trial);
+            // The highlight's marks were made where the magnets stood: made
+            // again, so the dragged one shows under the pointer.
+            view.showTargetInOverlay();
         }
         view.setNeedsDisplay(true);
     }

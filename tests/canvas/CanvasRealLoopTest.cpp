@@ -213,6 +213,67 @@ TEST_F(RealLoopEditing, ABezierLineDragPullsOutAHandleWhileTheProgramRuns) {
 }
 
 
+// A line dragged out and released over empty canvas is still being drawn:
+// its free end follows the pointer, and the next click ends it there, as one
+// step. The drag's own points leave nothing behind.
+TEST_F(RealLoopEditing, ALineReleasedOverEmptyCanvasEndsAtTheNextClick) {
+    key('c');  // the line tool
+    undo->removeAllActions();
+    const draw::Point press{100, 300}, click{260, 250};
+    struct Case {
+        const char* what;
+        std::vector<draw::Point> drags;  // the release at the last, or at the press
+        std::vector<draw::Point> whileWaiting, made;
+        std::size_t steps = 0;
+    };
+    std::vector<Case> cases{{"dragged through two points", {{140, 320}, {180, 340}}}, {"pressed and released", {}}};
+    // Timers of every mode: the line's own loop runs from the press on.
+    auto& loop = fnd::RunLoop::main();
+    const fnd::RunLoopModes common{std::string(fnd::CommonModes)};
+    double at = 0;
+    for (Case& c : cases) {
+        loop.scheduleTimer(at + 0.05, false, [&](fnd::Timer&) {
+            post(kit::EventType::LeftMouseDown, press);
+            for (draw::Point d : c.drags) post(kit::EventType::LeftMouseDragged, d);
+            post(kit::EventType::LeftMouseUp, c.drags.empty() ? press : c.drags.back());
+        }, common);
+        // Periodic events pass while the line waits for its click.
+        loop.scheduleTimer(at + 0.5, false, [&](fnd::Timer&) {
+            if (auto* line = dynamic_cast<LineGraphic*>(gv->creatingGraphic())) c.whileWaiting = line->points();
+            post(kit::EventType::MouseMoved, {200, 280});
+            post(kit::EventType::MouseMoved, click);
+        }, common);
+        loop.scheduleTimer(at + 0.8, false, [&](fnd::Timer&) {
+            post(kit::EventType::LeftMouseDown, click);
+            post(kit::EventType::LeftMouseUp, click);
+        }, common);
+        loop.scheduleTimer(at + 1.1, false, [&](fnd::Timer&) {
+            if (canvas->graphics().size() == 1)
+                if (auto* line = dynamic_cast<LineGraphic*>(canvas->graphics().front().get())) c.made = line->points();
+            c.steps = undo->undoStackDepth();
+            // Undone, for the next case to start from an empty canvas with the line tool.
+            undo->undo();
+            undo->removeAllActions();
+            key('c');
+        }, common);
+        at += 1.2;
+    }
+    loop.scheduleTimer(at, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.whileWaiting.size(), 2u) << "the line is still being drawn";
+        EXPECT_EQ(c.whileWaiting.back(), c.drags.empty() ? press : c.drags.back()) << "its end where the pointer stayed";
+        ASSERT_EQ(c.made.size(), 2u);
+        EXPECT_EQ(c.made.front(), press);
+        EXPECT_EQ(c.made.back(), click);
+        EXPECT_EQ(c.steps, 1u);
+    }
+    EXPECT_TRUE(canvas->graphics().empty()) << "each line went in one step";
+}
+
+
 // A line drawn click by click waits for its next click; a menu opened (the
 // program's Quit among its items) or a key equivalent meanwhile ends it, so
 // the command runs at once instead of waiting for a click that never comes.

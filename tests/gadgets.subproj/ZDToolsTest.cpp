@@ -214,6 +214,9 @@ TEST_F(Tools, TheMagnetToolDragsMagnetsAndEscapePutsThemBack) {
     pulsetime::passDuringNextEvents(*clock);
     app->processEvents();
     EXPECT_EQ(a->magnetPositions(), kept);
+    // No step of its own: the undone move still waits to be redone.
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(undo->redoActionName(), "Move Magnet");
 }
 
 // The real event loop and clock; an alarm bounds a stall.
@@ -268,6 +271,73 @@ TEST_F(ToolsRealLoop, ADocumentClosedWhileAMagnetIsDraggedEndsTheDrag) {
     ASSERT_TRUE(closed);
     EXPECT_FALSE(atClose.empty()) << "the press added a magnet";
     EXPECT_EQ(a->magnetPositions(), atClose) << "nothing changes in the closed document";
+}
+
+// While a magnet is dragged the highlight's marks show it under the pointer,
+// at each step, and none is left where the press was. A mark's white fill
+// covers the shape's dark edge: the window's pixels along the edge tell
+// whether one is there, against a place on the same edge with no magnet.
+TEST_F(ToolsRealLoop, TheDraggedMagnetsMarkFollowsThePointer) {
+    auto tall = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 50, 140});
+    canvas->addGraphic(tall, nullptr);
+    auto a = std::dynamic_pointer_cast<ZDMagneticGraphic>(tall);
+    ASSERT_TRUE(a);
+    ASSERT_FALSE(canvas->portfolio()->magnetsVisible()) << "the marks are the overlay's";
+    modes()->switchToTool(modes()->toolWithLabel("Magnet"), true);
+    const unsigned free = canvas->portfolio()->smartGuidesEnabled() ? F::Command : 0u;
+    // The dark pixels of the window along the edge, 6 points either side of a canvas point.
+    auto darkAlongEdge = [&](draw::Point at) {
+        wc->window()->displayIfNeeded();
+        auto shot = wc->window()->snapshot(1);
+        if (!shot) return -1;
+        const draw::Point w = win(at);
+        const double h = wc->window()->contentView()->frame().size.height;
+        int dark = 0;
+        for (int y = int(h - w.y) - 6; y <= int(h - w.y) + 6; ++y) {
+            const draw::Rgba8 c = shot->colorAt(int(w.x), y);
+            dark += (c.r + c.g + c.b) / 3 < 100;
+        }
+        return dark;
+    };
+    const draw::Point press{100, 152}, plain{100, 122};
+    const std::vector<draw::Point> steps{{100, 181}, {100, 196}};
+    struct Seen {
+        int atPointer, atPress, plain;
+    };
+    std::vector<Seen> seen;
+    std::shared_ptr<fnd::Timer> watcher;
+    std::size_t next = 0;
+    testsupport::runRealLoopSteps(
+        app, {[&] {
+                  post(kit::EventType::LeftMouseDown, {100.5, press.y}, free);  // a magnet on the left edge
+                  post(kit::EventType::LeftMouseUp, {100.5, press.y}, free);
+              },
+              [&] {
+                  // Runs in the drag's loop: a timer of every mode, one drag step at a time.
+                  watcher = fnd::RunLoop::main().scheduleTimer(
+                      0.15, true,
+                      [&](fnd::Timer&) {
+                          if (next > 0) seen.push_back({darkAlongEdge(steps[next - 1]), darkAlongEdge(press), darkAlongEdge(plain)});
+                          if (next < steps.size()) {
+                              post(kit::EventType::LeftMouseDragged, steps[next++], free);
+                          } else {
+                              watcher->invalidate();
+                              post(kit::EventType::LeftMouseUp, steps.back(), free);
+                          }
+                      },
+                      fnd::CommonModes);
+                  post(kit::EventType::LeftMouseDown, press, free);
+              },
+              [] {}});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_NEAR(a->magnetLocations().back().y, steps.back().y, 0.5);
+    ASSERT_EQ(seen.size(), steps.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GT(seen[i].plain, 10) << "the edge shows";
+        EXPECT_LT(seen[i].atPointer, seen[i].plain - 2) << "a mark where the magnet is";
+        EXPECT_EQ(seen[i].atPress, seen[i].plain) << "none where it was";
+    }
 }
 
 TEST(MagnetSnapping, QuarterLinesAndMagnetsWithinFourPoints) {
