@@ -32,7 +32,7 @@ pids+=($app)
 doc=
 for i in $(seq 1 150); do
     kill -0 "$app" 2>/dev/null || break
-    doc=$(xdotool search --onlyvisible --pid "$app" --name '^Untitled$' 2>/dev/null | head -n 1)
+    doc=$(xdotool search --all --onlyvisible --pid "$app" --name '^Untitled$' 2>/dev/null | head -n 1)
     [ -n "$doc" ] && break
     sleep 0.2
 done
@@ -63,7 +63,7 @@ changed_in() {
     convert "$work/$1.png" "$work/$2.png" -compose difference -composite -crop "$3" +repage -threshold 0 \
         -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null
 }
-visible_windows() { xdotool search --onlyvisible --pid "$app" --name '' 2>/dev/null | wc -l; }
+visible_windows() { xdotool search --all --onlyvisible --pid "$app" --name '' 2>/dev/null | wc -l; }
 
 shot plain
 xdotool keydown alt
