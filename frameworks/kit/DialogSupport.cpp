@@ -85,6 +85,8 @@ class ControlHost : public QWidget {
 public:
     using QWidget::QWidget;
     ~ControlHost() override {
+        // Back in a kit window, kit takes the control's keys again.
+        for (auto& keys : keyFilters_) delete keys.data();
         for (auto& [w, policy] : focusPolicies_)
             if (w) w->setFocusPolicy(policy);
         for (auto& w : hosted_)
@@ -114,7 +116,9 @@ public:
         if (w->focusPolicy() == Qt::NoFocus) {
             focusPolicies_.emplace_back(w, w->focusPolicy());
             w->setFocusPolicy(Qt::TabFocus);
-            w->installEventFilter(new ControlKeys(w, control));
+            auto* keys = new ControlKeys(w, control);
+            w->installEventFilter(keys);
+            keyFilters_.push_back(keys);
         }
     }
 
@@ -213,6 +217,7 @@ private:
     Button* pressed_ = nullptr;
     Control* tracking_ = nullptr;
     std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> focusPolicies_;
+    std::vector<QPointer<QObject>> keyFilters_;
 };
 
 void placeControls(View& root, View& view, ControlHost& host) {
