@@ -26,6 +26,9 @@ struct DravelWindowController::Impl {
     // The inspector sidebar's pane while presentation has taken it out of the
     // split view (owned here until it goes back).
     std::optional<ZDSplitViewItem> inspectorSplitViewItem;
+    // The floating panels presentation hid (the Style Tray, a stencil
+    // browser...), shown again when it ends; not owned.
+    std::vector<kit::Window*> panelsHiddenForPresentation;
     // The ruler bar's panes (see rulerInspector; destroyed where the
     // controller is, which sees the whole class).
     std::unique_ptr<ZDContainingInspector> rulerInspector;

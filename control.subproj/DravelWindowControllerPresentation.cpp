@@ -4,6 +4,9 @@
 // Present command, Escape, the desktop's window manager), brings the chrome
 // back; kit reports each transition once.
 
+#include <algorithm>
+#include <utility>
+
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
@@ -15,9 +18,29 @@
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "control.subproj/ZDTouchBarStrip.h"
+#include "kit/Application.h"
 #include "kit/Cursor.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+
+namespace {
+
+// A floating panel of the application other than the window itself: a
+// titled utility window or one above the normal level, neither a sheet nor
+// a modal dialog.
+bool isFloatingPanel(const kit::Window& w, const kit::Window* presenting) {
+    if (&w == presenting || !(w.styleMask() & kit::WindowStyle::Titled)) return false;
+    if (w.isSheet() || w.sheetParent() || (w.styleMask() & kit::WindowStyle::DocModal)) return false;
+    if (w.level() >= kit::WindowLevel::ModalPanel) return false;
+    return w.level() >= kit::WindowLevel::Floating || (w.styleMask() & kit::WindowStyle::UtilityWindow);
+}
+
+bool isAlive(const kit::Window* w) {
+    const auto& all = kit::Application::shared().windows();
+    return std::find(all.begin(), all.end(), w) != all.end();
+}
+
+}  // namespace
 
 bool DravelWindowController::isPresenting() const { return graphicView() && graphicView()->presentationMode(); }
 
@@ -68,6 +91,14 @@ void DravelWindowController::prepareForPresentationMode() {
     setIsShowingInspectorSidebar(false);
     hideColorPanelForPresentation();
     if (registry) registry->hideAllInspectors();
+    // The other floating panels (the Style Tray, a stencil browser, the font
+    // panel) leave the screen too and come back with the inspectors.
+    d_->panelsHiddenForPresentation.clear();
+    for (kit::Window* w : kit::Application::shared().windows())
+        if (w->isVisible() && isFloatingPanel(*w, isWindowLoaded() ? window() : nullptr)) {
+            d_->panelsHiddenForPresentation.push_back(w);
+            w->orderOut(nullptr);
+        }
     // The inspector sidebar leaves the split view while presenting, so the
     // canvas area has the whole window; it comes back as the last pane at the
     // width and in the collapsed state it had.
@@ -108,6 +139,8 @@ void DravelWindowController::willExitPresentation() {
     if (wasShowingFloatingInspector_)
         if (auto* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow()) registry->showAllInspectors();
     restoreColorPanelAfterPresentation();
+    for (kit::Window* w : std::exchange(d_->panelsHiddenForPresentation, {}))
+        if (isAlive(w)) w->orderFront(nullptr);
     if (modeController_) modeController_->switchToSelectionMode();
 }
 

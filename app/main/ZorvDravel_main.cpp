@@ -11,6 +11,7 @@
 #include "app/DravelAppDelegate.h"
 #include "app/ZDApplicationController.h"
 #include "app/ZDCrashCatcher.h"
+#include "app/ZDHandOver.h"
 #include "app/ZDInstallationReport.h"
 #include "app/ZDMainMenu.h"
 #include "foundation/UserDefaults.h"
@@ -70,10 +71,7 @@ int main(int argc, char** argv) {
     kit::Application& app = kit::Application::shared();
     // One instance per display: a later launch there hands its files and URLs over and ends.
     if (!app.becomeSingleInstance(arguments)) {
-        std::fputs(kit::argumentsForHandOver(arguments).empty()
-                       ? "ZorvDravel is already running on this display.\n"
-                       : "ZorvDravel is already running on this display; the files were opened there.\n",
-                   stdout);
+        std::puts(ZDHandOverMessage(kit::argumentsForHandOver(arguments)).c_str());
         return 0;
     }
     auto controller = ZDMakeApplicationController();

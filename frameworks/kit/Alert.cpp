@@ -20,9 +20,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <memory>
 
 #include "foundation/Error.h"
 #include "kit/DialogSupport.h"
@@ -439,6 +443,106 @@ bool testing::pressShownAlertButton(const std::string& title) {
             return true;
         }
     return false;
+}
+
+namespace {
+
+// The open alert box that shows the control's widget.
+QMessageBox* boxShowing(View& control) {
+    auto* w = static_cast<QWidget*>(control.nativeWidget());
+    if (!w) return nullptr;
+    for (QMessageBox* box : openAlertBoxes())
+        if (box->isAncestorOf(w) && w->isVisible()) return box;
+    return nullptr;
+}
+
+}  // namespace
+
+bool dialogs::dragInShownAlert(View& control, draw::Point from, draw::Point to) {
+    QMessageBox* box = boxShowing(control);
+    QPointer<QWindow> handle = box ? box->windowHandle() : nullptr;
+    if (!handle) return false;
+    auto* w = static_cast<QWidget*>(control.nativeWidget());
+    const draw::Rect b = control.bounds();
+    struct Step {
+        QEvent::Type type;
+        QPointF global;
+        Qt::MouseButton button;
+        Qt::MouseButtons held;
+    };
+    auto global = [&](draw::Point p) {
+        const double y = control.isFlipped() ? p.y - b.minY() : b.maxY() - p.y;
+        return QPointF(w->mapToGlobal(QPointF(p.x - b.minX(), y)));
+    };
+    auto steps = std::make_shared<std::deque<Step>>();
+    steps->push_back({QEvent::MouseButtonPress, global(from), Qt::LeftButton, Qt::LeftButton});
+    if (to.x != from.x || to.y != from.y) {
+        constexpr int count = 4;
+        for (int i = 1; i <= count; ++i)
+            steps->push_back({QEvent::MouseMove,
+                              global({from.x + (to.x - from.x) * i / count, from.y + (to.y - from.y) * i / count}),
+                              Qt::NoButton, Qt::LeftButton});
+    }
+    steps->push_back({QEvent::MouseButtonRelease, global(to), Qt::LeftButton, Qt::NoButton});
+    // One event per turn, as the window system's come: a press that tracks
+    // the mouse takes the rest in a loop of its own, where the next turns run.
+    auto next = std::make_shared<std::function<void()>>();
+    *next = [steps, handle, next] {
+        if (steps->empty() || !handle) {
+            steps->clear();
+            return;
+        }
+        const Step step = steps->front();
+        steps->pop_front();
+        QTimer::singleShot(0, [next] {
+            if (*next) (*next)();
+        });
+        const QPointF local = handle->mapFromGlobal(step.global);
+        QMouseEvent e(step.type, local, local, step.global, step.button, step.held, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &e);
+    };
+    QTimer::singleShot(0, [next] {
+            if (*next) (*next)();
+        });
+    while (!steps->empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The last timer of the chain finds nothing left and breaks the cycle.
+    QCoreApplication::processEvents();
+    *next = nullptr;
+    return true;
+}
+
+bool dialogs::typeIntoShownAlert(const std::string& text) {
+    const auto boxes = openAlertBoxes();
+    QWindow* handle = boxes.empty() ? nullptr : boxes.back()->windowHandle();
+    if (!handle) return false;
+    for (char c : text) {
+        const QChar q = QChar::fromLatin1(c);
+        int key = q.toUpper().unicode();  // Qt's codes of ASCII keys are their upper-case characters
+        QString typed(q);
+        if (c == '\t') key = Qt::Key_Tab;
+        else if (c == ' ') key = Qt::Key_Space;
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(type, key, q.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, typed);
+            QCoreApplication::sendEvent(handle, &e);
+        }
+    }
+    return true;
+}
+
+bool dialogs::typeArrowIntoShownAlert(bool right) {
+    const auto boxes = openAlertBoxes();
+    QWindow* handle = boxes.empty() ? nullptr : boxes.back()->windowHandle();
+    if (!handle) return false;
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, right ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &e);
+    }
+    return true;
+}
+
+bool dialogs::hasFocusInShownAlert(View& control) {
+    QMessageBox* box = boxShowing(control);
+    return box && box->focusWidget() == static_cast<QWidget*>(control.nativeWidget());
 }
 
 void testing::setAlertSuppressionState(const Alert& alert, bool checked) { alert.impl().suppressed = checked; }

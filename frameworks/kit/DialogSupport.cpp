@@ -1,6 +1,7 @@
 #include "kit/DialogSupport.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +14,8 @@
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/Control.h"
+#include "kit/Event.h"
 #include "kit/PopUpButton.h"
 #include "kit/View.h"
 #include "kit/Window.h"
@@ -75,10 +78,17 @@ bool closePanelForEscape(Window& window) {
 namespace {
 
 // Holds the native widgets of a view's controls while a dialog shows them.
+// Controls that kit tracks let the mouse through to a kit window and take
+// no focus of their own there; a dialog is no kit window, so here the host
+// gives them the presses over them and the keys they are focused for.
 class ControlHost : public QWidget {
 public:
     using QWidget::QWidget;
     ~ControlHost() override {
+        // Back in a kit window, kit takes the control's keys again.
+        for (auto& keys : keyFilters_) delete keys.data();
+        for (auto& [w, policy] : focusPolicies_)
+            if (w) w->setFocusPolicy(policy);
         for (auto& w : hosted_)
             if (w) {
                 w->hide();
@@ -86,13 +96,31 @@ public:
             }
     }
     std::vector<QPointer<QWidget>> hosted_;
-    // The pop-up buttons among them: their widgets let the mouse through to
-    // a kit window, which a dialog is not, so a press here opens their menu.
+    // The pop-up buttons among them: a press here opens their menu.
     std::vector<std::pair<QPointer<QWidget>, PopUpButton*>> popUps_;
-    // The other buttons (check boxes, radio buttons, push buttons) let the
-    // mouse through too: a click here, pressed and released on the same
-    // one, clicks it.
+    // The other buttons (check boxes, radio buttons, push buttons): a
+    // click here, pressed and released on the same one, clicks it.
     std::vector<std::pair<QPointer<QWidget>, Button*>> buttons_;
+    // The other controls kit tracks (sliders, steppers, segments, wells):
+    // a press here is theirs, followed as kit follows it in a window.
+    std::vector<std::pair<QPointer<QWidget>, Control*>> tracked_;
+
+    void host(QWidget* w, View& view) {
+        hosted_.push_back(w);
+        auto* control = dynamic_cast<Control*>(&view);
+        if (auto* popUp = dynamic_cast<PopUpButton*>(&view)) popUps_.emplace_back(w, popUp);
+        else if (auto* button = dynamic_cast<Button*>(&view)) buttons_.emplace_back(w, button);
+        else if (control && w->testAttribute(Qt::WA_TransparentForMouseEvents)) tracked_.emplace_back(w, control);
+        else return;
+        // Tab reaches it, and its keys go to it.
+        if (w->focusPolicy() == Qt::NoFocus) {
+            focusPolicies_.emplace_back(w, w->focusPolicy());
+            w->setFocusPolicy(Qt::TabFocus);
+            auto* keys = new ControlKeys(w, control);
+            w->installEventFilter(keys);
+            keyFilters_.push_back(keys);
+        }
+    }
 
 protected:
     template <class T>
@@ -101,19 +129,58 @@ protected:
             if (w && w->parentWidget() == host && !w->isHidden() && w->geometry().contains(at)) return control;
         return nullptr;
     }
+    static void focus(Control* control) {
+        if (auto* w = static_cast<QWidget*>(control->nativeWidget()); w && w->focusPolicy() != Qt::NoFocus)
+            w->setFocus(Qt::MouseFocusReason);
+    }
+    // A kit mouse event at a point of the host, in the coordinates the
+    // control's tree converts from (its root's, as a window's).
+    Event kitMouse(EventType type, QMouseEvent* e, Control& control) const {
+        const QPoint at = e->position().toPoint();
+        auto* w = static_cast<QWidget*>(control.nativeWidget());
+        const draw::Rect b = control.bounds();
+        const QPoint in = w ? at - w->geometry().topLeft() : at;
+        const draw::Point local(b.minX() + in.x(), control.isFlipped() ? b.minY() + in.y() : b.maxY() - in.y());
+        return Event::mouse(type, control.convertPointToView(local, nullptr), nullptr,
+                            qtbridge::eventModifierFlags(int(e->modifiers())));
+    }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) {
             const QPoint at = e->position().toPoint();
             if (PopUpButton* popUp = controlAt(popUps_, this, at)) {
+                focus(popUp);
                 popUp->mouseDown(Event::mouse(EventType::LeftMouseDown, {}, nullptr));
                 return;
             }
             pressed_ = controlAt(buttons_, this, at);
-            if (pressed_) return;
+            if (pressed_) {
+                focus(pressed_);
+                return;
+            }
+            if (Control* control = controlAt(tracked_, this, at)) {
+                focus(control);
+                // Its tracking takes the drags and the release from kit's
+                // queue, where this host puts them meanwhile.
+                tracking_ = control;
+                control->mouseDown(kitMouse(EventType::LeftMouseDown, e, *control));
+                tracking_ = nullptr;
+                return;
+            }
         }
         QWidget::mousePressEvent(e);
     }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (tracking_ && (e->buttons() & Qt::LeftButton)) {
+            Application::shared().postEvent(kitMouse(EventType::LeftMouseDragged, e, *tracking_));
+            return;
+        }
+        QWidget::mouseMoveEvent(e);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && tracking_) {
+            Application::shared().postEvent(kitMouse(EventType::LeftMouseUp, e, *tracking_));
+            return;
+        }
         Button* pressed = pressed_;
         pressed_ = nullptr;
         if (e->button() == Qt::LeftButton && pressed) {
@@ -125,7 +192,32 @@ protected:
     }
 
 private:
+    // The keys of a focused control that kit tracks go to its keyDown (Space
+    // clicks a button, arrows move a slider or open a pop-up); Tab, Return
+    // and Escape stay the dialog's.
+    class ControlKeys : public QObject {
+    public:
+        ControlKeys(QObject* parent, Control* control) : QObject(parent), control_(control) {}
+        bool eventFilter(QObject* obj, QEvent* ev) override {
+            if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return QObject::eventFilter(obj, ev);
+            auto* k = static_cast<QKeyEvent*>(ev);
+            switch (k->key()) {
+            case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape:
+                return QObject::eventFilter(obj, ev);
+            default: break;
+            }
+            if (ev->type() == QEvent::KeyPress) control_->keyDown(qtbridge::keyEventFromQt(k, nullptr));
+            return true;
+        }
+
+    private:
+        Control* control_;
+    };
+
     Button* pressed_ = nullptr;
+    Control* tracking_ = nullptr;
+    std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> focusPolicies_;
+    std::vector<QPointer<QObject>> keyFilters_;
 };
 
 void placeControls(View& root, View& view, ControlHost& host) {
@@ -139,9 +231,7 @@ void placeControls(View& root, View& view, ControlHost& host) {
             w->setParent(&host);
             w->setGeometry(int(r.minX() - bounds.minX()), int(top), int(r.size.width), int(r.size.height));
             w->show();
-            host.hosted_.push_back(w);
-            if (auto* popUp = dynamic_cast<PopUpButton*>(sub.get())) host.popUps_.emplace_back(w, popUp);
-            else if (auto* button = dynamic_cast<Button*>(sub.get())) host.buttons_.emplace_back(w, button);
+            host.host(w, *sub);
         }
         placeControls(root, *sub, host);
     }
@@ -160,8 +250,7 @@ void* hostViewControls(View& view, void* parent) {
         w->setParent(host);
         w->setGeometry(0, 0, int(size.width), int(size.height));
         w->show();
-        host->hosted_.push_back(w);
-        if (auto* popUp = dynamic_cast<PopUpButton*>(&view)) host->popUps_.emplace_back(w, popUp);
+        host->host(w, view);
         return host;
     }
     placeControls(view, view, *host);

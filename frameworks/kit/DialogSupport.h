@@ -64,6 +64,19 @@ void pressHost(void* host, draw::Point at);
 // Tests: a left click (press and release) at a point of the host.
 void clickHost(void* host, draw::Point at);
 
+// Tests: the mouse and keys of an open alert box, delivered to its native
+// window as the window system delivers them. A press of the left button at
+// a point of a control of the box's accessory (the control's coordinates), a
+// drag to another point and the release there (a click when the two are the
+// same), one event per turn, done when it returns; and text typed on the
+// keyboard, Tab and Space included, and an arrow key. False
+// when no open box shows the control (or no box is open).
+bool dragInShownAlert(View& control, draw::Point from, draw::Point to);
+bool typeIntoShownAlert(const std::string& text);
+bool typeArrowIntoShownAlert(bool right);
+// Tests: whether the control's widget has Qt's focus in its open alert box.
+bool hasFocusInShownAlert(View& control);
+
 // Tests: a save panel's Qt dialog, made but not shown; optionally the user
 // picks entry index of its type pop-up.
 struct SaveDialogProbe {

@@ -801,6 +801,7 @@ double menuBarHeight(Menu* menu) {
 
 void setWidgetMenuBar(void* widget, Menu* menu) {
     QMenuBar* bar = top(widget)->menuBar();
+    tellModifierKeysOf(bar, top(widget)->window_);
     bar->clear();
     if (!menu) return;
     for (std::size_t i = 0; i < menu->numberOfItems(); ++i) {

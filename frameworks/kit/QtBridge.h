@@ -125,6 +125,9 @@ Event keyEventFromQt(const void* qtKeyEvent, Window* window);
 // go to kit's queue like the content widget's), else the window's content
 // widget. A text field's line edit keeps its own typing.
 void focusKeyView(Window& window, View* view);
+// Modifier keys that reach the window's menu bar (a QMenuBar*) are told to
+// kit too: a lone Alt gives the bar Qt's focus before its release is sent.
+void tellModifierKeysOf(void* menuBar, Window* window);
 // How a menu shows a key equivalent ("Ctrl+S", "F5", "Backspace").
 std::string keyEquivalentText(const std::string& key, unsigned modifierMask);
 

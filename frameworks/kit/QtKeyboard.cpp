@@ -69,6 +69,25 @@ public:
     }
 };
 
+// Qt's menu bar answers a lone Alt by taking the keyboard for its menus,
+// and it takes Qt's focus as the Alt's release arrives, so the release goes
+// to the bar and not to the window: kit would keep Option held until the
+// next modifier key. The bar keeps every key (the menus stay reachable from
+// the keyboard); kit hears of its modifier keys as well.
+class MenuBarModifierKeys : public QObject {
+public:
+    MenuBarModifierKeys(QObject* bar, Window* window) : QObject(bar), window_(window) {}
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease)
+            if (auto* k = static_cast<QKeyEvent*>(ev); isModifierKey(k->key()))
+                Application::shared().postEvent(keyEventFromQt(k, window_));
+        return QObject::eventFilter(obj, ev);
+    }
+
+private:
+    Window* window_;
+};
+
 void forwardKeysOf(QWidget* w) {
     static const char* const kForwarding = "kitForwardsKeys";
     if (w->property(kForwarding).toBool()) return;
@@ -129,6 +148,14 @@ Event keyEventFromQt(const void* qtKeyEvent, Window* window) {
     }
     return Event::key(t, chars, ignoring, flags, static_cast<unsigned short>(e->nativeScanCode()), e->isAutoRepeat(),
                       window);
+}
+
+void tellModifierKeysOf(void* menuBar, Window* window) {
+    static const char* const kTelling = "kitHearsModifierKeys";
+    auto* bar = static_cast<QWidget*>(menuBar);
+    if (!bar || bar->property(kTelling).toBool()) return;
+    bar->setProperty(kTelling, true);
+    bar->installEventFilter(new MenuBarModifierKeys(bar, window));
 }
 
 void focusKeyView(Window& window, View* view) {

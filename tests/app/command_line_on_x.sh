@@ -26,7 +26,7 @@ window_on() {
     local display=$1 pid=$2 title=$3 i
     for i in $(seq 1 150); do
         kill -0 "$pid" 2>/dev/null || return 1
-        if [ -n "$(DISPLAY=$display xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -n 1)" ]; then
+        if [ -n "$(DISPLAY=$display xdotool search --all --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -n 1)" ]; then
             return 0
         fi
         sleep 0.2
@@ -88,13 +88,17 @@ if [ -n "$(DISPLAY=$second_display xdotool search --onlyvisible --name 'Handed O
 fi
 
 # The launcher's actions, handed over: each opens one more window of the first instance.
-count_windows_of() { DISPLAY=$first_display xdotool search --onlyvisible --pid "$1" --name . 2>/dev/null | wc -l; }
+count_windows_of() { DISPLAY=$first_display xdotool search --all --onlyvisible --pid "$1" --name . 2>/dev/null | wc -l; }
 for action in --new-window --open; do
+    case $action in
+        --new-window) said='ZorvDravel is already running on this display; a new window was opened there.' ;;
+        --open) said='ZorvDravel is already running on this display; the Open dialog was shown there.' ;;
+    esac
     before=$(count_windows_of "$first")
     out=$(DISPLAY=$first_display timeout 30 "$program" "$action" 2>"$work/action.err")
     status=$?
     [ "$status" = 0 ] || fail "$action ended with status $status"
-    grep -q 'already running on this display' <<<"$out" || fail "$action was not handed over: \"$out\""
+    [ "$out" = "$said" ] || fail "$action was handed over saying \"$out\", not \"$said\""
     opened=0
     for i in $(seq 1 100); do
         [ "$(count_windows_of "$first")" -gt "$before" ] && { opened=1; break; }

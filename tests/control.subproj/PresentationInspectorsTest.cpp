@@ -1,8 +1,11 @@
-// Floating inspector windows while the document window presents.
+// Floating inspector windows and other floating panels while the document
+// window presents.
 
 #include "ControlTestSupport.h"
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
+#include "kit/Window.h"
 
 using namespace controltest;
 
@@ -46,6 +49,45 @@ TEST_F(PresentationInspectorsTest, HiddenFloatingInspectorsStayHidden) {
     EXPECT_FALSE(wc->wasShowingFloatingInspector());
     wc->showPresentation(nullptr);
     EXPECT_FALSE(registry->isAnyFloatingInspectorVisible());
+}
+
+// The Style Tray and the other floating panels (a stencil browser, the font
+// panel) leave the screen with the inspectors and come back after; a panel
+// hidden before stays hidden, and windows that float over nothing stay.
+TEST_F(PresentationInspectorsTest, FloatingPanelsHideWhilePresentingAndThoseShownComeBack) {
+    DravelWindowController* wc = open(1);
+    kit::Window& tray = ZDStyleWidgetController::shared().panel();
+    auto floatingPanel = [](const char* title) {
+        auto w = std::make_unique<kit::Window>(draw::Rect(40, 40, 200, 120), kit::WindowStyle::Titled |
+                                                                              kit::WindowStyle::Closable |
+                                                                              kit::WindowStyle::UtilityWindow);
+        w->setTitle(title);
+        w->setLevel(kit::WindowLevel::Floating);
+        return w;
+    };
+    auto browser = floatingPanel("Stencils");
+    auto hidden = floatingPanel("Hidden before");
+    auto other = std::make_unique<kit::Window>(draw::Rect(300, 40, 300, 200));  // a normal window of its own
+    other->setTitle("Other");
+    const struct {
+        const char* name;
+        kit::Window* window;
+        bool shownBefore, shownWhilePresenting;
+    } cases[] = {
+        {"Style Tray", &tray, true, false},
+        {"floating browser", browser.get(), true, false},
+        {"panel hidden before", hidden.get(), false, false},
+        {"normal window", other.get(), true, true},
+    };
+    for (const auto& c : cases)
+        if (c.shownBefore) c.window->orderFront(nullptr);
+    wc->showPresentation(nullptr);
+    ASSERT_TRUE(wc->isPresenting());
+    for (const auto& c : cases) EXPECT_EQ(c.window->isVisible(), c.shownWhilePresenting) << c.name << " while presenting";
+    wc->showPresentation(nullptr);
+    ASSERT_FALSE(wc->isPresenting());
+    for (const auto& c : cases) EXPECT_EQ(c.window->isVisible(), c.shownBefore) << c.name << " after presenting";
+    tray.orderOut(nullptr);
 }
 
 }  // namespace
