@@ -151,10 +151,16 @@ def cmd_hold(d, args):
             gaps.append(t - previous)
             last, previous = now, t
     release(d, codes)
-    settled = wait_settled(d, args.rect) - t0
+    released = time.monotonic()
+    # Repeats still queued keep the program busy after the release: wait for
+    # the canvas to show them, then for it to settle.
+    late = first_change(d, args.rect, last, released, limit_s=120)
+    settled = (wait_settled(d, args.rect) if late else released) - released
+    if late:
+        frames += 1
     longest = max(gaps) * 1000 if gaps else args.seconds * 1000
-    print(f"hold {args.key} {args.seconds:.1f} s: {frames} canvas changes while held; longest gap {longest:.0f} ms; "
-          f"settled {settled * 1000 - args.seconds * 1000:.0f} ms after release")
+    print(f"hold {args.key} {args.seconds:.1f} s: {frames} canvas changes in all; longest gap while held {longest:.0f} ms; "
+          f"last change {settled * 1000:.0f} ms after release")
 
 
 def main():
