@@ -411,6 +411,12 @@ TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) 
         g->setLabelConnection(line->createConnectionAtPoint({100, 50}, -1), nullptr);
         return g;
     };
+    // A label as a double click or the text tool makes it on the line: a filled box.
+    auto madeByTheLine = [&](const std::string& text) {
+        std::shared_ptr<Graphic> g = line->createLabel(nullptr);
+        static_cast<SolidGraphic*>(g.get())->setTextContents(text, nullptr);
+        return g;
+    };
     auto subgraph = [&](const std::string& backgroundText) {
         auto sub = groupGraphicsAsSubgraph({addBox(a, 400, 10), addBox(a, 500, 10)}, nullptr);
         if (!backgroundText.empty())
@@ -432,6 +438,8 @@ TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) 
         {"a named label", named(label("Yes"), "Answer"), "Answer"},
         {"a line label", label("Yes"), "Label: Yes"},
         {"an empty line label", label(""), "Label"},
+        {"a label the line made", madeByTheLine("lbl"), "Label: lbl"},
+        {"an empty label the line made", madeByTheLine(""), "Label"},
         {"a subgraph", subgraph("Cluster"), "Group: Cluster"},
         {"a subgraph with an empty background", subgraph(""), "Group"},
         {"a text object", textObject("Hello"), "Hello"},
