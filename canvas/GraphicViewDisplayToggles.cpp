@@ -9,9 +9,9 @@
 
 namespace {
 
-// The grid, page breaks and guides are how the drawing is looked at: they are
-// saved with it and their switches can be undone, but switching them does not
-// edit the document (as with the rulers).
+// The grid and page breaks are how the drawing is looked at: they are saved
+// with it and their switches can be undone, but switching them does not edit
+// the document (as with the rulers).
 void setShowsGrid(const std::shared_ptr<ZDModel>& model, bool on, fnd::UndoManager* um) {
     GridInfo grid = model->gridInfo();
     if (grid.showsGrid == on) return;
@@ -54,7 +54,9 @@ void GraphicView::showGuides(kit::Object*) {
     ZDModel* m = graphModel();
     ZDPortfolio* p = m ? m->portfolio() : nullptr;
     if (!p) return;
-    setPortfolioSwitch(p, &ZDPortfolio::showGuides, &ZDPortfolio::setShowGuides, !p->showGuides(), undoManager());
+    // Showing or hiding guides leaves nothing to undo (so neither does a
+    // plain click on a ruler, which toggles them the same way).
+    p->setShowGuides(!p->showGuides(), nullptr);
     setNeedsDisplay(true);
 }
 

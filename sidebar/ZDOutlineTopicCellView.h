@@ -12,10 +12,12 @@ class ZDOutlineTopicCellView : public ZDListGraphicCellView {
 public:
     using ZDListGraphicCellView::ZDListGraphicCellView;
     std::string displayName() const override;
-    // The topic's text (its shape's first text with contents), else the
-    // shape's name or description; empty for a node without a graphic.
+    // The topic's text: its shape's own text (empty when it has none), or
+    // "Group", "Table" or "Subgraph" for those kinds; empty for a node
+    // without a graphic.
     static std::string titleOfNode(const ZDOutlineNode& node);
-    // Sets the topic's text, one undo step "Typing" on its canvas.
+    // Sets a shape's text, one undo step "Typing" on its canvas; a group's
+    // members keep theirs.
     static void setTitleOfNode(ZDOutlineNode& node, const std::string& text);
 };
 

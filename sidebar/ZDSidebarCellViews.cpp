@@ -496,8 +496,11 @@ void ZDListGraphicCellView::drawRect(const draw::Rect&, draw::Context& context) 
     const draw::Rect b = bounds();
     const draw::Rect c{2, std::round((std::min(b.size.height, 20.0) - ZDChitSize) / 2), ZDChitSize, ZDChitSize};
     if (chit_) context.drawImage(*chit_, c);
-    drawText(context, displayName(), {c.maxX() + 4, 0, b.size.width - c.maxX() - 6, std::min(b.size.height, 20.0)},
-             false, false);
+    // An empty description (a topic without text) shows the placeholder, greyed.
+    const std::string name = displayName();
+    const draw::Rect r{c.maxX() + 4, 0, b.size.width - c.maxX() - 6, std::min(b.size.height, 20.0)};
+    if (name.empty()) drawText(context, fnd::localizedString("<Blank>"), r, false, true);
+    else drawText(context, name, r, false, false);
 }
 
 // ---- guide rows -------------------------------------------------------------------

@@ -543,8 +543,13 @@ std::vector<draw::Point> Graphic::resizeKnobPoints() const {
     double x0 = b.minX(), x1 = b.midX(), x2 = b.maxX(), y0 = b.minY(), y1 = b.midY(), y2 = b.maxY();
     std::vector<draw::Point> pts = {{x1, y1}, {x0, y0}, {x0, y1}, {x0, y2}, {x1, y2},
                                     {x2, y2}, {x2, y1}, {x2, y0}, {x1, y0}};
-    if (rotation_ != 0 || flippedH_ || flippedV_) {
-        draw::AffineTransform t = transform();
+    // The knobs turn with the graphic but are not mirrored by a flip: knob 6
+    // stays on the right edge, the one it resizes.
+    if (rotation_ != 0) {
+        const draw::Point c = center();
+        draw::AffineTransform t = draw::AffineTransform::translation(c.x, c.y);
+        t.rotateDegrees(rotation_);
+        t.translate(-c.x, -c.y);
         for (auto& p : pts) p = t.transformPoint(p);
     }
     return pts;

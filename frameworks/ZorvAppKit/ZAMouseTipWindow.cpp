@@ -4,19 +4,59 @@
 #include <cmath>
 
 #include "draw/AttributedString.h"
+#include "draw/BezierPath.h"
+#include "draw/Color.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/Screen.h"
-#include "kit/TextField.h"
+#include "kit/View.h"
 #include "kit/Window.h"
 
 namespace {
 constexpr double kOffset = 16;  // from the pointer
-constexpr double kCharWidth = 7, kHeight = 18, kPadding = 8;
+constexpr double kPadding = 6, kVerticalPadding = 3, kMinimumWidth = 24;
 constexpr double kLargeFontSize = 24, kLargePadding = 14;
+
+draw::TextAttributes plainAttributes() {
+    draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+    a.font = draw::Font::systemFont(draw::Font::SmallSystemFontSize);
+    a.foregroundColor = draw::Color::blackColor();
+    return a;
+}
+
+// The plain tip: its text on a pale plate, a line for each line of the text
+// (a size tip reads "w: ..." above "h: ...").
+class PlainTipView : public kit::View {
+public:
+    explicit PlainTipView(const draw::Rect& frame) : kit::View(frame) {
+        setAutoresizingMask(WidthSizable | HeightSizable);
+    }
+    bool isFlipped() const override { return true; }
+    void setText(const std::string& text) {
+        if (text == text_) return;
+        text_ = text;
+        layout_ = draw::TextLayout(draw::AttributedString(text_, plainAttributes()));
+        setNeedsDisplay(true);
+    }
+    draw::Size fittingSize() const {
+        const draw::Size used = layout_.usedSize();
+        return {std::max(kMinimumWidth, std::ceil(used.width) + 2 * kPadding), std::ceil(used.height) + 2 * kVerticalPadding};
+    }
+    void drawRect(const draw::Rect& dirty, draw::Context& c) override {
+        c.fillRect(dirty, draw::Color::calibratedRGB(1.0, 1.0, 0.88));
+        c.setLineWidth(1);
+        c.stroke(draw::BezierPath::rect(draw::insetRect(bounds(), 0.5, 0.5)), draw::Color::calibratedGray(0.6),
+                 draw::LineStyleSource::Context);
+        c.drawTextLayout(layout_, {kPadding, kVerticalPadding});
+    }
+
+private:
+    std::string text_;
+    draw::TextLayout layout_;
+};
 
 draw::TextAttributes largeAttributes() {
     draw::TextAttributes a = draw::AttributedString::defaultAttributes();
@@ -60,18 +100,18 @@ ZAMouseTipWindow& ZAMouseTipWindow::sharedMouseTipWindow() {
 }
 
 ZAMouseTipWindow::ZAMouseTipWindow() {
-    window_ = std::make_unique<kit::Window>(draw::Rect(0, 0, 60, kHeight), kit::WindowStyle::Borderless);
+    window_ = std::make_unique<kit::Window>(draw::Rect(0, 0, 60, 18), kit::WindowStyle::Borderless);
     window_->setLevel(kit::WindowLevel::PopUpMenu);
-    auto label = kit::TextField::labelWithString(draw::Rect(0, 0, 60, kHeight), {});
-    label->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
-    label_ = window_->contentView()->addSubview(std::move(label));
+    label_ = window_->contentView()->addSubview(std::make_unique<PlainTipView>(window_->contentView()->bounds()));
 }
 
+void ZAMouseTipWindow::setPlainText(const std::string& text) { static_cast<PlainTipView*>(label_)->setText(text); }
+
 void ZAMouseTipWindow::place(draw::Point p) {
-    double width = std::max(24.0, kCharWidth * double(text_.size()) + 2 * kPadding);
-    draw::Rect f(p.x + kOffset, p.y - kOffset - kHeight, width, kHeight);
+    const draw::Size size = static_cast<PlainTipView*>(label_)->fittingSize();
+    draw::Rect f(p.x + kOffset, p.y - kOffset - size.height, size.width, size.height);
     draw::Rect screen = kit::Screen::mainScreenVisibleFrame();
-    if (f.maxX() > screen.maxX()) f.origin.x = p.x - kOffset - width;
+    if (f.maxX() > screen.maxX()) f.origin.x = p.x - kOffset - size.width;
     if (f.minY() < screen.minY()) f.origin.y = p.y + kOffset;
     f.origin.x = std::max(f.origin.x, screen.minX());
     window_->setFrame(f);
@@ -83,7 +123,7 @@ void ZAMouseTipWindow::showText(const std::string& text) {
 
 void ZAMouseTipWindow::showTextAtPoint(const std::string& text, draw::Point p) {
     text_ = text;
-    label_->setStringValue(text);
+    setPlainText(text);
     place(p);
     window_->orderFront();
 }
@@ -94,13 +134,14 @@ void ZAMouseTipWindow::updateText(const std::string& text) {
         return;
     }
     text_ = text;
-    label_->setStringValue(text);
+    setPlainText(text);
     place(kit::Application::shared().mouseLocation());
 }
 
 void ZAMouseTipWindow::hide() { window_->orderOut(); }
 bool ZAMouseTipWindow::isVisible() const { return window_->isVisible(); }
 draw::Rect ZAMouseTipWindow::frame() const { return window_->frame(); }
+std::shared_ptr<const draw::Image> ZAMouseTipWindow::snapshot() const { return window_->snapshot(1); }
 
 void ZAMouseTipWindow::setStyle(int style) {
     if (style == style_) return;
@@ -123,8 +164,8 @@ void ZAMouseTipWindow::showMouseTipWithTitle(const std::string& title, const dra
         tv->setTitle(title);
         size = tv->fittingSize();
     } else {
-        label_->setStringValue(title);
-        size = {std::max(24.0, kCharWidth * double(title.size()) + 2 * kPadding), kHeight};
+        setPlainText(title);
+        size = static_cast<PlainTipView*>(label_)->fittingSize();
     }
     if (maxWidth > 0) size.width = std::min(size.width, maxWidth);
     activeRect_ = active;

@@ -1,6 +1,7 @@
 #pragma once
-// ZAMouseTipWindow: a small borderless window near the mouse showing one
-// line of text (a tool tip that follows a drag: sizes, angles, positions).
+// ZAMouseTipWindow: a small borderless window near the mouse showing a
+// short text, a line for each of its lines (a tool tip that follows a drag:
+// sizes, angles, positions).
 // showText places it below and to the right of the pointer (kept on the
 // screen); updateText changes the text (and follows the pointer); hide
 // orders it out. One shared window serves the whole application.
@@ -12,10 +13,10 @@
 
 namespace draw {
 class AttributedString;
+class Image;
 }
 namespace kit {
 class Window;
-class TextField;
 class View;
 }  // namespace kit
 
@@ -32,6 +33,8 @@ public:
     const std::string& text() const { return text_; }
     // The window's frame in screen coordinates while shown.
     draw::Rect frame() const;
+    // The tip as it is drawn, one pixel per point.
+    std::shared_ptr<const draw::Image> snapshot() const;
 
     int style() const { return style_; }
     void setStyle(int style);
@@ -63,8 +66,9 @@ public:
 private:
     ZAMouseTipWindow();
     void place(draw::Point screenPoint);
+    void setPlainText(const std::string& text);
     std::unique_ptr<kit::Window> window_;
-    kit::TextField* label_ = nullptr;
+    kit::View* label_ = nullptr;  // the plain tip
     kit::View* titleView_ = nullptr;
     kit::View* attributedView_ = nullptr;  // the attributed tip, over the others while it shows
     std::string text_;

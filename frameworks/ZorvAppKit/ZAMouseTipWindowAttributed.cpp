@@ -11,7 +11,6 @@
 #include "draw/TextLayout.h"
 #include "foundation/RunLoop.h"
 #include "kit/Screen.h"
-#include "kit/TextField.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -73,7 +72,7 @@ void ZAMouseTipWindow::showMouseTipWithAttributedTitle(const draw::AttributedStr
     }
     lastTitle() = title;
     text_ = title.string();
-    label_->setStringValue({});
+    setPlainText({});
     const unsigned long generation = ++showGeneration_;
 
     // Lines break where the text says and where it would pass the width.

@@ -361,7 +361,8 @@ TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
     um->redo();
     EXPECT_FALSE(doc->isDocumentEdited());
     // The grid, page breaks and guides are view settings kept in the file:
-    // each switch is undoable and leaves the document unedited.
+    // each switch leaves the document unedited; the grid's and the page
+    // breaks' are undoable, showing guides leaves nothing to undo.
     GraphicView* view = window->graphicView();
     ASSERT_TRUE(view);
     ZDModel* canvas = doc->portfolio()->models().front().get();
@@ -370,18 +371,22 @@ TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
         const char* name;
         void (GraphicView::*action)(kit::Object*);
         std::function<bool()> on;
+        bool undoable;
     };
     const Toggle toggles[] = {
-        {"grid", &GraphicView::showsGridMenuAction, [&] { return canvas->gridInfo().showsGrid; }},
-        {"page breaks", &GraphicView::togglePageBreaks, [&] { return portfolio->pageBreaksVisible(); }},
-        {"guides", &GraphicView::showGuides, [&] { return portfolio->showGuides(); }},
+        {"grid", &GraphicView::showsGridMenuAction, [&] { return canvas->gridInfo().showsGrid; }, true},
+        {"page breaks", &GraphicView::togglePageBreaks, [&] { return portfolio->pageBreaksVisible(); }, true},
+        {"guides", &GraphicView::showGuides, [&] { return portfolio->showGuides(); }, false},
     };
     for (const Toggle& t : toggles) {
         const bool before = t.on();
+        const std::size_t steps = um->undoStackDepth();
         (view->*t.action)(nullptr);
         um->endAutomaticGroupIfOpen();
         EXPECT_NE(t.on(), before) << t.name;
         EXPECT_FALSE(doc->isDocumentEdited()) << t.name;
+        EXPECT_EQ(um->undoStackDepth(), steps + (t.undoable ? 1 : 0)) << t.name;
+        if (!t.undoable) continue;
         um->undo();
         EXPECT_EQ(t.on(), before) << t.name;
         um->redo();

@@ -124,13 +124,22 @@ TEST_F(GuideDrags, RulerClicksTipsSnappingAndTheOriginFollowThePointer) {
              EXPECT_FALSE(portfolio().showGuides());
              EXPECT_FALSE(guidesMenuChecked());
              EXPECT_TRUE(canvas->horizontalGuides().empty());
-             EXPECT_NE(undo->undoActionName(), "Add Guide");
-             EXPECT_NE(undo->undoActionName(), "Delete Guide");
+             // Showing guides is how the drawing is looked at: nothing to undo.
+             EXPECT_FALSE(undo->canUndo()) << undo->undoMenuItemTitle();
              feed({at(kit::EventType::LeftMouseDown, r), at(kit::EventType::LeftMouseUp, r)});
              EXPECT_TRUE(portfolio().showGuides());
              EXPECT_TRUE(guidesMenuChecked());
              EXPECT_TRUE(canvas->horizontalGuides().empty());
              EXPECT_TRUE(h->rulerlineLocations().empty() && v->rulerlineLocations().empty());
+             EXPECT_FALSE(undo->canUndo()) << undo->undoMenuItemTitle();
+             // View ▸ Guides the same.
+             for (bool shown : {false, true}) {
+                 gv->showGuides(nullptr);
+                 endTurn();
+                 EXPECT_EQ(portfolio().showGuides(), shown);
+                 EXPECT_EQ(guidesMenuChecked(), shown);
+                 EXPECT_FALSE(undo->canUndo()) << undo->undoMenuItemTitle();
+             }
          }},
         {"a pulled guide snaps, shows its tip, cursor and ruler line, and is one Add Guide",
          [&] {

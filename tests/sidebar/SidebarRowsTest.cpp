@@ -5,7 +5,9 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/layout/ZDOutlineNode.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/ZDSubgraphGrouping.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
@@ -16,6 +18,7 @@
 #include "kit/TextField.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutlineTopicCellView.h"
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/selection/GraphicMatrix.h"
 #include "sidebar/selection/ZDSelectionViewController.h"
@@ -411,6 +414,12 @@ TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) 
         g->setLabelConnection(line->createConnectionAtPoint({100, 50}, -1), nullptr);
         return g;
     };
+    // A label as a double click or the text tool makes it on the line: a filled box.
+    auto madeByTheLine = [&](const std::string& text) {
+        std::shared_ptr<Graphic> g = line->createLabel(nullptr);
+        static_cast<SolidGraphic*>(g.get())->setTextContents(text, nullptr);
+        return g;
+    };
     auto subgraph = [&](const std::string& backgroundText) {
         auto sub = groupGraphicsAsSubgraph({addBox(a, 400, 10), addBox(a, 500, 10)}, nullptr);
         if (!backgroundText.empty())
@@ -432,6 +441,8 @@ TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) 
         {"a named label", named(label("Yes"), "Answer"), "Answer"},
         {"a line label", label("Yes"), "Label: Yes"},
         {"an empty line label", label(""), "Label"},
+        {"a label the line made", madeByTheLine("lbl"), "Label: lbl"},
+        {"an empty label the line made", madeByTheLine(""), "Label"},
         {"a subgraph", subgraph("Cluster"), "Group: Cluster"},
         {"a subgraph with an empty background", subgraph(""), "Group"},
         {"a text object", textObject("Hello"), "Hello"},
@@ -453,6 +464,46 @@ TEST_F(SidebarRowsTest, ObjectRowsNameTextObjectsLabelsAndSubgraphsByTheirText) 
         EXPECT_EQ(cell->displayName(), c.name);
     }
     EXPECT_NE(shortHumanReadableDescription(*filledText), "Filled") << "the box is not a text object";
+}
+
+// A topic row of the Outline view shows its shape's text; a group shows its
+// kind and keeps its members' texts to them.
+TEST_F(SidebarRowsTest, TopicRowsShowTheirShapesTextAndAGroupsKind) {
+    open(1);
+    ZDModel* a = doc->canvas(0);
+    auto cell = [](const std::string& text) {
+        std::shared_ptr<Graphic> g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 20});
+        if (!text.empty()) static_cast<SolidGraphic*>(g.get())->setTextContents(text, nullptr);
+        return g;
+    };
+    auto named = cell("");
+    named->setGraphicName("Start", nullptr);
+    auto subgraph = groupGraphicsAsSubgraph({addBox(a, 400, 10, "Inner"), addBox(a, 500, 10)}, nullptr);
+    static_cast<SolidGraphic*>(subgraph->backgroundGraphic())->setTextContents("Team", nullptr);
+    struct Case {
+        const char* what;
+        std::shared_ptr<Graphic> graphic;
+        std::string title;
+        bool takesText;
+    } cases[] = {
+        {"a shape with text", cell("Plan"), "Plan", true},
+        {"a shape without text", cell(""), "", true},
+        {"a named shape without text", named, "", true},
+        {"a group", Group::groupWithGraphics({cell("Inner"), cell("")}), "Group", false},
+        {"a subgraph", subgraph, "Subgraph", false},
+        {"a table", TableGroup::tableWithGraphics({cell("Inner"), cell("")}, {0, 0, 80, 20}, 1, {20}, 2, {40, 40}),
+         "Table", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.graphic);
+        ZDOutlineNode node(c.graphic);
+        EXPECT_EQ(ZDOutlineTopicCellView::titleOfNode(node), c.title);
+        // Typing into the row replaces a shape's text, even an empty one; a group's stays.
+        ZDOutlineTopicCellView::setTitleOfNode(node, "Typed");
+        EXPECT_EQ(ZDOutlineTopicCellView::titleOfNode(node), c.takesText ? "Typed" : c.title);
+    }
+    EXPECT_EQ(static_cast<SolidGraphic*>(subgraph->backgroundGraphic())->textArea()->string(), "Team");
 }
 
 // A text object on a shared layer reads as on the canvas it is seen on.

@@ -1,6 +1,8 @@
 // Knob resizes (aspect ratio, centring, flips) as one undo step, groups,
 // virtual groups, subgraphs, tables and batched moves.
 
+#include <cmath>
+
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModelManipulation.h"
 #include "ModelTestSupport.h"
@@ -96,6 +98,67 @@ TEST_F(KnobScene, ARotatedGraphicKeepsItsFixedEdgeOnScreen) {
     draw::Point fixedAfter = s->transform().transformPoint({s->geometricBounds().minX(), s->geometricBounds().midY()});
     EXPECT_NEAR(fixedAfter.x, fixedBefore.x, 1e-9);
     EXPECT_NEAR(fixedAfter.y, fixedBefore.y, 1e-9);
+}
+
+TEST_F(KnobScene, AFlippedGraphicsKnobsStayOnTheEdgesTheyMove) {
+    // A flip mirrors the outline, not the knobs: the knob on an edge on
+    // screen drags that edge.
+    struct Case {
+        const char* name;
+        bool flipH, flipV;
+        double rotation;
+        draw::Point place;  // the knob's place in the unrotated bounds {100, 100, 100, 50}
+        int knob;
+        draw::Point drag;   // along the graphic's own axes
+        draw::Rect expect;
+    } cases[] = {
+        {"flipped horizontally, right edge", true, false, 0, {200, 125}, 6, {20, 0}, {100, 100, 120, 50}},
+        {"flipped horizontally, top-left", true, false, 0, {100, 100}, 1, {-10, -10}, {90, 90, 110, 60}},
+        {"flipped vertically, bottom edge", false, true, 0, {150, 150}, 4, {0, 20}, {100, 100, 100, 70}},
+        {"flipped both ways, bottom-right", true, true, 0, {200, 150}, 5, {20, 10}, {100, 100, 120, 60}},
+        {"turned and flipped horizontally, right edge", true, false, 30, {200, 125}, 6, {20, 0}, {100, 100, 120, 50}},
+        {"turned and flipped vertically, top edge", false, true, 90, {150, 100}, 8, {0, -20}, {100, 80, 100, 70}},
+    };
+    auto onScreen = [](draw::Point p, draw::Point c, double degrees) {
+        const double r = degrees * M_PI / 180, cs = std::cos(r), sn = std::sin(r);
+        return draw::Point{c.x + (p.x - c.x) * cs - (p.y - c.y) * sn, c.y + (p.x - c.x) * sn + (p.y - c.y) * cs};
+    };
+    const draw::Point places[] = {{150, 125}, {100, 100}, {100, 125}, {100, 150}, {150, 150},
+                                  {200, 150}, {200, 125}, {200, 100}, {150, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->setBounds({100, 100, 100, 50}, nullptr);
+        s->setRotation(c.rotation, nullptr);
+        s->setFlippedHorizontally(c.flipH, nullptr);
+        s->setFlippedVertically(c.flipV, nullptr);
+        const draw::Point centre = s->center();
+        for (int k = 1; k <= 8; ++k) {
+            const draw::Point want = onScreen(places[k], centre, c.rotation), got = s->pointForKnob(k);
+            EXPECT_NEAR(got.x, want.x, 1e-9) << "knob " << k;
+            EXPECT_NEAR(got.y, want.y, 1e-9) << "knob " << k;
+        }
+        const draw::Point at = onScreen(c.place, centre, c.rotation);
+        const auto hit = s->knobUnderPoint(at, 1, true);
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->knobNumber, c.knob);
+        // The opposite corner of the one dragged stays where it is on screen.
+        const draw::Point fixedPlace{300 - c.place.x, 250 - c.place.y};
+        const draw::Point fixedBefore = onScreen(fixedPlace, centre, c.rotation);
+        EXPECT_EQ(drag(hit->knobNumber, onScreen({c.place.x + c.drag.x, c.place.y + c.drag.y}, centre, c.rotation),
+                       false, false),
+                  c.knob);
+        const draw::Rect b = s->geometricBounds();
+        EXPECT_NEAR(b.width(), c.expect.width(), 1e-9);
+        EXPECT_NEAR(b.height(), c.expect.height(), 1e-9);
+        EXPECT_EQ(s->flippedHorizontally(), c.flipH);
+        EXPECT_EQ(s->flippedVertically(), c.flipV);
+        const draw::Point fixedAfter = onScreen({b.minX() + (fixedPlace.x - 100) / 100 * b.width(),
+                                                 b.minY() + (fixedPlace.y - 100) / 50 * b.height()},
+                                                s->center(), c.rotation);
+        EXPECT_NEAR(fixedAfter.x, fixedBefore.x, 1e-9);
+        EXPECT_NEAR(fixedAfter.y, fixedBefore.y, 1e-9);
+        if (c.rotation == 0) EXPECT_TRUE(draw::nearlyEqual(b, c.expect, 1e-9));
+    }
 }
 
 TEST_F(KnobScene, DraggingAGroupPastItsEdgeMirrorsItsMembersInOneUndoStep) {

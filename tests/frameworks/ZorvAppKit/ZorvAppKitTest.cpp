@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Bundle.h"
+#include "draw/Image.h"
 #include "kit/Application.h"
 #include "kit/Window.h"
 
@@ -292,4 +294,62 @@ TEST_F(AppKit, MouseTipWindowShowsNearThePointerAndHides) {
     EXPECT_LT(tip.frame().maxY(), 300);
     tip.hide();
     EXPECT_FALSE(tip.isVisible());
+}
+
+// Rows of dark pixels in the drawn tip, counted as runs: one per line of text.
+int linesOfInk(const draw::Image& shot) {
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < shot.pixelHeight(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < shot.pixelWidth() && !ink; ++x) {
+            const draw::Rgba8 c = shot.colorAt(x, y);
+            ink = c.a > 200 && c.r < 110 && c.g < 110 && c.b < 110;
+        }
+        if (ink && !inLine) ++lines;
+        inLine = ink;
+    }
+    return lines;
+}
+
+TEST_F(AppKit, MouseTipWindowShowsEachLineOfItsTextOnALineOfItsOwn) {
+    auto& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    tip.setStyle(0);
+    struct Case {
+        const char* name;
+        std::string text, longestLine;
+        int lines;
+    } cases[] = {
+        {"one line", "x: 12.5 cm", "x: 12.5 cm", 1},
+        {"a size while creating", "w: 2.78 in\nh: 1.39 in", "w: 2.78 in", 2},
+        {"a size with percentages", "w: 3.61 in (130%)\nh: 1.39 in (100%)", "w: 3.61 in (130%)", 2},
+        {"three lines", "rows: 3\ncols: 4\n(12)", "rows: 3", 3},
+    };
+    // The three ways a plain tip is shown.
+    const std::pair<const char*, std::function<void(const std::string&)>> ways[] = {
+        {"at a point", [&](const std::string& t) { tip.showTextAtPoint(t, {300, 300}); }},
+        {"updated", [&](const std::string& t) {
+             tip.showTextAtPoint("0", {300, 300});
+             tip.updateText(t);
+         }},
+        {"titled", [&](const std::string& t) { tip.showMouseTipWithTitle(t, {300, 300, 200, 100}, 0, draw::RectEdge::MinY, 0); }},
+    };
+    for (const auto& [way, show] : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way) + ": " + c.name);
+            show(c.longestLine);
+            const draw::Size alone = tip.frame().size;
+            show(c.text);
+            ASSERT_TRUE(tip.isVisible());
+            EXPECT_EQ(tip.text(), c.text);
+            auto shot = tip.snapshot();
+            ASSERT_TRUE(shot);
+            EXPECT_EQ(linesOfInk(*shot), c.lines);
+            // As wide as its longest line, and taller by a line (at least
+            // half the height of a tip of one line) for each further line.
+            EXPECT_NEAR(tip.frame().size.width, alone.width, 1);
+            EXPECT_GE(tip.frame().size.height, alone.height * (c.lines + 1) / 2) << alone.height;
+        }
+    }
+    tip.hide();
 }
