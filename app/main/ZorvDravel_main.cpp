@@ -15,6 +15,7 @@
 #include "app/ZDMainMenu.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
+#include "kit/DesktopEnd.h"
 #include "kit/SingleInstance.h"
 
 #ifndef ZD_VERSION
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
                        ? "ZorvDravel is already running on this display.\n"
                        : "ZorvDravel is already running on this display; the files were opened there.\n",
                    stdout);
-        return 0;
+        return kit::endDesktop(0);
     }
     auto controller = ZDMakeApplicationController();
     app.setDelegate(controller.get());
@@ -87,5 +88,7 @@ int main(int argc, char** argv) {
 
     int status = app.run(arguments);
     app.setDelegate(nullptr);
-    return status;
+    // The program's objects go while the toolkit still runs; nothing of it after.
+    controller.reset();
+    return kit::endDesktop(status);
 }
