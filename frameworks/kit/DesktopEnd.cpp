@@ -95,6 +95,9 @@ int endDesktop(int status) {
         for (QWidget* w : left) std::fprintf(stderr, "  %s\n", describe(w).c_str());
         status = ExitCheckFailedStatus;
     }
+    // A widget of unknown ownership left: the toolkit stays for whoever
+    // destroys it, as it would without this end.
+    if (!left.empty()) return status;
     delete QCoreApplication::instance();
     if (checks && qtHookData[kHookDataVersion] >= 1 && qtHookData[kHookDataSize] > quintptr(kRemoveQObject))
         qtHookData[kRemoveQObject] = reinterpret_cast<quintptr>(&widgetDestroyedAfterTheEnd);

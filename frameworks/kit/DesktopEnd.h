@@ -7,10 +7,12 @@
 // toolkit may be made or destroyed after it, so no static that the process
 // destroys later may own any of it.
 //
-// With the exit checks on (ZD_RUNNING_TESTS or ZD_EXIT_CHECKS set), a widget
-// still alive when the toolkit ends is reported on standard error and the
-// status becomes ExitCheckFailedStatus; a widget destroyed after the end is
-// reported with its backtrace and aborts the program.
+// The widgets of controls out of any window go first (their controls hold
+// them weakly). Another widget still alive keeps the toolkit running for its
+// owner; with the exit checks on (ZD_RUNNING_TESTS or ZD_EXIT_CHECKS set) it
+// is reported on standard error and the status becomes ExitCheckFailedStatus.
+// With the checks on, a widget destroyed after the end is reported with its
+// backtrace and aborts the program; without them kit leaves it alone.
 
 namespace kit {
 
