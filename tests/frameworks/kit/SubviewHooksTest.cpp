@@ -157,6 +157,8 @@ TEST_P(SubviewHooks, EveryChildStillThereIsReachedOnceAndNothingFreedIsTouched) 
     if (c.change == Change::RemovesAnother || c.change == Change::ClearsAll) {
         EXPECT_FALSE(walk.reached.count(1));
     }
+    walk.armed = false;
+    window.reset();  // its views still report to the walk
 }
 
 #define HOOK_CASES(H)                                                                     \
