@@ -173,6 +173,7 @@ void KeyboardShortcutsWindowController::windowDidLoad() {
     chooser_->setAccessibilityTitle(ZDShortcutString("Shortcut set"));
     auto rename = std::make_unique<kit::TextField>(draw::Rect(20, top + 2, 230, 22));
     rename->setDelegate(this);
+    rename->setAccessibilityTitle(ZDShortcutString("Shortcut set name"));
     rename->setHidden(true);
     renameField_ = content->addSubview(std::move(rename));
 

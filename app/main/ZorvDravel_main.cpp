@@ -16,6 +16,7 @@
 #include "app/ZDMainMenu.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
+#include "kit/DesktopEnd.h"
 #include "kit/SingleInstance.h"
 
 #ifndef ZD_VERSION
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     // One instance per display: a later launch there hands its files and URLs over and ends.
     if (!app.becomeSingleInstance(arguments)) {
         std::puts(ZDHandOverMessage(kit::argumentsForHandOver(arguments)).c_str());
-        return 0;
+        return kit::endDesktop(0);
     }
     auto controller = ZDMakeApplicationController();
     app.setDelegate(controller.get());
@@ -85,5 +86,7 @@ int main(int argc, char** argv) {
 
     int status = app.run(arguments);
     app.setDelegate(nullptr);
-    return status;
+    // The program's objects go while the toolkit still runs; nothing of it after.
+    controller.reset();
+    return kit::endDesktop(status);
 }

@@ -50,21 +50,30 @@ struct Group {
         }
     }
 
-    // Drops the target's actions and the nested groups left empty.
-    void removeTarget(const void* target) {
-        steps.erase(std::remove_if(steps.begin(), steps.end(),
-                                   [&](Step& s) {
-                                       if (s.group) {
-                                           s.group->removeTarget(target);
-                                           return s.group->empty();
-                                       }
-                                       return s.target == target;
-                                   }),
-                    steps.end());
+    // Moves the target's actions and the nested groups left empty into gone.
+    void removeTarget(const void* target, std::vector<Step>& gone) {
+        std::vector<Step> kept;
+        for (auto& s : steps) {
+            if (s.group) s.group->removeTarget(target, gone);
+            const bool drop = s.group ? s.group->empty() : s.target == target;
+            (drop ? gone : kept).push_back(std::move(s));
+        }
+        steps.swap(kept);
     }
 };
 
 using Stack = std::deque<std::unique_ptr<Group>>;
+
+// What the manager discards, destroyed only once its lists are whole again:
+// an action's captures may call back into the manager from their destructors.
+struct Discarded {
+    std::vector<std::unique_ptr<Group>> groups;
+    std::vector<Step> steps;
+    void take(Stack& s) {
+        for (auto& g : s) groups.push_back(std::move(g));
+        s.clear();
+    }
+};
 
 }  // namespace
 
@@ -88,7 +97,11 @@ struct UndoManager::Impl {
 
     void trim(Stack& s) {
         if (levels <= 0) return;
-        while (s.size() > static_cast<std::size_t>(levels)) s.pop_front();
+        Discarded gone;
+        while (s.size() > static_cast<std::size_t>(levels)) {
+            gone.groups.push_back(std::move(s.front()));
+            s.pop_front();
+        }
     }
 
     bool openGroupHasContent() const {
@@ -250,7 +263,8 @@ void UndoManager::registerStep(const void* target, Action action, bool viewState
         d_->beginGroup(true);
         if (d_->open.empty()) return;
     }
-    if (!d_->undoing && !d_->redoing) d_->redoStack.clear();
+    Discarded gone;
+    if (!d_->undoing && !d_->redoing) gone.take(d_->redoStack);
     Step s;
     s.target = target;
     s.action = std::move(action);
@@ -355,19 +369,29 @@ bool UndoManager::isUndoing() const { return d_->undoing; }
 bool UndoManager::isRedoing() const { return d_->redoing; }
 
 void UndoManager::removeAllActions() {
-    d_->undoStack.clear();
-    d_->redoStack.clear();
+    Discarded gone;
+    gone.take(d_->undoStack);
+    gone.take(d_->redoStack);
     // Open groups stay open (their callers close them) but lose their actions.
-    for (auto& g : d_->open) g->steps.clear();
+    for (auto& g : d_->open) {
+        for (auto& step : g->steps) gone.steps.push_back(std::move(step));
+        g->steps.clear();
+    }
     d_->disableCount = 0;
 }
 
 void UndoManager::removeAllActionsWithTarget(const void* target) {
+    Discarded gone;
     for (Stack* s : {&d_->undoStack, &d_->redoStack}) {
-        for (auto& g : *s) g->removeTarget(target);
-        s->erase(std::remove_if(s->begin(), s->end(), [](const auto& g) { return g->empty(); }), s->end());
+        Stack kept;
+        for (auto& g : *s) {
+            g->removeTarget(target, gone.steps);
+            if (g->empty()) gone.groups.push_back(std::move(g));
+            else kept.push_back(std::move(g));
+        }
+        s->swap(kept);
     }
-    for (auto& g : d_->open) g->removeTarget(target);
+    for (auto& g : d_->open) g->removeTarget(target, gone.steps);
 }
 
 int UndoManager::levelsOfUndo() const { return d_->levels; }

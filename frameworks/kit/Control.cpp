@@ -25,6 +25,7 @@ struct Control::Native {
 Control::Control(const draw::Rect& frame) : View(frame), native_(std::make_unique<Native>()) {}
 
 Control::~Control() {
+    if (native_->widget && qtbridge::desktopGone("a control's widget")) return;
     accessibility::noteNativeWidget(this, nullptr);
     if (native_->widget) delete native_->widget.data();
 }
@@ -35,6 +36,7 @@ void Control::setNativeWidget(void* widget) {
     accessibility::noteNativeWidget(this, nullptr);
     if (native_->widget) delete native_->widget.data();
     native_->widget = static_cast<QWidget*>(widget);
+    qtbridge::noteWidgetHeldWeakly(widget);
     // The desktop sees the widget as this control.
     accessibility::noteNativeWidget(this, widget);
     appearanceChanged();

@@ -80,6 +80,7 @@ class PageView : public View {
 public:
     explicit PageView(const draw::Rect& frame, PageWindow::Impl* owner);
     ~PageView() override {
+        if (box && qtbridge::desktopGone("a page's widget")) return;
         accessibility::noteNativeWidget(this, nullptr);
         if (box) delete box.data();
     }
@@ -105,6 +106,7 @@ struct PageWindow::Impl {
 PageView::PageView(const draw::Rect& frame, PageWindow::Impl* owner) : View(frame) {
     controls::ensureQt();
     box = new QWidget();
+    qtbridge::noteWidgetHeldWeakly(box.data());
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -8,6 +8,7 @@
 
 #include "kit/AccessibilityBridge.h"
 #include "kit/ControlSupport.h"
+#include "kit/QtBridge.h"
 
 namespace kit {
 
@@ -22,6 +23,7 @@ constexpr int kSteps = 10000;
 ProgressIndicator::ProgressIndicator(const draw::Rect& frame) : View(frame), native_(std::make_unique<Native>()) {
     controls::ensureQt();
     native_->bar = new QProgressBar();
+    qtbridge::noteWidgetHeldWeakly(native_->bar.data());
     native_->bar->setTextVisible(false);
     controls::letMouseThrough(native_->bar);
     accessibility::noteNativeWidget(this, native_->bar);
@@ -29,6 +31,7 @@ ProgressIndicator::ProgressIndicator(const draw::Rect& frame) : View(frame), nat
 }
 
 ProgressIndicator::~ProgressIndicator() {
+    if (native_->bar && qtbridge::desktopGone("a progress bar")) return;
     accessibility::noteNativeWidget(this, nullptr);
     if (native_->bar) delete native_->bar.data();
 }

@@ -645,6 +645,14 @@ int execQt() { return QApplication::exec(); }
 // window answers a close request by asking kit (which already decided to
 // terminate), so the quit would be cancelled and the program go on.
 void quitQt() { QCoreApplication::exit(0); }
+
+static const char* const kHeldWeakly = "zdHeldWeakly";
+void noteWidgetHeldWeakly(void* widget) {
+    if (widget) static_cast<QObject*>(widget)->setProperty(kHeldWeakly, true);
+}
+bool isWidgetHeldWeakly(const void* widget) {
+    return widget && static_cast<const QObject*>(widget)->property(kHeldWeakly).toBool();
+}
 void beep() {
     if (!isHeadless()) QApplication::beep();
 }
@@ -661,6 +669,7 @@ void* createWindowWidget(Window* window) {
     return w;
 }
 void destroyWindowWidget(void* widget) {
+    if (desktopGone("a window")) return;
     TopWidget* t = top(widget);
     t->closingFromKit_ = true;
     // A dialog shown over the window (a file panel, a page set-up panel)

@@ -48,6 +48,15 @@ void callSoon(std::function<void()> fn);
 void scheduleTimer(int slot, double seconds, std::function<void()> fn);
 int execQt();
 void quitQt();
+// Marks a widget whose kit owner holds it weakly (a QPointer): when the
+// desktop ends, it may be destroyed before its owner.
+void noteWidgetHeldWeakly(void* widget);
+// True for a widget marked so.
+bool isWidgetHeldWeakly(const void* widget);
+// True once the desktop has ended (see kit/DesktopEnd.h): the caller then
+// leaves what (a widget it owns) alone. With the exit checks on, it reports
+// what with a backtrace and aborts instead.
+bool desktopGone(const char* what);
 void beep();
 
 // Windows.

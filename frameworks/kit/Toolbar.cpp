@@ -530,8 +530,11 @@ std::optional<draw::Rect> Toolbar::rectOfItemInContentView(const ToolbarItem& it
 void Toolbar::validateVisibleItems() {
     // Every item: the width estimate of visibleItems can put an item in the
     // overflow that the bar still shows, and overflowed items' menu entries
-    // need their state too.
-    for (auto& i : items_) i->validate();
+    // need their state too. A validation may add, remove or replace items:
+    // walk the list as it stood and skip the items gone meanwhile.
+    const auto items = items_;
+    for (const auto& i : items)
+        if (i->toolbar_ == this) i->validate();
 }
 
 void Toolbar::attachToWindow(Window* w) {

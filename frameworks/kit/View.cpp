@@ -10,6 +10,7 @@
 #include "kit/Layer.h"
 #include "kit/Menu.h"
 #include "kit/ScrollView.h"
+#include "kit/SubviewWalk.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
 
@@ -68,7 +69,7 @@ std::unique_ptr<View> View::removeFromSuperview() {
 
 void View::setWindowRecursive(Window* w) {
     if (window_ == w) {
-        for (auto& s : subviews_) s->setWindowRecursive(w);
+        forEachSubviewWhileHooksRun(this, [w](View* s) { s->setWindowRecursive(w); });
         return;
     }
     Window* old = window_;
@@ -77,7 +78,7 @@ void View::setWindowRecursive(Window* w) {
         old->impl().releaseNativeWidget(this);  // a view out of its window shows no widget
     }
     window_ = w;
-    for (auto& s : subviews_) s->setWindowRecursive(w);
+    forEachSubviewWhileHooksRun(this, [w](View* s) { s->setWindowRecursive(w); });
     viewDidMoveToWindow();
     if (w && !dirty_.empty()) {
         auto pending = dirty_;
@@ -140,16 +141,17 @@ void View::setBoundsSize(Size s) { setBounds(Rect(bounds_.origin, s)); }
 
 void View::resizeSubviewsWithOldSize(Size oldSize) {
     const double dw = frame_.size.width - oldSize.width, dh = frame_.size.height - oldSize.height;
-    for (auto& s : subviews_) {
+    // A subview's setFrame may rearrange its siblings.
+    forEachSubviewWhileHooksRun(this, [&](View* s) {
         unsigned m = s->autoresizingMask_;
-        if (!m) continue;
+        if (!m) return;
         Rect f = s->frame_;
         if (m & WidthSizable) f.size.width += dw;
         if (m & HeightSizable) {
             f.size.height += dh;
         }
         s->setFrame(f);
-    }
+    });
 }
 
 void View::setHidden(bool hidden) {

@@ -15,6 +15,7 @@
 #include "kit/Layer.h"
 #include "kit/QtBridge.h"
 #include "kit/Screen.h"
+#include "kit/SubviewWalk.h"
 #include "kit/TextField.h"
 #include "kit/TextView.h"
 #include "kit/View.h"
@@ -268,7 +269,7 @@ namespace {
 void resetRects(View* v) {
     v->discardCursorRects();
     v->resetCursorRects();
-    for (auto& s : v->subviews()) resetRects(s.get());
+    forEachSubviewWhileHooksRun(v, [](View* s) { resetRects(s); });
 }
 bool cursorAt(View* v, Point p, Cursor& out) {
     if (v->isHidden()) return false;
@@ -664,8 +665,7 @@ void Window::setAcceptsMouseMovedEvents(bool on) { d_->acceptsMouseMoved = on; }
 
 static bool viewKeyEquivalent(View* v, const Event& e) {
     if (v->isHidden()) return false;
-    for (auto& s : v->subviews())
-        if (viewKeyEquivalent(s.get(), e)) return true;
+    if (forEachSubviewWhileHooksRun(v, [&e](View* s) { return viewKeyEquivalent(s, e); })) return true;
     return v->performKeyEquivalent(e);
 }
 
@@ -991,7 +991,8 @@ void paintView(View* v, const Rect& clip, PaintState& ps, bool inOverlay) {
         }
         cairo_restore(cr);
     }
-    for (auto& s : v->subviews()) paintView(s.get(), area, ps, inOverlay);
+    // viewWillDraw and drawRect may change the subviews.
+    forEachSubviewWhileHooksRun(v, [&](View* s) { paintView(s, area, ps, inOverlay); });
     if (Layer* layer = v->layer(); layer && ps.overlay) {
         cairo_save(cr);
         clipToRects(cr, pieces, ps.height);

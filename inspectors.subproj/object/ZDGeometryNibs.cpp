@@ -80,6 +80,9 @@ std::unique_ptr<kit::View> buildGeometry(ZDDisclosableInspector& owner, draw::Si
     pane.widthTextField = unitField(*body, pane, fr.wField);
     pane.heightTextFieldButton = button(*body, pane, fr.hButton, "H", nullptr);
     pane.heightTextField = unitField(*body, pane, fr.hField);
+    // The W and H beside them are buttons, which name no field.
+    pane.widthTextField->setAccessibilityTitle("Width");
+    pane.heightTextField->setAccessibilityTitle("Height");
 
     pane.aspectRatioPopup = add(*body, std::make_unique<kit::PopUpButton>(fr.aspect));
     pane.aspectRatioPopup->addItemsWithTitles(
@@ -101,6 +104,8 @@ std::unique_ptr<kit::View> buildGeometry(ZDDisclosableInspector& owner, draw::Si
     pane.rotationTextField->setMaximumValue(100000);
     pane.rotationTextField->setTarget(&pane);
     pane.rotationTextField->setAction(kit::Selector("rotationAction:"));
+    pane.rotationSlider->setAccessibilityTitle("Rotation");
+    pane.rotationTextField->setAccessibilityTitle("Rotation angle");
 
     pane.labelTitle = add(*body, kit::TextField::labelWithString(fr.labelTitle, "Label"));
     pane.labelPositionTitleTextField = button(*body, pane, fr.posDown, "<", "labelPositionSliderAction:");
@@ -114,6 +119,8 @@ std::unique_ptr<kit::View> buildGeometry(ZDDisclosableInspector& owner, draw::Si
     pane.labelOffsetSlider = add(*body, std::make_unique<kit::Slider>(fr.offSlider, 0, -50, 50));
     pane.labelOffsetSlider->setTarget(&pane);
     pane.labelOffsetSlider->setAction(kit::Selector("labelOffsetSliderAction:"));
+    pane.labelPositionSlider->setAccessibilityTitle("Label position");
+    pane.labelOffsetSlider->setAccessibilityTitle("Label offset");
     pane.labelOffsetRightButton = button(*body, pane, fr.offUp, ">", "labelOffsetSliderAction:");
     pane.orientationPopUp = add(*body, std::make_unique<kit::PopUpButton>(fr.orientation));
     const char* titles[] = {"Horizontal", "Vertical", "Parallel", "Perpendicular", "Rotated", "Parallel Upright",

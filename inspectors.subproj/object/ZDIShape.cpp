@@ -236,6 +236,8 @@ std::unique_ptr<kit::View> buildShape(ZDDisclosableInspector& owner, bool ruler)
                                                         ruler ? "" : "Shape");
     button->setStrokeInspector(&pane);
     button->setImagePosition(kit::ImagePosition::ImageLeft);
+    // Its name while it shows no shape (nothing to pick one for, the ruler bar's).
+    button->setToolTip(fnd::localizedString("Shape"));
     pane.shapeButton = static_cast<ZDShapeWindowButton*>(body->addSubview(std::move(button)));
     pane.editableShapeField = static_cast<kit::TextField*>(body->addSubview(
         kit::TextField::labelWithString(ruler ? draw::Rect{48, 8, 50, 18} : draw::Rect{214, 18, 74, 18}, "Combine:")));

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <utility>
 
 #include "ShortcutTestSupport.h"
@@ -29,6 +30,7 @@
 #include "kit/TestHooks.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
+#include "support/AccessibilityAudit.h"
 
 namespace fs = std::filesystem;
 using namespace shortcuttest;
@@ -551,6 +553,40 @@ TEST_F(ShortcutsWindowTest, RowsWithAWarningShowTheMarkToolsAndMenusAlike) {
     shape->save();
     runTurns();
     EXPECT_EQ(marks(), (std::vector<bool>{false, false, false, false}));
+}
+
+}  // namespace
+
+namespace {
+
+// What a screen reader finds in the window: each control with a role and a
+// name, as it stands, while a set is renamed and while a row records a key.
+TEST_F(ShortcutsWindowTest, EveryControlHasARoleAndAName) {
+    window->showWindow(nullptr);
+    kit::Window& w = *window->window();
+    auto audit = [&](const std::string& when, std::set<std::string>& findings) {
+        w.displayIfNeeded();
+        runTurns();
+        std::set<std::string> found;
+        testsupport::auditObjects(testsupport::ax::windowObject(w), w.title(), found);
+        testsupport::auditViews(*w.contentView(), found);
+        for (const auto& f : found) findings.insert(when + ": " + f);
+    };
+    std::set<std::string> findings;
+    audit("as it opens", findings);
+    window->setSearchText("save");
+    audit("searching", findings);
+    editSave("^s");  // a set of the user's own, which can be renamed
+    window->startRenamingCustomShortcut();
+    ASSERT_FALSE(window->renameField()->isHidden());
+    audit("renaming", findings);
+    window->renameField()->setHidden(true);
+    kit::ShortcutRecorder* recorder = window->recorderForShortcut(controller->menuShortcutWithIdentifier(kSave));
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_TRUE(recorder->beginRecording());
+    audit("recording", findings);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
+                                  << testsupport::joined(findings);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ show_output() {
 }
 
 # The real platform, not the test mode.
-env -u ZD_RUNNING_TESTS QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+env -u ZD_RUNNING_TESTS ZD_EXIT_CHECKS=1 QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
 app=$!
 pids+=($app)
 

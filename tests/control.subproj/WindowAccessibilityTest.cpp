@@ -22,6 +22,8 @@
 #include "inspectors.subproj/framework/ZDIColorSwatchButton.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
@@ -125,18 +127,42 @@ TEST_F(WindowAccessibility, EveryControlOfEachInspectorPaneHasARoleAndAName) {
         {"nothing", {}},       {"a shape", {shape}},          {"a line", {line}},
         {"a text", {text}},    {"a group", {group}},          {"a shape and a line", {shape, line}},
     };
-    std::set<std::string> findings;
+    std::set<std::string> findings, panes, shown;
     for (const auto& [what, graphics] : selections) {
         select(graphics);
         for (std::size_t t = 0; t < tabs.size(); ++t) {
             strip->clickTab(int(t), 0);
             settle();
             ASSERT_EQ(tabbed->selectedTabIdentifiers(), std::vector<std::string>{tabs[t]});
+            // Every pane open, so that its controls are shown too.
+            for (ZDContainingInspector* group : tabbed->shownGroups())
+                for (const auto& pane : group->inspectors())
+                    if (auto* d = dynamic_cast<ZDDisclosableInspector*>(pane.get()); d && !d->isRulerPane()) d->expand();
+            settle();
             for (const auto& f : audit(tabs[t] + " tab, " + what + " selected: ")) findings.insert(f);
+            // The panes below the fold, each scrolled into view in turn.
+            for (ZDContainingInspector* group : tabbed->shownGroups())
+                for (const auto& pane : group->inspectors()) {
+                    panes.insert(pane->identifier());
+                    kit::View* v = pane->view();
+                    if (!v || !v->window() || v->isHiddenOrHasHiddenAncestor()) continue;
+                    if (v->visibleRect().size != v->bounds().size) {
+                        v->scrollRectToVisible(v->bounds());
+                        settle();
+                        for (const auto& f : audit(tabs[t] + " tab, " + what + " selected, " + pane->identifier() + ": "))
+                            findings.insert(f);
+                    }
+                    if (!v->visibleRect().isEmpty()) shown.insert(pane->identifier());
+                }
         }
     }
     EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
                                   << testsupport::joined(findings);
+    // Each pane of each tab was audited with at least one of the selections.
+    std::set<std::string> neverShown;
+    for (const auto& p : panes)
+        if (!shown.count(p)) neverShown.insert(p);
+    EXPECT_TRUE(neverShown.empty()) << "panes never shown: " << testsupport::joined(neverShown);
 }
 
 // The pop-up's kind of fill, stroke or shadow shows the controls of that

@@ -1,0 +1,72 @@
+// The end of the desktop at the end of main: the widgets of controls out of
+// any window go with it; a window still on the desktop is reported and fails
+// the exit status; a window destroyed after the end aborts with a report.
+// Each case ends its own process (the toolkit cannot start again after it).
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include "KitTestEnvironment.h"
+#include "kit/Button.h"
+#include "kit/DesktopEnd.h"
+#include "kit/Window.h"
+
+using namespace kit;
+
+namespace {
+
+class DesktopEnd : public kittest::KitTest {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        KitTest::SetUp();
+    }
+};
+
+// A button shown in a window, then taken out of it: its widget is left
+// without a window, and its owner holds it past the end.
+std::unique_ptr<View> controlOutOfAnyWindow(Window& w) {
+    w.makeKeyAndOrderFront(nullptr);
+    Button* b = w.contentView()->addSubview(std::make_unique<Button>(draw::Rect(10, 10, 80, 24), "Press"));
+    w.displayIfNeeded();
+    return b->removeFromSuperview();
+}
+
+}  // namespace
+
+TEST_F(DesktopEnd, AControlOutOfAnyWindowLosesItsWidgetAtTheEndAndMayGoLater) {
+    EXPECT_EXIT(
+        {
+            auto w = std::make_unique<Window>(draw::Rect(100, 100, 300, 200));
+            std::unique_ptr<View> kept = controlOutOfAnyWindow(*w);
+            w.reset();  // as the program's objects go before the end
+            const int status = endDesktop(0);
+            kept.reset();  // as a static destructor would, after the end
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DesktopEnd, AWindowStillOnTheDesktopAtTheEndIsReportedAndFailsTheExit) {
+    EXPECT_EXIT(
+        {
+            auto* leaked = new Window(draw::Rect(100, 100, 300, 200));
+            leaked->setTitle("Left Behind");
+            leaked->makeKeyAndOrderFront(nullptr);
+            std::_Exit(endDesktop(0));
+        },
+        ::testing::ExitedWithCode(ExitCheckFailedStatus), "outlive.*\n.*Left Behind");
+}
+
+TEST_F(DesktopEnd, AWindowDestroyedAfterTheEndAborts) {
+    EXPECT_EXIT(
+        {
+            auto w = std::make_unique<Window>(draw::Rect(100, 100, 300, 200));
+            w->makeKeyAndOrderFront(nullptr);
+            endDesktop(0);
+            w.reset();  // a static that owned a window, destroyed after the end
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGABRT), "a window was destroyed after the desktop ended");
+}
