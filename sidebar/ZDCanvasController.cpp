@@ -14,10 +14,12 @@
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "kit/ScrollView.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarImages.h"
 #include "sidebar/selection/ZDSelectionViewController.h"
+#include "sidebar/selection/ZDSidebarBars.h"
 #include "stencils/ZDIAllStencils.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
@@ -31,18 +33,62 @@ ZDCanvasController::~ZDCanvasController() {
     if (renderer_) renderer_->cancelAll();
 }
 
+namespace {
+
+// The sidebar: the header bar along its top (while it shows), and below it
+// the outline's scroll view or the view that lies over it.
+class SidebarPane : public kit::View {
+public:
+    using kit::View::View;
+    bool isFlipped() const override { return true; }
+    void resizeSubviewsWithOldSize(draw::Size) override { layoutSubviews(); }
+    void layoutSubviews() {
+        const double w = bounds().size.width, h = bounds().size.height;
+        const double top = header_ && !header_->isHidden() ? ZDCanvasController::HeaderHeight : 0;
+        for (const auto& v : subviews()) {
+            if (v.get() == header_) v->setFrame({0, 0, w, ZDCanvasController::HeaderHeight});
+            else v->setFrame({0, top, w, std::max(0.0, h - top)});
+        }
+    }
+    kit::View* header_ = nullptr;
+};
+
+}  // namespace
+
 std::unique_ptr<kit::View> ZDCanvasController::loadView() {
-    // The pane holds the outline in a scroll view; the Stencils view lies over it.
-    auto pane = std::make_unique<kit::View>(draw::Rect{0, 0, 200, 400});
+    // The pane holds the header and the outline in a scroll view; the
+    // Stencils and Selection views lie over the outline.
+    auto pane = std::make_unique<SidebarPane>(draw::Rect{0, 0, 200, 400});
     pane->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
     auto* scroll = pane->addSubview(std::make_unique<kit::ScrollView>(pane->bounds()));
-    scroll->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
     scroll->setHasVerticalScroller(true);
     auto v = std::make_unique<ZDCanvasOutlineView>(this);
     outline_ = v.get();
     scroll->setDocumentView(std::move(v));
+    auto header = ZDCanvasOutlineHeader::make({0, 0, 200, HeaderHeight});
+    // The title fills the row above the header's first line.
+    auto title = kit::TextField::labelWithString({8, 8, 184, 17}, titleForCurrentViewType());
+    title->setAutoresizingMask(kit::View::WidthSizable);
+    headerTitle_ = header->addSubview(std::move(title));
+    header->setAutoresizesSubviews(true);
+    header_ = pane->addSubview(std::move(header));
+    pane->header_ = header_;
+    pane->setAutoresizesSubviews(true);
+    pane->layoutSubviews();
     pane_ = pane.get();
     return pane;
+}
+
+ZDCanvasOutlineHeader* ZDCanvasController::canvasOutlineHeader() {
+    view();
+    return header_;
+}
+
+void ZDCanvasController::updateHeader() {
+    if (!header_) return;
+    header_->setHidden(presentationMode_);
+    if (headerTitle_) headerTitle_->setStringValue(titleForCurrentViewType());
+    static_cast<SidebarPane*>(pane_)->layoutSubviews();
 }
 
 ZDCanvasOutlineView* ZDCanvasController::canvasOutlineView() {
@@ -115,7 +161,6 @@ void ZDCanvasController::setViewType(int type) {
         if (!stencils_) stencils_ = std::make_shared<ZDIAllStencils>();
         std::unique_ptr<kit::View> v = hiddenStencilView_ ? std::move(hiddenStencilView_) : stencils_->takeView();
         if (!v) v = std::make_unique<kit::View>();
-        v->setFrame(pane->bounds());
         v->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
         stencilView_ = pane->addSubview(std::move(v));
     } else if (type != 4 && stencilView_) {
@@ -130,7 +175,6 @@ void ZDCanvasController::setViewType(int type) {
         }
         std::unique_ptr<kit::View> v = hiddenSelectionView_ ? std::move(hiddenSelectionView_) : selection_->takeView();
         if (!v) v = std::make_unique<kit::View>();
-        v->setFrame(pane->bounds());
         v->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
         selection_->viewWillAppear();
         selectionView_ = pane->addSubview(std::move(v));
@@ -141,6 +185,7 @@ void ZDCanvasController::setViewType(int type) {
         selection_->viewDidDisappear();
     }
     pane->setAutoresizesSubviews(true);
+    updateHeader();  // places the view laid over the outline below the header too
     if (changed) {
         outline->placeholders_.clear();
         updatingSelection_ = true;
@@ -165,6 +210,8 @@ bool ZDCanvasController::stencilBrowserHasFocus() const {
 void ZDCanvasController::setPresentationMode(bool on) {
     presentationMode_ = on;
     if (on) setViewType(0);
+    canvasOutlineView();
+    updateHeader();
     updatingSelection_ = true;
     canvasOutlineView()->reloadData();
     updatingSelection_ = false;

@@ -207,6 +207,10 @@ public:
     void setViewType(int type);
     // The localized title of the view type (empty outside 0 to 4).
     std::string titleForCurrentViewType() const;
+    // The header bar at the top of the sidebar (it names the view shown);
+    // hidden in presentation mode.
+    class ZDCanvasOutlineHeader* canvasOutlineHeader();
+    static constexpr double HeaderHeight = 33;
     bool isLayersViewType() const { return viewType_ == 0; }
     bool isPresentationMode() const { return presentationMode_; }
     void setPresentationMode(bool on);
@@ -423,6 +427,9 @@ private:
 
     ZDCanvasOutlineView* outline_ = nullptr;
     kit::View* pane_ = nullptr;  // the view holding the outline's scroll view
+    class ZDCanvasOutlineHeader* header_ = nullptr;  // in the pane
+    class kit::TextField* headerTitle_ = nullptr;    // in the header
+    void updateHeader();
     std::shared_ptr<ZDIAllStencils> stencils_;
     kit::View* stencilView_ = nullptr;  // owned by the outline view while shown
     std::unique_ptr<kit::View> hiddenStencilView_;

@@ -48,6 +48,7 @@
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
+#include "kit/WindowPlacementX11.h"
 
 namespace kit {
 cairo_surface_t* windowBackingSurface(Window& w);
@@ -521,6 +522,19 @@ void ensureQtApplication() {
     if (QCoreApplication::instance()) return;
     if (isHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     new QApplication(qtArgc, qtArgv);  // lives for the process
+    // The window manager frames a window some time after it is shown: only
+    // then is the whole frame, its borders included, kept on screen.
+    x11::watchFraming([](unsigned long id) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* t = dynamic_cast<TopWidget*>(w);
+            if (!t || t->internalWinId() != id) continue;
+            // After Qt has read the event itself (the frame's extents among it).
+            QPointer<TopWidget> framed(t);
+            callSoon([framed] {
+                if (framed && !framed->closingFromKit_) framed->window_->impl().keepOnScreenOnceFramed();
+            });
+        }
+    });
     // Lets the desktop match the windows to the launcher entry (icon, name).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.zorvworks.zorvdravel"));
     // After Qt's own factories (the last installed is asked first), before
@@ -797,6 +811,17 @@ void chromeWidthsBeside(void* widget, int& left, int& right) {
 bool isFramed(void* widget) {
     TopWidget* t = top(widget);
     return t->isVisible() && t->frameGeometry() != t->geometry();
+}
+
+bool isPlaced(void* widget) {
+    TopWidget* t = top(widget);
+    if (!t->isVisible()) return false;
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!x11::viewableGeometry(t->internalWinId(), x, y, width, height))
+        return QGuiApplication::platformName() != QLatin1String("xcb");  // Qt's record is all there is
+    // Qt catches up with the window system's notices in steps; in between
+    // its record of the window may hold a size the window never had.
+    return t->geometry() == QRect(x, y, width, height);
 }
 
 double menuBarHeight(Menu* menu) {

@@ -98,6 +98,9 @@ int chromeHeightBelow(void* widget);
 void chromeWidthsBeside(void* widget, int& left, int& right);
 // True once the window manager has framed the shown window (its borders are known).
 bool isFramed(void* widget);
+// True once the window system shows the window (its frame mapped) where
+// and as large as Qt holds it to be.
+bool isPlaced(void* widget);
 // The content widget (a QWidget*) of a window widget: it paints the views and takes input.
 void* contentWidget(void* windowWidget);
 // The window whose content widget object is (a QObject*), else null.

@@ -105,6 +105,9 @@ void Window::Impl::qtMoved(int x, int y) {
 void Window::Impl::keepOnScreenOnceFramed() {
     if (!awaitsFraming || !widget || !visible) return;
     if (!qtbridge::isFramed(widget)) return;
+    // Until the window shows, the window manager may still move it, and
+    // kit's frame may hold a passing size.
+    if (!qtbridge::isPlaced(widget)) return;
     awaitsFraming = false;
     if (Rect kept = keepOnScreen(*this, frame); kept != frame) self->setFrame(kept, false);
 }

@@ -170,6 +170,11 @@ std::unique_ptr<kit::View> ZDIConnections::makeView(ZDIConnections& pane) {
     slider->setTarget(&pane.actions_);
     slider->setAction("neatoIndividualLineLengthAction:");
     pane.lineLength_ = root->addSubview(std::move(slider));
+    // The rank row and the line length rows share one place: both stay
+    // hidden until a refresh shows the ones the canvas's engine uses.
+    for (kit::View* v : std::initializer_list<kit::View*>{pane.rankLabel_, pane.rank_, pane.lineLabel_,
+                                                          pane.lineDefault_, pane.lineLength_})
+        v->setHidden(true);
     pane.showTab(LinesTab);
     return root;
 }

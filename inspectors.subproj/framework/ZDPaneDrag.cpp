@@ -375,5 +375,8 @@ bool ZDPaneDrag::tearOff(draw::Point screenPoint) {
     source_->configurationChanged();
     controller->setExpanded(true, {std::floor(screenPoint.x), std::floor(screenPoint.y)});
     registry->showGroup(*controller);
+    // The new window shows what the pane showed where it came from.
+    if (const ZDTabbedInspector* from = source_->tabbedInspector(); from && controller->inspector())
+        controller->inspector()->inspectSetOf(*from);
     return true;
 }

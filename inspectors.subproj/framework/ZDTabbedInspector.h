@@ -69,6 +69,9 @@ public:
     bool inspectSet(const ZDShownObjectSet& set);
     // The same, keeping the set itself (no copy).
     bool inspectSet(std::shared_ptr<const ZDShownObjectSet> set);
+    // The set another strip shows last (a window torn off from it starts
+    // with it, not empty until the selection next changes).
+    bool inspectSetOf(const ZDTabbedInspector& other) { return other.lastSet_ && inspectSet(other.lastSet_); }
     // runUpdate on the panes of the tabs shown (the values of unchanged objects).
     void setNeedsUpdate();
     // How many inspections reached the groups.

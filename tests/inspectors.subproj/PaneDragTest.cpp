@@ -199,9 +199,14 @@ TEST_F(PaneDragTest, ATornOffWindowIsTitledWithItsPaneAndStaysOnTheScreen) {
     const draw::Rect screen = kit::Screen::mainScreenVisibleFrame();
     // Near the bottom right corner: a window with its top left there would reach past the screen.
     const draw::Point at{std::floor(screen.maxX() - 20), std::floor(screen.minY() + 40)};
+    strip->setSelectedTabIdentifiers({"Object"}, {});
+    strip->inspectSet(setOf({shape(), shape()}));
     dragHeader(paneNamed(object(), 'B'), moveAndRelease(at, nullptr));
     ASSERT_FALSE(registry->controllers().empty());
     auto controller = registry->controllers().back();
+    ZDContainingInspector* tornGroup = controller->inspector()->groups().front().get();
+    ASSERT_EQ(tornGroup->inspectors().size(), 1u);
+    EXPECT_EQ(pane(*tornGroup, 0)->lastShown, 2u) << "the pane shows at once what it showed before";
     kit::Window* w = controller->window();
     EXPECT_EQ(w->title(), "B") << "a strip of one pane is named after it";
     const draw::Rect f = w->frame();

@@ -15,6 +15,7 @@
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/ScrollView.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -22,6 +23,7 @@
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/selection/GraphicMatrix.h"
 #include "sidebar/selection/ZDSelectionViewController.h"
+#include "sidebar/selection/ZDSidebarBars.h"
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelViewModel.h"
 
@@ -393,6 +395,51 @@ TEST_F(SidebarRowsTest, TheSelectionViewTypeShowsTheSelectionBins) {
     c->setViewType(3);
     EXPECT_EQ(selection->view(), shown);
     EXPECT_TRUE(shown->window() == wc->window());
+}
+
+// The header bar tops the sidebar with its two lines and names the view
+// shown; the views below it never reach under it; presentation mode hides
+// it and gives its room to the outline, and leaving shows it again.
+TEST_F(SidebarRowsTest, TheHeaderBarTopsTheSidebarAndGoesInPresentationMode) {
+    DravelWindowController* wc = open(1);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineHeader* header = c->canvasOutlineHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->window(), wc->window());
+    kit::View* pane = c->view();
+    kit::View* scroll = outline(wc)->enclosingScrollView();
+    ASSERT_NE(scroll, nullptr);
+    auto inPane = [pane](kit::View* v) { return v->convertRectToView(v->bounds(), pane); };
+    auto top = [&](kit::View* v) {  // the distance of v's top edge below the pane's
+        const draw::Rect r = inPane(v);
+        return pane->isFlipped() ? r.minY() : pane->bounds().maxY() - r.maxY();
+    };
+    ASSERT_EQ(header->separators().size(), 2u);
+    EXPECT_EQ(top(header), 0);
+    EXPECT_EQ(inPane(header).size.width, pane->bounds().size.width);
+    const struct {
+        int viewType;
+        const char* title;
+    } cases[] = {{0, "Layers"}, {1, "Guides"}, {3, "Selection"}, {0, "Layers"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.title);
+        c->setViewType(k.viewType);
+        EXPECT_FALSE(header->isHidden());
+        bool titled = false;
+        for (const auto& sub : header->subviews())
+            if (auto* field = dynamic_cast<kit::TextField*>(sub.get())) titled = field->stringValue() == k.title;
+        EXPECT_TRUE(titled);
+        kit::View* below = k.viewType == 3 ? c->selectionViewController()->view() : scroll;
+        EXPECT_EQ(top(below), ZDCanvasController::HeaderHeight) << "just below the header";
+        EXPECT_FALSE(draw::intersectsRect(inPane(header), inPane(below)));
+    }
+    c->setPresentationMode(true);
+    EXPECT_TRUE(header->isHidden());
+    EXPECT_EQ(top(scroll), 0) << "the outline takes the header's room";
+    EXPECT_EQ(inPane(scroll).size.height, pane->bounds().size.height);
+    c->setPresentationMode(false);
+    EXPECT_FALSE(header->isHidden());
+    EXPECT_EQ(top(scroll), ZDCanvasController::HeaderHeight);
 }
 
 // The name an object row of the Layers view gives each kind of graphic: the

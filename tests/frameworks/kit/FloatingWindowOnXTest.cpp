@@ -1,7 +1,8 @@
 // Floating windows on a real X server under a window manager: a window of
-// the floating level stays above a document window the user clicks, and a
+// the floating level stays above a document window the user clicks, a
 // window of fixed width keeps it when the window manager is asked for
-// another size. Runs through key_window_settles_on_x.sh (xcb platform,
+// another size, and a panel opens where the program puts it, moved inside
+// the screen's work area with its frame. Runs through key_window_settles_on_x.sh (xcb platform,
 // under openbox); under the offscreen platform, or without a window manager
 // and xdotool, it is skipped.
 
@@ -9,11 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "KitTestEnvironment.h"
+#include "kit/Screen.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -69,6 +72,17 @@ protected:
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i] == id) return long(i);
         return -1;
+    }
+    // Four numbers of a root-window or window property ("NAME(CARDINAL) = 1, 2, 3, 4").
+    static std::vector<long> cardinals(const std::string& command) {
+        const std::string text = shell(command);
+        std::vector<long> out;
+        const std::size_t eq = text.find('=');
+        if (eq == std::string::npos) return out;
+        std::istringstream in(text.substr(eq + 1));
+        std::string item;
+        while (std::getline(in, item, ',')) out.push_back(std::strtol(item.c_str(), nullptr, 10));
+        return out;
     }
     // Runs the loop for half a second of its clock: the window manager answers meanwhile.
     void settle() {
@@ -137,6 +151,78 @@ TEST_F(FloatingWindowOnX, AWindowOfFixedWidthKeepsItWhenTheWindowManagerResizesI
     shell("xdotool windowsize " + std::to_string(other) + " 500 500");
     settle();
     EXPECT_EQ(free.frame().size.width, 500);
+}
+
+// Where a panel's client area really is (X coordinates, top-left origin),
+// and the rectangle of its frame, the window manager's border included.
+struct PlacedOnX {
+    long x = 0, y = 0, width = 0, height = 0;
+    long left = 0, right = 0, top = 0, bottom = 0;  // _NET_FRAME_EXTENTS
+};
+
+TEST_F(FloatingWindowOnX, APanelOpensWhereItIsPutAndInsideTheWorkArea) {
+    // Each panel's top-left corner is asked for in X coordinates (as a drop
+    // point is), some from the screen's bottom right corner; kit's frames
+    // have their origin at the bottom left.
+    const draw::Rect screen = kit::Screen::mainScreen().frame();
+    const struct {
+        const char* title;
+        long x, y;       // the top-left asked for
+        bool fromFar;    // x and y count from the right and bottom edges
+        bool fitsThere;  // the frame fits at that place
+    } cases[] = {
+        {"Placed inside", 300, 200, false, true},
+        {"Placed at the bottom right", 80, 100, true, false},
+        {"Placed at the top left", 0, 0, false, false},
+    };
+    const double screenHeight = screen.size.height;
+    const std::vector<long> area = cardinals("xprop -root _NET_WORKAREA");
+    ASSERT_GE(area.size(), 4u);
+    for (auto c : cases) {
+        if (c.fromFar) c.x = long(screen.size.width) - c.x, c.y = long(screenHeight) - c.y;
+        SCOPED_TRACE(c.title);
+        Window panel(draw::Rect(double(c.x), screenHeight - double(c.y) - 360, 296, 360),
+                     WindowStyle::Titled | WindowStyle::Closable | WindowStyle::Resizable | WindowStyle::UtilityWindow);
+        panel.setTitle(c.title);
+        panel.setLevel(WindowLevel::Floating);
+        panel.orderFront(nullptr);
+        settle();
+        const unsigned long id = windowTitled(c.title);
+        ASSERT_NE(id, 0u);
+        // xwininfo's absolute corner is the client area's (xdotool adds the frame's offset to it).
+        PlacedOnX on;
+        const std::string geometry = shell("xwininfo -id " + std::to_string(id));
+        auto number = [&geometry](const char* label) {
+            const std::size_t at = geometry.find(label);
+            return at == std::string::npos ? -1L : std::strtol(geometry.c_str() + at + std::strlen(label), nullptr, 10);
+        };
+        on.x = number("Absolute upper-left X:");
+        on.y = number("Absolute upper-left Y:");
+        on.width = number("Width:");
+        on.height = number("Height:");
+        ASSERT_GT(on.width, 0) << geometry;
+        const std::vector<long> extents = cardinals("xprop -id " + std::to_string(id) + " _NET_FRAME_EXTENTS");
+        ASSERT_EQ(extents.size(), 4u) << "framed by the window manager";
+        on.left = extents[0], on.right = extents[1], on.top = extents[2], on.bottom = extents[3];
+        // kit knows where its window is.
+        const draw::Rect f = panel.frame();
+        EXPECT_EQ(long(f.origin.x), on.x) << geometry;
+        EXPECT_EQ(long(screenHeight - f.maxY()), on.y) << geometry;
+        EXPECT_EQ(long(f.size.width), on.width);
+        EXPECT_EQ(long(f.size.height), on.height);
+        // The whole frame lies inside the work area.
+        EXPECT_GE(on.x - on.left, area[0]) << geometry;
+        EXPECT_GE(on.y - on.top, area[1]) << geometry;
+        EXPECT_LE(on.x + on.width + on.right, area[0] + area[2]) << geometry;
+        EXPECT_LE(on.y + on.height + on.bottom, area[1] + area[3]) << geometry;
+        // Where it fits, the client area's corner is the point asked for.
+        if (c.fitsThere) {
+            EXPECT_EQ(on.x, c.x) << geometry;
+            EXPECT_EQ(on.y, c.y) << geometry;
+        }
+        panel.orderOut(nullptr);
+        settle();
+    }
 }
 
 }  // namespace

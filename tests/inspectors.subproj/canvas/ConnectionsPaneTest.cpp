@@ -2,10 +2,13 @@
 // magnets, the connection flags with their undo names, the magnet images.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "inspectors.subproj/canvas/ZDIConnections.h"
 #include "kit/Button.h"
+#include "kit/Control.h"
 #include "kit/Image.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
@@ -203,6 +206,47 @@ TEST_F(ConnectionsPaneTest, LinesUseTheLayoutsLengthOrTheirOwnUnderNeato) {
     settings.setLineLength({l2.get()}, std::nullopt, nullptr);
     p->runUpdate();
     EXPECT_EQ(p->neatoDefaultLineLengthCheckbox()->state(), kit::ControlState::Mixed);
+}
+
+// The rank row (dot) and the line length rows (neato) share one place: at no
+// time, refreshed or not yet, do two shown controls cover each other.
+TEST_F(ConnectionsPaneTest, ShownControlsNeverOverlapWhateverTheLayoutEngine) {
+    // The controls shown in the pane's view, in its coordinates.
+    auto shownFrames = [](kit::View& root) {
+        std::vector<std::pair<draw::Rect, std::string>> out;
+        std::function<void(kit::View&)> walk = [&](kit::View& v) {
+            for (const auto& sub : v.subviews()) {
+                if (sub->isHidden()) continue;
+                if (auto* c = dynamic_cast<kit::Control*>(sub.get()))
+                    out.emplace_back(c->convertRectToView(c->bounds(), &root), c->stringValue());
+                else
+                    walk(*sub);
+            }
+        };
+        walk(root);
+        return out;
+    };
+    auto expectNoOverlap = [&](kit::View& root) {
+        const auto frames = shownFrames(root);
+        EXPECT_GE(frames.size(), 4u);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            for (std::size_t j = i + 1; j < frames.size(); ++j)
+                EXPECT_FALSE(draw::intersectsRect(frames[i].first, frames[j].first))
+                    << "\"" << frames[i].second << "\" and \"" << frames[j].second << "\"";
+    };
+    {
+        SCOPED_TRACE("built, not refreshed yet (a window just torn off)");
+        ZDIConnections unrefreshed(fnd::dict({{"class", "ZDIMagnets"}, {"identifier", "com.zorvworks.ZorvDravel.MagnetInspector"}}));
+        auto root = ZDIConnections::makeView(unrefreshed);
+        expectNoOverlap(*root);
+    }
+    LayoutSettings settings(*canvas);
+    for (const char* engine : {"dot", "neato", "circo"}) {
+        SCOPED_TRACE(engine);
+        settings.setLayoutEngine(engine, nullptr);
+        ZDIConnections* p = pane({line(), shape()});
+        expectNoOverlap(*p->contentView());
+    }
 }
 
 TEST(MagnetImages, EveryPatternHasATemplateImageAndOthersNone) {

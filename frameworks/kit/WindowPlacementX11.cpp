@@ -1,0 +1,92 @@
+#include "kit/WindowPlacementX11.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kit::x11 {
+
+namespace {
+
+xcb_connection_t* connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x ? x->connection() : nullptr;
+}
+
+xcb_atom_t frameExtentsAtom(xcb_connection_t* c) {
+    static xcb_atom_t atom = XCB_ATOM_NONE;
+    if (atom != XCB_ATOM_NONE) return atom;
+    const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    if (r) atom = r->atom;
+    std::free(r);
+    return atom;
+}
+
+class FramingFilter : public QAbstractNativeEventFilter {
+public:
+    explicit FramingFilter(std::function<void(unsigned long)> framed) : framed_(std::move(framed)) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* e = static_cast<xcb_generic_event_t*>(message);
+        switch (e->response_type & ~0x80) {
+        case XCB_MAP_NOTIFY: framed_(reinterpret_cast<xcb_map_notify_event_t*>(e)->window); break;
+        case XCB_REPARENT_NOTIFY: framed_(reinterpret_cast<xcb_reparent_notify_event_t*>(e)->window); break;
+        case XCB_EXPOSE: framed_(reinterpret_cast<xcb_expose_event_t*>(e)->window); break;
+        case XCB_CONFIGURE_NOTIFY: framed_(reinterpret_cast<xcb_configure_notify_event_t*>(e)->window); break;
+        case XCB_PROPERTY_NOTIFY: {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (xcb_connection_t* c = connection(); c && p->atom == frameExtentsAtom(c)) framed_(p->window);
+            break;
+        }
+        default: break;
+        }
+        return false;  // Qt handles every event as before
+    }
+
+private:
+    std::function<void(unsigned long)> framed_;
+};
+
+}  // namespace
+
+bool viewableGeometry(unsigned long window, int& x, int& y, int& width, int& height) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return false;
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window)), nullptr);
+    // Viewable: the window and its frame are mapped, so the window manager
+    // has placed the frame (it maps it last).
+    const bool mapped = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    if (!mapped) return false;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr);
+    if (!g) return false;
+    const xcb_window_t root = g->root;
+    width = g->width;
+    height = g->height;
+    std::free(g);
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(window), root, 0, 0), nullptr);
+    if (!t) return false;
+    x = t->dst_x;
+    y = t->dst_y;
+    std::free(t);
+    return true;
+}
+
+void watchFraming(std::function<void(unsigned long)> framed) {
+    static bool installed = false;
+    if (installed || !connection()) return;
+    installed = true;
+    // Lives for the process, as the application does.
+    qGuiApp->installNativeEventFilter(new FramingFilter(std::move(framed)));
+}
+
+}  // namespace kit::x11

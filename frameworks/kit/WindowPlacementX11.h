@@ -1,0 +1,20 @@
+#pragma once
+// Where the X server shows a top-level window, and word of the window
+// manager framing it: the frame's borders are known only some time after
+// the window is shown, and only then can the whole frame be kept inside the
+// screen. Private to kit; nothing here on other platforms (the functions
+// answer "unknown" there).
+#include <functional>
+
+namespace kit::x11 {
+
+// The client area's top-left corner in root coordinates and its size. False
+// when not on X, or while the window is not viewable (it or its frame not
+// mapped).
+bool viewableGeometry(unsigned long window, int& x, int& y, int& width, int& height);
+// Calls framed with the X window whenever the window manager may have
+// framed or placed one of the program's windows (mapped, reparented,
+// moved, exposed, frame extents set). Installed once; on other platforms nothing.
+void watchFraming(std::function<void(unsigned long window)> framed);
+
+}  // namespace kit::x11
