@@ -1684,6 +1684,35 @@ CommandTable canvasCommands() {
         }
         return JSValue();
     };
+    // The canvas's page count (its size, when not measured in pages) fitted
+    // to its graphics, undone with the script.
+    t["pageAdjust"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        struct Extent {
+            int across, down;
+            draw::Size size;
+        };
+        auto extentOf = [](const ZDModel& c) { return Extent{c.horizontalPages(), c.verticalPages(), c.finiteCanvasRect().size}; };
+        auto restore = [](ZDModel& c, const Extent& e) {
+            c.setHorizontalPages(e.across, e.down, nullptr);
+            if (!c.canvasSizeIsMeasuredInPages()) c.setCanvasSize(e.size, nullptr);
+        };
+        const Extent before = extentOf(m);
+        if (!m.autoAdjustPageCount() || !um) return JSValue();
+        // Undo and redo each put back the other's extent.
+        auto swap = std::make_shared<std::function<void(std::shared_ptr<ZDModel>, Extent)>>();
+        std::weak_ptr<std::function<void(std::shared_ptr<ZDModel>, Extent)>> weakSwap = swap;
+        *swap = [um, extentOf, restore, weakSwap](std::shared_ptr<ZDModel> canvas, Extent to) {
+            const Extent now = extentOf(*canvas);
+            restore(*canvas, to);
+            if (auto again = weakSwap.lock())
+                um->registerUndo(canvas.get(), [again, canvas, now] { (*again)(canvas, now); });
+        };
+        um->registerUndo(&m, [swap, canvas = std::static_pointer_cast<ZDModel>(m.shared_from_this()), before] { (*swap)(canvas, before); });
+        return JSValue();
+    };
     t["assemble"] = [](Invocation& inv) {
         auto& m = inv.receiver<ZDModel>();
         const auto& list = inv.argument(0).array();
