@@ -3102,6 +3102,23 @@ CommandTable documentCommands() {
     return t;
 }
 
+// A rectangle as scripts write it: [x, y, width, height].
+JSValue rectValue(const draw::Rect& r) {
+    return listOf({JSValue(r.origin.x), JSValue(r.origin.y), JSValue(r.size.width), JSValue(r.size.height)});
+}
+
+std::optional<draw::Rect> rectFromValue(Invocation& inv, const JSValue& v) {
+    if (v.isArray() && v.array().size() == 4) {
+        const auto& a = v.array();
+        bool numbers = true;
+        for (const auto& n : a) numbers = numbers && n.isNumber();
+        if (numbers && a[2].toNumber() > 0 && a[3].toNumber() > 0)
+            return draw::Rect{a[0].toNumber(), a[1].toNumber(), a[2].toNumber(), a[3].toNumber()};
+    }
+    inv.fail(zjs::BadArgumentError, "A rectangle is [x, y, width, height] with a width and a height greater than 0.");
+    return std::nullopt;
+}
+
 KeyTable windowKeys() {
     KeyTable t;
     t["zoom"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDScriptWindow>().zoom()); },
@@ -3128,6 +3145,25 @@ KeyTable windowKeys() {
                           inv.receiver<ZDScriptWindow>().select(graphicsFrom(inv, inv.value), false);
                           return JSValue();
                       }};
+    t["visibleRect"] = {[](Invocation& inv) { return rectValue(inv.receiver<ZDScriptWindow>().visibleRect()); },
+                        [](Invocation& inv) {
+                            const auto r = rectFromValue(inv, inv.value);
+                            if (r) inv.receiver<ZDScriptWindow>().setVisibleRect(*r);
+                            return JSValue();
+                        }};
+    t["centerVisiblePoint"] = {
+        [](Invocation& inv) {
+            const draw::Rect r = inv.receiver<ZDScriptWindow>().visibleRect();
+            return zjs::pointValue({r.midX(), r.midY()});
+        },
+        [](Invocation& inv) {
+            auto& w = inv.receiver<ZDScriptWindow>();
+            const auto p = zjs::pointFromValue(inv.value);
+            if (!p) return JSValue();
+            const draw::Size s = w.visibleRect().size;
+            w.scrollRectToVisible({p->x - s.width / 2, p->y - s.height / 2, s.width, s.height});
+            return JSValue();
+        }};
     return t;
 }
 
@@ -3135,6 +3171,31 @@ CommandTable windowCommands() {
     CommandTable t;
     t["select"] = [](Invocation& inv) {
         inv.receiver<ZDScriptWindow>().select(graphicsFrom(inv, inv.argument(0)), inv.argument(1).toBoolean());
+        return JSValue();
+    };
+    t["deselect"] = [](Invocation& inv) {
+        inv.receiver<ZDScriptWindow>().deselect(graphicsFrom(inv, inv.argument(0)));
+        return JSValue();
+    };
+    t["edit"] = [](Invocation& inv) {
+        auto g = inv.runtime.target<Graphic>(inv.argument(0), "Graphic");
+        if (!g || !g->textArea()) {
+            inv.fail(zjs::BadArgumentError, "Only a graphic with text can be edited.");
+            return JSValue();
+        }
+        inv.receiver<ZDScriptWindow>().edit(g);
+        return JSValue();
+    };
+    t["setViewForCanvas"] = [](Invocation& inv) {
+        auto canvas = inv.runtime.target<ZDModel>(inv.argument(0), "Canvas");
+        const double zoom = inv.argument(1).toNumber();
+        const auto center = zjs::pointFromValue(inv.argument(2));
+        if (!canvas || !center) {
+            inv.fail(zjs::BadArgumentError, "setViewForCanvas takes a canvas, a zoom and a centre point.");
+            return JSValue();
+        }
+        if (!checkPositive(inv, zoom, "The zoom must be greater than 0.", zjs::BadArgumentError)) return JSValue();
+        inv.receiver<ZDScriptWindow>().setViewForCanvas(canvas, zoom, *center);
         return JSValue();
     };
     return t;
@@ -3389,6 +3450,9 @@ zjs::Body scoped(ZDScriptBridge* bridge, zjs::Body body) {
 }  // namespace
 
 void ZDScriptBridge::setWindowsProvider(WindowsProvider provider) { gWindows = std::move(provider); }
+std::vector<std::shared_ptr<ZDScriptWindow>> ZDScriptBridge::windowsOf(ZDPortfolio& portfolio) {
+    return gWindows ? gWindows(portfolio) : std::vector<std::shared_ptr<ZDScriptWindow>>{};
+}
 void ZDScriptBridge::setExportHandler(ExportHandler handler) { gExport = std::move(handler); }
 void ZDScriptBridge::setDocumentServices(DocumentServices services) { gDocumentServices = std::move(services); }
 void ZDScriptBridge::setCloseAllHandler(std::function<void()> handler) { gCloseAll = std::move(handler); }
