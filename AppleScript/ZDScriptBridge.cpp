@@ -3201,6 +3201,16 @@ CommandTable windowCommands() {
     return t;
 }
 
+// A stencil file the application knows: its name and its file.
+KeyTable stencilKeys() {
+    KeyTable t;
+    t["name"].get = [](Invocation& inv) {
+        return JSValue(std::filesystem::path(inv.receiver<std::string>()).stem().string());
+    };
+    t["file"].get = [](Invocation& inv) { return JSValue(inv.receiver<std::string>()); };
+    return t;
+}
+
 KeyTable applicationKeys() {
     KeyTable t;
     t["clickedGraphic"].get = [](Invocation&) {
@@ -3212,6 +3222,16 @@ KeyTable applicationKeys() {
         if (auto& paths = ZDApplicationServices::shared().templatePaths)
             for (const auto& path : paths())
                 if (auto name = LayoutManager::categoryAndNameForURL(path)) out.push_back(JSValue(*name));
+        return listOf(out);
+    };
+    t["stencils"].get = [](Invocation&) {
+        std::vector<JSValue> out;
+        if (auto& paths = ZDApplicationServices::shared().stencilPaths; paths && gBridge)
+            for (const auto& path : paths()) {
+                // Scripts hold it weakly: the bridge keeps it.
+                auto file = gBridge->retained("Stencil " + path, [&] { return std::make_shared<std::string>(path); });
+                out.push_back(gBridge->runtime().wrap("Stencil", std::static_pointer_cast<std::string>(file)));
+            }
         return listOf(out);
     };
     t["orderedDocuments"].get = [](Invocation&) {
@@ -3385,6 +3405,7 @@ const std::map<std::string, ClassImplementation>& implementations() {
         KeyTable grid = gridKeys();
         addGridSettingKeys(grid);
         m["GridSettings"] = {grid, {}, nullptr};
+        m["Stencil"] = {stencilKeys(), {}, nullptr};
         m["LayoutSettings"] = {layoutSettingKeys(), {}, nullptr};
         m["Subgraph"] = {subgraphKeys(), {}, nullptr};
         return m;
