@@ -1684,6 +1684,35 @@ CommandTable canvasCommands() {
         }
         return JSValue();
     };
+    // The canvas's page count (its size, when not measured in pages) fitted
+    // to its graphics, undone with the script.
+    t["pageAdjust"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        struct Extent {
+            int across, down;
+            draw::Size size;
+        };
+        auto extentOf = [](const ZDModel& c) { return Extent{c.horizontalPages(), c.verticalPages(), c.finiteCanvasRect().size}; };
+        auto restore = [](ZDModel& c, const Extent& e) {
+            c.setHorizontalPages(e.across, e.down, nullptr);
+            if (!c.canvasSizeIsMeasuredInPages()) c.setCanvasSize(e.size, nullptr);
+        };
+        const Extent before = extentOf(m);
+        if (!m.autoAdjustPageCount() || !um) return JSValue();
+        // Undo and redo each put back the other's extent.
+        auto swap = std::make_shared<std::function<void(std::shared_ptr<ZDModel>, Extent)>>();
+        std::weak_ptr<std::function<void(std::shared_ptr<ZDModel>, Extent)>> weakSwap = swap;
+        *swap = [um, extentOf, restore, weakSwap](std::shared_ptr<ZDModel> canvas, Extent to) {
+            const Extent now = extentOf(*canvas);
+            restore(*canvas, to);
+            if (auto again = weakSwap.lock())
+                um->registerUndo(canvas.get(), [again, canvas, now] { (*again)(canvas, now); });
+        };
+        um->registerUndo(&m, [swap, canvas = std::static_pointer_cast<ZDModel>(m.shared_from_this()), before] { (*swap)(canvas, before); });
+        return JSValue();
+    };
     t["assemble"] = [](Invocation& inv) {
         auto& m = inv.receiver<ZDModel>();
         const auto& list = inv.argument(0).array();
@@ -3073,6 +3102,23 @@ CommandTable documentCommands() {
     return t;
 }
 
+// A rectangle as scripts write it: [x, y, width, height].
+JSValue rectValue(const draw::Rect& r) {
+    return listOf({JSValue(r.origin.x), JSValue(r.origin.y), JSValue(r.size.width), JSValue(r.size.height)});
+}
+
+std::optional<draw::Rect> rectFromValue(Invocation& inv, const JSValue& v) {
+    if (v.isArray() && v.array().size() == 4) {
+        const auto& a = v.array();
+        bool numbers = true;
+        for (const auto& n : a) numbers = numbers && n.isNumber();
+        if (numbers && a[2].toNumber() > 0 && a[3].toNumber() > 0)
+            return draw::Rect{a[0].toNumber(), a[1].toNumber(), a[2].toNumber(), a[3].toNumber()};
+    }
+    inv.fail(zjs::BadArgumentError, "A rectangle is [x, y, width, height] with a width and a height greater than 0.");
+    return std::nullopt;
+}
+
 KeyTable windowKeys() {
     KeyTable t;
     t["zoom"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDScriptWindow>().zoom()); },
@@ -3099,6 +3145,25 @@ KeyTable windowKeys() {
                           inv.receiver<ZDScriptWindow>().select(graphicsFrom(inv, inv.value), false);
                           return JSValue();
                       }};
+    t["visibleRect"] = {[](Invocation& inv) { return rectValue(inv.receiver<ZDScriptWindow>().visibleRect()); },
+                        [](Invocation& inv) {
+                            const auto r = rectFromValue(inv, inv.value);
+                            if (r) inv.receiver<ZDScriptWindow>().setVisibleRect(*r);
+                            return JSValue();
+                        }};
+    t["centerVisiblePoint"] = {
+        [](Invocation& inv) {
+            const draw::Rect r = inv.receiver<ZDScriptWindow>().visibleRect();
+            return zjs::pointValue({r.midX(), r.midY()});
+        },
+        [](Invocation& inv) {
+            auto& w = inv.receiver<ZDScriptWindow>();
+            const auto p = zjs::pointFromValue(inv.value);
+            if (!p) return JSValue();
+            const draw::Size s = w.visibleRect().size;
+            w.scrollRectToVisible({p->x - s.width / 2, p->y - s.height / 2, s.width, s.height});
+            return JSValue();
+        }};
     return t;
 }
 
@@ -3108,6 +3173,41 @@ CommandTable windowCommands() {
         inv.receiver<ZDScriptWindow>().select(graphicsFrom(inv, inv.argument(0)), inv.argument(1).toBoolean());
         return JSValue();
     };
+    t["deselect"] = [](Invocation& inv) {
+        inv.receiver<ZDScriptWindow>().deselect(graphicsFrom(inv, inv.argument(0)));
+        return JSValue();
+    };
+    t["edit"] = [](Invocation& inv) {
+        auto g = inv.runtime.target<Graphic>(inv.argument(0), "Graphic");
+        if (!g || !g->textArea()) {
+            inv.fail(zjs::BadArgumentError, "Only a graphic with text can be edited.");
+            return JSValue();
+        }
+        inv.receiver<ZDScriptWindow>().edit(g);
+        return JSValue();
+    };
+    t["setViewForCanvas"] = [](Invocation& inv) {
+        auto canvas = inv.runtime.target<ZDModel>(inv.argument(0), "Canvas");
+        const double zoom = inv.argument(1).toNumber();
+        const auto center = zjs::pointFromValue(inv.argument(2));
+        if (!canvas || !center) {
+            inv.fail(zjs::BadArgumentError, "setViewForCanvas takes a canvas, a zoom and a centre point.");
+            return JSValue();
+        }
+        if (!checkPositive(inv, zoom, "The zoom must be greater than 0.", zjs::BadArgumentError)) return JSValue();
+        inv.receiver<ZDScriptWindow>().setViewForCanvas(canvas, zoom, *center);
+        return JSValue();
+    };
+    return t;
+}
+
+// A stencil file the application knows: its name and its file.
+KeyTable stencilKeys() {
+    KeyTable t;
+    t["name"].get = [](Invocation& inv) {
+        return JSValue(std::filesystem::path(inv.receiver<std::string>()).stem().string());
+    };
+    t["file"].get = [](Invocation& inv) { return JSValue(inv.receiver<std::string>()); };
     return t;
 }
 
@@ -3122,6 +3222,16 @@ KeyTable applicationKeys() {
         if (auto& paths = ZDApplicationServices::shared().templatePaths)
             for (const auto& path : paths())
                 if (auto name = LayoutManager::categoryAndNameForURL(path)) out.push_back(JSValue(*name));
+        return listOf(out);
+    };
+    t["stencils"].get = [](Invocation&) {
+        std::vector<JSValue> out;
+        if (auto& paths = ZDApplicationServices::shared().stencilPaths; paths && gBridge)
+            for (const auto& path : paths()) {
+                // Scripts hold it weakly: the bridge keeps it.
+                auto file = gBridge->retained("Stencil " + path, [&] { return std::make_shared<std::string>(path); });
+                out.push_back(gBridge->runtime().wrap("Stencil", std::static_pointer_cast<std::string>(file)));
+            }
         return listOf(out);
     };
     t["orderedDocuments"].get = [](Invocation&) {
@@ -3295,6 +3405,7 @@ const std::map<std::string, ClassImplementation>& implementations() {
         KeyTable grid = gridKeys();
         addGridSettingKeys(grid);
         m["GridSettings"] = {grid, {}, nullptr};
+        m["Stencil"] = {stencilKeys(), {}, nullptr};
         m["LayoutSettings"] = {layoutSettingKeys(), {}, nullptr};
         m["Subgraph"] = {subgraphKeys(), {}, nullptr};
         return m;
@@ -3360,6 +3471,9 @@ zjs::Body scoped(ZDScriptBridge* bridge, zjs::Body body) {
 }  // namespace
 
 void ZDScriptBridge::setWindowsProvider(WindowsProvider provider) { gWindows = std::move(provider); }
+std::vector<std::shared_ptr<ZDScriptWindow>> ZDScriptBridge::windowsOf(ZDPortfolio& portfolio) {
+    return gWindows ? gWindows(portfolio) : std::vector<std::shared_ptr<ZDScriptWindow>>{};
+}
 void ZDScriptBridge::setExportHandler(ExportHandler handler) { gExport = std::move(handler); }
 void ZDScriptBridge::setDocumentServices(DocumentServices services) { gDocumentServices = std::move(services); }
 void ZDScriptBridge::setCloseAllHandler(std::function<void()> handler) { gCloseAll = std::move(handler); }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ZorvJS/ZJSRuntime.h"
+#include "draw/Geometry.h"
 
 class Graphic;
 class ZDExportSettings;
@@ -36,6 +37,19 @@ public:
     virtual bool setCanvas(const std::shared_ptr<ZDModel>& canvas) = 0;
     virtual std::vector<std::shared_ptr<Graphic>> selection() const = 0;
     virtual void select(const std::vector<std::shared_ptr<Graphic>>& graphics, bool extending) = 0;
+    // The canvas view: its visible rectangle (its own coordinates; empty
+    // without a canvas view); setting one zooms to fit it and scrolls it into view.
+    virtual draw::Rect visibleRect() const { return {}; }
+    virtual void setVisibleRect(const draw::Rect& rect) { (void)rect; }
+    virtual void scrollRectToVisible(const draw::Rect& rect) { (void)rect; }
+    // Zoom and centre for a canvas of the window: at once for the canvas
+    // shown, else kept for the next time it is shown.
+    virtual void setViewForCanvas(const std::shared_ptr<ZDModel>& canvas, double zoom, draw::Point center) {
+        (void)canvas, (void)zoom, (void)center;
+    }
+    virtual void deselect(const std::vector<std::shared_ptr<Graphic>>& graphics) { (void)graphics; }
+    // Starts editing the graphic's text in the canvas view.
+    virtual void edit(const std::shared_ptr<Graphic>& graphic) { (void)graphic; }
 };
 
 struct ZDScriptExportRequest {
@@ -56,6 +70,8 @@ public:
     // Answers the failure's message, or "" when the file was written.
     using ExportHandler = std::function<std::string(ZDPortfolio&, const ZDScriptExportRequest&)>;
     static void setWindowsProvider(WindowsProvider provider);
+    // The document's windows as scripts see them (none without a provider).
+    static std::vector<std::shared_ptr<ZDScriptWindow>> windowsOf(ZDPortfolio& portfolio);
     static void setExportHandler(ExportHandler handler);
     static void setCloseAllHandler(std::function<void()> handler);
     static void setDocumentsProvider(std::function<std::vector<std::shared_ptr<ZDPortfolio>>()> provider);

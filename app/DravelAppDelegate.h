@@ -22,6 +22,7 @@
 #include "draw/Color.h"
 #include "foundation/Error.h"
 #include "foundation/ObserverToken.h"
+#include "foundation/Result.h"
 #include "foundation/Value.h"
 #include "ZorvUI/ZUIController.h"
 #include "ZorvUI/ZUIResourceBrowser.h"
@@ -300,9 +301,8 @@ public:
     // private temporary folder under its checked name (the service's name
     // never leaves the stencils folder), copied into the user's stencils
     // folder under a free name, the folders updated and the stencil revealed.
-    // Answers the destination (also when the copy failed; empty when the
-    // file could not be staged). Errors are presented.
-    std::string didDownloadStencil(const ZLFileWrapper& file);
+    // Answers the destination, or the failure for the browser to present.
+    fnd::Result<std::string> didDownloadStencil(const ZLFileWrapper& file);
     // A copy of the resource's document user data (null after a presented error).
     fnd::Value spotlightMetadataForResourceAtURL(const std::string& url);
     // Sets "kMDItemSubject" and "kMDItemDescription" from metadata (removed

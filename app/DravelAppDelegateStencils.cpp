@@ -144,13 +144,10 @@ void DravelAppDelegate::showIndividualStencil(const std::string& url, draw::Poin
 
 // ---- downloaded stencils ----------------------------------------------------------------------
 
-std::string DravelAppDelegate::didDownloadStencil(const ZLFileWrapper& file) {
+fnd::Result<std::string> DravelAppDelegate::didDownloadStencil(const ZLFileWrapper& file) {
     // Staged in a folder of its own: nothing of the user's is replaced.
     auto staged = ZDKessavaleView::storeDownload(file);
-    if (!staged.ok()) {
-        present(staged.error());
-        return {};
-    }
+    if (!staged.ok()) return staged.error();
     const fs::path stagedPath(staged.value());
     const fs::path folder = stencilsURL();
     std::error_code ec;
@@ -159,11 +156,11 @@ std::string DravelAppDelegate::didDownloadStencil(const ZLFileWrapper& file) {
     ec.clear();
     // Never over a file that came in meanwhile (the copy fails instead).
     fs::copy(stagedPath, destination, fs::copy_options::recursive, ec);
-    if (ec)
-        present(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
-                           fnd::localizedString("The stencil could not be copied into your stencils folder."),
-                           ec.message()));
+    const std::string failure = ec ? ec.message() : std::string();
     fs::remove_all(stagedPath.parent_path(), ec);
+    if (!failure.empty())
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
+                          fnd::localizedString("The stencil could not be copied into your stencils folder."), failure);
     resourceFoldersChanged();
     if (resourceBrowser_ && resourceBrowser_->isWindowLoaded()) resourceBrowser_->revealItemWithFileURL(destination.string());
     return destination.string();

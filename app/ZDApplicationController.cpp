@@ -49,6 +49,12 @@ public:
                 paths.insert(paths.end(), group.urls.begin(), group.urls.end());
             return paths;
         };
+        ZDApplicationServices::shared().stencilPaths = [this] {
+            std::vector<std::string> paths;
+            for (const auto& group : resourceManager().groupsForResourceType(ZUIResourceTypeStencil))
+                paths.insert(paths.end(), group.urls.begin(), group.urls.end());
+            return paths;
+        };
         ZDApplicationServices::shared().buildStyleMenu = [this](kit::Menu& menu, kit::Responder* target,
                                                                 const kit::Selector& action) {
             ZDBuildOutlineStyleMenu(menu, target, action, resourceManager().groupsForResourceType(ZUIResourceTypeTemplate));

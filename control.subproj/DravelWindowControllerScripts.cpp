@@ -29,6 +29,7 @@
 #include "foundation/FileTypes.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
+#include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Strings.h"
@@ -303,8 +304,55 @@ public:
         if (extending) s->selectGraphics(own);
         else s->clearAndSelectGraphics(own);
     }
+    draw::Rect visibleRect() const override {
+        GraphicView* gv = view();
+        return gv ? gv->visibleRect() : draw::Rect{};
+    }
+    void setVisibleRect(const draw::Rect& r) override {
+        GraphicView* gv = view();
+        if (!gv || !(r.size.width > 0) || !(r.size.height > 0)) return;
+        // The visible rectangle is in canvas points: the zoom that fits r is
+        // the zoom in force times the side that fits.
+        const draw::Rect cur = gv->visibleRect();
+        const double ratio = r.size.width * cur.size.height > cur.size.width * r.size.height
+                                 ? cur.size.width / r.size.width
+                                 : cur.size.height / r.size.height;
+        if (ratio > 0) gv->setZoom(gv->zoom() * ratio);
+        gv->scrollRectToVisible(r);
+    }
+    void scrollRectToVisible(const draw::Rect& r) override {
+        if (GraphicView* gv = view()) gv->scrollRectToVisible(r);
+    }
+    void setViewForCanvas(const std::shared_ptr<ZDModel>& canvas, double zoom, draw::Point center) override {
+        auto* wc = controller();
+        GraphicView* gv = view();
+        auto* doc = wc ? dynamic_cast<GraphDocument*>(wc->document()) : nullptr;
+        if (!gv || !doc || !canvas || canvas->portfolio() != doc->portfolio().get()) return;
+        const draw::Size s = gv->visibleRect().size;
+        const draw::Rect rect{center.x - s.width / 2, center.y - s.height / 2, s.width, s.height};
+        if (canvas.get() == wc->currentModel()) {
+            gv->setZoom(zoom);
+            gv->scrollRectToVisible(rect);
+        } else if (DravelViewModel* vm = wc->viewModel()) {
+            vm->setZoomLevel(zoom, canvas.get());
+            vm->setScrollRect(rect, canvas.get());
+        }
+    }
+    void deselect(const std::vector<std::shared_ptr<Graphic>>& graphics) override {
+        GraphicView* gv = view();
+        if (ZDSelection* s = gv ? gv->selection() : nullptr) s->deselectGraphics(graphics);
+    }
+    void edit(const std::shared_ptr<Graphic>& graphic) override {
+        GraphicView* gv = view();
+        if (gv && graphic && graphic->textArea() && graphic->model() == controller()->currentModel())
+            gv->editTextArea(graphic->textArea());
+    }
 
 private:
+    GraphicView* view() const {
+        auto* wc = controller();
+        return wc && wc->isWindowLoaded() ? wc->graphicView() : nullptr;
+    }
     DravelWindowController* wc_;
 };
 

@@ -20,6 +20,7 @@
 #include "kit/ImageRegistry.h"
 #include "kit/ProgressIndicator.h"
 #include "kit/TextField.h"
+#include "kit/WrappingLabel.h"
 
 namespace fs = std::filesystem;
 
@@ -146,7 +147,7 @@ ExportPreviewView::ExportPreviewView(const draw::Rect& frame) : kit::View(frame)
     auto image = std::make_unique<ExportPreviewImageView>(draw::Rect{0, 70, w, h - 70});
     imageView_ = addSubview(std::move(image));
     nameLabel_ = addSubview(kit::TextField::labelWithString({0, 46, w, 18}, ""));
-    sizeLabel_ = addSubview(kit::TextField::labelWithString({0, 26, w, 18}, ""));
+    sizeLabel_ = addSubview(std::make_unique<kit::WrappingLabel>(draw::Rect{0, 26, w, 18}));
     auto previous = std::make_unique<kit::Button>(draw::Rect{0, 0, 28, 22}, "\u25C0");
     previous->setTarget(this);
     previous->setAction("previousImage:");
@@ -160,6 +161,21 @@ ExportPreviewView::ExportPreviewView(const draw::Rect& frame) : kit::View(frame)
     spinner->setStyle(kit::ProgressIndicatorStyle::Spinning);
     spinner_ = addSubview(std::move(spinner));
     setImageURLs(std::nullopt);
+}
+
+void ExportPreviewView::layoutTexts() {
+    const double w = bounds().size.width, h = bounds().size.height;
+    const double sizeHeight = std::max(18.0, std::ceil(sizeLabel_->heightForWidth(w)));
+    sizeLabel_->setFrame({0, 26, w, sizeHeight});
+    const double nameY = 26 + sizeHeight + 2;
+    nameLabel_->setFrame({0, nameY, w, 18});
+    const double imageY = nameY + 24;
+    imageView_->setFrame({0, imageY, w, std::max(0.0, h - imageY)});
+}
+
+void ExportPreviewView::resizeSubviewsWithOldSize(draw::Size oldSize) {
+    kit::View::resizeSubviewsWithOldSize(oldSize);
+    layoutTexts();
 }
 
 ExportPreviewView::~ExportPreviewView() = default;
@@ -214,6 +230,7 @@ void ExportPreviewView::didFailPreview(const std::string& message) {
     sizeLabel_->setStringValue(message);
     countLabel_->setStringValue({});
     sizeLabel_->setEnabled(true);
+    layoutTexts();
 }
 
 void ExportPreviewView::nextImage(kit::Object*) {
@@ -234,7 +251,7 @@ void ExportPreviewView::disableUX() {
     imageView_->image.reset();
     imageView_->setNeedsDisplay(true);
     dimmed_ = true;
-    for (kit::TextField* label : {nameLabel_, sizeLabel_, countLabel_}) label->setEnabled(false);
+    for (kit::Control* label : std::initializer_list<kit::Control*>{nameLabel_, sizeLabel_, countLabel_}) label->setEnabled(false);
     previousButton_->setEnabled(false);
     nextButton_->setEnabled(false);
 }
@@ -245,7 +262,7 @@ void ExportPreviewView::updatePreviewDisplay() {
     auto picture = loadImage(path, exportType_);
     if (!picture) return disableUX();
     dimmed_ = false;
-    for (kit::TextField* label : {nameLabel_, sizeLabel_, countLabel_}) label->setEnabled(true);
+    for (kit::Control* label : std::initializer_list<kit::Control*>{nameLabel_, sizeLabel_, countLabel_}) label->setEnabled(true);
     std::string name = fs::path(path).filename().string();
     if (exportType_ == ExportTypePDF && pageCount_ > 0)
         name += formatNumbers(fnd::localizedString(" (%d pages)"), {pageCount_});
@@ -266,6 +283,7 @@ void ExportPreviewView::updatePreviewDisplay() {
     } else {
         sizeLabel_->setStringValue(bytes);
     }
+    layoutTexts();
     countLabel_->setStringValue(formatNumbers(fnd::localizedString("File %d of %d"),
                                                 {static_cast<int>(index_ + 1), static_cast<int>(imageURLs_->size())}));
     previousButton_->setEnabled(index_ > 0);

@@ -22,6 +22,7 @@ class Button;
 class ImageView;
 class ProgressIndicator;
 class TextField;
+class WrappingLabel;
 }
 
 class ExportPreviewImageView;
@@ -76,8 +77,13 @@ public:
 
     const kit::ActionTable& actionTable() const override;
 
+    void resizeSubviewsWithOldSize(draw::Size oldSize) override;
+
 private:
     void updatePreviewDisplay();
+    // The size text (a failure's whole message) broken to the pane's width,
+    // the name above it and the picture above both.
+    void layoutTexts();
     void disableUX();
 
     std::optional<std::string> lastViewedURL_;
@@ -89,7 +95,7 @@ private:
     bool dimmed_ = true;
     ExportPreviewImageView* imageView_ = nullptr;
     kit::TextField* nameLabel_ = nullptr;
-    kit::TextField* sizeLabel_ = nullptr;
+    kit::WrappingLabel* sizeLabel_ = nullptr;
     kit::TextField* countLabel_ = nullptr;
     kit::Button* previousButton_ = nullptr;
     kit::Button* nextButton_ = nullptr;

@@ -745,7 +745,14 @@ void ZDIAllStencils::setDownloadedStencilStore(DownloadedStencilStore store) { d
 void ZDIAllStencils::didDownloadStencil(const ZLFileWrapper& file) {
     std::string stored;
     if (downloadedStencilStore()) {
-        stored = downloadedStencilStore()(file);
+        auto result = downloadedStencilStore()(file);
+        if (!result.ok()) {
+            detail_->presentError(result.error());
+            return;
+        }
+        stored = result.value();
+        // The browsers and their searches learn of the new file now.
+        ZDStencilResources::shared().updateFolders();
     } else {
         auto staged = ZDKessavaleView::storeDownload(file);
         if (!staged.ok()) {
@@ -757,7 +764,9 @@ void ZDIAllStencils::didDownloadStencil(const ZLFileWrapper& file) {
         fs::remove_all(fs::path(staged.value()).parent_path(), ec);  // the download's private folder
     }
     std::error_code ec;
-    if (!stored.empty() && fs::exists(stored, ec)) showStencil(stored);
+    if (stored.empty() || !fs::exists(stored, ec)) return;
+    navigation_->selectStencilAtPath(stored);
+    showStencil(stored);
 }
 
 std::optional<std::string> ZDIAllStencils::moveStencilToContainer(const std::string& path) {

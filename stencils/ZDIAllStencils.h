@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/ObserverToken.h"
+#include "foundation/Result.h"
 #include "foundation/Value.h"
 #include "kit/Popover.h"
 #include "kit/SplitView.h"
@@ -111,12 +112,13 @@ public:
     std::optional<std::string> moveStencilToContainer(const std::string& path);
     // Where a stencil downloaded from the online results is stored: the
     // application registers its store (which stages the file, copies it into
-    // the user's stencils folder, updates the folders and presents failures)
-    // and answers the stored path (empty: nothing stored). Without one, the
-    // browser stores it itself.
-    using DownloadedStencilStore = std::function<std::string(const ZLFileWrapper& file)>;
+    // the user's stencils folder and updates the folders) and answers the
+    // stored path or the failure, which the browser presents over itself (so
+    // over its popover). Without one, the browser stores it itself.
+    using DownloadedStencilStore = std::function<fnd::Result<std::string>(const ZLFileWrapper& file)>;
     static void setDownloadedStencilStore(DownloadedStencilStore store);
-    // Stores a finished download and shows the stored stencil.
+    // Stores a finished download, then selects and shows the stored stencil
+    // (the search results list it once the search has run again).
     void didDownloadStencil(const ZLFileWrapper& file);
     void updateRecentsStencilWithGraphicsOnPasteboard(kit::Pasteboard& pasteboard);
     ZDStencilRecents& recents() { return *recents_; }

@@ -35,6 +35,8 @@ public:
     // clears the results (without a notification).
     void setSearchString(std::string term);
     bool isSearchValid() const { return !term_.empty(); }
+    // The same term searched again (the stencils changed).
+    void refresh() { startSearch(); }
     // While the contents are being searched.
     bool isActive() const { return active_; }
     // Nothing, or one group holding the matches.

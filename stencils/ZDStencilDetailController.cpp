@@ -8,6 +8,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelDocument/GraphDocument.h"
 #include "draw/AttributedString.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
@@ -597,8 +598,21 @@ fnd::Status ZDStencilDetailController::acceptScriptsOfRow(long row) {
     if (row < 0 || row >= static_cast<long>(rows_.size()) || !rows_[static_cast<std::size_t>(row)].presenter)
         return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "No stencil.");
     auto presenter = rows_[static_cast<std::size_t>(row)].presenter;
-    fnd::Status s = ZDStencilScriptActions::acceptScripts(presenter->fileURL(), presenter->scriptDigests());
-    if (s.ok()) reloadStencil(presenter->fileURL());
+    const std::string path = presenter->fileURL();
+    fnd::Status s = ZDStencilScriptActions::acceptScripts(path, presenter->scriptDigests());
+    if (!s.ok()) return s;
+    reloadStencil(path);
+    std::weak_ptr<bool> alive = alive_;
+    kit::DocumentController::shared().openDocumentWithContentsOfURL(
+        path, true, [this, alive](std::shared_ptr<kit::Document> document, bool, std::optional<fnd::Error> error) {
+            if (error) {
+                if (alive.lock()) presentError(*error);
+                else kit::DocumentController::shared().presentError(*error);
+                return;
+            }
+            auto* graph = dynamic_cast<GraphDocument*>(document.get());
+            if (graph && graph->portfolio()) graph->portfolio()->setLinksVisible(true, graph->portfolio()->undoManager());
+        });
     return s;
 }
 

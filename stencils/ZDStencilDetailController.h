@@ -167,7 +167,9 @@ public:
     fnd::Status addGraphicsToRow(long row, const std::vector<std::shared_ptr<Graphic>>& graphics);
 
     // The warning bar of a stencil with script actions: accepting records
-    // the scripts' digests on the file; removing takes the actions off and
+    // the scripts' digests on the file, then opens the stencil as a document
+    // with its links shown, so the user sees which graphics carry actions (a
+    // failure to open is presented); removing takes the actions off and
     // saves the stencil. Either shows the stencil's shapes again.
     fnd::Status acceptScriptsOfRow(long row);
     fnd::Status removeScriptsOfRow(long row);

@@ -702,7 +702,7 @@ void ZDStencilDetailView::reviewScriptActions(long row) {
         [this, row, ask, cancel](kit::ModalResponse r) {
             if (r == kit::AlertSecondButtonReturn + 1) {
                 ask(fnd::localizedString("Accept Script Actions"),
-                    fnd::localizedString("The stencil will be shown after accepting. Please review the actions on "
+                    fnd::localizedString("The stencil will be opened after accepting. Please review the actions on "
                                          "objects in the stencil, using the Action inspector."),
                     {cancel, fnd::localizedString("Accept")}, [this, row](kit::ModalResponse a) {
                         if (a != kit::AlertSecondButtonReturn) return;

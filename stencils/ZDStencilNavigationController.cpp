@@ -35,6 +35,8 @@ ZDStencilNavigationController::ZDStencilNavigationController(fnd::UserDefaults* 
             if (loaded_) {
                 pendingSelection_ = selectedStencilsArchive();
                 reload();
+                // What the search finds changed with the stencils.
+                if (search_list_ && !search_.empty()) search_list_->refresh();
             }
         });
 }
@@ -131,6 +133,24 @@ void ZDStencilNavigationController::rebuildKeepingSelection(const std::vector<st
     selectStencilsFromArchive(selection);
     ignoreSelectionChanges_ = false;
     if (changed_) changed_();
+    if (!wantedStencil_.empty()) {
+        const std::string wanted = wantedStencil_;
+        selectStencilAtPath(wanted);
+    }
+}
+
+void ZDStencilNavigationController::selectStencilAtPath(const std::string& path) {
+    wantedStencil_.clear();
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        const ZDStencilSourceItem& item = *rows_[r].item;
+        if ((item.kind == ZDStencilSourceItem::Stencil || item.kind == ZDStencilSourceItem::Recents) && item.path == path) {
+            selected_ = {static_cast<long>(r)};
+            selectionChanged();
+            if (changed_) changed_();
+            return;
+        }
+    }
+    wantedStencil_ = path;
 }
 
 void ZDStencilNavigationController::reload() {
@@ -170,6 +190,7 @@ void ZDStencilNavigationController::selectRows(std::vector<long> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     selected_ = std::move(rows);
+    wantedStencil_.clear();  // the user's choice wins
     selectionChanged();
 }
 

@@ -74,6 +74,10 @@ public:
     // The persistent keys of the selected rows, and selecting by them.
     std::vector<std::string> selectedStencilsArchive() const;
     void selectStencilsFromArchive(const std::vector<std::string>& keys);
+    // Selects the row of the stencil at path; when no row shows it yet (the
+    // search results come later), the first rebuild that shows it selects it,
+    // unless the user selected rows meanwhile.
+    void selectStencilAtPath(const std::string& path);
     // The archive restored at the next reload.
     void setSelectedStencils(std::vector<std::string> keys) { pendingSelection_ = std::move(keys); }
 
@@ -105,6 +109,7 @@ private:
     std::vector<Row> rows_;
     std::vector<long> selected_;
     std::vector<std::string> pendingSelection_;
+    std::string wantedStencil_;  // selected once a row shows it
     std::set<std::string> collapsed_;  // by title
     std::string search_;
     std::string recents_;

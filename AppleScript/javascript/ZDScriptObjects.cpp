@@ -19,11 +19,21 @@ public:
         for (auto& g : graphics) graphics_.push_back(g);
     }
     std::string className() const override { return "Selection"; }
-    std::vector<std::string> propertyNames() const override { return {"graphics", "canvas"}; }
+    std::vector<std::string> propertyNames() const override { return {"graphics", "canvas", "document", "view"}; }
     JSValue property(const std::string& name, std::string&) override {
         if (name == "canvas") {
             auto c = canvas_ ? canvas_() : nullptr;
             return c ? objects_->canvas(c) : JSValue::null();
+        }
+        if (name == "document" || name == "view") {
+            // The document that owns the canvas, and its first window showing it.
+            auto c = canvas_ ? canvas_() : nullptr;
+            auto p = objects_->portfolio();
+            if (!c || !p || c->portfolio() != p.get()) return JSValue::null();
+            if (name == "document") return objects_->document();
+            for (const auto& w : ZDScriptBridge::windowsOf(*p))
+                if (w && w->canvas() == c) return objects_->window(w);
+            return JSValue::null();
         }
         JSValue::Array list;
         for (auto& w : graphics_)
@@ -56,6 +66,7 @@ JSValue ZDScriptObjects::document() {
 JSValue ZDScriptObjects::application() { return bridge_->application(); }
 JSValue ZDScriptObjects::canvas(const std::shared_ptr<ZDModel>& canvas) { return bridge_->canvas(canvas); }
 JSValue ZDScriptObjects::graphic(const std::shared_ptr<Graphic>& graphic) { return bridge_->graphic(graphic); }
+JSValue ZDScriptObjects::window(const std::shared_ptr<ZDScriptWindow>& window) { return bridge_->window(window); }
 
 JSValue ZDScriptObjects::selection(std::vector<std::shared_ptr<Graphic>> graphics,
                                    std::function<std::shared_ptr<ZDModel>()> canvas) {

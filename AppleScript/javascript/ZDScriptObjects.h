@@ -19,6 +19,7 @@ class Graphic;
 class ZDModel;
 class ZDPortfolio;
 class ZDScriptBridge;
+class ZDScriptWindow;
 
 class ZDScriptObjects {
 public:
@@ -35,8 +36,10 @@ public:
     kit::JSValue application();
     kit::JSValue canvas(const std::shared_ptr<ZDModel>& canvas);
     kit::JSValue graphic(const std::shared_ptr<Graphic>& graphic);
+    kit::JSValue window(const std::shared_ptr<ZDScriptWindow>& window);
     // The selection of a plug-in action: graphics, and the canvas asked for
-    // when the script reads it.
+    // when the script reads it, the document that owns that canvas, and
+    // (view) the first of its windows showing it.
     kit::JSValue selection(std::vector<std::shared_ptr<Graphic>> graphics,
                            std::function<std::shared_ptr<ZDModel>()> canvas);
 

@@ -29,6 +29,8 @@ struct ZDApplicationServices {
     std::function<std::string(const std::string& title)> templateWithTitle;
     // The paths of the resource manager's templates, group by group.
     std::function<std::vector<std::string>()> templatePaths;
+    // The same for its stencils.
+    std::function<std::vector<std::string>()> stencilPaths;
     // Fills the menu with the outline styles of the resource manager's
     // templates, group by group, each item sending the action to the target
     // with its ZDOutlineStyle as represented object (LayoutManager::buildStyleMenu).

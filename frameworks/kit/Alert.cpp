@@ -278,8 +278,8 @@ ModalResponse Alert::runModal() {
     if (auto& hook = dialogs::alertResponder()) return hook(*this);
     if (dialogs::mustNotShowDialogs()) return unansweredResponse(*this);
     std::vector<QAbstractButton*> buttons;
-    QWidget* parent = nullptr;
-    if (Window* key = Application::shared().keyWindow()) parent = static_cast<QWidget*>(key->nativeWindow());
+    dialogs::AlertOverPopovers popovers(Application::shared().keyWindow());
+    QWidget* parent = popovers.parent() ? static_cast<QWidget*>(popovers.parent()->nativeWindow()) : nullptr;
     QAbstractButton* help = nullptr;
     QMessageBox* box = makeMessageBox(*d_, parent, buttons, &help);
     // The help button closes the box as any button does: show the help and the alert again.
@@ -337,17 +337,20 @@ void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalRes
         return;
     }
     std::vector<QAbstractButton*> buttons;
-    auto* parent = static_cast<QWidget*>(window->nativeWindow());
+    // Over a popover, until answered.
+    auto popovers = std::make_shared<dialogs::AlertOverPopovers>(window);
+    auto* parent = static_cast<QWidget*>(popovers->parent()->nativeWindow());
     QAbstractButton* help = nullptr;
     QMessageBox* box = makeMessageBox(*d_, parent, buttons, &help);
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, help, d, completion](int) {
+    box->setWindowModality(parent && !popovers->isOverPopover() ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, help, d, completion, popovers](int) mutable {
         if (help && box->clickedButton() == help) {
             Alert handle(d);
             handle.showHelp();
             box->open();
             return;
         }
+        popovers.reset();
         ModalResponse r = responseOf(box, buttons, *d);
         box->deleteLater();
         if (completion) completion(r);
@@ -423,6 +426,14 @@ std::vector<std::string> testing::shownAlertBoxes() {
     std::vector<std::string> out;
     for (QMessageBox* box : openAlertBoxes()) out.push_back(box->text().toStdString());
     return out;
+}
+
+bool testing::isShownAlertBoxOver(const std::string& message, const Window& window) {
+    for (QMessageBox* box : openAlertBoxes())
+        if (box->text().toStdString() == message && box->parentWidget() &&
+            box->parentWidget() == static_cast<QWidget*>(window.nativeWindow()))
+            return true;
+    return false;
 }
 
 bool testing::pressShownAlertButton(const std::string& title) {

@@ -11,6 +11,7 @@
 
 namespace kit {
 class Alert;
+class Popover;
 class View;
 class OpenPanel;
 class SavePanel;
@@ -37,6 +38,31 @@ void later(std::function<void()> fn);
 // that an event of that window started and that is still on the stack. Run
 // at the latest when the application's last turn is over.
 void afterEvents(std::function<void()> fn);
+
+// An alert shown while popovers are up. A shown popover is a pop-up that
+// takes every click and key, and stacks over every managed window: while an
+// alert is up, each shown popover becomes a frameless window over its host
+// that nothing closes, so the alert stacks above it and takes the clicks;
+// it becomes a pop-up again when the last alert over it is answered.
+class AlertOverPopovers {
+public:
+    // parent: the window the alert was asked for (null: none).
+    explicit AlertOverPopovers(Window* parent);
+    ~AlertOverPopovers();
+    AlertOverPopovers(const AlertOverPopovers&) = delete;
+    AlertOverPopovers& operator=(const AlertOverPopovers&) = delete;
+    // The window the alert goes over: the front popover's when the alert was
+    // asked for no window, a popover's window or a popover's host; else parent.
+    Window* parent() const { return parent_; }
+    bool isOverPopover() const { return over_; }
+
+private:
+    std::vector<Popover*> held_;
+    Window* parent_ = nullptr;
+    bool over_ = false;
+};
+// Whether a popover is held open by an alert over it.
+bool isHeldByAlert(const Popover& popover);
 
 // Whether a window of this kind carries the application's menu bar: titled
 // windows, but never sheets, dialogs or panels (document-modal windows,

@@ -12,12 +12,15 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
+#include "kit/DialogSupport.h"
 #include "kit/Event.h"
 #include "kit/QtBridge.h"
 #include "kit/View.h"
@@ -121,6 +124,18 @@ std::set<Popover*>& shownPopovers() {
     return s;
 }
 
+// The popovers alerts are shown over, with how many alerts each.
+std::map<const Popover*, int>& heldPopovers() {
+    static std::map<const Popover*, int> held;
+    return held;
+}
+
+// The order in which the shown popovers came up (the front one last).
+std::vector<Popover*>& popoverOrder() {
+    static std::vector<Popover*> order;
+    return order;
+}
+
 struct SeenEvent {
     EventType type = EventType::None;
     double timestamp = -1;
@@ -196,8 +211,10 @@ struct Popover::WindowCloser : QObject, WindowDelegate {
 Popover::Popover() = default;
 
 Popover::~Popover() {
+    heldPopovers().erase(this);
     if (shown_) close();
     shownPopovers().erase(this);
+    std::erase(popoverOrder(), this);
 }
 
 void Popover::setContentViewController(std::shared_ptr<ViewController> vc) {
@@ -372,12 +389,16 @@ void Popover::showRelativeToRect(const draw::Rect& rect, View* ofView, draw::Rec
     arrowTip_ = place.tip;
     shown_ = true;
     shownPopovers().insert(this);
+    std::erase(popoverOrder(), this);
+    popoverOrder().push_back(this);
     if (delegate_) delegate_->popoverDidShow(*this);
     post(PopoverDidShowNotification, this);
 }
 
 void Popover::performClose(Object*) {
     if (!shown_) return;
+    // An alert over it is answered first: it stays until then.
+    if (dialogs::isHeldByAlert(*this)) return;
     if (delegate_ && !delegate_->popoverShouldClose(*this)) return;
     close();
 }
@@ -388,6 +409,7 @@ void Popover::close() {
     post(PopoverWillCloseNotification, this);
     shown_ = false;
     shownPopovers().erase(this);
+    std::erase(popoverOrder(), this);
     if (window_) {
         View* content = controller_ ? controller_->view() : nullptr;
         if (content && content->superview() == window_->contentView()) controller_->setView(content->removeFromSuperview());
@@ -413,6 +435,65 @@ void Popover::eventDispatched(const Event& e) {
 
 void Popover::applicationResignedActive() {
     if (behavior_ == PopoverBehavior::Transient) performClose(this);
+}
+
+// ---- alerts over popovers -------------------------------------------------------
+
+namespace {
+
+QWidget* widgetOf(const Popover& p) {
+    Window* w = p.popoverWindow();
+    return w ? static_cast<QWidget*>(w->nativeWindow()) : nullptr;
+}
+
+// The pop-up's nature (a transient popover takes the clicks and keys) or,
+// while held, a frameless window over its host that the window manager
+// stacks with the alert above it; in place, with the host as transient parent.
+void setHeld(Popover& p, bool held) {
+    QWidget* w = widgetOf(p);
+    if (!w) return;
+    const QRect geometry = w->geometry();
+    const bool transient = p.behavior() == PopoverBehavior::Transient;
+    const Qt::WindowFlags kind = held ? Qt::Tool : transient ? Qt::Popup : Qt::ToolTip;
+    w->setWindowFlags(kind | Qt::FramelessWindowHint);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, !held && !transient);
+    w->winId();
+    View* anchor = p.positioningView();
+    if (Window* host = anchor ? anchor->window() : nullptr)
+        if (auto* hostWidget = static_cast<QWidget*>(host->nativeWindow()))
+            if (QWindow* handle = w->windowHandle()) handle->setTransientParent(hostWidget->windowHandle());
+    w->setGeometry(geometry);
+    w->show();
+    if (!held)
+        if (auto* content = static_cast<QWidget*>(qtbridge::contentWidget(w))) content->setFocus();
+}
+
+}  // namespace
+
+bool dialogs::isHeldByAlert(const Popover& popover) { return heldPopovers().count(&popover) > 0; }
+
+dialogs::AlertOverPopovers::AlertOverPopovers(Window* parent) : parent_(parent) {
+    const std::vector<Popover*> order = popoverOrder();
+    for (Popover* p : order) {
+        if (!p->isShown() || !p->popoverWindow()) continue;
+        if (!parent || parent == p->popoverWindow() ||
+            (p->positioningView() && p->positioningView()->window() == parent)) {
+            parent_ = p->popoverWindow();
+            over_ = true;
+        }
+        if (heldPopovers()[p]++ == 0) setHeld(*p, true);
+        held_.push_back(p);
+    }
+}
+
+dialogs::AlertOverPopovers::~AlertOverPopovers() {
+    for (Popover* p : held_) {
+        auto it = heldPopovers().find(p);
+        if (it == heldPopovers().end()) continue;  // gone meanwhile
+        if (--it->second > 0) continue;
+        heldPopovers().erase(it);
+        if (p->isShown()) setHeld(*p, false);
+    }
 }
 
 const ActionTable& Popover::actionTable() const {

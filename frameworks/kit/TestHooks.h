@@ -43,6 +43,8 @@ void setAlertResponder(std::function<long(const Alert&)> responder);
 void setShowsAlertBoxes(bool on);
 // The messages of the alert boxes open now.
 std::vector<std::string> shownAlertBoxes();
+// Whether the open alert box showing message stands over window (is its child window).
+bool isShownAlertBoxOver(const std::string& message, const Window& window);
 // Clicks the button of an open alert box by its title, as the user does.
 // False when no open box shows such a button.
 bool pressShownAlertButton(const std::string& title);

@@ -94,6 +94,16 @@ TEST_F(ScriptApplicationTest, AnUnknownTitleIsError3AndAnUnreadableFileError6) {
     EXPECT_TRUE(documents.empty());
 }
 
+TEST_F(ScriptApplicationTest, StencilsAreTheKnownStencilFiles) {
+    EXPECT_EQ(run("app.stencils.length"), JSValue(0)) << "none known";
+    ZDApplicationServices::shared().stencilPaths = [] {
+        return std::vector<std::string>{"/res/Stencils/Basic Shapes.dvstencil", "/home/u/Stencils/Network Gear.dvstencil"};
+    };
+    EXPECT_EQ(run("app.stencils.map(function (s) { return s.name + '=' + s.file; }).join('|')"),
+              JSValue("Basic Shapes=/res/Stencils/Basic Shapes.dvstencil|"
+                      "Network Gear=/home/u/Stencils/Network Gear.dvstencil"));
+}
+
 TEST_F(ScriptApplicationTest, AvailableTemplatesNameFolderAndTemplate) {
     EXPECT_EQ(run("app.availableTemplates.join('|')"), JSValue("UX and UI/Blank|Charts/Org Chart"));
 }

@@ -139,3 +139,25 @@ TEST_F(ScriptBridgeTest, ShapeRepulsionOfZeroLetsTheGraphicsOverlap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, PageAdjustFitsThePagesToTheGraphicsInOneUndoStep) {
+    EXPECT_EQ(run("typeof c.pageAdjust"), kit::JSValue("function"));
+    first->setCanvasSizeIsMeasuredInPages(true, nullptr);
+    first->setHorizontalPages(1, 1, nullptr);
+    // Past the first page across (a page is 612 points wide).
+    a->moveBy(1500 - a->frame().origin.x, 0, nullptr);
+    um.removeAllActions();
+    run("c.pageAdjust()");
+    EXPECT_EQ(first->horizontalPages(), 3);
+    EXPECT_EQ(first->verticalPages(), 1);
+    ASSERT_TRUE(um.canUndo());
+    EXPECT_EQ(um.undoActionName(), "Run Script");
+    um.undo();
+    EXPECT_EQ(first->horizontalPages(), 1);
+    um.redo();
+    EXPECT_EQ(first->horizontalPages(), 3);
+}
+
+}  // namespace

@@ -87,7 +87,9 @@ std::string contentsOf(const fs::path& path) {
 TEST_F(StencilsTest, ADownloadedStencilIsStoredUnderAFreeName) {
     writeStencil(stencils() / "Network.dvstencil");
     const std::string before = contentsOf(stencils() / "Network.dvstencil");
-    const std::string stored = delegate->didDownloadStencil({"Network.dvstencil", "downloaded"});
+    auto result = delegate->didDownloadStencil({"Network.dvstencil", "downloaded"});
+    ASSERT_TRUE(result.ok());
+    const std::string stored = result.value();
     EXPECT_EQ(stored, (stencils() / "Network 2.dvstencil").string());
     EXPECT_EQ(contentsOf(stored), "downloaded");
     EXPECT_EQ(contentsOf(stencils() / "Network.dvstencil"), before) << "the stencil already there stays";
@@ -99,11 +101,6 @@ TEST_F(StencilsTest, ADownloadedStencilIsStoredUnderAFreeName) {
 }
 
 TEST_F(StencilsTest, ADownloadedNameNeverLeadsOutOfTheStencilsFolder) {
-    int alerts = 0;
-    kit::testing::setAlertResponder([&](const kit::Alert&) {
-        ++alerts;
-        return 1000L;
-    });
     struct Case {
         std::string name;
         std::string stored;  // empty: refused
@@ -119,15 +116,15 @@ TEST_F(StencilsTest, ADownloadedNameNeverLeadsOutOfTheStencilsFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int alertsBefore = alerts;
-        const std::string stored = delegate->didDownloadStencil({c.name, "bytes"});
+        auto stored = delegate->didDownloadStencil({c.name, "bytes"});
         if (c.stored.empty()) {
-            EXPECT_TRUE(stored.empty());
-            EXPECT_EQ(alerts, alertsBefore + 1) << "the refusal is presented";
+            ASSERT_FALSE(stored.ok());
+            EXPECT_EQ(stored.error().localizedDescription, "The downloaded stencil has an unusable name.")
+                << "the refusal is answered, for the browser to present";
         } else {
-            EXPECT_EQ(stored, (stencils() / c.stored).string());
-            EXPECT_EQ(contentsOf(stored), "bytes");
-            EXPECT_EQ(alerts, alertsBefore);
+            ASSERT_TRUE(stored.ok());
+            EXPECT_EQ(stored.value(), (stencils() / c.stored).string());
+            EXPECT_EQ(contentsOf(stored.value()), "bytes");
         }
     }
     // Nothing outside the folder was written.
@@ -136,23 +133,16 @@ TEST_F(StencilsTest, ADownloadedNameNeverLeadsOutOfTheStencilsFolder) {
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(stencils())) files += entry.is_regular_file();
     EXPECT_EQ(files, 2u);
-    kit::testing::setAlertResponder(nullptr);
 }
 
-TEST_F(StencilsTest, AStencilThatCannotBeCopiedIsReportedAndItsDestinationAnswered) {
+TEST_F(StencilsTest, AStencilThatCannotBeCopiedIsReported) {
     // A file where the stencils folder should be: nothing can be copied into it.
     fs::remove_all(stencils());
     std::ofstream(stencils()) << "not a folder";
-    int alerts = 0;
-    kit::testing::setAlertResponder([&](const kit::Alert&) {
-        ++alerts;
-        return 1000L;
-    });
-    const std::string stored = delegate->didDownloadStencil({"Locked.dvstencil", "bytes"});
-    kit::testing::setAlertResponder(nullptr);
-    EXPECT_EQ(stored, (stencils() / "Locked.dvstencil").string());
-    EXPECT_FALSE(fs::exists(stored));
-    EXPECT_EQ(alerts, 1);
+    auto stored = delegate->didDownloadStencil({"Locked.dvstencil", "bytes"});
+    ASSERT_FALSE(stored.ok());
+    EXPECT_EQ(stored.error().localizedDescription, "The stencil could not be copied into your stencils folder.");
+    EXPECT_FALSE(fs::exists(stencils() / "Locked.dvstencil"));
     fs::remove(stencils());
 }
 

@@ -657,4 +657,81 @@ TEST_F(ScriptActionsTest, ScriptExportsReadTheirPropertiesAndEveryFormatOfTheShe
     (void)b;
 }
 
+TEST_F(ScriptActionsTest, ScriptsScrollZoomAndEditThroughTheWindowsCanvasView) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc->window(), nullptr);
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    };
+    Remove remove{graph.get()};
+    canvas()->setHorizontalPages(4, 4, nullptr);
+    auto a = addBox(canvas(), 10, 10, "a");
+    auto b = addBox(canvas(), 100, 10, "b");
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    auto run = [&](const std::string& source) {
+        auto r = env->context()->evaluate(source);
+        EXPECT_TRUE(r.ok()) << source << ": " << (r.error ? r.error->description() : "");
+        return r.value;
+    };
+    env->context()->engine().setGlobal("a", env->context()->scriptObjectForGraphic(a));
+    env->context()->engine().setGlobal("b", env->context()->scriptObjectForGraphic(b));
+    run("var w = document.windows[0]");
+    for (const char* member : {"visibleRect", "centerVisiblePoint", "setViewForCanvas", "deselect", "edit"})
+        EXPECT_NE(run(std::string("typeof w.") + member), kit::JSValue("undefined")) << member;
+    GraphicView* gv = wc->graphicView();
+    // The visible rectangle, and its centre scrolled to a point.
+    const draw::Rect shown = gv->visibleRect();
+    EXPECT_EQ(run("w.visibleRect[2]"), kit::JSValue(shown.size.width));
+    run("w.centerVisiblePoint = [1000, 1200]");
+    EXPECT_NEAR(gv->visibleRect().midX(), 1000, 1);
+    EXPECT_NEAR(gv->visibleRect().midY(), 1200, 1);
+    EXPECT_EQ(run("Math.round(w.centerVisiblePoint[0])"), kit::JSValue(1000));
+    // A rectangle set is zoomed to fit and scrolled into view.
+    run("w.visibleRect = [400, 400, 200, 100]");
+    const draw::Rect fitted = gv->visibleRect();
+    EXPECT_TRUE(draw::containsRect(draw::insetRect(fitted, -1, -1), draw::Rect(400, 400, 200, 100)));
+    EXPECT_NEAR(std::min(fitted.size.width / 200, fitted.size.height / 100), 1, 0.05) << "fitted to it";
+    EXPECT_FALSE(env->context()->evaluate("w.visibleRect = [0, 0, 0, 10]").ok());
+    // Another canvas keeps its zoom and centre for when it is shown; the view stays.
+    const double zoom = gv->zoom();
+    run("var second = document.addCanvas(); w.setViewForCanvas(second, 3, [100, 150])");
+    ZDModel* second = graph->portfolio()->models().back().get();
+    EXPECT_NE(wc->currentModel(), second);
+    EXPECT_DOUBLE_EQ(gv->zoom(), zoom);
+    EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevelForModel(second), 3);
+    EXPECT_EQ(wc->viewModel()->settingsForModel(second).scrollRect().midX(), 100);
+    EXPECT_EQ(wc->viewModel()->settingsForModel(second).scrollRect().midY(), 150);
+    // The shown canvas takes them at once.
+    run("w.setViewForCanvas(w.canvas, 2, [600, 700])");
+    EXPECT_DOUBLE_EQ(gv->zoom(), 2);
+    EXPECT_TRUE(draw::pointInRect({600, 700}, gv->visibleRect())) << "the centre is in view";
+    // Deselecting takes graphics out of the selection; edit opens a text editor.
+    run("w.select([a, b]); w.deselect([a])");
+    EXPECT_EQ(run("w.selection.length === 1 && w.selection[0] === b"), kit::JSValue(true));
+    run("w.edit(b)");
+    ASSERT_NE(gv->editorView(), nullptr);
+}
+
+TEST_F(ScriptActionsTest, APlugInActionsSelectionNamesItsDocumentAndView) {
+    DravelWindowController* wc = openGraph();
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    };
+    Remove remove{graph.get()};
+    ZDJavaScriptPlugIns::shared().registerPlugIn(
+        "com.example.where", {{"where",
+                               "selection.canvas.name = (selection.document === document) + ' ' + "
+                               "(selection.view !== null && selection.view.canvas === selection.canvas);",
+                               ""}});
+    wc->viewModel()->currentSelection()->selectGraphic(addBox(canvas(), 10, 10, "a"));
+    wc->performToolbarPlugInAction("com.example.where", "where");
+    EXPECT_EQ(canvas()->sheetTitle(), "true true");
+}
+
 }  // namespace
+

@@ -34,6 +34,7 @@
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "kit/SavePanel.h"
 #include "kit/TestHooks.h"
+#include "kit/WrappingLabel.h"
 #include "kit/TextField.h"
 
 namespace fs = std::filesystem;
@@ -670,6 +671,35 @@ TEST_F(ExportPreviewTest, AFailedPreviewSaysWhyAndCannotBeExported) {
     EXPECT_FALSE(s.previewPane()->displayedImage());
     EXPECT_FALSE(s.lastError().empty());
     EXPECT_EQ(s.previewPane()->sizeText(), s.lastError());
+}
+
+// The size text, a failure's whole message among them, is shown whole: broken
+// to the pane's width, below the name and clear of it.
+TEST(ExportPreviewPane, TheSizeTextIsShownWhole) {
+    kit::Application::shared();
+    for (const std::string message :
+         {std::string("No room"),
+          std::string("The picture would be 84999 \u00d7 109999 pixels; the largest that can be made is 32768 "
+                      "pixels wide.")}) {
+        SCOPED_TRACE(message);
+        ExportPreviewView pane({0, 0, 300, 300});
+        pane.didFailPreview(message);
+        ASSERT_EQ(pane.sizeText(), message);
+        const kit::View* label = nullptr;
+        const kit::View* name = nullptr;
+        for (const auto& v : pane.subviews())
+            if (auto* c = dynamic_cast<const kit::Control*>(v.get())) {
+                if (c->stringValue() == message) label = c;
+                if (c->stringValue() == pane.nameText()) name = c;
+            }
+        ASSERT_TRUE(label && name);
+        const kit::WrappingLabel measure({0, 0, 300, 18}, message);
+        EXPECT_EQ(label->frame().minX(), 0);
+        EXPECT_EQ(label->frame().width(), 300);
+        EXPECT_GE(label->frame().height(), measure.heightForWidth(300)) << "all its lines";
+        EXPECT_LE(label->frame().maxY(), name->frame().minY()) << "clear of the name";
+        EXPECT_LE(name->frame().maxY(), pane.bounds().maxY());
+    }
 }
 
 // A resolution stored out of range (an older build kept 100000 px/in) opens

@@ -253,14 +253,14 @@ TEST_F(OutlineCommandsTest, NewTopicGoesAfterOrBeforeTheSelection) {
     selectRows({b});
     doUndoRedo([&] { cc->newItemBeforeSelection(nullptr); });
     // Rows read again from the canvas show siblings in their order of places.
-    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic C Topic)) R2) Canvas 2(X)");
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic Topic C)) R2) Canvas 2(X)");
     if (o->isEditing()) o->endTitleEditing(false);
     // With nothing selected: at the end of the current canvas's top level.
     ::setSelectedItems(*o, {});
     wc->viewModel()->currentSelection()->clearAndSelectGraphics({});
     cc->newItem(nullptr);
     turn();
-    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic C Topic)) R2 Topic) Canvas 2(X)");
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic Topic C)) R2 Topic) Canvas 2(X)");
 }
 
 TEST_F(OutlineCommandsTest, IndentAndOutdentMoveTopicsWithTheirChildren) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -137,6 +138,18 @@ TEST_F(OnlineBrowserTest, OnlineResultsDownloadIntoTheUserFolderAndShow) {
     ASSERT_TRUE(runUntil([&] { return !detail.selectedStencils().empty() && !detail.isLoading(); }));
     EXPECT_EQ(detail.selectedStencils().front(), (user / "Net:Gear.dvstencil").string());
     EXPECT_EQ(alerts, 1);
+    // The search runs again and lists the local copy, which the source list selects.
+    const std::string local = (user / "Net:Gear.dvstencil").string();
+    auto selectedPath = [&] {
+        const auto& sel = nav.selectedRows();
+        return sel.size() == 1 ? nav.rows()[static_cast<std::size_t>(sel[0])].item->path : std::string();
+    };
+    ASSERT_TRUE(runUntil([&] { return selectedPath() == local; })) << "the source list still shows the online result";
+    const ZDStencilSourceItem& results = nav.topLevelItems().front();
+    ASSERT_EQ(results.kind, ZDStencilSourceItem::SearchResults);
+    EXPECT_TRUE(std::any_of(results.children.begin(), results.children.end(),
+                            [&](const ZDStencilSourceItem& c) { return c.path == local; }));
+    EXPECT_EQ(detail.selectedStencils(), std::vector<std::string>{local});
 }
 
 TEST_F(OnlineBrowserTest, WithoutAServiceTheKessavaleRowStaysEmpty) {

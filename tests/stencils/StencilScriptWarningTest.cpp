@@ -4,7 +4,11 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Link.h"
+#include "DravelDocument/GraphDocument.h"
 #include "StencilTestSupport.h"
+#include "kit/Alert.h"
+#include "kit/DocumentController.h"
+#include "kit/TestHooks.h"
 #include "stencils/ZDStencilDetailController.h"
 #include "stencils/ZDStencilScriptActions.h"
 
@@ -136,6 +140,51 @@ TEST_F(ScriptWarningTest, ThePaneShowsOnlyTheBarUntilAcceptedOrRemoved) {
     ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
     EXPECT_TRUE(digestsOf(path2).empty());
     for (const auto& r : c.rows()) EXPECT_NE(r.kind, Row::Warning);
+}
+
+TEST_F(ScriptWarningTest, AcceptingOpensTheStencilWithItsLinksShown) {
+    kit::DocumentController& documents = kit::DocumentController::shared();
+    std::vector<std::string> alerts;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        alerts.push_back(a.messageText());
+        return kit::AlertFirstButtonReturn;
+    });
+    const struct {
+        const char* name;
+        bool opens;  // a document class reads stencils
+    } cases[] = {{"Opens.dvstencil", true}, {"Fails.dvstencil", false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto path = writeScripted(k.name, "say hi");
+        auto type = documents.typeForContentsOfURL(path);
+        ASSERT_TRUE(type.ok());
+        if (k.opens) documents.registerDocumentClass(type.value(), [] { return std::make_shared<GraphDocument>(); });
+        else documents.registerDocumentClass(type.value(), nullptr);
+        alerts.clear();
+        ZDStencilDetailController c;
+        c.setWidth(320);
+        c.selectStencils({path});
+        ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
+        ASSERT_EQ(c.rows()[1].kind, Row::Warning);
+        ASSERT_TRUE(c.acceptScriptsOfRow(1).ok());
+        EXPECT_TRUE(SA::areScriptsAccepted(path, digestsOf(path)));
+        GraphDocument* opened = nullptr;
+        runUntil([&] {
+            for (const auto& d : documents.documents())
+                if (d->fileURL() == path) opened = dynamic_cast<GraphDocument*>(d.get());
+            return (opened && opened->portfolio()->linksVisible()) || !alerts.empty();
+        });
+        if (k.opens) {
+            ASSERT_TRUE(opened) << "the stencil opens as a document";
+            EXPECT_TRUE(opened->portfolio()->linksVisible()) << "with its links shown";
+            EXPECT_TRUE(alerts.empty());
+            opened->close();
+        } else {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(alerts.size(), 1u) << "the failure to open is presented";
+        }
+    }
+    kit::testing::setAlertResponder(nullptr);
 }
 
 TEST_F(ScriptWarningTest, ADropIntoAnAcceptedStencilKeepsItsAcceptance) {

@@ -224,14 +224,18 @@ int ZDOutlineEditing::offsetDirection(const ZDModel& model, const Graphic* paren
 }
 
 void ZDOutlineEditing::offsetGraphic(Graphic& graphic, const Graphic& from, int direction, fnd::UndoManager* um) {
+    const ZDModel* model = from.model() ? from.model() : graphic.model();
+    const double row = model ? model->spaceBetweenObjectsInRow() : 0;
+    const double column = model ? model->spaceBetweenObjectsInColumn() : 0;
+    // Lined up with from and clear of it: the far edge of the one that
+    // comes first, then the gap.
     const draw::Rect f = from.frame(), g = graphic.frame();
     double dx = f.origin.x - g.origin.x, dy = f.origin.y - g.origin.y;
-    const draw::Size s = from.geometricBounds().size;
     switch (direction) {
-    case 0: dx -= horizontalGap + s.width; break;
-    case 1: dy -= verticalGap + s.height; break;
-    case 2: dx += horizontalGap + s.width; break;
-    case 3: dy += verticalGap + s.height; break;
+    case 0: dx -= row + g.size.width; break;
+    case 1: dy -= column + g.size.height; break;
+    case 2: dx += row + f.size.width; break;
+    case 3: dy += column + f.size.height; break;
     default: break;
     }
     if (dx != 0 || dy != 0) graphic.moveBy(dx, dy, um);
@@ -244,8 +248,8 @@ void ZDOutlineEditing::offsetGraphic(Graphic& graphic, const Graphic* parent, co
         return;
     }
     const draw::Rect g = graphic.frame();
-    if (g.origin.x != horizontalGap || g.origin.y != verticalGap)
-        graphic.moveBy(horizontalGap - g.origin.x, verticalGap - g.origin.y, um);
+    const draw::Point at{model.spaceBetweenObjectsInRow(), model.spaceBetweenObjectsInColumn()};
+    if (g.origin != at) graphic.moveBy(at.x - g.origin.x, at.y - g.origin.y, um);
 }
 
 // ---- new graphics ---------------------------------------------------------------------

@@ -37,9 +37,6 @@ public:
     // Relationships of a new topic to a given one.
     enum Relationship : int { Child = 0, Sibling = 1, Parent = 2, Spouse = 3, Aunt = 4 };
     static constexpr draw::Size defaultNewGraphicSize{100, 50};
-    // The gaps left between a graphic and a new one beside it.
-    static constexpr double horizontalGap = 36;
-    static constexpr double verticalGap = 36;
 
     // The graphics new topics and their lines are made from when the outline
     // style has none: the application answers its shape and line tools'
@@ -125,8 +122,11 @@ public:
     // ---- placing -------------------------------------------------------------------
     // Direction codes: 0 left, 1 above, 2 right, 3 below.
     static int offsetDirection(const ZDModel& model, const Graphic* parent, const Graphic* sibling);
+    // Moves graphic beside from, on that side, clear of it by the canvas's
+    // space between objects in a row (left, right) or in a column (above, below).
     static void offsetGraphic(Graphic& graphic, const Graphic& from, int direction, fnd::UndoManager* undoManager);
-    // Beside the sibling (when given) or the parent; with neither at the gaps from the origin.
+    // Beside the sibling (when given) or the parent; with neither, its origin
+    // at (space in a row, space in a column) of the canvas.
     static void offsetGraphic(Graphic& graphic, const Graphic* parent, const Graphic* sibling, const ZDModel& model,
                               fnd::UndoManager* undoManager);
 

@@ -177,7 +177,7 @@ TEST(OutlineEditing, ASpouseSharesItsTopicsRankAndHangsFromIt) {
     EXPECT_EQ(s.rankForGraphic(*made[0]->graphic()), s.rankForGraphic(*d.b));
     // Placed beside B: below it (a sibling alone places below), a gap away.
     const draw::Rect r = made[0]->graphic()->frame();
-    EXPECT_EQ(r.origin, (draw::Point{0, 200 + 30 + ZDOutlineEditing::verticalGap}));
+    EXPECT_EQ(r.origin, (draw::Point{0, 200 + 30 + d.model->spaceBetweenObjectsInColumn()}));
 }
 
 TEST(OutlineEditing, ANewChildGoesBesideItsNeighbourInTheListAndOnTheCanvas) {
@@ -188,7 +188,7 @@ TEST(OutlineEditing, ANewChildGoesBesideItsNeighbourInTheListAndOnTheCanvas) {
     // The last child takes its neighbour C's place in the list, C moving behind it.
     EXPECT_EQ(d.model->layers()[0]->indexOfGraphic(d.c.get()), d.model->layers()[0]->indexOfGraphic(g) + 1);
     // Right of C (the sibling lies further below the parent than beside it).
-    EXPECT_EQ(g->frame().origin, (draw::Point{160 + 60 + ZDOutlineEditing::horizontalGap, 200}));
+    EXPECT_EQ(g->frame().origin, (draw::Point{160 + 60 + d.model->spaceBetweenObjectsInRow(), 200}));
     // The line from A takes the style of A's line to its first other child.
     ASSERT_EQ(linesOn(*g), 1u);
     auto* line = static_cast<LineGraphic*>(g->connectedLinelikeGraphics()[0]);
@@ -204,12 +204,12 @@ TEST(OutlineEditing, ANewChildGoesBesideItsNeighbourInTheListAndOnTheCanvas) {
     LayoutSettings(*h.model).setLayoutType(1, nullptr);
     auto first = ZDOutlineEditing::createNewItemAsChildAtIndex(0, h.node(h.r2), *h.model, false, &h.um);
     ASSERT_TRUE(first && first->graphic());
-    EXPECT_EQ(first->graphic()->frame().origin, (draw::Point{400, 30 + ZDOutlineEditing::verticalGap}));
+    EXPECT_EQ(first->graphic()->frame().origin, (draw::Point{400, 30 + h.model->spaceBetweenObjectsInColumn()}));
     EXPECT_EQ(outlineOf(*h.model), "root(R1(A(B C)) R2(Topic))");
     // The last top-level topic (an index past the end) goes right of the one before it.
     auto top = ZDOutlineEditing::createNewItemAsChildAtIndex(9, nullptr, *h.model, false, &h.um);
     ASSERT_TRUE(top && top->graphic());
-    EXPECT_EQ(top->graphic()->frame().origin, (draw::Point{400 + 60 + ZDOutlineEditing::horizontalGap, 0}));
+    EXPECT_EQ(top->graphic()->frame().origin, (draw::Point{400 + 60 + h.model->spaceBetweenObjectsInRow(), 0}));
     EXPECT_EQ(linesOn(*top->graphic()), 0u);
 }
 
@@ -424,3 +424,60 @@ TEST(OutlineStyles, DuplicatedSubtreesComeWithTheirLinesAsNewTopLevelTopics) {
 }
 
 }  // namespace
+
+// A new child goes beside its sibling (the first child beside its parent),
+// the canvas's spacing from it and clear of it and of its parent, whichever
+// way the canvas lays topics out and whatever their sizes.
+TEST(OutlineEditing, AddChildPlacesTheNewTopicBesideItsSiblingAtTheCanvasSpacing) {
+    const struct {
+        const char* name;
+        int layoutType, orientation;
+        draw::Rect k1, k2;  // the parent; its child (empty: none yet)
+    } cases[] = {
+        {"free layout, sibling right of its parent", 0, 0, {100, 100, 100, 50}, {300, 100, 100, 50}},
+        {"free layout, small sibling below its parent", 0, 0, {100, 100, 100, 50}, {100, 250, 40, 30}},
+        {"top to bottom", 1, 0, {100, 100, 100, 50}, {100, 250, 40, 30}},
+        {"left to right", 1, 1, {100, 100, 100, 50}, {300, 100, 40, 30}},
+        {"bottom to top", 1, 2, {100, 100, 100, 50}, {100, 250, 40, 30}},
+        {"right to left", 1, 3, {100, 100, 100, 50}, {300, 100, 40, 30}},
+        {"first child of a small parent, bottom to top", 1, 2, {300, 300, 40, 30}, {}},
+        {"first child of a small parent, right to left", 1, 3, {300, 300, 40, 30}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto portfolio = std::make_unique<ZDPortfolio>();
+        fnd::UndoManager um;
+        portfolio->setUndoManager(&um);
+        ZDModel* model = portfolio->addModelAtIndex(0, nullptr).get();
+        model->setSpaceBetweenObjectsInRow(24, nullptr);
+        model->setSpaceBetweenObjectsInColumn(12, nullptr);
+        LayoutSettings(*model).setLayoutType(c.layoutType, nullptr);
+        LayoutSettings(*model).setHierarchicalOrientation(c.orientation, nullptr);
+        ZDLayer* layer = model->layers()[0].get();
+        auto k1 = shape("Rectangle", c.k1, "K1");
+        std::shared_ptr<ShapedGraphic> k2;
+        if (!c.k2.isEmpty()) {
+            k2 = shape("Rectangle", c.k2, "K2");
+            layer->addGraphic(k2, nullptr);
+        }
+        layer->addGraphic(k1, nullptr);
+        if (k2) {
+            auto line = LineGraphic::lineWithPoints({k1->center(), k2->center()});
+            layer->addGraphic(line, nullptr);
+            line->setTail(k1.get(), nullptr);
+            line->setHead(k2.get(), nullptr);
+        }
+        ZDOutlineNode* parent = ZDOutlineEditing::outlineForModel(*model).rootNode()->descendantNodeForGraphic(k1.get());
+        ASSERT_TRUE(parent);
+        auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {parent}, *model, &um);
+        ASSERT_EQ(made.size(), 1u);
+        const draw::Rect leaf = made[0]->graphic()->frame(), sib = k2 ? k2->frame() : k1->frame();
+        if (k2) EXPECT_FALSE(draw::intersectsRect(leaf, k2->frame())) << "on top of its sibling";
+        EXPECT_FALSE(draw::intersectsRect(leaf, k1->frame())) << "on top of its parent";
+        // Beside the sibling (or parent): one gap from one of its edges, lined up with it.
+        const bool besideX = (leaf.minX() == sib.maxX() + 24 || leaf.maxX() == sib.minX() - 24) && leaf.minY() == sib.minY();
+        const bool besideY = (leaf.minY() == sib.maxY() + 12 || leaf.maxY() == sib.minY() - 12) && leaf.minX() == sib.minX();
+        EXPECT_TRUE(besideX || besideY) << leaf.origin.x << "," << leaf.origin.y;
+    }
+}
+
