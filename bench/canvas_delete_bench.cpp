@@ -141,7 +141,9 @@ int main(int argc, char** argv) {
     std::printf("\nmedian delete all (target: 100,000 within 12x of 10,000)\n");
     double previous = 0;
     for (long n : {1000L, 10000L, 100000L}) {
-        const double t = bench::medianOf(medians, "BM_DeleteAll/" + std::to_string(n) + "/iterations:3/real_time");
+        double t = 0;
+        for (const auto& [name, value] : medians)
+            if (name.rfind("BM_DeleteAll/" + std::to_string(n) + "/", 0) == 0) t = value;
         if (t <= 0) continue;
         std::printf("  %6ld graphics %9.1f ms", n, t);
         if (previous > 0) std::printf("  (%.1fx the count ten times smaller)", t / previous);

@@ -8,9 +8,11 @@
 //
 //   BM_UndoMoveInTurn       the undo as a menu item runs it, in a turn
 //   BM_UndoMoveOutsideTurn  the same undo called directly, outside any turn
+//   BM_RedoMoveInTurn, BM_RedoMoveOutsideTurn  the same for the redo
 //
 // Each iteration moves the selection by (5, 3) as one undo group outside the
-// timing, then times the undo. The window is not drawn in the timing.
+// timing (and undoes it, for the redo), then times the undo (or the redo).
+// The window is not drawn in the timing.
 //
 //   canvas_undo_bench [google benchmark flags]
 
@@ -117,8 +119,45 @@ void BM_UndoMoveOutsideTurn(benchmark::State& state) {
     }
 }
 
+// Redo of the same move: the move and its undo outside the timing.
+void BM_RedoMoveInTurn(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.moveAll();
+        s.undo.undo();
+        fnd::RunLoop::main().processPending();
+        s.window->displayIfNeeded();
+        state.ResumeTiming();
+        fnd::RunLoop::main().postToMain([&s] { s.undo.redo(); });
+        fnd::RunLoop::main().processPending();
+        state.PauseTiming();
+        s.window->displayIfNeeded();
+        state.ResumeTiming();
+    }
+}
+
+void BM_RedoMoveOutsideTurn(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.moveAll();
+        s.undo.undo();
+        fnd::RunLoop::main().processPending();
+        s.window->displayIfNeeded();
+        state.ResumeTiming();
+        s.undo.redo();
+        state.PauseTiming();
+        fnd::RunLoop::main().processPending();
+        s.window->displayIfNeeded();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_UndoMoveInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_UndoMoveOutsideTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RedoMoveInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RedoMoveOutsideTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
@@ -134,6 +173,11 @@ int main(int argc, char** argv) {
     if (in > 0)
         std::printf("\nmedian undo: in a turn %.1f ms, outside any turn %.1f ms (ratio %.2f, target at most 1.5)\n", in,
                     out, out / in);
+    const double redoIn = bench::medianOf(medians, "BM_RedoMoveInTurn"),
+                 redoOut = bench::medianOf(medians, "BM_RedoMoveOutsideTurn");
+    if (redoIn > 0)
+        std::printf("median redo: in a turn %.1f ms, outside any turn %.1f ms (ratio %.2f, target at most 1.5)\n", redoIn,
+                    redoOut, redoOut / redoIn);
     std::fflush(stdout);
     return 0;
 }
