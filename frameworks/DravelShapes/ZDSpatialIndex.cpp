@@ -94,13 +94,16 @@ draw::Rect ZDSpatialIndex::rectAroundPoint(draw::Point p, double padding) {
 // ---- keeping current ------------------------------------------------------------------------
 
 void ZDSpatialIndex::place(Entry& e, const Graphic& g) {
+    // The drawing bounds may lay a text out too (text along a path).
+    struct Placing {
+        Placing() { placing = true; }
+        ~Placing() { placing = false; }
+    } guard;
     const draw::Rect d = g.drawingBounds(), f = g.frame();
     double v[8] = {d.minX(), d.minY(), d.maxX(), d.maxY(), f.minX(), f.minY(), f.maxX(), f.maxY()};
     std::vector<draw::Rect> texts;
     bool pending = false;
-    placing = true;
     addTextRects(g, texts, pending);
-    placing = false;
     e.textPending = pending;
     for (const draw::Rect& t : texts) {
         v[4] = std::min(v[4], t.minX());
