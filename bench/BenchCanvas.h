@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "canvas/GraphicView.h"
@@ -31,6 +33,12 @@ inline GraphicView* showCanvas(kit::Window& window, draw::Size size, DravelViewM
     window.makeKeyAndOrderFront();
     kit::Application::shared().processEvents();
     window.displayIfNeeded();
+    // A window smaller than the benchmark says draws less than it says.
+    if (window.frame().size != size) {
+        std::fprintf(stderr, "the window is %.0f x %.0f, not %.0f x %.0f\n", window.frame().size.width,
+                     window.frame().size.height, size.width, size.height);
+        std::exit(1);
+    }
     return view;
 }
 

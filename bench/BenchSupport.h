@@ -6,14 +6,37 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace bench {
+
+// Qt's offscreen platform (unless QT_QPA_PLATFORM names a platform) with one
+// screen of 2560 x 1600 pixels. The platform's own screen is 800 x 800, and
+// kit keeps a titled window within its screen, so a window of 1920 x 1080
+// came out as large as that screen allows: the pictures were smaller than
+// the benchmarks said. Call before anything makes Qt's application object.
+inline void useOffscreenPlatform() {
+    if (std::getenv("QT_QPA_PLATFORM")) return;
+    std::error_code error;
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path(error) / ("zd-bench-screen-" + std::to_string(::getuid()) + ".json");
+    std::ofstream(config) << R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 2560, "height": 1600, "dpi": 96, "dpr": 1}]})"
+                          << "\n";
+    static std::string platform;
+    platform = "offscreen:configfile=" + config.string();
+    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+}
 
 // Which name a median is remembered under: the benchmark's function name
 // ("BM_Open") or its full run name with arguments ("BM_Open/0/real_time").
@@ -62,6 +85,18 @@ inline std::vector<char*> argumentsWithInterleaving(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) given = given || std::strstr(argv[i], "interleaving");
     if (!given) args.push_back(interleave.data());
     return args;
+}
+
+// Prints the share of pixels (0 to 1) in which a benchmark's two pictures of
+// `what` differ and whether it is within the tolerance (a share too). Two
+// sides drawing different pictures measure different work: the caller ends
+// its run with a failure when this answers false.
+inline bool picturesAgree(const char* what, double differingShare, double tolerance) {
+    const bool agree = differingShare <= tolerance;
+    std::printf("%s: pictures differ in %.4f %% of pixels (tolerance %.4f %%)%s\n", what, 100 * differingShare,
+                100 * tolerance, agree ? "" : ": THE PICTURES DIFFER, THE RUN FAILS");
+    std::fflush(stdout);
+    return agree;
 }
 
 // The median remembered under the name; 0 when there is none.

@@ -127,7 +127,7 @@ BENCHMARK(BM_AppSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     ::setenv("ZD_RUNNING_TESTS", "1", 0);
     auto medians = bench::runBenchmarks(
         argc, argv, 7,

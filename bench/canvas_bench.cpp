@@ -13,8 +13,9 @@
 //   CanvasMoveOne     the model benchmark's dense 10,000-graphic canvas: one
 //                     shape moves by a point (back and forth) and the window's
 //                     display pass redraws what the move made dirty.
-//   BareCairoMoveRects  cairo alone drawing, clipped to each rectangle the
-//                     move made dirty, the graphics that meet it.
+//   BareCairoMoveRects  cairo alone drawing the union of the rectangles the
+//                     move made dirty once, as the window's pass does: the
+//                     graphics meeting it.
 //   ModelMoveOne, ViewPassesMoveRects  the move's two parts on their own:
 //                     the model's move with its notices (nothing drawn), and
 //                     the view's drawing passes over the move's rectangles
@@ -37,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,36 +157,49 @@ public:
             cairo_clip(cr);
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_paint(cr);
-            for (const BareItem& i : items_) {
-                if (!draw::intersectsRect(i.bounds, r)) continue;
-                cairo_new_path(cr);
-                cairo_append_path(cr, i.path);
-                if (i.fills) {
-                    cairo_set_source_rgba(cr, i.fill[0], i.fill[1], i.fill[2], i.fill[3]);
-                    cairo_fill_preserve(cr);
-                }
-                // The label between the fill and the stroke, clipped to the shape when its text is.
-                if (i.label) {
-                    cairo_save(cr);
-                    if (i.clipsLabel) cairo_clip_preserve(cr);
-                    cairo_transform(cr, &i.labelMatrix);
-                    i.label->draw(cr, {0, 0});
-                    cairo_restore(cr);
-                }
-                if (i.strokes) {
-                    cairo_new_path(cr);
-                    cairo_append_path(cr, i.strokePath);
-                    i.strokeAttributes.applyStrokeAttributes(cr);
-                    cairo_set_source_rgba(cr, i.stroke[0], i.stroke[1], i.stroke[2], i.stroke[3]);
-                    cairo_stroke(cr);
-                }
-                cairo_new_path(cr);
-            }
+            for (const BareItem& i : items_)
+                if (draw::intersectsRect(i.bounds, r)) drawItem(cr, i);
             cairo_restore(cr);
         }
     }
 
+    // As the window's display pass draws the move: the union of its
+    // rectangles (the graphic's old and new places, overlapping) filled
+    // white and the items meeting it drawn once.
+    void drawOnce(cairo_t* cr, const std::vector<draw::Rect>& rects) const { draw(cr, {unionOf(rects)}); }
+
+    static draw::Rect unionOf(const std::vector<draw::Rect>& rects) {
+        draw::Rect u;
+        for (const draw::Rect& r : rects) u = u.isEmpty() ? r : draw::unionRect(u, r);
+        return u;
+    }
+
 private:
+    static void drawItem(cairo_t* cr, const BareItem& i) {
+        cairo_new_path(cr);
+        cairo_append_path(cr, i.path);
+        if (i.fills) {
+            cairo_set_source_rgba(cr, i.fill[0], i.fill[1], i.fill[2], i.fill[3]);
+            cairo_fill_preserve(cr);
+        }
+        // The label between the fill and the stroke, clipped to the shape when its text is.
+        if (i.label) {
+            cairo_save(cr);
+            if (i.clipsLabel) cairo_clip_preserve(cr);
+            cairo_transform(cr, &i.labelMatrix);
+            i.label->draw(cr, {0, 0});
+            cairo_restore(cr);
+        }
+        if (i.strokes) {
+            cairo_new_path(cr);
+            cairo_append_path(cr, i.strokePath);
+            i.strokeAttributes.applyStrokeAttributes(cr);
+            cairo_set_source_rgba(cr, i.stroke[0], i.stroke[1], i.stroke[2], i.stroke[3]);
+            cairo_stroke(cr);
+        }
+        cairo_new_path(cr);
+    }
+
     void add(const Graphic& g, const std::vector<draw::Rect>& rects) {
         if (auto* group = dynamic_cast<const Group*>(&g)) {
             for (std::size_t i = group->graphics().size(); i-- > 0;) add(*group->graphics()[i], rects);
@@ -313,6 +328,7 @@ struct MoveScene {
     CanvasWindow canvas{bench::makeTenThousandGraphicDocument(), {0, 0}};
     std::shared_ptr<Graphic> moved;
     std::vector<draw::Rect> rects;  // what one move makes dirty
+    double displayedArea = 0;       // what the window redrew for it, square points
     BareScene bare;
     double step = 1;
     MoveScene() {
@@ -323,6 +339,7 @@ struct MoveScene {
         moveOnce();
         rects = canvas.view->dirtyRects();
         canvas.window->displayIfNeeded();
+        displayedArea = kit::totalArea(canvas.window->lastDisplayedRects());
         bare.collect(canvas.model(), rects);
     }
     void moveOnce() {
@@ -452,7 +469,7 @@ void BM_BareCairoMoveRects(benchmark::State& state) {
     MoveScene& s = moveScene();
     BareSurface out;
     for (auto _ : state) {
-        s.bare.draw(out.cr, s.rects);
+        s.bare.drawOnce(out.cr, s.rects);
         cairo_surface_flush(out.surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(out.surface));
     }
@@ -527,7 +544,7 @@ void printRatio(const std::map<std::string, double>& medians, const char* mine, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();  // makes Qt's application object too
     // --full-scan: the canvas's index answers every graphic, so each drawing
     // pass looks at all of them (how the view drew before it used the index).
@@ -541,11 +558,16 @@ int main(int argc, char** argv) {
     argc = int(args.size());
     argv = args.data();
 
-    auto medians = bench::runBenchmarks(argc, argv, 9, [] {
+    bench::initializeBenchmarks(argc, argv, 9);
+    // Every picture of the view must be the bare side's: otherwise the two
+    // sides draw different things and the ratios mean nothing.
+    constexpr double Tolerance = 0.0001;
+    bool agree = true;
+    {
         RedrawScene& r = redrawScene();
-        std::printf("redraw: visible %.0f x %.0f at (%.0f, %.0f), %zu graphics meet it; pictures differ in %.4f %% of pixels\n",
-                    r.visible.size.width, r.visible.size.height, r.visible.origin.x, r.visible.origin.y, r.bare.size(),
-                    100 * pictureDifference(*r.canvas.view, r.bare, r.visible));
+        std::printf("redraw: visible %.0f x %.0f at (%.0f, %.0f), %zu graphics meet it\n", r.visible.size.width,
+                    r.visible.size.height, r.visible.origin.x, r.visible.origin.y, r.bare.size());
+        agree = bench::picturesAgree("redraw", pictureDifference(*r.canvas.view, r.bare, r.visible), Tolerance) && agree;
         MoveScene& m = moveScene();
         std::printf("move: %zu dirty rectangles:", m.rects.size());
         double area = 0;
@@ -554,8 +576,12 @@ int main(int argc, char** argv) {
             area += d.size.width * d.size.height;
         }
         std::printf(" %.0f square points, %zu graphics meet them\n", area, m.bare.size());
+        const draw::Rect u = BareScene::unionOf(m.rects);
+        std::printf("move: their union %.1f x %.1f at (%.1f, %.1f); the window redrew %.0f square points\n", u.size.width,
+                    u.size.height, u.origin.x, u.origin.y, m.displayedArea);
         for (const auto& d : m.rects)
-            std::printf("move: pictures differ in %.4f %% of pixels\n", 100 * pictureDifference(*m.canvas.view, m.bare, d));
+            agree = bench::picturesAgree("move", pictureDifference(*m.canvas.view, m.bare, d), Tolerance) && agree;
+        agree = bench::picturesAgree("move, union", pictureDifference(*m.canvas.view, m.bare, u), Tolerance) && agree;
         PanScene& p = panScene();
         for (std::size_t i = 0; i < p.strips.size(); ++i) {
             const draw::Rect& d = p.strips[i];
@@ -563,11 +589,13 @@ int main(int argc, char** argv) {
             std::printf("pan: strip %.1f x %.1f at (%.1f, %.1f); the window redrew %.0f square points (the strip: %.0f)%s\n",
                         d.size.width, d.size.height, d.origin.x, d.origin.y, p.displayedAreas[i], stripArea,
                         p.displayedAreas[i] > stripArea * 1.05 ? "; MORE THAN THE STRIP" : "");
-            std::printf("pan: pictures differ in %.4f %% of pixels\n", 100 * pictureDifference(*p.canvas.view, p.bare, d));
+            agree = bench::picturesAgree("pan", pictureDifference(*p.canvas.view, p.bare, d), Tolerance) && agree;
         }
         std::printf("pan: %zu graphics meet the strips\n", p.bare.size());
         std::fflush(stdout);
-    });
+    }
+    std::map<std::string, double> medians;
+    if (agree) medians = bench::runInitializedBenchmarks();
     std::printf("\n");
     printRatio(medians, "BM_CanvasRedraw", "BM_BareCairoVisible");
     printRatio(medians, "BM_CanvasMoveOne", "BM_BareCairoMoveRects");
@@ -576,5 +604,5 @@ int main(int argc, char** argv) {
     panInstance.reset();
     moveInstance.reset();
     redrawInstance.reset();
-    return 0;
+    return agree ? 0 : 1;
 }

@@ -248,7 +248,7 @@ BENCHMARK(BM_BareFloorMidDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();
     // The loop's waits go to the benchmark: a manual clock never runs ahead.
     fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));

@@ -164,7 +164,7 @@ BENCHMARK(BM_PropertyLayerRead)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();
     auto medians = bench::runBenchmarks(argc, argv, 9, [] {
         std::printf("inspector update: %d graphics selected, %zu panes in the Object tab\n", Graphics,

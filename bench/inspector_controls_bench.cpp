@@ -145,7 +145,7 @@ BENCHMARK(BM_BareChitDraw)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();
     ZDStyleCell::setScreenScale(Scale);
     auto medians = bench::runBenchmarks(argc, argv, 9, [] {

@@ -165,7 +165,7 @@ BENCHMARK(BM_PropertyLayerRead)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();
     auto medians = bench::runBenchmarks(argc, argv, 7, [] {
         std::printf("inspector edit: %d graphics selected, %zu panes in the Object tab\n", Graphics, objectPanes().size());

@@ -149,7 +149,7 @@ BENCHMARK(BM_BareCompare)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();
     auto medians = bench::runBenchmarks(argc, argv, 9, [] {
         std::printf("Properties tab: %d graphics selected, each with a link, notes and five data keys\n", Graphics);

@@ -271,9 +271,20 @@ double pictureDifference() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();  // makes Qt's application object too
-    std::printf("pictures differ in %.4f %% of pixels\n", 100 * pictureDifference());
+    {
+        auto snap = kitSide().window->snapshot();
+        const kit::benchmarking::BareQtWidget& bare = bareSide().widget;
+        std::printf("kit window %d x %d pixels, bare widget %d x %d pixels\n", snap ? snap->bitmap().width : 0,
+                    snap ? snap->bitmap().height : 0, bare.width(), bare.height());
+    }
+    // Antialiasing at shape edges differs in a few hundredths of a percent.
+    if (!bench::picturesAgree("kit and bare", pictureDifference(), 0.001)) {
+        kitInstance.reset();
+        bareInstance.reset();
+        return 1;
+    }
 
     // Nine repetitions unless the command line says otherwise, so there are medians to compare.
     auto medians = bench::runBenchmarks(argc, argv, 9);

@@ -132,7 +132,7 @@ double inkedShare(const std::function<std::uint32_t(int, int)>& pixel, int w, in
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();  // makes Qt's application object too
     KitSide& k = kitSide();
     k.page();

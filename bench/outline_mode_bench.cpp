@@ -257,7 +257,7 @@ BENCHMARK(BM_OutlineAddChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();  // makes Qt's application object too
     auto medians = bench::runBenchmarks(argc, argv, 5, [] {
         Scene& s = scene();

@@ -250,7 +250,7 @@ BENCHMARK(BM_GuideQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     setenv("ZD_RUNNING_TESTS", "1", 0);  // the pasteboard stays in memory
     kit::Application::shared();
     auto medians = bench::runBenchmarks(argc, argv, 7, [] {

@@ -12,8 +12,10 @@
 //                    rows' cell views (reused, their chits cached), and the
 //                    window's display pass.
 //   BareQtTreeView   a QTreeView over a plain model of the same rows with an
-//                    18-pixel pixmap each: the model reset, the root row
-//                    expanded, the view rendered into an image of its size.
+//                    18-pixel pixmap each, the root row expanded: the front
+//                    row moved one place back as a Qt model tells a move
+//                    (beginMoveRows / endMoveRows), the view rendered into
+//                    an image of its size.
 //
 // Both run under Qt's offscreen platform, their repetitions interleaved at
 // random. The run ends with the two medians and their ratio, and checks
@@ -121,7 +123,7 @@ void BM_SidebarReload(benchmark::State& state) {
 
 void BM_BareQtTreeView(benchmark::State& state) {
     auto& b = bareSide();
-    for (auto _ : state) b.resetExpandAndRender();
+    for (auto _ : state) b.moveRowAndRender();
     benchmark::DoNotOptimize(b.row(0));
 }
 
@@ -144,7 +146,7 @@ bool checkOnlyVisibleRowsHaveViews(SidebarSide& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();
     SidebarSide& s = sidebarSide();
     const long before = s.controller->reloadPasses();
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
     auto sidebar = medians.find("BM_SidebarReload");
     auto bare = medians.find("BM_BareQtTreeView");
     if (sidebar != medians.end() && bare != medians.end() && bare->second > 0)
-        std::printf("\nmedian sidebar reload %.3f ms, bare QTreeView reset %.3f ms, ratio %.3f\n", sidebar->second,
+        std::printf("\nmedian sidebar reload %.3f ms, bare QTreeView row move %.3f ms, ratio %.3f\n", sidebar->second,
                     bare->second, sidebar->second / bare->second);
     const bool ok = checkOnlyVisibleRowsHaveViews(s);
     std::fflush(stdout);

@@ -151,7 +151,7 @@ BENCHMARK(BM_BareThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();
     auto medians = bench::runBenchmarks(argc, argv, 9, [] { std::printf("stencil: %s\n", stencilPath().c_str()); });
     const double show = medians["BM_StencilGridShow"], bare = medians["BM_BareThumbnails"];

@@ -10,7 +10,8 @@
 //                    connection under the point among the graphics near it
 //                    (line, magnet: both ask which graphic and magnet a
 //                    connection would take, a later exact hit winning over
-//                    an earlier near one), the graphic and its text area hit
+//                    an earlier near one), the graphic whose text lies under
+//                    the point when some graphic near it has text there
 //                    (text), the first graphic hit (style brush)
 //
 // The pointer walks over 64 points of the visible area, on and between the
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/RunLoop.h"
@@ -110,6 +113,25 @@ void BM_Tool(benchmark::State& state) {
     for (auto _ : state) s.modes.mouseMoved(events[i++ % events.size()], *s.view);
 }
 
+// The text hover's question with the model's own calls: is there text under
+// the point among the graphics of the shown layers near it, and if so the
+// frontmost graphic a click would take there, text first (a graphic in front
+// with no text under the point hides the text behind it).
+Graphic* textUnderPoint(const ZDModel& model, draw::Point p, double padding) {
+    auto shown = [](const ZDLayer& layer) { return layer.isVisible(); };
+    const auto layers = ZDSpatialIndex::candidatesInRect(model, ZDSpatialIndex::rectAroundPoint(p, padding), shown);
+    const bool any = std::any_of(layers.begin(), layers.end(), [&](const auto& layer) {
+        return std::any_of(layer.graphics.begin(), layer.graphics.end(), [&](const Graphic* g) { return g->textAreaAtPoint(p); });
+    });
+    if (!any) return nullptr;
+    for (const auto& layer : layers)
+        for (Graphic* g : layer.graphics) {
+            if (g->textAreaAtPoint(p)) return g;
+            if (g->isHitByPoint(p, padding, false)) return nullptr;
+        }
+    return nullptr;
+}
+
 void BM_Bare(benchmark::State& state) {
     Scene& s = scene();
     const long which = state.range(0);
@@ -121,10 +143,10 @@ void BM_Bare(benchmark::State& state) {
             const auto near = s.model->visibleGraphicsInRect({p.x - padding, p.y - padding, 2 * padding, 2 * padding}, false);
             int info = 0;
             benchmark::DoNotOptimize(Graphic::connectionUnderPoint(p, near, &info, 1.0, false));
+        } else if (which == 1) {
+            benchmark::DoNotOptimize(textUnderPoint(*s.model, p, padding));
         } else {
-            auto hit = s.model->graphicAtPoint(p, padding, false, false, false);
-            if (which == 1 && hit) benchmark::DoNotOptimize(hit->textAreaAtPoint(p));
-            benchmark::DoNotOptimize(hit);
+            benchmark::DoNotOptimize(s.model->graphicAtPoint(p, padding, false, false, false));
         }
     }
 }
@@ -135,7 +157,7 @@ BENCHMARK(BM_Tool)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useOffscreenPlatform();
     kit::Application::shared();
     fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));
     // Repetitions interleaved at random: a change of the shared machine's

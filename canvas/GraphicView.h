@@ -470,6 +470,8 @@ public:
     // The handle size preference changed.
     void defaultKnobSizeChanged();
     bool haveAlreadyInvalidatedVirtualGroup() const { return haveAlreadyInvalidatedVirtualGroup_; }
+    // How many times the virtual group was refitted so far.
+    std::size_t virtualGroupRefits() const { return virtualGroupRefits_; }
     // The 12 x 12 window-point squares around the points of a single
     // selected shape or the shape being created (view coordinates), none
     // for any other graphic.
@@ -1101,6 +1103,13 @@ private:
     draw::Point rotationPivot_;
     std::shared_ptr<Group> virtualGroup_;
     bool haveAlreadyInvalidatedVirtualGroup_ = false;
+    // Changes posted one by one (outside an accumulation) refit the virtual
+    // group at the first and once more before the next display, not at
+    // each: undoing a large move outside a turn posts one per graphic.
+    void refitVirtualGroupNowAndBeforeDisplay();
+    bool virtualGroupRefitQueued_ = false;
+    std::size_t virtualGroupRefits_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The graphics a model notice names that the view holds (selected, open,
     // being created, the target, its own groups); the others are not resolved.
     std::vector<Graphic*> heldGraphicsNamedIn(const fnd::Notification& notification) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 
 #include "DravelShapes/Graphic.h"
@@ -19,6 +20,7 @@
 #include "canvas/OverlayView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "kit/Document.h"
 #include "kit/Window.h"
 
@@ -62,16 +64,30 @@ std::vector<draw::Rect> GraphicView::shapePointSquares(const Graphic& graphic) c
 std::vector<Graphic*> GraphicView::heldGraphicsNamedIn(const fnd::Notification& n) const {
     // A set: a move of thousands of selected graphics names them all.
     std::unordered_set<long long> ids;
-    if (const fnd::Value& one = n.info(GraphicKey); one.isNumber()) ids.insert(one.integerValue());
-    for (const auto& v : n.info(GraphicsKey).arrayValue())
-        if (v.isNumber()) ids.insert(v.integerValue());
+    std::vector<long long> named;  // in the notice's order
+    auto name = [&](const fnd::Value& v) {
+        if (v.isNumber() && ids.insert(v.integerValue()).second) named.push_back(v.integerValue());
+    };
+    name(n.info(GraphicKey));
+    for (const auto& v : n.info(GraphicsKey).arrayValue()) name(v);
     std::vector<Graphic*> out;
     if (ids.empty()) return out;
     auto consider = [&](Graphic* g) {
         if (g && ids.erase(identityValue(g))) out.push_back(g);
     };
-    if (ZDSelection* sel = selection())
-        for (const auto& g : sel->selectedGraphics()) consider(g.get());
+    if (ZDSelection* sel = selection()) {
+        if (named.size() < sel->count()) {
+            // Fewer named than selected: each looked up in the selection's
+            // set of addresses, not the selection walked for every notice
+            // (undoing a large move outside a turn posts one per graphic).
+            for (long long id : named) {
+                auto* g = reinterpret_cast<Graphic*>(static_cast<std::intptr_t>(id));
+                if (sel->graphicIsSelected(g)) consider(g);
+            }
+        } else {
+            for (const auto& g : sel->selectedGraphics()) consider(g.get());
+        }
+    }
     for (const auto& weak : openGroups_) consider(weak.lock().get());
     consider(creatingGraphic_);
     consider(targetGraphic());
@@ -112,7 +128,7 @@ void GraphicView::invalidateGraphic(const Graphic* graphic) {
             const bool accumulating = portfolio && portfolio->isAccumulatingGraphicChanges();
             if (!accumulating) {
                 haveAlreadyInvalidatedVirtualGroup_ = false;
-                invalidateVirtualGroup();
+                refitVirtualGroupNowAndBeforeDisplay();
             } else if (!haveAlreadyInvalidatedVirtualGroup_) {
                 invalidateVirtualGroup();
                 // The virtual group's area covers this graphic for the rest
@@ -143,8 +159,10 @@ void GraphicView::invalidateGraphics(const std::vector<Graphic*>& graphics) {
     ZDModel* m = first && first->model() ? first->model() : graphModel();
     ZDPortfolio* portfolio = m ? m->portfolio() : nullptr;
     const bool accumulating = portfolio && portfolio->isAccumulatingGraphicChanges();
-    if (!accumulating) haveAlreadyInvalidatedVirtualGroup_ = false;
-    if (!(accumulating && haveAlreadyInvalidatedVirtualGroup_)) {
+    if (!accumulating) {
+        haveAlreadyInvalidatedVirtualGroup_ = false;
+        refitVirtualGroupNowAndBeforeDisplay();
+    } else if (!haveAlreadyInvalidatedVirtualGroup_) {
         invalidateVirtualGroup();
         haveAlreadyInvalidatedVirtualGroup_ = true;
     }
@@ -152,10 +170,23 @@ void GraphicView::invalidateGraphics(const std::vector<Graphic*>& graphics) {
     if (overlay) overlay->invalidateWithGraphics(std::vector<const Graphic*>(graphics.begin(), graphics.end()));
 }
 
+void GraphicView::refitVirtualGroupNowAndBeforeDisplay() {
+    if (virtualGroupRefitQueued_ || !window()) return;
+    // Where the group is drawn before these changes, then where they leave it.
+    invalidateVirtualGroup();
+    virtualGroupRefitQueued_ = true;
+    fnd::RunLoop::main().performBeforeNextDisplay([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock()) return;
+        virtualGroupRefitQueued_ = false;
+        invalidateVirtualGroup();
+    });
+}
+
 void GraphicView::invalidateVirtualGroup() {
     if (!window()) return;
     const auto groupable = groupableSelectedGraphics();
     if (groupable.empty()) return;
+    ++virtualGroupRefits_;
     if (!virtualGroup_) {
         virtualGroup_ = std::make_shared<Group>();
         virtualGroup_->setIsVirtual(true);

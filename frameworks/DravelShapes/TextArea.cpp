@@ -13,6 +13,8 @@
 #include "DravelShapes/SolidGraphic.h"
 #include "draw/Context.h"
 #include "DravelShapes/TextTag.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -568,6 +570,17 @@ double TextArea::roomAcross(const draw::Rect& c) const {
     return room_;
 }
 
+namespace {
+
+// The canvas's index placed the graphic without this text's lines (it lays
+// no text out): now it can take them in.
+void tellIndexOfLayout(SolidGraphic* g) {
+    if (!g || !g->owner()) return;
+    if (ZDModel* m = g->owner()->ownerModel()) m->spatialIndex().textLaidOut(*g->greatestAncestor());
+}
+
+}  // namespace
+
 const draw::TextLayout& TextArea::layout() const {
     if (graphic_) graphic_->assertOnDocumentThread();
     draw::Rect c = textContainerRect();
@@ -593,6 +606,7 @@ const draw::TextLayout& TextArea::layout() const {
             width = std::max(base, std::min(std::ceil(word), roomAcross(c) / textScaleOf(graphic_)));
         }
         layout_ = std::make_unique<draw::TextLayout>(draw::TextLayout::borrowing(text, width));
+        tellIndexOfLayout(graphic_);
         return *layout_;
     }
     layout_ = std::make_unique<draw::TextLayout>(draw::TextLayout::borrowing(text, base));
@@ -603,6 +617,7 @@ const draw::TextLayout& TextArea::layout() const {
         double widened = std::min(std::ceil(word), room);
         if (widened > base) layout_->setWidth(widened);
     }
+    tellIndexOfLayout(graphic_);
     return *layout_;
 }
 

@@ -111,8 +111,11 @@ public:
     // graphic at all. The text stays centred on the container.
     // UnboundedWidth when not wrapping.
     double wrapWidth() const;
-    // The rectangle the laid-out text occupies.
+    // The rectangle the laid-out text occupies (laying it out if need be).
     draw::Rect usedTextRect() const;
+    // Whether the text holds a layout, which usedTextRect then reads
+    // without laying the text out.
+    bool hasLayout() const { return layout_ != nullptr; }
     // The size the text needs at the container's width (or unbounded when
     // not wrapping), before text scale; padding not included.
     draw::Size sizeToFit() const;

@@ -32,15 +32,27 @@ bool gridded(double v) { return std::isfinite(v) && std::fabs(v) < kGridLimit; }
 
 // Text is hit up to 2 points around the rectangle its lines use, which may
 // reach past the shape (text that does not fit): the box takes it in, for
-// the graphic and every member of a group.
-void addTextRects(const Graphic& g, std::vector<draw::Rect>& out) {
+// the graphic and every member of a group. A text not laid out yet counts
+// with its container (pending is set): laying out every text of a canvas
+// would cost its first display more than drawing what it shows.
+void addTextRects(const Graphic& g, std::vector<draw::Rect>& out, bool& pending) {
     if (const TextArea* t = g.textArea(); t && !t->isEmpty()) {
-        const draw::Rect used = t->usedTextRect();
+        draw::Rect used;
+        if (t->hasLayout()) {
+            used = t->usedTextRect();
+        } else {
+            used = t->textContainerRect();
+            pending = true;
+        }
         if (!used.isEmpty()) out.push_back(textTransformOfGraphic(g).transformRect(draw::insetRect(used, -2, -2)));
     }
     if (g.isGroup())
-        for (const auto& member : static_cast<const Group&>(g).graphics()) addTextRects(*member, out);
+        for (const auto& member : static_cast<const Group&>(g).graphics()) addTextRects(*member, out, pending);
 }
+
+// Set while this thread places an entry: a text laid out meanwhile (a stale
+// layout made again) is read by that placing.
+thread_local bool placing = false;
 
 }  // namespace
 
@@ -49,6 +61,7 @@ struct ZDSpatialIndex::Entry {
     Graphic* raw = nullptr;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool everywhere = false;
+    bool textPending = false;  // placed with a text not laid out
     std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     std::uint32_t position = 0;
     std::uint32_t syncStamp = 0;
@@ -81,10 +94,17 @@ draw::Rect ZDSpatialIndex::rectAroundPoint(draw::Point p, double padding) {
 // ---- keeping current ------------------------------------------------------------------------
 
 void ZDSpatialIndex::place(Entry& e, const Graphic& g) {
+    // The drawing bounds may lay a text out too (text along a path).
+    struct Placing {
+        Placing() { placing = true; }
+        ~Placing() { placing = false; }
+    } guard;
     const draw::Rect d = g.drawingBounds(), f = g.frame();
     double v[8] = {d.minX(), d.minY(), d.maxX(), d.maxY(), f.minX(), f.minY(), f.maxX(), f.maxY()};
     std::vector<draw::Rect> texts;
-    addTextRects(g, texts);
+    bool pending = false;
+    addTextRects(g, texts, pending);
+    e.textPending = pending;
     for (const draw::Rect& t : texts) {
         v[4] = std::min(v[4], t.minX());
         v[5] = std::min(v[5], t.minY());
@@ -176,18 +196,28 @@ const ZDLayer* ZDSpatialIndex::ownLayerOf(const Entry& e) const {
 void ZDSpatialIndex::graphicChanged(const Graphic& g) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!built_) return;
-    Entry* e = entryFor(g);
-    if (!e) return;
-    Entry moved = *e;
+    if (Entry* e = entryFor(g)) replace(*e, g);
+}
+
+void ZDSpatialIndex::textLaidOut(const Graphic& g) {
+    if (placing) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!built_) return;
+    if (Entry* e = entryFor(g); e && e->textPending) replace(*e, g);
+}
+
+// Places the entry again, moving it between cells only when its cells change.
+void ZDSpatialIndex::replace(Entry& e, const Graphic& g) {
+    Entry moved = e;
     place(moved, g);
-    if (moved.everywhere == e->everywhere &&
-        (e->everywhere || (moved.cx0 == e->cx0 && moved.cy0 == e->cy0 && moved.cx1 == e->cx1 && moved.cy1 == e->cy1))) {
-        *e = moved;  // same cells: only the box changes
+    if (moved.everywhere == e.everywhere &&
+        (e.everywhere || (moved.cx0 == e.cx0 && moved.cy0 == e.cy0 && moved.cx1 == e.cx1 && moved.cy1 == e.cy1))) {
+        e = moved;  // same cells: only the box changes
         return;
     }
-    remove(*e);
-    *e = moved;
-    insert(*e);
+    remove(e);
+    e = moved;
+    insert(e);
 }
 
 void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {

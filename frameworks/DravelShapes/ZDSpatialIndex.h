@@ -6,7 +6,11 @@
 // A uniform grid of square cells over each graphic's box: its drawing bounds
 // joined with its frame and with where its text is hit (for a group, that of
 // its members at any depth), so every rectangle and point test of drawing,
-// hit testing and selection lies inside it.
+// hit testing and selection lies inside it. The index lays no text out: a
+// text not laid out yet counts with its container's rectangle (where text
+// that fits lies), and its graphic takes in the rectangle its lines use
+// once the text is laid out (drawn, hit, measured), so building the index
+// costs no text layout and a first display lays out only what it shows.
 // A graphic is listed in every cell its box touches; boxes that would touch
 // very many cells, or that are not finite, go in one list that every query
 // meets. The index answers candidates: callers still apply their exact test,
@@ -60,6 +64,9 @@ public:
 
     // Change notices of the canvas.
     void graphicChanged(const Graphic& graphic);
+    // A text of the graphic (a member's, for a group) was laid out: an entry
+    // placed while that text was not takes in where it now lies.
+    void textLaidOut(const Graphic& graphic);
     void graphicsAdded(const std::vector<Graphic*>& graphics);
     // Graphics came unannounced (a layer put back with its graphics): the
     // next query renumbers.
@@ -100,6 +107,7 @@ private:
     void insert(Entry& entry);
     void remove(Entry& entry);
     void place(Entry& entry, const Graphic& graphic);
+    void replace(Entry& entry, const Graphic& graphic);
     Entry* entryFor(const Graphic& graphic);
     const ZDLayer* ownLayerOf(const Entry& entry) const;
     Entry& add(const std::shared_ptr<Graphic>& graphic);

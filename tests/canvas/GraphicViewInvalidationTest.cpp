@@ -11,6 +11,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 
@@ -155,7 +156,34 @@ TEST_F(GraphicViewInvalidationTest, WhileChangesAccumulateTheVirtualGroupIsRedra
     gv->setNeedsDisplay(false);
     gv->invalidateGraphic(b.get());
     EXPECT_FALSE(gv->haveAlreadyInvalidatedVirtualGroup());
-    EXPECT_TRUE(dirtyHoldsPoint(a->frame().center())) << "not accumulating: refitted each time";
+    EXPECT_TRUE(dirtyHoldsPoint(a->frame().center())) << "not accumulating: refitted again";
+}
+
+// Changes posted one by one (outside any accumulation: an undo run outside a
+// turn of the run loop posts one per graphic) refit the virtual group where
+// they begin and once more before the display, however many there are; the
+// display then redraws it where the changes left it.
+TEST_F(GraphicViewInvalidationTest, ChangesPostedOneByOneRefitTheVirtualGroupOncePerDisplay) {
+    OverlayView* overlay = show();
+    ASSERT_NE(overlay, nullptr);
+    std::vector<std::shared_ptr<Graphic>> boxes;
+    for (int i = 0; i < 30; ++i) boxes.push_back(controltest::addBox(doc->canvas(0), 40 + 12 * i, 40));
+    gv->selection()->clearAndSelectGraphics(boxes);
+    fnd::RunLoop::main().runBeforeDisplayBlocks();
+    ASSERT_FALSE(doc->canvas(0)->portfolio()->isAccumulatingGraphicChanges());
+    gv->setNeedsDisplay(false);
+    overlay->setNeedsDisplay(false);
+    const std::size_t before = gv->virtualGroupRefits();
+    for (auto& box : boxes) box->moveBy(0, 200, nullptr);
+    EXPECT_EQ(gv->virtualGroupRefits() - before, 1u) << "30 changes, one refit where they began";
+    fnd::RunLoop::main().runBeforeDisplayBlocks();
+    EXPECT_EQ(gv->virtualGroupRefits() - before, 2u) << "and one before the display";
+    draw::Rect now = boxes.front()->frame();
+    for (auto& box : boxes) now = draw::unionRect(now, box->frame());
+    ASSERT_NE(gv->virtualGroup(), nullptr);
+    EXPECT_EQ(gv->virtualGroup()->frame(), now);
+    EXPECT_TRUE(dirtyHolds(now));
+    EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->convertRectFromView(now, gv)));
 }
 
 // A graphic reported once it left its layer is no longer selected; an open

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QTreeView>
 
+#include <utility>
+
 namespace kit::benchmarking {
 
 namespace {
@@ -37,9 +39,14 @@ public:
         if (role == Qt::DecorationRole && !root) return pixmaps[i.internalId() - 1];
         return {};
     }
-    void reset() {
-        beginResetModel();
-        endResetModel();
+    // The front child swaps places with the next one, the smallest change
+    // Qt offers for a one-row move.
+    void moveFrontRowBack() {
+        const QModelIndex root = index(0, 0, QModelIndex());
+        beginMoveRows(root, 0, 0, root, 2);
+        std::swap(names[0], names[1]);
+        std::swap(pixmaps[0], pixmaps[1]);
+        endMoveRows();
     }
 };
 
@@ -70,14 +77,14 @@ BareQtTreeReload::BareQtTreeReload(int width, int height, const std::vector<std:
     v.show();
     impl_->image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     impl_->image.fill(Qt::white);
-    resetExpandAndRender();
+    v.expand(impl_->model.index(0, 0, QModelIndex()));
+    v.render(&impl_->image);
 }
 
 BareQtTreeReload::~BareQtTreeReload() = default;
 
-void BareQtTreeReload::resetExpandAndRender() {
-    impl_->model.reset();
-    impl_->view.expand(impl_->model.index(0, 0, QModelIndex()));
+void BareQtTreeReload::moveRowAndRender() {
+    impl_->model.moveFrontRowBack();
     impl_->view.render(&impl_->image);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The baseline the sidebar benchmark compares with: a plain QTreeView over a
-// plain item model (one root row with one child per name, each child with a
-// pixmap of its own), reset, expanded and rendered into an image of its size
-// with QWidget::render. Linked only into the benchmark; the header names no
+// plain item model (one root row, expanded, with one child per name, each
+// child with a pixmap of its own); a one-row move as the model tells it
+// (beginMoveRows / endMoveRows), then the view rendered into an image of its
+// size with QWidget::render. Linked only into the benchmark; the header names no
 // Qt type.
 
 #include <cstdint>
@@ -19,8 +20,9 @@ public:
     BareQtTreeReload(const BareQtTreeReload&) = delete;
     BareQtTreeReload& operator=(const BareQtTreeReload&) = delete;
 
-    // Resets the model, expands the root row and renders the view.
-    void resetExpandAndRender();
+    // Moves the front child one place back (swapping it with the next) and
+    // renders the view.
+    void moveRowAndRender();
     int rowCount() const;
     const std::uint32_t* row(int y) const;
 

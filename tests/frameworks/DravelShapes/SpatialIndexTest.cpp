@@ -20,6 +20,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -450,6 +451,36 @@ TEST(SpatialIndex, CandidatesAreFewForASmallRectangle) {
     met[0]->moveBy(5000, 0, nullptr);
     EXPECT_TRUE(m->visibleGraphicsInRect({125, 125, 10, 10}, false).empty());
     EXPECT_EQ(m->visibleGraphicsInRect({5125, 125, 10, 10}, false), met);
+}
+
+// Building the index lays no text out (a canvas's first display would pay
+// for every text it holds); a text that does not fit its shape is found
+// where its lines reach once it is laid out, alone or in a group.
+TEST(SpatialIndex, LaysOutNoTextAndFindsOverflowingTextOnceLaidOut) {
+    IndexSwitch on(true);
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped);
+        auto m = ZDModel::makeModel();
+        auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 40, 20});
+        shape->setTextContents("A longer label that does not fit in a small shape at all", nullptr);
+        auto other = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 400, 20, 20});
+        std::shared_ptr<Graphic> top = shape;
+        if (grouped) {
+            auto group = std::make_shared<Group>();
+            group->setGraphics({shape, other}, nullptr);
+            top = group;
+        }
+        m->layers()[0]->addGraphic(top, nullptr);
+        ASSERT_EQ(m->spatialIndex().count(), 1u);
+        EXPECT_FALSE(shape->textArea()->hasLayout()) << "the index laid the text out";
+        const draw::Rect used = shape->textArea()->usedTextRect();
+        ASSERT_LT(used.minY(), 99.0) << "the text reaches above the shape";
+        const draw::Point above{used.midX(), used.minY() + 0.5};
+        std::vector<ZDSpatialIndex::Candidate> met;
+        m->spatialIndex().graphicsMeetingRect(ZDSpatialIndex::rectAroundPoint(above, 0), met);
+        ASSERT_EQ(met.size(), 1u);
+        EXPECT_EQ(met[0].graphic, top.get());
+    }
 }
 
 TEST(SpatialIndex, FollowsReadsAndGraphicsLeavingForAnotherCanvas) {

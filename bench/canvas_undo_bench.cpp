@@ -1,0 +1,183 @@
+// Undo of a move of every graphic of a 10,000-graphic canvas shown in a
+// window with all of it selected (its handles in the overlay), inside a turn
+// of the main loop and outside any turn, side by side in one run under Qt's
+// offscreen platform. Inside a turn the canvas's change notices go out
+// together when the turn ends; outside, each graphic's change goes out at
+// once. Both should cost about the same: what the views do per notice must
+// follow the graphics it names, not the whole selection.
+//
+//   BM_UndoMoveInTurn       the undo as a menu item runs it, in a turn
+//   BM_UndoMoveOutsideTurn  the same undo called directly, outside any turn
+//   BM_RedoMoveInTurn, BM_RedoMoveOutsideTurn  the same for the redo
+//
+// Each iteration moves the selection by (5, 3) as one undo group outside the
+// timing (and undoes it, for the redo), then times the undo (or the redo).
+// The window is not drawn in the timing.
+//
+//   canvas_undo_bench [google benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BenchCanvas.h"
+#include "BenchSupport.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UndoManager.h"
+#include "kit/Application.h"
+#include "kit/Window.h"
+
+namespace {
+
+constexpr int kColumns = 100, kRows = 90;
+constexpr double kPitch = 30;
+constexpr double Width = 1920, Height = 1080;
+
+struct Scene {
+    std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
+    ZDModel* model = nullptr;
+    std::vector<std::shared_ptr<Graphic>> all;
+    fnd::UndoManager undo;
+    std::unique_ptr<DravelViewModel> viewModel = std::make_unique<DravelViewModel>();
+    std::unique_ptr<kit::Window> window;
+    GraphicView* view = nullptr;
+
+    Scene() {
+        portfolio->disallowNotifications();
+        auto m = portfolio->addModelAtIndex(0, nullptr);
+        model = m.get();
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c)
+                all.push_back(ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                                  {c * kPitch, r * kPitch, 18, 16}));
+        // 1,000 lines, each between two neighbours of a row: they follow the move.
+        for (int i = 0; i < 1000; ++i) {
+            Graphic* a = all[static_cast<std::size_t>(i * 9)].get();
+            Graphic* b = all[static_cast<std::size_t>(i * 9 + 1)].get();
+            auto line = LineGraphic::lineWithPoints({a->center(), b->center()});
+            all.push_back(line);
+        }
+        model->layers()[0]->addGraphics(all, nullptr);
+        portfolio->allowNotifications();
+        window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
+        view = bench::showCanvas(*window, {Width, Height}, *viewModel, portfolio->models()[0]);
+        view->selection()->selectGraphics(all);
+        kit::Application::shared().processEvents();
+        window->displayIfNeeded();
+    }
+
+    void moveAll() {
+        undo.beginUndoGrouping();
+        for (auto& g : all) g->moveBy(5, 3, &undo);
+        undo.endUndoGrouping();
+        fnd::RunLoop::main().processPending();
+        window->displayIfNeeded();
+    }
+};
+
+Scene& scene() {
+    static Scene* s = new Scene;
+    return *s;
+}
+
+void BM_UndoMoveInTurn(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.moveAll();
+        state.ResumeTiming();
+        fnd::RunLoop::main().postToMain([&s] { s.undo.undo(); });
+        fnd::RunLoop::main().processPending();
+        state.PauseTiming();
+        s.window->displayIfNeeded();
+        state.ResumeTiming();
+    }
+}
+
+void BM_UndoMoveOutsideTurn(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.moveAll();
+        state.ResumeTiming();
+        s.undo.undo();
+        state.PauseTiming();
+        fnd::RunLoop::main().processPending();
+        s.window->displayIfNeeded();
+        state.ResumeTiming();
+    }
+}
+
+// Redo of the same move: the move and its undo outside the timing.
+void BM_RedoMoveInTurn(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.moveAll();
+        s.undo.undo();
+        fnd::RunLoop::main().processPending();
+        s.window->displayIfNeeded();
+        state.ResumeTiming();
+        fnd::RunLoop::main().postToMain([&s] { s.undo.redo(); });
+        fnd::RunLoop::main().processPending();
+        state.PauseTiming();
+        s.window->displayIfNeeded();
+        state.ResumeTiming();
+    }
+}
+
+void BM_RedoMoveOutsideTurn(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.moveAll();
+        s.undo.undo();
+        fnd::RunLoop::main().processPending();
+        s.window->displayIfNeeded();
+        state.ResumeTiming();
+        s.undo.redo();
+        state.PauseTiming();
+        fnd::RunLoop::main().processPending();
+        s.window->displayIfNeeded();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_UndoMoveInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_UndoMoveOutsideTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RedoMoveInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RedoMoveOutsideTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::useOffscreenPlatform();
+    kit::Application::shared();
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));
+    auto medians = bench::runBenchmarks(argc, argv, 5, [] {
+        std::printf("canvas: %zu graphics, all selected, window %.0f x %.0f at 100 %%\n", scene().all.size(), Width,
+                    Height);
+    });
+    const double in = bench::medianOf(medians, "BM_UndoMoveInTurn"), out = bench::medianOf(medians, "BM_UndoMoveOutsideTurn");
+    if (in > 0)
+        std::printf("\nmedian undo: in a turn %.1f ms, outside any turn %.1f ms (ratio %.2f, target at most 1.5)\n", in,
+                    out, out / in);
+    const double redoIn = bench::medianOf(medians, "BM_RedoMoveInTurn"),
+                 redoOut = bench::medianOf(medians, "BM_RedoMoveOutsideTurn");
+    if (redoIn > 0)
+        std::printf("median redo: in a turn %.1f ms, outside any turn %.1f ms (ratio %.2f, target at most 1.5)\n", redoIn,
+                    redoOut, redoOut / redoIn);
+    std::fflush(stdout);
+    return 0;
+}
