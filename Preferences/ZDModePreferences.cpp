@@ -141,12 +141,12 @@ bool ZDModePreferences::setHotKeyOfRow(long row, const std::string& text) {
 }
 
 std::string ZDModePreferences::lineCreationText() {
-    return defaults().boolForKey("DoubleClickEndsLine") ? L("Double-click to end the line") : L("Alt+click to add a point");
+    return defaults().boolForKey("DoubleClickEndsLine") ? L("Double-click to end the line") : L("Alt-click to add a point");
 }
 
 std::string ZDModePreferences::lineEditingText() {
-    return defaults().boolForKey("DoubleClickCreatesLabel") ? L("Alt+double-click to add a point")
-                                                            : L("Alt+double-click to add a label");
+    return defaults().boolForKey("DoubleClickCreatesLabel") ? L("Alt-Double-click to add a point")
+                                                            : L("Alt-Double-click to add a label");
 }
 
 std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {
