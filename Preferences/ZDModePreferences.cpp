@@ -2,6 +2,8 @@
 // hot keys (typed in the table), sticky tools, double clicks of lines, and
 // the way to the keyboard shortcuts.
 
+#include <algorithm>
+
 #include "Preferences/KeyboardShortcutText.h"
 #include "Preferences/KeyboardShortcutsController.h"
 #include "Preferences/ZDPreferencePanes.h"
@@ -180,6 +182,8 @@ std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {
     addLabel(*view, y, L("Editing lines:"));
     lineEditingMatrix_ = addRadios(*view, y, {L("Double-click adds a point"), L("Double-click adds a label")});
     lineEditingLabel_ = addHint(*view, y);
+    // As tall as its controls: the window takes the pane's height.
+    view->setFrameSize(draw::Size(kPaneWidth, std::max(view->frame().size.height, y + 16)));
     return view;
 }
 

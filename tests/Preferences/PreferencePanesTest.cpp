@@ -313,6 +313,25 @@ TEST(PreferencePanes, HintsNameTheKeysAsWritten) {
         standard().removeObjectForKey(key);
 }
 
+// Each pane is as tall as its controls: the window takes the pane's size,
+// so a control below the pane's bottom would be cut off.
+TEST(PreferencePanes, EveryPaneHoldsAllItsControls) {
+    ZDGeneralPreferences general;
+    CanvasPreferences canvas;
+    ZDModePreferences tools;
+    AppearancePreferences appearance;
+    MultiTouchPreferences multiTouch;
+    const std::pair<const char*, ZAPreferenceClient*> panes[] = {
+        {"General", &general}, {"Canvas", &canvas}, {"Tools", &tools}, {"Appearance", &appearance},
+        {"Multi-touch", &multiTouch}};
+    for (const auto& [name, pane] : panes) {
+        SCOPED_TRACE(name);
+        kit::View* box = pane->controlBox();
+        ASSERT_NE(box, nullptr);
+        for (const auto& v : box->subviews()) EXPECT_LE(v->frame().maxY(), box->frame().size.height);
+    }
+}
+
 TEST(PreferencePanes, CanvasChoicesAndHints) {
     CanvasPreferences pane;
     pane.controlBox();
