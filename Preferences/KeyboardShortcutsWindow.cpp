@@ -247,16 +247,19 @@ bool KeyboardShortcutsWindowController::matchesSearch(const KeyboardShortcut& s)
     return false;
 }
 
-void KeyboardShortcutsWindowController::collectLeaves(const KeyboardShortcutTree& nodes,
-                                                      std::vector<const KeyboardShortcutNode*>& out) const {
+void KeyboardShortcutsWindowController::collectLeaves(const KeyboardShortcutTree& nodes, const std::string& prefix,
+                                                      std::vector<const KeyboardShortcutNode*>& out) {
     for (const auto& n : nodes) {
         if (n.shortcut) {
             const KeyboardShortcut& s = *n.shortcut;
             const bool conflict = isShowingConflicts() && s.hasConflictsInContext();
             const bool found = !search_.empty() && matchesSearch(s);
-            if (conflict || found) out.push_back(&n);
+            if (conflict || found) {
+                out.push_back(&n);
+                rowPaths_[&n] = prefix + n.name;
+            }
         } else {
-            collectLeaves(n.children, out);
+            collectLeaves(n.children, prefix + n.name + MenuKeyboardShortcut::PathSeparator, out);
         }
     }
 }
@@ -269,8 +272,10 @@ void KeyboardShortcutsWindowController::updateFilter() {
         savedCollapsed_ = collapsed_;
     }
     rows_.clear();
+    rowPaths_.clear();
     if (filtered) {
-        collectLeaves(controller_->shortcuts(), rows_);
+        // The TOOLS and MENUS groups are no part of a path.
+        for (const auto& group : controller_->shortcuts()) collectLeaves(group.children, "", rows_);
     } else {
         for (const auto& n : controller_->shortcuts()) rows_.push_back(&n);
     }
@@ -394,7 +399,8 @@ std::unique_ptr<kit::View> KeyboardShortcutsWindowController::viewForTableColumn
     if (node->isLeaf() && column && column->identifier == "shortcut") {
         auto cell = std::make_unique<ShortcutCellView>(node->shortcut.get(), &outline);
         // Screen readers name the recorder by its command.
-        cell->recorder()->setAccessibilityTitle(node->name);
+        const auto path = rowPaths_.find(node);
+        cell->recorder()->setAccessibilityTitle(path != rowPaths_.end() ? path->second : node->name);
         return cell;
     }
     // Commands that are not in the menus now (hidden items) in the disabled colour.
@@ -402,7 +408,10 @@ std::unique_ptr<kit::View> KeyboardShortcutsWindowController::viewForTableColumn
     auto cell = std::make_unique<ColoredTextCell>(frame, [shortcut] {
         return shortcut ? shortcut->textColor() : draw::Color::labelColor();
     });
-    if (!column || column->identifier == "name") cell->setObjectValue(fnd::Value(node->name));
+    if (!column || column->identifier == "name") {
+        const auto path = rowPaths_.find(node);
+        cell->setObjectValue(fnd::Value(path != rowPaths_.end() ? path->second : node->name));
+    }
     cell->setBold(!node->isLeaf());
     return cell;
 }

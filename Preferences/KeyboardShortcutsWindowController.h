@@ -15,6 +15,7 @@
 // import and delete actions.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -195,7 +196,10 @@ private:
     // Rows shown follow their shortcuts' warnings (keys shared since).
     void updateWarningMarks();
     void updateConflictsButton();
-    void collectLeaves(const KeyboardShortcutTree& nodes, std::vector<const KeyboardShortcutNode*>& out) const;
+    // The matching leaves below nodes, each with its menu path (the groups
+    // under prefix, then its title) in rowPaths_.
+    void collectLeaves(const KeyboardShortcutTree& nodes, const std::string& prefix,
+                       std::vector<const KeyboardShortcutNode*>& out);
     bool matchesSearch(const KeyboardShortcut& s) const;
 
     // actions
@@ -225,6 +229,8 @@ private:
     bool editingOnWindowResign_ = false;
     std::string search_;
     std::vector<const KeyboardShortcutNode*> rows_;
+    // What a filtered row shows: its menu path ("File ▸ Save As…").
+    std::map<const KeyboardShortcutNode*, std::string> rowPaths_;
     std::unique_ptr<KeyboardShortcutNode> footer_;
     // Collapsed groups and the scroll position of the unfiltered outline.
     std::set<const KeyboardShortcutNode*> collapsed_;

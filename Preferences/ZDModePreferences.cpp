@@ -2,6 +2,8 @@
 // hot keys (typed in the table), sticky tools, double clicks of lines, and
 // the way to the keyboard shortcuts.
 
+#include <algorithm>
+
 #include "Preferences/KeyboardShortcutText.h"
 #include "Preferences/KeyboardShortcutsController.h"
 #include "Preferences/ZDPreferencePanes.h"
@@ -141,12 +143,12 @@ bool ZDModePreferences::setHotKeyOfRow(long row, const std::string& text) {
 }
 
 std::string ZDModePreferences::lineCreationText() {
-    return defaults().boolForKey("DoubleClickEndsLine") ? L("Double-click to end the line") : L("Alt+click to add a point");
+    return defaults().boolForKey("DoubleClickEndsLine") ? L("Double-click to end the line") : L("Alt-click to add a point");
 }
 
 std::string ZDModePreferences::lineEditingText() {
-    return defaults().boolForKey("DoubleClickCreatesLabel") ? L("Alt+double-click to add a point")
-                                                            : L("Alt+double-click to add a label");
+    return defaults().boolForKey("DoubleClickCreatesLabel") ? L("Alt-Double-click to add a point")
+                                                            : L("Alt-Double-click to add a label");
 }
 
 std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {
@@ -180,6 +182,8 @@ std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {
     addLabel(*view, y, L("Editing lines:"));
     lineEditingMatrix_ = addRadios(*view, y, {L("Double-click adds a point"), L("Double-click adds a label")});
     lineEditingLabel_ = addHint(*view, y);
+    // As tall as its controls: the window takes the pane's height.
+    view->setFrameSize(draw::Size(kPaneWidth, std::max(view->frame().size.height, y + 16)));
     return view;
 }
 

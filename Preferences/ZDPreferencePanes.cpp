@@ -306,14 +306,14 @@ std::unique_ptr<kit::View> CanvasPreferences::makeControlBox() {
 }
 
 std::string CanvasPreferences::returnText() {
-    return defaults().boolForKey(ReturnInsertsNewlineKey) ? L("Press Alt+Return to end editing")
-                                                           : L("Press Alt+Return to begin a new line of text");
+    return defaults().boolForKey(ReturnInsertsNewlineKey) ? L("Press Alt-Return to end editing")
+                                                           : L("Press Alt-Return to begin a new line of text");
 }
 
 std::string CanvasPreferences::tabText() {
-    // Alt+Tab is the window manager's: the hint names the key that reaches the program.
-    return defaults().boolForKey(TabInsertsTabKey) ? L("Press Ctrl+Tab to edit the next shape")
-                                                   : L("Press Ctrl+Tab to insert a tab character");
+    // Alt-Tab is the window manager's: the hint names the key that reaches the program.
+    return defaults().boolForKey(TabInsertsTabKey) ? L("Press Ctrl-Tab to edit the next shape")
+                                                   : L("Press Ctrl-Tab to insert a tab character");
 }
 
 std::string CanvasPreferences::alignText() {

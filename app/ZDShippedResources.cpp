@@ -172,7 +172,15 @@ void keyboardShortcuts(ZDPortfolio& p) {
         // Dragging graphics out: window managers often take Alt with the
         // press, not Alt pressed after it.
         {"Drag out of the window", "Alt+drag a graphic"},
-        {"Drag out (where Alt+drag moves the window)", "Press, Alt, drag"}};
+        {"Drag out (where Alt+drag moves the window)", "Press, Alt, drag"},
+        // The Alt-click gestures and the menus that do the same where the
+        // window manager takes Alt-clicks.
+        {"Bend a line while drawing it", "Alt-click"},
+        {"... with clicks alone: Preferences > Tools", "Double-click ends the line"},
+        {"Add a point or a label to a line", "Alt-Double-click"},
+        {"... from a menu: right-click the line", "Add Point, Add Label"},
+        {"Align by the other reference", "Alt-click an align button"},
+        {"... from a menu: right-click the align button", "Align to ..."}};
     shape(c, "Rectangle", {36, 36, 540, 36}, "Keyboard Shortcuts", draw::Color::calibratedRGB(0.85, 0.9, 1.0, 1));
     double y = 84;
     for (const auto& [command, keys] : rows) {

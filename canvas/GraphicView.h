@@ -357,6 +357,7 @@ public:
     void contextualSetTail(kit::Object* sender);
     void contextualSetHead(kit::Object* sender);
     void contextualAddPoint(kit::Object* sender);
+    void contextualAddLabel(kit::Object* sender);
     // ---- crop editing (GraphicViewCrop.cpp)
     // The image graphic (or the canvas background graphic) whose crop is
     // edited, or none. Setting another one redraws the view and posts

@@ -1,6 +1,7 @@
 // What a line adds to the canvas context menu at the click: the arrow of
 // the end nearby (a submenu of every line end, pictured), and a new point
-// at the click. Each choice is one undo step.
+// or a label at the click (the menu form of the Alt-Double-click that a
+// window manager may take for itself). Each choice is one undo step.
 
 #include <memory>
 
@@ -83,6 +84,9 @@ void GraphicView::addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, 
     kit::MenuItem* add = menu.addItem(shapesString("Add Point", "Add Point"), kit::Selector("_contextualAddPoint:"));
     add->setTarget(this);
     add->setRepresentedObject(LineItemObject{line.weak_from_this(), {}, p});
+    kit::MenuItem* label = menu.addItem(shapesString("Add Label", "Add Label"), kit::Selector("_contextualAddLabel:"));
+    label->setTarget(this);
+    label->setRepresentedObject(LineItemObject{line.weak_from_this(), {}, p});
 }
 
 void GraphicView::contextualSetTail(kit::Object* sender) { contextualSetArrow(sender, true); }
@@ -117,4 +121,14 @@ void GraphicView::contextualAddPoint(kit::Object* sender) {
         undo->endUndoGrouping();
     }
     setNeedsDisplay(true);
+}
+
+void GraphicView::contextualAddLabel(kit::Object* sender) {
+    LineItemObject object;
+    LineGraphic* line = lineOf(sender, &object);
+    if (!line || isReadOnly()) return;
+    fnd::UndoManager* undo = undoManager();
+    if (undo) undo->beginUndoGrouping();
+    addLabelToLine(*line, object.point);
+    if (undo) undo->endUndoGrouping();
 }

@@ -294,6 +294,7 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"_contextualSetTail:", &GraphicView::contextualSetTail},
                                    {"_contextualSetHead:", &GraphicView::contextualSetHead},
                                    {"_contextualAddPoint:", &GraphicView::contextualAddPoint},
+                                   {"_contextualAddLabel:", &GraphicView::contextualAddLabel},
                                    {"editCropping:", &GraphicView::editCropping},
                                    {"endCropEditing:", &GraphicView::endCropEditing},
                                    {"toggleChangeActiveLayerOnSelection:", &GraphicView::toggleChangeActiveLayerOnSelection}});

@@ -43,7 +43,7 @@ void ZDRubberStampTool::popupMenu(kit::Menu& menu) {
 }
 
 std::string ZDRubberStampTool::toolTip() const {
-    return "Rubber Stamp Tool" + parentheticalHotKeyString() + ": Option-click to pick up objects; click to stamp copies";
+    return "Rubber Stamp Tool" + parentheticalHotKeyString() + ": Alt-click to pick up objects; click to stamp copies";
 }
 
 kit::Cursor ZDRubberStampTool::stampCursor() { return kit::Cursor::named("RubberStampCursor", {8, 15}, {16, 16}); }

@@ -175,7 +175,7 @@ void ZDStyleTool::popupMenu(kit::Menu& menu) {
 }
 
 std::string ZDStyleTool::toolTip() const {
-    return "Style Brush Tool" + parentheticalHotKeyString() + ": Option-click to pick up a style; click to apply it";
+    return "Style Brush Tool" + parentheticalHotKeyString() + ": Alt-click to pick up a style; click to apply it";
 }
 
 kit::Cursor ZDStyleTool::brushCursor() { return kit::Cursor::named("StyleBrushCursor", {3, 13}, {16, 16}); }

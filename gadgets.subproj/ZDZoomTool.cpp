@@ -37,7 +37,7 @@ void fitInWindowOff(GraphicView& v) {
 }  // namespace
 
 std::string ZDZoomTool::toolTip() const {
-    return "Zoom Tool" + parentheticalHotKeyString() + ": Click or drag to zoom in; Option-click to zoom out";
+    return "Zoom Tool" + parentheticalHotKeyString() + ": Click or drag to zoom in; Alt-click to zoom out";
 }
 
 bool ZDZoomTool::performToolDoubleClickActionForGraphicView(GraphicView& view) {

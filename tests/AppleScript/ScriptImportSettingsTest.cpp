@@ -9,11 +9,21 @@ namespace {
 using kit::JSValue;
 
 // Reads nothing; keeps every setting the running script command hands it.
+// Its settings are never complete: it asks with its panel, or, where it
+// may not ask, takes what the panel would start with (when it can).
 class ProbeFilter : public ZDImportFilter {
 public:
     fnd::Value copySettings(fnd::Value, const fnd::Value& arguments) const override { return arguments; }
+    static inline bool canGoOnWithoutPanel = true;
+    static inline int takenWithoutPanel = 0;
 
 protected:
+    bool settingsAreComplete() override { return false; }
+    bool loadNib() override { return true; }
+    bool takeSettingsWithoutPanel() override {
+        ++takenWithoutPanel;
+        return canGoOnWithoutPanel;
+    }
     fnd::Status readFromFileWithError() override { return {}; }
 };
 
@@ -21,11 +31,22 @@ class ScriptImportSettingsTest : public ScriptBridgeTest {
 protected:
     void SetUp() override {
         ScriptBridgeTest::SetUp();
+        ProbeFilter::canGoOnWithoutPanel = true;
+        ProbeFilter::takenWithoutPanel = 0;
+        // The panel, were it shown: counted, and Import pressed.
+        ZDImportFilter::setPanelPresenter([this](ZDImportFilter&) {
+            ++panels;
+            return true;
+        });
         ZDScriptBridge::DocumentServices services;
-        auto read = [this](const std::string&, std::string&) -> std::shared_ptr<ZDPortfolio> {
+        auto read = [this](const std::string&, std::string& error) -> std::shared_ptr<ZDPortfolio> {
             ProbeFilter filter;
-            EXPECT_TRUE(filter.readFromLocation("/files/in.vsdx", nullptr));
+            const fnd::Status status = filter.readFromLocation("/files/in.vsdx", nullptr);
             seen = filter.settings();
+            if (!status) {
+                error = status.error().message();
+                return nullptr;
+            }
             auto p = std::make_shared<ZDPortfolio>();
             p->addModelWithUndoManager(nullptr);
             return p;
@@ -40,8 +61,12 @@ protected:
         };
         ZDScriptBridge::setDocumentServices(std::move(services));
     }
-    void TearDown() override { ZDScriptBridge::setDocumentServices({}); }
+    void TearDown() override {
+        ZDScriptBridge::setDocumentServices({});
+        ZDImportFilter::setPanelPresenter(nullptr);
+    }
     fnd::Value seen;
+    int panels = 0;
     std::shared_ptr<ZDPortfolio> made;
     std::string madeFrom = "none";
 };
@@ -54,6 +79,40 @@ TEST_F(ScriptImportSettingsTest, ACanvasImportNamesTheCanvasAsItsTarget) {
     EXPECT_EQ((*target)["canvasID"].realValue(), double(second->uniqueID()));
     ASSERT_NE(seen.find(ZDAllowInteractionImportSetting), nullptr);
     EXPECT_FALSE(seen[ZDAllowInteractionImportSetting].boolValue());
+}
+
+// What the setting does: the filter asks with its panel only while it may;
+// otherwise it goes on with the panel's starting settings, or, with none it
+// can take, the command fails saying so.
+TEST_F(ScriptImportSettingsTest, AScriptThatMayNotAskGetsNoPanel) {
+    const struct {
+        const char* script;
+        bool canGoOn;
+        int panels, takenWithoutPanel;
+        const char* failure;
+    } cases[] = {
+        {"app.open('/files/in.vsdx')", true, 1, 0, nullptr},
+        {"app.open('/files/in.vsdx', {interactionAllowed: true})", true, 1, 0, nullptr},
+        {"app.open('/files/in.vsdx', {interactionAllowed: false})", true, 0, 1, nullptr},
+        {"document.import('/files/in.vsdx', {interactionAllowed: false})", true, 0, 1, nullptr},
+        {"document.canvases[1].import('/files/in.vsdx', {interactionAllowed: false})", true, 0, 1, nullptr},
+        {"app.open('/files/in.vsdx', {interactionAllowed: false})", false, 0, 1,
+         "The import needs settings that could not be asked for."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        panels = 0;
+        ProbeFilter::takenWithoutPanel = 0;
+        ProbeFilter::canGoOnWithoutPanel = c.canGoOn;
+        if (c.failure) {
+            const std::string failed = failure(c.script);
+            EXPECT_NE(failed.find(c.failure), std::string::npos) << failed;
+        } else {
+            run(c.script);
+        }
+        EXPECT_EQ(panels, c.panels);
+        EXPECT_EQ(ProbeFilter::takenWithoutPanel, c.takenWithoutPanel);
+    }
 }
 
 TEST_F(ScriptImportSettingsTest, ADocumentImportNamesTheDocumentAndOpenNeither) {

@@ -310,6 +310,27 @@ TEST_F(ShortcutsWindowTest, FilteringBySearchAndConflicts) {
     EXPECT_EQ(window->filteredShortcuts().size(), 2u);
 }
 
+// A search's rows lose their groups, so each names the menu that holds it;
+// a tool is in no menu and keeps its name.
+TEST_F(ShortcutsWindowTest, SearchRowsShowTheMenuPath) {
+    kit::OutlineView* outline = window->outlineView();
+    const kit::TableColumn* name = &outline->tableColumns()[0];
+    const std::pair<const char*, const char*> cases[] = {
+        {"close", "File \u25B8 Close"}, {"item 11", "File \u25B8 File Item 11"}, {"selection", "Selection"}};
+    for (const auto& [search, shown] : cases) {
+        SCOPED_TRACE(search);
+        window->setSearchText(search);
+        ASSERT_GE(window->filteredShortcuts().size(), 1u);
+        auto cell = window->viewForTableColumn(*outline, name, window->filteredShortcuts()[0]);
+        EXPECT_EQ(dynamic_cast<kit::TableCellView*>(cell.get())->stringValue(), shown);
+    }
+    // Unfiltered, the groups show the path and a row its title alone.
+    window->setSearchText("");
+    const KeyboardShortcutNode& file = controller->shortcuts()[1].children[0];
+    auto plain = window->viewForTableColumn(*outline, name, &file.children[0]);
+    EXPECT_EQ(dynamic_cast<kit::TableCellView*>(plain.get())->stringValue(), file.children[0].name);
+}
+
 TEST_F(ShortcutsWindowTest, LeavingAFilterRestoresCollapsedGroupsAndScroll) {
     kit::OutlineView* outline = window->outlineView();
     ASSERT_NE(outline, nullptr);

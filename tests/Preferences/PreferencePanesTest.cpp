@@ -4,6 +4,7 @@
 // switch, the General and Canvas choices and their notifications, defaults
 // restored; the application defaults and their accessors.
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "Preferences/KeyboardShortcutsController.h"
@@ -272,35 +273,63 @@ TEST(PreferencePanes, GeneralCheckboxesStoreAndPost) {
     EXPECT_EQ(pane.checkboxForKey("ShowGraphicIDs")->state(), kit::ControlState::Off);
 }
 
-// The hints name the modifier key as the menus show it on this desktop:
-// Alt (Ctrl for Tab, which the window manager leaves to the program), never
-// the other platform's Option, in every state of their switches.
-TEST(PreferencePanes, HintsNameTheAltKey) {
+// The hints name the modifier keys as this desktop's texts write them
+// ("Alt-Return", "Alt-click", "Alt-Double-click"; Ctrl for Tab, which the
+// window manager leaves to the program), in every state of their switches.
+TEST(PreferencePanes, HintsNameTheKeysAsWritten) {
     CanvasPreferences canvas;
     ZDModePreferences tools;
-    std::vector<std::string> texts;
-    for (bool on : {false, true}) {
-        standard().setBool(ReturnInsertsNewlineKey, on);
-        standard().setBool(TabInsertsTabKey, on);
-        standard().setBool("DoubleClickEndsLine", on);
-        standard().setBool("DoubleClickCreatesLabel", on);
-        texts.push_back(canvas.returnText());
-        texts.push_back(canvas.tabText());
-        texts.push_back(tools.lineEditingText());
-        if (!on) texts.push_back(tools.lineCreationText());  // on: "Double-click to end the line"
+    struct Case {
+        const char* key;
+        bool on;
+        std::function<std::string()> text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ReturnInsertsNewlineKey, true, [&] { return canvas.returnText(); }, "Press Alt-Return to end editing"},
+        {ReturnInsertsNewlineKey, false, [&] { return canvas.returnText(); }, "Press Alt-Return to begin a new line of text"},
+        {TabInsertsTabKey, true, [&] { return canvas.tabText(); }, "Press Ctrl-Tab to edit the next shape"},
+        {TabInsertsTabKey, false, [&] { return canvas.tabText(); }, "Press Ctrl-Tab to insert a tab character"},
+        {"DoubleClickEndsLine", false, [&] { return tools.lineCreationText(); }, "Alt-click to add a point"},
+        {"DoubleClickEndsLine", true, [&] { return tools.lineCreationText(); }, "Double-click to end the line"},
+        {"DoubleClickCreatesLabel", true, [&] { return tools.lineEditingText(); }, "Alt-Double-click to add a point"},
+        {"DoubleClickCreatesLabel", false, [&] { return tools.lineEditingText(); }, "Alt-Double-click to add a label"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.on ? " on" : " off"));
+        standard().setBool(c.key, c.on);
+        EXPECT_EQ(c.text(), c.expected);
     }
-    for (const char* behavior : {AlignHelper::FirstSelectedObject, AlignHelper::Selection}) {
+    const std::pair<const char*, const char*> aligns[] = {
+        {AlignHelper::FirstSelectedObject, "Hold the Alt key while clicking an alignment button to align based on selection"},
+        {AlignHelper::Selection,
+         "Hold the Alt key while clicking an alignment button to align based on first object selected"}};
+    for (const auto& [behavior, expected] : aligns) {
         standard().setString("AlignHelperBehaviorPreference", behavior);
-        texts.push_back(canvas.alignText());
-    }
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(text.find("Option"), std::string::npos);
-        EXPECT_TRUE(text.find("Alt") != std::string::npos || text.find("Ctrl+Tab") != std::string::npos);
+        EXPECT_EQ(canvas.alignText(), expected);
     }
     for (const char* key : {ReturnInsertsNewlineKey, TabInsertsTabKey, "DoubleClickEndsLine", "DoubleClickCreatesLabel",
                             "AlignHelperBehaviorPreference"})
         standard().removeObjectForKey(key);
+}
+
+// Each pane is as tall as its controls: the window takes the pane's size,
+// so a control below the pane's bottom would be cut off.
+TEST(PreferencePanes, EveryPaneHoldsAllItsControls) {
+    ZDGeneralPreferences general;
+    CanvasPreferences canvas;
+    ZDModePreferences tools;
+    AppearancePreferences appearance;
+    MultiTouchPreferences multiTouch;
+    const std::pair<const char*, ZAPreferenceClient*> panes[] = {
+        {"General", &general}, {"Canvas", &canvas}, {"Tools", &tools}, {"Appearance", &appearance},
+        {"Multi-touch", &multiTouch}};
+    for (const auto& [name, pane] : panes) {
+        SCOPED_TRACE(name);
+        kit::View* box = pane->controlBox();
+        ASSERT_NE(box, nullptr);
+        for (const auto& v : box->subviews()) EXPECT_LE(v->frame().maxY(), box->frame().size.height);
+    }
 }
 
 TEST(PreferencePanes, CanvasChoicesAndHints) {
@@ -309,19 +338,19 @@ TEST(PreferencePanes, CanvasChoicesAndHints) {
     pane.returnNewlineMatrix()->selectCellAtRow(1, 0);
     pane.setValueForSender(pane.returnNewlineMatrix());
     EXPECT_FALSE(standard().boolForKey(ReturnInsertsNewlineKey));
-    EXPECT_EQ(pane.returnText(), "Press Alt+Return to begin a new line of text");
+    EXPECT_EQ(pane.returnText(), "Press Alt-Return to begin a new line of text");
     pane.returnNewlineMatrix()->selectCellAtRow(0, 0);
     pane.setValueForSender(pane.returnNewlineMatrix());
     EXPECT_TRUE(standard().boolForKey(ReturnInsertsNewlineKey));
-    EXPECT_EQ(pane.returnText(), "Press Alt+Return to end editing");
+    EXPECT_EQ(pane.returnText(), "Press Alt-Return to end editing");
     // The Tab hints name Ctrl+Tab: the window manager keeps Alt+Tab for itself.
     pane.tabMatrix()->selectCellAtRow(0, 0);
     pane.setValueForSender(pane.tabMatrix());
-    EXPECT_EQ(pane.tabText(), "Press Ctrl+Tab to edit the next shape");
+    EXPECT_EQ(pane.tabText(), "Press Ctrl-Tab to edit the next shape");
     pane.tabMatrix()->selectCellAtRow(1, 0);
     pane.setValueForSender(pane.tabMatrix());
     EXPECT_FALSE(standard().boolForKey(TabInsertsTabKey));
-    EXPECT_EQ(pane.tabText(), "Press Ctrl+Tab to insert a tab character");
+    EXPECT_EQ(pane.tabText(), "Press Ctrl-Tab to insert a tab character");
     pane.alignMatrix()->selectCellWithTag(1);
     pane.setValueForSender(pane.alignMatrix());
     EXPECT_EQ(standard().stringForKey("AlignHelperBehaviorPreference"), "selection");

@@ -1,6 +1,6 @@
 // A script's open and import with {interactionAllowed: false}: the imports
-// that would ask (a graph naming no layout, a framework's options) show no
-// panel and go on with what the panel would start with, on the real event
+// that would ask (a graph naming no layout, a framework's options, an
+// outline's template and mapping, a folder's limits) show no panel and go on with what the panel would start with, on the real event
 // loop, and the script gets its document well within the console's limit.
 
 #include <chrono>
@@ -96,10 +96,21 @@ TEST_F(ScriptOpenWithoutInteractionTest, OpenAndImportAskNothing) {
     write(graph, "digraph { a -> b -> c; a -> c }");
     const fs::path framework = home.root() / "Kit.framework";
     write(framework / "Headers" / "View.h", "@interface KitView : NSObject\n@end\n@interface KitButton : KitView\n@end\n");
-    // Both plug-ins at once: a module is loaded once in a process.
+    const fs::path outline = home.root() / "plan.xmltyline";
+    write(outline, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline><columns outline-column=\"t\">"
+                   "<column id=\"t\" type=\"text\"><title><text><p><run><lit>Topic</lit></run></p></text></title>"
+                   "</column></columns><root>"
+                   "<item><values><text><p><run><lit>Plan</lit></run></p></text></values><children>"
+                   "<item><values><text><p><run><lit>Draft</lit></run></p></text></values></item>"
+                   "</children></item></root></outline>");
+    const fs::path folder = home.root() / "Tree";
+    write(folder / "a.txt", "a");
+    write(folder / "sub" / "b.txt", "b");
+    // Every plug-in at once: a module is loaded once in a process.
     apptest::installImportPlugin(home, ZD_GRAPHVIZ_PLUGIN_BUNDLE);
-    fs::copy(ZD_XCODE_PLUGIN_BUNDLE, home.root() / "plugins" / fs::path(ZD_XCODE_PLUGIN_BUNDLE).filename(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* bundle : {ZD_XCODE_PLUGIN_BUNDLE, ZD_TESSARY_PLUGIN_BUNDLE, ZD_FOLDER_PLUGIN_BUNDLE})
+        fs::copy(bundle, home.root() / "plugins" / fs::path(bundle).filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     ZFBundleRegistry::registerBundlesInFolder((home.root() / "plugins").string());
     struct Case {
         const char* what;
@@ -117,6 +128,14 @@ TEST_F(ScriptOpenWithoutInteractionTest, OpenAndImportAskNothing) {
          "var d = app.open('%s', {interactionAllowed: false});"
          "document.canvases[0].name = d && d.canvases[0].graphics.length > 0 ? 'opened' : 'null';",
          "opened", {}},
+        {"an outline", outline,
+         "var d = app.open('%s', {interactionAllowed: false});"
+         "document.canvases[0].name = d && d.canvases[0].graphics.length > 0 ? 'opened' : 'null';",
+         "opened", {}},
+        {"a folder imported into a canvas", folder,
+         "document.canvases[0].import('%s', {interactionAllowed: false});"
+         "document.canvases[0].name = document.canvases[0].graphics.length > 0 ? 'imported' : 'empty';",
+         "imported", {}},
         {"a graph imported into a canvas", graph,
          "document.canvases[0].import('%s', {interactionAllowed: false});"
          "document.canvases[0].name = 'imported ' + document.canvases[0].graphics.length;",

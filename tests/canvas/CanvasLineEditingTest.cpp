@@ -13,6 +13,7 @@
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "kit/Menu.h"
+#include "kit/Application.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -123,7 +124,7 @@ TEST_F(LineEditing, CommandPassesOverAShapeAndACommandClickMakesAMagnetForTheHea
     EXPECT_GT(line->head()->targetInfo(), 0);
 }
 
-TEST_F(LineEditing, TheContextMenuOfALineOffersTheArrowOfTheNearEndAndAddPoint) {
+TEST_F(LineEditing, TheContextMenuOfALineOffersTheArrowOfTheNearEndAddPointAndAddLabel) {
     auto line = LineGraphic::lineWithPoints({{100, 300}, {400, 300}});
     canvas->addGraphic(line, nullptr);
     endTurn();
@@ -136,7 +137,7 @@ TEST_F(LineEditing, TheContextMenuOfALineOffersTheArrowOfTheNearEndAndAddPoint) 
         kit::Menu menu("");
         gv->addContextualItemsToMenu(*line, menu, c.at);
         const std::size_t arrows = c.arrowTitle ? 1 : 0;
-        ASSERT_EQ(menu.numberOfItems(), arrows + 1) << c.at.x;
+        ASSERT_EQ(menu.numberOfItems(), arrows + 2) << c.at.x;  // and Add Point, Add Label
         if (c.arrowTitle) {
             kit::MenuItem* item = menu.itemAt(0);
             EXPECT_EQ(item->title(), c.arrowTitle);
@@ -168,6 +169,22 @@ TEST_F(LineEditing, TheContextMenuOfALineOffersTheArrowOfTheNearEndAndAddPoint) 
     EXPECT_EQ(undo->undoActionName(), "Point");
     undo->undo();
     EXPECT_EQ(line->points().size(), 2u);
+    // Add Label, the menu form of the Alt-Double-click a window manager may
+    // take: a label where the click met the line, one "Label" step.
+    kit::MenuItem* addLabel = middle.itemWithTitle("Add Label");
+    ASSERT_NE(addLabel, nullptr);
+    ASSERT_TRUE(kit::Application::shared().sendAction(addLabel->action(), addLabel->target(), addLabel));
+    gv->endEditing();
+    std::vector<Graphic*> labels;
+    line->addLabelGraphics(labels);
+    ASSERT_EQ(labels.size(), 1u);
+    ASSERT_TRUE(labels[0]->labelConnection());
+    EXPECT_NEAR(labels[0]->labelConnection()->position(), line->getPositionForPoint({250, 300}), 1e-6);
+    EXPECT_EQ(undo->undoActionName(), "Label");
+    undo->undo();
+    labels.clear();
+    line->addLabelGraphics(labels);
+    EXPECT_TRUE(labels.empty());
     // A locked line adds nothing.
     line->setIsLocked(true, nullptr);
     kit::Menu none("");

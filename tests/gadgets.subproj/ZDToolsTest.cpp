@@ -61,6 +61,18 @@ int paintedPixels(const draw::Image& img) {
     return n;
 }
 
+// The tips name the modifier as this desktop writes it.
+TEST(ToolTips, TheAltClickFormsAreNamedAltClick) {
+    ZDZoomTool zoom;
+    ZDStyleTool brush;
+    ZDRubberStampTool stamp;
+    const std::pair<const ZDTool*, const char*> cases[] = {
+        {&zoom, "Zoom Tool: Click or drag to zoom in; Alt-click to zoom out"},
+        {&brush, "Style Brush Tool: Alt-click to pick up a style; click to apply it"},
+        {&stamp, "Rubber Stamp Tool: Alt-click to pick up objects; click to stamp copies"}};
+    for (const auto& [tool, expected] : cases) EXPECT_EQ(tool->toolTip(), expected);
+}
+
 TEST(ZoomTool, AFittedZoomIsRoundedDownToWholePercentWithATenthOfTolerance) {
     const std::pair<double, double> rounding[] = {{1.2345, 1.23}, {1.2389, 1.23}, {1.2391, 1.24}, {2.0, 2.0}};
     for (auto [z, expected] : rounding) EXPECT_DOUBLE_EQ(ZDZoomTool::roundedZoom(z), expected) << z;

@@ -66,6 +66,23 @@ std::string text(const RVNGPropertyList& p, const char* key) {
     return v ? std::string(v->getStr().cstr()) : std::string();
 }
 
+// The Visio fill pattern that libvisio hands on as a hatch of this line
+// style, angle (degrees) and spacing (inches). libvisio draws several
+// patterns alike (the fine triple hatches, for one); the first of them
+// stands for them all.
+int fillPatternForHatch(const std::string& style, double rotation, double distance) {
+    const long angle = ((std::lround(rotation) % 360) + 360) % 360;
+    const bool wide = distance > 0.075;  // 0.1 inch against 0.05
+    if (style == "double") return wide ? (angle == 45 ? 4 : 3) : 23;
+    if (style == "triple") return 8;
+    switch (angle) {
+    case 45: return wide ? 2 : 16;
+    case 90: return wide ? 7 : 14;
+    case 315: return wide ? 5 : 15;
+    default: return wide ? 6 : 13;
+    }
+}
+
 struct Point {
     double x, y;
 };
@@ -392,10 +409,24 @@ private:
         const std::string fillKind = text(style_, "draw:fill");
         std::string fill = "<Fill>";
         const bool noFill = !closed || fillKind == "none" || fillKind.empty();
-        fill += "<FillPattern>" + std::string(noFill ? "0" : "1") + "</FillPattern>";
-        std::string fillColor = text(style_, "draw:fill-color");
-        if (fillKind == "gradient" && fillColor.empty()) fillColor = text(style_, "draw:start-color");
-        if (!fillColor.empty()) fill += "<FillForegnd>" + xmlEscaped(fillColor) + "</FillForegnd>";
+        if (!noFill && fillKind == "hatch") {
+            // The pattern in its line colour over the background, clear unless solid.
+            const int pattern = fillPatternForHatch(text(style_, "draw:style"), number(style_, "draw:rotation"),
+                                                    number(style_, "draw:distance"));
+            fill += "<FillPattern>" + std::to_string(pattern) + "</FillPattern>";
+            const std::string lines = text(style_, "draw:color");
+            if (!lines.empty()) fill += "<FillForegnd>" + xmlEscaped(lines) + "</FillForegnd>";
+            const std::string background = text(style_, "draw:fill-color");
+            if (text(style_, "draw:fill-hatch-solid") == "true" && !background.empty())
+                fill += "<FillBkgnd>" + xmlEscaped(background) + "</FillBkgnd>";
+            else
+                fill += "<FillBkgnd>#FFFFFF</FillBkgnd><FillBkgndTrans>1</FillBkgndTrans>";
+        } else {
+            fill += "<FillPattern>" + std::string(noFill ? "0" : "1") + "</FillPattern>";
+            std::string fillColor = text(style_, "draw:fill-color");
+            if (fillKind == "gradient" && fillColor.empty()) fillColor = text(style_, "draw:start-color");
+            if (!fillColor.empty()) fill += "<FillForegnd>" + xmlEscaped(fillColor) + "</FillForegnd>";
+        }
         fill += "</Fill>";
         ++shapeTotal_;
         body_ += "<Shape ID='" + std::to_string(++shapeID_) + "' Type='Shape'>" + cells + line + fill + "<Geom IX='0'>" +

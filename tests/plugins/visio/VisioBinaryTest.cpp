@@ -18,6 +18,8 @@
 
 #include "VisioTestSupport.h"
 #include "DravelShapes/Shape.h"
+#include "DravelShapes/StyleElements.h"
+#include "draw/Image.h"
 #include "binary/DPVisioBinaryConverter.h"
 #include "helper/VisioConversion.h"
 
@@ -84,9 +86,18 @@ protected:
 
 }  // namespace
 
+// Whether libvisio draws anything of the drawing: a page without shapes
+// is a valid empty import, in libvisio's tools as here.
+static bool libvisioDrawsSomething(const fs::path& file) {
+    static const std::regex drawing(
+        R"(\b(drawPath|drawPolygon|drawPolyline|drawRectangle|drawEllipse|drawGraphicObject|drawConnector|startTextObject)\b)");
+    return std::regex_search(run("vsd2raw '" + file.string() + "' 2>/dev/null"), drawing);
+}
+
 TEST_F(VisioBinaryTest, SharedDrawingsOpenAndTheCycleIsRefused) {
     const auto files = corpus();
     if (files.empty()) GTEST_SKIP() << "no shared fixtures at \"" << ZD_SHARED_FIXTURES << "\"";
+    const bool haveVsd2raw = fs::exists("/usr/bin/vsd2raw");
     for (const auto& f : files) {
         auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(f.string(), typeFor(f));
         if (f.filename() == "recursion-cycle.vsdx") {
@@ -99,7 +110,10 @@ TEST_F(VisioBinaryTest, SharedDrawingsOpenAndTheCycleIsRefused) {
         ASSERT_TRUE(read.ok()) << f << ": " << read.error().message();
         std::size_t graphics = 0;
         for (const auto& m : read.value()->models()) graphics += m->graphics().size();
-        EXPECT_GT(graphics, 0u) << f;
+        // Graphics exactly where libvisio draws (its tools read drawings, not stencils).
+        if (haveVsd2raw && typeFor(f) == fnd::TypeVisioDrawing) {
+            EXPECT_EQ(graphics > 0, libvisioDrawsSomething(f)) << f << ": " << graphics << " graphics";
+        }
     }
 }
 
@@ -335,6 +349,87 @@ TEST_F(VisioBinaryTest, HelperTextKeepsItsAngleAboutTheBoxCentre) {
         EXPECT_NEAR(text.bounds().center().y, 1.25 * 72, 0.01);
         EXPECT_NEAR(text.bounds().size.width, 2 * 72, 0.01);
         EXPECT_NEAR(text.bounds().size.height, 0.5 * 72, 0.01);
+    }
+}
+
+namespace {
+
+// The helper's document for one page holding one closed square in the style.
+std::string helperFilledSquare(const librevenge::RVNGPropertyList& style) {
+    return visioXMLForDrawingCalls(false, [&](librevenge::RVNGDrawingInterface& painter) {
+        librevenge::RVNGPropertyList page;
+        page.insert("svg:width", 8.5, librevenge::RVNG_INCH);
+        page.insert("svg:height", 11.0, librevenge::RVNG_INCH);
+        painter.startDocument({});
+        painter.startPage(page);
+        painter.setStyle(style);
+        librevenge::RVNGPropertyListVector points;
+        for (auto [x, y] : {std::pair{1.0, 1.0}, {2.0, 1.0}, {2.0, 2.0}, {1.0, 2.0}}) {
+            librevenge::RVNGPropertyList p;
+            p.insert("svg:x", x, librevenge::RVNG_INCH);
+            p.insert("svg:y", y, librevenge::RVNG_INCH);
+            points.append(p);
+        }
+        librevenge::RVNGPropertyList polygon;
+        polygon.insert("svg:points", points);
+        painter.drawPolygon(polygon);
+        painter.endPage();
+        painter.endDocument();
+    });
+}
+
+}  // namespace
+
+// libvisio hands a Visio fill pattern on as a hatch (its line style, angle
+// and spacing, the line colour and, unless clear, the background colour):
+// the helper writes the pattern it stands for, so the XML reader tiles that
+// pattern's picture in the two colours instead of filling solid.
+TEST_F(VisioBinaryTest, HatchedFillsKeepTheirPatternAndColours) {
+    const struct {
+        const char* style;
+        double rotation, distance;
+        bool solidBackground;
+        int pattern;
+    } cases[] = {
+        {"single", 45, 0.1, true, 2},  {"double", 0, 0.1, true, 3},    {"double", 45, 0.1, true, 4},
+        {"single", 315, 0.1, true, 5}, {"single", 0, 0.1, false, 6},   {"single", 90, 0.1, true, 7},
+        {"single", 0, 0.05, true, 13}, {"single", 90, 0.05, true, 14}, {"single", 315, 0.05, true, 15},
+        {"single", 45, 0.05, true, 16}, {"double", 0, 0.05, true, 23}, {"triple", 0, 0.05, true, 8},
+    };
+    const draw::Rgba8 lines{0, 128, 0, 255}, background{255, 255, 0, 255};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " " + std::to_string(c.rotation) + " " + std::to_string(c.distance));
+        librevenge::RVNGPropertyList style;
+        style.insert("draw:fill", "hatch");
+        style.insert("draw:style", c.style);
+        if (c.rotation != 0) style.insert("draw:rotation", c.rotation, librevenge::RVNG_GENERIC);
+        style.insert("draw:distance", c.distance, librevenge::RVNG_INCH);
+        style.insert("draw:color", "#008000");
+        style.insert("draw:fill-hatch-solid", c.solidBackground ? "true" : "false");
+        if (c.solidBackground) style.insert("draw:fill-color", "#ffff00");
+        style.insert("draw:stroke", "none");
+        const std::string xml = helperFilledSquare(style);
+        EXPECT_NE(xml.find("<FillPattern>" + std::to_string(c.pattern) + "</FillPattern>"), std::string::npos) << xml;
+        auto outcome = importXML(xml);
+        ASSERT_TRUE(outcome.portfolio) << xml;
+        const auto& graphics = graphicsOf(outcome, 0);
+        ASSERT_EQ(graphics.size(), 1u) << xml;
+        auto fill = graphics.front()->fillStyle();
+        ASSERT_TRUE(fill);
+        EXPECT_TRUE(fill->draws());
+        ASSERT_TRUE(fill->color().isPattern()) << xml;
+        // The tile shows the line colour and the background (or nothing) between the lines.
+        const auto& tile = fill->color().patternImage();
+        ASSERT_TRUE(tile);
+        bool sawLines = false, sawBackground = false;
+        for (int y = 0; y < tile->pixelHeight(); ++y)
+            for (int x = 0; x < tile->pixelWidth(); ++x) {
+                const draw::Rgba8 px = tile->colorAt(x, y);
+                if (px == lines) sawLines = true;
+                if (c.solidBackground ? px == background : px.a == 0) sawBackground = true;
+            }
+        EXPECT_TRUE(sawLines);
+        EXPECT_TRUE(sawBackground);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ZDPDFFilter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -107,6 +108,20 @@ std::string outlineKey(const draw::BezierPath& unit) {
     return key;
 }
 
+// The font a PDF names by its PostScript name ("ABCDEF+Georgia-BoldItalic",
+// also "Georgia,Bold"). One that is not installed keeps its family, weight
+// and slant, drawn with fontconfig's match for the family, so bold and serif
+// text does not turn into regular sans.
+draw::Font fontForPostScriptName(std::string name, double size) {
+    if (name.size() > 7 && name[6] == '+' &&
+        std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        name.erase(0, 7);  // the subset tag
+    if (auto font = draw::Font::withName(name, size)) return *font;
+    if (auto comma = name.find(','); comma != std::string::npos) name[comma] = '-';
+    if (name.empty() || name.front() == '-') return draw::Font::userFont(size);
+    return draw::Font::withNameOrFallback(name, size);
+}
+
 }  // namespace
 
 class ZDPDFFilter::PageBuilder : public zpdf::PageParserDelegate {
@@ -127,7 +142,7 @@ public:
         double size = std::fabs(s.fontSize);
         if (!(size > 0.1 && size < 2000)) size = 12;
         draw::TextAttributes a;
-        a.font = draw::Font::withName(s.fontName, size).value_or(draw::Font::userFont(size));
+        a.font = fontForPostScriptName(s.fontName, size);
         if (s.fillColor) a.foregroundColor = s.fillColor->withAlpha(s.fillAlpha);
         if (s.characterSpacing != 0 && std::isfinite(s.characterSpacing)) a.kerning = s.characterSpacing;
         auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});

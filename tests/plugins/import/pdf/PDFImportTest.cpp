@@ -377,6 +377,48 @@ TEST(PDFImport, BackgroundsGradientStrokesAndNestedClipsLookAsPopplerDrawsThem) 
     EXPECT_LT(offIn(200, 170, 280, 260), 80 * 90 / 20) << "the circle past the square";
 }
 
+// A font that is not installed comes in as its family in the weight and
+// slant its name carries (drawn with fontconfig's match for that family),
+// not as the regular user font; an installed one as itself.
+TEST(PDFImport, TextKeepsItsFamilyWeightAndSlantWhereTheFontIsMissing) {
+    const struct {
+        const char* baseFont;
+        const char* family;
+        bool bold, italic;
+    } cases[] = {
+        {"ABCDEF+Georgia-BoldItalic", "Georgia", true, true},
+        {"Georgia,Bold", "Georgia", true, false},
+        {"QWERTY+Verdana-Italic", "Verdana", false, true},
+        {"BookAntiqua-Semibold", "BookAntiqua", true, false},
+        {"GillSans", "GillSans", false, false},
+        {"DejaVuSerif-BoldItalic", "DejaVu Serif", true, true},
+    };
+    std::vector<std::string> names;
+    for (const auto& c : cases) names.push_back(c.baseFont);
+    auto doc = zpdf::Document::openData(zdtest::textInFontsPDF(names), "fonts.pdf");
+    ASSERT_TRUE(doc) << doc.error().localizedDescription;
+    ZDPortfolio portfolio;
+    ZDPDFFilter filter;
+    ASSERT_TRUE(filter.importDocument(**doc, portfolio));
+    std::vector<const ShapedGraphic*> texts;
+    for (const auto& g : portfolio.models()[0]->layers()[0]->graphics())
+        if (auto* s = dynamic_cast<const ShapedGraphic*>(g.get()); s && s->textArea()) texts.push_back(s);
+    std::sort(texts.begin(), texts.end(), [](auto* a, auto* b) { return a->geometricBounds().y() < b->geometricBounds().y(); });
+    ASSERT_EQ(texts.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.baseFont);
+        EXPECT_EQ(texts[i]->textArea()->contents().string(), "Text" + std::to_string(i));
+        const std::optional<draw::Font>& font = texts[i]->textArea()->contents().attributesAtIndex(0).font;
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->familyName(), c.family);
+        EXPECT_EQ(font->resolvedFamily(), draw::Font::resolvedFamilyFor(c.family));
+        EXPECT_EQ(font->isBold(), c.bold);
+        EXPECT_EQ(font->isItalic(), c.italic);
+        EXPECT_NEAR(font->pointSize(), 12, 0.01);
+    }
+}
+
 TEST(PDFImport, DamagedAndEncryptedFilesAreRefusedNamingThem) {
     fs::path bad = fs::temp_directory_path() / "zd-not-a.pdf";
     std::ofstream(bad) << "%PDF-1.4\nthis is no pdf at all";
