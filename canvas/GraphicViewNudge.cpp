@@ -58,17 +58,22 @@ std::shared_ptr<NudgeRun>& currentRun() {
 // Takes the auto-repeats of key that wait at the front of the queue, for a
 // nudge run that is slower than the key repeats: the run moves by all of them
 // in one change (and one redraw) instead of drawing none until the queue drains.
+// The platform may send each repeat as a release and a press, both marked as
+// repeats; the releases go with them.
 int takeQueuedRepeats(const kit::Event& key) {
     kit::Application& app = kit::Application::shared();
     const double past = fnd::RunLoop::main().now() - 1;
     int taken = 0;
     for (;;) {
         auto next = app.nextEventMatchingMask(kit::EventMasks::Any, past, fnd::EventTrackingRunLoopMode, false);
-        if (!next || next->type != kit::EventType::KeyDown || !next->isARepeat || next->window != key.window ||
-            next->charactersIgnoringModifiers != key.charactersIgnoringModifiers || next->modifiers() != key.modifiers())
+        if (!next || (next->type != kit::EventType::KeyDown && next->type != kit::EventType::KeyUp) || !next->isARepeat ||
+            next->window != key.window || next->charactersIgnoringModifiers != key.charactersIgnoringModifiers ||
+            next->modifiers() != key.modifiers())
             return taken;
-        app.nextEventMatchingMask(kit::EventMasks::KeyDown, past, fnd::EventTrackingRunLoopMode, true);
-        ++taken;
+        const bool down = next->type == kit::EventType::KeyDown;
+        app.nextEventMatchingMask(down ? kit::EventMasks::KeyDown : kit::EventMasks::KeyUp, past,
+                                  fnd::EventTrackingRunLoopMode, true);
+        taken += down;
     }
 }
 

@@ -93,10 +93,11 @@ TEST_F(RealLoop, QueuedArrowRepeatsMoveTheSelectionByEveryRepeatInOneChange) {
     struct Case {
         char32_t key;
         draw::Point step;
+        bool releases;
     };
-    const Case cases[] = {{kit::FunctionKey::RightArrow, {1, 0}},
-                          {kit::FunctionKey::DownArrow, {0, 1}},
-                          {kit::FunctionKey::LeftArrow, {-1, 0}}};
+    const Case cases[] = {{kit::FunctionKey::RightArrow, {1, 0}, false},
+                          {kit::FunctionKey::DownArrow, {0, 1}, false},
+                          {kit::FunctionKey::LeftArrow, {-1, 0}, true}};
     constexpr int repeats = 12;
     NotificationCounter changes(GraphicsDidChangeNotification);
     std::vector<testsupport::RealLoopSteps::Step> steps;
@@ -107,9 +108,14 @@ TEST_F(RealLoop, QueuedArrowRepeatsMoveTheSelectionByEveryRepeatInOneChange) {
         steps.push_back([&, a, b, s] {
             sel->clearAndSelectGraphics({a, b});
             changes.count = 0;
-            for (int i = 0; i < repeats; ++i)
+            // Under X each repeat comes as a release and a press, both marked as repeats.
+            for (int i = 0; i < repeats; ++i) {
+                if (c.releases && i > 0)
+                    app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0,
+                                                   true, wc->window()));
                 app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, kit::EventModifierFlags::Function, 0, true,
                                                wc->window()));
+            }
             app->postEvent(
                 kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0, false, wc->window()));
         });
