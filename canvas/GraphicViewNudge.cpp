@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
@@ -54,6 +55,28 @@ std::shared_ptr<NudgeRun>& currentRun() {
     return run;
 }
 
+// Takes the auto-repeats of key that wait at the front of the queue, for a
+// nudge run that is slower than the key repeats: the run moves by all of them
+// in one change (and one redraw) instead of drawing none until the queue drains.
+// The platform may send each repeat as a release and a press, both marked as
+// repeats; the releases go with them.
+int takeQueuedRepeats(const kit::Event& key) {
+    kit::Application& app = kit::Application::shared();
+    const double past = fnd::RunLoop::main().now() - 1;
+    int taken = 0;
+    for (;;) {
+        auto next = app.nextEventMatchingMask(kit::EventMasks::Any, past, fnd::EventTrackingRunLoopMode, false);
+        if (!next || (next->type != kit::EventType::KeyDown && next->type != kit::EventType::KeyUp) || !next->isARepeat ||
+            next->window != key.window || next->charactersIgnoringModifiers != key.charactersIgnoringModifiers ||
+            next->modifiers() != key.modifiers())
+            return taken;
+        const bool down = next->type == kit::EventType::KeyDown;
+        app.nextEventMatchingMask(down ? kit::EventMasks::KeyDown : kit::EventMasks::KeyUp, past,
+                                  fnd::EventTrackingRunLoopMode, true);
+        taken += down;
+    }
+}
+
 bool hapticsForGuides() {
     auto& d = fnd::UserDefaults::standardUserDefaults();
     return d.boolForKey("EnableHapticFeedback") && d.boolForKey("EnableHapticFeedbackForGuides");
@@ -92,14 +115,19 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     if (movables.front()->group() && dynamic_cast<TableGroup*>(movables.front()->group())) return;
     fnd::UndoManager* undo = undoManager();
     const std::string name = fnd::localizedString("Nudge", "UndoStrings", nullptr, "Nudge");
+    const kit::Event* current = kit::Application::shared().currentEvent();
+    const std::optional<kit::Event> key = current ? std::optional<kit::Event>(*current) : std::nullopt;
+    const kit::Event* ev = key ? &*key : nullptr;
+    const bool repeat = ev && ev->type == kit::EventType::KeyDown && ev->isARepeat;
+    // Every repeat moves the selection: those already queued behind this one are taken with it.
+    const int steps = 1 + (repeat ? takeQueuedRepeats(*ev) : 0);
     // Selected points of a single line move alone.
     if (movables.size() == 1 && movables.front()->isLineGraphic() && !sel->selectedKnobs().empty()) {
-        for (const auto& k : sel->selectedKnobs()) movables.front()->moveKnob({k.number, k.type}, P, undo);
+        for (const auto& k : sel->selectedKnobs())
+            movables.front()->moveKnob({k.number, k.type}, {P.x * steps, P.y * steps}, undo);
         if (undo) undo->setActionName(name);
         return;
     }
-    const kit::Event* ev = kit::Application::shared().currentEvent();
-    const bool repeat = ev && ev->type == kit::EventType::KeyDown && ev->isARepeat;
     // A label alone changes its place on its line (the line places it from
     // that place whenever it changes, so a plain move would not last).
     const std::shared_ptr<Graphic> lineLabel =
@@ -114,7 +142,6 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
             run.reset();
         }
     }
-    draw::Point T = P;
     const bool fresh = !run;
     if (fresh) {
         run = std::make_shared<NudgeRun>();
@@ -127,8 +154,6 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
             run->cache = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
         }
         currentRun() = run;
-    } else if (repeat) {
-        T = {T.x + run->heldBack.x, T.y + run->heldBack.y};
     }
     if (fresh && undo && lineLabel) {
         // The run's one step puts the label back where the run found it.
@@ -146,7 +171,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
         nudgeUndoObserver_ = center.addObserver(fnd::UndoManagerWillUndoChangeNotification, nullptr, end);
     }
     if (lineLabel) {
-        nudgeLineLabel(*lineLabel, P);
+        nudgeLineLabel(*lineLabel, {P.x * steps, P.y * steps});
         restartNudgeTimer();
         return;
     }
@@ -155,13 +180,21 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
                                   : c == kit::FunctionKey::LeftArrow || c == kit::FunctionKey::RightArrow ? 2
                                                                                                            : 0);
     const draw::Rect frame = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
-    draw::Point D = T;
-    if (repeat) D = useGuidesToAdjustDelta(T, draw::offsetRect(frame, T.x, T.y), *run->cache, 2.0);
-    if ((D.x > 0 && T.x < 0) || (D.x < 0 && T.x > 0) || (D.y > 0 && T.y < 0) || (D.y < 0 && T.y > 0)) {
-        removeActiveGuides();
-        D = T;
+    // Each step in turn meets the guides where the steps before it left the
+    // graphics; the model moves once, by their sum.
+    draw::Point D{0, 0};
+    for (int i = 0; i < steps; ++i) {
+        draw::Point T = P;
+        if (repeat) T = {T.x + run->heldBack.x, T.y + run->heldBack.y};
+        draw::Point d = T;
+        if (repeat) d = useGuidesToAdjustDelta(T, draw::offsetRect(frame, D.x + T.x, D.y + T.y), *run->cache, 2.0);
+        if ((d.x > 0 && T.x < 0) || (d.x < 0 && T.x > 0) || (d.y > 0 && T.y < 0) || (d.y < 0 && T.y > 0)) {
+            removeActiveGuides();
+            d = T;
+        }
+        run->heldBack = {T.x - d.x, T.y - d.y};
+        D = {D.x + d.x, D.y + d.y};
     }
-    run->heldBack = {T.x - D.x, T.y - D.y};
     // The run's one undo step: registered at its first nudge, it moves the
     // graphics back by everything the run moved (and that move records the redo).
     if (fresh && undo) {

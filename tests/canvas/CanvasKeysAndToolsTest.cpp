@@ -114,6 +114,52 @@ TEST_F(Keys, UndoInsideARunEndsItSoTheNextNudgeIsAStepOfItsOwn) {
     EXPECT_DOUBLE_EQ(a->frame().x(), 20);
 }
 
+// Repeats queued behind one another move the selection in one change, and
+// each meets the guides as it would alone: held on an alignment, then carried
+// past it by the steps held back.
+TEST_F(Keys, QueuedRepeatsNearAGuideLandWhereTheRepeatsOneByOneWould) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 30, 200);  // left edges align at x 30
+    (void)b;
+    struct Case {
+        char32_t key;
+        int repeats;
+        double x;
+    };
+    const Case cases[] = {{kit::FunctionKey::RightArrow, 9, 30},   // pulled onto the guide a step early
+                          {kit::FunctionKey::RightArrow, 14, 34},  // held there, then carried past
+                          {kit::FunctionKey::LeftArrow, 6, 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.repeats);
+        auto oneByOne = [&] {
+            sel->clearAndSelectGraphic(a);
+            for (int i = 0; i < c.repeats; ++i) key(c.key, 0, true);
+            return a->frame().origin;
+        };
+        auto queued = [&] {
+            sel->clearAndSelectGraphic(a);
+            const std::string s = kit::utf8FromCodePoint(c.key);
+            for (int i = 0; i < c.repeats; ++i)
+                app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, kit::EventModifierFlags::Function, 0, true,
+                                               wc->window()));
+            app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0, false, wc->window()));
+            app->processEvents();
+            return a->frame().origin;
+        };
+        const draw::Point alone = oneByOne();
+        EXPECT_DOUBLE_EQ(alone.x, c.x);
+        undo->undo();
+        gv->endNudgeRun();
+        ASSERT_DOUBLE_EQ(a->frame().x(), 20);
+        const draw::Point together = queued();
+        EXPECT_DOUBLE_EQ(together.x, alone.x);
+        EXPECT_DOUBLE_EQ(together.y, alone.y);
+        undo->undo();
+        gv->endNudgeRun();
+        EXPECT_DOUBLE_EQ(a->frame().x(), 20);  // one step
+    }
+}
+
 TEST_F(Keys, AutoRepeatsOfAnUnhandledKeyAreDroppedUpToItsQueuedKeyUp) {
     const std::string x = "x";
     double t = clock->now();

@@ -9,6 +9,7 @@
 #include "CanvasInteractionSupport.h"
 
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "support/RealLoopSteps.h"
@@ -83,6 +84,57 @@ TEST_F(RealLoop, ANudgeRunEndsASecondAfterItsLastNudge) {
     EXPECT_DOUBLE_EQ(a->frame().x(), 22);
     undo->undo();
     EXPECT_DOUBLE_EQ(a->frame().x(), 20);  // both nudges were one step
+}
+
+// A held arrow key on a drawing that takes longer to move than the key
+// repeats: the repeats queued meanwhile move the selection in one change,
+// and every one of them counts.
+TEST_F(RealLoop, QueuedArrowRepeatsMoveTheSelectionByEveryRepeatInOneChange) {
+    struct Case {
+        char32_t key;
+        draw::Point step;
+        bool releases;
+    };
+    const Case cases[] = {{kit::FunctionKey::RightArrow, {1, 0}, false},
+                          {kit::FunctionKey::DownArrow, {0, 1}, false},
+                          {kit::FunctionKey::LeftArrow, {-1, 0}, true}};
+    constexpr int repeats = 12;
+    NotificationCounter changes(GraphicsDidChangeNotification);
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    for (const Case& c : cases) {
+        auto a = addBox(canvas, 200, 200);
+        auto b = addBox(canvas, 300, 260);
+        const std::string s = kit::utf8FromCodePoint(c.key);
+        steps.push_back([&, a, b, s] {
+            sel->clearAndSelectGraphics({a, b});
+            changes.count = 0;
+            // Under X each repeat comes as a release and a press, both marked as repeats.
+            for (int i = 0; i < repeats; ++i) {
+                if (c.releases && i > 0)
+                    app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0,
+                                                   true, wc->window()));
+                app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, kit::EventModifierFlags::Function, 0, true,
+                                               wc->window()));
+            }
+            app->postEvent(
+                kit::Event::key(kit::EventType::KeyUp, s, s, kit::EventModifierFlags::Function, 0, false, wc->window()));
+        });
+        steps.push_back([&, c, a, b] {
+            SCOPED_TRACE(static_cast<int>(c.key));
+            EXPECT_DOUBLE_EQ(a->frame().x(), 200 + repeats * c.step.x);
+            EXPECT_DOUBLE_EQ(a->frame().y(), 200 + repeats * c.step.y);
+            EXPECT_DOUBLE_EQ(b->frame().x(), 300 + repeats * c.step.x);
+            EXPECT_EQ(changes.count, 1);
+            EXPECT_EQ(undo->undoActionName(), "Nudge");
+            undo->undo();
+            EXPECT_DOUBLE_EQ(a->frame().x(), 200);  // the batch was one step
+            EXPECT_DOUBLE_EQ(a->frame().y(), 200);
+            gv->endNudgeRun();
+            canvas->removeGraphics({a.get(), b.get()}, nullptr);
+        });
+    }
+    testsupport::runRealLoopSteps(app, steps);
+    ASSERT_TRUE(app->hasTerminated());
 }
 
 }  // namespace
