@@ -96,8 +96,11 @@ function(zd_test name)
     ZD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZD_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Each test process gets its own home and XDG folders (see tests/isolated.sh).
   set_target_properties(${bin} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/isolated.sh)
+  # Listing the tests starts the binary, which under the sanitizer on a busy
+  # machine takes far longer than the default five seconds.
   gtest_discover_tests(${bin}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     TEST_PREFIX "${name}."
     PROPERTIES LABELS ${name})
 endfunction()
