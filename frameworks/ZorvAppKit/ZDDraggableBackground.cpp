@@ -16,9 +16,18 @@ void ZDDraggableBackgroundSplitView::mouseDown(const kit::Event& event) {
     }
     kit::Window* w = window();
     if (!w || !mouseDownCanMoveWindow()) return;
-    // A click alone does nothing; the first drag hands the press on.
+    // Only a bare background moves the window: the press passed up from a
+    // pane (the empty part of a sidebar, a panel's background) stays put
+    // unless every view from the one pressed up to here lets it move.
+    const draw::Point inSuperview = superview() ? superview()->convertPointFromView(event.locationInWindow, nullptr)
+                                                : event.locationInWindow;
+    for (kit::View* v = hitTest(inSuperview); v && v != this; v = v->superview())
+        if (!v->mouseDownCanMoveWindow()) return;
+    // A click alone does nothing; a drag moves the window from the press on.
     auto next = kit::Application::shared().nextEventMatchingMask(
         kit::EventMasks::LeftMouseDragged | kit::EventMasks::LeftMouseUp, std::nullopt, fnd::EventTrackingRunLoopMode,
-        true);
-    if (next && next->type == kit::EventType::LeftMouseDragged) w->performWindowDragWithEvent(*next);
+        false);
+    if (next && next->type == kit::EventType::LeftMouseDragged) w->performWindowDragWithEvent(event);
+    else if (next) kit::Application::shared().nextEventMatchingMask(kit::EventMasks::LeftMouseUp, std::nullopt,
+                                                          fnd::EventTrackingRunLoopMode, true);
 }

@@ -2,10 +2,11 @@
 // Backgrounds that move their window, and backgrounds that do not.
 //
 // ZDDraggableBackgroundSplitView: a press on the split view's own background
-// (or on a pane's background that passes the press on) followed by a drag
-// hands the window to the window manager's move. Presses that something else
-// takes never reach it: controls, the canvas and the dividers (a divider drag
-// sets inMouseDown while it lasts, so it never moves the window).
+// (or on views over it that all answer mouseDownCanMoveWindow) followed by a
+// drag moves the window. A press that a pane passes on from its own
+// background does not, nor do presses that something else takes: controls,
+// the canvas and the dividers (a divider drag sets inMouseDown while it
+// lasts, so it never moves the window).
 //
 // ZDNondraggableBackgroundView: a background whose presses go nowhere, so
 // the split view around it never moves the window from it.

@@ -711,6 +711,12 @@ bool startWidgetSystemMove(void* widget) {
     QWindow* handle = t->windowHandle();
     return handle && handle->startSystemMove();
 }
+bool pointerLocationOnScreen(draw::Point& location) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    const QPoint p = QCursor::pos();
+    location = {double(p.x()), primaryScreenGeometry().size.height - p.y()};
+    return true;
+}
 // The window manager reads the limits of the top-level window, not of its
 // content: the window is held to the content's limit plus what lies around
 // the content (a menu bar), as measured when the geometry was last laid out.

@@ -67,6 +67,9 @@ void setWidgetVisible(void* widget, bool visible);
 void setWidgetMinimized(void* widget, bool minimized);
 // Hands the window to the window manager's interactive move (false when it cannot).
 bool startWidgetSystemMove(void* widget);
+// Where the pointer is now (screen coordinates, bottom-left origin), asked of
+// the X server; false on platforms that cannot tell (offscreen, Wayland).
+bool pointerLocationOnScreen(draw::Point& location);
 void setWidgetGeometry(void* widget, int x, int y, int width, int height);
 void setWidgetTitle(void* widget, const std::string& title, bool edited);
 void setWidgetMinimumSize(void* widget, int width, int height);

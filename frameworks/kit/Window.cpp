@@ -592,9 +592,38 @@ void Window::miniaturize(Object*) {
 }
 void Window::deminiaturize(Object*) { makeKeyAndOrderFront(nullptr); }
 
-void Window::performWindowDragWithEvent(const Event&) {
+void Window::performWindowDragWithEvent(const Event& event) {
     ++d_->windowDrags;
-    if (d_->widget && d_->visible) qtbridge::startWidgetSystemMove(d_->widget);
+    if (!d_->visible) return;
+    // Where the program cannot place windows the desktop moves it (and keeps it reachable).
+    if (!Screen::canPositionWindows()) {
+        if (d_->widget) qtbridge::startWidgetSystemMove(d_->widget);
+        return;
+    }
+    // The window follows the pointer here rather than in the window manager's
+    // move, which lets it go off screen: every step goes through setFrame,
+    // which keeps the window (its title bar first) on the visible area. The
+    // pointer is read from the server, since an event's place in the window
+    // is stale while the window is being moved; without a server (headless)
+    // events are taken as placed in the window where the press found it.
+    const Point start = convertPointToScreen(event.locationInWindow), origin = d_->frame.origin;
+    auto pointer = [&](const Event& e) {
+        draw::Point p;
+        return qtbridge::pointerLocationOnScreen(p) ? p : Point(start.x + e.locationInWindow.x - event.locationInWindow.x,
+                                                                start.y + e.locationInWindow.y - event.locationInWindow.y);
+    };
+    Point last = start;
+    auto moveTo = [&](Point p) {
+        if (p == last) return;
+        last = p;
+        setFrameOrigin({origin.x + p.x - start.x, origin.y + p.y - start.y});
+    };
+    Application& app = Application::shared();
+    while (auto next = app.nextEventMatchingMask(EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp, std::nullopt,
+                                                 fnd::EventTrackingRunLoopMode, true)) {
+        moveTo(pointer(*next));
+        if (next->type == EventType::LeftMouseUp) break;
+    }
 }
 int Window::windowDragCount() const { return d_->windowDrags; }
 

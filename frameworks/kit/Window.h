@@ -207,9 +207,9 @@ public:
     void performZoom(Object* sender = nullptr);
     void zoom(Object* sender = nullptr);
     bool isZoomed() const;
-    // Lets the window manager move the window with the pointer from a press
-    // that is held (a drag on a background that can move the window). Every
-    // call is counted, also where no window manager answers (headless).
+    // Moves the window with the pointer from a press that is held (a drag on
+    // a background that can move the window) until the button is released,
+    // keeping it on the screen's visible area. Every call is counted.
     void performWindowDragWithEvent(const Event& event);
     int windowDragCount() const;
     // Application-level state sent by Application.

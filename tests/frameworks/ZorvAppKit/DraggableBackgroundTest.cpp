@@ -17,6 +17,12 @@ using kit::EventType;
 
 namespace {
 
+// A see-through pane: its background lets the window move.
+struct SeeThrough : kit::View {
+    using kit::View::View;
+    bool mouseDownCanMoveWindow() const override { return true; }
+};
+
 // A pane that takes presses itself, as the canvas does.
 struct PressTaker : kit::View {
     using kit::View::View;
@@ -36,10 +42,10 @@ protected:
         auto split = std::make_unique<ZDDraggableBackgroundSplitView>(Rect(0, 0, 601, 300));
         split->setDividerStyle(kit::SplitViewDividerStyle::Thin);
         // Panes left to right: plain background (0-199), one that refuses
-        // (201-350), a button on a plain background (352-451), one that takes presses.
+        // (201-350), a button on a see-through background (352-451), one that takes presses.
         plain = split->addPane(std::make_unique<kit::View>(Rect(0, 0, 200, 300)), 200);
         refusing = split->addPane(std::make_unique<ZDNondraggableBackgroundView>(Rect(0, 0, 150, 300)), 150);
-        auto holder = std::make_unique<kit::View>(Rect(0, 0, 100, 300));
+        auto holder = std::make_unique<SeeThrough>(Rect(0, 0, 100, 300));
         holder->addSubview(std::make_unique<kit::Button>(Rect(10, 10, 80, 30)));
         split->addPane(std::move(holder), 100);
         taker = static_cast<PressTaker*>(split->addPane(std::make_unique<PressTaker>(Rect(0, 0, 147, 300)), 147));
@@ -77,8 +83,9 @@ TEST_F(DraggableBackground, OnlyADragOnABareBackgroundMovesTheWindow) {
         bool drag;
         int moves;
     } cases[] = {
-        {"a drag on a plain pane's background", {100, 150}, true, 1},
-        {"a click without a drag", {100, 150}, false, 0},
+        {"a drag on a see-through pane's background", {420, 150}, true, 1},
+        {"a click without a drag", {420, 150}, false, 0},
+        {"a drag on a plain pane's background, passed on to the split view", {100, 150}, true, 0},
         {"a drag on a background that refuses", {280, 150}, true, 0},
         {"a drag that starts on a button", {400, 25}, true, 0},
         {"a drag on a pane that takes presses", {500, 150}, true, 0},
@@ -86,8 +93,10 @@ TEST_F(DraggableBackground, OnlyADragOnABareBackgroundMovesTheWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int before = window->windowDragCount();
+        const double x = window->frame().origin.x;
         press(c.at, c.drag);
         EXPECT_EQ(window->windowDragCount() - before, c.moves);
+        EXPECT_EQ(window->frame().origin.x - x, 40 * c.moves) << "the window follows the drag";
     }
     EXPECT_EQ(taker->presses, 1);
     EXPECT_FALSE(sv->inMouseDown());
@@ -105,10 +114,10 @@ TEST_F(DraggableBackground, DividerDragsMoveTheDividerAndNeverTheWindow) {
 TEST_F(DraggableBackground, WhileInMouseDownTheBackgroundDoesNotMoveTheWindow) {
     sv->setInMouseDown(true);
     EXPECT_FALSE(sv->mouseDownCanMoveWindow());
-    press({100, 150}, true);
+    press({420, 150}, true);
     EXPECT_EQ(window->windowDragCount(), 0);
     sv->setInMouseDown(false);
-    press({100, 150}, true);
+    press({420, 150}, true);
     EXPECT_EQ(window->windowDragCount(), 1);
     EXPECT_FALSE(ZDNondraggableBackgroundView(Rect(0, 0, 10, 10)).mouseDownCanMoveWindow());
 }
