@@ -119,6 +119,15 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
         if (ev) putBack = *ev;  // it takes its usual effect afterwards
         ending = Ending::Cancelled;
     };
+    // Something else wants the program (a tool chosen, a menu, a key
+    // equivalent, another window or program): the line ends where it is,
+    // kept, and the event takes its usual effect afterwards.
+    bool interrupted = false;
+    auto endHere = [&](const kit::Event& ev) {
+        putBack = ev;
+        interrupted = true;
+        ending = Ending::Done;
+    };
     auto redraw = [&] { setNeedsDisplayInRect(draw::insetRect(line.drawingBounds(), -4 * knobScale, -4 * knobScale)); };
     auto pointerAt = [&](const kit::Event& ev) {
         if (ev.type == kit::EventType::Periodic || ev.type == kit::EventType::KeyUp || !ev.window)
@@ -135,7 +144,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
         if (ev->type == kit::EventType::ApplicationDefined) {
             if (ev->subtype != 4) {  // 4: the window moved
                 redraw();
-                cancel(&*ev);
+                endHere(*ev);
             }
             continue;
         }
@@ -157,7 +166,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             if (ev->has(kit::EventModifierFlags::Command)) {
                 // A key equivalent (Quit, Save, Undo...) ends the line and then acts.
                 redraw();
-                cancel(&*ev);
+                endHere(*ev);
                 continue;
             }
             if (c == 127 || c == kit::FunctionKey::Delete) {
@@ -190,6 +199,12 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
                 ending = Ending::Done;
                 continue;
             }
+        }
+        if (ev->type == kit::EventType::LeftMouseDown && ev->clickCount < 2 &&
+            (ev->window != window() || !draw::pointInRect(convertPointFromView(ev->locationInWindow, nullptr), visibleRect()))) {
+            // A click in another window or beside the canvas: the free end stays.
+            endHere(*ev);
+            continue;
         }
         const bool option = ev->has(kit::EventModifierFlags::Option);
         const bool command = ev->has(kit::EventModifierFlags::Command);
@@ -261,10 +276,6 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             }
             continue;
         }
-        if (ev->window != window() || !draw::pointInRect(loc, visibleRect())) {
-            cancel(&*ev);
-            continue;
-        }
         // Without DoubleClickEndsLine a click ends the line and an Option-click
         // bends it; with it a click bends and a double click ends. A click on a
         // graphic the head connects to ends it either way.
@@ -289,7 +300,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
     }
     // A Bézier line ended by a press: the last point's incoming handle
     // follows the pointer until the release.
-    if (ending == Ending::Done && buttonDown && bezier && points.size() >= 2) {
+    if (ending == Ending::Done && !interrupted && buttonDown && bezier && points.size() >= 2) {
         const std::size_t n = points.size();
         const draw::Point c = points.back();
         for (;;) {
@@ -300,7 +311,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             if (!ev || !window() || !line.layer()) break;
             if (ev->type == kit::EventType::ApplicationDefined) {
                 redraw();
-                cancel(&*ev);
+                endHere(*ev);
                 break;
             }
             if (ev->type == kit::EventType::LeftMouseUp) break;
@@ -317,13 +328,12 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
     setTargetGraphicForLine(nullptr);
     removeActiveGuides();
     setNeedsDisplay(true);
-    if (ending != Ending::Done || points.size() < 2) {
+    // Both ends on one spot draw nothing: no line.
+    const bool drawn = points.size() > 2 || (points.size() == 2 && points.front() != points.back());
+    if (ending != Ending::Done || !drawn) {
         line.setTail(std::shared_ptr<Connection>(), nullptr);
         line.setHead(std::shared_ptr<Connection>(), nullptr);
-        if (putBack) app.postEvent(*putBack, true);
-        return false;
     }
-    // Both ends on one spot draw nothing: no line.
-    if (points.size() == 2 && points.front() == points.back()) return false;
-    return true;
+    if (putBack) app.postEvent(*putBack, true);
+    return ending == Ending::Done && drawn;
 }

@@ -252,7 +252,14 @@ bool ZDModeController::presenting() const {
     return gv && gv->presentationMode();
 }
 
+void ZDModeController::toolChosenDuringPress() {
+    if (pressDepth_ == 0) return;
+    chosenDuringPress_ = true;
+    kit::Application::shared().interruptTracking();
+}
+
 void ZDModeController::setCurrentTool(ZDTool* tool, bool makeSticky) {
+    toolChosenDuringPress();
     GraphicView* gv = graphicView();
     if (current_ && current_ != tool && gv) current_->resignActiveToolInView(*gv);
     last_ = current_;
@@ -373,6 +380,7 @@ void ZDModeController::selectToolAction(StickyButton* sender) {
         return;
     }
     if (!sender) return;
+    toolChosenDuringPress();
     ZDTool* previous = current_;
     GraphicView* gv = graphicView();
     // The previous tool is told, remembered and no longer temporary, so no
@@ -417,7 +425,10 @@ bool ZDModeController::mouseDown(const kit::Event& event, GraphicView& view) {
     interacted_ = true;
     if (!current_) return true;  // no usable tool: the press does nothing
     if (controller_) controller_->closePopover();
+    if (pressDepth_++ == 0) chosenDuringPress_ = false;
     const bool handled = current_->mouseDown(event, view);
+    --pressDepth_;
+    if (pressDepth_ == 0 && chosenDuringPress_) return handled;  // the user's choice stands
     graphicViewPerformedMouseDown();
     return handled;
 }
@@ -468,6 +479,10 @@ bool ZDModeController::handleKeyUp(const kit::Event& event) {
     if (!interacted_ && current_ == tool) {
         // Only tapped: the tool stays as the real one.
         lastReal_ = nullptr;
+        switchToTool(tool, false);
+    } else if (pressDepth_ > 0 && !lastReal_) {
+        // The key went down while a press was under way (a line waiting for
+        // its next click took it): a tap that chooses its tool.
         switchToTool(tool, false);
     } else {
         switchFromTemporaryTool(tool);

@@ -163,6 +163,11 @@ private:
     ZDTool* temporaryTool_ = nullptr;  // the tool of the pending temporary switch
     bool lastRealWasSticky_ = false;
     bool interacted_ = false;
+    // A tool chosen while a press is under way (a line waits for its next
+    // click) ends that press's interaction, and the choice stands after it.
+    void toolChosenDuringPress();
+    int pressDepth_ = 0;
+    bool chosenDuringPress_ = false;
     bool readOnly_ = false;
     bool invalid_ = false;
     int stickyShown_ = 1;

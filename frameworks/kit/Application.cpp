@@ -453,19 +453,22 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
     int readySpins = 0;
     for (int spins = 0;; ++spins) {
         qtbridge::processQtEvents();
+        // Before the queue: the interruption is dropped once this wait is
+        // over, and a periodic event queued by the same turn would be taken
+        // first.
+        if (tracking && d_->trackingInterrupted && (mask & EventMasks::ApplicationDefined)) {
+            Event e = Event::other(EventType::ApplicationDefined, TrackingInterruptedSubtype);
+            if (dequeue) {
+                d_->trackingInterrupted = false;
+                d_->current = e;
+            }
+            return e;
+        }
         for (auto it = d_->queue.begin(); it != d_->queue.end(); ++it) {
             if (!it->matches(mask)) continue;
             Event e = *it;
             if (dequeue) {
                 d_->queue.erase(it);
-                d_->current = e;
-            }
-            return e;
-        }
-        if (tracking && d_->trackingInterrupted && (mask & EventMasks::ApplicationDefined)) {
-            Event e = Event::other(EventType::ApplicationDefined, TrackingInterruptedSubtype);
-            if (dequeue) {
-                d_->trackingInterrupted = false;
                 d_->current = e;
             }
             return e;
@@ -532,6 +535,7 @@ int dispatchingUserActions = 0;
 }  // namespace
 unsigned long long internal::userActionCount() { return userActions; }
 bool internal::isDispatchingUserAction() { return dispatchingUserActions > 0; }
+bool internal::isTracking() { return Application::shared().impl().trackingDepth > 0; }
 
 void internal::performMenuChoice(unsigned modifierFlags, const std::function<void()>& perform) {
     Application::Impl& d = Application::shared().impl();

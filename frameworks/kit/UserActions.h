@@ -14,6 +14,9 @@ unsigned long long userActionCount();
 // last action is still going on).
 bool isDispatchingUserAction();
 
+// Whether a tracking loop (a wait in the event-tracking mode) is under way.
+bool isTracking();
+
 // Runs the action of an item chosen in a menu of the desktop's (the menu
 // bar, a pop-up) as the event being handled, one carrying the modifiers held
 // as it was chosen: the action reads them there (Shift for a tenfold step),

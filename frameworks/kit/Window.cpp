@@ -18,6 +18,7 @@
 #include "kit/SubviewWalk.h"
 #include "kit/TextField.h"
 #include "kit/TextView.h"
+#include "kit/UserActions.h"
 #include "kit/View.h"
 #include "kit/WindowController.h"
 #include "kit/WindowImpl.h"
@@ -112,7 +113,21 @@ void Window::Impl::keepOnScreenOnceFramed() {
     if (Rect kept = keepOnScreen(*this, frame); kept != frame) self->setFrame(kept, false);
 }
 
-void Window::Impl::qtCloseRequested() { self->performClose(nullptr); }
+void Window::Impl::qtCloseRequested() {
+    if (internal::isTracking()) {
+        // An interaction that waits for more than its press (a line drawn
+        // click by click) ends first: what it made is part of what the
+        // document asks to save.
+        Application::shared().interruptTracking();
+        Window* w = self;
+        const int number = w->windowNumber();
+        dialogs::afterEvents([w, number] {
+            if (Application::shared().windowWithNumber(number) == w) w->performClose(nullptr);
+        });
+        return;
+    }
+    self->performClose(nullptr);
+}
 
 namespace {
 bool keyFromDesktop = false;  // the desktop activated the window: kit only follows

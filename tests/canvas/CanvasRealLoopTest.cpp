@@ -11,6 +11,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/StickyMatrix.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "support/RealLoopSteps.h"
 
@@ -370,6 +371,113 @@ TEST_F(LineInterruption, AKeyEquivalentEndsALineDrawnClickByClick) {
         app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, kit::EventModifierFlags::Command, 0, false, wc->window()));
     });
 }
+
+// A line dragged and released over empty canvas waits for the click that
+// ends it. Whatever comes between keeps it where it is, and the next drag
+// draws a line of its own.
+enum class Cut { PaletteButton, ToolKey, MenuOpening, KeyEquivalent, ClickBesideTheCanvas, ApplicationResigns };
+
+struct CutCase {
+    Cut cut;
+    const char* name;
+    bool choosesTheLineTool;  // the line tool stays for the next drag
+};
+
+class LineInterruptionByDrag : public LineInterruption, public ::testing::WithParamInterface<CutCase> {
+protected:
+    // Each step once the events of the one before are handled, also while a
+    // line's tracking loop waits (its mode runs only common-mode timers).
+    void runSteps(std::vector<std::function<void()>> steps) {
+        std::size_t next = 0;
+        std::function<void(fnd::Timer&)> fire = [&](fnd::Timer&) {
+            if (app->queuedEventCount() == 0 || ++waits_ > 40) {
+                waits_ = 0;
+                if (next == steps.size()) return app->terminate(nullptr);
+                steps[next++]();
+            }
+            fnd::RunLoop::main().scheduleTimer(0.1, false, fire, {std::string(fnd::CommonModes)});
+        };
+        fnd::RunLoop::main().scheduleTimer(0.1, false, fire, {std::string(fnd::CommonModes)});
+        app->run({});
+    }
+    int waits_ = 0;
+    void postKey(const std::string& s, unsigned flags, bool withUp) {
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, flags, 0, false, wc->window()));
+        if (withUp) app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, flags, 0, false, wc->window()));
+    }
+    void interrupt(Cut cut) {
+        switch (cut) {
+        case Cut::PaletteButton: {
+            StickyMatrix& matrix = modes()->matrixView();
+            StickyButton* b = matrix.buttonForTool(modes()->toolWithLabel("Line"));
+            ASSERT_NE(b, nullptr);
+            matrix.mouseDownOnButton(*b, {b->frame().width() / 2, b->frame().height() / 2});
+            break;
+        }
+        case Cut::ToolKey: postKey("c", 0, true); break;
+        case Cut::MenuOpening: app->interruptTracking(); break;
+        case Cut::KeyEquivalent: postKey("a", kit::EventModifierFlags::Command, false); break;  // Select All
+        case Cut::ClickBesideTheCanvas: {
+            const draw::Point outside{gv->convertPointToView(gv->visibleRect().origin, nullptr).x - 4, 4};
+            postAtWindow(kit::EventType::LeftMouseDown, outside);
+            postAtWindow(kit::EventType::LeftMouseUp, outside);
+            break;
+        }
+        case Cut::ApplicationResigns:
+            app->deactivate();
+            app->activate();
+            break;
+        }
+    }
+};
+
+TEST_P(LineInterruptionByDrag, KeepsTheLineWhereItIsAndTheNextLineIsItsOwn) {
+    const CutCase& c = GetParam();
+    key('c');  // the line tool, not sticky
+    const std::size_t before = canvas->graphics().size();
+    const draw::Point a{100, 300}, b{220, 300}, c1{100, 400}, d{220, 400};
+    std::string toolAfter;
+    runSteps({
+        [&] {
+            post(kit::EventType::LeftMouseDown, a);
+            post(kit::EventType::LeftMouseDragged, {160, 300});
+            post(kit::EventType::LeftMouseDragged, b);
+            post(kit::EventType::LeftMouseUp, b);
+        },
+        [&] { interrupt(c.cut); },
+        [&] {
+            toolAfter = toolLabel();
+            if (!c.choosesTheLineTool) postKey("c", 0, true);
+        },
+        [&] {
+            post(kit::EventType::LeftMouseDown, c1);
+            post(kit::EventType::LeftMouseDragged, d);
+            post(kit::EventType::LeftMouseUp, d);
+        },
+        [&] {
+            post(kit::EventType::LeftMouseDown, d);
+            post(kit::EventType::LeftMouseUp, d);
+        },
+    });
+    ASSERT_TRUE(app->hasTerminated());
+    if (c.choosesTheLineTool) {
+        EXPECT_EQ(toolAfter, "Line");
+    }
+    std::vector<std::vector<draw::Point>> lines;
+    for (const auto& g : canvas->graphics())
+        if (auto* l = dynamic_cast<LineGraphic*>(g.get())) lines.insert(lines.begin(), l->points());  // back to front
+    EXPECT_EQ(canvas->graphics().size(), before + 2);
+    EXPECT_EQ(lines, (std::vector<std::vector<draw::Point>>{{a, b}, {c1, d}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, LineInterruptionByDrag,
+                         ::testing::Values(CutCase{Cut::PaletteButton, "PaletteButton", true},
+                                           CutCase{Cut::ToolKey, "ToolKey", true},
+                                           CutCase{Cut::MenuOpening, "MenuOpening", false},
+                                           CutCase{Cut::KeyEquivalent, "KeyEquivalent", false},
+                                           CutCase{Cut::ClickBesideTheCanvas, "ClickBesideTheCanvas", false},
+                                           CutCase{Cut::ApplicationResigns, "ApplicationResigns", false}),
+                         [](const ::testing::TestParamInfo<CutCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 
