@@ -2,6 +2,7 @@
 
 #include "gadgets.subproj/ZDPenShape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -175,8 +176,12 @@ bool ZDPenTool::createGraphic(Graphic& graphic, const kit::Event& e, GraphicView
         }
         if (ev->type == kit::EventType::ApplicationDefined) {
             if (ev->subtype == 4) continue;  // the window moved: drawing goes on
+            // A menu, another window or a tool chosen meanwhile ends the shape
+            // as Return does, so what was drawn is not lost; a shape still
+            // without extent is given up.
             putBack = *ev;
-            ending = Ending::Dropped;
+            const bool extent = std::any_of(points.begin(), points.end(), [&](const draw::Point& q) { return q != points[0]; });
+            ending = points.size() >= 6 && extent ? Ending::Kept : Ending::Dropped;
             break;
         }
         if (ev->type == kit::EventType::KeyUp && hot && ev->firstCharacterIgnoringModifiers() == hot)

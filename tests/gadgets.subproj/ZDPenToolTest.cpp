@@ -110,7 +110,7 @@ TEST(PenTool, ThePaletteAndItsKeyMakeThePen) {
 
 // One step of a gesture, in canvas points.
 struct Step {
-    enum Kind { Move, Down, Drag, Up, DoubleDown, Key } kind;
+    enum Kind { Move, Down, Drag, Up, DoubleDown, Key, Interrupt } kind;
     draw::Point at{};
     unsigned flags = 0;
     char32_t key = 0;
@@ -135,6 +135,9 @@ protected:
                 app->postEvent(kit::Event::key(T::KeyUp, k, k, flags, 0, false, wc->window()));
                 break;
             }
+            case Step::Interrupt:  // what a menu opening or another window taking the focus sends
+                app->postEvent(kit::Event::other(T::ApplicationDefined, 1, 0, 0, wc->window()));
+                break;
             }
         }
         app->processEvents();
@@ -205,6 +208,9 @@ TEST_F(PenDrawing, GesturesGiveTheirAnchorsAndWhetherTheShapeStays) {
          {A, B, D}},
         {"Delete with one fixed anchor cancels", first + std::vector<Step>{{Step::Move, B}} + keyStep(127), {}},
         {"Escape cancels", first + clickAt(B) + std::vector<Step>{{Step::Move, C}} + keyStep(27), {}},
+        {"an interruption keeps what was drawn, as Return does",
+         first + clickAt(B) + std::vector<Step>{{Step::Move, C}, {Step::Interrupt}}, {A, B, C}},
+        {"an interruption after the first anchor alone keeps no shape", first + std::vector<Step>{{Step::Interrupt}}, {}},
         {"Return with only the first anchor and no move: a lone point, kept as two", first + keyStep(13), {A, A}},
     };
     for (const Case& c : cases) {
