@@ -34,6 +34,13 @@ struct DravelWindowController::Impl {
     std::unique_ptr<ZDContainingInspector> rulerInspector;
     // Layers whose last-copy question is being asked (sheet open).
     bool removingLayers = false;
+    // The selection the Touch Bar strip was last told of: the canvas view,
+    // its canvas and the selected graphics. Reloads that change none of them
+    // (a graphic edited through the strip itself) leave the bar as it is.
+    bool stripSelectionKnown = false;
+    const void* stripView = nullptr;
+    const void* stripModel = nullptr;
+    std::vector<std::weak_ptr<Graphic>> stripSelection;
 };
 
 namespace kit {

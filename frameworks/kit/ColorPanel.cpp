@@ -342,9 +342,27 @@ void ColorPanel::layoutParts() {
     ColorPickerPage* page = shownPickerPage();
     const bool opacityShown = showsAlpha_ && !(page && !page->showsPanelOpacity());
     const int rows = 1 + 3 + (opacityShown ? 1 : 0) + 1;
-    const double height =
-        2 * Margin + WheelSize + RowGap * 2 + rows * RowHeight + (rows - 1) * RowGap + pagesHeight();
+    // A shown page starts from the height it was made with.
+    View* pageView = nullptr;
+    double made = 0;
+    for (std::size_t i = 0; i < pickerViews_.size(); ++i)
+        if (pickerViews_[i].first == page) {
+            pageView = pickerViews_[i].second;
+            made = pickerViewHeights_[i];
+            pageView->setFrameSize({pageView->frame().size.width, made});
+        }
+    double height = 2 * Margin + WheelSize + RowGap * 2 + rows * RowHeight + (rows - 1) * RowGap + pagesHeight();
     setContentSize({PanelWidth, height});
+    // The window is kept inside its screen's work area; where that is too
+    // short for every part, the page gives up height down to its least, so
+    // that no part is cut off at the top.
+    const double shortBy = height - frame().size.height;
+    if (pageView && shortBy > 0.5 && page->minimumViewHeight() > 0) {
+        const double given = std::min(shortBy, std::max(0.0, made - page->minimumViewHeight()));
+        pageView->setFrameSize({pageView->frame().size.width, made - given});
+        height -= given;
+        setContentSize({PanelWidth, height});
+    }
     if (View* content = contentView()) content->setFrame({0, 0, PanelWidth, height});
 
     double top = Margin;

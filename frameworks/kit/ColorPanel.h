@@ -69,6 +69,9 @@ public:
     // Whether the panel's opacity row shows with this page (a page with
     // opacity of its own hides it, and the colours it picks keep their alpha).
     virtual bool showsPanelOpacity() const { return true; }
+    // The least height the page's view can be given where the screen is too
+    // short for the panel (0: it keeps the height it was made with).
+    virtual double minimumViewHeight() const { return 0; }
 };
 
 class ColorPanel : public Window {
@@ -246,6 +249,7 @@ private:
     // The added page shown (index into offeredPickerPages), -1 for none, and the views made so far.
     int pickerPage_ = -1;
     std::vector<std::pair<ColorPickerPage*, View*>> pickerViews_;
+    std::vector<double> pickerViewHeights_;  // each view's height as made
 };
 
 }  // namespace kit

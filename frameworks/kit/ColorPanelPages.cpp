@@ -258,7 +258,10 @@ bool ColorPanel::setCurrentMode(int mode) {
         if (offered[i]->currentMode() != mode) continue;
         ColorPickerPage* page = offered[i];
         if (std::none_of(pickerViews_.begin(), pickerViews_.end(), [&](auto& pv) { return pv.first == page; }))
-            if (auto view = page->makeView()) pickerViews_.emplace_back(page, contentView()->addSubview(std::move(view)));
+            if (auto view = page->makeView()) {
+                pickerViewHeights_.push_back(view->frame().size.height);
+                pickerViews_.emplace_back(page, contentView()->addSubview(std::move(view)));
+            }
         pickerPage_ = int(i);
         pagePopUp_->selectItemAtIndex(long(2 + i));
         layoutParts();

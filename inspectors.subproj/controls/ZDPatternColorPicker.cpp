@@ -31,6 +31,22 @@ private:
     std::optional<draw::Color> color_;
 };
 
+// The page: the colours keep to its top, and the rows' scroll view under
+// them takes what its height gains or loses.
+class PatternPageView : public kit::View {
+public:
+    using kit::View::View;
+    void resizeSubviewsWithOldSize(draw::Size oldSize) override {
+        const double dh = frame().size.height - oldSize.height;
+        for (const auto& v : subviews()) {
+            draw::Rect f = v->frame();
+            if (dynamic_cast<kit::ScrollView*>(v.get())) f.size.height += dh;
+            else f.origin.y += dh;
+            v->setFrame(f);
+        }
+    }
+};
+
 // The wheel's colour with the alpha slider's value when it is below 1.
 draw::Color withAlpha(const draw::Color& c, double alpha) {
     if (alpha >= 1.0) return c;
@@ -79,7 +95,7 @@ const kit::ActionTable& ZDPatternColorPicker::actionTable() const {
 kit::View* ZDPatternColorPicker::provideNewView(bool initialRequest) {
     if (initialRequest && !page_) {
         // 160 by 230 at least: the two colours on top, the rows under them.
-        ownedPage_ = std::make_unique<kit::View>(draw::Rect{0, 0, 220, 330});
+        ownedPage_ = std::make_unique<PatternPageView>(draw::Rect{0, 0, 220, 330});
         page_ = ownedPage_.get();
         auto colour = [&](double y, ZDColorPickerWheelView*& wheel, kit::Slider*& bright, kit::Slider*& alpha,
                           const char* brightAction) {

@@ -108,6 +108,8 @@ public:
     std::unique_ptr<kit::View> makeView() override;
     void setColor(const draw::Color& color) override { picker_->setColor(color); }
     bool showsPanelOpacity() const override { return false; }
+    // The picker's least content height: the two colours and two rows.
+    double minimumViewHeight() const override { return 230; }
     ZDPatternColorPicker& picker() { return *picker_; }
 
     // The mask bit of the pattern page; the crayon page's bit (0x80) is the one

@@ -593,3 +593,66 @@ TEST_F(TouchBarStripTest, TheShownSettingIsRememberedAndReachesEveryStrip) {
 }
 
 }  // namespace
+
+// ---- the strip of a document window
+
+class TouchBarWindowTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        fnd::UserDefaults::standardUserDefaults().setBool(GraphicViewTouchBarStrip::ShowTouchBarKey, true);
+        GraphicViewTouchBarStrip::install();
+        wc = open();
+        view = wc->graphicView();
+        ASSERT_NE(view, nullptr);
+        strip = dynamic_cast<GraphicViewTouchBarStrip*>(ZDTouchBarStrip::of(*wc));
+        ASSERT_NE(strip, nullptr);
+        view->undoManager()->setGroupsByEvent(false);
+    }
+    void TearDown() override {
+        ControlTest::TearDown();
+        ZDTouchBarStrip::setMaker(nullptr);
+        kit::TouchBar::setCustomizationStore(nullptr);
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(GraphicViewTouchBarStrip::ShowTouchBarKey);
+    }
+    void select(const std::shared_ptr<Graphic>& g) {
+        ZDSelection* s = view->selection();
+        s->beginSelectionChange();
+        s->clearSelection();
+        s->selectGraphics({g});
+        s->endSelectionChange();
+        display();
+    }
+    DravelWindowController* wc = nullptr;
+    GraphicView* view = nullptr;
+    GraphicViewTouchBarStrip* strip = nullptr;
+};
+
+TEST_F(TouchBarWindowTest, TheResizeSliderDrivenInStepsScalesFromTheSizeAtTheSelection) {
+    auto shape = controltest::addBox(view->graphModel(), 100, 100);  // 50 x 40
+    select(shape);
+    GraphicViewTouchBar* bar = strip->touchBar();
+    ASSERT_NE(bar, nullptr);
+    auto resize = std::dynamic_pointer_cast<kit::PopoverTouchBarItem>(
+        bar->touchBarMakeItemForIdentifier(*bar->currentTouchBar(), "touchBar.Resize"));
+    ASSERT_TRUE(resize);
+    static_cast<kit::Control*>(resize->view())->performClick(nullptr);
+    auto* slider = dynamic_cast<kit::SliderTouchBarItem*>(bar->cachedItem("touchBar.ResizeSlider"));
+    ASSERT_NE(slider, nullptr);
+    fnd::UndoManager* um = view->undoManager();
+    // Each step changes the graphic, and the window reloads its inspectors in between.
+    for (double value : {0.25, 0.5, 0.75, 1.0}) {
+        slider->setDoubleValue(value);
+        um->beginUndoGrouping();
+        bar->_touchBarResizeSliderChanged(slider);
+        um->endUndoGrouping();
+        display();
+        EXPECT_NEAR(shape->geometricBounds().size.width, 50 * std::exp2(value), 1e-4) << value;
+        EXPECT_NEAR(slider->doubleValue(), value, 1e-6) << value;
+    }
+    EXPECT_NEAR(shape->geometricBounds().size.width, 100, 1e-4);
+    EXPECT_NEAR(shape->geometricBounds().size.height, 80, 1e-4);
+    // A real change of the selection starts again from the sizes it finds.
+    select(controltest::addBox(view->graphModel(), 300, 100));
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 0);
+}

@@ -12,6 +12,7 @@
 #include "kit/Event.h"
 #include "draw/Context.h"
 #include "kit/Slider.h"
+#include "kit/TestHooks.h"
 
 using namespace inspectortest;
 
@@ -280,6 +281,46 @@ TEST_F(RegistryTest, ThePatternPageIsAColourPanelPageAndThePencilsPreferenceMask
     EXPECT_FALSE(panel.opacitySlider().isHidden());
     panel.setTarget(nullptr);
     ZDPatternColorPickerPage::install(true);
+}
+
+// The page makes the panel taller; the panel stays inside the screen's work
+// area, moved up first and, where the area is too short, made shorter by
+// the page, which keeps its smallest size and every control shown.
+TEST_F(RegistryTest, ThePatternPageKeepsTheColourPanelInsideTheScreen) {
+    kit::ColorPanel& panel = kit::ColorPanel::shared();
+    panel.resetForTesting();
+    struct Case {
+        draw::Rect visible;
+        bool roomForAll;
+    };
+    double fullHeight = 0;
+    for (const Case& c : std::vector<Case>{
+             {{0, 0, 1280, 1000}, true}, {{0, 40, 1280, 640}, false}, {{0, 0, 1280, 1000}, true}}) {
+        kit::testing::setScreensForTesting({c.visible});
+        panel.setPage(kit::ColorPanel::Page::Swatches);
+        panel.setFrame({560, c.visible.maxY() - 100 - 460, 300, 460});  // its top 100 below the area's top
+        panel.orderFront();
+        ASSERT_TRUE(panel.setCurrentMode(127));
+        const draw::Rect f = panel.frame();
+        SCOPED_TRACE(c.visible.size.height);
+        if (c.roomForAll && fullHeight == 0) fullHeight = f.size.height;
+        if (!c.roomForAll) EXPECT_LT(f.size.height, fullHeight);
+        if (c.roomForAll) EXPECT_DOUBLE_EQ(f.size.height, fullHeight);  // the page is whole again
+        EXPECT_GE(f.minY(), c.visible.minY());
+        EXPECT_LE(f.maxY(), c.visible.maxY());
+        // Every part of the panel lies inside its window.
+        const kit::View* content = panel.contentView();
+        ASSERT_NE(content, nullptr);
+        EXPECT_DOUBLE_EQ(content->frame().size.height, f.size.height);
+        for (const auto& v : content->subviews()) {
+            if (v->isHidden()) continue;
+            EXPECT_GE(v->frame().minY(), -1e-6);
+            EXPECT_LE(v->frame().maxY(), f.size.height + 1e-6);
+        }
+        panel.orderOut(nullptr);
+    }
+    kit::testing::setScreensForTesting({});
+    panel.resetForTesting();
 }
 
 }  // namespace
