@@ -388,10 +388,13 @@ ZDModel* ZDCanvasOutlineView::canvasOfItem(kit::OutlineItem item) const {
 bool ZDCanvasOutlineView::isLiveItem(kit::OutlineItem item) const {
     const auto all = canvases();
     auto live = [&](const ZDModel* m) { return m && std::find(all.begin(), all.end(), m) != all.end(); };
+    // A row may outlive its layer (removed, and its undo step gone), so the
+    // layer is looked for among the live canvases' layers, never read.
     auto liveLayer = [&](const ZDLayer* l) {
-        if (!l || !live(l->model())) return false;
-        for (auto& x : l->model()->combinedLayers())
-            if (x.get() == l) return true;
+        if (!l) return false;
+        for (const ZDModel* m : all)
+            for (auto& x : m->combinedLayers())
+                if (x.get() == l) return true;
         return false;
     };
     switch (kindOfItem(item)) {
