@@ -524,16 +524,16 @@ void ensureQtApplication() {
     new QApplication(qtArgc, qtArgv);  // lives for the process
     // The window manager frames a window some time after it is shown: only
     // then is the whole frame, its borders included, kept on screen.
+    // Called for every map, expose, configure and frame-extents event: the
+    // window is looked up by its id, not searched for among all widgets.
     x11::watchFraming([](unsigned long id) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* t = dynamic_cast<TopWidget*>(w);
-            if (!t || t->internalWinId() != id) continue;
-            // After Qt has read the event itself (the frame's extents among it).
-            QPointer<TopWidget> framed(t);
-            callSoon([framed] {
-                if (framed && !framed->closingFromKit_) framed->window_->impl().keepOnScreenOnceFramed();
-            });
-        }
+        auto* t = dynamic_cast<TopWidget*>(QWidget::find(WId(id)));
+        if (!t) return;
+        // After Qt has read the event itself (the frame's extents among it).
+        QPointer<TopWidget> framed(t);
+        callSoon([framed] {
+            if (framed && !framed->closingFromKit_) framed->window_->impl().keepOnScreenOnceFramed();
+        });
     });
     // Lets the desktop match the windows to the launcher entry (icon, name).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.zorvworks.zorvdravel"));
