@@ -167,6 +167,8 @@ public:
 protected:
     void drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) override;
     void restoreFocusAfterEditing() override;
+    // Escape in a topic's field keeps what was typed.
+    bool doCommandWhileEditing(kit::Selector sel) override;
 
 private:
     class Source;

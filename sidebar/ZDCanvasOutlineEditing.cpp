@@ -32,6 +32,15 @@ void ZDCanvasOutlineView::restoreFocusAfterEditing() {
     owner_->editingDidEnd();
 }
 
+bool ZDCanvasOutlineView::doCommandWhileEditing(kit::Selector sel) {
+    // In the Outline view a topic's text is what the user typed, Escape
+    // included: it ends the editing as Return does. Names elsewhere cancel.
+    if (sel.name() != "cancelOperation:" || owner_->viewType() != 2 || kindOfItem(editedItem()) != ZDSidebarItemKind::Topic)
+        return false;
+    endEditing(true);
+    return true;
+}
+
 ZDModel* ZDCanvasOutlineView::editedCanvas() const {
     kit::OutlineItem item = editedItem();
     return kindOfItem(item) == ZDSidebarItemKind::Canvas ? kit::itemAs<ZDModel>(item) : nullptr;

@@ -140,6 +140,7 @@ class TableView::Editing : public TextFieldDelegate {
 public:
     explicit Editing(TableView* table) : table_(table) {}
     bool controlTextViewDoCommandBySelector(Control&, Responder*, Selector sel) override {
+        if (table_->doCommandWhileEditing(sel)) return true;
         if (sel.name() != "cancelOperation:") return false;
         table_->endEditing(false);
         return true;

@@ -299,6 +299,9 @@ protected:
     virtual bool shouldEditCell(const TableColumn* column, long row);
     virtual fnd::Value valueForCell(const TableColumn* column, long row);
     virtual void editingEnded(const TableColumn* column, long row, const std::string& text);
+    // A command of the editing field (Return, Tab, Escape...), asked before
+    // the field or the table handles it; true when handled here.
+    virtual bool doCommandWhileEditing(Selector) { return false; }
     virtual std::shared_ptr<Menu> menuForRowFromSource(long row);
     virtual std::string typeSelectStringForRow(long row);
     virtual bool writeRowsToPasteboard(const IndexSet& rows, Pasteboard& pasteboard);

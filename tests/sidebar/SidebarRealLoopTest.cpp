@@ -2,8 +2,11 @@
 // change comes back as one reload pass, and a thumbnail drawn on the worker
 // arrives in its row.
 #include "control.subproj/ControlTestSupport.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelViewModel.h"
+#include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
@@ -128,3 +131,77 @@ TEST_F(SidebarRealLoopTest, DeleteFromObjectRowsKeepsTheRowsAndTheCanvasInStep) 
 }
 
 }  // namespace
+
+// Escape in a topic's field, pressed through the window's own dispatch:
+// what was typed stays as the topic's text, one "Typing" step that undoes
+// to the old text, and the outline keeps the focus. Escape on an unchanged
+// topic adds no step; on a canvas row it still cancels.
+TEST_F(SidebarRealLoopTest, EscapeInATopicsFieldKeepsTheTypedText) {
+    DravelWindowController* wc = open(1);
+    wc->window()->orderFront();
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    kit::Application& app = kit::Application::shared();
+    auto box = addBox(a, 10, 10, "Old");
+    fnd::UndoManager* um = doc->undoManager();
+    cc->setViewType(2);
+    auto settled = [&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
+            app.runFor(0.05);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settled());
+    o->expandItem(a);
+    o->tile();
+    wc->window()->display();
+    auto textOfBox = [&] { return static_cast<SolidGraphic*>(box.get())->textArea()->string(); };
+    auto topicRow = [&] {
+        for (long row = 0; row < o->numberOfRows(); ++row)
+            if (o->kindOfItem(o->itemAtRow(row)) == ZDSidebarItemKind::Topic && o->graphicOfItem(o->itemAtRow(row)) == box.get())
+                return row;
+        return -1L;
+    };
+    auto press = [&](const std::string& chars) {
+        app.postEvent(kit::Event::key(kit::EventType::KeyDown, chars, chars, 0, 0, false, wc->window()));
+        app.postEvent(kit::Event::key(kit::EventType::KeyUp, chars, chars, 0, 0, false, wc->window()));
+        app.runFor(0.05);
+        ASSERT_TRUE(settled());
+    };
+    um->removeAllActions();
+    ASSERT_GE(topicRow(), 0);
+    o->editColumn(0, topicRow(), nullptr, true);
+    ASSERT_TRUE(o->isEditingTitle());
+    for (char c : std::string("New")) press(std::string(1, c));
+    press("\x1b");
+    EXPECT_FALSE(o->isEditingTitle());
+    EXPECT_EQ(textOfBox(), "New");
+    EXPECT_EQ(wc->window()->firstResponder(), o);
+    ASSERT_TRUE(um->canUndo());
+    EXPECT_EQ(um->undoActionName(), "Typing");
+    um->undo();
+    EXPECT_EQ(textOfBox(), "Old");
+    um->redo();
+    EXPECT_EQ(textOfBox(), "New");
+
+    // Unchanged: nothing to undo is added.
+    um->removeAllActions();
+    ASSERT_TRUE(settled());
+    o->editColumn(0, topicRow(), nullptr, true);
+    ASSERT_TRUE(o->isEditingTitle());
+    press("\x1b");
+    EXPECT_FALSE(o->isEditingTitle());
+    EXPECT_EQ(textOfBox(), "New");
+    EXPECT_FALSE(um->canUndo());
+
+    // A canvas row's title is a name: Escape drops what was typed.
+    o->editColumn(0, o->rowForItem(a), nullptr, true);
+    ASSERT_TRUE(o->isEditingTitle());
+    for (char c : std::string("Nope")) press(std::string(1, c));
+    press("\x1b");
+    EXPECT_FALSE(o->isEditingTitle());
+    EXPECT_EQ(a->sheetTitle(), "Canvas 1");
+}
