@@ -805,19 +805,35 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     // A click on a graphic with text edits that text.
     if (auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups)) {
-        // On a line: a label to type into.
-        if (auto* line = dynamic_cast<LineGraphic*>(hit.get()); line && !line->isLocked()) {
-            view.addLabelToLine(*line, p);
-            return true;
-        }
-        // A locked group passes no click to its members' text.
-        bool lockedGroup = false;
-        for (const Graphic* up = hit->group(); up && !lockedGroup; up = up->group()) lockedGroup = up->isLocked();
-        if (TextArea* text = hit->textAreaAtPoint(p) ? hit->textAreaAtPoint(p) : hit->textArea();
-            text && !hit->isLocked() && !lockedGroup) {
-            if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(hit);
-            view.startEditingText(text);
-            return true;
+        if (auto* line = dynamic_cast<LineGraphic*>(hit.get())) {
+            // On a line: the text of its label under the click (a label may
+            // lie behind its line), else a new label where the click meets
+            // the line's path. A locked line, or a click on an arrowhead,
+            // makes a text shape.
+            if (!line->isLocked()) {
+                std::vector<Graphic*> labels;
+                line->addLabelGraphics(labels);
+                for (Graphic* label : labels)
+                    if (TextArea* text = label->textAreaAtPoint(p); text && !label->isLocked()) {
+                        if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(label->shared_from_this());
+                        view.startEditingText(text);
+                        return true;
+                    }
+                if (line->bezierPath().isStrokeHitByPoint(p, view.hitPadding())) {
+                    view.addLabelToLine(*line, p);
+                    return true;
+                }
+            }
+        } else {
+            // A locked group passes no click to its members' text.
+            bool lockedGroup = false;
+            for (const Graphic* up = hit->group(); up && !lockedGroup; up = up->group()) lockedGroup = up->isLocked();
+            if (TextArea* text = hit->textAreaAtPoint(p) ? hit->textAreaAtPoint(p) : hit->textArea();
+                text && !hit->isLocked() && !lockedGroup) {
+                if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(hit);
+                view.startEditingText(text);
+                return true;
+            }
         }
     }
     ZDGraphicTool::mouseDown(e, view);

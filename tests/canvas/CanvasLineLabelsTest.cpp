@@ -73,6 +73,46 @@ TEST_F(LineLabels, ALabelGoesWhereTheClickMetTheLineInTheTextToolsFont) {
     EXPECT_EQ(undo->undoActionName(), "Label");
 }
 
+// A text-tool click on a line edits the text of its label under the click,
+// even a label lying behind the line; elsewhere on the line it adds a label.
+// A locked line gets no label: the click makes a text shape.
+TEST_F(LineLabels, TheTextToolEditsTheLabelUnderTheClickElseAddsOne) {
+    auto labels = [&] {
+        std::vector<Graphic*> out;
+        line->addLabelGraphics(out);
+        return out;
+    };
+    auto textClick = [&](draw::Point at) {
+        modes()->switchToTool(modes()->toolWithLabel("Text"), true);
+        post(kit::EventType::LeftMouseDown, at);
+        post(kit::EventType::LeftMouseUp, at);
+        app->processEvents();
+    };
+    textClick({200, 300});
+    ASSERT_EQ(labels().size(), 1u);
+    Graphic* label = labels().front();
+    EXPECT_EQ(gv->editingGraphic(), label);
+    EXPECT_EQ(undo->undoActionName(), "Label");
+    gv->endEditing();
+    static_cast<SolidGraphic*>(label)->setTextContents("Behind", nullptr);
+    // Sent behind its line: the line is in front where the label's text is.
+    canvas->layers()[0]->moveGraphic(*label, canvas->layers()[0]->graphics().size() - 1, nullptr);
+    endTurn();
+    const draw::Point onLabel = label->geometricBounds().center();
+    ASSERT_TRUE(line->isHitByPoint(onLabel, gv->hitPadding(), false));
+    textClick(onLabel);
+    EXPECT_EQ(labels().size(), 1u) << "the label under the click is edited, not a new one added";
+    EXPECT_EQ(gv->editingGraphic(), label);
+    gv->endEditing();
+
+    line->setIsLocked(true, nullptr);
+    const std::size_t graphics = canvas->graphics().size();
+    textClick({400, 300});
+    EXPECT_EQ(labels().size(), 1u);
+    EXPECT_EQ(canvas->graphics().size(), graphics + 1) << "a text shape of its own";
+    gv->endEditing();
+}
+
 TEST_F(LineLabels, OffOrWithOptionTheDoubleClickInsertsAPointAndSelectsItsKnob) {
     struct Case {
         bool labels;
