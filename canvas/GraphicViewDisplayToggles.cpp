@@ -4,6 +4,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
+#include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Menu.h"
 
@@ -37,7 +38,10 @@ void setPortfolioSwitch(ZDPortfolio* p, PortfolioGetter get, PortfolioSetter set
 void GraphicView::showsGridMenuAction(kit::Object*) {
     ZDModel* m = graphModel();
     if (!m || isReadOnly()) return;
-    setShowsGrid(m->shared_from_this(), !m->gridInfo().showsGrid, undoManager());
+    fnd::UndoManager* um = undoManager();
+    setShowsGrid(m->shared_from_this(), !m->gridInfo().showsGrid, um);
+    // Named as the grid inspector's switch names it.
+    if (um) um->setActionName(fnd::localizedString("Show Grid Change", "UndoStrings", nullptr, "Show Grid Change"));
     setNeedsDisplay(true);
 }
 
@@ -45,8 +49,12 @@ void GraphicView::togglePageBreaks(kit::Object*) {
     ZDModel* m = graphModel();
     ZDPortfolio* p = m ? m->portfolio() : nullptr;
     if (!p) return;
+    fnd::UndoManager* um = undoManager();
     setPortfolioSwitch(p, &ZDPortfolio::pageBreaksVisible, &ZDPortfolio::setPageBreaksVisible, !p->pageBreaksVisible(),
-                       undoManager());
+                       um);
+    if (um)
+        um->setActionName(
+            fnd::localizedString("Show Page Breaks Change", "UndoStrings", nullptr, "Show Page Breaks Change"));
     setNeedsDisplay(true);
 }
 

@@ -94,7 +94,11 @@ void DravelWindowController::addInspectedObjects(ZDShownObjectSet& set) {
 // ---- rulers, status bar, sidebars
 
 void DravelWindowController::toggleRulers(kit::Object*) {
-    if (viewModel_) setRulersShouldBeVisible(!viewModel_->rulersVisible());
+    if (!viewModel_) return;
+    setRulersShouldBeVisible(!viewModel_->rulersVisible());
+    // The step is named, never a bare "Undo".
+    if (fnd::UndoManager* um = undoManager())
+        um->setActionName(fnd::localizedString("Show Rulers Change", "UndoStrings", nullptr, "Show Rulers Change"));
 }
 
 void DravelWindowController::setRulersShouldBeVisible(bool on) {

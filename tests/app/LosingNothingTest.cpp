@@ -353,12 +353,16 @@ TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
     um->endAutomaticGroupIfOpen();
     EXPECT_FALSE(doc->isDocumentEdited());
     // The rulers switch is still undoable, and its undo edits nothing either.
+    // Its step has a name, never a bare "Undo".
     ASSERT_TRUE(um->canUndo());
     const bool rulers = window->viewModel()->rulersVisible();
+    EXPECT_EQ(um->undoActionName(), "Show Rulers Change");
     um->undo();
     EXPECT_NE(window->viewModel()->rulersVisible(), rulers);
     EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(um->redoActionName(), "Show Rulers Change");
     um->redo();
+    EXPECT_EQ(window->viewModel()->rulersVisible(), rulers);
     EXPECT_FALSE(doc->isDocumentEdited());
     // The grid, page breaks and guides are view settings kept in the file:
     // each switch leaves the document unedited; the grid's and the page
@@ -372,11 +376,13 @@ TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
         void (GraphicView::*action)(kit::Object*);
         std::function<bool()> on;
         bool undoable;
+        const char* undoName;
     };
     const Toggle toggles[] = {
-        {"grid", &GraphicView::showsGridMenuAction, [&] { return canvas->gridInfo().showsGrid; }, true},
-        {"page breaks", &GraphicView::togglePageBreaks, [&] { return portfolio->pageBreaksVisible(); }, true},
-        {"guides", &GraphicView::showGuides, [&] { return portfolio->showGuides(); }, false},
+        {"grid", &GraphicView::showsGridMenuAction, [&] { return canvas->gridInfo().showsGrid; }, true, "Show Grid Change"},
+        {"page breaks", &GraphicView::togglePageBreaks, [&] { return portfolio->pageBreaksVisible(); }, true,
+         "Show Page Breaks Change"},
+        {"guides", &GraphicView::showGuides, [&] { return portfolio->showGuides(); }, false, nullptr},
     };
     for (const Toggle& t : toggles) {
         const bool before = t.on();
@@ -387,7 +393,9 @@ TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
         EXPECT_FALSE(doc->isDocumentEdited()) << t.name;
         EXPECT_EQ(um->undoStackDepth(), steps + (t.undoable ? 1 : 0)) << t.name;
         if (!t.undoable) continue;
+        EXPECT_EQ(um->undoActionName(), t.undoName) << t.name;
         um->undo();
+        EXPECT_EQ(um->redoActionName(), t.undoName) << t.name;
         EXPECT_EQ(t.on(), before) << t.name;
         um->redo();
         EXPECT_NE(t.on(), before) << t.name;
