@@ -135,8 +135,9 @@ void ZDCanvasController::graphicsChanged(const fnd::Notification& n) {
     for (auto& m : p->models()) check(m.get());
     for (auto& m : p->masterModels()) check(m.get());
     if (!changed.empty() && !updatingSelection_) reloadNextTurnOfRunLoop(changed);
-    if (viewType_ != 0) return;
-    // The rows shown refresh at once (names, chits, thumbnails); no pass.
+    // The rows shown refresh at once (names, chits, thumbnails, a topic's
+    // text changed on the canvas or by undo); no pass.
+    if (viewType_ != 0 && viewType_ != 2) return;
     refreshVisibleCells();
 }
 

@@ -134,7 +134,7 @@ TEST_F(SidebarRealLoopTest, DeleteFromObjectRowsKeepsTheRowsAndTheCanvasInStep) 
 
 // Escape in a topic's field, pressed through the window's own dispatch:
 // what was typed stays as the topic's text, one "Typing" step that undoes
-// to the old text, and the outline keeps the focus. Escape on an unchanged
+// to the old text (and the row shows it again), and the outline keeps the focus. Escape on an unchanged
 // topic adds no step; on a canvas row it still cancels.
 TEST_F(SidebarRealLoopTest, EscapeInATopicsFieldKeepsTheTypedText) {
     DravelWindowController* wc = open(1);
@@ -182,8 +182,13 @@ TEST_F(SidebarRealLoopTest, EscapeInATopicsFieldKeepsTheTypedText) {
     EXPECT_EQ(wc->window()->firstResponder(), o);
     ASSERT_TRUE(um->canUndo());
     EXPECT_EQ(um->undoActionName(), "Typing");
+    auto* cell = dynamic_cast<ZDGenericCanvasCellView*>(o->viewAtColumn(0, topicRow(), false));
+    ASSERT_NE(cell, nullptr);
+    const long refreshes = cell->updates();
     um->undo();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(textOfBox(), "Old");
+    EXPECT_GT(cell->updates(), refreshes) << "the row shows the text the undo put back";
     um->redo();
     EXPECT_EQ(textOfBox(), "New");
 
