@@ -274,7 +274,9 @@ ColorPanel::ColorPanel()
     // one): the parts are laid out again for the height it has.
     fnd::NotificationCenter::defaultCenter().addObserver(this, WindowDidResizeNotification, this,
                                                          [this](const fnd::Notification&) {
-                                                             if (layingOut() || !contentView()) return;
+                                                             // Only an added page gives up height; a
+                                                             // frame set on purpose is left as it is.
+                                                             if (layingOut() || !contentView() || !shownPickerPage()) return;
                                                              if (contentView()->frame().size.height != laidOutHeight())
                                                                  layoutParts();
                                                          });
