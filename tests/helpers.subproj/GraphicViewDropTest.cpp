@@ -864,6 +864,9 @@ protected:
 };
 
 TEST_F(DropFeedbackRealLoopTest, TheOverlayShowsTheTargetAndTheDropRectangleOnlyWhileTheDragLasts) {
+    // The real loop runs once a process: its end is the program's end.
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     OverlayView* overlay = view->overlayView();
     ASSERT_NE(overlay, nullptr);
     gvp::setImageRenderer([](const gvp::RenderRequest&) -> std::optional<std::string> { return pngBytes(44, 24); });

@@ -241,9 +241,10 @@ TEST_F(PasteboardCommandsTest, DuplicateRowsStepByTheGridThenByTheNudgedStep) {
         um->beginUndoGrouping();
         for (int i = 0; i < 3; ++i) {
             const unsigned flags = c.flags | kit::EventModifierFlags::Function;
-            app->postEvent(kit::Event::key(kit::EventType::KeyDown, right, right, flags, 0, false, wc->window()));
-            app->postEvent(kit::Event::key(kit::EventType::KeyUp, right, right, flags, 0, false, wc->window()));
-            app->processEvents();
+            // Sent, not queued: an earlier test's real loop may have ended
+            // the application's queue for this process.
+            app->sendEvent(kit::Event::key(kit::EventType::KeyDown, right, right, flags, 0, false, wc->window()));
+            app->sendEvent(kit::Event::key(kit::EventType::KeyUp, right, right, flags, 0, false, wc->window()));
         }
         view->endNudgeRun();
         um->endUndoGrouping();
