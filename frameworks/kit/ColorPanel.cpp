@@ -274,10 +274,14 @@ ColorPanel::ColorPanel()
     // one): the parts are laid out again for the height it has.
     fnd::NotificationCenter::defaultCenter().addObserver(this, WindowDidResizeNotification, this,
                                                          [this](const fnd::Notification&) {
-                                                             // Only an added page gives up height; a
-                                                             // frame set on purpose is left as it is.
-                                                             if (layingOut() || !contentView() || !shownPickerPage()) return;
-                                                             if (contentView()->frame().size.height != laidOutHeight())
+                                                             if (layingOut() || !contentView()) return;
+                                                             // Taller than its parts (a frame kept from
+                                                             // another page): back to their height. Shorter:
+                                                             // only an added page gives up height, and a
+                                                             // frame set on purpose is otherwise kept.
+                                                             const double h = frame().size.height;
+                                                             if (h > laidOutHeight() + 0.5 ||
+                                                                 (shownPickerPage() && h != laidOutHeight()))
                                                                  layoutParts();
                                                          });
     // Closing the panel ends the attached well's session with it.

@@ -359,4 +359,24 @@ TEST_F(RegistryTest, ThePatternPageFitsAColourPanelMadeShorterFromOutside) {
     panel.resetForTesting();
 }
 
+// A frame kept from a taller page (the saved frame of the Pattern page, on
+// the next launch's Swatches page) gives way to the parts' own height: no
+// empty band above the wheel.
+TEST_F(RegistryTest, AColourPanelGivenATallerFrameThanItsPageNeedsTakesItsPartsHeight) {
+    kit::ColorPanel& panel = kit::ColorPanel::shared();
+    panel.resetForTesting();
+    kit::testing::setScreensForTesting({{0, 0, 1280, 1000}});
+    panel.setPage(kit::ColorPanel::Page::Swatches);
+    panel.orderFront();
+    const draw::Rect natural = panel.frame();
+    panel.setFrame({natural.origin.x, natural.origin.y - 120, natural.size.width, natural.size.height + 120});
+    EXPECT_DOUBLE_EQ(panel.frame().size.height, natural.size.height);
+    const kit::View* content = panel.contentView();
+    ASSERT_NE(content, nullptr);
+    EXPECT_DOUBLE_EQ(content->frame().size.height, natural.size.height);
+    panel.orderOut(nullptr);
+    kit::testing::setScreensForTesting({});
+    panel.resetForTesting();
+}
+
 }  // namespace
