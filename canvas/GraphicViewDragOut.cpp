@@ -8,6 +8,9 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "ZorvAppKit/ZAFlagsChangedNotification.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/Application.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
 
@@ -22,7 +25,13 @@ GraphicView::DragDataWriter& dragDataWriter() {
 class CopyingSource : public kit::DraggingSource {
 public:
     kit::DragOperation sourceOperationMaskForDraggingContext(kit::DraggingSession&, kit::DraggingContext) override {
-        return kit::DragOperationCopy | kit::DragOperationGeneric;
+        return kit::DragOperationCopy;
+    }
+    // The keys may have changed while the drag held the pointer: whoever
+    // shows something by the modifiers looks at them again.
+    void draggingSessionEnded(kit::DraggingSession&, draw::Point, kit::DragOperation) override {
+        fnd::NotificationCenter::defaultCenter().post(ZAFlagsChangedNotificationName,
+                                                      kit::Application::shared().currentEvent());
     }
 };
 

@@ -123,8 +123,10 @@ void GraphicViewTouchBar::updateTouchBarForSelectionChange() {
 
 void GraphicViewTouchBar::updateTouchBarForUndoGroupClose() { _updateCurrentTouchBarWithNewInitialState(false); }
 
-void GraphicViewTouchBar::popoverTouchBarItemWillShow(kit::PopoverTouchBarItem&) {
+void GraphicViewTouchBar::popoverTouchBarItemWillShow(kit::PopoverTouchBarItem& item) {
     _updateCurrentTouchBarWithNewInitialState(true);
+    if (item.identifier() == ChooseStencilTouchBarItemIdentifier && scrubberController_)
+        scrubberController_->scrubberWillShow();
 }
 
 void GraphicViewTouchBar::updateTouchBarForFlagsChange(const kit::Event& event) {

@@ -37,6 +37,8 @@ public:
     virtual TouchBarScrubber* scrubber() const = 0;
     // Loads the items before the scrubber first asks for them.
     virtual void loadItems() = 0;
+    // The scrubber is about to show (its popover opens).
+    virtual void scrubberWillShow() {}
 
     using Maker = std::function<std::unique_ptr<TouchBarScrubberController>()>;
     static void setMaker(Maker maker);

@@ -129,6 +129,10 @@ void StencilPickerScrubberController::scrubberDidSelectItemAtIndex(TouchBarScrub
     bar_->_dismissPopoverForTouchBarItemIdentifier(ChooseStencilTouchBarItemIdentifier);
 }
 
+void StencilPickerScrubberController::scrubberWillShow() {
+    if (!presenter_) _updateStencilScrubber();
+}
+
 void StencilPickerScrubberController::_updateStencilScrubber() {
     if (scrubber_) scrubber_->reloadData();
 }

@@ -29,6 +29,8 @@ public:
     TouchBarScrubber* scrubber() const override { return scrubber_; }
     void setScrubber(TouchBarScrubber* scrubber) override { scrubber_ = scrubber; }
     void loadItems() override { recentsGraphics(false); }
+    // A stencil not found before is looked for again each time the popover opens.
+    void scrubberWillShow() override;
 
     const std::shared_ptr<ZDIStencilPresenter>& recentsStencilPresenter() const { return presenter_; }
     void setRecentsStencilPresenter(std::shared_ptr<ZDIStencilPresenter> presenter) { presenter_ = std::move(presenter); }

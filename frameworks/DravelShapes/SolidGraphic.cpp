@@ -639,6 +639,39 @@ void SolidGraphic::drawFill(draw::Context& cx, const draw::BezierPath& path, con
     cx.restoreGState();
 }
 
+// Whether the outline has an inside at all: one made of lines only (two
+// parallel strokes, say) has none, and clipping the text to it would hide
+// the text everywhere while every other writer shows it.
+static bool enclosesArea(const draw::BezierPath& path) {
+    const draw::BezierPath flat = path.flattened();
+    double area = 0, sum = 0;
+    draw::Point start, last;
+    auto closeSubpath = [&] {
+        sum += last.x * start.y - start.x * last.y;
+        area += std::abs(sum) / 2;
+        sum = 0;
+    };
+    bool open = false;
+    for (std::size_t i = 0; i < flat.elementCount(); ++i) {
+        const draw::PathElement& e = flat.elementAt(i);
+        if (e.type == draw::PathElementType::MoveTo) {
+            if (open) closeSubpath();
+            start = last = e.points[0];
+            open = true;
+        } else if (e.type == draw::PathElementType::ClosePath) {
+            if (open) closeSubpath();
+            last = start;
+            open = false;
+        } else {
+            const draw::Point p = e.endPoint();
+            sum += last.x * p.y - p.x * last.y;
+            last = p;
+        }
+    }
+    if (open) closeSubpath();
+    return area > 1e-6;
+}
+
 void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
     auto s = strokeStyle();
     double radius = s ? s->cornerRadius() : 0;
@@ -685,7 +718,8 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
             cx.saveGState();
             cx.concat(transform());
             int flow = textPosition_->textFlow();
-            if (flow == TextPositionStyle::FlowClip || flow == TextPositionStyle::FlowWrapToShape) cx.clip(fillP);
+            if ((flow == TextPositionStyle::FlowClip || flow == TextPositionStyle::FlowWrapToShape) && enclosesArea(fillP))
+                cx.clip(fillP);
             // Clipped to the outline as drawn, laid out as if unflipped.
             if (flippedHorizontally() || flippedVertically()) cx.concat(flipTransformOfGraphic(*this));
             text_->draw(cx, properties);

@@ -27,6 +27,17 @@ namespace {
 
 using namespace colorpanel;
 constexpr double WheelSize = 180;
+constexpr double MinimumWheelSize = 90;  // still a wheel one can pick from
+
+// The one panel's layout state (a layout resizes the window, which reports it).
+bool& layingOut() {
+    static bool on = false;
+    return on;
+}
+double& laidOutHeight() {
+    static double h = 0;
+    return h;
+}
 constexpr double SwatchWidth = 60;
 constexpr double LabelWidth = 78;
 constexpr double ValueWidth = 40;
@@ -53,6 +64,10 @@ public:
 
     double hue() const { return hue_; }
     double saturation() const { return saturation_; }
+    void setFrame(const draw::Rect& frame) override {
+        if (frame.size != this->frame().size) image_.reset();
+        Control::setFrame(frame);
+    }
     void setHueSaturationBrightness(double h, double s, double b) {
         if (h == hue_ && s == saturation_ && b == brightness_) return;
         hue_ = h;
@@ -255,6 +270,20 @@ ColorPanel::ColorPanel()
     layoutParts();
     showColor();
 
+    // Made shorter from outside (framed on a short screen, or moved onto
+    // one): the parts are laid out again for the height it has.
+    fnd::NotificationCenter::defaultCenter().addObserver(this, WindowDidResizeNotification, this,
+                                                         [this](const fnd::Notification&) {
+                                                             if (layingOut() || !contentView()) return;
+                                                             // Taller than its parts (a frame kept from
+                                                             // another page): back to their height. Shorter:
+                                                             // only an added page gives up height, and a
+                                                             // frame set on purpose is otherwise kept.
+                                                             const double h = frame().size.height;
+                                                             if (h > laidOutHeight() + 0.5 ||
+                                                                 (shownPickerPage() && h != laidOutHeight()))
+                                                                 layoutParts();
+                                                         });
     // Closing the panel ends the attached well's session with it.
     fnd::NotificationCenter::defaultCenter().addObserver(this, WindowWillCloseNotification, this,
                                                          [this](const fnd::Notification&) {
@@ -339,6 +368,10 @@ draw::Color ColorPanel::opaqueUnlessAlphaShown(const draw::Color& c) const {
 // From the top: the wheel beside the swatch, the mode pop-up, three sliders,
 // the opacity slider (only while alpha shows), the hex field.
 void ColorPanel::layoutParts() {
+    layingOut() = true;
+    struct Done {
+        ~Done() { layingOut() = false; }
+    } done;
     ColorPickerPage* page = shownPickerPage();
     const bool opacityShown = showsAlpha_ && !(page && !page->showsPanelOpacity());
     const int rows = 1 + 3 + (opacityShown ? 1 : 0) + 1;
@@ -351,24 +384,32 @@ void ColorPanel::layoutParts() {
             made = pickerViewHeights_[i];
             pageView->setFrameSize({pageView->frame().size.width, made});
         }
-    double height = 2 * Margin + WheelSize + RowGap * 2 + rows * RowHeight + (rows - 1) * RowGap + pagesHeight();
+    double wheelSize = WheelSize;
+    double height = 2 * Margin + wheelSize + RowGap * 2 + rows * RowHeight + (rows - 1) * RowGap + pagesHeight();
     setContentSize({PanelWidth, height});
     // The window is kept inside its screen's work area; where that is too
-    // short for every part, the page gives up height down to its least, so
-    // that no part is cut off at the top.
-    const double shortBy = height - frame().size.height;
+    // short for every part, the page gives up height down to its least, then
+    // the wheel down to its least, so that no part is cut off at the top.
+    double shortBy = height - frame().size.height;
     if (pageView && shortBy > 0.5 && page->minimumViewHeight() > 0) {
         const double given = std::min(shortBy, std::max(0.0, made - page->minimumViewHeight()));
         pageView->setFrameSize({pageView->frame().size.width, made - given});
         height -= given;
-        setContentSize({PanelWidth, height});
+        shortBy -= given;
     }
+    if (shortBy > 0.5) {
+        const double given = std::min(shortBy, WheelSize - MinimumWheelSize);
+        wheelSize -= given;
+        height -= given;
+    }
+    if (height != frame().size.height) setContentSize({PanelWidth, height});
     if (View* content = contentView()) content->setFrame({0, 0, PanelWidth, height});
+    laidOutHeight() = height;
 
     double top = Margin;
-    wheel_->setFrame({Margin, height - top - WheelSize, WheelSize, WheelSize});
+    wheel_->setFrame({Margin + (WheelSize - wheelSize) / 2, height - top - wheelSize, wheelSize, wheelSize});
     swatch_->setFrame({PanelWidth - Margin - SwatchWidth, height - top - 40, SwatchWidth, 40});
-    top += WheelSize + 2 * RowGap;
+    top += wheelSize + 2 * RowGap;
 
     auto rowY = [&](double h) { return height - top - RowHeight + (RowHeight - h) / 2; };
     modePopUp_->setFrame({Margin, rowY(RowHeight), PanelWidth - 2 * Margin, RowHeight});

@@ -64,13 +64,13 @@ public:
     // The stepping rules, by a step s: one step down and one step up from v.
     static double decrementValue(double v, double s, bool partial, bool allowNegatives, bool allowZero);
     static double incrementValue(double v, double s, bool partial);
+    // The step in points (ten steps for a big one).
+    double stepSize(bool big) const;
 
 protected:
     bool textShouldEndEditing() override;
     bool refusesEntry() const override;
     bool handleCommand(kit::Selector sel) override;
-    // The step in points (ten steps for a big one).
-    double stepSize(bool big) const;
     int defaultUnits() const;
     void sendStepAction();
 

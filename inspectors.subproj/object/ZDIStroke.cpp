@@ -60,9 +60,12 @@ std::unique_ptr<kit::View> ZDIStroke::loadView() {
 
 int ZDIStroke::strokeTypeForStyle(const StrokeStyleElement& s) { return s.strokeKind(); }
 
+// The stepper's places are the widths 0.25 i, 0.5 i, i, 2 i, 3 i ...; a
+// width shows at the place nearest to it, so that a click up always leads
+// to a wider place and a click down to a narrower one.
 double ZDIStroke::stepperValueForWidth(double w, double i) {
-    if (w <= 0.25) return -2;
-    if (w <= 0.5) return -1;
+    if (w <= 0.25 * i) return -2;
+    if (w <= 0.5 * i) return -1;
     return std::nearbyint(w / i) - 1;
 }
 
@@ -81,10 +84,17 @@ double ZDIStroke::steppedWidth(double w, double i, bool up) {
     }
     if (w > i) return std::ceil((w - i) / i) * i;
     if (w > 0.5 * i) return 0.5 * i;
-    return 0.25 * i;
+    if (w > 0.25 * i) return 0.25 * i;
+    return w;  // at or under the smallest step: a step down never widens
 }
 
 double ZDIStroke::stepperIncrement() const {
+    // The step of the unit the width field shows: a point while it shows
+    // points, else the canvas unit's own step.
+    if (lineWidthTextField && lineWidthTextField->currentScale()) {
+        const double s = lineWidthTextField->stepSize(false);
+        if (s > 0 && std::isfinite(s)) return s;
+    }
     ZDContainingInspector* g = containingInspector();
     ZDModel* m = g ? g->graphModel() : nullptr;
     const double i = m && m->displayScale() ? m->displayScale()->stepperIncrement() : 1.0;
@@ -294,7 +304,8 @@ void ZDIStroke::update() {
         enable(lineWidthTitleButton, true);
         if (lineWidthStepper) {
             lineWidthStepper->setEnabled(true);
-            lineWidthStepper->setDoubleValue(stepperValueForWidth(firstWidth, stepperIncrement()));
+            shownStepperValue_ = stepperValueForWidth(firstWidth, stepperIncrement());
+            lineWidthStepper->setDoubleValue(shownStepperValue_);
         }
         if (lineWidthTextField && !lineWidthTextField->hasUncommittedEdits()) {
             if (mixedWidth) lineWidthTextField->setStringValue("--");
@@ -388,6 +399,8 @@ void ZDIStroke::lineWidthStepperAction(kit::Object* sender) {
 void ZDIStroke::lineWidthSliderAction(kit::Object* sender) {
     auto* c = ZDStylePanes::asControl(sender);
     if (!c) return;
+    // A click at the stepper's lower end leaves it where it was: nothing to do.
+    if (c == lineWidthStepper && c->doubleValue() == shownStepperValue_) return;
     const double w = widthForStepperValue(c->doubleValue(), stepperIncrement());
     write(*this, {{K::StrokeWidth, fnd::Value(w)}}, undoString("Set Line Width"), c);
     if (lineWidthTextField) lineWidthTextField->setDoubleValue(w);

@@ -6,6 +6,7 @@
 // pattern, join and cap, and swaps the two colours. Widths show in points,
 // or in the canvas's units with the user default "UseCanvasUnitsForStroke".
 
+#include <limits>
 #include <memory>
 
 #include "foundation/ObserverToken.h"
@@ -87,6 +88,7 @@ private:
     void showPatternImages();
 
     bool loadedPopUp_ = false;
+    double shownStepperValue_ = std::numeric_limits<double>::quiet_NaN();  // what update gave the stepper
     fnd::ObserverToken preferenceObserver_;
     fnd::ObserverToken appearanceObserver_;
 };

@@ -26,6 +26,9 @@ protected:
 };
 
 TEST_F(CanvasCommandsRealLoopTest, AlignLeftEdgesFromAMenuIsOneNamedStep) {
+    // The real loop runs once a process: its end is the program's end.
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     openCanvas();
     auto a = box(100, 0), b = box(20, 100), c = box(300, 200);
     select({a, b, c});

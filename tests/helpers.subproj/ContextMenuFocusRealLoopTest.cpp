@@ -38,6 +38,9 @@ protected:
 };
 
 TEST_F(ContextMenuFocusRealLoop, DeleteAfterARightClickRemovesTheShapeNotTheCanvasTheSidebarShowed) {
+    // The real loop runs once a process: its end is the program's end.
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     wc = open(2);
     gv = wc->graphicView();
     canvas = doc->canvas(0);

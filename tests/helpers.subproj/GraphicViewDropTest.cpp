@@ -19,11 +19,13 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDSelection.h"
+#include "ZorvAppKit/ZAFlagsChangedNotification.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
 #include "foundation/Files.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -345,6 +347,75 @@ TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCop
     gvp::pruneDragFiles();
     EXPECT_FALSE(std::ifstream(fnd::pathOfFileURL(files[0])).good());
     gvp::setImageRenderer({});
+}
+
+// The source offers copying alone, whatever the context; every destination
+// of the program that takes dragged graphics still takes them. When the drag
+// ends, the modifier keys are announced with the event that ended it.
+TEST_F(DragOutTest, TheSourceOffersOnlyCopyingAndItsEndAnnouncesTheCurrentEvent) {
+    // A second document window beside the fixture's.
+    auto otherDoc = std::make_shared<controltest::TestDocument>(1);
+    auto made = kit::Storyboard::instantiate<DravelWindowController>(DravelWindowController::StoryboardName,
+                                                                     DravelWindowController::StoryboardIdentifier);
+    ASSERT_NE(made, nullptr);
+    DravelWindowController* other = made.get();
+    otherDoc->addWindowController(std::move(made));
+    other->setIsShowingInspectorSidebar(false);
+    GraphicView* otherView = other->graphicView();
+    ASSERT_NE(otherView, nullptr);
+    const struct {
+        const char* name;
+        DravelWindowController* into;
+        GraphicView* view;
+    } cases[] = {{"back into its own canvas", wc, view}, {"into another document's canvas", other, otherView}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->selection()->clearAndSelectGraphic(box);
+        ASSERT_TRUE(view->beginDraggingSelection(
+            kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
+        kit::DraggingSession* session = kit::currentDraggingSession();
+        ASSERT_NE(session, nullptr);
+        ASSERT_NE(session->source(), nullptr);
+        for (auto context : {kit::DraggingContext::OutsideApplication, kit::DraggingContext::WithinApplication})
+            EXPECT_EQ(session->source()->sourceOperationMaskForDraggingContext(*session, context),
+                      kit::DragOperationCopy);
+
+        // Into the other window, the drop happens while an event of the
+        // application's own is the current one.
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        if (c.into != wc) {
+            app->postEvent(kit::Event::other(kit::EventType::ApplicationDefined, 7, 0, 0, c.into->window()));
+            ASSERT_TRUE(app->nextEventMatchingMask(kit::EventMasks::Any, 0.0, fnd::DefaultRunLoopMode, true));
+            ASSERT_NE(app->currentEvent(), nullptr);
+        }
+        const kit::Event* current = app->currentEvent();
+        int posted = 0;
+        std::optional<kit::EventType> typeSeen;
+        std::size_t draggingWhilePosted = 0;
+        auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+            ZAFlagsChangedNotificationName, nullptr, [&](const fnd::Notification& n) {
+                ++posted;
+                EXPECT_EQ(n.object, current);
+                if (n.object) typeSeen = static_cast<const kit::Event*>(n.object)->type;
+                draggingWhilePosted = view->draggingGraphics().size();
+            });
+        kit::Pasteboard& dragged = session->draggingPasteboard();
+        const std::size_t before = c.view->graphModel()->graphics().size();
+        fnd::UndoManager* undo = c.view->undoManager();
+        undo->setGroupsByEvent(false);
+        undo->beginUndoGrouping();
+        EXPECT_EQ(kit::testing::simulateDrop(*c.into->window(), c.view->convertPointToView({300, 300}, nullptr),
+                                             dragged, kit::DragOperationEvery),
+                  kit::DragOperationCopy);
+        undo->endUndoGrouping();
+        EXPECT_EQ(c.view->graphModel()->graphics().size(), before + 1);
+        EXPECT_EQ(posted, 1);
+        if (c.into != wc) EXPECT_EQ(typeSeen, kit::EventType::ApplicationDefined);
+        EXPECT_EQ(draggingWhilePosted, 1u) << "announced before the drag's graphics are let go";
+        EXPECT_TRUE(view->draggingGraphics().empty());
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+    }
+    otherDoc->close();
 }
 
 // The press that drags a graphic out: Option held at the press, or Option
@@ -793,6 +864,9 @@ protected:
 };
 
 TEST_F(DropFeedbackRealLoopTest, TheOverlayShowsTheTargetAndTheDropRectangleOnlyWhileTheDragLasts) {
+    // The real loop runs once a process: its end is the program's end.
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     OverlayView* overlay = view->overlayView();
     ASSERT_NE(overlay, nullptr);
     gvp::setImageRenderer([](const gvp::RenderRequest&) -> std::optional<std::string> { return pngBytes(44, 24); });

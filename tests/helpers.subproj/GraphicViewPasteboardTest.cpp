@@ -241,9 +241,10 @@ TEST_F(PasteboardCommandsTest, DuplicateRowsStepByTheGridThenByTheNudgedStep) {
         um->beginUndoGrouping();
         for (int i = 0; i < 3; ++i) {
             const unsigned flags = c.flags | kit::EventModifierFlags::Function;
-            app->postEvent(kit::Event::key(kit::EventType::KeyDown, right, right, flags, 0, false, wc->window()));
-            app->postEvent(kit::Event::key(kit::EventType::KeyUp, right, right, flags, 0, false, wc->window()));
-            app->processEvents();
+            // Sent, not queued: an earlier test's real loop may have ended
+            // the application's queue for this process.
+            app->sendEvent(kit::Event::key(kit::EventType::KeyDown, right, right, flags, 0, false, wc->window()));
+            app->sendEvent(kit::Event::key(kit::EventType::KeyUp, right, right, flags, 0, false, wc->window()));
         }
         view->endNudgeRun();
         um->endUndoGrouping();
@@ -660,7 +661,15 @@ TEST_F(PasteboardCommandsTest, PlaceImageEmbedsOrLinksAsTheUserChooses) {
 
 namespace {
 
-TEST(CopyAsAppleScript, TwoConnectedShapesOnOneLayer) {
+// Without the scripting library's record writer (a window installs it for
+// the whole process), shapes and lines write their plain records.
+class CopyAsAppleScript : public ::testing::Test {
+protected:
+    void SetUp() override { GraphicViewPasteboard::setScriptRecordWriter(nullptr); }
+    void TearDown() override { GraphicViewPasteboard::setScriptRecordWriter(nullptr); }
+};
+
+TEST_F(CopyAsAppleScript, TwoConnectedShapesOnOneLayer) {
     ZDPortfolio portfolio;
     auto canvas = portfolio.addModelWithUndoManager(nullptr);
     auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 20});
@@ -685,7 +694,7 @@ TEST(CopyAsAppleScript, TwoConnectedShapesOnOneLayer) {
     EXPECT_EQ(script, expected);
 }
 
-TEST(CopyAsAppleScript, GraphicsOnTwoLayersAreWrittenInLayerBlocks) {
+TEST_F(CopyAsAppleScript, GraphicsOnTwoLayersAreWrittenInLayerBlocks) {
     ZDPortfolio portfolio;
     auto canvas = portfolio.addModelWithUndoManager(nullptr);
     auto upper = canvas->addLayerAtCombinedIndex(0, nullptr);
@@ -765,7 +774,7 @@ TEST_F(PasteboardCommandsTest, HTMLFromABrowserPastesAsStyledText) {
 
 namespace {
 
-TEST(CopyAsAppleScript, ATableWritesItsCellsThenItsShape) {
+TEST_F(CopyAsAppleScript, ATableWritesItsCellsThenItsShape) {
     std::vector<std::shared_ptr<Graphic>> cells;
     for (int i = 0; i < 6; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {i * 10.0, 0, 10, 10}));
     auto table = TableGroup::tableWithGraphics(cells, {0, 0, 30, 20}, 2, {10, 10}, 3, {10, 10, 10});

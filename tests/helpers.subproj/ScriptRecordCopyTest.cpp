@@ -39,6 +39,7 @@ TEST(CopyAsAppleScriptRecords, GraphicsWriteTheirRecordsAndGroupsAPropertiesLine
 
 }  // namespace
 
+#include "AppleScript/ZDScriptBridge.h"
 #include "DravelShapes/ZDPropertyTable.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/StyleElements.h"
@@ -59,6 +60,9 @@ protected:
         view = wc->graphicView();
         ASSERT_NE(view, nullptr);
         kit::Pasteboard::general().clearContents();
+        // The writer the program's scripting services install with the
+        // first window (once per process: an earlier test may have cleared it).
+        GraphicViewPasteboard::setScriptRecordWriter(&ZDScriptBridge::scriptRecord);
     }
     void TearDown() override {
         GraphicViewPasteboard::setScriptRecordWriter(nullptr);

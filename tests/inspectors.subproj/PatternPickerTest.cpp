@@ -294,8 +294,11 @@ TEST_F(RegistryTest, ThePatternPageKeepsTheColourPanelInsideTheScreen) {
         bool roomForAll;
     };
     double fullHeight = 0;
-    for (const Case& c : std::vector<Case>{
-             {{0, 0, 1280, 1000}, true}, {{0, 40, 1280, 640}, false}, {{0, 0, 1280, 1000}, true}}) {
+    for (const Case& c : std::vector<Case>{{{0, 0, 1280, 1000}, true},
+                                           {{0, 40, 1280, 640}, false},
+                                           {{0, 0, 1024, 600}, false},
+                                           {{0, 20, 1024, 560}, false},
+                                           {{0, 0, 1280, 1000}, true}}) {
         kit::testing::setScreensForTesting({c.visible});
         panel.setPage(kit::ColorPanel::Page::Swatches);
         panel.setFrame({560, c.visible.maxY() - 100 - 460, 300, 460});  // its top 100 below the area's top
@@ -305,7 +308,9 @@ TEST_F(RegistryTest, ThePatternPageKeepsTheColourPanelInsideTheScreen) {
         SCOPED_TRACE(c.visible.size.height);
         if (c.roomForAll && fullHeight == 0) fullHeight = f.size.height;
         if (!c.roomForAll) EXPECT_LT(f.size.height, fullHeight);
-        if (c.roomForAll) EXPECT_DOUBLE_EQ(f.size.height, fullHeight);  // the page is whole again
+        if (c.roomForAll) {
+            EXPECT_DOUBLE_EQ(f.size.height, fullHeight);  // the page is whole again
+        }
         EXPECT_GE(f.minY(), c.visible.minY());
         EXPECT_LE(f.maxY(), c.visible.maxY());
         // Every part of the panel lies inside its window.
@@ -319,6 +324,57 @@ TEST_F(RegistryTest, ThePatternPageKeepsTheColourPanelInsideTheScreen) {
         }
         panel.orderOut(nullptr);
     }
+    kit::testing::setScreensForTesting({});
+    panel.resetForTesting();
+}
+
+// Made shorter from outside, as when the panel is framed on a short screen
+// at its first showing and kit keeps it on the work area: the panel lays
+// its parts out again, none cut off at the top or pushed below the bottom.
+TEST_F(RegistryTest, ThePatternPageFitsAColourPanelMadeShorterFromOutside) {
+    kit::ColorPanel& panel = kit::ColorPanel::shared();
+    panel.resetForTesting();
+    kit::testing::setScreensForTesting({{0, 0, 1280, 1000}});
+    ASSERT_TRUE(panel.setCurrentMode(127));
+    panel.setFrame({560, 200, 300, panel.frame().size.height});
+    panel.orderFront();
+    for (double height : {600.0, 560.0, 530.0}) {
+        SCOPED_TRACE(height);
+        kit::testing::setScreensForTesting({{0, 0, 1024, height}});
+        panel.setFrame(panel.frame());  // kit keeps a framed window on its work area
+        const draw::Rect f = panel.frame();
+        EXPECT_LE(f.size.height, height);
+        EXPECT_GE(f.minY(), 0);
+        const kit::View* content = panel.contentView();
+        ASSERT_NE(content, nullptr);
+        EXPECT_DOUBLE_EQ(content->frame().size.height, f.size.height);
+        for (const auto& v : content->subviews()) {
+            if (v->isHidden()) continue;
+            EXPECT_GE(v->frame().minY(), -1e-6);
+            EXPECT_LE(v->frame().maxY(), f.size.height + 1e-6);
+        }
+    }
+    panel.orderOut(nullptr);
+    kit::testing::setScreensForTesting({});
+    panel.resetForTesting();
+}
+
+// A frame kept from a taller page (the saved frame of the Pattern page, on
+// the next launch's Swatches page) gives way to the parts' own height: no
+// empty band above the wheel.
+TEST_F(RegistryTest, AColourPanelGivenATallerFrameThanItsPageNeedsTakesItsPartsHeight) {
+    kit::ColorPanel& panel = kit::ColorPanel::shared();
+    panel.resetForTesting();
+    kit::testing::setScreensForTesting({{0, 0, 1280, 1000}});
+    panel.setPage(kit::ColorPanel::Page::Swatches);
+    panel.orderFront();
+    const draw::Rect natural = panel.frame();
+    panel.setFrame({natural.origin.x, natural.origin.y - 120, natural.size.width, natural.size.height + 120});
+    EXPECT_DOUBLE_EQ(panel.frame().size.height, natural.size.height);
+    const kit::View* content = panel.contentView();
+    ASSERT_NE(content, nullptr);
+    EXPECT_DOUBLE_EQ(content->frame().size.height, natural.size.height);
+    panel.orderOut(nullptr);
     kit::testing::setScreensForTesting({});
     panel.resetForTesting();
 }

@@ -81,6 +81,27 @@ TEST_F(ScrubberTest, WithoutARecentsStencilTheScrubberIsEmptyAndEachRequestLogsO
     EXPECT_EQ(scrubber->numberOfItems(), 0);
 }
 
+// A Recents stencil that turns up after a request that did not find it is
+// found when the popover shows again, without a relaunch.
+TEST_F(ScrubberTest, ARecentsStencilMadeAfterAFailedRequestIsFoundWhenThePopoverShowsAgain) {
+    TouchBarScrubber* scrubber = makeScrubber();
+    ASSERT_NE(scrubber, nullptr);
+    ASSERT_NE(controller(), nullptr);
+    auto* popover = dynamic_cast<kit::PopoverTouchBarItem*>(bar->cachedItem(ChooseStencilTouchBarItemIdentifier));
+    ASSERT_NE(popover, nullptr);
+    popover->showPopover(nullptr);
+    EXPECT_EQ(scrubber->numberOfItems(), 0);
+    popover->dismissPopover(nullptr);
+
+    writeStencil(user / StencilPickerScrubberController::recentsFilename(), {{"Recents", {{"One"}, {"Two"}}}});
+    fnd::LogCapture log;
+    popover->showPopover(nullptr);
+    EXPECT_TRUE(runUntil([&] { return scrubber->numberOfItems() == 2; }));
+    EXPECT_EQ(log.count("Error loading Recents stencil at"), 0u);
+    EXPECT_NE(controller()->recentsStencilPresenter(), nullptr);
+    popover->dismissPopover(nullptr);
+}
+
 TEST_F(ScrubberTest, ItemsAreTheFirstCanvasGraphicsThirtyPointsHighAndATouchInsertsACopy) {
     writeStencil(user / StencilPickerScrubberController::recentsFilename(),
                  {{"Recents", {{"Tall", {0, 0, 40, 60}}, {"Short", {60, 0, 30, 15}}, {"Flat", {100, 0, 80, 0}}}},

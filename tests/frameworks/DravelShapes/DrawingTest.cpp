@@ -210,6 +210,50 @@ TEST(Drawing, StoredTextFlowReadsBackAndDrawsAsStored) {
     }
 }
 
+// A shape whose outline encloses nothing (two parallel strokes) still shows
+// its text, as the file writers write it; a closed shape still clips it.
+TEST(Drawing, TheTextOfAShapeOfStrokesOnlyShowsAndAClosedShapeStillClipsIt) {
+    for (int flow : {TextPositionStyle::FlowClip, TextPositionStyle::FlowWrapToShape}) {
+        SCOPED_TRACE(flow);
+        for (const char* name : {"ParallelLines", "Rectangle"}) {
+            SCOPED_TRACE(name);
+            auto shape = ShapedGraphic::graphicWithShapeName(name, {20, 30, 80, 40});
+            shape->setFillStyleDraws(false, nullptr);
+            shape->setStrokeStyleDraws(false, nullptr);
+            shape->setFontStyle(
+                std::make_shared<FontStyleElement>(draw::Font::withFamily("Helvetica", 14), draw::Color::blackColor()),
+                nullptr);
+            shape->setTextPositionStyle(shape->textPositionStyle()->styleWithTextFlow(flow), nullptr);
+            shape->setTextContents("MMM", nullptr);
+            auto t = canvas(1);
+            ZDDrawingViewProperties props;
+            props.isScreen = false;
+            shape->drawWithViewSettings(t->context(), props);
+            int dark = 0;
+            for (double y = 30; y < 70; y += 0.5)
+                for (double x = 20; x < 100; x += 0.5) dark += isDark(t->colorAtPoint({x, y}));
+            EXPECT_GT(dark, 50) << "the text shows between the strokes";
+        }
+        // A closed outline still cuts text that runs past it.
+        auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 40, 30, 20});
+        box->setFillStyleDraws(false, nullptr);
+        box->setStrokeStyleDraws(false, nullptr);
+        box->setFontStyle(
+            std::make_shared<FontStyleElement>(draw::Font::withFamily("Helvetica", 14), draw::Color::blackColor()), nullptr);
+        box->setTextPositionStyle(box->textPositionStyle()->styleWithTextFlow(flow), nullptr);
+        box->setAutoWrap(false, nullptr);
+        box->setTextContents("MMMMMMMM", nullptr);
+        auto t = canvas(1);
+        ZDDrawingViewProperties props;
+        props.isScreen = false;
+        box->drawWithViewSettings(t->context(), props);
+        int outside = 0;
+        for (double y = 40; y < 60; y += 0.5)
+            for (double x = 0; x < 37; x += 0.5) outside += isDark(t->colorAtPoint({x, y}));
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 // A flip mirrors a shape's outline, never its text: the text of a flipped
 // shape reads and lies exactly as in the same shape unflipped, turned with
 // the shape's rotation; the editor's caret and clicks follow it.

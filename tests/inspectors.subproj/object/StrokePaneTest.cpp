@@ -192,6 +192,72 @@ TEST_F(StrokePaneTest, KindPatternJoinCapAndColourActions) {
 
 namespace {
 
+// The width stepper beside the field, clicked as the user does: up always
+// widens, down always narrows (or, at the smallest step, changes nothing),
+// by the step of the unit the field shows: a point while it shows points,
+// the canvas unit's own step (1/8 in, 1 mm, ...) while it shows canvas units.
+TEST_F(StrokePaneTest, TheWidthStepperWidensUpwardsAndNarrowsDownwardsInEveryUnit) {
+    struct Case {
+        const char* scale;
+        bool canvasUnits;
+        double step;            // in points
+        double upFromOne, downFromOne;  // one click each way from 1 pt
+    } cases[] = {{"1pt=1pt", false, 1, 2, 0.5},
+                 {"1 in = 1 in", false, 1, 2, 0.5},
+                 {"1 cm = 1 cm", false, 1, 2, 0.5},
+                 {"1 in = 1 in", true, 9, 4.5, 1},
+                 {"1 mm = 1 mm", true, 72 / 25.4, 72 / 25.4, 18 / 25.4},
+                 {"1 cm = 1 cm", true, 72 / 25.4, 72 / 25.4, 18 / 25.4},
+                 {"1pt=1pt", true, 1, 2, 0.5},
+                 {"1 px = 1 px", true, 1, 2, 0.5}};
+    auto s = stroked(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scale) + (c.canvasUnits ? ", canvas units" : ", points"));
+        ASSERT_TRUE(canvas->displayScale()->setScaleString(c.scale, nullptr).ok());
+        fnd::UserDefaults::standardUserDefaults().setBool(UseCanvasUnitsForStrokeKey, c.canvasUnits);
+        auto* p = open<ZDIStroke>("ZDIStroke", {s});
+        ASSERT_NE(p->lineWidthStepper, nullptr);
+        auto width = [&] { return s->strokeStyle()->lineWidth(); };
+        auto click = [&](int direction) {
+            p->lineWidthStepper->step(direction);
+            step([&] { p->lineWidthSliderAction(p->lineWidthStepper); });
+            reinspect({s});
+        };
+        for (double from : {0.1, 1.0, 2.6, 9.0, 30.0}) {
+            SCOPED_TRACE(from);
+            setStroke(s, [from](const StrokeStyleElement& e) { return e.styleWithLineWidth(from); });
+            reinspect({s});
+            click(1);
+            EXPECT_GT(width(), from) << "a click up widens";
+            setStroke(s, [from](const StrokeStyleElement& e) { return e.styleWithLineWidth(from); });
+            reinspect({s});
+            click(-1);
+            if (from <= 0.25 * c.step + 1e-9) EXPECT_DOUBLE_EQ(width(), from) << "nothing under the smallest step";
+            else EXPECT_LT(width(), from) << "a click down narrows";
+            // The buttons that step each graphic's own width agree.
+            for (int tag : {1, -1}) {
+                setStroke(s, [from](const StrokeStyleElement& e) { return e.styleWithLineWidth(from); });
+                reinspect({s});
+                kit::Button b(draw::Rect{0, 0, 10, 10});
+                b.setTag(tag);
+                step([&] { p->lineWidthStepperAction(&b); });
+                if (tag > 0) EXPECT_GT(width(), from);
+                else if (from <= 0.25 * c.step + 1e-9) EXPECT_DOUBLE_EQ(width(), from);
+                else EXPECT_LT(width(), from);
+            }
+        }
+        // One click each way from a point, by the unit's step.
+        setStroke(s, [](const StrokeStyleElement& e) { return e.styleWithLineWidth(1); });
+        reinspect({s});
+        click(1);
+        EXPECT_NEAR(width(), c.upFromOne, 1e-9);
+        setStroke(s, [](const StrokeStyleElement& e) { return e.styleWithLineWidth(1); });
+        reinspect({s});
+        click(-1);
+        EXPECT_NEAR(width(), c.downFromOne, 1e-9);
+    }
+}
+
 // A group's members show and take the pane's values, through the property
 // layer, and a typed width is one step for them all.
 class StrokePaneGroupTest : public StrokePaneTest {};
