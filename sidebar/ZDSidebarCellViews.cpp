@@ -256,8 +256,9 @@ draw::Image::Ptr ZDListObjectCellView::iconForLayerType() const {
 void ZDListObjectCellView::layoutLayerImage() {
     const bool small = outline_ && outline_->controller()->useSmallIcons();
     const double h = bounds().size.height;
-    // After the pen and the selection marker; a thumbnail has the 4:3 of the canvas rows.
-    const draw::Size size = small ? draw::Size(16, 16) : draw::Size(std::round((h - 8) * 4 / 3), h - 8);
+    // After the pen and the selection marker; a square thumbnail leaves the
+    // name room in a narrow sidebar.
+    const draw::Size size = small ? draw::Size(16, 16) : draw::Size(h - 12, h - 12);
     const draw::Rect r{26, std::round((h - size.height) / 2), std::max(0.0, size.width), std::max(0.0, size.height)};
     if (r != layerImageView_->frame()) layerImageView_->setFrame(r);
 }

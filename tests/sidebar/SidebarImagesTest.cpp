@@ -236,7 +236,7 @@ TEST_F(SidebarImagesTest, LayerRowsShowTheirThumbnailOrWithSmallIconsTheirKind) 
     DravelWindowController* wc = open(1);
     wc->window()->display();
     ZDModel* a = doc->canvas(0);
-    addBox(a, 10, 10);
+    addBox(a, 10, 10)->setBounds({0, 0, 400, 400}, nullptr);
     a->addLayerAtCombinedIndex(0, nullptr);
     ZDLayer* artboards = a->combinedLayers()[0].get();
     artboards->setIsArtboardLayer(true, nullptr);
@@ -255,8 +255,13 @@ TEST_F(SidebarImagesTest, LayerRowsShowTheirThumbnailOrWithSmallIconsTheirKind) 
         ZDLayerImageView* v = c->layerImageView();
         ASSERT_NE(v, nullptr);
         EXPECT_TRUE(v->showsThumbnail());
-        EXPECT_NE(v->image(), nullptr) << "the thumbnail arrived";
+        ASSERT_NE(v->image(), nullptr) << "the thumbnail arrived";
         EXPECT_EQ(v->borderType(), border);
+        // The box of the plain layer is drawn in its picture; the artboard layer has none.
+        int painted = 0;
+        for (int y = 0; y < v->image()->pixelHeight(); ++y)
+            for (int x = 0; x < v->image()->pixelWidth(); ++x) painted += v->image()->colorAt(x, y).a > 128;
+        EXPECT_EQ(painted > 0, l == plain) << painted;
         EXPECT_GT(v->frame().size.width, 16);
     }
     cc->setUseSmallIcons(true);
@@ -271,6 +276,28 @@ TEST_F(SidebarImagesTest, LayerRowsShowTheirThumbnailOrWithSmallIconsTheirKind) 
         EXPECT_EQ(v->frame().size, draw::Size(16, 16));
     }
     cc->setUseSmallIcons(false);
+}
+
+// A layer's picture: its graphics in the canvas's rectangle, never enlarged.
+TEST_F(SidebarImagesTest, ALayersPictureShowsItsGraphicsInTheCanvasNeverEnlarged) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    m->setCanvasSize({40, 40}, nullptr);
+    auto box = addBox(m, 0, 0);
+    box->setBounds({0, 0, 20, 20}, nullptr);
+    ZDLayer* layer = m->combinedLayers().front().get();
+    ZDSidebarImageRenderer r;
+    r.layerIcon(*layer, 1, {62, 62}, 1, {});
+    deliver(r);
+    draw::Image::Ptr image = r.layerIcon(*layer, 1, {62, 62}, 1, {});
+    ASSERT_NE(image, nullptr);
+    // The 40-point canvas at scale 1 in the middle of the 60-point picture: the box fills its top-left quarter.
+    auto opaque = [&](int x, int y) { return image->colorAt(x, y).a > 128; };
+    EXPECT_TRUE(opaque(21, 21)) << "inside the box";
+    EXPECT_TRUE(opaque(29, 29));
+    EXPECT_FALSE(opaque(45, 45)) << "the canvas beside the box";
+    EXPECT_FALSE(opaque(5, 5)) << "outside the canvas";
 }
 
 }  // namespace
