@@ -5,6 +5,7 @@
 // selection kept in step with the canvas selection, and its reload pass that
 // follows the model's changes once per turn of the run loop.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,18 @@ struct SharedLayerGraphic {
 // The row of a canvas without guides in the Guides view.
 struct ZDSidebarPlaceholder {
     long modelID;
+};
+
+class ZDCanvasOutlineView;
+
+// Told of a click on a row's disclosure triangle with the modifier keys held,
+// it decides what the click expands or collapses.
+class ZDCanvasOutlineViewDisclosureDelegate {
+public:
+    virtual ~ZDCanvasOutlineViewDisclosureDelegate() = default;
+    // Whether the row is expanded afterwards.
+    virtual bool didHitDisclosureButtonForItem(ZDCanvasOutlineView& outline, kit::OutlineItem item,
+                                               std::uint64_t modifiers) = 0;
 };
 
 // The sidebar's outline: a kit outline whose root items are the canvases
@@ -131,6 +144,16 @@ public:
     long reloadCount() const { return reloads_; }
     bool hasFocus() const;
 
+    // ---- disclosure triangles
+    // A click on a triangle goes to the delegate (the sidebar controller),
+    // which decides; without one the row toggles.
+    void setDisclosureDelegate(ZDCanvasOutlineViewDisclosureDelegate* delegate) { disclosureDelegate_ = delegate; }
+    ZDCanvasOutlineViewDisclosureDelegate* disclosureDelegate() const { return disclosureDelegate_; }
+    // The device-independent modifier keys of the latest press on a triangle.
+    std::uint64_t modifiersAtLastMouseDown() const { return modifiersAtLastMouseDown_; }
+    // Where the row's triangle is drawn and takes clicks.
+    draw::Rect disclosureRectOfRow(long row) const;
+
     // ---- in-place editing of names
     // Edits the name of the row's canvas, layer or graphic, or a guide's
     // position, in a text field over the row, its text selected when select
@@ -167,6 +190,7 @@ public:
 protected:
     void drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) override;
     void restoreFocusAfterEditing() override;
+    bool mouseDownInRow(long row, draw::Point p, const kit::Event& e) override;
 
 private:
     class Source;
@@ -188,12 +212,14 @@ private:
     long reloads_ = 0;
     bool okayToAcceptFirstResponder_ = false;
     bool textFieldOkay_ = true;
+    ZDCanvasOutlineViewDisclosureDelegate* disclosureDelegate_ = nullptr;
+    std::uint64_t modifiersAtLastMouseDown_ = 0;
 };
 
 class DravelWindowController;
 class ZDSelectionViewController;
 
-class ZDCanvasController : public ZDPaneController {
+class ZDCanvasController : public ZDPaneController, public ZDCanvasOutlineViewDisclosureDelegate {
 public:
     ZDCanvasController();
     ~ZDCanvasController() override;
@@ -282,6 +308,18 @@ public:
     void restoreExpansionKeys(const std::vector<std::string>& keys);
     // An item was expanded by the user: the canvas selection shows in its rows.
     void itemDidExpand(kit::OutlineItem item);
+    // A click on a row's triangle: Alt (Option) keeps an expanded row open
+    // and opens a collapsed one with everything below it; in the Layers view
+    // Alt or Ctrl (Command) also closes the other canvases, or the canvas's
+    // other layers. A plain click toggles the row.
+    bool didHitDisclosureButtonForItem(ZDCanvasOutlineView& outline, kit::OutlineItem item,
+                                       std::uint64_t modifiers) override;
+    // Whether the item is expanded afterwards.
+    bool toggleExpansionForItem(kit::OutlineItem item, bool forceItemExpanded, bool expandAllChildren,
+                                bool collapseSiblingLevel);
+    // "Expand All Below" on the row the sender's menu item stands for: what
+    // an Alt-click on its triangle does.
+    void expandAllBelow(kit::Object* sender);
 
     // The outline moved to a window (or out of one).
     void viewDidMoveToWindow();

@@ -463,6 +463,24 @@ void ZDCanvasOutlineView::drawRowBackground(long row, const draw::Rect& rowRect,
     kit::OutlineView::drawRowBackground(row, rowRect, context);
 }
 
+draw::Rect ZDCanvasOutlineView::disclosureRectOfRow(long row) const {
+    // The outline keeps one indentation step left of a row's content for its triangle.
+    const draw::Rect r = rectOfRow(row);
+    const double step = indentationPerLevel();
+    return {indentationOfRow(row) - step, r.origin.y, step, r.size.height};
+}
+
+bool ZDCanvasOutlineView::mouseDownInRow(long row, draw::Point p, const kit::Event& e) {
+    kit::OutlineItem item = itemAtRow(row);
+    if (!item || isGroupRowFromSource(row) || !isExpandable(item) || !draw::pointInRect(p, disclosureRectOfRow(row)))
+        return false;
+    modifiersAtLastMouseDown_ = e.modifiers();
+    if (disclosureDelegate_) disclosureDelegate_->didHitDisclosureButtonForItem(*this, item, modifiersAtLastMouseDown_);
+    else if (isItemExpanded(item)) collapseItem(item);
+    else expandItem(item);
+    return true;
+}
+
 void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {
     const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
     if (rowAtPoint(p) < 0) return;
