@@ -7,6 +7,7 @@
 #include <any>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -358,6 +359,30 @@ void ZDCanvasController::itemDidExpand(kit::OutlineItem) {
     if (ignoreItemExpandNotification_ || updatingSelection_ || !viewModel()) return;
     // Rows of selected graphics came into sight: they show the selection.
     if (viewModel()->currentSelection() && !viewModel()->currentSelection()->isEmpty()) restoreSelectionFromGraphicView();
+}
+
+bool ZDCanvasController::currentSelectionHasAncestor(kit::OutlineItem item) {
+    DravelViewModel* vm = viewModel();
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (!vm || !vm->currentSelection() || !item) return false;
+    const ZDSidebarItemKind kind = o->kindOfItem(item);
+    for (const auto& g : vm->currentSelection()->selectedGraphics()) {
+        switch (kind) {
+        case ZDSidebarItemKind::Canvas:
+            if (g->model() == item) return true;
+            break;
+        case ZDSidebarItemKind::Layer:
+            if (g->layer() == item) return true;
+            break;
+        case ZDSidebarItemKind::Graphic:
+            for (const Group* up = g->group(); up; up = up->group())
+                if (up == item) return true;
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
 }
 
 // ---- disclosure triangles ----------------------------------------------------------

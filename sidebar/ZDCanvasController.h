@@ -22,6 +22,9 @@
 namespace kit {
 class MenuDelegate;
 }
+namespace draw {
+class BezierPath;
+}
 
 class Graphic;
 class ZDModel;
@@ -62,6 +65,24 @@ struct ZDSidebarPlaceholder {
 };
 
 class ZDCanvasOutlineView;
+
+// The look of a sidebar row (the outline draws it under each row's cell):
+// a selected row is filled with a rounded shape, the current canvas is
+// ringed with its rows below it, and a collapsed row hiding selected
+// graphics gets a small inner ring. Paths are in the outline's flipped
+// coordinates, line width 2.
+namespace ZDCanvasTableRowView {
+// The selection colour while the outline has keyboard focus, and the quieter one otherwise.
+draw::Color focusedFillColor();
+draw::Color selectedFillColor();
+draw::BezierPath selectionFillPathForCellBounds(const draw::Rect& bounds, bool roundTop, bool roundBottom);
+draw::BezierPath outerSelectionRingForCellBounds(const draw::Rect& bounds, bool drawTop, bool drawBottom);
+draw::BezierPath innerSelectionRingForCellBounds(const draw::Rect& bounds);
+// The line above a layer row that is not its canvas's first.
+draw::BezierPath layerSeparatorForCellBounds(const draw::Rect& bounds);
+// Whole device pixels for the paths at this scale.
+draw::Rect alignedCellBounds(const draw::Rect& bounds, double scale);
+}  // namespace ZDCanvasTableRowView
 
 // Told of a click on a row's disclosure triangle with the modifier keys held,
 // it decides what the click expands or collapses.
@@ -153,6 +174,14 @@ public:
     std::uint64_t modifiersAtLastMouseDown() const { return modifiersAtLastMouseDown_; }
     // Where the row's triangle is drawn and takes clicks.
     draw::Rect disclosureRectOfRow(long row) const;
+    // Whether the item is the last row shown under its canvas (the last
+    // child at every level; with checkExpansion, itself not open on children).
+    bool itemIsLastChildInModel(kit::OutlineItem item, bool checkExpansion);
+    // Whether the row paths are aligned to device pixels: always at scale
+    // 1, above it when the window's preference asks.
+    bool shouldDefuzz() const;
+    // The canvas whose row holds the item's row (the item itself for a canvas), null for none.
+    ZDModel* containingCanvasOfRow(kit::OutlineItem item) const;
 
     // ---- in-place editing of names
     // Edits the name of the row's canvas, layer or graphic, or a guide's
@@ -306,6 +335,8 @@ public:
     // Keys of the expanded rows: "c<canvas id>", "l<canvas id>:<layer index>", "g<canvas id>:<graphic id>".
     std::vector<std::string> expansionKeys();
     void restoreExpansionKeys(const std::vector<std::string>& keys);
+    // Whether a selected graphic of the canvas lies below the item (a canvas, layer or group).
+    bool currentSelectionHasAncestor(kit::OutlineItem item);
     // An item was expanded by the user: the canvas selection shows in its rows.
     void itemDidExpand(kit::OutlineItem item);
     // A click on a row's triangle: Alt (Option) keeps an expanded row open
