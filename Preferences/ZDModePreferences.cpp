@@ -22,6 +22,7 @@
 #include "kit/ScrollView.h"
 #include "kit/TextField.h"
 #include "kit/WrappingLabel.h"
+#include "inspectors.subproj/controls/ZDDividerLineCell.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
@@ -255,6 +256,8 @@ bool ZDModePreferences::shouldEditTableColumn(kit::TableView&, const kit::TableC
 
 std::unique_ptr<kit::View> ZDModePreferences::viewForTableColumn(kit::TableView& table, const kit::TableColumn* column,
                                                                  long row) {
+    if (row >= 0 && row < long(tools().size()) && tools()[std::size_t(row)]->isDivider())
+        return std::make_unique<ZDDividerLineCell>(draw::Rect(0, 0, column ? column->width : 0, table.rowHeight()));
     if (column && column->identifier == "hotKey" && isRowInConflict(tools(), row)) {
         // A key two tools share: red and bold, with a warning mark so it reads without colour too.
         auto cell = std::make_unique<ConflictingKeyCell>(draw::Rect(0, 0, column->width, table.rowHeight()));

@@ -4,8 +4,10 @@
 #include "sidebar/SidebarLogicProvider.h"
 
 #include <algorithm>
+#include <any>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -13,6 +15,8 @@
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
 #include "kit/ScrollView.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
@@ -22,6 +26,7 @@
 #include "sidebar/selection/ZDSidebarBars.h"
 #include "stencils/ZDIAllStencils.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
+#include "ZorvBase/ZBAssertions.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
 
 ZDCanvasController::ZDCanvasController()
@@ -64,6 +69,7 @@ std::unique_ptr<kit::View> ZDCanvasController::loadView() {
     scroll->setHasVerticalScroller(true);
     auto v = std::make_unique<ZDCanvasOutlineView>(this);
     outline_ = v.get();
+    outline_->setDisclosureDelegate(this);
     scroll->setDocumentView(std::move(v));
     auto header = ZDCanvasOutlineHeader::make({0, 0, 200, HeaderHeight});
     // The title fills the row above the header's first line.
@@ -353,4 +359,80 @@ void ZDCanvasController::itemDidExpand(kit::OutlineItem) {
     if (ignoreItemExpandNotification_ || updatingSelection_ || !viewModel()) return;
     // Rows of selected graphics came into sight: they show the selection.
     if (viewModel()->currentSelection() && !viewModel()->currentSelection()->isEmpty()) restoreSelectionFromGraphicView();
+}
+
+bool ZDCanvasController::currentSelectionHasAncestor(kit::OutlineItem item) {
+    DravelViewModel* vm = viewModel();
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (!vm || !vm->currentSelection() || !item) return false;
+    const ZDSidebarItemKind kind = o->kindOfItem(item);
+    for (const auto& g : vm->currentSelection()->selectedGraphics()) {
+        switch (kind) {
+        case ZDSidebarItemKind::Canvas:
+            if (g->model() == item) return true;
+            break;
+        case ZDSidebarItemKind::Layer:
+            if (g->layer() == item) return true;
+            break;
+        case ZDSidebarItemKind::Graphic:
+            for (const Group* up = g->group(); up; up = up->group())
+                if (up == item) return true;
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+// ---- disclosure triangles ----------------------------------------------------------
+
+bool ZDCanvasController::didHitDisclosureButtonForItem(ZDCanvasOutlineView&, kit::OutlineItem item,
+                                                       std::uint64_t modifiers) {
+    const bool option = (modifiers & kit::EventModifierFlags::Option) != 0;
+    const bool command = (modifiers & kit::EventModifierFlags::Command) != 0;
+    return toggleExpansionForItem(item, option, option, isLayersViewType() && (option || command));
+}
+
+bool ZDCanvasController::toggleExpansionForItem(kit::OutlineItem item, bool forceItemExpanded, bool expandAllChildren,
+                                                bool collapseSiblingLevel) {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (!item) return false;
+    if (collapseSiblingLevel) {
+        std::vector<kit::OutlineItem> siblings;
+        switch (o->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas:
+            for (ZDModel* m : o->canvases()) siblings.push_back(m);
+            break;
+        case ZDSidebarItemKind::Layer:
+            if (ZDModel* m = o->canvasOfItem(item))
+                for (const auto& l : m->combinedLayers()) siblings.push_back(l.get());
+            break;
+        default:
+            NOTREACHED();  // only canvases and layers have a sibling level to close
+            break;
+        }
+        for (kit::OutlineItem sibling : siblings)
+            if (sibling != item && o->isItemExpanded(sibling)) o->collapseItem(sibling);
+    }
+    if (o->isItemExpanded(item)) {
+        if (forceItemExpanded) return true;
+        o->collapseItem(item, expandAllChildren);
+        return false;
+    }
+    o->expandItem(item, expandAllChildren);
+    return o->isItemExpanded(item);
+}
+
+void ZDCanvasController::expandAllBelow(kit::Object* sender) {
+    auto* menuItem = dynamic_cast<kit::MenuItem*>(sender);
+    if (!menuItem) return;
+    auto* const* item = std::any_cast<kit::OutlineItem>(&menuItem->representedObject());
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    // The row may have gone since the menu opened. Only canvases and layers
+    // have a sibling level to close.
+    if (!item || !*item || o->rowForItem(*item) < 0 || !o->isLiveItem(*item)) return;
+    const ZDSidebarItemKind kind = o->kindOfItem(*item);
+    toggleExpansionForItem(*item, true, true,
+                           isLayersViewType() && (kind == ZDSidebarItemKind::Canvas || kind == ZDSidebarItemKind::Layer));
 }

@@ -5,6 +5,7 @@
 // selection kept in step with the canvas selection, and its reload pass that
 // follows the model's changes once per turn of the run loop.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,9 @@
 
 namespace kit {
 class MenuDelegate;
+}
+namespace draw {
+class BezierPath;
 }
 
 class Graphic;
@@ -58,6 +62,36 @@ struct SharedLayerGraphic {
 // The row of a canvas without guides in the Guides view.
 struct ZDSidebarPlaceholder {
     long modelID;
+};
+
+class ZDCanvasOutlineView;
+
+// The look of a sidebar row (the outline draws it under each row's cell):
+// a selected row is filled with a rounded shape, the current canvas is
+// ringed with its rows below it, and a collapsed row hiding selected
+// graphics gets a small inner ring. Paths are in the outline's flipped
+// coordinates, line width 2.
+namespace ZDCanvasTableRowView {
+// The selection colour while the outline has keyboard focus, and the quieter one otherwise.
+draw::Color focusedFillColor();
+draw::Color selectedFillColor();
+draw::BezierPath selectionFillPathForCellBounds(const draw::Rect& bounds, bool roundTop, bool roundBottom);
+draw::BezierPath outerSelectionRingForCellBounds(const draw::Rect& bounds, bool drawTop, bool drawBottom);
+draw::BezierPath innerSelectionRingForCellBounds(const draw::Rect& bounds);
+// The line above a layer row that is not its canvas's first.
+draw::BezierPath layerSeparatorForCellBounds(const draw::Rect& bounds);
+// Whole device pixels for the paths at this scale.
+draw::Rect alignedCellBounds(const draw::Rect& bounds, double scale);
+}  // namespace ZDCanvasTableRowView
+
+// Told of a click on a row's disclosure triangle with the modifier keys held,
+// it decides what the click expands or collapses.
+class ZDCanvasOutlineViewDisclosureDelegate {
+public:
+    virtual ~ZDCanvasOutlineViewDisclosureDelegate() = default;
+    // Whether the row is expanded afterwards.
+    virtual bool didHitDisclosureButtonForItem(ZDCanvasOutlineView& outline, kit::OutlineItem item,
+                                               std::uint64_t modifiers) = 0;
 };
 
 // The sidebar's outline: a kit outline whose root items are the canvases
@@ -131,6 +165,24 @@ public:
     long reloadCount() const { return reloads_; }
     bool hasFocus() const;
 
+    // ---- disclosure triangles
+    // A click on a triangle goes to the delegate (the sidebar controller),
+    // which decides; without one the row toggles.
+    void setDisclosureDelegate(ZDCanvasOutlineViewDisclosureDelegate* delegate) { disclosureDelegate_ = delegate; }
+    ZDCanvasOutlineViewDisclosureDelegate* disclosureDelegate() const { return disclosureDelegate_; }
+    // The device-independent modifier keys of the latest press on a triangle.
+    std::uint64_t modifiersAtLastMouseDown() const { return modifiersAtLastMouseDown_; }
+    // Where the row's triangle is drawn and takes clicks.
+    draw::Rect disclosureRectOfRow(long row) const;
+    // Whether the item is the last row shown under its canvas (the last
+    // child at every level; with checkExpansion, itself not open on children).
+    bool itemIsLastChildInModel(kit::OutlineItem item, bool checkExpansion);
+    // Whether the row paths are aligned to device pixels: always at scale
+    // 1, above it when the window's preference asks.
+    bool shouldDefuzz() const;
+    // The canvas whose row holds the item's row (the item itself for a canvas), null for none.
+    ZDModel* containingCanvasOfRow(kit::OutlineItem item) const;
+
     // ---- in-place editing of names
     // Edits the name of the row's canvas, layer or graphic, or a guide's
     // position, in a text field over the row, its text selected when select
@@ -169,6 +221,7 @@ protected:
     void restoreFocusAfterEditing() override;
     // Escape in a topic's field keeps what was typed.
     bool doCommandWhileEditing(kit::Selector sel) override;
+    bool mouseDownInRow(long row, draw::Point p, const kit::Event& e) override;
 
 private:
     class Source;
@@ -190,12 +243,14 @@ private:
     long reloads_ = 0;
     bool okayToAcceptFirstResponder_ = false;
     bool textFieldOkay_ = true;
+    ZDCanvasOutlineViewDisclosureDelegate* disclosureDelegate_ = nullptr;
+    std::uint64_t modifiersAtLastMouseDown_ = 0;
 };
 
 class DravelWindowController;
 class ZDSelectionViewController;
 
-class ZDCanvasController : public ZDPaneController {
+class ZDCanvasController : public ZDPaneController, public ZDCanvasOutlineViewDisclosureDelegate {
 public:
     ZDCanvasController();
     ~ZDCanvasController() override;
@@ -282,8 +337,22 @@ public:
     // Keys of the expanded rows: "c<canvas id>", "l<canvas id>:<layer index>", "g<canvas id>:<graphic id>".
     std::vector<std::string> expansionKeys();
     void restoreExpansionKeys(const std::vector<std::string>& keys);
+    // Whether a selected graphic of the canvas lies below the item (a canvas, layer or group).
+    bool currentSelectionHasAncestor(kit::OutlineItem item);
     // An item was expanded by the user: the canvas selection shows in its rows.
     void itemDidExpand(kit::OutlineItem item);
+    // A click on a row's triangle: Alt (Option) keeps an expanded row open
+    // and opens a collapsed one with everything below it; in the Layers view
+    // Alt or Ctrl (Command) also closes the other canvases, or the canvas's
+    // other layers. A plain click toggles the row.
+    bool didHitDisclosureButtonForItem(ZDCanvasOutlineView& outline, kit::OutlineItem item,
+                                       std::uint64_t modifiers) override;
+    // Whether the item is expanded afterwards.
+    bool toggleExpansionForItem(kit::OutlineItem item, bool forceItemExpanded, bool expandAllChildren,
+                                bool collapseSiblingLevel);
+    // "Expand All Below" on the row the sender's menu item stands for: what
+    // an Alt-click on its triangle does.
+    void expandAllBelow(kit::Object* sender);
 
     // The outline moved to a window (or out of one).
     void viewDidMoveToWindow();

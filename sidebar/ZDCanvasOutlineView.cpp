@@ -2,6 +2,8 @@
 // data source and delegate answers, row heights and cell views.
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/Graphic.h"
@@ -11,6 +13,8 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -25,6 +29,7 @@
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarDragAndDrop.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
+#include "ZorvFoundation/ZFPreference.h"
 
 namespace {
 
@@ -453,14 +458,171 @@ const ZDSidebarPlaceholder* ZDCanvasOutlineView::placeholderFor(ZDModel* canvas)
     return slot.get();
 }
 
+// ---- the rows' look ----------------------------------------------------------------
+
+namespace ZDCanvasTableRowView {
+
+namespace {
+constexpr double kCorner = 3;
+
+// A path through the points with corners of radius r at the inner points
+// (at every point when closed).
+draw::BezierPath roundedPolyline(const std::vector<draw::Point>& points, double r, bool closed, bool rounded) {
+    draw::BezierPath path;
+    path.setLineWidth(2);
+    const std::size_t n = points.size();
+    if (n < 2) return path;
+    if (!rounded) {
+        path.moveTo(points[0]);
+        for (std::size_t i = 1; i < n; ++i) path.lineTo(points[i]);
+        if (closed) path.closePath();
+        return path;
+    }
+    if (closed) {
+        // Start halfway along the last side, so that every corner is rounded.
+        const draw::Point a = points[n - 1], b = points[0];
+        path.moveTo({(a.x + b.x) / 2, (a.y + b.y) / 2});
+        for (std::size_t i = 0; i < n; ++i) path.appendArcFromPointToPoint(points[i], points[(i + 1) % n], r);
+        path.closePath();
+        return path;
+    }
+    path.moveTo(points[0]);
+    for (std::size_t i = 1; i + 1 < n; ++i) path.appendArcFromPointToPoint(points[i], points[i + 1], r);
+    path.lineTo(points[n - 1]);
+    return path;
+}
+}  // namespace
+
+draw::Color focusedFillColor() { return kit::TableView::selectionColor(); }
+// Quieter, still dark enough for the row's light text.
+draw::Color selectedFillColor() { return draw::Color::calibratedRGB(0.52, 0.57, 0.65, 1); }
+
+draw::BezierPath selectionFillPathForCellBounds(const draw::Rect& b, bool roundTop, bool roundBottom) {
+    const double left = b.minX() + 2, right = b.maxX() - 2;
+    const double top = roundTop ? b.minY() + 2 : b.minY(), bottom = roundBottom ? b.maxY() - 2 : b.maxY();
+    if (roundBottom)
+        return roundedPolyline({{right, top}, {right, bottom}, {left, bottom}, {left, top}}, kCorner, roundTop, true);
+    return roundedPolyline({{left, bottom}, {left, top}, {right, top}, {right, bottom}}, kCorner, false, roundTop);
+}
+
+draw::BezierPath outerSelectionRingForCellBounds(const draw::Rect& b, bool drawTop, bool drawBottom) {
+    const double left = b.minX() + 2, right = b.maxX() - 2;
+    const double top = drawTop ? b.minY() + 2 : b.minY(), bottom = drawBottom ? b.maxY() - 2 : b.maxY();
+    if (drawTop)
+        return roundedPolyline({{left, bottom}, {left, top}, {right, top}, {right, bottom}}, kCorner, drawBottom, true);
+    if (drawBottom)
+        return roundedPolyline({{right, top}, {right, bottom}, {left, bottom}, {left, top}}, kCorner, false, true);
+    // The two sides only.
+    draw::BezierPath sides = roundedPolyline({{left, bottom}, {left, top}}, kCorner, false, false);
+    sides.moveTo({right, top});
+    sides.lineTo({right, bottom});
+    return sides;
+}
+
+draw::BezierPath innerSelectionRingForCellBounds(const draw::Rect& b) {
+    draw::BezierPath ring =
+        draw::BezierPath::roundedRect({b.minX() + 5, b.minY() + 1, b.size.width - 10, b.size.height - 6}, 2, 2);
+    ring.setLineWidth(2);
+    return ring;
+}
+
+draw::BezierPath layerSeparatorForCellBounds(const draw::Rect& b) {
+    draw::BezierPath line = draw::BezierPath::line({b.minX() + 40, b.minY()}, {b.maxX() - 1, b.minY()});
+    line.setLineWidth(2);
+    return line;
+}
+
+draw::Rect alignedCellBounds(const draw::Rect& b, double scale) {
+    // A 2-point line on whole points covers whole pixels at any whole scale.
+    const double s = scale > 0 ? scale : 1;
+    const double x0 = std::round(b.minX() * s) / s, y0 = std::round(b.minY() * s) / s;
+    const double x1 = std::round(b.maxX() * s) / s, y1 = std::round(b.maxY() * s) / s;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace ZDCanvasTableRowView
+
+bool ZDCanvasOutlineView::itemIsLastChildInModel(kit::OutlineItem item, bool checkExpansion) {
+    kit::OutlineItem parent = parentForItem(item);
+    if (!parent || lastChildOfItem(parent) != item) return false;
+    if (checkExpansion && isItemExpanded(item) && lastChildOfItem(item)) return false;
+    if (kindOfItem(parent) == ZDSidebarItemKind::Canvas) return true;
+    return itemIsLastChildInModel(parent, false);
+}
+
+bool ZDCanvasOutlineView::shouldDefuzz() const {
+    kit::Window* w = window();
+    if (!w || w->backingScaleFactor() <= 1) return true;
+    auto* dwc = dynamic_cast<DravelWindowController*>(w->windowController());
+    return dwc && dwc->defuzzPreference() && dwc->defuzzPreference()->boolValue();
+}
+
 void ZDCanvasOutlineView::drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) {
-    // The current canvas's row is marked while it is not selected.
-    DravelViewModel* vm = owner_->viewModel();
+    namespace look = ZDCanvasTableRowView;
     kit::OutlineItem item = itemAtRow(row);
-    if (item && kindOfItem(item) == ZDSidebarItemKind::Canvas && !isRowSelected(row) && vm &&
-        vm->currentModel().get() == item)
-        context.fillRect(rowRect, kit::paletteColor(kit::PaletteRole::Mid));  // light or dark
-    kit::OutlineView::drawRowBackground(row, rowRect, context);
+    if (!item || !isLiveItem(item)) {
+        kit::OutlineView::drawRowBackground(row, rowRect, context);
+        return;
+    }
+    DravelViewModel* vm = owner_->viewModel();
+    ZDModel* current = vm ? vm->currentModel().get() : nullptr;
+    const draw::Color colour = hasFocus() ? look::focusedFillColor() : look::selectedFillColor();
+    const draw::Rect b = shouldDefuzz() ? look::alignedCellBounds(rowRect, window() ? window()->backingScaleFactor() : 1)
+                                        : rowRect;
+    const ZDSidebarItemKind kind = kindOfItem(item);
+    const bool openWithChildren = isItemExpanded(item) && lastChildOfItem(item);
+    context.saveGState();
+    context.setStrokeColor(colour);
+    context.setFillColor(colour);
+    // The ring round the current canvas and its rows; the selection fill lies over it.
+    if (kind == ZDSidebarItemKind::Canvas && item == current) {
+        context.stroke(look::outerSelectionRingForCellBounds(b, true, !openWithChildren));
+    } else {
+        if (current && kind != ZDSidebarItemKind::Canvas && containingCanvasOfRow(item) == current) {
+            draw::BezierPath ring = look::outerSelectionRingForCellBounds(b, false, itemIsLastChildInModel(item, true));
+            if (kind == ZDSidebarItemKind::Layer && parentForItem(item) && childrenOfItem(parentForItem(item)).front() != item)
+                ring.append(look::layerSeparatorForCellBounds(b));
+            context.stroke(ring);
+        }
+        // A collapsed row hiding selected graphics keeps the selection findable.
+        if (!isItemExpanded(item) && isExpandable(item) && owner_->currentSelectionHasAncestor(item))
+            context.stroke(look::innerSelectionRingForCellBounds(b));
+    }
+    if (isRowSelected(row)) {
+        bool roundTop = false, roundBottom;
+        if (kind == ZDSidebarItemKind::Canvas) {
+            roundTop = true;
+            roundBottom = !openWithChildren;
+        } else {
+            roundBottom = itemIsLastChildInModel(item, true);
+        }
+        context.fill(look::selectionFillPathForCellBounds(b, roundTop, roundBottom));
+    }
+    context.restoreGState();
+}
+
+ZDModel* ZDCanvasOutlineView::containingCanvasOfRow(kit::OutlineItem item) const {
+    for (kit::OutlineItem at = item; at; at = parentForItem(at))
+        if (kindOfItem(at) == ZDSidebarItemKind::Canvas) return kit::itemAs<ZDModel>(at);
+    return nullptr;
+}
+
+draw::Rect ZDCanvasOutlineView::disclosureRectOfRow(long row) const {
+    // The outline keeps one indentation step left of a row's content for its triangle.
+    const draw::Rect r = rectOfRow(row);
+    const double step = indentationPerLevel();
+    return {indentationOfRow(row) - step, r.origin.y, step, r.size.height};
+}
+
+bool ZDCanvasOutlineView::mouseDownInRow(long row, draw::Point p, const kit::Event& e) {
+    kit::OutlineItem item = itemAtRow(row);
+    if (!item || isGroupRowFromSource(row) || !isExpandable(item) || !draw::pointInRect(p, disclosureRectOfRow(row)))
+        return false;
+    modifiersAtLastMouseDown_ = e.modifiers();
+    if (disclosureDelegate_) disclosureDelegate_->didHitDisclosureButtonForItem(*this, item, modifiersAtLastMouseDown_);
+    else if (isItemExpanded(item)) collapseItem(item);
+    else expandItem(item);
+    return true;
 }
 
 void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {

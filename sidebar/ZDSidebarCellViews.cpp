@@ -9,6 +9,8 @@
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
+#include "canvas/ZDAbstractDrawingView.h"
+#include "kit/ImageRegistry.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
@@ -196,6 +198,105 @@ void ZDCanvasSlabCellView::drawRect(const draw::Rect&, draw::Context& context) {
 
 // ---- layer rows -------------------------------------------------------------------
 
+std::string ZDLayerKindImageName(const ZDLayer* layer) {
+    if (!layer) return "LayerTemplate";
+    if (layer->isLayerClone()) return layer->isArtboardLayer() ? "SharedGuideLayerTemplate" : "SharedLayerTemplate";
+    return layer->isArtboardLayer() ? "GuideLayerTemplate" : "LayerTemplate";
+}
+
+void ZDLayerImageView::setImage(draw::Image::Ptr image, bool thumbnail) {
+    if (image == image_ && thumbnail == thumbnail_) return;
+    image_ = std::move(image);
+    thumbnail_ = thumbnail;
+    setNeedsDisplay(true);
+}
+
+void ZDLayerImageView::setThumbnailLook(const draw::Color& background, int borderType) {
+    background_ = background;
+    border_ = borderType;
+    setNeedsDisplay(true);
+}
+
+void ZDLayerImageView::drawRect(const draw::Rect&, draw::Context& context) {
+    const draw::Rect b = bounds();
+    if (!thumbnail_) {
+        if (image_) context.drawImage(*image_, b);
+        return;
+    }
+    context.fillRect(b, background_);
+    if (image_) context.drawImage(*image_, b);
+    // One frame, or two 2 points apart (a stack: a shared layer); dashed for artboard layers.
+    const bool dashed = border_ == 2 || border_ == 4, stacked = border_ == 3 || border_ == 4;
+    context.saveGState();
+    context.setLineWidth(1);
+    context.setStrokeColor(draw::Color::grayColor());
+    if (dashed) context.setLineDash({2, 2}, 0);
+    const draw::Rect outer = draw::insetRect(b, 0.5, 0.5);
+    if (stacked) {
+        context.strokeRect({outer.origin.x, outer.origin.y, outer.size.width - 2, outer.size.height - 2});
+        context.strokeRect({outer.origin.x + 2, outer.origin.y + 2, outer.size.width - 2, outer.size.height - 2});
+    } else {
+        context.strokeRect(outer);
+    }
+    context.restoreGState();
+}
+
+ZDListObjectCellView::ZDListObjectCellView(ZDCanvasOutlineView* outline) : ZDGenericCanvasCellView(outline) {
+    layerImageView_ = static_cast<ZDLayerImageView*>(addSubview(std::make_unique<ZDLayerImageView>(draw::Rect())));
+}
+
+draw::Image::Ptr ZDListObjectCellView::iconForLayerType() const {
+    kit::Image::RenderOptions options;
+    options.size = {16, 16};
+    options.scale = outline_ ? outline_->controller()->imageScale() : 1;
+    options.tint = textColor(selected_, false);
+    return kit::ImageRegistry::shared().render(ZDLayerKindImageName(layer()), options);
+}
+
+void ZDListObjectCellView::layoutLayerImage() {
+    const bool small = outline_ && outline_->controller()->useSmallIcons();
+    const double h = bounds().size.height;
+    // After the pen and the selection marker; a square thumbnail leaves the
+    // name room in a narrow sidebar.
+    const draw::Size size = small ? draw::Size(16, 16) : draw::Size(h - 12, h - 12);
+    const draw::Rect r{26, std::round((h - size.height) / 2), std::max(0.0, size.width), std::max(0.0, size.height)};
+    if (r != layerImageView_->frame()) layerImageView_->setFrame(r);
+}
+
+void ZDListObjectCellView::requestLayerIcon() {
+    ZDLayer* l = layer();
+    if (!l) {
+        layerImageView_->setImage(nullptr, false);
+        return;
+    }
+    layoutLayerImage();
+    ZDCanvasController* cc = outline_->controller();
+    if (cc->useSmallIcons()) {
+        layerImageView_->setImage(iconForLayerType(), false);
+        return;
+    }
+    if (l->isLayerClone())
+        layerImageView_->setThumbnailLook(ZDAbstractDrawingView::masterLayerColor().withAlpha(0.3),
+                                          l->isArtboardLayer() ? 4 : 3);
+    else if (l->isArtboardLayer())
+        layerImageView_->setThumbnailLook(ZDAbstractDrawingView::artboardLayerColor().withAlpha(0.3), 2);
+    else
+        layerImageView_->setThumbnailLook(draw::Color::whiteColor().withAlpha(0.3), 1);
+    const draw::Size size = layerImageView_->bounds().size;
+    if (size.width < 1 || size.height < 1) return;
+    ZDModel* shown = l->graphicsModel() ? l->graphicsModel() : l->model();
+    kit::OutlineItem asked = item_;
+    auto self = this;
+    std::weak_ptr<char> life = life_;
+    // The picture comes back on the main thread; by then the row may show another layer.
+    draw::Image::Ptr image = cc->imageRenderer().layerIcon(*l, shown ? cc->canvasGeneration(shown) : 0, size,
+                                                           cc->imageScale(), [self, life, asked] {
+                                                               if (life.expired() || self->item_ != asked) return;
+                                                               self->requestLayerIcon();
+                                                           });
+    layerImageView_->setImage(image, true);
+}
+
 ZDLayer* ZDListObjectCellView::layer() const {
     return outline_ && outline_->isLiveItem(item_) && outline_->kindOfItem(item_) == ZDSidebarItemKind::Layer
                ? kit::itemAs<ZDLayer>(item_)
@@ -249,11 +350,14 @@ bool ZDListObjectCellView::showsSelectionMarker() const {
 void ZDListObjectCellView::update() {
     ZDGenericCanvasCellView::update();
     updateToolTips();
+    requestLayerIcon();
 }
 
 void ZDListObjectCellView::setFrame(const draw::Rect& frame) {
+    const bool resized = frame.size != this->frame().size;
     ZDGenericCanvasCellView::setFrame(frame);
     updateToolTips();
+    if (resized) requestLayerIcon();
 }
 
 void ZDListObjectCellView::updateToolTips() {
@@ -360,7 +464,7 @@ void ZDListObjectCellView::drawRect(const draw::Rect&, draw::Context& context) {
     // A dot marks a layer holding selected graphics.
     if (showsSelectionMarker())
         context.fill(draw::BezierPath::oval({20, b.size.height / 2 - 2, 4, 4}), kit::paletteColor(kit::PaletteRole::Highlight));
-    const double x = 26;
+    const double x = layerImageView_->frame().maxX() + 6;
     std::string name = displayName();
     if (l->isLayerClone()) name += "  \u21c4";  // shared
     drawText(context, name, {x, 0, toggleRect(Visible).origin.x - x - 4, b.size.height}, false, false);

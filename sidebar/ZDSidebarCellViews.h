@@ -93,11 +93,41 @@ private:
     bool waitingForRoom_ = false;
 };
 
+// The image naming a layer's kind: "SharedGuideLayerTemplate" or
+// "SharedLayerTemplate" for a shared layer's appearance, "GuideLayerTemplate"
+// or "LayerTemplate" for a canvas's own layer (artboard layer or not), and
+// "LayerTemplate" for anything else.
+std::string ZDLayerKindImageName(const ZDLayer* layer);
+
+// The picture of a layer row: the layer's thumbnail on its kind's background
+// and frame, or (small icons) its kind icon.
+class ZDLayerImageView : public kit::View {
+public:
+    using kit::View::View;
+    bool isFlipped() const override { return true; }
+    draw::Image::Ptr image() const { return image_; }
+    bool showsThumbnail() const { return thumbnail_; }
+    void setImage(draw::Image::Ptr image, bool thumbnail);
+    // The thumbnail's background and frame (ZDGraphic2Image's border types).
+    void setThumbnailLook(const draw::Color& background, int borderType);
+    int borderType() const { return border_; }
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+
+private:
+    draw::Image::Ptr image_;
+    bool thumbnail_ = false;
+    draw::Color background_ = draw::Color::whiteColor().withAlpha(0.3);
+    int border_ = 1;
+};
+
 class ZDListObjectCellView : public ZDGenericCanvasCellView {
 public:
-    using ZDGenericCanvasCellView::ZDGenericCanvasCellView;
+    explicit ZDListObjectCellView(ZDCanvasOutlineView* outline);
     enum Toggle { None = -1, Visible = 0, Printing = 1, Locked = 2, Active = 3 };
     ZDLayer* layer() const;
+    // The image of the layer's kind (see ZDLayerKindImageName).
+    draw::Image::Ptr iconForLayerType() const;
+    ZDLayerImageView* layerImageView() const { return layerImageView_; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     void mouseDown(const kit::Event& e) override;
     draw::Rect toggleRect(Toggle t) const;
@@ -115,6 +145,9 @@ public:
 
 private:
     void updateToolTips();
+    void layoutLayerImage();
+    void requestLayerIcon();
+    ZDLayerImageView* layerImageView_ = nullptr;
 };
 
 // What an object row of the Layers view says of a graphic, first rule that

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
@@ -67,7 +69,8 @@ void ZDSidebarImageRenderer::waitUntilIdle() { queue_->waitUntilAllOperationsAre
 
 draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long generation, draw::Size size, int scale,
                                                  const std::function<std::shared_ptr<const ZDRenderSnapshot>()>& take,
-                                                 draw::Rect fitInto, Ready ready) {
+                                                 draw::Rect fitInto, Ready ready, const draw::Rect* source,
+                                                 bool neverEnlarge) {
     auto& slot = entries_[key];
     if (!slot) slot = std::make_shared<Entry>();
     std::shared_ptr<Entry> e = slot;
@@ -91,7 +94,8 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
     if (!snapshot) return e->image;
     auto result = std::make_shared<draw::Image::Ptr>();
     ++started_;
-    auto work = [snapshot, size, scale, fitInto, result](const fnd::Operation& op) {
+    const std::optional<draw::Rect> from = source ? std::optional<draw::Rect>(*source) : std::nullopt;
+    auto work = [snapshot, size, scale, fitInto, result, from, neverEnlarge](const fnd::Operation& op) {
         if (op.isCancelled()) return;
         draw::BitmapOptions options;
         options.scale = scale;
@@ -99,9 +103,10 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         auto target = draw::BitmapTarget::create(size, options);
         if (!target) return;
         draw::Context& cx = (*target)->context();
-        const draw::Rect src = snapshot->isOfModel() ? snapshot->canvasRect() : snapshot->drawingBounds();
+        const draw::Rect src = from ? *from : snapshot->isOfModel() ? snapshot->canvasRect() : snapshot->drawingBounds();
         if (src.size.width <= 0 || src.size.height <= 0) return;
-        const double s = std::min(fitInto.size.width / src.size.width, fitInto.size.height / src.size.height);
+        double s = std::min(fitInto.size.width / src.size.width, fitInto.size.height / src.size.height);
+        if (neverEnlarge) s = std::min(s, 1.0);
         cx.saveGState();
         cx.translate(fitInto.origin.x + (fitInto.size.width - src.size.width * s) / 2,
                      fitInto.origin.y + (fitInto.size.height - src.size.height * s) / 2);
@@ -141,6 +146,30 @@ draw::Image::Ptr ZDSidebarImageRenderer::canvasIcon(ZDModel& canvas, unsigned lo
     ZDModel* m = &canvas;
     return request(m, generation, size, scale, [m] { return ZDRenderSnapshot::snapshotOfModel(*m); },
                    {1, 1, size.width - 2, size.height - 2}, std::move(ready));
+}
+
+draw::Image::Ptr ZDSidebarImageRenderer::layerIcon(ZDLayer& layer, unsigned long generation, draw::Size size,
+                                                   int scale, Ready ready) {
+    ZDLayer* l = &layer;
+    ZDModel* m = layer.graphicsModel();
+    const draw::Rect canvas = m ? m->finiteCanvasRect() : draw::Rect();
+    const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
+    // A canvas too small to show anything at this size gives an empty picture.
+    const bool tooSmall = canvas.size.width <= 0 || canvas.size.height <= 0 ||
+                          [&] {
+                              const double s = std::min({fit.size.width / canvas.size.width,
+                                                         fit.size.height / canvas.size.height, 1.0});
+                              return canvas.size.width * s < 5 || canvas.size.height * s < 5;
+                          }();
+    const draw::Rect source = canvas.isEmpty() ? draw::Rect(0, 0, 1, 1) : canvas;
+    return request(l, generation, size, scale,
+                   [l, tooSmall] {
+                       // The layer lists its graphics front first; they are drawn back first.
+                       std::vector<std::shared_ptr<Graphic>> graphics;
+                       if (!tooSmall) graphics.assign(l->graphics().rbegin(), l->graphics().rend());
+                       return ZDRenderSnapshot::snapshotOfGraphics(graphics);
+                   },
+                   fit, std::move(ready), &source, true);
 }
 
 // The chit's picture of a graphic: a copy of it in the chit's square, its

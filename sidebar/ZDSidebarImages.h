@@ -46,6 +46,9 @@ public:
     // generation waits for it (ready runs, and asking again draws it).
     // generation: the caller's count of the canvas's changes.
     draw::Image::Ptr canvasIcon(ZDModel& canvas, unsigned long generation, draw::Size size, int scale, Ready ready);
+    // A layer's graphics in its canvas's rectangle, never enlarged; nothing
+    // but the background when the canvas would be drawn under 5 points.
+    draw::Image::Ptr layerIcon(ZDLayer& layer, unsigned long generation, draw::Size size, int scale, Ready ready);
     draw::Image::Ptr chit(const Graphic& graphic, int scale, Ready ready);
     // Stops the drawings not yet in; their images never arrive.
     void cancelAll();
@@ -60,7 +63,8 @@ private:
     struct Entry;
     draw::Image::Ptr request(const void* key, unsigned long generation, draw::Size size, int scale,
                              const std::function<std::shared_ptr<const ZDRenderSnapshot>()>& snapshot,
-                             draw::Rect fitInto, Ready ready);
+                             draw::Rect fitInto, Ready ready, const draw::Rect* source = nullptr,
+                             bool neverEnlarge = false);
     std::unique_ptr<fnd::OperationQueue> queue_;
     std::map<const void*, std::shared_ptr<Entry>> entries_;
     std::shared_ptr<bool> alive_;

@@ -50,6 +50,7 @@ const kit::ActionTable& ZDCanvasController::actionTable() const {
                                           {"toggleOthersVisible:", &ZDCanvasController::toggleOthersVisible},
                                           {"toggleOthersPrinting:", &ZDCanvasController::toggleOthersPrinting},
                                           {"toggleOthersLocked:", &ZDCanvasController::toggleOthersLocked},
+                                          {"expandAllBelow:", &ZDCanvasController::expandAllBelow},
                                           {"addHorizontalGuide:", &ZDCanvasController::addHorizontalGuide},
                                           {"addVerticalGuide:", &ZDCanvasController::addVerticalGuide},
                                           {"addChildren:", &ZDCanvasController::addChildren},
@@ -89,6 +90,7 @@ bool ZDCanvasController::validateMenuItem(kit::MenuItem& item) {
         ZDLayer* l = soloLayer(&item);
         return l && !isReadOnly() && !(name == "toggleOthersPrinting:" && l->isArtboardLayer());
     }
+    if (name == "expandAllBelow:") return true;
     for (const ZDOutlineCommand& c : outlineCommands())
         if (name == c.action) return validateOutlineCommand(name);
     if (name == "newItemBeforeSelection:") return validateOutlineCommand(name);
@@ -358,6 +360,19 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
             auto item = std::make_shared<kit::MenuItem>(L(c.title), kit::Selector(c.action));
             item->setTarget(this);
             if (validateMenuItem(*item)) menu->addItem(item);
+        }
+    }
+    {
+        // The menu form of an Alt-click on the row's triangle (window
+        // managers often take Alt-clicks for themselves).
+        const long row = clickedRow >= 0 ? clickedRow : rows.size() == 1 ? *rows.begin() : -1;
+        kit::OutlineItem item = row >= 0 ? o->itemAtRow(row) : nullptr;
+        if (item && o->isLiveItem(item) && o->isExpandable(item)) {
+            separator(*menu);
+            auto below = std::make_shared<kit::MenuItem>(L("Expand All Below"), kit::Selector("expandAllBelow:"));
+            below->setRepresentedObject(item);
+            below->setTarget(this);
+            menu->addItem(below);
         }
     }
     if (graphics.empty()) {

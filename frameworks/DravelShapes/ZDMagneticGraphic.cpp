@@ -36,11 +36,11 @@ std::vector<draw::Point> ZDMagneticGraphic::cardinalMagnetsForTag(int tag) {
     const std::vector<draw::Point> sides{{0, -h}, {h, 0}, {0, h}, {-h, 0}};
     const std::vector<draw::Point> corners{{-h, -h}, {h, -h}, {h, h}, {-h, h}};
     switch (tag) {
-    case 1: return sides;
-    case 2: return corners;
-    case 3: return {{0, -h}, {h, -h}, {h, 0}, {h, h}, {0, h}, {-h, h}, {-h, 0}, {-h, -h}};
-    case 4: return {{0, -h}, {0, h}};
-    case 5: return {{-h, 0}, {h, 0}};
+    case 1: return {{0, -h}, {0, h}};  // north and south
+    case 2: return {{-h, 0}, {h, 0}};  // east and west
+    case 3: return sides;
+    case 4: return corners;
+    case 5: return {{0, -h}, {h, -h}, {h, 0}, {h, h}, {0, h}, {-h, h}, {-h, 0}, {-h, -h}};
     default: return {};
     }
 }
@@ -168,4 +168,11 @@ void ZDMagneticGraphic::loadPropertyListRepresentation(const fnd::Value& plist, 
         magnets_.push_back(older ? draw::Point{p.x / 2, p.y / 2} : p);
     }
     magnetTag_ = static_cast<int>(plist["MagnetTag"].integerValue(-1));
+    // Files of earlier versions numbered the patterns otherwise: a pattern's
+    // tag is found again from the magnets themselves.
+    if (magnetTag_ >= 0 && magnetTag_ <= 5) {
+        magnetTag_ = -1;
+        for (int t = 0; t <= 5 && magnetTag_ < 0; ++t)
+            if (magnets_ == cardinalMagnetsForTag(t)) magnetTag_ = t;
+    }
 }

@@ -1158,6 +1158,7 @@ void Window::displayIfNeeded() {
     std::vector<Rect> overlayRects = alignedRects(rawOverlay, W, H, scale, limit);
     d_->lastDisplayed = rects;
     d_->lastOverlay = overlayRects;
+    if (d_->displayLog) d_->displayLog->push_back(rects);
     const Rect all(0, 0, W, H);
     if (!rects.empty()) {
         cairo_t* cr = cairo_create(d_->surface);

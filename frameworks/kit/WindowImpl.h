@@ -84,6 +84,8 @@ struct Window::Impl {
     std::vector<draw::Rect> overlayDirty;  // window base coordinates
     // What the last display pass redrew (window coordinates, whole device pixels).
     std::vector<draw::Rect> lastDisplayed, lastOverlay;
+    // For tests: every pass's backing-store rectangles, while a log is attached.
+    std::vector<std::vector<draw::Rect>>* displayLog = nullptr;
     void overlayNeedsDisplay(const draw::Rect& windowRect);
     // The clip view's bounds origin moved (toWindowBefore: its transform
     // before): moves the drawn pixels and dirties only what the move exposed.

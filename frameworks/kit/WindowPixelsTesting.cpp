@@ -52,4 +52,16 @@ int pixelsDifferingFromFreshRender(Window& w) {
     return differing;
 }
 
+DisplayLog::DisplayLog(Window& window) : window_(window) { window_.impl().displayLog = &passes_; }
+
+DisplayLog::~DisplayLog() {
+    if (window_.impl().displayLog == &passes_) window_.impl().displayLog = nullptr;
+}
+
+std::vector<std::vector<draw::Rect>> DisplayLog::take() {
+    std::vector<std::vector<draw::Rect>> out;
+    out.swap(passes_);
+    return out;
+}
+
 }  // namespace kit::testing

@@ -3,6 +3,10 @@
 // over it) against a fresh rendering of all of it, so a test can tell a
 // partial redraw that left stale pixels from a correct one.
 
+#include <vector>
+
+#include "draw/Geometry.h"
+
 namespace kit {
 class Window;
 }  // namespace kit
@@ -14,5 +18,22 @@ namespace kit::testing {
 // (an edge drawn at another offset may differ by a sample row; a stale
 // pixel differs by far more); -1 when the window has no pixels yet.
 int pixelsDifferingFromFreshRender(Window& window);
+
+// Every display pass of a window while the log lives, whoever ran it (the
+// run loop's end of a turn, a tracking loop's wait, a test): lastDisplayedRects
+// keeps only the latest pass, which may be one that drew something else.
+class DisplayLog {
+public:
+    explicit DisplayLog(Window& window);
+    ~DisplayLog();
+    DisplayLog(const DisplayLog&) = delete;
+    DisplayLog& operator=(const DisplayLog&) = delete;
+    // The backing-store rectangles of each pass since the last take, oldest first.
+    std::vector<std::vector<draw::Rect>> take();
+
+private:
+    Window& window_;
+    std::vector<std::vector<draw::Rect>> passes_;
+};
 
 }  // namespace kit::testing

@@ -40,14 +40,13 @@ struct Tri {
 }  // namespace
 
 std::string ZDImageNameForMagnets(int tag) {
-    // Named for what the model's patterns hold.
     switch (tag) {
     case 0: return "Magnets-noneTemplate";
-    case 1: return "NSEWMagnetsTemplate";      // the middles of the four sides
-    case 2: return "NeNwSeSwMagnetsTemplate";  // the four corners
-    case 3: return "8magnetsTemplate";         // sides and corners
-    case 4: return "NSMagnetsTemplate";        // top and bottom
-    case 5: return "EWMagnetsTemplate";        // left and right
+    case 1: return "NSMagnetsTemplate";        // north and south
+    case 2: return "EWMagnetsTemplate";        // east and west
+    case 3: return "NSEWMagnetsTemplate";      // the middles of the four sides
+    case 4: return "NeNwSeSwMagnetsTemplate";  // the four corners
+    case 5: return "8magnetsTemplate";         // sides and corners
     case 8: return "VertexMagnetsTemplate";
     case 9: return "1MagnetTemplate";
     case 10: return "2MagnetsTemplate";
@@ -130,8 +129,8 @@ std::unique_ptr<kit::View> ZDIConnections::makeView(ZDIConnections& pane) {
     const struct {
         long tag;
         const char* title;
-    } items[] = {{0, "No Magnets"},       {1, "Side Magnets"},      {2, "Corner Magnets"}, {3, "Side and Corner Magnets"},
-                 {4, "Top and Bottom"},   {5, "Left and Right"},    {8, "On Every Vertex"}, {9, "1 Magnet"},
+    } items[] = {{0, "No Magnets"},       {1, "Top and Bottom"},    {2, "Left and Right"}, {3, "Side Magnets"},
+                 {4, "Corner Magnets"},   {5, "Side and Corner Magnets"},    {8, "On Every Vertex"}, {9, "1 Magnet"},
                  {10, "2 Magnets"},       {11, "3 Magnets"},        {12, "4 Magnets"},     {13, "5 Magnets"},
                  {DisabledMagnetTag, "Shift adds, Option removes"}, {CustomMagnetTag, "Custom magnets"}};
     for (const auto& it : items) {

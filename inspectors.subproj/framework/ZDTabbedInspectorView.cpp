@@ -1,5 +1,7 @@
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
 
+#include "kit/TextField.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -50,7 +52,10 @@ ZDTabbedInspectorView::ZDTabbedInspectorView(const draw::Rect& frame, ZDTabbedIn
     matrix->setAccessibilityTitle(fnd::localizedString("Inspectors"));
     matrix_ = addSubview(std::move(matrix));
     ZDStencilTab::installDropTarget(*matrix_, *this);
-    const double top = ButtonRowHeight + 1;
+    auto label = kit::TextField::labelWithString({8, ButtonRowHeight + 2, std::max(0.0, frame.size.width - 16), 17}, "");
+    label->setAutoresizingMask(WidthSizable);
+    label_ = static_cast<kit::TextField*>(addSubview(std::move(label)));
+    const double top = ButtonRowHeight + 1 + LabelRowHeight;
     auto scroll = std::make_unique<kit::ScrollView>(
         draw::Rect{0, top, frame.size.width, std::max(0.0, frame.size.height - top)});
     scroll->setHasVerticalScroller(true);
@@ -85,7 +90,10 @@ void ZDTabbedInspectorView::reloadTabs() {
     // (shown again while a pane is dragged); the groups take the room.
     const bool buttons = showsButtons();
     matrix_->setHidden(!buttons);
-    const double top = buttons ? ButtonRowHeight + 1 : 0;
+    // Without buttons (one tab in a floating window) the window's title names it.
+    label_->setHidden(!buttons);
+    label_->setFrame({8, ButtonRowHeight + 2, std::max(0.0, width - 16), LabelRowHeight - 3});
+    const double top = buttons ? ButtonRowHeight + 1 + LabelRowHeight : 0;
     scroll_->setFrame({0, top, width, std::max(0.0, bounds().size.height - top)});
     matrix_->setFrameSize({width, ButtonRowHeight});
     // During a pane drag the buttons make room for one more: the place of a new tab.
@@ -117,6 +125,15 @@ void ZDTabbedInspectorView::clickTab(int column, unsigned modifiers) {
     inspector_->setSelectedTabIdentifiers(selected, inspector_->pinnedTabIdentifiers());
     // The tabs chosen are part of the arrangement a relaunch restores.
     inspector_->postConfigurationChangeNotification();
+}
+
+std::string ZDTabbedInspectorView::labelText() const {
+    if (!inspector_) return {};
+    if (inspector_->isShowingStencilBrowser()) return fnd::localizedString("Stencils");
+    const auto& sel = inspector_->selectedTabIdentifiers();
+    const auto& pin = inspector_->pinnedTabIdentifiers();
+    const std::vector<std::string>& from = sel.empty() ? pin : sel;
+    return from.empty() ? std::string() : inspector_->displayNameForTab(from.front());
 }
 
 void ZDTabbedInspectorView::layoutSelectedTabs() {
@@ -178,6 +195,8 @@ void ZDTabbedInspectorView::layoutSelectedTabs() {
     if (scroll_->contentView()->bounds().origin.y != top) scroll_->contentView()->scrollToPoint({0, top});
     content->setNeedsDisplay(true);
     setNeedsDisplay(true);
+    // Named once the groups are made (a group of one pane takes that pane's name).
+    if (label_ && label_->stringValue() != labelText()) label_->setStringValue(labelText());
 }
 
 void ZDTabbedInspectorView::resizeSubviewsWithOldSize(draw::Size) { reloadTabs(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 // ZDTabbedInspectorView: a tab strip's view: the row of tab buttons
 // (ZIMatrix) over a scroll view in which the groups of the selected and
@@ -13,6 +14,7 @@ class ZDTabbedInspector;
 class ZIMatrix;
 namespace kit {
 class ScrollView;
+class TextField;
 }
 
 class ZDTabbedInspectorView : public kit::View {
@@ -37,12 +39,20 @@ public:
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
 
     static constexpr double ButtonRowHeight = 32;
+    // The label between the buttons and the content, naming the tab shown;
+    // hidden with the buttons.
+    static constexpr double LabelRowHeight = 20;
+    kit::TextField* inspectorLabel() const { return label_; }
+    // The label's text: the name of the first selected tab, else of the
+    // first pinned one ("Stencils" while the stencil browser shows); empty for none.
+    std::string labelText() const;
 
 private:
     void drawSummary(draw::Context& context);
 
     ZDTabbedInspector* inspector_;
     ZIMatrix* matrix_ = nullptr;
+    kit::TextField* label_ = nullptr;
     kit::ScrollView* scroll_ = nullptr;
 
 public:

@@ -385,9 +385,9 @@ TEST(VisioExport, MagnetsBecomeConnectionPoints) {
     if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
     ZDModel& canvas = *portfolio->models()[0];
     auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
-    a->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);  // the middles of the four sides
+    a->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(3), nullptr);  // the middles of the four sides
     auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 72, 72, 72});
-    b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);
+    b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(3), nullptr);
     auto c = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 300, 72, 72});
     c->setMagnets({}, nullptr);
     for (const auto& g : {a, b, c}) canvas.addGraphic(g, nullptr);

@@ -11,6 +11,8 @@
 #include "Preferences/PreferencesController.h"
 #include "Preferences/ZDPreferencePanes.h"
 #include "inspectors.subproj/controls/ZDColorPopUpButton.h"
+#include "inspectors.subproj/controls/ZDDividerLineCell.h"
+#include "draw/Targets.h"
 #include "ShortcutTestSupport.h"
 #include "ZorvAppKit/ZAPreferenceController.h"
 #include "control.subproj/GraphicViewController.h"
@@ -117,6 +119,55 @@ TEST(PreferencePanes, TheTableMarksSharedKeys) {
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->stringValue().rfind("\u26A0", 0) == 0, marked[row]) << row;
     }
+}
+
+// A divider row of the tool order shows a dark grey line, no text, that
+// stops 7 points short of both edges of the table, at floor(middle - 2).
+TEST(PreferencePanes, ADividerRowIsALineShortOfTheTablesEdges) {
+    const std::vector<std::string> names{"DividerTestTool0", "ZDDividerTool", "DividerTestTool1"};
+    for (const std::string& n : {names[0], names[2]})
+        ZDToolManager::registerToolClass(n, [n] { return std::make_unique<TestTool>(n); });
+    standard().setObject(ToolOrderingPreferenceKey, fnd::Value(fnd::Array(names.begin(), names.end())));
+    ZDToolManager& manager = ZDToolManager::sharedToolManager();
+    manager.reloadTools(false);
+    ASSERT_EQ(manager.allTools().size(), 3u);
+    ASSERT_TRUE(manager.allTools()[1]->isDivider());
+    ZDModePreferences pane;
+    pane.controlBox();
+    kit::TableView& table = *pane.toolTable();
+    table.reloadData();
+    table.tile();
+    for (const kit::TableColumn& column : table.tableColumns()) {
+        SCOPED_TRACE(column.identifier);
+        EXPECT_EQ(dynamic_cast<ZDDividerLineCell*>(pane.viewForTableColumn(table, &column, 0).get()), nullptr);
+        auto* cell = dynamic_cast<ZDDividerLineCell*>(table.viewAtColumn(&column - &table.tableColumns()[0], 1, true));
+        ASSERT_NE(cell, nullptr);
+        const draw::Rect line = table.convertRectFromView(cell->lineRect(), cell);
+        const draw::Rect row = table.rectOfRow(1);
+        EXPECT_GE(line.minX(), table.bounds().minX() + 7 - 1e-9);
+        EXPECT_LE(line.maxX(), table.bounds().maxX() - 7 + 1e-9);
+        EXPECT_DOUBLE_EQ(line.size.height, 1);
+        EXPECT_DOUBLE_EQ(line.minY(), std::floor(row.minY() + row.size.height / 2 - 2));
+        // Drawn: the line and nothing else (no dashes of text).
+        draw::BitmapOptions options;
+        options.flipped = true;
+        options.background = draw::Color::whiteColor();
+        auto target = draw::BitmapTarget::create(cell->bounds().size, options);
+        ASSERT_TRUE(target.ok());
+        cell->drawRect(cell->bounds(), (*target)->context());
+        const draw::Rect own = cell->lineRect();
+        long dark = 0, off = 0;
+        for (int y = 0; y < (*target)->pixelHeight(); ++y)
+            for (int x = 0; x < (*target)->pixelWidth(); ++x) {
+                const bool isDark = (*target)->pixelAt(x, y).r < 128;
+                const bool onLine = draw::pointInRect({x + 0.5, y + 0.5}, own);
+                dark += isDark && onLine;
+                off += isDark && !onLine;
+            }
+        EXPECT_GT(dark, 0);
+        EXPECT_EQ(off, 0);
+    }
+    manager.reloadTools(false);
 }
 
 TEST(PreferencePanes, TypedTextGivesOneHotKey) {

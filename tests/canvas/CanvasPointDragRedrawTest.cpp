@@ -29,6 +29,7 @@ using namespace interactiontest;
 
 namespace {
 
+using kit::testing::DisplayLog;
 using kit::testing::pixelsDifferingFromFreshRender;
 
 class PointDragRedraw : public InteractionTest {
@@ -85,17 +86,23 @@ protected:
         Drag out;
         kit::Window& w = *wc->window();
         int step = 0;
+        // A step's repaint may go out in a pass of its own before this
+        // handler's (the run loop displays at the end of a turn that served a
+        // sidebar thumbnail coming back): every pass since the last step counts.
+        DisplayLog passes(w);
         app->setIdleHandler([&] {
             w.displayIfNeeded();
+            const auto stepPasses = passes.take();
             if (step > 0) {
                 out.worst = std::max(out.worst, pixelsDifferingFromFreshRender(w));
                 // The canvas's part (the inspectors beside it follow the changes too).
                 const draw::Rect shown = gv->convertRectToView(gv->visibleRect(), nullptr);
                 double area = 0;
-                for (const draw::Rect& r : w.lastDisplayedRects()) {
-                    const draw::Rect in = draw::intersectionRect(r, shown);
-                    if (!in.isEmpty()) area += in.size.width * in.size.height;
-                }
+                for (const auto& pass : stepPasses)
+                    for (const draw::Rect& r : pass) {
+                        const draw::Rect in = draw::intersectionRect(r, shown);
+                        if (!in.isEmpty()) area += in.size.width * in.size.height;
+                    }
                 out.largest = std::max(out.largest, area);
                 if (step == 1) out.first = area;
                 ++out.steps;

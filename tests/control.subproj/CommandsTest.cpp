@@ -309,12 +309,12 @@ TEST_F(CommandsTest, MagnetPositionsFollowTheItemsTag) {
     EXPECT_FALSE(wc->validateMenuItem(none));
     wc->viewModel()->currentSelection()->selectGraphic(g);
     kit::MenuItem corners("Corners", "magnetPosition:");
-    corners.setTag(2);
+    corners.setTag(4);
     EXPECT_TRUE(wc->validateMenuItem(corners));
     wc->magnetPosition(&corners);
     auto* m = dynamic_cast<ZDMagneticGraphic*>(g.get());
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->magnets(), ZDMagneticGraphic::cardinalMagnetsForTag(2));
+    EXPECT_EQ(m->magnets(), ZDMagneticGraphic::cardinalMagnetsForTag(4));
     EXPECT_TRUE(wc->validateMenuItem(corners));
     EXPECT_EQ(corners.state(), kit::ControlState::On);
     kit::MenuItem nine("Nine", "magnetPosition:");

@@ -10,6 +10,7 @@
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
+#include "kit/TextField.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
 #include "tests/inspectors.subproj/PaneTestSupport.h"
@@ -124,6 +125,27 @@ TEST_F(TabStripTest, TheButtonsSelectATabAndShiftClickAddsOne) {
     EXPECT_EQ(object->superview(), nullptr) << "a tab no longer shown leaves the stack";
     view.clickTab(1, kit::EventModifierFlags::Shift);
     EXPECT_EQ(t->selectedTabIdentifiers(), (std::vector<std::string>{"Type"})) << "the last tab shown stays";
+    t->onLayout = nullptr;
+    view.setTabbedInspector(nullptr);
+}
+
+TEST_F(TabStripTest, ALabelBetweenTheButtonsAndTheContentNamesTheTabShown) {
+    auto t = make(strip({groupDictionary("Object", {paneDictionary("Fill")}),
+                         groupDictionary("Type", {paneDictionary("Font")})}));
+    ZDTabbedInspectorView view({0, 0, 296, 600}, t.get());
+    t->onLayout = [&] { view.reloadTabs(); };
+    kit::TextField* label = view.inspectorLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->stringValue(), t->displayNameForTab("Object"));
+    view.clickTab(1, 0);
+    EXPECT_EQ(label->stringValue(), t->displayNameForTab("Type"));
+    view.clickTab(0, kit::EventModifierFlags::Shift);
+    EXPECT_EQ(label->stringValue(), t->displayNameForTab("Object")) << "the first of the tabs shown";
+    EXPECT_NE(label->stringValue(), t->displayNameForTab("Type"));
+    // Below the buttons, above the scrolled panes, overlapping neither.
+    EXPECT_GE(label->frame().minY(), view.buttonMatrix()->frame().maxY());
+    EXPECT_LE(label->frame().maxY(), view.scrollView()->frame().minY());
+    EXPECT_FALSE(label->isHidden());
     t->onLayout = nullptr;
     view.setTabbedInspector(nullptr);
 }

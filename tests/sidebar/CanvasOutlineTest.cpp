@@ -3,6 +3,8 @@
 // the canvas current, collapsing and reloading keep what the user chose, and
 // a long document scrolls with views only for the rows shown.
 #include "control.subproj/ControlTestSupport.h"
+#include "DravelShapes/Group.h"
+#include "kit/Menu.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
 #include "kit/TextField.h"
@@ -143,6 +145,92 @@ TEST_F(CanvasOutlineTest, ManyCanvasesAreExpandedInOnePass) {
     ASSERT_EQ(o->numberOfRows(), 1000);
     for (int i : {0, 250, 499}) EXPECT_TRUE(o->isItemExpanded(doc->canvas(i)));
     EXPECT_LT(o->numberOfRowHeightsAsked(), 20 * o->numberOfRows());
+}
+
+// A click on a row's triangle, with its modifier keys, and the context
+// menu's "Expand All Below" (the menu form of Alt-click, which window
+// managers often take) on the same rows: two canvases, the first with a
+// layer holding a group and a layer holding a box.
+TEST_F(CanvasOutlineTest, DisclosureClicksFollowTheirModifierKeys) {
+    enum Row { A, L1, G, L2, B, Count };
+    struct Case {
+        const char* what;
+        int viewType;
+        std::vector<Row> openBefore;
+        Row clicked;
+        unsigned modifiers;
+        std::vector<Row> openAfter;
+    };
+    using kit::EventModifierFlags::Command;
+    using kit::EventModifierFlags::Option;
+    const Case cases[] = {
+        {"a plain click closes an open canvas", 0, {A, B}, A, 0, {B}},
+        {"a plain click opens a closed canvas, not its layers", 0, {B}, A, 0, {A, B}},
+        {"a plain click on an open layer closes it, whatever is open beside it", 0, {A, B, L1, L2}, L1, 0, {A, B, L2}},
+        {"Alt on a closed canvas opens all below it and closes the other canvas", 0, {B}, A, Option, {A, L1, G, L2}},
+        {"Alt on an open canvas keeps it as it is and closes the other canvas", 0, {A, B}, A, Option, {A}},
+        {"Ctrl on a layer closes the canvas's other layers and opens this one alone", 0, {A, B, L2}, L1, Command,
+         {A, B, L1}},
+        {"Ctrl on an open layer closes it with its siblings", 0, {A, B, L1, L2}, L1, Command, {A, B}},
+        {"Alt on a closed group opens it, and a group has no siblings to close", 0, {A, B, L1}, G, Option,
+         {A, B, L1, G}},
+        {"in the Guides view Ctrl only toggles the canvas", 1, {A, B}, A, Command, {B}},
+        {"in the Guides view Alt keeps an open canvas open and the other too", 1, {A, B}, A, Option, {A, B}},
+    };
+    for (const Case& c : cases) {
+        for (const bool byMenu : {false, true}) {
+            if (byMenu && c.modifiers != Option) continue;
+            SCOPED_TRACE(std::string(c.what) + (byMenu ? ", by the menu" : ", by a click"));
+            DravelWindowController* wc = open(2);
+            ZDModel* a = doc->canvas(0);
+            ZDModel* b = doc->canvas(1);
+            auto group = Group::groupWithGraphics({ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10}),
+                                                   ShapedGraphic::graphicWithShapeName("Circle", {20, 0, 10, 10})});
+            a->addGraphic(group, nullptr);
+            a->addLayerAtCombinedIndex(1, nullptr);
+            ZDLayer* l2 = a->combinedLayers().at(1).get();
+            l2->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {40, 0, 10, 10}), nullptr);
+            addBox(b, 0, 0);
+            ZDCanvasController* cc = wc->canvasController();
+            cc->setViewType(c.viewType);
+            ZDCanvasOutlineView* o = outline(wc);
+            o->reloadData();
+            const kit::OutlineItem items[Count] = {a, a->combinedLayers().at(0).get(), group.get(), l2, b};
+            ASSERT_EQ(group->layer(), items[L1]);
+            auto has = [](const std::vector<Row>& rows, int r) {
+                return std::find(rows.begin(), rows.end(), r) != rows.end();
+            };
+            // Inner rows first, so that closing a canvas leaves its rows' state as asked.
+            for (int r = Count - 1; r >= 0; --r)
+                if (o->rowForItem(items[r]) >= 0 || r == A || r == B) {
+                    if (has(c.openBefore, r)) o->expandItem(items[r]);
+                    else o->collapseItem(items[r]);
+                }
+            for (Row r : c.openBefore) ASSERT_TRUE(o->isItemExpanded(items[r])) << r;
+            o->tile();
+            const long row = o->rowForItem(items[c.clicked]);
+            ASSERT_GE(row, 0);
+            if (byMenu) {
+                auto menu = cc->menuForRows({row}, row);
+                ASSERT_NE(menu, nullptr);
+                kit::MenuItem* below = menu->itemWithTitle("Expand All Below");
+                ASSERT_NE(below, nullptr);
+                menu->performActionForItemAt(static_cast<std::size_t>(menu->indexOfItem(below)));
+            } else {
+                const draw::Rect d = o->disclosureRectOfRow(row);
+                const draw::Point p = o->convertPointToView({d.midX(), d.midY()}, nullptr);
+                wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window(), c.modifiers));
+                wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window(), c.modifiers));
+                EXPECT_EQ(o->modifiersAtLastMouseDown(), c.modifiers);
+            }
+            for (int r = 0; r < Count; ++r) {
+                if (c.viewType != 0 && r != A && r != B) continue;  // the Guides view shows no layers
+                EXPECT_EQ(o->isItemExpanded(items[r]), has(c.openAfter, r)) << "row kind " << r;
+            }
+            doc->close();
+            doc.reset();
+        }
+    }
 }
 
 }  // namespace

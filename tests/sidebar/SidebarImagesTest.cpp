@@ -2,6 +2,8 @@
 // thread, delivered on the main thread (never after cancel), at a whole
 // device-pixel factor.
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
+#include "kit/ImageRegistry.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
@@ -202,6 +204,100 @@ TEST_F(SidebarImagesTest, AChitShowsTextAsOneLetterAtTenPoints) {
     auto q = ZDChitPrototype(*plain);
     ASSERT_NE(q, nullptr);
     EXPECT_TRUE(!q->textArea() || q->textArea()->isEmpty());
+}
+
+// Each kind of layer has its image, and each image is there to draw.
+TEST_F(SidebarImagesTest, EachKindOfLayerHasItsIcon) {
+    auto d = std::make_shared<TestDocument>(1);
+    auto master = d->portfolio.addMasterModelWithUndoManager(nullptr);
+    struct Case {
+        const char* what;
+        std::shared_ptr<ZDLayer> layer;
+        bool artboard;
+        const char* image;
+    } cases[] = {
+        {"a canvas's own layer", ZDLayer::create("Own"), false, "LayerTemplate"},
+        {"an artboard layer", ZDLayer::create("Artboards"), true, "GuideLayerTemplate"},
+        {"a shared layer", ZDLayerClone::create(master), false, "SharedLayerTemplate"},
+        {"a shared artboard layer", ZDLayerClone::create(master), true, "SharedGuideLayerTemplate"},
+        {"no layer", nullptr, false, "LayerTemplate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.layer) c.layer->setIsArtboardLayer(c.artboard, nullptr);
+        EXPECT_EQ(ZDLayerKindImageName(c.layer.get()), c.image);
+        EXPECT_NE(kit::ImageRegistry::shared().render(c.image, draw::Size(16, 16), 2), nullptr);
+    }
+}
+
+// A layer row shows the layer's thumbnail on its kind's frame; with small
+// icons, the kind's icon instead.
+TEST_F(SidebarImagesTest, LayerRowsShowTheirThumbnailOrWithSmallIconsTheirKind) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    addBox(a, 10, 10)->setBounds({0, 0, 400, 400}, nullptr);
+    a->addLayerAtCombinedIndex(0, nullptr);
+    ZDLayer* artboards = a->combinedLayers()[0].get();
+    artboards->setIsArtboardLayer(true, nullptr);
+    ZDLayer* plain = a->combinedLayers()[1].get();
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    fnd::RunLoop::main().processPending();
+    auto cell = [&](ZDLayer* l) {
+        o->tile();
+        return dynamic_cast<ZDListObjectCellView*>(o->viewAtColumn(0, o->rowForItem(l), true));
+    };
+    for (auto [l, border] : {std::pair{plain, 1}, std::pair{artboards, 2}}) {
+        ZDListObjectCellView* c = cell(l);
+        ASSERT_NE(c, nullptr);
+        deliver(cc->imageRenderer());
+        ZDLayerImageView* v = c->layerImageView();
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(v->showsThumbnail());
+        ASSERT_NE(v->image(), nullptr) << "the thumbnail arrived";
+        EXPECT_EQ(v->borderType(), border);
+        // The box of the plain layer is drawn in its picture; the artboard layer has none.
+        int painted = 0;
+        for (int y = 0; y < v->image()->pixelHeight(); ++y)
+            for (int x = 0; x < v->image()->pixelWidth(); ++x) painted += v->image()->colorAt(x, y).a > 128;
+        EXPECT_EQ(painted > 0, l == plain) << painted;
+        EXPECT_GT(v->frame().size.width, 16);
+    }
+    cc->setUseSmallIcons(true);
+    fnd::RunLoop::main().processPending();
+    for (ZDLayer* l : {plain, artboards}) {
+        ZDListObjectCellView* c = cell(l);
+        ASSERT_NE(c, nullptr);
+        ZDLayerImageView* v = c->layerImageView();
+        EXPECT_FALSE(v->showsThumbnail());
+        ASSERT_NE(v->image(), nullptr);
+        EXPECT_EQ(v->image()->pixelWidth(), c->iconForLayerType()->pixelWidth());
+        EXPECT_EQ(v->frame().size, draw::Size(16, 16));
+    }
+    cc->setUseSmallIcons(false);
+}
+
+// A layer's picture: its graphics in the canvas's rectangle, never enlarged.
+TEST_F(SidebarImagesTest, ALayersPictureShowsItsGraphicsInTheCanvasNeverEnlarged) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    m->setCanvasSize({40, 40}, nullptr);
+    auto box = addBox(m, 0, 0);
+    box->setBounds({0, 0, 20, 20}, nullptr);
+    ZDLayer* layer = m->combinedLayers().front().get();
+    ZDSidebarImageRenderer r;
+    r.layerIcon(*layer, 1, {62, 62}, 1, {});
+    deliver(r);
+    draw::Image::Ptr image = r.layerIcon(*layer, 1, {62, 62}, 1, {});
+    ASSERT_NE(image, nullptr);
+    // The 40-point canvas at scale 1 in the middle of the 60-point picture: the box fills its top-left quarter.
+    auto opaque = [&](int x, int y) { return image->colorAt(x, y).a > 128; };
+    EXPECT_TRUE(opaque(21, 21)) << "inside the box";
+    EXPECT_TRUE(opaque(29, 29));
+    EXPECT_FALSE(opaque(45, 45)) << "the canvas beside the box";
+    EXPECT_FALSE(opaque(5, 5)) << "outside the canvas";
 }
 
 }  // namespace

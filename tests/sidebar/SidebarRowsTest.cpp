@@ -26,6 +26,7 @@
 #include "sidebar/selection/ZDSidebarBars.h"
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelViewModel.h"
+#include "draw/Targets.h"
 
 using namespace controltest;
 
@@ -668,6 +669,95 @@ TEST_F(SidebarRowsTest, AnArtboardLayersPrintingItemsAreDisabledAndSayWhy) {
         const draw::Rect r = cell->toggleRect(ZDListObjectCellView::Printing);
         EXPECT_EQ(cell->toolTipAtPoint({r.midX(), r.midY()}), tip);
         EXPECT_FALSE(cell->isToggleEnabled(ZDListObjectCellView::Printing) && l->isArtboardLayer());
+    }
+}
+
+// The rows' own look, drawn by the outline under the cells: the ring round
+// the current canvas and its rows, the separators between its layers, the
+// small ring on a collapsed row hiding selected graphics, and the rounded
+// selection fill in the quieter colour while the outline has no focus.
+TEST_F(SidebarRowsTest, TheCurrentCanvasIsRingedAndHiddenSelectionsAreMarked) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    auto group = Group::groupWithGraphics({ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10}),
+                                           ShapedGraphic::graphicWithShapeName("Circle", {20, 0, 10, 10})});
+    a->addGraphic(group, nullptr);
+    a->addLayerAtCombinedIndex(1, nullptr);
+    ZDLayer* top = a->combinedLayers().at(0).get();
+    ZDLayer* second = a->combinedLayers().at(1).get();
+    ASSERT_EQ(group->layer(), top);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    o->expandItem(a);
+    o->expandItem(top);
+    ASSERT_EQ(wc->viewModel()->currentModel().get(), a);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(group);
+    o->selectItems({doc->canvas(1)}, {});
+    o->tile();
+
+    auto render = [&] {
+        draw::BitmapOptions options;
+        options.flipped = true;
+        options.background = draw::Color::whiteColor();
+        auto target = draw::BitmapTarget::create(o->bounds().size, options);
+        EXPECT_TRUE(target.ok());
+        o->drawRect(o->bounds(), (*target)->context());
+        return std::move(*target);
+    };
+    const draw::Color quiet = ZDCanvasTableRowView::selectedFillColor();
+    auto is = [](draw::Rgba8 c, const draw::Color& want) {
+        auto near = [](int x, double w) { return std::abs(x - static_cast<int>(std::lround(w * 255))) <= 3; };
+        return near(c.r, want.red()) && near(c.g, want.green()) && near(c.b, want.blue());
+    };
+    const draw::Rect canvasRow = o->rectOfRow(o->rowForItem(a));
+    const draw::Rect topRow = o->rectOfRow(o->rowForItem(top));
+    const draw::Rect groupRow = o->rectOfRow(o->rowForItem(group.get()));
+    const draw::Rect secondRow = o->rectOfRow(o->rowForItem(second));
+    const draw::Rect otherCanvasRow = o->rectOfRow(o->rowForItem(doc->canvas(1)));
+    struct Probe {
+        const char* what;
+        draw::Point at;
+        bool ringed;
+    };
+    {
+        SCOPED_TRACE("the canvas open on its rows");
+        auto bitmap = render();
+        const Probe probes[] = {
+            {"the ring's top on the canvas row", {canvasRow.midX(), canvasRow.minY() + 2}, true},
+            {"the ring's left side on the canvas row", {canvasRow.minX() + 1.5, canvasRow.midY()}, true},
+            {"no bottom under the open canvas row", {canvasRow.midX(), canvasRow.maxY() - 2}, false},
+            {"the sides through a layer row", {topRow.maxX() - 2, topRow.midY()}, true},
+            {"no separator above the first layer", {topRow.minX() + 60, topRow.minY()}, false},
+            {"the separator above the second layer", {secondRow.minX() + 60, secondRow.minY()}, true},
+            {"the separator starts 40 points in", {secondRow.minX() + 30, secondRow.minY()}, false},
+            {"the last row closes the ring", {secondRow.midX(), secondRow.maxY() - 2}, true},
+            {"no bottom under a row that is not the last", {groupRow.midX(), groupRow.maxY() - 2}, false},
+            {"no inner ring while the group's row shows", {topRow.minX() + 5, topRow.midY()}, false},
+            {"no ring round another canvas", {otherCanvasRow.minX() + 1.5, otherCanvasRow.midY()}, false},
+        };
+        for (const Probe& p : probes)
+            EXPECT_EQ(is(bitmap->colorAtPoint(p.at), quiet), p.ringed) << p.what;
+        // The selected canvas row's fill, rounded at its corners.
+        EXPECT_TRUE(is(bitmap->colorAtPoint({otherCanvasRow.midX(), otherCanvasRow.midY()}), quiet));
+        EXPECT_FALSE(is(bitmap->colorAtPoint({otherCanvasRow.minX() + 2.5, otherCanvasRow.minY() + 2.5}), quiet));
+    }
+    {
+        SCOPED_TRACE("the layer holding the selected group collapsed");
+        o->collapseItem(top);
+        o->tile();
+        const draw::Rect row = o->rectOfRow(o->rowForItem(top));
+        auto bitmap = render();
+        EXPECT_TRUE(is(bitmap->colorAtPoint({row.minX() + 5, row.midY()}), quiet)) << "the inner ring's left side";
+        EXPECT_TRUE(is(bitmap->colorAtPoint({row.midX(), row.maxY() - 5}), quiet)) << "its bottom";
+    }
+    {
+        SCOPED_TRACE("the canvas collapsed");
+        o->collapseItem(a);
+        o->tile();
+        const draw::Rect row = o->rectOfRow(o->rowForItem(a));
+        auto bitmap = render();
+        EXPECT_TRUE(is(bitmap->colorAtPoint({row.midX(), row.maxY() - 2}), quiet)) << "one closed ring";
+        EXPECT_FALSE(is(bitmap->colorAtPoint({row.minX() + 5, row.midY()}), quiet)) << "and no inner ring in it";
     }
 }
 

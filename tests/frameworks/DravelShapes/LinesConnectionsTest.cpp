@@ -104,7 +104,7 @@ TEST_F(ConnectedScene, ResizingByAKnobMovesTheLineAndEndTrackingIsOneUndoStep) {
 }
 
 TEST_F(ConnectedScene, ConnectionToAMagnetAndToAnOutsidePoint) {
-    b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);
+    b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(3), nullptr);
     int info = -2;
     Graphic* target = Graphic::connectionUnderPoint({350, 99}, owner.graphics, &info, 1, false);
     EXPECT_EQ(target, b.get());
@@ -171,13 +171,13 @@ TEST_F(ConnectedScene, EndsOnAMemberOfACollapsedSubgraphGoToItsBackground) {
 
 TEST(Magnets, CardinalSetsTagsAddRemoveAndConstrainedCreation) {
     auto s = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 50});
-    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), false, false, nullptr);
-    EXPECT_EQ(s->magnetTag(), 1);
+    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(3), false, false, nullptr);
+    EXPECT_EQ(s->magnetTag(), 3);
     EXPECT_EQ(s->magnetLocations()[1], (draw::Point{100, 25}));
-    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(2), true, false, nullptr);
+    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(4), true, false, nullptr);
     EXPECT_EQ(s->magnets().size(), 8u);
-    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), false, true, nullptr);
-    EXPECT_EQ(s->magnets(), ZDMagneticGraphic::cardinalMagnetsForTag(2));
+    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(3), false, true, nullptr);
+    EXPECT_EQ(s->magnets(), ZDMagneticGraphic::cardinalMagnetsForTag(4));
     EXPECT_EQ(s->magnetsWithTag(12).size(), 4u);
     EXPECT_EQ(s->magnetsWithTag(12)[0], (draw::Point{0, -0.5}));
     // Near the outline the new magnet lands on it; inside it stays inside.
@@ -331,7 +331,7 @@ TEST_F(ConnectedScene, ConnectionsSurviveAPropertyListRoundTrip) {
     auto c = line->createConnectionAtPoint({200, 50}, -1);
     c->setOffset(4);
     label->setLabelConnection(c, nullptr);
-    b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);
+    b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(3), nullptr);
     line->setHead(b->createConnectionAtPoint({300, 50}, 4), nullptr);  // magnet index 3, the left middle
     PropertyListExportContext out;
     std::vector<fnd::Value> lists;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "DravelShapes/Link.h"
+#include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "foundation/UndoManager.h"
 
@@ -28,6 +29,46 @@ TEST(MagnetTagUndo, UndoAndRedoBringTheTagBackWithTheMagnets) {
     EXPECT_EQ(s->magnetTag(), 3);
     undo.undo();
     EXPECT_EQ(s->magnetTag(), 1);
+}
+
+// A stored tag is read from the magnets themselves: files of earlier
+// versions numbered the patterns otherwise (1 stood for the four sides).
+TEST(MagnetTagUndo, AStoredPatternTagIsFoundAgainFromItsMagnets) {
+    const struct {
+        const char* what;
+        int pattern;      // the pattern the magnets form
+        int storedTag;    // the tag the file carries
+        int tag;          // the tag read
+    } cases[] = {
+        {"the four sides stored as an earlier 1", 3, 1, 3},
+        {"top and bottom stored as an earlier 4", 1, 4, 1},
+        {"the eight stored as an earlier 3", 5, 3, 5},
+        {"a pattern stored with its own tag", 2, 2, 2},
+        {"a count of magnets keeps its tag", 11, 11, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = std::make_shared<ShapedGraphic>();
+        s->setNewMagnets(s->magnetsWithTag(c.pattern), false, false, nullptr);
+        PropertyListExportContext out;
+        fnd::Value plist = s->propertyListRepresentation(&out);
+        plist.set("MagnetTag", c.storedTag);
+        auto read = std::make_shared<ShapedGraphic>();
+        PropertyListImportContext in;
+        read->loadPropertyListRepresentation(plist, &in, true);
+        EXPECT_EQ(read->magnets(), s->magnets());
+        EXPECT_EQ(read->magnetTag(), c.tag);
+    }
+    // Magnets of no pattern with a stored pattern tag are custom.
+    auto s = std::make_shared<ShapedGraphic>();
+    s->setNewMagnets({{0.1, 0.2}}, false, false, nullptr);
+    PropertyListExportContext out;
+    fnd::Value plist = s->propertyListRepresentation(&out);
+    plist.set("MagnetTag", 1);
+    auto read = std::make_shared<ShapedGraphic>();
+    PropertyListImportContext in;
+    read->loadPropertyListRepresentation(plist, &in, true);
+    EXPECT_EQ(read->magnetTag(), -1);
 }
 
 TEST(FileReference, IsMadeOnlyForAnExistingAbsolutePath) {

@@ -207,7 +207,7 @@ TEST(StyleModel, TrackingIsKerningInThousandthsOfTheSize) {
 
 TEST(StyleModel, MagnetsSitAtHalfTheSizeAndConnectionsNameThemFromOne) {
     auto s = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 40});
-    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(2), false, false, nullptr);
+    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(4), false, false, nullptr);
     EXPECT_EQ(s->magnets().front(), (draw::Point{-0.5, -0.5}));
     auto locations = s->magnetLocations();
     ASSERT_EQ(locations.size(), 4u);
@@ -276,7 +276,7 @@ TEST(StyleModel, ListsWrittenBeforeReadWithTheirMeaning) {
 TEST(StyleModel, OlderConnectionsNameMagnetsFromZeroAndLabelsTurnTheOldWay) {
     TestOwner owner;
     auto target = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 0, 100, 100});
-    target->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), false, false, nullptr);
+    target->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(3), false, false, nullptr);
     auto line = LineGraphic::lineWithPoints({{0, 50}, {200, 50}});
     auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 20, 10});
     owner.add(target);

@@ -40,7 +40,7 @@ TEST_F(ConnectionsPaneTest, ShiftAndOptionAddToAndTakeFromACountOfMagnets) {
         {11, 10, true, false, 1, 9},   // with Option
         {9, 9, true, false, 0, -1},    // 1 magnet less 1: none
         {10, 10, true, false, 0, -1},  // 2 magnets (top and bottom) less the same 2: none
-        {11, 10, false, false, 2, 4},  // no key: the chosen count (2 spread magnets are top and bottom)
+        {11, 10, false, false, 2, 1},  // no key: the chosen count (2 spread magnets are top and bottom)
         {13, 12, false, true, 9, 17},  // no upper bound
     };
     for (const auto& c : cases) {
@@ -246,6 +246,31 @@ TEST_F(ConnectionsPaneTest, ShownControlsNeverOverlapWhateverTheLayoutEngine) {
         settings.setLayoutEngine(engine, nullptr);
         ZDIConnections* p = pane({line(), shape()});
         expectNoOverlap(*p->contentView());
+    }
+}
+
+// Each pattern is pictured by the image named for it.
+TEST(MagnetImages, EachPatternHasTheImageNamedForIt) {
+    const double h = 0.5;
+    const struct {
+        int tag;
+        const char* name;
+        std::vector<draw::Point> magnets;
+    } cases[] = {
+        {0, "Magnets-noneTemplate", {}},
+        {1, "NSMagnetsTemplate", {{0, -h}, {0, h}}},
+        {2, "EWMagnetsTemplate", {{-h, 0}, {h, 0}}},
+        {3, "NSEWMagnetsTemplate", {{0, -h}, {h, 0}, {0, h}, {-h, 0}}},
+        {4, "NeNwSeSwMagnetsTemplate", {{-h, -h}, {h, -h}, {h, h}, {-h, h}}},
+        {5, "8magnetsTemplate", {{0, -h}, {h, -h}, {h, 0}, {h, h}, {0, h}, {-h, h}, {-h, 0}, {-h, -h}}},
+        {8, "VertexMagnetsTemplate", {}},
+        {9, "1MagnetTemplate", {}},
+        {13, "5MagnetsTemplate", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(ZDImageNameForMagnets(c.tag), c.name);
+        if (c.tag <= 5) EXPECT_EQ(ZDMagneticGraphic::cardinalMagnetsForTag(c.tag), c.magnets);
     }
 }
 
