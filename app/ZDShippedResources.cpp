@@ -176,6 +176,7 @@ void keyboardShortcuts(ZDPortfolio& p) {
         // The Alt-click gestures and the menus that do the same where the
         // window manager takes Alt-clicks.
         {"Bend a line while drawing it", "Alt-click"},
+        {"... from the keyboard, where its free end is", "Tab"},
         {"... with clicks alone: Preferences > Tools", "Double-click ends the line"},
         {"Add a point or a label to a line", "Alt-Double-click"},
         {"... from a menu: right-click the line", "Add Point, Add Label"},

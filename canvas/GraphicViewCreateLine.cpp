@@ -1,6 +1,7 @@
 // Drawing a line: the press fixes the tail, the free end follows the
 // pointer, clicks add bend points or end the line, and both ends connect to
-// the graphics (or their magnets) under them. Option at the press inverts
+// the graphics (or their magnets) under them; Tab bends the line where its
+// free end is, for desktops that keep Alt-clicks. Option at the press inverts
 // whether the ends connect; Command passes over graphics without
 // connecting, and a Command-click on a magnet-bearing graphic makes a new
 // magnet there. On a Bézier line a press-and-drag pulls out the handles of
@@ -135,6 +136,17 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
         return convertPointFromView(ev.locationInWindow, nullptr);
     };
     auto cp = [&](std::size_t i, std::size_t point) { return line.controlPointAtIndex(i, points[point]); };
+    // A bend point before the free end, at p.
+    auto addBend = [&](draw::Point p) {
+        points.insert(points.end() - 1, p);
+        if (bezier) {
+            auto cps = line.relativeControlPoints();
+            cps.resize(2 * (points.size() - 2), draw::Point{});
+            cps.insert(cps.end() - 1, 2, draw::Point{});
+            line.setRelativeControlPoints(std::move(cps), nullptr);
+        }
+        line.setPoints(points, nullptr);
+    };
     while (ending == Ending::None) {
         auto ev = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         if (!ev || !window() || graphModel() != m || !line.layer()) {
@@ -190,6 +202,12 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             } else if (c == 27) {
                 redraw();
                 cancel(nullptr);
+            } else if (c == '\t' && !(bezier && buttonDown) && !ev->has(kit::EventModifierFlags::Shift)) {
+                // Tab bends the line where its free end is, as an Alt-click
+                // there does: window managers often take Alt-clicks.
+                if (line.head()) line.setHead(std::shared_ptr<Connection>(), nullptr);
+                addBend(points.back());
+                redraw();
             }
             continue;
         }
@@ -288,15 +306,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             ending = Ending::Done;
             continue;
         }
-        // A bend point before the free end.
-        points.insert(points.end() - 1, snappedFreePoint(*m, loc));
-        if (bezier) {
-            auto cps = line.relativeControlPoints();
-            cps.resize(2 * (points.size() - 2), draw::Point{});
-            cps.insert(cps.end() - 1, 2, draw::Point{});
-            line.setRelativeControlPoints(std::move(cps), nullptr);
-        }
-        line.setPoints(points, nullptr);
+        addBend(snappedFreePoint(*m, loc));
     }
     // A Bézier line ended by a press: the last point's incoming handle
     // follows the pointer until the release.

@@ -457,7 +457,7 @@ draw::BezierPath LineGraphic::bezierPathInsetForArrows() const {
     if (full.elementCount() < 2) return full;
     auto s = strokeStyle();
     if (!s || (!s->headArrow() && !s->tailArrow())) return full;
-    double w = s->lineWidth();
+    double w = s->drawnLineWidth();
     // Cut the straight routes back at their ends; curves keep their ends.
     if (lineType() == StrokeStyleElement::CurvedLine || lineType() == StrokeStyleElement::BezierLine) return full;
     auto pts = routedPoints();
@@ -495,7 +495,7 @@ draw::BezierPath LineGraphic::bezierPathWithHopsOverLines(const std::vector<cons
         return bezierPath();
     auto route = routedPoints();
     if (route.size() < 2) return {};
-    double radius = std::fmax(3.0, 2.0 * (s ? s->lineWidth() : 1));
+    double radius = std::fmax(3.0, 2.0 * (s ? s->drawnLineWidth() : 1));
     draw::BezierPath p;
     p.moveTo(route[0]);
     for (std::size_t i = 0; i + 1 < route.size(); ++i) {

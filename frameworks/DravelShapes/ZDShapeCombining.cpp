@@ -163,7 +163,7 @@ std::shared_ptr<ShapedGraphic> convertLineToShape(LineGraphic& line, fnd::UndoMa
     ZDModel* model = line.model();
     auto stroke = line.strokeStyle();
     if (!layer || !model || line.group() || line.isLocked() || !stroke) return nullptr;
-    draw::BezierPath outline = line.pathOfType(2, stroke->lineWidth(), nullptr, 1.0, 0, false).strokeOutline();
+    draw::BezierPath outline = line.pathOfType(2, stroke->drawnLineWidth(), nullptr, 1.0, 0, false).strokeOutline();
     // One clean outline of the stroke's area (a stroke may cross itself).
     outline = draw::pathUnion(outline, draw::BezierPath());
     if (outline.isEmpty() || !(draw::pathArea(outline) > 1e-6)) return nullptr;

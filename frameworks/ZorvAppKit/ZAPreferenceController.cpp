@@ -8,6 +8,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "kit/ScrollView.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -153,7 +154,14 @@ ZAPreferenceClient* ZAPreferenceController::clientWithIdentifier(const std::stri
 void ZAPreferenceController::detachCurrentView() {
     if (!current_ || !current_->isControlBoxLoaded()) return;
     kit::View* v = current_->controlBox();
-    if (v && v->superview()) current_->returnControlBox(v->removeFromSuperview());
+    if (!v || !v->superview()) return;
+    // A pane taller than the screen's room sits in a scroll view of its own,
+    // which goes with it.
+    kit::View* container = isWindowLoaded() && window() ? window()->contentView() : nullptr;
+    kit::View* holder = v->superview();
+    while (holder && holder->superview() && holder->superview() != container) holder = holder->superview();
+    current_->returnControlBox(v->removeFromSuperview());
+    if (holder && holder != container && holder->superview() == container) holder->removeFromSuperview();
 }
 
 bool ZAPreferenceController::setCurrentClientByIdentifier(const std::string& identifier) {
@@ -178,13 +186,13 @@ bool ZAPreferenceController::setCurrentClientByIdentifier(const std::string& ide
     const draw::Rect content = w->contentRect();
     const draw::Rect wanted(content.x(), content.y() + content.height() - size.height, size.width, size.height);
     w->setFrame(w->frameRectForContentRect(wanted));
+    paneSize_ = size;
 
     std::unique_ptr<kit::View> view = client->takeControlBox();
     view->setFrameOrigin(draw::Point(0, 0));
     view->setAutoresizingMask(client->wantsAutosizing() ? (kit::View::WidthSizable | kit::View::HeightSizable) : 0);
-    kit::View* container = w->contentView();
-    container->setFrameSize(size);
-    container->addSubview(std::move(view));
+    w->contentView()->addSubview(std::move(view));
+    fitCurrentPane();
 
     w->setTitle(record->title.empty() ? record->label() : record->title);
     if (toolbar_) toolbar_->setSelectedItemIdentifier(identifier);
@@ -194,6 +202,55 @@ bool ZAPreferenceController::setCurrentClientByIdentifier(const std::string& ide
     fnd::UserDefaults::standardUserDefaults().setString(selectedClientDefaultsKey(), identifier);
     return true;
 }
+
+// The window is kept inside the screen's visible area, when a pane is set or
+// later, when it is shown and framed: where that leaves it shorter than the
+// pane, the pane scrolls in a scroll view of its own, else it sits in the
+// window as it is.
+void ZAPreferenceController::fitCurrentPane() {
+    kit::Window* w = isWindowLoaded() ? window() : nullptr;
+    kit::View* box = current_ && current_->isControlBoxLoaded() ? current_->controlBox() : nullptr;
+    if (!w || !box || !box->superview() || fitting_) return;
+    fitting_ = true;
+    kit::View* container = w->contentView();
+    // The pane's own size: a pane that autosizes follows the window, so its
+    // frame may already be the window's.
+    const draw::Size pane = paneSize_;
+    const double room = w->contentRectForFrameRect(w->frame()).size.height;
+    const bool scrolls = box->superview() != container;
+    if (room + 0.5 < pane.height && room > 0) {
+        if (!scrolls) {
+            std::unique_ptr<kit::View> taken = box->removeFromSuperview();
+            taken->setAutoresizingMask(0);
+            taken->setFrame(draw::Rect(0, 0, pane.width, pane.height));
+            container->setFrameSize(draw::Size(pane.width, room));
+            auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(0, 0, pane.width, room));
+            scroll->setHasVerticalScroller(true);
+            scroll->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
+            scroll->setDocumentView(std::move(taken));
+            container->addSubview(std::move(scroll));
+        } else {
+            container->setFrameSize(draw::Size(pane.width, room));
+        }
+    } else {
+        if (scrolls) {
+            kit::View* holder = box->superview();
+            while (holder->superview() && holder->superview() != container) holder = holder->superview();
+            std::unique_ptr<kit::View> taken = box->removeFromSuperview();
+            if (holder->superview() == container) holder->removeFromSuperview();
+            taken->setFrame(draw::Rect(0, 0, pane.width, pane.height));
+            taken->setAutoresizingMask(current_->wantsAutosizing() ? (kit::View::WidthSizable | kit::View::HeightSizable)
+                                                                   : 0);
+            container->setFrameSize(pane);
+            container->addSubview(std::move(taken));
+        } else {
+            container->setFrameSize(pane);
+        }
+    }
+    fitting_ = false;
+}
+
+void ZAPreferenceController::windowDidResize(kit::Window&) { fitCurrentPane(); }
 
 void ZAPreferenceController::showPreferencesPanel(kit::Object*) {
     kit::Window* w = window();
@@ -208,6 +265,7 @@ void ZAPreferenceController::showPreferencesPanel(kit::Object*) {
         current_->updateUI();
     }
     w->makeKeyAndOrderFront(nullptr);
+    fitCurrentPane();
 }
 
 void ZAPreferenceController::resetInterface() {

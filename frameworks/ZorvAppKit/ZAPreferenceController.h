@@ -94,6 +94,7 @@ public:
 protected:
     std::unique_ptr<kit::Window> makeWindow() override;
     void windowDidLoad() override;
+    void windowDidResize(kit::Window& window) override;
 
 private:
     void showPreferencesPanelAction(kit::Object* sender) { showPreferencesPanel(sender); }
@@ -101,10 +102,13 @@ private:
     const ZAPreferenceClientRecord* recordWithIdentifier(const std::string& identifier) const;
     void sortRecords();
     void detachCurrentView();
+    void fitCurrentPane();
 
     std::vector<ZAPreferenceClientRecord> records_;
     std::string suffix_;
     std::vector<std::pair<std::string, std::shared_ptr<ZAPreferenceClient>>> clients_;
     ZAPreferenceClient* current_ = nullptr;  // one of clients_
     std::shared_ptr<kit::Toolbar> toolbar_;
+    draw::Size paneSize_;  // the current pane's own size
+    bool fitting_ = false;
 };

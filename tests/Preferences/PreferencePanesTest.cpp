@@ -27,6 +27,8 @@
 #include "kit/Matrix.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Toolbar.h"
+#include "kit/ScrollView.h"
+#include "kit/TestHooks.h"
 #include "kit/Window.h"
 #include "kit/WrappingLabel.h"
 
@@ -441,6 +443,54 @@ TEST(PreferencePanes, TheWindowShowsTheApplicationsPanes) {
     zoom->setState(kit::ControlState::Off);
     touch->setValueForSender(zoom);
     EXPECT_FALSE(standard().boolForKey("EnableMultiTouchZoomGesture"));
+    ZAPreferenceController::resetSharedPreferenceController();
+}
+
+// Every pane fits the screen's visible area, on a 1280 x 800 screen and on
+// one whose panels leave less: the window's frame stays inside, and where
+// the pane is taller than the room it scrolls, so that each of its controls
+// can be brought into the window.
+TEST(PreferencePanes, EveryPaneFitsTheVisibleAreaAndEachControlCanBeReached) {
+    PreferencesController::install();
+    auto& prefs = ZAPreferenceController::sharedPreferenceController();
+    kit::Window* w = prefs.window();
+    ASSERT_NE(w, nullptr);
+    for (const draw::Rect visible : {draw::Rect(0, 0, 1280, 800), draw::Rect(0, 40, 1280, 400)}) {
+        SCOPED_TRACE(visible.size.height);
+        kit::testing::setScreensForTesting({visible});
+        w->setFrame({200, visible.maxY() - 100 - 300, 500, 300});
+        prefs.showPreferencesPanel(nullptr);
+        for (const auto& r : prefs.clientRecords()) {
+            SCOPED_TRACE(r.title);
+            ASSERT_TRUE(prefs.setCurrentClientByIdentifier(r.identifier));
+            const draw::Rect f = w->frame();
+            EXPECT_GE(f.minY(), visible.minY());
+            EXPECT_LE(f.maxY(), visible.maxY());
+            EXPECT_GE(f.minX(), visible.minX());
+            EXPECT_LE(f.maxX(), visible.maxX());
+            auto expectEveryControlReachable = [&] {
+                const double height = w->frame().size.height;
+                kit::View* content = w->contentView();
+                ASSERT_NE(content, nullptr);
+                EXPECT_LE(content->frame().size.height, height + 1e-6) << "the content runs past the window";
+                kit::View* box = prefs.currentClient()->controlBox();
+                ASSERT_NE(box, nullptr);
+                for (const auto& control : box->subviews()) {
+                    if (control->isHidden()) continue;
+                    box->scrollRectToVisible(control->frame());
+                    const draw::Rect inContent = content->convertRectFromView(control->frame(), box);
+                    EXPECT_GE(inContent.minY(), -1e-6) << "a control out of reach";
+                    EXPECT_LE(inContent.maxY(), height + 1e-6) << "a control out of reach";
+                }
+            };
+            expectEveryControlReachable();
+            // Made shorter afterwards (the window manager's frame known
+            // once the window is shown), the pane scrolls too.
+            w->setFrame({f.minX(), f.minY() + 120, f.size.width, f.size.height - 120});
+            expectEveryControlReachable();
+        }
+    }
+    kit::testing::setScreensForTesting({});
     ZAPreferenceController::resetSharedPreferenceController();
 }
 

@@ -327,6 +327,64 @@ TEST_F(RealLoopEditing, ALineReleasedOverEmptyCanvasEndsAtTheNextClick) {
 }
 
 
+// Tab while a line waits for its end fixes a bend point where the free end
+// is, as an Alt-click there does: the form that reaches the program where
+// the window manager takes Alt-clicks. A click then ends the line. The steps
+// run in every mode (the line's own loop runs from the press on), each once
+// the events of the one before were handled.
+TEST_F(RealLoopEditing, TabWhileALineIsDrawnBendsItWhereItsFreeEndIs) {
+    key('c');  // the line tool
+    undo->removeAllActions();
+    const draw::Point press{100, 300}, bend{200, 250}, click{300, 300};
+    auto tab = [&](kit::EventType type) {
+        app->postEvent(kit::Event::key(type, "\t", "\t", 0, 0, false, wc->window()));
+    };
+    std::vector<draw::Point> afterTab, made;
+    std::size_t steps = 0;
+    std::vector<std::function<void()>> chain{
+        [&] {
+            post(kit::EventType::LeftMouseDown, press);
+            post(kit::EventType::LeftMouseUp, press);
+        },
+        [&] {
+            post(kit::EventType::MouseMoved, bend);
+            tab(kit::EventType::KeyDown);
+            tab(kit::EventType::KeyUp);
+        },
+        [&] {
+            if (auto* line = dynamic_cast<LineGraphic*>(gv->creatingGraphic())) afterTab = line->points();
+            post(kit::EventType::MouseMoved, click);
+            post(kit::EventType::LeftMouseDown, click);
+            post(kit::EventType::LeftMouseUp, click);
+        },
+        [&] {
+            if (canvas->graphics().size() == 1)
+                if (auto* line = dynamic_cast<LineGraphic*>(canvas->graphics().front().get())) made = line->points();
+            steps = undo->undoStackDepth();
+            app->terminate(nullptr);
+        },
+    };
+    auto& loop = fnd::RunLoop::main();
+    const fnd::RunLoopModes common{std::string(fnd::CommonModes)};
+    std::size_t next = 0;
+    int waits = 0;
+    std::function<void()> schedule = [&] {
+        loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
+            if (app->queuedEventCount() > 0 && ++waits < 100) return schedule();
+            waits = 0;
+            chain[next++]();
+            if (next < chain.size()) schedule();
+        }, common);
+    };
+    schedule();
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    ASSERT_EQ(afterTab.size(), 3u) << "the line is still being drawn, with the bend fixed";
+    EXPECT_EQ(afterTab[1], bend);
+    EXPECT_EQ(made, (std::vector<draw::Point>{press, bend, click}));
+    EXPECT_EQ(steps, 1u);
+}
+
 // A line drawn click by click waits for its next click; a menu opened (the
 // program's Quit among its items) or a key equivalent meanwhile ends it, so
 // the command runs at once instead of waiting for a click that never comes.

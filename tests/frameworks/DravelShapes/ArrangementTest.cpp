@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDGraphRelations.h"
@@ -93,6 +94,33 @@ TEST_F(ArrangementTest, CombiningKeepsTheBackMostShapeAndRefusesEmptyResults) {
     EXPECT_EQ(combineShapes({far, back}, ZDCombineType::Intersection, &um), nullptr);
     EXPECT_EQ(model->graphics().size(), 2u);
     EXPECT_EQ(combineShapes({far}, ZDCombineType::Union, &um), nullptr);
+}
+
+// A stroke set never to draw thinner than one point (a hairline from a
+// Visio drawing) is cut back for its arrowheads, hit and turned into a shape
+// at the width it draws, as a one-point stroke is, not at the width it holds.
+TEST_F(ArrangementTest, AStrokeNeverThinnerThanOnePointIsCutHitAndConvertedAtItsDrawnWidth) {
+    auto hairline = StrokeStyleElement::defaultStroke()->styleWithLineWidth(0.005)->styleWithNeverThinnerThanOnePoint(true);
+    auto onePoint = StrokeStyleElement::defaultStroke()->styleWithLineWidth(1);
+    auto lineWith = [&](const std::shared_ptr<const StrokeStyleElement>& stroke, double y) {
+        auto line = std::make_shared<LineGraphic>();
+        line->setPoints({{20, y}, {120, y}}, nullptr);
+        line->setStrokeStyle(stroke, nullptr);
+        line->setHeadArrow(LineEnd::lineEndWithName("FilledArrow"), nullptr);
+        model->addGraphic(line, nullptr);
+        return line;
+    };
+    auto thin = lineWith(hairline, 40), plain = lineWith(onePoint, 80);
+    EXPECT_DOUBLE_EQ(thin->bezierPathInsetForArrows().bounds().maxX(), plain->bezierPathInsetForArrows().bounds().maxX())
+        << "the line ends where its arrowhead begins";
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 120, 40, 30});
+    box->setStrokeStyle(hairline, nullptr);
+    box->setFillStyleDraws(false, nullptr);
+    model->addGraphic(box, nullptr);
+    EXPECT_TRUE(box->isHitByPoint({40, 120.4}, 0, false)) << "on the drawn outline";
+    auto thinShape = convertLineToShape(*thin, nullptr), plainShape = convertLineToShape(*plain, nullptr);
+    ASSERT_TRUE(thinShape && plainShape);
+    EXPECT_NEAR(thinShape->frame().size.height, plainShape->frame().size.height, 0.01) << "the shape is as wide as the line drawn";
 }
 
 TEST_F(ArrangementTest, AncestorsDescendantsAndRelatedFollowTheLines) {

@@ -390,11 +390,20 @@ TEST_F(VisioBinaryTest, HatchedFillsKeepTheirPatternAndColours) {
         double rotation, distance;
         bool solidBackground;
         int pattern;
+        HatchLook look;  // as LibreOffice Draw shows the same hatch
     } cases[] = {
-        {"single", 45, 0.1, true, 2},  {"double", 0, 0.1, true, 3},    {"double", 45, 0.1, true, 4},
-        {"single", 315, 0.1, true, 5}, {"single", 0, 0.1, false, 6},   {"single", 90, 0.1, true, 7},
-        {"single", 0, 0.05, true, 13}, {"single", 90, 0.05, true, 14}, {"single", 315, 0.05, true, 15},
-        {"single", 45, 0.05, true, 16}, {"double", 0, 0.05, true, 23}, {"triple", 0, 0.05, true, 8},
+        {"single", 45, 0.1, true, 2, {Hatch::Rising, 8}},
+        {"double", 0, 0.1, true, 3, {Hatch::Grid, 8}},
+        {"double", 45, 0.1, true, 4, {Hatch::DiagonalGrid, 8}},
+        {"single", 315, 0.1, true, 5, {Hatch::Falling, 8}},
+        {"single", 0, 0.1, false, 6, {Hatch::Horizontal, 8}},
+        {"single", 90, 0.1, true, 7, {Hatch::Vertical, 8}},
+        {"single", 0, 0.05, true, 13, {Hatch::Horizontal, 4}},
+        {"single", 90, 0.05, true, 14, {Hatch::Vertical, 4}},
+        {"single", 315, 0.05, true, 15, {Hatch::Falling, 4}},
+        {"single", 45, 0.05, true, 16, {Hatch::Rising, 4}},
+        {"double", 0, 0.05, true, 23, {Hatch::Grid, 4}},
+        {"triple", 0, 0.05, true, 8, {Hatch::Shade, 0}},
     };
     const draw::Rgba8 lines{0, 128, 0, 255}, background{255, 255, 0, 255};
     for (const auto& c : cases) {
@@ -430,6 +439,9 @@ TEST_F(VisioBinaryTest, HatchedFillsKeepTheirPatternAndColours) {
             }
         EXPECT_TRUE(sawLines);
         EXPECT_TRUE(sawBackground);
+        // ... with its lines running the hatch's way.
+        const HatchLook look = hatchLookOf(*tile, lines);
+        EXPECT_EQ(look, c.look) << describe(look) << ", expected " << describe(c.look);
     }
 }
 

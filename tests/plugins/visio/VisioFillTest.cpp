@@ -40,6 +40,48 @@ TEST(VisioFillTest, PatternsTileTheirPictureInBothColours) {
     EXPECT_EQ(fillOf("1")->color().hexString(), draw::Color::fromRGB255(255, 0, 0).hexString());
 }
 
+// Each of the patterns 2 to 24 tiles the hatch that LibreOffice Draw shows
+// for it: the wide hatches 2 to 7 every 8 points, the fine ones every 4,
+// rising lines (/) at 45 degrees and falling ones at 315, and the shades
+// (which libvisio hands on as one triple hatch) without lines in one way.
+TEST(VisioFillTest, PatternPicturesRunTheWayTheirNumberSays) {
+    Shape::LibraryScope library;
+    using enum Hatch;
+    const HatchLook expected[] = {
+        {Rising, 8},     {Grid, 8},       {DiagonalGrid, 8}, {Falling, 8}, {Horizontal, 8}, {Vertical, 8},  // 2-7
+        {Shade, 0},      {Shade, 0},      {Shade, 0},        {Shade, 0},   {Shade, 0},                      // 8-12
+        {Horizontal, 4}, {Vertical, 4},   {Falling, 4},      {Rising, 4},                                   // 13-16
+        {Shade, 0},      {Shade, 0},                                                                        // 17-18
+        {Horizontal, 4}, {Vertical, 4},   {Falling, 4},      {Rising, 4},                                   // 19-22
+        {Grid, 4},       {Shade, 0},                                                                        // 23-24
+    };
+    static_assert(std::size(expected) == 23);
+    const draw::Rgba8 ink{255, 0, 0, 255};
+    for (int p = 2; p <= 24; ++p) {
+        SCOPED_TRACE("pattern " + std::to_string(p));
+        const std::string shape = "<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) +
+                                  "<Fill><FillForegnd>#FF0000</FillForegnd><FillBkgnd>#0000FF</FillBkgnd><FillPattern>" +
+                                  std::to_string(p) + "</FillPattern></Fill>" +
+                                  polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+        auto o = importXML(pageWith(shape));
+        ASSERT_EQ(graphicsOf(o, 0).size(), 1u);
+        auto fill = graphicsOf(o, 0)[0]->fillStyle();
+        ASSERT_TRUE(fill && fill->color().isPattern());
+        const auto& tile = fill->color().patternImage();
+        ASSERT_TRUE(tile);
+        const HatchLook look = hatchLookOf(*tile, ink);
+        EXPECT_EQ(look, expected[p - 2]) << describe(look) << ", expected " << describe(expected[p - 2]);
+        if (look.hatch == Shade) {
+            // A shade still shows both colours.
+            int inked = 0;
+            for (int y = 0; y < tile->pixelHeight(); ++y)
+                for (int x = 0; x < tile->pixelWidth(); ++x) inked += tile->colorAt(x, y) == ink;
+            EXPECT_GT(inked, 0);
+            EXPECT_LT(inked, tile->pixelWidth() * tile->pixelHeight());
+        }
+    }
+}
+
 // The gradient patterns 25 to 40: linear ones at their angles (26 and 29 a
 // triple blend with the foreground in the middle), radial ones from their
 // corners or the centre. Pattern 28 is what the Visio export writes for the

@@ -13,6 +13,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/FileTypes.h"
+#include "draw/Image.h"
 #include "iPad/Import/DPVisioXMLImporter.h"
 
 namespace visiotest {
@@ -62,6 +63,66 @@ inline const std::vector<std::shared_ptr<Graphic>>& graphicsOf(const DPVisioXMLI
     static const std::vector<std::shared_ptr<Graphic>> none;
     if (!o.portfolio || page >= o.portfolio->models().size()) return none;
     return o.portfolio->models()[page]->graphics();
+}
+
+// How a fill pattern's tile reads on screen (row 0 at the top): lines every
+// `spacing` pixels running one way or two, or a shade with no such lines.
+enum class Hatch { Horizontal, Vertical, Rising, Falling, Grid, DiagonalGrid, Shade };
+
+struct HatchLook {
+    Hatch hatch;
+    int spacing;  // pixels between lines; 0 for a shade
+    bool operator==(const HatchLook&) const = default;
+};
+
+inline const char* hatchName(Hatch h) {
+    switch (h) {
+    case Hatch::Horizontal: return "horizontal";
+    case Hatch::Vertical: return "vertical";
+    case Hatch::Rising: return "rising (/)";
+    case Hatch::Falling: return "falling (\\)";
+    case Hatch::Grid: return "grid";
+    case Hatch::DiagonalGrid: return "diagonal grid";
+    case Hatch::Shade: return "shade";
+    }
+    return "?";
+}
+
+inline std::string describe(const HatchLook& l) {
+    return std::string(hatchName(l.hatch)) + " every " + std::to_string(l.spacing);
+}
+
+// The look of a tile whose pixels equal to `ink` are the pattern's lines.
+inline HatchLook hatchLookOf(const draw::Image& tile, const draw::Rgba8& ink) {
+    const int w = tile.pixelWidth(), h = tile.pixelHeight();
+    auto set = [&](int x, int y) { return tile.colorAt(x, y) == ink; };
+    auto mod = [](int v, int m) { return ((v % m) + m) % m; };
+    for (int s : {4, 8}) {
+        if (w % s != 0 || h % s != 0) continue;
+        for (int c = 0; c < s; ++c)
+            for (int d = 0; d < s; ++d) {
+                auto matches = [&](auto rule) {
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            if (set(x, y) != rule(x, y)) return false;
+                    return true;
+                };
+                const auto row = [&](int, int y) { return mod(y, s) == c; };
+                const auto column = [&](int x, int) { return mod(x, s) == c; };
+                const auto rising = [&](int x, int y) { return mod(x + y, s) == c; };
+                const auto falling = [&](int x, int y) { return mod(x - y, s) == c; };
+                if (d == 0) {
+                    if (matches(row)) return {Hatch::Horizontal, s};
+                    if (matches(column)) return {Hatch::Vertical, s};
+                    if (matches(rising)) return {Hatch::Rising, s};
+                    if (matches(falling)) return {Hatch::Falling, s};
+                }
+                if (matches([&](int x, int y) { return mod(x, s) == c || mod(y, s) == d; })) return {Hatch::Grid, s};
+                if (matches([&](int x, int y) { return mod(x + y, s) == c || mod(x - y, s) == d; }))
+                    return {Hatch::DiagonalGrid, s};
+            }
+    }
+    return {Hatch::Shade, 0};
 }
 
 }  // namespace visiotest
