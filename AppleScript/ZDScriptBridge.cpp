@@ -1690,27 +1690,12 @@ CommandTable canvasCommands() {
         auto& m = inv.receiver<ZDModel>();
         fnd::UndoManager* um = undoFor(inv, m);
         if (inv.failed()) return JSValue();
-        struct Extent {
-            int across, down;
-            draw::Size size;
-        };
-        auto extentOf = [](const ZDModel& c) { return Extent{c.horizontalPages(), c.verticalPages(), c.finiteCanvasRect().size}; };
-        auto restore = [](ZDModel& c, const Extent& e) {
-            c.setHorizontalPages(e.across, e.down, nullptr);
-            if (!c.canvasSizeIsMeasuredInPages()) c.setCanvasSize(e.size, nullptr);
-        };
-        const Extent before = extentOf(m);
+        // A canvas growing left or up moves its origin too: undo puts back both.
+        const draw::Rect before = m.finiteCanvasRect();
         if (!m.autoAdjustPageCount() || !um) return JSValue();
-        // Undo and redo each put back the other's extent.
-        auto swap = std::make_shared<std::function<void(std::shared_ptr<ZDModel>, Extent)>>();
-        std::weak_ptr<std::function<void(std::shared_ptr<ZDModel>, Extent)>> weakSwap = swap;
-        *swap = [um, extentOf, restore, weakSwap](std::shared_ptr<ZDModel> canvas, Extent to) {
-            const Extent now = extentOf(*canvas);
-            restore(*canvas, to);
-            if (auto again = weakSwap.lock())
-                um->registerUndo(canvas.get(), [again, canvas, now] { (*again)(canvas, now); });
-        };
-        um->registerUndo(&m, [swap, canvas = std::static_pointer_cast<ZDModel>(m.shared_from_this()), before] { (*swap)(canvas, before); });
+        const draw::Rect after = m.finiteCanvasRect();
+        m.setFiniteCanvasRect(before, nullptr);
+        m.setFiniteCanvasRect(after, um);
         return JSValue();
     };
     t["assemble"] = [](Invocation& inv) {

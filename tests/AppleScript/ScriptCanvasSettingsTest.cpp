@@ -160,4 +160,38 @@ TEST_F(ScriptBridgeTest, PageAdjustFitsThePagesToTheGraphicsInOneUndoStep) {
     EXPECT_EQ(first->horizontalPages(), 3);
 }
 
+TEST_F(ScriptBridgeTest, UndoingPageAdjustPutsBackTheCanvasOriginAndSize) {
+    // A canvas that grows left and up moves its origin to hold a graphic
+    // there; one undo brings back origin and extent, one redo the grown ones.
+    struct Case {
+        const char* name;
+        bool inPages;
+    };
+    for (const Case& k : {Case{"points", false}, Case{"pages", true}}) {
+        SCOPED_TRACE(k.name);
+        first->setCanvasSizeIsMeasuredInPages(k.inPages, nullptr);
+        first->setFiniteCanvasRect({0, 0, 600, 400}, nullptr);
+        first->setAutosizingBehavior(ZDAutosizeLeft | ZDAutosizeUp | ZDAutosizeRight | ZDAutosizeDown, nullptr);
+        a->moveBy(-900 - a->frame().origin.x, -700 - a->frame().origin.y, nullptr);
+        um.removeAllActions();
+        const draw::Rect before = first->finiteCanvasRect();
+        run("c.pageAdjust()");
+        const draw::Rect grown = first->finiteCanvasRect();
+        ASSERT_LT(grown.minX(), before.minX());
+        ASSERT_LT(grown.minY(), before.minY());
+        ASSERT_TRUE(um.canUndo());
+        EXPECT_EQ(um.undoActionName(), "Run Script");
+        um.undo();
+        EXPECT_TRUE(draw::nearlyEqual(first->finiteCanvasRect(), before))
+            << first->finiteCanvasRect().minX() << "," << first->finiteCanvasRect().minY() << " "
+            << first->finiteCanvasRect().width() << "x" << first->finiteCanvasRect().height();
+        EXPECT_FALSE(um.canUndo());
+        um.redo();
+        EXPECT_TRUE(draw::nearlyEqual(first->finiteCanvasRect(), grown));
+        um.undo();
+        first->setAutosizingBehavior(0, nullptr);
+    }
+}
+
 }  // namespace
+
