@@ -2668,6 +2668,15 @@ std::string recordValue(const JSValue& v, const zjs::TypeInfo& type) {
 
 // ---- documents, windows, application ------------------------------------------------------
 
+// A document's contents; scripts reach the document from it.
+KeyTable portfolioKeys() {
+    KeyTable t;
+    t["document"].get = [](Invocation& inv) {
+        return gBridge ? gBridge->document(inv.receiverPointer<ZDPortfolio>()) : JSValue::null();
+    };
+    return t;
+}
+
 KeyTable documentKeys() {
     KeyTable t;
     t["models"].get = [](Invocation& inv) {
@@ -2680,6 +2689,9 @@ KeyTable documentKeys() {
         if (gWindows && gBridge)
             for (const auto& w : gWindows(inv.receiver<ZDPortfolio>())) out.push_back(gBridge->window(w));
         return listOf(out);
+    };
+    t["portfolio"].get = [](Invocation& inv) {
+        return gBridge ? gBridge->runtime().wrap("Portfolio", inv.target) : JSValue::null();
     };
     auto flag = [](const char* key) {
         return Accessors{[key](Invocation& inv) {
@@ -2959,6 +2971,12 @@ void addExportSettingExtras(KeyTable& t, CommandTable& c) {
 
 CommandTable documentCommands() {
     CommandTable t;
+    t["addLocalizations"] = [](Invocation& inv) {
+        std::string problem;
+        if (!inv.receiver<ZDPortfolio>().addLocalizations(inv.argument(0).toString(), &problem))
+            inv.fail(zjs::WrongKindError, "The localizations could not be read: " + problem + ".");
+        return JSValue();
+    };
     t["addCanvas"] = [](Invocation& inv) {
         auto& p = inv.receiver<ZDPortfolio>();
         fnd::UndoManager* um = undoFor(inv, &p, nullptr);
@@ -3149,6 +3167,9 @@ KeyTable windowKeys() {
             w.scrollRectToVisible({p->x - s.width / 2, p->y - s.height / 2, s.width, s.height});
             return JSValue();
         }};
+    t["view"].get = [](Invocation& inv) {
+        return gBridge ? gBridge->graphicView(inv.receiverPointer<ZDScriptWindow>()) : JSValue::null();
+    };
     return t;
 }
 
@@ -3183,6 +3204,27 @@ CommandTable windowCommands() {
         inv.receiver<ZDScriptWindow>().setViewForCanvas(canvas, zoom, *center);
         return JSValue();
     };
+    return t;
+}
+
+// A window's canvas view. Its object is the window's, so the view follows
+// the window: once the window closes, its members do nothing.
+KeyTable graphicViewKeys() {
+    KeyTable t = windowKeys();
+    for (auto it = t.begin(); it != t.end();) it = it->first == "visibleRect" ? std::next(it) : t.erase(it);
+    t["canvas"] = {[](Invocation& inv) { return canvasValue(inv.receiver<ZDScriptWindow>().canvas().get()); },
+                   [](Invocation& inv) {
+                       // A canvas of another document is not shown, and that is no error.
+                       if (auto canvas = inv.runtime.target<ZDModel>(inv.value, "Canvas"))
+                           inv.receiver<ZDScriptWindow>().setCanvas(canvas);
+                       return JSValue();
+                   }};
+    return t;
+}
+
+CommandTable graphicViewCommands() {
+    CommandTable t = windowCommands();
+    t.erase("setViewForCanvas");
     return t;
 }
 
@@ -3357,6 +3399,8 @@ const std::map<std::string, ClassImplementation>& implementations() {
         m["Application"] = {applicationKeys(), applicationCommands(), nullptr};
         m["Document"] = {documentKeys(), documentCommands(), nullptr};
         m["Window"] = {windowKeys(), windowCommands(), nullptr};
+        m["GraphicView"] = {graphicViewKeys(), graphicViewCommands(), nullptr};
+        m["Portfolio"] = {portfolioKeys(), {}, nullptr};
         CommandTable canvasCommandTable = canvasCommands();
         addCanvasLayerCommands(canvasCommandTable);
         m["Canvas"] = {canvasKeys(), canvasCommandTable,
@@ -3531,6 +3575,10 @@ JSValue ZDScriptBridge::graphic(const std::shared_ptr<Graphic>& graphic) {
 }
 JSValue ZDScriptBridge::layer(const std::shared_ptr<ZDLayer>& layer) { return runtime_.wrap("Layer", layer); }
 JSValue ZDScriptBridge::window(const std::shared_ptr<ZDScriptWindow>& window) { return runtime_.wrap("Window", window); }
+JSValue ZDScriptBridge::graphicView(const std::shared_ptr<ZDScriptWindow>& window) {
+    // The view is reached through its window, which checks on each use that it is still open.
+    return window && window->hasCanvasView() ? runtime_.wrap("GraphicView", window) : JSValue::null();
+}
 
 std::shared_ptr<void> ZDScriptBridge::retained(const std::string& key, const std::function<std::shared_ptr<void>()>& make,
                                                const std::function<bool(const std::shared_ptr<void>&)>& isCurrent) {

@@ -2,6 +2,8 @@
 
 #include "ScriptBridgeTestSupport.h"
 
+#include <map>
+
 #include "DravelShapes/layout/LayoutManager.h"
 
 namespace {
@@ -195,3 +197,31 @@ TEST_F(ScriptBridgeTest, UndoingPageAdjustPutsBackTheCanvasOriginAndSize) {
 
 }  // namespace
 
+namespace {
+
+TEST_F(ScriptBridgeTest, TheDocumentsPortfolioAndItsLocalizations) {
+    EXPECT_EQ(run("document.portfolio.document === document && document.portfolio === document.portfolio"),
+              kit::JSValue(true));
+    struct Case {
+        const char* text;
+        const char* error;  // "" when it is taken
+    };
+    const Case cases[] = {
+        {"\"Title\" = \"Titel\";\n\"Box\" = \"Kiste\";", ""},
+        {R"("Box" = "Schachtel";)", ""},  // a key given again takes the new text
+        {R"("Open" = ;)", "6|The localizations could not be read"},
+        {R"("Open" = ("a", "b");)", "6|The localizations could not be read"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        context->engine().setGlobal("text", kit::JSValue(k.text));
+        const std::string said = failure("document.addLocalizations(text)");
+        if (!*k.error) EXPECT_EQ(said, "no error");
+        else EXPECT_EQ(said.rfind(k.error, 0), 0u) << said;
+    }
+    EXPECT_EQ(failure("document.addLocalizations(3)").rfind("6|", 0), 0u);
+    const std::map<std::string, std::string> expected{{"Title", "Titel"}, {"Box", "Schachtel"}};
+    EXPECT_EQ(portfolio->localizations(), expected);
+}
+
+}  // namespace
