@@ -225,8 +225,9 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
     r.jpegQuality = t == ExportTypeJPEG || (t == ExportTypeHTML && choices_.htmlImageType == HTMLImageMapImageType::JPEG);
     r.epsPreview = t == ExportTypeEPS;
     r.sizes = (t >= ExportTypePNG && t <= ExportTypePSD) || t == ExportTypePDF || t == ExportTypeEPS;
-    r.transparency = t == ExportTypePNG || t == ExportTypeGIF || t == ExportTypeTIFF || t == ExportTypePSD ||
-                     t == ExportTypePDF || t == ExportTypeEPS || t == ExportTypeSVG;
+    // JPEG and BMP have no transparency; the document formats and Visio draw no background.
+    r.transparency = t != ExportTypeJPEG && t != ExportTypeBMP && t != ExportTypeTessary && t != ExportTypeDravel &&
+                     t != ExportTypeVisioXML;
     // One file or one per page: offered once the last preview had two pages or more.
     r.singlePDF = t == ExportTypePDF && a == 4 && singleFilePageCount_ >= 2;
     r.notes = t == ExportTypePDF;
@@ -475,6 +476,19 @@ fnd::Status ExportViewController::exportToPath(const std::string& path) {
     return {};
 }
 
+bool ExportViewController::confirmReplacingFolder(const std::string& folder) const {
+    kit::Alert alert;
+    std::string message = fnd::localizedString("A folder named \"%@\" already exists. Do you want to replace it?");
+    if (auto at = message.find("%@"); at != std::string::npos)
+        message.replace(at, 2, fs::path(folder).filename().string());
+    alert.setMessageText(message);
+    alert.setInformativeText(fnd::localizedString("The export writes its files into a folder of that name."));
+    alert.addButtonWithTitle(fnd::localizedString("Replace"));
+    const kit::ModalResponse cancel = alert.addButtonWithTitle(fnd::localizedString("Cancel"));
+    alert.setDefaultButtonResponse(cancel);
+    return alert.runModal() == kit::AlertFirstButtonReturn;
+}
+
 bool ExportViewController::endEditingBeforeExport() {
     kit::Window* window = sheet_ ? sheet_ : isViewLoaded() ? view()->window() : nullptr;
     if (!window) return true;
@@ -529,6 +543,11 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
             const fs::path chosen(destination);
             if (chosen.has_extension()) destination = (chosen.parent_path() / chosen.stem()).string();
         }
+        // The save panel asked only about the name it showed: an item under
+        // the folder's other name is replaced only when the user says so.
+        if (destination != panel->URL() && fs::exists(fs::symlink_status(destination, ec)) &&
+            !confirmReplacingFolder(destination))
+            return;
         status = ExportHelper::moveExport(*exportURL_, destination);
         if (status) {
             exportURL_.reset();

@@ -158,6 +158,8 @@ public:
     // Ends a field's edit before exporting; false (the field's text
     // selected) when the field refuses to end it.
     bool endEditingBeforeExport();
+    // Asks before an export folder replaces what has its name; true to replace.
+    bool confirmReplacingFolder(const std::string& folder) const;
     void cancel(kit::Object* sender = nullptr);
     void exportHelp(kit::Object* sender = nullptr);
     const std::string& lastError() const { return lastError_; }
