@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "export/ExportFileWrapper.h"
 #include "export/ExportHelper.h"
+#include "export/ExportOperation.h"
 #include "export/ExportPreviewView.h"
 #include "export/ExportSettingsView.h"
 #include "foundation/FileTypes.h"
@@ -458,6 +459,8 @@ fnd::Status ExportViewController::exportToPath(const std::string& path) {
     if (choices_.area == 0) run.selection = selectedGraphics();
     auto built = helper.makeExportOperation(run);
     fnd::Status status;
+    if (built && !confirmFolderOfOperation(*built->operation, path))
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::UserCancelledError);
     if (!built) {
         status = built.error();
     } else {
@@ -474,6 +477,18 @@ fnd::Status ExportViewController::exportToPath(const std::string& path) {
     defaults.setString(LastExportTypeKey, selectedFormat().type);
     defaults.setString(LastExportDirectoryKey, fs::path(path).parent_path().string());
     return {};
+}
+
+bool ExportViewController::confirmFolderOfOperation(const ExportOperation& operation, const std::string& path) const {
+    // Several files go into a folder named after the file without its extension.
+    auto* multi = dynamic_cast<const MultiFileExportOperation*>(&operation);
+    if (!multi || multi->exportSpecifiers().size() < 2 || exportTypeDirectoryShouldHaveFileExtension(choices_.type))
+        return true;
+    const fs::path chosen(path);
+    if (!chosen.has_extension()) return true;
+    const std::string folder = (chosen.parent_path() / chosen.stem()).string();
+    std::error_code ec;
+    return !fs::exists(fs::symlink_status(folder, ec)) || confirmReplacingFolder(folder);
 }
 
 bool ExportViewController::confirmReplacingFolder(const std::string& folder) const {
@@ -558,6 +573,7 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
     } else {
         status = exportToPath(panel->URL());
     }
+    if (!status && status.error().isUserCancelled()) return;  // back to the sheet
     if (!status) {
         lastError_ = status.error().localizedDescription;
         auto alert = kit::Alert::alertWithError(status.error());

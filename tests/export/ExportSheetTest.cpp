@@ -175,6 +175,32 @@ TEST_F(ExportSheetTest, TheEntireDocumentAsOnePDFOrAFolderOfPictures) {
     EXPECT_FALSE(sheet.areaPopUpEnabled());
 }
 
+TEST_F(ExportSheetTest, AnExportNotYetPreviewedAsksBeforeItsFolderReplacesAnother) {
+    // Export pressed before a preview: the export is made at the chosen name,
+    // and its folder of pictures (one per canvas) asks first too.
+    sheet.view();
+    sheet.selectFormatWithType(fnd::TypePNG);
+    ASSERT_TRUE(sheet.areaPopUp()->selectItemWithTag(ZDExportAreaEntireDocument));
+    sheet.areaChanged(sheet.areaPopUp());
+    fs::create_directories(folder / "sheet");
+    std::ofstream(folder / "sheet" / "earlier.txt") << "keep me";
+    long answer = kit::AlertSecondButtonReturn;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        alerts.push_back(a.messageText());
+        return answer;
+    });
+    answerSavePanel((folder / "sheet.png").string());
+    sheet.chooseFileAndExport();
+    ASSERT_EQ(alerts, std::vector<std::string>{"A folder named \"sheet\" already exists. Do you want to replace it?"});
+    EXPECT_TRUE(fs::exists(folder / "sheet" / "earlier.txt")) << "Cancel keeps it";
+    EXPECT_TRUE(sheet.lastError().empty()) << "Cancel is no failure";
+    answer = kit::AlertFirstButtonReturn;
+    sheet.chooseFileAndExport();
+    EXPECT_EQ(alerts.size(), 2u);
+    EXPECT_FALSE(fs::exists(folder / "sheet" / "earlier.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sheet"), fs::directory_iterator()), 2);
+}
+
 TEST_F(ExportSheetTest, AFailureIsShownAndNothingIsLeftBehind) {
     sheet.selectFormatWithType(fnd::TypePNG);
     fs::path nowhere = folder / "missing" / "out.png";
