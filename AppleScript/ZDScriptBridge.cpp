@@ -1690,27 +1690,12 @@ CommandTable canvasCommands() {
         auto& m = inv.receiver<ZDModel>();
         fnd::UndoManager* um = undoFor(inv, m);
         if (inv.failed()) return JSValue();
-        struct Extent {
-            int across, down;
-            draw::Size size;
-        };
-        auto extentOf = [](const ZDModel& c) { return Extent{c.horizontalPages(), c.verticalPages(), c.finiteCanvasRect().size}; };
-        auto restore = [](ZDModel& c, const Extent& e) {
-            c.setHorizontalPages(e.across, e.down, nullptr);
-            if (!c.canvasSizeIsMeasuredInPages()) c.setCanvasSize(e.size, nullptr);
-        };
-        const Extent before = extentOf(m);
+        // A canvas growing left or up moves its origin too: undo puts back both.
+        const draw::Rect before = m.finiteCanvasRect();
         if (!m.autoAdjustPageCount() || !um) return JSValue();
-        // Undo and redo each put back the other's extent.
-        auto swap = std::make_shared<std::function<void(std::shared_ptr<ZDModel>, Extent)>>();
-        std::weak_ptr<std::function<void(std::shared_ptr<ZDModel>, Extent)>> weakSwap = swap;
-        *swap = [um, extentOf, restore, weakSwap](std::shared_ptr<ZDModel> canvas, Extent to) {
-            const Extent now = extentOf(*canvas);
-            restore(*canvas, to);
-            if (auto again = weakSwap.lock())
-                um->registerUndo(canvas.get(), [again, canvas, now] { (*again)(canvas, now); });
-        };
-        um->registerUndo(&m, [swap, canvas = std::static_pointer_cast<ZDModel>(m.shared_from_this()), before] { (*swap)(canvas, before); });
+        const draw::Rect after = m.finiteCanvasRect();
+        m.setFiniteCanvasRect(before, nullptr);
+        m.setFiniteCanvasRect(after, um);
         return JSValue();
     };
     t["assemble"] = [](Invocation& inv) {
@@ -2683,6 +2668,15 @@ std::string recordValue(const JSValue& v, const zjs::TypeInfo& type) {
 
 // ---- documents, windows, application ------------------------------------------------------
 
+// A document's contents; scripts reach the document from it.
+KeyTable portfolioKeys() {
+    KeyTable t;
+    t["document"].get = [](Invocation& inv) {
+        return gBridge ? gBridge->document(inv.receiverPointer<ZDPortfolio>()) : JSValue::null();
+    };
+    return t;
+}
+
 KeyTable documentKeys() {
     KeyTable t;
     t["models"].get = [](Invocation& inv) {
@@ -2695,6 +2689,9 @@ KeyTable documentKeys() {
         if (gWindows && gBridge)
             for (const auto& w : gWindows(inv.receiver<ZDPortfolio>())) out.push_back(gBridge->window(w));
         return listOf(out);
+    };
+    t["portfolio"].get = [](Invocation& inv) {
+        return gBridge ? gBridge->runtime().wrap("Portfolio", inv.target) : JSValue::null();
     };
     auto flag = [](const char* key) {
         return Accessors{[key](Invocation& inv) {
@@ -2974,6 +2971,12 @@ void addExportSettingExtras(KeyTable& t, CommandTable& c) {
 
 CommandTable documentCommands() {
     CommandTable t;
+    t["addLocalizations"] = [](Invocation& inv) {
+        std::string problem;
+        if (!inv.receiver<ZDPortfolio>().addLocalizations(inv.argument(0).toString(), &problem))
+            inv.fail(zjs::WrongKindError, "The localizations could not be read: " + problem + ".");
+        return JSValue();
+    };
     t["addCanvas"] = [](Invocation& inv) {
         auto& p = inv.receiver<ZDPortfolio>();
         fnd::UndoManager* um = undoFor(inv, &p, nullptr);
@@ -3164,6 +3167,9 @@ KeyTable windowKeys() {
             w.scrollRectToVisible({p->x - s.width / 2, p->y - s.height / 2, s.width, s.height});
             return JSValue();
         }};
+    t["view"].get = [](Invocation& inv) {
+        return gBridge ? gBridge->graphicView(inv.receiverPointer<ZDScriptWindow>()) : JSValue::null();
+    };
     return t;
 }
 
@@ -3198,6 +3204,27 @@ CommandTable windowCommands() {
         inv.receiver<ZDScriptWindow>().setViewForCanvas(canvas, zoom, *center);
         return JSValue();
     };
+    return t;
+}
+
+// A window's canvas view. Its object is the window's, so the view follows
+// the window: once the window closes, its members do nothing.
+KeyTable graphicViewKeys() {
+    KeyTable t = windowKeys();
+    for (auto it = t.begin(); it != t.end();) it = it->first == "visibleRect" ? std::next(it) : t.erase(it);
+    t["canvas"] = {[](Invocation& inv) { return canvasValue(inv.receiver<ZDScriptWindow>().canvas().get()); },
+                   [](Invocation& inv) {
+                       // A canvas of another document is not shown, and that is no error.
+                       if (auto canvas = inv.runtime.target<ZDModel>(inv.value, "Canvas"))
+                           inv.receiver<ZDScriptWindow>().setCanvas(canvas);
+                       return JSValue();
+                   }};
+    return t;
+}
+
+CommandTable graphicViewCommands() {
+    CommandTable t = windowCommands();
+    t.erase("setViewForCanvas");
     return t;
 }
 
@@ -3372,6 +3399,8 @@ const std::map<std::string, ClassImplementation>& implementations() {
         m["Application"] = {applicationKeys(), applicationCommands(), nullptr};
         m["Document"] = {documentKeys(), documentCommands(), nullptr};
         m["Window"] = {windowKeys(), windowCommands(), nullptr};
+        m["GraphicView"] = {graphicViewKeys(), graphicViewCommands(), nullptr};
+        m["Portfolio"] = {portfolioKeys(), {}, nullptr};
         CommandTable canvasCommandTable = canvasCommands();
         addCanvasLayerCommands(canvasCommandTable);
         m["Canvas"] = {canvasKeys(), canvasCommandTable,
@@ -3546,6 +3575,10 @@ JSValue ZDScriptBridge::graphic(const std::shared_ptr<Graphic>& graphic) {
 }
 JSValue ZDScriptBridge::layer(const std::shared_ptr<ZDLayer>& layer) { return runtime_.wrap("Layer", layer); }
 JSValue ZDScriptBridge::window(const std::shared_ptr<ZDScriptWindow>& window) { return runtime_.wrap("Window", window); }
+JSValue ZDScriptBridge::graphicView(const std::shared_ptr<ZDScriptWindow>& window) {
+    // The view is reached through its window, which checks on each use that it is still open.
+    return window && window->hasCanvasView() ? runtime_.wrap("GraphicView", window) : JSValue::null();
+}
 
 std::shared_ptr<void> ZDScriptBridge::retained(const std::string& key, const std::function<std::shared_ptr<void>()>& make,
                                                const std::function<bool(const std::shared_ptr<void>&)>& isCurrent) {

@@ -50,6 +50,8 @@ public:
     virtual void deselect(const std::vector<std::shared_ptr<Graphic>>& graphics) { (void)graphics; }
     // Starts editing the graphic's text in the canvas view.
     virtual void edit(const std::shared_ptr<Graphic>& graphic) { (void)graphic; }
+    // Whether the window has its canvas view now (scripts see it as a GraphicView).
+    virtual bool hasCanvasView() const { return false; }
 };
 
 struct ZDScriptExportRequest {
@@ -102,6 +104,8 @@ public:
     kit::JSValue canvas(const std::shared_ptr<ZDModel>& canvas);
     kit::JSValue graphic(const std::shared_ptr<Graphic>& graphic);
     kit::JSValue window(const std::shared_ptr<ZDScriptWindow>& window);
+    // The window's canvas view, or null while it has none.
+    kit::JSValue graphicView(const std::shared_ptr<ZDScriptWindow>& window);
     kit::JSValue layer(const std::shared_ptr<ZDLayer>& layer);
 
     // What the application's clickedGraphic answers.

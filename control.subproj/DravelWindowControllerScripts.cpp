@@ -271,7 +271,7 @@ public:
     double zoom() const override {
         auto* wc = controller();
         GraphicView* gv = wc && wc->isWindowLoaded() ? wc->graphicView() : nullptr;
-        return gv ? gv->zoom() : 1.0;
+        return gv ? gv->zoom() : 0.0;
     }
     void setZoom(double zoom) override {
         auto* wc = controller();
@@ -347,6 +347,7 @@ public:
         if (gv && graphic && graphic->textArea() && graphic->model() == controller()->currentModel())
             gv->editTextArea(graphic->textArea());
     }
+    bool hasCanvasView() const override { return view() != nullptr; }
 
 private:
     GraphicView* view() const {

@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "export/ExportFileWrapper.h"
 #include "export/ExportHelper.h"
+#include "export/ExportOperation.h"
 #include "export/ExportPreviewView.h"
 #include "export/ExportSettingsView.h"
 #include "foundation/FileTypes.h"
@@ -225,8 +226,9 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
     r.jpegQuality = t == ExportTypeJPEG || (t == ExportTypeHTML && choices_.htmlImageType == HTMLImageMapImageType::JPEG);
     r.epsPreview = t == ExportTypeEPS;
     r.sizes = (t >= ExportTypePNG && t <= ExportTypePSD) || t == ExportTypePDF || t == ExportTypeEPS;
-    r.transparency = t == ExportTypePNG || t == ExportTypeGIF || t == ExportTypeTIFF || t == ExportTypePSD ||
-                     t == ExportTypePDF || t == ExportTypeEPS || t == ExportTypeSVG;
+    // JPEG and BMP have no transparency; the document formats and Visio draw no background.
+    r.transparency = t != ExportTypeJPEG && t != ExportTypeBMP && t != ExportTypeTessary && t != ExportTypeDravel &&
+                     t != ExportTypeVisioXML;
     // One file or one per page: offered once the last preview had two pages or more.
     r.singlePDF = t == ExportTypePDF && a == 4 && singleFilePageCount_ >= 2;
     r.notes = t == ExportTypePDF;
@@ -457,6 +459,8 @@ fnd::Status ExportViewController::exportToPath(const std::string& path) {
     if (choices_.area == 0) run.selection = selectedGraphics();
     auto built = helper.makeExportOperation(run);
     fnd::Status status;
+    if (built && !confirmFolderOfOperation(*built->operation, path))
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::UserCancelledError);
     if (!built) {
         status = built.error();
     } else {
@@ -473,6 +477,31 @@ fnd::Status ExportViewController::exportToPath(const std::string& path) {
     defaults.setString(LastExportTypeKey, selectedFormat().type);
     defaults.setString(LastExportDirectoryKey, fs::path(path).parent_path().string());
     return {};
+}
+
+bool ExportViewController::confirmFolderOfOperation(const ExportOperation& operation, const std::string& path) const {
+    // Several files go into a folder named after the file without its extension.
+    auto* multi = dynamic_cast<const MultiFileExportOperation*>(&operation);
+    if (!multi || multi->exportSpecifiers().size() < 2 || exportTypeDirectoryShouldHaveFileExtension(choices_.type))
+        return true;
+    const fs::path chosen(path);
+    if (!chosen.has_extension()) return true;
+    const std::string folder = (chosen.parent_path() / chosen.stem()).string();
+    std::error_code ec;
+    return !fs::exists(fs::symlink_status(folder, ec)) || confirmReplacingFolder(folder);
+}
+
+bool ExportViewController::confirmReplacingFolder(const std::string& folder) const {
+    kit::Alert alert;
+    std::string message = fnd::localizedString("A folder named \"%@\" already exists. Do you want to replace it?");
+    if (auto at = message.find("%@"); at != std::string::npos)
+        message.replace(at, 2, fs::path(folder).filename().string());
+    alert.setMessageText(message);
+    alert.setInformativeText(fnd::localizedString("The export writes its files into a folder of that name."));
+    alert.addButtonWithTitle(fnd::localizedString("Replace"));
+    const kit::ModalResponse cancel = alert.addButtonWithTitle(fnd::localizedString("Cancel"));
+    alert.setDefaultButtonResponse(cancel);
+    return alert.runModal() == kit::AlertFirstButtonReturn;
 }
 
 bool ExportViewController::endEditingBeforeExport() {
@@ -529,6 +558,11 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
             const fs::path chosen(destination);
             if (chosen.has_extension()) destination = (chosen.parent_path() / chosen.stem()).string();
         }
+        // The save panel asked only about the name it showed: an item under
+        // the folder's other name is replaced only when the user says so.
+        if (destination != panel->URL() && fs::exists(fs::symlink_status(destination, ec)) &&
+            !confirmReplacingFolder(destination))
+            return;
         status = ExportHelper::moveExport(*exportURL_, destination);
         if (status) {
             exportURL_.reset();
@@ -539,6 +573,7 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
     } else {
         status = exportToPath(panel->URL());
     }
+    if (!status && status.error().isUserCancelled()) return;  // back to the sheet
     if (!status) {
         lastError_ = status.error().localizedDescription;
         auto alert = kit::Alert::alertWithError(status.error());

@@ -23,6 +23,7 @@
 #include "kit/ViewController.h"
 
 class ExportHelper;
+class ExportOperation;
 class ExportPreviewView;
 class ExportSettingsView;
 class ExportSizesView;
@@ -158,6 +159,10 @@ public:
     // Ends a field's edit before exporting; false (the field's text
     // selected) when the field refuses to end it.
     bool endEditingBeforeExport();
+    // Asks before an export folder replaces what has its name; true to replace.
+    bool confirmReplacingFolder(const std::string& folder) const;
+    // The same for the folder an operation about to write at path would make.
+    bool confirmFolderOfOperation(const ExportOperation& operation, const std::string& path) const;
     void cancel(kit::Object* sender = nullptr);
     void exportHelp(kit::Object* sender = nullptr);
     const std::string& lastError() const { return lastError_; }

@@ -30,7 +30,10 @@ constexpr double RowHeight = 24;
 constexpr double OptionsLeft = 16;
 constexpr double OptionsWidth = 344;
 constexpr double LabelWidth = 118;
-constexpr double TypeButtonWidth = 52;
+constexpr double TypeButtonWidth = 48;
+constexpr double TypeButtonPadding = 14;  // the title's inset on both sides
+constexpr double TypeButtonGap = 2;
+constexpr double TypeButtonMargin = 8;
 constexpr double SizesHeight = 26 + 3 * 26;
 constexpr double SizesLabelWidth = 56;
 
@@ -220,26 +223,44 @@ void ExportViewController::syncControls() {
 }
 
 std::unique_ptr<kit::View> ExportViewController::loadView() {
-    auto root = std::make_unique<kit::View>(draw::Rect{0, 0, ViewWidth, SheetHeight});
     auto& images = kit::ImageRegistry::shared();
 
-    // The type buttons, one per export type.
+    // The type buttons, one per export type, in a row along the top: each as
+    // wide as its title (at least TypeButtonWidth), the spare width shared
+    // out. A row the sheet cannot hold widens the sheet, so no title is cut.
     typeButtons_.clear();
-    double x = 8;
+    std::vector<std::unique_ptr<kit::Button>> buttons;
+    std::vector<double> widths;
     for (int type : exportTypes()) {
-        auto button = std::make_unique<kit::Button>(draw::Rect{x, SheetHeight - 64, TypeButtonWidth, 56},
-                                                    fnd::localizedString(exportTypeToolbarTitle(type)),
+        const std::string title = fnd::localizedString(exportTypeToolbarTitle(type));
+        auto button = std::make_unique<kit::Button>(draw::Rect{0, SheetHeight - 64, TypeButtonWidth, 56}, title,
                                                     kit::ButtonType::Toggle);
         if (auto image = images.render(exportTypeImageName(type), {32, 32}, 2.0)) {
-            button->setImage(image);
             button->setImagePosition(kit::ImagePosition::ImageAbove);
+            button->setImage(image);
+            button->setImageSize({32, 32});
         }
         button->setTag(type);
         button->setBordered(false);
         button->setTarget(this);
         button->setAction("typeButtonClicked:");
-        typeButtons_.push_back(root->addSubview(std::move(button)));
-        x += TypeButtonWidth + 2;
+        const double titleWidth = kit::TextField::labelWithString({0, 0, 1, 20}, title)->fittingSize().width;
+        widths.push_back(std::max(TypeButtonWidth, std::ceil(titleWidth) + TypeButtonPadding));
+        buttons.push_back(std::move(button));
+    }
+    double rowWidth = 0;
+    for (double w : widths) rowWidth += w;
+    rowWidth += TypeButtonGap * static_cast<double>(std::max<std::size_t>(widths.size(), 1) - 1);
+    const double sheetWidth = std::max(ViewWidth, rowWidth + 2 * TypeButtonMargin);
+    const double spare =
+        widths.empty() ? 0 : (sheetWidth - 2 * TypeButtonMargin - rowWidth) / static_cast<double>(widths.size());
+    auto root = std::make_unique<kit::View>(draw::Rect{0, 0, sheetWidth, SheetHeight});
+    double x = TypeButtonMargin;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const double w = std::floor(widths[i] + spare);
+        buttons[i]->setFrame({x, SheetHeight - 64, w, 56});
+        typeButtons_.push_back(root->addSubview(std::move(buttons[i])));
+        x += w + TypeButtonGap;
     }
 
     rows_.clear();
@@ -405,19 +426,19 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     options_->differentiateForExportTypeWithType(choices_.type);
     options_->setSettingsDidChange([this] { settingsDidChange(); });
 
-    auto preview = std::make_unique<ExportPreviewView>(draw::Rect{376, 56, ViewWidth - 392, SheetHeight - 136});
+    auto preview = std::make_unique<ExportPreviewView>(draw::Rect{376, 56, sheetWidth - 392, SheetHeight - 136});
     preview_ = root->addSubview(std::move(preview));
 
     auto help = std::make_unique<kit::Button>(draw::Rect{16, 14, 30, 30}, "?");
     help->setTarget(this);
     help->setAction("exportHelp:");
     root->addSubview(std::move(help));
-    auto cancelButton = std::make_unique<kit::Button>(draw::Rect{ViewWidth - 220, 14, 90, 30}, fnd::localizedString("Cancel"));
+    auto cancelButton = std::make_unique<kit::Button>(draw::Rect{sheetWidth - 220, 14, 90, 30}, fnd::localizedString("Cancel"));
     cancelButton->setTarget(this);
     cancelButton->setAction("cancel:");
     cancelButton->setKeyEquivalent("\x1b");
     root->addSubview(std::move(cancelButton));
-    auto exportButton = std::make_unique<kit::Button>(draw::Rect{ViewWidth - 120, 14, 100, 30},
+    auto exportButton = std::make_unique<kit::Button>(draw::Rect{sheetWidth - 120, 14, 100, 30},
                                                       fnd::localizedString("Export\u2026"));
     exportButton->setTarget(this);
     exportButton->setAction("chooseFileAndExport:");

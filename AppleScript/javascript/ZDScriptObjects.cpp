@@ -26,13 +26,13 @@ public:
             return c ? objects_->canvas(c) : JSValue::null();
         }
         if (name == "document" || name == "view") {
-            // The document that owns the canvas, and its first window showing it.
+            // The document that owns the canvas, and the canvas view of its first window showing it.
             auto c = canvas_ ? canvas_() : nullptr;
             auto p = objects_->portfolio();
             if (!c || !p || c->portfolio() != p.get()) return JSValue::null();
             if (name == "document") return objects_->document();
             for (const auto& w : ZDScriptBridge::windowsOf(*p))
-                if (w && w->canvas() == c) return objects_->window(w);
+                if (w && w->canvas() == c && w->hasCanvasView()) return objects_->graphicView(w);
             return JSValue::null();
         }
         JSValue::Array list;
@@ -67,6 +67,7 @@ JSValue ZDScriptObjects::application() { return bridge_->application(); }
 JSValue ZDScriptObjects::canvas(const std::shared_ptr<ZDModel>& canvas) { return bridge_->canvas(canvas); }
 JSValue ZDScriptObjects::graphic(const std::shared_ptr<Graphic>& graphic) { return bridge_->graphic(graphic); }
 JSValue ZDScriptObjects::window(const std::shared_ptr<ZDScriptWindow>& window) { return bridge_->window(window); }
+JSValue ZDScriptObjects::graphicView(const std::shared_ptr<ZDScriptWindow>& window) { return bridge_->graphicView(window); }
 
 JSValue ZDScriptObjects::selection(std::vector<std::shared_ptr<Graphic>> graphics,
                                    std::function<std::shared_ptr<ZDModel>()> canvas) {

@@ -37,6 +37,7 @@ public:
     kit::JSValue canvas(const std::shared_ptr<ZDModel>& canvas);
     kit::JSValue graphic(const std::shared_ptr<Graphic>& graphic);
     kit::JSValue window(const std::shared_ptr<ZDScriptWindow>& window);
+    kit::JSValue graphicView(const std::shared_ptr<ZDScriptWindow>& window);
     // The selection of a plug-in action: graphics, and the canvas asked for
     // when the script reads it, the document that owns that canvas, and
     // (view) the first of its windows showing it.

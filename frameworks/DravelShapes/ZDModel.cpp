@@ -434,6 +434,13 @@ draw::Rect ZDModel::finiteCanvasRect() const {
     return {canvasOrigin_, size};
 }
 
+void ZDModel::setFiniteCanvasRect(const draw::Rect& rect, fnd::UndoManager* um) {
+    if (!(rect.width() > 0) || !(rect.height() > 0)) return;
+    const draw::Rect old = finiteCanvasRect();
+    if (!resizeTo(rect)) return;
+    if (um) um->registerUndo(this, [self = shared_from_this(), old, um] { self->setFiniteCanvasRect(old, um); });
+}
+
 draw::Rect ZDModel::drawingRectWithPageSize(draw::Size ps, bool paginate) const {
     const draw::Rect finite = finiteCanvasRect();
     const auto& list = graphics();

@@ -283,6 +283,9 @@ public:
     // Size in points (used when not measured in pages).
     void setCanvasSize(draw::Size size, fnd::UndoManager* undoManager);
     draw::Rect finiteCanvasRect() const;
+    // Origin and extent together (whole pages when measured in pages), as
+    // the automatic adjustments change them; undone in one step.
+    void setFiniteCanvasRect(const draw::Rect& rect, fnd::UndoManager* undoManager);
     int autosizingBehavior() const { return autosizing_; }
     void setAutosizingBehavior(int bits, fnd::UndoManager* undoManager);
     // 0 fixed size, 1 grows with the graphics, 2 unbounded.

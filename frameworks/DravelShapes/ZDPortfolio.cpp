@@ -473,6 +473,25 @@ std::vector<std::shared_ptr<ImageReference>> ZDPortfolio::imageReferences() cons
     return out;
 }
 
+bool ZDPortfolio::addLocalizations(std::string_view stringsText, std::string* problem) {
+    auto table = fnd::readOpenStepPropertyList(stringsText);
+    std::string why;
+    if (!table.ok()) why = table.error().localizedDescription;
+    else if (!table->isDictionary()) why = "it is not a table of keys and texts";
+    else
+        for (const auto& [key, text] : table->dictionaryValue())
+            if (!text.isString()) {
+                why = "the entry \"" + key + "\" is not a text";
+                break;
+            }
+    if (!why.empty()) {
+        if (problem) *problem = why;
+        return false;
+    }
+    for (const auto& [key, text] : table->dictionaryValue()) localizations_[key] = text.stringValue();
+    return true;
+}
+
 void ZDPortfolio::setExportSettings(std::shared_ptr<ZDExportSettings> settings) {
     exportSettings_ = settings ? std::move(settings) : ZDExportSettings::defaultExportSettings();
 }

@@ -153,6 +153,13 @@ public:
     void removeImageReferenceIfUnused(const std::shared_ptr<ImageReference>& reference, fnd::UndoManager* undoManager);
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
+    // Translated texts of the document's own strings, key to text. Added as
+    // a string table ("key" = "text";); a key added again takes the new
+    // text. False, with the reason, for text that is no string table: then
+    // nothing is added.
+    bool addLocalizations(std::string_view stringsText, std::string* problem = nullptr);
+    const std::map<std::string, std::string>& localizations() const { return localizations_; }
+    void clearLocalizations() { localizations_.clear(); }
     // Never null.
     const std::shared_ptr<ZDExportSettings>& exportSettings() const { return exportSettings_; }
     void setExportSettings(std::shared_ptr<ZDExportSettings> settings);
@@ -251,6 +258,7 @@ private:
     long lastUniqueID_ = 0;
     bool readOnly_ = false;
     std::shared_ptr<ZDExportSettings> exportSettings_;
+    std::map<std::string, std::string> localizations_;
     int notificationsDisallowed_ = 0;
     bool accumulating_ = false;
     struct Pending {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include "kit/Application.h"
 #include "kit/ControlSupport.h"
@@ -47,9 +48,18 @@ void Button::makeWidget() {
         break;
     }
     default: {
-        auto* p = new QPushButton();
-        p->setCheckable(type_ == ButtonType::PushOnPushOff || type_ == ButtonType::Toggle);
-        w = p;
+        const bool checkable = type_ == ButtonType::PushOnPushOff || type_ == ButtonType::Toggle;
+        if (imagePosition_ == ImagePosition::ImageAbove) {
+            // A push button draws its image beside the title only.
+            auto* t = new QToolButton();
+            t->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            t->setCheckable(checkable);
+            w = t;
+        } else {
+            auto* p = new QPushButton();
+            p->setCheckable(checkable);
+            w = p;
+        }
         break;
     }
     }
@@ -97,7 +107,13 @@ void Button::setImageSize(draw::Size size) {
 }
 
 void Button::setImagePosition(ImagePosition p) {
+    const bool above = p == ImagePosition::ImageAbove, wasAbove = imagePosition_ == ImagePosition::ImageAbove;
     imagePosition_ = p;
+    if (above != wasAbove && type_ != ButtonType::Switch && type_ != ButtonType::Radio) {
+        makeWidget();
+        if (window()) setFrame(frame());  // the window places the new widget
+        return;
+    }
     valueChanged();
 }
 
@@ -172,6 +188,8 @@ void Button::valueChanged() {
     if (auto* p = qobject_cast<QPushButton*>(w)) {
         p->setDefault(keyEquivalent_ == "\r");
         p->setFlat(!bordered_);
+    } else if (auto* t = qobject_cast<QToolButton*>(w)) {
+        t->setAutoRaise(!bordered_);
     }
     w->setText(imagePosition_ == ImagePosition::ImageOnly ? QString() : qs(title_));
     auto img = (state() == ControlState::On && alternateImage_) ? alternateImage_ : image_;

@@ -2,6 +2,8 @@
 
 #include "ScriptBridgeTestSupport.h"
 
+#include <map>
+
 #include "DravelShapes/layout/LayoutManager.h"
 
 namespace {
@@ -158,6 +160,68 @@ TEST_F(ScriptBridgeTest, PageAdjustFitsThePagesToTheGraphicsInOneUndoStep) {
     EXPECT_EQ(first->horizontalPages(), 1);
     um.redo();
     EXPECT_EQ(first->horizontalPages(), 3);
+}
+
+TEST_F(ScriptBridgeTest, UndoingPageAdjustPutsBackTheCanvasOriginAndSize) {
+    // A canvas that grows left and up moves its origin to hold a graphic
+    // there; one undo brings back origin and extent, one redo the grown ones.
+    struct Case {
+        const char* name;
+        bool inPages;
+    };
+    for (const Case& k : {Case{"points", false}, Case{"pages", true}}) {
+        SCOPED_TRACE(k.name);
+        first->setCanvasSizeIsMeasuredInPages(k.inPages, nullptr);
+        first->setFiniteCanvasRect({0, 0, 600, 400}, nullptr);
+        first->setAutosizingBehavior(ZDAutosizeLeft | ZDAutosizeUp | ZDAutosizeRight | ZDAutosizeDown, nullptr);
+        a->moveBy(-900 - a->frame().origin.x, -700 - a->frame().origin.y, nullptr);
+        um.removeAllActions();
+        const draw::Rect before = first->finiteCanvasRect();
+        run("c.pageAdjust()");
+        const draw::Rect grown = first->finiteCanvasRect();
+        ASSERT_LT(grown.minX(), before.minX());
+        ASSERT_LT(grown.minY(), before.minY());
+        ASSERT_TRUE(um.canUndo());
+        EXPECT_EQ(um.undoActionName(), "Run Script");
+        um.undo();
+        EXPECT_TRUE(draw::nearlyEqual(first->finiteCanvasRect(), before))
+            << first->finiteCanvasRect().minX() << "," << first->finiteCanvasRect().minY() << " "
+            << first->finiteCanvasRect().width() << "x" << first->finiteCanvasRect().height();
+        EXPECT_FALSE(um.canUndo());
+        um.redo();
+        EXPECT_TRUE(draw::nearlyEqual(first->finiteCanvasRect(), grown));
+        um.undo();
+        first->setAutosizingBehavior(0, nullptr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, TheDocumentsPortfolioAndItsLocalizations) {
+    EXPECT_EQ(run("document.portfolio.document === document && document.portfolio === document.portfolio"),
+              kit::JSValue(true));
+    struct Case {
+        const char* text;
+        const char* error;  // "" when it is taken
+    };
+    const Case cases[] = {
+        {"\"Title\" = \"Titel\";\n\"Box\" = \"Kiste\";", ""},
+        {R"("Box" = "Schachtel";)", ""},  // a key given again takes the new text
+        {R"("Open" = ;)", "6|The localizations could not be read"},
+        {R"("Open" = ("a", "b");)", "6|The localizations could not be read"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        context->engine().setGlobal("text", kit::JSValue(k.text));
+        const std::string said = failure("document.addLocalizations(text)");
+        if (!*k.error) EXPECT_EQ(said, "no error");
+        else EXPECT_EQ(said.rfind(k.error, 0), 0u) << said;
+    }
+    EXPECT_EQ(failure("document.addLocalizations(3)").rfind("6|", 0), 0u);
+    const std::map<std::string, std::string> expected{{"Title", "Titel"}, {"Box", "Schachtel"}};
+    EXPECT_EQ(portfolio->localizations(), expected);
 }
 
 }  // namespace

@@ -715,6 +715,72 @@ TEST_F(ScriptActionsTest, ScriptsScrollZoomAndEditThroughTheWindowsCanvasView) {
     ASSERT_NE(gv->editorView(), nullptr);
 }
 
+TEST_F(ScriptActionsTest, AWindowsCanvasViewIsAGraphicViewOfItsOwn) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc->window(), nullptr);
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    };
+    Remove remove{graph.get()};
+    canvas()->setHorizontalPages(4, 4, nullptr);
+    auto a = addBox(canvas(), 10, 10, "a");
+    auto b = addBox(canvas(), 100, 10, "b");
+    auto other = std::make_shared<GraphDocument>();
+    if (other->portfolio()->models().empty()) other->portfolio()->addModelAtIndex(0, nullptr);
+    auto elsewhere = addBox(other->portfolio()->models().front().get(), 10, 10, "elsewhere");
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    auto run = [&](const std::string& source) {
+        auto r = env->context()->evaluate(source);
+        EXPECT_TRUE(r.ok()) << source << ": " << (r.error ? r.error->description() : "");
+        return r.value;
+    };
+    env->context()->engine().setGlobal("a", env->context()->scriptObjectForGraphic(a));
+    env->context()->engine().setGlobal("b", env->context()->scriptObjectForGraphic(b));
+    env->context()->engine().setGlobal("elsewhere", env->context()->scriptObjectForGraphic(elsewhere));
+    run("var w = document.windows[0]; var v = w.view");
+    EXPECT_EQ(run("v !== null && v !== w && v === w.view"), kit::JSValue(true));
+    struct Member {
+        const char* name;
+        const char* kind;
+    };
+    for (const Member& m : {Member{"visibleRect", "object"}, Member{"canvas", "object"}, Member{"select", "function"},
+                            Member{"deselect", "function"}, Member{"edit", "function"}, Member{"zoom", "undefined"},
+                            Member{"setViewForCanvas", "undefined"}})
+        EXPECT_EQ(run(std::string("typeof v.") + m.name), kit::JSValue(m.kind)) << m.name;
+    GraphicView* gv = wc->graphicView();
+    EXPECT_EQ(run("v.visibleRect[2]"), kit::JSValue(gv->visibleRect().size.width));
+    run("v.visibleRect = [400, 400, 200, 100]");
+    EXPECT_TRUE(draw::containsRect(draw::insetRect(gv->visibleRect(), -1, -1), draw::Rect(400, 400, 200, 100)));
+    // Selection: replaced, extended, taken from.
+    run("v.select([a])");
+    EXPECT_EQ(run("w.selection.length === 1 && w.selection[0] === a"), kit::JSValue(true));
+    run("v.select([b], true)");
+    EXPECT_EQ(run("w.selection.length"), kit::JSValue(2));
+    run("v.select([b], false)");
+    EXPECT_EQ(run("w.selection.length === 1 && w.selection[0] === b"), kit::JSValue(true));
+    run("v.deselect([b])");
+    EXPECT_EQ(run("w.selection.length"), kit::JSValue(0));
+    run("v.edit(b)");
+    EXPECT_NE(gv->editorView(), nullptr);
+    gv->endEditing();
+    // The canvas: one of the same document is shown, one of another is not and no error is raised.
+    EXPECT_EQ(run("v.canvas === w.canvas"), kit::JSValue(true));
+    run("var second = document.addCanvas(); v.canvas = second");
+    EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
+    run("v.canvas = elsewhere.canvas");
+    EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
+    run("v.canvas = v.canvas");
+    EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
+    // The window's own members still work beside it.
+    run("w.canvas = document.canvases[0]; w.zoom = 2");
+    EXPECT_DOUBLE_EQ(gv->zoom(), 2);
+    EXPECT_EQ(run("document.portfolio.document === document"), kit::JSValue(true));
+    other->close();
+}
+
 TEST_F(ScriptActionsTest, APlugInActionsSelectionNamesItsDocumentAndView) {
     DravelWindowController* wc = openGraph();
     kit::DocumentController::shared().addDocument(graph);
@@ -726,11 +792,12 @@ TEST_F(ScriptActionsTest, APlugInActionsSelectionNamesItsDocumentAndView) {
     ZDJavaScriptPlugIns::shared().registerPlugIn(
         "com.example.where", {{"where",
                                "selection.canvas.name = (selection.document === document) + ' ' + "
-                               "(selection.view !== null && selection.view.canvas === selection.canvas);",
+                               "(selection.view !== null && selection.view.canvas === selection.canvas) + ' ' + "
+                               "(selection.view === document.windows[0].view);",
                                ""}});
     wc->viewModel()->currentSelection()->selectGraphic(addBox(canvas(), 10, 10, "a"));
     wc->performToolbarPlugInAction("com.example.where", "where");
-    EXPECT_EQ(canvas()->sheetTitle(), "true true");
+    EXPECT_EQ(canvas()->sheetTitle(), "true true true");
 }
 
 }  // namespace

@@ -184,6 +184,40 @@ TEST_F(ExportPreviewTest, AMovedFolderOfFilesIsNamedWithoutTheTypesExtension) {
     }
 }
 
+TEST_F(ExportPreviewTest, AnExportFolderReplacesAnItemOfItsNameOnlyWhenTheUserSaysSo) {
+    // The save panel asked about "sheet.png"; the folder "sheet" left by an
+    // earlier export is another name, so the user is asked first.
+    fs::create_directories(folder / "sheet");
+    std::ofstream(folder / "sheet" / "earlier.txt") << "keep me";
+    std::vector<std::string> asked;
+    long answer = kit::AlertSecondButtonReturn;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        asked.push_back(a.messageText());
+        EXPECT_EQ(a.defaultButtonResponse(), kit::AlertSecondButtonReturn) << "Cancel is the default";
+        return answer;
+    });
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    s.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaEntireDocument; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(s.exportURL() && fs::is_directory(*s.exportURL()));
+    kit::testing::setSavePanelResponder(
+        [&](const kit::SavePanel&) { return std::optional<std::string>((folder / "sheet.png").string()); });
+    s.chooseFileAndExport();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "A folder named \"sheet\" already exists. Do you want to replace it?");
+    EXPECT_TRUE(fs::exists(folder / "sheet" / "earlier.txt")) << "Cancel keeps it";
+    ASSERT_TRUE(s.exportURL()) << "the previewed export waits for another try";
+    // Replace: the export's folder takes its place.
+    answer = kit::AlertFirstButtonReturn;
+    s.chooseFileAndExport();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(fs::exists(folder / "sheet" / "earlier.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sheet"), fs::directory_iterator()), 3);
+    kit::testing::setAlertResponder(nullptr);
+}
+
 TEST_F(ExportPreviewTest, APDFOfTheDocumentCountsItsPagesAndFilesStepThrough) {
     ExportViewController& s = open();
     s.differentiateForExportTypeWithType(ExportTypePDF);

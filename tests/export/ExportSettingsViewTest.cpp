@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDExportTypes.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "export/ExportSettingsView.h"
@@ -203,13 +205,16 @@ TEST(ExportSettingsViewSheet, TheFormatOptionsShownForEachType) {
     sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
     sheet.view();
     kit::View* options = sheet.optionsContainer();
-    kit::Button *compress = nullptr, *readOnly = nullptr, *copyImages = nullptr;
+    kit::Button *compress = nullptr, *readOnly = nullptr, *copyImages = nullptr, *notes = nullptr,
+                *transparency = nullptr;
     kit::PopUpButton* layout = nullptr;
     std::function<void(kit::View*)> find = [&](kit::View* v) {
         if (auto* b = dynamic_cast<kit::Button*>(v)) {
             if (b->title() == "Compress") compress = b;
             if (b->title() == "Read only") readOnly = b;
             if (b->title() == "Copy linked images into the document") copyImages = b;
+            if (b->title() == "Include notes") notes = b;
+            if (b->title() == "Transparent background") transparency = b;
         }
         if (auto* p = dynamic_cast<kit::PopUpButton*>(v))
             for (std::size_t i = 0; i < p->numberOfItems(); ++i)
@@ -217,19 +222,31 @@ TEST(ExportSettingsViewSheet, TheFormatOptionsShownForEachType) {
         for (const auto& s : v->subviews()) find(s.get());
     };
     find(options);
-    ASSERT_TRUE(compress && readOnly && copyImages && layout);
+    ASSERT_TRUE(compress && readOnly && copyImages && layout && notes && transparency);
+    // The format pane's rows of every export type: the native type's layout,
+    // read only and linked images; the outline's compression; PDF's notes;
+    // and a transparent background for all but JPEG, BMP, the outline, the
+    // native type and Visio.
     struct Case {
         int type;
-        bool nativeOptions, compression;
-    } cases[] = {{ExportTypeDravel, true, false}, {ExportTypeTessary, false, true}, {ExportTypePDF, false, false},
-                 {ExportTypePNG, false, false},   {ExportTypeVisioXML, false, false}};
+        bool nativeOptions, compression, includeNotes, transparent;
+    } cases[] = {{ExportTypePNG, false, false, false, true},       {ExportTypeJPEG, false, false, false, false},
+                 {ExportTypeGIF, false, false, false, true},       {ExportTypeBMP, false, false, false, false},
+                 {ExportTypeTIFF, false, false, false, true},      {ExportTypePSD, false, false, false, true},
+                 {ExportTypeTessary, false, true, false, false},   {ExportTypeDravel, true, false, false, false},
+                 {ExportTypePDF, false, false, true, true},        {ExportTypeEPS, false, false, false, true},
+                 {ExportTypeHTML, false, false, false, true},      {ExportTypeSVG, false, false, false, true},
+                 {ExportTypeVisioXML, false, false, false, false}};
+    ASSERT_EQ(std::size(cases), exportTypes().size());
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(exportTypeToolbarTitle(c.type));
         sheet.differentiateForExportTypeWithType(c.type);
         EXPECT_EQ(!layout->isHiddenOrHasHiddenAncestor(), c.nativeOptions);
         EXPECT_EQ(!readOnly->isHiddenOrHasHiddenAncestor(), c.nativeOptions);
         EXPECT_EQ(!copyImages->isHiddenOrHasHiddenAncestor(), c.nativeOptions);
         EXPECT_EQ(!compress->isHiddenOrHasHiddenAncestor(), c.compression);
+        EXPECT_EQ(!notes->isHiddenOrHasHiddenAncestor(), c.includeNotes);
+        EXPECT_EQ(!transparency->isHiddenOrHasHiddenAncestor(), c.transparent);
     }
     // The layouts in their order, with the codes the native writer reads; a
     // new document's is the zipped single file.

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDExportTypes.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "export/ExportHelper.h"
 #include "export/ExportViewController.h"
 #include "kit/Button.h"
+#include "kit/NativeWidgetTesting.h"
 #include "foundation/FileTypes.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -171,6 +175,32 @@ TEST_F(ExportSheetTest, TheEntireDocumentAsOnePDFOrAFolderOfPictures) {
     EXPECT_FALSE(sheet.areaPopUpEnabled());
 }
 
+TEST_F(ExportSheetTest, AnExportNotYetPreviewedAsksBeforeItsFolderReplacesAnother) {
+    // Export pressed before a preview: the export is made at the chosen name,
+    // and its folder of pictures (one per canvas) asks first too.
+    sheet.view();
+    sheet.selectFormatWithType(fnd::TypePNG);
+    ASSERT_TRUE(sheet.areaPopUp()->selectItemWithTag(ZDExportAreaEntireDocument));
+    sheet.areaChanged(sheet.areaPopUp());
+    fs::create_directories(folder / "sheet");
+    std::ofstream(folder / "sheet" / "earlier.txt") << "keep me";
+    long answer = kit::AlertSecondButtonReturn;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        alerts.push_back(a.messageText());
+        return answer;
+    });
+    answerSavePanel((folder / "sheet.png").string());
+    sheet.chooseFileAndExport();
+    ASSERT_EQ(alerts, std::vector<std::string>{"A folder named \"sheet\" already exists. Do you want to replace it?"});
+    EXPECT_TRUE(fs::exists(folder / "sheet" / "earlier.txt")) << "Cancel keeps it";
+    EXPECT_TRUE(sheet.lastError().empty()) << "Cancel is no failure";
+    answer = kit::AlertFirstButtonReturn;
+    sheet.chooseFileAndExport();
+    EXPECT_EQ(alerts.size(), 2u);
+    EXPECT_FALSE(fs::exists(folder / "sheet" / "earlier.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sheet"), fs::directory_iterator()), 2);
+}
+
 TEST_F(ExportSheetTest, AFailureIsShownAndNothingIsLeftBehind) {
     sheet.selectFormatWithType(fnd::TypePNG);
     fs::path nowhere = folder / "missing" / "out.png";
@@ -237,6 +267,55 @@ TEST_F(ExportSheetTest, AnEditThatCannotEndKeepsTheSheetAndAsksForNoFile) {
     EXPECT_EQ(label, "Export As:");
     EXPECT_NE(window.firstResponder(), field);
     field->setDelegate(nullptr);
+    sheet.setSheetWindow(nullptr);
+}
+
+TEST_F(ExportSheetTest, NoButtonOfTheSheetIsCutOff) {
+    // Every button of the sheet lies inside it, clear of its neighbours, and
+    // shows its whole title: drawn wider, a cut title shows more ink. The
+    // chosen type's button has a frame as wide as it is, so each choice
+    // checks the buttons not chosen.
+    kit::Window window({0, 0, ExportViewController::ViewWidth, ExportViewController::SheetHeight},
+                       kit::WindowStyle::Titled);
+    ExportViewController sheet;
+    sheet.setDocument(document.get());
+    sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
+    kit::View* root = sheet.view();
+    window.setContentSize(root->frame().size);
+    window.setContentView(sheet.takeView());
+    sheet.setSheetWindow(&window);
+    window.orderFront();
+    ASSERT_EQ(sheet.typeButtons().size(), exportTypes().size());
+    std::function<void(kit::View*, std::vector<kit::Button*>&)> buttonsIn = [&](kit::View* v, std::vector<kit::Button*>& out) {
+        for (const auto& sub : v->subviews()) {
+            if (auto* b = dynamic_cast<kit::Button*>(sub.get())) out.push_back(b);
+            buttonsIn(sub.get(), out);
+        }
+    };
+    for (int chosen : {exportTypes().front(), exportTypes().back()}) {
+        sheet.differentiateForExportTypeWithType(chosen);
+        SCOPED_TRACE(exportTypeToolbarTitle(chosen));
+        std::vector<kit::Button*> buttons;
+        buttonsIn(root, buttons);
+        int checked = 0;
+        for (kit::Button* b : buttons) {
+            if (b->isHiddenOrHasHiddenAncestor()) continue;
+            const draw::Rect inSheet = b->convertRectToView(b->bounds(), root);
+            EXPECT_TRUE(draw::containsRect(root->bounds(), inSheet)) << b->title();
+            // A bezel is as wide as its button, whatever its title.
+            if (b->isBordered() && b->buttonType() != kit::ButtonType::Switch && b->buttonType() != kit::ButtonType::Radio)
+                continue;
+            const draw::Rect ink = kit::testing::nativeWidgetInkBounds(*b);
+            const draw::Rect wide = kit::testing::nativeWidgetInkBounds(*b, 200);
+            ASSERT_FALSE(wide.isEmpty()) << b->title();
+            EXPECT_GE(ink.size.width + 1, wide.size.width) << b->title() << " is cut off";
+            ++checked;
+        }
+        EXPECT_GE(checked, static_cast<int>(exportTypes().size()) - 1);
+    }
+    const auto& row = sheet.typeButtons();
+    for (std::size_t i = 1; i < row.size(); ++i)
+        EXPECT_LE(row[i - 1]->frame().maxX(), row[i]->frame().minX()) << row[i]->title();
     sheet.setSheetWindow(nullptr);
 }
 
