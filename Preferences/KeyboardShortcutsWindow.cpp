@@ -52,6 +52,13 @@ public:
         });
         updateWarning();
     }
+    // The row follows its shortcut when the key changes without it (a set
+    // chosen, imported, deleted or brought back, a key set elsewhere);
+    // a recording under way keeps what it shows.
+    void update() {
+        if (!recorder_->isRecording()) recorder_->setValue(shortcut_->shortcutRecorderSettings());
+        updateWarning();
+    }
     // The mark and the tool tip follow the shortcut's warning.
     void updateWarning() {
         const std::string warning = shortcut_->localizedWarning();
@@ -325,12 +332,11 @@ const KeyboardShortcutNode* KeyboardShortcutsWindowController::footerItem() {
     return footer_.get();
 }
 
-void KeyboardShortcutsWindowController::updateWarningMarks() {
+void KeyboardShortcutsWindowController::updateShownRows() {
     if (!outline_) return;
     const long column = outline_->columnWithIdentifier("shortcut");
     for (long row = 0; row < outline_->numberOfRows(); ++row)
-        if (auto* cell = dynamic_cast<ShortcutCellView*>(outline_->viewAtColumn(column, row, false)))
-            cell->updateWarning();
+        if (auto* cell = dynamic_cast<ShortcutCellView*>(outline_->viewAtColumn(column, row, false))) cell->update();
 }
 
 bool KeyboardShortcutsWindowController::showsWarningMarkForShortcut(const KeyboardShortcut* shortcut) const {

@@ -106,7 +106,7 @@ KeyboardShortcutsWindowController::KeyboardShortcutsWindowController(KeyboardSho
             // Filtered rows follow the shortcuts' keys and conflicts.
             if (hasEffectiveFilter() || wasFiltered_) updateFilter();
             else if (outline_) {
-                updateWarningMarks();
+                updateShownRows();
                 outline_->setNeedsDisplay();
             }
         });

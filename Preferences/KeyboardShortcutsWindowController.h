@@ -193,8 +193,9 @@ private:
 
     void updateFilter();
     void reloadOutline();
-    // Rows shown follow their shortcuts' warnings (keys shared since).
-    void updateWarningMarks();
+    // Rows shown follow their shortcuts: the key in force and its warning
+    // (keys shared since).
+    void updateShownRows();
     void updateConflictsButton();
     // The matching leaves below nodes, each with its menu path (the groups
     // under prefix, then its title) in rowPaths_.

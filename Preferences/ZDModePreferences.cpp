@@ -3,6 +3,7 @@
 // the way to the keyboard shortcuts.
 
 #include <algorithm>
+#include <cmath>
 
 #include "Preferences/KeyboardShortcutText.h"
 #include "Preferences/KeyboardShortcutsController.h"
@@ -17,10 +18,14 @@
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/DragAndDrop.h"
+#include "kit/Image.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Matrix.h"
 #include "kit/Pasteboard.h"
 #include "kit/ScrollView.h"
+#include "kit/SystemColors.h"
 #include "kit/TextField.h"
+#include "kit/Window.h"
 #include "kit/WrappingLabel.h"
 #include "inspectors.subproj/controls/ZDDividerLineCell.h"
 #include "draw/Context.h"
@@ -44,6 +49,43 @@ public:
 
 std::string L(const char* english) { return fnd::localizedString(english, "Preferences"); }
 const std::vector<std::shared_ptr<ZDTool>>& tools() { return ZDToolManager::sharedToolManager().allTools(); }
+
+// The tool's picture, as the palette shows it: the selected-state image in a
+// selected row and on a dark appearance, light on the dark ground; otherwise
+// the normal image in the palette's dark ink. Asked for at each drawing, so
+// it follows a light/dark switch and the row's selection.
+class ToolImageCell : public kit::TableCellView {
+public:
+    ToolImageCell(const draw::Rect& frame, std::weak_ptr<ZDTool> tool) : kit::TableCellView(frame), tool_(std::move(tool)) {}
+    std::string shownImageName() const {
+        auto tool = tool_.lock();
+        if (!tool) return {};
+        return showsSelectedImage() ? tool->alternateImageName() : tool->imageName();
+    }
+    bool showsSelectedImage() const { return isSelected() || kit::appearanceIsDark(); }
+    void drawRect(const draw::Rect&, draw::Context& ctx) override {
+        auto tool = tool_.lock();
+        if (!tool) return;
+        kit::Image::RenderOptions o;
+        o.size = {ImageSide, ImageSide};
+        o.scale = window() ? window()->backingScaleFactor() : 2.0;
+        const bool selected = showsSelectedImage();
+        o.tint = draw::Color::named(selected ? "LightToolColor" : "DarkToolColor")
+                     .value_or(selected ? draw::Color::whiteColor() : draw::Color::darkGrayColor());
+        auto& images = kit::ImageRegistry::shared();
+        auto picture = images.render(shownImageName(), o);
+        if (!picture) picture = images.render(tool->imageName(), o);
+        if (!picture) return;
+        const draw::Rect b = bounds();
+        ctx.drawImage(*picture, {std::floor(b.midX() - ImageSide / 2), std::floor(b.midY() - ImageSide / 2), ImageSide,
+                                 ImageSide});
+    }
+    static constexpr double ImageSide = 18;
+
+private:
+    std::weak_ptr<ZDTool> tool_;
+};
+
 }  // namespace
 
 ZDModePreferences::ZDModePreferences() {
@@ -159,7 +201,8 @@ std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {
     auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(24, y, kPaneWidth - 48, 150));
     scroll->setHasVerticalScroller(true);
     auto table = std::make_unique<kit::TableView>(draw::Rect(0, 0, kPaneWidth - 48, 150));
-    table->addTableColumn({"name", L("Tool"), 300, false});
+    table->addTableColumn({"image", L("Image"), 34, false});
+    table->addTableColumn({"name", L("Tool"), 270, false});
     table->addTableColumn({"hotKey", L("Key"), 120, true});  // double-click and type a key
     table->setRowHeight(22);
     table->setDataSource(this);
@@ -230,8 +273,10 @@ long ZDModePreferences::numberOfRowsInTableView(kit::TableView&) { return long(t
 fnd::Value ZDModePreferences::objectValueForTableColumn(kit::TableView&, const kit::TableColumn* column, long row) {
     if (row < 0 || row >= long(tools().size())) return {};
     const ZDTool& t = *tools()[std::size_t(row)];
+    // The divider row draws a line; its text is what a screen reader says.
     if (t.isDivider()) return fnd::Value("\u2014\u2014\u2014\u2014\u2014\u2014");
     if (column && column->identifier == "hotKey") return fnd::Value(t.hotKeyString());
+    // The picture is named by its tool.
     return fnd::Value(t.localizedLabel());
 }
 
@@ -256,8 +301,16 @@ bool ZDModePreferences::shouldEditTableColumn(kit::TableView&, const kit::TableC
 
 std::unique_ptr<kit::View> ZDModePreferences::viewForTableColumn(kit::TableView& table, const kit::TableColumn* column,
                                                                  long row) {
-    if (row >= 0 && row < long(tools().size()) && tools()[std::size_t(row)]->isDivider())
-        return std::make_unique<ZDDividerLineCell>(draw::Rect(0, 0, column ? column->width : 0, table.rowHeight()));
+    if (row < 0 || row >= long(tools().size())) return table.makeDefaultViewForCell(column, row);
+    const draw::Rect frame(0, 0, column ? column->width : table.bounds().size.width, table.rowHeight());
+    const std::shared_ptr<ZDTool>& tool = tools()[std::size_t(row)];
+    std::unique_ptr<kit::TableCellView> cell;
+    if (tool->isDivider()) cell = std::make_unique<ZDDividerLineCell>(frame);
+    else if (column && column->identifier == "image") cell = std::make_unique<ToolImageCell>(frame, tool);
+    if (cell) {
+        cell->setObjectValue(objectValueForTableColumn(table, column, row));
+        return cell;
+    }
     if (column && column->identifier == "hotKey" && isRowInConflict(tools(), row)) {
         // A key two tools share: red and bold, with a warning mark so it reads without colour too.
         auto cell = std::make_unique<ConflictingKeyCell>(draw::Rect(0, 0, column->width, table.rowHeight()));
@@ -265,6 +318,10 @@ std::unique_ptr<kit::View> ZDModePreferences::viewForTableColumn(kit::TableView&
         return cell;
     }
     return table.makeDefaultViewForCell(column, row);
+}
+
+std::string ZDModePreferences::typeSelectString(kit::TableView&, const kit::TableColumn*, long row) {
+    return row >= 0 && row < long(tools().size()) ? tools()[std::size_t(row)]->localizedLabel() : std::string();
 }
 
 bool ZDModePreferences::writeRowsWithIndexes(kit::TableView&, const kit::IndexSet& rows, kit::Pasteboard& pasteboard) {

@@ -7,7 +7,9 @@
 
 #include "AppleScript/javascript/ZDScriptApproval.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
+#include "Preferences/ControlPointSizeImage.h"
 #include "Preferences/KeyboardShortcutText.h"
+#include "draw/Image.h"
 #include "ZorvAppKit/ZAFlippedView.h"
 #include "ZorvUI/ZUIResourceBrowser.h"
 #include "foundation/ClassRegistry.h"
@@ -392,11 +394,14 @@ std::unique_ptr<kit::View> AppearancePreferences::makeControlBox() {
     smartGuides_ = popUp("Smart guides:", "SmartGuidesColor");
     handles_ = popUp("B\u00E9zier control handles:", "BezierControlHandlesColor");
     view->addSubview(kit::TextField::labelWithString(draw::Rect(kLeft, y + 4, 200, 18), L("Control point size:")));
-    auto seg = std::make_unique<kit::SegmentedControl>(draw::Rect(kLeft + 210, y, 240, 26));
+    auto seg = std::make_unique<kit::SegmentedControl>(draw::Rect(kLeft + 210, y, 186, 32));
     seg->setSegmentCount(3);
-    seg->setLabel(L("Small"), 0);
-    seg->setLabel(L("Medium"), 1);
-    seg->setLabel(L("Large"), 2);
+    // Each segment shows a selected shape with knobs of its size (added
+    // when the pane is first shown); the tool tip names it.
+    seg->setImagesAtNaturalSize(true);
+    seg->setToolTip(L("Small"), 0);
+    seg->setToolTip(L("Medium"), 1);
+    seg->setToolTip(L("Large"), 2);
     seg->setTarget(this);
     seg->setAction(kit::Selector("setValueForSender:"));
     size_ = view->addSubview(std::move(seg));
@@ -405,6 +410,11 @@ std::unique_ptr<kit::View> AppearancePreferences::makeControlBox() {
 
 void AppearancePreferences::updateUI() {
     if (!isControlBoxLoaded()) return;
+    if (!didAddImagesToSegmentedControl_) {
+        const double scale = size_->window() ? size_->window()->backingScaleFactor() : 2.0;
+        for (int i = 0; i < size_->segmentCount(); ++i) size_->setImage(ZDControlPointSizeImage(i, scale), i);
+        didAddImagesToSegmentedControl_ = true;
+    }
     const std::pair<ZDColorPopUpButton*, const char*> popUps[] = {
         {guides_, "GuidesColor"}, {smartGuides_, "SmartGuidesColor"}, {handles_, "BezierControlHandlesColor"}};
     // An unset (or unreadable) key shows the colour the canvas draws with.

@@ -186,6 +186,8 @@ public:
     bool acceptDrop(kit::TableView&, kit::DraggingInfo& info, long row, kit::TableViewDropOperation op) override;
     std::unique_ptr<kit::View> viewForTableColumn(kit::TableView& table, const kit::TableColumn* column, long row) override;
     bool shouldEditTableColumn(kit::TableView&, const kit::TableColumn* column, long row) override;
+    // Typing a tool's name selects its row (the first column is its picture).
+    std::string typeSelectString(kit::TableView&, const kit::TableColumn*, long row) override;
 
 protected:
     std::unique_ptr<kit::View> makeControlBox() override;
@@ -219,6 +221,7 @@ protected:
     std::unique_ptr<kit::View> makeControlBox() override;
 
 private:
+    bool didAddImagesToSegmentedControl_ = false;
     ZDColorPopUpButton* guides_ = nullptr;
     ZDColorPopUpButton* smartGuides_ = nullptr;
     ZDColorPopUpButton* handles_ = nullptr;

@@ -446,16 +446,19 @@ draw::Rect ZDModel::drawingRectWithPageSize(draw::Size ps, bool paginate) const 
     const auto& list = graphics();
     const draw::Rect drawn = list.empty() ? finite : draw::unionRect(finite, integralDrawingBoundsForGraphics(list));
     if (!paginate || !(ps.width > 0) || !(ps.height > 0)) return drawn;
-    // Whole pages where the graphics' frames reach; a stroke or shadow just
-    // past a page edge adds only its own reach, not a page.
+    // Whole pages where the graphics' frames reach, on the sides the canvas
+    // grows to (its next pages); a stroke or shadow just past a page edge
+    // adds only its own reach, not a page. Past a side the canvas does not
+    // grow to there are no pages, only the graphics that reach out there: a
+    // page's width of room would put the canvas off to one side of its view.
     draw::Rect r = finite;
     for (const auto& g : list)
         if (g) r = draw::unionRect(r, g->frame());
     const draw::Point o = canvasOrigin_;
-    const double minX = o.x + std::floor((r.minX() - o.x) / ps.width) * ps.width;
-    const double minY = o.y + std::floor((r.minY() - o.y) / ps.height) * ps.height;
-    const double maxX = o.x + std::ceil((r.maxX() - o.x) / ps.width) * ps.width;
-    const double maxY = o.y + std::ceil((r.maxY() - o.y) / ps.height) * ps.height;
+    const double minX = autosizing_ & ZDAutosizeLeft ? o.x + std::floor((r.minX() - o.x) / ps.width) * ps.width : finite.minX();
+    const double minY = autosizing_ & ZDAutosizeUp ? o.y + std::floor((r.minY() - o.y) / ps.height) * ps.height : finite.minY();
+    const double maxX = autosizing_ & ZDAutosizeRight ? o.x + std::ceil((r.maxX() - o.x) / ps.width) * ps.width : finite.maxX();
+    const double maxY = autosizing_ & ZDAutosizeDown ? o.y + std::ceil((r.maxY() - o.y) / ps.height) * ps.height : finite.maxY();
     return draw::unionRect(draw::Rect{minX, minY, maxX - minX, maxY - minY}, drawn);
 }
 

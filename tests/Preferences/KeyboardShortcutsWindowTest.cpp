@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -24,6 +26,7 @@
 #include "kit/ContextButton.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/OpenPanel.h"
 #include "kit/PopUpButton.h"
 #include "kit/ScrollView.h"
 #include "kit/SystemColors.h"
@@ -608,6 +611,104 @@ TEST_F(ShortcutsWindowTest, EveryControlHasARoleAndAName) {
     audit("recording", findings);
     EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
                                   << testsupport::joined(findings);
+}
+
+}  // namespace
+
+namespace {
+
+// The unfiltered rows keep the views they were made with, so each must
+// follow its shortcut when the key changes without the row: choosing a set
+// in the chooser, Import Shortcuts… from the gear menu, a set file opened
+// by a script, Delete Set and its Undo from the gear menu, and a key set
+// outside the window (as the Tools pane does).
+TEST_F(ShortcutsWindowTest, UnfilteredRowsShowTheKeysInForce) {
+    window->showWindow(nullptr);
+    KeyboardShortcut* save = controller->menuShortcutWithIdentifier(kSave);
+    KeyboardShortcut* shape = toolShortcut(*controller, *toolList[1]);
+    ASSERT_TRUE(save && shape);
+    auto setFile = [&](const std::string& name, const char* saveKey, const char* shapeKey) {
+        fnd::Value set = setWith(kSave, saveKey);
+        set.set("tools", fnd::Value(fnd::Dictionary{{shape->archiveIdentifier(), fnd::Value(shapeKey)}}));
+        return writeSetFile(name, set);
+    };
+    const std::string one = setFile("One", "\u2325\u2318S", "Q");
+    const std::string two = setFile("Two", "\u2303\u2318S", "K");
+    const std::string shapeFactory = kit::shortcutLabel(shape->derivedKeyCode(), shape->derivedKeyFlags());
+    // The recorders are those of the rows shown when the window opened.
+    kit::ShortcutRecorder* saveRow = window->recorderForShortcut(save);
+    kit::ShortcutRecorder* shapeRow = window->recorderForShortcut(shape);
+    ASSERT_TRUE(saveRow && shapeRow);
+    ASSERT_EQ(saveRow->displayedText(), "Ctrl+S");
+
+    auto chooseFromGear = [&](const std::string& title) {
+        bool found = false;
+        kit::Menu::setPopUpHandler([&](kit::Menu& m) {
+            for (std::size_t i = 0; i < m.numberOfItems(); ++i)
+                if (m.itemAt(i)->title() == title) {
+                    found = true;
+                    return long(i);
+                }
+            return -1L;
+        });
+        window->gearButton()->performClick();
+        kit::Menu::setPopUpHandler(nullptr);
+        EXPECT_TRUE(found) << title;
+    };
+    auto chooseSet = [&](const std::string& title) {
+        kit::PopUpButton* chooser = window->setChooser();
+        kit::PopUpButton::setChoiceHandler([&](kit::PopUpButton& b) {
+            for (std::size_t i = 0; i < b.numberOfItems(); ++i)
+                if (b.itemAtIndex(long(i))->title() == title) return long(i);
+            return -1L;
+        });
+        const draw::Point middle(chooser->bounds().midX(), chooser->bounds().midY());
+        chooser->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, chooser->convertPointToView(middle, nullptr),
+                                             window->window()));
+        kit::PopUpButton::setChoiceHandler(nullptr);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* active;
+        const char* saveShown;
+        std::string shapeShown;
+    };
+    const Step steps[] = {
+        {"Import Shortcuts\u2026",
+         [&] {
+             kit::testing::setOpenPanelResponder([&](const kit::OpenPanel&) {
+                 return std::optional<std::vector<std::string>>(std::vector<std::string>{one});
+             });
+             chooseFromGear("Import Shortcuts\u2026");
+             for (int i = 0; i < 5; ++i) kit::Application::shared().processEvents();  // the sheet
+             kit::testing::setOpenPanelResponder(nullptr);
+         },
+         "One", "Ctrl+Alt+S", "Q"},
+        {"a set file opened by a script", [&] { window->importShortcutsFromURLs({two}); }, "Two", "Ctrl+Super+S", "K"},
+        {"choosing a set", [&] { chooseSet("One"); }, "One", "Ctrl+Alt+S", "Q"},
+        {"Delete Set", [&] { chooseFromGear("Delete One Set"); }, "Default", "Ctrl+S", shapeFactory},
+        {"Undo Delete", [&] { chooseFromGear("Undo Delete One Set"); }, "One", "Ctrl+Alt+S", "Q"},
+        {"a key set outside the window",
+         [&] {
+             shape->setCharacters("M");
+             shape->setKeyFlags(0);
+             shape->save();
+         },
+         "One", "Ctrl+Alt+S", "M"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        for (int i = 0; i < 5; ++i) kit::Application::shared().processEvents();
+        runTurns();
+        window->window()->displayIfNeeded();
+        ASSERT_EQ(window->activeSetName(), step.active);
+        EXPECT_EQ(window->recorderForShortcut(save), saveRow) << "the row was not made again";
+        EXPECT_EQ(saveRow->displayedText(), step.saveShown);
+        EXPECT_EQ(shapeRow->displayedText(), step.shapeShown);
+        EXPECT_EQ(shapeRow->displayedText(), kit::shortcutLabel(shape->derivedKeyCode(), shape->derivedKeyFlags()));
+    }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The preferences window's panes: the six-pane window of the application's
 // records, tool drops (2 above 5 lands at 4, 5 above 2 at 2, onto 5 at 5),
-// tools that share a key, the control point size removing the old small-knob
-// switch, the General and Canvas choices and their notifications, defaults
+// tools that share a key, the tool table's pictures and divider line, the
+// preference cell, the control point size pictures and the removal of the old
+// small-knob switch, the General and Canvas choices and their notifications, defaults
 // restored; the application defaults and their accessors.
 
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "Preferences/KeyboardShortcutsController.h"
+#include "Preferences/ControlPointSizeImage.h"
+#include "Preferences/PreferenceCell.h"
 #include "Preferences/PreferencesController.h"
 #include "Preferences/ZDPreferencePanes.h"
 #include "inspectors.subproj/controls/ZDColorPopUpButton.h"
@@ -19,6 +22,10 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "draw/Targets.h"
 #include "gadgets.subproj/ZDToolManager.h"
 #include "helpers.subproj/AlignHelper.h"
 #include "kit/Button.h"
@@ -26,6 +33,7 @@
 #include "ZorvAppKit/ZAPreferenceDefaults.h"
 #include "kit/Matrix.h"
 #include "kit/SegmentedControl.h"
+#include "kit/SystemColors.h"
 #include "kit/Toolbar.h"
 #include "kit/ScrollView.h"
 #include "kit/TestHooks.h"
@@ -113,7 +121,7 @@ TEST(PreferencePanes, TheTableMarksSharedKeys) {
     ZDModePreferences pane;
     pane.controlBox();
     kit::TableView& table = *pane.toolTable();
-    const kit::TableColumn* keys = &table.tableColumns()[1];
+    const kit::TableColumn* keys = &table.tableColumns()[std::size_t(table.columnWithIdentifier("hotKey"))];
     const bool marked[] = {true, true, false};
     for (long row = 0; row < 3; ++row) {
         auto view = pane.viewForTableColumn(table, keys, row);
@@ -204,9 +212,11 @@ TEST(PreferencePanes, ATypedKeyBecomesTheToolsHotKey) {
     ZDModePreferences pane;
     pane.controlBox();
     kit::TableView& table = *pane.toolTable();
-    const kit::TableColumn* keys = &table.tableColumns()[1];
+    const kit::TableColumn* keys = &table.tableColumns()[std::size_t(table.columnWithIdentifier("hotKey"))];
     EXPECT_TRUE(pane.shouldEditTableColumn(table, keys, 2));
-    EXPECT_FALSE(pane.shouldEditTableColumn(table, &table.tableColumns()[0], 2));
+    for (const char* other : {"name", "image"})
+        EXPECT_FALSE(pane.shouldEditTableColumn(table, &table.tableColumns()[std::size_t(table.columnWithIdentifier(other))], 2))
+            << other;
 
     // The key typed into the third row's cell: the tool takes it, the row shows it.
     int posted = countPosts(ActiveToolPreferencesDidChangeNotification,
@@ -243,6 +253,177 @@ TEST(PreferencePanes, ATypedKeyBecomesTheToolsHotKey) {
     EXPECT_EQ(toolsArchive->find("Selection")->stringValue(), "");
     KeyboardShortcutsController::resetSharedController();
     kit::KeyboardLayout::setCurrentLayout("");
+}
+
+namespace {
+
+// A view drawn (its drawRect) on a ground of one grey level, flipped, at one
+// pixel a point.
+std::unique_ptr<draw::BitmapTarget> drawnOn(kit::View& view, double ground) {
+    draw::BitmapOptions options;
+    options.flipped = true;
+    options.background = draw::Color::calibratedGray(ground, 1);
+    auto target = draw::BitmapTarget::create(view.bounds().size, options);
+    EXPECT_TRUE(target.ok());
+    view.drawRect(view.bounds(), (*target)->context());
+    return std::move(*target);
+}
+
+// The rows and columns holding pixels other than the ground, and the darkest
+// and lightest green level among them.
+struct Ink {
+    int minX = 1 << 20, minY = 1 << 20, maxX = -1, maxY = -1;
+    int darkest = 256, lightest = -1;
+    bool any() const { return maxX >= 0; }
+};
+Ink inkOf(const draw::BitmapTarget& t, const draw::Rgba8& ground) {
+    Ink ink;
+    for (int y = 0; y < t.pixelHeight(); ++y)
+        for (int x = 0; x < t.pixelWidth(); ++x) {
+            const draw::Rgba8 p = t.pixelAt(x, y);
+            if (std::abs(p.r - ground.r) + std::abs(p.g - ground.g) + std::abs(p.b - ground.b) < 12) continue;
+            ink.minX = std::min(ink.minX, x), ink.maxX = std::max(ink.maxX, x);
+            ink.minY = std::min(ink.minY, y), ink.maxY = std::max(ink.maxY, y);
+            ink.darkest = std::min(ink.darkest, int(p.g)), ink.lightest = std::max(ink.lightest, int(p.g));
+        }
+    return ink;
+}
+Ink inkOn(kit::View& view, double ground) {
+    auto t = drawnOn(view, ground);
+    const auto level = std::uint8_t(std::lround(ground * 255));
+    return inkOf(*t, {level, level, level, 255});
+}
+
+}  // namespace
+
+// The tool table: each tool's picture in the image column, in the palette's
+// dark ink on a plain row and light in a selected row or on the dark
+// appearance; the divider's row is a dark grey line in every column, 7
+// points in from the table's sides, with no text.
+TEST(PreferencePanes, TheToolTableShowsEachToolsPictureAndTheDividerLine) {
+    struct Reset {
+        ~Reset() { kit::setDarkAppearance(false); }
+    } reset;
+    const std::vector<std::string> names = {"PictureTestShape", "ZDDividerTool"};
+    ZDToolManager::registerToolClass(names[0], [] { return std::make_unique<TestTool>("Shape"); });
+    standard().setObject(ToolOrderingPreferenceKey, fnd::Value(fnd::Array(names.begin(), names.end())));
+    ZDToolManager& manager = ZDToolManager::sharedToolManager();
+    manager.reloadTools(false);
+    ASSERT_EQ(manager.allTools().size(), 2u);
+    ASSERT_TRUE(manager.allTools()[1]->isDivider());
+    ZDModePreferences pane;
+    pane.controlBox();
+    kit::TableView& table = *pane.toolTable();
+    const long imageColumn = table.columnWithIdentifier("image");
+    ASSERT_GE(imageColumn, 0);
+    const kit::TableColumn* image = &table.tableColumns()[std::size_t(imageColumn)];
+
+    // The picture: a plain row, a selected one, a plain one on the dark appearance.
+    const double darkGround = 40.0 / 255;
+    {
+        auto cell = pane.viewForTableColumn(table, image, 0);
+        ASSERT_NE(cell, nullptr);
+        const Ink plain = inkOn(*cell, 1);
+        ASSERT_TRUE(plain.any()) << "the tool's picture is drawn";
+        EXPECT_LT(plain.darkest, 110) << "dark ink on a plain row";
+        EXPECT_LE(plain.maxX - plain.minX, image->width) << "inside its column";
+        auto* tableCell = dynamic_cast<kit::TableCellView*>(cell.get());
+        ASSERT_NE(tableCell, nullptr);
+        EXPECT_EQ(tableCell->stringValue(), "Shape") << "a screen reader names the picture by its tool";
+        tableCell->setSelected(true);
+        EXPECT_GT(inkOn(*cell, darkGround).lightest, 200) << "light in a selected row";
+        tableCell->setSelected(false);
+        kit::setDarkAppearance(true);
+        EXPECT_GT(inkOn(*cell, darkGround).lightest, 200) << "light on the dark appearance";
+        kit::setDarkAppearance(false);
+    }
+
+    // The divider's row, laid out in the table: one line of dark grey.
+    table.setFrame({0, 0, 400, table.frame().size.height});
+    table.reloadData();
+    double left = 1e9, right = -1e9;
+    for (long column = 0; column < long(table.tableColumns().size()); ++column) {
+        SCOPED_TRACE(table.tableColumns()[std::size_t(column)].identifier);
+        kit::View* cell = table.viewAtColumn(column, 1, true);
+        ASSERT_NE(cell, nullptr);
+        const Ink line = inkOn(*cell, 1);
+        ASSERT_TRUE(line.any());
+        EXPECT_EQ(line.minY, line.maxY) << "one line, no text";
+        EXPECT_EQ(line.minY, int(std::floor(cell->bounds().size.height / 2 - 2)));
+        EXPECT_NEAR(line.darkest, 85, 3) << "dark grey";
+        const draw::Rect drawn = cell->convertRectToView({double(line.minX), 0, double(line.maxX - line.minX + 1), 1}, &table);
+        left = std::min(left, drawn.origin.x);
+        right = std::max(right, drawn.origin.x + drawn.size.width);
+    }
+    EXPECT_DOUBLE_EQ(left, 7);
+    EXPECT_LE(right, table.bounds().size.width - 7);
+    standard().removeObjectForKey(ToolOrderingPreferenceKey);
+    manager.reloadTools(false);
+}
+
+// A preference cell draws its one graphic with its shadow, centred on its
+// frame, each coordinate on a pixel's middle.
+TEST(PreferencePanes, APreferenceCellCentresItsGraphic) {
+    PreferenceCell cell;
+    EXPECT_TRUE(cell.graphics().empty());
+    std::shared_ptr<Graphic> g = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 50, 20, 10});
+    cell.setGraphic(g);
+    ASSERT_EQ(cell.graphics().size(), 1u);
+    EXPECT_EQ(cell.graphics()[0], g);
+    // Bounds (100, 50, 20, 10): the centre (110, 55) goes to the frame's centre, floored, plus a half.
+    EXPECT_EQ(PreferenceCell::translationForFrame({0, 0, 40, 30}, {100, 50, 20, 10}), draw::Point(-89.5, -39.5));
+    EXPECT_EQ(PreferenceCell::translationForFrame({3, 4, 41, 31}, {0, 0, 10, 10}), draw::Point(18.5, 14.5));
+    auto picture = cell.renderedImage({60, 40}, 1);
+    ASSERT_NE(picture, nullptr);
+    draw::BitmapOptions options;
+    options.flipped = true;
+    auto target = draw::BitmapTarget::create({60, 40}, options);
+    ASSERT_TRUE(target.ok());
+    (*target)->context().drawImage(*picture, {0, 0, 60, 40});
+    const Ink ink = inkOf(**target, {0, 0, 0, 0});
+    ASSERT_TRUE(ink.any());
+    const draw::Rect bounds = g->drawingBounds();
+    EXPECT_NEAR((ink.minX + ink.maxX + 1) / 2.0, 30, 1.0);
+    EXPECT_NEAR((ink.minY + ink.maxY + 1) / 2.0, 20, 1.0);
+    // The whole rectangle, no more than its drawing bounds.
+    EXPECT_GE(ink.maxX - ink.minX + 1, 19);
+    EXPECT_LE(ink.maxX - ink.minX + 1, bounds.size.width);
+    cell.setGraphic(nullptr);
+    EXPECT_TRUE(cell.graphics().empty());
+    EXPECT_EQ(cell.renderedImage({60, 40}, 1), nullptr);
+}
+
+// The control point size shows pictures, not words: a selected rectangle
+// whose knobs are those the canvas draws at each size, larger from one
+// segment to the next; each segment is named by its tool tip.
+TEST(PreferencePanes, TheControlPointSizeSegmentsShowTheKnobSizes) {
+    AppearancePreferences pane;
+    pane.controlBox();
+    pane.updateUI();
+    kit::SegmentedControl* control = pane.controlPointSizeSegmentedControl();
+    ASSERT_EQ(control->segmentCount(), 3);
+    const char* names[] = {"Small", "Medium", "Large"};
+    long lastKnobPixels = 0;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(control->labelForSegment(i), "");
+        EXPECT_EQ(control->toolTipForSegment(i), names[i]);
+        auto image = control->imageForSegment(i);
+        ASSERT_NE(image, nullptr);
+        EXPECT_LE(image->size().height, control->frame().size.height) << "the picture fits the control";
+        // The knobs' pixels: those of the selection blue.
+        auto drawn = draw::BitmapTarget::create(ZDControlPointSizeImageSize);
+        ASSERT_TRUE(drawn.ok());
+        (*drawn)->context().drawImage(*image, {{0, 0}, ZDControlPointSizeImageSize});
+        long knobPixels = 0;
+        for (int y = 0; y < (*drawn)->pixelHeight(); ++y)
+            for (int x = 0; x < (*drawn)->pixelWidth(); ++x) {
+                const draw::Rgba8 p = (*drawn)->pixelAt(x, y);
+                if (p.a > 200 && p.b > 180 && p.r < 80) ++knobPixels;
+            }
+        EXPECT_GT(knobPixels, lastKnobPixels) << "larger knobs than the segment before";
+        lastKnobPixels = knobPixels;
+    }
 }
 
 TEST(PreferencePanes, TheControlPointSizeRemovesTheSmallKnobSwitch) {

@@ -251,3 +251,45 @@ TEST_F(ZoomTest, ZoomToFitShowsTheWholeDrawingWhereverItWasScrolled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-page canvas holding a graphic that reaches a little past the page's
+// left edge (as a dimension line in an imported drawing may): the window
+// opens on the page, not on room beside it, and Zoom to Fit shows the page
+// and the graphic with the page in the middle, not a page's width of room.
+TEST_F(ZoomTest, AGraphicJustPastThePageAddsNoRoomBesideIt) {
+    doc = std::make_shared<TestDocument>(1);
+    ZDModel* m = doc->canvas(0);
+    m->setPageSize({792, 612}, nullptr);
+    m->setCanvasSizeIsMeasuredInPages(true, nullptr);
+    m->setHorizontalPages(1, 1, nullptr);
+    ASSERT_EQ(m->autosizingBehavior(), 0);
+    auto line = ShapedGraphic::graphicWithShapeName("Rectangle", {-12, 15, 114, 11});
+    m->addGraphic(line, nullptr);
+    addBox(m, 300, 200);
+    DravelWindowController* wc = attach();
+    display();
+    GraphicView* gv = wc->graphicView();
+    ASSERT_DOUBLE_EQ(gv->zoom(), 1.0);
+    const draw::Rect page = m->finiteCanvasRect();
+    ASSERT_EQ(page, draw::Rect(0, 0, 792, 612));
+    // Opened at 100%: the page's top-left corner is in sight.
+    draw::Rect visible = gv->visibleRect();
+    EXPECT_TRUE(draw::pointInRect({1, 1}, visible)) << "visible " << visible.origin.x << "," << visible.origin.y;
+    EXPECT_TRUE(draw::intersectsRect(visible, line->frame()));
+
+    // Zoom to Fit: page and graphic in sight, the page in the middle.
+    wc->graphicViewController()->zoomCanvasToFit();
+    display();
+    visible = gv->visibleRect();
+    const draw::Rect drawing = draw::unionRect(page, line->frame());
+    EXPECT_TRUE(draw::containsRect(draw::insetRect(visible, -0.5, -0.5), drawing))
+        << "visible " << visible.origin.x << "," << visible.origin.y << " " << visible.size.width << "x"
+        << visible.size.height;
+    EXPECT_NEAR(visible.midX(), page.midX(), 12) << "the page in the middle";
+    EXPECT_GT(gv->zoom(), 0.8 * gv->enclosingScrollViewContentSizeWithoutRulers().width / drawing.size.width)
+        << "the drawing fills the room";
+}
+
+}  // namespace

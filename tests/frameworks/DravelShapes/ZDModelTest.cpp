@@ -227,10 +227,17 @@ TEST(ZDModel, CanvasSizeInPagesAndPoints) {
     EXPECT_EQ(m->finiteCanvasRect().minX(), -100);
     EXPECT_EQ(m->horizontalPages(), 5);
 
-    // The drawing rectangle holds every graphic; paginated it is whole pages.
+    // The drawing rectangle holds every graphic; paginated it is whole pages
+    // on the sides the canvas grows to, and reaches only as far as the
+    // graphics do past the others.
     auto outside = shape("Rectangle", {10, 900, 10, 10});
     m->layers()[0]->addGraphic(outside, nullptr);
     draw::Rect r = m->drawingRectWithPageSize({100, 200}, true);
+    EXPECT_GE(r.maxY(), outside->drawingBounds().maxY());
+    EXPECT_LT(r.maxY(), outside->drawingBounds().maxY() + 2) << "no page below a canvas that does not grow down";
+    EXPECT_EQ(std::fmod(r.width(), 100.0), 0);
+    m->setAutosizingBehavior(ZDAutosizeLeft | ZDAutosizeDown, nullptr);
+    r = m->drawingRectWithPageSize({100, 200}, true);
     EXPECT_GE(r.maxY(), outside->drawingBounds().maxY());
     EXPECT_EQ(std::fmod(r.height(), 200.0), 0);
     EXPECT_EQ(std::fmod(r.width(), 100.0), 0);
