@@ -433,6 +433,7 @@ bool reportsModifierKeys(const Event& e) {
 }  // namespace
 
 void Application::postEvent(const Event& event, bool atStart) {
+    qtbridge::postHeldKeyRelease();  // a key's release stays before what came after it
     Event e = event;
     if (e.window && !e.windowNumber) e.windowNumber = e.window->windowNumber();
     if (e.isMouseEvent() && e.window) d_->mouse = e.window->convertPointToScreen(e.locationInWindow);
@@ -442,7 +443,9 @@ void Application::postEvent(const Event& event, bool atStart) {
     if (d_->waitDepth == 0 && !d_->dispatching) qtbridge::callSoon([this] { dispatchQueued(); });
 }
 
-std::size_t Application::queuedEventCount() const { return d_->queue.size() + (d_->awaitingTurn ? 1 : 0); }
+std::size_t Application::queuedEventCount() const {
+    return d_->queue.size() + (d_->awaitingTurn ? 1 : 0) + (qtbridge::holdsKeyRelease() ? 1 : 0);
+}
 const Event* Application::currentEvent() const { return d_->current ? &*d_->current : nullptr; }
 
 void Application::setIdleHandler(std::function<bool()> handler) { d_->idle = std::move(handler); }
