@@ -2,6 +2,7 @@
 // kept on the key view, and how menus show key equivalents.
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
@@ -83,13 +84,25 @@ public:
     MenuBarModifierKeys(QObject* bar, Window* window) : QObject(bar), window_(window) {}
     bool eventFilter(QObject* obj, QEvent* ev) override {
         if (ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease)
-            if (auto* k = static_cast<QKeyEvent*>(ev); isModifierKey(k->key()))
+            if (auto* k = static_cast<QKeyEvent*>(ev); isModifierKey(k->key())) {
+                openedByMouse_ = false;
                 postKeyEventFromQt(k, window_);
+            }
+        // A menu opened with the mouse and closed with Escape leaves the bar
+        // taking the keyboard, with nothing shown: the bar lets it go at once,
+        // so the next key reaches the window as it would after a click away.
+        if (ev->type() == QEvent::MouseButtonPress) openedByMouse_ = true;
+        if (ev->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(ev)->reason() == Qt::MenuBarFocusReason &&
+            openedByMouse_) {
+            openedByMouse_ = false;
+            QCoreApplication::postEvent(obj, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
         return QObject::eventFilter(obj, ev);
     }
 
 private:
     Window* window_;
+    bool openedByMouse_ = false;
 };
 
 void forwardKeysOf(QWidget* w) {
