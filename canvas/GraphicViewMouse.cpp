@@ -128,7 +128,10 @@ void GraphicView::otherMouseDown(const kit::Event& e) {
 void GraphicView::popupContextMenu(const kit::Event& e) {
     if (presentationMode()) return;
     if (contextMenuPresenter()) {
+        // No graphic tool tip over the open menu.
+        if (toolTipSwitch()) toolTipSwitch()(false);
         contextMenuPresenter()(*this, e);
+        if (toolTipSwitch()) toolTipSwitch()(true);
         return;
     }
     kit::View::rightMouseDown(e);  // the view's own menu, when it has one

@@ -304,6 +304,9 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
     if (t > static_cast<int>(g->magnetPositions().size())) t = 0;
     hoverTarget_ = t;
     showTarget(view, g, t);
+    // The marks were last made for the dragged magnet where the drag left
+    // it: made again for the magnets as they now are.
+    view.showTargetInOverlay();
     view.setNeedsDisplay(true);
     return true;
 }

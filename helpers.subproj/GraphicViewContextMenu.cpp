@@ -147,7 +147,8 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     // set apart from the commands.
     const std::size_t before = menu.numberOfItems();
     addGraphicContextEntries(view, *graphic, menu, click);
-    if (graphic->isLineGraphic() || dynamic_cast<const ConnectedGraphic*>(graphic.get()))
+    // A locked graphic offers none of its own entries.
+    if (!graphic->isLocked() && (graphic->isLineGraphic() || dynamic_cast<const ConnectedGraphic*>(graphic.get())))
         menu.addItem(L("Draw Lines Like This"), kit::Selector("useAsLineToolStyle:"));
     addValidated(view, menu, "Reverse Line", "reverseLine:");
     addValidated(view, menu, "Remove Extra Points", "removePointsAction:");
@@ -256,18 +257,20 @@ void buildCanvasMenu(GraphicView& view, kit::Menu& menu, draw::Point click) {
     view.saveMouseClickPoint(click);
     addDirect(menu, "Paste", "paste:");
     addValidated(view, menu, "Lay Out Diagram", "autoLayout:");
-    addValidated(view, menu, "Choose Diagram Style\u2026", "pickDiagramStyle:");
+    // Always there, for the window controller.
+    addDirect(menu, "Choose Diagram Style\u2026", "pickDiagramStyle:")->setTarget(view.dravelWindowController());
     menu.addSeparator();
     addValidated(view, menu, "Snap to Grid", "snapsToGridMenuAction:");
     addValidated(view, menu, "Smart Alignment Guides", "toggleSmartGuides:");
     addValidated(view, menu, "Smart Distance Guides", "toggleDistanceGuides:");
-    addValidated(view, menu, "Select All", "selectAll:");
     ZDModel* model = view.graphModel();
-    if (model && model->displayScale()) {
-        // The canvas's units, the current one checked.
+    {
+        // The canvas's units, the current one checked (inches until the
+        // canvas has a scale, as the rulers show).
         menu.addSeparator();
         auto units = std::make_shared<kit::Menu>("");
-        for (const ZDScaleUnitsMenuItem& u : ZDScaleUnitsMenuOptions::menuItems(model->displayScale()->displayUnits())) {
+        const int current = model && model->displayScale() ? model->displayScale()->displayUnits() : ZDScaleUnits::Inches;
+        for (const ZDScaleUnitsMenuItem& u : ZDScaleUnitsMenuOptions::menuItems(current)) {
             if (u.isSeparator()) {
                 units->addSeparator();
                 continue;

@@ -39,6 +39,10 @@ struct Application::Impl {
     std::shared_ptr<fnd::Timer> periodic;
     draw::Point mouse;
     unsigned modifiers = 0, buttons = 0;
+    // The modifier keys as the newest input event queued reports them: a
+    // periodic event queued after it carries them, since what the user
+    // held then is still held.
+    unsigned heldModifiers = 0;
     std::function<bool()> idle;
     int dispatchDepth = 0;
     bool dispatching = false;
@@ -419,16 +423,29 @@ void Application::setWindowsMenu(Menu* m) { d_->windowsMenu = m; }
 
 // ---- the event queue ----------------------------------------------------------------------
 
+namespace {
+// Events whose flags are the keyboard's state when they happened (an enter
+// or exit, made up by the platform, may not know it).
+bool reportsModifierKeys(const Event& e) {
+    if (e.type == EventType::MouseEntered || e.type == EventType::MouseExited) return false;
+    return e.isMouseEvent() || e.isKeyEvent() || e.type == EventType::FlagsChanged;
+}
+}  // namespace
+
 void Application::postEvent(const Event& event, bool atStart) {
+    qtbridge::postHeldKeyRelease();  // a key's release stays before what came after it
     Event e = event;
     if (e.window && !e.windowNumber) e.windowNumber = e.window->windowNumber();
     if (e.isMouseEvent() && e.window) d_->mouse = e.window->convertPointToScreen(e.locationInWindow);
+    if (!atStart && reportsModifierKeys(e)) d_->heldModifiers = e.modifierFlags;
     if (atStart) d_->queue.push_front(e);
     else d_->queue.push_back(e);
     if (d_->waitDepth == 0 && !d_->dispatching) qtbridge::callSoon([this] { dispatchQueued(); });
 }
 
-std::size_t Application::queuedEventCount() const { return d_->queue.size() + (d_->awaitingTurn ? 1 : 0); }
+std::size_t Application::queuedEventCount() const {
+    return d_->queue.size() + (d_->awaitingTurn ? 1 : 0) + (qtbridge::holdsKeyRelease() ? 1 : 0);
+}
 const Event* Application::currentEvent() const { return d_->current ? &*d_->current : nullptr; }
 
 void Application::setIdleHandler(std::function<bool()> handler) { d_->idle = std::move(handler); }
@@ -677,6 +694,7 @@ void Application::startPeriodicEvents(double delay, double period) {
             if (e.type == EventType::Periodic) return;  // one at a time
         Event e = Event::other(EventType::Periodic);
         e.window = d_->key;
+        e.modifierFlags = d_->heldModifiers;
         d_->queue.push_back(e);
     });
     timer->setFireDate(loop.now() + delay);

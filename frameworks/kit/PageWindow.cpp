@@ -62,7 +62,7 @@ public:
         }
         if ((k->modifiers() & Qt::ControlModifier) && !k->matches(QKeySequence::Copy) &&
             !k->matches(QKeySequence::SelectAll) && !isModifier(k->key())) {
-            Application::shared().postEvent(qtbridge::keyEventFromQt(k, window_));
+            qtbridge::postKeyEventFromQt(k, window_);
             return true;
         }
         return QObject::eventFilter(obj, ev);

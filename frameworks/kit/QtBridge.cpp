@@ -252,7 +252,7 @@ protected:
             postGesture(EventType::Rotate, pos, QApplication::keyboardModifiers(), phase,
                         -(pinch->rotationAngle() - pinch->lastRotationAngle()));
     }
-    void keyEvent(QKeyEvent* e) { Application::shared().postEvent(keyEventFromQt(e, window_)); }
+    void keyEvent(QKeyEvent* e) { postKeyEventFromQt(e, window_); }
     void keyPressEvent(QKeyEvent* e) override { keyEvent(e); }
     void keyReleaseEvent(QKeyEvent* e) override { keyEvent(e); }
     // Tab and Shift-Tab are kit's: they walk the window's key-view loop.

@@ -136,6 +136,13 @@ unsigned eventModifierFlags(int qtModifiers);
 // The kit event of a Qt key press or release (a QKeyEvent*) for window:
 // modifier keys become FlagsChanged events.
 Event keyEventFromQt(const void* qtKeyEvent, Window* window);
+// Posts the kit event of a Qt key press or release (a QKeyEvent*) for
+// window, telling X's key repeats (a release and a press at one time) from a
+// key let go and pressed again; a release may wait a moment for its press.
+void postKeyEventFromQt(const void* qtKeyEvent, Window* window);
+// Posts a release held back for its press now (before any other event).
+void postHeldKeyRelease();
+bool holdsKeyRelease();
 // Qt's focus follows the key view: the view's native widget (whose keys then
 // go to kit's queue like the content widget's), else the window's content
 // widget. A text field's line edit keeps its own typing.

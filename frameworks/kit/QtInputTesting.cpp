@@ -141,6 +141,16 @@ void sendKey(Window& window, QtKey key, bool press, unsigned modifiers, const st
     QCoreApplication::sendEvent(widget, &e);
 }
 
+void sendKeyAt(Window& window, QtKey key, bool press, const std::string& text, char letter, unsigned scanCode,
+               unsigned long long time, bool autoRepeat) {
+    QWidget* widget = widgetOf(window);
+    if (!widget) return;
+    QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, qtKeyCode(key, letter), Qt::NoModifier, scanCode, 0, 0,
+                QString::fromStdString(text), autoRepeat);
+    e.setTimestamp(time);
+    QCoreApplication::sendEvent(widget, &e);
+}
+
 void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point p, unsigned modifiers) {
     QWidget* widget = widgetOf(window);
     if (!widget) return;

@@ -47,6 +47,10 @@ enum class QtKey {
 // what the key types and letter the key's letter ('a' for the A key).
 void sendKey(Window& window, QtKey key, bool press, unsigned qtModifiers, const std::string& text = {},
              char letter = 0, bool autoRepeat = false);
+// The same as X delivers it: with the key's scan code and the server's time
+// in milliseconds, which a held key's repeats (a release and a press) share.
+void sendKeyAt(Window& window, QtKey key, bool press, const std::string& text, char letter, unsigned scanCode,
+               unsigned long long time, bool autoRepeat = false);
 
 enum class QtMouse { Press, Release, Move, DoubleClick };
 enum class QtButton { None, Left, Right, Middle };

@@ -2,16 +2,21 @@
 // kept on the key view, and how menus show key equivalents.
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
 
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/QtBridge.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "foundation/RunLoop.h"
 
 namespace kit::qtbridge {
 
@@ -64,7 +69,7 @@ public:
         Window* window = nullptr;
         for (QWidget* p = w->parentWidget(); p && !window; p = p->parentWidget()) window = windowOfContentWidget(p);
         if (!window) return QObject::eventFilter(obj, ev);
-        Application::shared().postEvent(keyEventFromQt(static_cast<QKeyEvent*>(ev), window));
+        postKeyEventFromQt(ev, window);
         return true;
     }
 };
@@ -79,13 +84,25 @@ public:
     MenuBarModifierKeys(QObject* bar, Window* window) : QObject(bar), window_(window) {}
     bool eventFilter(QObject* obj, QEvent* ev) override {
         if (ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease)
-            if (auto* k = static_cast<QKeyEvent*>(ev); isModifierKey(k->key()))
-                Application::shared().postEvent(keyEventFromQt(k, window_));
+            if (auto* k = static_cast<QKeyEvent*>(ev); isModifierKey(k->key())) {
+                openedByMouse_ = false;
+                postKeyEventFromQt(k, window_);
+            }
+        // A menu opened with the mouse and closed with Escape leaves the bar
+        // taking the keyboard, with nothing shown: the bar lets it go at once,
+        // so the next key reaches the window as it would after a click away.
+        if (ev->type() == QEvent::MouseButtonPress) openedByMouse_ = true;
+        if (ev->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(ev)->reason() == Qt::MenuBarFocusReason &&
+            openedByMouse_) {
+            openedByMouse_ = false;
+            QCoreApplication::postEvent(obj, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
         return QObject::eventFilter(obj, ev);
     }
 
 private:
     Window* window_;
+    bool openedByMouse_ = false;
 };
 
 void forwardKeysOf(QWidget* w) {
@@ -204,6 +221,63 @@ std::string keyEquivalentText(const std::string& key, unsigned m) {
         default: name = QString::fromStdString(key).toUpper();
         }
     return (seq + name).toStdString();
+}
+
+// ---- key repeat
+// X repeats a held key as a release and a press with the same time. Qt marks
+// such a pair as a repeat only when it finds the press already queued behind
+// the release, which a busy program often misses: a release is held back
+// for a moment, and a press of the same key at the same time makes both
+// repeats, so a held key never reads as let go and pressed again.
+
+namespace {
+
+constexpr double ReleaseHoldTime = 0.03;  // seconds: the pair arrives together
+
+struct HeldRelease {
+    Event event;
+    int key = 0;
+    quint32 scanCode = 0;
+    quint64 time = 0;
+    std::shared_ptr<fnd::Timer> timer;
+};
+std::optional<HeldRelease>& heldRelease() {
+    static std::optional<HeldRelease> held;
+    return held;
+}
+
+}  // namespace
+
+bool holdsKeyRelease() { return heldRelease().has_value(); }
+
+void postHeldKeyRelease() {
+    auto& held = heldRelease();
+    if (!held) return;
+    HeldRelease h = std::move(*held);
+    held.reset();
+    if (h.timer) h.timer->invalidate();
+    Application::shared().postEvent(h.event);
+}
+
+void postKeyEventFromQt(const void* qtKeyEvent, Window* window) {
+    const auto* k = static_cast<const QKeyEvent*>(qtKeyEvent);
+    Event e = keyEventFromQt(qtKeyEvent, window);
+    auto& held = heldRelease();
+    if (held && e.type == EventType::KeyDown && k->key() == held->key && k->nativeScanCode() == held->scanCode &&
+        (k->isAutoRepeat() || k->timestamp() == held->time)) {
+        held->event.isARepeat = true;
+        e.isARepeat = true;
+    }
+    postHeldKeyRelease();
+    // A key without the server's time was made up here, not repeated by X.
+    if (e.type == EventType::KeyUp && !e.isARepeat && k->timestamp() != 0) {
+        HeldRelease h{e, k->key(), k->nativeScanCode(), k->timestamp(), nullptr};
+        h.timer = fnd::RunLoop::main().scheduleTimer(ReleaseHoldTime, false, [](fnd::Timer&) { postHeldKeyRelease(); },
+                                                     fnd::CommonModes);
+        held = std::move(h);
+        return;
+    }
+    Application::shared().postEvent(e);
 }
 
 }  // namespace kit::qtbridge

@@ -40,7 +40,7 @@ struct TextFieldQt : QObject {
             // in the line edit's text.
             if ((k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo)) &&
                 !(field->isEditing() && field->began_)) {
-                if (Window* w = field->window()) Application::shared().postEvent(qtbridge::keyEventFromQt(k, w));
+                if (Window* w = field->window()) qtbridge::postKeyEventFromQt(k, w);
                 return true;
             }
             const char* sel = nullptr;

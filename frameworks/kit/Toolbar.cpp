@@ -244,7 +244,7 @@ public:
             const bool menuKey = (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
                                  (k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F35);
             if (!menuKey) return QObject::eventFilter(obj, e);
-            Application::shared().postEvent(qtbridge::keyEventFromQt(k, window_));
+            qtbridge::postKeyEventFromQt(k, window_);
             return true;
         }
         return QObject::eventFilter(obj, e);

@@ -90,4 +90,44 @@ TEST_F(RubberBandLinesRealLoop, TheBandMeetsOrWithAltEnclosesHorizontalVerticalA
     EXPECT_TRUE(gv->rubberbandRect().isEmpty());
 }
 
+// The band's periodic events (it autoscrolls with them) come while the
+// pointer rests: they carry the keys still held, so an Alt band that rests
+// keeps taking only what it encloses.
+TEST_F(RubberBandLinesRealLoop, AnAltBandThatRestsStillTakesOnlyWhatItEncloses) {
+    addBox(canvas, 100, 100);
+    addBox(canvas, 100, 200);
+    addLine({125, 140}, {125, 200});
+    addLine({150, 220}, {250, 220});
+    const unsigned alt = kit::EventModifierFlags::Option;
+    // Across both lines and the lower left shape, around none of them.
+    const draw::Point from{115, 160}, to{200, 230};
+    std::set<Graphic*> resting, released;
+    bool rested = false;
+    std::shared_ptr<fnd::Timer> rest;
+    testsupport::runRealLoopSteps(app, {
+        [&] {
+            post(kit::EventType::FlagsChanged, from, alt);
+            post(kit::EventType::LeftMouseDown, from, alt);
+            post(kit::EventType::LeftMouseDragged, {160, 200}, alt);
+            post(kit::EventType::LeftMouseDragged, to, alt);
+            // Well past the band's first periodic events, still inside its loop.
+            rest = fnd::RunLoop::main().scheduleTimer(0.45, false, [&](fnd::Timer&) {
+                rested = true;
+                for (const auto& g : sel->selectedGraphics()) resting.insert(g.get());
+                post(kit::EventType::LeftMouseUp, to, alt);
+                post(kit::EventType::FlagsChanged, to, 0);
+            }, fnd::CommonModes);
+        },
+        [&] {},
+        [&] {
+            for (const auto& g : sel->selectedGraphics()) released.insert(g.get());
+        },
+    }, 0.3);
+    ASSERT_TRUE(app->hasTerminated());
+    ASSERT_TRUE(rested);
+    EXPECT_TRUE(resting.empty()) << resting.size() << " graphics taken while the pointer rested";
+    EXPECT_TRUE(released.empty()) << released.size() << " graphics selected after the release";
+    EXPECT_TRUE(gv->rubberbandRect().isEmpty());
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "gadgets.subproj/ZDStyleTool.h"
 #include "kit/Application.h"
 #include "support/RealLoopSteps.h"
+#include "canvas/OverlayView.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -111,6 +112,49 @@ TEST_F(ToolStepsRealLoop, AMagnetClickOrACancelledMagnetDragLeavesNoStepAndRenam
     EXPECT_EQ(undone.magnets, start);
     EXPECT_EQ(undone.redoName, "Add Magnet");
     EXPECT_EQ(undone.depth, 0u);
+}
+
+// The overlay's marks for the magnets, built as the next drawing would.
+std::size_t overlayLayers(GraphicView& gv) {
+    OverlayView* overlay = gv.overlayView();
+    if (!overlay) return 0;
+    overlay->applyRequestedFeedback();
+    return overlay->animationLayerCount();
+}
+
+TEST_F(ToolStepsRealLoop, EscapeOnANewMagnetTakesItsMarkAwayAtOnce) {
+    auto a = std::dynamic_pointer_cast<ZDMagneticGraphic>(addBox(canvas, 100, 100));  // 100...150 x 100...140
+    ASSERT_TRUE(a);
+    ASSERT_NE(gv->overlayView(), nullptr);
+    const std::size_t magnets = a->magnetPositions().size();
+    modes()->switchToTool(modes()->toolWithLabel("Magnet"), true);
+    std::size_t cancelled = 0, fresh = 0, left = 0, dragged = 0;
+    std::shared_ptr<fnd::Timer> cancel;
+    testsupport::runRealLoopSteps(app, {
+        [&] {
+            // A new magnet on the right edge, dragged; once the window has
+            // drawn its mark there, cancelled with no move after it.
+            post(kit::EventType::LeftMouseDown, {149.5, 110});
+            post(kit::EventType::LeftMouseDragged, {150, 115});
+            cancel = fnd::RunLoop::main().scheduleTimer(0.3, false, [&](fnd::Timer&) {
+                dragged = a->magnetPositions().size();
+                escape();
+                post(kit::EventType::LeftMouseUp, {150, 115});
+            }, fnd::CommonModes);
+        },
+        [&] {
+            left = a->magnetPositions().size();
+            cancelled = overlayLayers(*gv);
+            // The marks a fresh highlight of the shape makes.
+            gv->showTargetInOverlay();
+            fresh = overlayLayers(*gv);
+        },
+    });
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_EQ(dragged, magnets + 1);
+    EXPECT_EQ(left, magnets);
+    EXPECT_GT(fresh, 0u);
+    EXPECT_EQ(cancelled, fresh) << "the cancelled magnet's mark is still shown";
 }
 
 TEST_F(ToolStepsRealLoop, AMagnetDragIsOneMoveStepAndAnAddWithADragOneAddStep) {

@@ -178,11 +178,83 @@ TEST_F(CommandValidationTest, TheCanvasContextMenuOffersPasteGridAndLayers) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(gv->contextMenuGraphic(), nullptr);
     auto list = titles(*menu);
-    for (const char* t : {"Paste", "Snap to Grid", "Smart Alignment Guides", "Smart Distance Guides", "Select All", "Canvases>", "Layers>"}) EXPECT_TRUE(has(list, t)) << t;
+    for (const char* t : {"Paste", "Snap to Grid", "Smart Alignment Guides", "Smart Distance Guides", "Canvases>", "Layers>"}) EXPECT_TRUE(has(list, t)) << t;
     EXPECT_FALSE(has(list, "Lock"));
     // In presentation mode there is no menu.
     gv->setPresentationMode(true);
     EXPECT_FALSE(canvascommands::contextMenuForEvent(*gv, clickAt(gv, {400, 400})));
+}
+
+// The entries that depend on what was clicked, for given clicks: the empty
+// canvas always offers the
+// diagram style (for the window controller) and the ruler units, and no
+// Select All of its own.
+TEST_F(CommandValidationTest, TheContextMenusEntriesForGivenClicks) {
+    openCanvas();
+    auto line = LineGraphic::lineWithPoints({{50, 120}, {200, 120}});
+    canvas->addGraphic(line, nullptr);
+    auto locked = LineGraphic::lineWithPoints({{50, 220}, {200, 220}});
+    canvas->addGraphic(locked, nullptr);
+    locked->setIsLocked(true, nullptr);
+    const std::string style = "Choose Diagram Style\u2026";
+    struct Case {
+        const char* what;
+        draw::Point at;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        {"a line", {120, 120}, {"Draw Lines Like This"}, {style}},
+        // Not hit: the click is on the canvas.
+        {"a locked line", {120, 220}, {"Paste"}, {"Draw Lines Like This"}},
+        {"the empty canvas", {400, 400}, {"Paste", style, "Canvases>", "Layers>"}, {"Select All", "Draw Lines Like This"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, c.at));
+        ASSERT_TRUE(menu);
+        const auto list = titles(*menu);
+        for (const auto& t : c.present) EXPECT_TRUE(has(list, t)) << t << " in " << ::testing::PrintToString(list);
+        for (const auto& t : c.absent) EXPECT_FALSE(has(list, t)) << t;
+    }
+    auto menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, {400, 400}));
+    ASSERT_TRUE(menu);
+    const kit::MenuItem* styleItem = nullptr;
+    const kit::MenuItem* units = nullptr;
+    for (const auto& item : menu->items()) {
+        if (item->title() == style) styleItem = item.get();
+        if (item->title().rfind("Ruler Units", 0) == 0) units = item.get();
+    }
+    ASSERT_TRUE(styleItem);
+    EXPECT_EQ(styleItem->target(), static_cast<kit::Responder*>(wc));
+    ASSERT_TRUE(units) << "the canvas menu offers the ruler units";
+    ASSERT_TRUE(units->submenu());
+    EXPECT_GT(units->submenu()->numberOfItems(), 0u);
+}
+
+// Graphic tool tips are off while the context menu is open, and on again
+// once it closed.
+TEST_F(CommandValidationTest, ToolTipsAreOffWhileTheContextMenuIsOpen) {
+    openCanvas();
+    box(0, 0);
+    std::vector<bool> switched;
+    GraphicView::setToolTipSwitch([&](bool on) { switched.push_back(on); });
+    std::vector<std::size_t> openAfter;
+    kit::Menu::setPopUpHandler([&](kit::Menu&) {
+        openAfter.push_back(switched.size());
+        return -1L;
+    });
+    settle();
+    for (draw::Point at : {draw::Point{20, 20}, draw::Point{400, 400}}) {
+        switched.clear();
+        openAfter.clear();
+        gv->rightMouseDown(clickAt(gv, at));
+        ASSERT_EQ(openAfter.size(), 1u);
+        ASSERT_EQ(openAfter[0], 1u) << "one switch before the menu showed";
+        EXPECT_FALSE(switched[0]);
+        EXPECT_EQ(switched, (std::vector<bool>{false, true}));
+    }
+    kit::Menu::setPopUpHandler(nullptr);
+    GraphicView::setToolTipSwitch(nullptr);
 }
 
 TEST_F(CommandValidationTest, AnItemChosenFromTheContextMenuActsOnItsTargetAndTheTargetIsForgotten) {

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The real program on a private X server under openbox: a menu opened with
+# the mouse and closed with Escape leaves the keyboard to the window, so the
+# next key (S, the shape tool's key) chooses its tool and a drag on the canvas
+# then draws a shape. The menu bar's keyboard navigation after an Alt tap is
+# left to its own test.
+# Exits 77 (skipped) when Xvfb, openbox, xdotool or ImageMagick is missing.
+# usage: menu_escape_on_x.sh PROGRAM
+set -u
+program=${1:?usage: menu_escape_on_x.sh PROGRAM}
+source "$(dirname "$0")/x_session.sh" xdotool import convert
+start_display main DISPLAY || { echo "skipped: Xvfb did not start"; exit 77; }
+export DISPLAY
+
+env -u ZD_RUNNING_TESTS -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+app=$!
+pids+=($app)
+
+doc=
+for i in $(seq 1 150); do
+    kill -0 "$app" 2>/dev/null || break
+    doc=$(xdotool search --all --onlyvisible --pid "$app" --name '^Untitled$' 2>/dev/null | head -n 1)
+    [ -n "$doc" ] && break
+    sleep 0.2
+done
+if [ -z "$doc" ]; then
+    echo "FAILED: the document window did not open"
+    tail -n 40 "$work/program.log"
+    exit 1
+fi
+xdotool windowactivate --sync "$doc" >/dev/null 2>&1
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$doc")"
+cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT * 2 / 3))
+xdotool mousemove "$cx" "$cy" click 1
+sleep 0.5
+
+shot() { import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$work/$1.png" 2>/dev/null; }
+changed() {
+    convert "$work/$1.png" "$work/$2.png" -compose difference -composite -threshold 0 \
+        -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null
+}
+visible_windows() { xdotool search --all --onlyvisible --pid "$app" --name '' 2>/dev/null | wc -l; }
+
+# The Edit menu's title, the second in the bar at the window's top left.
+before=$(visible_windows)
+xdotool mousemove --window "$doc" 137 11 click 1
+sleep 0.6
+opened=$(visible_windows)
+[ "$opened" -gt "$before" ] || fail "the click on Edit opened no menu ($before windows before, $opened after)"
+xdotool key Escape
+sleep 0.5
+shown=$(visible_windows)
+[ "$shown" -eq "$before" ] || fail "Escape left the menu open"
+
+xdotool key s
+sleep 0.4
+shot before_drag
+xdotool mousemove "$((cx - 60))" "$((cy - 40))" mousedown 1
+xdotool mousemove "$((cx - 20))" "$((cy - 10))"
+xdotool mousemove "$((cx + 40))" "$((cy + 30))" mouseup 1
+sleep 0.6
+shot after_drag
+drawn=$(changed before_drag after_drag)
+echo "the drag after S changed $drawn pixels"
+[ "${drawn:-0}" -gt 200 ] || fail "S after the menu's Escape did not reach the window: the drag drew no shape"
+
+kill -0 "$app" 2>/dev/null || fail "the program ended"
+if [ "$failed" != 0 ]; then
+    cp "$work/after_drag.png" "${TMPDIR:-/tmp}/menu_escape_on_x-after.png" 2>/dev/null
+    tail -n 40 "$work/program.log"
+    exit 1
+fi
+echo "the menu closed with Escape left the keys to the window"
+exit 0
