@@ -96,14 +96,19 @@ if [ $uninstall -eq 1 ]; then
 fi
 
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh"
+# The build and the install hold the build folder's install lock together:
+# a build that relinks the program while another install copies it leaves
+# that copy cut short. cmake --install also writes its list of files into
+# the build folder: one install at a time, the list read before the lock goes.
+mkdir -p "$build"
+exec 9>"$build/.install-lock"
+flock 9
+bash "$root/scripts/build.sh" 9>&-
 # A second run replaces the first: what the old copy had and the new one
 # lacks must not stay behind.
 remove_listed
-# cmake --install writes its list of files into the build folder: one install
-# at a time, and the list is read before the lock is let go.
-listing=$(flock "$build/.install-lock" sh -c 'cmake --install "$1" --prefix "$2" >/dev/null && cat "$1/install_manifest.txt"' \
-  sh "$build" "$prefix")
+listing=$(cmake --install "$build" --prefix "$prefix" 9>&- >/dev/null && cat "$build/install_manifest.txt")
+exec 9>&-
 installed=()
 while IFS= read -r f; do [ -n "$f" ] && installed+=("$f"); done <<< "$listing"
 

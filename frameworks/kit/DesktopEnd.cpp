@@ -83,12 +83,13 @@ int endDesktop(int status) {
     // ever, by a static destructor after the toolkit is gone.
     std::vector<QPointer<QWidget>> tops;
     for (QWidget* w : QApplication::topLevelWidgets()) tops.emplace_back(w);
+    for (const QPointer<QWidget>& w : tops)
+        if (w && qtbridge::isWidgetHeldWeakly(w.data())) delete w.data();
+    // What is left once they went: a window of theirs (a pop-up's list, a
+    // menu) went with them, wherever it stood in the list.
     std::vector<QWidget*> left;
-    for (const QPointer<QWidget>& w : tops) {
-        if (!w) continue;  // went with one deleted before it
-        if (qtbridge::isWidgetHeldWeakly(w.data())) delete w.data();
-        else left.push_back(w.data());
-    }
+    for (const QPointer<QWidget>& w : tops)
+        if (w) left.push_back(w.data());
     if (checks && !left.empty()) {
         std::fprintf(stderr, "kit: %d widget%s outlive%s the program's objects at exit:\n", int(left.size()),
                      left.size() == 1 ? "" : "s", left.size() == 1 ? "s" : "");

@@ -34,6 +34,22 @@ namespace kit {
 
 namespace {
 int untitledCounter = 0;
+
+// Calls f for each window controller while f may take controllers off the
+// document or add some: walks the list as it stood and skips a controller
+// that left it; one added meanwhile waits for the next walk.
+template <class F>
+void forEachControllerWhileHooksRun(const std::vector<std::unique_ptr<WindowController>>& list, F&& f) {
+    std::vector<WindowController*> walked;
+    walked.reserve(list.size());
+    for (const auto& wc : list) walked.push_back(wc.get());
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        WindowController* wc = walked[i];
+        const bool live = (i < list.size() && list[i].get() == wc) ||
+                          std::any_of(list.begin(), list.end(), [wc](const auto& p) { return p.get() == wc; });
+        if (live) f(wc);
+    }
+}
 constexpr const char* kAutosaveSelector = "autosaveDocumentAfterDelay";
 
 std::string fileName(const std::string& path) {
@@ -147,7 +163,7 @@ Document::Document() : d_(std::make_unique<Impl>()) {
 Document::~Document() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
-    for (auto& wc : d_->controllers) wc->setDocument(nullptr);
+    forEachControllerWhileHooksRun(d_->controllers, [](WindowController* wc) { wc->setDocument(nullptr); });
 }
 
 // ---- identity ------------------------------------------------------------------------
@@ -238,7 +254,18 @@ void Document::removeWindowController(WindowController* wc) {
 }
 
 void Document::showWindows() {
-    for (std::size_t i = 0; i < d_->controllers.size(); ++i) d_->controllers[i]->showWindow(this);
+    // A controller added meanwhile is shown too; one taken off is not.
+    std::vector<WindowController*> shown;
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& wc : d_->controllers) {
+            if (std::find(shown.begin(), shown.end(), wc.get()) != shown.end()) continue;
+            shown.push_back(wc.get());
+            wc->showWindow(this);
+            more = true;  // the list may have changed: look again from the start
+            break;
+        }
+    }
 }
 
 Window* Document::windowForSheet() const {
@@ -248,7 +275,8 @@ Window* Document::windowForSheet() const {
 }
 
 void Document::synchronizeWindowTitlesWithDocumentName() {
-    for (auto& wc : d_->controllers) wc->synchronizeWindowTitleWithDocumentName();
+    forEachControllerWhileHooksRun(d_->controllers,
+                                   [](WindowController* wc) { wc->synchronizeWindowTitleWithDocumentName(); });
 }
 
 // ---- reading and writing ------------------------------------------------------------------

@@ -4,6 +4,43 @@
 
 namespace kit {
 
+namespace {
+
+// One pass over the arranged views as they stood when it began.
+void layoutPass(StackView& stack, const std::vector<View*>& walked) {
+    const std::vector<View*>& arranged = stack.arrangedSubviews();
+    const bool detachesHidden = stack.detachesHiddenViews();
+    const StackViewAlignment alignment = stack.alignment();
+    const EdgeInsets insets = stack.edgeInsets();
+    const double spacing = stack.spacing();
+    // Flipped: y grows downwards, so a vertical stack runs from the top.
+    const draw::Rect b = stack.bounds();
+    bool horizontal = stack.orientation() == UserInterfaceLayoutOrientation::Horizontal;
+    double pos = horizontal ? b.minX() + insets.left : b.minY() + insets.top;
+    double acrossStart = horizontal ? b.minY() + insets.top : b.minX() + insets.left;
+    double acrossLength = std::max(0.0, horizontal ? b.size.height - insets.top - insets.bottom
+                                                   : b.size.width - insets.left - insets.right);
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        View* v = walked[i];
+        const bool live = (i < arranged.size() && arranged[i] == v) ||
+                          std::find(arranged.begin(), arranged.end(), v) != arranged.end();
+        if (!live) continue;
+        if (detachesHidden && v->isHidden()) continue;
+        draw::Size s = v->frame().size;
+        double len = horizontal ? s.width : s.height;
+        double own = horizontal ? s.height : s.width;
+        double across = alignment == StackViewAlignment::Fill ? acrossLength : std::min(own, acrossLength);
+        double offset = 0;
+        if (alignment == StackViewAlignment::Center) offset = (acrossLength - across) / 2;
+        else if (alignment == StackViewAlignment::Trailing) offset = acrossLength - across;
+        if (horizontal) v->setFrame(draw::Rect(pos, acrossStart + offset, len, across));
+        else v->setFrame(draw::Rect(acrossStart + offset, pos, across, len));
+        pos += len + spacing;
+    }
+}
+
+}  // namespace
+
 StackView::StackView(const draw::Rect& frame, UserInterfaceLayoutOrientation orientation)
     : View(frame), orientation_(orientation) {}
 
@@ -49,25 +86,14 @@ draw::Size StackView::fittingSize() const {
 }
 
 void StackView::layout() {
-    // Flipped: y grows downwards, so a vertical stack runs from the top.
-    const draw::Rect& b = bounds();
-    bool horizontal = orientation_ == UserInterfaceLayoutOrientation::Horizontal;
-    double pos = horizontal ? b.minX() + insets_.left : b.minY() + insets_.top;
-    double acrossStart = horizontal ? b.minY() + insets_.top : b.minX() + insets_.left;
-    double acrossLength = std::max(0.0, horizontal ? b.size.height - insets_.top - insets_.bottom
-                                                   : b.size.width - insets_.left - insets_.right);
-    for (View* v : arranged_) {
-        if (detachesHidden_ && v->isHidden()) continue;
-        draw::Size s = v->frame().size;
-        double len = horizontal ? s.width : s.height;
-        double own = horizontal ? s.height : s.width;
-        double across = alignment_ == StackViewAlignment::Fill ? acrossLength : std::min(own, acrossLength);
-        double offset = 0;
-        if (alignment_ == StackViewAlignment::Center) offset = (acrossLength - across) / 2;
-        else if (alignment_ == StackViewAlignment::Trailing) offset = acrossLength - across;
-        if (horizontal) v->setFrame(draw::Rect(pos, acrossStart + offset, len, across));
-        else v->setFrame(draw::Rect(acrossStart + offset, pos, across, len));
-        pos += len + spacing_;
+    // An arranged view's setFrame may change the arranged views (remove
+    // itself or a sibling, add some): the pass walks the list as it stood,
+    // skips a view that left it (it may be freed) and, when the list changed,
+    // lays out again so that every view ends where the new list puts it.
+    for (int pass = 0; pass < 4; ++pass) {
+        const std::vector<View*> walked = arranged_;
+        layoutPass(*this, walked);
+        if (arranged_ == walked) return;
     }
 }
 

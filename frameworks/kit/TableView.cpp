@@ -108,6 +108,29 @@ std::unique_ptr<View> TableViewDelegate::viewForTableColumn(TableView& table, co
 
 namespace {
 
+// A laid-out cell as it stood when a walk began.
+struct WalkedCell {
+    long row;
+    std::size_t column;
+    View* view;
+    bool group;
+};
+
+template <class LaidOut>
+std::vector<WalkedCell> cellsAsTheyStand(const LaidOut& laidOut) {
+    std::vector<WalkedCell> out;
+    for (const auto& [row, laid] : laidOut)
+        for (std::size_t c = 0; c < laid.cells.size(); ++c) out.push_back({row, c, laid.cells[c], laid.group});
+    return out;
+}
+
+// Whether a walked cell is still where it was (else it may be freed).
+template <class LaidOut>
+bool stillLaidOut(const LaidOut& laidOut, const WalkedCell& w) {
+    auto it = laidOut.find(w.row);
+    return it != laidOut.end() && w.column < it->second.cells.size() && it->second.cells[w.column] == w.view;
+}
+
 // The editing field. Its text starts selected when asked: the first typing
 // (or Delete) replaces it.
 class EditingField : public TextField {
@@ -303,14 +326,15 @@ void TableView::noteHeightOfRowsWithIndexesChanged(const IndexSet& rows) {
         setHeightOfRow(r, h > 0 ? h : rowHeight_);
     }
     updateFrameHeight();
-    // Rows below moved: place the laid-out cells again.
-    for (auto& [row, laid] : laidOut_) {
-        if (laid.group) {
-            if (!laid.cells.empty()) laid.cells[0]->setFrame(rectOfRow(row));
+    // Rows below moved: place the laid-out cells again (a cell's setFrame
+    // may reload the table: only cells still laid out are placed).
+    for (const WalkedCell& w : cellsAsTheyStand(laidOut_)) {
+        if (!stillLaidOut(laidOut_, w)) continue;
+        if (w.group) {
+            if (w.column == 0) w.view->setFrame(rectOfRow(w.row));
             continue;
         }
-        for (std::size_t c = 0; c < laid.cells.size(); ++c)
-            laid.cells[c]->setFrame(frameOfCellAtColumn(static_cast<long>(c), row));
+        w.view->setFrame(frameOfCellAtColumn(static_cast<long>(w.column), w.row));
     }
     if (isEditing()) field_->setFrame(frameOfCellAtColumn(editedColumn_, editedRow_));
     setNeedsDisplay(true);
@@ -459,17 +483,21 @@ void TableView::layoutRow(long row, LaidOutRow& laid) {
 }
 
 void TableView::recycleRow(LaidOutRow& laid) {
-    for (View* v : laid.cells) {
+    ++rowsRecycled_;
+    // Taken out first: leaving the table runs the cells' own hooks.
+    const std::vector<View*> cells = std::move(laid.cells);
+    laid.cells.clear();
+    for (View* v : cells) {
         std::unique_ptr<View> owned = v->removeFromSuperview();
         auto it = identifiers_.find(v);
         if (it != identifiers_.end()) reuse_[it->second].push_back(std::move(owned));
     }
-    laid.cells.clear();
 }
 
 void TableView::recycleAll() {
-    for (auto& [row, laid] : laidOut_) recycleRow(laid);
+    std::map<long, LaidOutRow> rows = std::move(laidOut_);
     laidOut_.clear();
+    for (auto& [row, laid] : rows) recycleRow(laid);
 }
 
 void TableView::invalidateLaidOutViews() {
@@ -481,20 +509,30 @@ void TableView::invalidateLaidOutViews() {
 void TableView::tile() {
     if (tiling_) return;
     tiling_ = true;
-    const draw::Rect visible = visibleRect();
-    auto [first, count] = rowsInRect(visible);
-    // Rows that left the visible rectangle give their views back for reuse.
-    for (auto it = laidOut_.begin(); it != laidOut_.end();) {
-        if (it->first < first || it->first >= first + count) {
-            recycleRow(it->second);
-            it = laidOut_.erase(it);
-        } else {
-            ++it;
+    // Making a row's cells asks the delegate, which may reload the table or
+    // change its rows meanwhile (its own tile is refused while this one
+    // runs): a row made across such a change is made again, and passes go
+    // on until the rows laid out are the visible ones.
+    for (int pass = 0; pass < 4; ++pass) {
+        auto [first, count] = rowsInRect(visibleRect());
+        // Rows that left the visible rectangle give their views back for reuse.
+        std::vector<long> gone;
+        for (const auto& [row, laid] : laidOut_)
+            if (row < first || row >= first + count) gone.push_back(row);
+        for (long row : gone)
+            if (auto node = laidOut_.extract(row)) recycleRow(node.mapped());
+        bool changed = false;
+        for (long row = first; row < first + count && !changed; ++row) {
+            if (laidOut_.count(row)) continue;
+            const unsigned long recycledBefore = rowsRecycled_;
+            const long rowsBefore = numberOfRows();
+            LaidOutRow laid;
+            layoutRow(row, laid);
+            changed = rowsRecycled_ != recycledBefore || numberOfRows() != rowsBefore || laidOut_.count(row);
+            if (changed) recycleRow(laid);
+            else laidOut_.emplace(row, std::move(laid));
         }
-    }
-    for (long row = first; row < first + count; ++row) {
-        if (laidOut_.count(row)) continue;
-        layoutRow(row, laidOut_[row]);
+        if (!changed) break;
     }
     tiling_ = false;
 }
@@ -600,9 +638,11 @@ void TableView::changeSelection(IndexSet rows) {
     for (long r : rows)
         if (!selection_.count(r)) setNeedsDisplayInRect(rectOfRow(r));
     selection_ = std::move(rows);
-    for (auto& [row, laid] : laidOut_)
-        for (View* v : laid.cells)
-            if (auto* cell = dynamic_cast<TableCellView*>(v)) cell->setSelected(!laid.group && isRowSelected(row));
+    // A cell's setSelected may reload the table: only cells still laid out are told.
+    for (const WalkedCell& w : cellsAsTheyStand(laidOut_)) {
+        if (!stillLaidOut(laidOut_, w)) continue;
+        if (auto* cell = dynamic_cast<TableCellView*>(w.view)) cell->setSelected(!w.group && isRowSelected(w.row));
+    }
     if (last_ >= 0 && !selection_.count(last_)) last_ = selection_.empty() ? -1 : *selection_.rbegin();
     selectionChanged();
 }

@@ -396,6 +396,9 @@ private:
     fnd::ObserverToken clipObserver_;
     const void* observedClip_ = nullptr;
     bool tiling_ = false;
+    // Counts the rows whose cells left the table: code called out of the table
+    // (the delegate making a cell) tells by it whether cells went meanwhile.
+    unsigned long rowsRecycled_ = 0;
 };
 
 }  // namespace kit

@@ -82,11 +82,13 @@ bool viewableGeometry(unsigned long window, int& x, int& y, int& width, int& hei
 }
 
 void watchFraming(std::function<void(unsigned long)> framed) {
-    static bool installed = false;
-    if (installed || !connection()) return;
-    installed = true;
-    // Lives for the process, as the application does.
-    qGuiApp->installNativeEventFilter(new FramingFilter(std::move(framed)));
+    // Lives for the process and is never destroyed (it would call into Qt
+    // after the application object ended); held here, as the application's
+    // list of filters goes with the application object.
+    static FramingFilter* filter = nullptr;
+    if (filter || !connection()) return;
+    filter = new FramingFilter(std::move(framed));
+    qGuiApp->installNativeEventFilter(filter);
 }
 
 }  // namespace kit::x11

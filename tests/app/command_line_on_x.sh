@@ -7,12 +7,17 @@
 #    stdout, ends with 0, and the file opens in the first instance;
 #  - the launcher's actions --new-window and --open, handed over, open a new
 #    drawing window and the Open dialog in the first instance.
-# Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
+# A hand-over is sent once the first instance has handled what it was given
+# before (it answers a ping from its event loop), and what it should open is
+# looked for once it has handled the hand-over: no step waits for a time.
+# Exits 77 (skipped) when Xvfb, openbox, xdotool or python3-xlib is missing.
 # usage: command_line_on_x.sh PROGRAM SOURCE_DIR
 set -u
 program=${1:?usage: command_line_on_x.sh PROGRAM SOURCE_DIR}
 source_dir=${2:?usage: command_line_on_x.sh PROGRAM SOURCE_DIR}
 source "$(dirname "$0")/x_session.sh" xdotool timeout
+here=$(cd "$(dirname "$0")" && pwd)
+/usr/bin/python3 -c 'import Xlib' 2>/dev/null || { echo "skipped: python3-xlib is not installed"; exit 77; }
 
 start_display first first_display || { echo "skipped: Xvfb did not start"; exit 77; }
 start_display second second_display || { echo "skipped: Xvfb did not start"; exit 77; }
@@ -32,6 +37,13 @@ window_on() {
         sleep 0.2
     done
     return 1
+}
+# Until the first instance has handled everything sent to it (pinged through
+# its document window; the limit is a hang guard).
+first_answers() {
+    local w
+    w=$(DISPLAY=$first_display xdotool search --all --onlyvisible --pid "$first" --name '^Untitled$' 2>/dev/null | head -n 1)
+    [ -n "$w" ] && DISPLAY=$first_display /usr/bin/python3 "$here/x_answers.py" "$w" 120
 }
 windows_on() {
     DISPLAY=$1 xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do
@@ -65,6 +77,7 @@ first=$!
 pids+=($first)
 window_on "$first_display" "$first" '^Untitled$' || { fail "the first instance showed no document window"; tail -40 "$work/first.log"; exit 1; }
 check_information_options "beside an instance"
+first_answers || fail "the first instance does not answer"
 
 # Another display: an instance of its own, with its window there.
 DISPLAY=$second_display "$program" >"$work/second.log" 2>&1 &
@@ -76,6 +89,7 @@ if ! window_on "$second_display" "$second" '^Untitled$'; then
 fi
 
 # The same display again: handed over, said so, and the file opens in the first.
+first_answers || fail "the first instance does not answer"
 out=$(DISPLAY=$first_display timeout 30 "$program" "$work/Handed Over.dravel" 2>"$work/third.err")
 status=$?
 [ "$status" = 0 ] || fail "the hand-over ended with status $status"
@@ -94,15 +108,17 @@ for action in --new-window --open; do
         --new-window) said='ZorvDravel is already running on this display; a new window was opened there.' ;;
         --open) said='ZorvDravel is already running on this display; the Open dialog was shown there.' ;;
     esac
+    first_answers || fail "the first instance does not answer before $action"
     before=$(count_windows_of "$first")
     out=$(DISPLAY=$first_display timeout 30 "$program" "$action" 2>"$work/action.err")
     status=$?
     [ "$status" = 0 ] || fail "$action ended with status $status"
     [ "$out" = "$said" ] || fail "$action was handed over saying \"$out\", not \"$said\""
+    # Each round: the instance has handled the hand-over and what it posted.
     opened=0
-    for i in $(seq 1 100); do
+    for i in 1 2 3 4 5; do
+        first_answers || break
         [ "$(count_windows_of "$first")" -gt "$before" ] && { opened=1; break; }
-        sleep 0.2
     done
     [ "$opened" = 1 ] || fail "$action opened no window in the first instance: $(windows_on "$first_display")"
     # The Open dialog goes again before the next action.

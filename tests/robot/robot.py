@@ -355,7 +355,9 @@ class Run:
                     s.screenshot("quit")
                     s.backtrace_live("quit")
             if wd.finding is None and self.quit and s.app.poll() is not None and s.app.returncode != 0:
-                wd._fail("crash", "the program ended with status %d" % s.app.returncode)
+                said = s.exit_check_lines()
+                wd._fail("crash", "the program ended with status %d%s" % (s.app.returncode,
+                                                                       " (%s)" % said if said else ""))
             if wd.finding is None and self.quit:
                 # A report written at exit (a leak, an error in a destructor).
                 time.sleep(0.5)
@@ -505,7 +507,25 @@ def ddmin(items, first_failing, deadline=None):
     return cur
 
 
-def reduce_log(cfg, log, display_base, budget, jobs=1):
+def display_numbers(text):
+    """--display: N (runs at once take N, N+1, ...) or a list N,M,... (one
+    each, then on from the last), so that runs at once can keep to displays
+    given out to them."""
+    try:
+        out = [int(x) for x in str(text).split(",") if x.strip()]
+    except ValueError:
+        raise argparse.ArgumentTypeError("display numbers are N or N,M,...: %r" % text)
+    if not out:
+        raise argparse.ArgumentTypeError("no display number in %r" % text)
+    return out
+
+
+def nth_display(displays, k):
+    """The display of the k-th run at once."""
+    return displays[k] if k < len(displays) else displays[-1] + k - len(displays) + 1
+
+
+def reduce_log(cfg, log, displays, budget, jobs=1):
     """ddmin over the action list: each candidate is replayed in a fresh program,
     up to JOBS at once on their own displays."""
     header = read_header(log)
@@ -554,7 +574,7 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
             results = [None] * len(batch)
 
             def work(i):
-                results[i] = replay(batch[i], ":%d" % (display_base + i))
+                results[i] = replay(batch[i], ":%d" % nth_display(displays, i))
             threads = [threading.Thread(target=work, args=(i,)) for i in range(len(batch))]
             for t in threads:
                 t.start()
@@ -584,7 +604,7 @@ def reduce_log(cfg, log, display_base, budget, jobs=1):
     return 0
 
 
-def campaign(cfg, seconds, seed, jobs, display_base):
+def campaign(cfg, seconds, seed, jobs, displays):
     """Runs of cfg.run_seconds until SECONDS are used, up to JOBS at once."""
     os.makedirs(cfg.out, exist_ok=True)
     end = time.time() + seconds
@@ -593,7 +613,7 @@ def campaign(cfg, seconds, seed, jobs, display_base):
     next_seed = [seed]
 
     def worker(k):
-        display = ":%d" % (display_base + k)
+        display = ":%d" % nth_display(displays, k)
         broken = 0
         while broken < 3:
             # Starting takes a few seconds and Quit up to half a minute: keep that in the time given.
@@ -729,8 +749,8 @@ def main():
     p.add_argument("--app", help="the program to drive (default build/app/ZorvDravel)")
     p.add_argument("--run-seconds", type=float, default=150, help="length of one program run")
     p.add_argument("--jobs", type=int, default=1, help="runs at once, each on its own display")
-    p.add_argument("--display", type=int, default=int(os.environ.get("ZD_ROBOT_DISPLAY", "30")),
-                   help="first X display number")
+    p.add_argument("--display", type=display_numbers, default=display_numbers(os.environ.get("ZD_ROBOT_DISPLAY", "30")),
+                   help="first X display number (the next runs at once take the next ones), or N,M,...: one for each")
     p.add_argument("--out", default=os.environ.get("ZD_ROBOT_OUT", "/tmp/zd-robot"))
     p.add_argument("--skip", action="append", default=[], help="regular expression of actions not to make")
     p.add_argument("--no-known", action="store_true", help="make the actions of known open faults too")
@@ -745,7 +765,7 @@ def main():
               % (cfg.app, " --sanitize" if args.sanitize else ""), file=sys.stderr)
         return 2
     if args.scenarios:
-        return run_scenarios(cfg, args.display, args.sanitize)
+        return run_scenarios(cfg, args.display[0], args.sanitize)
     if args.replay:
         header = read_header(args.replay)
         actions = read_actions(args.replay)
@@ -754,7 +774,7 @@ def main():
         with open(path, "w") as f:
             for a in actions:
                 f.write(json.dumps(a, ensure_ascii=False) + "\n")
-        r = Run(cfg, header.get("seed", 1), ":%d" % args.display, 5, replay=path, docs=resolve_documents(header),
+        r = Run(cfg, header.get("seed", 1), ":%d" % args.display[0], 5, replay=path, docs=resolve_documents(header),
                 name="replay").execute()
         print("robot: replay of %d actions: %s (log %s)" % (len(actions), (r["finding"] or {}).get("kind", "no finding"),
                                                          r["log"]))

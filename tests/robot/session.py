@@ -149,9 +149,17 @@ class Session:
 
     def start_app(self, docs):
         appenv = dict(self.env)
-        appenv.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        # The exit checks: a widget left at exit ends the program with status 70
+        # and a widget destroyed after the end aborts it, each saying so on stderr.
+        appenv.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "ZD_EXIT_CHECKS": "1"})
         if self.cfg.sanitize:
-            supp = os.path.join(self.cfg.root, "tests", "lsan.supp")
+            # The project's suppressions and those the fast unwinder needs (lsan-fast-unwind.supp says why).
+            supp = os.path.join(self.rundir, "lsan.supp")
+            with open(supp, "w") as out:
+                for part in (os.path.join(self.cfg.root, "tests", "lsan.supp"),
+                             os.path.join(self.cfg.root, "tests", "robot", "lsan-fast-unwind.supp")):
+                    with open(part) as f:
+                        out.write(f.read() + "\n")
             # ASan keeps its own SIGSEGV handler (on its own stack), so a stack overflow still gets a report.
             appenv["ASAN_OPTIONS"] = ("detect_leaks=1:log_path=%s/asan:disable_coredump=1:allow_user_segv_handler=0"
                                       % self.rundir)
@@ -276,6 +284,25 @@ class Session:
         except OSError:
             return []
 
+    def exit_check_lines(self, limit=12):
+        """What the program's exit checks said on stderr (kit's lines and the
+        widgets they list), joined for a finding's detail; empty when none."""
+        lines, listing = [], False
+        try:
+            with open(os.path.join(self.rundir, "app.log"), errors="replace") as log:
+                for line in log:
+                    line = line.rstrip("\n")
+                    if line.startswith("kit: ") and ("at exit" in line or "after the desktop ended" in line):
+                        lines.append(line)
+                        listing = True
+                    elif listing and line.startswith("  "):
+                        lines.append(line.strip())
+                    else:
+                        listing = False
+        except OSError:
+            pass
+        return "; ".join(lines[:limit])
+
     def sanitizer_reports(self):
         out = []
         for f in sorted(os.listdir(self.rundir)):
@@ -373,7 +400,8 @@ class Watchdog(threading.Thread):
                 self.exited = rc
                 if rc != 0:
                     what = ("signal %d (%s)" % (-rc, signal.Signals(-rc).name)) if rc < 0 else "exit status %d" % rc
-                    self._fail("crash", "the program ended with " + what)
+                    said = self.s.exit_check_lines()
+                    self._fail("crash", "the program ended with " + what + (" (%s)" % said if said else ""))
                 elif not self.quitting:
                     # Closing the last window ends the program (there is no menu bar without a window).
                     self.note = "the program ended with status 0 before Quit (its last window closed?)"

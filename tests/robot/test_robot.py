@@ -383,5 +383,41 @@ class SanitizerLogs(unittest.TestCase):
                 self.assertEqual(found, [os.path.join(d, "asan.7")] if want else [])
 
 
+class Displays(unittest.TestCase):
+    def test_runs_at_once_take_the_displays_given_then_the_next_ones(self):
+        cases = [("30", [":30", ":31", ":32"]), ("61,71", [":61", ":71", ":72"]), ("61, 71,81", [":61", ":71", ":81"])]
+        for text, want in cases:
+            with self.subTest(text):
+                displays = robot.display_numbers(text)
+                self.assertEqual([":%d" % robot.nth_display(displays, k) for k in range(3)], want)
+        for bad in ("", "a", "61,x"):
+            with self.subTest(bad), self.assertRaises(Exception):
+                robot.display_numbers(bad)
+
+
+class ExitChecks(unittest.TestCase):
+    def test_a_crash_at_exit_names_what_the_exit_checks_found(self):
+        import types
+        import session
+        cases = [
+            ("widgets left", "starting\nkit: 2 widgets outlive the program's objects at exit:\n"
+             "  QMenu \"Edit\"\n  QWidget titled \"Inspector\"\nbye\n",
+             "kit: 2 widgets outlive the program's objects at exit:; QMenu \"Edit\"; QWidget titled \"Inspector\""),
+            ("a widget destroyed after the end",
+             "kit: a widget was destroyed after the desktop ended (a static or a leaked object owned it):\n"
+             "./ZorvDravel(+0x1234)\n",
+             "kit: a widget was destroyed after the desktop ended (a static or a leaked object owned it):"),
+            ("other output only", "kit: the key window is gone\n  indented\n", ""),
+            ("no log", None, ""),
+        ]
+        for name, text, want in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as d:
+                if text is not None:
+                    with open(os.path.join(d, "app.log"), "w") as f:
+                        f.write(text)
+                said = session.Session.exit_check_lines(types.SimpleNamespace(rundir=d))
+                self.assertEqual(said, want)
+
+
 if __name__ == "__main__":
     unittest.main()

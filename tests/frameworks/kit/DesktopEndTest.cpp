@@ -6,10 +6,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "KitTestEnvironment.h"
 #include "kit/Button.h"
 #include "kit/DesktopEnd.h"
+#include "kit/PopUpButton.h"
+#include "kit/QtInputTesting.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -43,6 +46,38 @@ TEST_F(DesktopEnd, AControlOutOfAnyWindowLosesItsWidgetAtTheEndAndMayGoLater) {
             w.reset();  // as the program's objects go before the end
             const int status = endDesktop(0);
             kept.reset();  // as a static destructor would, after the end
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Pop-up buttons' widgets out of any window, each with a list window of its
+// own (made when the list was opened from the keyboard, as when a screen
+// reader lists the items): each list goes with its widget, wherever it stood
+// among the top-level widgets, and is not reported as left.
+TEST_F(DesktopEnd, AWindowOfAControlsWidgetGoesWithItAndIsNotReportedAsLeft) {
+    EXPECT_EXIT(
+        {
+            auto w = std::make_unique<Window>(draw::Rect(100, 100, 300, 400));
+            w->makeKeyAndOrderFront(nullptr);
+            std::vector<PopUpButton*> buttons;
+            for (int i = 0; i < 12; ++i) {
+                auto* b = w->contentView()->addSubview(
+                    std::make_unique<PopUpButton>(draw::Rect(10, 10 + 30 * i, 120, 24), false));
+                b->addItemsWithTitles({"One", "Two"});
+                buttons.push_back(b);
+            }
+            w->displayIfNeeded();
+            namespace qt = qtinput::testing;
+            for (PopUpButton* b : buttons) {
+                qt::sendKeyToNativeWidget(*b, qt::QtKey::Down, qt::QtModifier::Alt);
+                qt::sendKeyToNativeWidget(*b, qt::QtKey::Escape, 0);
+            }
+            std::vector<std::unique_ptr<View>> kept;
+            for (PopUpButton* b : buttons) kept.push_back(b->removeFromSuperview());
+            w.reset();
+            const int status = endDesktop(0);
+            kept.clear();
             std::_Exit(status);
         },
         ::testing::ExitedWithCode(0), "");
