@@ -8,9 +8,6 @@
 //                     running the fix-ups (readPortfolio)
 //   BM_SaveDocument   writing it again (atomic single-file save)
 //   BM_Draw1920x1080  drawing the canvas into a 1920 x 1080 bitmap
-//   BM_SnapshotOfModel taking the render snapshot of the canvas (its
-//                     graphics' property lists) on the calling thread, as
-//                     the sidebar's thumbnail does for each picture
 // (groups count as graphics, as do their members: 9,000 top-level graphics,
 // 10,000 in all)
 // The run ends with the medians and the ratio open / bare parse.
@@ -33,7 +30,6 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "DravelShapes/ZDRenderSnapshot.h"
 #include "draw/Targets.h"
 #include "foundation/PropertyList.h"
 
@@ -106,23 +102,11 @@ void BM_Draw1920x1080(benchmark::State& state) {
     }
 }
 
-void BM_SnapshotOfModel(benchmark::State& state) {
-    const ZDModel& m = *fixture().document->models()[0];
-    std::size_t count = 0;
-    for (auto _ : state) {
-        auto snapshot = ZDRenderSnapshot::snapshotOfModel(m);
-        count = snapshot->graphicCount();
-        benchmark::DoNotOptimize(snapshot);
-    }
-    state.counters["graphics"] = static_cast<double>(count);
-}
-
 BENCHMARK(BM_SAX2EmptyParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareXMLParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Draw1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SnapshotOfModel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

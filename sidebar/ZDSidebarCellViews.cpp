@@ -19,7 +19,6 @@
 #include "control.subproj/DravelViewModel.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
-#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -137,27 +136,9 @@ draw::Rect ZDCanvasSlabCellView::thumbnailRect() const {
     return {4, 4, std::round(h * 4 / 3), h};
 }
 
-ZDCanvasSlabCellView::~ZDCanvasSlabCellView() { fnd::RunLoop::main().cancelPreviousPerformRequests(this); }
-
 void ZDCanvasSlabCellView::update() {
     ZDGenericCanvasCellView::update();
-    // Taking the picture copies every graphic of the canvas on this thread.
-    // Over a picture of the same canvas it is asked for a moment later, once
-    // for all the changes meanwhile; the first picture of a row at once.
-    ZDModel* m = canvas();
-    if (!thumbnail_ || !m || m != thumbnailOf_ || waitingForRoom_) {
-        fnd::RunLoop::main().cancelPreviousPerformRequests(this, "requestThumbnail", nullptr);
-        requestThumbnail();
-        return;
-    }
-    if (fnd::RunLoop::main().hasPendingPerform(this, "requestThumbnail", nullptr)) return;
-    std::weak_ptr<char> life = life_;
-    fnd::RunLoop::main().perform(
-        this, "requestThumbnail", nullptr, ThumbnailSettleDelay,
-        [this, life] {
-            if (!life.expired()) requestThumbnail();
-        },
-        fnd::CommonModes);
+    requestThumbnail();
 }
 
 void ZDCanvasSlabCellView::setFrame(const draw::Rect& frame) {
@@ -173,7 +154,6 @@ void ZDCanvasSlabCellView::requestThumbnail() {
                       bounds().size.height < ZDCanvasOutlineView::CanvasRowHeight;
     if (!m || r.isEmpty() || waitingForRoom_) {
         thumbnail_.reset();
-        thumbnailOf_ = nullptr;
         return;
     }
     ZDCanvasController* cc = outline_->controller();
@@ -181,7 +161,6 @@ void ZDCanvasSlabCellView::requestThumbnail() {
     auto self = this;
     std::weak_ptr<char> life = life_;
     // The image comes back on the main thread; by then the view may show another row.
-    thumbnailOf_ = m;
     thumbnail_ = cc->imageRenderer().canvasIcon(*m, cc->canvasGeneration(m), r.size, cc->imageScale(),
                                                 [self, life, asked, cc, m] {
                                                     if (life.expired() || self->item_ != asked || !self->canvas()) return;

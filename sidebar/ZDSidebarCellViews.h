@@ -74,13 +74,8 @@ private:
 class ZDCanvasSlabCellView : public ZDGenericCanvasCellView {
 public:
     using ZDGenericCanvasCellView::ZDGenericCanvasCellView;
-    ~ZDCanvasSlabCellView() override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     ZDModel* canvas() const;
-    // While a picture of the canvas is shown, a change is drawn this long
-    // after it (seconds): a run of edits takes one copy of the canvas, and
-    // the canvas itself is drawn first.
-    static constexpr double ThumbnailSettleDelay = 0.25;
     // "1 page", "4 pages".
     std::string pageCountText() const;
     // The thumbnail's frame (empty with small icons).
@@ -93,8 +88,6 @@ public:
 private:
     void requestThumbnail();
     draw::Image::Ptr thumbnail_;
-    // The canvas thumbnail_ shows.
-    const ZDModel* thumbnailOf_ = nullptr;
     // Given its canvas while shorter than a canvas row (a new row opens from
     // no height): the picture is asked for once the row is open, at its size.
     bool waitingForRoom_ = false;

@@ -118,63 +118,10 @@ TEST_F(SidebarImagesTest, CanvasRowsShowTheirThumbnailAndObjectRowsTheirChit) {
     draw::Image::Ptr before = canvasCell->thumbnail();
     box->setBounds({100, 100, 80, 80}, nullptr);
     fnd::RunLoop::main().processPending();
-    clock->advance(ZDCanvasSlabCellView::ThumbnailSettleDelay);
-    fnd::RunLoop::main().processPending();
     deliver(cc->imageRenderer());
     EXPECT_NE(canvasCell->thumbnail(), before);
     a->setHorizontalPages(2, 2, nullptr);
     EXPECT_EQ(canvasCell->pageCountText(), "4 pages");
-}
-
-// Over a picture already shown, edits are drawn a moment later, all of them
-// in one picture: the canvas is not copied at each edit, and the picture
-// that comes shows the canvas after the last one.
-TEST_F(SidebarImagesTest, ARunOfEditsIsDrawnOnceInTheThumbnailAfterTheLast) {
-    DravelWindowController* wc = open(1);
-    wc->window()->display();
-    ZDModel* a = doc->canvas(0);
-    auto box = addBox(a, 10, 10);
-    ZDCanvasController* cc = wc->canvasController();
-    ZDCanvasOutlineView* o = cc->canvasOutlineView();
-    fnd::RunLoop::main().processPending();
-    ZDSidebarImageRenderer& r = cc->imageRenderer();
-    deliver(r);
-    auto* cell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(a), false));
-    ASSERT_NE(cell, nullptr);
-    const draw::Image::Ptr first = cell->thumbnail();
-    ASSERT_NE(first, nullptr);
-    const long started = r.drawingsStarted();
-    for (int step = 1; step <= 5; ++step) {
-        box->setBounds({10.0 + 60 * step, 10.0 + 40 * step, 80, 80}, nullptr);
-        fnd::RunLoop::main().processPending();
-        wc->window()->displayIfNeeded();
-        deliver(r);
-        EXPECT_EQ(r.drawingsStarted(), started) << "no copy of the canvas at edit " << step;
-        EXPECT_EQ(cell->thumbnail(), first) << "the shown picture stays up meanwhile";
-        clock->advance(ZDCanvasSlabCellView::ThumbnailSettleDelay / 10);
-    }
-    clock->advance(ZDCanvasSlabCellView::ThumbnailSettleDelay);
-    fnd::RunLoop::main().processPending();
-    deliver(r);
-    EXPECT_EQ(r.drawingsStarted(), started + 1);
-    const draw::Image::Ptr shown = cell->thumbnail();
-    ASSERT_NE(shown, nullptr);
-    ASSERT_NE(shown, first);
-    // The same as a picture of the canvas taken now.
-    ZDSidebarImageRenderer fresh;
-    fresh.canvasIcon(*a, 1, cell->thumbnailRect().size, cc->imageScale(), {});
-    deliver(fresh);
-    const draw::Image::Ptr now = fresh.canvasIcon(*a, 1, cell->thumbnailRect().size, cc->imageScale(), {});
-    ASSERT_NE(now, nullptr);
-    ASSERT_EQ(shown->pixelWidth(), now->pixelWidth());
-    ASSERT_EQ(shown->pixelHeight(), now->pixelHeight());
-    long differ = 0;
-    for (int y = 0; y < now->pixelHeight(); ++y)
-        for (int x = 0; x < now->pixelWidth(); ++x) {
-            const draw::Rgba8 p = shown->colorAt(x, y), q = now->colorAt(x, y);
-            if (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) ++differ;
-        }
-    EXPECT_EQ(differ, 0) << "the thumbnail shows the box where the last edit put it";
 }
 
 // A canvas made by Duplicate Canvas shows its graphics in its thumbnail once
