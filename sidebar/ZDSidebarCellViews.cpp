@@ -186,11 +186,11 @@ void ZDCanvasSlabCellView::drawRect(const draw::Rect&, draw::Context& context) {
         context.setStrokeColor(kit::paletteColor(kit::PaletteRole::Mid));
         context.strokeRect(draw::insetRect(t, 0.5, 0.5));
         x = t.maxX() + 6;
-        drawText(context, displayName(), {x, b.size.height / 2 - 16, b.size.width - x - 2, 18}, true, false);
+        drawText(context, displayName(), {x, b.size.height / 2 - 16, b.size.width - x - 2, 18}, selected_, false);
         if (ZDCanvasController::showsCanvasPageCount())
             drawText(context, pageCountText(), {x, b.size.height / 2 + 2, b.size.width - x - 2, 14}, false, true);
     } else {
-        drawText(context, displayName(), {x, 0, b.size.width - x - 60, b.size.height}, true, false);
+        drawText(context, displayName(), {x, 0, b.size.width - x - 60, b.size.height}, selected_, false);
         if (ZDCanvasController::showsCanvasPageCount())
             drawText(context, pageCountText(), {b.size.width - 58, 0, 56, b.size.height}, false, true);
     }
@@ -467,7 +467,7 @@ void ZDListObjectCellView::drawRect(const draw::Rect&, draw::Context& context) {
     const double x = layerImageView_->frame().maxX() + 6;
     std::string name = displayName();
     if (l->isLayerClone()) name += "  \u21c4";  // shared
-    drawText(context, name, {x, 0, toggleRect(Visible).origin.x - x - 4, b.size.height}, false, false);
+    drawText(context, name, {x, 0, toggleRect(Visible).origin.x - x - 4, b.size.height}, selected_, false);
     drawEye(context, toggleRect(Visible), l->isVisible(), isToggleEnabled(Visible) ? on : dim);
     drawPrinter(context, toggleRect(Printing), l->isPrintable(), isToggleEnabled(Printing) ? on : dim);
     drawLock(context, toggleRect(Locked), l->isLocked(), isToggleEnabled(Locked) ? on : dim);
@@ -604,7 +604,7 @@ void ZDListGraphicCellView::drawRect(const draw::Rect&, draw::Context& context) 
     const std::string name = displayName();
     const draw::Rect r{c.maxX() + 4, 0, b.size.width - c.maxX() - 6, std::min(b.size.height, 20.0)};
     if (name.empty()) drawText(context, fnd::localizedString("<Blank>"), r, false, true);
-    else drawText(context, name, r, false, false);
+    else drawText(context, name, r, selected_, false);
 }
 
 // ---- guide rows -------------------------------------------------------------------
@@ -627,7 +627,7 @@ void ZDCanvasGuideCellView::drawRect(const draw::Rect&, draw::Context& context) 
     const std::string dir = g->isVertical() ? fnd::localizedString("Vertical", {}, nullptr, "Vertical")
                                             : fnd::localizedString("Horizontal", {}, nullptr, "Horizontal");
     drawText(context, dir, {22, 0, 80, h}, false, true);
-    drawText(context, displayName(), {104, 0, b.size.width - 106, h}, false, false);
+    drawText(context, displayName(), {104, 0, b.size.width - 106, h}, selected_, false);
 }
 
 std::string ZDCanvasPlaceholderCellView::displayName() const {

@@ -762,3 +762,58 @@ TEST_F(SidebarRowsTest, TheCurrentCanvasIsRingedAndHiddenSelectionsAreMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of a cell's drawing that stand out from the background it is drawn on.
+int inkOfCell(kit::View* cell, const draw::Color& background, double right) {
+    draw::BitmapOptions options;
+    options.flipped = true;
+    options.background = background;
+    auto target = draw::BitmapTarget::create(cell->bounds().size, options);
+    EXPECT_TRUE(target.ok());
+    if (!target.ok()) return 0;
+    cell->drawRect(cell->bounds(), (*target)->context());
+    const int back = static_cast<int>(std::lround(background.red() * 255));
+    int ink = 0;
+    for (int y = 0; y < (*target)->pixelHeight(); ++y)
+        for (int x = 0; x < std::min<int>((*target)->pixelWidth(), static_cast<int>(right)); ++x) {
+            const draw::Rgba8 c = (*target)->pixelAt(x, y);
+            if (std::abs((c.r + c.g + c.b) / 3 - back) > 100) ++ink;
+        }
+    return ink;
+}
+
+}  // namespace
+
+TEST_F(SidebarRowsTest, ASelectedRowsNameIsBoldAndAnUnselectedOneRegular) {
+    DravelWindowController* wc = open(1);
+    ZDModel* canvas = doc->canvas(0);
+    ZDLayer* layer = canvas->combinedLayers().at(0).get();
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    o->expandItem(canvas);
+    o->tile();
+    struct Row {
+        const char* what;
+        kit::OutlineItem item;
+    };
+    for (const Row& r : {Row{"a canvas row", canvas}, Row{"a layer row", layer}}) {
+        SCOPED_TRACE(r.what);
+        auto* cell = dynamic_cast<ZDGenericCanvasCellView*>(o->viewAtColumn(0, o->rowForItem(r.item), true));
+        ASSERT_NE(cell, nullptr);
+        // Only the name's part of the row: a layer row's toggles are drawn in the row's colours.
+        auto* layerRow = dynamic_cast<ZDListObjectCellView*>(cell);
+        const double right = layerRow ? layerRow->toggleRect(ZDListObjectCellView::Visible).minX() : cell->bounds().size.width;
+        // Selected names are drawn light (on the selection's fill), others dark:
+        // each is measured on the background it stands out from.
+        cell->updateForSelection(false);
+        const int regular = inkOfCell(cell, draw::Color::whiteColor(), right);
+        cell->updateForSelection(true);
+        const int bold = inkOfCell(cell, draw::Color::blackColor(), right);
+        ASSERT_GT(regular, 0);
+        EXPECT_GT(bold, regular * 1.15) << "regular " << regular << ", selected " << bold;
+        cell->updateForSelection(false);
+        EXPECT_EQ(inkOfCell(cell, draw::Color::whiteColor(), right), regular) << "back to regular when deselected";
+    }
+}
