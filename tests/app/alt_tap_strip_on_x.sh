@@ -25,22 +25,7 @@ cat >"$XDG_CONFIG_HOME/zorvdravel/com.zorvworks.zorvdravel.plist" <<'PLIST'
 </plist>
 PLIST
 
-env -u ZD_RUNNING_TESTS -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
-app=$!
-pids+=($app)
-
-doc=
-for i in $(seq 1 150); do
-    kill -0 "$app" 2>/dev/null || break
-    doc=$(xdotool search --all --onlyvisible --pid "$app" --name '^Untitled$' 2>/dev/null | head -n 1)
-    [ -n "$doc" ] && break
-    sleep 0.2
-done
-if [ -z "$doc" ]; then
-    echo "FAILED: the document window did not open"
-    tail -n 40 "$work/program.log"
-    exit 1
-fi
+start_program "$program"
 xdotool windowactivate --sync "$doc" >/dev/null 2>&1
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$doc")"

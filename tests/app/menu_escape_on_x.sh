@@ -12,22 +12,7 @@ source "$(dirname "$0")/x_session.sh" xdotool import convert
 start_display main DISPLAY || { echo "skipped: Xvfb did not start"; exit 77; }
 export DISPLAY
 
-env -u ZD_RUNNING_TESTS -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
-app=$!
-pids+=($app)
-
-doc=
-for i in $(seq 1 150); do
-    kill -0 "$app" 2>/dev/null || break
-    doc=$(xdotool search --all --onlyvisible --pid "$app" --name '^Untitled$' 2>/dev/null | head -n 1)
-    [ -n "$doc" ] && break
-    sleep 0.2
-done
-if [ -z "$doc" ]; then
-    echo "FAILED: the document window did not open"
-    tail -n 40 "$work/program.log"
-    exit 1
-fi
+start_program "$program"
 xdotool windowactivate --sync "$doc" >/dev/null 2>&1
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$doc")"

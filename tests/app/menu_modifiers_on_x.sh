@@ -20,22 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 start_display main DISPLAY || { echo "skipped: Xvfb did not start"; exit 77; }
 export DISPLAY
 
-env -u ZD_RUNNING_TESTS QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
-app=$!
-pids+=($app)
-
-doc=
-for i in $(seq 1 150); do
-    kill -0 "$app" 2>/dev/null || break
-    doc=$(xdotool search --onlyvisible --pid "$app" --name '^Untitled$' 2>/dev/null | head -n 1)
-    [ -n "$doc" ] && break
-    sleep 0.2
-done
-if [ -z "$doc" ]; then
-    echo "FAILED: the document window did not open"
-    tail -n 40 "$work/program.log"
-    exit 1
-fi
+start_program "$program"
 # Until the program has handled everything sent to it (the hang guard ends the test).
 answered() {
     /usr/bin/python3 "$here/x_answers.py" "$doc" 120 && return 0

@@ -52,3 +52,27 @@ for d in home config data cache state runtime; do mkdir -p "$work/$d"; done
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
        XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+
+# start_program PROGRAM [NAME=VALUE...]: starts the program on $DISPLAY (with
+# those settings added to its environment) and waits up to 30 s for its
+# Untitled window: sets app to its process and doc to the window, or says why
+# and exits 1. Both the process and the name must match (--all).
+start_program() {
+    local program=$1 i
+    shift
+    env -u ZD_RUNNING_TESTS -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$@" "$program" >"$work/program.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    doc=
+    for i in $(seq 1 150); do
+        kill -0 "$app" 2>/dev/null || break
+        doc=$(xdotool search --all --onlyvisible --pid "$app" --name '^Untitled$' 2>/dev/null | head -n 1)
+        [ -n "$doc" ] && break
+        sleep 0.2
+    done
+    if [ -z "$doc" ]; then
+        echo "FAILED: the document window did not open"
+        tail -n 40 "$work/program.log"
+        exit 1
+    fi
+}
