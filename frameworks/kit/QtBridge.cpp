@@ -694,8 +694,11 @@ void destroyWindowWidget(void* widget) {
     for (QDialog* dialog : t->findChildren<QDialog*>()) {
         QWidget* over = dialog->parentWidget();
         if (!over || over->window() != t) continue;  // a dialog over another dialog goes with that one
+        // Asked before it is taken off: a widget given a new parent is hidden,
+        // and a window being closed hides its dialogs with itself.
+        const bool open = !dialog->isHidden();
         dialog->setParent(nullptr, dialog->windowFlags());
-        if (dialog->isVisible()) dialog->reject();
+        if (open) dialog->reject();
     }
     delete t;
 }
