@@ -24,6 +24,7 @@
 #include "kit/Alert.h"
 #include "kit/DialogSupport.h"
 #include "kit/DocumentController.h"
+#include "kit/ListWalk.h"
 #include "kit/SavePanel.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
@@ -35,21 +36,6 @@ namespace kit {
 namespace {
 int untitledCounter = 0;
 
-// Calls f for each window controller while f may take controllers off the
-// document or add some: walks the list as it stood and skips a controller
-// that left it; one added meanwhile waits for the next walk.
-template <class F>
-void forEachControllerWhileHooksRun(const std::vector<std::unique_ptr<WindowController>>& list, F&& f) {
-    std::vector<WindowController*> walked;
-    walked.reserve(list.size());
-    for (const auto& wc : list) walked.push_back(wc.get());
-    for (std::size_t i = 0; i < walked.size(); ++i) {
-        WindowController* wc = walked[i];
-        const bool live = (i < list.size() && list[i].get() == wc) ||
-                          std::any_of(list.begin(), list.end(), [wc](const auto& p) { return p.get() == wc; });
-        if (live) f(wc);
-    }
-}
 constexpr const char* kAutosaveSelector = "autosaveDocumentAfterDelay";
 
 std::string fileName(const std::string& path) {
@@ -163,7 +149,7 @@ Document::Document() : d_(std::make_unique<Impl>()) {
 Document::~Document() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
-    forEachControllerWhileHooksRun(d_->controllers, [](WindowController* wc) { wc->setDocument(nullptr); });
+    forEachWhileHooksRun(d_->controllers, [](WindowController* wc) { wc->setDocument(nullptr); });
 }
 
 // ---- identity ------------------------------------------------------------------------
@@ -275,7 +261,7 @@ Window* Document::windowForSheet() const {
 }
 
 void Document::synchronizeWindowTitlesWithDocumentName() {
-    forEachControllerWhileHooksRun(d_->controllers,
+    forEachWhileHooksRun(d_->controllers,
                                    [](WindowController* wc) { wc->synchronizeWindowTitleWithDocumentName(); });
 }
 

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "kit/ListWalk.h"
+
 namespace kit {
 
 namespace {
 
 // One pass over the arranged views as they stood when it began.
-void layoutPass(StackView& stack, const std::vector<View*>& walked) {
-    const std::vector<View*>& arranged = stack.arrangedSubviews();
+void layoutPass(StackView& stack) {
     const bool detachesHidden = stack.detachesHiddenViews();
     const StackViewAlignment alignment = stack.alignment();
     const EdgeInsets insets = stack.edgeInsets();
@@ -20,12 +21,8 @@ void layoutPass(StackView& stack, const std::vector<View*>& walked) {
     double acrossStart = horizontal ? b.minY() + insets.top : b.minX() + insets.left;
     double acrossLength = std::max(0.0, horizontal ? b.size.height - insets.top - insets.bottom
                                                    : b.size.width - insets.left - insets.right);
-    for (std::size_t i = 0; i < walked.size(); ++i) {
-        View* v = walked[i];
-        const bool live = (i < arranged.size() && arranged[i] == v) ||
-                          std::find(arranged.begin(), arranged.end(), v) != arranged.end();
-        if (!live) continue;
-        if (detachesHidden && v->isHidden()) continue;
+    forEachWhileHooksRun(stack.arrangedSubviews(), [&](View* v) {
+        if (detachesHidden && v->isHidden()) return;
         draw::Size s = v->frame().size;
         double len = horizontal ? s.width : s.height;
         double own = horizontal ? s.height : s.width;
@@ -36,7 +33,7 @@ void layoutPass(StackView& stack, const std::vector<View*>& walked) {
         if (horizontal) v->setFrame(draw::Rect(pos, acrossStart + offset, len, across));
         else v->setFrame(draw::Rect(acrossStart + offset, pos, across, len));
         pos += len + spacing;
-    }
+    });
 }
 
 }  // namespace
@@ -91,9 +88,9 @@ void StackView::layout() {
     // skips a view that left it (it may be freed) and, when the list changed,
     // lays out again so that every view ends where the new list puts it.
     for (int pass = 0; pass < 4; ++pass) {
-        const std::vector<View*> walked = arranged_;
-        layoutPass(*this, walked);
-        if (arranged_ == walked) return;
+        const std::vector<View*> before = arranged_;
+        layoutPass(*this);
+        if (arranged_ == before) return;
     }
 }
 
