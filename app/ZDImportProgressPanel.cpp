@@ -119,29 +119,5 @@ void ZDImportProgressPanel::hide() {
 }
 
 bool ZDImportProgressPanel::handleInput(const kit::Event& e) {
-    switch (e.type) {
-        case kit::EventType::LeftMouseDown: {
-            if (!cancel_ || !cancel_->isEnabled()) return false;
-            const draw::Point p = cancel_->convertPointFromView(e.locationInWindow, nullptr);
-            if (!draw::pointInRect(p, cancel_->bounds())) return false;
-            // Acts on the press: the import holds the thread, so no tracking
-            // loop follows the button.
-            cancel_->performClick(cancel_);
-            return true;
-        }
-        case kit::EventType::KeyDown: {
-            const bool escape = e.charactersIgnoringModifiers == "\x1b";
-            const bool commandPeriod =
-                e.charactersIgnoringModifiers == "." && (e.modifierFlags & kit::EventModifierFlags::Command);
-            if (!escape && !commandPeriod) return false;
-            ZDImportStatus::sharedStatus().cancel();
-            return true;
-        }
-        case kit::EventType::LeftMouseUp:
-        case kit::EventType::LeftMouseDragged:
-        case kit::EventType::MouseMoved:
-        case kit::EventType::KeyUp:
-            return true;  // the rest of a click or a key press: nothing to refuse
-        default: return false;
-    }
+    return kit::handleStopInputWhileBusy(e, cancel_, [] { ZDImportStatus::sharedStatus().cancel(); });
 }

@@ -407,31 +407,7 @@ void ZDScriptConsole::setControlsRunning(bool running) {
 
 bool ZDScriptConsole::handleInputWhileRunning(const kit::Event& e) {
     if (!running_) return false;
-    switch (e.type) {
-        case kit::EventType::LeftMouseDown: {
-            if (!stop_ || !stop_->isEnabled()) return false;
-            const draw::Point p = stop_->convertPointFromView(e.locationInWindow, nullptr);
-            if (!draw::pointInRect(p, stop_->bounds())) return false;
-            // Acts on the press: the entry holds the thread, so no tracking
-            // loop follows the button.
-            stop_->performClick(stop_);
-            return true;
-        }
-        case kit::EventType::KeyDown: {
-            const bool escape = e.charactersIgnoringModifiers == "\x1b";
-            const bool commandPeriod =
-                e.charactersIgnoringModifiers == "." && (e.modifierFlags & kit::EventModifierFlags::Command);
-            if (!escape && !commandPeriod) return false;
-            stop();
-            return true;
-        }
-        case kit::EventType::LeftMouseUp:
-        case kit::EventType::LeftMouseDragged:
-        case kit::EventType::MouseMoved:
-        case kit::EventType::KeyUp:
-            return true;  // the rest of a click or a key press: nothing to refuse
-        default: return false;
-    }
+    return kit::handleStopInputWhileBusy(e, stop_, [this] { stop(); });
 }
 
 void ZDScriptConsole::runEntry(kit::Object*) {

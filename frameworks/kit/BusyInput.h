@@ -6,6 +6,7 @@
 namespace kit {
 
 struct Event;
+class Button;
 class Window;
 
 // Qt's pending events are processed with the user's input held back except
@@ -19,6 +20,13 @@ class Window;
 void processInputWhileBusy(Window* window, const std::function<bool(const Event&)>& handle);
 // True while processInputWhileBusy runs.
 bool isInBusyTurn();
+
+// The handler of a busy turn for a window whose one live control is a stop
+// button: a press on the enabled button clicks it at once (the work holds
+// the thread, so no tracking loop can follow), Escape or Ctrl+. calls
+// cancel, and the rest of a click or a key press is used up with nothing to
+// do. Answers whether it used the event.
+bool handleStopInputWhileBusy(const Event& e, Button* stop, const std::function<void()>& cancel);
 
 // Marks, while it lives, work that gives the interface turns: views that
 // put off their redraws while work runs can redraw at once, since the turns
