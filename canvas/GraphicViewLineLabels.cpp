@@ -30,7 +30,12 @@ bool GraphicView::doubleClickLine(LineGraphic& line, const kit::Event& e) {
     }
     if (line.isLocked()) return false;
     const bool labels = fnd::UserDefaults::standardUserDefaults().boolForKey("DoubleClickCreatesLabel");
-    if (labels != e.has(kit::EventModifierFlags::Option)) return addLabelToLine(line, P) != nullptr;
+    if (labels != e.has(kit::EventModifierFlags::Option)) {
+        // A label goes where the click meets the line's path; a click on an
+        // arrowhead beside it is left to the single click.
+        if (!line.bezierPath().isStrokeHitByPoint(P, hitPadding())) return false;
+        return addLabelToLine(line, P) != nullptr;
+    }
     fnd::UndoManager* undo = undoManager();
     if (undo) undo->beginUndoGrouping();
     const int i = line.insertKnobAtPoint(P, undo);

@@ -340,7 +340,12 @@ void DravelWindowController::setDocument(kit::Document* document) {
     if (document) {
         if (!isWindowLoaded()) loadWindow();
         stopObservingDocument();
-        if (document->undoManager()) document->undoManager()->removeAllActions();
+        // A document starts its first window with nothing to undo; another
+        // window on a document already open keeps the user's history.
+        bool otherWindow = false;
+        for (const auto& c : document->windowControllers())
+            if (c.get() != this && c->document() == document) otherWindow = true;
+        if (document->undoManager() && !otherWindow) document->undoManager()->removeAllActions();
         setViewModel(nullptr);
         ZDAbstractWindowController::setDocument(document);
         startObservingDocument(document);

@@ -13,6 +13,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
+#include "kit/Event.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
@@ -33,11 +34,33 @@ void ZDCanvasOutlineView::restoreFocusAfterEditing() {
 }
 
 bool ZDCanvasOutlineView::doCommandWhileEditing(kit::Selector sel) {
-    // In the Outline view a topic's text is what the user typed, Escape
-    // included: it ends the editing as Return does. Names elsewhere cancel.
-    if (sel.name() != "cancelOperation:" || owner_->viewType() != 2 || kindOfItem(editedItem()) != ZDSidebarItemKind::Topic)
-        return false;
+    const std::string& name = sel.name();
+    const bool newline = name == "insertNewline:";
+    if (!newline && name != "insertTab:" && name != "insertBacktab:" && name != "cancelOperation:") return false;
+    // Ctrl+Return only ends the editing, as Return does elsewhere.
+    const kit::Event* e = kit::Application::shared().currentEvent();
+    const bool keyEvent = e && e->type == kit::EventType::KeyDown;
+    if (newline && keyEvent && e->has(kit::EventModifierFlags::Command)) return false;
+    // In the Outline view a topic's text is what the user typed, whatever
+    // key ends the editing; Return, Tab and Shift+Tab then go on outlining.
+    // Names elsewhere keep the field's own keys (Escape cancels).
+    if (owner_->viewType() != 2 || kindOfItem(editedItem()) != ZDSidebarItemKind::Topic) return false;
+    const bool shift = keyEvent && e->has(kit::EventModifierFlags::Shift);
+    ZDModel* canvas = canvasOfItem(editedItem());
+    fnd::UndoManager* um = canvas ? canvas->undoManager() : nullptr;
     endEditing(true);
+    if (name == "cancelOperation:") return true;
+    // The typed text and what follows undo one at a time.
+    if (um && um->groupingLevel() == 1) um->endAutomaticGroupIfOpen();
+    forceFirstResponder();
+    if (newline) {
+        if (shift) owner_->newItemBeforeSelection(nullptr);
+        else owner_->newItem(nullptr);
+    } else if (name == "insertTab:") {
+        owner_->insertTabAndEdit(true);
+    } else {
+        owner_->insertBacktabAndEdit(true);
+    }
     return true;
 }
 

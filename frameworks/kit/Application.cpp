@@ -570,6 +570,22 @@ void internal::performMenuChoice(unsigned modifierFlags, const std::function<voi
     d.eventsOver();
 }
 
+void internal::performNativeKey(const Event& key, const std::function<void()>& perform) {
+    Application::Impl& d = Application::shared().impl();
+    std::optional<Event> outer;
+    if (d.dispatchDepth > 0) outer = d.current;
+    d.current = key;
+    ++d.dispatchDepth;
+    perform();
+    --d.dispatchDepth;
+    if (outer) {
+        // The handling may have closed the outer event's window.
+        outer->window = listedWindow(d.windows, *outer);
+        d.current = outer;
+    }
+    d.eventsOver();
+}
+
 void dialogs::afterEvents(std::function<void()> fn) {
     Application::Impl& d = Application::shared().impl();
     d.afterEvents.push_back(std::move(fn));

@@ -38,8 +38,9 @@ void send(Window& w, int key, Qt::KeyboardModifiers mods, const QString& text) {
 
 }  // namespace
 
-void typeKey(Window& w, Key key, bool shift) {
-    Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
+namespace {
+void sendKey(Window& w, Key key, Qt::KeyboardModifiers mods) {
+    const bool shift = mods & Qt::ShiftModifier;
     switch (key) {
     case Key::Return: send(w, Qt::Key_Return, mods, "\r"); break;
     case Key::Enter: send(w, Qt::Key_Enter, mods | Qt::KeypadModifier, "\r"); break;
@@ -54,6 +55,11 @@ void typeKey(Window& w, Key key, bool shift) {
     case Key::Down: send(w, Qt::Key_Down, mods, QString()); break;
     }
 }
+}  // namespace
+
+void typeKey(Window& w, Key key, bool shift) { sendKey(w, key, shift ? Qt::ShiftModifier : Qt::NoModifier); }
+
+void typeCommandKey(Window& w, Key key) { sendKey(w, key, Qt::ControlModifier); }
 
 void typeText(Window& w, const std::string& text) {
     for (char c : text) {

@@ -25,6 +25,8 @@ void typeFunctionKey(Window& window, int n);
 // A letter key with the Command modifier (Control on this desktop), and Shift
 // when asked: Command-Z, Shift-Command-Z.
 void typeCommandKey(Window& window, char letter, bool shift = false);
+// The key with the Command modifier held: Command-Return.
+void typeCommandKey(Window& window, Key key);
 
 // Whether the view's native widget (else the window's content widget, for a
 // view without one) is the one Qt sends the window's keys to.

@@ -54,7 +54,8 @@ struct TextFieldQt : QObject {
             }
             if (sel) {
                 if (!field->isEditing()) field->beginEditing();
-                field->doCommandBySelector(sel);
+                internal::performNativeKey(qtbridge::keyEventFromQt(k, field->window()),
+                                           [&] { field->doCommandBySelector(sel); });
                 // In a desktop dialog (no kit window) the key then goes on
                 // to the dialog: Return presses its default button, Escape
                 // cancels, Tab moves the focus.

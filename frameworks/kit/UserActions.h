@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace kit {
+struct Event;
+}
+
 namespace kit::internal {
 
 unsigned long long userActionCount();
@@ -22,5 +26,10 @@ bool isTracking();
 // as it was chosen: the action reads them there (Shift for a tenfold step),
 // not from whatever event came before the menu opened.
 void performMenuChoice(unsigned modifierFlags, const std::function<void()>& perform);
+
+// Runs what a key does that a native widget took itself (Return in a line
+// edit) with that key as the event being handled, so the delegates it calls
+// read the key's modifiers there.
+void performNativeKey(const Event& key, const std::function<void()>& perform);
 
 }  // namespace kit::internal

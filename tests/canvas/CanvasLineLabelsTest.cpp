@@ -6,8 +6,10 @@
 #include "CanvasInteractionSupport.h"
 
 #include <cmath>
+#include <optional>
 
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -110,6 +112,41 @@ TEST_F(LineLabels, TheTextToolEditsTheLabelUnderTheClickElseAddsOne) {
     textClick({400, 300});
     EXPECT_EQ(labels().size(), 1u);
     EXPECT_EQ(canvas->graphics().size(), graphics + 1) << "a text shape of its own";
+    gv->endEditing();
+}
+
+// A double click on a line's arrowhead, off the line's path, adds no label:
+// a label goes only where the click meets the path, as with the text tool.
+TEST_F(LineLabels, ADoubleClickOnAnArrowheadAddsNoLabel) {
+    fnd::UserDefaults::standardUserDefaults().setBool("DoubleClickCreatesLabel", true);
+    line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(8), nullptr);
+    line->setHeadArrow(LineEnd::lineEndWithName("FilledArrow"), nullptr);
+    endTurn();
+    undo->removeAllActions();
+    // A point of the arrowhead's wing: it hits the line, not its path.
+    const double pad = gv->hitPadding();
+    std::optional<draw::Point> wing;
+    for (double x = 500; x > 440 && !wing; x -= 1)
+        for (double y = 300; y < 340 && !wing; y += 0.5)
+            if (line->isHitByPoint({x, y}, pad, false) && !line->bezierPath().isStrokeHitByPoint({x, y}, pad))
+                wing = draw::Point{x, y};
+    ASSERT_TRUE(wing) << "the arrowhead reaches past the path";
+    ASSERT_EQ(gv->graphicUnderPoint(*wing, 0).get(), line.get());
+    doubleClick(*wing);
+    std::vector<Graphic*> labels;
+    line->addLabelGraphics(labels);
+    EXPECT_TRUE(labels.empty());
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+    EXPECT_EQ(gv->editingGraphic(), nullptr);
+    EXPECT_FALSE(undo->canUndo());
+    // The click goes on as a single click: the line is selected.
+    EXPECT_TRUE(sel->graphicIsSelected(line.get()));
+
+    // On the path, beside the arrowhead, the label comes.
+    doubleClick({430, 300});
+    labels.clear();
+    line->addLabelGraphics(labels);
+    ASSERT_EQ(labels.size(), 1u);
     gv->endEditing();
 }
 

@@ -1,6 +1,7 @@
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/ZDShownObjectSet.h"
+#include "foundation/UndoManager.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -75,6 +76,36 @@ TEST_F(ViewTogglesTest, NewEditorWindowStartsFromThisWindowsInformationCascaded)
     EXPECT_EQ(f.origin.x, 122);
     EXPECT_EQ(f.origin.y + f.size.height, 678);  // top edge 22 points lower
     EXPECT_EQ(f.size.width, 1000);
+}
+
+// A document's first window starts it with no undo history (what was done
+// while it loaded cannot be undone); another window on the open document
+// keeps the history, in the new window and the old one alike.
+TEST_F(ViewTogglesTest, AnotherWindowOnTheDocumentKeepsItsUndoHistory) {
+    doc = std::make_shared<TestDocument>(1);
+    fnd::UndoManager* um = doc->undoManager();
+    ASSERT_NE(um, nullptr);
+    auto step = [&](const std::string& name, double x) {
+        um->beginUndoGrouping();
+        addBox(doc->canvas(0), x, 0);
+        doc->canvas(0)->graphics().back()->moveBy(1, 0, um);
+        um->setActionName(name);
+        um->endUndoGrouping();
+        um->endAutomaticGroupIfOpen();  // each step an event of its own
+    };
+    step("Loaded", 0);
+    DravelWindowController* first = attach();
+    EXPECT_FALSE(um->canUndo()) << "a freshly attached document cannot be undone";
+
+    step("Move", 100);
+    step("Nudge", 200);
+    first->newEditorWindow(nullptr);
+    ASSERT_EQ(doc->windowControllers().size(), 2u);
+    ASSERT_TRUE(um->canUndo());
+    EXPECT_EQ(um->undoActionName(), "Nudge");
+    EXPECT_EQ(um->undoStackDepth(), 2u);
+    um->undo();
+    EXPECT_EQ(um->undoActionName(), "Move");
 }
 
 TEST_F(ViewTogglesTest, InspectedObjectsComeInTheirOrder) {

@@ -5,10 +5,13 @@
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/layout/ZDOutlineNode.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/KeyboardTesting.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
@@ -210,3 +213,143 @@ TEST_F(SidebarRealLoopTest, EscapeInATopicsFieldKeepsTheTypedText) {
     EXPECT_FALSE(o->isEditingTitle());
     EXPECT_EQ(a->sheetTitle(), "Canvas 1");
 }
+
+namespace {
+
+// Return, Tab and Shift+Tab typed into a topic's field, as the desktop types
+// them into its line edit: each commits the typed text, then adds a topic
+// after the edited one (Shift+Return: before it), indents or outdents it, and
+// editing goes on in the topic it leads to. The commit and the new topic are
+// separate undo steps. Ctrl+Return only ends the editing.
+TEST_F(SidebarRealLoopTest, ReturnAndTabInATopicsFieldCommitThenGoOnOutlining) {
+    namespace keys = kit::keyboard::testing;
+    DravelWindowController* wc = open(1);
+    kit::Window* w = wc->window();
+    w->makeKeyAndOrderFront();
+    w->display();
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    kit::Application& app = kit::Application::shared();
+    auto one = addBox(a, 10, 10, "One");
+    auto two = addBox(a, 10, 90, "Two");
+    fnd::UndoManager* um = doc->undoManager();
+    cc->setViewType(2);
+    auto settled = [&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
+            app.runFor(0.05);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settled());
+    o->expandItem(a);
+    o->tile();
+    w->display();
+    auto textOf = [](Graphic* g) { return static_cast<SolidGraphic*>(g)->textArea()->string(); };
+    auto nodeOf = [&](Graphic* g) -> ZDOutlineNode* {
+        for (long row = 0; row < o->numberOfRows(); ++row)
+            if (o->kindOfItem(o->itemAtRow(row)) == ZDSidebarItemKind::Topic && o->graphicOfItem(o->itemAtRow(row)) == g)
+                return const_cast<ZDOutlineNode*>(kit::itemAs<ZDOutlineNode>(o->itemAtRow(row)));
+        return nullptr;
+    };
+    auto topics = [&] {
+        std::vector<Graphic*> out;
+        for (long row = 0; row < o->numberOfRows(); ++row)
+            if (o->kindOfItem(o->itemAtRow(row)) == ZDSidebarItemKind::Topic) out.push_back(o->graphicOfItem(o->itemAtRow(row)));
+        return out;
+    };
+    auto edited = [&]() -> Graphic* { return o->isEditingTitle() ? o->graphicOfItem(o->editedItem()) : nullptr; };
+    auto edit = [&](Graphic* g) {
+        ZDOutlineNode* n = nodeOf(g);
+        ASSERT_NE(n, nullptr);
+        cc->selectAndEditItem(n);
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(edited(), g);
+        ASSERT_TRUE(keys::hasQtFocus(*w, o->editingField()));
+    };
+    auto type = [&](const std::string& text) {
+        keys::typeText(*w, text);
+        ASSERT_TRUE(settled());
+    };
+    auto press = [&](keys::Key k, bool shift = false) {
+        keys::typeKey(*w, k, shift);
+        ASSERT_TRUE(settled());
+    };
+
+    // Return: "Zwei" stays, and a new topic right after it is being edited.
+    um->removeAllActions();
+    ASSERT_NO_FATAL_FAILURE(edit(two.get()));
+    type("Zwei");
+    press(keys::Key::Return);
+    EXPECT_EQ(textOf(two.get()), "Zwei");
+    ASSERT_EQ(topics().size(), 3u);
+    Graphic* added = edited();
+    ASSERT_NE(added, nullptr) << "the new topic is being edited";
+    ASSERT_NE(added, two.get());
+    ZDOutlineNode* twoNode = nodeOf(two.get());
+    ASSERT_NE(twoNode, nullptr);
+    ASSERT_NE(nodeOf(added), nullptr);
+    EXPECT_EQ(nodeOf(added)->parentNode(), twoNode->parentNode());
+    EXPECT_EQ(twoNode->parentNode()->indexOfChild(nodeOf(added)), twoNode->parentNode()->indexOfChild(twoNode) + 1);
+
+    // Ctrl+Return ends the editing and adds nothing.
+    keys::typeCommandKey(*w, keys::Key::Return);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(o->isEditingTitle());
+    EXPECT_EQ(topics().size(), 3u);
+    EXPECT_EQ(w->firstResponder(), o);
+
+    // The new topic and the typed text undo one at a time.
+    ASSERT_TRUE(um->canUndo());
+    um->undo();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(topics().size(), 2u);
+    EXPECT_EQ(textOf(two.get()), "Zwei");
+    ASSERT_TRUE(um->canUndo());
+    EXPECT_EQ(um->undoActionName(), "Typing");
+    um->undo();
+    EXPECT_EQ(textOf(two.get()), "Two");
+    um->redo();
+    um->redo();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(topics().size(), 3u);
+    const std::vector<Graphic*> afterRedo = topics();
+    Graphic* three = nullptr;
+    for (Graphic* g : afterRedo)
+        if (g != one.get() && g != two.get()) three = g;
+    ASSERT_NE(three, nullptr);
+
+    // Tab: the text stays, the topic becomes Zwei's child, and is still edited.
+    ASSERT_NO_FATAL_FAILURE(edit(three));
+    type("Drei");
+    press(keys::Key::Tab);
+    EXPECT_EQ(textOf(three), "Drei");
+    ASSERT_NE(nodeOf(three), nullptr);
+    EXPECT_EQ(nodeOf(three)->parentNode(), nodeOf(two.get()));
+    EXPECT_EQ(edited(), three);
+
+    // Shift+Tab: back beside Zwei, still edited.
+    type("Vier");
+    press(keys::Key::Tab, true);
+    EXPECT_EQ(textOf(three), "Vier");
+    ASSERT_NE(nodeOf(three), nullptr);
+    EXPECT_EQ(nodeOf(three)->parentNode(), nodeOf(two.get())->parentNode());
+    EXPECT_EQ(edited(), three);
+
+    // Shift+Return: a new sibling (placed before the edited one; the rows
+    // then show siblings in their order of places), being edited.
+    type("Drei");
+    press(keys::Key::Return, true);
+    EXPECT_EQ(textOf(three), "Drei");
+    ASSERT_EQ(topics().size(), 4u);
+    Graphic* before = edited();
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(before, three);
+    ASSERT_NE(nodeOf(before), nullptr);
+    EXPECT_EQ(nodeOf(before)->parentNode(), nodeOf(three)->parentNode());
+    press(keys::Key::Escape);
+    EXPECT_FALSE(o->isEditingTitle());
+}
+
+}  // namespace

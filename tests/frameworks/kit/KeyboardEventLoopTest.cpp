@@ -276,6 +276,66 @@ TEST_F(KeyboardEventLoop, UpAndDownInATextFieldReachItsDelegate) {
 }
 
 namespace {
+// Notes, as each command of the field arrives, whether the event being
+// handled is a key press and which modifiers it holds.
+struct CommandKeyDelegate : TextFieldDelegate {
+    struct Seen {
+        std::string command;
+        bool keyDown = false;
+        unsigned modifiers = 0;
+    };
+    std::vector<Seen> seen;
+    bool controlTextViewDoCommandBySelector(Control&, Responder*, Selector sel) override {
+        const Event* e = Application::shared().currentEvent();
+        const unsigned relevant = EventModifierFlags::Shift | EventModifierFlags::Command | EventModifierFlags::Option;
+        seen.push_back({sel.name(), e && e->type == EventType::KeyDown, e ? e->modifiers() & relevant : 0u});
+        return true;
+    }
+};
+}  // namespace
+
+// Return, Tab and Escape in a field are commands of its line edit, which
+// takes them itself: the delegate reads the key's own modifiers from the
+// current event (Shift-Return, Command-Return), not those of whatever event
+// kit handled before.
+TEST_F(KeyboardEventLoop, AFieldsDelegateSeesTheModifiersOfTheCommandsKey) {
+    CommandKeyDelegate delegate;
+    first->setDelegate(&delegate);
+    ASSERT_TRUE(window->makeFirstResponder(first));
+    ASSERT_TRUE(hasQtFocus(*window, first));
+    text("ab");
+    // Shift held and let go just before, through kit's queue.
+    Event shiftDown = Event::other(EventType::FlagsChanged, 0, 0, 0, window.get());
+    shiftDown.modifierFlags = EventModifierFlags::Shift;
+    app->postEvent(shiftDown);
+    settle();
+    key(Key::Return);
+    key(Key::Return, true);
+    typeCommandKey(*window, Key::Return);
+    settle();
+    key(Key::Tab);
+    key(Key::Tab, true);
+    key(Key::Escape);
+    using Seen = CommandKeyDelegate::Seen;
+    const std::vector<Seen> expected = {
+        {"insertNewline:", true, 0},
+        {"insertNewline:", true, EventModifierFlags::Shift},
+        {"insertNewline:", true, EventModifierFlags::Command},
+        {"insertTab:", true, 0},
+        {"insertBacktab:", true, EventModifierFlags::Shift},
+        {"cancelOperation:", true, 0},
+    };
+    ASSERT_EQ(delegate.seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(delegate.seen[i].command, expected[i].command);
+        EXPECT_TRUE(delegate.seen[i].keyDown);
+        EXPECT_EQ(delegate.seen[i].modifiers, expected[i].modifiers);
+    }
+    first->setDelegate(nullptr);
+}
+
+namespace {
 
 // A document value a field commits with Return, undoable in the window.
 struct CommittedValue : Responder {
