@@ -26,7 +26,13 @@ const bool gColorPanelFrameInstalled = [] {
 
 }  // namespace
 
-void DravelAppDelegate::showColorPanelAction(kit::Object*) { kit::ColorPanel::shared().orderFrontPanel(); }
+// Asked for by its command, the panel takes the keyboard (Escape then closes
+// it); a colour well showing it leaves the keys where they are.
+void DravelAppDelegate::showColorPanelAction(kit::Object*) {
+    kit::ColorPanel& panel = kit::ColorPanel::shared();
+    panel.orderFrontPanel();
+    panel.makeKeyWindow();
+}
 
 bool DravelAppDelegate::isColorPanelVisible() { return kit::ColorPanel::isSharedColorPanelVisible(); }
 

@@ -26,6 +26,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "control.subproj/DravelWindowController.h"
+#include "helpers.subproj/CanvasCommands.h"
 #include "helpers.subproj/FontHelper.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Document.h"
@@ -141,7 +142,12 @@ void DravelAppDelegate::copyGraphicStyleWithGraphic(const std::shared_ptr<Graphi
     writeStylePlist(styleDictionaryPropertyList(style), kit::Pasteboard::general());
 }
 
-void DravelAppDelegate::copyGraphicStyle(kit::Object*) {
+void DravelAppDelegate::copyGraphicStyle(kit::Object* sender) {
+    // A graphic sent along is the one to copy, whatever is inspected.
+    if (auto* one = dynamic_cast<ZDGraphicSender*>(sender); one && one->graphic) {
+        copyGraphicStyleWithGraphic(one->graphic);
+        return;
+    }
     const Graphics graphics = inspectableGraphics();
     if (!graphics.empty()) copyGraphicStyleWithGraphic(graphics.front());
 }

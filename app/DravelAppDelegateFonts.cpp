@@ -68,4 +68,6 @@ void DravelAppDelegate::showFontPanelAction(kit::Object* sender) {
     if (kit::FontPanel* panel = manager.fontPanel(true); panel && panel->frameAutosaveName() != FontPanelFrameName)
         panel->setFrameAutosaveName(FontPanelFrameName);
     manager.orderFrontFontPanel(sender);
+    // Asked for by its command, the panel takes the keyboard (Escape then closes it).
+    if (kit::FontPanel* panel = manager.fontPanel(false)) panel->makeKeyWindow();
 }

@@ -134,7 +134,10 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
 
     // ---- File
     auto file = submenu(*bar, "File");
-    add(*file, "New", "newDocument:", "n");
+    // As the launch makes its first drawing: from the default template, which
+    // stays the drawing's diagram style (or the template browser, when the
+    // user asked to choose every time).
+    add(*file, "New", "newDravelDocument:", "n");
     add(*file, "New from Template\u2026", "newResourceBrowser:", "n", Shift);
     add(*file, "New Stencil", "newPalette:");
     add(*file, "New Template", "newTemplate:");

@@ -13,6 +13,7 @@
 #include "canvas/GraphicView.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "helpers.subproj/CanvasCommands.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "kit/Application.h"
@@ -77,8 +78,11 @@ void zoomToSelection(GraphicView& view) {
 void registerContextCommands() {
     // The canvas's units from the sender's tag, as the rulers' units menu sets them.
     GraphicView::registerCommand("setCanvasUnits:", [](GraphicView& v, kit::Object* sender) { v.unitsMenuItemChosen(sender); });
-    GraphicView::registerCommand("copyObjectStyle:", [](GraphicView& v, kit::Object* sender) {
-        if (GraphicViewPasteboard::graphicsToCopy(v).size() == 1) sendToApplication("copyGraphicStyle:", sender);
+    GraphicView::registerCommand("copyObjectStyle:", [](GraphicView& v, kit::Object*) {
+        const auto graphics = GraphicViewPasteboard::graphicsToCopy(v);
+        if (graphics.size() != 1) return;
+        ZDGraphicSender copied(graphics.front());
+        sendToApplication("copyGraphicStyle:", &copied);
     });
     GraphicView::registerCommand("pasteObjectStyle:", [](GraphicView&, kit::Object* sender) {
         sendToApplication("pasteGraphicStyle:", sender);

@@ -22,6 +22,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
+#include "kit/AutosaveClaims.h"
 #include "kit/DialogSupport.h"
 #include "kit/DocumentController.h"
 #include "kit/ListWalk.h"
@@ -147,6 +148,8 @@ Document::Document() : d_(std::make_unique<Impl>()) {
 }
 
 Document::~Document() {
+    // A copy still kept (not saved, not given up) is free for the next launch to reopen.
+    autosaveclaims::release(d_->autosavedURL, false);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     forEachWhileHooksRun(d_->controllers, [](WindowController* wc) { wc->setDocument(nullptr); });
@@ -176,9 +179,15 @@ std::string Document::displayName() const {
 std::optional<fnd::Date> Document::fileModificationDate() const { return d_->modified; }
 void Document::setFileModificationDate(std::optional<fnd::Date> date) { d_->modified = date; }
 const std::string& Document::autosavedContentsFileURL() const { return d_->autosavedURL; }
-void Document::setAutosavedContentsFileURL(std::string path) { d_->autosavedURL = std::move(path); }
+void Document::setAutosavedContentsFileURL(std::string path) {
+    if (path == d_->autosavedURL) return;
+    autosaveclaims::release(d_->autosavedURL, false);
+    d_->autosavedURL = std::move(path);
+    autosaveclaims::claim(d_->autosavedURL);
+}
 void Document::removeAutosavedContents() {
     removeAutosavedCopy(d_->autosavedURL);
+    autosaveclaims::release(d_->autosavedURL, true);
     d_->autosavedURL.clear();
 }
 
@@ -456,6 +465,7 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
             updateChangeCount(ChangeAutosaved);
             break;
         case SaveOperation::AutosaveElsewhere: {
+            autosaveclaims::claim(path);
             d_->autosavedURL = path;
             // The record that lets the copy be reopened after a crash.
             fnd::Dictionary record;
@@ -592,10 +602,19 @@ void Document::autosaveWithImplicitCancellability(bool, std::function<void(std::
         fs::create_directories(folder, ec);
         std::string ext = fileNameExtensionForType(type, SaveOperation::AutosaveElsewhere);
         const std::string base = folder + "/" + displayName() + " (Autosaved)";
+        // Taken before it is written: another instance sharing the folder chooses
+        // names at the same time, and must not reopen a copy that is being written.
         for (int i = 1;; ++i) {
             path = base + (i > 1 ? " " + std::to_string(i) : std::string()) + (ext.empty() ? "" : "." + ext);
-            if (!fs::exists(fs::symlink_status(path, ec))) break;
+            if (!fs::exists(fs::symlink_status(path, ec)) && autosaveclaims::claim(path)) break;
         }
+        std::weak_ptr<Document> weak = weak_from_this();
+        completion = [weak, path, completion = std::move(completion)](std::optional<fnd::Error> error) {
+            // Nothing was written there: the name is free again.
+            if (auto self = weak.lock(); error && self && self->d_->autosavedURL != path)
+                autosaveclaims::release(path, true);
+            if (completion) completion(std::move(error));
+        };
     }
     saveToURL(path, type, SaveOperation::AutosaveElsewhere, std::move(completion));
 }

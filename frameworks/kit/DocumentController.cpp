@@ -14,6 +14,7 @@
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
+#include "kit/AutosaveClaims.h"
 #include "kit/DialogSupport.h"
 #include "kit/Document.h"
 #include "kit/Menu.h"
@@ -460,6 +461,8 @@ std::vector<DocumentController::AutosavedCopy> DocumentController::autosavedCopi
         bool open = false;
         for (const auto& d : d_->documents)
             if (d->autosavedContentsFileURL() == contents) open = true;
+        // Another running instance (on another display) has it open.
+        if (!open && autosaveclaims::heldElsewhere(contents)) open = true;
         if (!open) out.push_back(std::move(copy));
     }
     return out;
@@ -468,13 +471,25 @@ std::vector<DocumentController::AutosavedCopy> DocumentController::autosavedCopi
 std::vector<std::shared_ptr<Document>> DocumentController::reopenAutosavedDocuments(bool display) {
     std::vector<std::shared_ptr<Document>> reopened;
     for (const auto& copy : autosavedCopies()) {
+        // Taken first, so two instances starting together never both reopen it;
+        // one that went meanwhile was saved or given up by its instance.
+        if (!autosaveclaims::claim(copy.contentsPath)) continue;
+        std::error_code ec;
+        if (!fs::exists(Document::autosaveRecordPath(copy.contentsPath), ec)) {
+            autosaveclaims::release(copy.contentsPath, false);
+            continue;
+        }
         if (!copy.documentPath.empty()) {
             Document::recoverInterruptedSave(copy.documentPath);
             // The file is open already (a second window on it would lose one side's edits).
-            if (documentForURL(copy.documentPath)) continue;
+            if (documentForURL(copy.documentPath)) {
+                autosaveclaims::release(copy.contentsPath, false);
+                continue;
+            }
         }
         auto made = makeDocumentForURL(copy.documentPath, copy.contentsPath, copy.type);
         if (!made) {
+            autosaveclaims::release(copy.contentsPath, false);
             fnd::logf("The autosaved copy \"%s\" could not be reopened: %s", copy.contentsPath.c_str(),
                       made.error().message().c_str());
             continue;

@@ -1,3 +1,7 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -8,10 +12,12 @@
 
 #include "KitTestEnvironment.h"
 #include "foundation/FileTypes.h"
+#include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
+#include "kit/AutosaveClaims.h"
 #include "kit/Document.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
@@ -624,6 +630,65 @@ TEST_F(Documents, AutosaveOfATitledDocumentGoesIntoTheAutosaveFolderAndIsReopene
     EXPECT_FALSE(fs::exists(Document::autosaveRecordPath(copy)));
     EXPECT_TRUE(controller().autosavedCopies().empty());
     controller().setAutosavingDelay(0);
+}
+
+// Another instance with the same settings folder (a second display) is
+// another process: a copy it holds is not reopened here, and once that
+// process dies without a word the copy is reopened, so nothing is lost.
+TEST_F(Documents, ACopyHeldByAnotherRunningProcessIsLeftToItUntilItDies) {
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    // An untitled draft autosaved by an instance that is not this process.
+    fs::create_directories(Document::autosaveFolder());
+    const std::string copy = (fs::path(Document::autosaveFolder()) / "Untitled (Autosaved).txt").string();
+    spit(copy, "draft");
+    fnd::Dictionary record;
+    record["FileURL"] = fnd::Value(std::string());
+    record["FileType"] = fnd::Value(std::string(fnd::TypePlainText));
+    ASSERT_TRUE(fnd::writePropertyListFile(fnd::Value(std::move(record)), Document::autosaveRecordPath(copy)));
+    ASSERT_EQ(controller().autosavedCopies().size(), 1u);
+
+    int ready[2], hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // The other instance: takes the copy and holds it until it is killed.
+        ::close(ready[0]);
+        ::close(hold[1]);
+        const char took = kit::autosaveclaims::claim(copy) ? 'y' : 'n';
+        if (::write(ready[1], &took, 1) != 1) ::_exit(2);
+        char c;
+        while (::read(hold[0], &c, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char took = 0;
+    ASSERT_EQ(::read(ready[0], &took, 1), 1);
+    EXPECT_EQ(took, 'y');
+    EXPECT_TRUE(controller().autosavedCopies().empty()) << "listed while another process holds it";
+    EXPECT_TRUE(controller().reopenAutosavedDocuments(false).empty()) << "reopened while another process holds it";
+    EXPECT_TRUE(fs::exists(copy));
+
+    ::kill(other, SIGKILL);
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ::close(ready[0]);
+    ::close(hold[1]);
+    auto reopened = controller().reopenAutosavedDocuments(false);
+    ASSERT_EQ(reopened.size(), 1u);
+    auto text = std::dynamic_pointer_cast<TextDocument>(reopened[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, "draft");
+    EXPECT_TRUE(text->isDocumentEdited());
+    // Given up: the copy and everything kept beside it go.
+    text->close();
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(controller().autosavedCopies().empty());
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_empty(Document::autosaveFolder(), ec)) << "left beside the copy";
 }
 
 TEST_F(Documents, ACopyWithoutItsRecordIsNotReopened) {
