@@ -127,8 +127,8 @@ TEST_F(Keys, QueuedRepeatsNearAGuideLandWhereTheRepeatsOneByOneWould) {
         double x;
     };
     const Case cases[] = {{kit::FunctionKey::RightArrow, 9, 30},   // pulled onto the guide a step early
-                          {kit::FunctionKey::RightArrow, 14, 34},  // held there, then carried past
-                          {kit::FunctionKey::LeftArrow, 6, 14}};
+                          {kit::FunctionKey::RightArrow, 14, onStep(34)},  // held there, then carried past
+                          {kit::FunctionKey::LeftArrow, 6, onStep(14)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.repeats);
         auto oneByOne = [&] {

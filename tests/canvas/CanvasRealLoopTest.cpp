@@ -56,7 +56,7 @@ TEST_F(RealLoop, AHeldDragKeepsItsPeriodicEventsUntilTheReleaseAndStopsThem) {
     app->run({});
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_LT(loop.now() - start, 5.0);
-    EXPECT_DOUBLE_EQ(a->frame().x(), 20 + 39);
+    EXPECT_DOUBLE_EQ(a->frame().x(), onStep(20 + 39));
     EXPECT_EQ(undo->undoActionName(), "Move");
     EXPECT_EQ(periodicAfter, 0);
 }
@@ -122,9 +122,9 @@ TEST_F(RealLoop, QueuedArrowRepeatsMoveTheSelectionByEveryRepeatInOneChange) {
         });
         steps.push_back([&, c, a, b] {
             SCOPED_TRACE(static_cast<int>(c.key));
-            EXPECT_DOUBLE_EQ(a->frame().x(), 200 + repeats * c.step.x);
-            EXPECT_DOUBLE_EQ(a->frame().y(), 200 + repeats * c.step.y);
-            EXPECT_DOUBLE_EQ(b->frame().x(), 300 + repeats * c.step.x);
+            EXPECT_DOUBLE_EQ(a->frame().x(), onStep(200 + repeats * c.step.x));
+            EXPECT_DOUBLE_EQ(a->frame().y(), onStep(200 + repeats * c.step.y));
+            EXPECT_DOUBLE_EQ(b->frame().x(), 300 + (a->frame().x() - 200));  // both by the same distance
             EXPECT_EQ(changes.count, 1);
             EXPECT_EQ(undo->undoActionName(), "Nudge");
             undo->undo();
