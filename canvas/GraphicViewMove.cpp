@@ -411,10 +411,9 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             }
             totalMove = {totalMove.x + delta.x, totalMove.y + delta.y};
             lastPoint = {lastPoint.x + delta.x, lastPoint.y + delta.y};
-            // A step the guides or the snapping step took back whole leaves
-            // the graphics where they are: it counts as holding still.
-            if (delta.x != 0 || delta.y != 0) stillEvents = 0;
-            else if (moved && ++stillEvents % 4 == 0) showMoveTip(*onto, onto->frame().origin);
+            // After a snapped step the pointer stays off lastPoint: every
+            // event recomputes a zero step, and the tip is not refreshed.
+            stillEvents = 0;
         } else if (moved && ++stillEvents % 4 == 0) {
             // Held still: the tip shows again every fourth event (about 0.4 s).
             showMoveTip(*onto, onto->frame().origin);
