@@ -3,7 +3,6 @@
 // presses, drags, releases and keys posted into the application's queue
 // (canvas coordinates in, window coordinates out) on the manual clock.
 
-#include <cmath>
 #include <vector>
 
 #include "tests/control.subproj/ControlTestSupport.h"
@@ -35,12 +34,6 @@ protected:
         canvas = doc->canvas(0);
         sel = gv->selection();
         undo = doc->undoManager();
-    }
-    // Where a move with no guide on an axis and no snapping grid leaves an
-    // origin coordinate: on the nearest whole snapping step of the view.
-    double onStep(double v) const {
-        const double d = gv->smallestInterestingDistance();
-        return v - std::remainder(v, d);
     }
     void TearDown() override {
         app->stopPeriodicEvents();
