@@ -146,6 +146,24 @@ TEST_F(Tracking, TheReleaseIsAppliedAfterTheLastQueuedDrag) {
     EXPECT_DOUBLE_EQ(a->frame().y(), 20.25);
 }
 
+// A manual guide at x 100 pulls a dragged box whose left edge comes within
+// 4 points of it, while the canvas shows its guides; hidden, it does not,
+// and the edge lands on the snapping step (98 becomes 97.875).
+TEST_F(Tracking, ADraggedGraphicSnapsToAManualGuideOnlyWhileGuidesShow) {
+    canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(100, true), nullptr);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        canvas->portfolio()->setShowGuides(shown, nullptr);
+        auto a = addBox(canvas, 20, 20);
+        endTurn();
+        const draw::Point from = centerOf(*a);
+        dragPath(from, {{from.x + 40, from.y}, {from.x + 79, from.y}});
+        EXPECT_DOUBLE_EQ(a->frame().x(), shown ? 100 : 97.875);
+        canvas->removeGraphics({a.get()}, nullptr);
+        endTurn();
+    }
+}
+
 TEST_F(Tracking, ShiftKeepsTheMoveOnTheLeadingAxis) {
     auto a = addBox(canvas, 20, 20);
     const draw::Point from = centerOf(*a);
