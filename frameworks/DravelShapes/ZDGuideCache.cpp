@@ -406,6 +406,9 @@ ZDGuideArray ZDGuideCache::verticalGuidesWithProposedFrame(const draw::Rect& fra
 
 std::shared_ptr<ZDGenericGuide> ZDGuideCache::angledGuideForPoint(draw::Point point, double angle, double closerThan,
                                                                   bool fixX, bool fixY) const {
+    // A locked axis stays where it is, as for the other guides.
+    if (axisConstraint_ == 1) fixX = true;
+    if (axisConstraint_ == 2) fixY = true;
     if (!useSmartGuides() || (fixX && fixY) || !(closerThan > 0)) return nullptr;
     auto sameAngle = [](double a, double b) {
         double d = std::fmod(std::fabs(a - b), 180.0);

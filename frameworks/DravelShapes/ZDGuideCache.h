@@ -120,7 +120,8 @@ public:
     // same non-zero angle (degrees, modulo 180) whose centre line along that
     // angle passes closer than closerThan to point; the guide runs along that
     // line and its delta moves point onto it, only along the axes not fixed by
-    // other guides (none when both are). Null when none.
+    // other guides nor locked by the axis constraint (none when both are).
+    // Null when none.
     std::shared_ptr<ZDGenericGuide> angledGuideForPoint(draw::Point point, double angle, double closerThan,
                                                         bool fixX, bool fixY) const;
 

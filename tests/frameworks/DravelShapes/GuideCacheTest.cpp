@@ -277,6 +277,18 @@ TEST(GuideCache, AngledGuideAlongARotatedGraphic) {
     EXPECT_FALSE(cache.angledGuideForPoint({111, 109}, 45, 4, true, true));
     EXPECT_FALSE(cache.angledGuideForPoint({111, 109}, 0, 4, false, false));
     EXPECT_FALSE(cache.angledGuideForPoint({130, 100}, 45, 4, false, false));
+    // A movement locked to one axis slides along it onto the line, never off it.
+    cache.setAxisConstraint(2);  // horizontal movement only
+    auto alongX = cache.angledGuideForPoint({111, 109}, 45, 4, false, false);
+    ASSERT_TRUE(alongX);
+    EXPECT_NEAR(alongX->delta().x, -2, 1e-9);
+    EXPECT_EQ(alongX->delta().y, 0);
+    cache.setAxisConstraint(1);  // vertical movement only
+    auto alongY = cache.angledGuideForPoint({111, 109}, 45, 4, false, false);
+    ASSERT_TRUE(alongY);
+    EXPECT_EQ(alongY->delta().x, 0);
+    EXPECT_NEAR(alongY->delta().y, 2, 1e-9);
+    EXPECT_FALSE(cache.angledGuideForPoint({111, 109}, 45, 4, false, true)) << "both axes held";
 }
 
 TEST(GuideCache, ManyGraphicsQueryStaysCorrect) {
