@@ -242,9 +242,26 @@ public:
     const ZDGuideArray& activeGuides() const { return activeGuides_; }
     void showActiveGuides(ZDGuideArray guides);
     void removeActiveGuides();
-    // Snaps delta so the moving rectangle meets the smart guides within
-    // reach screen pixels; the guides found are shown.
-    draw::Point useGuidesToAdjustDelta(draw::Point delta, const draw::Rect& moving, ZDGuideCache& cache, double reach);
+    // Snaps delta so the moving rectangle (already moved by delta) meets the
+    // smart guides within reach screen pixels; the guides found are shown.
+    // The moving graphic (the single one, or the selection's group; none for
+    // a plain rectangle) decides whether guides take part and gives the
+    // angle an angled guide follows. With a moving graphic, no guide on an
+    // axis and no snapping grid, the rectangle's origin lands on a whole
+    // snapping step.
+    draw::Point useGuidesToAdjustDelta(draw::Point delta, const draw::Rect& moving, ZDGuideCache& cache, double reach,
+                                       const Graphic* movingGraphic = nullptr);
+    // Shows the guides the rectangle already lies on (within half a pixel).
+    void displayExistingGuides(const draw::Rect& frame, ZDGuideCache& cache, const Graphic* movingGraphic = nullptr);
+    // The graphics smart guides may align to: those visible in the view that
+    // can take part, without the selection and what moves with it unless
+    // includingSelection, plus the members of the selection's group when
+    // includingGroupMembers.
+    std::vector<std::shared_ptr<Graphic>> applicableGraphicsForGuides(bool includingSelection,
+                                                                      bool includingGroupMembers) const;
+    std::vector<std::shared_ptr<Graphic>> applicableGraphicsForGuides() const {
+        return applicableGraphicsForGuides(false, true);
+    }
     // Creating graphics: the press of a creation tool is bracketed by these.
     void beginCreatingGraphic(Graphic* graphic);
     void endCreatingGraphic();

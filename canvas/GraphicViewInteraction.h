@@ -20,6 +20,8 @@
 
 class Graphic;
 class TableGroup;
+class ZDGuide;
+class ZDGuideCache;
 class ZDKnobTrackingState;
 class ZDModel;
 namespace fnd {
@@ -56,6 +58,38 @@ std::vector<std::shared_ptr<Graphic>> movableGraphics(const ZDSelection& selecti
 // artboards among movables (those an artboard carries), each once.
 std::vector<std::shared_ptr<Graphic>> artboardContents(const ZDModel& model,
                                                       const std::vector<std::shared_ptr<Graphic>>& movables);
+
+// Whether a graphic takes part in smart guides (as the one that moves or as
+// one to align to): lines do not, their ends follow what they connect.
+bool canBeInvolvedInGuides(const Graphic& graphic);
+
+// One snapping step of a movement: delta, the moving rectangle already moved
+// by it, the moving graphic's rotation (degrees) and the view's zoom.
+struct GuideSnapInput {
+    draw::Point delta;
+    draw::Rect proposedFrame;
+    double rotation = 0;
+    bool canBeInvolved = true;
+    double pixelsPerPoint = 1;
+    double tripPixels = 4;
+    bool gridSnaps = false;
+    double smallestDistance = 1;  // the view's snapping step
+    bool manualGuidesEnabled = true;
+};
+struct GuideSnapResult {
+    draw::Point delta;
+    bool involved = false;  // false: nothing was looked at, the shown guides stay
+    std::vector<std::shared_ptr<ZDGuide>> guides;  // to show, in order
+};
+// Horizontal and vertical guides within reach (trip pixels, in points at
+// zoom levels from 100 % up); on an axis neither fixes, an angled guide
+// along the moving graphic's rotation; on an axis with no guide at all and
+// no snapping grid, the origin moves onto the nearest whole step.
+GuideSnapResult snapDeltaToGuides(const GuideSnapInput& input, ZDGuideCache& cache);
+// The guides a rectangle already lies on (within half a pixel), in the order
+// they are added to the overlay.
+std::vector<std::shared_ptr<ZDGuide>> existingGuides(const draw::Rect& frame, double rotation, bool canBeInvolved,
+                                                     double pixelsPerPoint, ZDGuideCache& cache);
 
 // The resize knob (1 to 8, the numbering of a graphic's knobs) of a
 // rectangle under a point within 4 screen units, or 0.

@@ -175,8 +175,8 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     const canvasinteraction::UnitFormatter format = canvasinteraction::unitFormatterForCanvas(*m);
     auto makeCache = [&] {
         std::vector<std::shared_ptr<Graphic>> applicable;
-        for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
-            if (g.get() != &graphic && !g->isLineGraphic()) applicable.push_back(g);
+        for (auto& g : applicableGraphicsForGuides())
+            if (g.get() != &graphic) applicable.push_back(g);
         ZDPortfolio* portfolio = m->portfolio();
         return ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
     };

@@ -232,8 +232,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         std::set<const Graphic*> moving;
         for (auto& g : movables) moving.insert(g.get());
         std::vector<std::shared_ptr<Graphic>> applicable;
-        for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
-            if (!moving.count(g.get()) && !g->isLineGraphic()) applicable.push_back(g);
+        for (auto& g : applicableGraphicsForGuides())
+            if (!moving.count(g.get())) applicable.push_back(g);
         auto c = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
         if (m->gridInfo().snapsToGrid) c->setGrid(m->gridInfo().gridSpacing);
         return c;
@@ -384,7 +384,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             }
             setTargetGraphicForLine(labelTarget.get());
             const draw::Rect moving = draw::offsetRect(movableBounds, delta.x, delta.y);
-            if (!labelTarget) delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0);
+            if (!labelTarget)
+                delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0, single ? single : virtualGroup());
             if (delta.x != 0 || delta.y != 0) {
                 // Every window's selection group is redrawn where it was and
                 // where it goes, step by step (the move holds the notices).
@@ -410,6 +411,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             }
             totalMove = {totalMove.x + delta.x, totalMove.y + delta.y};
             lastPoint = {lastPoint.x + delta.x, lastPoint.y + delta.y};
+            // After a snapped step the pointer stays off lastPoint: every
+            // event recomputes a zero step, and the tip is not refreshed.
             stillEvents = 0;
         } else if (moved && ++stillEvents % 4 == 0) {
             // Held still: the tip shows again every fourth event (about 0.4 s).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
@@ -36,6 +37,62 @@ draw::Point nudgeDistance(int right, int up, bool snapsToGrid, double gridSpacin
     if (snapsToGrid != alternate && gridSpacing > 0) step = gridSpacing;
     else step = 1 / std::max(pixelsPerPoint, 1e-9);
     return {right * step, up * step};
+}
+
+bool canBeInvolvedInGuides(const Graphic& graphic) { return !graphic.isLineGraphic(); }
+
+namespace {
+
+// The angled guide of a rotated graphic on the axes the other guides leave free.
+std::shared_ptr<ZDGuide> angledGuide(ZDGuideCache& cache, const draw::Rect& frame, double rotation, double reach,
+                                     bool haveH, bool haveV) {
+    if (!cache.useSmartGuides() || (haveH && haveV) || rotation == 0) return nullptr;
+    return cache.angledGuideForPoint(frame.center(), rotation, reach, haveV, haveH);
+}
+
+}  // namespace
+
+GuideSnapResult snapDeltaToGuides(const GuideSnapInput& in, ZDGuideCache& cache) {
+    GuideSnapResult out;
+    out.delta = in.delta;
+    if (!in.canBeInvolved) return out;
+    out.involved = true;
+    cache.setDisableCanvasGuides(!in.manualGuidesEnabled);
+    const double r = in.tripPixels / std::max(in.pixelsPerPoint, 1.0);
+    const draw::Rect& F = in.proposedFrame;
+    ZDGuideArray H = cache.horizontalGuidesWithProposedFrame(F, r);
+    ZDGuideArray V = cache.verticalGuidesWithProposedFrame(F, r);
+    std::shared_ptr<ZDGuide> A = angledGuide(cache, F, in.rotation, r, !H.empty(), !V.empty());
+    const double step = in.smallestDistance;
+    const bool round = !in.gridSnaps && step > 0 && std::isfinite(step);
+    if (!H.empty()) out.delta.y += H.back()->delta().y;
+    else if (A) out.delta.y += A->delta().y;
+    else if (round) out.delta.y -= std::remainder(F.origin.y, step);
+    if (!V.empty()) out.delta.x += V.back()->delta().x;
+    else if (A) out.delta.x += A->delta().x;
+    else if (round) out.delta.x -= std::remainder(F.origin.x, step);
+    ZDGuideArray G = H;
+    G.insert(G.end(), V.begin(), V.end());
+    if (A) G.push_back(A);
+    for (auto& g : G) g->modifyBasedOnOtherGuides(G);
+    out.guides = std::move(G);
+    return out;
+}
+
+std::vector<std::shared_ptr<ZDGuide>> existingGuides(const draw::Rect& frame, double rotation, bool canBeInvolved,
+                                                     double pixelsPerPoint, ZDGuideCache& cache) {
+    if (!canBeInvolved) return {};
+    const double r = 0.5 / std::max(pixelsPerPoint, 1.0);
+    ZDGuideArray H = cache.horizontalGuidesWithProposedFrame(frame, r);
+    ZDGuideArray V = cache.verticalGuidesWithProposedFrame(frame, r);
+    std::shared_ptr<ZDGuide> A = angledGuide(cache, frame, rotation, r, !H.empty(), !V.empty());
+    ZDGuideArray list = H;
+    if (H.empty() && A) list.push_back(A);
+    if (!V.empty()) list.insert(list.end(), V.begin(), V.end());
+    else if (A && !H.empty()) list.push_back(A);
+    for (auto& g : list) g->modifyBasedOnOtherGuides(list);
+    std::reverse(list.begin(), list.end());
+    return list;
 }
 
 }  // namespace canvasinteraction
@@ -147,11 +204,9 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
         run = std::make_shared<NudgeRun>();
         for (auto& g : movables) run->graphics.push_back(g);
         if (!lineLabel) {
-            std::vector<std::shared_ptr<Graphic>> applicable;
-            for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
-                if (!sel->graphicIsSelected(g.get()) && !g->isLineGraphic()) applicable.push_back(g);
             ZDPortfolio* portfolio = m->portfolio();
-            run->cache = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
+            run->cache = ZDGuideCache::withApplicableGraphics(applicableGraphicsForGuides(), m,
+                                                              portfolio ? portfolio->smartGuidesEnabled() : true);
         }
         currentRun() = run;
     }
@@ -180,6 +235,8 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
                                   : c == kit::FunctionKey::LeftArrow || c == kit::FunctionKey::RightArrow ? 2
                                                                                                            : 0);
     const draw::Rect frame = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
+    // Several graphics move as one group, which keeps no angle of its own.
+    const Graphic* moving = movables.size() == 1 ? movables.front().get() : virtualGroup();
     // Each step in turn meets the guides where the steps before it left the
     // graphics; the model moves once, by their sum.
     draw::Point D{0, 0};
@@ -187,7 +244,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
         draw::Point T = P;
         if (repeat) T = {T.x + run->heldBack.x, T.y + run->heldBack.y};
         draw::Point d = T;
-        if (repeat) d = useGuidesToAdjustDelta(T, draw::offsetRect(frame, D.x + T.x, D.y + T.y), *run->cache, 2.0);
+        if (repeat) d = useGuidesToAdjustDelta(T, draw::offsetRect(frame, D.x + T.x, D.y + T.y), *run->cache, 2.0, moving);
         if ((d.x > 0 && T.x < 0) || (d.x < 0 && T.x > 0) || (d.y > 0 && T.y < 0) || (d.y < 0 && T.y > 0)) {
             removeActiveGuides();
             d = T;
@@ -226,7 +283,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     ps.duplicateCascadeDelta = {ps.duplicateCascadeDelta.x + D.x, ps.duplicateCascadeDelta.y + D.y};
     if (!repeat) {
         const draw::Rect now = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
-        useGuidesToAdjustDelta({0, 0}, now, *run->cache, 0.5);
+        displayExistingGuides(now, *run->cache, moving);
     }
     restartNudgeTimer();
 }
@@ -277,20 +334,66 @@ void GraphicView::removeActiveGuides() {
     showGuidesInOverlay();
 }
 
-draw::Point GraphicView::useGuidesToAdjustDelta(draw::Point d, const draw::Rect& F, ZDGuideCache& cache, double tripPixels) {
+draw::Point GraphicView::useGuidesToAdjustDelta(draw::Point d, const draw::Rect& F, ZDGuideCache& cache, double tripPixels,
+                                                const Graphic* moving) {
     ZDModel* m = graphModel();
-    const double r = tripPixels / std::max(pixelsPerPoint(), 1.0);
-    ZDGuideArray H = cache.horizontalGuidesWithProposedFrame(F, r);
-    ZDGuideArray V = cache.verticalGuidesWithProposedFrame(F, r);
-    const bool grid = m && m->gridInfo().snapsToGrid;
-    if (!H.empty()) d.y += H.back()->delta().y;
-    (void)grid;
-    if (!V.empty()) d.x += V.back()->delta().x;
-    ZDGuideArray G = H;
-    G.insert(G.end(), V.begin(), V.end());
-    for (auto& g : G) g->modifyBasedOnOtherGuides(G);
-    showActiveGuides(std::move(G));
-    return d;
+    canvasinteraction::GuideSnapInput in;
+    in.delta = d;
+    in.proposedFrame = F;
+    in.rotation = moving ? moving->rotation() : 0;
+    in.canBeInvolved = !moving || canvasinteraction::canBeInvolvedInGuides(*moving);
+    in.pixelsPerPoint = pixelsPerPoint();
+    in.tripPixels = tripPixels;
+    in.gridSnaps = m && m->gridInfo().snapsToGrid;
+    // Drops place a rectangle of their own (no moving graphic): they land
+    // where their feedback showed, off the snapping step.
+    in.smallestDistance = moving ? smallestInterestingDistance() : 0;
+    canvasinteraction::GuideSnapResult out = canvasinteraction::snapDeltaToGuides(in, cache);
+    if (out.involved) showActiveGuides(std::move(out.guides));
+    return out.delta;
+}
+
+void GraphicView::displayExistingGuides(const draw::Rect& frame, ZDGuideCache& cache, const Graphic* moving) {
+    const bool involved = !moving || canvasinteraction::canBeInvolvedInGuides(*moving);
+    if (!involved) return;
+    cache.setDisableCanvasGuides(false);
+    activeGuides_ = canvasinteraction::existingGuides(frame, moving ? moving->rotation() : 0, involved, pixelsPerPoint(), cache);
+    showGuidesInOverlay();
+}
+
+std::vector<std::shared_ptr<Graphic>> GraphicView::applicableGraphicsForGuides(bool includingSelection,
+                                                                               bool includingGroupMembers) const {
+    ZDModel* m = graphModel();
+    if (!m) return {};
+    ZDSelection* sel = selection();
+    std::vector<std::shared_ptr<Graphic>> out = ZDGuideCache::graphicsNearRect(*m, visibleRect());
+    if (includingGroupMembers && sel && !sel->isEmpty()) {
+        Group* group = sel->selectedGraphics().front()->group();
+        if (group && !dynamic_cast<TableGroup*>(group)) out.insert(out.end(), group->graphics().begin(), group->graphics().end());
+    }
+    std::set<const Graphic*> excluded;
+    if (!includingSelection && sel) {
+        // What moves with the selection: the labels of its lines and of the
+        // lines attached to it, those lines, and what lies on its artboards.
+        const auto& selected = sel->selectedGraphics();
+        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+            const Graphic& g = **it;
+            excluded.insert(&g);
+            std::vector<Graphic*> labels;
+            for (const auto& c : g.connections())
+                if (c && c->dependent() && c->dependent()->isLineGraphic()) {
+                    c->dependent()->addLabelGraphics(labels);
+                    excluded.insert(c->dependent());
+                }
+            if (g.isLineGraphic()) g.addLabelGraphics(labels);
+            excluded.insert(labels.begin(), labels.end());
+        }
+        for (const auto& g : canvasinteraction::artboardContents(*m, selected)) excluded.insert(g.get());
+    }
+    std::erase_if(out, [&](const std::shared_ptr<Graphic>& g) {
+        return !g || !canvasinteraction::canBeInvolvedInGuides(*g) || excluded.count(g.get());
+    });
+    return out;
 }
 
 void GraphicView::invalidateMovedRect(const draw::Rect& r) {

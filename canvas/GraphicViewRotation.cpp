@@ -96,7 +96,7 @@ draw::Point integralLocation(const kit::Event& e) {
 }
 
 // Other graphics the rotation may match: lines have no rotation of their own.
-bool canBeInvolvedInGuides(const Graphic& g) { return !g.isLineGraphic() && !g.isLocked(); }
+bool canBeInvolvedInRotationGuides(const Graphic& g) { return !g.isLineGraphic() && !g.isLocked(); }
 
 }  // namespace
 
@@ -162,7 +162,7 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
                 candidatesFetched = true;
             }
             for (const auto& g : visible)
-                if (g.get() != &graphic && !sel->graphicIsSelected(g.get()) && canBeInvolvedInGuides(*g)) {
+                if (g.get() != &graphic && !sel->graphicIsSelected(g.get()) && canBeInvolvedInRotationGuides(*g)) {
                     candidates.push_back({g->rotation()});
                     candidateGraphics.push_back(g);
                 }
@@ -219,7 +219,7 @@ double GraphicView::snappedGestureRotation(Graphic& graphic, double angle, bool 
     std::vector<std::shared_ptr<Graphic>> candidateGraphics;
     if (!shift && in.smartGuides)
         for (const auto& g : m->visibleGraphicsInRect(visibleRect(), true))
-            if (g.get() != &graphic && !sel->graphicIsSelected(g.get()) && canBeInvolvedInGuides(*g)) {
+            if (g.get() != &graphic && !sel->graphicIsSelected(g.get()) && canBeInvolvedInRotationGuides(*g)) {
                 candidates.push_back({g->rotation()});
                 candidateGraphics.push_back(g);
             }

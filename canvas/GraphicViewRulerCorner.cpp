@@ -34,12 +34,8 @@ void nameStep(fnd::UndoManager* undo, const char* name) {
 // The graphics in view the origin may abut: the selection left out, as in
 // the other drags.
 std::unique_ptr<ZDGuideCache> originGuideCache(GraphicView& view, ZDModel& canvas) {
-    ZDSelection* sel = view.selection();
-    std::vector<std::shared_ptr<Graphic>> applicable;
-    for (auto& g : ZDGuideCache::graphicsNearRect(canvas, view.visibleRect()))
-        if (!(sel && sel->graphicIsSelected(g.get())) && !g->isLineGraphic()) applicable.push_back(g);
     ZDPortfolio* portfolio = canvas.portfolio();
-    return ZDGuideCache::withApplicableGraphics(applicable, &canvas, portfolio ? portfolio->smartGuidesEnabled() : true);
+    return ZDGuideCache::withApplicableGraphics(view.applicableGraphicsForGuides(), &canvas, portfolio ? portfolio->smartGuidesEnabled() : true);
 }
 
 }  // namespace

@@ -252,11 +252,11 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             if (next->type == kit::EventType::Periodic) {
                 // Holding still shows, once, where the pressed graphic already aligns.
                 std::vector<std::shared_ptr<Graphic>> applicable;
-                for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
-                    if (g != H && !sel->graphicIsSelected(g.get())) applicable.push_back(g);
+                for (auto& g : applicableGraphicsForGuides())
+                    if (g != H) applicable.push_back(g);
                 auto cache = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
                 const draw::Rect frame = sel->count() >= 2 ? Group::computeBoundsWithGraphics(sel->selectedGraphics()) : H->frame();
-                useGuidesToAdjustDelta({0, 0}, frame, *cache, 0.5);
+                displayExistingGuides(frame, *cache, sel->count() >= 2 ? virtualGroup() : H.get());
                 periodic.stop();
                 continue;
             }

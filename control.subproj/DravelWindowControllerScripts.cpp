@@ -115,9 +115,10 @@ bool opensWithoutAsking(const std::string& url) {
 }
 
 // Hands the address to the desktop; when no program there opens it, an
-// alert on the document's window names it (and can copy it).
-void openOnDesktop(const std::string& url, std::weak_ptr<kit::Document> document) {
-    kit::Workspace::shared().openURL(url, [url, document](bool opened) {
+// alert names it (and can copy it) on the window the link was followed in,
+// else on the document's window.
+void openOnDesktop(const std::string& url, std::weak_ptr<kit::Document> document, const kit::Window* window) {
+    kit::Workspace::shared().openURL(url, [url, document, window](bool opened) {
         if (opened) return;
         auto alert = std::make_shared<kit::Alert>();
         alert->setMessageText(localized("The address could not be opened."));
@@ -127,7 +128,13 @@ void openOnDesktop(const std::string& url, std::weak_ptr<kit::Document> document
         alert->addButtonWithTitle(localized("OK"));
         const kit::ModalResponse copy = alert->addButtonWithTitle(localized("Copy Address"));
         std::shared_ptr<kit::Document> doc = document.lock();
-        alert->beginSheetModalForWindow(doc ? doc->windowForSheet() : nullptr, [alert, url, copy](kit::ModalResponse response) {
+        // The window followed in, while it is still one of the document's.
+        kit::Window* on = nullptr;
+        if (doc)
+            for (const auto& wc : doc->windowControllers())
+                if (wc && wc->isWindowLoaded() && wc->window() == window) on = wc->window();
+        if (!on && doc) on = doc->windowForSheet();
+        alert->beginSheetModalForWindow(on, [alert, url, copy](kit::ModalResponse response) {
             if (response != copy) return;
             kit::Pasteboard& board = kit::Pasteboard::general();
             board.clearContents();
@@ -141,8 +148,9 @@ void openOnDesktop(const std::string& url, std::weak_ptr<kit::Document> document
 void DravelWindowController::openLinkURL(const std::string& url) {
     kit::Document* doc = document();
     std::weak_ptr<kit::Document> weakDoc = doc ? doc->weak_from_this() : std::weak_ptr<kit::Document>();
+    const kit::Window* followedIn = isWindowLoaded() ? window() : nullptr;
     if (opensWithoutAsking(url)) {
-        openOnDesktop(url, weakDoc);
+        openOnDesktop(url, weakDoc, followedIn);
         return;
     }
     auto alert = std::make_shared<kit::Alert>();
@@ -152,8 +160,8 @@ void DravelWindowController::openLinkURL(const std::string& url) {
     const kit::ModalResponse open = alert->addButtonWithTitle(localized("Open"));
     // Return must never open it: it presses Cancel.
     alert->setDefaultButtonResponse(alert->addButtonWithTitle(localized("Cancel")));
-    auto answer = [url, open, weakDoc](kit::ModalResponse response) {
-        if (response == open) openOnDesktop(url, weakDoc);
+    auto answer = [url, open, weakDoc, followedIn](kit::ModalResponse response) {
+        if (response == open) openOnDesktop(url, weakDoc, followedIn);
     };
     if (isWindowLoaded()) alert->beginSheetModalForWindow(window(), answer);
     else answer(alert->runModal());

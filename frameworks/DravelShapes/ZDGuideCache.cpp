@@ -1,5 +1,8 @@
 #include "DravelShapes/ZDGuideCache.h"
 
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -294,11 +297,56 @@ std::shared_ptr<ZDPositionGuide> ZDGuideCache::spacingMatchForProposedFrame(cons
     return g;
 }
 
+std::shared_ptr<ZDPositionGuide> ZDGuideCache::canvasGuideWithProposedFrame(const draw::Rect& frame, double closerThan,
+                                                                           bool vertical) const {
+    if (!model_ || disableCanvasGuides_) return nullptr;
+    const ZDPortfolio* portfolio = model_->portfolio();
+    if (!portfolio || !portfolio->showGuides()) return nullptr;
+    const draw::Rect r = frame.standardized();
+    const double edges[3] = {vertical ? r.minX() : r.minY(), vertical ? r.midX() : r.midY(),
+                             vertical ? r.maxX() : r.maxY()};
+    std::shared_ptr<ZDPositionGuide> best;
+    double bestDistance = closerThan;
+    for (double position : edges) {
+        auto g = vertical ? model_->verticalGuideNearPosition(position, frame, bestDistance, false)
+                          : model_->horizontalGuideNearPosition(position, frame, bestDistance, false);
+        if (!g) continue;
+        const double d = std::fabs(vertical ? g->delta().x : g->delta().y);
+        if (best && !(d < bestDistance - kSameValue)) continue;
+        best = g;
+        bestDistance = d;
+    }
+    return best;
+}
+
 ZDGuideArray ZDGuideCache::guidesWithProposedFrame(const draw::Rect& frame0, double closerThan, bool vertical) const {
     ZDGuideArray out;
-    if (!useSmartGuides() || !(closerThan > 0)) return out;
+    if (!(closerThan > 0)) return out;
     if (vertical && axisConstraint_ == 1) return out;
     if (!vertical && axisConstraint_ == 2) return out;
+    // The canvas's manual guides take part with smart guides on or off; the
+    // nearer of them and the graphics' guides decides.
+    std::shared_ptr<ZDPositionGuide> canvasGuide = canvasGuideWithProposedFrame(frame0, closerThan, vertical);
+    if (!useSmartGuides()) {
+        if (canvasGuide) out.push_back(canvasGuide);
+        return out;
+    }
+    out = graphicGuidesWithProposedFrame(frame0, closerThan, vertical);
+    if (!canvasGuide) return out;
+    const auto along = [vertical](const ZDGuide& g) { return std::fabs(vertical ? g.delta().x : g.delta().y); };
+    const double canvasDistance = along(*canvasGuide);
+    if (out.empty() || canvasDistance < along(*out.back()) - kSameValue) return {canvasGuide};
+    // Just as near: both show, and they move the graphic alike.
+    if (std::fabs(canvasDistance - along(*out.back())) <= kSameValue &&
+        std::fabs((vertical ? canvasGuide->delta().x : canvasGuide->delta().y) -
+                  (vertical ? out.back()->delta().x : out.back()->delta().y)) <= 2 * kSameValue)
+        out.insert(out.begin(), canvasGuide);
+    return out;
+}
+
+ZDGuideArray ZDGuideCache::graphicGuidesWithProposedFrame(const draw::Rect& frame0, double closerThan,
+                                                          bool vertical) const {
+    ZDGuideArray out;
     draw::Rect frame = frame0.standardized();
     const ZDGuideEdge edges[3] = {vertical ? ZDGuideEdge::MinX : ZDGuideEdge::MinY,
                                   vertical ? ZDGuideEdge::MidX : ZDGuideEdge::MidY,
@@ -358,6 +406,9 @@ ZDGuideArray ZDGuideCache::verticalGuidesWithProposedFrame(const draw::Rect& fra
 
 std::shared_ptr<ZDGenericGuide> ZDGuideCache::angledGuideForPoint(draw::Point point, double angle, double closerThan,
                                                                   bool fixX, bool fixY) const {
+    // A locked axis stays where it is, as for the other guides.
+    if (axisConstraint_ == 1) fixX = true;
+    if (axisConstraint_ == 2) fixY = true;
     if (!useSmartGuides() || (fixX && fixY) || !(closerThan > 0)) return nullptr;
     auto sameAngle = [](double a, double b) {
         double d = std::fmod(std::fabs(a - b), 180.0);

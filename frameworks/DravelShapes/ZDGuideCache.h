@@ -106,9 +106,11 @@ public:
 
     // The guides of a moving frame: each edge and the centre against the
     // others' edges and centres, and equal spacing, keeping the closest; all
-    // guides at that same distance are answered, the deciding one last. Empty
-    // when smart guides are off, the axis is locked or nothing is close enough.
-    // Horizontal guides fix y, vertical guides fix x.
+    // guides at that same distance are answered, the deciding one last. The
+    // canvas's manual guides (while it shows them and they are not disabled)
+    // compete with them, and alone take part while smart guides are off.
+    // Empty when the axis is locked or nothing is close enough. Horizontal
+    // guides fix y, vertical guides fix x.
     ZDGuideArray horizontalGuidesWithProposedFrame(const draw::Rect& frame, double closerThan) const;
     ZDGuideArray verticalGuidesWithProposedFrame(const draw::Rect& frame, double closerThan) const;
     // Equal-spacing matches alone (part of the queries above).
@@ -118,7 +120,8 @@ public:
     // same non-zero angle (degrees, modulo 180) whose centre line along that
     // angle passes closer than closerThan to point; the guide runs along that
     // line and its delta moves point onto it, only along the axes not fixed by
-    // other guides (none when both are). Null when none.
+    // other guides nor locked by the axis constraint (none when both are).
+    // Null when none.
     std::shared_ptr<ZDGenericGuide> angledGuideForPoint(draw::Point point, double angle, double closerThan,
                                                         bool fixX, bool fixY) const;
 
@@ -133,6 +136,12 @@ private:
                                                               double closerThan, bool positionFilter,
                                                               double gridOrigin, bool sizeFilter) const;
     ZDGuideArray guidesWithProposedFrame(const draw::Rect& frame, double closerThan, bool vertical) const;
+    ZDGuideArray graphicGuidesWithProposedFrame(const draw::Rect& frame, double closerThan, bool vertical) const;
+    // The canvas's manual guide nearest an edge or the middle of the frame, while
+    // the canvas shows its guides and they are not disabled (the canvas's own
+    // edges and middle are no guides here).
+    std::shared_ptr<ZDPositionGuide> canvasGuideWithProposedFrame(const draw::Rect& frame, double closerThan,
+                                                                  bool vertical) const;
     std::shared_ptr<ZDPositionGuide> makeGuide(ZDGuide::Kind kind, bool vertical, double position, double delta,
                                                const draw::Rect& moving) const;
 

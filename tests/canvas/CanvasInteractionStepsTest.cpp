@@ -11,6 +11,7 @@
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDKnob.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
@@ -228,6 +229,86 @@ TEST(CanvasLabelDefaults, TheLinesColourOnlyOnACanvasThatStylesItself) {
     };
     int i = 0;
     for (const Case& c : cases) EXPECT_EQ(defaultLabelFontColor(c.info, c.ownStyle, c.tool), c.colour) << "case " << i++;
+}
+
+}  // namespace
+
+namespace {
+
+// One snapping step against a still graphic 40 x 40 at (100, 100), turned
+// by 30 degrees: a frame far from it meets no edge guide.
+TEST(CanvasGuideSnapping, GuidesAngledGuidesAndTheWholeStepDecideTheMovement) {
+    const double kAngle = 30;
+    const draw::Point dir{std::cos(kAngle * M_PI / 180), std::sin(kAngle * M_PI / 180)};
+    // A point 100 along the still graphic's axis from its centre (120, 120),
+    // and a 20 x 20 frame centred 1.5 below it.
+    const draw::Point onAxis{120 + 100 * dir.x, 120 + 100 * dir.y};
+    const draw::Rect nearAxis{{onAxis.x - 10, onAxis.y + 1.5 - 10}, {20, 20}};
+    struct Case {
+        const char* name;
+        draw::Rect frame;  // already moved by delta
+        double rotation;
+        bool involved, grid;
+        double ppp, trip, step;
+        draw::Point expected;  // the delta, from (0, 0)
+        std::size_t guides;
+    };
+    const Case cases[] = {
+        // No guide, no snapping grid: the origin lands on a whole step.
+        {"whole step", {{310.3, 420.6}, {20, 20}}, 0, true, false, 1, 4, 1, {-0.3, 0.4}, 0},
+        {"half step at 200 %", {{310.3, 420.6}, {20, 20}}, 0, true, false, 2, 4, 0.5, {0.2, -0.1}, 0},
+        {"snapping grid keeps the delta", {{310.3, 420.6}, {20, 20}}, 0, true, true, 1, 4, 1, {0, 0}, 0},
+        // The top edge 2.5 below the still graphic's top (100): pulled onto
+        // it; x still rounds.
+        {"edge guide", {{310.3, 102.5}, {20, 20}}, 0, true, false, 1, 4, 1, {-0.3, -2.5}, 1},
+        // At 50 % the reach stays 4 points (not 8): 3.5 snaps, 4.5 does not.
+        {"reach at 50 %", {{310, 103.5}, {20, 20}}, 0, true, false, 0.5, 4, 2, {0, -3.5}, 1},
+        {"out of reach at 50 %", {{310, 104.5}, {20, 20}}, 0, true, false, 0.5, 4, 2, {0, -0.5}, 0},
+        // At 200 % a trip of 4 pixels reaches 2 points.
+        {"reach at 200 %", {{310, 102.5}, {20, 20}}, 0, true, false, 2, 4, 0.5, {0, 0}, 0},
+        // A graphic turned like the still one snaps onto its axis: the
+        // centre moves to the foot of the perpendicular.
+        {"angled guide", nearAxis, kAngle, true, false, 1, 4, 1, {1.5 * dir.x * dir.y, -1.5 * dir.x * dir.x}, 1},
+        // Unturned, the same frame only rounds.
+        {"unturned: no angled guide", nearAxis, 0, true, false, 1, 4, 1,
+         {-std::remainder(nearAxis.origin.x, 1), -std::remainder(nearAxis.origin.y, 1)}, 0},
+        // A graphic that takes no part in guides keeps its delta.
+        {"not involved", {{310.3, 102.5}, {20, 20}}, kAngle, false, false, 1, 4, 1, {0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZDGuideCache cache({{reinterpret_cast<const void*>(1), {{100, 100}, {40, 40}}, kAngle}}, true);
+        cache.setDisableCanvasGuides(true);
+        GuideSnapInput in;
+        in.delta = {0, 0};
+        in.proposedFrame = c.frame;
+        in.rotation = c.rotation;
+        in.canBeInvolved = c.involved;
+        in.pixelsPerPoint = c.ppp;
+        in.tripPixels = c.trip;
+        in.gridSnaps = c.grid;
+        in.smallestDistance = c.step;
+        const GuideSnapResult r = snapDeltaToGuides(in, cache);
+        EXPECT_NEAR(r.delta.x, c.expected.x, 1e-9);
+        EXPECT_NEAR(r.delta.y, c.expected.y, 1e-9);
+        EXPECT_EQ(r.guides.size(), c.guides);
+        EXPECT_EQ(r.involved, c.involved);
+        // Manual canvas guides take part whenever guides are looked at.
+        EXPECT_EQ(cache.disableCanvasGuides(), !c.involved);
+    }
+}
+
+TEST(CanvasGuideSnapping, ExistingGuidesListTheAngledGuideOnceWithinHalfAPixel) {
+    ZDGuideCache cache({{reinterpret_cast<const void*>(1), {{100, 100}, {40, 40}}, 30}}, true);
+    const draw::Point dir{std::cos(M_PI / 6), std::sin(M_PI / 6)};
+    const draw::Point onAxis{120 + 100 * dir.x, 120 + 100 * dir.y};
+    const draw::Rect on{{onAxis.x - 10, onAxis.y - 10 + 0.2}, {20, 20}};
+    EXPECT_EQ(existingGuides(on, 30, true, 1, cache).size(), 1u);
+    const draw::Rect off{{onAxis.x - 10, onAxis.y - 10 + 0.8}, {20, 20}};
+    EXPECT_TRUE(existingGuides(off, 30, true, 1, cache).empty());
+    // Unturned on the still graphic's top edge: the edge guide alone.
+    EXPECT_EQ(existingGuides({{onAxis.x - 10, 100}, {20, 20}}, 0, true, 1, cache).size(), 1u);
+    EXPECT_TRUE(existingGuides(on, 30, false, 1, cache).empty());
 }
 
 }  // namespace

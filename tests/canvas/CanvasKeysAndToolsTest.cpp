@@ -127,8 +127,11 @@ TEST_F(Keys, QueuedRepeatsNearAGuideLandWhereTheRepeatsOneByOneWould) {
         double x;
     };
     const Case cases[] = {{kit::FunctionKey::RightArrow, 9, 30},   // pulled onto the guide a step early
-                          {kit::FunctionKey::RightArrow, 14, 34},  // held there, then carried past
-                          {kit::FunctionKey::LeftArrow, 6, 14}};
+                          // held there, then carried past; off a guide every
+                          // repeat lands on the 1/64 in (1.125 pt) step nearest
+                          // where the repeats aimed: 34 and 14
+                          {kit::FunctionKey::RightArrow, 14, 33.75},
+                          {kit::FunctionKey::LeftArrow, 6, 13.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.repeats);
         auto oneByOne = [&] {

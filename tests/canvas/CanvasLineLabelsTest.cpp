@@ -324,4 +324,32 @@ TEST_F(LabelNudges, ANudgeCarriesThePasteAndDuplicateCascadesAlong) {
     EXPECT_EQ(ps.duplicateCascadeDelta, (draw::Point{7, 6}));
 }
 
+// Guides come from what stays put: a shape's attached line and the line's
+// labels move with it, and lines take no part.
+TEST_F(LabelNudges, GuidesComeFromTheGraphicsThatStayWhileTheSelectionMoves) {
+    auto has = [](const std::vector<std::shared_ptr<Graphic>>& v, const std::shared_ptr<Graphic>& g) {
+        return std::find(v.begin(), v.end(), g) != v.end();
+    };
+    const std::shared_ptr<Graphic> lineG = line, labelG = label;
+    sel->clearAndSelectGraphic(a);
+    endTurn();
+    auto applicable = gv->applicableGraphicsForGuides();
+    EXPECT_FALSE(has(applicable, a));
+    EXPECT_FALSE(has(applicable, lineG));
+    EXPECT_FALSE(has(applicable, labelG));
+    EXPECT_TRUE(has(applicable, b));
+    // With the selection: the shape and the label, never the line.
+    applicable = gv->applicableGraphicsForGuides(true, false);
+    EXPECT_TRUE(has(applicable, a));
+    EXPECT_TRUE(has(applicable, labelG));
+    EXPECT_FALSE(has(applicable, lineG));
+    // A selected line leaves out its own labels; both shapes stay.
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    applicable = gv->applicableGraphicsForGuides();
+    EXPECT_TRUE(has(applicable, a));
+    EXPECT_TRUE(has(applicable, b));
+    EXPECT_FALSE(has(applicable, labelG));
+}
+
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(RealLoop, AHeldDragKeepsItsPeriodicEventsUntilTheReleaseAndStopsThem) {
     app->run({});
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_LT(loop.now() - start, 5.0);
-    EXPECT_DOUBLE_EQ(a->frame().x(), 20 + 39);
+    EXPECT_DOUBLE_EQ(a->frame().x(), 58.5);  // 59 on the 1/64 in (1.125 pt) step
     EXPECT_EQ(undo->undoActionName(), "Move");
     EXPECT_EQ(periodicAfter, 0);
 }
@@ -93,12 +93,15 @@ TEST_F(RealLoop, ANudgeRunEndsASecondAfterItsLastNudge) {
 TEST_F(RealLoop, QueuedArrowRepeatsMoveTheSelectionByEveryRepeatInOneChange) {
     struct Case {
         char32_t key;
-        draw::Point step;
         bool releases;
+        draw::Point landed;  // a's origin
     };
-    const Case cases[] = {{kit::FunctionKey::RightArrow, {1, 0}, false},
-                          {kit::FunctionKey::DownArrow, {0, 1}, false},
-                          {kit::FunctionKey::LeftArrow, {-1, 0}, true}};
+    // Twelve repeats of one point, each landing on the 1/64 in (1.125 pt)
+    // step nearest where the repeats aimed: 212 becomes 211.5, 188 becomes
+    // 187.875, and the 200 that did not move becomes 200.25.
+    const Case cases[] = {{kit::FunctionKey::RightArrow, false, {211.5, 200.25}},
+                          {kit::FunctionKey::DownArrow, false, {200.25, 211.5}},
+                          {kit::FunctionKey::LeftArrow, true, {187.875, 200.25}}};
     constexpr int repeats = 12;
     NotificationCounter changes(GraphicsDidChangeNotification);
     std::vector<testsupport::RealLoopSteps::Step> steps;
@@ -122,9 +125,10 @@ TEST_F(RealLoop, QueuedArrowRepeatsMoveTheSelectionByEveryRepeatInOneChange) {
         });
         steps.push_back([&, c, a, b] {
             SCOPED_TRACE(static_cast<int>(c.key));
-            EXPECT_DOUBLE_EQ(a->frame().x(), 200 + repeats * c.step.x);
-            EXPECT_DOUBLE_EQ(a->frame().y(), 200 + repeats * c.step.y);
-            EXPECT_DOUBLE_EQ(b->frame().x(), 300 + repeats * c.step.x);
+            EXPECT_DOUBLE_EQ(a->frame().x(), c.landed.x);
+            EXPECT_DOUBLE_EQ(a->frame().y(), c.landed.y);
+            EXPECT_DOUBLE_EQ(b->frame().x(), 300 + (c.landed.x - 200));  // both by the same distance
+            EXPECT_DOUBLE_EQ(b->frame().y(), 260 + (c.landed.y - 200));
             EXPECT_EQ(changes.count, 1);
             EXPECT_EQ(undo->undoActionName(), "Nudge");
             undo->undo();

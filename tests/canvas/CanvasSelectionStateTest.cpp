@@ -436,33 +436,55 @@ TEST_F(Badges, TheActionBadgeShowsPressedExactlyWhileThePointerIsOverIt) {
 
 using MoveTip = InteractionTest;
 
-TEST_F(MoveTip, APointerHeldStillShowsTheTipAgainEveryFourthEvent) {
-    auto a = addBox(canvas, 100, 100);
-    endTurn();
+// The tip comes back while the pointer rests only where the graphic followed
+// it exactly. In this inch document the steps are 1/64 in (1.125 pt) at
+// 100 %: a box at 90 moved by 27 and 9 lands on steps; a box at 100 moved by
+// 29 and 9 is rounded to 129.375 and 109.125, off the pointer, so every
+// resting event recomputes a step of nothing and the tip stays hidden.
+TEST_F(MoveTip, APointerHeldStillShowsTheTipAgainEveryFourthEventOnlyAfterAnUnsnappedStep) {
+    struct Case {
+        const char* name;
+        double boxAt;
+        draw::Point dragTo;
+        draw::Point landed;
+        std::vector<bool> shown;  // after each resting event, from the first
+    };
+    const Case cases[] = {
+        {"followed exactly", 90, {148, 130}, {117, 99}, {false, false, false, true}},
+        {"rounded onto a step", 100, {150, 130}, {129.375, 109.125}, std::vector<bool>(8, false)},
+    };
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
-    std::vector<bool> shown;
-    int step = 0;
-    app->setIdleHandler([&] {
-        if (step == 0) {
-            tip.hide();  // as though it had been covered since the last step
-        } else {
-            shown.push_back(tip.isVisible());
-        }
-        if (step++ < 8) {
-            app->postEvent(kit::Event::other(kit::EventType::Periodic));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = addBox(canvas, c.boxAt, c.boxAt);
+        endTurn();
+        std::vector<bool> shown;
+        int step = 0;
+        app->setIdleHandler([&] {
+            if (step == 0) {
+                tip.hide();  // as though it had been covered since the last step
+            } else {
+                shown.push_back(tip.isVisible());
+            }
+            if (step++ < 8) {
+                app->postEvent(kit::Event::other(kit::EventType::Periodic));
+                return true;
+            }
+            post(kit::EventType::LeftMouseUp, c.dragTo);
+            step = 100;
             return true;
-        }
-        post(kit::EventType::LeftMouseUp, {150, 130});
-        step = 100;
-        return true;
-    });
-    post(kit::EventType::LeftMouseDown, {120, 120});
-    post(kit::EventType::LeftMouseDragged, {150, 130});
-    app->processEvents();
-    app->setIdleHandler(nullptr);
-    ASSERT_GE(shown.size(), 4u);
-    EXPECT_EQ(std::vector<bool>(shown.begin(), shown.begin() + 4), (std::vector<bool>{false, false, false, true}));
-    EXPECT_GT(a->frame().origin.x, 100);  // it moved
+        });
+        post(kit::EventType::LeftMouseDown, {120, 120});
+        post(kit::EventType::LeftMouseDragged, c.dragTo);
+        app->processEvents();
+        app->setIdleHandler(nullptr);
+        ASSERT_GE(shown.size(), c.shown.size());
+        EXPECT_EQ(std::vector<bool>(shown.begin(), shown.begin() + c.shown.size()), c.shown);
+        EXPECT_DOUBLE_EQ(a->frame().origin.x, c.landed.x);
+        EXPECT_DOUBLE_EQ(a->frame().origin.y, c.landed.y);
+        canvas->removeGraphics({a.get()}, nullptr);
+        endTurn();
+    }
 }
 
 }  // namespace

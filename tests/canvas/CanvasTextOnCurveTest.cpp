@@ -76,7 +76,7 @@ TEST_F(TextOnCurve, OnAFlippedShapeTheTextGoesWhereItIsDropped) {
 TEST_F(TextOnCurve, APressOffTheTextMovesTheShapeAndAClickLeavesNoStep) {
     // Inside the box, away from the text: an ordinary move.
     dragPath({200, 170}, {{210, 180}, {220, 190}});
-    EXPECT_DOUBLE_EQ(shape->frame().x(), 100 + 19);
+    EXPECT_DOUBLE_EQ(shape->frame().x(), 119.25);  // 119 on the 1/64 in (1.125 pt) step
     EXPECT_FALSE(shape->textOnCurvePosition());
     undo->removeAllActions();
     // A click on the text moves nothing and records nothing.

@@ -58,9 +58,11 @@ TEST_F(Tracking, ADragMovesTheGraphicAsOneNamedStepAndUndoPutsItBack) {
     endTurn();
     const draw::Point from = centerOf(*a);
     dragPath(from, {{from.x + 10, from.y + 5}, {from.x + 30, from.y + 20}});
-    // The start slid one point towards the pointer: the graphic lags by it.
-    EXPECT_DOUBLE_EQ(a->frame().x(), 20 + 29);
-    EXPECT_DOUBLE_EQ(a->frame().y(), 20 + 19);
+    // The start slid one point towards the pointer: the graphic lags by it,
+    // and with no guide and no snapping grid its origin lands on the nearest
+    // step of 1/64 in (1.125 pt at 100 %): 49 and 39 become 49.5 and 39.375.
+    EXPECT_DOUBLE_EQ(a->frame().x(), 49.5);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 39.375);
     EXPECT_EQ(undo->undoActionName(), "Move");
     ASSERT_EQ(sel->count(), 1u);
     undo->undo();
@@ -84,7 +86,7 @@ TEST_F(Tracking, UndoAndRedoOfAGestureBringBackTheSelectionOfBeforeAndAfter) {
     undo->redo();
     EXPECT_TRUE(sel->graphicIsSelected(a.get()));
     EXPECT_FALSE(sel->graphicIsSelected(b.get()));
-    EXPECT_DOUBLE_EQ(a->frame().y(), 20 + 59);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 78.75);  // 79 on the 1.125 pt step
 }
 
 TEST_F(Tracking, OnePixelIsInsideTheDeadZoneTheSecondIsADrag) {
@@ -102,7 +104,7 @@ TEST_F(Tracking, OnePixelIsInsideTheDeadZoneTheSecondIsADrag) {
     postAtWindow(kit::EventType::LeftMouseDragged, {w.x + 2, w.y});
     postAtWindow(kit::EventType::LeftMouseUp, {w.x + 2, w.y});
     app->processEvents();
-    EXPECT_DOUBLE_EQ(a->frame().x(), 21);  // two pixels less the point of slop
+    EXPECT_DOUBLE_EQ(a->frame().x(), 21.375);  // two pixels less the point of slop, 21, on the 1.125 pt step
     EXPECT_EQ(undo->undoActionName(), "Move");
 }
 
@@ -139,8 +141,27 @@ TEST_F(Tracking, TheReleaseIsAppliedAfterTheLastQueuedDrag) {
     post(kit::EventType::LeftMouseDragged, {from.x + 10, from.y});
     post(kit::EventType::LeftMouseUp, {from.x + 41, from.y});
     app->processEvents();
-    EXPECT_DOUBLE_EQ(a->frame().x(), 20 + 40);
-    EXPECT_DOUBLE_EQ(a->frame().y(), 20);
+    // 60 and 20 on the 1.125 pt step: the y that did not move lands on it too.
+    EXPECT_DOUBLE_EQ(a->frame().x(), 59.625);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20.25);
+}
+
+// A manual guide at x 100 pulls a dragged box whose left edge comes within
+// 4 points of it, while the canvas shows its guides; hidden, it does not,
+// and the edge lands on the snapping step (98 becomes 97.875).
+TEST_F(Tracking, ADraggedGraphicSnapsToAManualGuideOnlyWhileGuidesShow) {
+    canvas->addVerticalGuide(std::make_shared<ZDManualGuide>(100, true), nullptr);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        canvas->portfolio()->setShowGuides(shown, nullptr);
+        auto a = addBox(canvas, 20, 20);
+        endTurn();
+        const draw::Point from = centerOf(*a);
+        dragPath(from, {{from.x + 40, from.y}, {from.x + 79, from.y}});
+        EXPECT_DOUBLE_EQ(a->frame().x(), shown ? 100 : 97.875);
+        canvas->removeGraphics({a.get()}, nullptr);
+        endTurn();
+    }
 }
 
 TEST_F(Tracking, ShiftKeepsTheMoveOnTheLeadingAxis) {
@@ -151,7 +172,7 @@ TEST_F(Tracking, ShiftKeepsTheMoveOnTheLeadingAxis) {
     post(kit::EventType::LeftMouseDragged, {from.x + 40, from.y + 10}, kit::EventModifierFlags::Shift);
     post(kit::EventType::LeftMouseUp, {from.x + 60, from.y + 30}, kit::EventModifierFlags::Shift);
     app->processEvents();
-    EXPECT_DOUBLE_EQ(a->frame().y(), 20);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20.25);  // back to the start height, on the 1.125 pt step
     EXPECT_GT(a->frame().x(), 70);
 }
 
@@ -493,8 +514,8 @@ TEST_F(Tracking, AnArtboardCarriesTheGraphicsOnItUnlessControlIsHeld) {
     sel->clearAndSelectGraphic(board);
     const draw::Point from{110, 110};
     dragPath(from, {{from.x + 20, from.y}, {from.x + 41, from.y}});
-    EXPECT_DOUBLE_EQ(board->frame().x(), 140);
-    EXPECT_DOUBLE_EQ(on->frame().x(), 190);      // carried
+    EXPECT_DOUBLE_EQ(board->frame().x(), 139.5);  // 140 on the 1.125 pt step
+    EXPECT_DOUBLE_EQ(on->frame().x(), 189.5);     // carried by the same distance
     EXPECT_DOUBLE_EQ(locked->frame().x(), 200);  // locked graphics stay
     EXPECT_DOUBLE_EQ(off->frame().x(), 400);
     // Control held during the drag leaves the contents behind.
@@ -505,10 +526,10 @@ TEST_F(Tracking, AnArtboardCarriesTheGraphicsOnItUnlessControlIsHeld) {
     post(kit::EventType::LeftMouseUp, {again.x + 41, again.y}, control);
     app->processEvents();
     EXPECT_DOUBLE_EQ(board->frame().x(), 180);
-    EXPECT_DOUBLE_EQ(on->frame().x(), 190);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 189.5);  // left behind
     undo->undo();
-    EXPECT_DOUBLE_EQ(board->frame().x(), 140);
-    EXPECT_DOUBLE_EQ(on->frame().x(), 190);
+    EXPECT_DOUBLE_EQ(board->frame().x(), 139.5);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 189.5);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDGuideList.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 
 namespace {
 
@@ -167,6 +171,66 @@ TEST(GuideCache, SwitchesReverseModifierAndAxisConstraint) {
     EXPECT_TRUE(on.horizontalGuidesWithProposedFrame({101, 101, 10, 10}, 4).empty());
 }
 
+// The canvas's manual guides (a vertical one at x 200, a horizontal one at
+// y 300) pull a moving frame by its nearest edge or middle, and compete with
+// the graphics' guides: the nearer decides, and one just as near shows too.
+TEST(GuideCache, ManualGuidesOfTheCanvasTakePartWhileTheyShow) {
+    auto model = ZDModel::makeModel();
+    ZDPortfolio portfolio;
+    model->setPortfolio(&portfolio);
+    portfolio.setShowGuides(true, nullptr);
+    model->addVerticalGuide(std::make_shared<ZDManualGuide>(200, true), nullptr);
+    model->addHorizontalGuide(std::make_shared<ZDManualGuide>(300, false), nullptr);
+    struct Case {
+        const char* name;
+        Rect moving;
+        bool smart, shown, disabled;
+        int constraint;
+        std::size_t guides;  // vertical ones found
+        double delta;        // x of the deciding guide
+    };
+    const Case cases[] = {
+        {"left edge near the guide", {202.5, 0, 30, 30}, true, true, false, 0, 1, -2.5},
+        {"right edge near the guide", {168, 0, 30, 30}, true, true, false, 0, 1, 2},
+        {"middle near the guide", {186, 0, 30, 30}, true, true, false, 0, 1, -1},
+        {"out of reach", {205, 0, 30, 30}, true, true, false, 0, 0, 0},
+        {"smart guides off: still pulled", {202.5, 0, 30, 30}, false, true, false, 0, 1, -2.5},
+        {"guides hidden", {202.5, 0, 30, 30}, true, false, false, 0, 0, 0},
+        {"canvas guides disabled", {202.5, 0, 30, 30}, true, true, true, 0, 0, 0},
+        {"x locked", {202.5, 0, 30, 30}, true, true, false, 1, 0, 0},
+        // The left edge is 1 from the graphic's right edge (150), the right
+        // edge 2.5 from the guide.
+        {"a nearer graphic edge wins", {151, 0, 46.5, 30}, true, true, false, 0, 1, -1},
+        // Both edges 2 past what they meet: both guides show.
+        {"just as near: both", {152, 0, 50, 30}, true, true, false, 0, 2, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZDGuideCache cache(scene({{100, 500, 50, 50}}), c.smart, model.get());
+        portfolio.setShowGuides(c.shown, nullptr);
+        cache.setDisableCanvasGuides(c.disabled);
+        cache.setAxisConstraint(c.constraint);
+        const ZDGuideArray v = cache.verticalGuidesWithProposedFrame(c.moving, 4);
+        ASSERT_EQ(v.size(), c.guides);
+        if (!v.empty()) {
+            EXPECT_DOUBLE_EQ(v.back()->delta().x, c.delta);
+            EXPECT_DOUBLE_EQ(v.front()->delta().x, c.delta);
+        }
+    }
+    // A horizontal manual guide fixes y the same way.
+    portfolio.setShowGuides(true, nullptr);
+    ZDGuideCache cache(scene({}), true, model.get());
+    const ZDGuideArray h = cache.horizontalGuidesWithProposedFrame({0, 268.5, 30, 30}, 4);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_DOUBLE_EQ(h.back()->delta().y, 1.5);
+    // The canvas's own edges and middle pull nothing.
+    const Rect canvasRect = model->finiteCanvasRect();
+    ASSERT_GT(std::fabs(canvasRect.midX() - 200), 40);
+    EXPECT_TRUE(cache.verticalGuidesWithProposedFrame({canvasRect.midX() + 2, 0, 30, 30}, 4).empty());
+    EXPECT_TRUE(cache.verticalGuidesWithProposedFrame({canvasRect.minX() + 2, 0, 30, 30}, 4).empty());
+    model->setPortfolio(nullptr);
+}
+
 TEST(GuideCache, GridFiltersKeepOnlyGridPositionsAndSizes) {
     ZDGuideCache cache(scene({{103, 0, 30, 13}, {110, 50, 30, 10}}), true);
     cache.setGrid(10);
@@ -213,6 +277,18 @@ TEST(GuideCache, AngledGuideAlongARotatedGraphic) {
     EXPECT_FALSE(cache.angledGuideForPoint({111, 109}, 45, 4, true, true));
     EXPECT_FALSE(cache.angledGuideForPoint({111, 109}, 0, 4, false, false));
     EXPECT_FALSE(cache.angledGuideForPoint({130, 100}, 45, 4, false, false));
+    // A movement locked to one axis slides along it onto the line, never off it.
+    cache.setAxisConstraint(2);  // horizontal movement only
+    auto alongX = cache.angledGuideForPoint({111, 109}, 45, 4, false, false);
+    ASSERT_TRUE(alongX);
+    EXPECT_NEAR(alongX->delta().x, -2, 1e-9);
+    EXPECT_EQ(alongX->delta().y, 0);
+    cache.setAxisConstraint(1);  // vertical movement only
+    auto alongY = cache.angledGuideForPoint({111, 109}, 45, 4, false, false);
+    ASSERT_TRUE(alongY);
+    EXPECT_EQ(alongY->delta().x, 0);
+    EXPECT_NEAR(alongY->delta().y, 2, 1e-9);
+    EXPECT_FALSE(cache.angledGuideForPoint({111, 109}, 45, 4, false, true)) << "both axes held";
 }
 
 TEST(GuideCache, ManyGraphicsQueryStaysCorrect) {
