@@ -357,6 +357,7 @@ protected:
 
 QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidget* parent) {
     auto* dlg = d.savesFolder && !d.open ? new FolderSaveDialog(parent) : new QFileDialog(parent);
+    dialogs::keepAboveFloatingPanels(dlg);
     // Qt's own dialog: it can hold the accessory view, and its type pop-up is the name filters.
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
     dlg->setWindowTitle(QString::fromStdString(!d.title.empty() ? d.title
