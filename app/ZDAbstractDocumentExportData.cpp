@@ -17,6 +17,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvBase/ZBLoadAction.h"
+#include "ZorvAppKit/ZAController.h"
 #include "ZorvAppKit/ZAImage.h"
 #include "kit/Image.h"
 #include "DocumentModel.subproj/ZDPDFFixup.h"
@@ -102,7 +103,12 @@ std::vector<ZDVisioXMLExportFilter::WindowState> ZDAbstractDocument::visioWindow
 void ZDAbstractDocument::installPDFMetadata() {
     ZDPDFFixup::setMetadataProvider([](const ZDPortfolio* portfolio) -> std::optional<ZDPDFFixup::Metadata> {
         ZDPDFFixup::Metadata m;
-        m.application = nativeDocumentProgramName();
+        // The program's name and short version, as its About panel shows them.
+        const ZAController& program = ZAController::sharedController();
+        const std::string version = program.applicationVersion();
+        m.application = program.applicationName();
+        if (m.application.empty()) m.application = nativeDocumentProgramName();
+        if (!version.empty()) m.application += " " + version;
         for (const auto& document : kit::DocumentController::shared().documents()) {
             auto* graph = dynamic_cast<GraphDocument*>(document.get());
             if (!graph || graph->portfolio().get() != portfolio) continue;

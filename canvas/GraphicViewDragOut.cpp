@@ -57,7 +57,8 @@ bool GraphicView::beginDraggingGraphics(const std::vector<std::shared_ptr<Graphi
     kit::DraggingItem item;
     item.pasteboardData = dragDataWriter()(*this, graphics);
     if (item.pasteboardData.empty()) return false;
-    item.draggingFrame = model->boundsForGraphics(graphics);
+    // The picture covers what is drawn, strokes and shadows included.
+    item.draggingFrame = ZDModel::integralDrawingBoundsForGraphics(graphics);
     item.image = dragImageForGraphics(graphics);
     static CopyingSource source;
     draggingGraphics_ = graphics;

@@ -439,7 +439,8 @@ bool ExportViewController::isExportButtonEnabled() const {
 std::string ExportViewController::proposedFileName() const {
     if (exportURL_) {
         std::error_code ec;
-        if (choices_.type == ExportTypeSVG && fs::is_directory(*exportURL_, ec))
+        // A folder of files is saved under its own name, which has no extension.
+        if (fs::is_directory(*exportURL_, ec) && !exportTypeDirectoryShouldHaveFileExtension(choices_.type))
             return fs::path(*exportURL_).stem().string();
         return fs::path(*exportURL_).filename().string();
     }
@@ -542,8 +543,13 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
     panel->setPrompt(fnd::localizedString("Export"));
     panel->setNameFieldLabel(fnd::localizedString("Export As:"));
     std::error_code ec;
-    const bool svgFolder = previewReady && choices_.type == ExportTypeSVG && fs::is_directory(*exportURL_, ec);
-    if (!svgFolder) panel->setAllowedFileTypes({selectedFormat().type});
+    // A preview that is a folder of files (a PDF or picture per canvas, an
+    // image map, SVG canvases) is saved as that folder: the panel names the
+    // folder and asks about it, not about a file of the type's extension.
+    const bool folder = previewReady && fs::is_directory(*exportURL_, ec) &&
+                        !exportTypeDirectoryShouldHaveFileExtension(choices_.type);
+    if (!folder) panel->setAllowedFileTypes({selectedFormat().type});
+    panel->setSavesFolder(folder);
     panel->setCanCreateDirectories(true);
     panel->setNameFieldStringValue(proposedFileName());
     panel->setDirectory(initialExportFolder());

@@ -38,6 +38,7 @@
 #include "kit/Application.h"
 #include "kit/ColorPanel.h"
 #include "kit/DragAndDrop.h"
+#include "kit/DraggingSession.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
 
@@ -93,11 +94,16 @@ public:
         if (view.isReadOnly() || !view.graphModel()) return kit::DragOperationNone;
         kit::Pasteboard& pb = *info.draggingPasteboard();
         const draw::Point p = dropPoint(view, info);
-        gvp::updateDropFeedback(view, pb, p, currentModifiers());
+        gvp::updateDropFeedback(view, pb, p, currentModifiers(), kit::draggedImageFrame(info));
+        // Over the canvas the view's own picture shows where the graphics land.
+        if (view.isPreparedToDropGraphics()) kit::setDraggedImageHidden(info, true);
         return operationFor(view, pb, p);
     }
 
-    void draggingExited(GraphicView& view, kit::DraggingInfo*) override { gvp::endDropFeedback(view); }
+    void draggingExited(GraphicView& view, kit::DraggingInfo* info) override {
+        if (info) kit::setDraggedImageHidden(*info, false);
+        gvp::endDropFeedback(view);
+    }
 
     bool performDragOperation(GraphicView&, kit::DraggingInfo&) override { return true; }
 
@@ -399,7 +405,7 @@ private:
         }
         if (!graphics.empty()) {
             // Where the feedback showed them (Shift, grid and guides included).
-            gvp::adjustPositionsForGraphics(view, graphics, p, modifiers);
+            gvp::adjustPositionsForGraphics(view, graphics, p, modifiers, kit::draggedImageFrame(info));
             if (sel) {
                 sel->beginSelectionChange();
                 sel->clearAndSelectGraphics(graphics);

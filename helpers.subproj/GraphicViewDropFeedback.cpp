@@ -1,6 +1,6 @@
 // What the canvas view shows while something is dragged over it: where
-// native graphics would land (offset under the pointer, Shift, grid and
-// smart guides), drawn by the overlay; or the graphic a colour, file or URL
+// native graphics would land (under the drag's picture, Shift, grid and
+// smart guides), drawn by the overlay in place of the drag's picture; or the graphic a colour, file or URL
 // would go to, highlighted. Feedback graphics are never on a canvas and
 // record no undo.
 
@@ -54,14 +54,26 @@ std::shared_ptr<Graphic> dropTargetAt(GraphicView& view, draw::Point p) {
     return g;
 }
 
+// The picture the graphics are seen in, in view coordinates: at the place
+// of the drag's own picture (imageFrame, window coordinates), as large as
+// that picture, or as the graphics (D) where the view shows its own
+// picture of them instead; without a known picture, D centred on the pointer.
+draw::Rect seenPicture(GraphicView& view, const draw::Rect& D, draw::Point location,
+                       const std::optional<draw::Rect>& imageFrame, bool ownPicture) {
+    if (!imageFrame) return {{location.x - D.width() / 2, location.y - D.height() / 2}, D.size};
+    const draw::Size size = ownPicture ? view.convertRectToView({{0, 0}, D.size}, nullptr).size : imageFrame->size;
+    return view.convertRectFromView({imageFrame->origin, size}, nullptr);
+}
+
 // The offset of adjustedOffsetForGraphics, with the graphics' integral
-// drawing bounds D and model bounds Gb given.
+// drawing bounds D and model bounds Gb given, and the picture they are seen in.
 draw::Point offsetWithBounds(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& G, const draw::Rect& D,
-                             const draw::Rect& Gb, draw::Point location, unsigned modifiers, ZDGuideCache* cache) {
+                             const draw::Rect& Gb, const draw::Rect& picture, unsigned modifiers, ZDGuideCache* cache) {
     ZDModel* model = view.graphModel();
-    // The picture of the graphics, at the view's scale, centred on the pointer.
-    const draw::Size S = D.size;
-    const draw::Point O{location.x - S.width / 2, location.y - S.height / 2};
+    const draw::Size S = picture.size;
+    const draw::Point O = picture.origin;
+    // A picture smaller than the graphics (a stencil's icon) puts their
+    // origin where the picture shows it.
     const double r = D.width() > 0 ? S.width / D.width() : 1;
     draw::Point offset{std::floor((O.x - D.x()) - (1 - r) * (Gb.x() - D.x())),
                        std::floor((O.y - D.y()) - (1 - r) * (Gb.y() - D.y()))};
@@ -94,11 +106,13 @@ draw::Point offsetWithBounds(GraphicView& view, const std::vector<std::shared_pt
 }  // namespace
 
 draw::Point adjustedOffsetForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& G,
-                                      draw::Point location, unsigned modifiers, ZDGuideCache* cache) {
+                                      draw::Point location, unsigned modifiers, ZDGuideCache* cache,
+                                      const std::optional<draw::Rect>& imageFrame) {
     if (G.empty()) return {0, 0};
     ZDModel* model = view.graphModel();
-    return offsetWithBounds(view, G, ZDModel::integralDrawingBoundsForGraphics(G),
-                            model ? model->boundsForGraphics(G) : draw::Rect{}, location, modifiers, cache);
+    const draw::Rect D = ZDModel::integralDrawingBoundsForGraphics(G);
+    return offsetWithBounds(view, G, D, model ? model->boundsForGraphics(G) : draw::Rect{},
+                            seenPicture(view, D, location, imageFrame, false), modifiers, cache);
 }
 
 std::shared_ptr<ZDGuideCache> dropGuideCache(GraphicView& view) {
@@ -132,7 +146,8 @@ void beginDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard) {
     }
 }
 
-void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Point location, unsigned modifiers) {
+void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Point location, unsigned modifiers,
+                        const std::optional<draw::Rect>& imageFrame) {
     GraphicView::DropFeedback& fb = view.dropFeedback();
     // A drag's content stays the same from entry to exit.
     if (!fb.pasteboardType) fb.pasteboardType = pasteboard.availableTypeFromArray(feedbackTypes());
@@ -140,15 +155,16 @@ void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Po
     if (t == GraphicsPasteboardType) {
         view.setDropTargetGraphic(nullptr);
         if (fb.temporaryGraphics.empty()) return;
-        const draw::Point offset = offsetWithBounds(view, fb.temporaryGraphics, fb.integralBounds, fb.graphicsBounds,
-                                                    location, modifiers, fb.guideCache.get());
-        fb.rect = draw::offsetRect(fb.drawingBounds, offset.x, offset.y);
         OverlayView* overlay = view.overlayView();
         if (!fb.shown) {
             // The picture is made once per entry.
             if (auto& renderer = GraphicView::dragImageRenderer()) fb.image = renderer(view, fb.temporaryGraphics);
             fb.shown = true;
         }
+        const draw::Rect picture = seenPicture(view, fb.integralBounds, location, imageFrame, fb.image != nullptr);
+        const draw::Point offset = offsetWithBounds(view, fb.temporaryGraphics, fb.integralBounds, fb.graphicsBounds,
+                                                    picture, modifiers, fb.guideCache.get());
+        fb.rect = draw::offsetRect(fb.drawingBounds, offset.x, offset.y);
         if (overlay) overlay->setDropFeedback(fb.rect, fb.image);
         return;
     }
@@ -162,7 +178,7 @@ void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Po
 }
 
 void adjustPositionsForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
-                                draw::Point location, unsigned modifiers) {
+                                draw::Point location, unsigned modifiers, const std::optional<draw::Rect>& imageFrame) {
     ZDModel* model = view.graphModel();
     if (graphics.empty() || !model) return;
     GraphicView::DropFeedback& fb = view.dropFeedback();
@@ -172,7 +188,7 @@ void adjustPositionsForGraphics(GraphicView& view, const std::vector<std::shared
         const draw::Rect now = ZDModel::drawingBoundsForGraphics(graphics, true, false, false);
         offset = {fb.rect.x() - now.x(), fb.rect.y() - now.y()};
     } else {
-        offset = adjustedOffsetForGraphics(view, graphics, location, modifiers, fb.guideCache.get());
+        offset = adjustedOffsetForGraphics(view, graphics, location, modifiers, fb.guideCache.get(), imageFrame);
     }
     fnd::UndoManager* um = view.undoManager();
     model->performMultiGraphicManipulationOnBaseGraphics(

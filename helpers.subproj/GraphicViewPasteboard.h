@@ -84,13 +84,16 @@ void pruneDragFiles();
 void installDropHandler();
 // ---- drop feedback (GraphicViewDropFeedback.cpp)
 // Where graphics dragged with the pointer at location (view coordinates)
-// land: their drawing bounds centred on the pointer; with Shift only along
-// the dominant axis from the selection's origin; snapped to the grid (one
-// graphic by its edges when its gridEdges says so, else its centre; several
-// by their origin); one graphic also to the smart guides of cache (shown
-// on the view). The offset to move them by.
+// land: under the drag's picture, whose frame (window coordinates) is
+// imageFrame, so that what is seen is where they land; with no picture
+// known (a drag from another program) their drawing bounds centred on the
+// pointer. With Shift only along the dominant axis from the selection's
+// origin; snapped to the grid (one graphic by its edges when its gridEdges
+// says so, else its centre; several by their origin); one graphic also to
+// the smart guides of cache (shown on the view). The offset to move them by.
 draw::Point adjustedOffsetForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
-                                      draw::Point location, unsigned modifiers, ZDGuideCache* cache);
+                                      draw::Point location, unsigned modifiers, ZDGuideCache* cache,
+                                      const std::optional<draw::Rect>& imageFrame = std::nullopt);
 // The guide cache of a drag over the view: the graphics near the visible
 // area that are not lines, the selection included.
 std::shared_ptr<ZDGuideCache> dropGuideCache(GraphicView& view);
@@ -101,11 +104,15 @@ void beginDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard);
 // overlay's drop rectangle and picture); a colour, file or URL highlights
 // the unlocked graphic under the pointer (a colour: its fill, stroke or
 // text, whichever the point is on).
-void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Point location, unsigned modifiers);
+// The drag's own picture (imageFrame, window coordinates, as kit reports it)
+// decides where the graphics land; the view's picture takes its place.
+void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Point location, unsigned modifiers,
+                        const std::optional<draw::Rect>& imageFrame = std::nullopt);
 // Moves dropped graphics to where the feedback showed them (or where they
 // would land now when none was shown), undoable; labels follow their lines.
 void adjustPositionsForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
-                                draw::Point location, unsigned modifiers);
+                                draw::Point location, unsigned modifiers,
+                                const std::optional<draw::Rect>& imageFrame = std::nullopt);
 // Ends the feedback: target, temporary graphics, drop rectangle and guides.
 void endDropFeedback(GraphicView& view);
 // The modifier keys drops see instead of the current event's (tests).

@@ -117,8 +117,10 @@ void GraphicViewTouchBar::didChange() {
 
 void GraphicViewTouchBar::updateTouchBarForSelectionChange() {
     current_ = _touchBarForSelection();
-    _updateCurrentTouchBarWithNewInitialState(true);
+    // The strip makes the new bar's items as it shows them: the refresh
+    // comes after, so that items made now show the selection too.
     didChange();
+    _updateCurrentTouchBarWithNewInitialState(true);
 }
 
 void GraphicViewTouchBar::updateTouchBarForUndoGroupClose() { _updateCurrentTouchBarWithNewInitialState(false); }

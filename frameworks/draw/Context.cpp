@@ -137,6 +137,10 @@ struct Context::Impl {
     struct Layer {
         std::size_t stackDepth = 0;  // saved states when the layer began (its own save included)
         std::optional<DeviceBox> bounds;  // device box of the bounds given at begin
+        // What was drawn into the layer (device box), while every operation
+        // said where it draws; its composite (and shadow) covers only that.
+        DeviceBox inked{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        bool unbounded = false;
     };
 
     cairo_t* cr = nullptr;
@@ -249,8 +253,26 @@ struct Context::Impl {
         return userBoxToDevice(cr, x0, y0, x1, y1);
     }
 
+    // Records where op draws in the innermost transparency layer: an
+    // operation that does not say, or whose shadow or compositing reaches
+    // beyond it, leaves the layer unbounded.
+    void noteInk(const Operation& op) {
+        if (layers.empty()) return;
+        Layer& layer = layers.back();
+        if (layer.unbounded) return;
+        if (!op.extents || st.shadow || st.op != CompositingOperation::SourceOver) {
+            layer.unbounded = true;
+            return;
+        }
+        const DeviceBox e = op.extents(cr);
+        if (e.empty()) return;
+        layer.inked = {std::min(layer.inked.x0, e.x0), std::min(layer.inked.y0, e.y0), std::max(layer.inked.x1, e.x1),
+                       std::max(layer.inked.y1, e.y1)};
+    }
+
     void perform(const Operation& op) {
         if (!ok() || !(st.alpha > 0)) return;
+        noteInk(op);
         if (st.shadow) drawShadow(op);
         if (st.alpha >= 1.0 && !op.composeAsWhole) {
             op.draw(cr, 1.0);
@@ -850,8 +872,13 @@ void Context::endTransparencyLayer() {
             else
                 cairo_paint(c);
         };
-        if (layer.bounds) {
-            const DeviceBox b = *layer.bounds;
+        // A soft shadow of the layer is a picture only as large as what the
+        // layer holds: on a PostScript page one as large as the page would
+        // turn the whole page into a picture.
+        std::optional<DeviceBox> box = layer.bounds;
+        if (!layer.unbounded) box = box ? intersect(*box, layer.inked) : layer.inked;
+        if (box) {
+            const DeviceBox b = box->empty() ? DeviceBox{} : *box;
             op.extents = [b](cairo_t*) { return b; };
         }
         impl_->perform(op);

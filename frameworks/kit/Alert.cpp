@@ -282,6 +282,7 @@ ModalResponse Alert::runModal() {
     QWidget* parent = popovers.parent() ? static_cast<QWidget*>(popovers.parent()->nativeWindow()) : nullptr;
     QAbstractButton* help = nullptr;
     QMessageBox* box = makeMessageBox(*d_, parent, buttons, &help);
+    dialogs::keepAboveFloatingPanels(box);
     // The help button closes the box as any button does: show the help and the alert again.
     for (box->exec(); help && box->clickedButton() == help; box->exec()) showHelp();
     ModalResponse r = responseOf(box, buttons, *d_);
@@ -343,6 +344,7 @@ void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalRes
     QAbstractButton* help = nullptr;
     QMessageBox* box = makeMessageBox(*d_, parent, buttons, &help);
     box->setWindowModality(parent && !popovers->isOverPopover() ? Qt::WindowModal : Qt::ApplicationModal);
+    dialogs::keepAboveFloatingPanels(box);
     QObject::connect(box, &QMessageBox::finished, box, [box, buttons, help, d, completion, popovers](int) mutable {
         if (help && box->clickedButton() == help) {
             Alert handle(d);

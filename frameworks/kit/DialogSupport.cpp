@@ -51,6 +51,17 @@ void reportUnanswered(const char* kind, const std::string& description) {
                  kind, description.c_str());
 }
 
+void keepAboveFloatingPanels(void* dialogWidget) {
+    auto* widget = static_cast<QWidget*>(dialogWidget);
+    if (!widget) return;
+    for (Window* w : Application::shared().windows())
+        if (w->isVisible() && w->level() >= WindowLevel::Floating && w->level() < WindowLevel::PopUpMenu) {
+            // In the same layer as the panels, and shown after them: on top.
+            widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            return;
+        }
+}
+
 bool windowIsAlive(const Window* window) {
     if (!window) return false;
     const auto& ws = Application::shared().windows();

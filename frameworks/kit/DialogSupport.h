@@ -29,6 +29,11 @@ bool mustNotShowDialogs();
 // Logs a dialog that no hook answered while dialogs may not be shown.
 void reportUnanswered(const char* kind, const std::string& description);
 
+// Keeps a dialog's widget (a QWidget*) above the program's floating panels
+// while one shows: the window manager keeps those above ordinary windows, so
+// an alert or file dialog would come up under them, out of reach.
+void keepAboveFloatingPanels(void* dialogWidget);
+
 // True while window is still one of the application's windows.
 bool windowIsAlive(const Window* window);
 // Runs fn in a later turn of the main run loop (any mode).

@@ -1,11 +1,17 @@
 #include "kit/DraggingSession.h"
 
+#include <QBitmap>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
+#include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <cairo.h>
 
@@ -39,6 +45,7 @@ public:
     DragOperation mask = DragOperationNone;
     View* source = nullptr;
     long sequence = 0;
+    std::weak_ptr<DraggingSession> session;  // a drag of this program
     draw::Point draggingLocation() const override { return location; }
     Pasteboard* draggingPasteboard() const override { return pasteboard; }
     DragOperation draggingSourceOperationMask() const override { return mask; }
@@ -119,12 +126,14 @@ Qt::DropActions qtActions(DragOperation mask) {
 
 // A drop's state over window: the session's source, sequence and mask for a
 // drag of this program (session), a new sequence for one from elsewhere.
-DropTracker makeTracker(Window& window, Pasteboard& pasteboard, DragOperation mask, DraggingSession* session) {
+DropTracker makeTracker(Window& window, Pasteboard& pasteboard, DragOperation mask,
+                        const std::shared_ptr<DraggingSession>& session) {
     DropTracker t;
     t.window = &window;
     t.info.pasteboard = &pasteboard;
     t.info.mask = mask;
     if (session) {
+        t.info.session = session;
         t.info.source = session->sourceView();
         t.info.sequence = session->draggingSequenceNumber();
         if (session->source())
@@ -134,6 +143,82 @@ DropTracker makeTracker(Window& window, Pasteboard& pasteboard, DragOperation ma
         t.info.sequence = ++sequenceCounter;
     }
     return t;
+}
+
+// Where a drag's picture goes: the items' frames that have images, in window
+// points, and the scale that keeps a very large drag on screen.
+struct PictureLayout {
+    draw::Rect all;
+    double scale = 1;
+    int width = 1, height = 1;  // pixels
+};
+
+std::optional<PictureLayout> pictureLayout(View& view, const std::vector<DraggingItem>& items) {
+    draw::Rect all;
+    bool any = false;
+    for (const auto& item : items) {
+        if (!item.image) continue;
+        draw::Rect r = view.convertRectToView(item.draggingFrame, nullptr);
+        all = any ? draw::unionRect(all, r) : r;
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    all = draw::integralRect(all);
+    if (all.isEmpty()) return std::nullopt;
+    // A very large drag (many items far apart) is shown smaller.
+    const double limit = 1024, s = std::min(1.0, limit / std::max(all.size.width, all.size.height));
+    return PictureLayout{all, s, std::max(1, int(std::lround(all.size.width * s))),
+                         std::max(1, int(std::lround(all.size.height * s)))};
+}
+
+// The pointer's place in the picture: pixels from its top left.
+draw::Point hotspotOf(const PictureLayout& layout, draw::Point locationInWindow) {
+    return {(locationInWindow.x - layout.all.minX()) * layout.scale,
+            (layout.all.maxY() - locationInWindow.y) * layout.scale};
+}
+
+// The picture of a drag of this program in a window of its own that follows
+// the pointer, so that a destination can hide it while it draws the dragged
+// things itself: Qt's own drag picture cannot be hidden once the drag runs.
+// The window takes no input, so the drag looks for its target beneath it.
+class PictureWindow : public QWidget {
+public:
+    PictureWindow(QPixmap pixmap, QPoint hotspot)
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                               Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint),
+          pixmap_(std::move(pixmap)), hotspot_(hotspot) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("dragPicture"));
+        setFixedSize(pixmap_.size());
+        // The drag finds its target under the pointer's pixel: the picture
+        // leaves that pixel out (the pointer covers it).
+        const QBitmap mask = pixmap_.mask();
+        QRegion shape = mask.isNull() ? QRegion(pixmap_.rect()) : QRegion(mask);
+        setMask(shape.subtracted(QRegion(hotspot_.x(), hotspot_.y(), 1, 1)));
+        follow(QCursor::pos());
+    }
+    void follow(QPoint global) { move(global - hotspot_); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, pixmap_);
+    }
+    // Sees the drag's pointer moves before the drag itself takes them.
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove) follow(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+        return false;
+    }
+
+private:
+    QPixmap pixmap_;
+    QPoint hotspot_;
+};
+
+PictureWindow*& pictureWindow() {
+    static PictureWindow* w = nullptr;
+    return w;
 }
 
 DragOperation fromQt(Qt::DropAction a) {
@@ -177,6 +262,10 @@ std::shared_ptr<DraggingSession> beginDraggingSession(View& view, std::vector<Dr
             if (!pb.dataForType(type)) pb.setData(data, type);
     draw::Point screen = view.window() ? view.window()->convertPointToScreen(event.locationInWindow)
                                        : event.locationInWindow;
+    if (auto layout = pictureLayout(view, s->items_)) {
+        const draw::Point hot = hotspotOf(*layout, event.locationInWindow);
+        s->pictureFromPointer_ = draw::Rect(-hot.x, hot.y - layout->height, layout->width, layout->height);
+    }
     current() = s;
     if (source) source->draggingSessionWillBegin(*s, screen);
     if (qtbridge::isHeadless() || !view.window() || !view.window()->nativeWindow()) return s;
@@ -188,18 +277,46 @@ std::shared_ptr<DraggingSession> beginDraggingSession(View& view, std::vector<Dr
     auto* drag = new QDrag(widget);
     drag->setMimeData(static_cast<QMimeData*>(pasteboardqt::makeMimeData(pb)));
     draw::Point hotspot;
+    std::unique_ptr<PictureWindow> shown;
     if (auto picture = dragqt::dragImage(view, s->items_, event.locationInWindow, &hotspot)) {
         draw::BitmapView px = picture->bitmap();
         QImage img(px.data, px.width, px.height, px.stride, QImage::Format_ARGB32_Premultiplied);
-        drag->setPixmap(QPixmap::fromImage(img.copy()));
-        drag->setHotSpot(QPoint(int(std::lround(hotspot.x)), int(std::lround(hotspot.y))));
+        shown = std::make_unique<PictureWindow>(QPixmap::fromImage(img.copy()),
+                                                QPoint(int(std::lround(hotspot.x)), int(std::lround(hotspot.y))));
+        pictureWindow() = shown.get();
+        shown->show();
+        // Once the drag runs: its event filter is in place, so this one comes first.
+        QTimer::singleShot(0, shown.get(), [w = shown.get()] { QCoreApplication::instance()->installEventFilter(w); });
+        // Qt's picture: one clear pixel under the pointer.
+        QPixmap clear(1, 1);
+        clear.fill(Qt::transparent);
+        drag->setPixmap(clear);
+        drag->setHotSpot(QPoint(0, 0));
     }
     Qt::DropAction done = drag->exec(qtActions(inside ? inside : DragOperationCopy));
+    pictureWindow() = nullptr;
+    shown.reset();
     if (!s->hasEnded()) s->end(Application::shared().mouseLocation(), fromQt(done));
     return s;
 }
 
 DraggingSession* currentDraggingSession() { return current().get(); }
+
+std::optional<draw::Rect> draggedImageFrame(const DraggingInfo& info) {
+    const auto* ours = dynamic_cast<const Info*>(&info);
+    auto s = ours ? ours->session.lock() : nullptr;
+    if (!s || !s->pictureFromPointer_) return std::nullopt;
+    const draw::Rect& r = *s->pictureFromPointer_;
+    return draw::Rect(ours->location.x + r.x(), ours->location.y + r.y(), r.width(), r.height());
+}
+
+void setDraggedImageHidden(const DraggingInfo& info, bool hidden) {
+    const auto* ours = dynamic_cast<const Info*>(&info);
+    auto s = ours ? ours->session.lock() : nullptr;
+    if (!s || s->pictureHidden_ == hidden) return;
+    s->pictureHidden_ = hidden;
+    if (PictureWindow* w = pictureWindow(); w && s == current()) w->setVisible(!hidden);
+}
 void cancelDraggingSession() {
     if (auto s = current()) s->end(Application::shared().mouseLocation(), DragOperationNone);
 }
@@ -208,7 +325,7 @@ namespace testing {
 
 namespace {
 DropTracker trackerFor(Window& window, Pasteboard& pasteboard, DragOperation mask) {
-    return makeTracker(window, pasteboard, mask, current().get());
+    return makeTracker(window, pasteboard, mask, current());
 }
 }  // namespace
 
@@ -275,7 +392,7 @@ DropTracker& trackerFor(Window& window, QDropEvent* e) {
     auto s = current();
     const bool internal = s && e->source();
     if (!internal) pasteboardqt::loadMimeData(pb, e->mimeData());
-    DropTracker t = makeTracker(window, pb, maskFromQt(e->possibleActions()), internal ? s.get() : nullptr);
+    DropTracker t = makeTracker(window, pb, maskFromQt(e->possibleActions()), internal ? s : nullptr);
     return map.emplace(&window, t).first->second;
 }
 
@@ -314,6 +431,9 @@ bool handleEvent(Window& window, void* qevent, int height) {
             e->setDropAction(a);
             e->accept();
         }
+        // A drag of this program holds kit's loop: what the destination
+        // shows of the drag is drawn here, at each step.
+        window.displayIfNeeded();
         return true;
     }
     case QEvent::DragLeave: {
@@ -323,6 +443,7 @@ bool handleEvent(Window& window, void* qevent, int height) {
             trackers().erase(it);
         }
         ev->accept();
+        window.displayIfNeeded();
         return true;
     }
     case QEvent::Drop: {
@@ -351,20 +472,11 @@ bool handleEvent(Window& window, void* qevent, int height) {
 
 std::shared_ptr<const draw::Image> dragImage(View& view, const std::vector<DraggingItem>& items,
                                              draw::Point locationInWindow, draw::Point* hotspot) {
-    draw::Rect all;
-    bool any = false;
-    for (const auto& item : items) {
-        if (!item.image) continue;
-        draw::Rect r = view.convertRectToView(item.draggingFrame, nullptr);
-        all = any ? draw::unionRect(all, r) : r;
-        any = true;
-    }
-    if (!any) return nullptr;
-    all = draw::integralRect(all);
-    if (all.isEmpty()) return nullptr;
-    // A very large drag (many items far apart) is shown smaller.
-    const double limit = 1024, s = std::min(1.0, limit / std::max(all.size.width, all.size.height));
-    const int W = std::max(1, int(std::lround(all.size.width * s))), H = std::max(1, int(std::lround(all.size.height * s)));
+    const auto layout = pictureLayout(view, items);
+    if (!layout) return nullptr;
+    const draw::Rect all = layout->all;
+    const double s = layout->scale;
+    const int W = layout->width, H = layout->height;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     cairo_t* cr = cairo_create(surface);
     for (const auto& item : items) {
@@ -382,8 +494,7 @@ std::shared_ptr<const draw::Image> dragImage(View& view, const std::vector<Dragg
         cairo_restore(cr);
     }
     cairo_destroy(cr);
-    if (hotspot)
-        *hotspot = draw::Point((locationInWindow.x - all.minX()) * s, (all.maxY() - locationInWindow.y) * s);
+    if (hotspot) *hotspot = hotspotOf(*layout, locationInWindow);
     auto img = draw::Image::fromCairoSurface(surface);
     cairo_surface_destroy(surface);
     if (!img) return nullptr;

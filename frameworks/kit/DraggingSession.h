@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,8 @@ public:
     void setEndedHandler(std::function<void(DragOperation)> handler) { ended_ = std::move(handler); }
     bool hasEnded() const { return done_; }
     DragOperation operation() const { return operation_; }
+    // Whether a destination hides the drag's picture to show its own.
+    bool isDraggedImageHidden() const { return pictureHidden_; }
 
     // Internal: ends the session (source and handler told once).
     void end(draw::Point screenPoint, DragOperation operation);
@@ -71,8 +74,12 @@ private:
     DraggingSource* source_ = nullptr;
     View* view_ = nullptr;
     long sequence_ = 0;
-    bool animates_ = true, done_ = false;
+    bool animates_ = true, done_ = false, pictureHidden_ = false;
     DragOperation operation_ = DragOperationNone;
+    // The picture on screen, from the pointer: its frame's offset and size (window points).
+    std::optional<draw::Rect> pictureFromPointer_;
+    friend void setDraggedImageHidden(const DraggingInfo&, bool);
+    friend std::optional<draw::Rect> draggedImageFrame(const DraggingInfo&);
     std::function<void(DragOperation)> ended_;
 };
 
@@ -84,6 +91,13 @@ std::shared_ptr<DraggingSession> beginDraggingSession(View& view, std::vector<Dr
                                                       DraggingSource* source);
 // The session in progress (null when none).
 DraggingSession* currentDraggingSession();
+
+// What a destination knows of the picture a drag of this program shows
+// under the pointer: its frame in the window base coordinates of the info's
+// location. None for drags from other programs and for stand-ins.
+std::optional<draw::Rect> draggedImageFrame(const DraggingInfo& info);
+// Hides the drag's picture while a destination draws its own, or shows it again.
+void setDraggedImageHidden(const DraggingInfo& info, bool hidden);
 void cancelDraggingSession();
 
 namespace testing {

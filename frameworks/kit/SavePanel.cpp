@@ -4,7 +4,9 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStringList>
 #include <QWidget>
 
@@ -30,6 +32,7 @@ struct SavePanel::Impl {
     bool allowsOther = false;
     std::string directory, name;
     bool canCreate = true;
+    bool savesFolder = false;
     std::unique_ptr<View> accessory;
     std::vector<std::string> urls;
     std::string typedURL;  // a save panel's answer as typed, before the entry's extension was added
@@ -65,6 +68,8 @@ const std::string& SavePanel::nameFieldStringValue() const { return d_->name; }
 void SavePanel::setNameFieldStringValue(std::string n) { d_->name = std::move(n); }
 bool SavePanel::canCreateDirectories() const { return d_->canCreate; }
 void SavePanel::setCanCreateDirectories(bool on) { d_->canCreate = on; }
+bool SavePanel::savesFolder() const { return d_->savesFolder; }
+void SavePanel::setSavesFolder(bool on) { d_->savesFolder = on; }
 View* SavePanel::accessoryView() const { return d_->accessory.get(); }
 void SavePanel::setAccessoryView(std::unique_ptr<View> v) { d_->accessory = std::move(v); }
 const std::string& SavePanel::URL() const {
@@ -326,8 +331,33 @@ struct SavePanelAccess {
 
 namespace {
 
+// Qt's dialog enters a folder whose name is typed; a panel that saves a
+// folder takes it as the answer, once the user agrees to replace it.
+class FolderSaveDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override {
+        QLineEdit* field = nameField(this);
+        const QString typed = field ? field->text().trimmed() : QString();
+        const QFileInfo info(directory(), typed);
+        if (typed.isEmpty() || !info.isDir()) return QFileDialog::accept();
+        const QString question = QString::fromStdString(
+            fnd::localizedString("A folder named \"%@\" already exists. Do you want to replace it?"));
+        QString text = question;
+        text.replace(QStringLiteral("%@"), info.fileName());
+        if (QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::Cancel,
+                                  QMessageBox::Cancel) != QMessageBox::Yes)
+            return;
+        setProperty("zdChosenPackage", info.absoluteFilePath());
+        QDialog::accept();
+    }
+};
+
 QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidget* parent) {
-    auto* dlg = new QFileDialog(parent);
+    auto* dlg = d.savesFolder && !d.open ? new FolderSaveDialog(parent) : new QFileDialog(parent);
+    dialogs::keepAboveFloatingPanels(dlg);
     // Qt's own dialog: it can hold the accessory view, and its type pop-up is the name filters.
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
     dlg->setWindowTitle(QString::fromStdString(!d.title.empty() ? d.title

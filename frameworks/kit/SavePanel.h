@@ -89,6 +89,11 @@ public:
     void setNameFieldStringValue(std::string name);
     bool canCreateDirectories() const;
     void setCanCreateDirectories(bool on);
+    // The answer names a folder the program writes whole: a typed name of an
+    // existing folder is the answer once the user agrees to replace it,
+    // not a folder to browse into.
+    bool savesFolder() const;
+    void setSavesFolder(bool on);
 
     View* accessoryView() const;
     void setAccessoryView(std::unique_ptr<View> view);

@@ -12,7 +12,9 @@
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/DocumentReader.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDLayer.h"
@@ -486,4 +488,113 @@ TEST(Graphic2ImageExport, ARendererAskedAgainGivesTheSamePicture) {
         }
         EXPECT_DOUBLE_EQ(r->scale(), 1.5);
     }
+}
+
+TEST(Graphic2ImageExport, AnEPSKeepsSoftShadowsAndDrawsTheRestAsVectors) {
+    if (!zdtest::haveProgram("gs")) GTEST_SKIP() << "Ghostscript is not installed";
+    // A soft shadow has no PostScript form: it is a picture of its own, at
+    // its own place, and the graphics around it stay vector drawing.
+    for (int level : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        auto canvas = ZDModel::makeModel();
+        auto box = redBox(*canvas, {10, 10, 20, 20});
+        box->setShadowStyle(ShadowStyleElement::defaultShadow()
+                                ->styleWithShadowType(level)
+                                ->styleWithShadowVector({0, 8})
+                                ->styleWithFuzziness(4)
+                                ->styleWithColor(draw::Color::blackColor()),
+                            nullptr);
+        // A turned gradient with the usual shadow, as in the sample drawing.
+        auto turned = ShapedGraphic::graphicWithShapeName("RoundedRectangle", {60, 40, 50, 30});
+        turned->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.3, 0.6, 1.0))
+                                 ->styleWithFillType(FillStyleElement::LinearGradient)
+                                 ->styleWithGradientColor(draw::Color::whiteColor()),
+                             nullptr);
+        turned->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowType(level), nullptr);
+        turned->setRotation(15, nullptr);
+        turned->textArea()->setTextContents("Gradient", nullptr);
+        canvas->addGraphic(turned, nullptr);
+        redBox(*canvas, {150, 80, 30, 10});  // far from the shadow
+        auto settings = std::make_shared<ZDExportSettings>();
+        auto eps = exporter(*canvas, {0, 0, 200, 100}, settings)->dataRepresentationOfType(ExportTypeEPS, 1.0);
+        ASSERT_TRUE(eps);
+        const std::string text(eps->begin(), eps->end());
+        // Any picture cairo had to make in place of drawing covers the shadow, not the page.
+        for (std::size_t at = text.find("%%BeginData"); at != std::string::npos; at = text.find("%%BeginData", at + 1)) {
+            const std::size_t width = text.rfind("/Width ", at), height = text.rfind("/Height ", at);
+            ASSERT_NE(width, std::string::npos);
+            ASSERT_NE(height, std::string::npos);
+            EXPECT_LT(std::stoi(text.substr(width + 7)), 120 * 4) << "a picture across the page";
+            EXPECT_LT(std::stoi(text.substr(height + 8)), 60 * 4) << "a picture across the page";
+        }
+        const std::string path = save(*eps, "shadow-" + std::to_string(level) + ".eps");
+        const std::string png = path + ".png";
+        zdtest::runCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -o '" + png + "' '" + path +
+                           "' 2>&1");
+        auto raster = draw::Image::fromFile(png);
+        ASSERT_TRUE(raster.ok());
+        const draw::Image& r = **raster;
+        // The box, red; below it its shadow, grey; far from both, white.
+        EXPECT_GT(r.colorAt(20, 20).r, 200);
+        EXPECT_LT(r.colorAt(20, 20).g, 60);
+        EXPECT_LT(r.colorAt(20, 34).g, 200) << "no shadow below the box";
+        EXPECT_GT(r.colorAt(135, 15).g, 240);
+        EXPECT_GT(r.colorAt(165, 85).r, 200);
+        EXPECT_LT(r.colorAt(165, 85).g, 60);
+    }
+}
+
+TEST(Graphic2ImageExport, TheSamplesEPSKeepsItsSoftShadowAndTheRestOfThePageAsVectors) {
+    if (!zdtest::haveProgram("gs")) GTEST_SKIP() << "Ghostscript is not installed";
+    // The sample's turned gradient casts its soft shadow beneath every
+    // graphic: drawn as one layer, whose picture must cover only that graphic.
+    auto reader = DocumentReader::readDocumentAtPath(ZD_SOURCE_DIR "/resources/samples/AllGraphics.dravel");
+    ASSERT_TRUE(reader) << reader.error().message();
+    ZDModel& m = *(*reader)->portfolio()->models()[0];
+    std::shared_ptr<Graphic> shadowed;
+    for (const auto& g : m.graphics())
+        if (g->shadowStyle() && g->shadowStyle()->draws() && g->rotation() != 0) shadowed = g;
+    ASSERT_TRUE(shadowed);
+    const draw::Rect page = m.finiteCanvasRect();
+    auto settings = std::make_shared<ZDExportSettings>();
+    auto eps = exporter(m, page, settings)->dataRepresentationOfType(ExportTypeEPS, 1.0);
+    ASSERT_TRUE(eps);
+    const std::string text(eps->begin(), eps->end());
+    const draw::Rect withShadow = shadowed->drawingBounds();
+    for (std::size_t at = text.find("Fallback Image: "); at != std::string::npos;
+         at = text.find("Fallback Image: ", at + 1)) {
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "Fallback Image: x=%d y=%d w=%d h=%d", &x, &y, &w, &h), 4);
+        EXPECT_LT(w, page.width() / 3) << "a picture across the page";
+        EXPECT_LT(h, page.height() / 3) << "a picture across the page";
+    }
+    // Ghostscript shows the shadow where the PNG export shows it.
+    auto png = exporter(m, page, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
+    ASSERT_TRUE(png);
+    auto ours = decode(*png);
+    ASSERT_TRUE(ours);
+    const std::string path = save(*eps, "sample.eps");
+    zdtest::runCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -o '" + path + ".png' '" + path +
+                       "' 2>&1");
+    auto fromGS = draw::Image::fromFile(path + ".png");
+    ASSERT_TRUE(fromGS.ok());
+    ASSERT_EQ((*fromGS)->pixelWidth(), ours->pixelWidth());
+    // The darkest pixel of the shadow beside the graphic: outside its own
+    // drawing, inside its drawing with the shadow.
+    const draw::Rect own = shadowed->drawingBoundsWithoutShadow();
+    int bx = -1, by = -1, darkest = 256;
+    for (int y = int(withShadow.minY() - page.minY()); y < int(withShadow.maxY() - page.minY()); ++y)
+        for (int x = int(withShadow.minX() - page.minX()); x < int(withShadow.maxX() - page.minX()); ++x) {
+            if (draw::pointInRect({x + page.minX() + 0.5, y + page.minY() + 0.5}, own)) continue;
+            if (x < 0 || y < 0 || x >= ours->pixelWidth() || y >= ours->pixelHeight()) continue;
+            const draw::Rgba8 c = ours->colorAt(x, y);
+            if (c.g < darkest) {
+                darkest = c.g;
+                bx = x;
+                by = y;
+            }
+        }
+    ASSERT_GE(bx, 0);
+    ASSERT_LT(darkest, 240) << "the PNG export shows no shadow";
+    EXPECT_NEAR((*fromGS)->colorAt(bx, by).g, darkest, 12) << "at " << bx << ", " << by;
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "AppTestSupport.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -93,8 +94,10 @@ TEST_F(ExportDataTest, TheDocumentPDFHasAnOutlineOfCanvasesAndTheProgramAsCreato
     PopplerDocument* read = poppler_document_new_from_bytes(bytes, nullptr, nullptr);
     g_bytes_unref(bytes);
     ASSERT_TRUE(read);
+    // The program's name and its version.
     gchar* creator = poppler_document_get_creator(read);
-    EXPECT_STREQ(creator, "ZorvDravel");
+    ASSERT_TRUE(creator);
+    EXPECT_TRUE(std::regex_match(std::string(creator), std::regex("ZorvDravel [0-9]+(\\.[0-9]+)+"))) << creator;
     g_free(creator);
     std::vector<std::string> titles;
     PopplerIndexIter* it = poppler_index_iter_new(read);

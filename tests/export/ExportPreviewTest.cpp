@@ -184,6 +184,42 @@ TEST_F(ExportPreviewTest, AMovedFolderOfFilesIsNamedWithoutTheTypesExtension) {
     }
 }
 
+TEST_F(ExportPreviewTest, AFolderExportIsSavedUnderTheNameThePanelShowsAndAsksAbout) {
+    // A PDF per canvas writes a folder: the panel proposes that folder's
+    // name, adds no extension and takes the folder as its answer, so what it
+    // asks about is what is written. A PDF file of the name stays as it is.
+    std::ofstream(folder / (document->displayName() + ".pdf")) << "an earlier single PDF";
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePDF);
+    s.changeChoices([](ExportChoices& c) {
+        c.area = ZDExportAreaEntireDocument;
+        c.singlePDF = false;
+    });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(s.exportURL() && fs::is_directory(*s.exportURL()));
+    std::string proposed;
+    std::vector<std::string> types;
+    bool savesFolder = false;
+    kit::testing::setSavePanelResponder([&](const kit::SavePanel& panel) {
+        proposed = panel.nameFieldStringValue();
+        types = panel.allowedFileTypes();
+        savesFolder = panel.savesFolder();
+        // The user keeps the proposed name.
+        return std::optional<std::string>((folder / proposed).string());
+    });
+    s.chooseFileAndExport();
+    EXPECT_EQ(proposed, document->displayName());
+    EXPECT_TRUE(types.empty()) << types.front();
+    EXPECT_TRUE(savesFolder);
+    const fs::path written = folder / document->displayName();
+    ASSERT_TRUE(fs::is_directory(written));
+    EXPECT_EQ(std::distance(fs::directory_iterator(written), fs::directory_iterator()), 3);
+    std::ifstream earlier(folder / (document->displayName() + ".pdf"));
+    const std::string kept{std::istreambuf_iterator<char>(earlier), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(kept, "an earlier single PDF");
+}
+
 TEST_F(ExportPreviewTest, AnExportFolderReplacesAnItemOfItsNameOnlyWhenTheUserSaysSo) {
     // The save panel asked about "sheet.png"; the folder "sheet" left by an
     // earlier export is another name, so the user is asked first.

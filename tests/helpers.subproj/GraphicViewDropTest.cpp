@@ -341,7 +341,9 @@ TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCop
     auto copy = selectedOne();
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, box);
-    EXPECT_NEAR(copy->geometricBounds().origin.x + 25, 300, 1.0);
+    // Under the drag's picture: the pointer keeps its place in the graphic
+    // (pressed 20 points from the box's left edge).
+    EXPECT_NEAR(copy->geometricBounds().origin.x, 300 - (120 - 100), 1.0);
     EXPECT_EQ(um->undoActionName(), "Dropped Graphic");
     EXPECT_TRUE(view->draggingGraphics().empty());
     gvp::pruneDragFiles();

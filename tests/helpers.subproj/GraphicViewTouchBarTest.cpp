@@ -656,3 +656,23 @@ TEST_F(TouchBarWindowTest, TheResizeSliderDrivenInStepsScalesFromTheSizeAtTheSel
     select(controltest::addBox(view->graphModel(), 300, 100));
     EXPECT_DOUBLE_EQ(slider->doubleValue(), 0);
 }
+
+TEST_F(TouchBarWindowTest, TheFirstShapeBarOfAWindowShowsTheSelectionsColours) {
+    auto shape = controltest::addBox(view->graphModel(), 100, 100);
+    const draw::Color pink = draw::Color::calibratedRGB(1, 0.7, 0.8), blue = draw::Color::calibratedRGB(0, 0, 1);
+    shape->setFillStyle(FillStyleElement::fillWithColor(pink), nullptr);
+    shape->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithColor(blue), nullptr);
+    // The strip's items are made when the shape bar first shows: they show
+    // the shape's colours from the start, not their own defaults.
+    select(shape);
+    GraphicViewTouchBar* bar = strip->touchBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->currentTouchBar(), bar->shapeSelectionTouchBar());
+    auto* fill = dynamic_cast<kit::ColorPickerTouchBarItem*>(bar->cachedItem("touchBar.FillColor"));
+    auto* stroke = dynamic_cast<kit::ColorPickerTouchBarItem*>(bar->cachedItem("touchBar.StrokeColor"));
+    ASSERT_NE(fill, nullptr);
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_EQ(fill->color(), pink);
+    EXPECT_EQ(stroke->color(), blue);
+    EXPECT_TRUE(fill->isEnabled());
+}

@@ -1,5 +1,8 @@
+#include <cairo.h>
+
 #include "DropTargetSupport.h"
 #include "KitTestEnvironment.h"
+#include "draw/Image.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
@@ -111,4 +114,73 @@ TEST_F(DragDrop, SessionFromAViewIsTheDropsSourceAndEndsWithTheOperation) {
     cancelDraggingSession();
     EXPECT_EQ(s2.ended, std::optional<DragOperation>(DragOperationNone));
     EXPECT_TRUE(cancelled->hasEnded());
+}
+
+namespace {
+
+// Asks, at each step of a drag over it, where the drag's picture is, and
+// hides it while the drag is over it.
+class PictureWatchingView : public DropView {
+public:
+    using DropView::DropView;
+    std::vector<std::optional<Rect>> frames;
+    std::vector<bool> hiddenDuring;
+    DragOperation draggingEntered(DraggingInfo& info) override { return watch(info, DropView::draggingEntered(info)); }
+    DragOperation draggingUpdated(DraggingInfo& info) override { return watch(info, DropView::draggingUpdated(info)); }
+    void draggingExited(DraggingInfo* info) override {
+        if (info) setDraggedImageHidden(*info, false);
+        DropView::draggingExited(info);
+    }
+    bool performDragOperation(DraggingInfo& info) override {
+        frames.push_back(draggedImageFrame(info));
+        return DropView::performDragOperation(info);
+    }
+
+private:
+    DragOperation watch(DraggingInfo& info, DragOperation answer) {
+        frames.push_back(draggedImageFrame(info));
+        setDraggedImageHidden(info, true);
+        hiddenDuring.push_back(currentDraggingSession() && currentDraggingSession()->isDraggedImageHidden());
+        return answer;
+    }
+};
+
+std::shared_ptr<const draw::Image> block(int w, int h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    auto img = draw::Image::fromCairoSurface(s);
+    cairo_surface_destroy(s);
+    return img ? *img : nullptr;
+}
+
+}  // namespace
+
+TEST_F(DragDrop, ADestinationKnowsWhereTheDragsPictureIsAndMayHideIt) {
+    auto* watcher = window->contentView()->addSubview(std::make_unique<PictureWatchingView>(Rect(200, 0, 200, 300)));
+    watcher->registerForDraggedTypes({PasteboardTypeString});
+    Source source;
+    DraggingItem item;
+    item.pasteboardData = {{PasteboardTypeString, "dragged"}};
+    item.image = block(40, 30);
+    item.draggingFrame = Rect(20, 10, 40, 30);  // in other's coordinates, which are the window's
+    // Pressed 5 right of the picture's left edge and 10 above its bottom.
+    Event down = Event::mouse(EventType::LeftMouseDragged, Point(25, 20), window.get());
+    auto session = beginDraggingSession(*other, {item}, down, &source);
+    Pasteboard& drag = session->draggingPasteboard();
+    EXPECT_EQ(kit::testing::simulateDragOver(*window, Point(300, 100), drag, DragOperationEvery), DragOperationCopy);
+    ASSERT_EQ(watcher->frames.size(), 2u);
+    // The pointer keeps its place in the picture.
+    EXPECT_EQ(watcher->frames[0], std::optional<Rect>(Rect(295, 90, 40, 30)));
+    EXPECT_EQ(watcher->hiddenDuring, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(session->isDraggedImageHidden()) << "shown again once the drag left the view";
+
+    kit::testing::simulateDrop(*window, Point(250, 200), drag, DragOperationEvery);
+    ASSERT_EQ(watcher->frames.size(), 4u);
+    EXPECT_EQ(watcher->frames[3], std::optional<Rect>(Rect(245, 190, 40, 30)));
+
+    // A drag from another program: its picture is not known.
+    Pasteboard& foreign = Pasteboard::withUniqueName();
+    foreign.declareTypes({PasteboardTypeString}, nullptr);
+    foreign.setString("from elsewhere");
+    kit::testing::simulateDrop(*window, Point(250, 200), foreign, DragOperationEvery);
+    EXPECT_EQ(watcher->frames.back(), std::nullopt);
 }
