@@ -18,6 +18,7 @@
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/InProgramDrag.h"
+#include "kit/Menu.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
 #include "tests/inspectors.subproj/PaneTestSupport.h"
@@ -112,31 +113,37 @@ TEST_F(PaneDragTest, ADropBelowAnotherPaneMovesItThereAndIsSavedInThatOrder) {
 }
 
 // The same drop in a floating strip and in the sidebar's embedded one: a
-// tab button takes the pane into that tab's group and selects the tab.
+// tab button takes the pane into that tab's group and selects the tab. The
+// user aims at the button as it stands before the drag starts: its left
+// edge, its middle or near its right edge.
 TEST_F(PaneDragTest, ADropOnATabButtonMovesThePaneToThatTab) {
     struct Case {
         bool embedded;
         char pane;
         int button;
+        double across;  // where on the button, as a fraction of its width
         const char* tab;
         const char* objectAfter;
         const char* tabAfter;
     };
     const Case cases[] = {
-        {false, 'B', 1, "Type", "AC", "DB"},
-        {true, 'B', 1, "Type", "AC", "DB"},
-        {true, 'A', 1, "Type", "BC", "DA"},
-        {true, 'C', 1, "Type", "AB", "DC"},
+        {false, 'B', 1, 0.1, "Type", "AC", "DB"},
+        {false, 'B', 1, 0.5, "Type", "AC", "DB"},
+        {false, 'C', 1, 0.9, "Type", "AB", "DC"},
+        {true, 'B', 1, 0.1, "Type", "AC", "DB"},
+        {true, 'A', 1, 0.5, "Type", "BC", "DA"},
+        {true, 'C', 1, 0.9, "Type", "AB", "DC"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.embedded ? "embedded, " : "floating, ") + c.pane);
+        SCOPED_TRACE(std::string(c.embedded ? "embedded, " : "floating, ") + c.pane + " at " +
+                     std::to_string(c.across));
         TearDown();
         SetUp();
         strip->setEmbedded(c.embedded);
         view->reloadTabs();
         ZIMatrix* tabs = view->buttonMatrix();
         const draw::Rect button = tabs->cellFrameAtRow(0, c.button);
-        const draw::Point at = inWindow(tabs, {button.origin.x + 10, 10});
+        const draw::Point at = inWindow(tabs, {button.origin.x + button.size.width * c.across, 10});
         dragHeader(paneNamed(object(), c.pane), moveAndRelease(at, window.get()));
         EXPECT_EQ(order(object()), c.objectAfter);
         ZDContainingInspector& to = *strip->groupWithIdentifier(std::string(c.tab));
@@ -201,6 +208,8 @@ TEST_F(PaneDragTest, ATornOffWindowIsTitledWithItsPaneAndStaysOnTheScreen) {
     const draw::Point at{std::floor(screen.maxX() - 20), std::floor(screen.minY() + 40)};
     strip->setSelectedTabIdentifiers({"Object"}, {});
     strip->inspectSet(setOf({shape(), shape()}));
+    auto inspectorsItem = std::make_shared<kit::MenuItem>("Inspectors", kit::Selector());
+    registry->setInspectorMainMenu(inspectorsItem);
     dragHeader(paneNamed(object(), 'B'), moveAndRelease(at, nullptr));
     ASSERT_FALSE(registry->controllers().empty());
     auto controller = registry->controllers().back();
@@ -209,6 +218,19 @@ TEST_F(PaneDragTest, ATornOffWindowIsTitledWithItsPaneAndStaysOnTheScreen) {
     EXPECT_EQ(pane(*tornGroup, 0)->lastShown, 2u) << "the pane shows at once what it showed before";
     kit::Window* w = controller->window();
     EXPECT_EQ(w->title(), "B") << "a strip of one pane is named after it";
+    // Window > Inspectors lists it under that name once the menu is rebuilt,
+    // and the window's menu name follows.
+    app->runFor(0.6);
+    std::vector<std::string> listed;
+    bool floating = false;
+    for (const auto& i : inspectorsItem->submenu()->items()) {
+        if (i->isSeparatorItem()) continue;
+        if (i->title() == "Floating" && i->indentationLevel() == 0) floating = true;
+        else if (floating && i->indentationLevel() > 0) listed.push_back(i->title());
+        else if (floating) break;
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{"B"});
+    EXPECT_EQ(controller->menuName(), "B");
     const draw::Rect f = w->frame();
     EXPECT_GE(f.minX(), screen.minX());
     EXPECT_LE(f.maxX(), screen.maxX());
@@ -598,21 +620,23 @@ TEST_F(PaneDragTest, APaneFromAnotherGroupShowsTheLineWhereItWouldGoIn) {
 
 namespace {
 
-// Beside the tab buttons: during the drag the buttons make room for one
-// more, ringed under the pointer; a drop there opens a new tab with the pane.
+// Beside the tab buttons: the buttons leave room for one more, ringed under
+// the pointer during a drag; a drop there opens a new tab with the pane. The
+// buttons keep their places when the drag starts.
 TEST_F(PaneDragTest, ADropBesideTheTabButtonsMakesANewTab) {
     ZIMatrix* tabs = view->buttonMatrix();
     const double width = tabs->frame().size.width;
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 4)) << "three tabs and the new tab's place";
     ZDPaneDrag drag(paneNamed(object(), 'B'));
     strip->setActiveDrag(true);
-    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 4)) << "three tabs and the new tab's place";
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 4)) << "no button moves under the pointer";
     const draw::Point beside = inWindow(tabs, {width - 10, 10});
     drag.dragMoved(window.get(), beside);
     EXPECT_EQ(tabs->dropTargetColumn(), 3) << "the place of a new tab is ringed";
     drag.dragMoved(window.get(), inWindow(tabs, {tabs->cellFrameAtRow(0, 2).origin.x + 10, 10}));
     EXPECT_EQ(tabs->dropTargetColumn(), -1) << "the stencils tab takes no pane";
     strip->setActiveDrag(false);
-    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 3));
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 4));
 
     // The whole drag: the new tab is the last, selected, with the pane.
     dragHeader(paneNamed(object(), 'B'), moveAndRelease(beside, window.get()));
