@@ -92,7 +92,9 @@ std::vector<std::string> ZDInspectorRegistry::uniqueInspectorDisplayNamesForWind
     }
     for (const auto& c : controllers()) {
         const ZDTabbedInspector* t = c->inspector();
-        if (t->tabIdentifiers().size() < 2) names.push_back(c->menuName().empty() ? t->displayName() : c->menuName());
+        // The strip's own name as it stands now: a window torn off before its
+        // panes were in it took a menu name that is only its identifier.
+        if (t->tabIdentifiers().size() < 2) names.push_back(t->displayName());
         else
             for (const auto& id : t->tabIdentifiers()) names.push_back(t->displayNameForTab(id));
     }
