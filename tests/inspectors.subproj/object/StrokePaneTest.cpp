@@ -98,6 +98,25 @@ TEST_F(StrokePaneTest, StrokesOnArtboardsShowSingleAndKeepTheirWidthFixed) {
     EXPECT_TRUE(p->lineColorPopUp->isEnabled());
 }
 
+// The field shows the stored width: a hairline thinner than the field's
+// usual smallest step (a Visio import's 0.005 pt) is not shown as nothing.
+TEST_F(StrokePaneTest, TheWidthFieldShowsTheStoredWidthOfAHairline) {
+    struct Case {
+        double width;
+        const char* shown;
+    } cases[] = {
+        {0.005, "0.005 pt"}, {0.04, "0.04 pt"}, {0.0625, "0.0625 pt"}, {0.25, "0.25 pt"}, {0, "0 pt"}, {1, "1 pt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto s = stroked(1);
+        setStroke(s, [&](const StrokeStyleElement& e) { return e.styleWithLineWidth(c.width); });
+        auto* p = open<ZDIStroke>("ZDIStroke", {s});
+        EXPECT_EQ(p->lineWidthTextField->stringValue(), c.shown);
+        EXPECT_DOUBLE_EQ(p->lineWidthTextField->doubleValue(), c.width) << "what the field reads back";
+    }
+}
+
 TEST_F(StrokePaneTest, InsideAndOutsideAreOfferedForShapesOnly) {
     auto* p = open<ZDIStroke>("ZDIStroke", {line()});
     EXPECT_TRUE(item(p->doubleLinePopUpButton, 5)->isHidden());
