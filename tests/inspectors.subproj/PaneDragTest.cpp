@@ -705,3 +705,72 @@ TEST_F(PaneDragTest, ThePassedNeighbourSlidesIntoPlace) {
 }
 
 }  // namespace
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// A real pointer on a real X server (xcb, run by key_window_settles_on_x.sh):
+// the press, the drag and the release come from X through the window's own
+// dispatch. Skipped elsewhere.
+class PaneDragOnX : public PaneDragTest {
+protected:
+    void SetUp() override {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a real X server";
+        if (shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+        PaneDragTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        window->makeKeyAndOrderFront(nullptr);
+        settle();
+    }
+    void settle(double seconds = 0.5) {
+        auto& loop = fnd::RunLoop::main();
+        const double until = loop.now() + seconds;
+        while (loop.now() < until) app->runFor(0.05);
+    }
+    // A point of a view as xdotool takes it: screen pixels from the top left.
+    std::string onScreen(kit::View* v, draw::Point p) {
+        const draw::Point w = v->convertPointToView(p, nullptr);
+        const draw::Rect f = window->frame();
+        const double top = window->screen().frame().maxY();
+        return std::to_string(int(std::lround(f.origin.x + w.x))) + " " +
+               std::to_string(int(std::lround(top - (f.origin.y + w.y))));
+    }
+};
+
+// In the sidebar's strip: the user aims at a tab button as it stands before
+// the drag, near its right edge, and the pane joins that button's tab.
+TEST_F(PaneDragOnX, APaneDroppedWhereTheUserSawATabButtonJoinsThatTab) {
+    strip->setEmbedded(true);
+    view->reloadTabs();
+    settle(0.3);
+    ZIMatrix* tabs = view->buttonMatrix();
+    const draw::Rect type = tabs->cellFrameAtRow(0, 1);
+    const std::string down = onScreen(paneNamed(object(), 'B').disclosableView(), {120, 16});
+    const std::string on = onScreen(tabs, {type.origin.x + type.size.width * 0.85, type.midY()});
+    shell("xdotool mousemove " + down);
+    settle(0.3);
+    shell("xdotool mousedown 1 sleep 0.3 mousemove_relative 0 -30 sleep 0.3 mousemove " + on + " sleep 0.3 mousemove " +
+          on + " sleep 0.3 mouseup 1 >/dev/null 2>&1 &");
+    // At most five seconds for the pointer's events.
+    for (int i = 0; i < 100 && order(object()) == "ABC"; ++i) app->runFor(0.05);
+    settle(0.3);
+    EXPECT_EQ(order(object()), "AC");
+    EXPECT_EQ(order(*strip->groupWithIdentifier("Type")), "DB");
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Type"});
+}
+
+}  // namespace
