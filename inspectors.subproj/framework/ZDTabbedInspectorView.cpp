@@ -96,11 +96,11 @@ void ZDTabbedInspectorView::reloadTabs() {
     const double top = buttons ? ButtonRowHeight + 1 + LabelRowHeight : 0;
     scroll_->setFrame({0, top, width, std::max(0.0, bounds().size.height - top)});
     matrix_->setFrameSize({width, ButtonRowHeight});
-    // The buttons leave the room of one more at their right: where a pane
-    // dropped beside them opens a new tab. They are laid out the same way
-    // during a pane drag, so the button the user aims at stays under the pointer.
-    const std::size_t slots = titles.size() + 1;
-    matrix_->setTabs(titles, std::floor(width / double(slots)));
+    // The buttons leave a little room at their right: where a pane dropped
+    // beside them opens a new tab. They are laid out the same way during a
+    // pane drag, so the button the user aims at stays under the pointer.
+    const double room = std::max(0.0, width - NewTabRoomWidth);
+    matrix_->setTabs(titles, titles.empty() ? room : std::floor(room / double(titles.size())));
     layoutSelectedTabs();
 }
 

@@ -39,6 +39,8 @@ public:
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
 
     static constexpr double ButtonRowHeight = 32;
+    // The place right of the tab buttons where a dropped pane opens a new tab.
+    static constexpr double NewTabRoomWidth = 28;
     // The label between the buttons and the content, naming the tab shown;
     // hidden with the buttons.
     static constexpr double LabelRowHeight = 20;

@@ -626,17 +626,18 @@ namespace {
 TEST_F(PaneDragTest, ADropBesideTheTabButtonsMakesANewTab) {
     ZIMatrix* tabs = view->buttonMatrix();
     const double width = tabs->frame().size.width;
-    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 4)) << "three tabs and the new tab's place";
+    const double buttonWidth = std::floor((width - ZDTabbedInspectorView::NewTabRoomWidth) / 3);
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, buttonWidth) << "three tabs and the new tab's place";
     ZDPaneDrag drag(paneNamed(object(), 'B'));
     strip->setActiveDrag(true);
-    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 4)) << "no button moves under the pointer";
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, buttonWidth) << "no button moves under the pointer";
     const draw::Point beside = inWindow(tabs, {width - 10, 10});
     drag.dragMoved(window.get(), beside);
     EXPECT_EQ(tabs->dropTargetColumn(), 3) << "the place of a new tab is ringed";
     drag.dragMoved(window.get(), inWindow(tabs, {tabs->cellFrameAtRow(0, 2).origin.x + 10, 10}));
     EXPECT_EQ(tabs->dropTargetColumn(), -1) << "the stencils tab takes no pane";
     strip->setActiveDrag(false);
-    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 4));
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, buttonWidth);
 
     // The whole drag: the new tab is the last, selected, with the pane.
     dragHeader(paneNamed(object(), 'B'), moveAndRelease(beside, window.get()));
@@ -727,11 +728,11 @@ std::string shell(const std::string& command) {
 class PaneDragOnX : public PaneDragTest {
 protected:
     void SetUp() override {
+        PaneDragTest::SetUp();
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a real X server";
         if (shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
-        PaneDragTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         window->makeKeyAndOrderFront(nullptr);
         settle();
