@@ -18,7 +18,12 @@ ZDInspectorController::ZDInspectorController(std::unique_ptr<ZDTabbedInspector> 
 
 ZDInspectorController::ZDInspectorController(std::string menuName, std::vector<std::string> tabIdentifiers)
     : inspector_(std::make_unique<ZDTabbedInspector>(std::move(tabIdentifiers))) {
-    setMenuName(std::move(menuName));
+    setWorkspaceMenuName(std::move(menuName));
+}
+
+void ZDInspectorController::setWorkspaceMenuName(std::string name) {
+    workspaceMenuName_ = name;
+    setMenuName(std::move(name));
 }
 
 ZDInspectorController::~ZDInspectorController() {
