@@ -70,6 +70,12 @@ std::unique_ptr<kit::View> ZDInspectorController::makeContentView(const draw::Re
         });
     };
     auto& center = fnd::NotificationCenter::defaultCenter();
+    // The header row has a look of its own while the window is key.
+    auto redrawHeader = [this](const fnd::Notification&) {
+        if (tabView_) tabView_->setNeedsDisplay(true);
+    };
+    keyToken_ = center.addObserver(kit::WindowDidBecomeKeyNotification, window(), redrawHeader);
+    resignToken_ = center.addObserver(kit::WindowDidResignKeyNotification, window(), redrawHeader);
     resizeToken_ = center.addObserver(kit::WindowDidResizeNotification, window(), settled);
     moveToken_ = center.addObserver(kit::WindowDidMoveNotification, window(), settled);
     return v;

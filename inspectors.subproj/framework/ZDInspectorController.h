@@ -57,5 +57,5 @@ private:
     std::unique_ptr<ZDTabbedInspector> inspector_;
     ZDTabbedInspectorView* tabView_ = nullptr;  // the window's content view
     int updates_ = 0;
-    fnd::ObserverToken resizeToken_, moveToken_;
+    fnd::ObserverToken resizeToken_, moveToken_, keyToken_, resignToken_;
 };

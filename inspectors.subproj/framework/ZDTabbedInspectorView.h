@@ -49,6 +49,10 @@ public:
     // first pinned one ("Stencils" while the stencil browser shows); empty for none.
     std::string labelText() const;
 
+    // The header row of a floating window: a gradient while the window is
+    // key, a flat fill otherwise (in the view's flipped coordinates).
+    static void drawHeaderBackground(draw::Context& context, const draw::Rect& bounds, bool key);
+
 private:
     void drawSummary(draw::Context& context);
 
