@@ -5,6 +5,7 @@
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/object/ZDIStroke.h"
+#include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
@@ -115,6 +116,19 @@ TEST_F(StrokePaneTest, TheWidthFieldShowsTheStoredWidthOfAHairline) {
         EXPECT_EQ(p->lineWidthTextField->stringValue(), c.shown);
         EXPECT_DOUBLE_EQ(p->lineWidthTextField->doubleValue(), c.width) << "what the field reads back";
     }
+}
+
+// With full keyboard access, Tab reaches the pane's buttons but passes the
+// title that names the width field.
+TEST_F(StrokePaneTest, TheWidthTitleNeverTakesTheKeyboardFocus) {
+    kit::Application& application = kit::Application::shared();
+    const bool was = application.isFullKeyboardAccessEnabled();
+    application.setFullKeyboardAccessEnabled(true);
+    auto* p = open<ZDIStroke>("ZDIStroke", {stroked(1)});
+    ASSERT_TRUE(p->lineWidthTitleButton->isEnabled());
+    EXPECT_FALSE(p->lineWidthTitleButton->acceptsFirstResponder());
+    EXPECT_TRUE(p->lineWidthTextField->acceptsFirstResponder());
+    application.setFullKeyboardAccessEnabled(was);
 }
 
 TEST_F(StrokePaneTest, InsideAndOutsideAreOfferedForShapesOnly) {
