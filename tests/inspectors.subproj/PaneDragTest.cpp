@@ -734,6 +734,8 @@ protected:
             GTEST_SKIP() << "needs a real X server";
         if (shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        // Well inside the screen, title bar and all, so that no window manager moves it.
+        window->setFrame({400, 120, 296, 560}, true);
         window->makeKeyAndOrderFront(nullptr);
         settle();
     }
@@ -757,17 +759,24 @@ protected:
 TEST_F(PaneDragOnX, APaneDroppedWhereTheUserSawATabButtonJoinsThatTab) {
     strip->setEmbedded(true);
     view->reloadTabs();
-    settle(0.3);
+    // A window manager may still be placing the window: wait until its frame holds still.
+    draw::Rect last = window->frame();
+    for (int i = 0; i < 15; ++i) {
+        settle(0.4);
+        if (window->frame() == last) break;
+        last = window->frame();
+    }
     ZIMatrix* tabs = view->buttonMatrix();
     const draw::Rect type = tabs->cellFrameAtRow(0, 1);
     const std::string down = onScreen(paneNamed(object(), 'B').disclosableView(), {120, 16});
     const std::string on = onScreen(tabs, {type.origin.x + type.size.width * 0.85, type.midY()});
-    shell("xdotool mousemove " + down);
+    shell("xdotool mousemove --sync " + down);
     settle(0.3);
     shell("xdotool mousedown 1 sleep 0.3 mousemove_relative 0 -30 sleep 0.3 mousemove " + on + " sleep 0.3 mousemove " +
           on + " sleep 0.3 mouseup 1 >/dev/null 2>&1 &");
     // At most five seconds for the pointer's events.
-    for (int i = 0; i < 100 && order(object()) == "ABC"; ++i) app->runFor(0.05);
+    const double until = fnd::RunLoop::main().now() + 5;
+    while (order(object()) == "ABC" && fnd::RunLoop::main().now() < until) app->runFor(0.05);
     settle(0.3);
     EXPECT_EQ(order(object()), "AC");
     EXPECT_EQ(order(*strip->groupWithIdentifier("Type")), "DB");
