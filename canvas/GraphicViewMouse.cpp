@@ -53,6 +53,8 @@ bool GraphicView::becomeFirstResponder() {
     const kit::Event* current = kit::Application::shared().currentEvent();
     becomingFirstResponder_ = current && current->type == kit::EventType::LeftMouseDown;
     focusingPressTime_ = becomingFirstResponder_ ? current->timestamp : -1;
+    // The view the window gives the focus back to after a click elsewhere in it.
+    if (DravelWindowController* wc = dravelWindowController()) wc->setLastKeyView(this);
     return true;
 }
 

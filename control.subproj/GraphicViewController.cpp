@@ -1,4 +1,5 @@
 #include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDTractionBar.h"
 #include "control.subproj/ZDWindowChrome.h"
 
 #include <algorithm>
@@ -171,6 +172,10 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     auto bar = std::make_unique<StatusBarView>(draw::Rect{0, 0, 600, StatusBarView::Height});
     scrollView_ = area->addSubview(std::move(scroll));
     statusBar_ = area->addSubview(std::move(bar));
+
+    // The grip at the bar's left end moves the sidebar's divider (a double click closes or opens it).
+    sidebarTractionBar_ = statusBar_->addSubview(std::make_unique<ZDTractionBar>(draw::Rect{0, 0, 6, StatusBarView::Height}));
+    sidebarTractionBar_->setToolTip(ZDLocalized("Drag to resize the sidebar; double-click to close or open it"));
 
     auto selection = std::make_unique<kit::Button>(draw::Rect{6, 2, 200, 18}, "");
     selection->setControlSize(kit::ControlSize::Small);

@@ -168,6 +168,8 @@ public:
 
     // ---- status bar
     StatusBarView* statusBar() const { return statusBar_; }
+    // The grip in the status bar that moves the sidebar's divider.
+    class ZDTractionBar* sidebarTractionBar() const { return sidebarTractionBar_; }
     bool isShowingStatusBar() const;
     void hideStatusBar();
     void showStatusBar();
@@ -187,6 +189,7 @@ private:
     GraphicView* graphicView_ = nullptr;
     ZoomScrollView* scrollView_ = nullptr;
     StatusBarView* statusBar_ = nullptr;
+    class ZDTractionBar* sidebarTractionBar_ = nullptr;
     std::vector<fnd::ObserverToken> observers_;
     std::unique_ptr<ZDStyleWidgetController> alternateStyleWidget_;
     kit::View* styleWidgetHost_ = nullptr;

@@ -205,6 +205,8 @@ public:
     bool acceptsFirstResponder() const override { return okayToAcceptFirstResponder_; }
     void setOkayToAcceptFirstResponder(bool on) { okayToAcceptFirstResponder_ = on; }
     void forceFirstResponder();
+    // Taking the focus, the outline becomes the view the window gives it back to.
+    bool becomeFirstResponder() override;
     // Whether a text field may take the focus from the outline now: not while
     // the outline handles a click on its rows.
     bool isTextFieldOkayToAcceptFirstResponder() const { return textFieldOkay_; }

@@ -278,6 +278,9 @@ public:
         // A click on a selected row is about the selection; elsewhere about that row alone.
         const long row = o_->rowForItem(item);
         if (row < 0) return nullptr;
+        // A right-click on a row not selected selects that row alone first, as
+        // desktop lists do, so the menu's commands and the canvas agree.
+        if (!o_->isRowSelected(row)) o_->selectRowIndexes(kit::IndexSet{row}, false);
         return o_->owner_->menuForRows(o_->isRowSelected(row) ? o_->selectedRowIndexes() : kit::IndexSet{row}, row);
     }
     kit::IndexSet selectionIndexesForProposedSelection(kit::OutlineView&, const kit::IndexSet& proposed) override {
@@ -627,17 +630,30 @@ bool ZDCanvasOutlineView::mouseDownInRow(long row, draw::Point p, const kit::Eve
 
 void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {
     const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
-    if (rowAtPoint(p) < 0) return;
-    // A click on a row gives the outline the focus; no text field takes it
-    // meanwhile.
+    const long row = rowAtPoint(p);
+    if (row < 0) return;
+    // A click that only selects a row leaves the keyboard focus with the view
+    // that had it last (the canvas, as a rule); a click on a row already
+    // selected, a double click or an Alt-click gives the outline the focus.
+    // No text field takes the focus meanwhile.
     textFieldOkay_ = false;
-    forceFirstResponder();
+    const bool takesFocus = isRowSelected(row) || e.clickCount >= 2 || e.has(kit::EventModifierFlags::Option);
+    if (takesFocus) forceFirstResponder();
+    if (DravelWindowController* wc = owner_->documentWindowController()) wc->resetLastKeyView();
     const kit::IndexSet before = selectedRowIndexes();
     kit::OutlineView::mouseDown(e);
     textFieldOkay_ = true;
     // A click on a row already selected (of a canvas not current) still makes it current.
     if (clickedRow() >= 0 && isRowSelected(clickedRow()) && selectedRowIndexes() == before)
         owner_->outlineSelectionDidChange();
+}
+
+bool ZDCanvasOutlineView::becomeFirstResponder() {
+    const bool made = kit::OutlineView::becomeFirstResponder();
+    if (made)
+        if (DravelWindowController* wc = owner_->documentWindowController()) wc->setLastKeyView(this);
+    setNeedsDisplay(true);
+    return made;
 }
 
 void ZDCanvasOutlineView::keyDown(const kit::Event& e) {

@@ -1,5 +1,7 @@
 #include "ZorvInspector/ZIMatrix.h"
 
+#include <algorithm>
+
 #include "draw/AttributedString.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
@@ -94,7 +96,10 @@ void ZIMatrix::drawRect(const draw::Rect& dirty, draw::Context& context) {
     if (targetColumn_ < 0) return;
     // A ring in the accent colour around the target button, inset a little.
     const draw::Size cell = cellSize();
-    const draw::Rect r{cell.width * targetColumn_ + 2, 2, cell.width - 4, frame().size.height - 4};
+    // The place of a new tab is what is left right of the buttons.
+    const double x = cell.width * targetColumn_;
+    const double w = targetColumn_ >= numberOfColumns() ? frame().size.width - x : cell.width;
+    const draw::Rect r{x + 2, 2, std::max(0.0, w - 4), frame().size.height - 4};
     context.saveGState();
     context.setLineWidth(2);
     context.stroke(draw::BezierPath::roundedRect(r, 4, 4), kit::paletteColor(kit::PaletteRole::Highlight),

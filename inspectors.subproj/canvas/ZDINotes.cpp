@@ -1,3 +1,4 @@
+#include "inspectors.subproj/controls/ZDNotesAddButtonCell.h"
 #include "inspectors.subproj/canvas/ZDINotes.h"
 
 #include <algorithm>
@@ -101,7 +102,9 @@ std::unique_ptr<kit::View> ZDINotes::makeView(ZDINotes& pane) {
     table->setDelegate(&pane);
     table->setNotesDelegate(&pane);
     pane.table_ = root->addSubview(std::move(table));
-    auto add = std::make_unique<kit::Button>(draw::Rect{10, 270, 28, 22}, "+");
+    const draw::Rect addFrame{10, 270, 28, 22};
+    pane.addFrame_ = root->addSubview(std::make_unique<ZDNotesAddButtonCell>(addFrame));
+    auto add = std::make_unique<kit::Button>(addFrame, "+");
     add->setTarget(&pane.actions_);
     add->setAction("addButtonAction:");
     pane.add_ = root->addSubview(std::move(add));

@@ -66,6 +66,8 @@ public:
     kit::TextField* nameField() const { return nameField_; }
     ZDNotesTable* metaTable() const { return table_; }
     kit::Button* addButton() const { return add_; }
+    // The light frame round the add button.
+    kit::View* addButtonFrame() const { return addFrame_; }
 
     // ---- delegates
     void textDidBeginEditing(kit::TextView&) override { notesDidBeginEditing(); }
@@ -102,6 +104,7 @@ private:
     kit::TextField* notesLabel_ = nullptr;
     kit::TextField* dataLabel_ = nullptr;
     kit::TextField* nameField_ = nullptr;
+    kit::View* addFrame_ = nullptr;
     kit::Button* add_ = nullptr;
     kit::Button* remove_ = nullptr;
     std::vector<std::shared_ptr<Graphic>> savedGraphics_;

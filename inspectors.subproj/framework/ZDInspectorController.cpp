@@ -18,7 +18,12 @@ ZDInspectorController::ZDInspectorController(std::unique_ptr<ZDTabbedInspector> 
 
 ZDInspectorController::ZDInspectorController(std::string menuName, std::vector<std::string> tabIdentifiers)
     : inspector_(std::make_unique<ZDTabbedInspector>(std::move(tabIdentifiers))) {
-    setMenuName(std::move(menuName));
+    setWorkspaceMenuName(std::move(menuName));
+}
+
+void ZDInspectorController::setWorkspaceMenuName(std::string name) {
+    workspaceMenuName_ = name;
+    setMenuName(std::move(name));
 }
 
 ZDInspectorController::~ZDInspectorController() {
@@ -65,6 +70,12 @@ std::unique_ptr<kit::View> ZDInspectorController::makeContentView(const draw::Re
         });
     };
     auto& center = fnd::NotificationCenter::defaultCenter();
+    // The header row has a look of its own while the window is key.
+    auto redrawHeader = [this](const fnd::Notification&) {
+        if (tabView_) tabView_->setNeedsDisplay(true);
+    };
+    keyToken_ = center.addObserver(kit::WindowDidBecomeKeyNotification, window(), redrawHeader);
+    resignToken_ = center.addObserver(kit::WindowDidResignKeyNotification, window(), redrawHeader);
     resizeToken_ = center.addObserver(kit::WindowDidResizeNotification, window(), settled);
     moveToken_ = center.addObserver(kit::WindowDidMoveNotification, window(), settled);
     return v;

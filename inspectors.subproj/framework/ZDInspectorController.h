@@ -21,6 +21,11 @@ public:
     ZDInspectorController(std::string menuName, std::vector<std::string> tabIdentifiers);
     ~ZDInspectorController() override;
 
+    // The name the workspace gives the window (its "MenuName" or "label"),
+    // listed in place of the strip's own; empty for a window of the user's making.
+    const std::string& workspaceMenuName() const { return workspaceMenuName_; }
+    void setWorkspaceMenuName(std::string name);
+
     ZDTabbedInspector* inspector() const { return inspector_.get(); }
     ZDTabbedInspectorView* tabView() const { return tabView_; }
     std::string inspectorIdentifier() const override;
@@ -48,8 +53,9 @@ protected:
     std::unique_ptr<kit::View> makeContentView(const draw::Rect& bounds) override;
 
 private:
+    std::string workspaceMenuName_;
     std::unique_ptr<ZDTabbedInspector> inspector_;
     ZDTabbedInspectorView* tabView_ = nullptr;  // the window's content view
     int updates_ = 0;
-    fnd::ObserverToken resizeToken_, moveToken_;
+    fnd::ObserverToken resizeToken_, moveToken_, keyToken_, resignToken_;
 };

@@ -206,7 +206,7 @@ void ZDInspectorRegistry::makeFloatingControllers() {
         }
         tabbed->setDefaultOrderingWithinGroup(position++);
         auto controller = std::make_shared<ZDInspectorController>(std::move(tabbed));
-        if (d["label"].isString()) controller->setMenuName(d["label"].stringValue());
+        if (d["label"].isString()) controller->setWorkspaceMenuName(d["label"].stringValue());
         registerInspectorController(controller);
         controller->loadInterface();
         auto group = std::make_unique<ZIInspectorGroup>();

@@ -92,7 +92,11 @@ std::vector<std::string> ZDInspectorRegistry::uniqueInspectorDisplayNamesForWind
     }
     for (const auto& c : controllers()) {
         const ZDTabbedInspector* t = c->inspector();
-        if (t->tabIdentifiers().size() < 2) names.push_back(c->menuName().empty() ? t->displayName() : c->menuName());
+        // The workspace's name for the window, else the strip's own name as it
+        // stands now (the menu name of a window torn off was taken before its
+        // panes were in it).
+        if (t->tabIdentifiers().size() < 2)
+            names.push_back(c->workspaceMenuName().empty() ? t->displayName() : c->workspaceMenuName());
         else
             for (const auto& id : t->tabIdentifiers()) names.push_back(t->displayNameForTab(id));
     }

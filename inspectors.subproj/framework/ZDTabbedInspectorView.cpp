@@ -11,6 +11,7 @@
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
+#include "draw/Gradient.h"
 #include "draw/TextLayout.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
@@ -20,6 +21,7 @@
 #include "kit/Event.h"
 #include "kit/PaletteColors.h"
 #include "kit/ScrollView.h"
+#include "kit/Window.h"
 
 namespace {
 // The content of the scroll view: flipped, so the groups start at the top.
@@ -96,9 +98,11 @@ void ZDTabbedInspectorView::reloadTabs() {
     const double top = buttons ? ButtonRowHeight + 1 + LabelRowHeight : 0;
     scroll_->setFrame({0, top, width, std::max(0.0, bounds().size.height - top)});
     matrix_->setFrameSize({width, ButtonRowHeight});
-    // During a pane drag the buttons make room for one more: the place of a new tab.
-    const std::size_t slots = titles.size() + (inspector_ && inspector_->isActiveDrag() ? 1 : 0);
-    matrix_->setTabs(titles, slots == 0 ? width : std::floor(width / double(slots)));
+    // The buttons leave a little room at their right: where a pane dropped
+    // beside them opens a new tab. They are laid out the same way during a
+    // pane drag, so the button the user aims at stays under the pointer.
+    const double room = std::max(0.0, width - NewTabRoomWidth);
+    matrix_->setTabs(titles, titles.empty() ? room : std::floor(room / double(titles.size())));
     layoutSelectedTabs();
 }
 
@@ -205,8 +209,27 @@ bool ZDTabbedInspectorView::showsButtons() const { return !inspector_ || inspect
 
 void ZDTabbedInspectorView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Window));
-    if (showsButtons())
-        context.fillRect(draw::Rect{0, ButtonRowHeight, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
+    if (!showsButtons()) return;
+    // A floating window's header row, behind its tab buttons.
+    if (inspector_ && !inspector_->isEmbedded())
+        drawHeaderBackground(context, {0, 0, bounds().size.width, ButtonRowHeight}, window() && window()->isKeyWindow());
+    context.fillRect(draw::Rect{0, ButtonRowHeight, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
+}
+
+void ZDTabbedInspectorView::drawHeaderBackground(draw::Context& context, const draw::Rect& b, bool key) {
+    const auto white = [](double w) { return draw::Color::calibratedGray(w, 1); };
+    // Key: a gradient, lighter at the top; otherwise a flat fill, quieter lines.
+    context.saveGState();
+    if (key) {
+        context.clipToRect(b);
+        context.drawLinearGradient(draw::Gradient(white(0.91), white(0.79)), {b.origin.x, b.origin.y},
+                                   {b.origin.x, b.origin.y + b.size.height});
+    } else {
+        context.fillRect(b, white(0.96));
+    }
+    context.restoreGState();
+    context.fillRect({b.origin.x, b.origin.y, b.size.width, 1}, white(key ? 0.96 : 0.98));
+    context.fillRect({b.origin.x, b.origin.y + b.size.height - 3, b.size.width, 1}, white(key ? 0.65 : 0.78));
 }
 
 void ZDTabbedInspectorView::drawSummary(draw::Context& context) {

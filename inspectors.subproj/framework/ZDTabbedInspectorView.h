@@ -39,6 +39,8 @@ public:
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
 
     static constexpr double ButtonRowHeight = 32;
+    // The place right of the tab buttons where a dropped pane opens a new tab.
+    static constexpr double NewTabRoomWidth = 28;
     // The label between the buttons and the content, naming the tab shown;
     // hidden with the buttons.
     static constexpr double LabelRowHeight = 20;
@@ -46,6 +48,10 @@ public:
     // The label's text: the name of the first selected tab, else of the
     // first pinned one ("Stencils" while the stencil browser shows); empty for none.
     std::string labelText() const;
+
+    // The header row of a floating window: a gradient while the window is
+    // key, a flat fill otherwise (in the view's flipped coordinates).
+    static void drawHeaderBackground(draw::Context& context, const draw::Rect& bounds, bool key);
 
 private:
     void drawSummary(draw::Context& context);

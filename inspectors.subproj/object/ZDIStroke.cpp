@@ -309,7 +309,16 @@ void ZDIStroke::update() {
         }
         if (lineWidthTextField && !lineWidthTextField->hasUncommittedEdits()) {
             if (mixedWidth) lineWidthTextField->setStringValue("--");
-            else lineWidthTextField->setDoubleValue(firstWidth);
+            else {
+                lineWidthTextField->setDoubleValue(firstWidth);
+                // The field rounds to its usual smallest step; a width it would
+                // show as another (an imported hairline of 0.005 pt as "0 pt")
+                // is shown as stored.
+                const ZDScale* scale = lineWidthTextField->currentScale();
+                if (scale && firstWidth > 0 && std::isfinite(firstWidth) &&
+                    lineWidthTextField->doubleValue() != firstWidth)
+                    lineWidthTextField->setStringValue(scale->unitStringForValue(firstWidth, firstWidth, true));
+            }
         }
         if (linePatternPopUpButton) {
             linePatternPopUpButton->setEnabled(true);

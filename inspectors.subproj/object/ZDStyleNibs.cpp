@@ -5,6 +5,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/controls/ZDLabelButton.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/framework/ZDIColorSwatchButton.h"
 #include "inspectors.subproj/object/ZDIFill.h"
@@ -288,7 +289,7 @@ std::unique_ptr<kit::View> strokeBody(ZDDisclosableInspector& owner, bool ruler)
         p.lineWidthTextField->setAccessibilityTitle("Width");
         return body;
     }
-    p.lineWidthTitleButton = button(b, {10, 40, 56, 22}, "Width", 0, nullptr, nullptr);
+    p.lineWidthTitleButton = b->addSubview(std::make_unique<ZDLabelButton>(draw::Rect{10, 40, 56, 22}, "Width"));
     p.lineWidthTitleButton->setBordered(false);
     p.lineWidthTextField = connect(b->addSubview(std::make_unique<UnitTextField>(draw::Rect{70, 40, 80, 22})), &p,
                                    "lineWidthFormCellAction:");

@@ -5,6 +5,7 @@
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "ZorvUI/ZUIFontPopUpButton.h"
 #include "foundation/Strings.h"
+#include "inspectors.subproj/controls/ZDLabelButton.h"
 #include "inspectors.subproj/controls/ZDColorPopUpButton.h"
 #include "inspectors.subproj/controls/ZDOffsetImageView.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
@@ -240,7 +241,7 @@ std::unique_ptr<kit::View> textBody(ZDDisclosableInspector& owner, bool ruler) {
                       {&pane->widthTitleButton, &pane->widthTextField, "Width", "widthTextFieldAction:", 8, y6},
                       {&pane->heightTitleButton, &pane->heightTextField, "Height", "heightTextFieldAction:", 146, y6}};
         for (const Field& f : fields) {
-            *f.title = add(*body, std::make_unique<kit::Button>(draw::Rect{f.x, f.y, 56, 22}, L(f.name)));
+            *f.title = add(*body, std::make_unique<ZDLabelButton>(draw::Rect{f.x, f.y, 56, 22}, L(f.name)));
             (*f.title)->setBordered(false);
             *f.field = numberField(*body, {f.x + 60, f.y, 70, 22});
             wire(*f.field, pane, f.action);

@@ -18,6 +18,7 @@
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/InProgramDrag.h"
+#include "kit/Menu.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
 #include "tests/inspectors.subproj/PaneTestSupport.h"
@@ -112,31 +113,37 @@ TEST_F(PaneDragTest, ADropBelowAnotherPaneMovesItThereAndIsSavedInThatOrder) {
 }
 
 // The same drop in a floating strip and in the sidebar's embedded one: a
-// tab button takes the pane into that tab's group and selects the tab.
+// tab button takes the pane into that tab's group and selects the tab. The
+// user aims at the button as it stands before the drag starts: its left
+// edge, its middle or near its right edge.
 TEST_F(PaneDragTest, ADropOnATabButtonMovesThePaneToThatTab) {
     struct Case {
         bool embedded;
         char pane;
         int button;
+        double across;  // where on the button, as a fraction of its width
         const char* tab;
         const char* objectAfter;
         const char* tabAfter;
     };
     const Case cases[] = {
-        {false, 'B', 1, "Type", "AC", "DB"},
-        {true, 'B', 1, "Type", "AC", "DB"},
-        {true, 'A', 1, "Type", "BC", "DA"},
-        {true, 'C', 1, "Type", "AB", "DC"},
+        {false, 'B', 1, 0.1, "Type", "AC", "DB"},
+        {false, 'B', 1, 0.5, "Type", "AC", "DB"},
+        {false, 'C', 1, 0.9, "Type", "AB", "DC"},
+        {true, 'B', 1, 0.1, "Type", "AC", "DB"},
+        {true, 'A', 1, 0.5, "Type", "BC", "DA"},
+        {true, 'C', 1, 0.9, "Type", "AB", "DC"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.embedded ? "embedded, " : "floating, ") + c.pane);
+        SCOPED_TRACE(std::string(c.embedded ? "embedded, " : "floating, ") + c.pane + " at " +
+                     std::to_string(c.across));
         TearDown();
         SetUp();
         strip->setEmbedded(c.embedded);
         view->reloadTabs();
         ZIMatrix* tabs = view->buttonMatrix();
         const draw::Rect button = tabs->cellFrameAtRow(0, c.button);
-        const draw::Point at = inWindow(tabs, {button.origin.x + 10, 10});
+        const draw::Point at = inWindow(tabs, {button.origin.x + button.size.width * c.across, 10});
         dragHeader(paneNamed(object(), c.pane), moveAndRelease(at, window.get()));
         EXPECT_EQ(order(object()), c.objectAfter);
         ZDContainingInspector& to = *strip->groupWithIdentifier(std::string(c.tab));
@@ -201,6 +208,8 @@ TEST_F(PaneDragTest, ATornOffWindowIsTitledWithItsPaneAndStaysOnTheScreen) {
     const draw::Point at{std::floor(screen.maxX() - 20), std::floor(screen.minY() + 40)};
     strip->setSelectedTabIdentifiers({"Object"}, {});
     strip->inspectSet(setOf({shape(), shape()}));
+    auto inspectorsItem = std::make_shared<kit::MenuItem>("Inspectors", kit::Selector());
+    registry->setInspectorMainMenu(inspectorsItem);
     dragHeader(paneNamed(object(), 'B'), moveAndRelease(at, nullptr));
     ASSERT_FALSE(registry->controllers().empty());
     auto controller = registry->controllers().back();
@@ -209,6 +218,19 @@ TEST_F(PaneDragTest, ATornOffWindowIsTitledWithItsPaneAndStaysOnTheScreen) {
     EXPECT_EQ(pane(*tornGroup, 0)->lastShown, 2u) << "the pane shows at once what it showed before";
     kit::Window* w = controller->window();
     EXPECT_EQ(w->title(), "B") << "a strip of one pane is named after it";
+    // Window > Inspectors lists it under that name once the menu is rebuilt,
+    // and the window's menu name follows.
+    app->runFor(0.6);
+    std::vector<std::string> listed;
+    bool floating = false;
+    for (const auto& i : inspectorsItem->submenu()->items()) {
+        if (i->isSeparatorItem()) continue;
+        if (i->title() == "Floating" && i->indentationLevel() == 0) floating = true;
+        else if (floating && i->indentationLevel() > 0) listed.push_back(i->title());
+        else if (floating) break;
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{"B"});
+    EXPECT_EQ(controller->menuName(), "B");
     const draw::Rect f = w->frame();
     EXPECT_GE(f.minX(), screen.minX());
     EXPECT_LE(f.maxX(), screen.maxX());
@@ -598,21 +620,24 @@ TEST_F(PaneDragTest, APaneFromAnotherGroupShowsTheLineWhereItWouldGoIn) {
 
 namespace {
 
-// Beside the tab buttons: during the drag the buttons make room for one
-// more, ringed under the pointer; a drop there opens a new tab with the pane.
+// Beside the tab buttons: the buttons leave room for one more, ringed under
+// the pointer during a drag; a drop there opens a new tab with the pane. The
+// buttons keep their places when the drag starts.
 TEST_F(PaneDragTest, ADropBesideTheTabButtonsMakesANewTab) {
     ZIMatrix* tabs = view->buttonMatrix();
     const double width = tabs->frame().size.width;
+    const double buttonWidth = std::floor((width - ZDTabbedInspectorView::NewTabRoomWidth) / 3);
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, buttonWidth) << "three tabs and the new tab's place";
     ZDPaneDrag drag(paneNamed(object(), 'B'));
     strip->setActiveDrag(true);
-    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 4)) << "three tabs and the new tab's place";
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, buttonWidth) << "no button moves under the pointer";
     const draw::Point beside = inWindow(tabs, {width - 10, 10});
     drag.dragMoved(window.get(), beside);
     EXPECT_EQ(tabs->dropTargetColumn(), 3) << "the place of a new tab is ringed";
     drag.dragMoved(window.get(), inWindow(tabs, {tabs->cellFrameAtRow(0, 2).origin.x + 10, 10}));
     EXPECT_EQ(tabs->dropTargetColumn(), -1) << "the stencils tab takes no pane";
     strip->setActiveDrag(false);
-    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 3));
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, buttonWidth);
 
     // The whole drag: the new tab is the last, selected, with the pane.
     dragHeader(paneNamed(object(), 'B'), moveAndRelease(beside, window.get()));
@@ -678,6 +703,84 @@ TEST_F(PaneDragTest, ThePassedNeighbourSlidesIntoPlace) {
     fnd::RunLoop::main().processPending();
     EXPECT_FALSE(object().isSliding());
     EXPECT_DOUBLE_EQ(b->frame().origin.y, 0);
+}
+
+}  // namespace
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// A real pointer on a real X server (xcb, run by key_window_settles_on_x.sh):
+// the press, the drag and the release come from X through the window's own
+// dispatch. Skipped elsewhere.
+class PaneDragOnX : public PaneDragTest {
+protected:
+    void SetUp() override {
+        PaneDragTest::SetUp();
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a real X server";
+        if (shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        // Well inside the screen, title bar and all, so that no window manager moves it.
+        window->setFrame({400, 120, 296, 560}, true);
+        window->makeKeyAndOrderFront(nullptr);
+        settle();
+    }
+    void settle(double seconds = 0.5) {
+        auto& loop = fnd::RunLoop::main();
+        const double until = loop.now() + seconds;
+        while (loop.now() < until) app->runFor(0.05);
+    }
+    // A point of a view as xdotool takes it: screen pixels from the top left.
+    std::string onScreen(kit::View* v, draw::Point p) {
+        const draw::Point w = v->convertPointToView(p, nullptr);
+        const draw::Rect f = window->frame();
+        const double top = window->screen().frame().maxY();
+        return std::to_string(int(std::lround(f.origin.x + w.x))) + " " +
+               std::to_string(int(std::lround(top - (f.origin.y + w.y))));
+    }
+};
+
+// In the sidebar's strip: the user aims at a tab button as it stands before
+// the drag, near its right edge, and the pane joins that button's tab.
+TEST_F(PaneDragOnX, APaneDroppedWhereTheUserSawATabButtonJoinsThatTab) {
+    strip->setEmbedded(true);
+    view->reloadTabs();
+    // A window manager may still be placing the window: wait until its frame holds still.
+    draw::Rect last = window->frame();
+    for (int i = 0; i < 15; ++i) {
+        settle(0.4);
+        if (window->frame() == last) break;
+        last = window->frame();
+    }
+    ZIMatrix* tabs = view->buttonMatrix();
+    const draw::Rect type = tabs->cellFrameAtRow(0, 1);
+    const std::string down = onScreen(paneNamed(object(), 'B').disclosableView(), {120, 16});
+    const std::string on = onScreen(tabs, {type.origin.x + type.size.width * 0.85, type.midY()});
+    shell("xdotool mousemove --sync " + down);
+    settle(0.3);
+    shell("xdotool mousedown 1 sleep 0.3 mousemove_relative 0 -30 sleep 0.3 mousemove " + on + " sleep 0.3 mousemove " +
+          on + " sleep 0.3 mouseup 1 >/dev/null 2>&1 &");
+    // At most five seconds for the pointer's events.
+    const double until = fnd::RunLoop::main().now() + 5;
+    while (order(object()) == "ABC" && fnd::RunLoop::main().now() < until) app->runFor(0.05);
+    settle(0.3);
+    EXPECT_EQ(order(object()), "AC");
+    EXPECT_EQ(order(*strip->groupWithIdentifier("Type")), "DB");
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Type"});
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ protected:
     }
     // A point of the button row in window coordinates, x from the row's left.
     draw::Point onButtons(double x) { return view->buttonMatrix()->convertPointToView({x, 16}, nullptr); }
-    // Beside the three buttons: the slot of a new tab (four places while a drag is over the row).
-    draw::Point beside() { return onButtons(296.0 * 3.5 / 4); }
+    // Beside the three buttons: the room of a new tab at the row's right end.
+    draw::Point beside() { return onButtons(296.0 - ZDTabbedInspectorView::NewTabRoomWidth / 2); }
     kit::DragOperation drop(const std::string& data, draw::Point at) {
         return kit::testing::simulateDrop(*window, at, carrying(data), kit::DragOperationCopy);
     }
@@ -128,7 +128,8 @@ TEST_F(StencilTabDropTest, TheButtonOrSlotUnderTheDragIsRinged) {
     struct Case {
         double x;
         int ringed;
-    } cases[] = {{296.0 * 0.5 / 4, 0}, {296.0 * 2.5 / 4, -1}, {296.0 * 3.5 / 4, 3}};
+    } cases[] = {{buttons->cellFrameAtRow(0, 0).midX(), 0}, {buttons->cellFrameAtRow(0, 2).midX(), -1},
+                 {296.0 - ZDTabbedInspectorView::NewTabRoomWidth / 2, 3}};
     for (const Case& c : cases) {
         kit::Pasteboard& pb = carrying(kShapes);
         // The steps of a drag over the row, then its leaving.

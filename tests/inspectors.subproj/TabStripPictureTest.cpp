@@ -77,4 +77,53 @@ TEST_F(TabStripPictureTest, EachTabDrawsSharplyInLightAndDarkAtBothScales) {
     view->setTabbedInspector(nullptr);
 }
 
+// A floating window's header row, in the room right of its tab buttons: a
+// gradient with its two lines while the window is key, a flat fill with
+// quieter lines otherwise. The sidebar's strip has no such header.
+TEST_F(TabStripPictureTest, AFloatingHeaderHasAKeyAndANonKeyLook) {
+    kit::Application::shared();
+    std::string error;
+    auto strip = ZDTabbedInspector::makeWithDictionary(
+        fnd::dict({{"class", "ZDTabbedInspector"},
+                   {"tabs", fnd::Array{groupDictionary("Object", {paneDictionary("Stroke")}),
+                                       groupDictionary("Type", {paneDictionary("Font")})}}}),
+        &error);
+    ASSERT_NE(strip, nullptr) << error;
+    kit::Window window({0, 0, 296, 300}, kit::WindowStyle::Titled);
+    kit::Window other({400, 0, 200, 200}, kit::WindowStyle::Titled);
+    auto v = std::make_unique<ZDTabbedInspectorView>(draw::Rect{0, 0, 296, 300}, strip.get());
+    ZDTabbedInspectorView* view = v.get();
+    strip->onLayout = [view] { view->reloadTabs(); };
+    window.setContentView(std::move(v));
+    view->reloadTabs();
+    ASSERT_TRUE(view->showsButtons());
+    struct Look {
+        bool key;
+        double top, middle, line;  // the top line, the row's middle, the line 3 points above its bottom
+    };
+    const double x = 296 - 6;
+    const double bottom = ZDTabbedInspectorView::ButtonRowHeight - 3;
+    for (const Look& look : {Look{true, 0.96, 0.85, 0.65}, Look{false, 0.98, 0.96, 0.78}}) {
+        SCOPED_TRACE(look.key ? "key" : "not key");
+        (look.key ? window : other).makeKeyWindow();
+        ASSERT_EQ(window.isKeyWindow(), look.key);
+        auto image = window.snapshot(1);
+        ASSERT_NE(image, nullptr);
+        EXPECT_NEAR(luminance(image->colorAt(int(x), 0)), look.top, 0.015);
+        EXPECT_NEAR(luminance(image->colorAt(int(x), 16)), look.middle, 0.02);
+        EXPECT_NEAR(luminance(image->colorAt(int(x), int(bottom))), look.line, 0.015);
+    }
+    // Lighter at the top while key.
+    window.makeKeyWindow();
+    auto keyed = window.snapshot(1);
+    EXPECT_GT(luminance(keyed->colorAt(int(x), 4)), luminance(keyed->colorAt(int(x), 26)));
+    // In the sidebar the row keeps the plain background.
+    strip->setEmbedded(true);
+    view->reloadTabs();
+    auto embedded = window.snapshot(1);
+    EXPECT_NEAR(luminance(embedded->colorAt(int(x), 4)), luminance(embedded->colorAt(int(x), 26)), 0.005);
+    strip->onLayout = nullptr;
+    view->setTabbedInspector(nullptr);
+}
+
 }  // namespace

@@ -70,7 +70,9 @@ TEST_F(CanvasOutlineTest, ClicksAndArrowKeysMakeTheRowsCanvasCurrent) {
     click(wc, 3);  // the layer of Canvas 2
     EXPECT_EQ(wc->currentModel(), doc->canvas(1));
     EXPECT_EQ(doc->canvas(1)->activeLayer(), doc->canvas(1)->combinedLayers().front().get());
-    EXPECT_EQ(wc->window()->firstResponder(), o);
+    EXPECT_NE(wc->window()->firstResponder(), o) << "a click that only selects leaves the keys where they were";
+    click(wc, 3);
+    EXPECT_EQ(wc->window()->firstResponder(), o) << "a click on the selected row gives the outline the keys";
     EXPECT_EQ(o->selectedLayers().size(), 1u);
 
     key(wc, kit::FunctionKey::DownArrow);

@@ -6,12 +6,14 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
+#include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/KeyboardTesting.h"
 #include "kit/TextField.h"
+#include "kit/Menu.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
@@ -76,13 +78,17 @@ TEST_F(SidebarRealLoopTest, DeleteFromObjectRowsKeepsTheRowsAndTheCanvasInStep) 
     o->expandItem(a->combinedLayers().front().get());
     o->tile();
     wc->window()->display();
+    // The first click selects the row, the second (on the selected row) gives the sidebar the keys.
     auto click = [&](Graphic* g) {
         const draw::Rect r = o->rectOfRow(o->rowForItem(g));
         const draw::Point p = o->convertPointToView({r.midX(), r.midY()}, nullptr);
-        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
-        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
-        app.runFor(0.1);
-        ASSERT_TRUE(settled());
+        for (int i = 0; i < 2; ++i) {
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
+            app.runFor(0.1);
+            ASSERT_TRUE(settled());
+        }
+        ASSERT_EQ(wc->window()->firstResponder(), o);
     };
     auto pressDelete = [&] {
         const std::string del = "\x7f";
@@ -131,6 +137,106 @@ TEST_F(SidebarRealLoopTest, DeleteFromObjectRowsKeepsTheRowsAndTheCanvasInStep) 
     EXPECT_EQ(rowGraphics(), std::vector<Graphic*>{line.get()});
     EXPECT_EQ(canvasGraphics(), std::vector<Graphic*>{line.get()});
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Graphic");
+}
+
+// Clicks and right-clicks on rows through the window's own dispatch, with
+// the keyboard focus in the canvas: a click that only selects a row leaves
+// the focus in the canvas; a click on the selected row, a double click or an
+// Alt-click gives the sidebar the focus; a right-click on a row not
+// selected selects it, on the canvas too, before its menu shows.
+TEST_F(SidebarRealLoopTest, ClicksOnRowsSelectThemAndMoveTheFocusOnlyWhenAsked) {
+    DravelWindowController* wc = open(1);
+    wc->window()->orderFront();
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    kit::Application& app = kit::Application::shared();
+    auto one = addBox(a, 10, 10);
+    auto two = addBox(a, 80, 10);
+    auto three = addBox(a, 150, 10);
+    auto settled = [&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
+            app.runFor(0.05);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settled());
+    o->expandItem(a);
+    o->expandItem(a->combinedLayers().front().get());
+    o->tile();
+    wc->window()->display();
+    kit::View* canvasView = wc->graphicView();
+    ASSERT_NE(canvasView, nullptr);
+    wc->window()->makeFirstResponder(canvasView);
+    ASSERT_EQ(wc->window()->firstResponder(), canvasView);
+    auto rowPoint = [&](Graphic* g) {
+        const draw::Rect r = o->rectOfRow(o->rowForItem(g));
+        return o->convertPointToView({r.midX(), r.midY()}, nullptr);
+    };
+    auto click = [&](Graphic* g, unsigned modifiers, int count) {
+        const draw::Point p = rowPoint(g);
+        kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window());
+        kit::Event up = kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window());
+        down.modifierFlags = up.modifierFlags = modifiers;
+        down.clickCount = up.clickCount = count;
+        app.postEvent(down);
+        app.postEvent(up);
+        app.runFor(0.1);
+        ASSERT_TRUE(settled());
+    };
+    auto selectedOnCanvas = [&] {
+        std::vector<Graphic*> out;
+        for (const auto& g : wc->viewModel()->currentSelection()->selectedGraphics()) out.push_back(g.get());
+        return out;
+    };
+    struct Step {
+        Graphic* row;
+        unsigned modifiers;
+        int clickCount;
+        bool sidebarFocused;  // afterwards
+    };
+    const unsigned alt = kit::EventModifierFlags::Option;
+    const Step steps[] = {
+        {one.get(), 0, 1, false},    // selects only
+        {one.get(), 0, 1, true},     // the selected row again
+        {two.get(), 0, 1, true},     // the focus stays where it is
+        {three.get(), 0, 2, true},   // a double click
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(o->rowForItem(s.row));
+        click(s.row, s.modifiers, s.clickCount);
+        EXPECT_EQ(selectedOnCanvas(), std::vector<Graphic*>{s.row});
+        auto* focused = dynamic_cast<kit::View*>(wc->window()->firstResponder());
+        EXPECT_EQ(focused && focused->isDescendantOf(o), s.sidebarFocused) << "a double click also renames";
+    }
+    // Back in the canvas, a click on a row that is not selected leaves it there; an Alt-click takes it.
+    wc->window()->makeFirstResponder(canvasView);
+    click(one.get(), 0, 1);
+    EXPECT_EQ(wc->window()->firstResponder(), canvasView);
+    click(two.get(), alt, 1);
+    EXPECT_EQ(wc->window()->firstResponder(), o);
+
+    // A right-click on a row that is not selected: that row alone, on the canvas too, when the menu shows.
+    std::vector<Graphic*> shownWith;
+    bool shown = false;
+    kit::Menu::setPopUpHandler([&](kit::Menu&) {
+        shown = true;
+        shownWith = selectedOnCanvas();
+        return -1L;
+    });
+    kit::Event right = kit::Event::mouse(kit::EventType::RightMouseDown, rowPoint(three.get()), wc->window());
+    app.postEvent(right);
+    app.postEvent(kit::Event::mouse(kit::EventType::RightMouseUp, rowPoint(three.get()), wc->window()));
+    app.runFor(0.1);
+    ASSERT_TRUE(settled());
+    kit::Menu::setPopUpHandler(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(shownWith, std::vector<Graphic*>{three.get()});
+    std::vector<Graphic*> rows;
+    for (long row : o->selectedRowIndexes()) rows.push_back(o->graphicOfItem(o->itemAtRow(row)));
+    EXPECT_EQ(rows, std::vector<Graphic*>{three.get()});
 }
 
 }  // namespace

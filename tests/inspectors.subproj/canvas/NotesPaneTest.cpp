@@ -2,7 +2,14 @@
 // one "Set Note" per editing session, names, bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "draw/Image.h"
+
+#include "kit/Window.h"
+
 #include "inspectors.subproj/canvas/ZDINotes.h"
+#include "inspectors.subproj/controls/ZDNotesAddButtonCell.h"
 #include "inspectors.subproj/controls/ZDNotesTextView.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
@@ -195,6 +202,32 @@ TEST_F(NotesPaneTest, DataOfTheWrongKindShowsAsAbsentAndIsKept) {
     p->setRowText(0, 1, "edited");
     EXPECT_EQ(a->userData()["s"].stringValue(), "edited");
     EXPECT_EQ(a->userData()["n"].integerValue(), 42) << "what the pane does not show is kept";
+}
+
+// The add button under the data table has a light grey frame a point
+// outside its edges, behind the button.
+TEST_F(NotesPaneTest, TheAddButtonHasALightFrame) {
+    ZDINotes* p = pane({shape()});
+    kit::Button* add = p->addButton();
+    kit::View* frame = p->addButtonFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->superview(), add->superview());
+    const draw::Rect b = add->frame();
+    EXPECT_EQ(frame->frame(), (draw::Rect{b.origin.x - 1, b.origin.y - 1, b.size.width + 2, b.size.height + 2}));
+    const auto& siblings = add->superview()->subviews();
+    auto at = [&](const kit::View* v) {
+        return std::find_if(siblings.begin(), siblings.end(), [v](const auto& s) { return s.get() == v; });
+    };
+    EXPECT_LT(at(frame), at(add)) << "drawn behind the button";
+    // Drawn alone: the frame's edge in white 0.7, its inside left clear.
+    kit::Window window({0, 0, 40, 30});
+    window.contentView()->addSubview(std::make_unique<ZDNotesAddButtonCell>(draw::Rect{5, 5, 28, 20}));
+    auto image = window.snapshot(1);
+    ASSERT_NE(image, nullptr);
+    const draw::Rgba8 edge = image->colorAt(4, 15), inside = image->colorAt(18, 15);
+    EXPECT_NEAR(edge.r, 255 * 0.7, 4);
+    EXPECT_NEAR(edge.g, 255 * 0.7, 4);
+    EXPECT_NE(inside.r, edge.r);
 }
 
 TEST_F(NotesPaneTest, LockedGraphicsLeaveNothingToEdit) {

@@ -5,6 +5,7 @@
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/object/ZDIStroke.h"
+#include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
@@ -96,6 +97,38 @@ TEST_F(StrokePaneTest, StrokesOnArtboardsShowSingleAndKeepTheirWidthFixed) {
     EXPECT_TRUE(p->lineWidthStepper->isEnabled());
     EXPECT_TRUE(p->linePatternPopUpButton->isEnabled());
     EXPECT_TRUE(p->lineColorPopUp->isEnabled());
+}
+
+// The field shows the stored width: a hairline thinner than the field's
+// usual smallest step (a Visio import's 0.005 pt) is not shown as nothing.
+TEST_F(StrokePaneTest, TheWidthFieldShowsTheStoredWidthOfAHairline) {
+    struct Case {
+        double width;
+        const char* shown;
+    } cases[] = {
+        {0.005, "0.005 pt"}, {0.04, "0.04 pt"}, {0.0625, "0.0625 pt"}, {0.25, "0.25 pt"}, {0, "0 pt"}, {1, "1 pt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto s = stroked(1);
+        setStroke(s, [&](const StrokeStyleElement& e) { return e.styleWithLineWidth(c.width); });
+        auto* p = open<ZDIStroke>("ZDIStroke", {s});
+        EXPECT_EQ(p->lineWidthTextField->stringValue(), c.shown);
+        EXPECT_DOUBLE_EQ(p->lineWidthTextField->doubleValue(), c.width) << "what the field reads back";
+    }
+}
+
+// With full keyboard access, Tab reaches the pane's buttons but passes the
+// title that names the width field.
+TEST_F(StrokePaneTest, TheWidthTitleNeverTakesTheKeyboardFocus) {
+    kit::Application& application = kit::Application::shared();
+    const bool was = application.isFullKeyboardAccessEnabled();
+    application.setFullKeyboardAccessEnabled(true);
+    auto* p = open<ZDIStroke>("ZDIStroke", {stroked(1)});
+    ASSERT_TRUE(p->lineWidthTitleButton->isEnabled());
+    EXPECT_FALSE(p->lineWidthTitleButton->acceptsFirstResponder());
+    EXPECT_TRUE(p->lineWidthTextField->acceptsFirstResponder());
+    application.setFullKeyboardAccessEnabled(was);
 }
 
 TEST_F(StrokePaneTest, InsideAndOutsideAreOfferedForShapesOnly) {
