@@ -2991,7 +2991,8 @@ CommandTable documentCommands() {
         if (inv.failed()) return JSValue();
         std::string problem;
         if (!p.addLocalizations(inv.argument(0).toString(), &problem, um))
-            inv.fail(zjs::WrongKindError, "The localizations could not be read: " + problem + ".");
+            inv.fail(zjs::WrongKindError, "The localizations could not be read: " + problem +
+                                              (!problem.empty() && problem.back() == '.' ? "" : "."));
         return JSValue();
     };
     t["addCanvas"] = [](Invocation& inv) {

@@ -221,6 +221,10 @@ TEST_F(ScriptBridgeTest, TheDocumentsPortfolioAndItsLocalizations) {
         settle();  // each addition its own undo step
     }
     EXPECT_EQ(failure("document.addLocalizations(3)").rfind("6|", 0), 0u);
+    // The reason is told once, ending in one full stop.
+    const std::string unreadable = failure(R"(document.addLocalizations('nonsense ='))");
+    EXPECT_EQ(unreadable.find(".."), std::string::npos) << unreadable;
+    EXPECT_EQ(unreadable.back(), '.') << unreadable;
     const std::map<std::string, std::string> expected{{"Title", "Titel"}, {"Box", "Schachtel"}};
     EXPECT_EQ(portfolio->localizations(), expected);
     // Saved with the document and read back with it.
