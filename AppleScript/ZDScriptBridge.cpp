@@ -2744,19 +2744,21 @@ KeyTable documentKeys() {
                                         fnd::localizedString("A template may only be set when making a new document."));
                                return JSValue();
                            }};
-    auto portfolioFlag = [](bool (ZDPortfolio::*get)() const, void (ZDPortfolio::*set)(bool, fnd::UndoManager*)) {
+    auto portfolioFlag = [](bool (ZDPortfolio::*get)() const, void (ZDPortfolio::*set)(bool, fnd::UndoManager*),
+                            bool undoable = true) {
         return Accessors{[get](Invocation& inv) { return JSValue((inv.receiver<ZDPortfolio>().*get)()); },
-                         [set](Invocation& inv) {
+                         [set, undoable](Invocation& inv) {
                              auto& p = inv.receiver<ZDPortfolio>();
                              fnd::UndoManager* um = undoFor(inv, &p, nullptr);
-                             if (!inv.failed()) (p.*set)(inv.value.toBoolean(), um);
+                             if (!inv.failed()) (p.*set)(inv.value.toBoolean(), undoable ? um : nullptr);
                              return JSValue();
                          }};
     };
     t["smartGuidesEnabled"] = portfolioFlag(&ZDPortfolio::smartGuidesEnabled, &ZDPortfolio::setSmartGuidesEnabled);
     t["distanceGuidesEnabled"] = portfolioFlag(&ZDPortfolio::distanceGuidesEnabled, &ZDPortfolio::setDistanceGuidesEnabled);
     t["pageBreaksVisible"] = portfolioFlag(&ZDPortfolio::pageBreaksVisible, &ZDPortfolio::setPageBreaksVisible);
-    t["showGuides"] = portfolioFlag(&ZDPortfolio::showGuides, &ZDPortfolio::setShowGuides);
+    // Showing the guides is a view choice, as the View menu makes it: not undoable.
+    t["showGuides"] = portfolioFlag(&ZDPortfolio::showGuides, &ZDPortfolio::setShowGuides, false);
     t["masterModels"].get = [](Invocation& inv) {
         std::vector<JSValue> out;
         for (const auto& m : inv.receiver<ZDPortfolio>().masterModels()) out.push_back(canvasValue(m.get()));
@@ -3286,9 +3288,22 @@ KeyTable stencilKeys() {
 
 KeyTable applicationKeys() {
     KeyTable t;
-    t["clickedGraphic"].get = [](Invocation&) {
-        return gBridge && gBridge->clickedGraphic ? graphicValue(gBridge->clickedGraphic()) : JSValue::null();
-    };
+    t["clickedGraphic"] = {
+        [](Invocation&) {
+            return gBridge && gBridge->clickedGraphic ? graphicValue(gBridge->clickedGraphic()) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            std::shared_ptr<Graphic> g;
+            if (!inv.value.isNull() && !inv.value.isUndefined()) {
+                g = inv.runtime.target<Graphic>(inv.value, "Graphic");
+                if (!g) {
+                    inv.fail(zjs::WrongKindError, "The clicked graphic must be a graphic or null.");
+                    return JSValue();
+                }
+            }
+            if (gBridge && gBridge->setClickedGraphic) gBridge->setClickedGraphic(g);
+            return JSValue();
+        }};
     t["timeSinceLastScriptCommand"].get = [](Invocation& inv) { return JSValue(inv.runtime.secondsSinceLastCommand()); };
     // New default settings on every read, under two names.
     t["scriptExportObject"].get = [](Invocation&) { return newExportSettings(); };

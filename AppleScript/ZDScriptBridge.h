@@ -127,8 +127,9 @@ public:
     // A new selection object on every call.
     kit::JSValue selection(ZDScriptSelection selection);
 
-    // What the application's clickedGraphic answers.
+    // What the application's clickedGraphic answers, and where a script's choice of it goes.
     std::function<std::shared_ptr<Graphic>()> clickedGraphic;
+    std::function<void(const std::shared_ptr<Graphic>&)> setClickedGraphic;
     // The export settings the application keeps for scripts (none at first).
     std::function<std::shared_ptr<ZDExportSettings>()> storedExportSettings;
     std::function<void(std::shared_ptr<ZDExportSettings>)> setStoredExportSettings;

@@ -11,6 +11,7 @@ using kit::JSValue;
 ZDScriptObjects::ZDScriptObjects(std::weak_ptr<ZDPortfolio> portfolio)
     : bridge_(std::make_unique<ZDScriptBridge>(std::move(portfolio))) {
     bridge_->clickedGraphic = [] { return ZDApplication::shared().clickedGraphic(); };
+    bridge_->setClickedGraphic = [](const std::shared_ptr<Graphic>& g) { ZDApplication::shared().setClickedGraphic(g); };
     bridge_->storedExportSettings = [] { return ZDApplication::shared().scriptExportSettings(); };
     bridge_->setStoredExportSettings = [](std::shared_ptr<ZDExportSettings> settings) {
         ZDApplication::shared().setScriptExportSettings(std::move(settings));

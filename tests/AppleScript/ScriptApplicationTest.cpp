@@ -176,3 +176,25 @@ TEST_F(ScriptBridgeTest, TheApplicationsExportSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, ScriptsReadAndSetTheClickedGraphicWhichIsHeldWeakly) {
+    struct Forget {
+        ~Forget() { ZDApplication::shared().setClickedGraphic(nullptr); }
+    } forget;
+    ZDApplication::shared().setClickedGraphic(nullptr);
+    EXPECT_EQ(run("app.clickedGraphic"), JSValue::null());
+    run("app.clickedGraphic = a");
+    EXPECT_EQ(ZDApplication::shared().clickedGraphic(), a);
+    EXPECT_EQ(run("app.clickedGraphic === a"), JSValue(true));
+    EXPECT_EQ(failure("app.clickedGraphic = c").rfind("6|", 0), 0u) << "a canvas is no graphic";
+    EXPECT_EQ(ZDApplication::shared().clickedGraphic(), a);
+    run("app.clickedGraphic = null");
+    EXPECT_EQ(ZDApplication::shared().clickedGraphic(), nullptr);
+    // A graphic that goes is forgotten.
+    ZDApplication::shared().setClickedGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 5, 5}));
+    EXPECT_EQ(run("app.clickedGraphic"), JSValue::null());
+}
+
+}  // namespace
