@@ -143,6 +143,8 @@ JSValue canvasValue(ZDModel* m) {
 }
 
 // Model values (property-table form) as scripts see them, by the dictionary's type.
+JSValue documentOf(const ZDPortfolio* portfolio);
+
 JSValue fromModel(const fnd::Value& v, const std::string& type) {
     if (v.isNull()) return JSValue::null();
     if (type == "color") return v.isDictionary() ? zjs::colorValue(colorFromPropertyList(v)) : JSValue::null();
@@ -1556,11 +1558,7 @@ KeyTable canvasKeys() {
     t["gridInfo"].get = [](Invocation& inv) { return gBridge ? gBridge->runtime().wrap("GridSettings", inv.target) : JSValue::null(); };
     t["gridInfo"].set = [](Invocation& inv) { return setCanvasGrid(inv); };
     addCanvasSettingKeys(t);
-    t["document"].get = [](Invocation& inv) {
-        ZDPortfolio* p = inv.receiver<ZDModel>().portfolio();
-        auto own = gBridge ? gBridge->portfolio() : nullptr;
-        return own && own.get() == p ? gBridge->document() : JSValue::null();
-    };
+    t["document"].get = [](Invocation& inv) { return documentOf(inv.receiver<ZDModel>().portfolio()); };
     // The background graphic; setting a graphic gives the background that graphic's style.
     t["scriptCanvasBackground"] = {
         [](Invocation& inv) { return graphicValue(inv.receiver<ZDModel>().canvasBackgroundGraphic()); },
@@ -2700,6 +2698,16 @@ std::string recordValue(const JSValue& v, const zjs::TypeInfo& type) {
 // A document's contents; scripts reach the document from it.
 JSValue newExportSettings();
 
+// The document of a portfolio: this context's own or another open one; null for none.
+JSValue documentOf(const ZDPortfolio* portfolio) {
+    if (!gBridge || !portfolio) return JSValue::null();
+    if (auto own = gBridge->portfolio(); own && own.get() == portfolio) return gBridge->document();
+    if (gDocuments)
+        for (const auto& p : gDocuments())
+            if (p.get() == portfolio) return gBridge->document(p);
+    return JSValue::null();
+}
+
 KeyTable portfolioKeys() {
     KeyTable t;
     t["document"].get = [](Invocation& inv) {
@@ -3266,8 +3274,7 @@ KeyTable selectionKeys() {
     // The document that owns the canvas (null without one, or for another document's canvas).
     t["document"].get = [canvasOf](Invocation& inv) {
         auto c = canvasOf(inv);
-        auto own = gBridge ? gBridge->portfolio() : nullptr;
-        return c && own && c->portfolio() == own.get() ? gBridge->document() : JSValue::null();
+        return c ? documentOf(c->portfolio()) : JSValue::null();
     };
     t["view"].get = [](Invocation& inv) {
         auto w = inv.receiver<ZDScriptSelection>().view.lock();

@@ -297,6 +297,10 @@ TEST_F(ScriptActionsTest, ScriptsDriveTheDocumentsWindow) {
                   "try { w.canvas = theirs; 'shown' } catch (e) { e.number + ' ' + e.message }"),
               kit::JSValue("3 The window cannot show that canvas."));
     EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
+    // A canvas of another open document names that document.
+    EXPECT_EQ(run("var theirDocument = theirs.document; theirDocument !== null && theirDocument !== document && "
+                  "theirDocument.canvases[0] === theirs && theirDocument === theirs.document"),
+              kit::JSValue(true));
 }
 
 TEST_F(ScriptActionsTest, TheAutomationMenuListsThePlugInsAndRunsOnTheSelection) {
