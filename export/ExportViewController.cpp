@@ -89,7 +89,9 @@ void ExportViewController::setDocument(GraphDocument* document) {
         document_->exportSettings()->setProposedExportName({});
     }
     restoreViewFromDocumentSettings();
-    fixAreaForType();
+    // Without the canvas yet no area can be judged: setWithModel fixes it, so a stored
+    // "All Objects" or "Selection" is not lost to the canvas not being known.
+    if (model_) fixAreaForType();
     formatMarginString();
     syncControls();
 }

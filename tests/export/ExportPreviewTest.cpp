@@ -362,6 +362,21 @@ TEST_F(ExportPreviewTest, TheMarginIsTypedInTheCanvasDrawingUnits) {
     }
 }
 
+TEST_F(ExportPreviewTest, TheStoredAreaComesBackWhenTheSheetOpensAgain) {
+    ASSERT_FALSE(document->portfolio()->models()[0]->graphics().empty());
+    for (int area : {int(ZDExportAreaAllObjects), int(ZDExportAreaEntireDocument), int(ZDExportAreaCurrentCanvas)}) {
+        SCOPED_TRACE(area);
+        document->exportSettings()->setLastExportType(ExportTypePNG);
+        document->exportSettings()->setExportAreaType(area);
+        ExportViewController& s = open();
+        EXPECT_EQ(s.choices().area, area);
+        ASSERT_NE(s.areaPopUp()->selectedItem(), nullptr);
+        EXPECT_EQ(s.areaPopUp()->selectedItem()->tag(), area);
+        s.differentiateForExportTypeWithType(ExportTypePNG);
+        EXPECT_EQ(document->exportSettings()->exportAreaType(), area) << "saved back as it was";
+    }
+}
+
 TEST_F(ExportPreviewTest, ATypedMarginIsKeptWhileTheMarginIsOff) {
     ZDModel& canvas = *document->portfolio()->models()[0];
     ASSERT_TRUE(canvas.displayScale()->setScaleString("No Scale", nullptr).ok());
