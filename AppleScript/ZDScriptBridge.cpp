@@ -143,6 +143,8 @@ JSValue canvasValue(ZDModel* m) {
 }
 
 // Model values (property-table form) as scripts see them, by the dictionary's type.
+JSValue documentOf(const ZDPortfolio* portfolio);
+
 JSValue fromModel(const fnd::Value& v, const std::string& type) {
     if (v.isNull()) return JSValue::null();
     if (type == "color") return v.isDictionary() ? zjs::colorValue(colorFromPropertyList(v)) : JSValue::null();
@@ -1537,6 +1539,13 @@ KeyTable canvasKeys() {
     t["shapes"].get = [](Invocation& inv) {
         return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<ShapedGraphic*>(&g) != nullptr; });
     };
+    // Polygons are the shapes by another name.
+    t["polygons"].get = [](Invocation& inv) {
+        return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<ShapedGraphic*>(&g) != nullptr; });
+    };
+    t["solids"].get = [](Invocation& inv) {
+        return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<SolidGraphic*>(&g) != nullptr; });
+    };
     t["lines"].get = [](Invocation& inv) {
         return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<LineGraphic*>(&g) != nullptr; });
     };
@@ -1549,11 +1558,29 @@ KeyTable canvasKeys() {
     t["gridInfo"].get = [](Invocation& inv) { return gBridge ? gBridge->runtime().wrap("GridSettings", inv.target) : JSValue::null(); };
     t["gridInfo"].set = [](Invocation& inv) { return setCanvasGrid(inv); };
     addCanvasSettingKeys(t);
-    t["document"].get = [](Invocation& inv) {
-        ZDPortfolio* p = inv.receiver<ZDModel>().portfolio();
-        auto own = gBridge ? gBridge->portfolio() : nullptr;
-        return own && own.get() == p ? gBridge->document() : JSValue::null();
-    };
+    t["document"].get = [](Invocation& inv) { return documentOf(inv.receiver<ZDModel>().portfolio()); };
+    // The background graphic; setting a graphic gives the background that graphic's style.
+    t["scriptCanvasBackground"] = {
+        [](Invocation& inv) { return graphicValue(inv.receiver<ZDModel>().canvasBackgroundGraphic()); },
+        [](Invocation& inv) {
+            auto& m = inv.receiver<ZDModel>();
+            auto from = inv.runtime.target<Graphic>(inv.value, "Graphic");
+            if (!from) {
+                inv.fail(zjs::WrongKindError, "The canvas background takes the style of a graphic.");
+                return JSValue();
+            }
+            fnd::UndoManager* um = undoFor(inv, m);
+            if (inv.failed()) return JSValue();
+            std::shared_ptr<Graphic> background = m.canvasBackgroundGraphic();
+            if (!background) {
+                background = m.makeCanvasBackgroundGraphic();
+                m.setCanvasBackgroundGraphic(background, um);
+            }
+            StyleDictionary style;
+            from->addStylesToDictionary(style);
+            background->applyStyle(style, um);
+            return JSValue();
+        }};
     t["scriptLayers"].get = [](Invocation& inv) {
         std::vector<JSValue> out;
         if (gBridge)
@@ -2669,6 +2696,18 @@ std::string recordValue(const JSValue& v, const zjs::TypeInfo& type) {
 // ---- documents, windows, application ------------------------------------------------------
 
 // A document's contents; scripts reach the document from it.
+JSValue newExportSettings();
+
+// The document of a portfolio: this context's own or another open one; null for none.
+JSValue documentOf(const ZDPortfolio* portfolio) {
+    if (!gBridge || !portfolio) return JSValue::null();
+    if (auto own = gBridge->portfolio(); own && own.get() == portfolio) return gBridge->document();
+    if (gDocuments)
+        for (const auto& p : gDocuments())
+            if (p.get() == portfolio) return gBridge->document(p);
+    return JSValue::null();
+}
+
 KeyTable portfolioKeys() {
     KeyTable t;
     t["document"].get = [](Invocation& inv) {
@@ -2705,28 +2744,29 @@ KeyTable documentKeys() {
                              return JSValue();
                          }};
     };
-    t["scriptExportSettings"].get = [](Invocation& inv) {
-        return gBridge ? gBridge->runtime().wrap("ExportSettings", inv.target) : JSValue::null();
-    };
+    // Every read gives new default settings, never the document's own.
+    t["scriptExportRecord"].get = [](Invocation&) { return newExportSettings(); };
     t["scriptTemplate"] = {[](Invocation&) { return JSValue::null(); },
                            [](Invocation& inv) {
                                inv.fail(zjs::SettableOnlyOnMakeError,
                                         fnd::localizedString("A template may only be set when making a new document."));
                                return JSValue();
                            }};
-    auto portfolioFlag = [](bool (ZDPortfolio::*get)() const, void (ZDPortfolio::*set)(bool, fnd::UndoManager*)) {
+    auto portfolioFlag = [](bool (ZDPortfolio::*get)() const, void (ZDPortfolio::*set)(bool, fnd::UndoManager*),
+                            bool undoable = true) {
         return Accessors{[get](Invocation& inv) { return JSValue((inv.receiver<ZDPortfolio>().*get)()); },
-                         [set](Invocation& inv) {
+                         [set, undoable](Invocation& inv) {
                              auto& p = inv.receiver<ZDPortfolio>();
                              fnd::UndoManager* um = undoFor(inv, &p, nullptr);
-                             if (!inv.failed()) (p.*set)(inv.value.toBoolean(), um);
+                             if (!inv.failed()) (p.*set)(inv.value.toBoolean(), undoable ? um : nullptr);
                              return JSValue();
                          }};
     };
     t["smartGuidesEnabled"] = portfolioFlag(&ZDPortfolio::smartGuidesEnabled, &ZDPortfolio::setSmartGuidesEnabled);
     t["distanceGuidesEnabled"] = portfolioFlag(&ZDPortfolio::distanceGuidesEnabled, &ZDPortfolio::setDistanceGuidesEnabled);
     t["pageBreaksVisible"] = portfolioFlag(&ZDPortfolio::pageBreaksVisible, &ZDPortfolio::setPageBreaksVisible);
-    t["showGuides"] = portfolioFlag(&ZDPortfolio::showGuides, &ZDPortfolio::setShowGuides);
+    // Showing the guides is a view choice, as the View menu makes it: not undoable.
+    t["showGuides"] = portfolioFlag(&ZDPortfolio::showGuides, &ZDPortfolio::setShowGuides, false);
     t["masterModels"].get = [](Invocation& inv) {
         std::vector<JSValue> out;
         for (const auto& m : inv.receiver<ZDPortfolio>().masterModels()) out.push_back(canvasValue(m.get()));
@@ -2737,29 +2777,20 @@ KeyTable documentKeys() {
     return t;
 }
 
-// Export settings: a new settings object per change, the old one restored by undo.
-void setExportSettings(ZDPortfolio& p, std::shared_ptr<ZDExportSettings> to, std::shared_ptr<ZDExportSettings> from,
-                       fnd::UndoManager* um) {
-    p.setExportSettings(to);
-    if (um) um->registerUndo(&p, [&p, to, from, um] { setExportSettings(p, from, to, um); });
+JSValue newExportSettings() {
+    return gBridge ? gBridge->runtime().wrapNew("ExportSettings", ZDExportSettings::defaultExportSettings())
+                   : JSValue::null();
 }
 
+// An export settings object as scripts see it: one made for them (a
+// document's or the application's defaults, or one a script stored), changed
+// in place. No document's own settings are reached this way.
 Accessors exportSetting(std::function<JSValue(const ZDExportSettings&)> read,
                         std::function<bool(ZDExportSettings&, const JSValue&)> write) {
-    return {[read](Invocation& inv) {
-                auto s = inv.receiver<ZDPortfolio>().exportSettings();
-                return read(s ? *s : *ZDExportSettings::defaultExportSettings());
-            },
+    return {[read](Invocation& inv) { return read(inv.receiver<ZDExportSettings>()); },
             [write](Invocation& inv) {
-                auto& p = inv.receiver<ZDPortfolio>();
-                auto before = p.exportSettings();
-                auto after = before ? before->copy() : ZDExportSettings::defaultExportSettings();
-                if (!write(*after, inv.value)) {
+                if (!write(inv.receiver<ZDExportSettings>(), inv.value))
                     inv.fail(zjs::BadArgumentError, "The export settings cannot take that " + inv.context.member + ".");
-                    return JSValue();
-                }
-                fnd::UndoManager* um = undoFor(inv, &p, nullptr);
-                if (!inv.failed()) setExportSettings(p, after, before, um);
                 return JSValue();
             }};
 }
@@ -2786,10 +2817,8 @@ KeyTable exportSettingsKeys() {
         [](ZDExportSettings& s, const JSValue& v) {
             const double scale = v.toNumber();
             if (!(scale > 0)) return false;
-            fnd::Array sizes = s.exportSizes();
-            if (sizes.size() < 2 || sizes.size() % 2) sizes = {fnd::Value(1.0), fnd::Value(std::string())};
-            sizes[0] = fnd::Value(scale);
-            s.setExportSizes(std::move(sizes));
+            // One size, as the export command's "scale" sets it: other sizes and suffixes go.
+            s.setExportSizes({fnd::Value(scale), fnd::Value(std::string())});
             return true;
         });
     t["scriptOrigin"] = exportSetting([](const ZDExportSettings& s) { return zjs::pointValue(s.exportRegion().origin); },
@@ -2950,21 +2979,16 @@ void addExportSettingExtras(KeyTable& t, CommandTable& c) {
             inv.fail(zjs::BadArgumentError, "Unknown export format \"" + inv.argument(0).toString() + "\".");
             return JSValue();
         }
-        auto s = inv.receiver<ZDPortfolio>().exportSettings();
-        return exportSettingsRecord(s ? *s : *ZDExportSettings::defaultExportSettings(), type);
+        return exportSettingsRecord(inv.receiver<ZDExportSettings>(), type);
     };
     c["setSettingsForFormat"] = [](Invocation& inv) {
-        auto& p = inv.receiver<ZDPortfolio>();
         const int type = exportTypeForFormat(inv.argument(1).toString());
         if (type < 0) {
             inv.fail(zjs::BadArgumentError, "Unknown export format \"" + inv.argument(1).toString() + "\".");
             return JSValue();
         }
-        auto before = p.exportSettings();
-        auto after = before ? before->copy() : ZDExportSettings::defaultExportSettings();
-        if (!applyExportProperties(inv, *after, type, inv.argument(0))) return JSValue();
-        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
-        if (!inv.failed()) setExportSettings(p, after, before, um);
+        // Keys are applied in order: those before a bad one stay applied.
+        applyExportProperties(inv, inv.receiver<ZDExportSettings>(), type, inv.argument(0));
         return JSValue();
     };
 }
@@ -2972,9 +2996,13 @@ void addExportSettingExtras(KeyTable& t, CommandTable& c) {
 CommandTable documentCommands() {
     CommandTable t;
     t["addLocalizations"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+        if (inv.failed()) return JSValue();
         std::string problem;
-        if (!inv.receiver<ZDPortfolio>().addLocalizations(inv.argument(0).toString(), &problem))
-            inv.fail(zjs::WrongKindError, "The localizations could not be read: " + problem + ".");
+        if (!p.addLocalizations(inv.argument(0).toString(), &problem, um))
+            inv.fail(zjs::WrongKindError, "The localizations could not be read: " + problem +
+                                              (!problem.empty() && problem.back() == '.' ? "" : "."));
         return JSValue();
     };
     t["addCanvas"] = [](Invocation& inv) {
@@ -3069,15 +3097,14 @@ CommandTable documentCommands() {
             request.area = static_cast<int>(found->value);
         }
         if (auto c = d.find("canvas"); c != d.end()) request.canvas = inv.runtime.target<ZDModel>(c->second, "Canvas");
-        // The command's own settings: the document's, with the area and the record for the format.
+        // The command's own settings: new ones (never the document's), with the area and the record for the format.
         const int type = exportTypeForFormat(request.format);
         if (type < 0) {
             inv.fail(zjs::BadArgumentError, "Unknown export format \"" + request.format + "\".");
             return JSValue();
         }
         request.exportType = type;
-        auto base = p.exportSettings();
-        request.settings = base ? base->copy() : ZDExportSettings::defaultExportSettings();
+        request.settings = ZDExportSettings::defaultExportSettings();
         request.settings->setExportAreaType(request.area);
         // These settings alone, exported on this thread before the command answers.
         request.settings->setIgnoreDocumentSettings(true);
@@ -3139,15 +3166,18 @@ KeyTable windowKeys() {
                            inv.fail(zjs::BadArgumentError, "The window cannot show that canvas.");
                        return JSValue();
                    }};
-    t["selection"] = {[](Invocation& inv) {
-                          std::vector<JSValue> out;
-                          for (const auto& g : inv.receiver<ZDScriptWindow>().selection()) out.push_back(graphicValue(g));
-                          return listOf(out);
-                      },
-                      [](Invocation& inv) {
-                          inv.receiver<ZDScriptWindow>().select(graphicsFrom(inv, inv.value), false);
-                          return JSValue();
-                      }};
+    // A new selection over what the window's inspectors show.
+    t["selection"].get = [](Invocation& inv) {
+        if (!gBridge) return JSValue::null();
+        auto window = inv.receiverPointer<ZDScriptWindow>();
+        ZDScriptWindow::Inspected shown = window->inspected();
+        ZDScriptSelection selection;
+        selection.graphics.assign(shown.graphics.begin(), shown.graphics.end());
+        std::weak_ptr<ZDModel> canvas = shown.canvas;
+        selection.canvas = [canvas] { return canvas.lock(); };
+        if (shown.canvasView) selection.view = window;
+        return gBridge->selection(std::move(selection));
+    };
     t["visibleRect"] = {[](Invocation& inv) { return rectValue(inv.receiver<ZDScriptWindow>().visibleRect()); },
                         [](Invocation& inv) {
                             const auto r = rectFromValue(inv, inv.value);
@@ -3228,6 +3258,31 @@ CommandTable graphicViewCommands() {
     return t;
 }
 
+KeyTable selectionKeys() {
+    KeyTable t;
+    t["graphics"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (const auto& w : inv.receiver<ZDScriptSelection>().graphics)
+            if (auto g = w.lock(); g && g->model()) out.push_back(graphicValue(g));
+        return listOf(out);
+    };
+    auto canvasOf = [](Invocation& inv) {
+        const auto& s = inv.receiver<ZDScriptSelection>();
+        return s.canvas ? s.canvas() : nullptr;
+    };
+    t["canvas"].get = [canvasOf](Invocation& inv) { return canvasValue(canvasOf(inv).get()); };
+    // The document that owns the canvas (null without one, or for another document's canvas).
+    t["document"].get = [canvasOf](Invocation& inv) {
+        auto c = canvasOf(inv);
+        return c ? documentOf(c->portfolio()) : JSValue::null();
+    };
+    t["view"].get = [](Invocation& inv) {
+        auto w = inv.receiver<ZDScriptSelection>().view.lock();
+        return w && gBridge ? gBridge->graphicView(w) : JSValue::null();
+    };
+    return t;
+}
+
 // A stencil file the application knows: its name and its file.
 KeyTable stencilKeys() {
     KeyTable t;
@@ -3240,10 +3295,44 @@ KeyTable stencilKeys() {
 
 KeyTable applicationKeys() {
     KeyTable t;
-    t["clickedGraphic"].get = [](Invocation&) {
-        return gBridge && gBridge->clickedGraphic ? graphicValue(gBridge->clickedGraphic()) : JSValue::null();
-    };
+    t["clickedGraphic"] = {
+        [](Invocation&) {
+            return gBridge && gBridge->clickedGraphic ? graphicValue(gBridge->clickedGraphic()) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            std::shared_ptr<Graphic> g;
+            if (!inv.value.isNull() && !inv.value.isUndefined()) {
+                g = inv.runtime.target<Graphic>(inv.value, "Graphic");
+                if (!g) {
+                    inv.fail(zjs::WrongKindError, "The clicked graphic must be a graphic or null.");
+                    return JSValue();
+                }
+            }
+            if (gBridge && gBridge->setClickedGraphic) gBridge->setClickedGraphic(g);
+            return JSValue();
+        }};
     t["timeSinceLastScriptCommand"].get = [](Invocation& inv) { return JSValue(inv.runtime.secondsSinceLastCommand()); };
+    // New default settings on every read, under two names.
+    t["scriptExportObject"].get = [](Invocation&) { return newExportSettings(); };
+    t["scriptExportObjectSynonym"].get = [](Invocation&) { return newExportSettings(); };
+    // Settings a script keeps with the application; nothing else reads them.
+    t["scriptExportSettings"] = {
+        [](Invocation&) {
+            auto held = gBridge && gBridge->storedExportSettings ? gBridge->storedExportSettings() : nullptr;
+            return held ? gBridge->runtime().wrap("ExportSettings", held) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            std::shared_ptr<ZDExportSettings> settings;
+            if (!inv.value.isNull() && !inv.value.isUndefined()) {
+                settings = inv.runtime.target<ZDExportSettings>(inv.value, "ExportSettings");
+                if (!settings) {
+                    inv.fail(zjs::WrongKindError, "The export settings must be an ExportSettings object or null.");
+                    return JSValue();
+                }
+            }
+            if (gBridge && gBridge->setStoredExportSettings) gBridge->setStoredExportSettings(std::move(settings));
+            return JSValue();
+        }};
     t["scriptAvailableTemplates"].get = [](Invocation&) {
         std::vector<JSValue> out;
         if (auto& paths = ZDApplicationServices::shared().templatePaths)
@@ -3435,6 +3524,7 @@ const std::map<std::string, ClassImplementation>& implementations() {
         addGridSettingKeys(grid);
         m["GridSettings"] = {grid, {}, nullptr};
         m["Stencil"] = {stencilKeys(), {}, nullptr};
+        m["Selection"] = {selectionKeys(), {}, nullptr};
         m["LayoutSettings"] = {layoutSettingKeys(), {}, nullptr};
         m["Subgraph"] = {subgraphKeys(), {}, nullptr};
         return m;
@@ -3574,6 +3664,9 @@ JSValue ZDScriptBridge::graphic(const std::shared_ptr<Graphic>& graphic) {
     return graphic ? runtime_.wrap(classForGraphic(*graphic), graphic) : JSValue::null();
 }
 JSValue ZDScriptBridge::layer(const std::shared_ptr<ZDLayer>& layer) { return runtime_.wrap("Layer", layer); }
+JSValue ZDScriptBridge::selection(ZDScriptSelection selection) {
+    return runtime_.wrapNew("Selection", std::make_shared<ZDScriptSelection>(std::move(selection)));
+}
 JSValue ZDScriptBridge::window(const std::shared_ptr<ZDScriptWindow>& window) { return runtime_.wrap("Window", window); }
 JSValue ZDScriptBridge::graphicView(const std::shared_ptr<ZDScriptWindow>& window) {
     // The view is reached through its window, which checks on each use that it is still open.

@@ -52,13 +52,30 @@ public:
     virtual void edit(const std::shared_ptr<Graphic>& graphic) { (void)graphic; }
     // Whether the window has its canvas view now (scripts see it as a GraphicView).
     virtual bool hasCanvasView() const { return false; }
+    // What the window's inspectors show for its responders: the graphics, the
+    // canvas, and whether the canvas view is among the responders.
+    struct Inspected {
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        std::shared_ptr<ZDModel> canvas;
+        bool canvasView = false;
+    };
+    virtual Inspected inspected() const { return {selection(), canvas(), hasCanvasView()}; }
+};
+
+// What a plug-in action or a window's selection acts on: graphics, the
+// canvas (asked for when a script reads it) and the canvas view among the
+// objects, when there is one.
+struct ZDScriptSelection {
+    std::vector<std::weak_ptr<Graphic>> graphics;
+    std::function<std::shared_ptr<ZDModel>()> canvas;
+    std::weak_ptr<ZDScriptWindow> view;
 };
 
 struct ZDScriptExportRequest {
     std::string path, format;
     int area = 3;  // the export area enumeration (3: the current canvas)
     std::shared_ptr<ZDModel> canvas;
-    // The settings of this export alone: the document's with the command's area and properties.
+    // The settings of this export alone: new settings (not the document's) with the command's area and properties.
     std::shared_ptr<ZDExportSettings> settings;
     // The export type of the format (the export types' enumeration).
     int exportType = -1;
@@ -107,9 +124,15 @@ public:
     // The window's canvas view, or null while it has none.
     kit::JSValue graphicView(const std::shared_ptr<ZDScriptWindow>& window);
     kit::JSValue layer(const std::shared_ptr<ZDLayer>& layer);
+    // A new selection object on every call.
+    kit::JSValue selection(ZDScriptSelection selection);
 
-    // What the application's clickedGraphic answers.
+    // What the application's clickedGraphic answers, and where a script's choice of it goes.
     std::function<std::shared_ptr<Graphic>()> clickedGraphic;
+    std::function<void(const std::shared_ptr<Graphic>&)> setClickedGraphic;
+    // The export settings the application keeps for scripts (none at first).
+    std::function<std::shared_ptr<ZDExportSettings>()> storedExportSettings;
+    std::function<void(std::shared_ptr<ZDExportSettings>)> setStoredExportSettings;
 
     // The script class of a graphic ("Shape", "Line", "Graphic").
     static std::string classForGraphic(const Graphic& graphic);

@@ -5,6 +5,7 @@
 
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDImportFilter.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "ZorvBase/ZBLoadAction.h"
 #include "ZorvFoundation/ZFFileTypes.h"
 #include "app/DravelAppDelegate.h"
@@ -340,6 +341,8 @@ void ZDDocumentController::newDocumentFromTemplate(const std::string& templatePa
     // The new drawing exports in the native drawing format, whatever the
     // template last exported as.
     doc->exportSettings()->setFileFormat(ZDExportSettings().fileFormat());
+    // The template's translations are its own: the new drawing does not carry them.
+    doc->portfolio()->clearLocalizations();
 }
 
 // ---- new resource documents -----------------------------------------------------------------

@@ -189,6 +189,21 @@ std::string DravelWindowController::linkBaseURL() const { return ZDAbstractWindo
 
 namespace {
 void installScriptServices();
+std::shared_ptr<ZDScriptWindow> scriptWindowOf(DravelWindowController* wc);
+
+// What the window's inspectors show, as scripts get it.
+ZDScriptWindow::Inspected inspectedObjectsOf(DravelWindowController& wc) {
+    ZDScriptWindow::Inspected shown;
+    ZDShownObjectSet set;
+    wc.addInspectedObjects(set);
+    shown.graphics = set.graphics();
+    const std::vector<ZDModel*> canvases = set.canvases();
+    ZDModel* m = canvases.empty() ? wc.currentModel() : canvases.front();
+    if (m) shown.canvas = std::static_pointer_cast<ZDModel>(m->shared_from_this());
+    GraphicView* gv = wc.graphicView();
+    shown.canvasView = gv && set.containsIdentity(gv);
+    return shown;
+}
 }
 
 std::shared_ptr<ZDScriptingEnvironment> DravelWindowController::scriptingEnvironment() const {
@@ -219,11 +234,12 @@ void DravelWindowController::_invokeJavascriptAction(const std::string& action, 
 kit::JSValue::Array DravelWindowController::toolbarArgumentsForPlugInAction(const std::string&, const std::string&) {
     auto environment = scriptingEnvironment();
     if (!isWindowLoaded() || !environment) return {};
-    ZDShownObjectSet set;
-    addInspectedObjects(set);
-    ZDModel* current = currentModel();
-    std::weak_ptr<ZDModel> canvas = current ? current->shared_from_this() : nullptr;
-    return {environment->context()->selection(set.graphics(), [canvas] { return canvas.lock(); })};
+    // What the window's inspectors show, as the window's own selection gives it to scripts.
+    ZDScriptWindow::Inspected shown = inspectedObjectsOf(*this);
+    auto window = shown.canvasView ? scriptWindowOf(this) : nullptr;
+    std::weak_ptr<ZDModel> canvas = shown.canvas;
+    return {environment->context()->selection(shown.graphics, [canvas] { return canvas.lock(); },
+                                              window)};
 }
 
 void DravelWindowController::toolbarDidPerformAction(const std::string&, const std::optional<fnd::Error>& error) {
@@ -356,6 +372,10 @@ public:
             gv->editTextArea(graphic->textArea());
     }
     bool hasCanvasView() const override { return view() != nullptr; }
+    Inspected inspected() const override {
+        auto* wc = controller();
+        return wc && wc->isWindowLoaded() ? inspectedObjectsOf(*wc) : Inspected{};
+    }
 
 private:
     GraphicView* view() const {
@@ -368,6 +388,12 @@ private:
 std::map<const DravelWindowController*, std::shared_ptr<DravelScriptWindow>>& scriptWindows() {
     static std::map<const DravelWindowController*, std::shared_ptr<DravelScriptWindow>> map;
     return map;
+}
+
+std::shared_ptr<ZDScriptWindow> scriptWindowOf(DravelWindowController* wc) {
+    auto& w = scriptWindows()[wc];
+    if (!w || w->controller() != wc) w = std::make_shared<DravelScriptWindow>(wc);
+    return w;
 }
 
 void installScriptServices() {

@@ -89,7 +89,9 @@ void ExportViewController::setDocument(GraphDocument* document) {
         document_->exportSettings()->setProposedExportName({});
     }
     restoreViewFromDocumentSettings();
-    fixAreaForType();
+    // Without the canvas yet no area can be judged: setWithModel fixes it, so a stored
+    // "All Objects" or "Selection" is not lost to the canvas not being known.
+    if (model_) fixAreaForType();
     formatMarginString();
     syncControls();
 }
@@ -319,7 +321,9 @@ void ExportViewController::saveExportSettings() {
     s.setExportNotes(rows.notes && c.notes);
     s.setMultiPageExport(c.singlePDF);
     s.setBorderSpace(rows.margin && c.margin);
-    s.setBorderAmount(rows.margin && c.margin ? static_cast<float>(c.marginAmount) : 0.0f);
+    // The amount is kept while the margin is off, so turning it on again finds what was typed;
+    // exports add it only with the margin on.
+    s.setBorderAmount(static_cast<float>(c.marginAmount));
     fnd::Array sizes;
     for (const ExportSize& size : c.sizes) {
         sizes.emplace_back(static_cast<double>(size.scale()));

@@ -1,11 +1,13 @@
 #pragma once
 // ZDApplication: the application as scripts see it. It remembers, weakly, the
 // graphic whose click action is running, so the action's script can ask for
-// it; the graphic is forgotten when it goes away.
+// it; the graphic is forgotten when it goes away. It also keeps the export
+// settings a script stores with it (nothing else reads them).
 
 #include <memory>
 
 class Graphic;
+class ZDExportSettings;
 
 class ZDApplication {
 public:
@@ -17,6 +19,10 @@ public:
     void setClickedGraphic(Graphic* graphic);
     void setClickedGraphic(const std::shared_ptr<Graphic>& graphic) { clickedGraphic_ = graphic; }
 
+    const std::shared_ptr<ZDExportSettings>& scriptExportSettings() const { return scriptExportSettings_; }
+    void setScriptExportSettings(std::shared_ptr<ZDExportSettings> settings) { scriptExportSettings_ = std::move(settings); }
+
 private:
     std::weak_ptr<Graphic> clickedGraphic_;
+    std::shared_ptr<ZDExportSettings> scriptExportSettings_;
 };

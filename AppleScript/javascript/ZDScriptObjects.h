@@ -2,8 +2,8 @@
 // The objects a script sees, made for one scripting context: the
 // application (`app`), the document and everything reachable from it are
 // the scripting bridge's (ZDScriptBridge, declared from the scripting
-// dictionary; see docs/scripting.md); a plug-in action's `selection`
-// (graphics, canvas) is made here.
+// dictionary; see docs/scripting.md), a plug-in action's `selection`
+// among them.
 //
 // Script objects hold the model objects weakly: using one whose model object
 // is gone is an error in the script. One model object has one script object
@@ -38,11 +38,12 @@ public:
     kit::JSValue graphic(const std::shared_ptr<Graphic>& graphic);
     kit::JSValue window(const std::shared_ptr<ZDScriptWindow>& window);
     kit::JSValue graphicView(const std::shared_ptr<ZDScriptWindow>& window);
-    // The selection of a plug-in action: graphics, and the canvas asked for
-    // when the script reads it, the document that owns that canvas, and
-    // (view) the first of its windows showing it.
+    // The selection of a plug-in action (a new object each time): graphics,
+    // the canvas asked for when the script reads it, the document that owns
+    // that canvas, and the canvas view when the objects acted on include it.
     kit::JSValue selection(std::vector<std::shared_ptr<Graphic>> graphics,
-                           std::function<std::shared_ptr<ZDModel>()> canvas);
+                           std::function<std::shared_ptr<ZDModel>()> canvas,
+                           const std::shared_ptr<ZDScriptWindow>& view = nullptr);
 
 private:
     std::unique_ptr<ZDScriptBridge> bridge_;

@@ -58,8 +58,9 @@ kit::JSResult ZDScriptingContext::evaluateFunctionBody(const std::string& source
 }
 
 kit::JSValue ZDScriptingContext::selection(std::vector<std::shared_ptr<Graphic>> graphics,
-                                           std::function<std::shared_ptr<ZDModel>()> canvas) {
-    return objects_->selection(std::move(graphics), std::move(canvas));
+                                           std::function<std::shared_ptr<ZDModel>()> canvas,
+                                           const std::shared_ptr<ZDScriptWindow>& view) {
+    return objects_->selection(std::move(graphics), std::move(canvas), view);
 }
 
 kit::JSValue ZDScriptingContext::scriptObjectForGraphic(const std::shared_ptr<Graphic>& graphic) {

@@ -20,6 +20,7 @@ class Graphic;
 class ZDModel;
 class ZDPortfolio;
 class ZDScriptObjects;
+class ZDScriptWindow;
 
 class ZDScriptingContext {
 public:
@@ -38,9 +39,11 @@ public:
                                        const kit::JSValue::Array& arguments, const std::string& name = "script",
                                        bool wantsResult = true);
 
-    // The selection a plug-in action receives.
+    // The selection a plug-in action receives; its view is the canvas view
+    // of the window given (none for an action of a clicked graphic).
     kit::JSValue selection(std::vector<std::shared_ptr<Graphic>> graphics,
-                           std::function<std::shared_ptr<ZDModel>()> canvas);
+                           std::function<std::shared_ptr<ZDModel>()> canvas,
+                           const std::shared_ptr<ZDScriptWindow>& view = nullptr);
     kit::JSValue scriptObjectForGraphic(const std::shared_ptr<Graphic>& graphic);
 
     kit::JSEngine& engine() { return *engine_; }

@@ -473,7 +473,7 @@ std::vector<std::shared_ptr<ImageReference>> ZDPortfolio::imageReferences() cons
     return out;
 }
 
-bool ZDPortfolio::addLocalizations(std::string_view stringsText, std::string* problem) {
+bool ZDPortfolio::addLocalizations(std::string_view stringsText, std::string* problem, fnd::UndoManager* um) {
     auto table = fnd::readOpenStepPropertyList(stringsText);
     std::string why;
     if (!table.ok()) why = table.error().localizedDescription;
@@ -488,8 +488,18 @@ bool ZDPortfolio::addLocalizations(std::string_view stringsText, std::string* pr
         if (problem) *problem = why;
         return false;
     }
-    for (const auto& [key, text] : table->dictionaryValue()) localizations_[key] = text.stringValue();
+    std::map<std::string, std::string> added = localizations_;
+    for (const auto& [key, text] : table->dictionaryValue()) added[key] = text.stringValue();
+    setLocalizations(std::move(added), um);
     return true;
+}
+
+void ZDPortfolio::setLocalizations(std::map<std::string, std::string> table, fnd::UndoManager* um) {
+    if (table == localizations_) return;
+    std::map<std::string, std::string> old = std::move(localizations_);
+    localizations_ = std::move(table);
+    if (um) um->registerUndo(this, [this, old, um] { setLocalizations(old, um); });
+    if (notificationsAllowed()) fnd::NotificationCenter::defaultCenter().post(DocumentDidChangeNotification, this);
 }
 
 void ZDPortfolio::setExportSettings(std::shared_ptr<ZDExportSettings> settings) {
@@ -528,6 +538,11 @@ fnd::Value ZDPortfolio::propertyListRepresentation() const {
     display.set("PageBreaksVisible", pageBreaksVisible());
     d.set(DisplaySettingsKey, display);
     if (!userData_.isNull()) d.set(UserDataKey, userData_);
+    if (!localizations_.empty()) {
+        fnd::Value table = fnd::Value(fnd::Dictionary{});
+        for (const auto& [key, text] : localizations_) table.set(key, text);
+        d.set(LocalizationsKey, table);
+    }
     if (readOnly_) d.set(ReadOnlyKey, true);
     d.set(ExportSettingsKey, exportSettings_->propertyListRepresentation());
     if (activeModel_ && indexOfModel(activeModel_) >= 0) d.set("ActiveSheet", indexOfModel(activeModel_));
@@ -640,6 +655,10 @@ fnd::Status ZDPortfolio::loadPropertyList(const fnd::Value& p, const std::string
     setFlagRaw(DistanceGuides, "DistanceGuidesEnabled");
     setFlagRaw(PageBreaks, "PageBreaksVisible");
     userData_ = p[UserDataKey];
+    // Only the entries that are texts: a damaged entry is dropped, the others kept.
+    localizations_.clear();
+    for (const auto& [key, text] : p[LocalizationsKey].dictionaryValue())
+        if (text.isString()) localizations_[key] = text.stringValue();
     readOnly_ = p[ReadOnlyKey].boolValue(false);
     exportSettings_ = ZDExportSettings::fromPropertyList(p[ExportSettingsKey]);
     long active = static_cast<long>(p["ActiveSheet"].integerValue(0));

@@ -153,12 +153,14 @@ public:
     void removeImageReferenceIfUnused(const std::shared_ptr<ImageReference>& reference, fnd::UndoManager* undoManager);
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
-    // Translated texts of the document's own strings, key to text. Added as
-    // a string table ("key" = "text";); a key added again takes the new
-    // text. False, with the reason, for text that is no string table: then
-    // nothing is added.
-    bool addLocalizations(std::string_view stringsText, std::string* problem = nullptr);
+    // Translated texts of the document's own strings, key to text, saved
+    // with the document (LocalizationsKey). Added as a string table ("key" =
+    // "text";); a key added again takes the new text; undoable with um.
+    // False, with the reason, for text that is no string table: then nothing
+    // is added. A document made from a template starts without them.
+    bool addLocalizations(std::string_view stringsText, std::string* problem = nullptr, fnd::UndoManager* um = nullptr);
     const std::map<std::string, std::string>& localizations() const { return localizations_; }
+    void setLocalizations(std::map<std::string, std::string> table, fnd::UndoManager* um);
     void clearLocalizations() { localizations_.clear(); }
     // Never null.
     const std::shared_ptr<ZDExportSettings>& exportSettings() const { return exportSettings_; }
@@ -218,6 +220,7 @@ public:
     static constexpr const char* ModelsKey = "Sheets";
     static constexpr const char* MasterModelsKey = "MasterSheets";
     static constexpr const char* UserDataKey = "UserData";
+    static constexpr const char* LocalizationsKey = "Localizations";
     static constexpr const char* DisplaySettingsKey = "DisplaySettings";
     static constexpr const char* VersionKey = "Version";
 

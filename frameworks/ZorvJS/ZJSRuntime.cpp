@@ -86,6 +86,14 @@ JSValue Runtime::wrap(const std::string& objectType, const std::shared_ptr<void>
     return JSValue(std::static_pointer_cast<kit::JSObject>(e.proxy));
 }
 
+JSValue Runtime::wrapNew(const std::string& objectType, const std::shared_ptr<void>& target) {
+    if (!target) return JSValue::null();
+    // Never listed among the proxies: nothing else finds it, and its object goes with it.
+    auto proxy = std::make_shared<ProxyObject>(this, resolved(objectType), objectType, target);
+    proxy->holdTarget(target);
+    return JSValue(std::static_pointer_cast<kit::JSObject>(proxy));
+}
+
 std::shared_ptr<void> Runtime::targetOf(const JSValue& value, const std::string& ofType) const {
     auto proxy = std::dynamic_pointer_cast<ProxyObject>(value.object());
     if (!proxy) return nullptr;

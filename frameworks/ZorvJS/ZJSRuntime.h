@@ -114,6 +114,11 @@ public:
     kit::JSValue wrap(const std::string& objectType, const std::shared_ptr<T>& target) {
         return wrap(objectType, std::static_pointer_cast<void>(target));
     }
+    // A new proxy that holds its object, for objects made for one read (new
+    // settings, a selection): the object lives as long as the proxy, that
+    // is, as long as the engine keeps the script's face of it. Each call
+    // gives another proxy.
+    kit::JSValue wrapNew(const std::string& objectType, const std::shared_ptr<void>& target);
     // The object behind a proxy of ofType (or a subclass), or null when the
     // value is none or its object is gone.
     std::shared_ptr<void> targetOf(const kit::JSValue& value, const std::string& ofType = "") const;
@@ -163,12 +168,15 @@ public:
     std::shared_ptr<void> validTarget() const;
     const std::weak_ptr<void>& weakTarget() const { return target_; }
     bool isKindOf(const std::string& objectType) const { return runtime_->isKindOf(objectType_, objectType); }
+    // Makes the proxy hold its object (Runtime::wrapNew).
+    void holdTarget(std::shared_ptr<void> target) { held_ = std::move(target); }
 
 private:
     Runtime* runtime_;
     const void* resolved_;
     std::string objectType_;
     std::weak_ptr<void> target_;
+    std::shared_ptr<void> held_;
 };
 
 }  // namespace zjs

@@ -138,3 +138,63 @@ TEST_F(ScriptApplicationTest, ImportsAddToTheirReceiverAsOneUndoStep) {
 }
 
 }  // namespace
+
+#include "AppleScript/javascript/ZDApplication.h"
+#include "DravelShapes/ZDExportSettings.h"
+
+namespace {
+
+TEST_F(ScriptBridgeTest, TheApplicationsExportSettings) {
+    struct Forget {
+        ~Forget() { ZDApplication::shared().setScriptExportSettings(nullptr); }
+    } forget;
+    // Both names give new defaults on every read.
+    for (const char* name : {"defaultExportSettings", "newExportSettings"}) {
+        SCOPED_TRACE(name);
+        const std::string read = std::string("app.") + name;
+        EXPECT_EQ(run("var d = " + read + "; d.scale = 3; d !== " + read + " && " + read + ".scale"), JSValue(1));
+        EXPECT_EQ(run("d.scale"), JSValue(3));
+    }
+    // The kept settings: none at first, then the object a script stores, held by the application.
+    EXPECT_EQ(run("app.exportSettings"), JSValue::null());
+    run("var kept = app.defaultExportSettings; kept.scale = 2; kept.area = 'entire document'; app.exportSettings = kept; kept = null");
+    auto held = ZDApplication::shared().scriptExportSettings();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->exportAreaType(), ZDExportAreaEntireDocument);
+    EXPECT_EQ(run("app.exportSettings === app.exportSettings && app.exportSettings.scale"), JSValue(2));
+    // Setting the scale leaves one size with no suffix, whatever sizes there were.
+    held->setExportSizes({fnd::Value(1.0), fnd::Value(std::string()), fnd::Value(2.0), fnd::Value(std::string("@2x"))});
+    EXPECT_EQ(run("app.exportSettings.scale = 4; app.exportSettings.scale"), JSValue(4));
+    EXPECT_EQ(held->exportSizePairs(), (std::vector<std::pair<double, std::string>>{{4, ""}}));
+    EXPECT_EQ(failure("app.exportSettings = document").rfind("6|", 0), 0u);
+    EXPECT_EQ(ZDApplication::shared().scriptExportSettings(), held);
+    run("app.exportSettings = null");
+    EXPECT_EQ(ZDApplication::shared().scriptExportSettings(), nullptr);
+    EXPECT_EQ(run("app.exportSettings"), JSValue::null());
+    // No document's own settings were touched.
+    EXPECT_EQ(portfolio->exportSettings()->exportAreaType(), ZDExportSettings().exportAreaType());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, ScriptsReadAndSetTheClickedGraphicWhichIsHeldWeakly) {
+    struct Forget {
+        ~Forget() { ZDApplication::shared().setClickedGraphic(nullptr); }
+    } forget;
+    ZDApplication::shared().setClickedGraphic(nullptr);
+    EXPECT_EQ(run("app.clickedGraphic"), JSValue::null());
+    run("app.clickedGraphic = a");
+    EXPECT_EQ(ZDApplication::shared().clickedGraphic(), a);
+    EXPECT_EQ(run("app.clickedGraphic === a"), JSValue(true));
+    EXPECT_EQ(failure("app.clickedGraphic = c").rfind("6|", 0), 0u) << "a canvas is no graphic";
+    EXPECT_EQ(ZDApplication::shared().clickedGraphic(), a);
+    run("app.clickedGraphic = null");
+    EXPECT_EQ(ZDApplication::shared().clickedGraphic(), nullptr);
+    // A graphic that goes is forgotten.
+    ZDApplication::shared().setClickedGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 5, 5}));
+    EXPECT_EQ(run("app.clickedGraphic"), JSValue::null());
+}
+
+}  // namespace

@@ -218,10 +218,69 @@ TEST_F(ScriptBridgeTest, TheDocumentsPortfolioAndItsLocalizations) {
         const std::string said = failure("document.addLocalizations(text)");
         if (!*k.error) EXPECT_EQ(said, "no error");
         else EXPECT_EQ(said.rfind(k.error, 0), 0u) << said;
+        settle();  // each addition its own undo step
     }
     EXPECT_EQ(failure("document.addLocalizations(3)").rfind("6|", 0), 0u);
+    // The reason is told once, ending in one full stop.
+    const std::string unreadable = failure(R"(document.addLocalizations('nonsense ='))");
+    EXPECT_EQ(unreadable.find(".."), std::string::npos) << unreadable;
+    EXPECT_EQ(unreadable.back(), '.') << unreadable;
     const std::map<std::string, std::string> expected{{"Title", "Titel"}, {"Box", "Schachtel"}};
     EXPECT_EQ(portfolio->localizations(), expected);
+    // Saved with the document and read back with it.
+    ZDPortfolio reread;
+    ASSERT_TRUE(reread.loadPropertyListRepresentation(portfolio->propertyListRepresentation()));
+    EXPECT_EQ(reread.localizations(), expected);
+    // Each addition is a change of the document: undo takes it back.
+    settle();
+    ASSERT_TRUE(um.canUndo());
+    um.undo();
+    EXPECT_EQ(portfolio->localizations(), (std::map<std::string, std::string>{{"Title", "Titel"}, {"Box", "Kiste"}}));
+    undoAll();
+    EXPECT_TRUE(portfolio->localizations().empty());
+    // A read-only document refuses them.
+    portfolio->setReadOnly(true);
+    EXPECT_EQ(failure(R"(document.addLocalizations('"Box" = "Caja";'))"), "6|The document is read-only.");
+    EXPECT_TRUE(portfolio->localizations().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, TheCanvasBackgroundTakesTheStyleOfAGraphic) {
+    const bool hadBackground = first->canvasBackgroundGraphic() != nullptr;
+    run("a.fillColor = [1, 0, 0, 1]; a.strokeColor = [0, 0, 1, 1]");
+    settle();
+    const std::size_t graphics = first->graphics().size();
+    run("c.canvasBackground = a");
+    ASSERT_NE(first->canvasBackgroundGraphic(), nullptr);
+    EXPECT_NE(first->canvasBackgroundGraphic(), a);
+    EXPECT_EQ(run("var g = c.canvasBackground; g !== a && g.fillColor.join() + ' ' + g.strokeColor.join()"),
+              JSValue("1,0,0,1 0,0,1,1"));
+    EXPECT_EQ(first->graphics().size(), graphics) << "the graphic stays where it is";
+    EXPECT_EQ(failure("c.canvasBackground = 3").rfind("6|", 0), 0u);
+    // One undo step takes the background's style back.
+    settle();
+    um.undo();
+    if (hadBackground) {
+        EXPECT_NE(run("c.canvasBackground.fillColor.join()"), JSValue("1,0,0,1"));
+    } else {
+        EXPECT_EQ(first->canvasBackgroundGraphic(), nullptr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, PolygonsAreTheShapesAndSolidsLeaveLinesOut) {
+    run("c.makeLine({source: a, destination: b})");
+    EXPECT_EQ(run("c.graphics.length"), JSValue(3));
+    EXPECT_EQ(run("c.polygons.length === c.shapes.length && c.polygons.every(function (g, i) { return g === c.shapes[i]; })"),
+              JSValue(true));
+    EXPECT_EQ(run("c.solids.length + ' ' + (c.solids.indexOf(a) >= 0) + ' ' + (c.solids.indexOf(b) >= 0)"),
+              JSValue("2 true true"));
 }
 
 }  // namespace

@@ -42,6 +42,24 @@ TEST_F(ScriptExportTest, ThePropertiesRecordSetsThisExportsSettingsOnly) {
     EXPECT_EQ(last.settings->exportAreaType(), ZDExportAreaEntireDocument);
 }
 
+TEST_F(ScriptExportTest, AScriptExportStartsFromNewSettingsNotTheDocuments) {
+    // What the Export sheet last chose for the document.
+    auto own = portfolio->exportSettings();
+    own->setPixelsPerPoint(3, ExportTypePNG);
+    own->setBorderSpace(true);
+    own->setExportSizes({fnd::Value(4.0), fnd::Value(std::string("@4x"))});
+    run("document.export({to: '/tmp/x.png'})");
+    ASSERT_NE(last.settings, nullptr);
+    EXPECT_NE(last.settings, own);
+    const ZDExportSettings defaults;
+    EXPECT_EQ(last.settings->pixelsPerPointForFileType(ExportTypePNG), defaults.pixelsPerPointForFileType(ExportTypePNG));
+    EXPECT_EQ(last.settings->borderSpace(), defaults.borderSpace());
+    EXPECT_EQ(last.settings->exportSizePairs(), defaults.exportSizePairs());
+    EXPECT_TRUE(last.settings->ignoreDocumentSettings());
+    // The document keeps its own.
+    EXPECT_EQ(own->pixelsPerPointForFileType(ExportTypePNG), 3);
+}
+
 TEST_F(ScriptExportTest, BadPropertiesFailTheExport) {
     const struct {
         const char* properties;
@@ -61,20 +79,27 @@ TEST_F(ScriptExportTest, BadPropertiesFailTheExport) {
 }
 
 TEST_F(ScriptBridgeTest, SettingsPerFormatReadAndWrite) {
-    EXPECT_EQ(run("var s = document.exportSettings.settingsForFormat('png'); s.scale + ' ' + s.resolution"),
-              JSValue("1 undefined"));
-    EXPECT_EQ(run("'scale' in document.exportSettings.settingsForFormat('svg')"), JSValue(false));
-    run("document.exportSettings.setSettingsForFormat({resolution: 2, scale: 3}, 'png')");
-    EXPECT_EQ(run("var s = document.exportSettings.settingsForFormat('png'); s.scale + ' ' + s.resolution"), JSValue("3 2"));
-    EXPECT_EQ(run("'resolution' in document.exportSettings.settingsForFormat('jpg')"), JSValue(false));
-    EXPECT_EQ(failure("document.exportSettings.settingsForFormat('nope')"), "3|Unknown export format \"nope\".");
-    run("document.exportSettings.htmlImageType = 'jpg'; document.exportSettings.useArtboards = true");
-    EXPECT_EQ(run("document.exportSettings.htmlImageType + ' ' + document.exportSettings.useArtboards"), JSValue("jpg true"));
-    EXPECT_EQ(failure("document.exportSettings.htmlImageType = 'xyz'"),
-              "3|The export settings cannot take that htmlImageType.");
-    undoAll();
-    EXPECT_EQ(run("document.exportSettings.htmlImageType + ' ' + document.exportSettings.useArtboards"), JSValue("png false"));
-    EXPECT_EQ(run("document.exportSettings.settingsForFormat('png').scale"), JSValue(1));
+    run("var s = document.exportSettings");
+    EXPECT_EQ(run("var r = s.settingsForFormat('png'); r.scale + ' ' + r.resolution"), JSValue("1 undefined"));
+    EXPECT_EQ(run("'scale' in s.settingsForFormat('svg')"), JSValue(false));
+    run("s.setSettingsForFormat({resolution: 2, scale: 3}, 'png')");
+    EXPECT_EQ(run("var r = s.settingsForFormat('png'); r.scale + ' ' + r.resolution"), JSValue("3 2"));
+    EXPECT_EQ(run("'resolution' in s.settingsForFormat('jpg')"), JSValue(false));
+    EXPECT_EQ(failure("s.settingsForFormat('nope')"), "3|Unknown export format \"nope\".");
+    run("s.htmlImageType = 'jpg'; s.useArtboards = true");
+    EXPECT_EQ(run("s.htmlImageType + ' ' + s.useArtboards"), JSValue("jpg true"));
+    EXPECT_EQ(failure("s.htmlImageType = 'xyz'"), "3|The export settings cannot take that htmlImageType.");
+    EXPECT_EQ(run("s.htmlImageType"), JSValue("jpg"));
+    // A failing record keeps what it set before the bad key.
+    EXPECT_EQ(failure("s.setSettingsForFormat({scale: 4, regionsize: [1]}, 'png')").rfind("-10024|", 0), 0u);
+    EXPECT_EQ(run("s.settingsForFormat('png').scale"), JSValue(4));
+    // A new read has the defaults again; the document's own settings stay as they were.
+    EXPECT_EQ(run("var d = document.exportSettings; d.htmlImageType + ' ' + d.useArtboards + ' ' + "
+                  "d.settingsForFormat('png').scale"),
+              JSValue("png false 1"));
+    EXPECT_EQ(portfolio->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), 0);
+    EXPECT_FALSE(portfolio->exportSettings()->useArtboardsForSaveOperation(ZDSaveToOperation));
+    EXPECT_EQ(portfolio->exportSettings()->HTMLImageTypeUTType(), ZDExportSettings().HTMLImageTypeUTType());
 }
 
 }  // namespace

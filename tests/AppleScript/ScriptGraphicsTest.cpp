@@ -366,18 +366,26 @@ TEST_F(ScriptBridgeTest, LineEndsChooseTheirMagnets) {
 
 namespace {
 
-TEST_F(ScriptBridgeTest, ExportSettingsChangeUndoably) {
+TEST_F(ScriptBridgeTest, ExportSettingsAreNewDefaultsOnEveryReadAndTakeTheirProperties) {
     run("var s = document.exportSettings; s.area = 'entire document'; s.scale = 2; s.origin = [5, 6]; s.size = [70, 80]");
-    ASSERT_NE(portfolio->exportSettings(), nullptr);
-    EXPECT_EQ(portfolio->exportSettings()->exportAreaType(), 4);
-    EXPECT_EQ(portfolio->exportSettings()->exportRegion(), draw::Rect(5, 6, 70, 80));
     EXPECT_EQ(run("[s.area, s.scale, s.origin, s.size].join(' ')"), JSValue("entire document 2 5,6 70,80"));
     EXPECT_EQ(run("s.area = 'ZDe0'; s.area"), JSValue("selection"));
     EXPECT_EQ(failure("s.scale = 0"), "3|The export settings cannot take that scale.");
     EXPECT_EQ(failure("s.area = 'everywhere'").substr(0, 2), "6|");
-    undoAll();
-    EXPECT_EQ(run("s.scale"), JSValue(1));
-    EXPECT_NE(run("s.area"), JSValue("entire document"));
+    // Another read is a new object with the defaults; the document's own settings never change.
+    const ZDExportSettings defaults;
+    EXPECT_EQ(run("var t = document.exportSettings; t !== s && t.scale === 1 && t.area === document.exportSettings.area"),
+              JSValue(true));
+    EXPECT_EQ(run("t.origin.join() + ' ' + s.origin.join()"), JSValue("0,0 5,6"));
+    ASSERT_NE(portfolio->exportSettings(), nullptr);
+    EXPECT_EQ(portfolio->exportSettings()->exportAreaType(), defaults.exportAreaType());
+    EXPECT_EQ(portfolio->exportSettings()->exportRegion(), defaults.exportRegion());
+    EXPECT_EQ(portfolio->exportSettings()->exportSizePairs(), defaults.exportSizePairs());
+    // Nothing to undo: the document did not change.
+    settle();
+    EXPECT_FALSE(um.canUndo());
+    // The object lives as long as the script holds it.
+    EXPECT_EQ(run("s.scale"), JSValue(2));
 }
 
 }  // namespace

@@ -76,7 +76,36 @@ TEST_F(ScriptBridgeTest, DocumentFlagsSharedCanvasesAndGraphicsByText) {
     undoAll();
     EXPECT_TRUE(portfolio->masterModels().empty());
     EXPECT_EQ(portfolio->smartGuidesEnabled(), smart);
-    EXPECT_EQ(portfolio->showGuides(), guides);
+    (void)guides;
+    EXPECT_FALSE(portfolio->showGuides()) << "showing the guides is not undone";
+}
+
+TEST_F(ScriptBridgeTest, EveryDocumentFlagButTheGuidesIsOneUndoStep) {
+    const struct {
+        const char* name;
+        bool (ZDPortfolio::*get)() const;
+        bool undoable;
+    } cases[] = {
+        {"smartGuidesEnabled", &ZDPortfolio::smartGuidesEnabled, true},
+        {"distanceGuidesEnabled", &ZDPortfolio::distanceGuidesEnabled, true},
+        {"linksVisible", &ZDPortfolio::linksVisible, true},
+        {"magnetsVisible", &ZDPortfolio::magnetsVisible, true},
+        {"pageBreaksVisible", &ZDPortfolio::pageBreaksVisible, true},
+        {"guidesVisible", &ZDPortfolio::showGuides, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        um.removeAllActions();
+        const bool before = (portfolio.get()->*c.get)();
+        run(std::string("document.") + c.name + " = " + (before ? "false" : "true"));
+        EXPECT_NE((portfolio.get()->*c.get)(), before);
+        settle();
+        EXPECT_EQ(um.canUndo(), c.undoable);
+        if (!c.undoable) continue;
+        um.undo();
+        EXPECT_EQ((portfolio.get()->*c.get)(), before);
+    }
 }
 
 }  // namespace

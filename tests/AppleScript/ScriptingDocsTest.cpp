@@ -62,7 +62,8 @@ TEST(ScriptingDocs, ItNamesTheKeysAndCodesTheBridgeBuilds) {
           "scriptHierarchicalObjectSeparation", "scriptForceDirectedLineLength", "scriptForceDirectedShapeRepulsion",
           "scriptRadialShapeRepulsion", "scriptRadialLineLength", "scriptCircularLineLength", "masterModels", "smartGuidesEnabled",
           "distanceGuidesEnabled", "pageBreaksVisible", "showGuides", "scriptTemplate", "scriptExportAreaType",
-          "scriptHTMLImageType", "scriptExportScale", "scriptUseArtboards", "scriptPixelsPerPoint",
+          "scriptHTMLImageType", "scriptExportScale", "scriptUseArtboards", "scriptPixelsPerPoint", "scriptExportRecord",
+          "scriptExportObject", "scriptExportObjectSynonym", "scriptExportSettings", "addLocalizations",
           "`ZDv0`", "`ZTa1`", "`ZDv2`", "`ZDt0`", "`ZDt1`", "`ZDf0`", "`ZDf2`", "`ZDf3`", "`ZDI0`", "`ZDI2`", "`ZDX0`",
           "`ZDL1`", "`ZDL4`", "`ZDH0`", "`ZDH5`", "`ZDHb`", "`ZDmi`", "`ZDro`", "`ZDbe`", "`ZDbu`", "`ZDsq`", "`ZTa0`",
           "`ZTa2`", "`ZDd1`", "`ZDd4`", "`ZDl0`", "`ZDl3`"})

@@ -48,6 +48,8 @@ void writeDrawing(const fs::path& path, int format, fnd::Value windowInfo = {},
     auto canvas = p.addModelWithUndoManager(nullptr);
     canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 40}), nullptr);
     p.exportSettings()->setFileFormat(DravelFileExtension::Stencil);
+    // A template's own translations.
+    p.addLocalizations(R"("Box" = "Kiste";)");
     int type;
     bool compressed;
     ASSERT_TRUE(ZDAbstractDocument::fileTypeAndCompressionForFormat(format, type, compressed));
@@ -195,6 +197,10 @@ TEST_F(DocumentCommandsTest, ADocumentFromATemplateTakesItAsOutlineStyleAndCasca
     EXPECT_FALSE(b->windowInfo().contains("CascadeFrame"));
     EXPECT_EQ(a->portfolio()->models().front()->outlineStyleURL(), framed.string());
     EXPECT_EQ(a->preferredFileType(), NativeFileTypeZippedSingleFile) << "whatever the template's own format";
+    EXPECT_TRUE(a->portfolio()->localizations().empty()) << "the template's translations stay with the template";
+    ZDPortfolio reread;
+    ASSERT_TRUE(readPortfolio(reread, plain.string()));
+    EXPECT_EQ(reread.localizations().size(), 1u) << "the template file holds them";
 }
 
 TEST_F(DocumentCommandsTest, NewDocumentsAreCreatedNowAndExportAsDrawings) {

@@ -279,11 +279,11 @@ TEST_F(ScriptActionsTest, ScriptsDriveTheDocumentsWindow) {
     env->context()->engine().setGlobal("a", env->context()->scriptObjectForGraphic(a));
     env->context()->engine().setGlobal("b", env->context()->scriptObjectForGraphic(b));
     run("w.select([a])");
-    EXPECT_EQ(run("w.selection.length"), kit::JSValue(1));
+    EXPECT_EQ(run("w.selection.graphics.length"), kit::JSValue(1));
     run("w.select([b], true)");
-    EXPECT_EQ(run("w.selection.length"), kit::JSValue(2));
+    EXPECT_EQ(run("w.selection.graphics.length"), kit::JSValue(2));
     run("w.select([b])");
-    EXPECT_EQ(run("w.selection[0] === b && w.selection.length"), kit::JSValue(1));
+    EXPECT_EQ(run("w.selection.graphics[0] === b && w.selection.graphics.length"), kit::JSValue(1));
     // The window shows the canvas it is given; one of another document is refused.
     run("var second = document.addCanvas(); w.canvas = second");
     EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
@@ -297,6 +297,10 @@ TEST_F(ScriptActionsTest, ScriptsDriveTheDocumentsWindow) {
                   "try { w.canvas = theirs; 'shown' } catch (e) { e.number + ' ' + e.message }"),
               kit::JSValue("3 The window cannot show that canvas."));
     EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
+    // A canvas of another open document names that document.
+    EXPECT_EQ(run("var theirDocument = theirs.document; theirDocument !== null && theirDocument !== document && "
+                  "theirDocument.canvases[0] === theirs && theirDocument === theirs.document"),
+              kit::JSValue(true));
 }
 
 TEST_F(ScriptActionsTest, TheAutomationMenuListsThePlugInsAndRunsOnTheSelection) {
@@ -710,7 +714,7 @@ TEST_F(ScriptActionsTest, ScriptsScrollZoomAndEditThroughTheWindowsCanvasView) {
     EXPECT_TRUE(draw::pointInRect({600, 700}, gv->visibleRect())) << "the centre is in view";
     // Deselecting takes graphics out of the selection; edit opens a text editor.
     run("w.select([a, b]); w.deselect([a])");
-    EXPECT_EQ(run("w.selection.length === 1 && w.selection[0] === b"), kit::JSValue(true));
+    EXPECT_EQ(run("w.selection.graphics.length === 1 && w.selection.graphics[0] === b"), kit::JSValue(true));
     run("w.edit(b)");
     ASSERT_NE(gv->editorView(), nullptr);
 }
@@ -756,13 +760,13 @@ TEST_F(ScriptActionsTest, AWindowsCanvasViewIsAGraphicViewOfItsOwn) {
     EXPECT_TRUE(draw::containsRect(draw::insetRect(gv->visibleRect(), -1, -1), draw::Rect(400, 400, 200, 100)));
     // Selection: replaced, extended, taken from.
     run("v.select([a])");
-    EXPECT_EQ(run("w.selection.length === 1 && w.selection[0] === a"), kit::JSValue(true));
+    EXPECT_EQ(run("w.selection.graphics.length === 1 && w.selection.graphics[0] === a"), kit::JSValue(true));
     run("v.select([b], true)");
-    EXPECT_EQ(run("w.selection.length"), kit::JSValue(2));
+    EXPECT_EQ(run("w.selection.graphics.length"), kit::JSValue(2));
     run("v.select([b], false)");
-    EXPECT_EQ(run("w.selection.length === 1 && w.selection[0] === b"), kit::JSValue(true));
+    EXPECT_EQ(run("w.selection.graphics.length === 1 && w.selection.graphics[0] === b"), kit::JSValue(true));
     run("v.deselect([b])");
-    EXPECT_EQ(run("w.selection.length"), kit::JSValue(0));
+    EXPECT_EQ(run("w.selection.graphics.length"), kit::JSValue(0));
     run("v.edit(b)");
     EXPECT_NE(gv->editorView(), nullptr);
     gv->endEditing();
@@ -798,6 +802,45 @@ TEST_F(ScriptActionsTest, APlugInActionsSelectionNamesItsDocumentAndView) {
     wc->viewModel()->currentSelection()->selectGraphic(addBox(canvas(), 10, 10, "a"));
     wc->performToolbarPlugInAction("com.example.where", "where");
     EXPECT_EQ(canvas()->sheetTitle(), "true true true");
+    // A clicked graphic's action acts on the graphic and its canvas: no canvas view is among them.
+    ZDJavaScriptPlugIns::shared().registerPlugIn(
+        "com.example.clicked", {{"where", "selection.canvas.name = (selection.document === document) + ' ' + selection.view;", ""}});
+    wc->performLinkOfGraphic(boxWithLink(Link::linkWithJavascriptPlugin("com.example.clicked", "where")).get());
+    EXPECT_EQ(canvas()->sheetTitle(), "true null");
+}
+
+TEST_F(ScriptActionsTest, AWindowsSelectionIsANewActionSelectionOverWhatItsInspectorsShow) {
+    DravelWindowController* wc = openGraph();
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    };
+    Remove remove{graph.get()};
+    auto a = addBox(canvas(), 10, 10, "a");
+    auto b = addBox(canvas(), 100, 10, "b");
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    auto run = [&](const std::string& source) {
+        auto r = env->context()->evaluate(source);
+        EXPECT_TRUE(r.ok()) << source << ": " << (r.error ? r.error->description() : "");
+        return r.value;
+    };
+    env->context()->engine().setGlobal("a", env->context()->scriptObjectForGraphic(a));
+    env->context()->engine().setGlobal("b", env->context()->scriptObjectForGraphic(b));
+    wc->graphicView()->selection()->clearAndSelectGraphics({a, b});
+    run("var w = document.windows[0]; var s = w.selection");
+    EXPECT_EQ(run("s !== w.selection"), kit::JSValue(true)) << "a new selection on every read";
+    EXPECT_EQ(run("s.graphics.length === 2 && s.graphics.indexOf(a) >= 0 && s.graphics.indexOf(b) >= 0"),
+              kit::JSValue(true));
+    EXPECT_EQ(run("s.canvas === w.canvas && s.document === document && s.view === w.view && s.view !== null"),
+              kit::JSValue(true));
+    EXPECT_EQ(run("try { w.selection = [a]; 'set' } catch (e) { e.number }"), kit::JSValue(6)) << "read-only";
+    // An earlier selection keeps its graphics; a deleted one drops out.
+    wc->graphicView()->selection()->clearAndSelectGraphic(b);
+    EXPECT_EQ(run("s.graphics.length + ' ' + w.selection.graphics.length"), kit::JSValue("2 1"));
+    canvas()->removeGraphics({a.get()}, nullptr);
+    EXPECT_EQ(run("s.graphics.length === 1 && s.graphics[0] === b"), kit::JSValue(true));
 }
 
 }  // namespace

@@ -398,6 +398,41 @@ TEST_F(ExportPreviewTest, TheMarginIsTypedInTheCanvasDrawingUnits) {
     }
 }
 
+TEST_F(ExportPreviewTest, TheStoredAreaComesBackWhenTheSheetOpensAgain) {
+    ASSERT_FALSE(document->portfolio()->models()[0]->graphics().empty());
+    for (int area : {int(ZDExportAreaAllObjects), int(ZDExportAreaEntireDocument), int(ZDExportAreaCurrentCanvas)}) {
+        SCOPED_TRACE(area);
+        document->exportSettings()->setLastExportType(ExportTypePNG);
+        document->exportSettings()->setExportAreaType(area);
+        ExportViewController& s = open();
+        EXPECT_EQ(s.choices().area, area);
+        ASSERT_NE(s.areaPopUp()->selectedItem(), nullptr);
+        EXPECT_EQ(s.areaPopUp()->selectedItem()->tag(), area);
+        s.differentiateForExportTypeWithType(ExportTypePNG);
+        EXPECT_EQ(document->exportSettings()->exportAreaType(), area) << "saved back as it was";
+    }
+}
+
+TEST_F(ExportPreviewTest, ATypedMarginIsKeptWhileTheMarginIsOff) {
+    ZDModel& canvas = *document->portfolio()->models()[0];
+    ASSERT_TRUE(canvas.displayScale()->setScaleString("No Scale", nullptr).ok());
+    {
+        ExportViewController& s = open();
+        s.differentiateForExportTypeWithType(ExportTypePNG);
+        s.changeChoices([](ExportChoices& ch) { ch.area = ZDExportAreaAllObjects; ch.margin = true; ch.marginAmount = 24; });
+        s.changeChoices([](ExportChoices& ch) { ch.margin = false; });
+        EXPECT_FALSE(document->exportSettings()->borderSpace());
+        EXPECT_NEAR(document->exportSettings()->borderAmount(), 24, 1e-6) << "the amount stays for the next time";
+    }
+    // The next sheet shows it, and turning the margin on again uses it.
+    ExportViewController& next = open();
+    next.differentiateForExportTypeWithType(ExportTypePNG);
+    EXPECT_NEAR(next.choices().marginAmount, 24, 1e-6);
+    next.changeChoices([](ExportChoices& ch) { ch.area = ZDExportAreaAllObjects; ch.margin = true; });
+    EXPECT_TRUE(document->exportSettings()->borderSpace());
+    EXPECT_NEAR(document->exportSettings()->borderAmount(), 24, 1e-6);
+}
+
 TEST_F(ExportPreviewTest, TheJPEGQualityIsThePreferencesCompressionFactor) {
     // Unset: the slider starts at the encoder's usual quality.
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("JPEGCompression");
