@@ -144,7 +144,15 @@ TEST_F(DropFeedbackOnX, TheCanvasShowsWhereDraggedGraphicsLandAndTheyLandUnderTh
     source.setTitle("Drag source");
     source.setContentView(std::make_unique<GraphicSource>(Rect(0, 0, 300, 300), data, pictureFrame));
     source.makeKeyAndOrderFront(nullptr);
-    settle(0.8);
+    // The window manager may still be placing either window on a loaded
+    // machine: wait until both frames hold still before aiming at them.
+    Rect lastDoc = docWindow->frame(), lastSource = source.frame();
+    for (int i = 0; i < 15; ++i) {
+        settle(0.4);
+        if (docWindow->frame() == lastDoc && source.frame() == lastSource) break;
+        lastDoc = docWindow->frame();
+        lastSource = source.frame();
+    }
 
     const double screenHeight = source.screen().frame().height();
     // Pressed 15 points in from the picture's left edge and 20 below its top:
