@@ -233,6 +233,10 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"showColorPanelAction:", &D::showColorPanelAction},
          {"sendFeedback:", &D::sendFeedbackAction}, {"showKeyboardShortcuts:", &D::showKeyboardShortcuts},
          {"newResourceBrowser:", &D::newResourceBrowserAction}, {"newDravelDocument:", &D::newDravelDocument},
+         // The platform's New, as the desktop launcher's "New Window" sends it
+         // (also when a second launch hands it over): the same drawing as
+         // File > New, not a bare document without the template's style.
+         {"newDocument:", &D::newDravelDocument},
          {"changeStencilDisplayPreference:", &D::changeStencilDisplayPreference},
          {"showStencils:", &D::showStencils},
          {"getMoreStencils:", &D::getMoreStencils}, {"showHelp:", &D::showHelp},

@@ -3,6 +3,7 @@
 // events that follow the frame, the mouse and the restored state.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "DravelShapes/ZDModel.h"
@@ -48,6 +49,12 @@ ZAWindowCascade& documentWindowCascade() {
     return cascade;
 }
 
+// The frames document windows were given when they were placed.
+std::map<const kit::Window*, draw::Rect>& placedFrames() {
+    static std::map<const kit::Window*, draw::Rect> frames;
+    return frames;
+}
+
 // The inspector windows on screen: the visible floating panels.
 std::vector<kit::Window*> visibleInspectorWindows(const kit::Window* except) {
     std::vector<kit::Window*> out;
@@ -81,6 +88,8 @@ bool ZDDesktopPositionsWindows() {
     if (screenFramesOverride()) return !screenFramesOverride()->empty();
     return kit::Screen::canPositionWindows();
 }
+
+void ZDRememberPlacedWindowFrame(const kit::Window& window, const draw::Rect& frame) { placedFrames()[&window] = frame; }
 
 void DravelWindowController::setDesktopPositionsWindowsForTesting(std::optional<bool> on) {
     positionsWindowsOverride() = on;
@@ -171,24 +180,66 @@ draw::Rect DravelWindowController::cascadedFrameAvoidingInspectors(const draw::R
     auto* self = const_cast<DravelWindowController*>(this);
     const kit::Window* own = self->isWindowLoaded() ? self->window() : nullptr;
     auto screens = ZDScreenVisibleFrames();
-    // Two windows never lie exactly on each other (a second new document
-    // would hide the first): move down and right while one does.
-    auto clearOfExactOverlap = [own](const draw::Rect& frame) {
+    // Two windows never lie on each other (a second new document would hide
+    // the first): move down and right while another window's top-left corner
+    // is less than a step from this one's. Not only an exact match: the
+    // window manager puts a window below its title bar, a little off the
+    // place asked for, and the next window asks for that same place. The
+    // frame stays on the screen: it is made smaller where it would leave it,
+    // and where too little room is left it starts again at the top of the
+    // screen, one column further right.
+    auto clearOfExactOverlap = [own, &screens](const draw::Rect& frame) {
         draw::Rect r = frame;
         if (!kit::Application::exists()) return r;
-        for (int guard = 0; guard < 64; ++guard) {
-            bool covered = false;
-            for (kit::Window* w : kit::Application::shared().windows()) {
-                if (w == own || !w->isVisible()) continue;
-                draw::Rect f = w->frame();
-                if (std::abs(f.origin.x - r.origin.x) < 1 && std::abs(f.maxY() - r.maxY()) < 1) {
-                    covered = true;
-                    break;
-                }
+        const double step = ExactOverlapCascadeOffset;
+        const auto& windows = kit::Application::shared().windows();
+        std::erase_if(placedFrames(), [&](const auto& entry) {
+            return std::find(windows.begin(), windows.end(), entry.first) == windows.end();
+        });
+        auto covered = [&](const draw::Rect& candidate) {
+            auto near = [&](const draw::Rect& f) {
+                return std::abs(f.origin.x - candidate.origin.x) < step && std::abs(f.maxY() - candidate.maxY()) < step;
+            };
+            for (kit::Window* w : windows) {
+                // Floating panels are the cascade's to avoid.
+                if (w == own || !w->isVisible() || w->level() == kit::WindowLevel::Floating) continue;
+                if (near(w->frame())) return true;
+                if (auto placed = placedFrames().find(w); placed != placedFrames().end() && near(placed->second))
+                    return true;
             }
-            if (!covered) break;
+            return false;
+        };
+        std::optional<draw::Rect> screen;
+        for (const draw::Rect& v : screens)
+            if (frame.origin.x >= v.minX() && frame.origin.x < v.maxX() && frame.maxY() > v.minY() &&
+                frame.maxY() <= v.maxY()) {
+                screen = v;
+                break;
+            }
+        if (!screen && !screens.empty()) screen = screens.front();
+        int column = 0;
+        for (int guard = 0; guard < 64 && covered(r); ++guard) {
+            const double top = r.maxY() - ExactOverlapCascadeOffset;
             r.origin.x += ExactOverlapCascadeOffset;
-            r.origin.y -= ExactOverlapCascadeOffset;
+            r.origin.y = top - r.size.height;
+            if (!screen) continue;
+            const draw::Rect& v = *screen;
+            const double minWidth = std::min(MinimumWindowWidth, v.size.width);
+            const double minHeight = std::min(MinimumWindowHeight, v.size.height);
+            if (r.maxX() > v.maxX()) r.size.width = std::max(v.maxX() - r.origin.x, minWidth);
+            if (r.minY() < v.minY()) {
+                r.size.height = std::max(top - v.minY(), minHeight);
+                r.origin.y = top - r.size.height;
+            }
+            if (r.maxX() > v.maxX() + 0.5 || r.minY() < v.minY() - 0.5) {
+                ++column;
+                const double inset = column * ExactOverlapCascadeOffset;
+                r.size.width = std::min(frame.size.width, v.size.width - inset);
+                r.size.height = std::min(frame.size.height, v.size.height);
+                r.origin.x = v.minX() + inset;
+                r.origin.y = v.maxY() - r.size.height;
+                if (r.size.width < minWidth) break;  // no column left: as good as it gets
+            }
         }
         return r;
     };

@@ -93,6 +93,10 @@ std::vector<draw::Rect> ZDScreenVisibleFrames();
 // False where the desktop places every window itself (Wayland): only the
 // sizes of windows are restored and cascading only avoids exact overlap.
 bool ZDDesktopPositionsWindows();
+// The frame a document window was given when it was placed: the next new
+// window is cascaded from it as well as from where the window manager then
+// put the window (below its title bar, a little off the frame asked for).
+void ZDRememberPlacedWindowFrame(const kit::Window& window, const draw::Rect& frame);
 // Whether a point (screen coordinates) lies on a screen's visible frame;
 // true wherever no screen is known.
 bool ZDPointOnSomeScreen(draw::Point p);

@@ -111,20 +111,24 @@ void DravelWindowController::placeWindowFromStoredInfo() {
     kit::Window* w = window();
     if (!initialInfo_.contains("Frame")) {
         w->setFrame(defaultWindowFrame(), false);
+        ZDRememberPlacedWindowFrame(*w, w->frame());
         return;
     }
     draw::Rect r = ZDRectFromString(initialInfo_["Frame"].stringValue());
     r.size.width += extraWidth_;
+    if (!ZDPointOnSomeScreen({r.origin.x, r.origin.y + r.size.height})) r.origin = defaultWindowFrame().origin;
+    // A frame stored on a larger screen is no larger than this one's visible
+    // area; it is fitted before it is cascaded, so that fitting cannot move a
+    // cascaded window back onto the one it was cascaded from.
+    r = ZDFrameFittedToScreen(r);
     if (initialInfo_["CascadeFrame"].boolValue(false)) {
         r = cascadedFrameAvoidingInspectors(r);
         fnd::Value copy = initialInfo_;
         copy.remove("CascadeFrame");
         initialInfo_ = copy;
     }
-    if (!ZDPointOnSomeScreen({r.origin.x, r.origin.y + r.size.height})) r.origin = defaultWindowFrame().origin;
-    // A frame stored on a larger screen is no larger than this one's visible area.
-    r = ZDFrameFittedToScreen(r);
     w->setFrame(r, false);
+    ZDRememberPlacedWindowFrame(*w, w->frame());
 }
 
 void DravelWindowController::applyStoredInspectorState() {

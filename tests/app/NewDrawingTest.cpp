@@ -20,6 +20,7 @@
 #include "kit/DocumentController.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "foundation/RunLoop.h"
 
 namespace {
 
@@ -67,6 +68,35 @@ TEST(NewDrawingTest, FileNewMakesTheDrawingTheLaunchMakes) {
 
     EXPECT_EQ(styleURLs(*launched), std::vector<std::string>(styleURLs(*launched).size(), templateURL));
     EXPECT_EQ(styleURLs(*made), styleURLs(*launched)) << "Ctrl+N's drawing has another diagram style";
+
+    for (const auto& doc : std::vector<std::shared_ptr<kit::Document>>(documents.documents())) doc->close();
+    app.setMainMenu(nullptr);
+    app.setDelegate(previous);
+}
+
+// The desktop launcher's "New Window" action (--new-window, also when handed
+// over by a second launch) makes the same drawing as Ctrl+N: the default
+// template's, kept as its diagram style.
+TEST(NewDrawingTest, TheLauncherNewWindowMakesTheDrawingFileNewMakes) {
+    apptest::TempHome home;
+    kit::Application& app = kit::Application::shared();
+    DravelWindowController::registerStoryboardController();
+    auto controller = ZDMakeApplicationController();
+    kit::ApplicationDelegate* previous = app.delegate();
+    app.setDelegate(controller.get());
+    auto bar = ZDMakeMainMenu(*controller);
+    app.setMainMenu(bar);
+    auto& documents = *ZDDocumentController::sharedController();
+    const std::string templateURL = controller->defaultTemplateWithFallbackIfMissing(true);
+    ASSERT_FALSE(templateURL.empty());
+
+    app.handleArguments({"--new-window"});
+    fnd::RunLoop::main().runUntil([&] { return !documents.documents().empty(); }, fnd::DefaultRunLoopMode, 1.0);
+    ASSERT_EQ(documents.documents().size(), 1u);
+    auto* launched = dynamic_cast<ZDAbstractDocument*>(documents.documents().back().get());
+    ASSERT_TRUE(launched && launched->portfolio());
+    EXPECT_EQ(styleURLs(*launched), std::vector<std::string>(styleURLs(*launched).size(), templateURL))
+        << "the launcher's new window has no diagram style";
 
     for (const auto& doc : std::vector<std::shared_ptr<kit::Document>>(documents.documents())) doc->close();
     app.setMainMenu(nullptr);
