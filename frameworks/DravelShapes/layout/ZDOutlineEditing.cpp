@@ -426,12 +426,21 @@ void ZDOutlineEditing::relinkNodes(const Nodes& nodes, ZDOutlineNode* oldParent,
 namespace {
 
 // Beside a sibling on the side a topic that comes before it goes: the other
-// way from where the next sibling would go.
+// way from where the next sibling would go. Past the edge of a canvas that
+// does not grow that way it would be off the page: it stops at the edge,
+// still lined up with the sibling and so still before it.
 void offsetBefore(Graphic& graphic, const Graphic* parent, const Graphic& sibling, const ZDModel& model,
                   fnd::UndoManager* um) {
     static constexpr int opposite[] = {2, 3, 0, 1};
     const int d = ZDOutlineEditing::offsetDirection(model, parent, &sibling);
-    ZDOutlineEditing::offsetGraphic(graphic, sibling, d >= 0 && d < 4 ? opposite[d] : d, um);
+    const int before = d >= 0 && d < 4 ? opposite[d] : d;
+    ZDOutlineEditing::offsetGraphic(graphic, sibling, before, um);
+    const draw::Rect edge = model.finiteCanvasRect(), f = graphic.frame();
+    const int grows = model.autosizingBehavior();
+    if (before == 0 && !(grows & ZDAutosizeLeft) && f.minX() < edge.minX())
+        graphic.moveBy(std::min(edge.minX(), sibling.frame().minX()) - f.minX(), 0, um);
+    else if (before == 1 && !(grows & ZDAutosizeUp) && f.minY() < edge.minY())
+        graphic.moveBy(0, std::min(edge.minY(), sibling.frame().minY()) - f.minY(), um);
 }
 
 void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t index, ZDOutlineNode* neighbour,

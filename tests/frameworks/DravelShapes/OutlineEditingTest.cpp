@@ -551,6 +551,39 @@ TEST(OutlineEditing, ATopicMadeBeforeTheFirstChildComesFirstOnTheCanvas) {
     }
 }
 
+// With no room before the first child on the page, the new topic stops at
+// the page's edge: it stays on the canvas and still comes first. A canvas
+// that grows that way takes it a step before, as anywhere else.
+TEST(OutlineEditing, ATopicMadeBeforeTheFirstChildStaysOnThePage) {
+    for (const int grows : {0, static_cast<int>(ZDAutosizeUp)}) {
+        SCOPED_TRACE(grows ? "a canvas growing upwards" : "a fixed canvas");
+        auto portfolio = std::make_unique<ZDPortfolio>();
+        fnd::UndoManager um;
+        portfolio->setUndoManager(&um);
+        ZDModel* model = portfolio->addModelAtIndex(0, nullptr).get();
+        model->setSpaceBetweenObjectsInColumn(12, nullptr);
+        model->setAutosizingBehavior(grows, nullptr);
+        ZDLayer* layer = model->layers()[0].get();
+        // Top-level topics one above the other, the first 20 points from the top.
+        const double top = model->finiteCanvasRect().minY();
+        auto k1 = shape("Rectangle", {50, top + 20, 100, 50}, "K1");
+        auto k2 = shape("Rectangle", {50, top + 82, 100, 50}, "K2");
+        layer->addGraphic(k2, nullptr);
+        layer->addGraphic(k1, nullptr);
+        auto made = ZDOutlineEditing::createNewItemAsChildAtIndex(0, nullptr, *model, false, &um);
+        ASSERT_TRUE(made && made->graphic());
+        const draw::Rect leaf = made->graphic()->frame();
+        EXPECT_EQ(leaf.minX(), 50);
+        if (grows) EXPECT_EQ(leaf.maxY(), top + 20 - 12);
+        else EXPECT_EQ(leaf.minY(), top);
+        auto root = std::make_shared<ZDOutlineNode>();
+        root->setChildren(LayoutManager::outlineForGraphics(model->graphics(), *model, true));
+        std::string order;
+        for (const auto& child : root->children()) order += (order.empty() ? "" : " ") + textOf(child->graphic().get());
+        EXPECT_EQ(order, "Topic K1 K2");
+    }
+}
+
 // Topics made one after the other lie one step apart, so a topic made between
 // two of them lands where the later one lies: it still comes between them in
 // the outline read again from the canvas (Return, Return, then Shift+Return
