@@ -250,17 +250,33 @@ TEST_F(OutlineCommandsTest, NewTopicGoesAfterOrBeforeTheSelection) {
     EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic C)) R2) Canvas 2(X)");
     if (o->isEditing()) o->endTitleEditing(false);
     doc->undoManager()->removeAllActions();
-    selectRows({b});
-    doUndoRedo([&] { cc->newItemBeforeSelection(nullptr); });
-    // Rows read again from the canvas show siblings in their order of places.
-    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic Topic C)) R2) Canvas 2(X)");
-    if (o->isEditing()) o->endTitleEditing(false);
+    // Rows read again from the canvas show siblings in their order of places:
+    // a topic made before the first child lies before it, and one made before
+    // a later child lies before that child too.
+    struct Before {
+        std::shared_ptr<Graphic> OutlineCommandsTest::*of;
+        const char* expected;
+    };
+    for (const Before& k : {Before{&OutlineCommandsTest::b, "Canvas 1(R1(A(Topic B Topic C)) R2) Canvas 2(X)"},
+                            Before{&OutlineCommandsTest::c, "Canvas 1(R1(A(Topic B Topic Topic C)) R2) Canvas 2(X)"}}) {
+        SCOPED_TRACE(textOf((this->*k.of).get()));
+        selectRows({this->*k.of});
+        doUndoRedo([&] { cc->newItemBeforeSelection(nullptr); });
+        EXPECT_EQ(rows(), k.expected);
+        // The new topic is the one selected, right before the topic it was made before.
+        ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
+        const long row = *o->selectedRowIndexes().begin();
+        EXPECT_EQ(textOf(o->graphicOfItem(o->itemAtRow(row))), "Topic");
+        EXPECT_EQ(o->graphicOfItem(o->itemAtRow(row + 1)), (this->*k.of).get());
+        if (o->isEditing()) o->endTitleEditing(false);
+        doc->undoManager()->removeAllActions();
+    }
     // With nothing selected: at the end of the current canvas's top level.
     ::setSelectedItems(*o, {});
     wc->viewModel()->currentSelection()->clearAndSelectGraphics({});
     cc->newItem(nullptr);
     turn();
-    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic Topic C)) R2 Topic) Canvas 2(X)");
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(Topic B Topic Topic C)) R2 Topic) Canvas 2(X)");
 }
 
 TEST_F(OutlineCommandsTest, IndentAndOutdentMoveTopicsWithTheirChildren) {

@@ -1,6 +1,8 @@
 // The sidebar on the real event loop (real clock, bounded waits): a model
 // change comes back as one reload pass, and a thumbnail drawn on the worker
 // arrives in its row.
+#include <algorithm>
+
 #include "control.subproj/ControlTestSupport.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
@@ -454,6 +456,13 @@ TEST_F(SidebarRealLoopTest, ReturnAndTabInATopicsFieldCommitThenGoOnOutlining) {
     ASSERT_NE(before, three);
     ASSERT_NE(nodeOf(before), nullptr);
     EXPECT_EQ(nodeOf(before)->parentNode(), nodeOf(three)->parentNode());
+    {
+        const std::vector<Graphic*> rows = topics();
+        const auto at = std::find(rows.begin(), rows.end(), before);
+        ASSERT_NE(at, rows.end());
+        ASSERT_NE(at + 1, rows.end()) << "the new topic's row comes last";
+        EXPECT_EQ(*(at + 1), three) << "the new topic's row is not right before the edited one";
+    }
     press(keys::Key::Escape);
     EXPECT_FALSE(o->isEditingTitle());
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DravelShapes/layout/LayoutGraph.h"
@@ -94,6 +95,8 @@ public:
     // either way.
     static std::vector<std::shared_ptr<ZDOutlineNode>> outlineForGraphics(
         const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model, bool wantsStructureOnly);
+    // The key siblings are ordered by (the earlier listed first where two are equal).
+    static std::pair<double, double> outlineOrderKey(const Graphic& graphic, const ZDModel& model);
 
     // ---- outline styles (LayoutOutlineStyles.cpp)
     // The name of an outline style's template: its folders below

@@ -68,6 +68,12 @@ void forEachLine(const std::vector<std::shared_ptr<Graphic>>& graphics, Fn& fn) 
 
 }  // namespace
 
+// Siblings in the order of their places: across the rank first, then along it.
+std::pair<double, double> LayoutManager::outlineOrderKey(const Graphic& graphic, const ZDModel& model) {
+    const draw::Point o = graphic.geometricBounds().origin;
+    return model.layoutInfo().isVertical() ? std::pair{o.x, o.y} : std::pair{o.y, o.x};
+}
+
 std::vector<std::shared_ptr<ZDOutlineNode>> LayoutManager::outlineForGraphics(
     const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model, bool) {
     // The topics in list order (a graphic listed twice counts once, at its
@@ -105,13 +111,8 @@ std::vector<std::shared_ptr<ZDOutlineNode>> LayoutManager::outlineForGraphics(
         for (auto& e : edges) heads[at[e.first]++] = e.second;
     }
 
-    const bool vertical = model.layoutInfo().isVertical();
-    // Siblings in the order of their places: across the rank first, then along it.
     std::vector<std::pair<double, double>> keys(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const draw::Point o = graphics[listed[i]]->geometricBounds().origin;
-        keys[i] = vertical ? std::pair{o.x, o.y} : std::pair{o.y, o.x};
-    }
+    for (std::size_t i = 0; i < count; ++i) keys[i] = outlineOrderKey(*graphics[listed[i]], model);
     auto before = [&](std::size_t a, std::size_t b) {
         if (keys[a] != keys[b]) return keys[a] < keys[b];
         return a < b;

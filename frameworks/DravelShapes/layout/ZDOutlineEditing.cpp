@@ -425,6 +425,24 @@ void ZDOutlineEditing::relinkNodes(const Nodes& nodes, ZDOutlineNode* oldParent,
 
 namespace {
 
+// Beside a sibling on the side a topic that comes before it goes: the other
+// way from where the next sibling would go. Past the edge of a canvas that
+// does not grow that way it would be off the page: it stops at the edge,
+// still lined up with the sibling and so still before it.
+void offsetBefore(Graphic& graphic, const Graphic* parent, const Graphic& sibling, const ZDModel& model,
+                  fnd::UndoManager* um) {
+    static constexpr int opposite[] = {2, 3, 0, 1};
+    const int d = ZDOutlineEditing::offsetDirection(model, parent, &sibling);
+    const int before = d >= 0 && d < 4 ? opposite[d] : d;
+    ZDOutlineEditing::offsetGraphic(graphic, sibling, before, um);
+    const draw::Rect edge = model.finiteCanvasRect(), f = graphic.frame();
+    const int grows = model.autosizingBehavior();
+    if (before == 0 && !(grows & ZDAutosizeLeft) && f.minX() < edge.minX())
+        graphic.moveBy(std::min(edge.minX(), sibling.frame().minX()) - f.minX(), 0, um);
+    else if (before == 1 && !(grows & ZDAutosizeUp) && f.minY() < edge.minY())
+        graphic.moveBy(0, std::min(edge.minY(), sibling.frame().minY()) - f.minY(), um);
+}
+
 void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t index, ZDOutlineNode* neighbour,
                    ZDModel& model, fnd::UndoManager* um) {
     ZDOutlineEditing::createGraphicForNode(node, model);
@@ -442,13 +460,29 @@ void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t index
         ZDOutlineEditing::insertGraphics(put, *s, k < 0 ? 0 : static_cast<std::size_t>(k), um);
     } else if (ZDLayer* layer = ng ? ng->layer() : nullptr;
                layer && !layer->isLocked() && ng->group() == nullptr && layer->model() == &model) {
-        const long j = indexIn(model.graphics(), ng);
-        if (index == 0) {
-            insertAtCanvasIndex(model, *layer, g, static_cast<std::size_t>(j) + 1, um);
-            ZDOutlineEditing::offsetGraphic(*g, pg, nullptr, model, um);
+        long j = indexIn(model.graphics(), ng);
+        // Of topics at one place the one in front comes first: the new one
+        // goes in front of the sibling after it too.
+        const long at = parent.indexOfChild(&node);
+        const ZDOutlineNode* nextNode = at >= 0 ? parent.childAt(static_cast<std::size_t>(at) + 1) : nullptr;
+        const Graphic* next = nextNode ? nextNode->graphic().get() : nullptr;
+        if (next && next->layer() != layer) next = nullptr;
+        if (next)
+            if (const long k = indexIn(model.graphics(), next); k >= 0 && k < j) j = k;
+        insertAtCanvasIndex(model, *layer, g, static_cast<std::size_t>(j), um);
+        // The neighbour is the sibling before the new topic, or the one after it
+        // when the topic comes first: siblings are listed in the order of their
+        // places, so the topic lies on that side of it.
+        if (neighbour == nextNode) {
+            offsetBefore(*g, pg, *ng, model, um);
         } else {
-            insertAtCanvasIndex(model, *layer, g, static_cast<std::size_t>(j), um);
             ZDOutlineEditing::offsetGraphic(*g, pg, ng, model, um);
+            // A step past the one before may be past the one after as well
+            // (siblings closer than a step): it then takes that one's place.
+            if (next && LayoutManager::outlineOrderKey(*g, model) > LayoutManager::outlineOrderKey(*next, model)) {
+                const draw::Point to = next->geometricBounds().origin, from = g->geometricBounds().origin;
+                g->moveBy(to.x - from.x, to.y - from.y, um);
+            }
         }
     } else {
         ZDLayer* active = model.activeLayer();

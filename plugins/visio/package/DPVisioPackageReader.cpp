@@ -843,6 +843,17 @@ fnd::Status Transform::writeSheet(const ZFXMLElement& sheet, const ZFXMLElement*
             if (fnd::Status s = writeForeignData(*child, part, rels); !s) return s;
         }
     }
+    // The master shape's other row sections the shape does not list are its
+    // own too (its custom properties, connection points, character rows ...).
+    if (masterShape) {
+        std::set<std::string> listed;
+        for (const ZFXMLElement* own : sheet.childElementsNamed("Section")) listed.insert(own->attribute("N"));
+        for (const ZFXMLElement* m : masterShape->childElementsNamed("Section")) {
+            const std::string n = m->attribute("N");
+            if (n == "Geometry" || listed.count(n) || isDeleted(*m)) continue;
+            if (const char* rowName = rowNameOfSection(n)) writeRows(*m, rowName);
+        }
+    }
     return checkOutput();
 }
 

@@ -481,3 +481,151 @@ TEST(OutlineEditing, AddChildPlacesTheNewTopicBesideItsSiblingAtTheCanvasSpacing
     }
 }
 
+
+// A topic made before the first of its siblings (New Topic Before Selection
+// on a first child) lies before that sibling on the canvas, one gap from its
+// leading edge and lined up with it, so the outline read again from the
+// canvas lists it first, whichever way the canvas lays topics out.
+TEST(OutlineEditing, ATopicMadeBeforeTheFirstChildComesFirstOnTheCanvas) {
+    const struct {
+        const char* name;
+        int layoutType, orientation;
+        draw::Rect k1, k2, k3;  // the parent; its children in their order
+        bool topLevel;          // made before the first top-level topic instead
+    } cases[] = {
+        {"free layout, children in a row below their parent", 0, 1, {300, 100, 100, 50}, {300, 250, 100, 50},
+         {500, 250, 100, 50}, false},
+        {"free layout, children stacked right of their parent", 0, 1, {100, 100, 100, 50}, {300, 100, 100, 50},
+         {300, 200, 100, 50}, false},
+        {"left to right", 1, 0, {100, 200, 100, 50}, {300, 200, 40, 30}, {300, 300, 40, 30}, false},
+        {"top to bottom", 1, 1, {300, 100, 100, 50}, {300, 250, 40, 30}, {450, 250, 40, 30}, false},
+        {"right to left", 1, 2, {400, 200, 100, 50}, {200, 200, 40, 30}, {200, 300, 40, 30}, false},
+        {"bottom to top", 1, 3, {300, 400, 100, 50}, {300, 250, 40, 30}, {450, 250, 40, 30}, false},
+        {"before the first top-level topic", 0, 1, {300, 100, 100, 50}, {300, 250, 100, 50}, {500, 250, 100, 50},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto portfolio = std::make_unique<ZDPortfolio>();
+        fnd::UndoManager um;
+        portfolio->setUndoManager(&um);
+        ZDModel* model = portfolio->addModelAtIndex(0, nullptr).get();
+        model->setSpaceBetweenObjectsInRow(24, nullptr);
+        model->setSpaceBetweenObjectsInColumn(12, nullptr);
+        LayoutSettings(*model).setLayoutType(c.layoutType, nullptr);
+        LayoutSettings(*model).setHierarchicalOrientation(c.orientation, nullptr);
+        ZDLayer* layer = model->layers()[0].get();
+        auto k1 = shape("Rectangle", c.k1, "K1");
+        auto k2 = shape("Rectangle", c.k2, "K2");
+        auto k3 = shape("Rectangle", c.k3, "K3");
+        for (const auto& g : {k3, k2, k1}) layer->addGraphic(g, nullptr);
+        for (const auto& head : {k2, k3}) {
+            auto line = LineGraphic::lineWithPoints({k1->center(), head->center()});
+            layer->addGraphic(line, nullptr);
+            line->setTail(k1.get(), nullptr);
+            line->setHead(head.get(), nullptr);
+        }
+        ZDOutlineNode* parent =
+            c.topLevel ? nullptr
+                       : ZDOutlineEditing::outlineForModel(*model).rootNode()->descendantNodeForGraphic(k1.get());
+        ASSERT_TRUE(c.topLevel || parent);
+        auto made = ZDOutlineEditing::createNewItemAsChildAtIndex(0, parent, *model, false, &um);
+        ASSERT_TRUE(made && made->graphic());
+        // The outline as the canvas shows it now, children in their order.
+        auto root = std::make_shared<ZDOutlineNode>();
+        root->setChildren(LayoutManager::outlineForGraphics(model->graphics(), *model, true));
+        const ZDOutlineNode* under = c.topLevel ? root.get() : root->descendantNodeForGraphic(k1.get());
+        ASSERT_TRUE(under);
+        std::string order;
+        for (const auto& child : under->children()) order += (order.empty() ? "" : " ") + textOf(child->graphic().get());
+        EXPECT_EQ(order, c.topLevel ? "Topic K1" : "Topic K2 K3");
+        // Before its neighbour, one gap from its leading edge and lined up with it.
+        const draw::Rect leaf = made->graphic()->frame(), next = (c.topLevel ? k1 : k2)->frame();
+        for (const auto& g : {k1, k2, k3}) EXPECT_FALSE(draw::intersectsRect(leaf, g->frame())) << g->graphicName();
+        const bool leftOf = leaf.maxX() == next.minX() - 24 && leaf.minY() == next.minY();
+        const bool above = leaf.maxY() == next.minY() - 12 && leaf.minX() == next.minX();
+        EXPECT_TRUE(leftOf || above) << leaf.origin.x << "," << leaf.origin.y;
+        // And it is one step to undo.
+        um.undo();
+        EXPECT_EQ(made->graphic()->model(), nullptr);
+    }
+}
+
+// With no room before the first child on the page, the new topic stops at
+// the page's edge: it stays on the canvas and still comes first. A canvas
+// that grows that way takes it a step before, as anywhere else.
+TEST(OutlineEditing, ATopicMadeBeforeTheFirstChildStaysOnThePage) {
+    for (const int grows : {0, static_cast<int>(ZDAutosizeUp)}) {
+        SCOPED_TRACE(grows ? "a canvas growing upwards" : "a fixed canvas");
+        auto portfolio = std::make_unique<ZDPortfolio>();
+        fnd::UndoManager um;
+        portfolio->setUndoManager(&um);
+        ZDModel* model = portfolio->addModelAtIndex(0, nullptr).get();
+        model->setSpaceBetweenObjectsInColumn(12, nullptr);
+        model->setAutosizingBehavior(grows, nullptr);
+        ZDLayer* layer = model->layers()[0].get();
+        // Top-level topics one above the other, the first 20 points from the top.
+        const double top = model->finiteCanvasRect().minY();
+        auto k1 = shape("Rectangle", {50, top + 20, 100, 50}, "K1");
+        auto k2 = shape("Rectangle", {50, top + 82, 100, 50}, "K2");
+        layer->addGraphic(k2, nullptr);
+        layer->addGraphic(k1, nullptr);
+        auto made = ZDOutlineEditing::createNewItemAsChildAtIndex(0, nullptr, *model, false, &um);
+        ASSERT_TRUE(made && made->graphic());
+        const draw::Rect leaf = made->graphic()->frame();
+        EXPECT_EQ(leaf.minX(), 50);
+        if (grows) EXPECT_EQ(leaf.maxY(), top + 20 - 12);
+        else EXPECT_EQ(leaf.minY(), top);
+        auto root = std::make_shared<ZDOutlineNode>();
+        root->setChildren(LayoutManager::outlineForGraphics(model->graphics(), *model, true));
+        std::string order;
+        for (const auto& child : root->children()) order += (order.empty() ? "" : " ") + textOf(child->graphic().get());
+        EXPECT_EQ(order, "Topic K1 K2");
+    }
+}
+
+// Topics made one after the other lie one step apart, so a topic made between
+// two of them lands where the later one lies: it still comes between them in
+// the outline read again from the canvas (Return, Return, then Shift+Return
+// in the Outline view), at the top level and under a parent; so it does
+// between siblings placed by hand closer than a step.
+TEST(OutlineEditing, ATopicMadeBetweenTwoSiblingsComesBetweenThem) {
+    for (const bool topLevel : {true, false}) {
+        SCOPED_TRACE(topLevel ? "top level" : "under a parent");
+        Outline d;
+        ZDOutlineNode* parent = topLevel ? nullptr : d.node(d.r2);
+        auto make = [&](std::size_t index, const char* text) {
+            auto made = ZDOutlineEditing::createNewItemAsChildAtIndex(index, parent, *d.model, false, &d.um);
+            EXPECT_TRUE(made && made->graphic());
+            if (made && made->graphic())
+                ZDOutlineEditing::firstTextAreaWithContents(*made->graphic())->setTextContents(text, nullptr);
+        };
+        const std::size_t first = topLevel ? ZDOutlineEditing::outlineForModel(*d.model).rootNode()->children().size() : 0;
+        make(first, "One");
+        make(first + 1, "Two");
+        make(first + 2, "Three");
+        make(first + 2, "Between");
+        auto root = std::make_shared<ZDOutlineNode>();
+        root->setChildren(LayoutManager::outlineForGraphics(d.model->graphics(), *d.model, true));
+        const ZDOutlineNode* under = topLevel ? root.get() : root->descendantNodeForGraphic(d.r2.get());
+        ASSERT_TRUE(under);
+        std::string order;
+        for (const auto& child : under->children()) {
+            const std::string t = textOf(child->graphic().get());
+            if (t == "One" || t == "Two" || t == "Three" || t == "Between") order += (order.empty() ? "" : " ") + t;
+        }
+        EXPECT_EQ(order, "One Two Between Three");
+    }
+    // A's children B and C, C moved to 10 points right of B.
+    Outline d;
+    d.c->moveBy(d.b->frame().maxX() + 10 - d.c->frame().minX(), 0, nullptr);
+    auto made = ZDOutlineEditing::createNewItemAsChildAtIndex(1, d.node(d.a), *d.model, false, &d.um);
+    ASSERT_TRUE(made && made->graphic());
+    auto root = std::make_shared<ZDOutlineNode>();
+    root->setChildren(LayoutManager::outlineForGraphics(d.model->graphics(), *d.model, true));
+    const ZDOutlineNode* a = root->descendantNodeForGraphic(d.a.get());
+    ASSERT_TRUE(a);
+    std::string order;
+    for (const auto& child : a->children()) order += (order.empty() ? "" : " ") + textOf(child->graphic().get());
+    EXPECT_EQ(order, "B Topic C");
+}

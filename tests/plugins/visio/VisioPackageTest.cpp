@@ -419,6 +419,15 @@ std::string vdxShapeWithRows(const std::vector<std::pair<double, double>>& rows)
            xform(4, 3, 4, 2) + g + "</Shape></Shapes></Page></Pages></VisioDocument>";
 }
 
+// The graphic's data as "key=value, ..." in key order.
+std::string userDataOf(const Graphic& g) {
+    std::string out;
+    if (!g.userData().isDictionary()) return out;
+    for (const auto& [k, v] : g.userData().dictionaryValue())
+        out += (out.empty() ? "" : ", ") + k + "=" + (v.isString() ? v.stringValue() : std::string("?"));
+    return out;
+}
+
 std::string kindOf(const Graphic& g) {
     if (auto* sg = dynamic_cast<const ShapedGraphic*>(&g)) return sg->shape()->shapeName();
     return g.className();
@@ -557,7 +566,54 @@ TEST_F(VisioPackageTest, TheFixturesProcessBoxIsARectangleInPlace) {
             continue;
         }
         const draw::Rect b = g->bounds();
-        if (std::fabs(b.minX() - 297.6) < 0.5 && std::fabs(b.maxX() - 510.2) < 0.5) found.push_back(kindOf(*g));
+        if (std::fabs(b.minX() - 297.6) < 0.5 && std::fabs(b.maxX() - 510.2) < 0.5) {
+            found.push_back(kindOf(*g));
+            // Its custom properties are all its master's: the box lists none.
+            EXPECT_EQ(userDataOf(*g), "Cost=0, End Date=0, Function=, Owner=0, Process Number=0, Start Date=0");
+        }
     }
     EXPECT_EQ(found, std::vector<std::string>{"Rectangle"});
+}
+
+// A master's other row sections reach an instance that does not list them
+// (its custom properties, its text's character rows), merged by row where it
+// lists some rows, and not where it deletes the section.
+TEST_F(VisioPackageTest, TheMastersRowSectionsReachTheInstance) {
+    const std::string props = "<Section N='Property'>"
+                              "<Row N='Cost'><Cell N='Value' V='12'/><Cell N='Label' V='Cost'/><Cell N='Type' V='2'/></Row>"
+                              "<Row N='Owner'><Cell N='Value' V='Ann' U='STR'/><Cell N='Label' V='Owner'/>"
+                              "<Cell N='Type' V='0'/></Row></Section>";
+    const std::string chars = "<Section N='Character'><Row IX='0'><Cell N='Size' V='0.25'/></Row></Section>";
+    const std::string master = boxShape("5", 1, 1, 3, 2, props + chars);
+    struct Case {
+        const char* what;
+        std::string own;  // the instance's own sections
+        const char* data;
+        double size;  // points
+    } cases[] = {
+        {"none listed", "", "Cost=12, Owner=Ann", 18},
+        {"one property's value changed",
+         "<Section N='Property'><Row N='Cost'><Cell N='Value' V='30' F='Inh'/></Row></Section>", "Cost=30, Owner=Ann", 18},
+        {"a property added",
+         "<Section N='Property'><Row N='Due'><Cell N='Value' V='May' U='STR'/><Cell N='Label' V='Due'/></Row></Section>",
+         "Cost=12, Due=May, Owner=Ann", 18},
+        {"properties deleted, characters changed",
+         "<Section N='Property' Del='1'/><Section N='Character'><Row IX='0'><Cell N='Size' V='0.125'/></Row></Section>",
+         "", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto o = importPackage(packageWith("<Shape ID='1' Type='Shape' Master='7'>" + cell("PinX", 4) + cell("PinY", 3) +
+                                               c.own + "<Text>Hello</Text></Shape>",
+                                           "", master));
+        ASSERT_EQ(graphicsOf(o, 0).size(), 1u);
+        const Graphic& g = *graphicsOf(o, 0)[0];
+        EXPECT_EQ(userDataOf(g), c.data);
+        const TextArea* t = g.textArea();
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->string(), "Hello");
+        const draw::TextAttributes& a = t->contents().attributesAtIndex(0);
+        ASSERT_TRUE(a.font);
+        EXPECT_NEAR(a.font->pointSize(), c.size, 1e-3);
+    }
 }
