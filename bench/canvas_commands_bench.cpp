@@ -5,6 +5,14 @@
 //   BM_AlignAndSpread      Align Left Edges, then Spread Vertically, through
 //                          the commands on 10,000 selected shapes
 //   BM_BareMoves           the model's moveBy with undo over the same offsets
+//   BM_ToolbarValidation   one turn's validation of the canvas items of the
+//                          default toolbar (Group, Lock, Front, Back, Snap
+//                          to Grid, Smart Guides) and Ungroup, Unlock, with
+//                          the 10,000 shapes selected and nothing changed
+//   BM_ToolbarValidationAfterAMove  the same after each selected shape moved
+//   BM_SelectionWalk       one walk over the 10,000 selected shapes (a copy
+//                          of those still on the canvas), the floor of any
+//                          validation that reads the selection
 // Each iteration starts from the same scene (undo puts it back outside the
 // timing). The run ends with the medians and their ratios; it checks that
 // each command made one undo step.
@@ -29,6 +37,7 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/CanvasCommands.h"
 #include "kit/Menu.h"
+#include "kit/Toolbar.h"
 
 namespace {
 
@@ -163,10 +172,60 @@ void BM_BareMoves(benchmark::State& state) {
     }
 }
 
+const char* const kToolbarActions[] = {"smartGroup:", "smartLock:",        "bringToFront:", "sendToBack:",
+                                       "ungroup:",    "unlock:",           "toggleSnapsToGrid:",
+                                       "toggleSmartAndDistanceGuides:"};
+
+std::size_t validateToolbar(Canvas& c, std::vector<std::unique_ptr<kit::ToolbarItem>>& items) {
+    if (items.empty())
+        for (const char* action : kToolbarActions) {
+            items.push_back(std::make_unique<kit::ToolbarItem>(action));
+            items.back()->setAction(kit::Selector(action));
+        }
+    std::size_t enabled = 0;
+    for (auto& item : items) enabled += c.view.validateUserInterfaceItem(*item);
+    return enabled;
+}
+
+void BM_ToolbarValidation(benchmark::State& state) {
+    Canvas& c = shapes();
+    std::vector<std::unique_ptr<kit::ToolbarItem>> items;
+    validateToolbar(c, items);
+    for (auto _ : state) benchmark::DoNotOptimize(validateToolbar(c, items));
+}
+
+void BM_ToolbarValidationAfterAMove(benchmark::State& state) {
+    Canvas& c = shapes();
+    std::vector<std::unique_ptr<kit::ToolbarItem>> items;
+    double dx = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.model->performMultiGraphicManipulationOnBaseGraphics(c.graphics, [&](Graphic& g) { g.moveBy(dx, 0, nullptr); },
+                                                               nullptr);
+        dx = -dx;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(validateToolbar(c, items));
+    }
+}
+
+void BM_SelectionWalk(benchmark::State& state) {
+    Canvas& c = shapes();
+    ZDSelection* sel = c.viewModel.currentSelection().get();
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<Graphic>> onCanvas;
+        for (const auto& g : sel->selectedGraphics())
+            if (g && g->model() == c.model.get()) onCanvas.push_back(g);
+        benchmark::DoNotOptimize(onCanvas.data());
+    }
+}
+
 BENCHMARK(BM_UniteCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FoldedPathUnion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_AlignAndSpread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_BareMoves)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ToolbarValidation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_ToolbarValidationAfterAMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_SelectionWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 }  // namespace
 
@@ -184,5 +243,6 @@ int main(int argc, char** argv) {
     };
     ratio("BM_UniteCommand", "BM_FoldedPathUnion", "1.3");
     ratio("BM_AlignAndSpread", "BM_BareMoves", "1.5");
+    ratio("BM_ToolbarValidation", "BM_SelectionWalk", "0.1: a turn that changed nothing walks no selection");
     return 0;
 }

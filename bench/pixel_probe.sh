@@ -4,6 +4,7 @@
 # Undo and a held arrow key, each from the key's XTest event to the canvas's
 # first change and to its last. Runs its own Xvfb and openbox.
 #   bash bench/pixel_probe.sh [BLOCKS] [REPEAT]
+#   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -28,11 +29,19 @@ chmod 700 "$scratch/runtime"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
        XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime"
 
-exec 3>"$scratch/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$scratch/displayfd" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$scratch/displayfd")"
+# ZD_PROBE_DISPLAY=N runs on display :N, else on the first one free.
+if [ -n "${ZD_PROBE_DISPLAY:-}" ]; then
+  Xvfb ":$ZD_PROBE_DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$ZD_PROBE_DISPLAY"
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+else
+  exec 3>"$scratch/displayfd"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$scratch/displayfd" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -1 "$scratch/displayfd")"
+fi
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5

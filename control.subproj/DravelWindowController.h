@@ -362,6 +362,10 @@ public:
 
     // ---- inspector updates
     void updateInspectorSidebar();
+    // The same after graphics changed in these ways (their change codes):
+    // with the same objects inspected, only the panes such changes can
+    // alter read them again.
+    void updateInspectorSidebarForGraphicChanges(int changeCodes);
     void cancelUpdateInspectorSidebar();
     void performUpdateInspectorSidebar();
     bool enqueuedInspectorUpdate() const { return enqueuedInspectorUpdate_; }
@@ -724,6 +728,8 @@ private:
     bool isClosing_ = false;
     bool searchName_ = true, searchNotes_ = true, searchData_ = true, searchText_ = true;
     bool enqueuedInspectorUpdate_ = false;
+    // The kinds of change the queued update is for (0: not known, all).
+    int pendingInspectorChanges_ = 0;
     int inspectorUpdates_ = 0;
     std::shared_ptr<ZFScheduledEvent> coalescedInspectorUpdateEvent_;
     std::shared_ptr<fnd::Timer> deferredDisplayTimer_;

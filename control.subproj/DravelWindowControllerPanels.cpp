@@ -78,7 +78,10 @@ DravelWindowController::Panels& DravelWindowController::panels() const {
 
 // ---- coalesced inspector updates
 
-void DravelWindowController::updateInspectorSidebar() {
+void DravelWindowController::updateInspectorSidebar() { updateInspectorSidebarForGraphicChanges(~0); }
+
+void DravelWindowController::updateInspectorSidebarForGraphicChanges(int changeCodes) {
+    pendingInspectorChanges_ |= changeCodes;
     if (ZDSelection* sel = currentSelection(); sel && sel->doingSelectionChange()) return;
     if (!document()) return;
     cancelUpdateInspectorSidebar();
@@ -108,6 +111,8 @@ void DravelWindowController::cancelUpdateInspectorSidebar() {
 
 void DravelWindowController::performUpdateInspectorSidebar() {
     coalescedInspectorUpdateEvent_.reset();
+    const int changeCodes = pendingInspectorChanges_ ? pendingInspectorChanges_ : ~0;
+    pendingInspectorChanges_ = 0;
     // Every reload comes here, graphic edits included; the strip's bar takes
     // new starting values (its resize slider's reference sizes) only when the
     // selection itself is another one.
@@ -141,7 +146,7 @@ void DravelWindowController::performUpdateInspectorSidebar() {
         auto* ivc = inspectorViewController();
         if (ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr) {
             if (tabbed->isShowingStencilBrowser()) ivc->openStencilBrowser();
-            else if (!tabbed->inspectSet(shared)) tabbed->setNeedsUpdate();  // the same objects: their values may have changed
+            else if (!tabbed->inspectSet(shared)) tabbed->setNeedsUpdate(changeCodes);  // the same objects: their values may have changed
             ivc->refresh();
         }
     }
@@ -149,7 +154,7 @@ void DravelWindowController::performUpdateInspectorSidebar() {
     // Floating inspectors that are not visible get nothing to inspect and no update.
     for (const auto& controller : floating) {
         if (controller->isVisible()) {
-            if (!controller->inspector()->inspectSet(shared)) controller->inspector()->setNeedsUpdate();
+            if (!controller->inspector()->inspectSet(shared)) controller->inspector()->setNeedsUpdate(changeCodes);
             controller->setNeedsUpdate();
         } else {
             controller->inspector()->inspectNothing();
@@ -172,7 +177,9 @@ void DravelWindowController::updateStyleMatrix() {
 // ---- notifications of the model and the tools
 
 void DravelWindowController::graphicsChanged(const fnd::Notification& n) {
-    updateInspectorSidebar();
+    // A notice without its code may have changed anything.
+    const long long code = n.info(ChangeCodeKey).isNull() ? ~0LL : n.info(ChangeCodeKey).integerValue();
+    updateInspectorSidebarForGraphicChanges(code ? static_cast<int>(code) : ~0);
     // Only a change that reaches the current canvas can change its size;
     // while text is edited the editor is redrawn to follow its graphic.
     GraphicView* gv = graphicView();

@@ -348,15 +348,42 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
     }
     if (action == kit::Selector("combineShapesToolbarAction:")) {
         // Two shapes to combine (or one made of combined shapes), none inside a group.
+        // Every turn asks again: the answer is kept while the selection and
+        // the graphics stay as they were.
         ZDSelection* sel = currentSelection();
-        int shaped = 0;
-        if (sel)
-            for (auto& g : sel->selectedGraphics()) {
-                if (g->isLocked() || (g->layer() && g->layer()->isLocked())) continue;
-                if (g->group()) return false;
-                if (g->isShapedGraphic()) ++shaped;
+        struct Kept {
+            const ZDSelection* selection = nullptr;
+            unsigned long selectionChanges = 0, modelChanges = 0;
+            std::size_t count = 0;
+            const Graphic* first = nullptr;
+            bool operator==(const Kept&) const = default;
+        };
+        enum Answer { Off, On, InGroup };
+        static Kept kept;
+        static Answer keptAnswer = Off;
+        Answer answer = Off;
+        if (sel) {
+            const Kept now{sel, sel->changeCount(), ZDModel::changeStamp(), sel->count(),
+                           sel->isEmpty() ? nullptr : sel->selectedGraphics().front().get()};
+            if (now == kept) {
+                answer = keptAnswer;
+            } else {
+                int shaped = 0;
+                for (auto& g : sel->selectedGraphics()) {
+                    if (g->isLocked() || (g->layer() && g->layer()->isLocked())) continue;
+                    if (g->group()) {
+                        answer = InGroup;
+                        break;
+                    }
+                    if (g->isShapedGraphic()) ++shaped;
+                }
+                if (answer != InGroup) answer = shaped >= 2 ? On : Off;
+                kept = now;
+                keptAnswer = answer;
             }
-        const bool on = shaped >= 2;
+        }
+        if (answer == InGroup) return false;
+        const bool on = answer == On;
         // The button in the tool bar shows the state.
         if (auto* ti = dynamic_cast<const kit::ToolbarItem*>(&item))
             if (auto* control = dynamic_cast<kit::Control*>(ti->view())) {

@@ -2,7 +2,10 @@
 // decided here. A read-only document or presentation mode first disables
 // every command that changes the drawing or the selection.
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -121,6 +124,58 @@ bool followsLines(ZDSelection& sel, const Graphics& graphics, bool heads) {
 
 unsigned answer(bool on) { return on ? 1 : 0; }
 
+// The answers that walk the whole selection, kept for one state of the
+// selection, the canvas and the view: every turn validates each toolbar item
+// again, and those walks over thousands of selected graphics cost more than
+// the turn itself. Any change of a selection, a graphic, a layer or a canvas
+// starts them afresh. Holds no graphic.
+class KeptAnswers {
+public:
+    static KeptAnswers& of(GraphicView& view) {
+        static KeptAnswers* kept = new KeptAnswers;
+        kept->follow(view);
+        return *kept;
+    }
+    template <class Compute>
+    unsigned get(const std::string& key, Compute&& compute) {
+        if (auto it = answers_.find(key); it != answers_.end()) return it->second;
+        const unsigned value = compute();
+        answers_.emplace(key, value);
+        return value;
+    }
+
+private:
+    struct State {
+        const GraphicView* view = nullptr;
+        const ZDSelection* selection = nullptr;
+        unsigned long selectionChanges = 0;
+        std::size_t count = 0;
+        const Graphic* first = nullptr;
+        const ZDModel* model = nullptr;
+        unsigned long modelChanges = 0;
+        const Group* openGroup = nullptr;
+        bool operator==(const State&) const = default;
+    };
+    void follow(GraphicView& view) {
+        State now;
+        now.view = &view;
+        if (ZDSelection* sel = view.selection()) {
+            now.selection = sel;
+            now.selectionChanges = sel->changeCount();
+            now.count = sel->count();
+            now.first = sel->isEmpty() ? nullptr : sel->selectedGraphics().front().get();
+        }
+        now.model = view.graphModel();
+        now.modelChanges = ZDModel::changeStamp();
+        now.openGroup = view.openGroup();
+        if (now == state_) return;
+        state_ = now;
+        answers_.clear();
+    }
+    State state_;
+    std::map<std::string, unsigned> answers_;
+};
+
 // The face of a combined item: its tag, title or label, and image.
 void face(kit::MenuItem* menuItem, kit::ToolbarItem* toolbarItem, bool tag, const char* title) {
     if (menuItem) {
@@ -187,7 +242,101 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
 
     ZDSelection* sel = view.selection();
     ZDModel* model = view.graphModel();
-    const Graphics selected = selectedGraphics(view);
+    auto isGroup = [](const Graphic& g) { return dynamic_cast<const Group*>(&g) != nullptr; };
+
+    // What the tool bar shows, from answers kept while nothing changes.
+    std::optional<Graphics> walked;
+    auto selectedNow = [&]() -> const Graphics& {
+        if (!walked) walked = selectedGraphics(view);
+        return *walked;
+    };
+    KeptAnswers& kept = KeptAnswers::of(view);
+    auto canGroup = [&] {
+        return kept.get("group", [&] {
+            const Graphics& s = selectedNow();
+            return answer(oneCanvas(s) && s.size() - filterUngroupables(s).size() >= 2);
+        }) != 0;
+    };
+    auto canUngroup = [&] {
+        return kept.get("ungroup", [&] {
+            const Graphics& s = selectedNow();
+            return answer(std::any_of(s.begin(), s.end(), [&](const auto& g) { return isGroup(*g) && !g->isLocked(); }));
+        }) != 0;
+    };
+    auto someUnlocked = [&] { return kept.get("unlocked", [&] { return answer(anyUnlocked(selectedNow())); }) != 0; };
+    if (oneOf({"group:", "groupAsSubgraph:"})) return answer(canGroup());
+    if (is("ungroup:")) return answer(canUngroup());
+    if (oneOf({"smartGroup:", "smartUngroup:", "smartGroupUngroup:"})) {
+        // The combined button: tag 1 ungroups. smartGroup: shows ungrouping
+        // only when the selection can be ungrouped but not grouped;
+        // smartUngroup: the other way round.
+        const bool g = canGroup();
+        const bool u = canUngroup();
+        const bool tag = (!g && u) != is("smartUngroup:");
+        face(menuItem, toolbarItem, tag, tag ? "Ungroup" : "Group");
+        return answer(tag ? u : g);
+    }
+    if (is("unlock:")) {
+        if (view.openGroup()) return 0;
+        return kept.get("unlock", [&] {
+            const Graphics& s = selectedNow();
+            return answer(std::any_of(s.begin(), s.end(), [](const auto& g) {
+                if (!g->isLocked()) return false;
+                Graphic* line = g->isLineLabel() ? g->labelConnectionLine() : nullptr;
+                return !(line && line->isLocked());
+            }));
+        });
+    }
+    if (is("lock:") || is("autoLayoutSelection:")) return answer(!view.openGroup() && someUnlocked());
+    if (oneOf({"smartLock:", "smartUnlock:", "smartLockUnlock:"})) {
+        // The combined button: tag 1 unlocks.
+        if (view.openGroup()) return 0;
+        const unsigned seen = kept.get("lockedOrNot", [&] {
+            const Graphics& s = selectedNow();
+            bool locked = false, unlocked = false;
+            for (auto it = s.rbegin(); it != s.rend() && !(locked && unlocked); ++it) {
+                Graphic* line = (*it)->isLineLabel() ? (*it)->labelConnectionLine() : nullptr;
+                if (line && line->isLocked()) continue;
+                ((*it)->isLocked() ? locked : unlocked) = true;
+            }
+            return (locked ? 1u : 0u) | (unlocked ? 2u : 0u);
+        });
+        const bool locked = seen & 1, unlocked = seen & 2;
+        if (!locked && !unlocked) return 0;
+        const bool tag = is("smartUnlock:") ? !locked : locked;
+        face(menuItem, toolbarItem, tag, tag ? "Unlock" : "Lock");
+        return answer(tag ? locked : unlocked);
+    }
+    if (oneOf({"bringToFront:", "bringForward:", "sendBackward:", "sendToBack:"}))
+        return sel ? kept.get(action.name(), [&] {
+            return validateFrontBack(view, action, onCanvas(view, sel->orderedSelectedGraphics()));
+        })
+                   : 0;
+
+    // Neither reads the selection.
+    if (oneOf({"lockGuides:", "toggleSmartGuides:", "toggleDistanceGuides:", "toggleSmartAndDistanceGuides:"})) {
+        ZDPortfolio* p = model ? model->portfolio() : nullptr;
+        if (toolbarItem && p && is("toggleSmartAndDistanceGuides:"))
+            toolbarItem->setImageName(p->smartGuidesEnabled() || p->distanceGuidesEnabled() ? "ToolbarSmartGuides"
+                                                                                             : "ToolbarSmartGuidesOff");
+        if (menuItem && p) {
+            bool on = is("lockGuides:")           ? p->guidesLocked()
+                      : is("toggleSmartGuides:")  ? p->smartGuidesEnabled()
+                      : is("toggleDistanceGuides:") ? p->distanceGuidesEnabled()
+                                                    : p->smartGuidesEnabled() || p->distanceGuidesEnabled();
+            menuItem->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+        }
+        return answer(p != nullptr);
+    }
+    if (oneOf({"toggleSnapsToGrid:", "snapsToGridMenuAction:"})) {
+        if (toolbarItem && model)
+            toolbarItem->setImageName(model->gridInfo().snapsToGrid ? "ToolbarSnapToGrid" : "ToolbarDontSnapToGrid");
+        if (menuItem)
+            menuItem->setState(model && model->gridInfo().snapsToGrid ? kit::ControlState::On : kit::ControlState::Off);
+        return answer(model != nullptr);
+    }
+
+    const Graphics& selected = selectedNow();
     auto target = view.contextMenuGraphic();
 
     if (oneOf({"scrollSelectionToVisible:", "zoomToSelection:", "makeArtboardForSelectedGraphics:", "selectSimilar:",
@@ -208,26 +357,7 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
                "newConnectedGraphicRight:"}))
         return answer(!selected.empty() || view.editingGraphic());
 
-    if (oneOf({"group:", "groupAsSubgraph:"})) {
-        if (!oneCanvas(selected)) return 0;
-        return answer(selected.size() - filterUngroupables(selected).size() >= 2);
-    }
-    auto isGroup = [](const Graphic& g) { return dynamic_cast<const Group*>(&g) != nullptr; };
-    if (is("ungroup:"))
-        return answer(std::any_of(selected.begin(), selected.end(),
-                                  [&](const auto& g) { return isGroup(*g) && !g->isLocked(); }));
     if (is("ungroupTarget:")) return answer(target && isGroup(*target) && !target->isLocked() && sel && sel->graphicIsSelected(target.get()));
-    if (oneOf({"smartGroup:", "smartUngroup:", "smartGroupUngroup:"})) {
-        // The combined button: tag 1 ungroups. smartGroup: shows ungrouping
-        // only when the selection can be ungrouped but not grouped;
-        // smartUngroup: the other way round.
-        const bool g = oneCanvas(selected) && selected.size() - filterUngroupables(selected).size() >= 2;
-        const bool u = std::any_of(selected.begin(), selected.end(),
-                                   [&](const auto& x) { return isGroup(*x) && !x->isLocked(); });
-        const bool tag = (!g && u) != is("smartUngroup:");
-        face(menuItem, toolbarItem, tag, tag ? "Ungroup" : "Group");
-        return answer(tag ? u : g);
-    }
     if (is("expandSubgraph:") || is("collapseSubgraph:")) {
         bool collapsed = is("expandSubgraph:");
         return answer(std::any_of(selected.begin(), selected.end(), [&](const auto& g) {
@@ -249,33 +379,8 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
         return answer(table && table->numberOfRows() > 0 && table->numberOfColumns() > 0);
     }
 
-    if (is("unlock:")) {
-        if (view.openGroup()) return 0;
-        return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
-            if (!g->isLocked()) return false;
-            Graphic* line = g->isLineLabel() ? g->labelConnectionLine() : nullptr;
-            return !(line && line->isLocked());
-        }));
-    }
-    if (is("lock:") || is("autoLayoutSelection:")) return answer(!view.openGroup() && anyUnlocked(selected));
-    if (oneOf({"smartLock:", "smartUnlock:", "smartLockUnlock:"})) {
-        // The combined button: tag 1 unlocks.
-        if (view.openGroup()) return 0;
-        bool locked = false, unlocked = false;
-        for (auto it = selected.rbegin(); it != selected.rend() && !(locked && unlocked); ++it) {
-            Graphic* line = (*it)->isLineLabel() ? (*it)->labelConnectionLine() : nullptr;
-            if (line && line->isLocked()) continue;
-            ((*it)->isLocked() ? locked : unlocked) = true;
-        }
-        if (!locked && !unlocked) return 0;
-        const bool tag = is("smartUnlock:") ? !locked : locked;
-        face(menuItem, toolbarItem, tag, tag ? "Unlock" : "Lock");
-        return answer(tag ? locked : unlocked);
-    }
     if (is("lockTarget:")) return answer(target && !target->isLocked());
     if (is("unlockTarget:")) return answer(target && target->isLocked());
-    if (oneOf({"bringToFront:", "bringForward:", "sendBackward:", "sendToBack:"}))
-        return sel ? validateFrontBack(view, action, onCanvas(view, sel->orderedSelectedGraphics())) : 0;
     if (oneOf({"bringTargetToFront:", "bringTargetForward:", "sendTargetBackward:", "sendTargetToBack:"}))
         return target ? validateFrontBack(view, action, onCanvas(view, {target})) : 0;
 
@@ -336,20 +441,6 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
             return g->isLineGraphic() && !g->isLocked() && g->layer() && g->layer()->isVisible() &&
                    !g->layer()->isLocked();
         }));
-    if (oneOf({"lockGuides:", "toggleSmartGuides:", "toggleDistanceGuides:", "toggleSmartAndDistanceGuides:"})) {
-        ZDPortfolio* p = model ? model->portfolio() : nullptr;
-        if (toolbarItem && p && is("toggleSmartAndDistanceGuides:"))
-            toolbarItem->setImageName(p->smartGuidesEnabled() || p->distanceGuidesEnabled() ? "ToolbarSmartGuides"
-                                                                                             : "ToolbarSmartGuidesOff");
-        if (menuItem && p) {
-            bool on = is("lockGuides:")           ? p->guidesLocked()
-                      : is("toggleSmartGuides:")  ? p->smartGuidesEnabled()
-                      : is("toggleDistanceGuides:") ? p->distanceGuidesEnabled()
-                                                    : p->smartGuidesEnabled() || p->distanceGuidesEnabled();
-            menuItem->setState(on ? kit::ControlState::On : kit::ControlState::Off);
-        }
-        return answer(p != nullptr);
-    }
     // Natural size: the image's; locked graphics keep theirs.
     if (is("makeNaturalSize:"))
         return answer(std::any_of(selected.begin(), selected.end(),
@@ -451,13 +542,6 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
             auto* line = dynamic_cast<const LineGraphic*>(g.get());
             return line && !line->isLocked() && line->pointCount() >= 2;
         }));
-    if (oneOf({"toggleSnapsToGrid:", "snapsToGridMenuAction:"})) {
-        if (toolbarItem && model)
-            toolbarItem->setImageName(model->gridInfo().snapsToGrid ? "ToolbarSnapToGrid" : "ToolbarDontSnapToGrid");
-        if (menuItem)
-            menuItem->setState(model && model->gridInfo().snapsToGrid ? kit::ControlState::On : kit::ControlState::Off);
-        return answer(model != nullptr);
-    }
     return 2;
 }
 

@@ -175,6 +175,7 @@ void Graphic::didChange(int changeCode) {
         if (TextArea* t = textArea()) t->graphicDidTranslate(previousCount);
     }
     if (!owner_) return;
+    ZDModel::noteChange();
     if (notificationsAllowed()) {
         owner_->graphicDidChange(*this, changeCode, oldDrawingBounds_);
         return;

@@ -621,6 +621,33 @@ const draw::TextLayout& TextArea::layout() const {
     return *layout_;
 }
 
+bool TextArea::takeLayoutFrom(TextArea& other) {
+    // Tagged text is laid out with the values its tags had.
+    if (&other == this || !other.layout_ || session_ || other.session_) return false;
+    if (holdsTags() || other.holdsTags()) return false;
+    const draw::Rect c = textContainerRect();
+    const double base = baseWrapWidth(c);
+    if (other.layoutWidth_ != base) return false;
+    const draw::AttributedString& text = displayedContents();
+    if (!(other.layout_->attributedString() == text)) return false;
+    // Whether a word breaks follows from the text and the width alone; a
+    // layout widened for its longest word took the room its graphic had,
+    // which this graphic must give it too.
+    if (other.layoutBrokeWord_) {
+        if (!graphic_ || other.longestWord_ < 0 || !std::isfinite(base)) return false;
+        const double room = roomAcross(c) / textScaleOf(graphic_);
+        if (std::max(base, std::min(std::ceil(other.longestWord_), room)) != other.layout_->width()) return false;
+    }
+    layout_ = std::move(other.layout_);
+    layout_->rebindEqualText(text);
+    layoutWidth_ = base;
+    layoutBrokeWord_ = other.layoutBrokeWord_;
+    longestWord_ = other.longestWord_;
+    other.forgetLayout();
+    tellIndexOfLayout(graphic_);
+    return true;
+}
+
 void TextArea::invalidateLayout() { forgetLayout(); }
 
 void TextArea::forgetLayout() const {

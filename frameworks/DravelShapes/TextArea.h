@@ -120,6 +120,11 @@ public:
     // not wrapping), before text scale; padding not included.
     draw::Size sizeToFit() const;
     const draw::TextLayout& layout() const;
+    // Takes over other's layout when it was made for the text this area
+    // shows, at the width this area lays out at now (an area of another
+    // copy of the same graphic): the text is not laid out again. Both areas
+    // belong to this thread. False when other has no such layout.
+    bool takeLayoutFrom(TextArea& other);
     // Forgets the layout (after the graphic's bounds or style changed).
     void invalidateLayout();
     // After a change that only moved the graphic: the layout and the room

@@ -2,6 +2,7 @@
 #include "DravelShapes/ZDRectTest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 #include <unordered_map>
@@ -137,7 +138,15 @@ std::vector<ZDModel*> ZDModel::dependentModels() const {
 
 // ---- notices -------------------------------------------------------------------------------------
 
+namespace {
+std::atomic<unsigned long> modelChangeStamp{0};
+}  // namespace
+
+unsigned long ZDModel::changeStamp() { return modelChangeStamp.load(std::memory_order_relaxed); }
+void ZDModel::noteChange() { modelChangeStamp.fetch_add(1, std::memory_order_relaxed); }
+
 void ZDModel::postModelChange() {
+    noteChange();
     fitCanvasBackground();
     if (!notificationsAllowed()) return;
     fnd::NotificationCenter::defaultCenter().post(ModelDidChangeNotification, this);
@@ -151,6 +160,7 @@ void ZDModel::postStructuralChange() {
 }
 
 void ZDModel::postLayerChange(ZDLayer* layer) {
+    noteChange();
     if (!notificationsAllowed()) return;
     fnd::NotificationCenter::defaultCenter().post(LayerDidChangeInModelNotification, this,
                                                   fnd::dict({{"layer", fnd::Value(identityValue(layer))}}));
@@ -180,6 +190,7 @@ static void invalidate(ZDModel* model, const std::vector<Graphic*>& graphics, co
 }
 
 void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds, int changeCode) {
+    noteChange();
     if (spatialIndex_) spatialIndex_->graphicChanged(graphic);
     if (!notificationsAllowed()) return;
     // What a view redraws: the drawing and the frame the knobs sit on, with

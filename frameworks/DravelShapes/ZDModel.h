@@ -428,10 +428,16 @@ public:
     void noteGraphicsAdded(const std::vector<Graphic*>& graphics);
     void noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds);
     void invalidateGraphicsCache() {
+        noteChange();
         graphicsCacheValid_ = false;
         uniqueIDIndexValid_ = false;
         ++structureGeneration_;
     }
+    // Counts every change of a graphic on a canvas, of a layer or of a
+    // canvas's lists or settings, in every document (any thread): what is
+    // worked out from a canvas for one count holds until it moves.
+    static unsigned long changeStamp();
+    static void noteChange();
     // Counts the changes of the list of graphics (for the spatial index).
     unsigned long structureGeneration() const { return structureGeneration_; }
     // Gives every graphic without a document-wide identifier one of the portfolio's.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
@@ -36,6 +38,9 @@ struct BuiltGraphics {
         std::vector<std::vector<std::pair<std::size_t, fnd::Value>>> texts;
         fnd::Value backgroundList;
         std::vector<std::pair<long, std::shared_ptr<ImageReference>>> images;
+        // The canvas taken (compared, never followed): a later snapshot of
+        // it that differs takes over the text layouts that still fit.
+        const void* origin = nullptr;
 
         bool operator==(const Inputs& o) const {
             if (lists.size() != o.lists.size() || sources != o.sources || layers != o.layers ||
@@ -79,6 +84,18 @@ public:
             if ((*it)->inputs == inputs) {
                 auto found = std::move(*it);
                 entries_.erase(it);
+                return found;
+            }
+        return nullptr;
+    }
+    // The newest set taken from the same canvas, whatever its lists.
+    std::unique_ptr<BuiltGraphics> takeRelated(const void* origin) {
+        if (!origin) return nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+            if ((*it)->inputs.origin == origin) {
+                auto found = std::move(*it);
+                entries_.erase(std::next(it).base());
                 return found;
             }
         return nullptr;
@@ -134,6 +151,7 @@ struct ZDRenderSnapshot::Impl {
     // index of the text area among the graphic's (addEditableText).
     std::vector<std::vector<std::pair<std::size_t, fnd::Value>>> texts;
     std::size_t sourceCount = 1;
+    const void* origin = nullptr;
     fnd::Value backgroundList;
     std::vector<std::pair<long, std::shared_ptr<ImageReference>>> images;
 
@@ -179,6 +197,7 @@ struct ZDRenderSnapshot::Impl {
         i.texts = std::move(texts);
         i.backgroundList = std::move(backgroundList);
         i.images = std::move(images);
+        i.origin = origin;
         return i;
     }
     std::unique_ptr<BuiltGraphics> kept;
@@ -200,8 +219,47 @@ struct ZDRenderSnapshot::Impl {
             fontMap = std::move(earlier->fontMap);
             return;
         }
+        // An earlier snapshot of the same canvas: its font map, and the
+        // layouts of the texts that stayed as they were.
+        std::unique_ptr<BuiltGraphics> related = BuiltGraphicsCache::shared().takeRelated(kept->inputs.origin);
+        if (related && related->fontMap) fontMap = std::move(related->fontMap);
+        else related.reset();
         draw::FontMap::Use use(*fontMap);
         build(kept->inputs);
+        if (related) takeLayoutsFrom(*related);
+    }
+
+    // Each text of the new graphics takes the layout of an equal text of
+    // the earlier ones, laid out at the same width.
+    void takeLayoutsFrom(BuiltGraphics& earlier) {
+        std::unordered_multimap<std::size_t, TextArea*> byText;
+        std::vector<TextArea*> areas;
+        auto collect = [&](const std::shared_ptr<Graphic>& g) {
+            if (!g) return;
+            areas.clear();
+            g->addEditableText(areas);
+            for (TextArea* a : areas)
+                if (a && a->hasLayout()) byText.emplace(std::hash<std::u16string>()(a->displayedContents().utf16()), a);
+        };
+        for (const auto& g : earlier.graphics) collect(g);
+        collect(earlier.background);
+        if (byText.empty()) return;
+        auto adopt = [&](const std::shared_ptr<Graphic>& g) {
+            if (!g) return;
+            areas.clear();
+            g->addEditableText(areas);
+            for (TextArea* a : areas) {
+                if (!a || a->hasLayout()) continue;
+                auto [from, to] = byText.equal_range(std::hash<std::u16string>()(a->displayedContents().utf16()));
+                for (auto it = from; it != to; ++it)
+                    if (a->takeLayoutFrom(*it->second)) {
+                        byText.erase(it);
+                        break;
+                    }
+            }
+        };
+        for (const auto& g : graphics) adopt(g);
+        adopt(background);
     }
 
     ~Impl() {
@@ -251,6 +309,7 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
     ZDAssertDocumentThread(model.portfolio(), "canvas");
     auto d = std::make_unique<Impl>();
     d->ofModel = true;
+    d->origin = &model;
     d->canvasRect = model.finiteCanvasRect();
     d->area = model.drawingRectWithPageSize(model.pageSize(), false);
     PropertyListExportContext context(const_cast<ZDModel*>(&model), false, false);
@@ -295,7 +354,10 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
     auto d = std::make_unique<Impl>();
     PropertyListExportContext context;
     for (const auto& g : graphicsInDrawingOrder)
-        if (g) d->take(*g, context);
+        if (g) {
+            if (!d->origin) d->origin = g->model();
+            d->take(*g, context);
+        }
     d->takeImages(context);
     return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));
 }

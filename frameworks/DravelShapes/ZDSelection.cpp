@@ -22,6 +22,7 @@ void ZDSelection::willMutate() {
 }
 
 void ZDSelection::didMutate(bool changed) {
+    ++changeCount_;
     if (changed) changedInBracket_ = actualChangeInBracket_ = true;
 }
 
@@ -47,6 +48,7 @@ void ZDSelection::postSelectionChange() {
     beginSelectionChange();
     willMutate();
     changedInBracket_ = true;  // announced, though nothing was selected or deselected
+    ++changeCount_;
     endSelectionChange();
 }
 

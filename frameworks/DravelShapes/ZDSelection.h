@@ -46,6 +46,9 @@ public:
     std::size_t count() const { return graphics_.size(); }
     bool isEmpty() const { return graphics_.empty(); }
     bool graphicIsSelected(const Graphic* graphic) const;
+    // Counts the changes of the selected graphics and knobs, announcements
+    // included: answers kept for one count hold until it moves.
+    unsigned long changeCount() const { return changeCount_; }
 
     void selectGraphic(const std::shared_ptr<Graphic>& graphic);
     void selectGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
@@ -86,6 +89,7 @@ private:
     ZDKnobRef pressedKnob_;
     bool hasPressedKnob_ = false;
     int changeDepth_ = 0;
+    unsigned long changeCount_ = 0;
     bool changedInBracket_ = false;
     bool actualChangeInBracket_ = false;
     bool willPosted_ = false;

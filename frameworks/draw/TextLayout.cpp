@@ -488,6 +488,13 @@ void TextLayout::setAttributedString(AttributedString text) {
     impl_->shared = std::make_shared<const AttributedString>(std::move(text));
     impl_->clear();
 }
+void TextLayout::rebindEqualText(const AttributedString& text) {
+    if (&text == &impl_->text()) return;
+    impl_->shared = std::shared_ptr<const AttributedString>(std::shared_ptr<const void>(), &text);
+    // The paragraphs' styles pointed into the text given up.
+    if (impl_->valid)
+        for (auto& p : impl_->paragraphs) p.style = &impl_->paragraphAttributes(p).paragraphStyleOrDefault();
+}
 double TextLayout::width() const { return impl_->width; }
 void TextLayout::setWidth(double width) {
     if (width == impl_->width) return;

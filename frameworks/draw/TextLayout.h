@@ -55,6 +55,11 @@ public:
 
     const AttributedString& attributedString() const;
     void setAttributedString(AttributedString text);
+    // Keeps the lines laid out and from now on borrows text, which must equal
+    // the text the layout holds (the caller keeps it alive and unchanged):
+    // another copy of the same text takes the layout over without laying
+    // it out again.
+    void rebindEqualText(const AttributedString& text);
 
     // The width lines wrap at (points). Zero, negative or UnboundedWidth: no
     // wrapping; each paragraph is one line and alignment is relative to the

@@ -346,10 +346,10 @@ void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
     if (fnd::UserDefaults::standardUserDefaults().boolForKey(AutoHideInspectorsKey)) layoutInspectorViews();
 }
 
-void ZDContainingInspector::setNeedsUpdate() {
+void ZDContainingInspector::setNeedsUpdate(int changeCodes) {
     if (invalidated_) return;
     for (const auto& p : inspectors_)
-        if (auto* dp = asPane(p)) dp->runUpdate();
+        if (auto* dp = asPane(p); dp && dp->showsChanges(changeCodes)) dp->runUpdate();
 }
 
 namespace {

@@ -65,7 +65,8 @@ public:
     // ---- inspecting
     void inspectObjects(const ZDShownObjectSet& set);
     // runUpdate on every pane.
-    void setNeedsUpdate();
+    // changeCodes: the kinds of change the panes are read again for (all by default).
+    void setNeedsUpdate(int changeCodes = ~0);
     const std::vector<std::shared_ptr<Graphic>>& selectedGraphics() const override { return selected_; }
     const std::vector<std::shared_ptr<Graphic>>& selectedGraphicsWithoutGroupContents() const { return withoutContents_; }
     const std::vector<std::shared_ptr<Graphic>>& shapedGraphics() const { return shaped_; }

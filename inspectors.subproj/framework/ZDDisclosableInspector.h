@@ -59,6 +59,10 @@ public:
     virtual std::string horizontalNibName() const { return {}; }
     virtual void update() = 0;
     virtual bool skipIfNotEnabled() const { return false; }
+    // Whether changes of these kinds (the graphics' change codes, such as
+    // GraphicChangeGeometry) can alter what the pane shows of the same
+    // graphics; a pane they cannot alter is not read again for them.
+    virtual bool showsChanges(int changeCodes) const { return changeCodes != 0; }
     // The class name written into the configuration.
     virtual std::string className() const { return dictionary()["class"].stringValue(); }
 

@@ -234,8 +234,8 @@ void ZDTabbedInspector::inspectShownGroups() {
     }
 }
 
-void ZDTabbedInspector::setNeedsUpdate() {
-    for (ZDContainingInspector* g : shownGroups()) g->setNeedsUpdate();
+void ZDTabbedInspector::setNeedsUpdate(int changeCodes) {
+    for (ZDContainingInspector* g : shownGroups()) g->setNeedsUpdate(changeCodes);
 }
 
 const std::vector<std::shared_ptr<ZDContainingInspector>>& ZDTabbedInspector::groups() {

@@ -72,8 +72,9 @@ public:
     // The set another strip shows last (a window torn off from it starts
     // with it, not empty until the selection next changes).
     bool inspectSetOf(const ZDTabbedInspector& other) { return other.lastSet_ && inspectSet(other.lastSet_); }
-    // runUpdate on the panes of the tabs shown (the values of unchanged objects).
-    void setNeedsUpdate();
+    // runUpdate on the panes of the tabs shown (the values of unchanged
+    // objects) that changes of these kinds can alter (all by default).
+    void setNeedsUpdate(int changeCodes = ~0);
     // How many inspections reached the groups.
     std::size_t groupInspectionCount() const { return groupInspections_; }
     // The groups of the tabs, in tab order (made on first use).

@@ -1,3 +1,4 @@
+#include "DravelShapes/ModelNotifications.h"
 #include "inspectors.subproj/object/ZDIFill.h"
 
 #include <algorithm>
@@ -237,6 +238,8 @@ void ZDIFill::disableGradientWidgets() {
     }
     if (centerPointView) centerPointView->setEnabled(false);
 }
+
+bool ZDIFill::showsChanges(int changeCodes) const { return (changeCodes & ~GraphicChangeGeometry) != 0; }
 
 void ZDIFill::update() {
     const draw::Color grey = lightGrey();

@@ -43,6 +43,8 @@ public:
     // The graphics whose fills the pane shows: the inspected ones.
     virtual const std::vector<std::shared_ptr<Graphic>>& shownGraphics() const { return inspectedGraphics(); }
     void update() override;
+    // Styles only: moves and resizes leave them as they were.
+    bool showsChanges(int changeCodes) const override;
     // After the nib is built: colour lists, scales, formatters.
     virtual void awakeFromNib();
 

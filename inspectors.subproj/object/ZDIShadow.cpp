@@ -1,3 +1,4 @@
+#include "DravelShapes/ModelNotifications.h"
 #include "inspectors.subproj/object/ZDIShadow.h"
 
 #include <cmath>
@@ -66,6 +67,8 @@ void ZDIShadow::awakeFromNib() {
 }
 
 bool ZDIShadow::skipIfNotEnabled() const { return !read(editableGraphics(), K::ShadowType).isApplicable(); }
+
+bool ZDIShadow::showsChanges(int changeCodes) const { return (changeCodes & ~GraphicChangeGeometry) != 0; }
 
 void ZDIShadow::update() {
     ZDContainingInspector* group = containingInspector();

@@ -28,6 +28,8 @@ public:
     std::string displayName() const override;
     bool skipIfNotEnabled() const override;
     void update() override;
+    // Styles only: moves and resizes leave them as they were.
+    bool showsChanges(int changeCodes) const override;
     void awakeFromNib();
 
     // The levels (the pop-up's tags 0..3; 3, inside the outline, for shapes only).

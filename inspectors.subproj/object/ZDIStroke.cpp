@@ -1,3 +1,4 @@
+#include "DravelShapes/ModelNotifications.h"
 #include "inspectors.subproj/object/ZDIStroke.h"
 
 #include <algorithm>
@@ -184,6 +185,8 @@ void ZDIStroke::setPlasticHidden(bool hidden) {
 bool ZDIStroke::plasticShown() const { return plasticCurveButton && !plasticCurveButton->isHidden(); }
 
 // ---- display
+
+bool ZDIStroke::showsChanges(int changeCodes) const { return (changeCodes & ~GraphicChangeGeometry) != 0; }
 
 void ZDIStroke::update() {
     const auto& graphics = inspectedGraphics();

@@ -38,6 +38,8 @@ public:
     bool skipIfNotEnabled() const override;
     void setPlasticHidden(bool hidden) override;
     void update() override;
+    // Styles only: moves and resizes leave them as they were.
+    bool showsChanges(int changeCodes) const override;
     void awakeFromNib();
 
     static int strokeTypeForStyle(const StrokeStyleElement& stroke);

@@ -1,8 +1,12 @@
+#include <functional>
+
 #include "ControlTestSupport.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "ZorvFoundation/ZFScheduler.h"
+#include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
@@ -167,6 +171,67 @@ TEST_F(InspectorUpdateTest, WhileTextIsEditedChangesOfItsGraphicRedrawTheEditor)
     editor->setNeedsDisplay(false);
     g->setFillStyleDraws(false, doc->undoManager());
     EXPECT_TRUE(editor->needsDisplay());
+}
+
+}  // namespace
+
+namespace {
+
+// The style panes show nothing a move or a resize changes: with the same
+// graphics inspected they are read again only for the changes they show,
+// while a pane that may show anything is read again for every change.
+TEST_F(InspectorUpdateTest, StylePanesAreReadAgainOnlyForChangesTheyShow) {
+    registerStyleInspectorPanes();
+    ZIInspector::registerInspectorClass("ZDICountingPane",
+                                        [](const fnd::Value& d) { return std::make_shared<CountingPane>(d); });
+    DravelWindowController* wc = open(1);
+    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    auto pane = [](const char* cls, const char* id) { return fnd::dict({{"class", cls}, {"identifier", id}}); };
+    tabbed->loadConfiguration(
+        fnd::dict({{"class", "ZDTabbedInspector"},
+                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
+                                                  {"identifier", "Object"},
+                                                  {"subInspectors",
+                                                   fnd::Array{pane("ZDIStroke", "com.zorvworks.ZorvDravel.StrokeInspector"),
+                                                              pane("ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"),
+                                                              pane("ZDIShadow", "com.zorvworks.ZorvDravel.ShadowInspector"),
+                                                              pane("ZDICountingPane", "com.zorvworks.ZorvDravel.Count")}}})}}}),
+        true);
+    const auto& panes = tabbed->groupWithIdentifier("Object")->inspectors();
+    ASSERT_EQ(panes.size(), 4u);
+    auto count = [&](std::size_t i) { return dynamic_cast<ZDDisclosableInspector&>(*panes[i]).updateCount(); };
+    auto g = addBox(doc->canvas(0), 0, 0);
+    auto h = addBox(doc->canvas(0), 100, 0);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({g, h});
+    display();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool stylesReadAgain;
+    };
+    const Step steps[] = {
+        {"moved", [&] { g->moveBy(5, 3, doc->undoManager()); }, false},
+        {"resized", [&] { h->setBounds({100, 0, 80, 60}, doc->undoManager()); }, false},
+        {"the move undone", [&] { doc->undoManager()->undo(); }, false},
+        {"filled", [&] { g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr); }, true},
+        {"moved and filled in one turn", [&] {
+             h->moveBy(5, 0, nullptr);
+             h->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 1, 0)), nullptr);
+         }, true},
+        {"the canvas changed", [&] { wc->setNeedsReloadInspectorsAndSidebars(); }, true},
+        {"another selection", [&] { wc->viewModel()->currentSelection()->clearAndSelectGraphic(g); }, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        int before[4];
+        for (std::size_t i = 0; i < 4; ++i) before[i] = count(i);
+        doc->undoManager()->endAutomaticGroupIfOpen();
+        s.change();
+        display();
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(count(i), before[i] + (s.stylesReadAgain ? 1 : 0)) << i;
+        EXPECT_EQ(count(3), before[3] + 1) << "the pane that may show anything";
+    }
+    ZIInspector::unregisterInspectorClass("ZDICountingPane");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The three-valued validation of the canvas commands and the context menu's
 // entries for a click on a graphic and on the empty canvas.
+#include <functional>
+#include <set>
+
 #include "CanvasCommandsTestSupport.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/LineGraphic.h"
@@ -583,6 +586,61 @@ TEST_F(CommandValidationTest, ALineLabelAddsItsOwnEntriesToTheContextMenu) {
     // A plain shape adds nothing of its own.
     menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, a->center()));
     EXPECT_FALSE(has(titles(*menu), "Label Position>"));
+}
+
+}  // namespace
+
+namespace {
+
+// The tool bar asks every turn while nothing changes; whatever changes the
+// selection, its graphics, their order or the canvas between two asks shows
+// in the next answers, notices held or not: each answer equals the one
+// worked out afresh (after a change of nothing the answers depend on).
+TEST_F(CommandValidationTest, AnswersAskedAgainFollowEveryChangeBetweenTheAsks) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0), c = box(200, 0);
+    select({a, b});
+    const char* const actions[] = {"unlock:", "lock:", "ungroup:", "group:", "bringToFront:", "sendToBack:"};
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        unsigned unlock, lock, ungroup;
+    };
+    const Step steps[] = {
+        {"as selected", [] {}, 0, 1, 0},
+        {"asked again", [] {}, 0, 1, 0},
+        {"one locked", [&] { a->setIsLocked(true, nullptr); }, 1, 1, 0},
+        {"the other locked with its notices held",
+         [&] {
+             b->disallowNotifications();
+             b->setIsLocked(true, nullptr);
+             b->allowNotifications();
+         },
+         1, 0, 0},
+        {"both unlocked", [&] {
+             a->setIsLocked(false, nullptr);
+             b->setIsLocked(false, nullptr);
+         }, 0, 1, 0},
+        {"the front one sent to the back",
+         [&] { canvas->layers()[0]->moveGraphic(*c, canvas->layers()[0]->graphicCount() - 1, nullptr); }, 0, 1, 0},
+        {"another selected", [&] { select({a, b, c}); }, 0, 1, 0},
+        {"one deleted while selected", [&] { b->deleteGraphicWithUndoManager(nullptr); }, 0, 1, 0},
+        {"grouped", [&] { perform("group:"); }, 0, 1, 1},
+    };
+    std::set<std::vector<unsigned>> orderAnswers;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        std::vector<unsigned> asked;
+        for (const char* action : actions) asked.push_back(validate(action));
+        EXPECT_EQ(asked[0], s.unlock);
+        EXPECT_EQ(asked[1], s.lock);
+        EXPECT_EQ(asked[2], s.ungroup);
+        ZDModel::noteChange();
+        for (std::size_t i = 0; i < std::size(actions); ++i) EXPECT_EQ(asked[i], validate(actions[i])) << actions[i];
+        orderAnswers.insert({asked[3], asked[4], asked[5]});
+    }
+    EXPECT_GE(orderAnswers.size(), 3u) << "grouping and stacking answers change along the steps";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDRenderSnapshot.h"
@@ -347,6 +348,11 @@ TEST_F(RenderSnapshotTest, LaterSnapshotsDrawTheGraphicsAsTheyAreNow) {
     ZDModel& canvas = *doc.first;
     auto titled = zdtest::shape("Rectangle", {40, 300, 200, 40}, "<%Canvas Title%>");
     canvas.layers()[0]->addGraphic(titled, nullptr);
+    // Wrapped texts, whose layouts a later snapshot takes over where they still fit.
+    auto wrapped = zdtest::shape("Rectangle", {260, 300, 90, 70}, "a text that wraps in its shape");
+    auto other = zdtest::shape("Rectangle", {360, 300, 90, 70}, "another one, wrapped too");
+    canvas.layers()[0]->addGraphic(wrapped, nullptr);
+    canvas.layers()[0]->addGraphic(other, nullptr);
     const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
     auto sameAsLive = [&](const char* step) {
         auto live = drawLive(canvas, size);
@@ -368,6 +374,17 @@ TEST_F(RenderSnapshotTest, LaterSnapshotsDrawTheGraphicsAsTheyAreNow) {
              titled->setTextContents("<%Canvas Title%>", nullptr);
              sameAsLive("tag before");
              canvas.setSheetTitle("A new title", nullptr);
+         }},
+        {"wrapped text narrower", [&] { wrapped->setBounds({260, 300, 60, 70}, nullptr); }},
+        {"wrapped text larger", [&] { wrapped->textArea()->scaleText(1.4, nullptr); }},
+        {"wrapped texts exchanged", [&] {
+             const draw::AttributedString a = wrapped->textArea()->contents();
+             wrapped->textArea()->setContents(other->textArea()->contents(), nullptr);
+             other->textArea()->setContents(a, nullptr);
+         }},
+        {"wrapped texts moved", [&] {
+             wrapped->moveBy(-20, 30, nullptr);
+             other->moveBy(15, 25, nullptr);
          }},
         {"order", [&] { canvas.layers()[0]->moveGraphic(*titled, canvas.layers()[0]->graphicCount() - 1, nullptr); }},
         {"deleted", [&] { titled->deleteGraphicWithUndoManager(nullptr); }},

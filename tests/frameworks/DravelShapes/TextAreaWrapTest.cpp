@@ -100,3 +100,64 @@ TEST(TextAreaWrap, WideningFollowsTheTextScaleAndTheSizeToFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of a graphic takes the original's layout over only where it would
+// lay its text out alike: the same text at the same width.
+TEST(TextAreaWrap, ALayoutIsTakenOverOnlyForTheSameTextAtTheSameWidth) {
+    struct Case {
+        const char* name;
+        draw::Rect bounds;
+        const char* text;
+        const char* originalText;  // null: the same
+        bool larger;
+        bool taken;
+    };
+    const draw::Rect original{0, 0, 120, 80};
+    const char* const words = "one two three four five six";
+    const Case cases[] = {
+        {"same text and width", original, words, nullptr, false, true},
+        {"moved", {300, 40, 120, 80}, words, nullptr, false, true},
+        {"taller", {0, 0, 120, 200}, words, nullptr, false, true},
+        {"narrower", {0, 0, 70, 80}, words, nullptr, false, false},
+        {"another text", original, "one two three four five seven", words, false, false},
+        {"same letters larger", original, words, nullptr, true, false},
+        {"a word wider than the shape", original, "Pneumonoultramicroscopicsilicovolcanoconiosis", nullptr, false, true},
+        {"a word wider than the shape, moved", {50, 70, 120, 80}, "Pneumonoultramicroscopicsilicovolcanoconiosis", nullptr,
+         false, true},
+        {"a word wider than the shape, in a wider one", {0, 0, 160, 80}, "Pneumonoultramicroscopicsilicovolcanoconiosis",
+         nullptr, false, false},
+        {"a text tag", original, "<%Canvas Title%>", nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = ShapedGraphic::graphicWithShapeName("Rectangle", original);
+        auto b = ShapedGraphic::graphicWithShapeName("Rectangle", c.bounds);
+        a->setTextContents(c.originalText ? c.originalText : c.text, nullptr);
+        b->setTextContents(c.text, nullptr);
+        if (c.larger) {
+            draw::AttributedString larger = b->textArea()->contents();
+            draw::TextAttributes attrs = larger.attributesAtIndex(0);
+            attrs.font = attrs.fontOrDefault().withSize(attrs.fontOrDefault().pointSize() + 4);
+            larger.setAttributes(attrs, {0, larger.length()});
+            b->textArea()->setContents(larger, nullptr);
+        }
+        const draw::TextLayout* made = &a->textArea()->layout();
+        const std::vector<std::string> expected = lineTexts(*b->textArea());
+        b->textArea()->invalidateLayout();
+        ASSERT_FALSE(b->textArea()->hasLayout());
+        EXPECT_EQ(b->textArea()->takeLayoutFrom(*a->textArea()), c.taken);
+        EXPECT_EQ(b->textArea()->hasLayout(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(&b->textArea()->layout(), made) << "taken over, not laid out again";
+            EXPECT_FALSE(a->textArea()->hasLayout());
+            EXPECT_EQ(&b->textArea()->layout().attributedString(), &b->textArea()->displayedContents());
+        }
+        EXPECT_EQ(lineTexts(*b->textArea()), expected);
+        // The original lays its text out again when asked.
+        EXPECT_EQ(lineTexts(*a->textArea()).empty(), false);
+    }
+}
+
+}  // namespace

@@ -356,3 +356,50 @@ TEST(TextLayoutWords, VisualCaretSteps) {
     // The caret of the logical start is at the right.
     EXPECT_GT(rtl.caretRect(0).x(), rtl.caretRect(3).x());
 }
+
+namespace {
+
+// A layout handed to an equal text kept elsewhere answers and draws as one
+// made for that text, after the text it was made for is gone.
+TEST(TextLayoutRebind, AnEqualTextTakesTheLinesOverAndTheFirstMayGo) {
+    TextAttributes spaced = fontAttributes(13);
+    ParagraphStyle style;
+    style.lineSpacing = 7;
+    style.paragraphSpacing = 5;
+    style.alignment = TextAlignment::Center;
+    spaced.paragraphStyle = style;
+    const AttributedString model(std::string(kParagraph) + "\nA second paragraph.", spaced);
+    auto first = std::make_unique<AttributedString>(model);
+    TextLayout layout = TextLayout::borrowing(*first, 150);
+    ASSERT_GT(layout.lineCount(), 3u);
+    const AttributedString second = model;
+    layout.rebindEqualText(second);
+    // The first text's storage is reused by another of other styles.
+    first.reset();
+    std::vector<std::unique_ptr<AttributedString>> others;
+    for (int i = 0; i < 8; ++i) others.push_back(std::make_unique<AttributedString>(text("other", 30)));
+
+    const TextLayout fresh(second, 150);
+    EXPECT_EQ(&layout.attributedString(), &second);
+    EXPECT_EQ(lineStarts(layout), lineStarts(fresh));
+    EXPECT_EQ(layout.usedSize(), fresh.usedSize());
+    EXPECT_EQ(layout.usedRect(), fresh.usedRect());
+    EXPECT_EQ(layout.caretRect(40), fresh.caretRect(40));
+    // Drawn alike.
+    auto picture = [](const TextLayout& l) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+        cairo_t* cr = cairo_create(s);
+        l.draw(cr, {5, 5});
+        cairo_surface_flush(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        std::vector<unsigned char> out(data, data + cairo_image_surface_get_stride(s) * 200);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        return out;
+    };
+    const auto drawn = picture(layout);
+    EXPECT_EQ(drawn, picture(fresh));
+    EXPECT_NE(std::count(drawn.begin(), drawn.end(), 0), static_cast<long>(drawn.size()));
+}
+
+}  // namespace
