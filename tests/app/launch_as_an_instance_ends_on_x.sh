@@ -2,7 +2,8 @@
 # The real program on a private X server under openbox, with the same home
 # and settings for every launch: an instance ends (killed with SIGKILL, with
 # SIGTERM, or quitting with Ctrl+Q) and the next launch starts at once, some
-# rounds of each. The launch must never be handed to the instance that is
+# rounds of each (five times as many of Ctrl+Q, whose moment of ending is
+# the narrow one). The launch must never be handed to the instance that is
 # ending: once that one is gone, the new launch shows its own window.
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 # usage: launch_as_an_instance_ends_on_x.sh PROGRAM [ROUNDS]
@@ -47,7 +48,9 @@ launch
 old=$last
 window=$(untitled_of "$old") || { fail "the first launch showed no window"; tail -n 40 "$work/launch$n.log"; exit 1; }
 for how in kill term quit; do
-    for r in $(seq 1 "$rounds"); do
+    count=$rounds
+    [ "$how" = quit ] && count=$((rounds * 5))
+    for r in $(seq 1 "$count"); do
         case $how in
             kill) kill -KILL "$old" ;;
             term) kill -TERM "$old" ;;
