@@ -424,9 +424,17 @@ void ZDCanvasController::outlineSelectionDidChange() {
             if (Graphic* g = o->graphicOfItem(o->itemAtRow(row))) graphics.push_back(g->shared_from_this());
         break;
     case ZDSidebarItemKind::Guide:
+        target = o->canvasOfItem(item);
+        makeCurrent(target);
+        break;
     case ZDSidebarItemKind::Placeholder:
         target = o->canvasOfItem(item);
         makeCurrent(target);
+        // "No Topics" stands for the canvas's first topic: choosing it makes
+        // that topic and edits it, so what is typed next is its text.
+        if (viewType_ == 2 && target && vm->currentModel().get() == target) {
+            newItem(nullptr);
+        }
         break;
     case ZDSidebarItemKind::Topic:
         // Topics select their shapes.

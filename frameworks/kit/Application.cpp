@@ -271,6 +271,9 @@ void Application::terminate(Object*) {
 
 void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
     if (!shouldTerminate || d_->terminated) return;
+    // From here on a launch handed over would go to a program that never
+    // shows it: the next launch finds no instance and runs its own.
+    endSingleInstance();
     fnd::NotificationCenter::defaultCenter().post(ApplicationWillTerminateNotification, this);
     if (d_->delegate) d_->delegate->applicationWillTerminate(*this);
     d_->terminated = true;

@@ -468,3 +468,68 @@ TEST_F(SidebarRealLoopTest, ReturnAndTabInATopicsFieldCommitThenGoOnOutlining) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click on the "No Topics" row of an empty canvas, then typing at once, as
+// the desktop delivers them: the click makes the first topic and edits it,
+// so the typed text becomes that topic's text and nothing is lost.
+TEST_F(SidebarRealLoopTest, AClickOnTheNoTopicsRowMakesATopicThatTakesTheTyping) {
+    namespace keys = kit::keyboard::testing;
+    DravelWindowController* wc = open(1);
+    kit::Window* w = wc->window();
+    w->makeKeyAndOrderFront();
+    w->display();
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    kit::Application& app = kit::Application::shared();
+    cc->setViewType(2);
+    // A pass waits while a topic's text is typed.
+    auto settled = [&] {
+        for (int i = 0; i < 100; ++i) {
+            if ((!cc->isPreparingToReload() || o->isEditingTitle()) && app.queuedEventCount() == 0) return true;
+            app.runFor(0.05);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(a->graphics().empty());
+    o->expandItem(a);
+    o->tile();
+    w->display();
+    auto rowsOf = [&](ZDSidebarItemKind kind) {
+        std::vector<long> out;
+        for (long row = 0; row < o->numberOfRows(); ++row)
+            if (o->kindOfItem(o->itemAtRow(row)) == kind) out.push_back(row);
+        return out;
+    };
+    const std::vector<long> placeholders = rowsOf(ZDSidebarItemKind::Placeholder);
+    ASSERT_EQ(placeholders.size(), 1u);
+
+    const draw::Rect r = o->rectOfRow(placeholders.front());
+    const draw::Point p = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+    app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, w));
+    app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, w));
+    app.runFor(0.1);
+    ASSERT_TRUE(settled());
+
+    ASSERT_EQ(a->graphics().size(), 1u) << "the click made the canvas's first topic";
+    Graphic* made = a->graphics().front().get();
+    EXPECT_TRUE(rowsOf(ZDSidebarItemKind::Placeholder).empty());
+    ASSERT_EQ(rowsOf(ZDSidebarItemKind::Topic).size(), 1u);
+    ASSERT_TRUE(o->isEditingTitle());
+    EXPECT_EQ(o->graphicOfItem(o->editedItem()), made);
+    const auto selected = wc->viewModel()->currentSelection()->selectedGraphics();
+    EXPECT_TRUE(selected.size() == 1 && selected.front().get() == made) << "the canvas shows the new topic selected";
+
+    keys::typeText(*w, "First");
+    ASSERT_TRUE(settled());
+    keys::typeCommandKey(*w, keys::Key::Return);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(o->isEditingTitle());
+    EXPECT_EQ(static_cast<SolidGraphic*>(made)->textArea()->string(), "First");
+    EXPECT_EQ(a->graphics().size(), 1u);
+}
+
+}  // namespace

@@ -1,8 +1,15 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <filesystem>
 #include <thread>
@@ -10,6 +17,10 @@
 #include "KitTestEnvironment.h"
 #include "kit/QtBridge.h"
 #include "kit/SingleInstance.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+
+extern char** environ;
 
 using namespace kit;
 
@@ -68,6 +79,8 @@ TEST(SingleInstance, WithoutARuntimeFolderTheSocketFolderIsPrivateOrRefused) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zd-single-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const std::optional<std::string> savedTmp =
+        std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
     ::unsetenv("XDG_RUNTIME_DIR");
     ::setenv("TMPDIR", tmpl.c_str(), 1);
     const std::string folder = tmpl + "/zorvdravel-" + std::to_string(::getuid());
@@ -96,6 +109,8 @@ TEST(SingleInstance, WithoutARuntimeFolderTheSocketFolderIsPrivateOrRefused) {
 
     std::filesystem::remove_all(tmpl);
     if (!saved.empty()) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    if (savedTmp) ::setenv("TMPDIR", savedTmp->c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 // One instance per user, display and settings folder: launches on another
@@ -140,4 +155,84 @@ TEST(SingleInstance, TheInstanceNameIsKeyedByDisplayAndSettingsFolder) {
     else ::unsetenv("WAYLAND_DISPLAY");
     if (x) ::setenv("DISPLAY", x->c_str(), 1);
     else ::unsetenv("DISPLAY");
+}
+
+namespace {
+
+constexpr const char* QuittingChildVariable = "ZD_SINGLE_INSTANCE_QUITTING_CHILD";
+
+// Whether something accepts connections on the socket at path (the kernel
+// accepts them for a listening socket even while its owner is busy).
+bool accepts(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The child: becomes the instance, then quits. While the application tells
+// that it will terminate, a launch must find no instance there; one handed
+// over now would go to a program that never shows it. Exit codes: 0 fine,
+// 3 not the instance, 4 no socket while running, 5 still taking launches,
+// 6 never told of the end.
+[[noreturn]] void runQuittingChild() {
+    Application& app = Application::shared();
+    if (!app.becomeSingleInstance({})) std::_Exit(3);
+    const std::string settings = std::filesystem::path(fnd::UserDefaults::standardLocation()).parent_path().string();
+    const std::string path = singleInstanceSocketPath(singleInstanceName(app.identifier(), settings));
+    if (!accepts(path)) std::_Exit(4);
+    int code = 6;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        ApplicationWillTerminateNotification, nullptr, [&](const fnd::Notification&) { code = accepts(path) ? 5 : 0; });
+    app.terminate(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace
+
+// A program that has decided to end takes no more launches: the next launch
+// becomes the instance and shows its own window.
+TEST(SingleInstance, AnInstanceThatIsQuittingTakesNoMoreLaunches) {
+    if (std::getenv(QuittingChildVariable)) runQuittingChild();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zd-quitting-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::string root = tmpl;
+    for (const char* d : {"runtime", "config"}) std::filesystem::create_directories(root + "/" + d);
+    std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("XDG_RUNTIME_DIR=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(v);
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + root + "/runtime");
+    env.push_back("XDG_CONFIG_HOME=" + root + "/config");
+    env.push_back(std::string(QuittingChildVariable) + "=1");
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=SingleInstance.AnInstanceThatIsQuittingTakesNoMoreLaunches";
+    char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    // At most 30 s: a child that hangs is killed and the test fails.
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(ended) << "the child did not end in time";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3 not the instance, 4 no socket, 5 still taking launches, 6 not told";
 }
