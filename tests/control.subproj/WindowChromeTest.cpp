@@ -537,9 +537,14 @@ TEST_F(WindowChromeTest, FocusOutsideTheRememberedKeyViewForgetsIt) {
     EXPECT_EQ(wc->lastKeyView(), wc->graphicView());
     kit::TextField* field = w->contentView()->addSubview(std::make_unique<kit::TextField>(draw::Rect{0, 0, 100, 22}));
     ASSERT_TRUE(w->makeFirstResponder(field));
-    w->makeFirstResponder(wc->graphicView());  // the focus was outside it
+    kit::TextField* other = w->contentView()->addSubview(std::make_unique<kit::TextField>(draw::Rect{0, 30, 100, 22}));
+    ASSERT_TRUE(w->makeFirstResponder(other));  // the focus was outside it
     EXPECT_EQ(wc->lastKeyView(), nullptr);
+    // The canvas view taking the focus is remembered again.
+    ASSERT_TRUE(w->makeFirstResponder(wc->graphicView()));
+    EXPECT_EQ(wc->lastKeyView(), wc->graphicView());
     field->removeFromSuperview();
+    other->removeFromSuperview();
 }
 
 struct CornerClient : ZDZoomCornerViewClient {
