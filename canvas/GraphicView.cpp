@@ -213,23 +213,29 @@ void GraphicView::observeViewModel() {
             if (n.name == GraphicSelectionDidChangeNotification) selectionDidChangeEditingState();
         }));
     observeUndoGroups();
-    for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
+    for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
-            if (n.object != graphModel()) return;
-            // The zoom basis changed (an undo, the canvas pane): the shown
-            // zoom stays, the pixels per point follow.
-            if (graphModel()->zoomWYSIWYG() != appliedZoomBasis_) {
-                const double shown = viewModel_ && viewModel_->zoomLevel() > 0 ? viewModel_->zoomLevel() : zoom_;
-                setZoom(shown);
-            }
-            checkCanvasSize();  // the canvas or its drawing may have grown; the rulers follow
-            setNeedsDisplay(true);
+            if (n.object == graphModel()) modelChanged();
         }));
     }
+    observers_.push_back(center.addObserver(LayerDidChangeInModelNotification, nullptr, [this](const fnd::Notification& n) {
+        if (n.object == graphModel()) layerInModelChanged(n);
+    }));
     observers_.push_back(center.addObserver(GraphicsInvalidationNotification, nullptr,
                                             [this](const fnd::Notification& n) {
                                                 if (showsGraphicsOfModel(n.object)) invalidateGraphicsNotification(n);
                                             }));
+}
+
+void GraphicView::modelChanged() {
+    // The zoom basis changed (an undo, the canvas pane): the shown
+    // zoom stays, the pixels per point follow.
+    if (graphModel()->zoomWYSIWYG() != appliedZoomBasis_) {
+        const double shown = viewModel_ && viewModel_->zoomLevel() > 0 ? viewModel_->zoomLevel() : zoom_;
+        setZoom(shown);
+    }
+    checkCanvasSize();  // the canvas or its drawing may have grown; the rulers follow
+    setNeedsDisplay(true);
 }
 
 void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
@@ -557,7 +563,9 @@ void GraphicView::endEditing() {
     if (!editor_) return;
     GraphTextView* editor = editor_;
     // What was typed becomes one undo step.
+    endingEditing_ = true;
     if (TextArea* text = editor->delegate()) text->endEditing(undoManager());
+    endingEditing_ = false;
     editor_ = nullptr;
     kit::Window* w = window();
     if (w && w->firstResponder() == editor) w->makeFirstResponder(this);

@@ -348,6 +348,15 @@ public:
     // alone stays selected, and with ChangeActiveLayerOnSelection one selected
     // graphic (not the one being created) makes its layer the active one.
     void selectionDidChangeEditingState();
+    // A change of the shown canvas: the zoom basis, the canvas size and the
+    // whole view follow.
+    void modelChanged();
+    // A layer of the shown canvas changed: once hidden or locked, its
+    // graphics are no longer edited or selected (the user could neither see
+    // nor reach what a key would act on); shown and unlocked again, the
+    // editor of its graphic takes typing again. Changes the handler itself
+    // causes are ignored.
+    void layerInModelChanged(const fnd::Notification& notification);
     // The ChangeActiveLayerOnSelection user default (off when absent) and
     // the menu item that switches it.
     static bool changesActiveLayerOnSelection();
@@ -917,6 +926,13 @@ public:
     void unscript(kit::Object* sender);
     // Scrolls the selected graphics into view.
     void scrollSelectionToVisible(kit::Object* sender);
+    // Scrolls the rect (canvas coordinates) into view with 5 screen points
+    // around it.
+    void scrollGraphicsRectToVisible(const draw::Rect& r);
+    // The selection's drawing bounds fill the visible area: fit in window
+    // goes off, the zoom is the larger one that shows them whole, and they
+    // are scrolled into view. Nothing with an empty selection.
+    void zoomToSelection(kit::Object* sender);
     // Insert menu: the sender's text tag (a TextTagDefinition as the menu
     // item's represented object) becomes the text of a new text graphic,
     // placed above and left of the middle of the visible area and selected.
@@ -1138,6 +1154,8 @@ private:
     void endRotation();
 
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
+    bool endingEditing_ = false;       // the text being closed may change the selection
+    bool respondingToLayerInModelChange_ = false;
     std::vector<const Graphic*> animatingGraphics_;  // identities only, never dereferenced
     // The graphics whose own slides run; the set above adds their lines and labels.
     std::vector<std::weak_ptr<Graphic>> animatedGraphics_;

@@ -95,14 +95,7 @@ void GraphicView::smartZoomWithGesture(const kit::Event&) {
     if (gestureTracking_ && gestureTracking_->ignoreGestures) return;
     ZDSelection* sel = selection();
     if (sel && !sel->isEmpty()) {
-        // Zoom to the selection: its drawing bounds fill the visible area.
-        const draw::Rect r = ZDModel::integralDrawingBoundsForGraphics(sel->selectedGraphics());
-        const draw::Rect w = convertRectToView(visibleRect(), nullptr);
-        if (!(r.width() > 0) || !(r.height() > 0)) return;
-        if (viewModel_) viewModel_->setFitInWindow(false);
-        setZoom(std::min(w.width() / r.width(), w.height() / r.height()));
-        const double margin = 5 / std::max(pixelsPerPoint(), 1e-9);
-        scrollRectToVisible(draw::insetRect(r, -margin, -margin));
+        zoomToSelection(nullptr);
         return;
     }
     // Outside a pinch the starting zoom is the zoom shown.

@@ -49,12 +49,18 @@ void GraphicView::setContextMenuPresenter(ContextMenuPresenter presenter) { cont
 void GraphicView::setToolTipSwitch(std::function<void(bool)> s) { toolTipSwitch() = std::move(s); }
 
 bool GraphicView::becomeFirstResponder() {
-    // Only the press that focuses the view may be swallowed (internalMouseDown).
+    DravelWindowController* wc = dravelWindowController();
+    // Only the press that brings the focus from elsewhere may be swallowed
+    // (internalMouseDown); the focus back from the view's own editor is no
+    // such press.
     const kit::Event* current = kit::Application::shared().currentEvent();
-    becomingFirstResponder_ = current && current->type == kit::EventType::LeftMouseDown;
+    const bool fromElsewhere = !wc || wc->lastKeyView() != this;
+    becomingFirstResponder_ = fromElsewhere && current && current->type == kit::EventType::LeftMouseDown;
     focusingPressTime_ = becomingFirstResponder_ ? current->timestamp : -1;
+    updateRulers();
+    setNeedsDisplay(true);
     // The view the window gives the focus back to after a click elsewhere in it.
-    if (DravelWindowController* wc = dravelWindowController()) wc->setLastKeyView(this);
+    if (wc) wc->setLastKeyView(this);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "canvas/OverlayView.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
@@ -397,6 +398,10 @@ std::vector<std::shared_ptr<Graphic>> GraphicView::applicableGraphicsForGuides(b
 }
 
 void GraphicView::invalidateMovedRect(const draw::Rect& r) {
-    const double margin = (kInvalidationMargin + std::ceil(selectionHighlightThickness()) + 8) / std::max(pixelsPerPoint(), 1e-9);
+    // The selection's knobs, and the rotation knob standing above the top
+    // edge, a fixed distance on screen beyond the bounds.
+    const double knobs = kInvalidationMargin + std::ceil(selectionHighlightThickness()) + 8;
+    const double rotationKnob = OverlayView::RotationKnobDistance + OverlayView::RotationKnobRadius + 4;
+    const double margin = std::max(knobs, rotationKnob) / std::max(pixelsPerPoint(), 1e-9);
     kit::View::setNeedsDisplayInRect(draw::insetRect(r, -margin, -margin));
 }

@@ -9,6 +9,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelManipulation.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/LayoutManager.h"
@@ -215,6 +216,10 @@ void GraphicView::selectionDidChangeEditingState() {
     // Crop editing lasts while its graphic alone is selected (the canvas
     // background's while nothing is).
     endCropEditingUnlessSelectionFits();
+    // Typing goes to the edited graphic only while it alone is selected.
+    if (Graphic* edited = editingGraphic(); edited && !endingEditing_) {
+        if (sel->count() != 1 || sel->selectedGraphics().back().get() != edited) endEditing();
+    }
     if (sel->count() != 1) return;
     Graphic* g = sel->selectedGraphics().back().get();
     if (!g || g == creatingGraphic_) return;
@@ -224,6 +229,37 @@ void GraphicView::selectionDidChangeEditingState() {
     if (!m || !layer || m->indexOfLayer(layer) < 0 || m->activeLayer() == layer) return;
     if (layer->model() != m) setNeedsDisplay(true);  // a shared layer of another canvas
     m->setActiveLayer(layer);
+}
+
+void GraphicView::layerInModelChanged(const fnd::Notification& n) {
+    if (respondingToLayerInModelChange_) return;
+    ZDModel* m = graphModel();
+    if (!m) return;
+    if (!presentationMode()) {
+        respondingToLayerInModelChange_ = true;
+        ZDLayer* layer = nullptr;
+        const long long id = n.info("layer").integerValue(0);
+        for (const auto& l : m->combinedLayers())
+            if (identityValue(l.get()) == id) layer = l.get();
+        if (layer) {
+            Graphic* edited = editingGraphic();
+            const bool reachable = layer->isVisible() && !layer->isLocked();
+            if (!reachable) {
+                if (edited && edited->layer() == layer) endEditing();
+                if (ZDSelection* sel = selection()) {
+                    std::vector<std::shared_ptr<Graphic>> gone = layer->tempArrayOfLayerGraphics();
+                    // members of an open group on the layer too
+                    for (const auto& g : sel->selectedGraphics())
+                        if (g && g->layer() == layer) gone.push_back(g);
+                    sel->deselectGraphics(gone);
+                }
+            } else if (edited && edited->layer() == layer && editor_) {
+                editor_->setEditable(true);
+            }
+        }
+    }
+    modelChanged();
+    respondingToLayerInModelChange_ = false;
 }
 
 bool GraphicView::changesActiveLayerOnSelection() {

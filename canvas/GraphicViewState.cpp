@@ -1,6 +1,7 @@
 // The canvas view's rulers, stored canvas size, open groups, editor refresh
 // and scrolling to the selection.
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravelScale/ZDScale.h"
@@ -102,6 +103,23 @@ void GraphicView::scrollSelectionToVisible(kit::Object*) {
     ZDModel* m = graphModel();
     if (!sel || sel->isEmpty() || !m) return;
     scrollRectToVisible(m->boundsForGraphics(sel->selectedGraphics()));
+}
+
+void GraphicView::scrollGraphicsRectToVisible(const draw::Rect& r) {
+    const double margin = 5 / std::max(pixelsPerPoint(), 1e-9);
+    scrollRectToVisible(draw::insetRect(r, -margin, -margin));
+}
+
+void GraphicView::zoomToSelection(kit::Object*) {
+    ZDSelection* sel = selection();
+    if (!sel || sel->isEmpty()) return;
+    // The selection's drawing bounds fill the visible area.
+    const draw::Rect r = ZDModel::integralDrawingBoundsForGraphics(sel->selectedGraphics());
+    const draw::Rect w = convertRectToView(visibleRect(), nullptr);
+    if (!(r.width() > 0) || !(r.height() > 0)) return;
+    if (viewModel_ && viewModel_->fitInWindow()) viewModel_->setFitInWindow(false);
+    setZoom(std::min(w.width() / r.width(), w.height() / r.height()));
+    scrollGraphicsRectToVisible(r);
 }
 
 // ---- the selection around an undoable gesture

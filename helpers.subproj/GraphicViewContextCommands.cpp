@@ -58,22 +58,7 @@ bool newLayerFromSelection(GraphicView& view) {
     });
 }
 
-void zoomToSelection(GraphicView& view) {
-    ZDModel* model = view.graphModel();
-    Graphics graphics = selectedGraphics(view);
-    kit::View* clip = view.superview();
-    if (!model || graphics.empty() || !clip) return;
-    draw::Rect r = model->boundsForGraphics(graphics);
-    if (!(r.size.width > 0) && !(r.size.height > 0)) return;
-    // A little room around the selection; a line without height zooms by its width.
-    const draw::Size room = clip->frame().size;
-    double zoom = view.zoom();
-    const double w = r.size.width * 1.1, h = r.size.height * 1.1;
-    if (w > 0 && h > 0) zoom = std::min(room.width / w, room.height / h);
-    else zoom = w > 0 ? room.width / w : room.height / h;
-    if (std::isfinite(zoom) && zoom > 0) view.setZoom(zoom);
-    view.scrollRectToVisible(r);
-}
+void zoomToSelection(GraphicView& view) { view.zoomToSelection(nullptr); }
 
 void registerContextCommands() {
     // The canvas's units from the sender's tag, as the rulers' units menu sets them.

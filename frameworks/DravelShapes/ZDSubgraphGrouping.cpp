@@ -49,6 +49,9 @@ std::shared_ptr<Graphic> makeArtboardUnderGraphics(ZDModel& model, const std::ve
         model.convertLayerToArtboard(layer, true, undoManager);
     }
     auto board = ShapedGraphic::graphicWithShapeName("Rectangle", ZDModel::integralDrawingBoundsForGraphics(graphics));
+    // Artboard layers draw above the drawing: a board is an outline, never
+    // a fill that would hide what lies under it.
+    board->setFillStyleDraws(false, nullptr);
     layer->insertGraphic(board, layer->graphicCount(), undoManager);
     return board;
 }

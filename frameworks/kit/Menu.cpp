@@ -4,6 +4,7 @@
 
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/KeyboardLayout.h"
 #include "kit/QtBridge.h"
 #include "kit/UserActions.h"
 #include "kit/View.h"
@@ -163,6 +164,17 @@ static bool keyMatches(const MenuItem& item, const Event& e) {
     const std::string& key = item.keyEquivalent();
     const unsigned mask = item.keyEquivalentModifierMask();
     if (keyMatches(key, mask, e)) return true;
+    // Shift+digit types the digit's shifted sign (")" for Shift+0 on a US
+    // keyboard): the key is known by what it types without Shift.
+    if ((mask & EventModifierFlags::Shift) && (e.modifierFlags & EventModifierFlags::Shift) && key.size() == 1 &&
+        key[0] >= '0' && key[0] <= '9') {
+        const int code = KeyboardLayout::keyCodeForX11KeyCode(e.keyCode);
+        if (code >= 0 && KeyboardLayout::current()->charactersForKeyCode(code, false) == key) {
+            Event plain = e;
+            plain.charactersIgnoringModifiers = key;
+            return keyMatches(key, mask, plain);
+        }
+    }
     // Ctrl+= is Ctrl++ as Linux programs have it: "+" typed with Shift where
     // it needs it, without where it has a key of its own, or on the keypad.
     if (key == "=" && !(mask & EventModifierFlags::Shift))

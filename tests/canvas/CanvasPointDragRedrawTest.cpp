@@ -192,6 +192,40 @@ TEST_F(PointDragRedraw, EveryStepShowsWhatAFullRedrawShows) {
     }
 }
 
+TEST_F(PointDragRedraw, AMoveDragLeavesNothingOfTheKnobsWhereTheShapeWas) {
+    // A shape alone moves without letting its notices through: the move
+    // loop redraws where it was, rotation knob included, step by step.
+    struct Case {
+        const char* what;
+        double rotation, dx, dy;
+    };
+    const Case cases[] = {
+        {"down and right", 0, 6, 4},
+        {"straight down", 0, 0, 7},
+        {"turned, to the left", 40, -6, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto moved = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 300, 60, 40});
+        canvas->addGraphic(moved, nullptr);
+        if (c.rotation != 0) moved->setRotation(c.rotation, nullptr);
+        sel->clearAndSelectGraphic(moved);
+        endTurn();
+        display();
+        const draw::Point start = win(moved->center());
+        const draw::Point before = moved->frame().origin;
+        const Drag d = run(start, 8, c.dx, c.dy, [&](const kit::Event& down) {
+            const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, wc->window());
+            gv->moveSelectedGraphicsWithCurrentEvent(first, down, moved.get());
+        });
+        EXPECT_EQ(d.steps, 8);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_NE(moved->frame().origin, before);
+        canvas->removeGraphics({moved.get()}, nullptr);
+        endTurn();
+    }
+}
+
 TEST_F(PointDragRedraw, AShapeMovedWithALineToAnotherShapeShowsEveryStep) {
     // The line stretches at every step, so the move lets its changes through
     // as it goes: the window follows the pointer.

@@ -5,6 +5,8 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include <functional>
+
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
@@ -22,6 +24,8 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Menu.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
 #include "kit/Workspace.h"
 
 using namespace controltest;
@@ -197,6 +201,113 @@ TEST_F(SelectionState, CropEditingEndsOnAnySelectionChangeButToItsGraphicAlone) 
     EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
 }
 
+TEST_F(SelectionState, SelectingAnotherGraphicWhileTextIsEditedEndsEditingAndTheEditedOneKeepsIt) {
+    auto a = addBox(canvas, 100, 100, "A");
+    auto b = addBox(canvas, 300, 100, "B");
+    auto edit = [&] {
+        sel->clearAndSelectGraphic(a);
+        gv->editTextArea(static_cast<SolidGraphic&>(*a).textArea());
+        ASSERT_EQ(gv->editingGraphic(), a.get());
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        bool keepsEditing;
+    };
+    const Case cases[] = {
+        {"the edited graphic selected again", [&] { sel->clearAndSelectGraphic(a); }, true},
+        {"another graphic alone (the sidebar's way)", [&] { sel->clearAndSelectGraphic(b); }, false},
+        {"another graphic added", [&] { sel->selectGraphics({b}); }, false},
+        {"nothing selected", [&] { sel->clearSelection(); }, false},
+    };
+    for (const Case& c : cases) {
+        edit();
+        c.apply();
+        EXPECT_EQ(gv->editingGraphic() != nullptr, c.keepsEditing) << c.change;
+        EXPECT_EQ(gv->editorView() != nullptr, c.keepsEditing) << c.change;
+        gv->endEditing();
+    }
+}
+
+TEST_F(SelectionState, HidingOrLockingALayerEndsEditingOnItAndDeselectsItsGraphics) {
+    auto other = canvas->addLayerAtCombinedIndex(1, nullptr);
+    ZDLayer* first = canvas->layers().front().get();
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 50, 40});
+    other->addGraphic(a, nullptr);
+    auto b = addBox(canvas, 300, 100, "B");
+    ASSERT_EQ(b->layer(), first);
+    auto* text = static_cast<SolidGraphic&>(*a).textArea();
+    ASSERT_NE(text, nullptr);
+
+    // Hidden while its graphic is edited: the editor closes and nothing on
+    // the layer stays selected, so Delete cannot remove what is not shown.
+    sel->clearAndSelectGraphic(a);
+    gv->editTextArea(text);
+    ASSERT_EQ(gv->editingGraphic(), a.get());
+    other->setIsVisible(false, undo);
+    EXPECT_EQ(gv->editorView(), nullptr);
+    EXPECT_TRUE(sel->isEmpty());
+    key(127);
+    EXPECT_EQ(a->layer(), other.get()) << "Delete removed a hidden graphic";
+    other->setIsVisible(true, undo);
+
+    // Locked with graphics of two layers selected: only the other layer's stay.
+    sel->clearAndSelectGraphic(a);
+    sel->selectGraphics({b});
+    other->setIsLocked(true, undo);
+    EXPECT_EQ(selected(sel), (std::vector<Graphic*>{b.get()}));
+    other->setIsLocked(false, undo);
+
+    // Another layer hidden: the edited graphic stays edited and selected.
+    sel->clearAndSelectGraphic(b);
+    gv->editTextArea(static_cast<SolidGraphic&>(*b).textArea());
+    other->setIsVisible(false, undo);
+    EXPECT_EQ(gv->editingGraphic(), b.get());
+    EXPECT_EQ(selected(sel), (std::vector<Graphic*>{b.get()}));
+    gv->endEditing();
+    other->setIsVisible(true, undo);
+
+    // Shown and unlocked again: the editor of its graphic takes typing again.
+    sel->clearAndSelectGraphic(a);
+    gv->editTextArea(text);
+    gv->editorView()->setEditable(false);
+    other->setIsPrintable(false, undo);  // any change of the layer
+    EXPECT_TRUE(gv->editorView()->isEditable());
+    gv->endEditing();
+}
+
+// A press that brings the focus to the canvas from another view only
+// focuses it when it falls on the selection; focus that comes back from
+// inside the canvas is no such press. Either way the canvas is the window's
+// last key view afterwards.
+TEST_F(SelectionState, OnlyAPressBringingTheFocusFromElsewhereIsSwallowed) {
+    auto a = addBox(canvas, 100, 100);
+    kit::Window* w = wc->window();
+    auto* field = w->contentView()->addSubview(std::make_unique<kit::TextField>(draw::Rect{0, 0, 100, 22}));
+    struct Case {
+        const char* focusBefore;
+        bool fromElsewhere;
+    };
+    for (const Case c : {Case{"a text field beside the canvas", true}, Case{"the window, from inside the canvas", false}}) {
+        SCOPED_TRACE(c.focusBefore);
+        sel->clearAndSelectGraphic(a);
+        ASSERT_TRUE(w->makeFirstResponder(gv));
+        EXPECT_EQ(wc->lastKeyView(), gv);
+        if (c.fromElsewhere) ASSERT_TRUE(w->makeFirstResponder(field));
+        else w->makeFirstResponder(nullptr);
+        endTurn();
+        const draw::Point before = a->frame().origin;
+        gv->setNeedsDisplay(false);
+        dragPath({120, 120}, {{140, 130}, {160, 140}});
+        EXPECT_EQ(w->firstResponder(), gv);
+        EXPECT_EQ(wc->lastKeyView(), gv);
+        if (c.fromElsewhere) EXPECT_EQ(a->frame().origin, before) << "the focusing press moved the selection";
+        else EXPECT_NE(a->frame().origin, before) << "a press on a focused canvas was swallowed";
+    }
+    field->removeFromSuperview();
+}
+
+using LinePoints = InteractionTest;
 using LinePoints = InteractionTest;
 
 TEST_F(LinePoints, ShiftClickAddsAKnobAndADragMovesEverySelectedPointByTheSameOffset) {

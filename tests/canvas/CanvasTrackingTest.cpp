@@ -14,6 +14,7 @@
 #include "DravelShapes/Link.h"
 #include "DravelShapes/TableGroup.h"
 #include "kit/TestHooks.h"
+#include "kit/TextField.h"
 #include "kit/Workspace.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDGuide.h"
@@ -390,10 +391,13 @@ TEST_F(Tracking, TheClickThatFocusesTheViewIsSwallowedInsideTheSelection) {
     auto a = addBox(canvas, 20, 20);
     auto b = addBox(canvas, 200, 20);
     sel->selectGraphics({a, b});
-    wc->window()->makeFirstResponder(nullptr);
+    // The focus is in another view of the window.
+    auto* field = wc->window()->contentView()->addSubview(std::make_unique<kit::TextField>(draw::Rect{0, 0, 100, 22}));
+    ASSERT_TRUE(wc->window()->makeFirstResponder(field));
     // Between the two graphics, inside the frame of the whole selection.
     click({150, 40});
     EXPECT_EQ(sel->count(), 2u);
+    field->removeFromSuperview();
     // Now focused: the same click is a click on empty space.
     click({150, 40});
     EXPECT_TRUE(sel->isEmpty());

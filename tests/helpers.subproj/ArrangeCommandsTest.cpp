@@ -1,6 +1,8 @@
 // Group, ungroup, lock, unlock and the stacking order: the model after each
 // command, one named step, and no step for a command that changed nothing.
 #include "CanvasCommandsTestSupport.h"
+#include "../canvas/ViewBitmapSupport.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"
 
@@ -186,6 +188,25 @@ TEST_F(ArrangeCommandsTest, SubgraphsAreMadeCollapsedAndExpandedAsNamedSteps) {
     perform("expandSubgraph:");
     EXPECT_FALSE(sub->isCollapsed());
     EXPECT_EQ(um->undoActionName(), "Expand");
+}
+
+// Artboards draw above every ordinary layer while clicks reach the graphics
+// in front of them: the board is a frame, and what it was made under stays
+// in sight.
+TEST_F(ArrangeCommandsTest, AnArtboardMadeUnderTheSelectionLeavesItInSight) {
+    openCanvas();
+    auto a = box(100, 100, 60, 40);
+    a->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    select({a});
+    perform("makeArtboardForSelectedGraphics:");
+    auto board = selection()->selectedGraphics().front();
+    ASSERT_TRUE(board->layer()->isArtboardLayer());
+    EXPECT_TRUE(board->strokeStyle() && board->strokeStyle()->draws()) << "the board shows its outline";
+    auto image = canvastest::drawView(*gv, {0, 0, 300, 300});
+    const draw::Rgba8 inside = image->pixelAt(130, 120);
+    EXPECT_GT(inside.r, 200);
+    EXPECT_LT(inside.g, 60) << "the board hides the shape it was made under";
+    EXPECT_EQ(gv->graphicUnderPoint({130, 120}, 0).get(), a.get()) << "the shape seen is the shape clicked";
 }
 
 TEST_F(ArrangeCommandsTest, AnArtboardGoesBehindTheBoardsAndCoversTheSelection) {

@@ -468,8 +468,16 @@ TEST_F(EditingCommandsTest, ZoomToSelectionFitsTheSelectionInTheView) {
     auto a = box(100, 100, 40, 20);
     select({a});
     ASSERT_TRUE(enabled("zoomToSelection:"));
+    wc->viewModel()->setFitInWindow(true);
+    const draw::Rect shown = gv->convertRectToView(gv->visibleRect(), nullptr);
+    const draw::Rect drawn = ZDModel::integralDrawingBoundsForGraphics({a});
     perform("zoomToSelection:");
+    // The drawing bounds fill the visible area, with no room added, and
+    // the zoom chosen stays.
+    EXPECT_NEAR(gv->zoom(), std::min(shown.width() / drawn.width(), shown.height() / drawn.height()), 1e-6);
     EXPECT_GT(gv->zoom(), 2.0);
+    EXPECT_FALSE(wc->viewModel()->fitInWindow());
+    EXPECT_TRUE(draw::containsRect(gv->visibleRect(), draw::insetRect(drawn, 0.5, 0.5)));
     select({});
     EXPECT_FALSE(enabled("zoomToSelection:"));
 }

@@ -1,4 +1,5 @@
 #include "KitTestEnvironment.h"
+#include "kit/KeyboardLayout.h"
 #include "kit/Menu.h"
 #include "kit/View.h"
 #include "kit/Window.h"
@@ -119,6 +120,47 @@ TEST_F(MenuFixture, KeyEquivalentsGoThroughTheMainMenu) {
     app->processEvents();
     EXPECT_EQ(editor->copies, 1);
     EXPECT_EQ(app->beepCount(), beeps + 1);
+    app->setMainMenu(nullptr);
+}
+
+// Shift+digit types the digit's shifted sign: Ctrl+Shift+0 arrives as ")"
+// on a US keyboard and "=" on a German one, and still chooses the item.
+TEST_F(MenuFixture, AShiftedDigitKeyEquivalentMatchesTheKeyTheDigitIsOn) {
+    auto bar = std::make_shared<Menu>("Main");
+    bar->addItem("Edit", {})->setSubmenu(menu);
+    app->setMainMenu(bar);
+    window->makeFirstResponder(editor);
+    copyItem->setKeyEquivalent("0");
+    copyItem->setKeyEquivalentModifierMask(EventModifierFlags::Command | EventModifierFlags::Shift);
+    struct Case {
+        const char* layout;
+        const char* typed;     // what the key gives with Shift
+        const char* keyOf;     // the key pressed, by what it types without Shift
+        unsigned flags;
+        bool chooses;
+    };
+    const unsigned ctrlShift = EventModifierFlags::Command | EventModifierFlags::Shift;
+    const Case cases[] = {
+        {"us", ")", "0", ctrlShift, true},
+        {"de", "=", "0", ctrlShift, true},
+        {"us", "(", "9", ctrlShift, false},                     // another digit
+        {"us", "0", "0", EventModifierFlags::Command, false},   // no Shift
+        {"us", ")", "0", EventModifierFlags::Shift, false},     // no Ctrl
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + c.typed);
+        ASSERT_TRUE(KeyboardLayout::setCurrentLayout(c.layout));
+        int code = -1;
+        for (int k = 0; k < KeyCode::Count && code < 0; ++k)
+            if (KeyboardLayout::current()->charactersForKeyCode(k, false) == c.keyOf) code = k;
+        ASSERT_GE(code, 0);
+        const int before = editor->copies;
+        app->postEvent(Event::key(EventType::KeyDown, c.typed, c.typed, c.flags,
+                                  static_cast<unsigned short>(KeyboardLayout::x11KeyCodeForKeyCode(code)), false, window.get()));
+        app->processEvents();
+        EXPECT_EQ(editor->copies - before, c.chooses ? 1 : 0);
+    }
+    KeyboardLayout::setCurrentLayout("");
     app->setMainMenu(nullptr);
 }
 
