@@ -38,13 +38,8 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     kit::Application& app = kit::Application::shared();
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     ZDPortfolio* portfolio = m->portfolio();
-    // The graphics guides may come from, less the one being made: its own
-    // frame is not where it is going.
     auto makeCache = [&] {
-        std::vector<std::shared_ptr<Graphic>> applicable;
-        for (auto& g : applicableGraphicsForGuides())
-            if (g.get() != &graphic) applicable.push_back(g);
-        return ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
+        return ZDGuideCache::withGraphicsNearRect(m, visibleRect(), portfolio ? portfolio->smartGuidesEnabled() : true);
     };
     std::unique_ptr<ZDGuideCache> cache = makeCache();
     const bool centring = e.has(kit::EventModifierFlags::Option);

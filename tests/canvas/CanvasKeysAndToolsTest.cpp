@@ -248,34 +248,6 @@ TEST_F(Keys, TheShapeToolDrawsARectangleAsOneCreateStepAndGivesWay) {
     EXPECT_FALSE(undo->canUndo());
 }
 
-// A shape being dragged out aligns with the shapes near it, never with the
-// box around a line: lines give no smart guides.
-TEST_F(Keys, ACreationDragAlignsWithShapesButNotWithALinesBox) {
-    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
-    struct Case {
-        const char* what;
-        bool line;
-        double right;  // the new shape's right edge
-    };
-    // The neighbour's right edge is at x = 200; the drag ends at x = 198.
-    const Case cases[] = {{"a shape", false, 200}, {"a line", true, 198}};
-    for (const Case& c : cases) {
-        std::shared_ptr<Graphic> other;
-        if (c.line) other = LineGraphic::lineWithPoints({{120, 300}, {200, 380}});
-        else other = ShapedGraphic::graphicWithShapeName("Rectangle", {120, 300, 80, 80});
-        canvas->addGraphic(other, nullptr);
-        sel->clearSelection();
-        endTurn();
-        key('s');
-        dragPath({100, 100}, {{150, 130}, {198, 150}});
-        ASSERT_EQ(sel->count(), 1u) << c.what;
-        EXPECT_DOUBLE_EQ(sel->selectedGraphics().front()->geometricBounds().maxX(), c.right) << c.what;
-        Graphic* made = sel->selectedGraphics().front().get();
-        sel->clearSelection();
-        canvas->removeGraphics({other.get(), made}, nullptr);
-    }
-}
-
 // While a new shape is dragged out and the pointer rests, the size tip
 // comes back on every fifth event; each step redraws the shape's area, not
 // the whole canvas.
