@@ -3615,6 +3615,8 @@ ZDScriptBridge::ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio) : portfolio
     for (const auto& c : dictionary.classes()) {
         zjs::ClassMembers members;
         members.objectType = c.name;
+        // Documents answer to the application's own document class name.
+        if (c.name == "Document") members.scriptName = "DravelDocument";
         members.superclass = c.inherits;
         members.documentation = c.description;
         auto found = impl.find(c.name);

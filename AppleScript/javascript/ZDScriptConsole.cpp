@@ -75,6 +75,8 @@ public:
                 const draw::Rect f = text->frame();
                 const draw::Size shown = transcript->contentView()->bounds().size;
                 text->setFrame({f.origin.x, f.origin.y, shown.width, std::max(f.size.height, shown.height)});
+                // A new size keeps the newest output in sight.
+                if (auto* t = dynamic_cast<kit::TextView*>(text)) t->scrollRectToVisible(t->caretRectInView());
             }
         }
     }
@@ -303,6 +305,7 @@ void ZDScriptConsole::append(const std::string& text) {
         output_->setString(transcript_);
         // The caret at the end keeps the last entry in sight.
         output_->setSelectedRange({output_->string().size(), 0});
+        output_->scrollRectToVisible(output_->caretRectInView());
     }
 }
 

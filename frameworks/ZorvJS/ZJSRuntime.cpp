@@ -97,13 +97,13 @@ JSValue Runtime::wrapNew(const std::string& objectType, const std::shared_ptr<vo
 std::shared_ptr<void> Runtime::targetOf(const JSValue& value, const std::string& ofType) const {
     auto proxy = std::dynamic_pointer_cast<ProxyObject>(value.object());
     if (!proxy) return nullptr;
-    if (!ofType.empty() && !isKindOf(proxy->className(), ofType)) return nullptr;
+    if (!ofType.empty() && !isKindOf(proxy->objectType(), ofType)) return nullptr;
     return proxy->validTarget();
 }
 
 std::string Runtime::classOf(const JSValue& value) const {
     auto proxy = std::dynamic_pointer_cast<ProxyObject>(value.object());
-    return proxy ? proxy->className() : std::string();
+    return proxy ? proxy->objectType() : std::string();
 }
 
 void Runtime::dropStaleProxies() {
@@ -124,6 +124,11 @@ ProxyObject::ProxyObject(Runtime* runtime, const void* resolved, std::string obj
 namespace {
 const Runtime::Resolved* asResolved(const void* p) { return static_cast<const Runtime::Resolved*>(p); }
 }  // namespace
+
+std::string ProxyObject::className() const {
+    const ClassMembers* members = resolved_ ? asResolved(resolved_)->members : nullptr;
+    return members && !members->scriptName.empty() ? members->scriptName : objectType_;
+}
 
 std::vector<std::string> ProxyObject::propertyNames() const { return asResolved(resolved_)->propertyNames; }
 std::vector<std::string> ProxyObject::methodNames() const { return asResolved(resolved_)->functionNames; }

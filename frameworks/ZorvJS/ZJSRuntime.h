@@ -79,6 +79,7 @@ struct Function {
 
 struct ClassMembers {
     std::string objectType;
+    std::string scriptName;  // what scripts see as the object's kind ("[object …]"); "" for objectType
     std::string superclass;  // "" for none
     std::string documentation;
     std::vector<Property> properties;
@@ -157,7 +158,8 @@ private:
 class ProxyObject : public kit::JSObject {
 public:
     ProxyObject(Runtime* runtime, const void* resolved, std::string objectType, std::weak_ptr<void> target);
-    std::string className() const override { return objectType_; }
+    std::string className() const override;
+    const std::string& objectType() const { return objectType_; }
     std::vector<std::string> propertyNames() const override;
     std::vector<std::string> methodNames() const override;
     kit::JSValue property(const std::string& name, std::string& error) override;

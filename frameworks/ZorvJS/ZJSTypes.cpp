@@ -70,7 +70,10 @@ std::string valueKindName(const JSValue& value) {
         case JSValue::Type::String: return "text";
         case JSValue::Type::Array: return "list";
         case JSValue::Type::Dictionary: return "record";
-        case JSValue::Type::Object: return value.object()->className();
+        case JSValue::Type::Object: {
+            auto proxy = std::dynamic_pointer_cast<ProxyObject>(value.object());
+            return proxy ? proxy->objectType() : value.object()->className();
+        }
     }
     return "value";
 }

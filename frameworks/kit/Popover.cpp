@@ -146,20 +146,32 @@ struct SeenEvent {
     }
 };
 
+SeenEvent& seenEvent() {
+    static SeenEvent seen;
+    return seen;
+}
+
+// The click being handled now (a double click that opens a popover) is no
+// click outside the popover it opens.
+void markCurrentEventSeen() {
+    if (!Application::exists()) return;
+    if (const Event* e = Application::shared().currentEvent())
+        seenEvent() = {e->type, e->timestamp, e->locationInWindow, e->window};
+}
+
 // Every turn of the main run loop looks at the event kit dispatched last; a
 // click that the shown popovers have not seen yet is offered to them.
 void ensureWatcher() {
     static bool made = false;
     if (made) return;
     made = true;
-    static SeenEvent seen;
     static fnd::ObserverToken turn = fnd::RunLoop::main().addTurnObserver(
         fnd::TurnPhase::TurnEnd,
         [](std::string_view) {
             if (shownPopovers().empty() || !Application::exists()) return;
             const Event* e = Application::shared().currentEvent();
-            if (!e || seen.same(*e)) return;
-            seen = {e->type, e->timestamp, e->locationInWindow, e->window};
+            if (!e || seenEvent().same(*e)) return;
+            seenEvent() = {e->type, e->timestamp, e->locationInWindow, e->window};
             if (e->type != EventType::LeftMouseDown && e->type != EventType::RightMouseDown &&
                 e->type != EventType::OtherMouseDown)
                 return;
@@ -388,6 +400,7 @@ void Popover::showRelativeToRect(const draw::Rect& rect, View* ofView, draw::Rec
     bubble_ = place.bubble;
     arrowTip_ = place.tip;
     shown_ = true;
+    markCurrentEventSeen();
     shownPopovers().insert(this);
     std::erase(popoverOrder(), this);
     popoverOrder().push_back(this);

@@ -137,4 +137,28 @@ TEST_F(ScriptConsoleTest, TheLayoutFollowsTheWindowsSize) {
     }
 }
 
+// Output past the transcript's height scrolls it: the newest lines are the
+// ones in sight, after an entry and after a resize alike.
+TEST_F(ScriptConsoleTest, TheTranscriptKeepsTheNewestOutputInSight) {
+    kit::ScrollView* scroll = nullptr;
+    for (const auto& v : console->window()->contentView()->subviews())
+        if (auto* s = dynamic_cast<kit::ScrollView*>(v.get())) scroll = s;
+    ASSERT_NE(scroll, nullptr);
+    auto* text = dynamic_cast<kit::TextView*>(scroll->documentView());
+    ASSERT_NE(text, nullptr);
+    auto newestInSight = [&] {
+        const draw::Rect shown = scroll->documentVisibleRect();
+        const draw::Rect caret = text->caretRectInView();
+        return shown.minY() <= caret.minY() && caret.maxY() <= shown.maxY() + 0.5;
+    };
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(console->submit("'line " + std::to_string(i) + "'"));
+    ASSERT_GT(text->frame().size.height, scroll->contentView()->bounds().size.height) << "the output overflows";
+    EXPECT_EQ(text->selectedRange().location, text->string().size());
+    EXPECT_TRUE(newestInSight()) << "after the entries";
+    console->window()->setContentSize({800, 500});
+    EXPECT_TRUE(newestInSight()) << "after a resize";
+    console->window()->setContentSize({560, 300});
+    EXPECT_TRUE(newestInSight()) << "after a smaller size";
+}
+
 }  // namespace

@@ -534,9 +534,15 @@ void placeNewParent(ZDOutlineNode& np, ZDOutlineNode& n, ZDModel& model, fnd::Un
     ZDOutlineEditing::createGraphicForNode(np, model);
     GraphicPtr g = np.graphic();
     if (!g) return;
+    // No line leads into the new parent, so it ends up as the last top-level
+    // topic, whatever place the tree gave it; it goes beside the one before it.
+    Graphic* sibling = nullptr;
     const auto& roots = tree.rootNode()->children();
-    Graphic* sibling = roots.size() >= 2 ? roots[roots.size() - 2]->graphic().get() : nullptr;
-    if (sibling == g.get()) sibling = nullptr;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+        if (it->get() == &np) continue;
+        sibling = (*it)->graphic().get();
+        break;
+    }
     ZDOutlineEditing::offsetGraphic(*g, nullptr, sibling, model, um);
     std::shared_ptr<LineGraphic> line = ZDOutlineEditing::lineFromParent(np, n, um);
     if (!line) {

@@ -63,6 +63,16 @@ TEST_F(ScriptingContextTest, AScriptSeesTheDocumentsCanvasesAndGraphics) {
     EXPECT_EQ(eval("g.id"), JSValue(box->uniqueID()));
 }
 
+TEST_F(ScriptingContextTest, DocumentsGoByTheApplicationsDocumentClassName) {
+    // Only the document carries a name of its own; every other object keeps its class name.
+    EXPECT_EQ(eval("String(document)"), JSValue("[object DravelDocument]"));
+    EXPECT_EQ(eval("document.toString()"), JSValue("[object DravelDocument]"));
+    EXPECT_EQ(eval("String(document.canvases[0])"), JSValue("[object Canvas]"));
+    EXPECT_EQ(eval("String(app)"), JSValue("[object Application]"));
+    // A document still passes where the scripting classes ask for one.
+    EXPECT_EQ(eval("document.canvases[0].document.canvases.length"), JSValue(2.0));
+}
+
 TEST_F(ScriptingContextTest, AScriptChangesTheDocumentUndoably) {
     eval("var c = document.canvases[0]; var g = c.graphics[0];"
          "g.text = 'Changed'; g.origin = [200, 20]; g.size = {x: 40, y: 50}; g.notes = 'see me'; c.name = 'Overview';"

@@ -168,6 +168,35 @@ TEST(OutlineEditing, TopicsMadeByRelationshipGiveTheExpectedOutlines) {
     }
 }
 
+TEST(OutlineEditing, ANewParentGoesBelowTheTopLevelTopicBeforeIt) {
+    // The new parent is top-level once made (no line leads into it), so it
+    // goes below the top-level topic that comes before it, never onto one.
+    struct Case {
+        const char* name;
+        std::shared_ptr<ShapedGraphic> Outline::*of;
+        bool withoutR2;
+        std::shared_ptr<ShapedGraphic> Outline::*below;
+    };
+    const Case cases[] = {
+        {"parent of a child", &Outline::b, false, &Outline::r2},
+        {"parent of a top-level topic", &Outline::r2, false, &Outline::r1},
+        {"parent of a child on a canvas with one top-level topic", &Outline::b, true, &Outline::r1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outline d;
+        if (c.withoutR2) {
+            d.model->removeGraphics({d.r2.get()}, nullptr);
+            ZDOutlineEditing::forgetOutline(*d.model);
+        }
+        auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Parent, {d.node(d.*c.of)}, *d.model, &d.um);
+        ASSERT_EQ(made.size(), 1u);
+        const draw::Rect above = (d.*c.below)->frame();
+        EXPECT_EQ(made[0]->graphic()->frame().origin,
+                  (draw::Point{above.origin.x, above.origin.y + above.size.height + d.model->spaceBetweenObjectsInColumn()}));
+    }
+}
+
 TEST(OutlineEditing, ASpouseSharesItsTopicsRankAndHangsFromIt) {
     Outline d;
     auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Spouse, {d.node(d.b)}, *d.model, &d.um);
