@@ -549,6 +549,7 @@ std::unique_ptr<kit::View> ZDToolInspectorViewController::loadView() {
     ZDToolInspectorTableView* list = table.get();
     links_->table = list;
     list->addTableColumn(kit::TableColumn{"style", {}, ListWidth, false});
+    list->setAccessibilityTitle(fnd::localizedString("Tool styles"));
     list->registerViewFactory("ToolInspectorCellView", [] { return std::make_unique<ToolInspectorCellView>(); });
     list->setDataSource(this);
     list->setDelegate(this);

@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "draw/Color.h"
+#include "foundation/Strings.h"
 #include "kit/Accessibility.h"
 #include "kit/AccessibilityBridge.h"
 #include "kit/Application.h"
@@ -816,6 +817,8 @@ std::string TableView::accessibilityTitleOfRow(long row) {
     if (!t.empty()) return t;
     for (long c = 0; c < long(tableColumns().size()); ++c)
         if (View* v = viewAtColumn(c, row, false)) cellText(*v, t);
+    // A row that shows no text yet (its fields empty, only buttons) goes by its place.
+    if (t.empty()) t = fnd::localizedString("Row") + " " + std::to_string(row + 1);
     return t;
 }
 

@@ -26,6 +26,7 @@
 #include "kit/Popover.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
+#include "support/AccessibilityAudit.h"
 
 namespace {
 
@@ -372,6 +373,31 @@ TEST_F(ToolInspector, ClicksOnAStyleRowInTheShownPopoverPickIt) {
         EXPECT_DOUBLE_EQ(tool.prototype()->strokeStyle()->lineWidth(), 7) << x;
         popover.close();
     }
+}
+
+// What a screen reader finds in the shown popover: the styles list and every
+// control of the inspector under it go by a name.
+TEST_F(ToolInspector, TheShownPopoverNamesEachOfItsControls) {
+    tool.addPrototypeFromGraphic(*withStroke(box(0), 7), 1);
+    canvas->addGraphic(withStroke(box(0), 5), nullptr);
+    kit::Application& app = kit::Application::shared();
+    kit::Window host({100, 100, 500, 400});
+    host.makeKeyAndOrderFront();
+    std::shared_ptr<ZDToolInspectorViewController> c = open();
+    kit::Popover popover;
+    popover.setBehavior(kit::PopoverBehavior::Transient);
+    popover.setContentViewController(c);
+    popover.showRelativeToRect({200, 300, 40, 40}, host.contentView(), draw::RectEdge::MinY);
+    kit::testing::processNativeEvents();
+    app.processEvents();
+    ASSERT_TRUE(popover.isShown());
+    kit::Window& shown = *popover.popoverWindow();
+    std::set<std::string> found;
+    testsupport::auditObjects(testsupport::ax::windowObject(shown), "popover", found);
+    testsupport::auditViews(*shown.contentView(), found);
+    EXPECT_TRUE(found.empty()) << testsupport::joined(found);
+    EXPECT_EQ(testsupport::ax::name(testsupport::ax::viewObject(*c->protoTable())), "Tool styles");
+    popover.close();
 }
 
 }  // namespace

@@ -538,7 +538,16 @@ class Driver:
         for w in snap.windows:
             for n in w.nodes:
                 if n.role in self.NAMED_ROLES and not n.name:
-                    self.unnamed.add((bare_title(w.title), n.role, n.near or ""))
+                    key = (bare_title(w.title), n.role, n.near or "")
+                    if key not in self.unnamed:
+                        # Where it was first met, so that it can be found again.
+                        chain, p = [], n
+                        while p is not None:
+                            chain.append("%s %r" % (p.role, p.name) if p.name else p.role)
+                            p = p.parent
+                        self.write({"note": "unnamed after action %d: %s > %s" % (
+                            self.count, "[%s]" % w.title, " > ".join(reversed(chain)))})
+                    self.unnamed.add(key)
 
     # -- making up actions ----------------------------------------------------
 

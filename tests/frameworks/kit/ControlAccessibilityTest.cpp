@@ -556,6 +556,43 @@ TEST_F(ControlAccessibility, AFieldInATableCellGoesByItsColumnsTitle) {
     table->setDelegate(nullptr);
 }
 
+// Rows whose fields are still empty (a size not typed yet) or whose cells
+// hold only buttons show no text to read.
+struct BlankRows : TableViewDataSource, TableViewDelegate {
+    long numberOfRowsInTableView(TableView&) override { return 2; }
+    std::unique_ptr<View> viewForTableColumn(TableView&, const TableColumn* column, long) override {
+        auto cell = std::make_unique<View>(Rect(0, 0, column->width, 20));
+        if (column->identifier == "add") cell->addSubview(std::make_unique<Button>(Rect(2, 2, 20, 16), "+"));
+        else cell->addSubview(std::make_unique<TextField>(Rect(2, 2, column->width - 4, 16), ""));
+        return cell;
+    }
+};
+
+TEST_F(ControlAccessibility, ARowThatShowsNoTextGoesByItsPlace) {
+    BlankRows rows;
+    auto* scroll = add(std::make_unique<ScrollView>(Rect(10, 10, 300, 150)));
+    auto t = std::make_unique<TableView>(Rect(0, 0, 300, 150));
+    TableView* table = t.get();
+    scroll->setDocumentView(std::move(t));
+    table->addTableColumn({"width", "Width", 100, false});
+    table->addTableColumn({"add", "", 30, false});
+    table->setAccessibilityTitle("Sizes");
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->reloadData();
+    ax::ObjectId l = shown(*table);
+    ASSERT_EQ(ax::childCount(l), 2);
+    EXPECT_EQ(ax::name(ax::child(l, 0)), "Row 1");
+    EXPECT_EQ(ax::name(ax::child(l, 1)), "Row 2");
+    // Once a field holds text, the row goes by it.
+    auto* width = dynamic_cast<TextField*>(table->viewAtColumn(0, 1, true)->subviews().at(0).get());
+    ASSERT_TRUE(width);
+    width->setStringValue("640");
+    EXPECT_EQ(ax::name(ax::child(l, 1)), "640");
+    table->setDataSource(nullptr);
+    table->setDelegate(nullptr);
+}
+
 TEST_F(ControlAccessibility, ActionsActAsTheUserWouldOnTheNextTurnOfTheLoop) {
     auto* button = aimed(add(std::make_unique<Button>(Rect(10, 350, 80, 22), "OK")));
     auto* check = aimed(add(Button::checkbox(Rect(100, 350, 120, 22), "Grid")));
