@@ -192,7 +192,8 @@ bool View::accessibilityPerformAction(unsigned action) {
 
 namespace {
 
-// Compared in the window's coordinates (y up), whatever the superview's flipping.
+// Compared in the window's coordinates (the root's outside a window; y up),
+// whatever the superview's flipping.
 draw::Rect inWindow(const View& v) { return v.convertRectToView(v.bounds(), nullptr); }
 
 // The sibling of the view that fits, nearest first: fit answers how far a
@@ -217,8 +218,10 @@ const View* nearestSibling(const View& v, Fit fit) {
 // The label just left of the view on its row, with no other labelled control
 // between them.
 const View* labelLeftOf(const View& v) {
+    // Compared in the root's coordinates, so a view a dialog hosts outside any
+    // window (an alert's accessory) finds its labels as well.
     const View* sup = v.superview();
-    if (!sup || !v.window()) return nullptr;
+    if (!sup) return nullptr;
     const draw::Rect me = inWindow(v);
     std::vector<draw::Rect> claimants;  // controls between a label and this one would take it
     for (const auto& s : sup->subviews())
@@ -259,7 +262,7 @@ const View* labelLeftOf(const View& v) {
 // on its own row.
 const View* labelAbove(const View& v) {
     const View* sup = v.superview();
-    if (!sup || !v.window()) return nullptr;
+    if (!sup) return nullptr;
     const draw::Rect me = inWindow(v);
     auto claimed = [&](const View* label) {
         for (const auto& s : sup->subviews())
