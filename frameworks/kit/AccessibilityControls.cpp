@@ -389,6 +389,9 @@ std::string Control::accessibilityLabel() const {
         if (!toolTip().empty()) return toolTip();
         std::string step = stepNameOf(*this, name);
         if (!step.empty()) return step;
+        // Elsewhere a plus adds an entry and a minus removes one (under a list).
+        if (name == "+") return "Add";
+        if (name == "-" || name == "\u2212") return "Remove";
     }
     if (!name.empty()) return name;
     if (isButtonRole(accessibilityRole())) {

@@ -558,7 +558,8 @@ TEST_F(ControlAccessibility, AFieldInATableCellGoesByItsColumnsTitle) {
 
 // A button that shows only a symbol is read out by what it does: its tool
 // tip, else, for a plus or a minus beside a slider or a field, as the step
-// it makes. A word or a figure stays the name.
+// it makes, and for one elsewhere (under a list) as adding or removing.
+// A word or a figure stays the name.
 TEST_F(ControlAccessibility, AButtonShowingOnlyASymbolGoesByWhatItDoes) {
     label("Density", {10, 300, 70, 20});
     add(std::make_unique<Slider>(Rect(84, 300, 150, 22), 0.5, 0, 1));
@@ -573,6 +574,8 @@ TEST_F(ControlAccessibility, AButtonShowingOnlyASymbolGoesByWhatItDoes) {
     help->setToolTip("Help");
     auto* half = add(std::make_unique<Button>(Rect(90, 200, 26, 22), "\u00BD"));
     half->setToolTip("Half a point");
+    auto* adds = add(std::make_unique<Button>(Rect(10, 120, 28, 22), "+"));
+    auto* removes = add(std::make_unique<Button>(Rect(42, 120, 28, 22), "\u2212"));
     auto* named = add(std::make_unique<Button>(Rect(130, 200, 60, 22), "Crop"));
     named->setToolTip("Crop the image");
     const struct {
@@ -583,6 +586,8 @@ TEST_F(ControlAccessibility, AButtonShowingOnlyASymbolGoesByWhatItDoes) {
                  {thinner, "Decrease Width"},
                  {gear, "Rename, delete, import and export sets"},
                  {help, "Help"},
+                 {adds, "Add"},
+                 {removes, "Remove"},
                  {half, "\u00BD"},
                  {named, "Crop"}};
     for (const auto& c : cases) EXPECT_EQ(ax::name(shown(*c.button)), c.name) << c.button->title();
