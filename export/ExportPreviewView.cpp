@@ -151,11 +151,13 @@ ExportPreviewView::ExportPreviewView(const draw::Rect& frame) : kit::View(frame)
     auto previous = std::make_unique<kit::Button>(draw::Rect{0, 0, 28, 22}, "\u25C0");
     previous->setTarget(this);
     previous->setAction("previousImage:");
+    previous->setAccessibilityTitle("Previous file");  // a screen reader would read the arrow's symbol
     previousButton_ = addSubview(std::move(previous));
     countLabel_ = addSubview(kit::TextField::labelWithString({34, 2, w - 100, 18}, ""));
     auto next = std::make_unique<kit::Button>(draw::Rect{w - 60, 0, 28, 22}, "\u25B6");
     next->setTarget(this);
     next->setAction("nextImage:");
+    next->setAccessibilityTitle("Next file");
     nextButton_ = addSubview(std::move(next));
     auto spinner = std::make_unique<kit::ProgressIndicator>(draw::Rect{w - 24, 0, 20, 20});
     spinner->setStyle(kit::ProgressIndicatorStyle::Spinning);

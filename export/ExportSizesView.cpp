@@ -260,12 +260,14 @@ void ExportSizesView::registerCells() {
             return v;
         };
     };
-    auto button = [this](const char* title, kit::Selector action) {
-        return [this, title, action] {
+    // The buttons show a symbol; a screen reader reads what they do.
+    auto button = [this](const char* title, const char* name, kit::Selector action) {
+        return [this, title, name, action] {
             auto v = std::make_unique<ExportSizesCellView>(draw::Rect{0, 0, 28, RowHeight});
             auto b = std::make_unique<kit::Button>(draw::Rect{2, 2, 24, RowHeight - 4}, title);
             b->setTarget(this);
             b->setAction(action);
+            b->setAccessibilityTitle(name);
             v->addSubview(std::move(b));
             return v;
         };
@@ -275,8 +277,8 @@ void ExportSizesView::registerCells() {
     table_->registerViewFactory("heightCell", field(columns[1].width, "sizeChanged:", false));
     table_->registerViewFactory("scaleCell", field(columns[1].width, "scaleChanged:", false));
     table_->registerViewFactory("suffixCell", field(columns[2].width, "suffixChanged:", true));
-    table_->registerViewFactory("removeButton", button("\u2212", "deleteRow:"));
-    table_->registerViewFactory("addButton", button("+", "addRow:"));
+    table_->registerViewFactory("removeButton", button("\u2212", "Remove this size", "deleteRow:"));
+    table_->registerViewFactory("addButton", button("+", "Add a size", "addRow:"));
 }
 
 long ExportSizesView::rowOf(kit::Object* sender) const {

@@ -432,6 +432,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     auto help = std::make_unique<kit::Button>(draw::Rect{16, 14, 30, 30}, "?");
     help->setTarget(this);
     help->setAction("exportHelp:");
+    help->setAccessibilityTitle("Help");  // said in words, not as its "?"
     root->addSubview(std::move(help));
     auto cancelButton = std::make_unique<kit::Button>(draw::Rect{sheetWidth - 220, 14, 90, 30}, fnd::localizedString("Cancel"));
     cancelButton->setTarget(this);

@@ -4,6 +4,7 @@
 // side that shows them to the desktop is Accessibility.cpp.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -192,7 +193,8 @@ bool View::accessibilityPerformAction(unsigned action) {
 
 namespace {
 
-// Compared in the window's coordinates (y up), whatever the superview's flipping.
+// Compared in the window's coordinates (the root's outside a window; y up),
+// whatever the superview's flipping.
 draw::Rect inWindow(const View& v) { return v.convertRectToView(v.bounds(), nullptr); }
 
 // The sibling of the view that fits, nearest first: fit answers how far a
@@ -217,8 +219,10 @@ const View* nearestSibling(const View& v, Fit fit) {
 // The label just left of the view on its row, with no other labelled control
 // between them.
 const View* labelLeftOf(const View& v) {
+    // Compared in the root's coordinates, so a view a dialog hosts outside any
+    // window (an alert's accessory) finds its labels as well.
     const View* sup = v.superview();
-    if (!sup || !v.window()) return nullptr;
+    if (!sup) return nullptr;
     const draw::Rect me = inWindow(v);
     std::vector<draw::Rect> claimants;  // controls between a label and this one would take it
     for (const auto& s : sup->subviews())
@@ -259,7 +263,7 @@ const View* labelLeftOf(const View& v) {
 // on its own row.
 const View* labelAbove(const View& v) {
     const View* sup = v.superview();
-    if (!sup || !v.window()) return nullptr;
+    if (!sup) return nullptr;
     const draw::Rect me = inWindow(v);
     auto claimed = [&](const View* label) {
         for (const auto& s : sup->subviews())
@@ -324,6 +328,49 @@ const View* partnerLeftOf(const View& v) {
     });
 }
 
+// Whether a title has no letter and no figure: only punctuation, arrows,
+// mathematical and technical signs, shapes and pictographs.
+bool isOnlySymbols(const std::string& title) {
+    for (std::size_t i = 0; i < title.size();) {
+        const auto c = static_cast<unsigned char>(title[i]);
+        char32_t cp = c;
+        std::size_t n = 1;
+        if (c >= 0xF0) cp = c & 0x07, n = 4;
+        else if (c >= 0xE0) cp = c & 0x0F, n = 3;
+        else if (c >= 0xC0) cp = c & 0x1F, n = 2;
+        for (std::size_t k = 1; k < n && i + k < title.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(title[i + k]) & 0x3F);
+        i += n;
+        if (cp < 0x80) {
+            if (std::isalnum(static_cast<int>(cp))) return false;
+        } else if (cp < 0x2000 || (cp >= 0x2C00 && cp < 0x1F000)) {
+            return false;  // letters and figures of every script (and ½)
+        }
+    }
+    return true;
+}
+
+// A plus or a minus beside a slider or a field steps it: it goes by the
+// step, as a stepper's arrows do ("Increase Width").
+std::string stepNameOf(const View& button, const std::string& title) {
+    const bool up = title == "+";
+    if (!up && title != "-" && title != "\u2212") return {};
+    const draw::Rect me = inWindow(button);
+    const View* stepped = nearestSibling(button, [&](const View& s) -> std::optional<double> {
+        const AccessibilityRole r = s.accessibilityRole();
+        if (r != AccessibilityRole::Slider && r != AccessibilityRole::TextField && r != AccessibilityRole::Stepper)
+            return std::nullopt;
+        const draw::Rect f = inWindow(s);
+        if (std::abs(f.midY() - me.midY()) > me.size.height / 2) return std::nullopt;
+        const double gap = f.minX() >= me.maxX() ? f.minX() - me.maxX() : me.minX() - f.maxX();
+        if (gap < -1 || gap > 32) return std::nullopt;
+        return gap;
+    });
+    if (!stepped) return {};
+    const std::string name = stepped->accessibilityLabel();
+    return name.empty() ? std::string() : (up ? "Increase " : "Decrease ") + name;
+}
+
 }  // namespace
 
 const View* View::accessibilityLabelView() const {
@@ -337,6 +384,15 @@ const View* View::accessibilityLabelView() const {
 std::string Control::accessibilityLabel() const {
     if (!accessibilityTitle().empty()) return accessibilityTitle();
     std::string name = accessibilityShownTitle();
+    if (!name.empty() && isButtonRole(accessibilityRole()) && isOnlySymbols(name)) {
+        // A symbol read out says nothing of what the button does.
+        if (!toolTip().empty()) return toolTip();
+        std::string step = stepNameOf(*this, name);
+        if (!step.empty()) return step;
+        // Elsewhere a plus adds an entry and a minus removes one (under a list).
+        if (name == "+") return "Add";
+        if (name == "-" || name == "\u2212") return "Remove";
+    }
     if (!name.empty()) return name;
     if (isButtonRole(accessibilityRole())) {
         if (!toolTip().empty()) return toolTip();

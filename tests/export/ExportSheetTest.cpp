@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <cctype>
 #include <fstream>
+#include <map>
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -13,6 +15,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "export/ExportHelper.h"
+#include "export/ExportSizesView.h"
 #include "export/ExportViewController.h"
 #include "kit/Button.h"
 #include "kit/NativeWidgetTesting.h"
@@ -316,6 +319,48 @@ TEST_F(ExportSheetTest, NoButtonOfTheSheetIsCutOff) {
     const auto& row = sheet.typeButtons();
     for (std::size_t i = 1; i < row.size(); ++i)
         EXPECT_LE(row[i - 1]->frame().maxX(), row[i]->frame().minX()) << row[i]->title();
+    sheet.setSheetWindow(nullptr);
+}
+
+// A screen reader reads each button of the sheet by what it does: the
+// buttons that show only a symbol ('?', the preview's arrows, the sizes
+// list's plus and minus) carry a name in words.
+TEST_F(ExportSheetTest, EachButtonOfTheSheetIsNamedInWords) {
+    kit::Window window({0, 0, ExportViewController::ViewWidth, ExportViewController::SheetHeight},
+                       kit::WindowStyle::Titled);
+    ExportViewController sheet;
+    sheet.setDocument(document.get());
+    sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
+    kit::View* root = sheet.view();
+    window.setContentSize(root->frame().size);
+    window.setContentView(sheet.takeView());
+    sheet.setSheetWindow(&window);
+    window.orderFront();
+    ASSERT_NE(sheet.sizesView(), nullptr);
+    sheet.sizesView()->addRow(nullptr);  // two rows: each has a remove button, the last an add button
+    kit::Application::shared().processEvents();
+    std::map<std::string, std::string> byAction;  // action -> name
+    std::function<void(kit::View*)> walk = [&](kit::View* v) {
+        for (const auto& sub : v->subviews()) {
+            if (auto* b = dynamic_cast<kit::Button*>(sub.get())) {
+                const std::string name = b->accessibilityLabel();
+                const bool words = std::any_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+                EXPECT_TRUE(words) << "button '" << b->title() << "' is named '" << name << "'";
+                if (b->action()) byAction[b->action().name()] = name;
+            }
+            walk(sub.get());
+        }
+    };
+    walk(root);
+    const std::pair<const char*, const char*> expected[] = {{"previousImage:", "Previous file"},
+                                                            {"nextImage:", "Next file"},
+                                                            {"exportHelp:", "Help"},
+                                                            {"addRow:", "Add a size"},
+                                                            {"deleteRow:", "Remove this size"}};
+    for (const auto& [action, name] : expected) {
+        ASSERT_TRUE(byAction.count(action)) << action;
+        EXPECT_EQ(byAction[action], name) << action;
+    }
     sheet.setSheetWindow(nullptr);
 }
 

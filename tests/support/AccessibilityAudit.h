@@ -6,6 +6,7 @@
 
 #include <cxxabi.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -40,6 +41,25 @@ inline bool needsAName(const std::string& role) {
     return isInteractiveRole(role) || role == "Grouping" || role == "Pane" || role == "ToolBar";
 }
 
+// Whether a name has no letter and no figure (a button's "?" or "+"): read
+// out, it says nothing of what the control does.
+inline bool isOnlySymbols(const std::string& name) {
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        char32_t cp = c;
+        std::size_t n = 1;
+        if (c >= 0xF0) cp = c & 0x07, n = 4;
+        else if (c >= 0xE0) cp = c & 0x0F, n = 3;
+        else if (c >= 0xC0) cp = c & 0x1F, n = 2;
+        for (std::size_t k = 1; k < n && i + k < name.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+        i += n;
+        if (cp < 0x80 ? std::isalnum(static_cast<int>(cp)) != 0 : (cp < 0x2000 || (cp >= 0x2C00 && cp < 0x1F000)))
+            return false;
+    }
+    return true;
+}
+
 // Walks the objects under root as the desktop sees them; shown objects that
 // need a name and have none, and shown objects without a role, are findings.
 // Hidden objects are skipped with what they hold.
@@ -55,6 +75,7 @@ inline void auditObjects(ax::ObjectId object, const std::string& path, std::set<
     };
     if (role == "NoRole") findings.insert(here + ": no role" + place());
     else if (needsAName(role) && name.empty()) findings.insert(here + ": no name" + place());
+    else if (role == "Button" && isOnlySymbols(name)) findings.insert(here + ": named only by a symbol" + place());
     for (int i = 0, n = ax::childCount(object); i < n; ++i) auditObjects(ax::child(object, i), here, findings, depth + 1);
 }
 

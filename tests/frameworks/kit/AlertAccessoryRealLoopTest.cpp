@@ -20,6 +20,7 @@
 #include "kit/TextField.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "support/AccessibilityAudit.h"
 #include "support/RealLoopSteps.h"
 
 using namespace kit;
@@ -135,6 +136,52 @@ TEST_F(AlertAccessoryRealLoop, ItsControlsAnswerTheMouseAndTheKeyboard) {
     EXPECT_EQ(menus, 2);
     EXPECT_LT(afterArrows, afterDrag) << "the arrow keys did not move the slider";
     EXPECT_EQ(note->stringValue(), "Mine");
+}
+
+}  // namespace
+
+namespace {
+
+// What a screen reader finds in a shown alert whose accessory lays out its
+// fields beside their labels: each field goes by the label on its left, as
+// it does in a window.
+TEST_F(AlertAccessoryRealLoop, ItsFieldsAreNamedByTheLabelsBesideThem) {
+    if (Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    auto window = std::make_unique<Window>(Rect(100, 100, 480, 320));
+    window->makeKeyAndOrderFront();
+
+    auto accessory = std::make_unique<View>(Rect(0, 0, 320, 60));
+    accessory->addSubview(TextField::labelWithString({0, 34, 200, 22}, "Most files and folders:"));
+    accessory->addSubview(TextField::labelWithString({0, 4, 200, 22}, "Most levels:"));
+    auto* files = accessory->addSubview(std::make_unique<TextField>(Rect(210, 34, 100, 24), "500"));
+    auto* depth = accessory->addSubview(std::make_unique<TextField>(Rect(210, 4, 100, 24), "8"));
+
+    Alert alert;
+    alert.setMessageText("Draw the folder as a tree");
+    alert.addButtonWithTitle("Import");
+    alert.addButtonWithTitle("Cancel");
+    alert.setAccessoryView(std::move(accessory));
+    std::optional<ModalResponse> response;
+    std::set<std::string> found;
+    std::string filesName, depthName;
+
+    testsupport::runRealLoopSteps(
+        app, {[&] { alert.beginSheetModalForWindow(window.get(), [&](ModalResponse r) { response = r; }); },
+              [&] {
+                  ASSERT_EQ(kit::testing::shownAlertBoxes().size(), 1u);
+                  for (testsupport::ax::ObjectId top : testsupport::ax::topLevelObjects())
+                      testsupport::auditObjects(top, "top", found);
+                  filesName = testsupport::ax::name(testsupport::ax::viewObject(*files));
+                  depthName = testsupport::ax::name(testsupport::ax::viewObject(*depth));
+                  EXPECT_TRUE(kit::testing::pressShownAlertButton("Cancel"));
+              },
+              [&] {}});
+
+    ASSERT_TRUE(response);
+    EXPECT_EQ(filesName, "Most files and folders");
+    EXPECT_EQ(depthName, "Most levels");
+    EXPECT_TRUE(found.empty()) << testsupport::joined(found);
 }
 
 }  // namespace

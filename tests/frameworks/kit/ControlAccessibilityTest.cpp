@@ -556,6 +556,43 @@ TEST_F(ControlAccessibility, AFieldInATableCellGoesByItsColumnsTitle) {
     table->setDelegate(nullptr);
 }
 
+// A button that shows only a symbol is read out by what it does: its tool
+// tip, else, for a plus or a minus beside a slider or a field, as the step
+// it makes, and for one elsewhere (under a list) as adding or removing.
+// A word or a figure stays the name.
+TEST_F(ControlAccessibility, AButtonShowingOnlyASymbolGoesByWhatItDoes) {
+    label("Density", {10, 300, 70, 20});
+    add(std::make_unique<Slider>(Rect(84, 300, 150, 22), 0.5, 0, 1));
+    auto* less = add(std::make_unique<Button>(Rect(238, 300, 22, 22), "\u2212"));
+    auto* more = add(std::make_unique<Button>(Rect(262, 300, 22, 22), "+"));
+    label("Width", {10, 260, 70, 20});
+    add(std::make_unique<TextField>(Rect(84, 258, 80, 22), "3"));
+    auto* thinner = add(std::make_unique<Button>(Rect(168, 258, 22, 22), "-"));
+    auto* gear = add(std::make_unique<Button>(Rect(10, 200, 30, 22), "\u2699"));
+    gear->setToolTip("Rename, delete, import and export sets");
+    auto* help = add(std::make_unique<Button>(Rect(50, 200, 30, 22), "?"));
+    help->setToolTip("Help");
+    auto* half = add(std::make_unique<Button>(Rect(90, 200, 26, 22), "\u00BD"));
+    half->setToolTip("Half a point");
+    auto* adds = add(std::make_unique<Button>(Rect(10, 120, 28, 22), "+"));
+    auto* removes = add(std::make_unique<Button>(Rect(42, 120, 28, 22), "\u2212"));
+    auto* named = add(std::make_unique<Button>(Rect(130, 200, 60, 22), "Crop"));
+    named->setToolTip("Crop the image");
+    const struct {
+        Button* button;
+        const char* name;
+    } cases[] = {{less, "Decrease Density"},
+                 {more, "Increase Density"},
+                 {thinner, "Decrease Width"},
+                 {gear, "Rename, delete, import and export sets"},
+                 {help, "Help"},
+                 {adds, "Add"},
+                 {removes, "Remove"},
+                 {half, "\u00BD"},
+                 {named, "Crop"}};
+    for (const auto& c : cases) EXPECT_EQ(ax::name(shown(*c.button)), c.name) << c.button->title();
+}
+
 // Rows whose fields are still empty (a size not typed yet) or whose cells
 // hold only buttons show no text to read.
 struct BlankRows : TableViewDataSource, TableViewDelegate {
