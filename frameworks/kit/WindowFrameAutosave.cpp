@@ -21,7 +21,7 @@ std::string key(const std::string& name) { return "ZWindow Frame " + name; }
 
 struct Autosave {
     std::string name;
-    fnd::ObserverToken moved, resized;
+    fnd::ObserverToken moved, resized, becameKey, willClose;
 };
 
 std::map<const Window*, Autosave>& autosaves() {
@@ -54,15 +54,19 @@ bool Window::setFrameAutosaveName(const std::string& name) {
     setFrameUsingName(name);
     Autosave a;
     a.name = name;
+    // Only a frame the user has seen is kept: a window laid out but never
+    // shown may still be at a size it never takes on screen.
     auto save = [this](const fnd::Notification&) {
         const std::string& n = frameAutosaveName();
-        if (!n.empty()) saveFrameUsingName(n);
+        if (!n.empty() && isVisible()) saveFrameUsingName(n);
     };
     auto& center = fnd::NotificationCenter::defaultCenter();
     a.moved = center.addObserver(WindowDidMoveNotification, this, save);
     a.resized = center.addObserver(WindowDidResizeNotification, this, save);
+    a.becameKey = center.addObserver(WindowDidBecomeKeyNotification, this, save);
+    a.willClose = center.addObserver(WindowWillCloseNotification, this, save);
     autosaves()[this] = std::move(a);
-    saveFrameUsingName(name);
+    if (isVisible()) saveFrameUsingName(name);
     return true;
 }
 
@@ -83,13 +87,29 @@ bool Window::setFrameUsingName(const std::string& name) {
     if (std::sscanf(stored.stringValue().c_str(), "%lf %lf %lf %lf %c", &x, &y, &w, &h, &extra) != 4) return false;
     if (!std::isfinite(x) || !std::isfinite(y) || !(w > 0) || !(h > 0) || w > 1e5 || h > 1e5) return false;
     draw::Rect f{x, y, w, h};
-    // A frame left on a screen that is gone is moved onto the main one.
+    // A window the user cannot resize keeps the size its layout gives it;
+    // any other is never made smaller than its minimum.
+    const draw::Rect own = frame();
+    if (!(styleMask() & WindowStyle::Resizable)) {
+        f.origin.y += f.size.height - own.size.height;  // the top edge stays where it was kept
+        f.size = own.size;
+    }
+    f.size.width = std::max(f.size.width, minSize().width);
+    f.size.height = std::max(f.size.height, minSize().height);
+    // The frame comes back wholly on a screen: the one holding most of it,
+    // or the main one for a frame left on a screen that is gone.
     if (Screen::canPositionWindows()) {
         bool onScreen = false;
         for (const auto& s : Screen::screens()) onScreen = onScreen || draw::intersectsRect(s.frame(), f);
-        if (!onScreen) {
-            const draw::Rect v = Screen::mainScreenVisibleFrame();
-            f.origin = {v.origin.x, v.origin.y + std::max(0.0, v.size.height - f.size.height)};
+        draw::Rect v = onScreen ? Screen::screenForRect(f).visibleFrame() : Screen::mainScreenVisibleFrame();
+        if (v.isEmpty()) v = Screen::mainScreenVisibleFrame();
+        if (!v.isEmpty()) {
+            if (!onScreen) f.origin = {v.origin.x, v.origin.y + std::max(0.0, v.size.height - f.size.height)};
+            if (f.maxX() > v.maxX()) f.origin.x = v.maxX() - f.size.width;
+            if (f.minX() < v.minX()) f.origin.x = v.minX();
+            // Its bottom inside, then its top, so the title bar always shows.
+            if (f.minY() < v.minY()) f.origin.y = v.minY();
+            if (f.maxY() > v.maxY()) f.origin.y = v.maxY() - f.size.height;
         }
     }
     setFrame(f, isVisible());
