@@ -131,9 +131,10 @@ TEST_F(GraphicViewWindowTest, RevealingTheSelectionKeepsAMarginAndFollowsTheEdit
     ASSERT_FALSE(draw::intersectsRect(gv->visibleRect(), far->frame()));
     gv->scrollSelectionToVisible(nullptr);
     EXPECT_TRUE(revealed(*far));
-    // Editing the far box's text while the near one is selected.
+    // Editing the far box's text with both boxes selected: the two together
+    // are larger than the view, the edited one is what is revealed.
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({selected, far});
     ASSERT_NE(gv->startEditingText(far->textArea()), nullptr);
-    wc->viewModel()->currentSelection()->clearAndSelectGraphic(selected);
     ASSERT_EQ(gv->editingGraphic(), far.get());
     gv->scrollRectToVisible({0, 0, 10, 10});
     gv->scrollSelectionToVisible(nullptr);
