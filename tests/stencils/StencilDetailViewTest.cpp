@@ -89,12 +89,12 @@ TEST_F(DetailViewTest, TheHintWrapsInANarrowPane) {
     ASSERT_TRUE(target.ok());
     view.drawRect(view.bounds(), (*target)->context());
     const double scale = (*target)->pixelWidth() / view.bounds().size.width;
-    // Ink in a band of the view: text is far lighter than the background.
+    // Ink in a band of the view: pixels far from the background's shade.
     auto inked = [&](double top, double bottom) {
         const draw::Rgba8 ground = (*target)->pixelAt(2, 2);
         for (int y = static_cast<int>(top * scale); y < static_cast<int>(bottom * scale); ++y)
             for (int x = 0; x < (*target)->pixelWidth(); ++x)
-                if ((*target)->pixelAt(x, y).r > ground.r + 40) return true;
+                if (std::abs((*target)->pixelAt(x, y).r - ground.r) > 40) return true;
         return false;
     };
     EXPECT_TRUE(inked(12, 28));   // the first line
