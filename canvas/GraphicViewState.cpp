@@ -99,10 +99,14 @@ void GraphicView::resetOpenGroups(Graphic* graphic) {
 // ---- scrolling
 
 void GraphicView::scrollSelectionToVisible(kit::Object*) {
+    // While text is edited, the edited graphic is what the user looks at.
+    if (Graphic* editing = editingGraphic()) {
+        scrollGraphicsRectToVisible(editing->drawingBounds());
+        return;
+    }
     ZDSelection* sel = selection();
-    ZDModel* m = graphModel();
-    if (!sel || sel->isEmpty() || !m) return;
-    scrollRectToVisible(m->boundsForGraphics(sel->selectedGraphics()));
+    if (!sel || sel->isEmpty()) return;
+    scrollGraphicsRectToVisible(ZDModel::integralDrawingBoundsForGraphics(sel->selectedGraphics()));
 }
 
 void GraphicView::scrollGraphicsRectToVisible(const draw::Rect& r) {

@@ -204,7 +204,7 @@ std::unique_ptr<kit::Window> DravelWindowController::makeWindow() {
 
 void DravelWindowController::windowDidLoad() {
     kit::Window* w = window();
-    w->setMinSize({MinimumWindowWidth, MinimumWindowHeight});
+    w->setMinSize(ZDMinimumWindowSizeOnScreen({MinimumWindowWidth, MinimumWindowHeight}));
     if (auto* cc = canvasController())
         cc->setUseSmallIcons(fnd::UserDefaults::standardUserDefaults().boolForKey("ZDAlwaysUseSmallIcons"));
     if (auto* gvc = graphicViewController()) gvc->reloadZoomValues(initialInfo_["ZoomValues"]);

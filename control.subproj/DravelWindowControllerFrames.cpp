@@ -129,6 +129,13 @@ draw::Rect ZDFrameFittedToScreen(const draw::Rect& frame) {
     return r;
 }
 
+draw::Size ZDMinimumWindowSizeOnScreen(draw::Size minimum) {
+    auto frames = ZDScreenVisibleFrames();
+    if (frames.empty()) return minimum;
+    const draw::Rect& v = frames.front();
+    return {std::floor(std::min(minimum.width, v.size.width)), std::floor(std::min(minimum.height, v.size.height))};
+}
+
 void DravelWindowController::setScreenFramesForTesting(std::vector<draw::Rect> frames) {
     // Windows are kept on the same screens as the frames are made for.
     kit::testing::setScreensForTesting(frames);

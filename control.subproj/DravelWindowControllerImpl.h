@@ -104,3 +104,7 @@ bool ZDPointOnSomeScreen(draw::Point p);
 // corner lies on (else of the primary screen): a larger size is reduced to
 // it and the frame moved inside. Unchanged when it fits or no screen is known.
 draw::Rect ZDFrameFittedToScreen(const draw::Rect& frame);
+// The smallest size a document window may take: the given minimum, no larger
+// than the primary screen's visible frame, so that it never forces the
+// window off a small screen.
+draw::Size ZDMinimumWindowSizeOnScreen(draw::Size minimum);

@@ -372,18 +372,31 @@ void ZDListObjectCellView::toggle(Toggle t, bool solo) {
     ZDLayer* l = layer();
     if (!l || !isToggleEnabled(t)) return;
     fnd::UndoManager* um = l->model() ? l->model()->undoManager() : nullptr;
+    // A plain toggle is named as the Layer menu's items for the same flags.
+    auto named = [um] {
+        if (um) um->setActionName(undoName("Layer Change"));
+    };
     switch (t) {
     case Visible:
         if (solo) ZDSoloLayerVisible(*l, um);
-        else l->setIsVisible(!l->isVisible(), um);
+        else {
+            l->setIsVisible(!l->isVisible(), um);
+            named();
+        }
         break;
     case Printing:
         if (solo) ZDSoloLayerPrinting(*l, um);
-        else l->setIsPrintable(!l->isPrintable(), um);
+        else {
+            l->setIsPrintable(!l->isPrintable(), um);
+            named();
+        }
         break;
     case Locked:
         if (solo) ZDSoloLayerUnlocked(*l, um);
-        else l->setIsLocked(!l->isLocked(), um);
+        else {
+            l->setIsLocked(!l->isLocked(), um);
+            named();
+        }
         break;
     case Active: {
         ZDModel* m = l->model();

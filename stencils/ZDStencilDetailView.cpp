@@ -128,8 +128,9 @@ void ZDStencilDetailView::drawRect(const draw::Rect& dirty, draw::Context& conte
     context.fillRect(dirty, zdstencil::shade(0.04));
     const auto& rows = controller_.rows();
     if (rows.empty()) {
+        // Wrapped: the sidebar's pane is often narrower than the line.
         drawText(context, fnd::localizedString("Select stencils to see their shapes."), {12, 12},
-                 bounds().size.width - 24, 12, false, zdstencil::shade(0.55));
+                 bounds().size.width - 24, 12, false, zdstencil::shade(0.55), std::max(bounds().size.height - 24, 20.0));
         return;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -116,4 +116,29 @@ TEST_F(GraphicViewWindowTest, TheEditorAsksTheCanvasToRevealTheSelection) {
     EXPECT_TRUE(draw::intersectsRect(gv->visibleRect(), far->frame()));
 }
 
+// The selection is revealed with a 5-point margin round its drawing bounds;
+// while text is edited, the edited graphic is revealed instead.
+TEST_F(GraphicViewWindowTest, RevealingTheSelectionKeepsAMarginAndFollowsTheEditedGraphic) {
+    auto selected = controltest::addBox(doc->canvas(0), 20, 20, "Selected");
+    auto far = controltest::addBox(doc->canvas(0), 500, 700, "Far");
+    gv->setZoom(4);
+    const double margin = 5 / gv->pixelsPerPoint();
+    auto revealed = [&](const Graphic& g) {
+        return draw::containsRect(gv->visibleRect(), draw::insetRect(g.drawingBounds(), -margin, -margin));
+    };
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(far);
+    gv->scrollRectToVisible({0, 0, 10, 10});
+    ASSERT_FALSE(draw::intersectsRect(gv->visibleRect(), far->frame()));
+    gv->scrollSelectionToVisible(nullptr);
+    EXPECT_TRUE(revealed(*far));
+    // Editing the far box's text with both boxes selected: the two together
+    // are larger than the view, the edited one is what is revealed.
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({selected, far});
+    ASSERT_NE(gv->startEditingText(far->textArea()), nullptr);
+    ASSERT_EQ(gv->editingGraphic(), far.get());
+    gv->scrollRectToVisible({0, 0, 10, 10});
+    gv->scrollSelectionToVisible(nullptr);
+    EXPECT_TRUE(revealed(*far));
+}
+
 }  // namespace

@@ -74,6 +74,22 @@ TEST_F(NewWindowsCascadeTest, AWindowAsLargeAsTheScreenIsFollowedByAnOffsetOneOn
     DravelWindowController::setScreenFramesForTesting({});
 }
 
+// A screen narrower than the smallest document window (a 1600 by 1000
+// screen at a scale of 2): the new window, shown, fits on it, and the
+// window's smallest size never pushes it off.
+TEST_F(NewWindowsCascadeTest, OnASmallScreenTheNewWindowFitsOnIt) {
+    const draw::Rect screen{0, 0, 800, 500};
+    DravelWindowController::setScreenFramesForTesting({screen});
+    DravelWindowController* wc = open(1);
+    wc->window()->orderFront();
+    const draw::Rect f = wc->window()->frame();
+    EXPECT_TRUE(onScreen(f, screen)) << f.origin.x << "," << f.origin.y << " " << f.size.width << "x" << f.size.height;
+    EXPECT_LE(wc->window()->minSize().width, screen.size.width);
+    EXPECT_LE(wc->window()->minSize().height, screen.size.height);
+    wc->window()->orderOut();
+    DravelWindowController::setScreenFramesForTesting({});
+}
+
 // Two drawings from the same template, whose stored frame (with the room
 // for the sidebars) is wider than the screen: the second window opens
 // offset from the first, both on the screen.

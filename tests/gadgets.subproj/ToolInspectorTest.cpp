@@ -437,6 +437,14 @@ TEST(ToolPresets, ToolsWithNothingStoredTakeTheShippedPresets) {
         EXPECT_EQ(tool.prototype()->model(), nullptr) << tool.label();
         EXPECT_FALSE(tool.prototype()->isLocked()) << tool.label();
     }
+    // Artboards sit on a layer drawn above the drawing: the tool's board is an
+    // outline with no fill, so it never hides what it is drawn over.
+    {
+        auto fill = artboard.prototype()->fillStyle();
+        auto stroke = artboard.prototype()->strokeStyle();
+        EXPECT_TRUE(fill && !fill->draws());
+        EXPECT_TRUE(!stroke || stroke->draws());
+    }
     // The shape tool's current style is the plain rectangle it makes by default.
     EXPECT_EQ(shape.prototype()->geometricBounds().size, (draw::Size{72, 72}));
     // Every built-in shape once, the rectangle first.

@@ -253,10 +253,18 @@ TEST_F(SidebarRowsTest, LayerTogglesClickAndAreDisabledWhenReadOnly) {
     ZDLayer* bottom = a->combinedLayers()[1].get();
     ZDListObjectCellView* cell = layerCell(o, top);
     ASSERT_NE(cell, nullptr);
+    // Each plain toggle is an undo step named as the Layer menu names it.
     clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Visible));
     EXPECT_FALSE(top->isVisible());
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Layer Change");
+    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Printing));
+    EXPECT_FALSE(top->isPrintable());
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Layer Change");
+    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Printing));
+    EXPECT_TRUE(top->isPrintable());
     clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Locked));
     EXPECT_TRUE(top->isLocked());
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Layer Change");
     // Option-click on the eye: this layer shows, the other hides.
     clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Visible), kit::EventModifierFlags::Option);
     EXPECT_TRUE(top->isVisible());

@@ -5,6 +5,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "StencilTestSupport.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "draw/Targets.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
@@ -74,6 +75,31 @@ TEST_F(DetailViewTest, AClickSelectsACellAndCopyPutsItOnThePasteboard) {
     kit::Pasteboard::general().clearContents();
     view.copy(nullptr);
     EXPECT_FALSE(kit::Pasteboard::general().availableTypeFromArray({GraphicsPasteboardType}).empty());
+}
+
+// With nothing selected, the hint is wrapped to the pane's width: in a
+// narrow sidebar it reads to its end on a second line, never cut off.
+TEST_F(DetailViewTest, TheHintWrapsInANarrowPane) {
+    ZDStencilDetailView& view = pane_->detailView();
+    ASSERT_TRUE(controller.rows().empty());
+    view.setFrame({0, 0, 200, 300});
+    draw::BitmapOptions options;
+    options.flipped = true;
+    auto target = draw::BitmapTarget::create(view.bounds().size, options);
+    ASSERT_TRUE(target.ok());
+    view.drawRect(view.bounds(), (*target)->context());
+    const double scale = (*target)->pixelWidth() / view.bounds().size.width;
+    // Ink in a band of the view: pixels far from the background's shade.
+    auto inked = [&](double top, double bottom) {
+        const draw::Rgba8 ground = (*target)->pixelAt(2, 2);
+        for (int y = static_cast<int>(top * scale); y < static_cast<int>(bottom * scale); ++y)
+            for (int x = 0; x < (*target)->pixelWidth(); ++x)
+                if (std::abs((*target)->pixelAt(x, y).r - ground.r) > 40) return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(12, 28));   // the first line
+    EXPECT_TRUE(inked(28, 60));   // the rest of the sentence below it
+    EXPECT_FALSE(inked(0, 10));   // nothing above the hint's margin
 }
 
 TEST_F(DetailViewTest, DragImagesAreFittedNeverEnlarged) {
