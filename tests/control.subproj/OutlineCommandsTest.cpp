@@ -77,7 +77,7 @@ TEST_F(OutlineCommandsTest, EachCommandMakesItsTopicSelectsItAndUndoesInOneStep)
     const Case cases[] = {
         {"addChild:", "root(R(A(Topic)))"},
         {"addSibling:", "root(R(A Topic))"},
-        {"addParent:", "root(Topic(A) R)"},
+        {"addParent:", "root(R Topic(A))"},
         {"addSpouse:", "root(R(A(Topic)))"},
         {"addAunt:", "root(R(A) Topic)"},
     };
