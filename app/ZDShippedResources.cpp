@@ -238,8 +238,12 @@ void toolPresets(ZDPortfolio& p) {
         }
         shapes.addGraphic(g, nullptr);
     }
+    // Boards are outlines: drawn above every ordinary layer, a filled board
+    // would hide what it is drawn over.
     ZDModel& artboards = canvas("Artboard");
-    artboards.addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 32, 32}), nullptr);
+    auto board = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 32, 32});
+    board->setFillStyle(board->fillStyle()->styleWithDraws(false), nullptr);
+    artboards.addGraphic(board, nullptr);
     ZDModel& lines = canvas("Line");
     auto lineWith = [](double y, int type, const char* head, int pattern) {
         auto l = LineGraphic::lineWithPoints({{0, y}, {72, y}});
