@@ -217,8 +217,24 @@ void GraphicView::selectionDidChangeEditingState() {
     // background's while nothing is).
     endCropEditingUnlessSelectionFits();
     // Typing goes to the edited graphic only while it alone is selected.
-    if (Graphic* edited = editingGraphic(); edited && !endingEditing_) {
-        if (sel->count() != 1 || sel->selectedGraphics().back().get() != edited) endEditing();
+    // An undo or redo in the editor can change the selection from inside the
+    // editor's own calls, which go on after the selection notice: the editor
+    // is closed on the next turn then, if the selection still leaves it out.
+    auto leftOut = [this] {
+        Graphic* edited = editingGraphic();
+        ZDSelection* now = selection();
+        return edited && !endingEditing_ && now &&
+               (now->count() != 1 || now->selectedGraphics().back().get() != edited);
+    };
+    if (leftOut()) {
+        fnd::UndoManager* um = undoManager();
+        if (um && (um->isUndoing() || um->isRedoing())) {
+            fnd::RunLoop::main().performOnNextTurn([this, leftOut, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.lock() && leftOut()) endEditing();
+            });
+        } else {
+            endEditing();
+        }
     }
     if (sel->count() != 1) return;
     Graphic* g = sel->selectedGraphics().back().get();
