@@ -4,8 +4,10 @@
 #include "tests/control.subproj/ControlTestSupport.h"
 
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "foundation/RunLoop.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 
@@ -125,6 +127,29 @@ TEST_F(GraphTextViewTyping, ReturnWithNothingEditableSelectedOpensNoEditor) {
     wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
     type("\r");
     EXPECT_EQ(gv->editorView(), nullptr) << "text on a locked layer is not edited";
+}
+
+TEST_F(GraphTextViewTyping, AnUndoInTheEditorThatChangesTheSelectionClosesItAfterItsOwnCall) {
+    // The document's step being undone selects another graphic: the editor,
+    // still inside its undo, must outlive that call and close on the next turn.
+    auto other = controltest::addBox(doc->canvas(0), 200, 20, "Other");
+    auto sel = wc->viewModel()->currentSelection();
+    sel->clearAndSelectGraphic(other);
+    ASSERT_TRUE(gv->tryToPerform(kit::Selector("delete:"), nullptr));
+    fnd::RunLoop::main().processPending();  // the event's undo group closes with the selection it began with
+    ASSERT_TRUE(doc->undoManager()->canUndo());
+    sel->clearAndSelectGraphic(box);
+    GraphTextView* editor = gv->editTextArea(box->textArea());
+    ASSERT_NE(editor, nullptr);
+
+    ASSERT_TRUE(editor->tryToPerform(kit::Selector("undo:"), nullptr));
+    ASSERT_EQ(sel->count(), 1u);
+    ASSERT_EQ(sel->selectedGraphics().back(), other) << "the undone delete selects what it brings back";
+    EXPECT_EQ(gv->editorView(), editor) << "not closed from inside its own undo";
+    fnd::RunLoop::main().processPending();
+    EXPECT_EQ(gv->editorView(), nullptr) << "closed on the next turn, as the selection leaves it out";
+    EXPECT_FALSE(box->textArea()->isEditing());
+    EXPECT_EQ(box->textArea()->string(), "Hello");
 }
 
 }  // namespace
