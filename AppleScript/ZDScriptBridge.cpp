@@ -3293,6 +3293,17 @@ KeyTable stencilKeys() {
     return t;
 }
 
+// The object a setter is given, none for null or undefined; false, with the
+// failure reported, for anything else.
+template <class T>
+bool optionalTarget(Invocation& inv, const char* kind, const char* message, std::shared_ptr<T>& out) {
+    out.reset();
+    if (inv.value.isNull() || inv.value.isUndefined()) return true;
+    out = inv.runtime.target<T>(inv.value, kind);
+    if (!out) inv.fail(zjs::WrongKindError, message);
+    return out != nullptr;
+}
+
 KeyTable applicationKeys() {
     KeyTable t;
     t["clickedGraphic"] = {
@@ -3301,13 +3312,7 @@ KeyTable applicationKeys() {
         },
         [](Invocation& inv) {
             std::shared_ptr<Graphic> g;
-            if (!inv.value.isNull() && !inv.value.isUndefined()) {
-                g = inv.runtime.target<Graphic>(inv.value, "Graphic");
-                if (!g) {
-                    inv.fail(zjs::WrongKindError, "The clicked graphic must be a graphic or null.");
-                    return JSValue();
-                }
-            }
+            if (!optionalTarget(inv, "Graphic", "The clicked graphic must be a graphic or null.", g)) return JSValue();
             if (gBridge && gBridge->setClickedGraphic) gBridge->setClickedGraphic(g);
             return JSValue();
         }};
@@ -3323,13 +3328,9 @@ KeyTable applicationKeys() {
         },
         [](Invocation& inv) {
             std::shared_ptr<ZDExportSettings> settings;
-            if (!inv.value.isNull() && !inv.value.isUndefined()) {
-                settings = inv.runtime.target<ZDExportSettings>(inv.value, "ExportSettings");
-                if (!settings) {
-                    inv.fail(zjs::WrongKindError, "The export settings must be an ExportSettings object or null.");
-                    return JSValue();
-                }
-            }
+            if (!optionalTarget(inv, "ExportSettings", "The export settings must be an ExportSettings object or null.",
+                                settings))
+                return JSValue();
             if (gBridge && gBridge->setStoredExportSettings) gBridge->setStoredExportSettings(std::move(settings));
             return JSValue();
         }};
