@@ -216,7 +216,7 @@ TEST_F(ScriptBridgeTest, TheDocumentsPortfolioAndItsLocalizations) {
         SCOPED_TRACE(k.text);
         context->engine().setGlobal("text", kit::JSValue(k.text));
         const std::string said = failure("document.addLocalizations(text)");
-        if (!*k.error) EXPECT_EQ(said, "no error");
+        if (!*k.error) { EXPECT_EQ(said, "no error"); }
         else EXPECT_EQ(said.rfind(k.error, 0), 0u) << said;
         settle();  // each addition its own undo step
     }

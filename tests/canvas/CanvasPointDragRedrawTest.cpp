@@ -187,7 +187,7 @@ TEST_F(PointDragRedraw, EveryStepShowsWhatAFullRedrawShows) {
         EXPECT_GT(shape->bounds().maxX(), box.maxX() + 40);
         // A whole redraw paints the box before and after with margins.
         const double boxArea = box.size.width * box.size.height;
-        if (c.piecewise) EXPECT_LT(d.first, 0.8 * boxArea);
+        if (c.piecewise) { EXPECT_LT(d.first, 0.8 * boxArea); }
         else EXPECT_GT(d.first, boxArea);
     }
 }

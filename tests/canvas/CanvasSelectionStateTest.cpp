@@ -293,7 +293,7 @@ TEST_F(SelectionState, OnlyAPressBringingTheFocusFromElsewhereIsSwallowed) {
         sel->clearAndSelectGraphic(a);
         ASSERT_TRUE(w->makeFirstResponder(gv));
         EXPECT_EQ(wc->lastKeyView(), gv);
-        if (c.fromElsewhere) ASSERT_TRUE(w->makeFirstResponder(field));
+        if (c.fromElsewhere) { ASSERT_TRUE(w->makeFirstResponder(field)); }
         else w->makeFirstResponder(nullptr);
         endTurn();
         const draw::Point before = a->frame().origin;
@@ -301,7 +301,7 @@ TEST_F(SelectionState, OnlyAPressBringingTheFocusFromElsewhereIsSwallowed) {
         dragPath({120, 120}, {{140, 130}, {160, 140}});
         EXPECT_EQ(w->firstResponder(), gv);
         EXPECT_EQ(wc->lastKeyView(), gv);
-        if (c.fromElsewhere) EXPECT_EQ(a->frame().origin, before) << "the focusing press moved the selection";
+        if (c.fromElsewhere) { EXPECT_EQ(a->frame().origin, before) << "the focusing press moved the selection"; }
         else EXPECT_NE(a->frame().origin, before) << "a press on a focused canvas was swallowed";
     }
     field->removeFromSuperview();

@@ -578,7 +578,7 @@ TEST(GraphicViewDrawing, TheSheetCastsAShadowInTheLightAppearanceOnly) {
         auto out = drawView(view, r, 1);
         const draw::Rgba8 under = out->pixelAt(20, 10), away = out->pixelAt(20, 36);
         const int d = std::abs(under.r - away.r) + std::abs(under.g - away.g) + std::abs(under.b - away.b);
-        if (dark) EXPECT_LE(d, 3) << "no shadow";
+        if (dark) { EXPECT_LE(d, 3) << "no shadow"; }
         else EXPECT_GT(d, 6) << "a shadow under the sheet";
     }
     kit::setDarkAppearance(false);

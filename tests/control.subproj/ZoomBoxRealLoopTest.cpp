@@ -180,7 +180,7 @@ TEST_F(ZoomBoxRealLoopTest, LeavingARefusedZoomBringsTheCurrentOneBackWithoutAno
             EXPECT_EQ(box->stringValue(), c.shown) << "the current zoom is back";
             EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevel(), c.zoomedTo > 0 ? c.zoomedTo : 2.0);
             EXPECT_NE(window->firstResponder(), box) << "the focus went on";
-            if (c.leave == Leave::ClickCanvas) EXPECT_EQ(window->firstResponder(), wc->graphicView());
+            if (c.leave == Leave::ClickCanvas) { EXPECT_EQ(window->firstResponder(), wc->graphicView()); }
         });
     }
     testsupport::runRealLoopSteps(app, std::move(steps));

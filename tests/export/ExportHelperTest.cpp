@@ -73,7 +73,7 @@ TEST_F(ExportHelperTest, EveryFormatOpensInItsReader) {
         EXPECT_FALSE(fs::exists(path.string() + ".exporting")) << c.type;
         if (!haveProgram(c.reader)) continue;
         const std::string out = runCommand(c.command + "'" + path.string() + "' 2>&1");
-        if (c.expect.empty()) EXPECT_EQ(out, "") << c.type;
+        if (c.expect.empty()) { EXPECT_EQ(out, "") << c.type; }
         else EXPECT_NE(out.find(c.expect), std::string::npos) << c.type << ": " << out;
     }
 }

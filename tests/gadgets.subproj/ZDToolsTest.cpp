@@ -700,7 +700,7 @@ TEST_F(Tools, TheRubberStampHighlightsWhatItWouldPickUpWithItsPickUpCursor) {
         }
         moved(c.at, c.flags);
         EXPECT_EQ(gv->hoverTargetGraphic() == a, c.highlighted) << c.name;
-        if (c.highlighted) EXPECT_EQ(gv->targetHighlightMode(), std::uint64_t{ZDTargetHighlightOutline}) << c.name;
+        if (c.highlighted) { EXPECT_EQ(gv->targetHighlightMode(), std::uint64_t{ZDTargetHighlightOutline}) << c.name; }
         EXPECT_EQ(gv->isPreparedToDropGraphics(), c.preview) << c.name;
     }
     EXPECT_EQ(stamp->cursorForGraphicView(*gv), stamping) << "loaded, no Option";

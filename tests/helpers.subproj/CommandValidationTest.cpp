@@ -371,15 +371,16 @@ TEST_F(CommandValidationTest, TheContextMenuKeepsItsOrderWithTheAdditionsBesideW
         // Additions at the ends of their submenus.
         if (kit::Menu* grid = submenuTitled(*menu, "Grid")) {
             const auto g = titles(*grid);
-            if (has(g, "Size Objects to Grid")) EXPECT_EQ(g.back(), "Size Objects to Grid");
+            if (has(g, "Size Objects to Grid")) { EXPECT_EQ(g.back(), "Size Objects to Grid"); }
         }
         if (kit::Menu* size = submenuTitled(*menu, "Size")) {
             const auto z = titles(*size);
-            if (has(z, "Flip Vertically")) EXPECT_EQ(z.back(), "Flip Vertically");
-            if (has(z, "Flip Horizontally")) EXPECT_EQ(indexOf(z, "Flip Horizontally"), static_cast<long>(z.size()) - 2);
+            if (has(z, "Flip Vertically")) { EXPECT_EQ(z.back(), "Flip Vertically"); }
+            if (has(z, "Flip Horizontally")) { EXPECT_EQ(indexOf(z, "Flip Horizontally"), static_cast<long>(z.size()) - 2); }
         }
-        if (has(list, "Outline>") && has(list, "Diagram Layout>"))
+        if (has(list, "Outline>") && has(list, "Diagram Layout>")) {
             EXPECT_EQ(indexOf(list, "Outline>"), indexOf(list, "Diagram Layout>") + 1);
+        }
     }
 }
 

@@ -412,7 +412,7 @@ TEST_F(DragOutTest, TheSourceOffersOnlyCopyingAndItsEndAnnouncesTheCurrentEvent)
         undo->endUndoGrouping();
         EXPECT_EQ(c.view->graphModel()->graphics().size(), before + 1);
         EXPECT_EQ(posted, 1);
-        if (c.into != wc) EXPECT_EQ(typeSeen, kit::EventType::ApplicationDefined);
+        if (c.into != wc) { EXPECT_EQ(typeSeen, kit::EventType::ApplicationDefined); }
         EXPECT_EQ(draggingWhilePosted, 1u) << "announced before the drag's graphics are let go";
         EXPECT_TRUE(view->draggingGraphics().empty());
         app->discardEventsMatchingMask(kit::EventMasks::Any);

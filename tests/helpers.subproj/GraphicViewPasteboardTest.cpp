@@ -630,7 +630,7 @@ TEST_F(PasteboardCommandsTest, PlaceImageEmbedsOrLinksAsTheUserChooses) {
                         if (c.choice && b->title() == c.choice) b->performClick(nullptr);
                     }
                 // Each later case starts from the default again.
-                if (!c.choice && link) EXPECT_EQ(link->state(), kit::ControlState::Off);
+                if (!c.choice && link) { EXPECT_EQ(link->state(), kit::ControlState::Off); }
             }
             return std::vector<std::string>{path};
         });

@@ -79,7 +79,7 @@ TEST_F(RegistryTest, ColoursThatCannotBeConvertedDrawWhiteAndBlack) {
     const auto t = Picker::templateImage(4);
     for (int x = 0; x < 8; ++x) {
         const draw::Rgba8 p = made->patternImage()->colorAt(x, 0);
-        if (t->colorAt(x, 0).a == 0) EXPECT_EQ(p, (draw::Rgba8{255, 255, 255, 255}));
+        if (t->colorAt(x, 0).a == 0) { EXPECT_EQ(p, (draw::Rgba8{255, 255, 255, 255})); }
         else
             EXPECT_EQ(p, (draw::Rgba8{0, 0, 0, 255}));
     }
@@ -307,7 +307,7 @@ TEST_F(RegistryTest, ThePatternPageKeepsTheColourPanelInsideTheScreen) {
         const draw::Rect f = panel.frame();
         SCOPED_TRACE(c.visible.size.height);
         if (c.roomForAll && fullHeight == 0) fullHeight = f.size.height;
-        if (!c.roomForAll) EXPECT_LT(f.size.height, fullHeight);
+        if (!c.roomForAll) { EXPECT_LT(f.size.height, fullHeight); }
         if (c.roomForAll) {
             EXPECT_DOUBLE_EQ(f.size.height, fullHeight);  // the page is whole again
         }

@@ -271,7 +271,7 @@ TEST_F(SidebarCommandsTest, CopyAndCutOfCanvasAndLayerRowsGoToAnotherDocumentsPa
         const bool cut = std::string(c.action) == "cut:";
         if (cut) {
             EXPECT_EQ(doc->undoManager()->undoActionName(), "Cut");
-            if (c.layer) EXPECT_EQ(a->combinedLayers().size(), 1u);
+            if (c.layer) { EXPECT_EQ(a->combinedLayers().size(), 1u); }
             else EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, c.layer ? b : c_}));
         } else {
             EXPECT_EQ(canvases().size(), 3u);

@@ -237,8 +237,9 @@ TEST_F(LinkedStencilFolders, SearchFindsTheContentsOfLinkedAndShippedStencils) {
         std::vector<std::string> names;
         for (const auto& u : search.searchResults()->urls) names.push_back(fs::path(u).filename().string());
         EXPECT_EQ(names, (std::vector<std::string>{c.found})) << c.term;
-        if (names.size() == 1 && names[0] == "Arrows.dvstencil")
+        if (names.size() == 1 && names[0] == "Arrows.dvstencil") {
             EXPECT_EQ(fs::path(search.searchResults()->urls[0]).parent_path(), user) << c.term;
+        }
     }
 }
 

@@ -55,7 +55,7 @@ TEST(KessavaleRow, DownloadedNamesAreChecked) {
     for (const Case& c : cases) {
         auto r = ZDKessavaleView::safeFileName(c.name);
         EXPECT_EQ(r.ok(), c.ok) << c.name;
-        if (r.ok()) EXPECT_EQ(r.value(), c.stored);
+        if (r.ok()) { EXPECT_EQ(r.value(), c.stored); }
         else EXPECT_EQ(r.error().localizedDescription, "The downloaded stencil has an unusable name.") << c.name;
     }
     // Each download has its own folder.

@@ -125,7 +125,7 @@ TEST_F(ScrubberTest, ItemsAreTheFirstCanvasGraphicsThirtyPointsHighAndATouchInse
     }
     auto* flatItem = dynamic_cast<kit::ImageView*>(scrubber->itemViewAtIndex(0));
     ASSERT_NE(flatItem, nullptr);
-    if (ZDModel::integralDrawingBoundsForGraphics({graphics[0]}).size.height <= 0) EXPECT_FALSE(flatItem->image());
+    if (ZDModel::integralDrawingBoundsForGraphics({graphics[0]}).size.height <= 0) { EXPECT_FALSE(flatItem->image()); }
     EXPECT_TRUE(dynamic_cast<kit::ImageView*>(scrubber->itemViewAtIndex(1))->image());
 
     // Touching the second inserts a copy in the middle of the visible area,

@@ -297,7 +297,7 @@ TEST_P(FlippedShapeText, DrawsAndHitsAsTheUnflippedShape) {
     auto flipped = textBox(c);
     flipped->setFlippedHorizontally(c.horizontally, nullptr);
     flipped->setFlippedVertically(c.vertically, nullptr);
-    if (std::string(c.text) == kWrapped) ASSERT_GE(plain->textArea()->layout().lines().size(), 4u) << "a case of several lines";
+    if (std::string(c.text) == kWrapped) { ASSERT_GE(plain->textArea()->layout().lines().size(), 4u) << "a case of several lines"; }
 
     auto a = rendered(*plain);
     auto b = rendered(*flipped);

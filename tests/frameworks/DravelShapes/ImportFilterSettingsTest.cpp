@@ -123,7 +123,7 @@ TEST(ImportFilterSettings, ACommandThatAllowsNoInteractionGetsNoPanel) {
             status = filter.readFromLocation("/tmp/file.x", nullptr);
         }
         EXPECT_EQ(status.ok(), c.ok);
-        if (!c.ok) EXPECT_EQ(status.error().failureReason, "The import needs settings that could not be asked for.");
+        if (!c.ok) { EXPECT_EQ(status.error().failureReason, "The import needs settings that could not be asked for."); }
         EXPECT_EQ(filter.panelsShown, c.panel ? 1 : 0);
         EXPECT_EQ(filter.panelsLoaded, c.panel ? 1 : 0);
         EXPECT_EQ(filter.settingsTaken, c.panel ? 0 : 1);

@@ -157,7 +157,7 @@ TEST_F(KnobScene, AFlippedGraphicsKnobsStayOnTheEdgesTheyMove) {
                                                 s->center(), c.rotation);
         EXPECT_NEAR(fixedAfter.x, fixedBefore.x, 1e-9);
         EXPECT_NEAR(fixedAfter.y, fixedBefore.y, 1e-9);
-        if (c.rotation == 0) EXPECT_TRUE(draw::nearlyEqual(b, c.expect, 1e-9));
+        if (c.rotation == 0) { EXPECT_TRUE(draw::nearlyEqual(b, c.expect, 1e-9)); }
     }
 }
 

@@ -590,7 +590,7 @@ TEST(LayoutManager, ALineFromAGraphicToItselfLoopsBesideItsNewPlace) {
         const draw::Rect near = draw::insetRect(node, -60, -60);
         for (const draw::Point& p : pts) EXPECT_TRUE(draw::pointInRect(p, near)) << p.x << "," << p.y;
         for (std::size_t i : {1u, 2u}) {
-            if (c.orientation == 1) EXPECT_GT(pts[i].x, node.maxX()) << i;
+            if (c.orientation == 1) { EXPECT_GT(pts[i].x, node.maxX()) << i; }
             else EXPECT_LT(pts[i].y, node.minY()) << i;
         }
         // Laying it out again changes nothing.

@@ -501,7 +501,7 @@ TEST(OutlineEditing, AddChildPlacesTheNewTopicBesideItsSiblingAtTheCanvasSpacing
         auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {parent}, *model, &um);
         ASSERT_EQ(made.size(), 1u);
         const draw::Rect leaf = made[0]->graphic()->frame(), sib = k2 ? k2->frame() : k1->frame();
-        if (k2) EXPECT_FALSE(draw::intersectsRect(leaf, k2->frame())) << "on top of its sibling";
+        if (k2) { EXPECT_FALSE(draw::intersectsRect(leaf, k2->frame())) << "on top of its sibling"; }
         EXPECT_FALSE(draw::intersectsRect(leaf, k1->frame())) << "on top of its parent";
         // Beside the sibling (or parent): one gap from one of its edges, lined up with it.
         const bool besideX = (leaf.minX() == sib.maxX() + 24 || leaf.maxX() == sib.minX() - 24) && leaf.minY() == sib.minY();
@@ -603,7 +603,7 @@ TEST(OutlineEditing, ATopicMadeBeforeTheFirstChildStaysOnThePage) {
         ASSERT_TRUE(made && made->graphic());
         const draw::Rect leaf = made->graphic()->frame();
         EXPECT_EQ(leaf.minX(), 50);
-        if (grows) EXPECT_EQ(leaf.maxY(), top + 20 - 12);
+        if (grows) { EXPECT_EQ(leaf.maxY(), top + 20 - 12); }
         else EXPECT_EQ(leaf.minY(), top);
         auto root = std::make_shared<ZDOutlineNode>();
         root->setChildren(LayoutManager::outlineForGraphics(model->graphics(), *model, true));

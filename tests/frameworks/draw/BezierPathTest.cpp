@@ -186,7 +186,7 @@ TEST(BezierPath, StrokeHitAtTheEdgeOfTheReachFollowsTheDistance) {
         path.setLineWidth(c.width);
         EXPECT_EQ(path.isStrokeHitByPoint(c.pt, c.padding), c.hit) << c.pt.x << "," << c.pt.y;
         // The same answer as the distance to the path gives.
-        if (std::isfinite(c.pt.y)) EXPECT_EQ(path.distanceToPoint(c.pt) <= c.padding, c.hit) << c.pt.x << "," << c.pt.y;
+        if (std::isfinite(c.pt.y)) { EXPECT_EQ(path.distanceToPoint(c.pt) <= c.padding, c.hit) << c.pt.x << "," << c.pt.y; }
     }
 }
 

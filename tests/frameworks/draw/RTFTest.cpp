@@ -230,7 +230,7 @@ TEST(RTF, UnderlineAndStrikethroughWordsKeepTheirPatternBothWays) {
         EXPECT_EQ(bits(a.strikethroughStyle), c.strikethrough) << c.words;
         EXPECT_EQ(bits(read->attributesAtIndex(0).underlineStyle), 0) << c.words;
         const std::string written = writeRTF(*read);
-        if (c.written) EXPECT_TRUE(hasWord(written, c.written)) << c.words << "\n" << written;
+        if (c.written) { EXPECT_TRUE(hasWord(written, c.written)) << c.words << "\n" << written; }
         auto again = readRTF(written);
         ASSERT_TRUE(again.ok()) << written;
         EXPECT_EQ(bits(again->attributesAtIndex(2).underlineStyle), c.underline) << c.words << "\n" << written;

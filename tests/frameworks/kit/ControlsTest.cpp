@@ -398,7 +398,7 @@ TEST_F(Controls, FormatterRefusesBadTextUntilDelegateAccepts) {
         fnd::Value v;
         std::string err;
         EXPECT_EQ(fmt->getObjectValue(v, c.text, &err), c.ok) << c.text;
-        if (c.ok) EXPECT_DOUBLE_EQ(v.realValue(), c.value) << c.text;
+        if (c.ok) { EXPECT_DOUBLE_EQ(v.realValue(), c.value) << c.text; }
         else EXPECT_FALSE(err.empty()) << c.text;
     }
     EXPECT_EQ(fmt->stringForObjectValue(fnd::Value(1.0 / 3)), "0.33");

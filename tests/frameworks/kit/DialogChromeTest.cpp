@@ -203,7 +203,7 @@ TEST_F(DialogChrome, ALoneControlAsTheAccessoryIsHostedItself) {
         void* host = dialogs::hostViewControls(*c.accessory, nullptr);
         const auto frames = dialogs::hostedControlFrames(host);
         ASSERT_EQ(frames.size(), c.controls);
-        if (c.controls) EXPECT_EQ(frames[0], Rect(0, 0, c.accessory->frame().size.width, c.accessory->frame().size.height));
+        if (c.controls) { EXPECT_EQ(frames[0], Rect(0, 0, c.accessory->frame().size.width, c.accessory->frame().size.height)); }
         dialogs::destroyHost(host);
     }
     // The field outlives the dialog with what was typed.

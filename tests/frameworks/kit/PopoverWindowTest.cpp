@@ -88,7 +88,7 @@ TEST_F(PopoverWindows, OpensBesideItsAnchorOnEachEdgeWithTheArrowPointingAtIt) {
         const double off = (tip.x - c.tip.x) * c.outward.x + (tip.y - c.tip.y) * c.outward.y;
         EXPECT_GT(off, 0) << int(c.edge);
         EXPECT_LE(off, 6) << int(c.edge);
-        if (c.outward.x == 0) EXPECT_DOUBLE_EQ(tip.x, a.midX());
+        if (c.outward.x == 0) { EXPECT_DOUBLE_EQ(tip.x, a.midX()); }
         else EXPECT_DOUBLE_EQ(tip.y, a.midY());
         // The bubble lies beyond the tip, away from the anchor, and never over it.
         EXPECT_FALSE(draw::intersectsRect(bubble, a)) << int(c.edge);

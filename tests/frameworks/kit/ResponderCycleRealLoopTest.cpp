@@ -107,7 +107,7 @@ TEST_F(ResponderCycleRealLoop, AKeyPassedRoundInACircleEndsWithOneBeep) {
                                  std::string(type == EventType::KeyDown ? "key down " : "key up ") +
                                  std::to_string(int(k[0])));
                     ++checked;
-                    if (type == EventType::KeyDown) EXPECT_EQ(app->beepCount(), beeps + 1) << "one beep";
+                    if (type == EventType::KeyDown) { EXPECT_EQ(app->beepCount(), beeps + 1) << "one beep"; }
                     else EXPECT_EQ(app->beepCount(), beeps) << "a key up ends without a beep";
                     if (focus == view) {
                         EXPECT_EQ(view->keys, viewKeys + 1) << "the view had the key once";

@@ -612,7 +612,7 @@ TEST_P(FieldEditorEnds, ReportTheReasonAndTheText) {
     EXPECT_FALSE(ending.stillInClient);
     EXPECT_EQ(fe->superview(), nullptr);
     EXPECT_FALSE(fe->isEditingField());
-    if (c.key) EXPECT_EQ(window->firstResponder(), client);
+    if (c.key) { EXPECT_EQ(window->firstResponder(), client); }
     else EXPECT_EQ(window->firstResponder(), tv);
     // Its edits leave the window's undo stack with it.
     EXPECT_FALSE(undo().canUndo());

@@ -165,7 +165,7 @@ TEST_F(ToolbarControlClicks, AnItemsRectangleInTheContentViewAnchorsAPopover) {
     const double h = content->bounds().size.height;
     EXPECT_GE(at->size.width, 32);
     EXPECT_GT(at->origin.x, 0);  // after the segments
-    if (content->isFlipped()) EXPECT_LE(at->maxY(), 0.5);
+    if (content->isFlipped()) { EXPECT_LE(at->maxY(), 0.5); }
     else EXPECT_GE(at->minY(), h - 0.5);  // in the bar, above the content
     // Nothing for an item the bar does not show.
     ToolbarItem stray("Stray");

@@ -40,7 +40,7 @@ TEST_F(ToolbarImageItemRect, AnImageItemsRectangleLiesInTheBarInItsOrder) {
     EXPECT_GT(a->size.width, 0);
     EXPECT_LT(a->origin.x, b->origin.x);  // in the bar's order
     View* content = window->contentView();
-    if (content->isFlipped()) EXPECT_LE(a->maxY(), 0.5);
+    if (content->isFlipped()) { EXPECT_LE(a->maxY(), 0.5); }
     else EXPECT_GE(a->minY(), content->bounds().size.height - 0.5);  // above the content
     ToolbarItem stray("Stray");
     EXPECT_FALSE(bar->rectOfItemInContentView(stray));

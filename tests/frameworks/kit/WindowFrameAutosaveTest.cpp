@@ -76,14 +76,16 @@ TEST_F(WindowFrameAutosaveTest, APanelNamedBeforeItIsShownComesBackAtItsShownSiz
     for (int session = 0; session < 3; ++session) {
         Window panel({200, 220, 40, 140}, PanelStyle);
         ASSERT_TRUE(panel.setFrameAutosaveName("Fonts"));
-        if (session == 0)
+        if (session == 0) {
             EXPECT_TRUE(defaults.objectForKey("ZWindow Frame Fonts").isNull()) << "a frame never shown is not kept";
+        }
         panel.setContentSize({340, 310});  // its layout
         panel.orderFront();
         panel.makeKeyWindow();
         EXPECT_EQ(panel.frame().size, draw::Size(340, 310)) << "session " << session;
-        if (Screen::canPositionWindows())
+        if (Screen::canPositionWindows()) {
             EXPECT_TRUE(inside(Screen::mainScreenVisibleFrame(), panel.frame())) << "session " << session;
+        }
         panel.close();
     }
     Window later({0, 0, 340, 310}, PanelStyle);

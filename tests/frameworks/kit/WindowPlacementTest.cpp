@@ -63,7 +63,7 @@ TEST_F(WindowPlacement, ATitledWindowsTitleBarStaysBelowTheTopOfTheScreen) {
         EXPECT_LE(w.frame().maxY() + chrome, visible.maxY() + 0.5);
         EXPECT_EQ(w.frame().size, asked.size);
         EXPECT_EQ(w.frame().origin.x, asked.origin.x);
-        if (c.moves) EXPECT_DOUBLE_EQ(w.frame().maxY() + chrome, visible.maxY()) << "moved down only as far as needed";
+        if (c.moves) { EXPECT_DOUBLE_EQ(w.frame().maxY() + chrome, visible.maxY()) << "moved down only as far as needed"; }
         else EXPECT_EQ(w.frame(), asked);
 
         // Moved up while on screen: the same holds.
@@ -113,7 +113,7 @@ TEST_F(WindowPlacement, AWindowWiderThanTheScreenIsMadeNarrowerNeverBelowItsMini
         w.setMinSize({c.minimumWidth, 100});
         w.makeKeyAndOrderFront(nullptr);
         settle();
-        if (c.expected == W) EXPECT_NEAR(w.frame().size.width, c.expected, 4);
+        if (c.expected == W) { EXPECT_NEAR(w.frame().size.width, c.expected, 4); }
         else EXPECT_DOUBLE_EQ(w.frame().size.width, c.expected);
         if (c.expected == W) {
             // Its left edge where the visible area starts (the window manager's

@@ -270,7 +270,7 @@ TEST(MagnetImages, EachPatternHasTheImageNamedForIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
         EXPECT_EQ(ZDImageNameForMagnets(c.tag), c.name);
-        if (c.tag <= 5) EXPECT_EQ(ZDMagneticGraphic::cardinalMagnetsForTag(c.tag), c.magnets);
+        if (c.tag <= 5) { EXPECT_EQ(ZDMagneticGraphic::cardinalMagnetsForTag(c.tag), c.magnets); }
     }
 }
 

@@ -265,7 +265,7 @@ TEST_F(StrokePaneTest, TheWidthStepperWidensUpwardsAndNarrowsDownwardsInEveryUni
             setStroke(s, [from](const StrokeStyleElement& e) { return e.styleWithLineWidth(from); });
             reinspect({s});
             click(-1);
-            if (from <= 0.25 * c.step + 1e-9) EXPECT_DOUBLE_EQ(width(), from) << "nothing under the smallest step";
+            if (from <= 0.25 * c.step + 1e-9) { EXPECT_DOUBLE_EQ(width(), from) << "nothing under the smallest step"; }
             else EXPECT_LT(width(), from) << "a click down narrows";
             // The buttons that step each graphic's own width agree.
             for (int tag : {1, -1}) {
@@ -274,7 +274,7 @@ TEST_F(StrokePaneTest, TheWidthStepperWidensUpwardsAndNarrowsDownwardsInEveryUni
                 kit::Button b(draw::Rect{0, 0, 10, 10});
                 b.setTag(tag);
                 step([&] { p->lineWidthStepperAction(&b); });
-                if (tag > 0) EXPECT_GT(width(), from);
+                if (tag > 0) { EXPECT_GT(width(), from); }
                 else if (from <= 0.25 * c.step + 1e-9) EXPECT_DOUBLE_EQ(width(), from);
                 else EXPECT_LT(width(), from);
             }

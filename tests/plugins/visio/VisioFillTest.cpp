@@ -117,8 +117,8 @@ TEST(VisioFillTest, GradientPatternsTakeTheirTypeAngleAndCentre) {
         EXPECT_EQ(fill->color().hexString(), (c.triple ? blue : red).hexString());
         EXPECT_EQ(fill->gradientColor().hexString(), blue.hexString());
         EXPECT_EQ(fill->tripleBlend(), c.triple);
-        if (c.triple) EXPECT_EQ(fill->middleColor().hexString(), red.hexString());
-        if (c.type == 2) EXPECT_DOUBLE_EQ(fill->gradientAngle(), c.angle);
+        if (c.triple) { EXPECT_EQ(fill->middleColor().hexString(), red.hexString()); }
+        if (c.type == 2) { EXPECT_DOUBLE_EQ(fill->gradientAngle(), c.angle); }
         else EXPECT_EQ(fill->gradientCenter(), c.centre);
     }
 }

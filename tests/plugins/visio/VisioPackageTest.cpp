@@ -484,10 +484,10 @@ TEST_F(VisioPackageTest, InstancesOverridingSomeGeometryRowsKeepTheMastersOthers
         ASSERT_EQ(graphicsOf(whole, 0).size(), 1u);
         const Graphic& a = *graphicsOf(merged, 0)[0];
         const Graphic& b = *graphicsOf(whole, 0)[0];
-        if (c.whole == rectangle) EXPECT_EQ(kindOf(a), "Rectangle");
+        if (c.whole == rectangle) { EXPECT_EQ(kindOf(a), "Rectangle"); }
         else EXPECT_NE(kindOf(a), "Rectangle");
         EXPECT_EQ(kindOf(a).rfind("visioImport-", 0) == 0, kindOf(b).rfind("visioImport-", 0) == 0) << kindOf(a);
-        if (kindOf(b).rfind("visioImport-", 0) != 0) EXPECT_EQ(kindOf(a), kindOf(b));
+        if (kindOf(b).rfind("visioImport-", 0) != 0) { EXPECT_EQ(kindOf(a), kindOf(b)); }
         // Pin (4, 3) in, 4 × 2 in: x from 2 to 6 in.
         EXPECT_NEAR(a.bounds().minX(), 2 * 72, 1e-3);
         EXPECT_NEAR(a.bounds().size.width, 4 * 72, 1e-3);

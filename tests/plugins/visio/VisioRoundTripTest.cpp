@@ -213,7 +213,7 @@ TEST(VisioRoundTripTest, FixtureLineEndsKeepTheirScales) {
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         const auto a = before[i]->strokeStyle(), b = after[i]->strokeStyle();
-        if (a->headArrow()) EXPECT_NEAR(b->headScale(), a->headScale(), 1e-4) << "line " << i;
-        if (a->tailArrow()) EXPECT_NEAR(b->tailScale(), a->tailScale(), 1e-4) << "line " << i;
+        if (a->headArrow()) { EXPECT_NEAR(b->headScale(), a->headScale(), 1e-4) << "line " << i; }
+        if (a->tailArrow()) { EXPECT_NEAR(b->tailScale(), a->tailScale(), 1e-4) << "line " << i; }
     }
 }

@@ -607,9 +607,10 @@ TEST_F(TessaryFiles, AnImportThatMayNotAskTakesTheLastTemplateAndTheStartingMapp
         // The mapping is the one the panel's rows would have shown.
         for (std::size_t r = 0; r < filter.importer().styleFields().size(); ++r) {
             const std::size_t choice = filter.columnChoiceForRow(r);
-            if (choice < filter.importer().validColumns().size())
+            if (choice < filter.importer().validColumns().size()) {
                 EXPECT_EQ(filter.importer().mappingDictionary()[filter.importer().styleFields()[r]],
                           filter.importer().validColumns()[choice]);
+            }
         }
     }
     ZDTessaryFilter::hooks().loadPanel = savedLoad;
