@@ -481,8 +481,13 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
     if (!(ppp > 0)) ppp = 1.0;
     return finish(std::make_shared<MultiFileExportOperation>(
         std::move(items), [p, type, ppp](const ExportImageSpecifier& item, std::size_t index,
-                                         const ExportOperation&) -> ExportItemResult {
-            auto file = ZDDocumentExport::exportImage(*p->renderers[index], type, item);
+                                         const ExportOperation& op) -> ExportItemResult {
+            // A picture of many bands stops when a newer preview replaces it.
+            ZDGraphic2Image& renderer = *p->renderers[index];
+            renderer.setCancellationCheck([&op] { return op.isCancelled(); });
+            auto file = ZDDocumentExport::exportImage(renderer, type, item);
+            renderer.setCancellationCheck(nullptr);
+            if (!file && op.isCancelled()) return std::optional<std::vector<ExportFileWrapper>>();
             if (!file) {
                 auto pixels = p->renderers[index]->pixelSize();
                 if (pixels) {

@@ -959,3 +959,22 @@ TEST_F(ExportPreviewTest, AFailingPreviewsAlertShowsOnceOnTheSheet) {
     sheet.reset();
     documentWindow.orderOut();
 }
+
+// A preview of a picture drawn in many bands (the largest resolution the
+// canvas allows) gives way to the next change within a band: the next
+// preview arrives at once, not when the large one would have been done.
+TEST_F(ExportPreviewTest, ALargePreviewGivesWayToTheNextChange) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    s.resolutionField()->setStringValue("5898");  // 32766 x 24575 pixels
+    s.optionChanged(s.resolutionField());
+    advance(0.2);
+    ASSERT_TRUE(s.hasPendingPreview());
+    s.resolutionField()->setStringValue("72");
+    s.optionChanged(s.resolutionField());
+    advance(0.2);
+    const bool arrived = fnd::RunLoop::main().runUntil(
+        [&] { return s.exportURL().has_value() && !s.hasPendingPreview(); }, fnd::DefaultRunLoopMode, 0, 10.0);
+    ASSERT_TRUE(arrived) << "the large preview held the next one back";
+    EXPECT_EQ(s.previewPane()->sizeText().rfind("400 x 300 px", 0), 0u) << s.previewPane()->sizeText();
+}
