@@ -3619,7 +3619,9 @@ ZDScriptBridge::ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio) : portfolio
         // Documents answer to the application's own document class name.
         if (c.name == "Document") members.scriptName = "DravelDocument";
         members.superclass = c.inherits;
-        members.documentation = c.description;
+        // Documentation by key, in the "ZorvDravel-Interfaces" strings.
+        const std::string docKey = ZDScriptDictionary::documentationKey(c.name);
+        members.documentation = docKey;
         auto found = impl.find(c.name);
         if (found != impl.end()) members.isValid = found->second.isValid;
         for (const auto& p : c.properties) {
@@ -3635,7 +3637,7 @@ ZDScriptBridge::ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio) : portfolio
             prop.type = dictionary.typeNamed(p.type, p.optional);
             prop.get = scoped(this, a.get);
             if (p.writable) prop.set = scoped(this, a.set);
-            prop.documentation = p.description;
+            prop.documentation = docKey + "." + prop.name;
             members.properties.push_back(std::move(prop));
         }
         for (const auto& m : c.commands) {
@@ -3651,7 +3653,7 @@ ZDScriptBridge::ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio) : portfolio
                 f.arguments.push_back({ZDScriptDictionary::scriptName(a.term), dictionary.typeNamed(a.type, a.optional)});
             f.returnType = dictionary.typeNamed(m.result);
             f.invoke = scoped(this, body);
-            f.documentation = m.description;
+            f.documentation = docKey + "." + f.name;
             members.functions.push_back(std::move(f));
         }
         runtime_.add(std::move(members));

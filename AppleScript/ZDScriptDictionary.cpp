@@ -1,6 +1,7 @@
 #include "AppleScript/ZDScriptDictionary.h"
 
 #include <cctype>
+#include <map>
 
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
@@ -136,6 +137,40 @@ zjs::TypeInfo ZDScriptDictionary::typeNamed(const std::string& type, bool option
     }
     if (optional) t.optional = true;
     return t;
+}
+
+std::string ZDScriptDictionary::documentationKey(const std::string& className) {
+    static const std::map<std::string, std::string> keys = {{"Selection", "ZDActionSelection"},
+                                                            {"Window", "NSWindow"},
+                                                            {"Document", "ZDDravelDocument"},
+                                                            {"Portfolio", "ZDPortfolio"}};
+    auto it = keys.find(className);
+    return it == keys.end() ? className : it->second;
+}
+
+std::string ZDScriptDictionary::interfaceStrings() const {
+    auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            if (c == '\n') out += "\\n";
+            else out += c;
+        }
+        return out + "\"";
+    };
+    std::string out =
+        "/* The JavaScript module's documentation, made from the scripting dictionary\n"
+        "   (resources/Scripting/ScriptingDictionary.plist); do not edit by hand.\n"
+        "   Regenerate with ZD_WRITE_SCRIPTING_DOCS=1 ./test -R ScriptingDocs */\n";
+    for (const auto& c : classes_) {
+        const std::string key = documentationKey(c.name);
+        out += "\n" + quoted(key) + " = " + quoted(c.description) + ";\n";
+        for (const auto& p : c.properties)
+            out += quoted(key + "." + scriptName(p.term)) + " = " + quoted(p.description) + ";\n";
+        for (const auto& m : c.commands)
+            out += quoted(key + "." + scriptName(m.term)) + " = " + quoted(m.description) + ";\n";
+    }
+    return out;
 }
 
 std::string ZDScriptDictionary::markdown() const {

@@ -74,6 +74,16 @@ public:
     // The reference page (docs/scripting.md) made from the dictionary.
     std::string markdown() const;
 
+    // The JavaScript module's documentation: each class under its
+    // documentation key (the model's class name where scripts name it
+    // otherwise: "NSWindow" for Window, "ZDDravelDocument" for Document),
+    // each member under that key, ".", and its script name
+    // ("GraphicView.visibleRect"); the texts are the descriptions, in the
+    // strings table "ZorvDravel-Interfaces" made from the dictionary.
+    static constexpr const char* InterfaceStringsTable = "ZorvDravel-Interfaces";
+    static std::string documentationKey(const std::string& className);
+    std::string interfaceStrings() const;
+
 private:
     void index();
     std::vector<ZDScriptDictionaryClass> classes_;

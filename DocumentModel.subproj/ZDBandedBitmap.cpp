@@ -331,6 +331,7 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, Z
     // Draws the band starting at row `top` and hands each of its rows on.
     auto bands = [&](const std::function<bool(const std::uint8_t*)>& writeRow) {
         for (int top = 0; top < height; top += rows) {
+            if (options.cancelled && options.cancelled()) return false;
             const int n = std::min(rows, height - top);
             draw::BitmapOptions bitmapOptions;
             bitmapOptions.scale = scale;

@@ -20,6 +20,9 @@ struct ZDBandOptions {
     bool opaque = false;        // flattened onto white, no alpha written
     double jpegQuality = 0.75;  // 0..1
     int bandRows = 0;           // 0: chosen by the width
+    // Asked before each band: true gives up (none is answered), so that a
+    // picture of many bands no longer wanted stops within a band.
+    std::function<bool()> cancelled;
 };
 
 // Whether a bitmap of the pixel size needs bands.

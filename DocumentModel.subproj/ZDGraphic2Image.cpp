@@ -308,6 +308,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         options.dpi = backingScale_ * 72.0;
         options.opaque = drawBackground_ && forExport_;
         options.jpegQuality = jpegQuality().value_or(0.75);
+        options.cancelled = cancelled_;
         const ZDBandFormat format = exportType == ExportTypeJPEG  ? ZDBandFormat::JPEG
                                     : exportType == ExportTypeTIFF ? ZDBandFormat::TIFF
                                     : exportType == ExportTypeBMP  ? ZDBandFormat::BMP

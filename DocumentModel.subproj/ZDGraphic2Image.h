@@ -17,6 +17,7 @@
 // rendered, when first asked for, from the graphics of the pasteboard's
 // graphics type.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -99,6 +100,8 @@ public:
     // chits), where copying the graphics would cost more than drawing them.
     bool drawsLiveGraphics() const { return live_; }
     void setDrawsLiveGraphics(bool on) { live_ = on; }
+    // Asked between the bands of a picture drawn in bands: true gives it up.
+    void setCancellationCheck(std::function<bool()> check) { cancelled_ = std::move(check); }
 
     // The pixel size of a bitmap of the bounds at backing scale x scale:
     // floor of each side, at least 1; none for empty or not-a-number bounds.
@@ -179,6 +182,7 @@ private:
     bool ignoreVisibility_ = false;
     bool ignorePrintable_ = false;
     bool live_ = false;
+    std::function<bool()> cancelled_;
     std::shared_ptr<const ZDExportSettings> settings_;
 
     // What the snapshot holds.

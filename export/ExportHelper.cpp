@@ -34,6 +34,13 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr const char* PictureWidthKey = "PictureWidth";
+constexpr const char* PictureHeightKey = "PictureHeight";
+constexpr const char* LargestWidthKey = "LargestWidth";
+constexpr const char* LargestHeightKey = "LargestHeight";
+}
+
 fnd::Error errorForFailedExportWithType(int exportType) {
     const std::string text = "Failure when trying to produce data of type " + ExportTypeTypeIdentifier(exportType) +
                              " - check the console for messages";
@@ -51,7 +58,30 @@ fnd::Error errorForPictureOfSize(std::optional<std::pair<int, int>> pixels, int 
                        std::to_string(pixels->second) + " pixels; the largest that can be made is " +
                        std::to_string(widest) + " pixels wide";
     if (exportType == ExportTypeJPEG) text += " and 65500 pixels high";
-    return fnd::Error("DravelErrorDomain", 1, text + ".");
+    fnd::Error error("DravelErrorDomain", 1, text + ".");
+    error.userInfo[PictureWidthKey] = fnd::Value(static_cast<long long>(pixels->first));
+    error.userInfo[PictureHeightKey] = fnd::Value(static_cast<long long>(pixels->second));
+    error.userInfo[LargestWidthKey] = fnd::Value(static_cast<long long>(widest));
+    if (exportType == ExportTypeJPEG) error.userInfo[LargestHeightKey] = fnd::Value(65500LL);
+    return error;
+}
+
+bool isPictureTooLargeError(const fnd::Error& error) { return error.userInfo.count(PictureWidthKey) != 0; }
+
+std::optional<double> largestResolutionThatFits(const fnd::Error& error, double pixelsPerPoint, double pointsPerUnit) {
+    const auto number = [&](const char* key) -> std::optional<double> {
+        auto it = error.userInfo.find(key);
+        if (it == error.userInfo.end() || !it->second.isNumber()) return std::nullopt;
+        return it->second.realValue();
+    };
+    const auto width = number(PictureWidthKey), height = number(PictureHeightKey), widest = number(LargestWidthKey);
+    if (!width || !height || !widest || !(pixelsPerPoint > 0) || !(pointsPerUnit > 0)) return std::nullopt;
+    // Each side was floored at pixelsPerPoint: one pixel more bounds the side per point from above.
+    double units = std::floor(*widest / ((*width + 1) / pixelsPerPoint) * pointsPerUnit);
+    if (auto highest = number(LargestHeightKey))
+        units = std::min(units, std::floor(*highest / ((*height + 1) / pixelsPerPoint) * pointsPerUnit));
+    if (!(units >= 1)) return std::nullopt;
+    return units / pointsPerUnit;
 }
 
 void presentExportError(const fnd::Error& error) {
@@ -451,8 +481,13 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
     if (!(ppp > 0)) ppp = 1.0;
     return finish(std::make_shared<MultiFileExportOperation>(
         std::move(items), [p, type, ppp](const ExportImageSpecifier& item, std::size_t index,
-                                         const ExportOperation&) -> ExportItemResult {
-            auto file = ZDDocumentExport::exportImage(*p->renderers[index], type, item);
+                                         const ExportOperation& op) -> ExportItemResult {
+            // A picture of many bands stops when a newer preview replaces it.
+            ZDGraphic2Image& renderer = *p->renderers[index];
+            renderer.setCancellationCheck([&op] { return op.isCancelled(); });
+            auto file = ZDDocumentExport::exportImage(renderer, type, item);
+            renderer.setCancellationCheck(nullptr);
+            if (!file && op.isCancelled()) return std::optional<std::vector<ExportFileWrapper>>();
             if (!file) {
                 auto pixels = p->renderers[index]->pixelSize();
                 if (pixels) {

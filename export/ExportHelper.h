@@ -123,6 +123,13 @@ fnd::Error errorForFailedExportWithType(int exportType);
 // A picture that could not be made: one too wide for a bitmap names its size
 // and the largest that can be made; anything else as above.
 fnd::Error errorForPictureOfSize(std::optional<std::pair<int, int>> pixels, int exportType);
+// Whether the error is that of a picture too large to be made.
+bool isPictureTooLargeError(const fnd::Error& error);
+// For a picture refused as too large at pixelsPerPoint: the largest resolution
+// at which it can be made, a whole number of pixels per unit of pointsPerUnit
+// points, as pixels per point; none for any other failure, or when even one
+// pixel per unit is too large.
+std::optional<double> largestResolutionThatFits(const fnd::Error& error, double pixelsPerPoint, double pointsPerUnit);
 // Shows an export's failure on the application's main window, on a later
 // turn of the main run loop (nothing when there is no main window).
 void presentExportError(const fnd::Error& error);

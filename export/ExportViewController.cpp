@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDExportSettings.h"
@@ -117,6 +118,7 @@ std::vector<std::shared_ptr<Graphic>> ExportViewController::selectedGraphics() c
 // ---------------------------------------------------------------- choices
 
 void ExportViewController::changeChoices(const std::function<void(ExportChoices&)>& change) {
+    resolutionFromStore_ = false;
     change(choices_);
     fixAreaForType();
     syncControls();
@@ -144,10 +146,11 @@ void ExportViewController::differentiateForExportTypeWithType(int type) {
         // The container arranges its panes and reports the change once.
         options_->differentiateForExportTypeWithType(type);
         syncControls();
-        return;
+    } else {
+        syncControls();
+        settingsDidChange();
     }
-    syncControls();
-    settingsDidChange();
+    if (document_ && document_->exportSettings()) resolutionFromStore_ = true;
 }
 
 std::size_t ExportViewController::selectedFormatIndex() const {
@@ -286,6 +289,7 @@ void ExportViewController::restoreViewFromDocumentSettings() {
     c.marginAmount = static_cast<float>(s.borderAmount());
     c.transparent = !s.drawTIFFBackground();
     c.pixelsPerPoint = shownPixelsPerPoint(s.pixelsPerPointForFileType(c.type), c.resolutionUnits);
+    resolutionFromStore_ = true;
     // Sizes: (number, string) pairs in either order; malformed lists give one row at 100 %.
     fnd::Array stored = s.exportSizes();
     if (stored.size() < 2 || stored.size() % 2) stored = {fnd::Value(1.0), fnd::Value("")};
@@ -388,9 +392,20 @@ void ExportViewController::beginTempExportOperation() {
     run.sizes = choices_.sizes;
     if (choices_.area == 0) run.selection = selectedGraphics();
     run.owner = this;
+    // A picture made too large by the stored resolution (a document saved with
+    // the largest resolution, a canvas grown since) is brought into range
+    // without a word; one made too large by the user's change is reported
+    // once, and not again for changes that leave it as large.
+    const bool fromStore = std::exchange(resolutionFromStore_, false);
+    const double ppp = document_->exportSettings()->pixelsPerPointForFileType(choices_.type);
+    const double perUnit = pointsPerUnit(choices_.resolutionUnits);
     // The failure shows on the sheet, which stays in front of its document window.
-    run.presentError = [this, alive = std::weak_ptr<bool>(alive_)](const fnd::Error& error) {
+    run.presentError = [this, alive = std::weak_ptr<bool>(alive_), fromStore](const fnd::Error& error) {
         if (!alive.lock() || !*alive.lock()) return;
+        if (isPictureTooLargeError(error)) {
+            if (fromStore || error.localizedDescription == reportedTooLarge_) return;
+            reportedTooLarge_ = error.localizedDescription;
+        }
         kit::Window* window = sheet_ ? sheet_ : isViewLoaded() ? view()->window() : nullptr;
         if (!window) return presentExportError(error);
         fnd::RunLoop::main().performOnNextTurn([error, window, alive] {
@@ -401,10 +416,23 @@ void ExportViewController::beginTempExportOperation() {
     ++previewRuns_;
     runPending_ = true;
     std::weak_ptr<bool> alive = alive_;
-    run.completion = [this, alive](const std::vector<std::string>& urls, const std::optional<std::string>& url, int total,
-                                   int perSize, const std::optional<fnd::Error>& error) {
+    run.completion = [this, alive, fromStore, ppp, perUnit](const std::vector<std::string>& urls,
+                                                             const std::optional<std::string>& url, int total,
+                                                             int perSize, const std::optional<fnd::Error>& error) {
         if (!alive.lock() || !*alive.lock()) return;
         runPending_ = false;
+        if (error && fromStore && isPictureTooLargeError(*error)) {
+            const std::optional<double> fitting = largestResolutionThatFits(*error, ppp, perUnit);
+            if (fitting && *fitting < ppp && !hasPendingPreview()) {
+                choices_.pixelsPerPoint = *fitting;
+                syncControls();
+                settingsDidChange();
+                // The next preview is still of the stored resolution: another of its pictures may be larger.
+                resolutionFromStore_ = true;
+                return;
+            }
+        }
+        if (!error) reportedTooLarge_.clear();
         if (error) {
             lastError_ = error->localizedDescription;
             std::printf("Error exporting %s\n", lastError_.c_str());

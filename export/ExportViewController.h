@@ -212,6 +212,10 @@ private:
     std::vector<CanvasDescriptor> descriptors_;
     ExportChoices choices_;
     bool isRestoring_ = false;
+    // The resolution is the stored one: a picture it makes too large is brought into range, not reported.
+    bool resolutionFromStore_ = false;
+    // The too-large picture last reported, so that other changes do not report it again.
+    std::string reportedTooLarge_;
     bool syncing_ = false;
     kit::Window* sheet_ = nullptr;
     std::string lastError_;

@@ -101,6 +101,7 @@ void ExportViewController::areaChanged(kit::Object*) {
 
 void ExportViewController::optionChanged(kit::Object* sender) {
     if (syncing_) return;
+    resolutionFromStore_ = false;
     readControls(sender);
     fixAreaForType();
     syncControls();
@@ -374,6 +375,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         sizesView_ = options_->addSubview(std::move(sizes));
         sizesView_->setSettingsDidChange([this] {
             if (syncing_ || !sizesView_->exportViewModel()) return;
+            resolutionFromStore_ = false;
             choices_.sizes = sizesView_->exportViewModel()->exports();
             syncControls();
             settingsDidChange();

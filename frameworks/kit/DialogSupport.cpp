@@ -54,12 +54,15 @@ void reportUnanswered(const char* kind, const std::string& description) {
 void keepAboveFloatingPanels(void* dialogWidget) {
     auto* widget = static_cast<QWidget*>(dialogWidget);
     if (!widget) return;
+    bool panelShows = false;
     for (Window* w : Application::shared().windows())
-        if (w->isVisible() && w->level() >= WindowLevel::Floating && w->level() < WindowLevel::PopUpMenu) {
-            // In the same layer as the panels, and shown after them: on top.
-            widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            return;
-        }
+        if (w->isVisible() && w->level() >= WindowLevel::Floating && w->level() < WindowLevel::PopUpMenu)
+            panelShows = true;
+    // In the same layer as the panels, and shown after them: on top. A widget
+    // shown again (a sheet's window) loses the hint once no panel shows; the
+    // flags change only when they must, since new flags hide a shown widget.
+    if (bool(widget->windowFlags() & Qt::WindowStaysOnTopHint) != panelShows)
+        widget->setWindowFlag(Qt::WindowStaysOnTopHint, panelShows);
 }
 
 bool windowIsAlive(const Window* window) {

@@ -29,9 +29,10 @@ bool mustNotShowDialogs();
 // Logs a dialog that no hook answered while dialogs may not be shown.
 void reportUnanswered(const char* kind, const std::string& description);
 
-// Keeps a dialog's widget (a QWidget*) above the program's floating panels
-// while one shows: the window manager keeps those above ordinary windows, so
-// an alert or file dialog would come up under them, out of reach.
+// Keeps a dialog's or sheet's widget (a QWidget*), about to be shown, above
+// the program's floating panels while one shows: the window manager keeps
+// those above ordinary windows, so an alert, a file dialog or a sheet would
+// come up under them, out of reach.
 void keepAboveFloatingPanels(void* dialogWidget);
 
 // True while window is still one of the application's windows.

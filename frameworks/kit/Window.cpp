@@ -559,6 +559,8 @@ void Window::orderFront(Object*) {
     // shown (those notices come before the new geometry takes effect): where
     // the desktop lets programs place windows, the frame set here stands.
     const Rect wanted = d_->frame;
+    // A sheet comes above the floating panels, as alerts do: else a panel covers its buttons.
+    if (d_->sheetParent) dialogs::keepAboveFloatingPanels(d_->widget);
     qtbridge::setWidgetVisible(d_->widget, true);
     d_->updateBackingScale();  // the screen Qt put the window on
     if (Screen::canPositionWindows() && d_->frame != wanted) {

@@ -9,6 +9,7 @@
 
 #include "AppleScript/ZDScriptBridge.h"
 #include "AppleScript/ZDScriptDictionary.h"
+#include "foundation/Strings.h"
 
 namespace {
 
@@ -94,6 +95,59 @@ TEST(ScriptingDocs, TermsBecomeLowerCamelCase) {
     } cases[] = {{"stroke color", "strokeColor"}, {"graphic with ID", "graphicWithID"}, {"url", "url"},
                  {"time since last script command", "timeSinceLastScriptCommand"}};
     for (const auto& c : cases) EXPECT_EQ(ZDScriptDictionary::scriptName(c.term), c.name);
+}
+
+// The JavaScript module's documentation: the strings table is the one made
+// from the dictionary, and each member the Parts name takes its text under
+// the key of its class and its name, the class under its own key.
+TEST(ScriptingDocs, TheModulesDocumentationIsKeyedInTheInterfaceStrings) {
+    const std::string path = ZD_SOURCE_DIR "/resources/ZorvDravel-Interfaces.strings";
+    const std::string strings = dictionary().interfaceStrings();
+    if (std::getenv("ZD_WRITE_SCRIPTING_DOCS")) std::ofstream(path, std::ios::binary) << strings;
+    ASSERT_EQ(readText(path), strings) << "regenerate with ZD_WRITE_SCRIPTING_DOCS=1 ./test -R ScriptingDocs";
+    fnd::flushStringTables();
+
+    ZDScriptBridge bridge{std::weak_ptr<ZDPortfolio>()};
+    const struct {
+        const char* objectType;  // the bridge's class
+        const char* member;      // "" for the class itself
+        const char* key;
+    } cases[] = {
+        {"Selection", "", "ZDActionSelection"},        {"Selection", "document", "ZDActionSelection.document"},
+        {"Selection", "view", "ZDActionSelection.view"}, {"GraphicView", "", "GraphicView"},
+        {"GraphicView", "visibleRect", "GraphicView.visibleRect"}, {"GraphicView", "canvas", "GraphicView.canvas"},
+        {"GraphicView", "select", "GraphicView.select"}, {"GraphicView", "deselect", "GraphicView.deselect"},
+        {"GraphicView", "edit", "GraphicView.edit"},     {"Application", "stencils", "Application.stencils"},
+        {"Window", "", "NSWindow"},                      {"Window", "selection", "NSWindow.selection"},
+        {"Window", "centerVisiblePoint", "NSWindow.centerVisiblePoint"}, {"Window", "zoom", "NSWindow.zoom"},
+        {"Window", "setViewForCanvas", "NSWindow.setViewForCanvas"}, {"Document", "", "ZDDravelDocument"},
+        {"Document", "portfolio", "ZDDravelDocument.portfolio"}, {"Document", "windows", "ZDDravelDocument.windows"},
+        {"Document", "addLocalizations", "ZDDravelDocument.addLocalizations"},
+        {"Portfolio", "document", "ZDPortfolio.document"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const zjs::ClassMembers* members = bridge.runtime().classNamed(c.objectType);
+        ASSERT_NE(members, nullptr);
+        const ZDScriptDictionaryClass* entry = dictionary().classNamed(c.objectType);
+        ASSERT_NE(entry, nullptr);
+        std::string documentation = members->documentation, description = entry->description;
+        if (*c.member) {
+            documentation.clear();
+            for (const auto& p : members->properties)
+                if (p.name == c.member) documentation = p.documentation;
+            for (const auto& f : members->functions)
+                if (f.name == c.member) documentation = f.documentation;
+            description.clear();
+            for (const auto& p : entry->properties)
+                if (ZDScriptDictionary::scriptName(p.term) == c.member) description = p.description;
+            for (const auto& m : entry->commands)
+                if (ZDScriptDictionary::scriptName(m.term) == c.member) description = m.description;
+        }
+        EXPECT_EQ(documentation, c.key);
+        ASSERT_FALSE(description.empty());
+        EXPECT_EQ(fnd::localizedString(c.key, ZDScriptDictionary::InterfaceStringsTable), description);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -189,4 +190,43 @@ TEST_F(ExportHelperTest, VisioDrawingsRecordTheDocumentsPaper) {
         EXPECT_NE(text.find(c.landscape), std::string::npos) << c.landscape;
     }
     a4->close();
+}
+
+// A picture refused as too large gives the largest whole resolution per unit
+// at which it can be made: that one fits, one unit more does not.
+TEST(ExportPictureLimits, TheLargestResolutionThatFitsIsWholeAndFits) {
+    struct Case {
+        double width, height;  // points
+        int type;
+        double pointsPerUnit;  // 72: per inch; 72 / 2.54: per centimetre
+        double pixelsPerPoint;
+    } cases[] = {{612, 792, ExportTypePNG, 72, 10000.0 / 72}, {400, 300, ExportTypeTIFF, 72, 10000.0 / 72},
+                 {612, 792, ExportTypePNG, 72 / 2.54, 3000 * 2.54 / 72},  {300, 2000, ExportTypeJPEG, 72, 5000.0 / 72},
+                 {40000, 10, ExportTypeBMP, 72, 72.0 / 72}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " type " + std::to_string(c.type));
+        const auto at = [&](double ppp) {
+            return std::make_pair(static_cast<int>(std::floor(c.width * ppp)), static_cast<int>(std::floor(c.height * ppp)));
+        };
+        const auto fits = [&](double ppp) {
+            const auto [w, h] = at(ppp);
+            return w <= 32768 && (c.type != ExportTypeJPEG || (w <= 65500 && h <= 65500));
+        };
+        ASSERT_FALSE(fits(c.pixelsPerPoint));
+        const fnd::Error error = errorForPictureOfSize(at(c.pixelsPerPoint), c.type);
+        ASSERT_TRUE(isPictureTooLargeError(error)) << error.localizedDescription;
+        const std::optional<double> largest = largestResolutionThatFits(error, c.pixelsPerPoint, c.pointsPerUnit);
+        ASSERT_TRUE(largest);
+        const double units = *largest * c.pointsPerUnit;
+        EXPECT_NEAR(units, std::round(units), 1e-9) << "a whole number per unit";
+        EXPECT_TRUE(fits(*largest)) << units;
+        // The sides known only to the pixel, the answer may fall one unit short of the largest.
+        double most = 1;
+        while (fits((most + 1) / c.pointsPerUnit)) ++most;
+        EXPECT_GE(units, most - 1);
+    }
+    // Other failures have no size to bring into range.
+    EXPECT_FALSE(isPictureTooLargeError(errorForFailedExportWithType(ExportTypePNG)));
+    EXPECT_FALSE(largestResolutionThatFits(errorForFailedExportWithType(ExportTypePNG), 2.0, 72));
+    EXPECT_FALSE(isPictureTooLargeError(errorForPictureOfSize(std::make_pair(50000, 100), ExportTypePDF)));
 }

@@ -866,7 +866,8 @@ TEST_F(ExportPreviewTest, TypedResolutionsAreWholeAndTheMetadataChoiceIsNotReadB
 }
 
 // A preview that cannot be made (a picture far too large for one bitmap)
-// says so once, on the sheet, while the sheet stays on its document window.
+// says so once, on the sheet, while the sheet stays on its document window;
+// the sheet opened again is not stopped by the resolution that was stored.
 TEST_F(ExportPreviewTest, AFailingPreviewsAlertShowsOnceOnTheSheet) {
     kit::Window documentWindow({100, 100, 800, 600}, kit::WindowStyle::Titled);
     documentWindow.makeKeyAndOrderFront();
@@ -909,10 +910,71 @@ TEST_F(ExportPreviewTest, AFailingPreviewsAlertShowsOnceOnTheSheet) {
     EXPECT_TRUE(shown[0].onSheet) << "the alert is a sheet of the export sheet";
     EXPECT_FALSE(shown[0].onDocument) << "the export sheet stays the document window's sheet";
     EXPECT_EQ(documentWindow.attachedSheet(), &sheetWindow);
+    // A change that leaves the picture as large says nothing more; the pane still says why.
+    s.changeChoices([](ExportChoices& c) { c.transparent = !c.transparent; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 5; ++i) advance(0.1);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(s.previewPane()->sizeText(), s.lastError());
     documentWindow.endSheet(&sheetWindow);
     s.setSheetWindow(nullptr);
     // The controller goes before the window that holds its view.
     ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
     sheet.reset();
+
+    // Opened again, the stored resolution is brought down to the largest at
+    // which the picture can be made, without an alert, and kept. (A canvas
+    // of a few points' height keeps that picture small to make.)
+    document->portfolio()->models()[0]->setCanvasSize({400, 3}, nullptr);
+    ExportViewController& again = open();
+    sheetWindow.setContentView(again.takeView());
+    again.setSheetWindow(&sheetWindow);
+    documentWindow.beginSheet(&sheetWindow, [](kit::ModalResponse) {});
+    again.differentiateForExportTypeWithType(ExportTypePNG);
+    // The first preview fails and the resolution comes down; the next one is made.
+    for (int i = 0; i < 6 && !again.exportURL(); ++i) {
+        advance(0.2);
+        ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
+        fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0, 0.05);
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(shown.size(), 1u) << (shown.empty() ? "" : shown.back().text);
+    EXPECT_EQ(again.resolutionField()->stringValue(), "5898");  // 400 pt at 5898 px/in: 32766 px wide
+    EXPECT_TRUE(again.exportURL()) << again.lastError();
+    EXPECT_TRUE(again.isExportButtonEnabled());
+    EXPECT_NEAR(document->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), 5898.0 / 72, 1e-4);
+    // Typed again, the size the user asks for is reported again.
+    again.resolutionField()->setStringValue("9000");
+    again.optionChanged(again.resolutionField());
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 5; ++i) advance(0.1);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text,
+              "The picture would be 50000 \u00d7 375 pixels; the largest that can be made is 32768 pixels wide.|");
+    documentWindow.endSheet(&sheetWindow);
+    again.setSheetWindow(nullptr);
+    ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
+    sheet.reset();
     documentWindow.orderOut();
+}
+
+// A preview of a picture drawn in many bands (the largest resolution the
+// canvas allows) gives way to the next change within a band: the next
+// preview arrives at once, not when the large one would have been done.
+TEST_F(ExportPreviewTest, ALargePreviewGivesWayToTheNextChange) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    s.resolutionField()->setStringValue("5898");  // 32766 x 24575 pixels
+    s.optionChanged(s.resolutionField());
+    advance(0.2);
+    ASSERT_TRUE(s.hasPendingPreview());
+    s.resolutionField()->setStringValue("72");
+    s.optionChanged(s.resolutionField());
+    advance(0.2);
+    const bool arrived = fnd::RunLoop::main().runUntil(
+        [&] { return s.exportURL().has_value() && !s.hasPendingPreview(); }, fnd::DefaultRunLoopMode, 0, 10.0);
+    ASSERT_TRUE(arrived) << "the large preview held the next one back";
+    EXPECT_EQ(s.previewPane()->sizeText().rfind("400 x 300 px", 0), 0u) << s.previewPane()->sizeText();
 }

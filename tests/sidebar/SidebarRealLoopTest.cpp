@@ -20,6 +20,9 @@
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarImages.h"
+#include "sidebar/ZDOutlineCommands.h"
+#include "OutlineTestSupport.h"
+#include "ZorvAppKit/ZAOutlineViewExtensions.h"
 
 using namespace controltest;
 
@@ -331,6 +334,7 @@ namespace {
 // separate undo steps. Ctrl+Return only ends the editing.
 TEST_F(SidebarRealLoopTest, ReturnAndTabInATopicsFieldCommitThenGoOnOutlining) {
     namespace keys = kit::keyboard::testing;
+    installOutlineModeCommands();  // as the program does at launch
     DravelWindowController* wc = open(1);
     kit::Window* w = wc->window();
     w->makeKeyAndOrderFront();
@@ -530,6 +534,78 @@ TEST_F(SidebarRealLoopTest, AClickOnTheNoTopicsRowMakesATopicThatTakesTheTyping)
     EXPECT_FALSE(o->isEditingTitle());
     EXPECT_EQ(static_cast<SolidGraphic*>(made)->textArea()->string(), "First");
     EXPECT_EQ(a->graphics().size(), 1u);
+}
+
+// Each command that makes one topic from the Outline view's selection leaves
+// the new topic being edited, with the keys: what is typed next is its text.
+TEST_F(SidebarRealLoopTest, TheTopicACommandMakesTakesTheTyping) {
+    namespace keys = kit::keyboard::testing;
+    installOutlineModeCommands();  // as the program does at launch
+    DravelWindowController* wc = open(1);
+    kit::Window* w = wc->window();
+    w->makeKeyAndOrderFront();
+    w->display();
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    kit::Application& app = kit::Application::shared();
+    auto one = addBox(a, 10, 10, "One");
+    auto two = addBox(a, 10, 120, "Two");
+    outlinetest::join(a, one.get(), two.get());
+    fnd::UndoManager* um = doc->undoManager();
+    um->removeAllActions();
+    cc->setViewType(2);
+    auto settled = [&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
+            app.runFor(0.05);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settled());
+    auto textOf = [](const Graphic* g) {
+        auto* s = dynamic_cast<const SolidGraphic*>(g);
+        return s && s->textArea() ? s->textArea()->string() : std::string();
+    };
+    auto rowOf = [&](const Graphic* g) {
+        for (long row = 0; row < o->numberOfRows(); ++row)
+            if (o->kindOfItem(o->itemAtRow(row)) == ZDSidebarItemKind::Topic && o->graphicOfItem(o->itemAtRow(row)) == g)
+                return row;
+        return -1L;
+    };
+    for (const char* action : {"addParents:", "addChildren:", "addSiblings:", "newItem:"}) {
+        SCOPED_TRACE(action);
+        ::expandItemAndChildren(*o, a);
+        o->tile();
+        const long row = rowOf(two.get());
+        ASSERT_GE(row, 0);
+        ::setSelectedItems(*o, {o->itemAtRow(row)});
+        w->makeFirstResponder(o);
+        ASSERT_TRUE(settled());
+        const std::size_t before = a->graphics().size();
+        ASSERT_TRUE(app.sendAction(kit::Selector(action), nullptr, nullptr));  // as the menu item sends it
+        ASSERT_TRUE(settled());
+        ASSERT_GT(a->graphics().size(), before);
+        Graphic* made = nullptr;
+        for (const auto& g : a->graphics())
+            if (!g->isLineGraphic() && g != one && g != two) made = g.get();
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(o->isEditingTitle()) << "the new topic is being edited";
+        EXPECT_EQ(o->graphicOfItem(o->editedItem()), made);
+        EXPECT_TRUE(keys::hasQtFocus(*w, o->editingField()));
+        keys::typeText(*w, "Typed");
+        ASSERT_TRUE(settled());
+        keys::typeCommandKey(*w, keys::Key::Return);
+        ASSERT_TRUE(settled());
+        EXPECT_FALSE(o->isEditingTitle());
+        EXPECT_EQ(textOf(made), "Typed");
+        EXPECT_EQ(textOf(one.get()), "One");
+        EXPECT_EQ(textOf(two.get()), "Two");
+        // Back to One -> Two for the next command: the text, then the topic.
+        while (um->canUndo()) um->undo();
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(a->graphics().size(), before);
+    }
 }
 
 }  // namespace

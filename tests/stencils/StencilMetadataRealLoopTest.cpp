@@ -17,6 +17,7 @@
 #include "stencils/ZDFloatingStencilWindowController.h"
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDStencilDetailController.h"
+#include "kit/Screen.h"
 #include "stencils/ZDStencilDetailView.h"
 #include "stencils/ZDStencilGridRowView.h"
 #include "stencils/ZDStencilLibrary.h"
@@ -90,6 +91,24 @@ protected:
             kit::Popover* shown = ZDStencilMetadataPopover::sharedMetadataPopover().previouslyPresentedPopover();
             ASSERT_NE(shown, nullptr) << "the double click asked for no popover";
             EXPECT_TRUE(shown->isShown()) << "the popover closed at the click that opened it";
+            // Beside the cell, clear of it, and on screen: on its left where the
+            // screen has room there (the sidebar's cells lie near the screen's
+            // left edge), else on its right.
+            ZDStencilDetailView* view = host.browser()->detailView();
+            draw::Rect cell;
+            for (const auto& row : view->controller().rows())
+                if (row.kind == ZDStencilDetailController::Row::Grid && cell.isEmpty()) {
+                    cell = ZDStencilGridRowView::frameOfCell(0);
+                    cell.origin.y += row.y;
+                }
+            cell = view->window()->convertRectToScreen(view->convertRectToView(cell, nullptr));
+            const draw::Rect bubble = shown->bubbleFrame();
+            const draw::Rect screen = kit::Screen::mainScreenFrame();
+            EXPECT_FALSE(draw::intersectsRect(bubble, cell)) << "the popover covers its cell";
+            EXPECT_TRUE(draw::containsRect(screen, bubble)) << "the popover is off screen";
+            const bool roomOnTheLeft = cell.minX() - bubble.size.width - 20 >= screen.minX();
+            EXPECT_EQ(shown->shownEdge(), roomOnTheLeft ? draw::RectEdge::MinX : draw::RectEdge::MaxX);
+            EXPECT_LT(std::abs(bubble.midY() - cell.midY()), bubble.size.height / 2) << "level with its cell";
         });
     }
 
