@@ -1,0 +1,200 @@
+// The sidebar's small controls: the context button below the outline (its
+// picture, its menu on a real press) and the layer row's picture, whose
+// clicks are the row's and which never takes the keyboard focus.
+#include <algorithm>
+
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDSelection.h"
+#include "control.subproj/ControlTestSupport.h"
+#include "control.subproj/DravelViewModel.h"
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "draw/Targets.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/ImageRegistry.h"
+#include "kit/Menu.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDSidebarCellViews.h"
+#include "sidebar/ZDSidebarControls.h"
+
+using namespace controltest;
+
+namespace {
+
+std::vector<std::string> titles(const kit::Menu& menu) {
+    std::vector<std::string> out;
+    for (auto& item : menu.items())
+        if (!item->isSeparatorItem()) out.push_back(item->title());
+    return out;
+}
+
+long indexOf(const std::vector<std::string>& list, const std::string& s) {
+    auto it = std::find(list.begin(), list.end(), s);
+    return it == list.end() ? -1 : it - list.begin();
+}
+
+class SidebarControlsTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+    }
+    void TearDown() override {
+        kit::Menu::setPopUpHandler(nullptr);
+        kit::Application::shared().setFullKeyboardAccessEnabled(false);
+        ControlTest::TearDown();
+    }
+    // Posts a press and release at a point of a view and lets the loop handle them.
+    void click(kit::View* v, draw::Point inView, unsigned modifiers = 0) {
+        kit::Application& app = kit::Application::shared();
+        const draw::Point p = v->convertPointToView(inView, nullptr);
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, v->window(), modifiers));
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, v->window(), modifiers));
+        settle();
+    }
+    void settle() {
+        kit::Application& app = kit::Application::shared();
+        for (int i = 0; i < 100 && (app.queuedEventCount() > 0 || i < 2); ++i) app.runFor(0.05);
+    }
+};
+
+// The image sits at x 4 and the arrow 3 points in from the right edge, 5
+// below the top, whatever the button's width.
+TEST_F(SidebarControlsTest, TheContextButtonDrawsItsImageLeftAndTheArrowRight) {
+    auto arrow = kit::ImageRegistry::shared().render("ContextArrow");
+    ASSERT_TRUE(arrow) << "the arrow's picture is a resource";
+    const draw::Size a = arrow->size();
+    std::vector<std::uint32_t> black(64, 0xff000000u);
+    auto square = draw::Image::fromBitmap(8, 8, 32, reinterpret_cast<const std::uint8_t*>(black.data())).value();
+    for (double width : {30.0, 36.0, 64.0}) {
+        SCOPED_TRACE(width);
+        ZDContextButtonCell button(draw::Rect(0, 0, width, 22));
+        button.setImage(square);
+        draw::BitmapOptions options;
+        options.flipped = true;
+        options.background = draw::Color::whiteColor();
+        auto target = draw::BitmapTarget::create(button.bounds().size, options);
+        ASSERT_TRUE(target.ok());
+        button.drawRect(button.bounds(), (*target)->context());
+        const draw::Rect image(4, 7, 8, 8);  // centred in the 22-point height
+        const draw::Rect arrowAt(width - (a.width + 3), 5, a.width, a.height);
+        long inImage = 0, inArrow = 0, elsewhere = 0;
+        for (int y = 0; y < (*target)->pixelHeight(); ++y)
+            for (int x = 0; x < (*target)->pixelWidth(); ++x) {
+                if ((*target)->pixelAt(x, y).r >= 128) continue;
+                const draw::Point c(x + 0.5, y + 0.5);
+                if (draw::pointInRect(c, image)) ++inImage;
+                else if (draw::pointInRect(c, arrowAt)) ++inArrow;
+                else ++elsewhere;
+            }
+        EXPECT_EQ(inImage, 64);
+        EXPECT_GT(inArrow, 0);
+        EXPECT_EQ(elsewhere, 0);
+    }
+}
+
+// A real press on the context button below the outline shows the selected
+// rows' menu with the canvases' section kept in front (a right-click on the
+// same row drops it); its items work; no status bar, no button.
+TEST_F(SidebarControlsTest, TheContextButtonShowsTheSelectedRowsMenuOnAPress) {
+    DravelWindowController* wc = open(1);
+    wc->window()->orderFront();
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    auto box = addBox(a, 10, 10);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    settle();
+    o->expandItem(a);
+    o->expandItem(a->combinedLayers().front().get());
+    o->selectRowIndexes({o->rowForItem(box.get())}, false);
+    settle();
+    ZDContextButtonCell* button = cc->contextButton();
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->window(), wc->window()) << "the button is placed in the window";
+    ASSERT_FALSE(cc->statusBar()->isHidden());
+    // Below the outline's scroll view, in the sidebar's own (flipped) coordinates.
+    kit::View* pane = cc->view();
+    ASSERT_TRUE(pane->isFlipped());
+    kit::ScrollView* scroller = o->enclosingScrollView();
+    const draw::Rect scroll = pane->convertRectFromView(scroller->bounds(), scroller);
+    const draw::Rect at = pane->convertRectFromView(button->bounds(), button);
+    EXPECT_GE(at.minY(), scroll.maxY() - 1e-9) << "the button lies below the outline";
+    EXPECT_LE(at.maxY(), pane->bounds().maxY() + 1e-9);
+
+    std::vector<std::vector<std::string>> shown;
+    long choice = -1;
+    kit::Menu::setPopUpHandler([&](kit::Menu& m) {
+        shown.push_back(titles(m));
+        return choice;
+    });
+    click(button, {10, 10});
+    ASSERT_EQ(shown.size(), 1u) << "one press, one menu";
+    const auto& menu = shown[0];
+    EXPECT_GE(indexOf(menu, "New Canvas"), 0) << "the canvases' section is kept";
+    ASSERT_GE(indexOf(menu, "Cut"), 0) << "the graphic's section";
+    EXPECT_LT(indexOf(menu, "New Canvas"), indexOf(menu, "Cut")) << "canvases first";
+    auto right = cc->menuForRows({o->rowForItem(box.get())}, o->rowForItem(box.get()));
+    ASSERT_TRUE(right);
+    EXPECT_EQ(indexOf(titles(*right), "New Canvas"), -1) << "a right-click drops the canvases";
+
+    // Choosing an item performs it.
+    choice = static_cast<long>(std::find_if(button->lastMenu()->items().begin(), button->lastMenu()->items().end(),
+                                            [](auto& i) { return i->title() == "New Canvas"; }) -
+                               button->lastMenu()->items().begin());
+    click(button, {10, 10});
+    settle();
+    EXPECT_EQ(doc->portfolio.models().size(), 2u);
+
+    // Hidden with the status bar, and in the Stencils view.
+    cc->toggleStatusBar();
+    EXPECT_TRUE(cc->statusBar()->isHidden());
+    cc->toggleStatusBar();
+    EXPECT_FALSE(cc->statusBar()->isHidden());
+    cc->setViewType(4);
+    EXPECT_TRUE(cc->statusBar()->isHidden());
+    cc->setViewType(0);
+    EXPECT_FALSE(cc->statusBar()->isHidden());
+}
+
+// A click on a layer row's picture selects the row as a click beside it
+// does; with full keyboard access the picture still never takes the focus.
+TEST_F(SidebarControlsTest, ALayerPictureClickIsTheRowsAndNeverTakesTheFocus) {
+    kit::Application::shared().setFullKeyboardAccessEnabled(true);
+    DravelWindowController* wc = open(1);
+    wc->window()->orderFront();
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    a->addLayerAtCombinedIndex(1, nullptr);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    settle();
+    o->expandItem(a);
+    o->tile();
+    wc->window()->display();
+    ZDLayer* second = a->combinedLayers()[1].get();
+    const long row = o->rowForItem(second);
+    ASSERT_GE(row, 0);
+    auto* cell = dynamic_cast<ZDListObjectCellView*>(o->viewAtColumn(0, row, true));
+    ASSERT_NE(cell, nullptr);
+    ZDLayerImageView* picture = cell->layerImageView();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_FALSE(picture->isHidden());
+    ASSERT_GT(picture->bounds().size.width, 0);
+    EXPECT_FALSE(picture->acceptsFirstResponder());
+    o->selectRowIndexes({}, false);
+    settle();
+    click(picture, {picture->bounds().midX(), picture->bounds().midY()});
+    EXPECT_EQ(o->selectedRowIndexes(), kit::IndexSet{row}) << "the row is selected";
+    EXPECT_NE(wc->window()->firstResponder(), picture);
+    // Tab goes round the window's key views without stopping on it.
+    for (int i = 0; i < 30; ++i) {
+        wc->window()->selectNextKeyView(nullptr);
+        EXPECT_NE(wc->window()->firstResponder(), picture);
+    }
+}
+
+}  // namespace
