@@ -41,10 +41,11 @@ protected:
     void SetUp() override {
         ControlTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        fullKeyboardAccess_ = kit::Application::shared().isFullKeyboardAccessEnabled();
     }
     void TearDown() override {
         kit::Menu::setPopUpHandler(nullptr);
-        kit::Application::shared().setFullKeyboardAccessEnabled(false);
+        kit::Application::shared().setFullKeyboardAccessEnabled(fullKeyboardAccess_);
         ControlTest::TearDown();
     }
     // Posts a press and release at a point of a view and lets the loop handle them.
@@ -55,6 +56,7 @@ protected:
         app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, v->window(), modifiers));
         settle();
     }
+    bool fullKeyboardAccess_ = true;
     void settle() {
         kit::Application& app = kit::Application::shared();
         for (int i = 0; i < 100 && (app.queuedEventCount() > 0 || i < 2); ++i) app.runFor(0.05);
@@ -195,6 +197,70 @@ TEST_F(SidebarControlsTest, ALayerPictureClickIsTheRowsAndNeverTakesTheFocus) {
         wc->window()->selectNextKeyView(nullptr);
         EXPECT_NE(wc->window()->firstResponder(), picture);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys on the real loop with full keyboard access: Tab reaches the context
+// button and goes on past it (the picture of a layer row is never a stop),
+// Space opens its menu, and Escape and the arrows on it neither open a menu
+// nor keep the focus from moving on.
+TEST_F(SidebarControlsTest, KeysReachTheContextButtonAndGoOnPastIt) {
+    kit::Application::shared().setFullKeyboardAccessEnabled(true);
+    DravelWindowController* wc = open(1);
+    wc->window()->orderFront();
+    wc->window()->makeKeyWindow();
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    auto box = addBox(a, 10, 10);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    settle();
+    o->expandItem(a);
+    o->expandItem(a->combinedLayers().front().get());
+    o->selectRowIndexes({o->rowForItem(box.get())}, false);
+    settle();
+    int menus = 0;
+    kit::Menu::setPopUpHandler([&](kit::Menu&) {
+        ++menus;
+        return -1L;
+    });
+    kit::Application& app = kit::Application::shared();
+    auto press = [&](const std::string& chars, unsigned short code = 0, unsigned mods = 0) {
+        app.postEvent(kit::Event::key(kit::EventType::KeyDown, chars, chars, mods, code, false, wc->window()));
+        app.postEvent(kit::Event::key(kit::EventType::KeyUp, chars, chars, mods, code, false, wc->window()));
+        settle();
+    };
+    ZDContextButtonCell* button = cc->contextButton();
+    wc->window()->makeFirstResponder(o);
+    std::vector<kit::Responder*> stops;
+    for (int i = 0; i < 40 && wc->window()->firstResponder() != button; ++i) {
+        press("\t");
+        stops.push_back(wc->window()->firstResponder());
+    }
+    ASSERT_EQ(wc->window()->firstResponder(), button) << "Tab reaches the context button";
+    for (kit::Responder* r : stops) EXPECT_EQ(dynamic_cast<ZDLayerImageView*>(r), nullptr);
+    EXPECT_EQ(menus, 0) << "reaching it opens nothing";
+    press(" ");
+    EXPECT_EQ(menus, 1) << "Space opens the menu";
+    EXPECT_EQ(wc->window()->firstResponder(), button);
+    const std::string esc = "\x1b";
+    press(esc);
+    EXPECT_EQ(menus, 1);
+    EXPECT_NE(wc->window(), nullptr);
+    EXPECT_EQ(wc->window()->firstResponder(), button) << "Escape leaves the focus where it is";
+    // Shift+Tab leaves it for the view before it in the loop (the outline
+    // takes the keys only from a click), and Tab comes back.
+    press(std::string(1, char(25)), 0, kit::EventModifierFlags::Shift);
+    kit::Responder* before = wc->window()->firstResponder();
+    EXPECT_NE(before, button) << "Shift+Tab goes back";
+    EXPECT_EQ(dynamic_cast<ZDLayerImageView*>(before), nullptr);
+    press("\t");
+    EXPECT_EQ(wc->window()->firstResponder(), button);
+    press("\t");
+    EXPECT_NE(wc->window()->firstResponder(), button) << "Tab goes on past it";
 }
 
 }  // namespace
