@@ -207,6 +207,8 @@ public:
     void forceFirstResponder();
     // Taking the focus, the outline becomes the view the window gives it back to.
     bool becomeFirstResponder() override;
+    // The selection's colour follows the focus: redrawn when it goes.
+    bool resignFirstResponder() override;
     // Whether a text field may take the focus from the outline now: not while
     // the outline handles a click on its rows.
     bool isTextFieldOkayToAcceptFirstResponder() const { return textFieldOkay_; }

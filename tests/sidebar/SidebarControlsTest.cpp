@@ -264,3 +264,32 @@ TEST_F(SidebarControlsTest, KeysReachTheContextButtonAndGoOnPastIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tab away from the rows: the selected row is drawn again, now in the
+// quieter colour of an outline without the focus (as after a click on the
+// canvas).
+TEST_F(SidebarControlsTest, TabbingAwayFromTheRowsRedrawsTheirSelection) {
+    DravelWindowController* wc = open(1);
+    wc->window()->orderFront();
+    wc->window()->makeKeyWindow();
+    ZDModel* a = doc->canvas(0);
+    auto box = addBox(a, 10, 10);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    settle();
+    o->expandItem(a);
+    o->expandItem(a->combinedLayers().front().get());
+    o->selectRowIndexes({o->rowForItem(box.get())}, false);
+    o->forceFirstResponder();
+    settle();
+    wc->window()->display();
+    ASSERT_EQ(wc->window()->firstResponder(), o);
+    ASSERT_FALSE(o->needsDisplay());
+    wc->window()->selectNextKeyView(nullptr);  // what Tab does
+    ASSERT_NE(wc->window()->firstResponder(), o);
+    EXPECT_TRUE(o->needsDisplay()) << "the selection's colour follows the focus";
+}
+
+}  // namespace
