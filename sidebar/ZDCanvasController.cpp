@@ -135,7 +135,7 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForContextControl() {
 void ZDCanvasController::updateHeader() {
     if (!header_) return;
     header_->setHidden(presentationMode_);
-    if (statusBar_) statusBar_->setHidden(!statusBarShown_ || viewType_ == 4);
+    if (statusBar_) statusBar_->setHidden(!statusBarShown_ || viewType_ == 4 || presentationMode_);
     // The Selection view's rows have no menu.
     if (contextButton_) contextButton_->setEnabled(viewType_ <= 2);
     if (headerTitle_) headerTitle_->setStringValue(titleForCurrentViewType());

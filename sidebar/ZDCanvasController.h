@@ -278,7 +278,7 @@ public:
     bool isShowingStatusBar() const { return statusBarShown_; }
     void toggleStatusBar();
     // The bar along the sidebar's bottom with the context button (shown
-    // while the status bar is, never in the Stencils view).
+    // while the status bar is, never in the Stencils view or in presentation mode).
     kit::View* statusBar();
     class ZDContextButtonCell* contextButton();
     static constexpr double StatusBarHeight = 26;

@@ -160,6 +160,10 @@ TEST_F(SidebarControlsTest, TheContextButtonShowsTheSelectedRowsMenuOnAPress) {
     EXPECT_TRUE(cc->statusBar()->isHidden());
     cc->setViewType(0);
     EXPECT_FALSE(cc->statusBar()->isHidden());
+    cc->setPresentationMode(true);
+    EXPECT_TRUE(cc->statusBar()->isHidden());
+    cc->setPresentationMode(false);
+    EXPECT_FALSE(cc->statusBar()->isHidden());
 }
 
 // A click on a layer row's picture selects the row as a click beside it
