@@ -113,6 +113,8 @@ public:
     void setThumbnailLook(const draw::Color& background, int borderType);
     int borderType() const { return border_; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    // Named after its row's layer.
+    std::string accessibilityLabel() const override;
 
 private:
     draw::Image::Ptr image_;

@@ -70,3 +70,5 @@ kit::AccessibilityRole ZDContextButtonCell::accessibilityRole() const { return k
 void ZDDoNothingButton::mouseDown(const kit::Event& e) {
     if (kit::View* row = superview()) row->mouseDown(e);
 }
+
+kit::AccessibilityRole ZDDoNothingButton::accessibilityRole() const { return kit::AccessibilityRole::Image; }

@@ -65,4 +65,6 @@ public:
     bool acceptsFirstResponder() const override { return false; }
     // The row's, not the button's.
     void mouseDown(const kit::Event& e) override;
+    // A picture to a screen reader: it does nothing of its own.
+    kit::AccessibilityRole accessibilityRole() const override;
 };
