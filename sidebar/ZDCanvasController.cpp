@@ -17,7 +17,6 @@
 #include "foundation/UserDefaults.h"
 #include "draw/Context.h"
 #include "kit/Event.h"
-#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/PaletteColors.h"
 #include "kit/ScrollView.h"
@@ -100,7 +99,7 @@ std::unique_ptr<kit::View> ZDCanvasController::loadView() {
     pane->header_ = header_;
     auto bar = std::make_unique<SidebarStatusBar>(draw::Rect{0, 400 - StatusBarHeight, 200, StatusBarHeight});
     auto button = std::make_unique<ZDContextButtonCell>(draw::Rect{4, 2, 36, 22});
-    button->setImage(kit::ImageRegistry::shared().render("SidebarContextButton", draw::Size(16, 16), 2));
+    button->setImageName("SidebarContextButton");
     button->setToolTip(fnd::localizedString("Actions for the selected rows", {}, nullptr, "Actions for the selected rows"));
     button->setMenuProvider([this] { return menuForContextControl(); });
     contextButton_ = bar->addSubview(std::move(button));

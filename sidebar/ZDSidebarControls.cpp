@@ -18,10 +18,28 @@ void ZDContextButtonCell::setImage(draw::Image::Ptr image) {
     setNeedsDisplay(true);
 }
 
-draw::Image::Ptr ZDContextButtonCell::arrowImage() const {
+void ZDContextButtonCell::setImageName(std::string name) {
+    imageName_ = std::move(name);
+    image_.reset();
+    setNeedsDisplay(true);
+}
+
+namespace {
+draw::Image::Ptr inked(const std::string& name, double scale) {
     kit::Image::RenderOptions o;
     o.lightInk = kit::appearanceIsDark();
-    return kit::ImageRegistry::shared().render("ContextArrow", o);
+    o.scale = scale;
+    return kit::ImageRegistry::shared().render(name, o);
+}
+}  // namespace
+
+draw::Image::Ptr ZDContextButtonCell::image() const {
+    if (image_ || imageName_.empty()) return image_;
+    return inked(imageName_, window() ? window()->backingScaleFactor() : 1);
+}
+
+draw::Image::Ptr ZDContextButtonCell::arrowImage() const {
+    return inked("ContextArrow", window() ? window()->backingScaleFactor() : 1);
 }
 
 draw::Rect ZDContextButtonCell::imageRectForFrame(const draw::Rect& f, draw::Size s) {
@@ -36,7 +54,7 @@ void ZDContextButtonCell::drawRect(const draw::Rect&, draw::Context& context) {
     const draw::Rect b = bounds();
     if (isHighlighted()) context.fillRect(b, kit::paletteColor(kit::PaletteRole::Mid).withAlpha(0.5));
     const double alpha = isEnabled() ? 1.0 : 0.4;
-    if (image_) context.drawImage(*image_, imageRectForFrame(b, image_->size()), {.fraction = alpha});
+    if (auto picture = image()) context.drawImage(*picture, imageRectForFrame(b, picture->size()), {.fraction = alpha});
     // Without the arrow's picture the button shows its image alone.
     if (auto arrow = arrowImage()) context.drawImage(*arrow, arrowRectForFrame(b, b, arrow->size()), {.fraction = alpha});
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "draw/Image.h"
 #include "kit/Control.h"
@@ -26,8 +27,11 @@ public:
     bool isFlipped() const override { return true; }
     bool acceptsFirstMouse(const kit::Event*) const override { return true; }
 
-    draw::Image::Ptr image() const { return image_; }
+    // The image drawn: the one set, else the registry's image of that name
+    // in the appearance's ink (a light/dark switch shows it anew).
+    draw::Image::Ptr image() const;
     void setImage(draw::Image::Ptr image);
+    void setImageName(std::string name);
     // The arrow drawn at the right ("ContextArrow" from the image registry).
     draw::Image::Ptr arrowImage() const;
 
@@ -55,6 +59,7 @@ public:
 
 private:
     draw::Image::Ptr image_;
+    std::string imageName_;
     MenuProvider provider_;
     std::shared_ptr<kit::Menu> lastMenu_;
 };

@@ -15,6 +15,7 @@
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/ScrollView.h"
+#include "kit/SystemColors.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
@@ -96,6 +97,34 @@ TEST_F(SidebarControlsTest, TheContextButtonDrawsItsImageLeftAndTheArrowRight) {
         EXPECT_GT(inArrow, 0);
         EXPECT_EQ(elsewhere, 0);
     }
+}
+
+// The sidebar's button draws its own picture in the appearance's ink: dark
+// on a light sidebar, light on a dark one.
+TEST_F(SidebarControlsTest, TheContextButtonPictureFollowsTheAppearance) {
+    struct Reset {
+        ~Reset() { kit::setDarkAppearance(false); }
+    } reset;
+    ZDContextButtonCell button(draw::Rect(0, 0, 36, 22));
+    button.setImageName("SidebarContextButton");
+    // The lightest green among the clearly painted pixels of the picture.
+    auto lightest = [&] {
+        auto picture = button.image();
+        EXPECT_TRUE(picture);
+        int most = -1;
+        if (picture)
+            for (int y = 0; y < picture->pixelHeight(); ++y)
+                for (int x = 0; x < picture->pixelWidth(); ++x) {
+                    const draw::Rgba8 c = picture->colorAt(x, y);
+                    if (c.a >= 200) most = std::max<int>(most, c.g);
+                }
+        return most;
+    };
+    const int light = lightest();
+    ASSERT_GE(light, 0) << "the picture paints something";
+    EXPECT_LT(light, 110);
+    kit::setDarkAppearance(true);
+    EXPECT_GT(lightest(), 150);
 }
 
 // A real press on the context button below the outline shows the selected
