@@ -15,12 +15,15 @@
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
+#include "draw/Context.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/PaletteColors.h"
 #include "kit/ScrollView.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 #include "sidebar/ZDSidebarCellViews.h"
+#include "sidebar/ZDSidebarControls.h"
 #include "sidebar/ZDSidebarImages.h"
 #include "sidebar/selection/ZDSelectionViewController.h"
 #include "sidebar/selection/ZDSidebarBars.h"
@@ -50,12 +53,27 @@ public:
     void layoutSubviews() {
         const double w = bounds().size.width, h = bounds().size.height;
         const double top = header_ && !header_->isHidden() ? ZDCanvasController::HeaderHeight : 0;
+        const double bar = statusBar_ && !statusBar_->isHidden() ? ZDCanvasController::StatusBarHeight : 0;
         for (const auto& v : subviews()) {
             if (v.get() == header_) v->setFrame({0, 0, w, ZDCanvasController::HeaderHeight});
-            else v->setFrame({0, top, w, std::max(0.0, h - top)});
+            else if (v.get() == statusBar_) v->setFrame({0, std::max(0.0, h - ZDCanvasController::StatusBarHeight), w, ZDCanvasController::StatusBarHeight});
+            else v->setFrame({0, top, w, std::max(0.0, h - top - bar)});
         }
     }
     kit::View* header_ = nullptr;
+    kit::View* statusBar_ = nullptr;
+};
+
+// The status bar: a hairline along its top over the sidebar's background.
+class SidebarStatusBar : public kit::View {
+public:
+    using kit::View::View;
+    bool isFlipped() const override { return true; }
+    void drawRect(const draw::Rect&, draw::Context& context) override {
+        const draw::Rect b = bounds();
+        context.fillRect(b, kit::paletteColor(kit::PaletteRole::Window));
+        context.fillRect({b.origin.x, b.origin.y, b.size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
+    }
 };
 
 }  // namespace
@@ -79,6 +97,14 @@ std::unique_ptr<kit::View> ZDCanvasController::loadView() {
     header->setAutoresizesSubviews(true);
     header_ = pane->addSubview(std::move(header));
     pane->header_ = header_;
+    auto bar = std::make_unique<SidebarStatusBar>(draw::Rect{0, 400 - StatusBarHeight, 200, StatusBarHeight});
+    auto button = std::make_unique<ZDContextButtonCell>(draw::Rect{4, 2, 36, 22});
+    button->setImageName("SidebarContextButton");
+    button->setToolTip(fnd::localizedString("Actions for the selected rows", {}, nullptr, "Actions for the selected rows"));
+    button->setMenuProvider([this] { return menuForContextControl(); });
+    contextButton_ = bar->addSubview(std::move(button));
+    statusBar_ = pane->addSubview(std::move(bar));
+    pane->statusBar_ = statusBar_;
     pane->setAutoresizesSubviews(true);
     pane->layoutSubviews();
     pane_ = pane.get();
@@ -90,9 +116,27 @@ ZDCanvasOutlineHeader* ZDCanvasController::canvasOutlineHeader() {
     return header_;
 }
 
+kit::View* ZDCanvasController::statusBar() {
+    view();
+    return statusBar_;
+}
+
+ZDContextButtonCell* ZDCanvasController::contextButton() {
+    view();
+    return contextButton_;
+}
+
+std::shared_ptr<kit::Menu> ZDCanvasController::menuForContextControl() {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    return menuForRows(o->selectedRowIndexes(), -1, true);
+}
+
 void ZDCanvasController::updateHeader() {
     if (!header_) return;
     header_->setHidden(presentationMode_);
+    if (statusBar_) statusBar_->setHidden(!statusBarShown_ || viewType_ == 4 || presentationMode_);
+    // The Selection view's rows have no menu.
+    if (contextButton_) contextButton_->setEnabled(viewType_ <= 2);
     if (headerTitle_) headerTitle_->setStringValue(titleForCurrentViewType());
     static_cast<SidebarPane*>(pane_)->layoutSubviews();
 }
@@ -223,7 +267,10 @@ void ZDCanvasController::setPresentationMode(bool on) {
     updatingSelection_ = false;
 }
 
-void ZDCanvasController::toggleStatusBar() { statusBarShown_ = !statusBarShown_ && viewType_ != 4; }
+void ZDCanvasController::toggleStatusBar() {
+    statusBarShown_ = !statusBarShown_ && viewType_ != 4;
+    updateHeader();
+}
 
 std::vector<ZDModel*> ZDCanvasController::selectedCanvases() {
     if (viewType_ == 0 || viewType_ == 2) {

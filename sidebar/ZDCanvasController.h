@@ -207,6 +207,8 @@ public:
     void forceFirstResponder();
     // Taking the focus, the outline becomes the view the window gives it back to.
     bool becomeFirstResponder() override;
+    // The selection's colour follows the focus: redrawn when it goes.
+    bool resignFirstResponder() override;
     // Whether a text field may take the focus from the outline now: not while
     // the outline handles a click on its rows.
     bool isTextFieldOkayToAcceptFirstResponder() const { return textFieldOkay_; }
@@ -275,6 +277,11 @@ public:
     void setPresentationMode(bool on);
     bool isShowingStatusBar() const { return statusBarShown_; }
     void toggleStatusBar();
+    // The bar along the sidebar's bottom with the context button (shown
+    // while the status bar is, never in the Stencils view or in presentation mode).
+    kit::View* statusBar();
+    class ZDContextButtonCell* contextButton();
+    static constexpr double StatusBarHeight = 26;
     // Stops all observation (the window closes).
     void invalidate() override;
     bool isInvalid() const { return invalid_; }
@@ -366,7 +373,12 @@ public:
     // clickedRow: the row right-clicked (-1 for none); when its graphic is
     // one of several selected, the menu offers the commands on it alone and
     // it is the canvas view's menu graphic while the menu is open.
-    std::shared_ptr<kit::Menu> menuForRows(const kit::IndexSet& rows, long clickedRow = -1);
+    // forContextButton: the menu of the context button below the outline,
+    // which keeps the canvases' section in front of the layers' and graphics'.
+    std::shared_ptr<kit::Menu> menuForRows(const kit::IndexSet& rows, long clickedRow = -1,
+                                           bool forContextButton = false);
+    // The context button's menu: the selected rows', the canvases' section kept.
+    std::shared_ptr<kit::Menu> menuForContextControl();
     // The menu of the document's canvases (the context menu's Current Canvas
     // submenu): one item per canvas, then New Canvas and Duplicate Canvas;
     // rebuilt each time it opens.
@@ -502,6 +514,8 @@ private:
     kit::View* pane_ = nullptr;  // the view holding the outline's scroll view
     class ZDCanvasOutlineHeader* header_ = nullptr;  // in the pane
     class kit::TextField* headerTitle_ = nullptr;    // in the header
+    kit::View* statusBar_ = nullptr;                  // in the pane
+    class ZDContextButtonCell* contextButton_ = nullptr;  // in the status bar
     void updateHeader();
     std::shared_ptr<ZDIAllStencils> stencils_;
     kit::View* stencilView_ = nullptr;  // owned by the outline view while shown

@@ -656,6 +656,12 @@ bool ZDCanvasOutlineView::becomeFirstResponder() {
     return made;
 }
 
+bool ZDCanvasOutlineView::resignFirstResponder() {
+    const bool resigned = kit::OutlineView::resignFirstResponder();
+    if (resigned) setNeedsDisplay(true);
+    return resigned;
+}
+
 void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
     // The Outline view's keys: Return adds a topic after the selection
     // (Shift: before it; Ctrl alone renames the selected topic), Tab indents,

@@ -217,6 +217,12 @@ void ZDLayerImageView::setThumbnailLook(const draw::Color& background, int borde
     setNeedsDisplay(true);
 }
 
+std::string ZDLayerImageView::accessibilityLabel() const {
+    if (!accessibilityTitle().empty()) return accessibilityTitle();
+    auto* row = dynamic_cast<const ZDGenericCanvasCellView*>(superview());
+    return row ? row->displayName() : std::string();
+}
+
 void ZDLayerImageView::drawRect(const draw::Rect&, draw::Context& context) {
     const draw::Rect b = bounds();
     if (!thumbnail_) {

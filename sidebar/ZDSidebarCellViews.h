@@ -16,6 +16,7 @@
 #include "draw/TextLayout.h"
 #include "kit/OutlineView.h"
 #include "kit/View.h"
+#include "sidebar/ZDSidebarControls.h"
 
 class ZDCanvasOutlineView;
 namespace fnd {
@@ -100,10 +101,10 @@ private:
 std::string ZDLayerKindImageName(const ZDLayer* layer);
 
 // The picture of a layer row: the layer's thumbnail on its kind's background
-// and frame, or (small icons) its kind icon.
-class ZDLayerImageView : public kit::View {
+// and frame, or (small icons) its kind icon. A click on it is the row's.
+class ZDLayerImageView : public ZDDoNothingButton {
 public:
-    using kit::View::View;
+    using ZDDoNothingButton::ZDDoNothingButton;
     bool isFlipped() const override { return true; }
     draw::Image::Ptr image() const { return image_; }
     bool showsThumbnail() const { return thumbnail_; }
@@ -112,6 +113,8 @@ public:
     void setThumbnailLook(const draw::Color& background, int borderType);
     int borderType() const { return border_; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    // Named after its row's layer.
+    std::string accessibilityLabel() const override;
 
 private:
     draw::Image::Ptr image_;

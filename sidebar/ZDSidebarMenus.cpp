@@ -167,7 +167,8 @@ void ZDCanvasController::updateCanvasMenu(kit::Menu& menu) {
     menu.addItem(duplicate);
 }
 
-std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& rows, long clickedRow) {
+std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& rows, long clickedRow,
+                                                           bool forContextButton) {
     ZDCanvasOutlineView* o = canvasOutlineView();
     ZDPortfolio* p = portfolio();
     if (!p || viewType_ > 2) return nullptr;
@@ -200,7 +201,8 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
     }
     // A menu for graphic rows is about the graphics, for layer rows about the layers.
     if (!graphics.empty()) layers.clear();
-    if (!graphics.empty() || !layers.empty()) canvases.clear();
+    // A right-click is about what it hit; the context button keeps the canvases too.
+    if (!forContextButton && (!graphics.empty() || !layers.empty())) canvases.clear();
 
     auto menu = std::make_shared<kit::Menu>("Sidebar");
     kit::Window* w = o->window();

@@ -836,6 +836,12 @@ void TableView::keyDown(const Event& e) {
         insertText(e.characters);
         return;
     }
+    // Tab and Shift+Tab leave the list: up the chain to the window's key-view loop.
+    if ((c == '\t' || c == 25) && !e.has(EventModifierFlags::Command) && !e.has(EventModifierFlags::Control) &&
+        !e.has(EventModifierFlags::Option)) {
+        Responder::keyDown(e);
+        return;
+    }
     if (c == FunctionKey::LeftArrow || c == FunctionKey::RightArrow) {
         const bool withChildren = e.has(EventModifierFlags::Option);
         if (c == FunctionKey::LeftArrow) moveLeft(withChildren);

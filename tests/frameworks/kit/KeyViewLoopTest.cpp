@@ -13,9 +13,12 @@
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
+#include "kit/OutlineView.h"
 #include "kit/QtBridge.h"
+#include "kit/ScrollView.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
+#include "kit/TableView.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 
@@ -189,7 +192,7 @@ TEST_F(Keyboard, KeySequencesMoveTheFocusTypeAndAct) {
         {"name", {"b"}, "b", "", "name", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.focus << " then " << testing::PrintToString(c.keys));
+        SCOPED_TRACE(::testing::Message() << c.focus << " then " << ::testing::PrintToString(c.keys));
         ASSERT_TRUE(window->makeFirstResponder(nullptr));
         name->setStringValue("");
         email->setStringValue("");
@@ -240,6 +243,76 @@ TEST_F(Keyboard, EscapeReachesTheWindowsCancelOperationFromAFieldAndAControl) {
         EXPECT_EQ(window->firstResponder(), from);
     }
     EXPECT_EQ(name->stringValue(), "a");  // a plain field keeps its text
+}
+
+// A list and an outline in the loop: Tab and Shift+Tab leave them for the
+// next and previous key views (they never trap the focus), while the arrows
+// still move their selection.
+struct ThreeRows : TableViewDataSource {
+    long numberOfRowsInTableView(TableView&) override { return 3; }
+    fnd::Value objectValueForTableColumn(TableView&, const TableColumn*, long row) override {
+        return fnd::Value(std::string("Row ") + std::to_string(row + 1));
+    }
+};
+struct TwoLayers : OutlineViewDataSource {
+    std::string root = "Canvas 1", kids[2] = {"Layer 1", "Layer 2"};
+    long numberOfChildrenOfItem(OutlineView&, OutlineItem item) override { return !item ? 1 : item == &root ? 2 : 0; }
+    OutlineItem childOfItem(OutlineView&, long index, OutlineItem item) override {
+        return !item ? static_cast<OutlineItem>(&root) : &kids[index];
+    }
+    bool isItemExpandable(OutlineView&, OutlineItem item) override { return item == &root; }
+    fnd::Value objectValueForTableColumn(OutlineView&, const TableColumn*, OutlineItem item) override {
+        return fnd::Value(*static_cast<const std::string*>(item));
+    }
+};
+
+TEST_F(Keyboard, TabAndShiftTabLeaveAListOrAnOutline) {
+    ThreeRows rows;
+    TwoLayers tree;
+    View* content = window->contentView();
+    // Both beside the notes, between the slider row and the buttons.
+    auto* listScroll = content->addSubview(std::make_unique<ScrollView>(Rect(230, 60, 70, 60)));
+    auto t = std::make_unique<TableView>(Rect(0, 0, 70, 60));
+    TableView* list = t.get();
+    listScroll->setDocumentView(std::move(t));
+    list->addTableColumn({"name", "Name", 70, false});
+    list->setDataSource(&rows);
+    list->reloadData();
+    auto* outlineScroll = content->addSubview(std::make_unique<ScrollView>(Rect(310, 60, 80, 60)));
+    auto o = std::make_unique<OutlineView>(Rect(0, 0, 80, 60));
+    OutlineView* outline = o.get();
+    outlineScroll->setDocumentView(std::move(o));
+    outline->addTableColumn({"name", "Name", 80, false});
+    outline->setDataSource(&tree);
+    outline->reloadData();
+    outline->expandItem(&tree.root);
+    views["list"] = list;
+    views["outline"] = outline;
+    app->processEvents();
+    struct Case {
+        const char* from;
+        const char* key;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"notes", "Tab", "list"},      {"list", "Tab", "outline"},  {"outline", "Tab", "other"},
+        {"outline", "BackTab", "list"}, {"list", "BackTab", "notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.key);
+        ASSERT_TRUE(window->makeFirstResponder(views[c.from]));
+        type({c.key});
+        EXPECT_EQ(focused(), c.to);
+    }
+    // The arrows stay with the list.
+    ASSERT_TRUE(window->makeFirstResponder(list));
+    list->selectRowIndexes({0}, false);
+    app->postEvent(Event::key(EventType::KeyDown, utf8FromCodePoint(FunctionKey::DownArrow),
+                              utf8FromCodePoint(FunctionKey::DownArrow), EventModifierFlags::Function, 0, false,
+                              window.get()));
+    app->processEvents();
+    EXPECT_EQ(list->selectedRow(), 1);
+    EXPECT_EQ(focused(), "list");
 }
 
 TEST_F(Keyboard, WithoutFullKeyboardAccessTabWalksTheTextFieldsOnly) {
