@@ -276,6 +276,53 @@ TEST_F(SelectionState, HidingOrLockingALayerEndsEditingOnItAndDeselectsItsGraphi
     gv->endEditing();
 }
 
+// Only a change of what a layer shows redraws the whole canvas; a new name,
+// lock or printing setting leaves the drawing alone (a deselected graphic
+// redraws itself). In presentation mode nothing leaves the selection.
+TEST_F(SelectionState, OnlyALayerChangeOfWhatItShowsRedrawsTheWholeCanvas) {
+    auto other = canvas->addLayerAtCombinedIndex(1, nullptr);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 50, 40});
+    other->addGraphic(a, nullptr);
+    auto b = addBox(canvas, 300, 100, "B");
+    endTurn();
+    auto wholeViewRedrawn = [&] {
+        for (const draw::Rect& d : gv->dirtyRects())
+            if (draw::containsRect(d, gv->visibleRect())) return true;
+        return false;
+    };
+    struct Case {
+        const char* change;
+        bool presentation;
+        std::function<void()> apply;
+        bool redrawsAll;
+        bool keepsSelection;
+    };
+    const std::vector<Case> cases = {
+        {"rename", false, [&] { other->setName("Renamed", undo); }, false, true},
+        {"printing off", false, [&] { other->setIsPrintable(false, undo); }, false, true},
+        {"lock", false, [&] { other->setIsLocked(true, undo); }, false, false},
+        {"hide", false, [&] { other->setIsVisible(false, undo); }, true, false},
+        {"artboard plane", false, [&] { other->setIsArtboardLayer(true, undo); }, true, true},
+        {"hide in presentation", true, [&] { other->setIsVisible(false, undo); }, true, true},
+        {"rename in presentation", true, [&] { other->setName("Shown", undo); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        other->setIsVisible(true, nullptr);
+        other->setIsLocked(false, nullptr);
+        other->setIsArtboardLayer(false, nullptr);
+        gv->setPresentationMode(c.presentation);
+        sel->clearAndSelectGraphic(a);
+        endTurn();
+        gv->setNeedsDisplay(false);
+        c.apply();
+        EXPECT_EQ(wholeViewRedrawn(), c.redrawsAll);
+        EXPECT_EQ(sel->graphicIsSelected(a.get()), c.keepsSelection);
+        gv->setPresentationMode(false);
+    }
+    ASSERT_EQ(b->layer(), canvas->layers().front().get());
+}
+
 // A press that brings the focus to the canvas from another view only
 // focuses it when it falls on the selection; focus that comes back from
 // inside the canvas is no such press. Either way the canvas is the window's
