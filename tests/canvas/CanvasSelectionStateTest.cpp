@@ -5,6 +5,7 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include <cmath>
 #include <functional>
 
 #include "DravelShapes/Connection.h"
@@ -420,6 +421,37 @@ TEST_F(Gestures, ARotationGestureSnapsWithinADegreeToZeroAndToAnotherGraphicsRot
         EXPECT_NEAR(a->rotation(), st.expected, 1e-9) << st.by;
     }
     gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+}
+
+// Two graphics turned alike start a rotation from their shared turn, as
+// their frame shows it: turned back by 29.5 they snap to 0 together.
+TEST_F(Gestures, GraphicsTurnedAlikeStartARotationFromTheirTurn) {
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 300, 100);
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+    struct Case {
+        double second;
+        double starting;
+    };
+    for (const Case c : {Case{30, 30}, Case{45, 0}}) {
+        SCOPED_TRACE(c.second);
+        a->setRotation(30, nullptr);
+        b->setRotation(c.second, nullptr);
+        sel->clearAndSelectGraphic(a);
+        sel->selectGraphics({b});
+        endTurn();
+        EXPECT_EQ(gv->startingRotationWithGraphics(gv->unlockedSelectedGraphics()), c.starting);
+    }
+    b->setRotation(30, nullptr);
+    endTurn();
+    undo->removeAllActions();
+    kit::Event r = kit::Event::other(kit::EventType::Rotate);
+    r.rotation = 29.5;  // back toward 0 on the canvas
+    gv->rotate(r);
+    gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
+    EXPECT_NEAR(std::remainder(a->rotation(), 360), 0, 1e-9);
+    EXPECT_NEAR(std::remainder(b->rotation(), 360), 0, 1e-9);
     EXPECT_EQ(undo->undoActionName(), "Rotation");
 }
 
