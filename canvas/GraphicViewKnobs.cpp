@@ -416,9 +416,12 @@ void GraphicView::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>
     for (const auto& g : graphics) {
         g->saveGeometricBoundsStateForImpendingManipulation();
         draw::Rect b = g->geometricBounds();
-        // In the frame's unturned space.
-        const draw::Point c = turn.unturned(b.center());
-        start.push_back({c.x - b.width() / 2, c.y - b.height() / 2, b.width(), b.height()});
+        if (turn.rotation != 0) {
+            // In the frame's unturned space.
+            const draw::Point c = turn.unturned(b.center());
+            b = {c.x - b.width() / 2, c.y - b.height() / 2, b.width(), b.height()};
+        }
+        start.push_back(b);
     }
     ZDKnobTrackingState state;
     state.setKnob(knob);
@@ -447,8 +450,11 @@ void GraphicView::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>
         for (std::size_t i = 0; i < graphics.size(); ++i) {
             draw::Rect r = canvasinteraction::mapRect(start[i], frame, now, proxy->flippedHorizontally(),
                                                       proxy->flippedVertically());
-            const draw::Point c = turnedNow.turned(r.center());
-            graphics[i]->setBounds({c.x - r.width() / 2, c.y - r.height() / 2, r.width(), r.height()}, nullptr);
+            if (turn.rotation != 0) {
+                const draw::Point c = turnedNow.turned(r.center());
+                r = {c.x - r.width() / 2, c.y - r.height() / 2, r.width(), r.height()};
+            }
+            graphics[i]->setBounds(r, nullptr);
         }
         changed = changed || !(now == frame);
         invalidateSelectedDrawingBounds();
