@@ -1,4 +1,5 @@
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
 #include "canvas/GraphTextView.h"
 
 #include <algorithm>
@@ -208,6 +209,11 @@ void GraphicView::observeViewModel() {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
             if (n.object != selection()) return;
             invalidateSelectedDrawingBounds();
+            // A turned frame reaches past the graphics it holds: where it was is redrawn too.
+            if (n.name == GraphicSelectionWillChangeNotification) {
+                const auto groupable = groupableSelectedGraphics();
+                if (groupable.size() >= 2 && canvasinteraction::commonRotation(groupable) != 0) invalidateVirtualGroup();
+            }
             if (n.name == GraphicSelectionDidChangeNotification) invalidateVirtualGroup();
             if (!pasteState_.doNotResetDuplicateCounter) resetDuplicateCascade();
             if (n.name == GraphicSelectionDidChangeNotification) selectionDidChangeEditingState();

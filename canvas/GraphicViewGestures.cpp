@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/Strings.h"
@@ -121,8 +122,10 @@ std::vector<std::shared_ptr<Graphic>> GraphicView::groupableSelectedGraphics() c
 }
 
 double GraphicView::startingRotationWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const {
-    if (groupableSelectedGraphics().size() < 2) return graphics.empty() ? 0 : graphics.front()->rotation();
-    return virtualGroup_ ? virtualGroup_->rotation() : 0;
+    const auto groupable = groupableSelectedGraphics();
+    if (groupable.size() < 2) return graphics.empty() ? 0 : graphics.front()->rotation();
+    // The multiple selection is turned as far as its graphics all are.
+    return canvasinteraction::commonRotation(groupable);
 }
 
 void GraphicView::rotate(const kit::Event& e) {
@@ -167,6 +170,9 @@ void GraphicView::startRotationWithGraphics(const std::vector<std::shared_ptr<Gr
     }
     rotationNow_ = startingRotation_;
     if (rotatingGraphic_) rotationPivot_ = rotatingGraphic_->center();
+    // Graphics turned alike turn about the middle of the frame their knobs show.
+    if (rotatingGraphic_ && rotatingGraphic_ == temporaryActionGroup_)
+        rotationPivot_ = canvasinteraction::selectionFrame(groupable).frame.center();
 }
 
 // A group turns its members by the difference about the rotation's fixed

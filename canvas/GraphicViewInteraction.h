@@ -95,6 +95,22 @@ std::vector<std::shared_ptr<ZDGuide>> existingGuides(const draw::Rect& frame, do
 // rectangle under a point within 4 screen units, or 0.
 int knobOfRect(const draw::Rect& rect, draw::Point p, double knobScale);
 
+// The frame the knobs of a multiple selection stand on: unrotated, turned by
+// `rotation` about its centre. Graphics that all have one rotation (compared
+// exactly) give the smallest box turned like them that holds them; any other
+// mix gives the box of their frames, unturned.
+struct SelectionFrame {
+    draw::Rect frame;
+    double rotation = 0;
+    // The canvas point of a point given in the unturned frame, and back.
+    draw::Point turned(draw::Point p) const;
+    draw::Point unturned(draw::Point p) const;
+};
+double commonRotation(const std::vector<std::shared_ptr<Graphic>>& graphics);
+SelectionFrame selectionFrame(const std::vector<std::shared_ptr<Graphic>>& graphics);
+// knobOfRect for a point on the canvas against the turned frame.
+int knobOfSelectionFrame(const SelectionFrame& frame, draw::Point p, double knobScale);
+
 // Where a rectangle inside `from` goes when `from` becomes `to` (each edge
 // keeps its share; a flipped axis mirrors).
 draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect& to, bool flipH, bool flipV);

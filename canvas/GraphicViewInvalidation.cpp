@@ -17,6 +17,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/NotificationCenter.h"
@@ -191,13 +192,25 @@ void GraphicView::invalidateVirtualGroup() {
         virtualGroup_ = std::make_shared<Group>();
         virtualGroup_->setIsVirtual(true);
     }
-    // A group of this model keeps no angle of its own: a turning temporary
-    // group turns the members, which the refit below follows.
+    // A group of this model keeps no angle of its own: its knobs are turned
+    // as far as its graphics all are (a turning temporary group turns the
+    // graphics, which this follows).
     virtualGroup_->setVirtualModel(graphModel());
     virtualGroup_->setGraphics(groupable, nullptr);
     virtualGroup_->recomputeBounds();
     // Its frame, and the handles of the selected graphics around it.
     draw::Rect r = virtualGroup_->frame();
+    const canvasinteraction::SelectionFrame turned = canvasinteraction::selectionFrame(groupable);
+    if (turned.rotation != 0) {
+        const draw::Rect& f = turned.frame;
+        double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+        for (draw::Point corner : {draw::Point{f.minX(), f.minY()}, draw::Point{f.maxX(), f.minY()},
+                                   draw::Point{f.minX(), f.maxY()}, draw::Point{f.maxX(), f.maxY()}}) {
+            const draw::Point p = turned.turned(corner);
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        r = {x0, y0, x1 - x0, y1 - y0};
+    }
     for (const auto& g : groupable) r = draw::unionRect(r, draw::unionRect(g->frame(), g->invalidationBounds()));
     if (Group* open = openGroup()) r = draw::unionRect(r, open->invalidationBounds());
     draw::Rect w = convertRectToView(r, nullptr);

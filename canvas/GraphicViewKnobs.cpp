@@ -4,6 +4,7 @@
 // (Shift in 15-degree steps), and the graphic's own handles (line points,
 // adjust handles) follow the pointer. Each drag is one named undo step.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TableGroup.h"
@@ -102,6 +104,52 @@ int knobOfRect(const draw::Rect& r, draw::Point p, double knobScale) {
     for (int i = 0; i < 8; ++i)
         if (std::fabs(p.x - knobs[i].x) <= half && std::fabs(p.y - knobs[i].y) <= half) return i + 1;
     return 0;
+}
+
+namespace {
+draw::Point turnAbout(draw::Point p, draw::Point c, double degrees) {
+    draw::AffineTransform t = draw::AffineTransform::translation(c.x, c.y);
+    t.rotateDegrees(degrees);
+    t.translate(-c.x, -c.y);
+    return t.transformPoint(p);
+}
+}  // namespace
+
+draw::Point SelectionFrame::turned(draw::Point p) const {
+    return rotation == 0 ? p : turnAbout(p, frame.center(), rotation);
+}
+
+draw::Point SelectionFrame::unturned(draw::Point p) const {
+    return rotation == 0 ? p : turnAbout(p, frame.center(), -rotation);
+}
+
+double commonRotation(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (graphics.empty() || !graphics.front()) return 0;
+    const double r = graphics.front()->rotation();
+    for (const auto& g : graphics)
+        if (!g || !(g->rotation() == r)) return 0;  // a NaN never matches
+    return r;
+}
+
+SelectionFrame selectionFrame(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    const double r = commonRotation(graphics);
+    if (r == 0 || !std::isfinite(r)) return {Group::computeBoundsWithGraphics(graphics), 0};
+    // Each graphic's unrotated box, its centre turned back about the origin:
+    // the boxes line up in the turned frame's own axes.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const auto& g : graphics) {
+        const draw::Rect b = g->geometricBounds();
+        const draw::Point c = turnAbout(b.center(), {0, 0}, -r);
+        x0 = std::min(x0, c.x - b.width() / 2), x1 = std::max(x1, c.x + b.width() / 2);
+        y0 = std::min(y0, c.y - b.height() / 2), y1 = std::max(y1, c.y + b.height() / 2);
+    }
+    const double w = x1 - x0, h = y1 - y0;
+    const draw::Point c = turnAbout({x0 + w / 2, y0 + h / 2}, {0, 0}, r);
+    return {{c.x - w / 2, c.y - h / 2, w, h}, r};
+}
+
+int knobOfSelectionFrame(const SelectionFrame& f, draw::Point p, double knobScale) {
+    return knobOfRect(f.frame, f.unturned(p), knobScale);
 }
 
 draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect& to, bool flipH, bool flipV) {
@@ -359,12 +407,21 @@ void GraphicView::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>
     if (!dragBegins()) return;  // a press and release on a knob changes nothing
     kit::Application& app = kit::Application::shared();
     fnd::UndoManager* undo = undoManager();
-    // The selection's frame stands in for the group while it is resized.
+    // The selection's frame stands in for the group while it is resized;
+    // graphics turned alike resize along the axes of their shared turn.
     auto proxy = ShapedGraphic::graphicWithShapeName("Rectangle", frame);
+    const canvasinteraction::SelectionFrame turn{frame, canvasinteraction::commonRotation(graphics)};
+    if (turn.rotation != 0) proxy->setRotation(turn.rotation, nullptr);
     std::vector<draw::Rect> start;
     for (const auto& g : graphics) {
         g->saveGeometricBoundsStateForImpendingManipulation();
-        start.push_back(g->geometricBounds());
+        draw::Rect b = g->geometricBounds();
+        if (turn.rotation != 0) {
+            // In the frame's unturned space.
+            const draw::Point c = turn.unturned(b.center());
+            b = {c.x - b.width() / 2, c.y - b.height() / 2, b.width(), b.height()};
+        }
+        start.push_back(b);
     }
     ZDKnobTrackingState state;
     state.setKnob(knob);
@@ -389,10 +446,16 @@ void GraphicView::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>
         state.setMaintainAspectRatio(next->has(kit::EventModifierFlags::Shift));
         proxy->updateGraphicByTrackingKnob(state, p, nullptr);
         const draw::Rect now = proxy->geometricBounds();
-        for (std::size_t i = 0; i < graphics.size(); ++i)
-            graphics[i]->setBounds(canvasinteraction::mapRect(start[i], frame, now, proxy->flippedHorizontally(),
-                                                              proxy->flippedVertically()),
-                                   nullptr);
+        const canvasinteraction::SelectionFrame turnedNow{now, turn.rotation};
+        for (std::size_t i = 0; i < graphics.size(); ++i) {
+            draw::Rect r = canvasinteraction::mapRect(start[i], frame, now, proxy->flippedHorizontally(),
+                                                      proxy->flippedVertically());
+            if (turn.rotation != 0) {
+                const draw::Point c = turnedNow.turned(r.center());
+                r = {c.x - r.width() / 2, c.y - r.height() / 2, r.width(), r.height()};
+            }
+            graphics[i]->setBounds(r, nullptr);
+        }
         changed = changed || !(now == frame);
         invalidateSelectedDrawingBounds();
         if (next->type == kit::EventType::LeftMouseUp) break;

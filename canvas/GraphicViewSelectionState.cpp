@@ -6,6 +6,7 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelManipulation.h"
@@ -251,10 +252,17 @@ void GraphicView::layerInModelChanged(const fnd::Notification& n) {
     if (respondingToLayerInModelChange_) return;
     ZDModel* m = graphModel();
     if (!m) return;
-    if (!presentationMode()) {
-        respondingToLayerInModelChange_ = true;
+    // A new name, lock or printing changes nothing drawn: the graphics that
+    // leave the selection redraw themselves.
+    const bool visibilityChanged = n.info(ZDNotificationUserInfoDictionaryLayerVisibilityKey).boolValue(false);
+    if (presentationMode()) {
+        if (visibilityChanged) setNeedsDisplay(true);
+        return;
+    }
+    respondingToLayerInModelChange_ = true;
+    {
         ZDLayer* layer = nullptr;
-        const long long id = n.info("layer").integerValue(0);
+        const long long id = n.info(ZDNotificationUserInfoDictionaryLayerKey).integerValue(0);
         for (const auto& l : m->combinedLayers())
             if (identityValue(l.get()) == id) layer = l.get();
         if (layer) {
@@ -274,7 +282,10 @@ void GraphicView::layerInModelChanged(const fnd::Notification& n) {
             }
         }
     }
-    modelChanged();
+    if (visibilityChanged) {
+        checkCanvasSize();
+        setNeedsDisplay(true);
+    }
     respondingToLayerInModelChange_ = false;
 }
 

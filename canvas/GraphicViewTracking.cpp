@@ -121,10 +121,10 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         for (const auto& g : S)
             if (!g->isLocked()) groupable.push_back(g);
         if (!groupable.empty()) {
-            const draw::Rect frame = Group::computeBoundsWithGraphics(groupable);
-            const int knob = canvasinteraction::knobOfRect(frame, P, knobScale);
+            const canvasinteraction::SelectionFrame frame = canvasinteraction::selectionFrame(groupable);
+            const int knob = canvasinteraction::knobOfSelectionFrame(frame, P, knobScale);
             if (knob > 0) {
-                trackSelectionKnob(groupable, frame, knob, e);
+                trackSelectionKnob(groupable, frame.frame, knob, e);
                 return;
             }
         }

@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "canvas/GraphicViewLinePointHandles.h"
 #include "control.subproj/DravelWindowController.h"
@@ -272,8 +273,13 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
         // that resizes all of it.
         const auto groupable = groupableGraphics(selected);
         if (!groupable.empty()) {
-            const draw::Rect frame = Group::computeBoundsWithGraphics(groupable);
-            if (auto proxy = ShapedGraphic::graphicWithShapeName("Rectangle", frame)) proxy->drawResizeKnobs(context, vs);
+            // Turned like its graphics when they share one rotation.
+            const canvasinteraction::SelectionFrame turned = canvasinteraction::selectionFrame(groupable);
+            const draw::Rect frame = turned.frame;
+            if (auto proxy = ShapedGraphic::graphicWithShapeName("Rectangle", frame)) {
+                if (turned.rotation != 0) proxy->setRotation(turned.rotation, nullptr);
+                proxy->drawResizeKnobs(context, vs);
+            }
             // The document may show the group's movement handle in its middle.
             const ZDModel* canvas = gv->graphModel();
             const ZDPortfolio* portfolio = canvas ? canvas->portfolio() : nullptr;

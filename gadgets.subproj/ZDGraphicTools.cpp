@@ -88,7 +88,7 @@ std::optional<HandleHit> handleUnderPoint(GraphicView& view, draw::Point p) {
     if (selected.size() < 2 || view.isReadOnly()) return std::nullopt;
     const auto groupable = view.groupableSelectedGraphics();
     if (groupable.empty()) return std::nullopt;
-    const int n = canvasinteraction::knobOfRect(Group::computeBoundsWithGraphics(groupable), p, knobScale);
+    const int n = canvasinteraction::knobOfSelectionFrame(canvasinteraction::selectionFrame(groupable), p, knobScale);
     if (n <= 0) return std::nullopt;
     HandleHit hit{ZDKnob::knobWithNumber(n, ZDKnob::ResizeKnob), nullptr, true};
     for (const auto& g : groupable) hit.allCanRotate = hit.allCanRotate && g->canRotate();

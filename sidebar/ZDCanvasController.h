@@ -25,6 +25,9 @@ class MenuDelegate;
 namespace draw {
 class BezierPath;
 }
+namespace fnd {
+class UndoManager;
+}
 
 class Graphic;
 class ZDModel;
@@ -471,6 +474,9 @@ public:
     void selectAndEditItem(ZDOutlineNode* node);
     // Expands the topic's row (with its ancestors').
     void expandNode(ZDOutlineNode* node, bool ancestors);
+    // The step being recorded shows the topics' rows again after each undo
+    // and redo of it: the pass that follows expands the rows they hide in.
+    void registerTopicReveal(fnd::UndoManager* undoManager, const std::vector<std::weak_ptr<Graphic>>& topics);
     // Reloads the canvases' rows from their outlines taken afresh, keeping
     // the rows' expansion; the topics now standing for the graphics.
     std::vector<ZDOutlineNode*> reloadOutlineCanvases(const std::vector<ZDModel*>& canvases,
@@ -545,6 +551,8 @@ private:
     bool preparingToReloadSelection_ = false;
     bool passWaitingForWindow_ = false;
     bool reloadsWaitingForEditing_ = false;
+    std::vector<std::weak_ptr<Graphic>> topicsToReveal_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     long passes_ = 0;
     std::map<const ZDModel*, unsigned long> generations_;
     std::map<const ZDModel*, unsigned long> structure_;  // lists of graphics the rows show

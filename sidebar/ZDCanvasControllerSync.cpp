@@ -12,6 +12,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/layout/ZDOutlineNode.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Window.h"
@@ -231,6 +232,22 @@ void ZDCanvasController::doAccumulatedReloads() {
         }
     }
     restoreExpansionKeys(outlineExpansion);
+    // Topics an undone or redone step moved: the rows they went into open.
+    bool revealed = false;
+    if (!topicsToReveal_.empty()) {
+        std::vector<Graphic*> topics;
+        for (const auto& weak : topicsToReveal_)
+            if (auto g = weak.lock(); g && g->model()) topics.push_back(g.get());
+        topicsToReveal_.clear();
+        if (outlining_ && viewType_ == 2 && !presentationMode_) {
+            for (ZDOutlineNode* n : outlining_->nodesFor(topics)) {
+                ZDOutlineNode* parent = n->parentNode();
+                if (parent && parent->graphic()) expandNode(parent, true);
+                else if (n->graphic() && n->graphic()->model()) o->expandItem(n->graphic()->model());
+            }
+            revealed = true;
+        }
+    }
     updatingSelection_ = false;
     ignoreItemExpandNotification_ = false;
     noteStructure();
@@ -298,7 +315,7 @@ void ZDCanvasController::doAccumulatedReloads() {
     }
     o->noteSelection();
     refreshVisibleCells();
-    if (preparingToReloadSelection_) {
+    if (preparingToReloadSelection_ || revealed) {
         preparingToReloadSelection_ = false;
         updateInterfaceForSelection();
     }

@@ -131,6 +131,15 @@ void ZDCanvasController::expandNode(ZDOutlineNode* node, bool ancestors) {
     o->expandItem(node);
 }
 
+void ZDCanvasController::registerTopicReveal(fnd::UndoManager* um, const std::vector<std::weak_ptr<Graphic>>& topics) {
+    if (!um || topics.empty()) return;
+    um->registerUndo(this, [this, alive = std::weak_ptr<bool>(alive_), um, topics] {
+        if (!alive.lock()) return;
+        topicsToReveal_ = topics;
+        registerTopicReveal(um, topics);
+    });
+}
+
 void ZDCanvasController::selectAndEditItem(ZDOutlineNode* node) {
     ZDCanvasOutlineView* o = canvasOutlineView();
     if (!node || viewType_ != 2 || presentationMode_) return;
@@ -380,6 +389,12 @@ void ZDCanvasController::insertTabAndEdit(bool edit) {
             newParents.push_back(newParent->graphic().get());
         }
         styling.resume(provider);
+        if (!canvases.empty()) {
+            std::vector<std::weak_ptr<Graphic>> moved;
+            for (ZDOutlineNode* n : candidates)
+                if (n->graphic()) moved.push_back(n->graphic());
+            registerTopicReveal(p->undoManager(), moved);
+        }
         step.name("Indent");
     }
     if (!canvases.empty()) {
@@ -450,6 +465,10 @@ void ZDCanvasController::insertBacktabAndEdit(bool edit) {
                 provider.moveWithChildren(run, runParent, m, grand, *m, at, m->undoManager());
                 note(m);
             }
+            std::vector<std::weak_ptr<Graphic>> moved;
+            for (ZDOutlineNode* n : kept)
+                if (n->graphic()) moved.push_back(n->graphic());
+            if (!canvases.empty()) registerTopicReveal(p->undoManager(), moved);
             step.name("Outdent");
         }
     }

@@ -34,8 +34,15 @@ inline constexpr const char* ModelPrintInfoDidChangeNotification = "ModelPrintIn
 inline constexpr const char* StructuralChangeNotification = "StructuralChangeNotification";
 // Object: a canvas. User info "graphic" (one) or "graphics" (several).
 inline constexpr const char* ModelRemovedGraphicsNotification = "ModelRemovedGraphicsNotification";
-// Object: a canvas.
+// Object: a canvas (the layer's own, and each canvas showing it as a shared
+// layer). User info: ZDNotificationUserInfoDictionaryLayerKey (the layer's
+// identity) and ZDNotificationUserInfoDictionaryLayerVisibilityKey (true when
+// what the layer shows changed: it was shown or hidden, or its graphics moved
+// between the ordinary and the artboard planes; false for its name, lock or
+// printing).
 inline constexpr const char* LayerDidChangeInModelNotification = "LayerDidChangeInModelNotification";
+inline constexpr const char* ZDNotificationUserInfoDictionaryLayerKey = "layer";
+inline constexpr const char* ZDNotificationUserInfoDictionaryLayerVisibilityKey = "visibility";
 inline constexpr const char* ModelDidAddLayerCloneNotification = "ModelDidAddLayerCloneNotification";
 // Object: a canvas. User info "graphic" or "graphics", "changeCode" and
 // "drawingBounds" (array of rectangle strings, canvas points: the old and the

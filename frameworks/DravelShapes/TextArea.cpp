@@ -24,6 +24,46 @@ TextArea::~TextArea() = default;
 
 bool TextArea::isEmpty() const { return contents_.empty(); }
 
+namespace {
+
+// Whether the graphic's bounds follow its text: it fits its text (text flow
+// 2), or its autosizing asks for it (1 in width and height, 2 in height at
+// its width).
+bool boundsFollowText(const SolidGraphic& g) {
+    return g.sizesToFitText() || (g.autosizing() != 0 && g.fitToTextIsPossible());
+}
+
+// The bounds made to hold the text, keeping the top-left.
+void fitBoundsToText(SolidGraphic& g, const TextArea& text, fnd::UndoManager* undoManager) {
+    if (g.sizesToFitText()) {
+        g.sizeToFitText(undoManager);
+        return;
+    }
+    const auto& position = g.textPositionStyle();
+    // An emptied text keeps its box, so that it stays there to be clicked.
+    if (g.autosizing() == 0 || !position || !g.fitToTextIsPossible() || text.contents().empty()) return;
+    const draw::Rect b = g.geometricBounds();
+    // Width and height: the text unwrapped; height only: wrapped where it is.
+    const draw::Size s = g.autosizing() == 1
+                             ? TextArea::sizeRequiredToFit(text.layout(), draw::TextLayout::UnboundedWidth)
+                             : text.sizeToFit();
+    const TextPaddings& pad = position->paddings();
+    const double scale = position->textScale();
+    const draw::Rect tr = g.placedTextRect();
+    // The text rectangle may be a part of the bounds (shapes): the bounds grow in proportion.
+    const double fx = b.width() > 0 && tr.width() > 0 ? b.width() / tr.width() : 1;
+    const double fy = b.height() > 0 && tr.height() > 0 ? b.height() / tr.height() : 1;
+    const draw::Size least = g.minimumSize();
+    double w = std::fmax((s.width * scale + pad.left + pad.right) * fx, least.width);
+    const double h = std::fmax((s.height * scale + pad.top + pad.bottom) * fy, least.height);
+    if (g.autosizing() == 2) w = b.width();
+    if (!std::isfinite(w) || !std::isfinite(h)) return;
+    const draw::Rect fitted{b.x(), b.y(), w, h};
+    if (fitted != b) g.setBounds(fitted, undoManager);
+}
+
+}  // namespace
+
 void TextArea::setContentsNoUndo(const draw::AttributedString& text) {
     invalidateLayout();
     contents_ = text;
@@ -68,7 +108,9 @@ void TextArea::setContents(const draw::AttributedString& text, fnd::UndoManager*
     if (g) {
         g->didChange(GraphicChangeText);
         postTextDidChange();
-        if (g->sizesToFitText()) g->sizeToFitText(undoManager);
+        // Undo and redo put back the recorded size themselves, exactly.
+        const bool replaying = undoManager && (undoManager->isUndoing() || undoManager->isRedoing());
+        if (!replaying && boundsFollowText(*g)) fitBoundsToText(*g, *this, undoManager);
     }
 }
 
@@ -135,14 +177,14 @@ void TextArea::storageDidChange() {
     g->didChange(GraphicChangeText);
     postTextDidChange();
     // Grows with the text as it is typed; the commit records the size.
-    if (g->sizesToFitText()) g->sizeToFitText(nullptr);
+    if (boundsFollowText(*g)) fitBoundsToText(*g, *this, nullptr);
 }
 
 void TextArea::beginEditing() {
     if (session_) return;
     session_ = std::make_unique<Session>(this);
     session_->original = contents_;
-    if (graphic_ && graphic_->sizesToFitText()) session_->originalBounds = graphic_->bounds();
+    if (graphic_ && boundsFollowText(*graphic_)) session_->originalBounds = graphic_->bounds();
     // Tags show as written while editing.
     if (resolved_) {
         if (graphic_) graphic_->willChange();

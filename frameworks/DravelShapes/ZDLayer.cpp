@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "DravelShapes/LayerChangeNotice.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/UndoManager.h"
@@ -44,18 +45,19 @@ void ZDLayer::setName(const std::string& name, fnd::UndoManager* um) {
     postLayerChange();
 }
 
-#define ZD_LAYER_FLAG_SETTER(Setter, member)                                                        \
+// shows: the change alters what the canvas draws of the layer.
+#define ZD_LAYER_FLAG_SETTER(Setter, member, shows)                                                 \
     void ZDLayer::Setter(bool on, fnd::UndoManager* um) {                                          \
         if (on == member) return;                                                                  \
         member = on;                                                                               \
         if (um) um->registerUndo(this, [self = shared_from_this(), on, um] { self->Setter(!on, um); }); \
-        postLayerChange();                                                                         \
+        if (model_) postLayerChangeNotice(*model_, this, shows);                                    \
     }
 
-ZD_LAYER_FLAG_SETTER(setIsVisible, visible_)
-ZD_LAYER_FLAG_SETTER(setIsPrintable, printable_)
-ZD_LAYER_FLAG_SETTER(setIsLocked, locked_)
-ZD_LAYER_FLAG_SETTER(setIsArtboardLayer, artboard_)
+ZD_LAYER_FLAG_SETTER(setIsVisible, visible_, true)
+ZD_LAYER_FLAG_SETTER(setIsPrintable, printable_, false)
+ZD_LAYER_FLAG_SETTER(setIsLocked, locked_, false)
+ZD_LAYER_FLAG_SETTER(setIsArtboardLayer, artboard_, true)
 #undef ZD_LAYER_FLAG_SETTER
 
 std::size_t ZDLayer::graphicIndex() const {

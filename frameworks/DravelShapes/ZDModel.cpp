@@ -10,6 +10,7 @@
 #include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/LayerChangeNotice.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -159,15 +160,19 @@ void ZDModel::postStructuralChange() {
     fnd::NotificationCenter::defaultCenter().post(ModelDidChangeNotification, this);
 }
 
-void ZDModel::postLayerChange(ZDLayer* layer) {
-    noteChange();
-    if (!notificationsAllowed()) return;
-    fnd::NotificationCenter::defaultCenter().post(LayerDidChangeInModelNotification, this,
-                                                  fnd::dict({{"layer", fnd::Value(identityValue(layer))}}));
+void ZDModel::postLayerChange(ZDLayer* layer) { postLayerChangeNotice(*this, layer, false); }
+
+void postLayerChangeNotice(ZDModel& model, ZDLayer* layer, bool visibilityChanged) {
+    ZDModel::noteChange();
+    if (!model.notificationsAllowed()) return;
+    auto info = [&] {
+        return fnd::dict({{ZDNotificationUserInfoDictionaryLayerKey, fnd::Value(identityValue(layer))},
+                          {ZDNotificationUserInfoDictionaryLayerVisibilityKey, fnd::Value(visibilityChanged)}});
+    };
+    fnd::NotificationCenter::defaultCenter().post(LayerDidChangeInModelNotification, &model, info());
     // A shared layer's master shows in other canvases too.
-    for (ZDModel* dependent : dependentModels())
-        fnd::NotificationCenter::defaultCenter().post(LayerDidChangeInModelNotification, dependent,
-                                                      fnd::dict({{"layer", fnd::Value(identityValue(layer))}}));
+    for (ZDModel* dependent : model.dependentModels())
+        fnd::NotificationCenter::defaultCenter().post(LayerDidChangeInModelNotification, dependent, info());
 }
 
 namespace {

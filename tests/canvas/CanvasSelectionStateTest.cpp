@@ -5,6 +5,7 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include <cmath>
 #include <functional>
 
 #include "DravelShapes/Connection.h"
@@ -276,6 +277,53 @@ TEST_F(SelectionState, HidingOrLockingALayerEndsEditingOnItAndDeselectsItsGraphi
     gv->endEditing();
 }
 
+// Only a change of what a layer shows redraws the whole canvas; a new name,
+// lock or printing setting leaves the drawing alone (a deselected graphic
+// redraws itself). In presentation mode nothing leaves the selection.
+TEST_F(SelectionState, OnlyALayerChangeOfWhatItShowsRedrawsTheWholeCanvas) {
+    auto other = canvas->addLayerAtCombinedIndex(1, nullptr);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 50, 40});
+    other->addGraphic(a, nullptr);
+    auto b = addBox(canvas, 300, 100, "B");
+    endTurn();
+    auto wholeViewRedrawn = [&] {
+        for (const draw::Rect& d : gv->dirtyRects())
+            if (draw::containsRect(d, gv->visibleRect())) return true;
+        return false;
+    };
+    struct Case {
+        const char* change;
+        bool presentation;
+        std::function<void()> apply;
+        bool redrawsAll;
+        bool keepsSelection;
+    };
+    const std::vector<Case> cases = {
+        {"rename", false, [&] { other->setName("Renamed", undo); }, false, true},
+        {"printing off", false, [&] { other->setIsPrintable(false, undo); }, false, true},
+        {"lock", false, [&] { other->setIsLocked(true, undo); }, false, false},
+        {"hide", false, [&] { other->setIsVisible(false, undo); }, true, false},
+        {"artboard plane", false, [&] { other->setIsArtboardLayer(true, undo); }, true, true},
+        {"hide in presentation", true, [&] { other->setIsVisible(false, undo); }, true, true},
+        {"rename in presentation", true, [&] { other->setName("Shown", undo); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        other->setIsVisible(true, nullptr);
+        other->setIsLocked(false, nullptr);
+        other->setIsArtboardLayer(false, nullptr);
+        gv->setPresentationMode(c.presentation);
+        sel->clearAndSelectGraphic(a);
+        endTurn();
+        gv->setNeedsDisplay(false);
+        c.apply();
+        EXPECT_EQ(wholeViewRedrawn(), c.redrawsAll);
+        EXPECT_EQ(sel->graphicIsSelected(a.get()), c.keepsSelection);
+        gv->setPresentationMode(false);
+    }
+    ASSERT_EQ(b->layer(), canvas->layers().front().get());
+}
+
 // A press that brings the focus to the canvas from another view only
 // focuses it when it falls on the selection; focus that comes back from
 // inside the canvas is no such press. Either way the canvas is the window's
@@ -373,6 +421,37 @@ TEST_F(Gestures, ARotationGestureSnapsWithinADegreeToZeroAndToAnotherGraphicsRot
         EXPECT_NEAR(a->rotation(), st.expected, 1e-9) << st.by;
     }
     gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+}
+
+// Two graphics turned alike start a rotation from their shared turn, as
+// their frame shows it: turned back by 29.5 they snap to 0 together.
+TEST_F(Gestures, GraphicsTurnedAlikeStartARotationFromTheirTurn) {
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 300, 100);
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+    struct Case {
+        double second;
+        double starting;
+    };
+    for (const Case c : {Case{30, 30}, Case{45, 0}}) {
+        SCOPED_TRACE(c.second);
+        a->setRotation(30, nullptr);
+        b->setRotation(c.second, nullptr);
+        sel->clearAndSelectGraphic(a);
+        sel->selectGraphics({b});
+        endTurn();
+        EXPECT_EQ(gv->startingRotationWithGraphics(gv->unlockedSelectedGraphics()), c.starting);
+    }
+    b->setRotation(30, nullptr);
+    endTurn();
+    undo->removeAllActions();
+    kit::Event r = kit::Event::other(kit::EventType::Rotate);
+    r.rotation = 29.5;  // back toward 0 on the canvas
+    gv->rotate(r);
+    gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
+    EXPECT_NEAR(std::remainder(a->rotation(), 360), 0, 1e-9);
+    EXPECT_NEAR(std::remainder(b->rotation(), 360), 0, 1e-9);
     EXPECT_EQ(undo->undoActionName(), "Rotation");
 }
 

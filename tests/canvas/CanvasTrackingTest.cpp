@@ -6,11 +6,14 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include <cmath>
+
 #include "DravelScale/ZDScale.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/TableGroup.h"
 #include "kit/TestHooks.h"
@@ -20,6 +23,7 @@
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDGuideList.h"
 #include "canvas/GraphTextView.h"
+#include "canvas/GraphicViewInteraction.h"
 #include "foundation/UserDefaults.h"
 #include "kit/HapticFeedback.h"
 
@@ -539,6 +543,80 @@ TEST_F(Tracking, AnArtboardCarriesTheGraphicsOnItUnlessControlIsHeld) {
 }  // namespace
 
 namespace {
+
+// Graphics that share one rotation show one frame turned like them, the
+// smallest that holds them; any other mix shows the box of their frames.
+TEST(SelectionFrameOfGraphics, IsTurnedOnlyWhenAllShareOneRotation) {
+    auto box = [](double x, double rotation) {
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, 100, 50, 40});
+        g->setRotation(rotation, nullptr);
+        return g;
+    };
+    const double w = 100 * std::cos(M_PI / 6) + 50, h = 100 * std::sin(M_PI / 6) + 40;
+    struct Case {
+        double first, second, rotation;
+        draw::Rect frame;
+    };
+    for (const Case& c : {Case{30, 30, 30, {175 - w / 2, 120 - h / 2, w, h}}, Case{0, 0, 0, {100, 100, 150, 40}},
+                          Case{30, 45, 0, {}}, Case{30, NAN, 0, {}}}) {
+        SCOPED_TRACE(c.second);
+        std::vector<std::shared_ptr<Graphic>> gs{box(100, c.first), box(200, c.second)};
+        const auto f = canvasinteraction::selectionFrame(gs);
+        EXPECT_EQ(canvasinteraction::commonRotation(gs), c.rotation);
+        EXPECT_EQ(f.rotation, c.rotation);
+        const draw::Rect want = c.frame.width() > 0 ? c.frame : Group::computeBoundsWithGraphics(gs);
+        EXPECT_NEAR(f.frame.x(), want.x(), 1e-9);
+        EXPECT_NEAR(f.frame.y(), want.y(), 1e-9);
+        EXPECT_NEAR(f.frame.width(), want.width(), 1e-9);
+        EXPECT_NEAR(f.frame.height(), want.height(), 1e-9);
+    }
+}
+
+// The knobs of two graphics turned alike stand on their turned frame and
+// resize them along their own axes: they keep their turn and height.
+TEST_F(Tracking, AKnobOfGraphicsTurnedAlikeResizesThemAlongTheirTurn) {
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 200, 100);
+    a->setRotation(30, nullptr);
+    b->setRotation(30, nullptr);
+    sel->selectGraphics({a, b});
+    endTurn();
+    undo->removeAllActions();
+    // The turned frame: centre (175, 120), 136.6 x 90; its axis as the
+    // graphics draw theirs.
+    const draw::Point c0 = a->center();
+    const draw::Point along = a->transform().transformPoint({c0.x + 1, c0.y});
+    const draw::Point u{along.x - c0.x, along.y - c0.y};
+    const double w = 100 * std::cos(M_PI / 6) + 50;
+    const draw::Point knob6{175 + u.x * w / 2, 120 + u.y * w / 2};
+    // Where the unturned frame has its knob 6 nothing is resized.
+    const draw::Rect plain = Group::computeBoundsWithGraphics({a, b});
+    ASSERT_GT(std::hypot(knob6.x - plain.maxX(), knob6.y - plain.midY()), 10);
+    dragPath({plain.maxX(), plain.midY()}, {{plain.maxX() + 1, plain.midY()}});
+    EXPECT_NE(undo->undoActionName(), "Resize");
+    undo->removeAllActions();
+    sel->selectGraphics({a, b});
+    endTurn();
+    const draw::Point aStart = a->center(), bStart = b->center();
+    dragPath(knob6, {{knob6.x + u.x * 10, knob6.y + u.y * 10}, {knob6.x + u.x * 20, knob6.y + u.y * 20}});
+    EXPECT_EQ(undo->undoActionName(), "Resize");
+    const double grown = 50 * (w + 20) / w;
+    for (const auto& g : {a, b}) {
+        EXPECT_NEAR(g->rotation(), 30, 1e-9);
+        EXPECT_NEAR(g->geometricBounds().width(), grown, 0.05);
+        EXPECT_NEAR(g->geometricBounds().height(), 40, 0.05);
+    }
+    // Both moved along the turned axis only, the farther one more.
+    auto moved = [&](const Graphic& g, draw::Point from) {
+        const draw::Point d{g.center().x - from.x, g.center().y - from.y};
+        EXPECT_NEAR(d.x * -u.y + d.y * u.x, 0, 0.05);  // nothing across the axis
+        return d.x * u.x + d.y * u.y;
+    };
+    EXPECT_LT(moved(*a, aStart), moved(*b, bStart));
+    undo->undo();
+    EXPECT_NEAR(a->geometricBounds().width(), 50, 1e-9);
+    EXPECT_NEAR(b->center().x, bStart.x, 1e-9);
+}
 
 TEST_F(Tracking, AKnobOfAMultiSelectionResizesAllOfItAsOneStep) {
     auto a = addBox(canvas, 20, 20);

@@ -9,6 +9,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -235,6 +236,36 @@ TEST_F(GraphicViewInvalidationTest, AMoveOfASelectedGraphicRedrawsWhereItsRotati
     box->moveBy(150, 60, nullptr);
     EXPECT_TRUE(dirtyHolds(around));
     EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->convertRectFromView(around, gv)));
+}
+
+// The frame of graphics turned alike reaches past them: when the selection
+// changes, its old knobs there are redrawn away, on the canvas and above it.
+TEST_F(GraphicViewInvalidationTest, ATurnedSelectionFrameIsRedrawnWhenTheSelectionChanges) {
+    OverlayView* overlay = show();
+    ASSERT_NE(overlay, nullptr);
+    auto a = controltest::addBox(doc->canvas(0), 60, 200);
+    auto b = controltest::addBox(doc->canvas(0), 300, 220);
+    a->setRotation(30, nullptr);
+    b->setRotation(30, nullptr);
+    gv->selection()->clearAndSelectGraphic(a);
+    gv->selection()->selectGraphics({b});
+    wc->window()->displayIfNeeded();
+    const canvasinteraction::SelectionFrame f = canvasinteraction::selectionFrame({a, b});
+    ASSERT_EQ(f.rotation, 30);
+    const double half = 4 / gv->pixelsPerPoint();
+    for (draw::Point corner : {draw::Point{f.frame.minX(), f.frame.minY()}, draw::Point{f.frame.maxX(), f.frame.maxY()}}) {
+        const draw::Point p = f.turned(corner);
+        const draw::Rect knob{p.x - half, p.y - half, 2 * half, 2 * half};
+        ASSERT_FALSE(draw::containsRect(draw::unionRect(a->frame(), b->frame()), knob)) << "the knob lies inside the graphics";
+        gv->setNeedsDisplay(false);
+        overlay->setNeedsDisplay(false);
+        gv->selection()->clearSelection();
+        EXPECT_TRUE(dirtyHolds(knob)) << p.x << ", " << p.y;
+        EXPECT_TRUE(viewDirtyHolds(*overlay, overlay->convertRectFromView(knob, gv)));
+        gv->selection()->clearAndSelectGraphic(a);
+        gv->selection()->selectGraphics({b});
+        wc->window()->displayIfNeeded();
+    }
 }
 
 // The connection target shows the giant magnet: its area grows by half the

@@ -877,6 +877,50 @@ TEST_F(OutlineCommandsTest, RowsFollowUndoAndRedoAndTheNextCommandWorksOnThem) {
     }
 }
 
+// Undo and Redo of an indent or outdent show the moved topic's row selected,
+// opening the row it went into as the command itself did, never the
+// canvas's row standing in for a topic hidden in a collapsed one: C indented
+// under B lands in a row that was a leaf, and C outdented from there again
+// goes back into a row that is a leaf again.
+TEST_F(OutlineCommandsTest, UndoAndRedoOfAMoveShowTheMovedTopicsRow) {
+    auto send = [&](const char* action) {
+        ASSERT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), wc->window(), nullptr)) << action;
+        turn();
+    };
+    auto selectedTopic = [&]() -> Graphic* {
+        if (o->selectedRowIndexes().size() != 1) return nullptr;
+        return o->graphicOfItem(o->itemAtRow(o->selectedRow()));
+    };
+    for (const bool indent : {true, false}) {
+        const char* name = indent ? "Indent" : "Outdent";
+        SCOPED_TRACE(name);
+        selectRows({c});
+        if (!indent) {
+            cc->insertTabAndEdit(false);
+            turn();
+            ASSERT_EQ(rows(), "Canvas 1(R1(A(B(C))) R2) Canvas 2(X)");
+            doc->undoManager()->removeAllActions();
+            cc->insertBacktabAndEdit(false);
+        } else {
+            cc->insertTabAndEdit(false);
+        }
+        turn();
+        ASSERT_EQ(doc->undoManager()->undoActionName(), name);
+        ASSERT_EQ(selectedTopic(), c.get());
+        for (const char* action : {"undo:", "redo:", "undo:", "redo:"}) {
+            send(action);
+            EXPECT_EQ(selectedTopic(), c.get()) << "after " << action;
+            EXPECT_EQ(wc->viewModel()->currentSelection()->orderedSelectedGraphics(),
+                      (std::vector<std::shared_ptr<Graphic>>{c}))
+                << action;
+        }
+        send("undo:");
+        doc->undoManager()->removeAllActions();
+        if (!indent) continue;
+        ASSERT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+    }
+}
+
 // A topic just made and indented: Undo puts its line back on its first
 // parent, and the rows, Redo and the next command follow the canvas.
 TEST_F(OutlineCommandsTest, UndoingTheIndentOfANewTopicShowsItUnderItsFirstParent) {

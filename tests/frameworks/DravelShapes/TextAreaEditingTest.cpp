@@ -139,6 +139,68 @@ TEST_F(TextAreaEditing, AGraphicThatFitsItsTextGrowsAsTypedAndUndoesToItsSize) {
     EXPECT_EQ(graphic->bounds(), grown);
 }
 
+// A text whose autosizing follows its text (a text-tool text: no padding,
+// wrapping on, 40 x 30): 1 fits width and height to the unwrapped text, 2
+// the height at its width, 0 keeps the box. Typing, a bigger font set from
+// outside the editor, and Undo all keep it fitted; the top-left stays.
+TEST_F(TextAreaEditing, AnAutosizingTextFitsItsBoxToTheTextAsItChanges) {
+    auto bigger = [](const draw::AttributedString& s, double size) {
+        draw::AttributedString out = s;
+        for (const auto& run : s.runs()) {
+            draw::TextAttributes a = run.attributes;
+            a.font = a.fontOrDefault().withSize(size);
+            out.setAttributes(a, run.range);
+        }
+        return out;
+    };
+    for (const int autosizing : {1, 2, 0}) {
+        SCOPED_TRACE(autosizing);
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 20, 40, 30});
+        owner.add(g);
+        g->setVerticalPadding(0, nullptr);
+        g->setPaddingAroundTextInPixels(0, nullptr);
+        g->setAutoWrap(true, nullptr);
+        g->setTextContents("Hi", nullptr);
+        g->setAutosizing(autosizing, nullptr);
+        TextArea* t = g->textArea();
+        const draw::Rect start = g->bounds();
+        t->beginEditing();
+        t->textStorage()->replaceCharacters({2, 0}, " there, a much longer line");
+        t->endEditing(&um);
+        endEvent();
+        const draw::Rect typed = g->bounds();
+        const draw::Size unwrapped = TextArea::sizeRequiredToFit(t->layout(), draw::TextLayout::UnboundedWidth);
+        const draw::Size wrapped = TextArea::sizeRequiredToFit(t->layout(), 40);
+        EXPECT_EQ(typed.origin, start.origin);
+        switch (autosizing) {
+        case 1:
+            EXPECT_NEAR(typed.width(), unwrapped.width, 0.5);
+            EXPECT_NEAR(typed.height(), unwrapped.height, 0.5);
+            break;
+        case 2:
+            EXPECT_EQ(typed.width(), 40);
+            EXPECT_NEAR(typed.height(), wrapped.height, 0.5);
+            EXPECT_GT(typed.height(), 30);
+            break;
+        default: EXPECT_EQ(typed, start);
+        }
+        // Three times the font: the box grows with it, and Undo takes it back.
+        t->setContents(bigger(t->contents(), 36), &um);
+        endEvent();
+        if (autosizing != 0) {
+            EXPECT_GT(g->bounds().height(), typed.height() * 2);
+            if (autosizing == 1) EXPECT_GT(g->bounds().width(), typed.width() * 2);
+        } else {
+            EXPECT_EQ(g->bounds(), start);
+        }
+        um.undo();
+        EXPECT_EQ(g->bounds(), typed);
+        um.undo();
+        EXPECT_EQ(g->bounds(), start);
+        um.removeAllActions();
+    }
+}
+
 // The typing before the change is recorded first, inside the change's own
 // group, so undoing the change goes back past it and no state is lost.
 TEST_F(TextAreaEditing, AChangeFromOutsideTheEditorRecordsTheTypingBeforeIt) {

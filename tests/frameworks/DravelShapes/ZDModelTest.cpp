@@ -336,8 +336,14 @@ TEST(ZDModel, StructuralAndRemovalNotifications) {
     EXPECT_EQ(c.seen.back().info(GraphicKey).integerValue(), identityValue(g.get()));
     d.first->addLayerAtCombinedIndex(0, nullptr);
     EXPECT_EQ(c[StructuralChangeNotification], 1);
-    d.first->combinedLayers()[0]->setIsLocked(true, nullptr);
+    ZDLayer* layer = d.first->combinedLayers()[0].get();
+    layer->setIsLocked(true, nullptr);
     EXPECT_EQ(c[LayerDidChangeInModelNotification], 1);
+    EXPECT_EQ(c.seen.back().info(ZDNotificationUserInfoDictionaryLayerKey).integerValue(), identityValue(layer));
+    EXPECT_FALSE(c.seen.back().info(ZDNotificationUserInfoDictionaryLayerVisibilityKey).boolValue(true));
+    layer->setIsVisible(false, nullptr);
+    EXPECT_EQ(c[LayerDidChangeInModelNotification], 2);
+    EXPECT_TRUE(c.seen.back().info(ZDNotificationUserInfoDictionaryLayerVisibilityKey).boolValue(false));
     d.second->addMasterModel(d.master, 1, nullptr);
     EXPECT_EQ(c[ModelDidAddLayerCloneNotification], 1);
 }
