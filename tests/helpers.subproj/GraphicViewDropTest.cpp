@@ -29,7 +29,6 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
-#include "kit/DragQt.h"
 #include "kit/DraggingSession.h"
 #include "kit/FilePromise.h"
 #include "kit/Event.h"
@@ -1029,14 +1028,8 @@ protected:
     }
     // A drag from another program that promises a file of that name, dropped at a canvas point.
     void dropPromise(const std::string& name, draw::Point at) {
-        using kit::dragqt::testing::DragEventKind;
-        const std::vector<std::pair<std::string, std::string>> data = {{kit::PasteboardTypeFilePromise, name}};
-        // Laid out as the window shows: the events below draw it.
-        wc->window()->displayIfNeeded();
-        const draw::Point p = inWindow(at);
-        kit::dragqt::testing::sendDragEvent(*wc->window(), DragEventKind::Enter, p, data, kit::DragOperationCopy);
-        kit::dragqt::testing::sendDragEvent(*wc->window(), DragEventKind::Move, p, data, kit::DragOperationCopy);
-        dropped = kit::dragqt::testing::sendDragEvent(*wc->window(), DragEventKind::Drop, p, data, kit::DragOperationCopy);
+        drag({kit::PasteboardTypeFilePromise}).setString(name, kit::PasteboardTypeFilePromise);
+        dropped = drop(at);
         gvp::waitUntilDroppedFilesAreRead();
         fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0.05, 0.05);
     }
