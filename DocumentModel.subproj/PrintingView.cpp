@@ -4,13 +4,38 @@
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/ZDModel.h"
-#include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPrintPages.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
 #include "draw/Context.h"
 
-PrintingView::PrintingView(std::shared_ptr<ZDPortfolio> portfolio) : portfolio_(std::move(portfolio)) {}
+PrintingView::PrintingView(std::shared_ptr<ZDPortfolio> portfolio)
+    : RenderingView({0, 0, 100, 100}, {}), portfolio_(std::move(portfolio)) {
+    setDrawBackground(true);
+}
+
+std::vector<std::shared_ptr<Graphic>> PrintingView::graphics() const {
+    // Every layer's: the view leaves out those that do not print.
+    return current_ ? ZDGraphicsForDisplay(*current_, true) : std::vector<std::shared_ptr<Graphic>>{};
+}
+
+std::optional<draw::Color> PrintingView::backgroundColor() const {
+    return current_ ? current_->backgroundColor() : std::nullopt;
+}
+
+std::shared_ptr<Graphic> PrintingView::backgroundGraphic() const {
+    return current_ ? current_->canvasBackgroundGraphic() : nullptr;
+}
+
+ZDDrawingViewProperties PrintingView::drawingProperties() const {
+    ZDDrawingViewProperties p = RenderingView::drawingProperties();
+    p.isPrinting = isPrinting();
+    p.isScreen = false;
+    p.backingScale = 1.0;
+    p.pixelsPerPoint = currentScale_;
+    p.defuzz = false;
+    return p;
+}
 
 namespace {
 
@@ -32,7 +57,7 @@ std::vector<PrintingView::Page> PrintingView::pages(const kit::PrintInfo& info) 
     for (const auto& canvas : canvases) {
         if (!canvas) continue;
         // A canvas on which nothing prints has no pages.
-        if (!ignorePrintable_ && !ZDHasPrintableLayer(*canvas)) continue;
+        if (!ignorePrintableSetting() && !ZDHasPrintableLayer(*canvas)) continue;
         const bool rotated = ZDOrientationRotatedFromPaper(*canvas, landscape);
         auto onPaper = [rotated](draw::Size s) { return rotated ? draw::Size{s.height, s.width} : s; };
         const draw::Rect rect = canvas->finiteCanvasRect();
@@ -92,19 +117,23 @@ void PrintingView::drawPage(int index, draw::Context& context, const kit::PrintI
     context.translate(-page.source.minX(), -page.source.minY());
     context.clipToRect(page.source);
 
-    ZDDrawingViewProperties properties;
-    properties.isScreen = false;
-    properties.isPrinting = isPrinting_;
-    properties.pixelsPerPoint = page.scale;
-    properties.defuzz = false;
-    ZDModelDrawingOptions options;
-    options.printing = true;
-    options.includeNonPrintingLayers = ignorePrintable_;
-    options.drawGrid = page.canvas->gridInfo().printsGrid;
-    options.drawPageBreaks = false;
+    // The view spans the canvas; its layer rules are always those of paper.
+    const draw::Rect canvasRect = page.canvas->finiteCanvasRect();
+    setFrame({0, 0, canvasRect.size.width, canvasRect.size.height});
+    setBounds({0, 0, canvasRect.size.width, canvasRect.size.height});
+    const bool wasExporting = isExporting();
+    setIsExporting(true);
+    setRulerOrigin(page.canvas->rulerOrigin());
+    setGrid(page.canvas->gridInfo().printsGrid ? std::optional<GridInfo>(page.canvas->gridInfo()) : std::nullopt);
+    current_ = page.canvas;
+    currentScale_ = page.scale;
     // Shared layers print as this canvas's: their text tags read its title and number.
-    ZDSharedLayerTemporaryDisplay shown(*page.canvas);
-    drawModel(*page.canvas, context, properties, options);
+    {
+        ZDSharedLayerTemporaryDisplay shown(*page.canvas);
+        drawRect(page.source, context);
+    }
+    current_.reset();
+    setIsExporting(wasExporting);
 }
 
 fnd::Status PrintingView::printViewToFile(std::shared_ptr<kit::PrintPagesProvider> view, const std::string& path,

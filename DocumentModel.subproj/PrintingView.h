@@ -7,12 +7,14 @@
 // (the print info's) multiplies every page's scale. Canvases on which no
 // layer prints are left out (unless non-printing layers are drawn); a canvas
 // whose orientation differs from the paper's is drawn turned a quarter; pages
-// sit at the print info's margins.
+// sit at the print info's margins. Each page is drawn by the rendering
+// view with its canvas's graphics, background and printed grid.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DocumentModel.subproj/RenderingView.h"
 #include "draw/Geometry.h"
 #include "foundation/Result.h"
 #include "kit/PrintOperation.h"
@@ -20,7 +22,7 @@
 class ZDModel;
 class ZDPortfolio;
 
-class PrintingView : public kit::PrintPagesProvider {
+class PrintingView : public RenderingView, public kit::PrintPagesProvider {
 public:
     explicit PrintingView(std::shared_ptr<ZDPortfolio> portfolio);
 
@@ -28,11 +30,16 @@ public:
     void setSelectedCanvases(std::vector<std::shared_ptr<ZDModel>> canvases) { selected_ = std::move(canvases); }
     const std::vector<std::shared_ptr<ZDModel>>& selectedCanvases() const { return selected_; }
 
-    bool isPrinting() const { return isPrinting_; }
-    void setIsPrinting(bool on) { isPrinting_ = on; }
-    // Layers not set to print are drawn too.
-    bool ignorePrintableSetting() const { return ignorePrintable_; }
-    void setIgnorePrintableSetting(bool on) { ignorePrintable_ = on; }
+    // setIsPrinting and setIgnorePrintableSetting (layers not set to print
+    // are drawn too) are the rendering view's.
+
+    // The page being drawn: its canvas's graphics (its shared layers' too),
+    // colour and background graphic.
+    std::vector<std::shared_ptr<Graphic>> graphics() const override;
+    std::optional<draw::Color> backgroundColor() const override;
+    std::shared_ptr<Graphic> backgroundGraphic() const override;
+    // Printing, at the page's scale.
+    ZDDrawingViewProperties drawingProperties() const override;
 
     // One printed page: the part of a canvas it shows and the scale from
     // canvas points to page points.
@@ -60,6 +67,7 @@ public:
 private:
     std::shared_ptr<ZDPortfolio> portfolio_;
     std::vector<std::shared_ptr<ZDModel>> selected_;
-    bool isPrinting_ = false;
-    bool ignorePrintable_ = false;
+    // The canvas and scale of the page being drawn.
+    std::shared_ptr<ZDModel> current_;
+    double currentScale_ = 1.0;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DocumentModel.subproj/RenderingView.h"
 #include "DocumentModel.subproj/ZDBandedBitmap.h"
 #include "DocumentModel.subproj/ZDPDFFixup.h"
 #include "DravelShapes/DrawingViewProperties.h"
@@ -20,6 +21,7 @@
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "DravelDocument/GraphDocument.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -337,11 +339,64 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     return std::move(*bytes);
 }
 
+void ZDGraphic2Image::configureRenderingView(RenderingView& view) const {
+    view.setBounds(bounds_);
+    view.setUseChitImages(false);
+    view.setUseDownscaledImages(false);
+    view.setUseOldGradients(false);
+    std::shared_ptr<Graphic> background = background_;
+    // A canvas that grows with its graphics: its background graphic covers the area drawn.
+    if (background && model_ && model_->autosizingBehavior() != 0 && drawBackground_ &&
+        background->geometricBounds() != bounds_) {
+        background = background->copy();
+        background->disallowNotifications();
+        background->setBounds(bounds_, nullptr);
+    }
+    view.setBackgroundGraphic(std::move(background));
+    view.setBackgroundColor(backgroundColor_);
+    view.setDrawBackground(drawBackground_);
+    view.setThinnestPossibleLine(thinnest_);
+    view.setRulerOrigin(rulerOrigin_);
+    if (grid_) view.setGrid(grid_);
+    view.setIgnoreVisibility(ignoreVisibility_);
+    view.setIgnorePrintableSetting(ignorePrintable_);
+    view.setIsExporting(forExport_);
+    view.setBackingScale(backingScale_);
+    view.setClippingGraphic(clipping_);
+    view.setFillVoidSpaceWithWhite(drawBackground_ && forExport_);
+    view.setDisplayModel(model_);
+    if (forExport_) view.setExportScale(backingScale_ * scale_);
+}
+
+std::unique_ptr<RenderingView> ZDGraphic2Image::pdfRenderingView() const {
+    draw::Size size = clipping_ ? clipping_->frame().size : bounds_.size;
+    if (scale_ != 1) size = {size.width * scale_, size.height * scale_};
+    auto view = std::make_unique<RenderingView>(draw::Rect({0, 0}, size), graphics_);
+    configureRenderingView(*view);
+    return view;
+}
+
+void ZDGraphic2Image::drawVectorPage(draw::Context& context, bool eps) {
+    if (!fnd::RunLoop::isMainThread()) {
+        drawPage(context);
+        return;
+    }
+    std::unique_ptr<RenderingView> view = pdfRenderingView();
+    view->setIsRenderingVectorGraphics(true);
+    view->setIsEPS(eps);
+    // The page holds the bounds' area at the scale, its origin at the top left.
+    context.saveGState();
+    context.scale(scale_, scale_);
+    context.translate(-bounds_.origin.x, -bounds_.origin.y);
+    view->drawRect(bounds_, context);
+    context.restoreGState();
+}
+
 std::optional<fnd::Bytes> ZDGraphic2Image::pdfData() {
     const draw::Size size{bounds_.size.width * scale_, bounds_.size.height * scale_};
     auto pdf = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
     if (!pdf) return std::nullopt;
-    drawPage((*pdf)->beginPage(size));
+    drawVectorPage((*pdf)->beginPage(size), false);
     (*pdf)->endPage();
     if (!(*pdf)->finish()) return std::nullopt;
     fnd::Bytes data = (*pdf)->data();
@@ -443,7 +498,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::epsData() {
     const draw::Size size{bounds_.size.width * scale_, bounds_.size.height * scale_};
     auto eps = draw::PostScriptTarget::create(draw::OutputDestination::memory(), true, true);
     if (!eps) return std::nullopt;
-    drawPage((*eps)->beginPage(size));
+    drawVectorPage((*eps)->beginPage(size), true);
     (*eps)->endPage();
     if (!(*eps)->finish()) return std::nullopt;
     const fnd::Bytes& raw = (*eps)->data();

@@ -31,6 +31,7 @@
 #include "foundation/Value.h"
 
 class Graphic;
+class RenderingView;
 class ZDExportSettings;
 class ZDPDFFixup;
 class ZDSharedLayerTemporaryDisplay;
@@ -139,6 +140,15 @@ public:
     draw::Size outputSize() const { return {bounds_.size.width * scale_, bounds_.size.height * scale_}; }
     void drawPage(draw::Context& context);
 
+    // Hands the renderer's settings to a rendering view: its bounds (the
+    // renderer's area), images and gradients, background, grid and ruler
+    // origin, layer choice, export scale and clipping graphic.
+    void configureRenderingView(RenderingView& view) const;
+    // The view that draws a PDF or EPS page on the main thread: the clipping
+    // graphic's frame size when one is set, else the bounds' size, times the
+    // scale; configured as above.
+    std::unique_ptr<RenderingView> pdfRenderingView() const;
+
     // EPS pieces, public for their tests. The header rewrite of cairo's EPS
     // text for an area of width x height points; the font clean-up; the grey
     // preview of a bitmap as uncompressed TIFF; the DOS EPS binary file.
@@ -161,6 +171,9 @@ private:
     void drawBorder(draw::Context& context, int width, int height) const;
     std::optional<fnd::Bytes> bitmapData(int exportType);
     std::optional<fnd::Bytes> pdfData();
+    // A vector page: through the rendering view on the main thread, from the
+    // snapshot on a worker (an export's queue may not wait for the main thread).
+    void drawVectorPage(draw::Context& context, bool eps);
     std::optional<fnd::Bytes> epsData();
     std::optional<fnd::Bytes> svgData();
 

@@ -5,6 +5,7 @@
 
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
+#include "kit/FilePromise.h"
 #include "kit/Pasteboard.h"
 
 namespace {
@@ -29,6 +30,8 @@ const std::vector<std::string>& GraphicView::graphicViewPasteboardTypes() {
         // What the canvas's text editor reads.
         t.push_back(kit::PasteboardTypeRTF);
         t.push_back(kit::PasteboardTypeString);
+        // Files another program writes when they are dropped.
+        t.push_back(kit::PasteboardTypeFilePromise);
         return t;
     }();
     return types;

@@ -3,12 +3,20 @@
 // go to, and the drops themselves with their undo names: native graphics
 // ("Dropped Graphic"), colours ("Set Fill Color", "Set Stroke Color", "Set Text Color"), image files and images
 // ("Dropped Image", "Dropped Images"), other files and URLs ("Dropped
-// Link"), and text or other content ("Dropped Text").
+// Link"), and text or other content ("Dropped Text"). Images another
+// program promises (a browser's, an archive's) are asked for at the drop,
+// written into a private folder and placed when they arrive ("Dropped Image").
 
 #include "helpers.subproj/GraphicViewPasteboard.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
+#include <filesystem>
 
 #include "DravelShapes/AsynchronousGraphicsAccumulator.h"
 #include "DravelShapes/Graphic.h"
@@ -29,7 +37,10 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "foundation/FileTypes.h"
 #include "foundation/Files.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
@@ -40,6 +51,8 @@
 #include "kit/DragAndDrop.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
+#include "kit/FilePromise.h"
+#include "kit/Window.h"
 #include "kit/Pasteboard.h"
 
 namespace {
@@ -78,6 +91,35 @@ const std::vector<std::string>& imageTypes() {
     return types;
 }
 
+// Promised files are received here, away from the main thread.
+fnd::OperationQueue& droppedFileOperationQueue() {
+    static fnd::OperationQueue* queue = new fnd::OperationQueue("Dropped files");
+    return *queue;
+}
+
+bool promisesImage(const kit::FilePromiseReceiver& receiver) {
+    for (const std::string& type : receiver.fileTypes())
+        if (fnd::typeConformsTo(type, "public.image") || type == "com.adobe.pdf") return true;
+    return isImageExtension(gvp::lowercaseExtension(receiver.fileName()));
+}
+
+// The promised images of a drag's pasteboard.
+std::vector<kit::FilePromiseReceiver> promisedImages(kit::Pasteboard& pb) {
+    std::vector<kit::FilePromiseReceiver> out;
+    for (auto& r : kit::filePromiseReceivers(pb))
+        if (promisesImage(r)) out.push_back(r);
+    return out;
+}
+
+// The canvas view that shows the canvas now (the drop's view may have gone).
+GraphicView* viewShowing(const ZDModel* canvas) {
+    if (!canvas) return nullptr;
+    for (kit::Window* w : kit::Application::shared().windows())
+        if (auto* wc = w ? dynamic_cast<DravelWindowController*>(w->windowController()) : nullptr)
+            if (GraphicView* v = wc->graphicView(); v && v->graphModel() == canvas) return v;
+    return nullptr;
+}
+
 draw::Point dropPoint(GraphicView& view, kit::DraggingInfo& info) {
     return view.convertPointFromView(info.draggingLocation(), nullptr);
 }
@@ -105,10 +147,73 @@ public:
         gvp::endDropFeedback(view);
     }
 
-    bool performDragOperation(GraphicView&, kit::DraggingInfo&) override { return true; }
+    bool performDragOperation(GraphicView& view, kit::DraggingInfo& info) override {
+        const auto promised = promisedImages(*info.draggingPasteboard());
+        if (promised.empty() || !view.graphModel()) return true;
+        // A folder of our own (only we may write or read in it), removed once every file was read.
+        std::string folder = (std::filesystem::temp_directory_path() / "ZorvDravel dropped files XXXXXX").string();
+        if (!::mkdtemp(folder.data())) {
+            fnd::logf("Error creating temp directory %s", std::strerror(errno));
+            return false;
+        }
+        std::weak_ptr<ZDModel> canvas;
+        if (ZDPortfolio* portfolio = view.graphModel()->portfolio())
+            for (const auto& m : portfolio->models())
+                if (m.get() == view.graphModel()) canvas = m;
+        // The images land on the target and at the place of the drop.
+        const std::weak_ptr<Graphic> target = view.dropTargetGraphic();
+        const draw::Point p = dropPoint(view, info);
+        auto remaining = std::make_shared<std::atomic<std::size_t>>(promised.size());
+        for (const auto& receiver : promised)
+            receiver.receivePromisedFilesAtDestination(
+                folder, droppedFileOperationQueue(),
+                [folder, canvas, target, p, remaining](const std::string& path, const fnd::Error* error) {
+                    if (error) {
+                        fnd::logf("Error receiving promised file drag %s", error->localizedDescription.c_str());
+                    } else if (auto image = draw::Image::fromFile(path); image && *image) {
+                        fnd::RunLoop::main().postToMain(
+                            [canvas, target, p, picture = *image] { placePromisedImage(canvas, target, p, picture); });
+                    } else {
+                        fnd::logf("Error receiving promised file drag %s is not an image", path.c_str());
+                    }
+                    if (--*remaining == 0) {
+                        std::error_code ec;
+                        std::filesystem::remove_all(folder, ec);
+                    }
+                });
+        return true;
+    }
+
+    // A promised image that arrived: the target's image, or a new image graphic centred near the drop.
+    static void placePromisedImage(const std::weak_ptr<ZDModel>& canvas, const std::weak_ptr<Graphic>& target,
+                                   draw::Point p, const draw::Image::Ptr& image) {
+        auto model = canvas.lock();
+        GraphicView* view = viewShowing(model.get());
+        if (!view || view->isReadOnly()) return;
+        ZDPortfolio* portfolio = model->portfolio();
+        auto ref = portfolio ? portfolio->addImage(image, "", false) : ImageReference::referenceWithImage(image);
+        if (!ref) return;
+        fnd::UndoManager* um = view->undoManager();
+        const bool group = um && um->groupingLevel() == 0;
+        if (group) um->beginUndoGrouping();
+        auto on = target.lock();
+        if (auto* solid = dynamic_cast<SolidGraphic*>(on.get()); solid && on->model() == model.get()) {
+            solid->setImageReference(ref, um);
+        } else {
+            const double h = ref->originalSize().height;
+            imageAt(*view, ref, {p.x - h / 2, p.y - h / 2});
+        }
+        name(*view, "Dropped Image");
+        if (group) um->endUndoGrouping();
+    }
 
     void concludeDragOperation(GraphicView& view, kit::DraggingInfo* info) override {
         if (!info) return;
+        // Promised images are placed as they arrive.
+        if (!promisedImages(*info->draggingPasteboard()).empty()) {
+            draggingExited(view, info);
+            return;
+        }
         // The drop's changes are reported once, at its end.
         ZDPortfolio* portfolio = view.graphModel() ? view.graphModel()->portfolio() : nullptr;
         if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
@@ -154,6 +259,7 @@ public:
         if (!pb.availableTypeFromArray(imageTypes()).empty()) return kit::DragOperationCopy;
         if (!pb.availableTypeFromArray({kit::PasteboardTypeString, kit::PasteboardTypeSVG}).empty())
             return kit::DragOperationCopy;
+        if (!promisedImages(pb).empty()) return kit::DragOperationCopy;
         return kit::DragOperationNone;
     }
 
@@ -524,5 +630,7 @@ private:
 void GraphicViewPasteboard::setDropModifiersForTesting(std::optional<unsigned> modifiers) {
     modifiersForTesting() = modifiers;
 }
+
+void GraphicViewPasteboard::waitUntilDroppedFilesAreRead() { droppedFileOperationQueue().waitUntilAllOperationsAreFinished(); }
 
 void GraphicViewPasteboard::installDropHandler() { GraphicView::setDropHandler(std::make_shared<CanvasDropHandler>()); }

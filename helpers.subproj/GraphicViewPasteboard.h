@@ -82,6 +82,9 @@ void pruneDragFiles();
 
 // ---- drops on the canvas (GraphicViewDragDestination.cpp)
 void installDropHandler();
+// Tests: blocks until every promised file dropped so far has been read (its
+// placing is then posted to the main run loop).
+void waitUntilDroppedFilesAreRead();
 // ---- drop feedback (GraphicViewDropFeedback.cpp)
 // Where graphics dragged with the pointer at location (view coordinates)
 // land: under the drag's picture, whose frame (window coordinates) is

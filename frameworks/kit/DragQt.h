@@ -4,6 +4,7 @@
 // for Qt types, so this header stays free of Qt).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,13 @@ bool handleEvent(Window& window, void* qevent, int widgetHeight);
 // when no item has an image.
 std::shared_ptr<const draw::Image> dragImage(View& view, const std::vector<DraggingItem>& items,
                                              draw::Point locationInWindow, draw::Point* hotspot);
+
+// The data (a QMimeData*) of the drop from another program being handled
+// now, or null once it is over: promised files are asked for meanwhile.
+void setLiveForeignDrop(const void* mimeData);
+// The file name a drag's data (a QMimeData*) promises, read without asking
+// the source for the file; none when it promises none.
+std::optional<std::string> promisedFileName(const void* mimeData);
 
 namespace testing {
 enum class DragEventKind { Enter, Move, Leave, Drop };

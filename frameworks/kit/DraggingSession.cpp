@@ -22,6 +22,7 @@
 #include "draw/Image.h"
 #include "kit/DragQt.h"
 #include "kit/Event.h"
+#include "kit/FilePromise.h"
 #include "kit/Pasteboard.h"
 #include "kit/PasteboardQt.h"
 #include "kit/QtBridge.h"
@@ -391,7 +392,10 @@ DropTracker& trackerFor(Window& window, QDropEvent* e) {
     Pasteboard& pb = Pasteboard::withName(PasteboardNameDrag);
     auto s = current();
     const bool internal = s && e->source();
-    if (!internal) pasteboardqt::loadMimeData(pb, e->mimeData());
+    if (!internal) {
+        pasteboardqt::loadMimeData(pb, e->mimeData());
+        if (auto name = promisedFileName(e->mimeData())) pb.setData(*name, PasteboardTypeFilePromise);
+    }
     DropTracker t = makeTracker(window, pb, maskFromQt(e->possibleActions()), internal ? s : nullptr);
     return map.emplace(&window, t).first->second;
 }
@@ -452,7 +456,11 @@ bool handleEvent(Window& window, void* qevent, int height) {
         const QPointF p = e->position();
         const draw::Point at(p.x(), height - p.y());
         if (t.target == nullptr || t.info.location != at) t.move(at);
+        // Files another program promises are asked for while its drop is handled.
+        const bool foreign = !(current() && e->source());
+        if (foreign) setLiveForeignDrop(e->mimeData());
         DragOperation op = single(t.drop());
+        if (foreign) setLiveForeignDrop(nullptr);
         trackers().erase(&window);
         Qt::DropAction a = actionFor(op, e->possibleActions());
         if (auto s = current(); s && e->source()) s->end(window.convertPointToScreen(at), op);

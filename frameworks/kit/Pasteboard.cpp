@@ -14,6 +14,7 @@
 #include <set>
 
 #include "foundation/PropertyList.h"
+#include "kit/FilePromise.h"
 #include "kit/PasteboardQt.h"
 #include "kit/TestHooks.h"
 #include "kit/QtBridge.h"
@@ -409,6 +410,8 @@ void loadMimeData(Pasteboard& pb, const void* mimeData) {
     };
     for (const QString& f : m->formats()) {
         const std::string mime = f.toStdString();
+        // Asking for a promised file's data asks its source to write it: only at the drop.
+        if (mime == PasteboardTypeFilePromise) continue;
         QByteArray bytes = m->data(f);
         if (mime == kURIListMime) {
             std::string files, others;

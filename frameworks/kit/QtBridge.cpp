@@ -734,14 +734,22 @@ void setWidgetGeometry(void* widget, int x, int y, int width, int height) {
     settingGeometry = true;
     // The window's own limit goes while the chrome is measured.
     t->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    t->setGeometry(x, y, width, height);
+    // The chrome as laid out now, so that a shown window is asked for its
+    // final geometry at once: the window system answers every request later,
+    // in turn, and the answer to a passing one (the content's size alone)
+    // would come after kit's frame was set and be taken for a change the
+    // window manager made.
     if (t->layout()) t->layout()->activate();
-    int dw = t->width() - t->content_->width(), dh = t->height() - t->content_->height();
-    if (dw || dh) {
-        t->setGeometry(x, y - dh, width + dw, height + dh);
+    auto chrome = [t] { return QSize(t->width() - t->content_->width(), t->height() - t->content_->height()); };
+    QSize around = chrome();
+    for (int pass = 0; pass < 2; ++pass) {
+        t->setGeometry(x, y - around.height(), width + around.width(), height + around.height());
         if (t->layout()) t->layout()->activate();
+        if (t->content_->size() == QSize(width, height)) break;
+        around = chrome();  // not laid out before, or a menu bar that wraps at the new width
     }
-    if (t->content_->width() == width && t->content_->height() == height) t->chrome_ = QSize(std::max(0, dw), std::max(0, dh));
+    if (t->content_->width() == width && t->content_->height() == height)
+        t->chrome_ = QSize(std::max(0, around.width()), std::max(0, around.height()));
     holdTopToContentMaximum(t);
     settingGeometry = false;
 }

@@ -15,12 +15,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
+#include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "canvas/GraphicView.h"
 #include "draw/Image.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
+#include "foundation/UndoManager.h"
 #include "foundation/Value.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -30,6 +33,7 @@
 #include "kit/Screen.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "tests/helpers.subproj/DirectSaveSource.h"
 
 namespace {
 
@@ -207,6 +211,60 @@ TEST_F(DropFeedbackOnX, TheCanvasShowsWhereDraggedGraphicsLandAndTheyLandUnderTh
         EXPECT_LT(green, 180) << "no picture of the graphics where they land";
         EXPECT_NEAR(green, blue, 30);
     }
+}
+
+// Another program drags an image it promises (as a browser does) onto the
+// canvas: the canvas names a file in a private folder of its own, the source
+// writes it there, and the image lands where it was dropped.
+TEST_F(DropFeedbackOnX, AnImageAnotherProgramPromisesIsWrittenWhereTheCanvasAsksAndLands) {
+    DravelWindowController* wc = open();
+    wc->setIsShowingInspectorSidebar(false);
+    wc->setIsShowingOutlineSidebar(false);
+    kit::Window* docWindow = wc->window();
+    docWindow->setFrame(Rect(300, 100, 700, 600), true);
+    docWindow->makeKeyAndOrderFront();
+    GraphicView* view = wc->graphicView();
+    ASSERT_NE(view, nullptr);
+    ZDModel* canvas = view->graphModel();
+    view->undoManager()->setGroupsByEvent(false);
+    settle(1.5);
+
+    const double screenHeight = docWindow->screen().frame().height();
+    const Rect canvasOnScreen = docWindow->convertRectToScreen(view->convertRectToView(view->visibleRect(), nullptr));
+    const Point drop{canvasOnScreen.minX() + 200, canvasOnScreen.maxY() - 150};
+    const std::string png = redPNG(60, 40);
+    DirectSaveDrop result;
+    bool done = false;
+    std::thread source([&] {
+        result = dropPromisedFile(std::getenv("DISPLAY"), int(std::lround(drop.x)),
+                                  int(std::lround(screenHeight - drop.y)), "promised.png", png, 10.0);
+        done = true;
+    });
+    auto& loop = fnd::RunLoop::main();
+    const double until = loop.now() + 12.0;
+    while (!done && loop.now() < until) app->runFor(0.05);
+    source.join();
+    gvp::waitUntilDroppedFilesAreRead();
+    settle(0.3);
+
+    EXPECT_TRUE(result.entered) << "the canvas takes a promised image";
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.askedFor.rfind("file://", 0), 0u) << result.askedFor;
+    EXPECT_NE(result.askedFor.find("ZorvDravel%20dropped%20files"), std::string::npos) << result.askedFor;
+    ASSERT_FALSE(result.writtenPath.empty()) << "the source was asked for the file";
+    EXPECT_EQ(std::filesystem::path(result.writtenPath).filename(), "promised.png");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(result.writtenPath).parent_path()))
+        << "the folder goes once the file is read";
+    ASSERT_EQ(canvas->graphics().size(), 1u);
+    const auto& g = canvas->graphics().front();
+    ASSERT_TRUE(g->imageFill());
+    EXPECT_EQ(view->undoManager()->undoActionName(), "Dropped Image");
+    // Centred near the drop: half its height up and left of it, on the grid.
+    const Point at = view->convertPointFromView(docWindow->convertPointFromScreen(drop), nullptr);
+    const double grid = canvas->gridInfo().gridSpacing;
+    EXPECT_NEAR(g->geometricBounds().minX(), at.x - 20, grid);
+    EXPECT_NEAR(g->geometricBounds().minY(), at.y - 20, grid);
+    shell("import -window root " + ::testing::TempDir() + "/promised-drop-on-x.png");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/DraggingSession.h"
+#include "kit/FilePromise.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
@@ -1011,6 +1012,105 @@ TEST_F(CanvasDropTest, WhatCouldNotBeReadIsToldInASheetAfterADropOrAPaste) {
     fnd::RunLoop::main().runUntil([&shown] { return shown.size() > 1; }, fnd::DefaultRunLoopMode, 1.0, 1.0);
     EXPECT_EQ(shown.size(), 2u);
     kit::testing::setAlertResponder(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Images another program promises: written by the source into the folder
+// the canvas names when the drop happens, then placed.
+class PromisedFileDropTest : public CanvasDropTest {
+protected:
+    void TearDown() override {
+        kit::testing::setFilePromiseWriter(nullptr);
+        CanvasDropTest::TearDown();
+    }
+    // A drag from another program that promises a file of that name, dropped at a canvas point.
+    void dropPromise(const std::string& name, draw::Point at) {
+        drag({kit::PasteboardTypeFilePromise}).setString(name, kit::PasteboardTypeFilePromise);
+        dropped = drop(at);
+        gvp::waitUntilDroppedFilesAreRead();
+        fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0.05, 0.05);
+    }
+    // The source: writes a red picture where it is asked to and notes where.
+    void sourceWrites(double w, double h) {
+        kit::testing::setFilePromiseWriter([this, w, h](const std::string& path) {
+            written.push_back(path);
+            const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+            folderMode = std::filesystem::status(folder).permissions() & std::filesystem::perms::all;
+            std::ofstream(path, std::ios::binary) << pngBytes(w, h);
+            return true;
+        });
+    }
+    kit::DragOperation dropped = kit::DragOperationNone;
+    std::vector<std::string> written;
+    std::filesystem::perms folderMode{};
+};
+
+TEST_F(PromisedFileDropTest, APromisedImageOnEmptyCanvasBecomesAnEmbeddedImageCentredOnTheDrop) {
+    sourceWrites(40, 20);
+    dropPromise("photo.png", {260, 200});
+    EXPECT_EQ(dropped, kit::DragOperationCopy);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(written[0]).filename(), "photo.png");
+    EXPECT_EQ(folderMode, std::filesystem::perms::owner_all) << "a folder only this user can read";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(written[0]).parent_path())) << "removed once read";
+    ASSERT_EQ(canvas->graphics().size(), 2u);
+    auto g = selectedOne();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->imageFill());
+    ASSERT_TRUE(g->imageFill()->imageReference());
+    EXPECT_TRUE(g->imageFill()->imageReference()->originalData()) << "embedded: the file is gone";
+    // Half the picture's height up and left of the drop, on the grid.
+    const draw::Point o = g->geometricBounds().origin;
+    EXPECT_NEAR(o.x, 260 - 10, canvas->gridInfo().gridSpacing);
+    EXPECT_NEAR(o.y, 200 - 10, canvas->gridInfo().gridSpacing);
+    EXPECT_EQ(um->undoActionName(), "Dropped Image");
+    um->undo();
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+}
+
+TEST_F(PromisedFileDropTest, APromisedImageOnAShapeBecomesItsImage) {
+    sourceWrites(6, 6);
+    dropPromise("tile.jpg.png", {120, 120});
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+    EXPECT_TRUE(box->imageFill());
+    EXPECT_EQ(um->undoActionName(), "Dropped Image");
+}
+
+TEST_F(PromisedFileDropTest, TheFileStaysInItsFolderAndOneThatNeverCameChangesNothing) {
+    struct Case {
+        const char* name;
+        bool writes;
+        const char* lands;  // the file name written; empty: nothing placed
+    } cases[] = {
+        {"../../outside.png", true, "outside.png"},
+        {"never.png", false, ""},
+        {"notes.txt", true, ""},  // not an image: left to the drag's other contents
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        written.clear();
+        const std::size_t before = canvas->graphics().size();
+        const bool writes = c.writes;
+        kit::testing::setFilePromiseWriter([this, writes](const std::string& path) {
+            written.push_back(path);
+            if (writes) std::ofstream(path, std::ios::binary) << pngBytes(8, 8);
+            return writes;
+        });
+        dropPromise(c.name, {260, 200});
+        if (std::string(c.lands).empty()) {
+            EXPECT_EQ(canvas->graphics().size(), before);
+        } else {
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(std::filesystem::path(written[0]).filename(), c.lands);
+            EXPECT_NE(written[0].find("ZorvDravel dropped files"), std::string::npos) << written[0];
+            EXPECT_EQ(canvas->graphics().size(), before + 1);
+        }
+        for (const auto& path : written)
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path())) << path;
+    }
 }
 
 }  // namespace

@@ -28,12 +28,5 @@ display=":$(head -n 1 "$dispfile")"
 DISPLAY="$display" openbox >/dev/null 2>&1 &
 wmpid=$!
 sleep 1
-# One more try when the first fails: about one run in four the graphic lands
-# 65 pixels above where the test aims, the same every time; the window
-# manager's placement of one of the two windows is suspected, not proven.
-# A drop that never lands under its picture fails both tries.
-run() {
-    env -u ZD_RUNNING_TESTS DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-        timeout -k 2 60 "$program" --gtest_filter='DropFeedbackOnX.*'
-}
-run || { echo "first try failed; once more"; run; }
+env -u ZD_RUNNING_TESTS DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+    timeout -k 2 60 "$program" --gtest_filter='DropFeedbackOnX.*'

@@ -2,9 +2,14 @@
 // pasteboard's types: URI lists split into file URLs and URLs, Mozilla's URL
 // with title, colours and image types, and what the pasteboard offers back.
 
+#include <algorithm>
+
 #include "KitTestEnvironment.h"
+#include "foundation/Error.h"
+#include "foundation/OperationQueue.h"
 #include "kit/DragQt.h"
 #include "kit/DraggingSession.h"
+#include "kit/FilePromise.h"
 #include "kit/Pasteboard.h"
 #include "kit/View.h"
 #include "kit/Window.h"
@@ -22,6 +27,7 @@ public:
     std::vector<std::string> fileURLs, urls;
     std::optional<std::string> urlWithTitle, jpeg;
     std::optional<std::array<double, 4>> color;
+    std::vector<FilePromiseReceiver> promises;
     DragOperation draggingEntered(DraggingInfo&) override { return DragOperationCopy; }
     DragOperation draggingUpdated(DraggingInfo&) override { return DragOperationCopy; }
     bool performDragOperation(DraggingInfo& info) override {
@@ -31,6 +37,7 @@ public:
         urlWithTitle = pb.dataForType(PasteboardTypeURLWithTitle);
         jpeg = pb.dataForType(PasteboardTypeJPEG);
         color = pb.colorComponents();
+        promises = filePromiseReceivers(pb);
         return true;
     }
 };
@@ -42,7 +49,7 @@ protected:
         window = std::make_unique<Window>(draw::Rect(100, 100, 300, 200));
         receiver = window->contentView()->addSubview(std::make_unique<Receiver>(draw::Rect(0, 0, 300, 200)));
         receiver->registerForDraggedTypes({PasteboardTypeFileURL, PasteboardTypeURL, PasteboardTypeURLWithTitle,
-                                           PasteboardTypeJPEG, PasteboardTypeColor});
+                                           PasteboardTypeJPEG, PasteboardTypeColor, PasteboardTypeFilePromise});
         window->makeKeyAndOrderFront();
     }
     DragOperation drop(const std::vector<std::pair<std::string, std::string>>& data) {
@@ -120,4 +127,34 @@ TEST(Pasteboards, AddedTypesCanBeRefusedForTests) {
     EXPECT_GE(pb.addTypes({PasteboardTypePNG}, nullptr), 1);
     EXPECT_EQ(pb.types(), (std::vector<std::string>{PasteboardTypeString, PasteboardTypePNG}));
     pb.releaseGlobally();
+}
+
+TEST_F(PasteboardMime, APromisedFileArrivesAsItsPlainNameAndIsWrittenInTheFolderAsked) {
+    drop({{PasteboardTypeFilePromise, "../../elsewhere/photo.png"}});
+    ASSERT_EQ(receiver->promises.size(), 1u);
+    const FilePromiseReceiver& promise = receiver->promises.front();
+    EXPECT_EQ(promise.fileName(), "photo.png");
+    const auto types = promise.fileTypes();
+    EXPECT_NE(std::find(types.begin(), types.end(), "public.png"), types.end());
+
+    std::string asked, read;
+    bool failed = false;
+    kit::testing::setFilePromiseWriter([&asked](const std::string& path) {
+        asked = path;
+        return false;  // the source could not write it
+    });
+    fnd::OperationQueue queue("promises");
+    promise.receivePromisedFilesAtDestination("/nonexistent-folder", queue,
+                                              [&](const std::string& path, const fnd::Error* error) {
+                                                  read = path;
+                                                  failed = error != nullptr;
+                                              });
+    queue.waitUntilAllOperationsAreFinished();
+    kit::testing::setFilePromiseWriter(nullptr);
+    EXPECT_EQ(asked, "/nonexistent-folder/photo.png");
+    EXPECT_EQ(read, asked);
+    EXPECT_TRUE(failed) << "a file that never came is an error for the reader";
+    // Nothing promised: no receivers.
+    drop({{"text/uri-list", "file:///tmp/a.png\r\n"}});
+    EXPECT_TRUE(receiver->promises.empty());
 }
