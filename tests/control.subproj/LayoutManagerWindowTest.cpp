@@ -220,6 +220,21 @@ TEST_F(LayoutManagerWindowTest, LayingOutClosesTheTextEditorFirst) {
     }
 }
 
+// Locked graphics stay where they are: a selection of only locked ones
+// offers no Lay Out Selection.
+TEST_F(LayoutManagerWindowTest, LayOutSelectionNeedsAnUnlockedGraphic) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    buildChain(m);
+    kit::MenuItem item("Lay Out Selection", "autoLayoutSelection:");
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics(boxes);
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    for (const auto& b : boxes) b->setIsLocked(true, nullptr);
+    EXPECT_FALSE(wc->validateMenuItem(item));
+    boxes[1]->setIsLocked(false, nullptr);
+    EXPECT_TRUE(wc->validateMenuItem(item));
+}
+
 TEST_F(LayoutManagerWindowTest, ALayoutRunningWhenTheWindowClosesAppliesNothing) {
     DravelWindowController* wc = open(1);
     ZDModel* m = doc->canvas(0);
