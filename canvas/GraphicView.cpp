@@ -150,10 +150,12 @@ const kit::ActionTable& GraphicView::classActionTable() const {
 
 bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) {
     const kit::Selector a = item.action();
+    // The rules come first; a command's own check can only narrow them.
+    const unsigned v = validateSelector(a, const_cast<kit::UserInterfaceItem*>(&item));
+    if (v == 0) return false;
     if (auto it = commandRegistry().validators.find(a); it != commandRegistry().validators.end())
         return it->second(*this, item);
-    if (unsigned v = validateSelector(a, const_cast<kit::UserInterfaceItem*>(&item)); v != 2)
-        return v == 1;
+    if (v == 1) return true;
     if (auto answer = validateTextTagItem(item)) return *answer;
     if (auto answer = validateLinkBackItem(item, nullptr)) return *answer;
     if (auto answer = validateDisplayToggle(item, nullptr)) return *answer;

@@ -8,6 +8,7 @@
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
+#include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "foundation/NotificationCenter.h"
@@ -183,11 +184,17 @@ void DravelWindowController::cancelQueuedLayout() {
 
 namespace {
 std::string layoutActionName() { return fnd::localizedString("Layout", "UndoStrings", nullptr, "Layout"); }
+// The layout moves the graphics; an editor left open would stay where its
+// text was, and the layout would not see what was typed.
+void endTextEditingBeforeLayout(DravelWindowController& wc) {
+    if (GraphicView* gv = wc.graphicView()) gv->endEditing();
+}
 }  // namespace
 
 void DravelWindowController::autoLayout(kit::Object*) {
     ZDModel* m = currentModel();
     if (!m) return;
+    endTextEditingBeforeLayout(*this);
     auto manager = LayoutManager::layoutManagerForModel(*m);
     manager->layoutGraphics(m->graphics(), true, layoutActionName());
     states()[this].current = runFor(manager);
@@ -196,6 +203,7 @@ void DravelWindowController::autoLayout(kit::Object*) {
 void DravelWindowController::autoLayoutSelection(kit::Object*) {
     ZDModel* m = currentModel();
     if (!m) return;
+    endTextEditingBeforeLayout(*this);
     auto manager = LayoutManager::layoutManagerForModel(*m);
     manager->layoutGraphics(selection(), false, layoutActionName());
     states()[this].current = runFor(manager);

@@ -472,7 +472,11 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
     if (is("autoLayout:")) return current && !(p && p->readOnly());
     if (is("autoLayoutSelection:")) {
         ZDSelection* sel = currentSelection();
-        return current && sel && !sel->selectedGraphics().empty() && !(p && p->readOnly());
+        if (!current || !sel || sel->selectedGraphics().empty() || (p && p->readOnly())) return false;
+        // Locked graphics stay put, and a layout inside an open group has nothing to arrange.
+        if (GraphicView* gv = graphicView(); gv && gv->openGroup()) return false;
+        const auto& selected = sel->selectedGraphics();
+        return std::any_of(selected.begin(), selected.end(), [](const auto& g) { return g && !g->isLocked(); });
     }
     if (is("addChild:") || is("addSibling:") || is("addParent:") || is("addSpouse:") || is("addAunt:") ||
         is("indentItem:") || is("outdentItem:"))

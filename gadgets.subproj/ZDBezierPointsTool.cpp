@@ -47,7 +47,7 @@ kit::Cursor ZDBezierPointsTool::cursorForGraphicView(GraphicView& view) const {
     kit::Window* w = view.window();
     if (!w) return kit::Cursor::arrow();
     const draw::Point p = view.convertPointFromView(w->mouseLocationOutsideOfEventStream(), nullptr);
-    auto hit = view.graphicUnderPoint(p, 0);
+    auto hit = view.graphicUnderPoint(p, GraphicView::HitLockedGraphics);
     ZDSelection* sel = view.selection();
     auto* shaped = dynamic_cast<ShapedGraphic*>(hit.get());
     // The selected shape's knobs stand out over its edge, so they count first.
@@ -83,7 +83,7 @@ bool ZDBezierPointsTool::mouseDown(const kit::Event& e, GraphicView& view) {
         if (knob) target = only->shared_from_this();
     }
     if (!knob) {
-        target = view.graphicUnderPoint(p, 0);
+        target = view.graphicUnderPoint(p, GraphicView::HitLockedGraphics);
         if (!target && extend) return true;  // Shift or Command on empty canvas does nothing
     }
     if (target && target->isGroup())

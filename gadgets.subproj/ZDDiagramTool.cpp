@@ -150,7 +150,7 @@ std::shared_ptr<Graphic> ZDDiagramTool::growAtPoint(draw::Point p, unsigned flag
 
 bool ZDDiagramTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
-    if (auto hit = view.graphicUnderPoint(p, 0); hit && !hit->isLocked()) {
+    if (auto hit = view.graphicUnderPoint(p, GraphicView::HitLockedGraphics); hit && !hit->isLocked()) {
         if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(hit);
         return true;
     }

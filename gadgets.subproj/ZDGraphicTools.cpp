@@ -817,10 +817,12 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
                     if (TextArea* text = label->textAreaAtPoint(p); text && !label->isLocked()) {
                         if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(label->shared_from_this());
                         view.startEditingText(text);
+                        swallowHeldHotKey(view);
                         return true;
                     }
                 if (line->bezierPath().isStrokeHitByPoint(p, view.hitPadding())) {
                     view.addLabelToLine(*line, p);
+                    swallowHeldHotKey(view);
                     return true;
                 }
             }
@@ -832,6 +834,7 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
                 text && !hit->isLocked() && !lockedGroup) {
                 if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(hit);
                 view.startEditingText(text);
+                swallowHeldHotKey(view);
                 return true;
             }
         }
@@ -913,7 +916,43 @@ void ZDLineTool::resignActiveToolInView(GraphicView& view) {
 }
 
 void ZDTextTool::editCreatedGraphic(Graphic& graphic, GraphicView& view) {
-    if (graphic.textArea()) view.startEditingText(graphic.textArea());
+    if (!graphic.textArea()) return;
+    view.startEditingText(graphic.textArea());
+    swallowHeldHotKey(view);
+}
+
+// Held down, the tool's key repeats: none of those presses may reach the
+// editor just opened. Waits for the key's release and drops its repeats
+// queued before it; other keys typed meanwhile keep their turn. A menu, a
+// window that becomes key or the application going inactive end the wait,
+// since the release may then go elsewhere.
+void ZDTextTool::swallowHeldHotKey(GraphicView& view) {
+    if (!isTemporary()) return;
+    kit::Window* window = view.window();
+    DravelWindowController* wc = view.dravelWindowController();
+    ZDModeController* modes = wc ? wc->modeController() : nullptr;
+    if (!window || !modes) return;
+    auto isHotKey = [&](const kit::Event& e) {
+        const char32_t c = e.firstCharacterIgnoringModifiers();
+        return c != 0 && modes->toolForChar(c) == this;
+    };
+    kit::Application& app = kit::Application::shared();
+    const kit::EventMask mask =
+        kit::EventMasks::KeyDown | kit::EventMasks::KeyUp | kit::eventMaskFromType(kit::EventType::ApplicationDefined);
+    std::vector<kit::Event> kept;
+    for (;;) {
+        std::optional<kit::Event> e = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!e) break;
+        if (e->type == kit::EventType::ApplicationDefined) {
+            if (e->subtype != kit::Application::TrackingInterruptedSubtype) kept.push_back(*e);
+            break;
+        }
+        const bool ours = e->window == window && isHotKey(*e);
+        if (ours && (e->type == kit::EventType::KeyDown || e->isARepeat)) continue;  // a repeat
+        kept.push_back(*e);
+        if (ours) break;  // let go
+    }
+    for (const kit::Event& e : kept) app.postEvent(e);
 }
 
 ZDLineTool::ZDLineTool() : ZDLineTool("Line") {}

@@ -237,6 +237,8 @@ public:
     // Follows the text area under the pointer (the one a click would edit).
     void mouseMoved(const kit::Event& e, GraphicView& view) override;
     Graphic* hoverGraphic() const { return hover_.lock().get(); }
+    // The new text gets its graphic selected while the press goes on.
+    bool allowsGraphicSelectionChanges() const override { return true; }
     // Text prototypes size themselves by their text and place it by the
     // default scale and offset: an edit that changes either is put back
     // before the prototype is stored, and loaded prototypes get both.
@@ -249,6 +251,7 @@ protected:
     void editCreatedGraphic(Graphic& graphic, GraphicView& view) override;
 
 private:
+    void swallowHeldHotKey(GraphicView& view);
     std::weak_ptr<Graphic> hover_;
 };
 

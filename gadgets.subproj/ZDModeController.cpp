@@ -441,6 +441,15 @@ void ZDModeController::graphicViewPerformedMouseDown() {
     if (lastReal_) {
         ZDTool* back = lastReal_;
         const bool twice = lastRealWasSticky_;
+        // A held text tool's click leaves its new text open for typing: the
+        // tool before comes back without the switch that ends editing, as
+        // on the key's release.
+        if (GraphicView* gv = graphicView();
+            dynamic_cast<ZDTextTool*>(current_) && current_->isTemporary() && gv && gv->editingGraphic()) {
+            lastReal_ = nullptr;
+            setCurrentTool(back, twice);
+            return;
+        }
         switchToTool(back, false);
         if (twice) switchToTool(back, false);
         lastReal_ = nullptr;

@@ -93,7 +93,7 @@ std::vector<std::shared_ptr<Graphic>> ZDRubberStampTool::stampAtPoint(draw::Poin
         made.push_back(c);
     }
     if (undo) {
-        undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
+        undo->setActionName(fnd::localizedString("Stamp", "UndoStrings", nullptr, "Stamp"));
         undo->endUndoGrouping();
     }
     if (ZDSelection* sel = view.selection(); sel && !made.empty()) sel->clearAndSelectGraphics(made);
@@ -142,7 +142,7 @@ void ZDRubberStampTool::updateStamp(const kit::Event& e, GraphicView& view) {
     }
     // Option, or an empty stamp: the graphic a click would pick up.
     endPreview(view);
-    if (auto under = view.graphicUnderPoint(p, 0)) {
+    if (auto under = view.graphicUnderPoint(p, GraphicView::HitLockedGraphics)) {
         view.setHoverTargetGraphic(std::move(under), ZDTargetHighlightOutline);
         highlighting_ = true;
     } else {
@@ -161,7 +161,7 @@ bool ZDRubberStampTool::dropStamp(GraphicView& view) {
     view.concludeDragOperation(this);
     if (canvas->allGraphics().size() == before) return false;
     if (fnd::UndoManager* undo = view.undoManager())
-        undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
+        undo->setActionName(fnd::localizedString("Stamp", "UndoStrings", nullptr, "Stamp"));
     return true;
 }
 
@@ -189,7 +189,7 @@ bool ZDRubberStampTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     // Option, or an empty stamp: pick up the graphic under the pointer.
     if (e.has(kit::EventModifierFlags::Option) || stamp_.empty()) {
-        auto hit = view.graphicUnderPoint(p, 0);
+        auto hit = view.graphicUnderPoint(p, GraphicView::HitLockedGraphics);
         if (!hit || hit->isLocked()) {
             kit::Application::shared().beep();
             return true;

@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDPreferenceKeys.h"
 #include "DravelShapes/ZDStyleKinds.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
@@ -255,13 +256,28 @@ bool ZDStyleTool::mouseDown(const kit::Event& e, GraphicView& view) {
     }
     if (pickUp) {
         pickStyleFromGraphic(*hit);
+        selectAlone(hit, view);
         return true;
     }
     if (view.isReadOnly() || lockedForBrushing(*hit)) {
         kit::Application::shared().beep();
         return true;
     }
-    if (brushGraphic(*hit, view.undoManager())) view.setNeedsDisplay(true);
-    else kit::Application::shared().beep();  // the graphic takes none of the style
+    if (!brushGraphic(*hit, view.undoManager())) {
+        kit::Application::shared().beep();  // the graphic takes none of the style
+        return true;
+    }
+    view.setNeedsDisplay(true);
+    selectAlone(hit, view);
     return true;
+}
+
+// The graphic the brush touched is the one shown in the inspectors, inside
+// its groups.
+void ZDStyleTool::selectAlone(const std::shared_ptr<Graphic>& graphic, GraphicView& view) {
+    ZDSelection* sel = view.selection();
+    if (!sel) return;
+    sel->clearSelection();
+    if (graphic->group()) view.resetOpenGroups(graphic.get());
+    sel->selectGraphic(graphic);
 }

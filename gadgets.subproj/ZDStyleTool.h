@@ -90,6 +90,7 @@ public:
     void popupMenu(kit::Menu& menu) override;
 
 private:
+    static void selectAlone(const std::shared_ptr<Graphic>& graphic, GraphicView& view);
     std::unique_ptr<ZDToolMenuTarget> menuTarget_;
     std::weak_ptr<Graphic> hover_;
 };

@@ -71,7 +71,7 @@ void addSubmenu(kit::Menu& menu, const char* title, const std::shared_ptr<kit::M
 
 // The graphic under the point, through the open groups.
 std::shared_ptr<Graphic> clickedGraphic(GraphicView& view, draw::Point p) {
-    auto g = view.graphicUnderPoint(p, 0);
+    auto g = view.graphicUnderPoint(p, GraphicView::HitLockedGraphics);
     for (Group* open = view.openGroup(); g && open;) {
         auto* group = dynamic_cast<Group*>(g.get());
         bool isOpen = false;

@@ -565,6 +565,23 @@ TEST_F(Keys, APointEditorDoubleClickOnAShapesOutlineMakesItABezierShape) {
     EXPECT_TRUE(undo->canUndo());
 }
 
+// The point editor's click meets a locked shape in front: the outline of
+// the shape behind it is not edited through it.
+TEST_F(Keys, APointEditorDoubleClickOnALockedShapeLeavesTheShapeBehindAlone) {
+    auto behind = std::static_pointer_cast<ShapedGraphic>(addBox(canvas, 100, 100));
+    auto front = addBox(canvas, 80, 90);
+    front->setIsLocked(true, nullptr);
+    modes()->setCurrentTool(modes()->toolWithLabel("Point Editor"));
+    undo->removeAllActions();
+    for (int clicks : {1, 2}) {
+        post(kit::EventType::LeftMouseDown, {100, 110}, 0, clicks);
+        post(kit::EventType::LeftMouseUp, {100, 110}, 0, clicks);
+    }
+    app->processEvents();
+    EXPECT_EQ(dynamic_cast<const BezierShape*>(behind->shape().get()), nullptr);
+    EXPECT_FALSE(undo->canUndo()) << undo->undoActionName();
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,9 @@
 // closes applies nothing.
 
 #include "ControlTestSupport.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDModelManipulation.h"
@@ -191,6 +194,45 @@ TEST_F(LayoutManagerWindowTest, LayOutNowIsOneStepNamedLayout) {
     EXPECT_TRUE(ZDLayoutIsAutomatic(m->layoutInfo()));
     doc->undoManager()->undo();
     EXPECT_FALSE(ZDLayoutIsAutomatic(m->layoutInfo()));
+}
+
+// A layout moves the graphics: the text being edited is closed first, and
+// what was typed stays in the text.
+TEST_F(LayoutManagerWindowTest, LayingOutClosesTheTextEditorFirst) {
+    for (const char* action : {"autoLayout:", "autoLayoutSelection:"}) {
+        SCOPED_TRACE(action);
+        TearDown();
+        SetUp();
+        boxes.clear();
+        DravelWindowController* wc = open(1);
+        ZDModel* m = doc->canvas(0);
+        buildChain(m);
+        GraphicView* gv = wc->graphicView();
+        ASSERT_TRUE(gv && boxes[0]->textArea());
+        wc->viewModel()->currentSelection()->clearAndSelectGraphics(boxes);
+        gv->startEditingText(boxes[0]->textArea());
+        ASSERT_EQ(gv->editingGraphic(), boxes[0].get());
+        kit::MenuItem item(action, action);
+        EXPECT_TRUE(wc->tryToPerform(action, &item));
+        EXPECT_EQ(gv->editingGraphic(), nullptr);
+        runLayouts();
+        EXPECT_EQ(gv->editingGraphic(), nullptr);
+    }
+}
+
+// Locked graphics stay where they are: a selection of only locked ones
+// offers no Lay Out Selection.
+TEST_F(LayoutManagerWindowTest, LayOutSelectionNeedsAnUnlockedGraphic) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    buildChain(m);
+    kit::MenuItem item("Lay Out Selection", "autoLayoutSelection:");
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics(boxes);
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    for (const auto& b : boxes) b->setIsLocked(true, nullptr);
+    EXPECT_FALSE(wc->validateMenuItem(item));
+    boxes[1]->setIsLocked(false, nullptr);
+    EXPECT_TRUE(wc->validateMenuItem(item));
 }
 
 TEST_F(LayoutManagerWindowTest, ALayoutRunningWhenTheWindowClosesAppliesNothing) {

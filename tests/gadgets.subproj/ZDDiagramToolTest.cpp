@@ -195,6 +195,15 @@ TEST_F(DiagramToolClicks, LockedGraphicsNeitherStopCreationNorAnchorIt) {
     click({120, 120});
     EXPECT_EQ(selectedOne(), a);
     EXPECT_EQ(canvas->allGraphics().size(), before + 1);
+    // A locked graphic in front is what the click meets, not the one behind.
+    auto front = addBox(canvas, 110, 110);
+    front->setIsLocked(true, nullptr);
+    sel->clearSelection();
+    click({130, 130});
+    ASSERT_TRUE(selectedOne());
+    EXPECT_NE(selectedOne(), a);
+    EXPECT_NE(selectedOne(), front);
+    EXPECT_EQ(canvas->allGraphics().size(), before + 3);
 }
 
 TEST_F(DiagramToolClicks, TheNewGraphicFollowsThePointerUntilRelease) {

@@ -109,4 +109,74 @@ TEST_F(HeldToolKeyRealLoop, TwoTapsOfAToolKeyAreTwoTaps) {
     EXPECT_TRUE(stickyAfter);
 }
 
+// The text tool held by its key: a click makes a text and opens it while
+// X keeps repeating the key. No repeat reaches the new text, a letter typed
+// meanwhile does, and the tool chosen before is back after the click.
+class HeldTextToolRealLoop : public HeldToolKeyRealLoop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldTextToolRealLoop, ItsRepeatsNeverReachTheTextItOpens) {
+    const bool fromStickyShape = GetParam();
+    ZDTool* shape = modes()->toolWithLabel("Shape");
+    ZDTool* text = modes()->toolWithLabel("Text");
+    ASSERT_TRUE(shape && text);
+    constexpr unsigned TScanCode = 28, XScanCode = 53;
+    auto t = [&](bool press, unsigned long long time, bool marked = false) {
+        kit::qtinput::testing::sendKeyAt(*wc->window(), kit::qtinput::testing::QtKey::Character, press, "t", 't', TScanCode, time, marked);
+    };
+    auto tRepeat = [&](unsigned long long time, bool marked) {
+        t(false, time, marked);
+        t(true, time, marked);
+    };
+    auto x = [&](bool press, unsigned long long time) {
+        kit::qtinput::testing::sendKeyAt(*wc->window(), kit::qtinput::testing::QtKey::Character, press, "x", 'x', XScanCode, time);
+    };
+    {
+        if (fromStickyShape) {
+            modes()->switchToTool(shape, true);
+            modes()->switchToTool(shape, true);
+            ASSERT_TRUE(modes()->isSticky());
+        } else {
+            modes()->switchToSelectionMode();
+        }
+        ZDTool* const before = modes()->currentTool();
+        const bool stickyBefore = modes()->isSticky();
+        const std::size_t count = canvas->graphics().size();
+        const unsigned long long base = fromStickyShape ? 10000 : 1000;
+        ZDTool* whileHeld = nullptr;
+        ZDTool* after = nullptr;
+        bool stickyAfter = false;
+        std::string typed;
+        testsupport::runRealLoopSteps(app, {
+            [&] { t(true, base); },
+            [&] {
+                whileHeld = modes()->currentTool();
+                const draw::Point at = fromStickyShape ? draw::Point{500, 200} : draw::Point{300, 200};
+                post(kit::EventType::LeftMouseDown, at);
+                post(kit::EventType::LeftMouseUp, at);
+                tRepeat(base + 660, false);
+                tRepeat(base + 700, true);
+                x(true, base + 720);
+                x(false, base + 730);
+                tRepeat(base + 740, false);
+                tRepeat(base + 780, true);
+                t(false, base + 800);
+            },
+            [&] {
+                after = modes()->currentTool();
+                stickyAfter = modes()->isSticky();
+                if (Graphic* g = gv->editingGraphic(); g && g->textArea()) typed = g->textArea()->string();
+                gv->endEditing();
+            },
+        });
+        ASSERT_TRUE(app->hasTerminated());
+        EXPECT_EQ(whileHeld, text);
+        EXPECT_EQ(canvas->graphics().size(), count + 1);
+        EXPECT_EQ(typed, "x");
+        EXPECT_EQ(after, before) << "current: " << (after ? after->label() : "none");
+        EXPECT_EQ(stickyAfter, stickyBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OverTheSelectionToolOrAStickyShapeTool, HeldTextToolRealLoop, ::testing::Bool());
+
 }  // namespace

@@ -263,7 +263,11 @@ TEST_F(Modes, AHeldTextToolGivesWayAfterItsClickAndTheReleaseChangesNothing) {
         modes()->switchToSelectionMode();
         hold("t");
         ASSERT_EQ(toolLabel(), "Text");
-        click({400, 400});
+        // The click, then the key let go while the new text is open.
+        post(kit::EventType::LeftMouseDown, {400, 400});
+        post(kit::EventType::LeftMouseUp, {400, 400});
+        app->postEvent(kit::Event::key(kit::EventType::KeyUp, "t", "t", 0, 0, false, wc->window()));
+        app->processEvents();
         EXPECT_EQ(toolLabel(), "Selection") << preference;
         gv->endEditing();
         wc->window()->makeFirstResponder(gv);

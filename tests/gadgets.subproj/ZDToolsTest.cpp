@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -398,6 +399,46 @@ TEST_F(Tools, TheStyleBrushPicksWithOptionAndBrushesWithAClickAsOneStep) {
     EXPECT_FALSE(undo->canUndo());
 }
 
+// Whatever was selected before, the graphic a pick-up or an application
+// touched is then selected alone, inside its open groups.
+TEST_F(Tools, TheStyleBrushLeavesTheGraphicItTouchedAloneSelected) {
+    auto red = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
+    auto plain = addBox(canvas, 300, 100);
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 250, 50, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 250, 50, 40});
+    auto group = Group::groupWithGraphics({a, b});
+    canvas->addGraphic(group, nullptr);
+    modes()->switchToTool(modes()->toolWithLabel("Style Brush"), true);
+    auto* brush = dynamic_cast<ZDStyleTool*>(modes()->currentTool());
+    ASSERT_NE(brush, nullptr);
+    brush->clearContents();
+    struct Case {
+        const char* what;
+        draw::Point at;
+        unsigned flags;
+        std::shared_ptr<Graphic> expected;
+        Group* open;
+    };
+    const Case cases[] = {
+        {"a pick-up", {120, 120}, F::Option, red, nullptr},
+        {"an application", {320, 120}, 0, plain, nullptr},
+        {"an application to a group's member", {220, 270}, 0, b, group.get()},
+        {"a pick-up from a group's member", {120, 270}, F::Option, a, group.get()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gv->resetOpenGroups(nullptr);
+        sel->clearAndSelectGraphics({plain, group});
+        if (c.expected == plain) sel->clearAndSelectGraphics({red, group});
+        click(c.at, c.flags);
+        ASSERT_EQ(sel->count(), 1u);
+        EXPECT_EQ(sel->selectedGraphics().front(), c.expected);
+        EXPECT_EQ(gv->openGroup(), c.open);
+        EXPECT_EQ(toolLabel(), "Style Brush");
+    }
+}
+
 // A stencil's shape clicked while the brush is the current tool of the
 // current document's first window always picks up, even with a loaded
 // brush; with another tool current the shape is left to the stencils.
@@ -564,7 +605,7 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
         click(at);
         ASSERT_EQ(sel->count(), 1u);
         EXPECT_EQ(sel->selectedGraphics().front()->frame().center(), at);
-        EXPECT_EQ(undo->undoActionName(), "Create");
+        EXPECT_EQ(undo->undoActionName(), "Stamp");
     }
     EXPECT_EQ(canvas->allGraphics().size(), before + 2);
     undo->undo();
@@ -603,6 +644,17 @@ TEST_F(Tools, AnEmptyRubberStampPicksUpWithAClickAndBeepsAtNothingOrALockedGraph
     EXPECT_EQ(application.beepCount(), beeps + 1);
     ASSERT_EQ(stamp->stampGraphics().size(), 1u);
     EXPECT_EQ(stamp->stampGraphics().front()->frame(), a->frame());
+    // A locked graphic in front of another is what the click meets: it
+    // beeps, and the one behind is not picked up in its place.
+    auto behind = addBox(canvas, 100, 250);
+    auto front = addBox(canvas, 110, 260);
+    front->setIsLocked(true, nullptr);
+    const int before2 = application.beepCount();
+    click({130, 280}, F::Option);
+    EXPECT_EQ(application.beepCount(), before2 + 1);
+    ASSERT_EQ(stamp->stampGraphics().size(), 1u);
+    EXPECT_EQ(stamp->stampGraphics().front()->frame(), a->frame());
+    (void)behind;
 }
 
 // A loaded stamp previews its drop as the pointer moves; Option, leaving
@@ -639,7 +691,7 @@ TEST_F(Tools, TheRubberStampPreviewsAndDropsThroughTheCanvasDragDestination) {
     ASSERT_EQ(sel->count(), 1u);
     EXPECT_NE(sel->selectedGraphics().front(), a);
     EXPECT_EQ(sel->selectedGraphics().front()->frame().center(), (draw::Point{320, 310}));
-    EXPECT_EQ(undo->undoActionName(), "Create");
+    EXPECT_EQ(undo->undoActionName(), "Stamp");
     undo->undo();
     EXPECT_EQ(canvas->allGraphics().size(), before);
     // Another tool ends the preview; Clear Contents empties the pasteboard.

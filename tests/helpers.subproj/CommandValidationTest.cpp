@@ -11,6 +11,7 @@
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "DravelShapes/ZDGraphicOrdering.h"
 
 using namespace canvastest;
@@ -207,8 +208,8 @@ TEST_F(CommandValidationTest, TheContextMenusEntriesForGivenClicks) {
     };
     const Case cases[] = {
         {"a line", {120, 120}, {"Draw Lines Like This"}, {style}},
-        // Not hit: the click is on the canvas.
-        {"a locked line", {120, 220}, {"Paste"}, {"Draw Lines Like This"}},
+        // The menu is about the locked line, without the line's own entries.
+        {"a locked line", {120, 220}, {"Copy", "Unlock"}, {"Draw Lines Like This", "Lock", "Paste", style}},
         {"the empty canvas", {400, 400}, {"Paste", style, "Canvases>", "Layers>"}, {"Select All", "Draw Lines Like This"}},
     };
     for (const Case& c : cases) {
@@ -450,6 +451,58 @@ TEST_F(CommandValidationTest, CopyObjectStyleIsOnForTheOneGraphicACopyWouldTake)
         select(k.selected);
         EXPECT_EQ(validate("copyObjectStyle:"), k.expected) << k.selected.size();
     }
+}
+
+// The menu item asks both the command's own check and the table's rule:
+// neither may enable what the other refuses.
+TEST_F(CommandValidationTest, TheMenuItemsOfCopyAndCutFollowTheRulesAsWellAsTheirOwnChecks) {
+    GraphicViewPasteboard::registerCommands();  // the commands with their own checks, as at start-up
+    struct Case {
+        const char* action;
+        bool lockedOnly, readOnly;
+    };
+    const Case cases[] = {
+        {"cut:", false, false},        {"copy:", true, false},       {"copyAsPDF:", true, false},
+        {"copyAsPNG:", true, false},   {"copyAsTIFF:", true, false}, {"copyAsEPS:", true, false},
+        {"copyAsSVG:", true, false},   {"duplicate:", true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.action);
+        TearDown();
+        SetUp();
+        openCanvas();
+        auto a = box(0, 0);
+        a->setIsLocked(true, nullptr);
+        select({a});
+        EXPECT_EQ(enabled(k.action), k.lockedOnly);
+        a->setIsLocked(false, nullptr);
+        select({a});
+        EXPECT_TRUE(enabled(k.action));
+        TearDown();
+        SetUp();
+        openCanvas(true);
+        select({box(0, 0)});
+        EXPECT_EQ(enabled(k.action), k.readOnly);
+    }
+}
+
+TEST_F(CommandValidationTest, CuttingOnlyLockedGraphicsLeavesNoStep) {
+    GraphicViewPasteboard::registerCommands();
+    openCanvas();
+    auto a = box(0, 0);
+    a->setIsLocked(true, nullptr);
+    select({a});
+    settle();
+    perform("cut:");
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+    EXPECT_FALSE(um->canUndo()) << um->undoActionName();
+    a->setIsLocked(false, nullptr);
+    select({a});
+    settle();
+    perform("cut:");
+    EXPECT_TRUE(canvas->graphics().empty());
+    ASSERT_TRUE(um->canUndo());
+    EXPECT_EQ(um->undoActionName(), "Cut");
 }
 
 }  // namespace
