@@ -16,6 +16,7 @@
 #include "foundation/FileTypes.h"
 #include "foundation/Strings.h"
 #include "kit/DialogSupport.h"
+#include "kit/ModalSessionTime.h"
 #include "kit/OpenPanel.h"
 #include "kit/QtBridge.h"
 #include "kit/TestHooks.h"
@@ -481,6 +482,7 @@ ModalResponse SavePanel::runModal() {
     d_->typePickedThisRun = false;
     QFileDialog* dlg = makeDialog(*this, *d_, parent);
     ModalResponse r = ModalResponseCancel;
+    detail::ModalSessionScope session;
     if (dlg->exec() == QDialog::Accepted) {
         takeFilter(*this, dlg);
         takeAnswer(*d_, *this, selected(dlg));
