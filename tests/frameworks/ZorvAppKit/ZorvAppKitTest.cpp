@@ -22,7 +22,9 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
 #include "foundation/Bundle.h"
+#include "draw/AttributedString.h"
 #include "draw/Image.h"
 #include "kit/Application.h"
 #include "kit/Window.h"
@@ -294,6 +296,38 @@ TEST_F(AppKit, MouseTipWindowShowsNearThePointerAndHides) {
     EXPECT_LT(tip.frame().maxY(), 300);
     tip.hide();
     EXPECT_FALSE(tip.isVisible());
+}
+
+// With "Show mouse tips" off no tip shows: not a drag's size, nor a titled
+// or attributed tip; turned on again they show as before.
+TEST_F(AppKit, MouseTipsStayHiddenWhileTheyAreTurnedOff) {
+    auto& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    const Rect active(300, 300, 10, 10);
+    const struct {
+        const char* what;
+        std::function<void()> show;
+    } cases[] = {
+        {"a tip at a point", [&] { tip.showTextAtPoint("12 x 34", {300, 300}); }},
+        {"a tip at the pointer", [&] { tip.showText("w: 12"); }},
+        {"an updated tip", [&] { tip.updateText("w: 13"); }},
+        {"a titled tip", [&] { tip.showMouseTipWithTitle("x: 1", active, 0, draw::RectEdge::MinY, 0); }},
+        {"an attributed tip",
+         [&] { tip.showMouseTipWithAttributedTitle(draw::AttributedString("Owner"), active, 0, draw::RectEdge::MinY, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tip.hide();
+        defaults.setBool("ZADisplayMouseTips", false);
+        c.show();
+        EXPECT_FALSE(tip.isVisible());
+        defaults.setBool("ZADisplayMouseTips", true);
+        tip.showTextAtPoint("12 x 34", {300, 300});
+        c.show();
+        EXPECT_TRUE(tip.isVisible());
+        tip.hide();
+    }
+    defaults.removeObjectForKey("ZADisplayMouseTips");
 }
 
 // Rows of dark pixels in the drawn tip, counted as runs: one per line of text.
