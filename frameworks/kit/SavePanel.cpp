@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "foundation/FileTypes.h"
 #include "foundation/Strings.h"
@@ -399,6 +400,8 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
                 if (!SavePanelAccess::handle(shared)->opensFolderAsDocument(path)) return;
                 while (path.size() > 1 && path.back() == '/') path.pop_back();
                 dlg->setProperty("zdChosenPackage", QString::fromStdString(path));
+                // The next Open starts beside the package, not inside it.
+                dlg->setDirectory(QString::fromStdString(std::filesystem::path(path).parent_path().string()));
                 static_cast<QDialog*>(dlg)->done(QDialog::Accepted);
             });
         }
