@@ -4,9 +4,11 @@
 
 #include "DravelShapes/Graphic.h"
 #include "ZorvAppKit/ZAAttributedTable.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "draw/AttributedString.h"
 #include "draw/Color.h"
 #include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
 
 namespace {
 
@@ -80,6 +82,11 @@ void ZDToolTips::checkToolTips() {
 
 bool ZDToolTips::showNotes(Source& source, const std::shared_ptr<Graphic>& graphic, draw::Point screenPoint) {
     if (!graphic) return false;
+    // The General pane's "Show mouse tips" and "Show notes in mouse tips".
+    const fnd::Value notesOn = fnd::UserDefaults::standardUserDefaults().objectForKey("ZADisplayNoteMouseTips");
+    if (!ZAMouseTipWindow::mouseTipsAreOn() ||
+        !(notesOn.isNull() || fnd::UserDefaults::standardUserDefaults().boolForKey("ZADisplayNoteMouseTips")))
+        return false;
     // No pop-up over the group whose text is being edited.
     if (const Graphic* edited = source.editedGraphicAncestor(); edited && edited == graphic->greatestAncestor())
         return false;

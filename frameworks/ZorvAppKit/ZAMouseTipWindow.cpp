@@ -8,6 +8,7 @@
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
+#include "foundation/UserDefaults.h"
 #include "draw/TextLayout.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
@@ -121,7 +122,13 @@ void ZAMouseTipWindow::showText(const std::string& text) {
     showTextAtPoint(text, kit::Application::shared().mouseLocation());
 }
 
+bool ZAMouseTipWindow::mouseTipsAreOn() {
+    const fnd::Value on = fnd::UserDefaults::standardUserDefaults().objectForKey("ZADisplayMouseTips");
+    return on.isNull() || fnd::UserDefaults::standardUserDefaults().boolForKey("ZADisplayMouseTips");
+}
+
 void ZAMouseTipWindow::showTextAtPoint(const std::string& text, draw::Point p) {
+    if (!mouseTipsAreOn()) return;
     text_ = text;
     setPlainText(text);
     place(p);
@@ -156,6 +163,7 @@ void ZAMouseTipWindow::setStyle(int style) {
 
 void ZAMouseTipWindow::showMouseTipWithTitle(const std::string& title, const draw::Rect& active, double maxWidth,
                                              draw::RectEdge edge, double delay) {
+    if (!mouseTipsAreOn()) return;
     text_ = title;
     unsigned long generation = ++showGeneration_;
     draw::Size size;

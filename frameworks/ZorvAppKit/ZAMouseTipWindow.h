@@ -23,6 +23,9 @@ class View;
 class ZAMouseTipWindow {
 public:
     static ZAMouseTipWindow& sharedMouseTipWindow();
+    // The user's "ZADisplayMouseTips" (on until turned off): while it is
+    // off, nothing shows the tip.
+    static bool mouseTipsAreOn();
 
     // At the pointer (screen coordinates) or at the given screen point.
     void showText(const std::string& text);

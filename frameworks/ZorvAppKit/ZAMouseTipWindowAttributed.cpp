@@ -63,6 +63,7 @@ std::size_t ZAMouseTipWindow::attributedTitleLineCount() const {
 
 void ZAMouseTipWindow::showMouseTipWithAttributedTitle(const draw::AttributedString& title, const draw::Rect& active,
                                                        double maxWidth, draw::RectEdge edge, double delay) {
+    if (!mouseTipsAreOn()) return;
     kit::View* content = window_->contentView();
     if (!attributedView_) {
         attributedView_ = content->addSubview(std::make_unique<AttributedTipView>(content->bounds(), *this));

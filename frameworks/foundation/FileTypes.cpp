@@ -117,6 +117,10 @@ std::vector<FileType> builtInTypes() {
          {"application/vnd.zorvworks.tessary.tyline"}, app},
         {TypeTessaryTyxline, "Tessary Outline", {TypeData, TypeCompositeContent}, {"tyxline"},
          {"application/vnd.zorvworks.tessary.tyxline"}, app},
+        // The folder forms: a package holding contents.xml (and encryption.xml
+        // when encrypted), read as the single-file type is.
+        {TypeTessaryTylinePackage, "Tessary Outline", {TypePackage, TypeTessaryTyline}, {"tyline"}, {}, app},
+        {TypeTessaryTyxlinePackage, "Tessary Outline", {TypePackage, TypeTessaryTyxline}, {"tyxline"}, {}, app},
         {TypeTessaryXMLTyline, "Tessary XML Outline", {TypeXML, TypeCompositeContent}, {"xmltyline"},
          {"application/vnd.zorvworks.tessary.xmltyline"}, app},
         {TypeTessaryXMLTylinePackage, "Tessary XML Outline", {TypePackage, TypeCompositeContent},

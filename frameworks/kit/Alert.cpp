@@ -30,6 +30,7 @@
 
 #include "foundation/Error.h"
 #include "kit/DialogSupport.h"
+#include "kit/ModalSessionTime.h"
 #include "kit/QtBridge.h"
 #include "kit/TestHooks.h"
 #include "kit/View.h"
@@ -275,6 +276,7 @@ ModalResponse responseOf(QMessageBox* box, const std::vector<QAbstractButton*>& 
 
 ModalResponse Alert::runModal() {
     ensureButton(*d_);
+    detail::ModalSessionScope session;
     if (auto& hook = dialogs::alertResponder()) return hook(*this);
     if (dialogs::mustNotShowDialogs()) return unansweredResponse(*this);
     std::vector<QAbstractButton*> buttons;

@@ -13,6 +13,7 @@
 #include "foundation/OperationQueue.h"
 #include "kit/BusyInput.h"
 #include "kit/DialogSupport.h"
+#include "kit/ModalSessionTime.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
@@ -793,6 +794,7 @@ bool Application::sendAction(Selector sel, Responder* target, Object* sender) {
 
 ModalResponse Application::runModalForWindow(Window* window) {
     if (!window) return ModalResponseAbort;
+    detail::ModalSessionScope session;
     d_->modals.push_back({window});
     const std::size_t level = d_->modals.size();
     window->makeKeyAndOrderFront(nullptr);

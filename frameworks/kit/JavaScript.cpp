@@ -24,6 +24,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "foundation/RunLoop.h"
+#include "kit/ModalSessionTime.h"
 #include "kit/QtBridge.h"
 
 namespace kit {
@@ -770,18 +772,31 @@ JSError JSEngine::Impl::errorFrom(const QJSValue& thrown, const QStringList& tra
 
 namespace {
 
-// Interrupts the engine when a run outlasts the limit (real time: the run
-// holds the main thread, so the run loop's clock cannot fire meanwhile).
+// Interrupts the engine when a run outlasts the limit. The run holds the
+// main thread, so a thread of its own watches the main run loop's clock;
+// time spent in modal sessions the script raised (the user answering a
+// panel) is the user's, not the script's, and does not count.
 class Watchdog {
 public:
     Watchdog(QJSEngine* engine, double seconds) {
         if (seconds <= 0) return;
-        thread_ = std::thread([this, engine, seconds] {
+        std::shared_ptr<fnd::Clock> clock = fnd::RunLoop::main().clock();
+        const double start = clock->now();
+        const double modalAtStart = detail::secondsInModalSessions(*clock);
+        thread_ = std::thread([this, engine, seconds, clock, start, modalAtStart] {
             std::unique_lock<std::mutex> lock(mutex_);
-            const auto limit = std::chrono::duration<double>(seconds);
-            if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
-                fired_ = true;
-                engine->setInterrupted(true);
+            for (;;) {
+                const double now = clock->now();
+                const double used = (now - start) - (detail::secondsInModalSessions(*clock) - modalAtStart);
+                if (used >= seconds) {
+                    fired_ = true;
+                    engine->setInterrupted(true);
+                    return;
+                }
+                // A clock that moves only when told is looked at often.
+                double wait = seconds - used;
+                if (!clock->advancesByItself()) wait = std::min(wait, 0.01);
+                if (cv_.wait_for(lock, std::chrono::duration<double>(wait), [this] { return done_; })) return;
             }
         });
     }

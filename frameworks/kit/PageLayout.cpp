@@ -15,6 +15,7 @@
 
 #include "foundation/Strings.h"
 #include "kit/DialogSupport.h"
+#include "kit/ModalSessionTime.h"
 #include "kit/QtBridge.h"
 #include "kit/Window.h"
 
@@ -97,6 +98,7 @@ std::optional<PageLayoutChoice> runPanel(const PrintInfo& info) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
+    detail::ModalSessionScope session;
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
 
     PageLayoutChoice choice;

@@ -34,6 +34,7 @@
 #include "draw/Targets.h"
 #include "foundation/Strings.h"
 #include "kit/DialogSupport.h"
+#include "kit/ModalSessionTime.h"
 #include "kit/QtBridge.h"
 
 extern char** environ;
@@ -190,6 +191,7 @@ std::optional<PrintPanelChoice> runPrintPanel(const PrintOperation& op) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
+    detail::ModalSessionScope session;
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return PrintPanelChoice{printers->currentText().trimmed().toStdString(), copies->value(), all->isChecked(),
                             from->value(), to->value(),

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "foundation/FileTypes.h"
 #include "foundation/Strings.h"
 #include "kit/DialogSupport.h"
+#include "kit/ModalSessionTime.h"
 #include "kit/OpenPanel.h"
 #include "kit/QtBridge.h"
 #include "kit/TestHooks.h"
@@ -398,6 +400,8 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
                 if (!SavePanelAccess::handle(shared)->opensFolderAsDocument(path)) return;
                 while (path.size() > 1 && path.back() == '/') path.pop_back();
                 dlg->setProperty("zdChosenPackage", QString::fromStdString(path));
+                // The next Open starts beside the package, not inside it.
+                dlg->setDirectory(QString::fromStdString(std::filesystem::path(path).parent_path().string()));
                 static_cast<QDialog*>(dlg)->done(QDialog::Accepted);
             });
         }
@@ -481,6 +485,7 @@ ModalResponse SavePanel::runModal() {
     d_->typePickedThisRun = false;
     QFileDialog* dlg = makeDialog(*this, *d_, parent);
     ModalResponse r = ModalResponseCancel;
+    detail::ModalSessionScope session;
     if (dlg->exec() == QDialog::Accepted) {
         takeFilter(*this, dlg);
         takeAnswer(*d_, *this, selected(dlg));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,18 @@ TEST_F(ScriptOpenWithoutInteractionTest, OpenAndImportAskNothing) {
                    "<item><values><text><p><run><lit>Plan</lit></run></p></text></values><children>"
                    "<item><values><text><p><run><lit>Draft</lit></run></p></text></values></item>"
                    "</children></item></root></outline>");
+    // Outline packages: a folder of an outline type holding contents.xml,
+    // and one whose encryption.xml says it is encrypted.
+    std::string outlineXML;
+    {
+        std::ifstream in(outline);
+        outlineXML.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const fs::path package = home.root() / "pk.tyxline";
+    write(package / "contents.xml", outlineXML);
+    const fs::path encrypted = home.root() / "enc.tyline";
+    write(encrypted / "contents.xml", "ciphertext");
+    write(encrypted / "encryption.xml", "<encryption/>");
     const fs::path folder = home.root() / "Tree";
     write(folder / "a.txt", "a");
     write(folder / "sub" / "b.txt", "b");
@@ -132,6 +145,18 @@ TEST_F(ScriptOpenWithoutInteractionTest, OpenAndImportAskNothing) {
          "var d = app.open('%s', {interactionAllowed: false});"
          "document.canvases[0].name = d && d.canvases[0].graphics.length > 0 ? 'opened' : 'null';",
          "opened", {}},
+        {"an outline package", package,
+         "var d = app.open('%s', {interactionAllowed: false});"
+         "document.canvases[0].name = d && d.canvases[0].graphicNamed('Draft') ? 'outline' : 'other';",
+         "outline", {}},
+        {"an encrypted outline package", encrypted,
+         "try { app.open('%s', {interactionAllowed: false}); document.canvases[0].name = 'opened'; }"
+         "catch (e) { document.canvases[0].name = e.message; }",
+         "This document is encrypted.", {}},
+        {"an encrypted outline package opened with interaction allowed", encrypted,
+         "try { app.open('%s'); document.canvases[0].name = 'opened'; }"
+         "catch (e) { document.canvases[0].name = e.message; }",
+         "This document is encrypted.", {"The document \"enc.tyline\" requires a password to open."}},
         {"a folder imported into a canvas", folder,
          "document.canvases[0].import('%s', {interactionAllowed: false});"
          "document.canvases[0].name = document.canvases[0].graphics.length > 0 ? 'imported' : 'empty';",

@@ -2,6 +2,7 @@
 
 #include "DravelShapes/ShapedGraphic.h"
 #include "app/ZDToolTips.h"
+#include "foundation/UserDefaults.h"
 
 namespace {
 
@@ -85,6 +86,41 @@ TEST(ToolTips, NoteTextWithUserDataAndTheEditedGroup) {
     tips.checkToolTips();
     EXPECT_TRUE(canvas.shown.empty());
     EXPECT_EQ(tips.state(), ZDToolTips::Idle);
+}
+
+// The General pane's "Show mouse tips" and "Show notes in mouse tips": the
+// notes pop-up shows only while both are on (as they are until changed).
+TEST(ToolTips, TheNotesPopUpFollowsTheMouseTipPreferences) {
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    const struct {
+        const char* what;
+        fnd::Value mouseTips, noteTips;
+        bool shown;
+    } cases[] = {
+        {"never set", fnd::Value(), fnd::Value(), true},
+        {"both on", fnd::Value(true), fnd::Value(true), true},
+        {"notes off", fnd::Value(true), fnd::Value(false), false},
+        {"mouse tips off", fnd::Value(false), fnd::Value(true), false},
+        {"both off", fnd::Value(false), fnd::Value(false), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults.setObject("ZADisplayMouseTips", c.mouseTips);
+        defaults.setObject("ZADisplayNoteMouseTips", c.noteTips);
+        FakeCanvas canvas;
+        ZDToolTips tips;
+        tips.setSourceProvider([&] { return &canvas; });
+        tips.enableToolTips();
+        canvas.under = withNotes("Owner");
+        canvas.pointer = draw::Point{10, 10};
+        tips.checkToolTips();
+        tips.checkToolTips();
+        EXPECT_EQ(tips.state(), c.shown ? ZDToolTips::Showing : ZDToolTips::Idle);
+        EXPECT_EQ(canvas.shown, c.shown ? std::vector<std::string>{"Owner"} : std::vector<std::string>{});
+        tips.disableToolTips();
+    }
+    defaults.removeObjectForKey("ZADisplayMouseTips");
+    defaults.removeObjectForKey("ZADisplayNoteMouseTips");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 # File ▸ Open on the real program under openbox: the Open dialog as shown,
 # a .framework folder's path typed into it and Return. The dialog opens the
 # framework through the Xcode import (its options panel, then a class
-# diagram of the framework's headers) instead of browsing into the folder.
+# diagram of the framework's headers) instead of browsing into the folder,
+# and the next Open does so again. A password-protected outline package
+# asks for its password; Escape cancels and the document is refused.
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 # usage: framework_open_dialog_on_x.sh PROGRAM
 set -u
@@ -72,10 +74,49 @@ xdotool key Return  # Import, the panel's default button
 gone "Diagram the project's classes" || fail "Import left the options panel up"
 # The class diagram: an imported document, in a window of its own.
 window_titled '^Untitled 2' || fail "no document window of the framework's classes opened"
+
+# A second Open starts beside the framework, not inside it: its path and
+# Return open it again.
+focus_window '^Untitled 2'
+xdotool key ctrl+o
+window_titled '^Open$' || { fail "the second File ▸ Open showed no Open dialog"; exit 1; }
+focus_window '^Open$'
+xdotool type --delay 15 "$work/Foo.framework"
+xdotool key Return
+if window_titled "Diagram the project's classes"; then
+    focus_window "Diagram the project's classes"
+    xdotool key Escape
+    gone "Diagram the project's classes" || fail "Escape left the options panel up"
+else
+    fail "the second Open went into the framework instead of opening it"
+    focus_window '^Open$' && xdotool key Escape
+fi
+
+# A password-protected outline package: the prompt names it, Escape cancels,
+# and the refusal says the document is encrypted.
+mkdir -p "$work/Locked.tyline"
+echo ciphertext >"$work/Locked.tyline/contents.xml"
+echo '<encryption/>' >"$work/Locked.tyline/encryption.xml"
+focus_window '^Untitled'
+xdotool key ctrl+o
+window_titled '^Open$' || { fail "File ▸ Open showed no Open dialog for the outline"; exit 1; }
+focus_window '^Open$'
+xdotool type --delay 15 "$work/Locked.tyline"
+xdotool key Return
+if window_titled 'requires a password to open'; then
+    focus_window 'requires a password to open'
+    xdotool type --delay 15 "secret"
+    xdotool key Escape
+    gone 'requires a password to open' || fail "Escape left the password prompt up"
+    window_titled 'This document is encrypted' || fail "a cancelled password did not end in the encrypted-document alert"
+    focus_window 'This document is encrypted' && xdotool key Return
+else
+    fail "the password-protected outline showed no password prompt"
+fi
 kill -0 "$app" 2>/dev/null || fail "the program ended during the import"
 if [ "$failed" != 0 ]; then
     tail -n 30 "$work/app.log"
     exit 1
 fi
-echo "the framework's path and Return opened the options panel, then its class diagram; the Open dialog went"
+echo "the framework's path and Return opened the options panel, then its class diagram, and again from a second Open; a locked outline asked for its password"
 exit 0

@@ -15,6 +15,7 @@
 #include "TessaryReader/DPOutlinerImport.h"
 #include "TessaryReader/ZDOutlinerXMLConverter.h"
 #include "TessaryReader/ZDTessaryFilter.h"
+#include "ZorvAppKit/ZAPassphrasePrompt.h"
 #include "foundation/ClassRegistry.h"
 #include "kit/Alert.h"
 #include "kit/ImageView.h"
@@ -214,6 +215,15 @@ extern "C" void zd_register_classes(fnd::ClassRegistry& registry) {
     ZDTessaryFilter::hooks().loadPanel = loadPanel;
     ZDTessaryFilter::hooks().runPanel = runPanel;
     ZDTessaryFilter::hooks().portfolioOfDocument = [](GraphDocument& d) { return d.portfolio(); };
+    DPOutlinerImport::setPasswordPrompter(
+        [](const std::string& title, const std::string& iconFile, const std::optional<std::string>& hint) {
+            ZAPassphrasePrompt prompt(hint ? ZAPassphrasePrompt::ShowsHint : 0);
+            prompt.setTitle(title);
+            prompt.setIconFile(iconFile);
+            if (hint) prompt.setHint(*hint);
+            return prompt.runModal() == ZAPassphrasePrompt::Confirmed ? std::optional<std::string>(prompt.password())
+                                                                      : std::nullopt;
+        });
     registry.add<ZDTessaryFilter, ZDImportFilter>("ZDTessaryFilter");
     registry.add<ZDOutlinerXMLConverter>("ZDOutlinerXMLConverter");
     registry.add<DPOutlinerImport>("DPOutlinerImport");

@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::uint32_t MiniCutoff = 4096;
 constexpr std::uint32_t MiniSectorSize = 64;
+// The file is built in memory: no stream grows past this.
+constexpr std::uint64_t MaxStreamSize = 0x7FFF0000;
 
 void put16(std::string& b, std::size_t at, std::uint16_t v) {
     b[at] = static_cast<char>(v & 255);
@@ -32,6 +34,7 @@ CompoundFileWriter::CompoundFileWriter(int sectorShift) : sectorShift_(sectorShi
     root.color = 1;
     entries_.push_back(root);
     data_.emplace_back();
+    positions_.push_back(0);
 }
 
 int CompoundFileWriter::create(std::uint32_t storage, std::u32string_view name, int type, std::uint32_t& out) {
@@ -61,6 +64,7 @@ int CompoundFileWriter::create(std::uint32_t storage, std::u32string_view name, 
     }
     entries_.push_back(e);
     data_.emplace_back();
+    positions_.push_back(0);
     out = number;
     return StatusOK;
 }
@@ -75,8 +79,60 @@ int CompoundFileWriter::createChildStream(std::uint32_t storage, std::u32string_
 
 int CompoundFileWriter::writeStream(std::uint32_t stream, const void* bytes, std::size_t count) {
     if (stream >= entries_.size() || entries_[stream].type != EntryStream || (!bytes && count)) return StatusInvalidArgument;
-    data_[stream].append(static_cast<const char*>(bytes), count);
+    std::string& data = data_[stream];
+    const std::uint64_t at = positions_[stream];
+    if (count == 0) return StatusOK;
+    if (at + count > MaxStreamSize) return StatusInvalidArgument;
+    if (data.size() < at + count) data.resize(static_cast<std::size_t>(at + count), '\0');
+    data.replace(static_cast<std::size_t>(at), count, static_cast<const char*>(bytes), count);
+    positions_[stream] = at + count;
     return StatusOK;
+}
+
+int CompoundFileWriter::seekStream(std::uint32_t stream, std::int64_t offset, int whence) {
+    if (stream >= entries_.size() || entries_[stream].type != EntryStream || whence < 0 || whence > 2)
+        return StatusInvalidArgument;
+    const std::int64_t base = whence == 0   ? 0
+                              : whence == 1 ? static_cast<std::int64_t>(positions_[stream])
+                                            : static_cast<std::int64_t>(data_[stream].size());
+    const std::int64_t to = base + offset;
+    if (to < 0 || static_cast<std::uint64_t>(to) > MaxStreamSize) return StatusInvalidArgument;
+    positions_[stream] = static_cast<std::uint64_t>(to);
+    return StatusOK;
+}
+
+std::uint64_t CompoundFileWriter::streamPosition(std::uint32_t stream) const {
+    return stream < positions_.size() ? positions_[stream] : 0;
+}
+
+int CompoundFileWriter::setStreamSize(std::uint32_t stream, std::uint64_t size) {
+    if (stream >= entries_.size() || entries_[stream].type != EntryStream || size > MaxStreamSize)
+        return StatusInvalidArgument;
+    data_[stream].resize(static_cast<std::size_t>(size), '\0');
+    return StatusOK;
+}
+
+int CompoundFileWriter::attachOutputFile(const std::string& path) {
+    if (!outputPath_.empty()) return StatusExists;
+    if (path.empty()) return StatusInvalidArgument;
+    // The file exists from now on, holding an empty header until closing
+    // writes it whole.
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return StatusIOError;
+    std::string header(512, '\0');
+    for (std::uint32_t i = 0; i < 109; ++i) put32(header, 76 + 4 * i, FreeSector);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    out.close();
+    if (!out) return StatusIOError;
+    outputPath_ = path;
+    return StatusOK;
+}
+
+int CompoundFileWriter::closeCompoundFile() {
+    if (outputPath_.empty()) return StatusOK;
+    const std::string path = std::move(outputPath_);
+    outputPath_.clear();
+    return write(path);
 }
 
 int CompoundFileWriter::setTimes(std::uint32_t entry, std::int64_t created, std::int64_t modified) {

@@ -15,6 +15,7 @@
 #include "ZorvAppKit/ZAFlagsChangedQueuedNotification.h"
 #include "ZorvAppKit/ZAFlippedView.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
+#include "ZorvAppKit/ZAPassphrasePrompt.h"
 #include "ZorvAppKit/ZATrackingLoop.h"
 #include "ZorvAppKit/ZAToolbarItem.h"
 #include "ZorvAppKit/ZAToolbarWindowController.h"
@@ -22,9 +23,14 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
 #include "foundation/Bundle.h"
+#include "draw/AttributedString.h"
 #include "draw/Image.h"
+#include "kit/Alert.h"
 #include "kit/Application.h"
+#include "kit/SecureTextField.h"
+#include "kit/TestHooks.h"
 #include "kit/Window.h"
 
 using draw::Point;
@@ -294,6 +300,75 @@ TEST_F(AppKit, MouseTipWindowShowsNearThePointerAndHides) {
     EXPECT_LT(tip.frame().maxY(), 300);
     tip.hide();
     EXPECT_FALSE(tip.isVisible());
+}
+
+// With "Show mouse tips" off no tip shows: not a drag's size, nor a titled
+// or attributed tip; turned on again they show as before.
+TEST_F(AppKit, MouseTipsStayHiddenWhileTheyAreTurnedOff) {
+    auto& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    const Rect active(300, 300, 10, 10);
+    const struct {
+        const char* what;
+        std::function<void()> show;
+    } cases[] = {
+        {"a tip at a point", [&] { tip.showTextAtPoint("12 x 34", {300, 300}); }},
+        {"a tip at the pointer", [&] { tip.showText("w: 12"); }},
+        {"an updated tip", [&] { tip.updateText("w: 13"); }},
+        {"a titled tip", [&] { tip.showMouseTipWithTitle("x: 1", active, 0, draw::RectEdge::MinY, 0); }},
+        {"an attributed tip",
+         [&] { tip.showMouseTipWithAttributedTitle(draw::AttributedString("Owner"), active, 0, draw::RectEdge::MinY, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tip.hide();
+        defaults.setBool("ZADisplayMouseTips", false);
+        c.show();
+        EXPECT_FALSE(tip.isVisible());
+        defaults.setBool("ZADisplayMouseTips", true);
+        tip.showTextAtPoint("12 x 34", {300, 300});
+        c.show();
+        EXPECT_TRUE(tip.isVisible());
+        tip.hide();
+    }
+    defaults.removeObjectForKey("ZADisplayMouseTips");
+}
+
+// The password prompt: its title and hint in the alert, a field that hides
+// what is typed, OK giving the typed password and Cancel (Escape) nothing.
+TEST_F(AppKit, PassphrasePromptGivesTheTypedPasswordOnlyWhenConfirmed) {
+    const struct {
+        const char* what;
+        unsigned options;
+        const char* button;
+        long answer;
+        const char* password;
+        const char* informative;
+    } cases[] = {
+        {"confirmed", 0, "OK", ZAPassphrasePrompt::Confirmed, "s3cret", ""},
+        {"cancelled", ZAPassphrasePrompt::ShowsHint, "Cancel", ZAPassphrasePrompt::Cancelled, "", "Hint: the cat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZAPassphrasePrompt prompt(c.options);
+        prompt.setTitle("The document \"Plan.tyline\" requires a password to open.");
+        prompt.setHint("the cat");
+        std::vector<std::string> seen;
+        kit::testing::setAlertResponder([&](const kit::Alert& alert) {
+            seen = {alert.messageText(), alert.informativeText()};
+            kit::SecureTextField* field = prompt.passwordField();
+            EXPECT_TRUE(field->hidesText());
+            field->beginEditing();
+            field->replaceEditedText("s3cret");
+            field->endEditing();
+            return alert.responseForTitle(c.button);
+        });
+        EXPECT_EQ(prompt.runModal(), c.answer);
+        kit::testing::setAlertResponder(nullptr);
+        EXPECT_EQ(prompt.password(), c.password);
+        EXPECT_EQ(seen, (std::vector<std::string>{"The document \"Plan.tyline\" requires a password to open.",
+                                                  c.informative}));
+    }
 }
 
 // Rows of dark pixels in the drawn tip, counted as runs: one per line of text.

@@ -168,6 +168,12 @@ TEST_F(FileTypesOnDisk, KindDecidesBetweenFileAndPackageTypes) {
     EXPECT_EQ(*typeForFile(folder("pack.dvstencil/")), TypeStencilPackage);
     EXPECT_EQ(*typeForFile(folder("pack.ty3")), TypeTessaryTy3Package);
     EXPECT_EQ(*typeForFile(file("outline.ty3", "x")), TypeTessaryTy3);
+    EXPECT_EQ(*typeForFile(folder("pack.tyline")), TypeTessaryTylinePackage);
+    EXPECT_EQ(*typeForFile(folder("pack.tyxline")), TypeTessaryTyxlinePackage);
+    EXPECT_EQ(*typeForFile(file("outline.tyxline", "x")), TypeTessaryTyxline);
+    // The folder forms are read as their single-file types are.
+    EXPECT_TRUE(typeConformsTo(TypeTessaryTyxlinePackage, TypeTessaryTyxline));
+    EXPECT_TRUE(typeConformsTo(TypeTessaryTylinePackage, TypePackage));
     EXPECT_EQ(*typeForFile(folder("Plain Folder")), TypeFolder);
     // A directory with a file type's extension is still a folder.
     EXPECT_EQ(*typeForFile(folder("odd.png")), TypeFolder);

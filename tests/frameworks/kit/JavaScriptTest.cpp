@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "foundation/RunLoop.h"
+#include "kit/Alert.h"
 #include "kit/JavaScript.h"
+#include "kit/TestHooks.h"
 
 namespace {
 
@@ -169,6 +172,69 @@ TEST(JavaScriptTest, ARunawayScriptIsInterruptedAndTheEngineRecovers) {
     EXPECT_TRUE(r.error->interrupted);
     engine.setTimeLimit(kit::JSEngine::DefaultTimeLimit);
     EXPECT_EQ(engine.evaluate("1 + 1").value, JSValue(2));
+}
+
+// Moves the main run loop's clock: pass(s) as the script's own work, ask(s)
+// as the user taking s seconds to answer an alert the script raised.
+class Stopwatch : public kit::JSObject {
+public:
+    explicit Stopwatch(fnd::ManualClock* clock) : clock_(clock) {}
+    std::string className() const override { return "Stopwatch"; }
+    std::vector<std::string> propertyNames() const override { return {}; }
+    std::vector<std::string> methodNames() const override { return {"pass", "ask"}; }
+    JSValue property(const std::string&, std::string&) override { return {}; }
+    JSValue call(const std::string& method, const JSValue::Array& args, std::string&) override {
+        const double s = args.empty() ? 0 : args.front().toNumber();
+        if (method == "pass") clock_->advance(s);
+        if (method == "ask") {
+            kit::testing::setAlertResponder([this, s](const kit::Alert&) {
+                clock_->advance(s);
+                return kit::AlertFirstButtonReturn;
+            });
+            kit::Alert alert;
+            alert.setMessageText("Choose a layout for the graph");
+            alert.runModal();
+            kit::testing::setAlertResponder(nullptr);
+        }
+        return {};
+    }
+
+private:
+    fnd::ManualClock* clock_;
+};
+
+// The limit counts the script's own time on the run loop's clock; the time
+// the user spends answering a panel the script raised is left out.
+TEST(JavaScriptTest, TheTimeLimitLeavesOutTheTimeSpentAnsweringPanels) {
+    auto clock = std::make_shared<fnd::ManualClock>(100.0);
+    fnd::RunLoop::main().setClock(clock);
+    const struct {
+        const char* what;
+        const char* steps;
+        bool stopped;
+    } cases[] = {
+        {"its own time past the limit", "watch.pass(31);", true},
+        {"a long answer, then a little work", "watch.pass(20); watch.ask(40); watch.pass(5);", false},
+        {"two answers between short pieces of work", "watch.ask(25); watch.pass(10); watch.ask(25); watch.pass(10);", false},
+        {"a long answer, then its own time past the limit", "watch.pass(20); watch.ask(40); watch.pass(11);", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit::JSEngine engine;
+        engine.setTimeLimit(30);
+        engine.setGlobal("watch", JSValue(std::make_shared<Stopwatch>(clock.get())));
+        // Long enough for the watchdog to look, short enough to end on its own.
+        auto r = engine.evaluate(std::string(c.steps) + "var i = 0; while (i < 5e6) i++; 'finished'");
+        if (c.stopped) {
+            ASSERT_FALSE(r.ok());
+            EXPECT_TRUE(r.error->interrupted);
+            EXPECT_EQ(r.error->message, "The script was stopped because it ran longer than 30 seconds.");
+        } else {
+            ASSERT_TRUE(r.ok()) << r.error->message;
+            EXPECT_EQ(r.value, JSValue("finished"));
+        }
+    }
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
 }
 
 TEST(JavaScriptTest, AnInterruptRequestStopsTheRunningScript) {

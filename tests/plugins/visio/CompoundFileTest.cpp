@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -89,6 +90,80 @@ protected:
 };
 
 }  // namespace
+
+// Writing at a position, cutting and growing a stream: what the reader
+// gets back, across the mini-stream cutoff.
+TEST_F(CompoundFileTest, StreamsWrittenAtPositionsAndResizedReadBack) {
+    const std::string a = pattern(5000, 4), b = pattern(300, 5);
+    const struct {
+        const char* what;
+        std::function<void(CompoundFileWriter&, std::uint32_t)> steps;
+        std::string expected;
+    } cases[] = {
+        {"overwritten inside", [&](CompoundFileWriter& w, std::uint32_t s) {
+             w.writeStream(s, a.data(), a.size());
+             w.seekStream(s, 100, 0);
+             w.writeStream(s, b.data(), b.size());
+         }, a.substr(0, 100) + b + a.substr(400)},
+        {"written past the end", [&](CompoundFileWriter& w, std::uint32_t s) {
+             w.writeStream(s, b.data(), b.size());
+             w.seekStream(s, 4700, 1);
+             w.writeStream(s, b.data(), b.size());
+         }, b + std::string(4700, '\0') + b},
+        {"cut below the cutoff", [&](CompoundFileWriter& w, std::uint32_t s) {
+             w.writeStream(s, a.data(), a.size());
+             w.setStreamSize(s, 1000);
+         }, a.substr(0, 1000)},
+        {"grown with zeros, the position kept", [&](CompoundFileWriter& w, std::uint32_t s) {
+             w.writeStream(s, b.data(), b.size());
+             w.setStreamSize(s, 4200);
+             w.writeStream(s, "xy", 2);
+         }, b + "xy" + std::string(4200 - b.size() - 2, '\0')},
+        {"appended from the end", [&](CompoundFileWriter& w, std::uint32_t s) {
+             w.writeStream(s, b.data(), b.size());
+             w.seekStream(s, 0, 0);
+             w.seekStream(s, 0, 2);
+             w.writeStream(s, b.data(), b.size());
+         }, b + b},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompoundFileWriter w;
+        std::uint32_t s = 0;
+        ASSERT_EQ(w.createChildStream(0, widen("S"), s), StatusOK);
+        c.steps(w, s);
+        const fs::path p = dir / "positions.cfb";
+        ASSERT_EQ(w.write(p.string()), StatusOK);
+        std::unique_ptr<CompoundFile> cf;
+        ASSERT_EQ(CompoundFile::openCompoundFile(p.string(), 0, cf), StatusOK);
+        EXPECT_EQ(streamBytes(*cf, 0, "S"), c.expected);
+    }
+    CompoundFileWriter w;
+    std::uint32_t s = 0, storage = 0;
+    w.createChildStream(0, widen("S"), s);
+    w.createChildStorage(0, widen("T"), storage);
+    EXPECT_EQ(w.seekStream(s, -1, 0), StatusInvalidArgument);
+    EXPECT_EQ(w.setStreamSize(storage, 10), StatusInvalidArgument);
+    EXPECT_EQ(w.streamPosition(s), 0u);
+}
+
+// An attached output file exists at once and is written when the writer is closed.
+TEST_F(CompoundFileTest, AnAttachedFileIsWrittenOnClose) {
+    CompoundFileWriter w;
+    const fs::path p = dir / "attached.cfb";
+    ASSERT_EQ(w.attachOutputFile(p.string()), StatusOK);
+    EXPECT_TRUE(fs::exists(p));
+    EXPECT_EQ(w.attachOutputFile((dir / "other.cfb").string()), StatusExists);
+    std::uint32_t s = 0;
+    w.createChildStream(0, widen("VisioDocument"), s);
+    const std::string bytes = pattern(6000, 6);
+    w.writeStream(s, bytes.data(), bytes.size());
+    ASSERT_EQ(w.closeCompoundFile(), StatusOK);
+    std::unique_ptr<CompoundFile> cf;
+    ASSERT_EQ(CompoundFile::openCompoundFile(p.string(), 0, cf), StatusOK);
+    EXPECT_EQ(streamBytes(*cf, 0, "VisioDocument"), bytes);
+    EXPECT_EQ(w.attachOutputFile((dir / "missing" / "x.cfb").string()), StatusIOError);
+}
 
 TEST_F(CompoundFileTest, WrittenFilesReadBack) {
     const fs::path p = writeSample();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -22,6 +23,7 @@
 #include "foundation/Error.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 
 namespace {
 
@@ -97,10 +99,45 @@ std::optional<std::string> DPOutlinerImport::defaultOutlinerImportTemplateURL() 
     return std::nullopt;
 }
 
-std::optional<std::string> DPOutlinerImport::promptForPassword(int, const std::optional<std::string>&,
+std::string DPOutlinerImport::localizedEncryptedPasswordRequest(const std::string& filename) {
+    std::string format = localizedString("The document \"%@\" requires a password to open.");
+    auto at = format.find("%@");
+    if (at != std::string::npos) format.replace(at, 2, filename);
+    return format;
+}
+
+namespace {
+DPOutlinerImport::PasswordPrompter& passwordPrompter() {
+    static DPOutlinerImport::PasswordPrompter p;
+    return p;
+}
+}  // namespace
+
+void DPOutlinerImport::setPasswordPrompter(PasswordPrompter prompter) { passwordPrompter() = std::move(prompter); }
+
+std::optional<std::string> DPOutlinerImport::promptForPassword(int, const std::optional<std::string>& hint,
                                                                fnd::Error* error) {
-    if (error) *error = fnd::Error(fnd::PlatformErrorDomain, fnd::UserCancelledError);
-    return std::nullopt;
+    // Every attempt looks the same: the count is not shown.
+    std::string file = fileURL_;
+    while (file.size() > 1 && file.back() == '/') file.pop_back();
+    const std::string title = localizedEncryptedPasswordRequest(std::filesystem::path(file).filename().string());
+    const std::string iconFile = file;
+    std::optional<std::string> password;
+    auto ask = [&] {
+        if (const PasswordPrompter& prompt = passwordPrompter()) password = prompt(title, iconFile, hint);
+    };
+    if (fnd::RunLoop::isMainThread()) {
+        ask();
+    } else {
+        std::promise<void> answered;
+        fnd::RunLoop::main().postToMain([&] {
+            ask();
+            answered.set_value();
+        });
+        answered.get_future().wait();
+    }
+    if (!password && error) *error = fnd::Error(fnd::PlatformErrorDomain, fnd::UserCancelledError);
+    return password;
 }
 
 fnd::Status DPOutlinerImport::loadOutline(const std::string& path, const std::string& type) {

@@ -7,6 +7,7 @@
 // template texts to column identifiers, number and duration columns rolled
 // up from children into parents (sum, average, minimum, maximum), and notes.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,8 @@ public:
     static std::string localizedEncryptedDocumentErrorDescription() { return localizedString("Unable to open document."); }
     static std::string localizedEncryptedDocumentErrorReason() { return localizedString("This document is encrypted."); }
     static std::string localizedVagueErrorDescriptionWithFilename(const std::string& filename);
+    // "The document "name" requires a password to open."
+    static std::string localizedEncryptedPasswordRequest(const std::string& filename);
     // The template of imports that name none (none when it cannot be found).
     static std::optional<std::string> defaultOutlinerImportTemplateURL();
 
@@ -55,9 +58,20 @@ public:
     ZFCMSKeySource* encryptedKeySource() const { return keySource_; }
     void setEncryptedKeySource(ZFCMSKeySource* source) { keySource_ = source; }
     const std::string& fileURL() const { return fileURL_; }
-    // No password can open a document here: the prompt is refused.
+    // Asks the user for the document's password (always on the main thread;
+    // another thread waits for the answer): the typed password, or none with
+    // the user-cancelled error.
     std::optional<std::string> promptForPassword(int count, const std::optional<std::string>& hint,
                                                  fnd::Error* error) override;
+    // Whether a decryption may ask (a script's import that allows no interaction may not).
+    bool isUserInteractionAllowed() const override { return interactionAllowed_; }
+    void setUserInteractionAllowed(bool on) { interactionAllowed_ = on; }
+    // The window that asks (the plug-in installs it): title, icon file and
+    // hint in, the typed password out (none when cancelled). The reader has
+    // no windows of its own.
+    using PasswordPrompter = std::function<std::optional<std::string>(
+        const std::string& title, const std::string& iconFile, const std::optional<std::string>& hint)>;
+    static void setPasswordPrompter(PasswordPrompter prompter);
 
     // ---- building --------------------------------------------------------------------------
     const std::shared_ptr<ZDModel>& model() const { return model_; }
@@ -102,6 +116,7 @@ private:
 
     std::optional<TYOutline> outline_;
     ZFCMSKeySource* keySource_ = nullptr;  // not owned
+    bool interactionAllowed_ = true;
     std::string fileURL_;
     long version_ = 0;
     const std::vector<TYColumn>* columns_ = nullptr;

@@ -212,6 +212,8 @@ bool ZDTessaryFilter::takeOutlineStyle(const ZDOutlineStyle& style) {
 
 fnd::Status ZDTessaryFilter::setupForURL(const std::string& path, const fnd::Value& settings) {
     DPOutlinerImport& imp = importer();
+    // A script's import that allows no interaction gets no password prompt either.
+    imp.setUserInteractionAllowed(isInteractionAllowed());
     try {
         if (auto loaded = imp.loadOutline(path, typeToBeOpened()); !loaded) return loaded.error();
     } catch (const std::exception& e) {
@@ -402,6 +404,7 @@ fnd::Status ZDTessaryFilter::readFromFileWithError() {
             model()->setOutlineStyleURL(templateURL_, nullptr);
             imp.setPrototypeStyleTree(template_);
         }
+        imp.setUserInteractionAllowed(isInteractionAllowed());
         if (!imp.outlineDictionary())
             if (auto loaded = imp.loadOutline(fileToBeOpened(), typeToBeOpened()); !loaded) {
                 status.done();

@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/NativeFormat.h"
@@ -154,6 +156,63 @@ TEST_F(TessaryFiles, EncryptedAndDamagedArchivesFailWithTheirReasons) {
     auto unsafe = imp.loadOutline(zip("evil.tyxline", {{"../contents.xml", Outline}}), fnd::TypeTessaryTyxline);
     ASSERT_FALSE(unsafe);
     EXPECT_EQ(unsafe.error().domain, "ZorvUnzipErrorDomain");
+}
+
+// An encrypted document asks for its password once, naming the file, on the
+// main thread (a load on another thread waits for the answer); whatever the
+// answer, the document stays encrypted. A load that may not ask does not.
+TEST_F(TessaryFiles, AnEncryptedDocumentAsksForItsPasswordAndIsRefused) {
+    write("Locked.tyxline/contents.xml", Outline);
+    write("Locked.tyxline/encryption.xml", "<encryption/>");
+    const std::string locked = (dir / "Locked.tyxline").string();
+    std::vector<std::string> asked;
+    bool onMain = false;
+    std::optional<std::string> answer;
+    DPOutlinerImport::setPasswordPrompter(
+        [&](const std::string& title, const std::string& iconFile, const std::optional<std::string>&) {
+            asked.push_back(title);
+            onMain = fnd::RunLoop::isMainThread();
+            EXPECT_EQ(iconFile, locked);
+            return answer;
+        });
+    const struct {
+        const char* what;
+        std::optional<std::string> answer;
+        bool interaction, otherThread;
+        std::size_t prompts;
+    } cases[] = {
+        {"a password given", std::string("secret"), true, false, 1},
+        {"cancelled", std::nullopt, true, false, 1},
+        {"from another thread", std::string("secret"), true, true, 1},
+        {"no interaction allowed", std::string("secret"), false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        onMain = false;
+        answer = c.answer;
+        DPOutlinerImport imp;
+        imp.setUserInteractionAllowed(c.interaction);
+        fnd::Status status;
+        if (c.otherThread) {
+            std::atomic<bool> done{false};
+            std::thread loader([&] {
+                status = imp.loadOutline(locked, fnd::TypeTessaryTyxline);
+                done = true;
+            });
+            auto& loop = fnd::RunLoop::main();
+            while (!done) loop.runOnce(fnd::DefaultRunLoopMode, loop.clock()->now() + 0.05, 0.05);
+            loader.join();
+        } else {
+            status = imp.loadOutline(locked, fnd::TypeTessaryTyxline);
+        }
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error().localizedDescription, "This document is encrypted.");
+        EXPECT_EQ(asked, std::vector<std::string>(c.prompts, "The document \"Locked.tyxline\" requires a password to open."));
+        if (c.prompts) EXPECT_TRUE(onMain);
+        EXPECT_TRUE(imp.fileURL().empty());
+    }
+    DPOutlinerImport::setPasswordPrompter(nullptr);
 }
 
 TEST_F(TessaryFiles, TemplateRowsAndAutomaticMapping) {
