@@ -773,9 +773,11 @@ JSError JSEngine::Impl::errorFrom(const QJSValue& thrown, const QStringList& tra
 namespace {
 
 // Interrupts the engine when a run outlasts the limit. The run holds the
-// main thread, so a thread of its own watches the main run loop's clock;
-// time spent in modal sessions the script raised (the user answering a
-// panel) is the user's, not the script's, and does not count.
+// main thread, so a thread of its own watches. Time spent in modal sessions
+// the script raised (the user answering a panel) is the user's, not the
+// script's, and does not count. The limit holds on the main run loop's clock
+// and on the steady wall clock alike: a run loop clock that moves only when
+// told (tests) must not let a script that never ends run on.
 class Watchdog {
 public:
     Watchdog(QJSEngine* engine, double seconds) {
@@ -783,18 +785,21 @@ public:
         std::shared_ptr<fnd::Clock> clock = fnd::RunLoop::main().clock();
         const double start = clock->now();
         const double modalAtStart = detail::secondsInModalSessions(*clock);
-        thread_ = std::thread([this, engine, seconds, clock, start, modalAtStart] {
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double wallModalAtStart = detail::wallSecondsInModalSessions();
+        thread_ = std::thread([this, engine, seconds, clock, start, modalAtStart, wallStart, wallModalAtStart] {
             std::unique_lock<std::mutex> lock(mutex_);
             for (;;) {
-                const double now = clock->now();
-                const double used = (now - start) - (detail::secondsInModalSessions(*clock) - modalAtStart);
-                if (used >= seconds) {
+                const double used = (clock->now() - start) - (detail::secondsInModalSessions(*clock) - modalAtStart);
+                const double wallUsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() -
+                                        (detail::wallSecondsInModalSessions() - wallModalAtStart);
+                if (used >= seconds || wallUsed >= seconds) {
                     fired_ = true;
                     engine->setInterrupted(true);
                     return;
                 }
                 // A clock that moves only when told is looked at often.
-                double wait = seconds - used;
+                double wait = seconds - std::max(used, wallUsed);
                 if (!clock->advancesByItself()) wait = std::min(wait, 0.01);
                 if (cv_.wait_for(lock, std::chrono::duration<double>(wait), [this] { return done_; })) return;
             }

@@ -1,5 +1,6 @@
 #include "kit/ModalSessionTime.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "foundation/RunLoop.h"
@@ -12,7 +13,12 @@ struct State {
     int depth = 0;
     double total = 0;
     double startedAt = 0;
+    double wallTotal = 0;
+    double wallStartedAt = 0;
 };
+double wallNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 State& state() {
     static State s;
     return s;
@@ -23,14 +29,19 @@ ModalSessionScope::ModalSessionScope() {
     const double now = fnd::RunLoop::main().clock()->now();
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.depth++ == 0) s.startedAt = now;
+    if (s.depth++ == 0) {
+        s.startedAt = now;
+        s.wallStartedAt = wallNow();
+    }
 }
 
 ModalSessionScope::~ModalSessionScope() {
     const double now = fnd::RunLoop::main().clock()->now();
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (--s.depth == 0 && now > s.startedAt) s.total += now - s.startedAt;
+    if (--s.depth != 0) return;
+    if (now > s.startedAt) s.total += now - s.startedAt;
+    s.wallTotal += wallNow() - s.wallStartedAt;
 }
 
 double secondsInModalSessions(const fnd::Clock& clock) {
@@ -39,6 +50,12 @@ double secondsInModalSessions(const fnd::Clock& clock) {
     if (s.depth == 0) return s.total;
     const double now = clock.now();
     return s.total + (now > s.startedAt ? now - s.startedAt : 0);
+}
+
+double wallSecondsInModalSessions() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.depth == 0 ? s.wallTotal : s.wallTotal + (wallNow() - s.wallStartedAt);
 }
 
 }  // namespace kit::detail

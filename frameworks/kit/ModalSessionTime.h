@@ -21,4 +21,8 @@ public:
 // session running now included up to clock's now. Any thread.
 double secondsInModalSessions(const fnd::Clock& clock);
 
+// The same on the steady wall clock, for a watcher that must not depend on a
+// run loop clock that only moves when told (as tests set it).
+double wallSecondsInModalSessions();
+
 }  // namespace kit::detail
