@@ -87,6 +87,10 @@ TEST_F(StyleWidgetsTest, AStylesItemAddedByCustomizingTheToolbarShowsAndTakesCli
     ASSERT_NE(bar, nullptr);
     ASSERT_FALSE(openToolbarContextMenu(*wc->window()).empty());
     ASSERT_TRUE(chooseFromOpenPopUpMenu("Customize Toolbar\u2026"));
+    // Room for it first: an item the bar has no room for waits in its overflow.
+    for (const char* label : {"New Canvas", "New Layer", "Tool", "Rulers", "Group", "Lock", "Stencils", "Present",
+                              "Inspectors", "Search", "Snap to Grid", "Smart Guides", "Tools", "Combine"})
+        ASSERT_TRUE(clickDialogCheckBox(Sheet, label)) << label;
     ASSERT_TRUE(clickDialogCheckBox(Sheet, "Styles"));
     closeDialog(Sheet);
     app->processEvents();
