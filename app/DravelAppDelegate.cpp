@@ -161,12 +161,28 @@ void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
 void DravelAppDelegate::applicationDidFinishRestoringWindows(kit::Application&) {
     if (launchOpensDocuments_) return;
     openUntitledDocumentIfNoDocumentOpen();
+    showWelcomeIfNothingShows();
     checkMessageOfTheDay();
 }
 
 bool DravelAppDelegate::applicationShouldHandleReopen(kit::Application&, bool hasVisibleWindows) {
-    if (!hasVisibleWindows) openUntitledDocumentIfNoDocumentOpen();
+    if (!hasVisibleWindows) {
+        openUntitledDocumentIfNoDocumentOpen();
+        showWelcomeIfNothingShows();
+    }
     return true;
+}
+
+// With "Create an untitled document at start" off, a launch (or a second
+// launch handed over with nothing to open) opens no document. Here the menus
+// live on document windows only and nothing else shows the program, so a
+// process with no window would be unreachable: the Welcome page shows
+// instead. The main menu's keys work from it (Ctrl+N, Ctrl+O), and closing
+// it, with nothing else open, ends the program.
+void DravelAppDelegate::showWelcomeIfNothingShows() {
+    if (processHostsUnitTests() || hasModalWindow()) return;
+    if (!kit::Application::shared().orderedWindows().empty()) return;
+    openWelcomeDocument(nullptr);
 }
 
 void DravelAppDelegate::applicationDidBecomeActive(kit::Application&) { enableToolTips(); }

@@ -201,6 +201,8 @@ public:
 
     // The untitled-document rule; see the .cpp for its order.
     void openUntitledDocumentIfNoDocumentOpen();
+    // The Welcome page, when no window of the program shows at all.
+    void showWelcomeIfNothingShows();
 
     bool willDisplayStencils() const;
     // The one inspector registry, whatever the window.

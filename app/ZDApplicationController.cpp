@@ -97,15 +97,8 @@ public:
         });
     }
 
-    // The document window of the main window's document, else of the front document.
-    static DravelWindowController* mainWindowController() {
-        kit::Document* doc = kit::DocumentController::shared().currentDocument();
-        if (!doc) doc = documents().topmostDocument();
-        if (!doc) return nullptr;
-        for (const auto& wc : doc->windowControllers())
-            if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get())) return dwc;
-        return nullptr;
-    }
+    // The document window the user is in, else the first of the front document.
+    static DravelWindowController* mainWindowController() { return ZDDocumentController::mainWindowController(); }
     ~ApplicationController() override {
         ZDDocumentController::setDefaultTemplateProvider(nullptr);
         ZDAbstractDocument::setTemplateFinder(nullptr);

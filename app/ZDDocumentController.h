@@ -58,7 +58,8 @@ public:
 
     // The document whose first window is frontmost, or null.
     ZDAbstractDocument* topmostDocument() const;
-    // The document window of the current document, else of the topmost one.
+    // The document window of the current document (the main window when it
+    // shows that document, else its first), else of the topmost one.
     static DravelWindowController* mainWindowController();
 
     // The chooser of the default template, shown when neither the default

@@ -35,6 +35,11 @@ DravelWindowController* ZDDocumentController::mainWindowController() {
     kit::Document* doc = controller->currentDocument();
     if (!doc) doc = controller->topmostDocument();
     if (!doc) return nullptr;
+    // A document shown in several windows (View > New Window) is acted on in
+    // the one the user is in: the main window, when it shows this document.
+    if (kit::Window* main = kit::Application::shared().mainWindow())
+        if (auto* dwc = dynamic_cast<DravelWindowController*>(main->windowController()); dwc && dwc->document() == doc)
+            return dwc;
     for (const auto& wc : doc->windowControllers())
         if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get())) return dwc;
     return nullptr;

@@ -145,6 +145,10 @@ fnd::Error rewordedOpenError(const fnd::Error& platformError, const std::string&
                              : localized("The document \"%@\" could not be opened.");
     const std::string name = fs::path(standardized).filename().string();
     if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, name);
+    // The new wording drops the old one: the reason stays (the system's, for
+    // a file that is not there or cannot be read, is on the error it stems from).
+    for (const fnd::Error* u = platformError.underlying.get(); u && e.failureReason.empty(); u = u->underlying.get())
+        e.failureReason = u->failureReason;
     e.localizedDescription = format;
     return e;
 }

@@ -23,6 +23,7 @@
 #include "kit/TextField.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
+#include "kit/WindowHostView.h"
 
 namespace {
 
@@ -43,15 +44,14 @@ const std::vector<kit::Selector>& delegatedToolbarActions() {
 
 constexpr double ToolButtonSize = 32;
 
-// Holds the toolbar style widget's view in its item; tells the window when
-// the item (and the view with it) goes.
-class StyleTrayHost : public kit::View {
+// Holds the toolbar style widget's view in its item: the bar shows Qt
+// widgets only, so the view draws and takes its clicks in a window of its
+// own inside the bar. Tells the window controller when the item (and the
+// view with it) goes.
+class StyleTrayHost : public kit::WindowHostView {
 public:
     StyleTrayHost(std::unique_ptr<kit::View> content, std::function<void()> gone)
-        : kit::View(draw::Rect{{0, 0}, content->frame().size}), gone_(std::move(gone)) {
-        content->setFrameOrigin({0, 0});
-        addSubview(std::move(content));
-    }
+        : kit::WindowHostView(std::move(content)), gone_(std::move(gone)) {}
     ~StyleTrayHost() override {
         if (gone_) gone_();
     }

@@ -682,6 +682,23 @@ void* createWindowWidget(Window* window) {
     }
     return w;
 }
+void* createEmbeddedWindowWidget(Window* window, int width, int height) {
+    auto* w = new TopWidget(window);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Keys stay with the window the widget is shown in.
+    w->setFocusPolicy(Qt::NoFocus);
+    w->content_->setFocusPolicy(Qt::NoFocus);
+    w->setFixedSize(width, height);
+    return w;
+}
+bool embeddedWidgetScreenOrigin(void* widget, int& x, int& y) {
+    TopWidget* t = top(widget);
+    if (!t->isVisible()) return false;
+    const QPoint g = t->content_->mapToGlobal(QPoint(0, 0));
+    x = g.x();
+    y = g.y();
+    return true;
+}
 void destroyWindowWidget(void* widget) {
     if (desktopGone("a window")) return;
     TopWidget* t = top(widget);

@@ -61,6 +61,11 @@ void beep();
 
 // Windows.
 void* createWindowWidget(Window* window);
+// A window's widget that its owner puts inside another widget (kit/WindowHostView.h):
+// it never takes the keyboard focus, and kit never places it on the screen.
+void* createEmbeddedWindowWidget(Window* window, int width, int height);
+// Where such a widget's content shows now (Qt screen pixels, top-left); false while hidden.
+bool embeddedWidgetScreenOrigin(void* widget, int& x, int& y);
 void destroyWindowWidget(void* widget);
 void setWidgetVisible(void* widget, bool visible);
 // Minimizes the window to the desktop's task bar, or restores it.

@@ -656,7 +656,8 @@ void Toolbar::rebuildBridge() {
             w->setAccessibleName(qs(item->label()));
             QAction* a = bar->addWidget(w);
             a->setVisible(true);
-            w->setVisible(true);
+            // The widget itself is shown by the bar's layout: one that does
+            // not fit goes to the overflow hidden, not drawn over the others.
             // Buttons and segmented controls are tracked by kit, not by their widgets.
             const bool tracked = dynamic_cast<Button*>(item->view()) || dynamic_cast<SegmentedControl*>(item->view());
             if (tracked && !w->property("zdToolbarClicks").toBool()) {

@@ -72,7 +72,7 @@ void Window::Impl::overlayNeedsDisplay(const Rect& r) {
 double Window::Impl::screenHeight() const { return qtbridge::primaryScreenGeometry().size.height; }
 
 void Window::Impl::syncWidgetGeometry() {
-    if (!widget) return;
+    if (!widget || embedded) return;  // an embedded widget is placed by what holds it
     const double H = screenHeight();
     qtbridge::setWidgetGeometry(widget, int(std::lround(frame.origin.x)),
                                 int(std::lround(H - frame.maxY())), int(std::lround(frame.size.width)),
@@ -134,6 +134,7 @@ bool keyFromDesktop = false;  // the desktop activated the window: kit only foll
 }
 
 void Window::Impl::qtActivated(bool active) {
+    if (embedded) return;  // the activation is the window's it sits in
     if (!active) {
         // Another program or window took the focus: what was typed is kept.
         commitFieldEditing();
@@ -396,7 +397,17 @@ static void holdWidgetMinimum(const Window::Impl& d, const Rect& f) {
                                    int(std::min(d.minSize.height, f.size.height)));
 }
 
-Rect Window::frame() const { return d_->frame; }
+// An embedded window moves with the window it sits in, which tells it
+// nothing: its place is read from its widget when asked.
+static const Rect& currentFrame(Window::Impl& d) {
+    if (d.embedded && d.widget) {
+        int x = 0, y = 0;
+        if (qtbridge::embeddedWidgetScreenOrigin(d.widget, x, y)) d.frame.origin = Point(x, d.screenHeight() - y - d.frame.size.height);
+    }
+    return d.frame;
+}
+
+Rect Window::frame() const { return currentFrame(*d_); }
 void Window::setFrame(const Rect& frame, bool display) {
     Rect f = frame;
     f.size.width = std::max(f.size.width, d_->minSize.width);
@@ -448,10 +459,10 @@ void Window::center() {
                          std::round(screen.minY() + (screen.size.height - d_->frame.size.height) * 2 / 3)));
 }
 
-Point Window::convertPointToScreen(Point p) const { return p + d_->frame.origin; }
-Point Window::convertPointFromScreen(Point p) const { return p - d_->frame.origin; }
-Rect Window::convertRectToScreen(const Rect& r) const { return Rect(r.origin + d_->frame.origin, r.size); }
-Rect Window::convertRectFromScreen(const Rect& r) const { return Rect(r.origin - d_->frame.origin, r.size); }
+Point Window::convertPointToScreen(Point p) const { return p + currentFrame(*d_).origin; }
+Point Window::convertPointFromScreen(Point p) const { return p - currentFrame(*d_).origin; }
+Rect Window::convertRectToScreen(const Rect& r) const { return Rect(r.origin + currentFrame(*d_).origin, r.size); }
+Rect Window::convertRectFromScreen(const Rect& r) const { return Rect(r.origin - currentFrame(*d_).origin, r.size); }
 Point Window::mouseLocationOutsideOfEventStream() const {
     return convertPointFromScreen(Application::shared().mouseLocation());
 }
@@ -535,6 +546,7 @@ void Window::resignMainWindow() {
 }
 
 void Window::orderFront(Object*) {
+    if (d_->embedded) return;  // shown where its host puts it
     if (!d_->widget) {
         d_->widget = qtbridge::createWindowWidget(this);
         qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
@@ -761,7 +773,8 @@ void Window::sendEvent(const Event& e) {
         View* v = hit();
         if (!v) return;
         bool wasKey = d_->key;
-        if (!wasKey && e.type == EventType::LeftMouseDown) {
+        // An embedded window is never key: its clicks act at once.
+        if (!wasKey && !d_->embedded && e.type == EventType::LeftMouseDown) {
             makeKeyAndOrderFront(nullptr);
             if (!v->acceptsFirstMouse(&e)) return;
         }

@@ -98,6 +98,9 @@ struct Window::Impl {
     bool cursorRectsValid = false;
 
     void* widget = nullptr;  // the QWidget, made when first shown
+    // Shown inside another widget (kit/WindowHostView.h): never placed,
+    // ordered, activated or made key by kit.
+    bool embedded = false;
 
     void forgetView(View* v);
     // A text field being edited as first responder commits its text (all of

@@ -80,7 +80,11 @@ TEST(DocumentOpening, RewordedErrorNamesTheFileAndKeepsDomainCodeAndInformation)
         EXPECT_EQ(e.domain, c.platform.domain) << c.what;
         EXPECT_EQ(e.code, c.platform.code) << c.what;
         EXPECT_EQ(e.userInfo, c.platform.userInfo) << c.what;
-        EXPECT_EQ(e.failureReason, c.platform.failureReason) << c.what;
+        // The reason stays: the error's own, else the one of the error it stems from.
+        const std::string reason = !c.platform.failureReason.empty() || !c.platform.underlying
+                                       ? c.platform.failureReason
+                                       : c.platform.underlying->failureReason;
+        EXPECT_EQ(e.failureReason, reason) << c.what;
         EXPECT_EQ(e.localizedDescription, c.description) << c.what;
     }
 }

@@ -492,6 +492,12 @@ TEST_F(DocumentTest, FailingFileGetsTheRewordedErrorThatFitsItsCause) {
         EXPECT_NE(opened.error->failureReason.find(c.reason), std::string::npos) << c.what << ": " << opened.error->failureReason;
         EXPECT_TRUE(controller.documents().empty()) << c.what;
     }
+    // A file that is not there (a command line's, a deleted recent one's) says so.
+    Opened gone = open(home.root() / "Missing.dravel");
+    ASSERT_TRUE(gone.error.has_value());
+    EXPECT_EQ(gone.error->localizedDescription, "The document \"Missing.dravel\" could not be opened.");
+    EXPECT_NE(gone.error->failureReason.find("No such file or directory"), std::string::npos)
+        << "no reason: \"" << gone.error->failureReason << "\"";
 }
 
 TEST_F(DocumentTest, SecondRequestWhileOpeningIsCancelled) {

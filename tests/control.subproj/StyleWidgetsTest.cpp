@@ -7,7 +7,9 @@
 #include "foundation/OperationQueue.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "inspectors.subproj/controls/ZDStyleMatrix.h"
+#include "kit/QtInputTesting.h"
 #include "kit/Toolbar.h"
+#include "kit/WindowHostView.h"
 #include "kit/Window.h"
 
 using namespace controltest;
@@ -44,7 +46,8 @@ TEST_F(StyleWidgetsTest, TheToolbarOffersTheStyleTrayWhoseWidgetFollowsTheSelect
     ZDStyleWidgetController* widget = wc->toolbarStyleWidget();
     ASSERT_NE(widget, nullptr);
     ASSERT_NE(item->view(), nullptr);
-    EXPECT_TRUE(widget->view()->isDescendantOf(item->view()));
+    ASSERT_NE(dynamic_cast<kit::WindowHostView*>(item->view()), nullptr);
+    EXPECT_EQ(static_cast<kit::WindowHostView*>(item->view())->hostedView(), widget->view());
     EXPECT_EQ(item->minSize(), widget->view()->bounds().size);
 
     // The widget shows the window's selection.
@@ -66,7 +69,61 @@ TEST_F(StyleWidgetsTest, TheToolbarOffersTheStyleTrayWhoseWidgetFollowsTheSelect
     // Put back: a new widget in the new item.
     bar->insertItemWithItemIdentifier("StyleTray", 0);
     ASSERT_NE(wc->toolbarStyleWidget(), nullptr);
-    EXPECT_TRUE(wc->toolbarStyleWidget()->view()->isDescendantOf(bar->itemWithIdentifier("StyleTray")->view()));
+    auto* host = dynamic_cast<kit::WindowHostView*>(bar->itemWithIdentifier("StyleTray")->view());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->hostedView(), wc->toolbarStyleWidget()->view());
+}
+
+// The road a user takes: the bar's menu, Customize Toolbar..., the Styles
+// box. The item then shows in the bar, follows the selection by itself and
+// takes clicks on its chits, as it does when restored at the next launch.
+TEST_F(StyleWidgetsTest, AStylesItemAddedByCustomizingTheToolbarShowsAndTakesClicks) {
+    using namespace kit::qtinput::testing;
+    constexpr const char* Sheet = "kitToolbarCustomization";
+    wc = open(1);
+    wc->window()->makeKeyAndOrderFront();
+    app->processEvents();
+    kit::Toolbar* bar = toolbar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(openToolbarContextMenu(*wc->window()).empty());
+    ASSERT_TRUE(chooseFromOpenPopUpMenu("Customize Toolbar\u2026"));
+    // Room for it first: an item the bar has no room for waits in its overflow.
+    for (const char* label : {"New Canvas", "New Layer", "Tool", "Rulers", "Group", "Lock", "Stencils", "Present",
+                              "Inspectors", "Search", "Snap to Grid", "Smart Guides", "Tools", "Combine"})
+        ASSERT_TRUE(clickDialogCheckBox(Sheet, label)) << label;
+    ASSERT_TRUE(clickDialogCheckBox(Sheet, "Styles"));
+    closeDialog(Sheet);
+    app->processEvents();
+    kit::ToolbarItem* item = bar->itemWithIdentifier("StyleTray");
+    ASSERT_NE(item, nullptr);
+    ZDStyleWidgetController* widget = wc->toolbarStyleWidget();
+    ASSERT_NE(widget, nullptr);
+    // On screen in the bar, at the widget's size.
+    const std::optional<draw::Rect> place = bar->rectOfItemInContentView(*item);
+    ASSERT_TRUE(place.has_value()) << "the item shows nothing of the widget";
+    EXPECT_EQ(place->size, widget->view()->bounds().size);
+
+    // A selected box: its chits come without anyone saying the widget shows.
+    auto box = addBox(doc->canvas(0), 0, 0);
+    wc->viewModel()->currentSelection()->selectGraphic(box);
+    display();
+    for (int i = 0; i < 3; ++i) {
+        fnd::RunLoop::main().processPending();
+        ZDStyleWidgetController::cellStyleOperationQueue().waitUntilAllOperationsAreFinished();
+        app->processEvents();
+    }
+    ZDStyleMatrix* styles = widget->stylesMatrixView();
+    ASSERT_GT(styles->shownChitCount(), 1u) << "no chits in the bar";
+
+    // A click on the first chit, through the bar's widget, selects it.
+    kit::Window* hosted = widget->view()->window();
+    ASSERT_NE(hosted, nullptr);
+    const draw::Rect chit = styles->convertRectToView(styles->bounds(), nullptr);
+    const draw::Point at{chit.minX() + 8, chit.midY()};
+    sendMouse(*hosted, QtMouse::Press, QtButton::Left, at, 0);
+    sendMouse(*hosted, QtMouse::Release, QtButton::Left, at, 0);
+    app->processEvents();
+    EXPECT_EQ(styles->selectedChits().size(), 1u);
 }
 
 TEST_F(StyleWidgetsTest, TheCanvasAreaWidgetShowsOnlyWhileTheInspectorSidebarIsHidden) {

@@ -1,0 +1,78 @@
+// Views shown where only a Qt widget fits (a tool bar item): the tree draws
+// and takes clicks in a window of its own inside the bar. An item the bar
+// has no room for waits in its overflow, hidden, not drawn over the others.
+
+#include "KitTestEnvironment.h"
+#include "kit/NativeWidgetTesting.h"
+#include "kit/QtInputTesting.h"
+#include "kit/Toolbar.h"
+#include "kit/Window.h"
+#include "kit/WindowHostView.h"
+
+using namespace kit;
+
+namespace {
+
+struct Pressed : View {
+    using View::View;
+    int presses = 0;
+    bool acceptsFirstMouse(const Event*) const override { return false; }
+    void mouseDown(const Event&) override { ++presses; }
+};
+
+struct Items : ToolbarDelegate {
+    std::vector<std::string> ids;
+    std::vector<std::string> toolbarDefaultItemIdentifiers(Toolbar&) override { return ids; }
+    std::vector<std::string> toolbarAllowedItemIdentifiers(Toolbar&) override { return ids; }
+    std::shared_ptr<ToolbarItem> toolbarItemForItemIdentifier(Toolbar&, const std::string& id, bool) override {
+        auto item = std::make_shared<ToolbarItem>(id);
+        item->setLabel(id);
+        if (id == "Hosted") {
+            item->setView(std::make_unique<WindowHostView>(std::make_unique<Pressed>(draw::Rect{0, 0, 200, 40})));
+            item->setMinSize({200, 40});
+            item->setMaxSize({200, 40});
+        }
+        return item;
+    }
+};
+
+using WindowHostViewTest = kittest::KitTest;
+
+TEST_F(WindowHostViewTest, AHostedTreeInTheBarDrawsAndTakesClicksAndWaitsHiddenWhenThereIsNoRoom) {
+    struct Case {
+        double width;
+        bool fits;
+    };
+    for (const Case c : {Case{700, true}, Case{260, false}}) {
+        SCOPED_TRACE(c.width);
+        Items items;
+        items.ids = {"One", "Two", "Three", "Hosted"};
+        auto window = std::make_unique<Window>(draw::Rect(100, 100, c.width, 300));
+        window->makeKeyAndOrderFront();
+        auto bar = std::make_shared<Toolbar>("Hosting");
+        bar->setDelegate(&items);
+        setWindowToolbar(*window, bar);
+        app->processEvents();
+        ToolbarItem* item = bar->itemWithIdentifier("Hosted");
+        auto* host = item ? dynamic_cast<WindowHostView*>(item->view()) : nullptr;
+        ASSERT_NE(host, nullptr);
+        auto* pressed = dynamic_cast<Pressed*>(host->hostedView());
+        ASSERT_NE(pressed, nullptr);
+        ASSERT_NE(pressed->window(), nullptr);
+        EXPECT_TRUE(pressed->window()->isVisible()) << "the hosted tree does not count as shown";
+        EXPECT_EQ(kit::testing::nativeWidgetState(*host).visible, c.fits);
+        EXPECT_EQ(bar->rectOfItemInContentView(*item).has_value(), c.fits);
+        if (c.fits) {
+            // A press on the widget reaches the view, at once: the hosted window is never key.
+            using namespace qtinput::testing;
+            sendMouse(*pressed->window(), QtMouse::Press, QtButton::Left, {20, 20}, 0);
+            sendMouse(*pressed->window(), QtMouse::Release, QtButton::Left, {20, 20}, 0);
+            app->processEvents();
+            EXPECT_EQ(pressed->presses, 1);
+            EXPECT_TRUE(window->isKeyWindow()) << "the bar's window lost the keys";
+        }
+        setWindowToolbar(*window, nullptr);
+    }
+}
+
+}  // namespace
