@@ -4,11 +4,17 @@
 # button to Zoom Out, and a lone Alt tap (press and release, nothing between)
 # brings the strip back to its plain images at the release, while the tap
 # still starts the menu bar's keyboard navigation (Down then opens a menu).
-# Exits 77 (skipped) when Xvfb, openbox, xdotool or ImageMagick is missing.
+# Nothing waits for a time: each step waits until the program has handled
+# the input sent so far (it answers a ping from its event loop) and looks
+# again, a bounded number of times, for what the step should show.
+# Exits 77 (skipped) when Xvfb, openbox, xdotool, ImageMagick or python3
+# with Xlib is missing.
 # usage: alt_tap_strip_on_x.sh PROGRAM
 set -u
 program=${1:?usage: alt_tap_strip_on_x.sh PROGRAM}
-source "$(dirname "$0")/x_session.sh" xdotool import convert
+source "$(dirname "$0")/x_session.sh" xdotool import convert python3
+here=$(cd "$(dirname "$0")" && pwd)
+/usr/bin/python3 -c 'import Xlib' 2>/dev/null || { echo "skipped: python3-xlib is not installed"; exit 77; }
 start_display main DISPLAY || { echo "skipped: Xvfb did not start"; exit 77; }
 export DISPLAY
 
@@ -26,12 +32,28 @@ cat >"$XDG_CONFIG_HOME/zorvdravel/com.zorvworks.zorvdravel.plist" <<'PLIST'
 PLIST
 
 start_program "$program"
+# Until the program has handled everything sent to it (the hang guard ends the test).
+answered() {
+    /usr/bin/python3 "$here/x_answers.py" "$doc" 120 && return 0
+    echo "FAILED: the program did not answer (hung or gone)"
+    tail -n 40 "$work/program.log"
+    exit 1
+}
+# until CHECK...: runs the check after each answer, at most 40 times.
+until_true() {
+    local i
+    for i in $(seq 1 40); do
+        answered
+        "$@" && return 0
+    done
+    return 1
+}
 xdotool windowactivate --sync "$doc" >/dev/null 2>&1
-sleep 0.5
+answered
 eval "$(xdotool getwindowgeometry --shell "$doc")"
 # The keys go to the canvas; the pointer rests there, away from the strip.
 xdotool mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT * 2 / 3))" click 1
-sleep 0.5
+answered
 
 shot() {
     import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$work/$1.png" 2>/dev/null
@@ -50,33 +72,32 @@ changed_in() {
 }
 visible_windows() { xdotool search --all --onlyvisible --pid "$app" --name '' 2>/dev/null | wc -l; }
 
-shot plain
+# The plain window once it holds still: two shots alike.
+still() { shot plain; shot again; [ "$(changed_box plain again)" = none ]; }
+until_true still
+switched=none
+alt_shown() { shot held; switched=$(changed_box plain held); [ "$switched" != none ]; }
+left=
+plain_back() { shot released; left=$(changed_in plain released "$switched"); [ "$left" = 0 ]; }
 xdotool keydown alt
-sleep 0.6
-shot held
-xdotool keyup alt
-sleep 0.8
-shot released
-
-switched=$(changed_box plain held)
+until_true alt_shown
 echo "holding Alt changed $switched"
+xdotool keyup alt
 if [ "$switched" = none ]; then
     fail "holding Alt changed nothing in the window (the strip's Zoom button should read Zoom Out)"
 else
-    left=$(changed_in plain released "$switched")
-    [ "$left" = 0 ] || fail "after the Alt tap $left pixels of the strip still show the Alt images"
+    until_true plain_back || fail "after the Alt tap $left pixels of the strip still show the Alt images"
 fi
 
 # The tap left the menu bar taking the keys: Down opens its first menu.
+more_windows() { after=$(visible_windows); [ "$after" -gt "$before" ]; }
 before=$(visible_windows)
 xdotool key Down
-sleep 0.6
-after=$(visible_windows)
-[ "$after" -gt "$before" ] || fail "Down after the Alt tap opened no menu ($before windows before, $after after)"
+until_true more_windows || fail "Down after the Alt tap opened no menu ($before windows before, $after after)"
 xdotool key Escape
-sleep 0.2
+answered
 xdotool key Escape
-sleep 0.3
+answered
 
 kill -0 "$app" 2>/dev/null || fail "the program ended"
 if [ "$failed" != 0 ]; then

@@ -284,27 +284,27 @@ TEST_F(RealLoopEditing, ALineReleasedOverEmptyCanvasEndsAtTheNextClick) {
         std::size_t steps = 0;
     };
     std::vector<Case> cases{{"dragged through two points", {{140, 320}, {180, 340}}}, {"pressed and released", {}}};
-    // Timers of every mode: the line's own loop runs from the press on.
-    auto& loop = fnd::RunLoop::main();
-    const fnd::RunLoopModes common{std::string(fnd::CommonModes)};
-    double at = 0;
+    // Each step once the events of the one before were handled (fixed times
+    // could fire together on a loaded machine), in every mode: the line's own
+    // loop runs from the press on.
+    std::vector<testsupport::RealLoopSteps::Step> steps;
     for (Case& c : cases) {
-        loop.scheduleTimer(at + 0.05, false, [&](fnd::Timer&) {
+        steps.push_back([&] {
             post(kit::EventType::LeftMouseDown, press);
             for (draw::Point d : c.drags) post(kit::EventType::LeftMouseDragged, d);
             post(kit::EventType::LeftMouseUp, c.drags.empty() ? press : c.drags.back());
-        }, common);
+        });
         // Periodic events pass while the line waits for its click.
-        loop.scheduleTimer(at + 0.5, false, [&](fnd::Timer&) {
+        steps.push_back([&] {
             if (auto* line = dynamic_cast<LineGraphic*>(gv->creatingGraphic())) c.whileWaiting = line->points();
             post(kit::EventType::MouseMoved, {200, 280});
             post(kit::EventType::MouseMoved, click);
-        }, common);
-        loop.scheduleTimer(at + 0.8, false, [&](fnd::Timer&) {
+        });
+        steps.push_back([&] {
             post(kit::EventType::LeftMouseDown, click);
             post(kit::EventType::LeftMouseUp, click);
-        }, common);
-        loop.scheduleTimer(at + 1.1, false, [&](fnd::Timer&) {
+        });
+        steps.push_back([&] {
             if (canvas->graphics().size() == 1)
                 if (auto* line = dynamic_cast<LineGraphic*>(canvas->graphics().front().get())) c.made = line->points();
             c.steps = undo->undoStackDepth();
@@ -312,11 +312,9 @@ TEST_F(RealLoopEditing, ALineReleasedOverEmptyCanvasEndsAtTheNextClick) {
             undo->undo();
             undo->removeAllActions();
             key('c');
-        }, common);
-        at += 1.2;
+        });
     }
-    loop.scheduleTimer(at, false, [&](fnd::Timer&) { app->terminate(nullptr); });
-    app->run({});
+    testsupport::runRealLoopSteps(app, steps, 0.3, {std::string(fnd::CommonModes)});
     ASSERT_TRUE(app->hasTerminated());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

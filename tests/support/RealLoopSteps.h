@@ -20,9 +20,12 @@ class RealLoopSteps {
 public:
   using Step = std::function<void()>;
 
+  // modes: where the steps' timers fire; the common modes reach a tracking
+  // loop that a step started (a line being drawn runs its own).
   RealLoopSteps(kit::Application *app, std::vector<Step> steps,
-                double gap = 0.05)
-      : app_(app), steps_(std::move(steps)), gap_(gap) {}
+                double gap = 0.05, fnd::RunLoopModes modes = {})
+      : app_(app), steps_(std::move(steps)), gap_(gap),
+        modes_(std::move(modes)) {}
 
   // Runs the application until the last step has run, then terminates it.
   void run() {
@@ -36,8 +39,8 @@ private:
   static constexpr int MaxWaits = 40;
 
   void scheduleNext() {
-    fnd::RunLoop::main().scheduleTimer(gap_, false,
-                                       [this](fnd::Timer &) { fire(); });
+    fnd::RunLoop::main().scheduleTimer(
+        gap_, false, [this](fnd::Timer &) { fire(); }, modes_);
   }
   void fire() {
     if (app_->queuedEventCount() > 0 && waits_ < MaxWaits) {
@@ -63,14 +66,16 @@ private:
   kit::Application *app_;
   std::vector<Step> steps_;
   double gap_;
+  fnd::RunLoopModes modes_;
   std::size_t next_ = 0;
   int waits_ = 0;
 };
 
 inline void runRealLoopSteps(kit::Application *app,
                              std::vector<RealLoopSteps::Step> steps,
-                             double gap = 0.05) {
-  RealLoopSteps(app, std::move(steps), gap).run();
+                             double gap = 0.05,
+                             fnd::RunLoopModes modes = {}) {
+  RealLoopSteps(app, std::move(steps), gap, std::move(modes)).run();
 }
 
 } // namespace testsupport
