@@ -92,6 +92,7 @@ public:
         const double fields = std::max(0.0, right - 8);
         if (search) search->setFrame({6, y, std::floor(fields * 0.45), 22});
         if (filter) filter->setFrame({6 + std::floor(fields * 0.45) + 4, y, fields - std::floor(fields * 0.45) - 4, 22});
+        fitFilterPlaceholder();
         double bottom = 0;
         if (styleArea && !styleArea->isHidden()) {
             bottom = std::min(StyleWidgetAreaHeight, std::max(0.0, s.height - BarHeight));
@@ -104,6 +105,22 @@ public:
         }
         if (split) split->setFrame({0, bottom, s.width, std::max(0.0, s.height - BarHeight - bottom)});
     }
+    // A placeholder that does not fit the filter field shows as none, not cut
+    // off; the whole one comes back once the field is wide enough.
+    void fitFilterPlaceholder() {
+        if (!filter) return;
+        if (stencilFilterPreferredPlaceholderText.empty() && !filter->placeholderString().empty())
+            stencilFilterPreferredPlaceholderText = filter->placeholderString();
+        if (stencilFilterPreferredPlaceholderText.empty()) return;
+        if (preferredPlaceholderWidth < 0)
+            preferredPlaceholderWidth =
+                kit::TextField::labelWithString({}, stencilFilterPreferredPlaceholderText)->fittingSize().width + 15;
+        const std::string shown =
+            preferredPlaceholderWidth > filter->frame().size.width ? std::string() : stencilFilterPreferredPlaceholderText;
+        if (filter->placeholderString() != shown) filter->setPlaceholderString(shown);
+    }
+    std::string stencilFilterPreferredPlaceholderText;
+    double preferredPlaceholderWidth = -1;  // measured once
     // A click on the bar's free part of a popover's browser tears it off
     // (unless the user turned that off).
     void mouseDown(const kit::Event& e) override {

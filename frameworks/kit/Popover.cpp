@@ -208,6 +208,8 @@ struct Popover::WindowCloser : QObject, WindowDelegate {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && e->type() == QEvent::MouseButtonPress &&
             !w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+            const QPointF global = static_cast<QMouseEvent*>(e)->globalPosition();
+            qtbridge::countPressTakenByPopup(global.x(), global.y());
             popover->performClose(popover);
             return true;
         }

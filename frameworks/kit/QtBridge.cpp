@@ -132,13 +132,20 @@ protected:
         Application::shared().postEvent(ev);
     }
 
-    void mousePressEvent(QMouseEvent* e) override {
+public:
+    // Counts a press at pos (widget coordinates) towards the next one's click count.
+    void countPress(QPoint pos) {
         qint64 now = QDateTime::currentMSecsSinceEpoch();
         int interval = QApplication::doubleClickInterval();
-        if (now - lastClick_ <= interval && (e->pos() - lastClickPos_).manhattanLength() <= 4) ++clickCount_;
+        if (now - lastClick_ <= interval && (pos - lastClickPos_).manhattanLength() <= 4) ++clickCount_;
         else clickCount_ = 1;
         lastClick_ = now;
-        lastClickPos_ = e->pos();
+        lastClickPos_ = pos;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        countPress(e->pos());
         EventType t = e->button() == Qt::LeftButton ? EventType::LeftMouseDown
                       : e->button() == Qt::RightButton ? EventType::RightMouseDown
                                                        : EventType::OtherMouseDown;
@@ -558,6 +565,12 @@ draw::Rect primaryScreenGeometry() {
 }
 
 void processQtEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void countPressTakenByPopup(double globalX, double globalY) {
+    const QPoint global(int(std::lround(globalX)), int(std::lround(globalY)));
+    if (auto* content = dynamic_cast<ContentWidget*>(QApplication::widgetAt(global)))
+        content->countPress(content->mapFromGlobal(global));
+}
 
 namespace {
 

@@ -109,6 +109,10 @@ bool isFramed(void* widget);
 // True once the window system shows the window (its frame mapped) where
 // and as large as Qt holds it to be.
 bool isPlaced(void* widget);
+// A press that a pop-up took to close itself (at a global point outside it)
+// still counts towards the click count of the window under it, so the
+// double click it began is one.
+void countPressTakenByPopup(double globalX, double globalY);
 // The content widget (a QWidget*) of a window widget: it paints the views and takes input.
 void* contentWidget(void* windowWidget);
 // The window whose content widget object is (a QObject*), else null.

@@ -170,6 +170,18 @@ void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point p, uns
     QCoreApplication::sendEvent(widget, &e);
 }
 
+void sendMouseWhilePopupShows(Window& popup, Window& window, QtMouse kind, draw::Point p) {
+    QWidget* under = widgetOf(window);
+    auto* top = static_cast<QWidget*>(popup.nativeWindow());
+    if (!under || !top) return;
+    const QPointF global = under->mapToGlobal(local(under, p));
+    const QPointF at = top->mapFromGlobal(global);
+    const QEvent::Type t = kind == QtMouse::Release ? QEvent::MouseButtonRelease : QEvent::MouseButtonPress;
+    const Qt::MouseButtons held = kind == QtMouse::Release ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent e(t, at, global, Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &e);
+}
+
 void callAfterRealDelay(double seconds, std::function<void()> fn) {
     QTimer::singleShot(std::max(0, int(std::lround(seconds * 1000))), QCoreApplication::instance(), std::move(fn));
 }

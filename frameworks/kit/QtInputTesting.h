@@ -56,6 +56,9 @@ enum class QtMouse { Press, Release, Move, DoubleClick };
 enum class QtButton { None, Left, Right, Middle };
 // A mouse event; buttons held is the button for presses and moves while dragging.
 void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point locationInWindow, unsigned qtModifiers);
+// A left press or release over window while the pop-up window popup shows:
+// Qt hands it to the pop-up's own widget, at a point outside it.
+void sendMouseWhilePopupShows(Window& popup, Window& window, QtMouse kind, draw::Point locationInWindow);
 
 // Calls fn from Qt's loop after seconds of real time: also inside the turns
 // that busy work (a running script) gives the interface, where kit's own

@@ -244,6 +244,66 @@ TEST_F(OutlineCommandsTest, TopicsOnTwoCanvasesAreOneStep) {
     EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2(Topic)) Canvas 2(X(Topic))");
 }
 
+// A topic made between two siblings lies beside the one before it, and the
+// siblings after it (with what hangs from them) make room: no two topics end
+// up on one spot, and the rows keep their order.
+TEST_F(OutlineCommandsTest, ATopicMadeBetweenSiblingsCoversNone) {
+    auto d = addBox(m, 200, 100, "D");
+    auto e = addBox(m, 300, 200, "E");
+    join(r1, d);
+    join(d, e);
+    doc->undoManager()->removeAllActions();
+    turn();
+    expandAll();
+    ASSERT_EQ(rows(), "Canvas 1(R1(A(B C) D(E)) R2) Canvas 2(X)");
+    struct Case {
+        const char* what;
+        void (ZDCanvasController::*command)(kit::Object*);
+        std::shared_ptr<Graphic> OutlineCommandsTest::*of;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a sibling", &ZDCanvasController::addSiblings, &OutlineCommandsTest::b,
+         "Canvas 1(R1(A(B Topic C) D(E)) R2) Canvas 2(X)"},
+        {"an aunt", &ZDCanvasController::addAunts, &OutlineCommandsTest::b,
+         "Canvas 1(R1(A(B C) Topic D(E)) R2) Canvas 2(X)"},
+    };
+    auto overlaps = [&] {
+        std::vector<std::pair<Graphic*, draw::Rect>> topics;
+        for (const auto& g : m->graphics())
+            if (dynamic_cast<ShapedGraphic*>(g.get())) topics.emplace_back(g.get(), g->frame());
+        std::string out;
+        for (std::size_t i = 0; i < topics.size(); ++i)
+            for (std::size_t j = i + 1; j < topics.size(); ++j) {
+                const draw::Rect& p = topics[i].second;
+                const draw::Rect& q = topics[j].second;
+                if (p.minX() < q.maxX() && q.minX() < p.maxX() && p.minY() < q.maxY() && q.minY() < p.maxY())
+                    out += textOf(topics[i].first) + " on " + textOf(topics[j].first) + "; ";
+            }
+        return out;
+    };
+    ASSERT_EQ(overlaps(), "");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        selectRows({this->*k.of});
+        ZDCanvasController* controller = cc;
+        auto command = k.command;
+        doUndoRedo([controller, command] { (controller->*command)(nullptr); });
+        if (o->isEditing()) o->endTitleEditing(false);
+        turn();
+        EXPECT_EQ(rows(), k.expected);
+        EXPECT_EQ(overlaps(), "");
+        // Undo puts every topic back where it was.
+        doc->undoManager()->undo();
+        turn();
+        EXPECT_EQ(rows(), "Canvas 1(R1(A(B C) D(E)) R2) Canvas 2(X)");
+        EXPECT_EQ(d->frame().origin, (draw::Point{200, 100}));
+        EXPECT_EQ(e->frame().origin, (draw::Point{300, 200}));
+        EXPECT_EQ(c->frame().origin, (draw::Point{160, 200}));
+        doc->undoManager()->removeAllActions();
+    }
+}
+
 TEST_F(OutlineCommandsTest, NewTopicGoesAfterOrBeforeTheSelection) {
     selectRows({b});
     doUndoRedo([&] { cc->newItem(nullptr); });

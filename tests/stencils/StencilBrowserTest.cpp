@@ -495,3 +495,28 @@ TEST_F(BrowserTest, TheSourceListAndTheShapesFollowTheAppearance) {
 }
 
 }  // namespace
+
+namespace {
+
+// A filter field too narrow for its placeholder shows none (rather than a cut
+// one), and the whole placeholder comes back once the field is wide enough.
+TEST_F(BrowserTest, TheFilterPlaceholderGoesWhenTheFieldIsTooNarrowForIt) {
+    ZDIAllStencils browser;
+    kit::TextField* filter = browser.stencilFilterField();
+    ASSERT_TRUE(filter);
+    const std::string full = filter->placeholderString();
+    ASSERT_FALSE(full.empty());
+    const double needs = kit::TextField::labelWithString({}, full)->fittingSize().width + 15;
+    struct Case {
+        double width;
+        bool shown;
+    };
+    for (const Case& k : {Case{900, true}, Case{200, false}, Case{120, false}, Case{900, true}}) {
+        SCOPED_TRACE(k.width);
+        browser.view()->setFrameSize({k.width, 500});
+        ASSERT_EQ(filter->frame().size.width >= needs, k.shown) << filter->frame().size.width << " of " << needs;
+        EXPECT_EQ(filter->placeholderString(), k.shown ? full : std::string());
+    }
+}
+
+}  // namespace

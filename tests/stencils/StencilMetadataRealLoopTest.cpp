@@ -13,6 +13,7 @@
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Event.h"
 #include "kit/Popover.h"
+#include "kit/QtInputTesting.h"
 #include "kit/Window.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
 #include "stencils/ZDIAllStencils.h"
@@ -156,6 +157,90 @@ TEST_F(StencilMetadataRealLoop, ADoubleClickOnACellOpensItsMetadataInEachHost) {
     EXPECT_TRUE(kit::Application::shared().hasTerminated());
     EXPECT_EQ(checked, 3) << "each host was clicked and checked";
     popover->close();
+}
+
+// With one cell's popover open, a double click on another cell outside it
+// closes that popover and leaves one open, for the second cell.
+TEST_F(StencilMetadataRealLoop, ADoubleClickOnASecondCellMovesThePopoverToIt) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    auto browser = std::make_shared<ZDIAllStencils>();
+    // Far enough from the screen's left edge that the popover opens on the
+    // cells' left, clear of the second cell.
+    kit::Window window({420, 100, 320, 520});
+    kit::View* pane = window.contentView()->addSubview(std::make_unique<kit::View>(draw::Rect{0, 0, 300, 520}));
+    std::unique_ptr<kit::View> v = browser->takeView();
+    v->setFrame(pane->bounds());
+    pane->addSubview(std::move(v));
+    auto cellAt = [&](long index, draw::Rect& inWindow) {
+        ZDStencilDetailView* view = browser->detailView();
+        if (!view) return false;
+        for (const auto& row : view->controller().rows())
+            if (row.kind == ZDStencilDetailController::Row::Grid) {
+                draw::Rect cell = ZDStencilGridRowView::frameOfCell(index);
+                cell.origin.y += row.y;
+                inWindow = view->convertRectToView(cell, nullptr);
+                return true;
+            }
+        return false;
+    };
+    auto doubleClick = [&](long index) {
+        draw::Rect cell;
+        ASSERT_TRUE(cellAt(index, cell)) << "no grid row";
+        const draw::Point at{cell.midX(), cell.midY()};
+        auto& app = kit::Application::shared();
+        for (int clicks : {1, 2}) {
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, at, &window, 0, clicks));
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at, &window, 0, clicks));
+        }
+    };
+    auto& shared = ZDStencilMetadataPopover::sharedMetadataPopover();
+    kit::Popover* first = nullptr;
+    draw::Rect firstBubble;
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    steps.push_back([&] {
+        window.makeKeyAndOrderFront();
+        browser->navigationController().selectRows({0});
+    });
+    steps.push_back([&] { doubleClick(0); });
+    steps.push_back([&] {
+        first = shared.previouslyPresentedPopover();
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(first->isShown());
+        draw::Rect second;
+        ASSERT_TRUE(cellAt(1, second));
+        firstBubble = first->bubbleFrame();
+        ASSERT_FALSE(draw::intersectsRect(firstBubble, window.convertRectToScreen(second)))
+            << "the first popover covers the second cell";
+    });
+    // The second double click as Qt delivers it while the pop-up shows: its
+    // first press goes to the pop-up (outside it), the second comes to the
+    // window as a double click.
+    steps.push_back([&] {
+        draw::Rect cell;
+        ASSERT_TRUE(cellAt(1, cell));
+        const draw::Point at{cell.midX(), cell.midY()};
+        ASSERT_TRUE(first->isShown() && first->popoverWindow());
+        using namespace kit::qtinput::testing;
+        sendMouseWhilePopupShows(*first->popoverWindow(), window, QtMouse::Press, at);
+        sendMouse(window, QtMouse::Release, QtButton::Left, at, 0);
+        sendMouse(window, QtMouse::DoubleClick, QtButton::Left, at, 0);
+        sendMouse(window, QtMouse::Release, QtButton::Left, at, 0);
+    });
+    steps.push_back([&] {
+        ++checked;
+        kit::Popover* shown = shared.previouslyPresentedPopover();
+        ASSERT_NE(shown, nullptr) << "the second double click asked for no popover";
+        ASSERT_TRUE(shown->isShown()) << "no popover shows after the second double click";
+        EXPECT_NE(shown->bubbleFrame(), firstBubble) << "the popover shown is the first cell's";
+        draw::Rect second;
+        ASSERT_TRUE(cellAt(1, second));
+        second = window.convertRectToScreen(second);
+        EXPECT_LT(std::abs(shown->bubbleFrame().midY() - second.midY()), shown->bubbleFrame().size.height / 2);
+        EXPECT_FALSE(draw::intersectsRect(shown->bubbleFrame(), second));
+    });
+    testsupport::runRealLoopSteps(&kit::Application::shared(), std::move(steps));
+    EXPECT_EQ(checked, 1);
 }
 
 }  // namespace

@@ -443,6 +443,45 @@ void offsetBefore(Graphic& graphic, const Graphic* parent, const Graphic& siblin
         graphic.moveBy(0, std::min(edge.minY(), sibling.frame().minY()) - f.minY(), um);
 }
 
+// Moves a topic's graphic and those of the topics below it.
+void moveSubtree(const ZDOutlineNode& node, double dx, double dy, const ZDModel& model, fnd::UndoManager* um,
+                 std::vector<const Graphic*>& moved) {
+    if (Graphic* g = node.graphic().get(); g && g->model() == &model &&
+                                           std::find(moved.begin(), moved.end(), g) == moved.end()) {
+        moved.push_back(g);
+        g->moveBy(dx, dy, um);
+    }
+    for (const auto& child : node.children())
+        if (child) moveSubtree(*child, dx, dy, model, um, moved);
+}
+
+// The siblings from index first on, in turn, each clear of the one before
+// it by the canvas's gap in direction (0 left, 1 up, 2 right, 3 down); each
+// that is not moves that way with its subtree.
+void makeRoomAfter(const Graphic& placed, const ZDOutlineNode& parent, std::size_t first, int direction,
+                   const ZDModel& model, fnd::UndoManager* um) {
+    const double row = model.spaceBetweenObjectsInRow(), column = model.spaceBetweenObjectsInColumn();
+    std::vector<const Graphic*> moved{&placed};
+    draw::Rect before = placed.frame();
+    for (std::size_t i = first; i < parent.children().size(); ++i) {
+        const ZDOutlineNode* sibling = parent.childAt(i);
+        Graphic* sg = sibling ? sibling->graphic().get() : nullptr;
+        if (!sg || sg->model() != &model) continue;
+        const draw::Rect f = sg->frame();
+        double dx = 0, dy = 0;
+        switch (direction) {
+        case 0: dx = std::min(0.0, before.minX() - row - f.maxX()); break;
+        case 1: dy = std::min(0.0, before.minY() - column - f.maxY()); break;
+        case 2: dx = std::max(0.0, before.maxX() + row - f.minX()); break;
+        case 3: dy = std::max(0.0, before.maxY() + column - f.minY()); break;
+        default: return;
+        }
+        if (dx == 0 && dy == 0) return;  // this one is clear, so are the ones after it
+        moveSubtree(*sibling, dx, dy, model, um, moved);
+        before = sg->frame();
+    }
+}
+
 void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t index, ZDOutlineNode* neighbour,
                    ZDModel& model, fnd::UndoManager* um) {
     ZDOutlineEditing::createGraphicForNode(node, model);
@@ -473,17 +512,12 @@ void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t index
         // The neighbour is the sibling before the new topic, or the one after it
         // when the topic comes first: siblings are listed in the order of their
         // places, so the topic lies on that side of it.
-        if (neighbour == nextNode) {
-            offsetBefore(*g, pg, *ng, model, um);
-        } else {
-            ZDOutlineEditing::offsetGraphic(*g, pg, ng, model, um);
-            // A step past the one before may be past the one after as well
-            // (siblings closer than a step): it then takes that one's place.
-            if (next && LayoutManager::outlineOrderKey(*g, model) > LayoutManager::outlineOrderKey(*next, model)) {
-                const draw::Point to = next->geometricBounds().origin, from = g->geometricBounds().origin;
-                g->moveBy(to.x - from.x, to.y - from.y, um);
-            }
-        }
+        const int d = ZDOutlineEditing::offsetDirection(model, pg, ng);
+        if (neighbour == nextNode) offsetBefore(*g, pg, *ng, model, um);
+        else ZDOutlineEditing::offsetGraphic(*g, pg, ng, model, um);
+        // Siblings closer than a step: those after the new topic move on
+        // to make room, so it covers none and the order of places stays.
+        if (at >= 0) makeRoomAfter(*g, parent, static_cast<std::size_t>(at) + 1, d, model, um);
     } else {
         ZDLayer* active = model.activeLayer();
         if (!active || dynamic_cast<ZDLayerClone*>(active)) {
