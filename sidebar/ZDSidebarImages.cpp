@@ -11,6 +11,7 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelIconGraphics.h"
 #include "DravelShapes/ZDRenderSnapshot.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
@@ -70,7 +71,7 @@ void ZDSidebarImageRenderer::waitUntilIdle() { queue_->waitUntilAllOperationsAre
 draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long generation, draw::Size size, int scale,
                                                  const std::function<std::shared_ptr<const ZDRenderSnapshot>()>& take,
                                                  draw::Rect fitInto, Ready ready, const draw::Rect* source,
-                                                 bool neverEnlarge) {
+                                                 bool neverEnlarge, double thinnestLine) {
     auto& slot = entries_[key];
     if (!slot) slot = std::make_shared<Entry>();
     std::shared_ptr<Entry> e = slot;
@@ -95,7 +96,7 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
     auto result = std::make_shared<draw::Image::Ptr>();
     ++started_;
     const std::optional<draw::Rect> from = source ? std::optional<draw::Rect>(*source) : std::nullopt;
-    auto work = [snapshot, size, scale, fitInto, result, from, neverEnlarge](const fnd::Operation& op) {
+    auto work = [snapshot, size, scale, fitInto, result, from, neverEnlarge, thinnestLine](const fnd::Operation& op) {
         if (op.isCancelled()) return;
         draw::BitmapOptions options;
         options.scale = scale;
@@ -117,6 +118,7 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         props.backingScale = scale;
         props.isScreen = true;
         props.drawShadows = false;
+        props.thinnestPossibleLine = thinnestLine;
         snapshot->draw(cx, props);
         cx.restoreGState();
         if (op.isCancelled()) return;
@@ -155,21 +157,25 @@ draw::Image::Ptr ZDSidebarImageRenderer::layerIcon(ZDLayer& layer, unsigned long
     const draw::Rect canvas = m ? m->finiteCanvasRect() : draw::Rect();
     const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
     // A canvas too small to show anything at this size gives an empty picture.
-    const bool tooSmall = canvas.size.width <= 0 || canvas.size.height <= 0 ||
-                          [&] {
-                              const double s = std::min({fit.size.width / canvas.size.width,
-                                                         fit.size.height / canvas.size.height, 1.0});
-                              return canvas.size.width * s < 5 || canvas.size.height * s < 5;
-                          }();
+    const double s = canvas.size.width <= 0 || canvas.size.height <= 0
+                         ? 1.0
+                         : std::min({fit.size.width / canvas.size.width, fit.size.height / canvas.size.height, 1.0});
+    const bool tooSmall = canvas.size.width * s < 5 || canvas.size.height * s < 5;
     const draw::Rect source = canvas.isEmpty() ? draw::Rect(0, 0, 1, 1) : canvas;
     return request(l, generation, size, scale,
-                   [l, tooSmall] {
+                   [l, m, s, tooSmall] {
                        // The layer lists its graphics front first; they are drawn back first.
                        std::vector<std::shared_ptr<Graphic>> graphics;
-                       if (!tooSmall) graphics.assign(l->graphics().rbegin(), l->graphics().rend());
+                       if (!tooSmall && m) {
+                           const std::vector<std::shared_ptr<Graphic>> candidates(l->graphics().rbegin(),
+                                                                                  l->graphics().rend());
+                           // Only what a reader could make out at this scale.
+                           ZDModelAddIconDrawableGraphics(*m, candidates, graphics, s);
+                       }
                        return ZDRenderSnapshot::snapshotOfGraphics(graphics);
                    },
-                   fit, std::move(ready), &source, true);
+                   // Hairlines stay visible in a page shrunk to a thumbnail.
+                   fit, std::move(ready), &source, true, 0.4);
 }
 
 // The chit's picture of a graphic: a copy of it in the chit's square, its

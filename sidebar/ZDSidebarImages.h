@@ -64,7 +64,7 @@ private:
     draw::Image::Ptr request(const void* key, unsigned long generation, draw::Size size, int scale,
                              const std::function<std::shared_ptr<const ZDRenderSnapshot>()>& snapshot,
                              draw::Rect fitInto, Ready ready, const draw::Rect* source = nullptr,
-                             bool neverEnlarge = false);
+                             bool neverEnlarge = false, double thinnestLine = 0);
     std::unique_ptr<fnd::OperationQueue> queue_;
     std::map<const void*, std::shared_ptr<Entry>> entries_;
     std::shared_ptr<bool> alive_;

@@ -180,6 +180,9 @@ void ZDInspectorRegistry::loadConfigurations() {
     }
     center.post(ToolConfigurationNotification);
     loaded_ = true;
+    // Whoever loaded first (the Inspectors menu can, before the workspace is
+    // restored), the strips' later changes must reach the settings.
+    observeConfigurations();
     if (restoredWindows_) restoreFloatingWindows();
     makeFloatingControllers();
     if (switching_ >= 1 && switching_ <= 3) saveConfigurations();

@@ -1,12 +1,15 @@
 // The registry's layouts: first launch, the three built-in workspaces, saved
 // ones, what a configuration list may hold, and what is kept in the defaults.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "InspectorTestSupport.h"
+#include "PaneTestSupport.h"
 #include "kit/Screen.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDWorkspaceSheet.h"
@@ -298,3 +301,55 @@ TEST_F(RegistryTest, TheWorkspaceSheetKeepsTheBuiltInRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The classes of the panes of one tab of a sidebar layout, in order.
+std::vector<std::string> paneClassesOfTab(const fnd::Value& layout, const std::string& tab) {
+    std::vector<std::string> out;
+    for (const auto& t : layout["tabs"].arrayValue())
+        if (t["identifier"].stringValue() == tab)
+            for (const auto& p : t["subInspectors"].arrayValue()) out.push_back(p["class"].stringValue());
+    return out;
+}
+
+bool lists(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+}  // namespace
+
+// First launch: the Inspectors menu reads the sidebar layout before the
+// workspace is restored. A pane then moved to another tab in the sidebar must
+// be kept, and found there by the next launch.
+TEST_F(RegistryTest, OnTheFirstLaunchAPaneMovedInTheSidebarIsKeptForTheNextLaunch) {
+    // The shadow pane of the shipped layout stands in as a plain test pane here.
+    ZIInspector::registerInspectorClass("ZDIShadow", [](const fnd::Value& d) { return std::make_shared<panetest::TestPane>(d); });
+    struct Unregister {
+        ~Unregister() { ZIInspector::unregisterInspectorClass("ZDIShadow"); }
+    } unregister;
+    ASSERT_TRUE(defaults.objectForKey(ZIWorkspace::inspectorPreference()).isNull()) << "fresh settings";
+    ASSERT_TRUE(registry->sidebarInspectorConfiguration().isDictionary());
+    registry->restoreWorkspace();
+
+    std::string error;
+    auto strip = ZDTabbedInspector::makeWithDictionary(registry->sidebarInspectorConfiguration(), &error);
+    ASSERT_TRUE(strip) << error;
+    strip->setEmbedded(true);
+    std::shared_ptr<ZIInspector> shadow = strip->takeInspector("com.zorvworks.ZorvDravel.ShadowInspector");
+    ASSERT_TRUE(shadow);
+    ASSERT_TRUE(strip->groupWithIdentifier("Canvas"));
+    strip->groupWithIdentifier("Canvas")->addInspector(shadow);
+    strip->postConfigurationChangeNotification();
+
+    const fnd::Value stored = defaults.objectForKey(ZIWorkspace::inspectorPreference())["sidebarInspectorConfiguration"];
+    EXPECT_TRUE(lists(paneClassesOfTab(stored, "Canvas"), "ZDIShadow")) << "kept in the settings at once";
+    EXPECT_FALSE(lists(paneClassesOfTab(stored, "Object"), "ZDIShadow"));
+
+    // The next launch: a new registry over the same settings.
+    strip.reset();
+    registry->removeAllFloatingWindows();
+    registry = std::make_unique<ZDInspectorRegistry>();
+    registry->restoreWorkspace();
+    const fnd::Value& again = registry->sidebarInspectorConfiguration();
+    EXPECT_TRUE(lists(paneClassesOfTab(again, "Canvas"), "ZDIShadow"));
+    EXPECT_FALSE(lists(paneClassesOfTab(again, "Object"), "ZDIShadow"));
+}

@@ -1,6 +1,8 @@
 // Thumbnails and chits: drawn on a worker from a snapshot taken on the main
 // thread, delivered on the main thread (never after cancel), at a whole
 // device-pixel factor.
+#include <algorithm>
+
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
 #include "kit/ImageRegistry.h"
@@ -301,3 +303,38 @@ TEST_F(SidebarImagesTest, ALayersPictureShowsItsGraphicsInTheCanvasNeverEnlarged
 }
 
 }  // namespace
+
+namespace {
+
+// The darkest channel of any pixel of the image.
+int darkest(const draw::Image& image) {
+    auto bitmap = image.bitmap();
+    int d = 255;
+    for (int y = 0; y < bitmap.height; ++y)
+        for (int x = 0; x < bitmap.width; ++x) {
+            const draw::Rgba8 c = bitmap.colorAt(x, y);
+            if (c.a == 0) continue;
+            d = std::min({d, int(c.r), int(c.g), int(c.b)});
+        }
+    return d;
+}
+
+}  // namespace
+
+// A layer of ordinary 1-point outlines on a page-sized canvas: at thumbnail
+// scale the outlines are far under a pixel, and they must still show.
+TEST_F(SidebarImagesTest, ALayerThumbnailKeepsThinOutlinesVisible) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    for (double x : {40.0, 200.0, 400.0}) addBox(m, x, 100);
+    ASSERT_FALSE(m->layers().empty());
+    ZDLayer& layer = *m->layers().front();
+    ASSERT_EQ(layer.graphics().size(), 3u);
+    ZDSidebarImageRenderer r;
+    r.layerIcon(layer, 1, {40, 30}, 1, {});
+    deliver(r);
+    draw::Image::Ptr image = r.layerIcon(layer, 1, {40, 30}, 1, {});
+    ASSERT_NE(image, nullptr);
+    EXPECT_LT(darkest(*image), 0xC0) << "the outlines are drawn at least 0.4 pt wide";
+}
+

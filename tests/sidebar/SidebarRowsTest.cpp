@@ -100,6 +100,10 @@ TEST_F(SidebarRowsTest, RowsAndHeightsPerViewType) {
 TEST_F(SidebarRowsTest, GroupsExpandToTheirMembers) {
     DravelWindowController* wc = open(1);
     ZDModel* a = doc->canvas(0);
+    // A layer keeps its triangle while empty: it is where new graphics go.
+    ASSERT_TRUE(a->graphics().empty());
+    outline(wc)->reloadData();
+    EXPECT_TRUE(outline(wc)->isExpandable(a->combinedLayers().front().get()));
     auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
     auto y = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
     auto group = Group::groupWithGraphics({x, y});
