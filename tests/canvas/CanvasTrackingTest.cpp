@@ -310,6 +310,23 @@ TEST_F(Tracking, AKnobResizeOfAFittingTextKeepsTheGivenSizeThroughTyping) {
     }
 }
 
+// A shape that resizes itself to its text and does not wrap starts wrapping
+// at the width a knob gives it; Undo of the resize turns wrapping off again.
+TEST_F(Tracking, WideningAShapeThatFitsItsTextTurnsWrappingOn) {
+    auto g = std::static_pointer_cast<ShapedGraphic>(addBox(canvas, 100, 100, "Some text here"));
+    g->setTextFlow(TextPositionStyle::FlowResizeToFit, nullptr);
+    g->setAutoWrap(false, nullptr);
+    ASSERT_TRUE(g->sizesToFitText());
+    sel->clearAndSelectGraphic(g);
+    endTurn();
+    const draw::Point k = g->pointForKnob(6);
+    dragPath(k, {{k.x + 40, k.y}, {k.x + 80, k.y}});
+    EXPECT_TRUE(g->textPositionStyle()->autoWrap());
+    EXPECT_EQ(undo->undoActionName(), "Resize");
+    undo->undo();
+    EXPECT_FALSE(g->textPositionStyle()->autoWrap());
+}
+
 // The tip of a corner drag, plain and with Shift: both dimensions in the
 // canvas's units with their share of the size at the press.
 TEST_F(Tracking, TheResizeTipShowsBothDimensionsAndTheirPercentages) {
