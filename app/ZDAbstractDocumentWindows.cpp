@@ -33,6 +33,13 @@ DravelWindowController* ZDAbstractDocument::frontDravelWindowController() const 
 }
 
 kit::Window* ZDAbstractDocument::windowForSheet() const {
+    // The window the user works in, when it is one of ours: a sheet there
+    // neither raises another window of the document nor covers it.
+    if (kit::Application::exists())
+        if (kit::Window* main = kit::Application::shared().mainWindow())
+            if (auto* controller = dynamic_cast<DravelWindowController*>(main->windowController());
+                controller && controller->document() == this && controller->isWindowLoaded())
+                return main;
     if (DravelWindowController* front = frontDravelWindowController())
         if (front->isWindowLoaded()) return front->window();
     return kit::Document::windowForSheet();

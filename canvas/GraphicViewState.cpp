@@ -122,7 +122,9 @@ void GraphicView::zoomToSelection(kit::Object*) {
     const draw::Rect w = convertRectToView(visibleRect(), nullptr);
     if (!(r.width() > 0) || !(r.height() > 0)) return;
     if (viewModel_ && viewModel_->fitInWindow()) viewModel_->setFitInWindow(false);
-    setZoom(std::min(w.width() / r.width(), w.height() / r.height()));
+    // The fit is in screen points per canvas point; the zoom counts in the
+    // canvas's zoom basis (True Size Zoom), which setZoom divides out again.
+    setZoom(std::min(w.width() / r.width(), w.height() / r.height()) * baseZoomFactor());
     scrollGraphicsRectToVisible(r);
 }
 

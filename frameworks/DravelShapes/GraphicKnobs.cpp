@@ -5,6 +5,7 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDSelection.h"
 #include "foundation/UndoManager.h"
@@ -121,8 +122,9 @@ void Graphic::updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Poin
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) return;
     const draw::Rect gb = bounds_;
     double x = gb.x(), y = gb.y(), w = gb.width(), h = gb.height();
-    const draw::Size m = minimumSize();
+    draw::Size m = minimumSize();
     int k = state.knob();
+    auto* solid = isSolidGraphic() ? static_cast<SolidGraphic*>(this) : nullptr;
     const draw::Point c = center();
     const double theta = rotation_;
     const draw::Size O = state.originalSize();
@@ -139,6 +141,11 @@ void Graphic::updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Poin
         double d = minSide ? (centring ? 2 * (C.x - p.x) : (x + w) - p.x) : (centring ? 2 * (p.x - C.x) : p.x - x);
         double ox = x, ow = w;
         if (d >= 0) {
+            // A text that fits itself to its text wraps at the width it is given.
+            if (solid && solid->sizesToFitText() && !solid->textPositionStyle()->autoWrap()) {
+                solid->setAutoWrap(true, undoManager);
+                m = minimumSize();
+            }
             w = std::fmax(m.width, d);
             if (minSide) x = (ox + ow) - w;
         } else {
@@ -238,6 +245,14 @@ void Graphic::updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Poin
             nc = rotateAbout(nb.center(), c, theta);
         }
         setBounds({nc.x - nb.width() / 2, nc.y - nb.height() / 2, nb.width(), nb.height()}, nullptr);
+    }
+    // A size the user gives a text whose box follows its text stays through
+    // later changes of the text: a new width is kept and only the height
+    // follows the text; a new height keeps the whole box. A graphic being
+    // created keeps its fitting.
+    if (solid && !state.creating() && solid->autosizing() != 0) {
+        if (bounds_.height() != gb.height()) solid->setAutosizing(0, undoManager);
+        else if (bounds_.width() != gb.width() && solid->autosizing() == 1) solid->setAutosizing(2, undoManager);
     }
     didChange(GraphicChangeGeometry);
 }

@@ -82,6 +82,27 @@ TEST_F(DocumentWindowsTest, OneDocumentWindowAndTheActiveControllerFollowsTheMai
     EXPECT_EQ(first->currentlyActiveController(), firstWindow);
 }
 
+// Sheets go on the window a command came from: a second window of the same
+// document opened later does not take them once the user has gone back to
+// the first one (the window manager raises and activates it; kit's own
+// window order does not move).
+TEST_F(DocumentWindowsTest, TheSheetGoesOnTheDocumentsActiveWindow) {
+    auto doc = makeDocument();
+    DravelWindowController* one = show(*doc);
+    ASSERT_TRUE(one);
+    one->newEditorWindow(nullptr);
+    kit::Application::shared().processEvents();
+    ASSERT_EQ(doc->windowControllers().size(), 2u);
+    auto* two = dynamic_cast<DravelWindowController*>(doc->windowControllers().back().get());
+    ASSERT_TRUE(two && two != one);
+    two->window()->makeKeyAndOrderFront(nullptr);
+    kit::Application::shared().processEvents();
+    EXPECT_EQ(doc->windowForSheet(), two->window());
+    kit::Application::shared().setMainWindow(one->window());
+    kit::Application::shared().setKeyWindow(one->window());
+    EXPECT_EQ(doc->windowForSheet(), one->window());
+}
+
 TEST_F(DocumentWindowsTest, StencilWindowShowsOnlyWhileOpenForEditing) {
     ZDPaletteEditorWindowController::registerStoryboardController();
     auto stencil = makeDocument(fnd::TypeStencil);

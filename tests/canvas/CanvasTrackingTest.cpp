@@ -14,6 +14,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/TableGroup.h"
 #include "kit/TestHooks.h"
@@ -243,6 +244,87 @@ TEST_F(Tracking, TheEightKnobsResizeFlipCentreAndKeepTheAspect) {
         canvas->removeGraphics({g.get()}, nullptr);
         undo->removeAllActions();
     }
+}
+
+// A text made with the text tool fits its text (autosizing 1). A size the user
+// gives it with a knob stays through later typing: a new width is kept and
+// only the height follows the text (2), a new height keeps the whole box (0).
+// Undo of the resize brings back the fitting along with the size.
+TEST_F(Tracking, AKnobResizeOfAFittingTextKeepsTheGivenSizeThroughTyping) {
+    struct Case {
+        const char* name;
+        int knob;
+        draw::Point by;
+        int autosizing;  // after the drag
+        bool undoFirst;
+    };
+    const Case cases[] = {
+        {"widen", 6, {80, 0}, 2, false},
+        {"heighten", 4, {0, 40}, 0, false},
+        {"both", 5, {80, 40}, 0, false},
+        {"undo", 5, {80, 40}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 40, 30});
+        g->setVerticalPadding(0, nullptr);
+        g->setPaddingAroundTextInPixels(0, nullptr);
+        g->setAutoWrap(true, nullptr);
+        g->setAutosizing(1, nullptr);
+        g->setTextContents("Some text here", nullptr);
+        canvas->addGraphic(g, nullptr);
+        const draw::Rect fitted = g->geometricBounds();
+        ASSERT_GT(fitted.width(), 40);
+        sel->clearAndSelectGraphic(g);
+        endTurn();
+        const draw::Point k = g->pointForKnob(c.knob);
+        dragPath(k, {{k.x + c.by.x / 2, k.y + c.by.y / 2}, {k.x + c.by.x, k.y + c.by.y}});
+        const draw::Rect resized = g->geometricBounds();
+        EXPECT_NEAR(resized.width(), fitted.width() + c.by.x, 1e-9);
+        EXPECT_NEAR(resized.height(), fitted.height() + c.by.y, 1e-9);
+        EXPECT_EQ(undo->undoActionName(), "Resize");
+        if (c.undoFirst) {
+            undo->undo();
+            EXPECT_EQ(g->geometricBounds(), fitted);
+        }
+        EXPECT_EQ(g->autosizing(), c.autosizing);
+        TextArea* t = g->textArea();
+        t->beginEditing();
+        t->textStorage()->replaceCharacters({t->contents().length(), 0}, " and more");
+        t->endEditing(undo);
+        endTurn();
+        const draw::Rect typed = g->geometricBounds();
+        EXPECT_EQ(typed.origin, fitted.origin);
+        switch (c.autosizing) {
+        case 2:
+            EXPECT_EQ(typed.width(), resized.width());
+            EXPECT_NEAR(typed.height(), TextArea::sizeRequiredToFit(t->layout(), resized.width()).height, 0.5);
+            break;
+        case 0: EXPECT_EQ(typed, resized); break;
+        default:  // fitting again: the longer text widens the box
+            EXPECT_NEAR(typed.width(), TextArea::sizeRequiredToFit(t->layout(), draw::TextLayout::UnboundedWidth).width, 0.5);
+            EXPECT_GT(typed.width(), fitted.width());
+        }
+        canvas->removeGraphics({g.get()}, nullptr);
+        undo->removeAllActions();
+    }
+}
+
+// A shape that resizes itself to its text and does not wrap starts wrapping
+// at the width a knob gives it; Undo of the resize turns wrapping off again.
+TEST_F(Tracking, WideningAShapeThatFitsItsTextTurnsWrappingOn) {
+    auto g = std::static_pointer_cast<ShapedGraphic>(addBox(canvas, 100, 100, "Some text here"));
+    g->setTextFlow(TextPositionStyle::FlowResizeToFit, nullptr);
+    g->setAutoWrap(false, nullptr);
+    ASSERT_TRUE(g->sizesToFitText());
+    sel->clearAndSelectGraphic(g);
+    endTurn();
+    const draw::Point k = g->pointForKnob(6);
+    dragPath(k, {{k.x + 40, k.y}, {k.x + 80, k.y}});
+    EXPECT_TRUE(g->textPositionStyle()->autoWrap());
+    EXPECT_EQ(undo->undoActionName(), "Resize");
+    undo->undo();
+    EXPECT_FALSE(g->textPositionStyle()->autoWrap());
 }
 
 // The tip of a corner drag, plain and with Shift: both dimensions in the

@@ -12,6 +12,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/ZDCanvasConstants.h"
 #include "draw/TextLayout.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Event.h"
@@ -207,6 +208,32 @@ TEST_F(GraphTextViewEditing, ReturnEnterAndTabFollowTheTable) {
             }
         }
     }
+}
+
+// With the program's own defaults, Tab walks the canvas's texts: the first
+// Tab opens the first text with all of it selected, the next one moves on to
+// the next text and leaves the first as it was.
+TEST_F(GraphTextViewEditing, WithTheProgramsDefaultsTabTwiceMovesOnAndKeepsTheFirstText) {
+    auto registered = fnd::readPropertyListFile(ZD_SOURCE_DIR "/resources/Defaults.plist");
+    ASSERT_TRUE(registered.ok() && registered->isDictionary());
+    auto& d = fnd::UserDefaults::standardUserDefaults();
+    for (const char* k : {ReturnInsertsNewlineKey, TabInsertsTabKey}) {
+        ASSERT_TRUE(registered->dictionaryValue().contains(k)) << k;
+        d.setObject(k, registered->dictionaryValue().at(k));
+    }
+    auto other = controltest::addBox(doc->canvas(0), 200, 60, "Next");
+    wc->window()->makeFirstResponder(gv);
+    key("\t");
+    ASSERT_NE(gv->editorView(), nullptr);
+    TextArea* first = gv->editorView()->delegate();
+    ASSERT_TRUE(first == box->textArea() || first == other->textArea());
+    const std::string text = first->string();
+    key("\t");
+    EXPECT_EQ(first->string(), text);
+    EXPECT_FALSE(first->isEditing());
+    ASSERT_NE(gv->editorView(), nullptr);
+    EXPECT_NE(gv->editorView()->delegate(), first);
+    gv->endEditing();
 }
 
 TEST_F(GraphTextViewEditing, TheDefaultsAbsentReturnAndTabInsert) {

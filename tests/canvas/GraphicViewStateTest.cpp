@@ -4,6 +4,9 @@
 
 #include "tests/control.subproj/ControlTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Group.h"
 #include "canvas/GraphTextView.h"
@@ -139,6 +142,35 @@ TEST_F(GraphicViewWindowTest, RevealingTheSelectionKeepsAMarginAndFollowsTheEdit
     gv->scrollRectToVisible({0, 0, 10, 10});
     gv->scrollSelectionToVisible(nullptr);
     EXPECT_TRUE(revealed(*far));
+}
+
+// Zoom to Selection fills the visible area with the selection on screen
+// whatever the zoom basis: with True Size Zoom the zoom shown is the fit in
+// the basis's own units, and the selection is still all in sight.
+TEST_F(GraphicViewWindowTest, ZoomToSelectionFitsTheSelectionWhateverTheZoomBasis) {
+    ZDModel* canvas = doc->canvas(0);
+    auto a = controltest::addBox(canvas, 100, 100);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(a);
+    const draw::Rect drawn = ZDModel::integralDrawingBoundsForGraphics({a});
+    bool basisScales = false;
+    for (const int basis : {0, 1, 2}) {
+        SCOPED_TRACE(basis);
+        canvas->setZoomWYSIWYG(basis, nullptr);
+        gv->setZoom(1);
+        const double base = gv->baseZoomFactor();
+        if (std::fabs(base - 1) > 0.01) basisScales = true;
+        const draw::Rect shown = gv->convertRectToView(gv->visibleRect(), nullptr);
+        const double fit = std::min(shown.width() / drawn.width(), shown.height() / drawn.height());
+        gv->zoomToSelection(nullptr);
+        EXPECT_NEAR(gv->pixelsPerPoint(), fit, 1e-6);
+        EXPECT_NEAR(gv->zoomLevel(), fit * base, 1e-6);
+        EXPECT_NEAR(wc->viewModel()->zoomLevel(), fit * base, 1e-6);
+        // Revealing it keeps a 5-pixel margin, which the exact fit may cut on one side.
+        const double margin = 5 / gv->pixelsPerPoint() + 1e-6;
+        EXPECT_TRUE(draw::containsRect(gv->visibleRect(), draw::insetRect(drawn, margin, margin)));
+    }
+    EXPECT_TRUE(basisScales) << "no zoom basis here differs from 1: the cases above show nothing";
+    canvas->setZoomWYSIWYG(0, nullptr);
 }
 
 }  // namespace
