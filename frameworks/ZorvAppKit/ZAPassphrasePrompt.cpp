@@ -17,8 +17,7 @@ ZAPassphrasePrompt::ZAPassphrasePrompt(unsigned options) : options_(options), al
     alert_->addButtonWithTitle("OK");
     alert_->addButtonWithTitle("Cancel");
     auto accessory = std::make_unique<kit::View>(draw::Rect(0, 0, IconSize + 8 + FieldWidth, IconSize));
-    auto icon = std::make_unique<kit::ImageView>(draw::Rect(0, 0, IconSize, IconSize));
-    accessory->addSubview(std::move(icon));
+    icon_ = accessory->addSubview(std::make_unique<kit::ImageView>(draw::Rect(0, 0, IconSize, IconSize)));
     field_ = accessory->addSubview(std::make_unique<kit::SecureTextField>(
         draw::Rect(IconSize + 8, (IconSize - FieldHeight) / 2, FieldWidth, FieldHeight)));
     field_->setPlaceholderString("Password");
@@ -32,8 +31,8 @@ void ZAPassphrasePrompt::setTitle(std::string title) { alert_->setMessageText(st
 
 void ZAPassphrasePrompt::setIconFile(const std::string& path) {
     auto image = path.empty() ? nullptr : kit::Workspace::iconForFile(path, static_cast<int>(IconSize));
-    for (const auto& v : alert_->accessoryView()->subviews())
-        if (auto* icon = dynamic_cast<kit::ImageView*>(v.get())) icon->setImage(image);
+    if (!image) image = kit::Workspace::applicationIcon(static_cast<int>(IconSize));
+    icon_->setImage(image);
 }
 
 void ZAPassphrasePrompt::setHint(std::string hint) {

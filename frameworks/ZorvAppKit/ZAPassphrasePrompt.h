@@ -10,6 +10,7 @@
 
 namespace kit {
 class Alert;
+class ImageView;
 class SecureTextField;
 }  // namespace kit
 
@@ -42,10 +43,12 @@ public:
     // The prompt's alert and its password field (tests, and an answering hook).
     kit::Alert& alert() const { return *alert_; }
     kit::SecureTextField* passwordField() const { return field_; }
+    kit::ImageView* iconView() const { return icon_; }
 
 private:
     unsigned options_;
     std::string hint_, password_;
     std::unique_ptr<kit::Alert> alert_;
     kit::SecureTextField* field_ = nullptr;  // owned by the alert's accessory
+    kit::ImageView* icon_ = nullptr;         // likewise
 };

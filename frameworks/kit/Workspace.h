@@ -43,6 +43,9 @@ public:
     // The desktop's icon for a file, by its MIME type, from the icon theme, at
     // a size in pixels; null when the theme has none.
     static draw::Image::Ptr iconForFile(const std::string& path, int pixelSize);
+    // The program's own icon at a size in pixels: the theme's under the desktop
+    // file name, else the one installed beside the resources; null when neither.
+    static draw::Image::Ptr applicationIcon(int pixelSize);
 
     // The program and arguments composeMail starts.
     static std::vector<std::string> mailCommand(const std::vector<std::string>& to, const std::string& subject,

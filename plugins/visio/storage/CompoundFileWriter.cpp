@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 
 namespace cfb {
@@ -35,6 +36,7 @@ CompoundFileWriter::CompoundFileWriter(int sectorShift) : sectorShift_(sectorShi
     entries_.push_back(root);
     data_.emplace_back();
     positions_.push_back(0);
+    written_.push_back(false);
 }
 
 int CompoundFileWriter::create(std::uint32_t storage, std::u32string_view name, int type, std::uint32_t& out) {
@@ -43,7 +45,10 @@ int CompoundFileWriter::create(std::uint32_t storage, std::u32string_view name, 
     DirectoryEntry e;
     e.name = std::u32string(name);
     e.type = type;
-    const std::uint32_t number = static_cast<std::uint32_t>(entries_.size());
+    if (type == EntryStorage) e.created = static_cast<std::int64_t>(std::time(nullptr));
+    // The first unused entry is taken again, else one is appended.
+    std::uint32_t number = 1;
+    while (number < entries_.size() && entries_[number].type != EntryUnused) ++number;
     // Linked into the parent's tree by the name order, not rebalanced.
     if (entries_[storage].child == NoEntry) {
         e.color = 1;
@@ -62,10 +67,68 @@ int CompoundFileWriter::create(std::uint32_t storage, std::u32string_view name, 
             at = link;
         }
     }
-    entries_.push_back(e);
-    data_.emplace_back();
-    positions_.push_back(0);
+    if (number == entries_.size()) {
+        entries_.push_back(e);
+        data_.emplace_back();
+        positions_.push_back(0);
+        written_.push_back(false);
+    } else {
+        entries_[number] = e;
+    }
     out = number;
+    return StatusOK;
+}
+
+std::uint32_t CompoundFileWriter::chainLength(const std::vector<std::uint32_t>& table, std::uint32_t start) {
+    std::uint32_t n = 0;
+    for (std::uint32_t at = start; at != EndOfChain; at = table[at]) {
+        if (at >= table.size() || n >= table.size()) return 0;
+        ++n;
+    }
+    return n;
+}
+
+std::uint32_t CompoundFileWriter::freeListHead(const std::vector<std::uint32_t>& table) {
+    const auto it = std::find(table.begin(), table.end(), FreeSector);
+    return static_cast<std::uint32_t>(it - table.begin());
+}
+
+int CompoundFileWriter::unlinkEntry(std::uint32_t storage, std::uint32_t entry) {
+    if (storage >= entries_.size() || entry == 0 || entry >= entries_.size()) return StatusInvalidArgument;
+    // Find the link that points at the entry.
+    std::uint32_t* link = &entries_[storage].child;
+    std::size_t steps = 0;
+    while (*link != entry) {
+        if (*link == NoEntry || *link >= entries_.size() || ++steps > entries_.size()) return StatusNotFound;
+        const int c = compareNames(entries_[entry].name, entries_[*link].name);
+        link = c < 0 ? &entries_[*link].left : &entries_[*link].right;
+    }
+    DirectoryEntry& gone = entries_[entry];
+    std::uint32_t replacement;
+    if (gone.left == NoEntry) {
+        replacement = gone.right;
+    } else if (gone.right == NoEntry) {
+        replacement = gone.left;
+    } else {
+        // The leftmost node of the right subtree takes the entry's place,
+        // its links and its colour.
+        std::uint32_t* toLeftmost = &gone.right;
+        while (entries_[*toLeftmost].left != NoEntry) toLeftmost = &entries_[*toLeftmost].left;
+        replacement = *toLeftmost;
+        *toLeftmost = entries_[replacement].right;
+        entries_[replacement].left = gone.left;
+        entries_[replacement].right = gone.right;
+        entries_[replacement].color = gone.color;
+    }
+    *link = replacement;
+    DirectoryEntry unused;
+    unused.type = EntryUnused;
+    if (gone.type == EntryStorage) unused.child = NoEntry;
+    gone = unused;
+    data_[entry].clear();
+    positions_[entry] = 0;
+    written_[entry] = false;
+    timesGiven_.erase(entry);
     return StatusOK;
 }
 
@@ -86,6 +149,7 @@ int CompoundFileWriter::writeStream(std::uint32_t stream, const void* bytes, std
     if (data.size() < at + count) data.resize(static_cast<std::size_t>(at + count), '\0');
     data.replace(static_cast<std::size_t>(at), count, static_cast<const char*>(bytes), count);
     positions_[stream] = at + count;
+    written_[stream] = true;
     return StatusOK;
 }
 
@@ -109,6 +173,7 @@ int CompoundFileWriter::setStreamSize(std::uint32_t stream, std::uint64_t size) 
     if (stream >= entries_.size() || entries_[stream].type != EntryStream || size > MaxStreamSize)
         return StatusInvalidArgument;
     data_[stream].resize(static_cast<std::size_t>(size), '\0');
+    written_[stream] = true;
     return StatusOK;
 }
 
@@ -132,6 +197,12 @@ int CompoundFileWriter::closeCompoundFile() {
     if (outputPath_.empty()) return StatusOK;
     const std::string path = std::move(outputPath_);
     outputPath_.clear();
+    // Closing a written stream stamps it with the current time, unless its
+    // times were given.
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    for (std::size_t i = 1; i < entries_.size(); ++i)
+        if (entries_[i].type == EntryStream && written_[i] && !timesGiven_.count(static_cast<std::uint32_t>(i)))
+            entries_[i].created = now;
     return write(path);
 }
 
@@ -139,6 +210,7 @@ int CompoundFileWriter::setTimes(std::uint32_t entry, std::int64_t created, std:
     if (entry >= entries_.size()) return StatusInvalidArgument;
     entries_[entry].created = created;
     entries_[entry].modified = modified;
+    timesGiven_.insert(entry);
     return StatusOK;
 }
 
@@ -149,7 +221,15 @@ int CompoundFileWriter::setClassID(std::uint32_t entry, const std::uint8_t class
 }
 
 int CompoundFileWriter::write(const std::string& path) const {
-    const std::uint32_t S = 1u << sectorShift_;
+    const int status = writeWith(path, sectorShift_);
+    // A file reaching the large-file offset with 512-byte sectors is written
+    // again in version 4, with 4096-byte sectors.
+    if (status == StatusTooLarge && sectorShift_ == 9) return writeWith(path, 12);
+    return status == StatusTooLarge ? StatusExists : status;
+}
+
+int CompoundFileWriter::writeWith(const std::string& path, std::uint32_t shift) const {
+    const std::uint32_t S = 1u << shift;
     const std::uint32_t perSector = S / 4;
     std::vector<DirectoryEntry> dir = entries_;
     std::vector<std::uint32_t> fat;          // next sector of each regular sector
@@ -172,6 +252,7 @@ int CompoundFileWriter::write(const std::string& path) const {
     std::vector<std::uint32_t> miniFat;
     for (std::size_t i = 1; i < dir.size(); ++i) {
         if (dir[i].type != EntryStream) {
+            if (dir[i].type == EntryUnused) continue;
             dir[i].start = 0;
             continue;
         }
@@ -205,7 +286,7 @@ int CompoundFileWriter::write(const std::string& path) const {
         put32(e, 68, NoEntry);
         put32(e, 72, NoEntry);
         put32(e, 76, NoEntry);
-        if (i < dir.size()) {
+        if (i < dir.size() && dir[i].type != EntryUnused) {
             const DirectoryEntry& d = dir[i];
             for (std::size_t k = 0; k < d.name.size(); ++k) put16(e, 2 * k, static_cast<std::uint16_t>(d.name[k]));
             put16(e, 64, static_cast<std::uint16_t>((d.name.size() + 1) * 2));
@@ -219,7 +300,7 @@ int CompoundFileWriter::write(const std::string& path) const {
             if (d.created) put64(e, 100, fileTimeFromSeconds(d.created));
             if (d.modified) put64(e, 108, fileTimeFromSeconds(d.modified));
             put32(e, 116, d.start);
-            put64(e, 120, sectorShift_ == 9 ? static_cast<std::uint32_t>(d.size) : d.size);
+            put64(e, 120, shift == 9 ? static_cast<std::uint32_t>(d.size) : d.size);
         }
         directory += e;
     }
@@ -247,6 +328,8 @@ int CompoundFileWriter::write(const std::string& path) const {
         D = d;
     }
     if (used + F + D >= 0xFF000001ULL) return StatusExists;
+    // The last sector starts at (sectors) * S, behind the header sector.
+    if (shift == 9 && (used + F + D) * S >= largeFileOffset_) return StatusTooLarge;
     const std::uint32_t firstFat = static_cast<std::uint32_t>(used);
     const std::uint32_t firstDifat = static_cast<std::uint32_t>(used + F);
     for (std::uint64_t i = 0; i < F; ++i) fat.push_back(FATSector);
@@ -259,13 +342,14 @@ int CompoundFileWriter::write(const std::string& path) const {
     const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(header.data(), signature, 8);
     put16(header, 24, 0x003E);
-    put16(header, 26, sectorShift_ == 9 ? 3 : 4);
+    put16(header, 26, shift == 9 ? 3 : 4);
     put16(header, 28, 0xFFFE);
-    put16(header, 30, static_cast<std::uint16_t>(sectorShift_));
+    put16(header, 30, static_cast<std::uint16_t>(shift));
     put16(header, 32, 6);
-    put32(header, 40, sectorShift_ == 9 ? 0 : static_cast<std::uint32_t>(directory.size() / S));
+    put32(header, 40, shift == 9 ? 0 : static_cast<std::uint32_t>(directory.size() / S));
     put32(header, 44, static_cast<std::uint32_t>(F));
     put32(header, 48, firstDirectory);
+    put32(header, 52, 1);  // transaction signature
     put32(header, 56, MiniCutoff);
     put32(header, 60, firstMiniFat);
     put32(header, 64, miniFatCount);
@@ -284,7 +368,7 @@ int CompoundFileWriter::write(const std::string& path) const {
         std::string s(S, '\0');
         for (std::uint32_t k = 0; k < perSector - 1; ++k, ++next)
             put32(s, 4 * k, next < F ? firstFat + static_cast<std::uint32_t>(next) : FreeSector);
-        put32(s, 4 * (perSector - 1), i + 1 < D ? firstDifat + static_cast<std::uint32_t>(i) + 1 : EndOfChain);
+        put32(s, 4 * (perSector - 1), firstDifat + static_cast<std::uint32_t>(i) + 1);
         out.write(s.data(), static_cast<std::streamsize>(s.size()));
     }
     out.close();

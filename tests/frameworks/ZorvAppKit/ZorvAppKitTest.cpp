@@ -29,6 +29,8 @@
 #include "draw/Image.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
+#include "kit/ImageView.h"
+#include "kit/Workspace.h"
 #include "kit/SecureTextField.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
@@ -369,6 +371,22 @@ TEST_F(AppKit, PassphrasePromptGivesTheTypedPasswordOnlyWhenConfirmed) {
         EXPECT_EQ(seen, (std::vector<std::string>{"The document \"Plan.tyline\" requires a password to open.",
                                                   c.informative}));
     }
+}
+
+// A file the icon theme has no picture for still gets an icon in the prompt:
+// the program's own, found among the icons it ships.
+TEST_F(AppKit, PassphrasePromptShowsTheApplicationIconWhenTheFileHasNone) {
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "Plan.zq-no-such-type";
+    std::ofstream(file) << "\x01\x02\x03";
+    ASSERT_EQ(kit::Workspace::iconForFile(file.string(), 32), nullptr) << "the theme has an icon for this file";
+    ZAPassphrasePrompt prompt;
+    ASSERT_NE(prompt.iconView(), nullptr);
+    prompt.setIconFile(file.string());
+    auto shown = prompt.iconView()->image();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GT(shown->pixelWidth(), 0);
+    EXPECT_GT(shown->pixelHeight(), 0);
+    std::filesystem::remove(file);
 }
 
 // Rows of dark pixels in the drawn tip, counted as runs: one per line of text.

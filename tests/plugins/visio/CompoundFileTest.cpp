@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -261,6 +264,11 @@ TEST_F(CompoundFileTest, FatSectorsBeyondTheHeaderAreFoundThroughTheDifat) {
         const std::string file = slurp(p);
         EXPECT_EQ(headerU32(file, 44), c.fatSectors);
         EXPECT_EQ(headerU32(file, 72), c.difatSectors);
+        if (c.difatSectors) {
+            // The last slot of a DIFAT sector holds its own number plus one.
+            const std::uint32_t difat = headerU32(file, 68);
+            EXPECT_EQ(headerU32(file, (difat + 1) * 512 + 508), difat + 1);
+        }
         std::unique_ptr<CompoundFile> cf;
         ASSERT_EQ(CompoundFile::openCompoundFile(p.string(), 0, cf), StatusOK) << c.fatSectors;
         EXPECT_EQ(streamBytes(*cf, 0, "Big"), data) << c.fatSectors;
@@ -387,4 +395,188 @@ TEST_F(CompoundFileTest, SharedVisioFixturesOpen) {
         EXPECT_GT(bytes.size(), 0u) << e.path();
     }
     EXPECT_GT(seen, 0);
+}
+
+// The header of every written file, read by offset, and its contents read
+// back: 512-byte sectors in version 3, and 4096-byte sectors in version 4
+// once the file reaches the large-file offset.
+TEST_F(CompoundFileTest, HeaderFieldsAndTheSwitchToVersionFour) {
+    // Offsets relative to where the last 512-byte sector of this content
+    // starts (the file's size less one sector), or absolute.
+    const struct {
+        const char* what;
+        bool relative;
+        std::int64_t largeFileOffset;
+        std::size_t bigBytes;
+        std::uint16_t major, shift;
+    } cases[] = {
+        {"small file", false, 0x7FFF0001, 9000, 3, 9},
+        {"last sector just below the offset", true, 1, 9000, 3, 9},
+        {"last sector at the offset", true, 0, 9000, 4, 12},
+        {"far beyond it", false, 4096, 50000, 4, 12},
+    };
+    std::uint64_t lastSector = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompoundFileWriter w;
+        w.setLargeFileOffset(c.relative ? lastSector + c.largeFileOffset : c.largeFileOffset);
+        const fs::path p = dir / "header.cfb";
+        ASSERT_EQ(w.attachOutputFile(p.string()), StatusOK);
+        std::uint32_t big = 0, small = 0, sub = 0, inner = 0;
+        w.createChildStream(0, widen("VisioDocument"), big);
+        w.createChildStream(0, widen("Small"), small);
+        w.createChildStorage(0, widen("Sub"), sub);
+        w.createChildStream(sub, widen("Inner"), inner);
+        const std::string a = pattern(c.bigBytes, 1), b = pattern(300, 2), d = pattern(5000, 3);
+        w.writeStream(big, a.data(), a.size());
+        w.writeStream(small, b.data(), b.size());
+        w.writeStream(inner, d.data(), d.size());
+        ASSERT_EQ(w.closeCompoundFile(), StatusOK);
+
+        const std::string file = slurp(p);
+        const std::uint32_t S = 1u << c.shift;
+        ASSERT_EQ(file.size() % S, 0u);
+        auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(headerU32(file, at) & 0xFFFF); };
+        EXPECT_EQ(u16(24), 0x003E);
+        EXPECT_EQ(u16(26), c.major);
+        EXPECT_EQ(u16(28), 0xFFFE);
+        EXPECT_EQ(u16(30), c.shift);
+        EXPECT_EQ(u16(32), 6);
+        EXPECT_EQ(headerU32(file, 52), 1u) << "transaction signature";
+        EXPECT_EQ(headerU32(file, 56), 4096u);
+        // Directory sectors are counted only for sectors above 512 bytes.
+        const std::uint32_t dirSectors = headerU32(file, 40);
+        if (c.shift == 9) {
+            EXPECT_EQ(dirSectors, 0u);
+        } else {
+            EXPECT_EQ(dirSectors, 1u);
+            EXPECT_EQ(file.find_first_not_of('\0', 512), S + 0) << "the header sector is padded with zeros";
+        }
+        const std::uint32_t fatSectors = headerU32(file, 44);
+        ASSERT_LT(fatSectors, 109u);
+        for (std::uint32_t i = 0; i < 109; ++i)
+            EXPECT_EQ(headerU32(file, 76 + 4 * i), i < fatSectors ? headerU32(file, 76) + i : FreeSector) << i;
+        if (!c.relative && c.shift == 9) lastSector = file.size() - 512;
+
+        std::unique_ptr<CompoundFile> cf;
+        ASSERT_EQ(CompoundFile::openCompoundFile(p.string(), 0, cf), StatusOK);
+        EXPECT_EQ(cf->majorVersion(), c.major);
+        EXPECT_EQ(cf->sectorSize(), S);
+        EXPECT_EQ(streamBytes(*cf, 0, "VisioDocument"), a);
+        EXPECT_EQ(streamBytes(*cf, 0, "Small"), b);
+        std::uint32_t subRead = 0;
+        ASSERT_EQ(cf->openChildStorage(0, widen("Sub"), subRead), StatusOK);
+        EXPECT_EQ(streamBytes(*cf, subRead, "Inner"), d);
+    }
+}
+
+// New storages and the streams written before closing carry the time they
+// were made or closed; given times are kept; an unwritten stream has none.
+TEST_F(CompoundFileTest, NewStoragesAndClosedStreamsCarryTheCurrentTime) {
+    const auto before = static_cast<std::int64_t>(std::time(nullptr));
+    CompoundFileWriter w;
+    const fs::path p = dir / "times.cfb";
+    ASSERT_EQ(w.attachOutputFile(p.string()), StatusOK);
+    std::uint32_t storage = 0, written = 0, untouched = 0, given = 0;
+    w.createChildStorage(0, widen("Storage"), storage);
+    w.createChildStream(0, widen("Written"), written);
+    w.createChildStream(0, widen("Untouched"), untouched);
+    w.createChildStream(0, widen("Given"), given);
+    w.writeStream(written, "abc", 3);
+    w.writeStream(given, "abc", 3);
+    w.setTimes(given, 1700000000, 1700000100);
+    ASSERT_EQ(w.closeCompoundFile(), StatusOK);
+    const auto after = static_cast<std::int64_t>(std::time(nullptr));
+
+    std::unique_ptr<CompoundFile> cf;
+    ASSERT_EQ(CompoundFile::openCompoundFile(p.string(), 0, cf), StatusOK);
+    std::vector<StgInfo> children;
+    ASSERT_EQ(cf->getChildrenInfo(0, children), StatusOK);
+    const struct {
+        const char* name;
+        bool now;
+        std::int64_t created;
+    } cases[] = {{"Storage", true, 0}, {"Written", true, 0}, {"Untouched", false, 0}, {"Given", false, 1700000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t number = NoEntry;
+        for (std::uint32_t i = 1; const DirectoryEntry* e = cf->entry(i); ++i)
+            if (e->name == widen(c.name)) number = i;
+        ASSERT_NE(number, NoEntry);
+        const std::int64_t created = cf->entry(number)->created;
+        if (c.now) {
+            EXPECT_GE(created, before);
+            EXPECT_LE(created, after);
+        } else {
+            EXPECT_EQ(created, c.created);
+        }
+    }
+}
+
+// Measuring chains and finding the free-list head in a table.
+TEST_F(CompoundFileTest, ChainsMeasuredAndTheFreeListHead) {
+    const std::vector<std::uint32_t> table = {1, 2, EndOfChain, FreeSector, 5, 4, 9, FreeSector};
+    const struct {
+        std::uint32_t start, length;
+    } chains[] = {{0, 3}, {2, 1}, {EndOfChain, 0}, {4, 0} /* loops */, {6, 0} /* leaves the table */, {3, 0}};
+    for (const auto& c : chains) EXPECT_EQ(CompoundFileWriter::chainLength(table, c.start), c.length) << c.start;
+    EXPECT_EQ(CompoundFileWriter::freeListHead(table), 3u);
+    EXPECT_EQ(CompoundFileWriter::freeListHead({1, EndOfChain}), 2u);
+}
+
+// Taking an entry out of the child tree keeps every other child findable,
+// whether it was a leaf, had one child or two; its entry is used again.
+TEST_F(CompoundFileTest, UnlinkedEntriesLeaveTheRestOfTheTreeFindable) {
+    // Inserted in this order the tree is  D( B(A, C), F(E, G) ), unbalanced
+    // below: G has H on its right.
+    const char* names[] = {"D", "B", "F", "A", "C", "E", "G", "H"};
+    const struct {
+        const char* what;
+        std::vector<const char*> removed;
+    } cases[] = {
+        {"a leaf", {"A"}},
+        {"one child", {"G"}},
+        {"two children", {"B"}},
+        {"the top", {"D"}},
+        {"the top twice", {"D", "E"}},
+        {"all of them", {"D", "B", "F", "A", "C", "E", "G", "H"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompoundFileWriter w;
+        std::map<std::string, std::uint32_t> numbers;
+        for (const char* n : names) {
+            ASSERT_EQ(w.createChildStream(0, widen(n), numbers[n]), StatusOK);
+            const std::string body = std::string("body of ") + n;
+            w.writeStream(numbers[n], body.data(), body.size());
+        }
+        for (const char* r : c.removed) ASSERT_EQ(w.unlinkEntry(0, numbers[r]), StatusOK) << r;
+        EXPECT_EQ(w.unlinkEntry(0, numbers[c.removed[0]]), StatusNotFound);
+        // The first unused entry is taken again.
+        std::uint32_t again = 0;
+        ASSERT_EQ(w.createChildStream(0, widen("New"), again), StatusOK);
+        std::uint32_t lowest = NoEntry;
+        for (const char* r : c.removed) lowest = std::min(lowest, numbers[r]);
+        EXPECT_EQ(again, lowest);
+
+        const fs::path p = dir / "unlinked.cfb";
+        ASSERT_EQ(w.write(p.string()), StatusOK);
+        std::unique_ptr<CompoundFile> cf;
+        ASSERT_EQ(CompoundFile::openCompoundFile(p.string(), 0, cf), StatusOK);
+        std::vector<StgInfo> children;
+        ASSERT_EQ(cf->getChildrenInfo(0, children), StatusOK);
+        EXPECT_EQ(children.size(), std::size(names) - c.removed.size() + 1);
+        for (const char* n : names) {
+            const bool gone = std::find_if(c.removed.begin(), c.removed.end(),
+                                           [&](const char* r) { return std::string(r) == n; }) != c.removed.end();
+            int status = 0;
+            const std::string bytes = streamBytes(*cf, 0, n, &status);
+            if (gone) {
+                EXPECT_EQ(status, StatusNotFound) << n;
+            } else {
+                EXPECT_EQ(bytes, std::string("body of ") + n) << n;
+            }
+        }
+        EXPECT_EQ(streamBytes(*cf, 0, "New"), "");
+    }
 }
