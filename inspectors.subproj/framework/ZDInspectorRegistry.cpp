@@ -5,6 +5,7 @@
 #include "DravelShapes/PatternColors.h"
 #include "DravelShapes/StyleElements.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDShownObjectSet.h"
 #include "inspectors.subproj/controls/ZDPatternColorPicker.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
@@ -333,7 +334,22 @@ std::shared_ptr<ZDFloatingStencilWindowController> ZDInspectorRegistry::stencilW
     return w;
 }
 
+std::shared_ptr<const ZDShownObjectSet> ZDInspectorRegistry::mainWindowInspection() {
+    DravelWindowController* found = nullptr;
+    if (kit::Window* main = kit::Application::shared().mainWindow())
+        found = dynamic_cast<DravelWindowController*>(main->windowController());
+    for (const auto& doc : kit::DocumentController::shared().documents()) {
+        if (found) break;
+        for (const auto& wc : doc->windowControllers())
+            if ((found = dynamic_cast<DravelWindowController*>(wc.get()))) break;
+    }
+    auto set = std::make_shared<ZDShownObjectSet>();
+    if (found && found->document()) found->addInspectedObjects(*set);
+    return set;
+}
+
 void ZDInspectorRegistry::delayedFloat() {
+    std::shared_ptr<const ZDShownObjectSet> selection;
     for (auto& base : controllers_) {
         auto* c = static_cast<ZDInspectorController*>(base.get());
         const draw::Rect frame = c->isWindowLoaded() ? c->window()->frame() : draw::Rect{};
@@ -345,6 +361,10 @@ void ZDInspectorRegistry::delayedFloat() {
         }
         c->setExpanded(true, {frame.origin.x, frame.origin.y + frame.size.height});
         c->orderFront();
+        // A window made by the switch has inspected nothing yet: it takes the
+        // document window's selection now, not at the next selection change.
+        if (!selection) selection = mainWindowInspection();
+        if (!c->inspector()->inspectSet(selection)) c->inspector()->setNeedsUpdate();
         c->updateInspector();
         c->inspector()->layoutSelectedTabs();
     }

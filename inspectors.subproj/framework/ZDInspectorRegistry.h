@@ -31,6 +31,7 @@ class WindowController;
 }
 class ZDFloatingStencilWindowController;
 class ZDInspectorRegistry;
+class ZDShownObjectSet;
 
 // The target of the Inspectors menu's workspace items.
 class ZDWorkspaceMenuTarget : public kit::Responder {
@@ -85,6 +86,8 @@ public:
     void saveConfigurations();
     void restoreFloatingWindows();
     void delayedFloat();
+    // What the main document window (else the first one) inspects; empty when there is none.
+    std::shared_ptr<const ZDShownObjectSet> mainWindowInspection();
     // The first turn of the application: the stored layout, or "Sidebar" on a first launch.
     void controllerStartedRunning() override;
     void rulerConfigurationChanged(const void* object, const fnd::Value& configuration);

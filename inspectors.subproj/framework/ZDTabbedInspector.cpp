@@ -457,6 +457,10 @@ void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool 
     for (const auto& s : selected)
         if (std::find(tabs_.begin(), tabs_.end(), s) != tabs_.end()) kept.push_back(s);
     selected_ = (updateSelection || kept.empty()) ? made->selected_ : kept;
-    if (groupsMade_) rebuildGroups();
+    if (groupsMade_) {
+        rebuildGroups();
+        // Groups made by the new layout show what the strip inspects.
+        inspectShownGroups();
+    }
     layoutSelectedTabs();
 }

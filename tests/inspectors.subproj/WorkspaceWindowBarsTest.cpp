@@ -3,7 +3,11 @@
 // window when a workspace is switched to.
 #include "../control.subproj/ControlTestSupport.h"
 
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "kit/DocumentController.h"
 
 using namespace controltest;
@@ -40,6 +44,53 @@ TEST_F(WorkspaceWindowBarsTest, TheBarsGoToAndComeFromTheDocumentWindows) {
     registry->takeWindowBarsIntoWorkspace();
     EXPECT_TRUE(registry->workspace().toolbarVisible());
     EXPECT_FALSE(registry->workspace().statusbarVisible());
+}
+
+// The inspector windows a switch shows read the document window's selection
+// at once: their panes do not wait for the selection to change.
+TEST_F(WorkspaceWindowBarsTest, WindowsShownByASwitchInspectTheSelection) {
+    DravelWindowController* wc = open();
+    ASSERT_TRUE(wc);
+    kit::DocumentController::shared().addDocument(doc);
+    registry = std::make_unique<ZDInspectorRegistry>();
+    auto box = addBox(doc->canvas(0), 10, 10);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({box});
+    wc->performUpdateInspectorSidebar();
+    display();
+    const std::vector<std::shared_ptr<Graphic>> selected{box};
+    auto expectInspected = [&](ZDTabbedInspector* strip, const char* where) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(strip);
+        const auto shown = strip->shownGroups();
+        ASSERT_FALSE(shown.empty());
+        for (ZDContainingInspector* g : shown) {
+            if (g->identifier() == StencilInspectorGroupIdentifier) continue;
+            EXPECT_EQ(g->selectedGraphics(), selected) << g->identifier();
+        }
+    };
+
+    for (int mode : {3, 2}) {
+        SCOPED_TRACE(mode);
+        if (mode == 3) registry->switchToFloatingTabless();
+        else registry->switchToFloating();
+        int checked = 0;
+        for (const auto& base : registry->controllers()) {
+            auto* c = static_cast<ZDInspectorController*>(base.get());
+            const auto& tabs = c->inspector()->tabIdentifiers();
+            if (tabs.size() == 1 && tabs.front() == StencilInspectorGroupIdentifier) continue;
+            EXPECT_TRUE(c->isVisible());
+            EXPECT_GT(c->inspector()->layoutCount(), 0);
+            expectInspected(c->inspector(), c->inspectorIdentifier().c_str());
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
+
+    // Back to the sidebar: its rebuilt tabs show the selection too.
+    registry->switchToDefaultWorkspace();
+    ASSERT_TRUE(wc->isShowingInspectorSidebar());
+    expectInspected(wc->inspectorViewController()->loadedTabbedInspector(), "sidebar");
+    registry->closeFloatingStencilWindows();
 }
 
 }  // namespace
