@@ -153,6 +153,9 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
     // The rules come first; a command's own check can only narrow them.
     const unsigned v = validateSelector(a, const_cast<kit::UserInterfaceItem*>(&item));
     if (v == 0) return false;
+    // A presentation keeps its own zoom.
+    if (v != 1 && presentationMode() && (a == kit::Selector("toggleFitInWindow:") || a == kit::Selector("previousZoom:")))
+        return false;
     if (auto it = commandRegistry().validators.find(a); it != commandRegistry().validators.end())
         return it->second(*this, item);
     if (v == 1) return true;

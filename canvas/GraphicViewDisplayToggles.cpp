@@ -72,8 +72,12 @@ std::optional<bool> GraphicView::validateDisplayToggle(const kit::UserInterfaceI
     const kit::Selector a = item.action();
     ZDModel* m = graphModel();
     ZDPortfolio* p = m ? m->portfolio() : nullptr;
+    // All three sit under a heading in the View menu.
     auto answer = [&](bool enabled, bool on) {
-        if (menuItem) menuItem->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+        if (menuItem) {
+            menuItem->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+            menuItem->setIndentationLevel(2);
+        }
         return enabled;
     };
     if (a == kit::Selector("showsGridMenuAction:")) return answer(m && !isReadOnly(), m && m->gridInfo().showsGrid);

@@ -11,6 +11,11 @@ public:
     ZDBezierPointsTool() : ZDTool("Point Editor") {}
     std::string baseImageName() const override { return "BezierPoints"; }
     bool isPointsTool() const override { return true; }
+    std::string toolTip() const override { return "Point Editor" + parentheticalHotKeyString() + ": manipulate shape points"; }
+    // It stays until another tool is chosen, and presses select as the
+    // selection tool's do.
+    bool alwaysSticky() const override { return true; }
+    bool allowsGraphicSelectionChanges() const override { return true; }
     bool acceptsMouseMovedEvents() const override { return true; }
     // Over a point handle of the selected shape the two-way arrow, over its
     // outline the crosshair, elsewhere the arrow.

@@ -30,6 +30,9 @@ public:
 
     ZDBrowseTool() : ZDTool("Browse") {}
     bool isReadOnly() const override { return true; }
+    std::string toolTip() const override {
+        return "Action Browse Tool" + parentheticalHotKeyString() + ": Click an object to perform its action";
+    }
     std::string baseImageName() const override { return "BrowseAction"; }
     std::string imageName() const override { return "BrowseActiontool-Normal"; }
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::pointingHand(); }

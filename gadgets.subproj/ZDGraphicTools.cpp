@@ -17,6 +17,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -749,6 +750,17 @@ ZDShapeTool::ZDShapeTool(std::string label, std::shared_ptr<Graphic> prototype)
     : ZDGraphicTool(std::move(label), std::move(prototype)) {}
 std::string ZDShapeTool::toolTip() const { return "Shape Tool" + parentheticalHotKeyString() + ": Create shapes"; }
 
+bool ZDShapeTool::graphicAppliesToTool(const Graphic& graphic) const {
+    if (!ZDGraphicTool::graphicAppliesToTool(graphic)) return false;
+    if (dynamic_cast<const SolidGraphic*>(&graphic)) {
+        const auto image = graphic.imageFill();
+        if (image && !image->isEmpty()) return true;
+    }
+    const auto fill = graphic.fillStyle();
+    const auto stroke = graphic.strokeStyle();
+    return (fill && fill->draws()) || (stroke && stroke->draws());
+}
+
 namespace {
 // A borderless text shape showing a sample letter of the style.
 std::shared_ptr<Graphic> textPrototype() { return textshape::defaultTextShape(fnd::localizedString("A")); }
@@ -769,6 +781,10 @@ void adjustTextPrototype(SolidGraphic& g) {
 }  // namespace
 
 ZDTextTool::ZDTextTool() : ZDGraphicTool("Text", textPrototype()) {}
+
+std::string ZDTextTool::toolTip() const {
+    return "Text Tool" + parentheticalHotKeyString() + ": Create new text or edit existing text";
+}
 
 void ZDTextTool::graphicChanged(Graphic& graphic) {
     auto* solid = dynamic_cast<SolidGraphic*>(&graphic);
@@ -956,6 +972,15 @@ void ZDTextTool::swallowHeldHotKey(GraphicView& view) {
 }
 
 ZDLineTool::ZDLineTool() : ZDLineTool("Line") {}
+
+std::string ZDLineTool::toolTip() const {
+    return "Line Tool" + parentheticalHotKeyString() + ": Draw lines or connect objects";
+}
+
+bool ZDLineTool::graphicAppliesToTool(const Graphic& graphic) const {
+    const std::string_view name = graphic.className();
+    return name == "LineGraphic" || name == "ConnectedGraphic";
+}
 
 ZDLineTool::ZDLineTool(std::string label)
     : ZDGraphicTool(std::move(label), LineGraphic::lineWithPoints({{0, 0}, {72, 0}})) {}

@@ -221,6 +221,8 @@ class ZDShapeTool : public ZDGraphicTool {
 public:
     ZDShapeTool();
     std::string toolTip() const override;
+    // A shape of the prototype's class that shows something: an image, a fill or a stroke.
+    bool graphicAppliesToTool(const Graphic& graphic) const override;
 
 protected:
     ZDShapeTool(std::string label, std::shared_ptr<Graphic> prototype);
@@ -231,6 +233,7 @@ protected:
 class ZDTextTool : public ZDGraphicTool {
 public:
     ZDTextTool();
+    std::string toolTip() const override;
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::IBeam(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     bool acceptsMouseMovedEvents() const override { return true; }
@@ -260,6 +263,9 @@ class ZDLineTool : public ZDGraphicTool {
 public:
     ZDLineTool();
     explicit ZDLineTool(std::string label);
+    std::string toolTip() const override;
+    // Lines and connected shapes, whichever the current prototype is.
+    bool graphicAppliesToTool(const Graphic& graphic) const override;
     bool acceptsMouseMovedEvents() const override { return true; }
     // Shows the graphic a line started here would connect to, and the
     // magnet it would take (the view's line target and its target info).

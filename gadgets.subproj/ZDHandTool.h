@@ -15,6 +15,7 @@ class ZDHandTool : public ZDTool {
 public:
     ZDHandTool() : ZDTool("Hand") {}
     bool isReadOnly() const override { return true; }
+    std::string toolTip() const override { return "Hand" + parentheticalHotKeyString() + ": Drag the canvas around"; }
     bool isAllowedInPresentationMode() const override { return true; }
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::openHand(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;

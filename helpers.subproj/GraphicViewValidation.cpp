@@ -319,7 +319,11 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
         if (toolbarItem && p && is("toggleSmartAndDistanceGuides:"))
             toolbarItem->setImageName(p->smartGuidesEnabled() || p->distanceGuidesEnabled() ? "ToolbarSmartGuides"
                                                                                              : "ToolbarSmartGuidesOff");
-        if (menuItem && p) {
+        // Lock Guides reads as the command it would run, with no check mark.
+        if (menuItem && p && is("lockGuides:")) {
+            menuItem->setTitle(fnd::localizedString(p->guidesLocked() ? "Unlock Guides" : "Lock Guides"));
+            menuItem->setState(kit::ControlState::Off);
+        } else if (menuItem && p) {
             bool on = is("lockGuides:")           ? p->guidesLocked()
                       : is("toggleSmartGuides:")  ? p->smartGuidesEnabled()
                       : is("toggleDistanceGuides:") ? p->distanceGuidesEnabled()

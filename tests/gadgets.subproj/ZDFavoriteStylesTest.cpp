@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineGraphic.h"
@@ -327,6 +328,40 @@ TEST_F(FavoriteStyles, WholeEntriesAsStoredBeforeAreStillReadAndPenCurvesAreStor
     ZDPenTool pen;
     EXPECT_EQ(pen.defaultPrototype(), nullptr);
     EXPECT_TRUE(pen.reducedPropertyList(*pen.prototype()).contains("Class"));
+}
+
+}  // namespace
+
+namespace {
+
+// Which graphics of a canvas count as styles of the shape tool and of the line tool.
+TEST_F(FavoriteStyles, TheShapeToolTakesShapesThatShowSomethingAndTheLineToolLinesAndConnectedShapes) {
+    TestShapeTool shapes;
+    ZDLineTool lines;
+    auto bare = [](bool fill, bool stroke, bool withImage) {
+        auto g = withImage ? boxWithImage(8) : box(1);
+        g->setFillStyleDraws(fill, nullptr);
+        g->setStrokeStyleDraws(stroke, nullptr);
+        return std::shared_ptr<Graphic>(g);
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<Graphic> graphic;
+        bool shapeTool, lineTool;
+    };
+    const Case cases[] = {
+        {"filled and stroked", bare(true, true, false), true, false},
+        {"fill only", bare(true, false, false), true, false},
+        {"stroke only", bare(false, true, false), true, false},
+        {"neither, with an image", bare(false, false, true), true, false},
+        {"neither, no image", bare(false, false, false), false, false},
+        {"a line", LineGraphic::lineWithPoints({{0, 0}, {50, 50}}), false, true},
+        {"a connected shape", std::make_shared<ConnectedGraphic>(), false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shapes.graphicAppliesToTool(*c.graphic), c.shapeTool) << c.name;
+        EXPECT_EQ(lines.graphicAppliesToTool(*c.graphic), c.lineTool) << c.name;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/canvas/CanvasInteractionSupport.h"
 
 #include <algorithm>
+#include <map>
 
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -14,7 +15,10 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/StickyMatrix.h"
+#include "gadgets.subproj/ZDBezierPointsTool.h"
+#include "gadgets.subproj/ZDBrowseTool.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDHandTool.h"
 #include "gadgets.subproj/ZDMagnetTool.h"
 #include "gadgets.subproj/ZDToolManager.h"
 #include "gadgets.subproj/ZDToolsMenu.h"
@@ -81,6 +85,56 @@ TEST(ToolManager, AReorderingKeepsTheToolObjectsAndAnUnknownClassIsLoggedAndSkip
     EXPECT_EQ(m.allTools().size(), 15u);
     EXPECT_EQ(m.firstToolOfClass<ZDLineTool>(), line);
     EXPECT_EQ(posted, 2);
+}
+
+// Each palette tool names itself and what it does, with its hot key in
+// parentheses where the @ stands.
+TEST(ToolManager, EveryPaletteToolHasItsOwnTipWithItsHotKey) {
+    ZDToolManager& m = ZDToolManager::sharedToolManager();
+    const std::map<std::string, std::string> tips = {
+        {"Selection", "Selection Tool@: Select, resize, or reshape objects"},
+        {"Shape", "Shape Tool@: Create shapes"},
+        {"Line", "Line Tool@: Draw lines or connect objects"},
+        {"Text", "Text Tool@: Create new text or edit existing text"},
+        {"Pen", "Pen Tool@: Draw custom shapes"},
+        {"Diagramming", "Diagram@: Create connected graphics in the current Diagram Style"},
+        {"Point Editor", "Point Editor@: manipulate shape points"},
+        {"Artboard", "Artboard Tool@: Create artboards"},
+        {"Style Brush", "Style Brush Tool@: Alt-click to pick up a style; click to apply it"},
+        {"Rubber Stamp", "Rubber Stamp Tool@: Alt-click to pick up objects; click to stamp copies"},
+        {"Magnet", "Magnet Tool@: Create or edit shapes' magnets"},
+        {"Browse", "Action Browse Tool@: Click an object to perform its action"},
+        {"Hand", "Hand@: Drag the canvas around"},
+        {"Zoom", "Zoom Tool@: Click or drag to zoom in; Alt-click to zoom out"}};
+    ASSERT_EQ(m.floatingTools().size(), tips.size());
+    for (ZDTool* t : m.floatingTools()) {
+        auto it = tips.find(t->label());
+        ASSERT_NE(it, tips.end()) << t->label();
+        std::string expected = it->second;
+        expected.replace(expected.find('@'), 1, t->parentheticalHotKeyString());
+        EXPECT_NE(t->parentheticalHotKeyString(), "") << t->label();
+        EXPECT_EQ(t->toolTip(), expected) << t->label();
+    }
+    // Without a hot key the parentheses go too.
+    ZDLineTool line;
+    ZDTextTool text;
+    ZDBrowseTool browse;
+    ZDHandTool hand;
+    ZDBezierPointsTool points;
+    const std::pair<const ZDTool*, const char*> bare[] = {
+        {&line, "Line Tool: Draw lines or connect objects"},
+        {&text, "Text Tool: Create new text or edit existing text"},
+        {&browse, "Action Browse Tool: Click an object to perform its action"},
+        {&hand, "Hand: Drag the canvas around"},
+        {&points, "Point Editor: manipulate shape points"}};
+    for (const auto& [tool, expected] : bare) EXPECT_EQ(tool->toolTip(), expected);
+}
+
+// The point editor is chosen for a stretch of editing, and its presses select.
+TEST(ToolManager, ThePointEditorIsAlwaysStickyAndLetsPressesChangeTheSelection) {
+    ZDBezierPointsTool points;
+    EXPECT_TRUE(points.alwaysSticky());
+    EXPECT_TRUE(points.allowsGraphicSelectionChanges());
 }
 
 TEST(ToolManager, ToolTipsCarryTheHotKeyInParenthesesAndSpaceByName) {

@@ -9,6 +9,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "foundation/RunLoop.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
 #include "kit/Window.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
@@ -41,6 +42,19 @@ TEST_F(CommandValidationTest, ReadOnlyAndPresentationDisableWhatChangesTheDrawin
         select({a, b});
         gv->setPresentationMode(mode == 2);
         for (const Case& k : cases) EXPECT_EQ(validate(k.action), mode ? k.gated : k.normal) << k.action;
+    }
+}
+
+// A presentation fixes its own zoom: the window's zoom commands are off there.
+TEST_F(CommandValidationTest, FitInWindowAndPreviousZoomAreOffWhilePresenting) {
+    openCanvas();
+    for (bool presenting : {false, true}) {
+        SCOPED_TRACE(presenting);
+        gv->setPresentationMode(presenting);
+        for (const char* action : {"toggleFitInWindow:", "previousZoom:"}) {
+            kit::MenuItem item("x", action);
+            EXPECT_EQ(gv->validateMenuItem(item), !presenting) << action;
+        }
     }
 }
 

@@ -196,13 +196,23 @@ TEST_F(GuideCommandsTest, TheSmartGuideSwitchesAndTheirCheckMarks) {
         EXPECT_EQ(p->distanceGuidesEnabled(), c.expected);
     }
     kit::MenuItem lock("Lock Guides", "lockGuides:");
+    // The item says what it will do, it carries no check mark.
     EXPECT_TRUE(gv->validateMenuItem(lock));
-    EXPECT_EQ(lock.state(), kit::ControlState::Off);
+    EXPECT_EQ(lock.title(), "Lock Guides");
     perform("lockGuides:");
-    gv->validateMenuItem(lock);
-    EXPECT_EQ(lock.state(), kit::ControlState::On);
+    EXPECT_TRUE(gv->validateMenuItem(lock));
+    EXPECT_EQ(lock.title(), "Unlock Guides");
+    EXPECT_EQ(lock.state(), kit::ControlState::Off);
     um->undo();
     EXPECT_FALSE(p->guidesLocked());
+    gv->validateMenuItem(lock);
+    EXPECT_EQ(lock.title(), "Lock Guides");
+    // Guides, grid and page breaks sit indented under their heading.
+    for (const char* action : {"showGuides:", "showsGridMenuAction:", "togglePageBreaks:"}) {
+        kit::MenuItem item("x", action);
+        gv->validateMenuItem(item);
+        EXPECT_EQ(item.indentationLevel(), 2) << action;
+    }
 }
 
 }  // namespace
