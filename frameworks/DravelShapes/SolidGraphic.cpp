@@ -11,6 +11,7 @@
 #include "DravelShapes/StrokeDrawing.h"
 #include "DravelShapes/TextOnPath.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextFitting.h"
 #include "DravelShapes/ZDPropertyValueSupport.h"
 #include "draw/BackdropFilter.h"
 #include "draw/Context.h"
@@ -217,21 +218,25 @@ bool SolidGraphic::sizesToFitText() const {
     return textPosition_ && textPosition_->textFlow() == TextPositionStyle::FlowResizeToFit && fitToTextIsPossible();
 }
 
+draw::Size boundsSizeHoldingText(const SolidGraphic& g, draw::Size s) {
+    const TextPositionStyle& position = *g.textPositionStyle();
+    const TextPaddings& pad = position.paddings();
+    const double scale = position.textScale();
+    const draw::Rect b = g.geometricBounds();
+    const draw::Rect tr = g.placedTextRect();
+    // The text rectangle may be a part of the bounds (shapes): grow the bounds in proportion.
+    const double fx = b.width() > 0 && tr.width() > 0 ? b.width() / tr.width() : 1;
+    const double fy = b.height() > 0 && tr.height() > 0 ? b.height() / tr.height() : 1;
+    const draw::Size least = g.minimumSize();
+    return {std::fmax((s.width * scale + pad.left + pad.right) * fx, least.width),
+            std::fmax((s.height * scale + pad.top + pad.bottom) * fy, least.height)};
+}
+
 void SolidGraphic::sizeToFitText(fnd::UndoManager* undoManager) {
     if (!text_) return;
-    draw::Size s = text_->sizeToFit();
-    const TextPaddings& pad = textPosition_->paddings();
-    double scale = textPosition_->textScale();
-    draw::Rect tr = placedTextRect();
-    // The text rectangle may be a part of the bounds (shapes): grow the bounds in proportion.
-    double fx = bounds_.width() > 0 && tr.width() > 0 ? bounds_.width() / tr.width() : 1;
-    double fy = bounds_.height() > 0 && tr.height() > 0 ? bounds_.height() / tr.height() : 1;
-    double w = (s.width * scale + pad.left + pad.right) * fx, h = (s.height * scale + pad.top + pad.bottom) * fy;
-    draw::Size minSize = minimumSize();
-    w = std::fmax(w, minSize.width);
-    h = std::fmax(h, minSize.height);
-    if (textPosition_->autoWrap()) w = std::fmax(w, bounds_.width());
-    setBounds({bounds_.x(), bounds_.y(), w, h}, undoManager);
+    draw::Size size = boundsSizeHoldingText(*this, text_->sizeToFit());
+    if (textPosition_->autoWrap()) size.width = std::fmax(size.width, bounds_.width());
+    setBounds({bounds_.x(), bounds_.y(), size.width, size.height}, undoManager);
 }
 
 void SolidGraphic::setTextContents(std::string_view utf8, fnd::UndoManager* undoManager) {

@@ -11,6 +11,7 @@
 #include "DravelShapes/GraphicTextTransform.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextFitting.h"
 #include "draw/Context.h"
 #include "DravelShapes/TextTag.h"
 #include "DravelShapes/ZDModel.h"
@@ -47,15 +48,9 @@ void fitBoundsToText(SolidGraphic& g, const TextArea& text, fnd::UndoManager* un
     const draw::Size s = g.autosizing() == 1
                              ? TextArea::sizeRequiredToFit(text.layout(), draw::TextLayout::UnboundedWidth)
                              : text.sizeToFit();
-    const TextPaddings& pad = position->paddings();
-    const double scale = position->textScale();
-    const draw::Rect tr = g.placedTextRect();
-    // The text rectangle may be a part of the bounds (shapes): the bounds grow in proportion.
-    const double fx = b.width() > 0 && tr.width() > 0 ? b.width() / tr.width() : 1;
-    const double fy = b.height() > 0 && tr.height() > 0 ? b.height() / tr.height() : 1;
-    const draw::Size least = g.minimumSize();
-    double w = std::fmax((s.width * scale + pad.left + pad.right) * fx, least.width);
-    const double h = std::fmax((s.height * scale + pad.top + pad.bottom) * fy, least.height);
+    const draw::Size held = boundsSizeHoldingText(g, s);
+    double w = held.width;
+    const double h = held.height;
     if (g.autosizing() == 2) w = b.width();
     if (!std::isfinite(w) || !std::isfinite(h)) return;
     const draw::Rect fitted{b.x(), b.y(), w, h};
