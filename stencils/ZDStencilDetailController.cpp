@@ -320,6 +320,26 @@ std::vector<ZDModel*> ZDStencilDetailController::displayedModels(ZDIStencilPrese
 
 // ---- rows -------------------------------------------------------------------------------
 
+std::string ZDStencilDetailController::warningBarHint() {
+    return fnd::localizedString("Click to review the AppleScript actions.");
+}
+
+ZDStencilDetailController::WarningBarLayout ZDStencilDetailController::warningBarLayout(double width,
+                                                                                      const std::string& title) {
+    auto heightOf = [](const std::string& text, double size, bool bold, double w) {
+        draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+        a.font = bold ? draw::Font::boldSystemFont(size) : draw::Font::systemFont(size);
+        return draw::TextLayout(draw::AttributedString(text, a), w).usedSize().height;
+    };
+    WarningBarLayout l;
+    l.textWidth = std::max(1.0, width - 24);
+    l.titleHeight = std::ceil(heightOf("\u26A0 " + title, 12, true, l.textWidth));
+    l.hintTop = l.titleTop + l.titleHeight + 8;
+    l.hintHeight = std::ceil(heightOf(warningBarHint(), 11, false, l.textWidth));
+    l.height = std::max(WarningHeight, l.hintTop + l.hintHeight + 14);
+    return l;
+}
+
 void ZDStencilDetailController::setWidth(double width) {
     if (width == width_ && widthSet_) return;
     width_ = width;
@@ -371,8 +391,8 @@ void ZDStencilDetailController::rebuild(bool clearCaches) {
             Row w;
             w.kind = Row::Warning;
             w.presenter = item.presenter;
-            w.title = fnd::localizedString("This stencil has script actions.");
-            w.height = WarningHeight;
+            w.title = fnd::localizedString("This stencil has AppleScript actions.");
+            w.height = warningBarLayout(width_, w.title).height;
             add(std::move(w));
             continue;
         }

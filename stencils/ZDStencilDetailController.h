@@ -66,11 +66,25 @@ public:
     };
 
     static constexpr double HeaderHeight = 30;
+    // The warning bar of a stencil with script actions is at least this
+    // high; its two texts wrap to the pane's width and make it higher.
     static constexpr double WarningHeight = 80;
     static constexpr double CanvasHeaderHeight = 24;
     static constexpr double ListRowHeight = 100;
     // Width changes are coalesced for this long.
     static constexpr double WidthChangeDelay = 0.1;
+
+    // The warning bar's layout at a pane width: its warning line (bold 12,
+    // with the warning sign) and the hint under it (11), each wrapped to the
+    // width less 12 points a side, and the bar's height that shows both whole.
+    struct WarningBarLayout {
+        double textWidth = 0;
+        double titleTop = 14, titleHeight = 0;  // from the bar's top
+        double hintTop = 0, hintHeight = 0;
+        double height = WarningHeight;
+    };
+    static WarningBarLayout warningBarLayout(double width, const std::string& title);
+    static std::string warningBarHint();
 
     // defaults null: the standard user defaults.
     explicit ZDStencilDetailController(fnd::UserDefaults* defaults = nullptr);

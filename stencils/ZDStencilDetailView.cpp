@@ -164,10 +164,13 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
         }
         case Row::Warning: {
             context.fillRect(rect, draw::Color::calibratedRGB(1.0, 0.95, 0.7, 1));
-            // Dark text on the fixed yellow of a warning, in either appearance.
-            drawText(context, "⚠ " + r.title, {12, r.y + 14}, width - 24, 12, true, draw::Color::calibratedGray(0.1, 1));
-            drawText(context, fnd::localizedString("Click to review the script actions."), {12, r.y + 40}, width - 24,
-                     11, false, draw::Color::calibratedGray(0.3, 1));
+            // Dark text on the fixed yellow of a warning, in either appearance;
+            // both texts wrap, the bar being as high as they need.
+            const auto bar = ZDStencilDetailController::warningBarLayout(width, r.title);
+            drawText(context, "\u26A0 " + r.title, {12, r.y + bar.titleTop}, bar.textWidth, 12, true,
+                     draw::Color::calibratedGray(0.1, 1), bar.titleHeight + 1);
+            drawText(context, ZDStencilDetailController::warningBarHint(), {12, r.y + bar.hintTop}, bar.textWidth, 11,
+                     false, draw::Color::calibratedGray(0.3, 1), bar.hintHeight + 1);
             break;
         }
         case Row::Online: {
@@ -695,14 +698,14 @@ void ZDStencilDetailView::reviewScriptActions(long row) {
         }
     };
     const std::string cancel = fnd::localizedString("Cancel");
-    ask(fnd::localizedString("Review Script Actions"),
-        fnd::localizedString("This stencil has one or more script actions attached.") + "\n\n" +
+    ask(fnd::localizedString("Review AppleScript Actions"),
+        fnd::localizedString("This stencil has one or more AppleScript actions attached.") + "\n\n" +
             fnd::localizedString("Only run scripts if you understand them and trust their source. Malicious scripts "
                                  "may steal your data, run destructive commands, or take other undesirable actions."),
-        {cancel, fnd::localizedString("Remove Actions…"), fnd::localizedString("Accept Actions…")},
+        {cancel, fnd::localizedString("Remove Actions..."), fnd::localizedString("Accept Actions...")},
         [this, row, ask, cancel](kit::ModalResponse r) {
             if (r == kit::AlertSecondButtonReturn + 1) {
-                ask(fnd::localizedString("Accept Script Actions"),
+                ask(fnd::localizedString("Accept AppleScript Actions"),
                     fnd::localizedString("The stencil will be opened after accepting. Please review the actions on "
                                          "objects in the stencil, using the Action inspector."),
                     {cancel, fnd::localizedString("Accept")}, [this, row](kit::ModalResponse a) {
@@ -711,7 +714,7 @@ void ZDStencilDetailView::reviewScriptActions(long row) {
                         if (!s.ok()) controller_.presentError(s.error());
                     });
             } else if (r == kit::AlertSecondButtonReturn) {
-                ask(fnd::localizedString("Remove Script Actions"),
+                ask(fnd::localizedString("Remove AppleScript Actions"),
                     fnd::localizedString("This action cannot be undone, so you may wish to make a backup of the stencil."),
                     {cancel, fnd::localizedString("Remove")}, [this, row](kit::ModalResponse a) {
                         if (a != kit::AlertSecondButtonReturn) return;

@@ -2,14 +2,20 @@
 
 #include <sys/xattr.h>
 
+#include <tuple>
+
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Link.h"
 #include "DravelDocument/GraphDocument.h"
 #include "StencilTestSupport.h"
+#include "draw/AttributedString.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
 #include "kit/Alert.h"
 #include "kit/DocumentController.h"
 #include "kit/TestHooks.h"
 #include "stencils/ZDStencilDetailController.h"
+#include "stencils/ZDStencilDetailView.h"
 #include "stencils/ZDStencilScriptActions.h"
 
 using namespace stenciltest;
@@ -127,7 +133,7 @@ TEST_F(ScriptWarningTest, ThePaneShowsOnlyTheBarUntilAcceptedOrRemoved) {
     ASSERT_EQ(c.rows().size(), 4u);
     EXPECT_EQ(c.rows()[1].kind, Row::Warning);
     EXPECT_DOUBLE_EQ(c.rows()[1].height, 80);
-    EXPECT_EQ(c.rows()[1].title, "This stencil has script actions.");
+    EXPECT_EQ(c.rows()[1].title, "This stencil has AppleScript actions.");
     ASSERT_TRUE(c.acceptScriptsOfRow(1).ok());
     ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
     EXPECT_EQ(c.rows()[1].kind, Row::CanvasHeader);
@@ -140,6 +146,98 @@ TEST_F(ScriptWarningTest, ThePaneShowsOnlyTheBarUntilAcceptedOrRemoved) {
     ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
     EXPECT_TRUE(digestsOf(path2).empty());
     for (const auto& r : c.rows()) EXPECT_NE(r.kind, Row::Warning);
+}
+
+TEST_F(ScriptWarningTest, TheReviewAlertsSayWhatTheyOffer) {
+    const auto path = writeScripted("S.dvstencil", "say hi");
+    ZDStencilDetailController c;
+    c.setWidth(320);
+    c.selectStencils({path});
+    ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
+    ASSERT_EQ(c.rows()[1].kind, Row::Warning);
+    ZDStencilDetailView view({0, 0, 320, 400}, c);
+    struct Shown {
+        std::string message, info;
+        std::vector<std::string> buttons;
+    };
+    std::vector<Shown> shown;
+    std::vector<kit::ModalResponse> answers;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        shown.push_back({a.messageText(), a.informativeText(), a.buttonTitles()});
+        const kit::ModalResponse r = answers.empty() ? kit::AlertFirstButtonReturn : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return r;
+    });
+    const Shown review{"Review AppleScript Actions",
+                       "This stencil has one or more AppleScript actions attached.\n\nOnly run scripts if you "
+                       "understand them and trust their source. Malicious scripts may steal your data, run "
+                       "destructive commands, or take other undesirable actions.",
+                       {"Cancel", "Remove Actions...", "Accept Actions..."}};
+    const Shown accept{"Accept AppleScript Actions",
+                       "The stencil will be opened after accepting. Please review the actions on objects in the "
+                       "stencil, using the Action inspector.",
+                       {"Cancel", "Accept"}};
+    const Shown remove{"Remove AppleScript Actions",
+                       "This action cannot be undone, so you may wish to make a backup of the stencil.",
+                       {"Cancel", "Remove"}};
+    // Cancel at the review, then Accept Actions... and Remove Actions..., each cancelled.
+    const struct {
+        std::vector<kit::ModalResponse> answers;
+        std::vector<const Shown*> expected;
+    } cases[] = {{{kit::AlertFirstButtonReturn}, {&review}},
+                 {{kit::AlertFirstButtonReturn + 2, kit::AlertFirstButtonReturn}, {&review, &accept}},
+                 {{kit::AlertFirstButtonReturn + 1, kit::AlertFirstButtonReturn}, {&review, &remove}}};
+    for (const auto& k : cases) {
+        shown.clear();
+        answers = k.answers;
+        view.reviewScriptActions(1);
+        ASSERT_EQ(shown.size(), k.expected.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].message, k.expected[i]->message);
+            EXPECT_EQ(shown[i].info, k.expected[i]->info);
+            EXPECT_EQ(shown[i].buttons, k.expected[i]->buttons);
+        }
+    }
+    kit::testing::setAlertResponder(nullptr);
+    // Every cancel left the stencil as it was.
+    EXPECT_TRUE(ZDIStencilPresenter::presenterReadingNow(path)->needsScriptWarning());
+    EXPECT_FALSE(digestsOf(path).empty());
+}
+
+TEST_F(ScriptWarningTest, TheWarningBarShowsItsTextsWholeAtAnyWidth) {
+    const std::string title = "This stencil has AppleScript actions.";
+    const auto wide = ZDStencilDetailController::warningBarLayout(600, title);
+    EXPECT_DOUBLE_EQ(wide.height, ZDStencilDetailController::WarningHeight);
+    double previous = 0;
+    for (double width : {600.0, 320.0, 200.0, 150.0, 110.0}) {
+        SCOPED_TRACE(width);
+        const auto bar = ZDStencilDetailController::warningBarLayout(width, title);
+        EXPECT_DOUBLE_EQ(bar.textWidth, width - 24);
+        // Each text wrapped to the width is no wider than it, and lies whole inside the bar.
+        for (const auto& [text, size, bold, top, height] :
+             {std::tuple{"\u26A0 " + title, 12.0, true, bar.titleTop, bar.titleHeight},
+              std::tuple{ZDStencilDetailController::warningBarHint(), 11.0, false, bar.hintTop, bar.hintHeight}}) {
+            draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+            a.font = bold ? draw::Font::boldSystemFont(size) : draw::Font::systemFont(size);
+            draw::TextLayout layout(draw::AttributedString(text, a), bar.textWidth);
+            EXPECT_LE(layout.usedSize().height, height + 0.5) << text;
+            EXPECT_LE(layout.usedSize().width, bar.textWidth + 0.5) << text;
+            EXPECT_LE(top + height + 10, bar.height) << text;
+        }
+        EXPECT_GT(bar.hintTop, bar.titleTop + bar.titleHeight);
+        EXPECT_GE(bar.height, previous) << "narrower is never lower";
+        previous = bar.height;
+    }
+    EXPECT_GT(ZDStencilDetailController::warningBarLayout(110, title).height, ZDStencilDetailController::WarningHeight)
+        << "the wrapped lines make a narrow bar higher";
+    // The pane's rows take that height.
+    const auto path = writeScripted("S.dvstencil", "say hi");
+    ZDStencilDetailController c;
+    c.setWidth(110);
+    c.selectStencils({path});
+    ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
+    ASSERT_EQ(c.rows()[1].kind, Row::Warning);
+    EXPECT_DOUBLE_EQ(c.rows()[1].height, ZDStencilDetailController::warningBarLayout(110, title).height);
 }
 
 TEST_F(ScriptWarningTest, AcceptingOpensTheStencilWithItsLinksShown) {
