@@ -16,7 +16,6 @@
 #include "kit/Button.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
-#include "kit/Pasteboard.h"
 #include "kit/ScrollView.h"
 #include "kit/TextView.h"
 #include "kit/WindowController.h"
@@ -254,21 +253,9 @@ void ZDScriptConsole::build(const std::string& title) {
 
 const kit::ActionTable& ZDScriptConsole::actionTable() const {
     using C = ZDScriptConsole;
-    static const kit::ActionTable table = [this] {
-        kit::ActionTable t = kit::ActionTable::of<C>(
-            kit::Responder::actionTable(),
-            {{"runScriptConsoleEntry:", &C::runEntry}, {"stopScriptConsoleEntry:", &C::stopEntry}});
-        // The Edit menu's text commands that no view of the console took (the
-        // input line without the keyboard focus) are the input line's: passed
-        // on, they would select, copy or paste the document's graphics behind.
-        for (const char* name : {"selectAll:", "copy:", "cut:", "paste:", "delete:"}) {
-            const std::string command = name;
-            t.add(kit::Selector(name), [command](kit::Responder& r, kit::Object*) {
-                static_cast<C&>(r).editInput(command);
-            });
-        }
-        return t;
-    }();
+    static const kit::ActionTable table = kit::ActionTable::of<C>(
+        kit::Responder::actionTable(),
+        {{"runScriptConsoleEntry:", &C::runEntry}, {"stopScriptConsoleEntry:", &C::stopEntry}});
     return table;
 }
 
@@ -433,28 +420,6 @@ void ZDScriptConsole::runEntry(kit::Object*) {
 }
 
 void ZDScriptConsole::stopEntry(kit::Object*) { stop(); }
-
-void ZDScriptConsole::editInput(const std::string& command) {
-    if (!input_ || !input_->isEnabled() || !window_) return;
-    if (window_->firstResponder() != input_ && !window_->makeFirstResponder(input_)) return;
-    if (command == "selectAll:") {
-        input_->selectText(nullptr);
-        return;
-    }
-    if (command == "paste:") {
-        if (auto text = kit::Pasteboard::general().stringForType(); text && !text->empty()) input_->insertText(*text);
-        return;
-    }
-    // Only the whole text's selection is known here, so copy, cut and
-    // delete act on the text when all of it is selected.
-    const std::string text = input_->stringValue();
-    if (!input_->isWholeTextSelected() || text.empty()) return;
-    if (command == "copy:" || command == "cut:") {
-        kit::Pasteboard::general().clearContents();
-        kit::Pasteboard::general().setString(text);
-    }
-    if (command == "cut:" || command == "delete:") input_->replaceEditedText("");
-}
 
 void ZDScriptConsole::previousHistoryEntry() {
     if (history_.empty()) return;

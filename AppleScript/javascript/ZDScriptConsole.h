@@ -96,8 +96,6 @@ public:
 private:
     void runEntry(kit::Object*);
     void stopEntry(kit::Object*);
-    // An Edit menu command (its selector's name) for the input line.
-    void editInput(const std::string& command);
     void setControlsRunning(bool running);
     // The input taken while an entry runs: Stop's click and keys.
     bool handleInputWhileRunning(const kit::Event& e);

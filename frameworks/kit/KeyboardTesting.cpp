@@ -99,6 +99,10 @@ std::string lineEditText(TextField& field) {
     return e ? e->text().toStdString() : std::string();
 }
 
+void selectInLineEdit(TextField& field, int start, int length) {
+    if (auto* e = static_cast<QLineEdit*>(field.nativeWidget())) e->setSelection(start, length);
+}
+
 bool isDrawnAsDefault(Button& button) {
     auto* p = qobject_cast<QPushButton*>(static_cast<QWidget*>(button.nativeWidget()));
     return p && p->isDefault();

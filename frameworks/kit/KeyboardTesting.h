@@ -35,6 +35,8 @@ bool hasQtFocus(Window& window, View* view);
 void giveQtFocus(View& view);
 // What the field's line edit shows.
 std::string lineEditText(TextField& field);
+// Selects length characters from start in the field's line edit, as a drag over them does.
+void selectInLineEdit(TextField& field, int start, int length);
 // Whether the button's widget is drawn as the default button.
 bool isDrawnAsDefault(Button& button);
 

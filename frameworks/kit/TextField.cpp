@@ -16,6 +16,8 @@
 #include "kit/ControlSupport.h"
 #include "kit/Event.h"
 #include "kit/Formatter.h"
+#include "kit/Menu.h"
+#include "kit/Pasteboard.h"
 #include "kit/QtBridge.h"
 #include "kit/UserActions.h"
 #include "kit/Window.h"
@@ -432,6 +434,129 @@ void TextField::performCommand(Selector sel) {
         Responder* next = nextResponder();
         if (!(next && next->tryToPerform(sel, this)) && window()) dialogs::closePanelForEscape(*window());
     }
+}
+
+// ---- the Edit menu's text commands ----------------------------------------------------
+
+namespace {
+
+QLineEdit* lineEditOf(const TextField& f) { return static_cast<QLineEdit*>(f.nativeWidget()); }
+
+// A field that shows dots for its text gives none of it away.
+bool hidesText(const TextField& f) {
+    const QLineEdit* w = lineEditOf(f);
+    return w && w->echoMode() != QLineEdit::Normal;
+}
+
+bool pasteboardHasText() {
+    return !Pasteboard::general().availableTypeFromArray({PasteboardTypeString}).empty();
+}
+
+}  // namespace
+
+std::string TextField::selectedText() const {
+    const QLineEdit* w = lineEditOf(*this);
+    if (!editing_ || !w) return {};
+    if (w->hasSelectedText()) return ss(w->selectedText());
+    return wholeSelected_ ? edited_ : std::string();
+}
+
+// The command edits the field: it becomes the window's first responder (a
+// command may come while another view of the window shows the focus, as a
+// button just clicked) and begins editing.
+static bool takeForCommand(TextField& f) {
+    if (Window* w = f.window(); w && w->firstResponder() != &f && !w->makeFirstResponder(&f)) return false;
+    return f.isEditing() || f.beginEditing();
+}
+
+void TextField::copy(Object*) {
+    const std::string text = selectedText();
+    if (text.empty() || hidesText(*this)) return;
+    Pasteboard& pb = Pasteboard::general();
+    pb.clearContents();
+    pb.setString(text);
+}
+
+void TextField::cut(Object* sender) {
+    if (!editable_ || selectedText().empty() || hidesText(*this)) return;
+    copy(sender);
+    deleteSelection(sender);
+}
+
+void TextField::deleteSelection(Object*) {
+    if (!editable_ || selectedText().empty() || !takeForCommand(*this)) return;
+    QLineEdit* w = lineEditOf(*this);
+    if (w && w->hasSelectedText()) w->del();  // the line edit reports the change (textEdited)
+    else replaceEditedText("");               // the whole text, selected by selectText
+}
+
+void TextField::paste(Object*) {
+    if (!editable_) return;
+    const auto text = Pasteboard::general().stringForType();
+    if (!text || text->empty() || !takeForCommand(*this)) return;
+    // One line: the line's breaks become spaces, as typing cannot enter them.
+    std::string line = *text;
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    QLineEdit* w = lineEditOf(*this);
+    if (!w) return;
+    if (wholeSelected_ && !w->hasSelectedText()) w->selectAll();
+    w->insert(qs(line));
+}
+
+void TextField::selectAll(Object*) {
+    if (!isSelectable() || !takeForCommand(*this)) return;
+    selectText(nullptr);
+}
+
+void TextField::undo(Object*) {
+    if (QLineEdit* w = lineEditOf(*this); w && editing_ && w->isUndoAvailable()) w->undo();
+}
+
+void TextField::redo(Object*) {
+    if (QLineEdit* w = lineEditOf(*this); w && editing_ && w->isRedoAvailable()) w->redo();
+}
+
+const ActionTable& TextField::actionTable() const {
+    static const ActionTable table = ActionTable::of<TextField>(Control::actionTable(),
+                                                                {{"cut:", &TextField::cut},
+                                                                 {"copy:", &TextField::copy},
+                                                                 {"paste:", &TextField::paste},
+                                                                 {"pasteAsPlainText:", &TextField::paste},
+                                                                 {"delete:", &TextField::deleteSelection},
+                                                                 {"selectAll:", &TextField::selectAll},
+                                                                 {"undo:", &TextField::undo},
+                                                                 {"redo:", &TextField::redo}});
+    return table;
+}
+
+bool TextField::respondsTo(Selector sel) const {
+    // Undo and Redo are the window's unless the field holds typing not yet committed.
+    if ((sel == Selector("undo:") || sel == Selector("redo:")) && !(editing_ && began_)) return false;
+    return Control::respondsTo(sel);
+}
+
+bool TextField::validateMenuItem(MenuItem& item) {
+    const Selector a = item.action();
+    if (a == Selector("undo:") || a == Selector("redo:")) {
+        const bool isUndo = a == Selector("undo:");
+        const std::string title = isUndo ? "Undo Typing" : "Redo Typing";
+        if (item.title() != title) item.setTitle(title);
+    }
+    return Control::validateMenuItem(item);
+}
+
+bool TextField::validateUserInterfaceItem(const UserInterfaceItem& item) {
+    const Selector a = item.action();
+    if (a == Selector("copy:")) return isEnabled() && !hidesText(*this) && !selectedText().empty();
+    if (a == Selector("cut:")) return isEnabled() && editable_ && !hidesText(*this) && !selectedText().empty();
+    if (a == Selector("delete:")) return isEnabled() && editable_ && !selectedText().empty();
+    if (a == Selector("paste:") || a == Selector("pasteAsPlainText:")) return isEnabled() && editable_ && pasteboardHasText();
+    if (a == Selector("selectAll:")) return isEnabled() && isSelectable() && !stringValue().empty();
+    if (a == Selector("undo:") || a == Selector("redo:")) {
+        const QLineEdit* w = lineEditOf(*this);
+        return w && editing_ && (a == Selector("undo:") ? w->isUndoAvailable() : w->isRedoAvailable());
+    }
+    return Control::validateUserInterfaceItem(item);
 }
 
 // ---- search field --------------------------------------------------------------------

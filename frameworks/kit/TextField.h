@@ -139,6 +139,28 @@ public:
     // The text field's handling of the command selectors after its delegate.
     virtual void performCommand(Selector sel);
 
+    // ---- the Edit menu's text commands, the same in every field: Cut, Copy,
+    // Paste (and Paste as Plain Text), Delete and Select All act on the
+    // field's text (through the general pasteboard) and are off when they
+    // have nothing to act on, so they never reach the document behind the
+    // field; a field that hides its text copies and cuts nothing. The field
+    // answers Undo and Redo only while it holds typing of its own not yet
+    // committed (as the keys do); otherwise they go on to the window's undo
+    // manager.
+    void cut(Object* sender);
+    void copy(Object* sender);
+    void paste(Object* sender);
+    void deleteSelection(Object* sender);
+    void selectAll(Object* sender);
+    void undo(Object* sender);
+    void redo(Object* sender);
+    const ActionTable& actionTable() const override;
+    bool respondsTo(Selector sel) const override;
+    bool validateMenuItem(MenuItem& item) override;
+    bool validateUserInterfaceItem(const UserInterfaceItem& item) override;
+    // The selected part of the edited text (empty without a selection).
+    std::string selectedText() const;
+
     // ---- accessibility: a label (not selectable) is static text named by
     // its text; a field is named by its label, tool tip or placeholder.
     AccessibilityRole accessibilityRole() const override;
