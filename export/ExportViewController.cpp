@@ -393,18 +393,18 @@ void ExportViewController::beginTempExportOperation() {
     if (choices_.area == 0) run.selection = selectedGraphics();
     run.owner = this;
     // A picture made too large by the stored resolution (a document saved with
-    // the largest resolution, a canvas grown since) is brought into range
-    // without a word; one made too large by the user's change is reported
-    // once, and not again for changes that leave it as large.
+    // the largest resolution, a canvas grown since) is said in the preview
+    // pane only: the sheet shows the stored resolution as it is, for the user
+    // to change. One made too large by the user's change is reported once,
+    // and not again for changes that leave it as large.
     const bool fromStore = std::exchange(resolutionFromStore_, false);
-    const double ppp = document_->exportSettings()->pixelsPerPointForFileType(choices_.type);
-    const double perUnit = pointsPerUnit(choices_.resolutionUnits);
     // The failure shows on the sheet, which stays in front of its document window.
     run.presentError = [this, alive = std::weak_ptr<bool>(alive_), fromStore](const fnd::Error& error) {
         if (!alive.lock() || !*alive.lock()) return;
         if (isPictureTooLargeError(error)) {
-            if (fromStore || error.localizedDescription == reportedTooLarge_) return;
+            const bool reported = fromStore || error.localizedDescription == reportedTooLarge_;
             reportedTooLarge_ = error.localizedDescription;
+            if (reported) return;
         }
         kit::Window* window = sheet_ ? sheet_ : isViewLoaded() ? view()->window() : nullptr;
         if (!window) return presentExportError(error);
@@ -416,22 +416,10 @@ void ExportViewController::beginTempExportOperation() {
     ++previewRuns_;
     runPending_ = true;
     std::weak_ptr<bool> alive = alive_;
-    run.completion = [this, alive, fromStore, ppp, perUnit](const std::vector<std::string>& urls,
-                                                             const std::optional<std::string>& url, int total,
-                                                             int perSize, const std::optional<fnd::Error>& error) {
+    run.completion = [this, alive](const std::vector<std::string>& urls, const std::optional<std::string>& url,
+                                   int total, int perSize, const std::optional<fnd::Error>& error) {
         if (!alive.lock() || !*alive.lock()) return;
         runPending_ = false;
-        if (error && fromStore && isPictureTooLargeError(*error)) {
-            const std::optional<double> fitting = largestResolutionThatFits(*error, ppp, perUnit);
-            if (fitting && *fitting < ppp && !hasPendingPreview()) {
-                choices_.pixelsPerPoint = *fitting;
-                syncControls();
-                settingsDidChange();
-                // The next preview is still of the stored resolution: another of its pictures may be larger.
-                resolutionFromStore_ = true;
-                return;
-            }
-        }
         if (!error) reportedTooLarge_.clear();
         if (error) {
             lastError_ = error->localizedDescription;

@@ -923,27 +923,32 @@ TEST_F(ExportPreviewTest, AFailingPreviewsAlertShowsOnceOnTheSheet) {
     ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
     sheet.reset();
 
-    // Opened again, the stored resolution is brought down to the largest at
-    // which the picture can be made, without an alert, and kept. (A canvas
-    // of a few points' height keeps that picture small to make.)
-    document->portfolio()->models()[0]->setCanvasSize({400, 3}, nullptr);
+    // Opened again, the sheet shows the resolution that was stored, without
+    // an alert, and keeps it; the pane says why there is no preview, and a
+    // change that leaves the picture as large says nothing more.
     ExportViewController& again = open();
     sheetWindow.setContentView(again.takeView());
     again.setSheetWindow(&sheetWindow);
     documentWindow.beginSheet(&sheetWindow, [](kit::ModalResponse) {});
     again.differentiateForExportTypeWithType(ExportTypePNG);
-    // The first preview fails and the resolution comes down; the next one is made.
-    for (int i = 0; i < 6 && !again.exportURL(); ++i) {
+    for (int i = 0; i < 3; ++i) {
         advance(0.2);
         ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
         fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0, 0.05);
     }
     ASSERT_TRUE(settle());
     EXPECT_EQ(shown.size(), 1u) << (shown.empty() ? "" : shown.back().text);
-    EXPECT_EQ(again.resolutionField()->stringValue(), "5898");  // 400 pt at 5898 px/in: 32766 px wide
-    EXPECT_TRUE(again.exportURL()) << again.lastError();
-    EXPECT_TRUE(again.isExportButtonEnabled());
-    EXPECT_NEAR(document->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), 5898.0 / 72, 1e-4);
+    EXPECT_EQ(again.resolutionField()->stringValue(), "10000");
+    EXPECT_NEAR(document->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), 10000.0 / 72, 1e-4);
+    EXPECT_FALSE(again.exportURL());
+    EXPECT_EQ(again.previewPane()->sizeText(),
+              "The picture would be 55555 \u00d7 41666 pixels; the largest that can be made is 32768 pixels wide.");
+    again.changeChoices([](ExportChoices& c) { c.transparent = !c.transparent; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 5; ++i) advance(0.1);
+    EXPECT_EQ(shown.size(), 1u) << shown.back().text;
+    EXPECT_EQ(again.resolutionField()->stringValue(), "10000");
     // Typed again, the size the user asks for is reported again.
     again.resolutionField()->setStringValue("9000");
     again.optionChanged(again.resolutionField());
@@ -952,7 +957,7 @@ TEST_F(ExportPreviewTest, AFailingPreviewsAlertShowsOnceOnTheSheet) {
     for (int i = 0; i < 5; ++i) advance(0.1);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].text,
-              "The picture would be 50000 \u00d7 375 pixels; the largest that can be made is 32768 pixels wide.|");
+              "The picture would be 50000 \u00d7 37500 pixels; the largest that can be made is 32768 pixels wide.|");
     documentWindow.endSheet(&sheetWindow);
     again.setSheetWindow(nullptr);
     ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
