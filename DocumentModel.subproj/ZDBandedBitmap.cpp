@@ -4,6 +4,7 @@
 #include <png.h>
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -380,6 +381,13 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, Z
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         const auto perMetre = static_cast<png_uint_32>(std::lround(options.dpi / 0.0254));
         png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+        // One filter for every row and deflate by runs: trying each filter on
+        // every row and the default deflate search took nearly all of a
+        // picture's time at billions of pixels, and a diagram's flat colours
+        // (rows like the one above them) still pack small: about a third of the
+        // time for twice the default's bytes, on a diagram.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        png_set_compression_strategy(png, Z_RLE);
         png_write_info(png, info);
         const bool ok = bands([&](const std::uint8_t* r) {
             png_write_row(png, const_cast<png_bytep>(r));

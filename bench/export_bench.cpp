@@ -19,6 +19,9 @@
 //   BM_ExportPSD     the PSD export of a canvas of three layers at scale 2
 //                    (the 10,000 graphics and two layers of 200 shapes)
 //   BM_DrawThreeLayers the three layers drawn alone at scale 2
+//   BM_BandedPNG     a picture too large for one bitmap (16384 x 12288 pixels
+//                    of a diagram: boxes and lines on white) drawn in bands
+//                    into the PNG encoder, as an export at a high resolution is
 // The run ends with the medians and the ratios (targets: PDF within 1.3,
 // PNG within 1.1, the preview within 1.3, the PSD within 1.5).
 //
@@ -30,6 +33,7 @@
 
 #include "BenchDocuments.h"
 #include "BenchSupport.h"
+#include "DocumentModel.subproj/ZDBandedBitmap.h"
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
@@ -290,6 +294,32 @@ void BM_DrawThreeLayers(benchmark::State& state) {
     }
 }
 
+void BM_BandedPNG(benchmark::State& state) {
+    const draw::Color ground = draw::Color::calibratedRGB(1, 1, 1, 1), ink = draw::Color::calibratedRGB(0.1, 0.2, 0.5, 1);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        ZDBandOptions options;
+        options.opaque = true;
+        auto png = ZDEncodeInBands(16384, 12288, 8.0, ZDBandFormat::PNG, options, [&](draw::Context& c, int) {
+            c.fillRect({0, 0, 2048, 1536}, ground);
+            // A grid of outlined boxes joined by lines, 8 pixels per point.
+            for (double x = 40; x < 2000; x += 160)
+                for (double y = 40; y < 1500; y += 120) {
+                    c.fillRect({x, y, 100, 1}, ink);
+                    c.fillRect({x, y + 60, 100, 1}, ink);
+                    c.fillRect({x, y, 1, 60}, ink);
+                    c.fillRect({x + 100, y, 1, 61}, ink);
+                    c.fillRect({x + 101, y + 30, 59, 0.5}, ink);
+                }
+        });
+        if (!png) state.SkipWithError("the banded PNG failed");
+        else bytes = png->size();
+        benchmark::DoNotOptimize(png);
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+BENCHMARK(BM_BandedPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareRenderPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewRunPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawThreeLayers)->Unit(benchmark::kMillisecond)->UseRealTime();

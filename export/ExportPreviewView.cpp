@@ -268,7 +268,12 @@ void ExportPreviewView::updatePreviewDisplay() {
     std::string name = fs::path(path).filename().string();
     if (exportType_ == ExportTypePDF && pageCount_ > 0)
         name += formatNumbers(fnd::localizedString(" (%d pages)"), {pageCount_});
-    const FileInfo info = previewFileInfo(path);
+    // The picture is the file's own for the bitmap types and PSD (not the
+    // icons, nor Ghostscript's drawing of an EPS): its pixels give the size,
+    // and a large file is read and decoded once, not twice, on the main thread.
+    const bool ownPicture = exportType_ != ExportTypeEPS && picture->sourceFormat() != draw::ImageFormat::Unknown &&
+                            picture->sourceFormat() != draw::ImageFormat::PDF;
+    const FileInfo info = previewFileInfo(path, ownPicture ? picture.get() : nullptr);
     imageView_->image = picture;
     imageView_->scalesUp = exportType_ == ExportTypeTessary || exportType_ == ExportTypeDravel ||
                            exportType_ == ExportTypeVisioXML || exportType_ == ExportTypeSVG;
@@ -319,7 +324,7 @@ std::shared_ptr<const draw::Image> ExportPreviewView::loadImage(const std::strin
     return *decoded;
 }
 
-ExportPreviewView::FileInfo ExportPreviewView::previewFileInfo(const std::string& path) {
+ExportPreviewView::FileInfo ExportPreviewView::previewFileInfo(const std::string& path, const draw::Image* decoded) {
     FileInfo info;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -340,6 +345,10 @@ ExportPreviewView::FileInfo ExportPreviewView::previewFileInfo(const std::string
         return info;
     }
     info.bytes = static_cast<unsigned long long>(st.st_size);
+    if (decoded && decoded->isBitmap() && decoded->pixelWidth() > 0 && decoded->pixelHeight() > 0) {
+        info.pixelSize = draw::Size{static_cast<double>(decoded->pixelWidth()), static_cast<double>(decoded->pixelHeight())};
+        return info;
+    }
     bool ok = false;
     const fnd::Bytes bytes = readAll(path, ok);
     if (!ok) return info;

@@ -57,12 +57,14 @@ public:
     // limit), else an icon. Null when neither can be had.
     static std::shared_ptr<const draw::Image> loadImage(const std::string& path, int exportType);
     // The pixel size of a picture file (bitmaps and PSD) and the bytes of a
-    // file or of every file in a folder.
+    // file or of every file in a folder. decoded: the file's picture when it
+    // was decoded already (the pane's own), whose pixels give the size
+    // instead of reading and decoding the file a second time.
     struct FileInfo {
         std::optional<draw::Size> pixelSize;
         unsigned long long bytes = 0;
     };
-    static FileInfo previewFileInfo(const std::string& path);
+    static FileInfo previewFileInfo(const std::string& path, const draw::Image* decoded = nullptr);
     // "12 bytes", "1.2 KB", "3.4 MB", ...
     static std::string abbreviatedStringForBytes(unsigned long long bytes);
 
