@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "DravelShapes/ZDExportSettings.h"
 #include "draw/Context.h"
@@ -100,6 +102,63 @@ fnd::Bytes readAll(const std::string& path, bool& ok) {
     if (ok) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     ok = ok && !in.bad();
     return bytes;
+}
+
+// The pixel size a bitmap file's header gives (PNG, JPEG, GIF, BMP, TIFF),
+// read without decoding: a picture too large to decode for the pane (an
+// export at a high resolution, drawn in bands) still has its size shown.
+std::optional<draw::Size> headerPixelSize(const fnd::Bytes& b) {
+    const std::size_t n = b.size();
+    auto be16 = [&](std::size_t i) { return i + 2 <= n ? (unsigned(b[i]) << 8) | b[i + 1] : 0u; };
+    auto le16 = [&](std::size_t i) { return i + 2 <= n ? unsigned(b[i]) | (unsigned(b[i + 1]) << 8) : 0u; };
+    auto be32 = [&](std::size_t i) { return i + 4 <= n ? (be16(i) << 16) | be16(i + 2) : 0u; };
+    auto le32 = [&](std::size_t i) { return i + 4 <= n ? le16(i) | (le16(i + 2) << 16) : 0u; };
+    auto size = [](double w, double h) -> std::optional<draw::Size> {
+        if (!(w > 0) || !(h > 0)) return std::nullopt;
+        return draw::Size{w, h};
+    };
+    switch (draw::imageFormatOfData(b.data(), n)) {
+        case draw::ImageFormat::PNG: return size(be32(16), be32(20));  // IHDR follows the signature
+        case draw::ImageFormat::GIF: return size(le16(6), le16(8));    // the logical screen
+        case draw::ImageFormat::BMP: {
+            const double h = static_cast<std::int32_t>(le32(22));       // negative: rows top-down
+            return size(static_cast<std::int32_t>(le32(18)), h < 0 ? -h : h);
+        }
+        case draw::ImageFormat::JPEG: {
+            // The first start-of-frame marker holds the height and width.
+            for (std::size_t i = 2; i + 9 < n;) {
+                if (b[i] != 0xFF) return std::nullopt;
+                const unsigned marker = b[i + 1];
+                if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                    i += 2;
+                    continue;
+                }
+                const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+                if (frame) return size(be16(i + 7), be16(i + 5));
+                i += 2 + be16(i + 2);
+            }
+            return std::nullopt;
+        }
+        case draw::ImageFormat::TIFF: {
+            const bool little = b[0] == 'I';
+            auto u16 = [&](std::size_t i) { return little ? le16(i) : be16(i); };
+            auto u32 = [&](std::size_t i) { return little ? le32(i) : be32(i); };
+            if (u16(2) != 42) return std::nullopt;  // BigTIFF (43): no size shown
+            const std::size_t ifd = u32(4);
+            const unsigned entries = u16(ifd);
+            double w = 0, h = 0;
+            for (unsigned e = 0; e < entries; ++e) {
+                const std::size_t at = ifd + 2 + 12 * std::size_t(e);
+                if (at + 12 > n) break;
+                const unsigned tag = u16(at), type = u16(at + 2);
+                const double value = type == 3 ? u16(at + 8) : u32(at + 8);  // SHORT or LONG
+                if (tag == 256) w = value;
+                if (tag == 257) h = value;
+            }
+            return size(w, h);
+        }
+        default: return std::nullopt;
+    }
 }
 
 // Ghostscript draws the EPS into a PNG, in a process of its own that is
@@ -320,8 +379,13 @@ std::shared_ptr<const draw::Image> ExportPreviewView::loadImage(const std::strin
         default: break;
     }
     auto decoded = draw::Image::fromFile(path);
-    if (!decoded) return nullptr;
-    return *decoded;
+    if (decoded) return *decoded;
+    // A bitmap too large to decode for the pane shows as a file, with its
+    // name and size: the export was made, and can be saved.
+    bool ok = false;
+    const fnd::Bytes bytes = readAll(path, ok);
+    if (ok && headerPixelSize(bytes)) return fileIcon();
+    return nullptr;
 }
 
 ExportPreviewView::FileInfo ExportPreviewView::previewFileInfo(const std::string& path, const draw::Image* decoded) {
@@ -362,6 +426,8 @@ ExportPreviewView::FileInfo ExportPreviewView::previewFileInfo(const std::string
     if (image && (*image)->sourceFormat() != draw::ImageFormat::PDF && (*image)->sourceFormat() != draw::ImageFormat::Unknown &&
         (*image)->pixelWidth() > 0 && (*image)->pixelHeight() > 0)
         info.pixelSize = draw::Size{static_cast<double>((*image)->pixelWidth()), static_cast<double>((*image)->pixelHeight())};
+    else if (!image)
+        info.pixelSize = headerPixelSize(bytes);  // a bitmap too large to decode
     return info;
 }
 

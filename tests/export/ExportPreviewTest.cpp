@@ -983,3 +983,23 @@ TEST_F(ExportPreviewTest, ALargePreviewGivesWayToTheNextChange) {
     ASSERT_TRUE(arrived) << "the large preview held the next one back";
     EXPECT_EQ(s.previewPane()->sizeText().rfind("400 x 300 px", 0), 0u) << s.previewPane()->sizeText();
 }
+
+// A picture too large to decode for the pane (drawn in bands: 16666 x 12500
+// pixels) is still a finished preview: the pane shows the file with its name
+// and pixel size, and Export is on.
+TEST_F(ExportPreviewTest, APreviewTooLargeToDecodeShowsAsAFileThatCanBeExported) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    s.resolutionField()->setStringValue("3000");
+    s.optionChanged(s.resolutionField());
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 5; ++i) advance(0.1);
+    ASSERT_TRUE(s.exportURL()) << s.lastError();
+    EXPECT_EQ(ExportPreviewView::previewFileInfo(*s.exportURL()).pixelSize, (draw::Size{16666, 12500}));
+    EXPECT_TRUE(s.previewPane()->displayedImage());
+    EXPECT_EQ(s.previewPane()->sizeText().rfind("16666 x 12500 px (", 0), 0u) << s.previewPane()->sizeText();
+    EXPECT_TRUE(s.isExportButtonEnabled());
+}
