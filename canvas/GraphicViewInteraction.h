@@ -128,6 +128,13 @@ using UnitFormatter = std::function<std::string(double value, double smallestPos
 std::string mouseTipWhileMovingKnob(const ZDKnobTrackingState& state, draw::Size size, const UnitFormatter& format);
 // The canvas's display scale as a formatter (a plain number without one).
 UnitFormatter unitFormatterForCanvas(const ZDModel& canvas);
+// The position tip of a move, "x: %@\ny: %@": each coordinate formatted
+// with no finer step than smallestPossible, for editing when its flag is set.
+std::string mouseTipForPosition(draw::Point position, double smallestPossible, bool forEditingX, bool forEditingY,
+                                const UnitFormatter& format);
+// Where a graphic stands as the rulers measure it: the top-left of its
+// unrotated bounds less the canvas's ruler origin.
+draw::Point displayPosition(const Graphic& graphic, const ZDModel* canvas);
 
 // A new label's font: the line's own (named by its font info) only for
 // "HelveticaNeue" at a size other than 16 when that font exists, else the

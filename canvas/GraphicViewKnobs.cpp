@@ -97,6 +97,18 @@ std::string mouseTipWhileMovingKnob(const ZDKnobTrackingState& state, draw::Size
                        std::to_string(truncatedPercentage(size.height, o.height))});
 }
 
+std::string mouseTipForPosition(draw::Point position, double smallestPossible, bool forEditingX, bool forEditingY,
+                                const UnitFormatter& format) {
+    return fillFormat(fnd::localizedString("x: %@\ny: %@"),
+                      {format(position.x, smallestPossible, forEditingX), format(position.y, smallestPossible, forEditingY)});
+}
+
+draw::Point displayPosition(const Graphic& graphic, const ZDModel* canvas) {
+    const draw::Point p = graphic.geometricBounds().origin;
+    const draw::Point o = canvas ? canvas->rulerOrigin() : draw::Point{0, 0};
+    return {p.x - o.x, p.y - o.y};
+}
+
 int knobOfRect(const draw::Rect& r, draw::Point p, double knobScale) {
     const double half = 4.0 * (knobScale > 0 ? knobScale : 1);
     const draw::Point knobs[8] = {{r.minX(), r.minY()}, {r.minX(), r.midY()}, {r.minX(), r.maxY()}, {r.midX(), r.maxY()},

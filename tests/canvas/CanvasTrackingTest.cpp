@@ -368,6 +368,50 @@ TEST_F(Tracking, TheResizeTipShowsBothDimensionsAndTheirPercentages) {
     }
 }
 
+TEST_F(Tracking, TheMoveTipMeasuresFromTheRulerOriginAndEditsOnlyWhatStayed) {
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    ASSERT_TRUE(canvas->displayScale());
+    canvas->displayScale()->setRepresentativeFractionUnits(ZDScaleUnits::Points, nullptr);
+    canvas->setRulerOrigin({-1000, -2000}, nullptr);
+    const ZDScale& scale = *canvas->displayScale();
+    auto g = addBox(canvas, 20, 20);  // 50 x 40
+    endTurn();
+    const double step = 1 / gv->pixelsPerPoint();
+    auto tipFor = [&](bool editX, bool editY) {
+        const draw::Point o = g->geometricBounds().origin;
+        return "x: " + scale.unitStringForValue(o.x + 1000, step, editX) + "\ny: " +
+               scale.unitStringForValue(o.y + 2000, step, editY);
+    };
+    std::vector<std::string> seen;
+    std::vector<std::string> expected;
+    post(kit::EventType::LeftMouseDown, {45, 40});
+    post(kit::EventType::LeftMouseDragged, {85, 40});
+    int idle = 0;
+    app->setIdleHandler([&] {
+        // After the step, then after the pointer rested for four periodic
+        // events (the tip shown again), release.
+        ++idle;
+        if (idle == 1) {
+            seen.push_back(tip.text());
+            expected.push_back(tipFor(false, true));
+        } else if (idle == 6) {
+            seen.push_back(tip.text());
+            expected.push_back(tipFor(true, true));
+            post(kit::EventType::LeftMouseUp, {85, 40});
+            return true;
+        }
+        return false;
+    });
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    EXPECT_DOUBLE_EQ(g->geometricBounds().x(), 59);
+    // Beyond a thousand points a shown value groups its digits; one for
+    // editing does not.
+    ASSERT_EQ(scale.unitStringForValue(1059, step, false), "1,059 pt");
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(expected.front(), "x: 1,059 pt\ny: 2020 pt");
+}
+
 TEST_F(Tracking, AClickOnAKnobChangesNothing) {
     auto g = addBox(canvas, 100, 100);
     sel->clearAndSelectGraphic(g);
