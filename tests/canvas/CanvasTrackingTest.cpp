@@ -7,12 +7,14 @@
 #include "CanvasInteractionSupport.h"
 
 #include <cmath>
+#include <functional>
 
 #include "DravelScale/ZDScale.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/Link.h"
@@ -629,6 +631,48 @@ TEST_F(Tracking, ALineEndDraggedOntoAnotherShapeReconnectsAsOneReshape) {
     const draw::Point end2 = line->points().back();
     dragPath(end2, {{end2.x + 10, end2.y + 120}, {end2.x + 20, end2.y + 140}});
     EXPECT_EQ(line->headGraphic(), nullptr);
+}
+
+TEST_F(Tracking, ADraggedLineEndTakesAMagnetAndRefusesItsOwnLabelAndOptionInvertsConnecting) {
+    auto a = addBox(canvas, 20, 20);
+    auto c = addBox(canvas, 220, 220);  // 50 x 40
+    auto& magnetic = static_cast<ZDMagneticGraphic&>(*c);
+    magnetic.setMagnets({{0.5, 0}}, nullptr);  // the middle of the right edge
+    const draw::Point magnet = magnetic.magnetLocations().at(0);
+    auto line = LineGraphic::lineWithPoints({a->frame().center(), {150, 150}});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    auto label = addBox(canvas, 400, 300);
+    {
+        auto connection = std::make_shared<Connection>(line, 0);
+        connection->setPosition(0.5);
+        label->setLabelConnection(connection, nullptr);
+    }
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    struct Case {
+        const char* name;
+        std::function<draw::Point()> to;
+        unsigned flags;
+        Graphic* head;
+        int info;
+    };
+    const Case cases[] = {
+        {"onto the magnet", [&] { return magnet; }, 0, c.get(), 1},
+        {"Option: no connection", [&] { return magnet; }, kit::EventModifierFlags::Option, nullptr, 0},
+        {"the line's own label", [&] { return label->frame().center(); }, 0, nullptr, 0},
+    };
+    for (const Case& k : cases) {
+        line->setHead(std::shared_ptr<Connection>(), nullptr);
+        line->setPoints({line->points().front(), {150, 150}}, nullptr);
+        const draw::Point to = k.to();
+        dragPath({150, 150}, {{(150 + to.x) / 2, (150 + to.y) / 2}, to}, k.flags);
+        EXPECT_EQ(line->headGraphic(), k.head) << k.name;
+        if (k.head) {
+            ASSERT_TRUE(line->head()) << k.name;
+            EXPECT_EQ(line->head()->targetInfo(), k.info) << k.name;
+        }
+    }
 }
 
 }  // namespace
