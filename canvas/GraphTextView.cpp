@@ -298,20 +298,11 @@ void GraphTextView::insertTabIgnoringFieldEditor(kit::Object*) {
 void GraphTextView::editNextText() {
     GraphicView* view = canvasView_;
     TextArea* current = delegate();
-    ZDModel* model = view ? view->graphModel() : nullptr;
-    if (!view || !current || !model) return;
-    // The editable texts of the canvas in drawing order; the one after this.
-    std::vector<TextArea*> texts;
-    for (const auto& g : model->graphics())
-        if (g) g->addEditableText(texts);
-    TextArea* next = nullptr;
-    auto it = std::find(texts.begin(), texts.end(), current);
-    if (it != texts.end() && texts.size() > 1) next = (it + 1 == texts.end()) ? texts.front() : *(it + 1);
+    if (!view || !current) return;
+    // Editing ends here and goes on in the canvas's next text, as Tab on the
+    // canvas walks them (visible layers, shared ones included).
     view->endEditing();  // removes this view
-    if (!next || !next->graphic()) return;
-    if (ZDSelection* selection = view->selection())
-        selection->clearAndSelectGraphic(next->graphic()->shared_from_this());
-    view->editTextArea(next);
+    view->selectNextText(current);
 }
 
 void GraphTextView::cancelOperation(kit::Object*) {
@@ -325,9 +316,27 @@ void GraphTextView::undo(kit::Object* sender) {
     fnd::UndoManager* um = canvasView_ ? canvasView_->undoManager() : nullptr;
     TextArea* text = delegate();
     if (!um || !text) return kit::Application::shared().beep();
+    auto documentUndo = [this, um] {
+        ++documentUndoDepth_;
+        um->undo();
+        --documentUndoDepth_;
+    };
+    if (undoManager_->canRedo()) {
+        // Typing taken back here would be lost with the editor: it becomes a
+        // document step, at once undone, that Redo brings back after the
+        // step undone now.
+        const draw::AttributedString before = text->contents();
+        while (undoManager_->canRedo()) kit::TextView::redo(sender);
+        undoManager_->removeAllActions();
+        const bool typed = text->contents() != before;
+        text->commitEditing(um);
+        if (typed) documentUndo();
+        undoManager_->removeAllActions();
+        if (!delegate()) return;
+    }
     text->commitEditing(um);
     if (!um->canUndo()) return kit::Application::shared().beep();
-    um->undo();
+    documentUndo();
     textAreaDidChange();
 }
 
@@ -335,7 +344,9 @@ void GraphTextView::redo(kit::Object* sender) {
     if (undoManager_->canRedo()) return kit::TextView::redo(sender);
     fnd::UndoManager* um = canvasView_ ? canvasView_->undoManager() : nullptr;
     if (!um || !um->canRedo() || !delegate()) return kit::Application::shared().beep();
+    ++documentUndoDepth_;
     um->redo();
+    --documentUndoDepth_;
     textAreaDidChange();
 }
 

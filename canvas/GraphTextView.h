@@ -179,8 +179,13 @@ public:
     // The size of the text's first run on the baseline; 0 when there is none.
     static double plainReferenceSize(const draw::AttributedString& text);
 
+    // Undo and redo take the editor's own steps first, then the document's.
+    // What was typed and taken back here stays redoable in the document.
     void undo(kit::Object* sender);
     void redo(kit::Object* sender);
+    // Inside a document undo or redo the editor sent: an end of editing it
+    // causes keeps the view until the next turn, since the call goes on.
+    bool isInDocumentUndoOrRedo() const { return documentUndoDepth_ > 0; }
 
     // ---- colour (the colour panel's changeColor:)
     // Colours the selection (an insertion point: the typing attributes) in
@@ -241,5 +246,6 @@ private:
     bool shiftKey_ = false;
     bool darkAppearance_ = false;
     bool mirroring_ = false;  // while an edit of this view goes into the text area
+    int documentUndoDepth_ = 0;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // expires with the view
 };

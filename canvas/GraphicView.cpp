@@ -580,6 +580,12 @@ void GraphicView::endEditing() {
     editor_ = nullptr;
     kit::Window* w = window();
     if (w && w->firstResponder() == editor) w->makeFirstResponder(this);
-    editor->removeFromSuperview();  // the returned view goes away here
+    std::unique_ptr<kit::View> gone = editor->removeFromSuperview();
+    if (editor->isInDocumentUndoOrRedo()) {
+        // The editor's own undo or redo ended the editing and goes on after
+        // this: the view goes away on the next turn.
+        std::shared_ptr<kit::View> later(std::move(gone));
+        fnd::RunLoop::main().performOnNextTurn([later] {});
+    }
     setNeedsDisplay(true);
 }

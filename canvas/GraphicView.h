@@ -361,8 +361,10 @@ public:
     // the menu item that switches it.
     static bool changesActiveLayerOnSelection();
     void toggleChangeActiveLayerOnSelection(kit::Object* sender);
-    // The position tip of a move beside the pointer.
-    void showMoveTip(const Graphic& graphic, draw::Point position);
+    // The position tip of a move beside the pointer: a position measured
+    // from the ruler origin, each coordinate formatted for editing when its
+    // flag is set.
+    void showMoveTip(draw::Point displayPosition, bool forEditingX, bool forEditingY);
     // Redraws a rectangle a move dirtied (canvas coordinates), with the
     // margin of selection handles.
     void invalidateMovedRect(const draw::Rect& r);

@@ -60,8 +60,10 @@ bool hapticsForGuides() {
     return d.boolForKey("EnableHapticFeedback") && d.boolForKey("EnableHapticFeedbackForGuides");
 }
 
-// The graphics a line end may connect to: those of the visible, unlocked
-// layers, without the line itself.
+}  // namespace
+
+namespace canvasinteraction {
+
 std::vector<std::shared_ptr<Graphic>> connectionCandidates(const ZDModel& m, const Graphic& line) {
     std::vector<std::shared_ptr<Graphic>> out;
     for (const auto& layer : m.layers()) {
@@ -72,7 +74,7 @@ std::vector<std::shared_ptr<Graphic>> connectionCandidates(const ZDModel& m, con
     return out;
 }
 
-}  // namespace
+}  // namespace canvasinteraction
 
 bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
     using namespace canvasinteraction;

@@ -128,6 +128,20 @@ using UnitFormatter = std::function<std::string(double value, double smallestPos
 std::string mouseTipWhileMovingKnob(const ZDKnobTrackingState& state, draw::Size size, const UnitFormatter& format);
 // The canvas's display scale as a formatter (a plain number without one).
 UnitFormatter unitFormatterForCanvas(const ZDModel& canvas);
+// The graphics a line end may connect to: those of the visible, unlocked
+// layers, without the line itself.
+std::vector<std::shared_ptr<Graphic>> connectionCandidates(const ZDModel& m, const Graphic& line);
+// Whether a dragged end (knob 1 the tail, the last knob the head) refuses a
+// connection target: the line's own label, or a graphic that hangs on that
+// very end of the line.
+bool refusesLineEndTarget(const Graphic& line, const Graphic& target, int endKnob);
+// The position tip of a move, "x: %@\ny: %@": each coordinate formatted
+// with no finer step than smallestPossible, for editing when its flag is set.
+std::string mouseTipForPosition(draw::Point position, double smallestPossible, bool forEditingX, bool forEditingY,
+                                const UnitFormatter& format);
+// Where a graphic stands as the rulers measure it: the top-left of its
+// unrotated bounds less the canvas's ruler origin.
+draw::Point displayPosition(const Graphic& graphic, const ZDModel* canvas);
 
 // A new label's font: the line's own (named by its font info) only for
 // "HelveticaNeue" at a size other than 16 when that font exists, else the

@@ -97,6 +97,25 @@ std::string mouseTipWhileMovingKnob(const ZDKnobTrackingState& state, draw::Size
                        std::to_string(truncatedPercentage(size.height, o.height))});
 }
 
+std::string mouseTipForPosition(draw::Point position, double smallestPossible, bool forEditingX, bool forEditingY,
+                                const UnitFormatter& format) {
+    return fillFormat(fnd::localizedString("x: %@\ny: %@"),
+                      {format(position.x, smallestPossible, forEditingX), format(position.y, smallestPossible, forEditingY)});
+}
+
+bool refusesLineEndTarget(const Graphic& line, const Graphic& target, int endKnob) {
+    if (target.isLineLabel() && target.labelConnectionLine() == &line) return true;
+    for (const auto& c : line.connections())
+        if (c && c->targetInfo() == endKnob - 1 && c->dependent() == &target) return true;
+    return false;
+}
+
+draw::Point displayPosition(const Graphic& graphic, const ZDModel* canvas) {
+    const draw::Point p = graphic.geometricBounds().origin;
+    const draw::Point o = canvas ? canvas->rulerOrigin() : draw::Point{0, 0};
+    return {p.x - o.x, p.y - o.y};
+}
+
 int knobOfRect(const draw::Rect& r, draw::Point p, double knobScale) {
     const double half = 4.0 * (knobScale > 0 ? knobScale : 1);
     const draw::Point knobs[8] = {{r.minX(), r.minY()}, {r.minX(), r.midY()}, {r.minX(), r.maxY()}, {r.midX(), r.maxY()},
@@ -251,7 +270,24 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     // Several selected points move together, unconstrained and unconnected.
     const std::vector<int> movingPoints = line ? selectedLinePointKnobs(*line) : std::vector<int>{};
     const bool severalPoints = line && pressed.knobType == ZDKnob::PointKnob && movingPoints.size() > 1;
-    const bool connectEnd = lineEnd && !severalPoints && !e.has(kit::EventModifierFlags::Option);
+    // Only a lone end connects, where connections are wanted: the line's
+    // setting, inverted while Option is held.
+    const bool connectEnd = lineEnd && !severalPoints;
+    const std::vector<std::shared_ptr<Graphic>> candidates =
+        connectEnd ? canvasinteraction::connectionCandidates(*m, graphic) : std::vector<std::shared_ptr<Graphic>>{};
+    std::shared_ptr<Graphic> endTarget;
+    int endInfo = 0;
+    auto endTargetAt = [&](draw::Point at, const kit::Event& ev) -> std::shared_ptr<Graphic> {
+        endInfo = 0;
+        const bool option = ev.has(kit::EventModifierFlags::Option);
+        if (!connectEnd || line->allowConnectionsToBeMade() == option) return nullptr;
+        Graphic* g = Graphic::connectionUnderPoint(at, candidates, &endInfo, 1 / std::max(pixelsPerPoint(), 1e-9), option);
+        if (!g || canvasinteraction::refusesLineEndTarget(*line, *g, pressed.knobNumber)) {
+            endInfo = 0;
+            return nullptr;
+        }
+        return g->shared_from_this();
+    };
     if (undo) undo->beginUndoGrouping();
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     ZDKnob knob = pressed;
@@ -335,11 +371,16 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                 if (linePoint) {
                     cache->setReverseModifier(cmd);
                     removeActiveGuides();
-                    p = constrainedLinePoint(*line, pointer, knob.knobNumber, last.has(kit::EventModifierFlags::Shift), cache.get());
+                    // Over a graphic that takes it the end goes to the pointer
+                    // and attaches there; elsewhere it follows the constrained pointer.
+                    endTarget = connectEnd ? endTargetAt(pointer, last) : nullptr;
+                    p = endTarget ? pointer
+                                  : constrainedLinePoint(*line, pointer, knob.knobNumber,
+                                                         last.has(kit::EventModifierFlags::Shift), cache.get());
                 }
                 const draw::Point at = graphic.pointForKnob(knob);
                 graphic.moveKnob(knob, {p.x - at.x, p.y - at.y}, nullptr);
-                if (connectEnd) setTargetGraphicForLine(connectableGraphicAtPoint(p, &graphic).get());
+                if (connectEnd) setTargetGraphicForLine(endTarget.get(), endInfo);
             }
         }
         changed = true;
@@ -360,8 +401,9 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     if (lineEnd) {
         setTargetGraphicForLine(nullptr);
         const draw::Point end = graphic.pointForKnob(knob);
-        std::shared_ptr<Graphic> onto = connectEnd && graphic.layer() ? connectableGraphicAtPoint(end, &graphic) : nullptr;
-        const bool same = onto ? (originalEnd && originalEnd->targetGraphic() == onto.get()) : !originalEnd;
+        std::shared_ptr<Graphic> onto = connectEnd && graphic.layer() && endTarget && endTarget->layer() ? endTarget : nullptr;
+        const bool same = onto ? (originalEnd && originalEnd->targetGraphic() == onto.get() && originalEnd->targetInfo() == endInfo)
+                               : !originalEnd;
         if (!changed || same) {
             // Put the end back on what it was attached to.
             if (originalEnd) {
@@ -374,13 +416,9 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                 if (isTail) line->setTail(originalEnd, nullptr);
                 else line->setHead(originalEnd, nullptr);
             }
-            if (isTail) {
-                if (onto) line->setTail(onto.get(), undo);
-                else line->setTail(std::shared_ptr<Connection>(), undo);
-            } else {
-                if (onto) line->setHead(onto.get(), undo);
-                else line->setHead(std::shared_ptr<Connection>(), undo);
-            }
+            std::shared_ptr<Connection> connection = onto ? onto->createConnectionAtPoint(end, endInfo) : nullptr;
+            if (isTail) line->setTail(connection, undo);
+            else line->setHead(connection, undo);
             changed = true;
         }
     }

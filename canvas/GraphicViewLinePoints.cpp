@@ -146,10 +146,17 @@ void GraphicView::trackOrthogonalBar(LineGraphic& line, const kit::Event& e) {
         draw::Point cur = convertPointFromView(current->locationInWindow, nullptr);
         if (current->type == kit::EventType::FlagsChanged)
             cur = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
-        const draw::Point p = constrainedLinePoint(line, cur, ZDKnob::OrthogonalBarEndKnob,
-                                                   current->has(kit::EventModifierFlags::Shift), nullptr);
+        // A line of the older layout snaps its bar by thirds of the span
+        // with Shift: to its start, its middle or its end.
+        const bool shift = current->has(kit::EventModifierFlags::Shift);
+        const bool thirds = shift && line.useOldBezierPathLayout();
+        const draw::Point p = constrainedLinePoint(line, cur, ZDKnob::OrthogonalBarEndKnob, shift && !thirds, nullptr);
         invalidateSelectedDrawingBounds();
         line.setOrthogonalBarPoint(p, nullptr);
+        if (thirds) {
+            const double f = line.isAutomaticBarPosition() ? 0.5 : line.orthogonalBarPosition();
+            line.setOrthogonalBarPosition(f < 1.0 / 3 ? 0.0 : f > 2.0 / 3 ? 1.0 : -1.0, nullptr);
+        }
         invalidateSelectedDrawingBounds();
         if (current->type == kit::EventType::LeftMouseUp) break;
     }

@@ -188,15 +188,13 @@ draw::Point GraphicView::currentPointForMouseEvent(const kit::Event& e) const {
     return p;
 }
 
-void GraphicView::showMoveTip(const Graphic& graphic, draw::Point p) {
+void GraphicView::showMoveTip(draw::Point position, bool forEditingX, bool forEditingY) {
     ZDModel* m = graphModel();
     if (!m || !window()) return;
     const double smallest = 1 / std::max(pixelsPerPoint(), 1e-9);
-    std::string x = m->displayScale() ? m->displayScale()->unitStringForValue(p.x, smallest, true) : std::to_string(p.x);
-    std::string y = m->displayScale() ? m->displayScale()->unitStringForValue(p.y, smallest, true) : std::to_string(p.y);
-    (void)graphic;
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
-    tip.showText("x: " + x + "\ny: " + y);
+    tip.showText(canvasinteraction::mouseTipForPosition(position, smallest, forEditingX, forEditingY,
+                                                        canvasinteraction::unitFormatterForCanvas(*m)));
     tip.setOwner(this);
 }
 
@@ -247,7 +245,10 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             : nullptr;
     const std::optional<double> curveTextStart = curveText ? curveText->textOnCurvePosition() : std::nullopt;
     const bool lineLabelAtStart = single && single->isLineLabel();
-    if (!curveText && !lineLabelAtStart) showMoveTip(*onto, onto->frame().origin);
+    // The tip shows where the pressed graphic stands, as the rulers measure;
+    // a coordinate still where it started is shown for editing.
+    draw::Point startDisplayPosition = displayPosition(*onto, m);
+    if (!curveText && !lineLabelAtStart) showMoveTip(startDisplayPosition, true, true);
 
     // One undo step for the whole move, changes recorded once at the end.
     if (undo) undo->beginUndoGrouping();
@@ -402,7 +403,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
                 else if (portfolio) portfolio->flushGraphicChanges();
                 runningRect = shifted;
                 if (echo) continueEchoingMoveToRulers(movableBounds);
-                showMoveTip(*onto, onto->frame().origin);
+                const draw::Point p = displayPosition(*onto, m);
+                showMoveTip(p, p.x == startDisplayPosition.x, p.y == startDisplayPosition.y);
                 moved = true;
             } else if (shouldDrawSelectionHighlights() != wasHighlighting) {
                 // Nothing moves, but the highlights came or went (an animation).
@@ -414,9 +416,16 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             // After a snapped step the pointer stays off lastPoint: every
             // event recomputes a zero step, and the tip is not refreshed.
             stillEvents = 0;
-        } else if (moved && ++stillEvents % 4 == 0) {
-            // Held still: the tip shows again every fourth event (about 0.4 s).
-            showMoveTip(*onto, onto->frame().origin);
+        } else if (!lineLabelMove && current.type != kit::EventType::FlagsChanged) {
+            // Held still: every fourth event (about 0.4 s) the tip shows the
+            // position again, for editing, and measures changes from there.
+            if (stillEvents == 3) {
+                startDisplayPosition = displayPosition(*onto, m);
+                showMoveTip(startDisplayPosition, true, true);
+                stillEvents = 0;
+            } else {
+                ++stillEvents;
+            }
         }
         // Autoscroll while the pointer is near or beyond the visible edge.
         const draw::Rect r{currentPoint.x - margin, currentPoint.y - margin, 2 * margin, 2 * margin};

@@ -605,11 +605,20 @@ void ZDIGeometry::dimensionTextFieldAction(kit::Object* sender) {
                 const unsigned st = yState_;
                 y = st == 0 ? V : st == 1 ? V - h * 0.5 : V - h;
             }
-            if (auto* solid = g.isSolidGraphic() ? static_cast<SolidGraphic*>(&g) : nullptr; solid && solid->sizesToFitText()) {
+            // A size typed for a text whose box follows its text stays through
+            // later typing: a new width wraps the text there (only the height
+            // follows it still), a new height ends the fitting.
+            if (auto* solid = g.isSolidGraphic() ? static_cast<SolidGraphic*>(&g) : nullptr;
+                solid && (solid->sizesToFitText() || (solid->autosizing() != 0 && solid->fitToTextIsPossible()))) {
                 const draw::Size cs = g.geometricBounds().size;
-                if (!solid->textPositionStyle()->autoWrap() && differs(w, cs.width)) solid->setAutoWrap(true, um);
-                // A typed height ends fitting the size to the text.
-                if (differs(h, cs.height)) solid->setTextFlow(TextPositionStyle::FlowClip, um);
+                const bool newWidth = differs(w, cs.width), newHeight = differs(h, cs.height);
+                if (!solid->textPositionStyle()->autoWrap() && newWidth) solid->setAutoWrap(true, um);
+                if (newHeight) {
+                    if (solid->autosizing() != 0) solid->setAutosizing(0, um);
+                    if (solid->sizesToFitText()) solid->setTextFlow(TextPositionStyle::FlowClip, um);
+                } else if (newWidth && solid->autosizing() == 1) {
+                    solid->setAutosizing(2, um);
+                }
             }
             x += o.x;
             y += o.y;

@@ -596,6 +596,26 @@ TEST_F(LinePoints, TheBarKnobOfAnOrthogonalLineMovesTheBarAsOneStepAndCommandMak
     EXPECT_TRUE(line->isAutomaticBarPosition());
 }
 
+TEST_F(LinePoints, WithShiftTheBarOfAnOlderLayoutLineSnapsByThirdsOfItsSpan) {
+    struct Case {
+        double toX;  // where the bar is dragged, along the span 100 to 500
+        double position;  // 0 the start, -1 the middle (automatic), 1 the end
+    };
+    const Case cases[] = {{200, 0}, {120, 0}, {260, -1}, {340, -1}, {420, 1}, {700, 1}};
+    for (const Case& c : cases) {
+        auto line = LineGraphic::lineWithPoints({{100, 300}, {500, 400}});
+        line->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
+        line->setUseOldBezierPathLayout(true, nullptr);
+        canvas->addGraphic(line, nullptr);
+        sel->clearAndSelectGraphic(line);
+        endTurn();
+        const draw::Point bar = line->orthogonalBarPoint();
+        dragPath(bar, {{(bar.x + c.toX) / 2, bar.y}, {c.toX, bar.y}}, kit::EventModifierFlags::Shift);
+        EXPECT_EQ(line->orthogonalBarPosition(), c.position) << c.toX;
+        canvas->removeGraphics({line.get()}, nullptr);
+    }
+}
+
 using Badges = InteractionTest;
 
 TEST_F(Badges, TheActionBadgeShowsPressedExactlyWhileThePointerIsOverIt) {

@@ -7,12 +7,14 @@
 #include "CanvasInteractionSupport.h"
 
 #include <cmath>
+#include <functional>
 
 #include "DravelScale/ZDScale.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/Link.h"
@@ -368,6 +370,50 @@ TEST_F(Tracking, TheResizeTipShowsBothDimensionsAndTheirPercentages) {
     }
 }
 
+TEST_F(Tracking, TheMoveTipMeasuresFromTheRulerOriginAndEditsOnlyWhatStayed) {
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    ASSERT_TRUE(canvas->displayScale());
+    canvas->displayScale()->setRepresentativeFractionUnits(ZDScaleUnits::Points, nullptr);
+    canvas->setRulerOrigin({-1000, -2000}, nullptr);
+    const ZDScale& scale = *canvas->displayScale();
+    auto g = addBox(canvas, 20, 20);  // 50 x 40
+    endTurn();
+    const double step = 1 / gv->pixelsPerPoint();
+    auto tipFor = [&](bool editX, bool editY) {
+        const draw::Point o = g->geometricBounds().origin;
+        return "x: " + scale.unitStringForValue(o.x + 1000, step, editX) + "\ny: " +
+               scale.unitStringForValue(o.y + 2000, step, editY);
+    };
+    std::vector<std::string> seen;
+    std::vector<std::string> expected;
+    post(kit::EventType::LeftMouseDown, {45, 40});
+    post(kit::EventType::LeftMouseDragged, {85, 40});
+    int idle = 0;
+    app->setIdleHandler([&] {
+        // After the step, then after the pointer rested for four periodic
+        // events (the tip shown again), release.
+        ++idle;
+        if (idle == 1) {
+            seen.push_back(tip.text());
+            expected.push_back(tipFor(false, true));
+        } else if (idle == 6) {
+            seen.push_back(tip.text());
+            expected.push_back(tipFor(true, true));
+            post(kit::EventType::LeftMouseUp, {85, 40});
+            return true;
+        }
+        return false;
+    });
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    EXPECT_DOUBLE_EQ(g->geometricBounds().x(), 59);
+    // Beyond a thousand points a shown value groups its digits; one for
+    // editing does not.
+    ASSERT_EQ(scale.unitStringForValue(1059, step, false), "1,059 pt");
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(expected.front(), "x: 1,059 pt\ny: 2020 pt");
+}
+
 TEST_F(Tracking, AClickOnAKnobChangesNothing) {
     auto g = addBox(canvas, 100, 100);
     sel->clearAndSelectGraphic(g);
@@ -585,6 +631,48 @@ TEST_F(Tracking, ALineEndDraggedOntoAnotherShapeReconnectsAsOneReshape) {
     const draw::Point end2 = line->points().back();
     dragPath(end2, {{end2.x + 10, end2.y + 120}, {end2.x + 20, end2.y + 140}});
     EXPECT_EQ(line->headGraphic(), nullptr);
+}
+
+TEST_F(Tracking, ADraggedLineEndTakesAMagnetAndRefusesItsOwnLabelAndOptionInvertsConnecting) {
+    auto a = addBox(canvas, 20, 20);
+    auto c = addBox(canvas, 220, 220);  // 50 x 40
+    auto& magnetic = static_cast<ZDMagneticGraphic&>(*c);
+    magnetic.setMagnets({{0.5, 0}}, nullptr);  // the middle of the right edge
+    const draw::Point magnet = magnetic.magnetLocations().at(0);
+    auto line = LineGraphic::lineWithPoints({a->frame().center(), {150, 150}});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    auto label = addBox(canvas, 400, 300);
+    {
+        auto connection = std::make_shared<Connection>(line, 0);
+        connection->setPosition(0.5);
+        label->setLabelConnection(connection, nullptr);
+    }
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    struct Case {
+        const char* name;
+        std::function<draw::Point()> to;
+        unsigned flags;
+        Graphic* head;
+        int info;
+    };
+    const Case cases[] = {
+        {"onto the magnet", [&] { return magnet; }, 0, c.get(), 1},
+        {"Option: no connection", [&] { return magnet; }, kit::EventModifierFlags::Option, nullptr, 0},
+        {"the line's own label", [&] { return label->frame().center(); }, 0, nullptr, 0},
+    };
+    for (const Case& k : cases) {
+        line->setHead(std::shared_ptr<Connection>(), nullptr);
+        line->setPoints({line->points().front(), {150, 150}}, nullptr);
+        const draw::Point to = k.to();
+        dragPath({150, 150}, {{(150 + to.x) / 2, (150 + to.y) / 2}, to}, k.flags);
+        EXPECT_EQ(line->headGraphic(), k.head) << k.name;
+        if (k.head) {
+            ASSERT_TRUE(line->head()) << k.name;
+            EXPECT_EQ(line->head()->targetInfo(), k.info) << k.name;
+        }
+    }
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include <cmath>
 
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "canvas/ZDCanvasConstants.h"
@@ -208,6 +211,30 @@ TEST_F(GraphTextViewEditing, ReturnEnterAndTabFollowTheTable) {
             }
         }
     }
+}
+
+// Tab in the editor walks the texts as Tab on the canvas does: a text on a
+// hidden layer is passed over.
+TEST_F(GraphTextViewEditing, TabInTheEditorPassesOverTextsOnHiddenLayers) {
+    fnd::UserDefaults::standardUserDefaults().setBool(TabInsertsTabKey, false);
+    ZDModel* canvas = doc->canvas(0);
+    auto other = controltest::addBox(canvas, 200, 60, "Next");
+    std::shared_ptr<ZDLayer> hiddenLayer = canvas->addLayerAtCombinedIndex(0, nullptr);
+    auto hidden = std::make_shared<ShapedGraphic>();
+    hidden->setBounds({20, 200, 60, 40}, nullptr);
+    hidden->setTextContents("Hidden", nullptr);
+    hiddenLayer->addGraphic(hidden, nullptr);
+    hiddenLayer->setIsVisible(false, nullptr);
+    GraphTextView* editor = gv->startEditingText(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    std::vector<TextArea*> visited;
+    for (int i = 0; i < 3; ++i) {
+        key("\t", 0);
+        ASSERT_NE(gv->editorView(), nullptr);
+        visited.push_back(gv->editorView()->delegate());
+    }
+    EXPECT_EQ(visited, (std::vector<TextArea*>{other->textArea(), box->textArea(), other->textArea()}));
+    gv->endEditing();
 }
 
 // With the program's own defaults, Tab walks the canvas's texts: the first

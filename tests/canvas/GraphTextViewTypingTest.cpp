@@ -4,6 +4,7 @@
 #include "tests/control.subproj/ControlTestSupport.h"
 
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
@@ -150,6 +151,58 @@ TEST_F(GraphTextViewTyping, AnUndoInTheEditorThatChangesTheSelectionClosesItAfte
     EXPECT_EQ(gv->editorView(), nullptr) << "closed on the next turn, as the selection leaves it out";
     EXPECT_FALSE(box->textArea()->isEditing());
     EXPECT_EQ(box->textArea()->string(), "Hello");
+}
+
+TEST_F(GraphTextViewTyping, TextTypedBeforeAnUndoThatLeavesTheEditorCanBeRedone) {
+    // The document's step before the editing: the edited shape's own
+    // creation (its undo removes the shape from inside the editor's undo),
+    // or deleting another shape (its undo changes the selection).
+    fnd::UndoManager* um = doc->undoManager();
+    auto sel = wc->viewModel()->currentSelection();
+    for (const bool ownCreation : {true, false}) {
+        SCOPED_TRACE(ownCreation ? "creation of the edited shape" : "delete of another shape");
+        um->removeAllActions();
+        std::shared_ptr<Graphic> edited = box;
+        std::shared_ptr<Graphic> other;
+        if (ownCreation) {
+            edited = controltest::addBox(doc->canvas(0), 20, 120, "Hello");
+            ZDLayer* layer = edited->layer();
+            layer->takeOutGraphic(*edited, nullptr);
+            layer->addGraphic(edited, um);
+            um->setActionName("Create");
+        } else {
+            other = controltest::addBox(doc->canvas(0), 200, 20, "Other");
+            sel->clearAndSelectGraphic(other);
+            ASSERT_TRUE(gv->tryToPerform(kit::Selector("delete:"), nullptr));
+        }
+        fnd::RunLoop::main().processPending();
+        sel->clearAndSelectGraphic(edited);
+        GraphTextView* editor = gv->startEditingText(edited->textArea());
+        ASSERT_NE(editor, nullptr);
+        editor->setSelectedRange({5, 0});
+        type("!");
+        type("!");
+        ASSERT_EQ(edited->textArea()->string(), "Hello!!");
+        // Undo takes back the typing, then the step before, which ends the editing.
+        ASSERT_TRUE(editor->tryToPerform(kit::Selector("undo:"), nullptr));
+        EXPECT_EQ(edited->textArea()->string(), "Hello");
+        ASSERT_TRUE(editor->tryToPerform(kit::Selector("undo:"), nullptr));
+        fnd::RunLoop::main().processPending();
+        EXPECT_EQ(gv->editorView(), nullptr);
+        if (ownCreation) EXPECT_FALSE(edited->layer());
+        else EXPECT_TRUE(other->layer());
+        // Redo brings back that step, then what was typed.
+        ASSERT_TRUE(um->canRedo());
+        um->redo();
+        if (ownCreation) EXPECT_TRUE(edited->layer());
+        else EXPECT_FALSE(other->layer());
+        ASSERT_TRUE(um->canRedo()) << "the typing can be redone";
+        EXPECT_EQ(um->redoActionName(), "Typing");
+        um->redo();
+        EXPECT_EQ(edited->textArea()->string(), "Hello!!");
+        um->undo();
+        EXPECT_EQ(edited->textArea()->string(), "Hello");
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDPropertyTable.h"
 #include "foundation/NotificationCenter.h"
 #include "DravelShapes/ZDSelection.h"
@@ -156,6 +157,45 @@ TEST_F(GeometryPaneTest, TypedWidthKeepsTheReferencePointAndProportionsByOption)
         EXPECT_EQ(a->geometricBounds(), c.expected) << "x state " << c.xState << " y state " << c.yState << " option " << c.option;
         clickX(int(3 - c.xState) % 3);
         clickY(int(3 - c.yState) % 3);
+    }
+}
+
+TEST_F(GeometryPaneTest, ATypedSizeOfATextThatFollowsItsTextStaysThroughLaterTyping) {
+    // A text as the text tool makes it: borderless, wrapping, its box
+    // following its text in both directions.
+    struct Case {
+        bool width;  // else the height field
+        const char* typed;
+        int autosizingAfter;
+        bool keepsHeight;
+    };
+    const Case cases[] = {
+        {true, "200", 2, false},  // the width stays, the height follows the text
+        {false, "100", 0, true},  // the whole box stays
+    };
+    for (const Case& c : cases) {
+        auto t = shapeAt({10, 10, 40, 30});
+        t->setStrokeStyleDraws(false, nullptr);
+        t->setAutoWrap(true, nullptr);
+        t->setTextContents("A", nullptr);
+        t->setAutosizing(1, nullptr);
+        const draw::Rect fitted = t->geometricBounds();
+        inspect({t});
+        type(c.width ? pane->widthTextField : pane->heightTextField, c.typed);
+        const draw::Rect typed = t->geometricBounds();
+        EXPECT_EQ(t->autosizing(), c.autosizingAfter) << c.typed;
+        // Typing on: the text grows past the first line of the box.
+        t->textArea()->setTextContents(std::string(60, 'w') + " and some more words to wrap", &undo);
+        const draw::Rect after = t->geometricBounds();
+        EXPECT_EQ(after.width(), typed.width()) << c.typed;
+        if (c.keepsHeight) EXPECT_EQ(after.height(), typed.height()) << c.typed;
+        else EXPECT_GT(after.height(), fitted.height()) << c.typed << ": the height still follows the text";
+        // One undo of the typed size brings back the fitting as it was.
+        undo.endAutomaticGroupIfOpen();
+        undo.undo();
+        undo.undo();
+        EXPECT_EQ(t->autosizing(), 1) << c.typed;
+        EXPECT_EQ(t->geometricBounds(), fitted) << c.typed;
     }
 }
 
