@@ -67,7 +67,7 @@ protected:
         ::alarm(0);
     }
     void send(const char* action) { app->sendAction(kit::Selector(action), nullptr, nullptr); }
-    // Steps that let the desktop's programs answer.
+    // Turns that let a further answer of the desktop's programs come.
     static void wait(std::vector<testsupport::RealLoopSteps::Step>& steps) {
         for (int i = 0; i < 6; ++i) steps.push_back([] {});
     }
@@ -107,7 +107,10 @@ TEST_F(PageWindowsRealLoopTest, PagesShowInTheProgramAndFailedAddressesAreNamed)
         // A web link goes to the desktop, which cannot open it.
         about->followLink(ZDShortcutRecorderProjectPage);
     });
-    wait(steps);
+    // However long the desktop takes to answer.
+    steps.push_back(testsupport::RealLoopSteps::until([&] { return !alerts.empty(); },
+                                                      "the alert for the address the desktop could not open"));
+    wait(steps);  // turns where a second alert would come
     steps.push_back([&] {
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].message, "The address could not be opened.");
@@ -147,6 +150,8 @@ TEST_F(PageWindowsRealLoopTest, PagesShowInTheProgramAndFailedAddressesAreNamed)
         EXPECT_TRUE(alerts.empty());
         send("sendFeedback:");
     });
+    steps.push_back(testsupport::RealLoopSteps::until([&] { return !alerts.empty(); },
+                                                      "the alert for the mail the desktop could not compose"));
     wait(steps);
     steps.push_back([&] {
         ASSERT_EQ(alerts.size(), 1u);
@@ -154,7 +159,7 @@ TEST_F(PageWindowsRealLoopTest, PagesShowInTheProgramAndFailedAddressesAreNamed)
         ASSERT_FALSE(address.empty());
         EXPECT_NE(alerts[0].informative.find(address), std::string::npos) << alerts[0].informative;
     });
-    testsupport::runRealLoopSteps(app, steps);
+    EXPECT_TRUE(testsupport::runRealLoopSteps(app, steps));
 }
 
 }  // namespace

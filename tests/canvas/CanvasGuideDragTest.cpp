@@ -22,6 +22,7 @@
 #include "kit/Menu.h"
 #include "kit/RulerView.h"
 #include "kit/ScrollView.h"
+#include "support/RealLoopSteps.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -354,30 +355,41 @@ TEST_F(GuideDragsRealLoop, TheOriginHeldAtTheEdgeKeepsScrolling) {
     double startX = 0, heldX = 0, afterX = 0, laterX = -1;
     bool periodicLeft = true;
     auto& loop = fnd::RunLoop::main();
-    // The drag's own loop runs in the tracking mode: these timers fire there too.
+    double releasedAt = 0;
+    using Steps = testsupport::RealLoopSteps;
+    // The drag's own loop runs in the tracking mode: the steps run there too.
     const fnd::RunLoopModes modes{std::string(fnd::CommonModes)};
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        startX = gv->visibleRect().origin.x;
-        postAtWindow(kit::EventType::LeftMouseDown, onCorner());
-        postAtWindow(kit::EventType::LeftMouseDragged, win(gv->visibleRect().center()));
-        postAtWindow(kit::EventType::LeftMouseDragged, beyond);
-    }, modes);
-    // Resting there for a while: the view goes on scrolling.
-    loop.scheduleTimer(0.75, false, [&](fnd::Timer&) {
-        heldX = gv->visibleRect().origin.x;
-        postAtWindow(kit::EventType::LeftMouseUp, beyond);
-    }, modes);
-    loop.scheduleTimer(0.9, false, [&](fnd::Timer&) { afterX = gv->visibleRect().origin.x; }, modes);
-    loop.scheduleTimer(1.3, false, [&](fnd::Timer&) {
-        laterX = gv->visibleRect().origin.x;
-        periodicLeft = app->nextEventMatchingMask(kit::EventMasks::Periodic, loop.now(), fnd::EventTrackingRunLoopMode,
-                                                  false)
-                           .has_value();
-        app->terminate(nullptr);
-    }, modes);
-    app->run({});
+    const bool ran = testsupport::runRealLoopSteps(
+        app,
+        {[&] {
+             startX = gv->visibleRect().origin.x;
+             postAtWindow(kit::EventType::LeftMouseDown, onCorner());
+             postAtWindow(kit::EventType::LeftMouseDragged, win(gv->visibleRect().center()));
+             postAtWindow(kit::EventType::LeftMouseDragged, beyond);
+         },
+         // Resting there: the view goes on scrolling, well beyond what one
+         // step alone scrolls (the pointer's 20 points and the 5 around it).
+         Steps::until([&] { return gv->visibleRect().origin.x - startX > 3 * 25.0 / 4; },
+                      "the view scrolling on while the pointer rests beyond its edge",
+                      [&] {
+                          heldX = gv->visibleRect().origin.x;
+                          postAtWindow(kit::EventType::LeftMouseUp, beyond);
+                      }),
+         [&] {
+             afterX = gv->visibleRect().origin.x;
+             releasedAt = loop.now();
+         },
+         // Some periods of the scrolling later.
+         Steps::until([&] { return loop.now() - releasedAt >= 0.4; }, "a while after the release",
+                      [&] {
+                          laterX = gv->visibleRect().origin.x;
+                          periodicLeft = app->nextEventMatchingMask(kit::EventMasks::Periodic, loop.now(),
+                                                                    fnd::EventTrackingRunLoopMode, false)
+                                             .has_value();
+                      })},
+        0.05, modes);
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
-    // Well beyond what one step alone scrolls (the pointer's 20 points and the 5 around it).
     EXPECT_GT(heldX - startX, 3 * 25.0 / 4);
     EXPECT_GE(afterX, heldX);
     EXPECT_DOUBLE_EQ(laterX, afterX);  // the release ended the scrolling

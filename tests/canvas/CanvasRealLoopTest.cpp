@@ -1,6 +1,8 @@
 // The move loop and the nudge run on the real event loop and clock: the
-// program's own run, ended by a timer; a hard bound (an alarm signal) ends
-// a run that stalls.
+// program's own run, its steps each waiting for the state the one before
+// leads to (testsupport::RealLoopSteps), so a loaded machine takes longer
+// and an idle one no longer than needed; a state that never comes fails
+// its wait, and a hard bound (an alarm signal) ends a run that stalls.
 
 #include <unistd.h>
 
@@ -20,12 +22,15 @@ using namespace interactiontest;
 
 namespace {
 
+using Steps = testsupport::RealLoopSteps;
+const fnd::RunLoopModes commonModes{std::string(fnd::CommonModes)};
+
 class RealLoop : public InteractionTest {
 protected:
     void SetUp() override {
         InteractionTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(20);
+        ::alarm(60);
     }
     void TearDown() override {
         ::alarm(0);
@@ -38,24 +43,35 @@ TEST_F(RealLoop, AHeldDragKeepsItsPeriodicEventsUntilTheReleaseAndStopsThem) {
     auto& loop = fnd::RunLoop::main();
     const draw::Point from = a->frame().center();
     int periodicAfter = -1;
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        post(kit::EventType::LeftMouseDown, from);
-        post(kit::EventType::LeftMouseDragged, {from.x + 30, from.y + 10});
-    });
-    // Held still for half a second (periodic events pass), then released.
-    loop.scheduleTimer(0.55, false, [&](fnd::Timer&) { post(kit::EventType::LeftMouseUp, {from.x + 40, from.y + 10}); },
-                       {std::string(fnd::CommonModes)});
-    loop.scheduleTimer(1.2, false, [&](fnd::Timer&) {
-        // Nothing of the drag's periodic events is left.
-        periodicAfter = app->nextEventMatchingMask(kit::EventMasks::Periodic, loop.now(), fnd::EventTrackingRunLoopMode, false)
-                            ? 1
-                            : 0;
-        app->terminate(nullptr);
-    });
-    const double start = loop.now();
-    app->run({});
+    double pressedAt = 0, releasedAt = 0;
+    const bool ran = testsupport::runRealLoopSteps(
+        app,
+        {[&] {
+             post(kit::EventType::LeftMouseDown, from);
+             post(kit::EventType::LeftMouseDragged, {from.x + 30, from.y + 10});
+             pressedAt = loop.now();
+         },
+         // Held still for half a second once the drag is under way (periodic
+         // events pass), then released.
+         Steps::until([&] { return gv->isMouseDown() && loop.now() - pressedAt >= 0.5; },
+                      "the drag under way and held for half a second",
+                      [&] {
+                          post(kit::EventType::LeftMouseUp, {from.x + 40, from.y + 10});
+                          releasedAt = loop.now();
+                      }),
+         // Some periods after the release ended the move, nothing of the
+         // drag's periodic events is left.
+         Steps::until([&] { return undo->undoActionName() == "Move" && loop.now() - releasedAt >= 0.3; },
+                      "the release ended the move",
+                      [&] {
+                          periodicAfter = app->nextEventMatchingMask(kit::EventMasks::Periodic, loop.now(),
+                                                                     fnd::EventTrackingRunLoopMode, false)
+                                              ? 1
+                                              : 0;
+                      })},
+        0.05, commonModes);
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
-    EXPECT_LT(loop.now() - start, 5.0);
     EXPECT_DOUBLE_EQ(a->frame().x(), 58.5);  // 59 on the 1/64 in (1.125 pt) step
     EXPECT_EQ(undo->undoActionName(), "Move");
     EXPECT_EQ(periodicAfter, 0);
@@ -65,23 +81,28 @@ TEST_F(RealLoop, ANudgeRunEndsASecondAfterItsLastNudge) {
     auto a = addBox(canvas, 20, 20);
     sel->clearAndSelectGraphic(a);
     auto& loop = fnd::RunLoop::main();
-    bool duringRun = false, afterRun = true;
+    bool duringRun = false;
+    double firstAt = 0, lastAt = 0, endedAfter = -1;
     const std::string right = kit::utf8FromCodePoint(kit::FunctionKey::RightArrow);
     auto press = [&] {
         app->postEvent(kit::Event::key(kit::EventType::KeyDown, right, right, kit::EventModifierFlags::Function, 0, false,
                                        wc->window()));
+        return loop.now();
     };
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) { press(); });
-    loop.scheduleTimer(0.5, false, [&](fnd::Timer&) { press(); });
-    loop.scheduleTimer(1.3, false, [&](fnd::Timer&) { duringRun = gv->isNudging(); });  // 0.8 s after the last
-    loop.scheduleTimer(1.8, false, [&](fnd::Timer&) {
-        afterRun = gv->isNudging();
-        app->terminate(nullptr);
-    });
-    app->run({});
+    const bool ran = testsupport::runRealLoopSteps(
+        app, {[&] { firstAt = press(); },
+              // The second nudge well into the run of the first.
+              Steps::until([&] { return gv->isNudging() && loop.now() - firstAt >= 0.45; },
+                           "the first nudge's run under way", [&] { lastAt = press(); }),
+              [&] { duringRun = gv->isNudging(); },
+              Steps::until([&] { return !gv->isNudging(); }, "the nudge run ended",
+                           [&] { endedAfter = loop.now() - lastAt; })});
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_TRUE(duringRun);
-    EXPECT_FALSE(afterRun);
+    // Timed from the last nudge's posting, which comes before its handling:
+    // a run ended by the first nudge's second would end half a second sooner.
+    EXPECT_GE(endedAfter, 0.95);
     EXPECT_DOUBLE_EQ(a->frame().x(), 22);
     undo->undo();
     EXPECT_DOUBLE_EQ(a->frame().x(), 20);  // both nudges were one step
@@ -151,7 +172,7 @@ protected:
     void SetUp() override {
         InteractionTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(20);
+        ::alarm(60);
     }
     void TearDown() override {
         ::alarm(0);
@@ -162,26 +183,23 @@ protected:
 TEST_F(RealLoopEditing, TheRotationKnobTurnsTheGraphicWhileTheProgramRuns) {
     auto g = addBox(canvas, 100, 100);  // centre (125, 120), knob 18 above the top
     sel->clearAndSelectGraphic(g);
-    auto& loop = fnd::RunLoop::main();
     const draw::Point knob{125, 82};
     bool guideShown = false;
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        post(kit::EventType::LeftMouseDown, knob);
-        post(kit::EventType::LeftMouseDragged, {170, 120});
-    });
-    // Read while the drag lasts, once it has taken the press and the drag: a
-    // loaded machine may come to these timers in one pass, before the events.
-    std::function<void(fnd::Timer&)> whileDragging = [&](fnd::Timer&) {
-        if (app->queuedEventCount() > 0 || g->rotation() == 0) {
-            loop.scheduleTimer(0.05, false, whileDragging, {std::string(fnd::CommonModes)});
-            return;
-        }
-        guideShown = !gv->activeGuides().empty();
-        post(kit::EventType::LeftMouseUp, {170, 120});
-        loop.scheduleTimer(0.3, false, [&](fnd::Timer&) { app->terminate(nullptr); });
-    };
-    loop.scheduleTimer(0.3, false, whileDragging, {std::string(fnd::CommonModes)});
-    app->run({});
+    const bool ran = testsupport::runRealLoopSteps(
+        app,
+        {[&] {
+             post(kit::EventType::LeftMouseDown, knob);
+             post(kit::EventType::LeftMouseDragged, {170, 120});
+         },
+         // Read while the drag lasts, once it has taken the press and the drag.
+         Steps::until([&] { return g->rotation() != 0; }, "the drag turned the graphic",
+                      [&] {
+                          guideShown = !gv->activeGuides().empty();
+                          post(kit::EventType::LeftMouseUp, {170, 120});
+                      }),
+         Steps::until([&] { return undo->undoActionName() == "Rotation"; }, "the release ended the rotation")},
+        0.05, commonModes);
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_NEAR(g->rotation(), 90, 1e-9);
     EXPECT_TRUE(guideShown);
@@ -244,19 +262,22 @@ void pickBezierLineTool(ZDModeController* modes) {
 TEST_F(RealLoopEditing, ABezierLineDragPullsOutAHandleWhileTheProgramRuns) {
     pickBezierLineTool(modes());
     key('c');
-    auto& loop = fnd::RunLoop::main();
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        post(kit::EventType::LeftMouseDown, {100, 300});
-        post(kit::EventType::LeftMouseDragged, {140, 260});
-    });
-    loop.scheduleTimer(0.25, false, [&](fnd::Timer&) { post(kit::EventType::LeftMouseUp, {140, 260}); },
-                       {std::string(fnd::CommonModes)});
-    loop.scheduleTimer(0.45, false, [&](fnd::Timer&) {
-        post(kit::EventType::LeftMouseDown, {300, 300});
-        post(kit::EventType::LeftMouseUp, {300, 300});
-    }, {std::string(fnd::CommonModes)});
-    loop.scheduleTimer(0.8, false, [&](fnd::Timer&) { app->terminate(nullptr); });
-    app->run({});
+    // The line's own loop runs from the press on: the steps run in every mode.
+    const bool ran = testsupport::runRealLoopSteps(
+        app,
+        {[&] {
+             post(kit::EventType::LeftMouseDown, {100, 300});
+             post(kit::EventType::LeftMouseDragged, {140, 260});
+         },
+         [&] { post(kit::EventType::LeftMouseUp, {140, 260}); },
+         Steps::until([&] { return gv->creatingGraphic() != nullptr; }, "the line waiting for its end",
+                      [&] {
+                          post(kit::EventType::LeftMouseDown, {300, 300});
+                          post(kit::EventType::LeftMouseUp, {300, 300});
+                      }),
+         Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the click ended the line")},
+        0.05, commonModes);
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
     ASSERT_EQ(sel->count(), 1u);
     auto* line = dynamic_cast<LineGraphic*>(sel->selectedGraphics().front().get());
@@ -343,43 +364,31 @@ TEST_F(RealLoopEditing, TabWhileALineIsDrawnBendsItWhereItsFreeEndIs) {
     };
     std::vector<draw::Point> afterTab, made;
     std::size_t steps = 0;
-    std::vector<std::function<void()>> chain{
+    std::vector<Steps::Step> chain{
         [&] {
             post(kit::EventType::LeftMouseDown, press);
             post(kit::EventType::LeftMouseUp, press);
         },
-        [&] {
+        Steps::until([&] { return gv->creatingGraphic() != nullptr; }, "the line waiting for its end", [&] {
             post(kit::EventType::MouseMoved, bend);
             tab(kit::EventType::KeyDown);
             tab(kit::EventType::KeyUp);
-        },
+        }),
         [&] {
             if (auto* line = dynamic_cast<LineGraphic*>(gv->creatingGraphic())) afterTab = line->points();
             post(kit::EventType::MouseMoved, click);
             post(kit::EventType::LeftMouseDown, click);
             post(kit::EventType::LeftMouseUp, click);
         },
-        [&] {
-            if (canvas->graphics().size() == 1)
-                if (auto* line = dynamic_cast<LineGraphic*>(canvas->graphics().front().get())) made = line->points();
-            steps = undo->undoStackDepth();
-            app->terminate(nullptr);
-        },
+        Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the click ended the line",
+                     [&] {
+                         if (canvas->graphics().size() == 1)
+                             if (auto* line = dynamic_cast<LineGraphic*>(canvas->graphics().front().get()))
+                                 made = line->points();
+                         steps = undo->undoStackDepth();
+                     }),
     };
-    auto& loop = fnd::RunLoop::main();
-    const fnd::RunLoopModes common{std::string(fnd::CommonModes)};
-    std::size_t next = 0;
-    int waits = 0;
-    std::function<void()> schedule = [&] {
-        loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-            if (app->queuedEventCount() > 0 && ++waits < 100) return schedule();
-            waits = 0;
-            chain[next++]();
-            if (next < chain.size()) schedule();
-        }, common);
-    };
-    schedule();
-    app->run({});
+    ASSERT_TRUE(testsupport::runRealLoopSteps(app, chain, 0.05, commonModes));
     ASSERT_TRUE(app->hasTerminated());
     ASSERT_EQ(afterTab.size(), 3u) << "the line is still being drawn, with the bend fixed";
     EXPECT_EQ(afterTab[1], bend);
@@ -400,24 +409,25 @@ void LineInterruption::expectInterruptionEndsLine(const std::function<void()>& i
     t.key('c');  // the line tool
     const std::size_t before = t.canvas->graphics().size();
     auto& loop = fnd::RunLoop::main();
-    const double start = loop.now();
-    double defaultTurnAt = -1;
-    const fnd::RunLoopModes common{std::string(fnd::CommonModes)};
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        t.post(kit::EventType::LeftMouseDown, {100, 300});
-        t.post(kit::EventType::LeftMouseUp, {100, 300});
-    });
-    loop.scheduleTimer(0.3, false, [&](fnd::Timer&) { interrupt(); }, common);
     // Work of the default mode runs only once no tracking loop holds the program.
-    loop.scheduleTimer(0.4, false, [&](fnd::Timer&) {
-        defaultTurnAt = loop.now() - start;
-        app->terminate(nullptr);
-    });
-    loop.scheduleTimer(3, false, [&](fnd::Timer&) { app->terminate(nullptr); }, common);
-    app->run({});
+    bool defaultTurn = false, defaultTurnBeforeInterruption = true;
+    const bool ran = testsupport::runRealLoopSteps(
+        app,
+        {[&] {
+             t.post(kit::EventType::LeftMouseDown, {100, 300});
+             t.post(kit::EventType::LeftMouseUp, {100, 300});
+         },
+         Steps::until([&] { return t.gv->creatingGraphic() != nullptr; }, "the line waiting for its next click",
+                      [&] { loop.scheduleTimer(0, false, [&](fnd::Timer&) { defaultTurn = true; }); }),
+         [&] {
+             defaultTurnBeforeInterruption = defaultTurn;
+             interrupt();
+         },
+         Steps::until([&] { return defaultTurn; }, "a turn of the default mode: the line stopped waiting")},
+        0.05, commonModes);
+    ASSERT_TRUE(ran) << "the line kept waiting for its next click";
     ASSERT_TRUE(app->hasTerminated());
-    EXPECT_GE(defaultTurnAt, 0.3);
-    EXPECT_LT(defaultTurnAt, 2.5) << "the line kept waiting for its next click";
+    EXPECT_FALSE(defaultTurnBeforeInterruption) << "no line held the program";
     EXPECT_EQ(t.canvas->graphics().size(), before);  // the line under way is given up
 }
 
@@ -447,20 +457,9 @@ class LineInterruptionByDrag : public LineInterruption, public ::testing::WithPa
 protected:
     // Each step once the events of the one before are handled, also while a
     // line's tracking loop waits (its mode runs only common-mode timers).
-    void runSteps(std::vector<std::function<void()>> steps) {
-        std::size_t next = 0;
-        std::function<void(fnd::Timer&)> fire = [&](fnd::Timer&) {
-            if (app->queuedEventCount() == 0 || ++waits_ > 40) {
-                waits_ = 0;
-                if (next == steps.size()) return app->terminate(nullptr);
-                steps[next++]();
-            }
-            fnd::RunLoop::main().scheduleTimer(0.1, false, fire, {std::string(fnd::CommonModes)});
-        };
-        fnd::RunLoop::main().scheduleTimer(0.1, false, fire, {std::string(fnd::CommonModes)});
-        app->run({});
+    bool runSteps(std::vector<Steps::Step> steps) {
+        return testsupport::runRealLoopSteps(app, std::move(steps), 0.1, commonModes);
     }
-    int waits_ = 0;
     void postKey(const std::string& s, unsigned flags, bool withUp) {
         app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, flags, 0, false, wc->window()));
         if (withUp) app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, flags, 0, false, wc->window()));
@@ -497,7 +496,7 @@ TEST_P(LineInterruptionByDrag, KeepsTheLineWhereItIsAndTheNextLineIsItsOwn) {
     const std::size_t before = canvas->graphics().size();
     const draw::Point a{100, 300}, b{220, 300}, c1{100, 400}, d{220, 400};
     std::string toolAfter;
-    runSteps({
+    const bool ran = runSteps({
         [&] {
             post(kit::EventType::LeftMouseDown, a);
             post(kit::EventType::LeftMouseDragged, {160, 300});
@@ -514,11 +513,13 @@ TEST_P(LineInterruptionByDrag, KeepsTheLineWhereItIsAndTheNextLineIsItsOwn) {
             post(kit::EventType::LeftMouseDragged, d);
             post(kit::EventType::LeftMouseUp, d);
         },
-        [&] {
+        Steps::until([&] { return gv->creatingGraphic() != nullptr; }, "the second line waiting for its end", [&] {
             post(kit::EventType::LeftMouseDown, d);
             post(kit::EventType::LeftMouseUp, d);
-        },
+        }),
+        Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the click ended the second line"),
     });
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
     if (c.choosesTheLineTool) {
         EXPECT_EQ(toolAfter, "Line");

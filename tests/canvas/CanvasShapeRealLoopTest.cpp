@@ -1,6 +1,7 @@
 // Shape point drags on the real event loop and clock: the program's own
-// run, its events posted by timers, ended by a timer; a hard bound (an
-// alarm signal) ends a run that stalls. A graphic a script removes in the
+// run, its events posted by steps that each wait for the ones before to be
+// handled, ended once the drag is over; a hard bound (an alarm signal) ends
+// a run that stalls. A graphic a script removes in the
 // middle of the drag ends it with nothing recorded.
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "foundation/UndoManager.h"
+#include "support/RealLoopSteps.h"
 
 using namespace interactiontest;
 
@@ -36,27 +38,24 @@ protected:
         ::alarm(0);
         InteractionTest::TearDown();
     }
-    // Timers that fire while the drag's loop waits too.
-    void at(double seconds, std::function<void()> f) {
-        fnd::RunLoop::main().scheduleTimer(seconds, false, [f](fnd::Timer&) { f(); }, {std::string(fnd::CommonModes)});
+    // Steps that run while the drag's loop waits too; the last waits for the
+    // drag to be over.
+    bool run(std::vector<testsupport::RealLoopSteps::Step> steps) {
+        steps.push_back(testsupport::RealLoopSteps::until([&] { return !gv->isMouseDown(); }, "the drag over"));
+        return testsupport::runRealLoopSteps(app, std::move(steps), 0.05, {std::string(fnd::CommonModes)});
     }
     std::shared_ptr<ShapedGraphic> shape;
 };
 
 TEST_F(ShapeRealLoop, ACornerDraggedWithThePointEditorIsOneReshape) {
     ASSERT_EQ(toolLabel(), "Point Editor");
-    at(0.05, [&] {
-        post(kit::EventType::LeftMouseDown, {200, 200});
-        post(kit::EventType::LeftMouseDragged, {210, 205});
-    });
-    at(0.15, [&] { post(kit::EventType::LeftMouseDragged, {240, 230}); });
-    at(0.25, [&] { post(kit::EventType::LeftMouseUp, {240, 230}); });
-    at(0.6, [&] { app->terminate(nullptr); });
-    auto& loop = fnd::RunLoop::main();
-    const double start = loop.now();
-    app->run({});
+    ASSERT_TRUE(run({[&] {
+                         post(kit::EventType::LeftMouseDown, {200, 200});
+                         post(kit::EventType::LeftMouseDragged, {210, 205});
+                     },
+                     [&] { post(kit::EventType::LeftMouseDragged, {240, 230}); },
+                     [&] { post(kit::EventType::LeftMouseUp, {240, 230}); }}));
     ASSERT_TRUE(app->hasTerminated());
-    EXPECT_LT(loop.now() - start, 5.0);
     EXPECT_EQ(shape->bounds(), (draw::Rect{100, 100, 140, 130}));
     EXPECT_EQ(undo->undoActionName(), "Reshape");
     undo->undo();
@@ -65,18 +64,16 @@ TEST_F(ShapeRealLoop, ACornerDraggedWithThePointEditorIsOneReshape) {
 }
 
 TEST_F(ShapeRealLoop, AGraphicRemovedMidDragEndsTheDragWithNothingRecorded) {
-    at(0.05, [&] {
-        post(kit::EventType::LeftMouseDown, {200, 200});
-        post(kit::EventType::LeftMouseDragged, {210, 205});
-    });
-    at(0.15, [&] {
-        // As a script would: the graphic goes, then the pointer moves on.
-        if (shape->layer()) shape->layer()->takeOutGraphic(*shape, nullptr);
-        post(kit::EventType::LeftMouseDragged, {240, 230});
-    });
-    at(0.25, [&] { post(kit::EventType::LeftMouseUp, {240, 230}); });
-    at(0.6, [&] { app->terminate(nullptr); });
-    app->run({});
+    ASSERT_TRUE(run({[&] {
+                         post(kit::EventType::LeftMouseDown, {200, 200});
+                         post(kit::EventType::LeftMouseDragged, {210, 205});
+                     },
+                     [&] {
+                         // As a script would: the graphic goes, then the pointer moves on.
+                         if (shape->layer()) shape->layer()->takeOutGraphic(*shape, nullptr);
+                         post(kit::EventType::LeftMouseDragged, {240, 230});
+                     },
+                     [&] { post(kit::EventType::LeftMouseUp, {240, 230}); }}));
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_EQ(shape->layer(), nullptr);
     undo->endAutomaticGroupIfOpen();

@@ -103,26 +103,31 @@ TEST_F(RubberBandLinesRealLoop, AnAltBandThatRestsStillTakesOnlyWhatItEncloses) 
     const draw::Point from{115, 160}, to{200, 230};
     std::set<Graphic*> resting, released;
     bool rested = false;
-    std::shared_ptr<fnd::Timer> rest;
-    testsupport::runRealLoopSteps(app, {
+    double draggedAt = 0;
+    auto& loop = fnd::RunLoop::main();
+    using Steps = testsupport::RealLoopSteps;
+    // The steps run inside the band's own loop too.
+    const bool ran = testsupport::runRealLoopSteps(app, {
         [&] {
             post(kit::EventType::FlagsChanged, from, alt);
             post(kit::EventType::LeftMouseDown, from, alt);
             post(kit::EventType::LeftMouseDragged, {160, 200}, alt);
             post(kit::EventType::LeftMouseDragged, to, alt);
-            // Well past the band's first periodic events, still inside its loop.
-            rest = fnd::RunLoop::main().scheduleTimer(0.45, false, [&](fnd::Timer&) {
-                rested = true;
-                for (const auto& g : sel->selectedGraphics()) resting.insert(g.get());
-                post(kit::EventType::LeftMouseUp, to, alt);
-                post(kit::EventType::FlagsChanged, to, 0);
-            }, fnd::CommonModes);
+            draggedAt = loop.now();
         },
-        [&] {},
-        [&] {
+        // Well past the band's first periodic events, still inside its loop.
+        Steps::until([&] { return !gv->rubberbandRect().isEmpty() && loop.now() - draggedAt >= 0.45; },
+                     "the band drawn and resting", [&] {
+            rested = true;
+            for (const auto& g : sel->selectedGraphics()) resting.insert(g.get());
+            post(kit::EventType::LeftMouseUp, to, alt);
+            post(kit::EventType::FlagsChanged, to, 0);
+        }),
+        Steps::until([&] { return gv->rubberbandRect().isEmpty(); }, "the release ended the band", [&] {
             for (const auto& g : sel->selectedGraphics()) released.insert(g.get());
-        },
-    }, 0.3);
+        }),
+    }, 0.05, {std::string(fnd::CommonModes)});
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
     ASSERT_TRUE(rested);
     EXPECT_TRUE(resting.empty()) << resting.size() << " graphics taken while the pointer rested";

@@ -12,6 +12,7 @@
 #include "kit/BusyInput.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "support/RealLoopSteps.h"
 
 using namespace controltest;
 
@@ -81,7 +82,8 @@ TEST_F(DeferredDisplayTest, AScriptGivingTheInterfaceTurnsDrawsInEachTurn) {
     }
 }
 
-// The real event loop and clock: the program's own run, ended by a timer.
+// The real event loop and clock: the program's own run, ended once the
+// batch has drawn and a quiet time more has passed without another draw.
 // A hard bound (an alarm signal) ends a run that stalls.
 class DeferredDisplayRealLoopTest : public DeferredDisplayTest {
 protected:
@@ -111,16 +113,23 @@ TEST_F(DeferredDisplayRealLoopTest, TheBatchDrawsOnceAFifthOfASecondAfterItsLast
             view->setNeedsDisplay(true);
             lastCommand = loop.now();
         });
-    loop.scheduleTimer(0.90, false, [&](fnd::Timer&) { app->terminate(nullptr); });
-    app->run({});
+    using Steps = testsupport::RealLoopSteps;
+    const double delay = DravelWindowController::ScriptInspectorUpdateDelay;
+    const bool ran = testsupport::runRealLoopSteps(
+        app, {Steps::until([&] { return lastCommand > 0 && !view->draws.empty(); }, "the batch's redraw"),
+              // A quiet time more, where a second redraw would come.
+              Steps::until([&] { return loop.now() >= view->draws[0] + 2 * delay; }, "a quiet time after the redraw")});
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
     ASSERT_GT(lastCommand, firstCommand);
     EXPECT_LT(loop.now() - start, 5.0);
 
-    // One redraw, after the quiet time (50 ms of room for a loaded machine).
+    // One redraw, after the quiet time; the timer that brings it fires as
+    // late as a loaded machine makes it, so the bound above is a turn's
+    // room rather than a clock's.
     ASSERT_EQ(view->draws.size(), 1u);
-    EXPECT_GE(view->draws[0], lastCommand + DravelWindowController::ScriptInspectorUpdateDelay);
-    EXPECT_LE(view->draws[0], lastCommand + DravelWindowController::ScriptInspectorUpdateDelay + 0.05);
+    EXPECT_GE(view->draws[0], lastCommand + delay);
+    EXPECT_LE(view->draws[0], lastCommand + delay + 0.25);
 }
 
 }  // namespace

@@ -338,25 +338,27 @@ TEST_F(PenDrawingRealLoop, ADocumentClosedWhileThePenDrawsEndsTheDrawingAndKeeps
     kit::Window* window = wc->window();
     const draw::Point moveTo = win({200, 300});
     bool closed = false;
-    std::shared_ptr<fnd::Timer> closer;
-    testsupport::runRealLoopSteps(
-        app, {[&] {
-                  // Runs in the pen's loop: a timer of every mode.
-                  closer = fnd::RunLoop::main().scheduleTimer(
-                      0.2, false,
-                      [&](fnd::Timer&) {
-                          doc->close();
-                          closed = true;
-                          postAtWindow(T::MouseMoved, moveTo);
-                          app->postEvent(kit::Event::key(T::KeyDown, "\r", "\r", 0, 0, false, window));
-                          app->postEvent(kit::Event::key(T::KeyUp, "\r", "\r", 0, 0, false, window));
-                      },
-                      fnd::CommonModes);
-                  post(T::LeftMouseDown, {100, 300});
-                  post(T::LeftMouseUp, {100, 300});
-              },
-              [] {}});
+    GraphicView* view = gv;
+    // The steps run in the pen's loop too.
+    const bool ran = testsupport::runRealLoopSteps(
+        app,
+        {[&] {
+             post(T::LeftMouseDown, {100, 300});
+             post(T::LeftMouseUp, {100, 300});
+         },
+         testsupport::RealLoopSteps::until([&] { return view->isMouseDown(); },
+                                           "the pen's shape under way",
+                                           [&] {
+                                               doc->close();
+                                               closed = true;
+                                               postAtWindow(T::MouseMoved, moveTo);
+                                               app->postEvent(kit::Event::key(T::KeyDown, "\r", "\r", 0, 0, false, window));
+                                               app->postEvent(kit::Event::key(T::KeyUp, "\r", "\r", 0, 0, false, window));
+                                           }),
+         [] {}},
+        0.05, {std::string(fnd::CommonModes)});
     wc = nullptr;  // released with its document
+    EXPECT_TRUE(ran);
     EXPECT_TRUE(app->hasTerminated());
     EXPECT_TRUE(closed);
     EXPECT_EQ(graphicCount(), before) << "no shape in the closed document";

@@ -260,26 +260,29 @@ TEST_F(ToolsRealLoop, ADocumentClosedWhileAMagnetIsDraggedEndsTheDrag) {
     const draw::Point dragTo = win({100, 150});
     std::vector<draw::Point> atClose;
     bool closed = false;
-    std::shared_ptr<fnd::Timer> closer;
-    testsupport::runRealLoopSteps(
-        app, {[&] {
-                  // Runs in the drag's loop: a timer of every mode.
-                  closer = fnd::RunLoop::main().scheduleTimer(
-                      0.2, false,
-                      [&](fnd::Timer&) {
-                          atClose = a->magnetPositions();
-                          doc->close();
-                          doc.reset();
-                          closed = true;
-                          postAtWindow(kit::EventType::LeftMouseDragged, dragTo);
-                          app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, window));
-                          postAtWindow(kit::EventType::LeftMouseUp, dragTo);
-                      },
-                      fnd::CommonModes);
-                  post(kit::EventType::LeftMouseDown, {100.5, 120});  // the left edge: a magnet is added and dragged
-              },
-              [] {}});
+    const std::size_t magnets = a->magnetPositions().size();
+    GraphicView* view = gv;
+    // The steps run in the drag's loop too.
+    const bool ran = testsupport::runRealLoopSteps(
+        app,
+        {[&] {
+             post(kit::EventType::LeftMouseDown, {100.5, 120});  // the left edge: a magnet is added and dragged
+         },
+         testsupport::RealLoopSteps::until(
+             [&] { return view->isMouseDown() && a->magnetPositions().size() > magnets; }, "the new magnet dragged",
+             [&] {
+                 atClose = a->magnetPositions();
+                 doc->close();
+                 doc.reset();
+                 closed = true;
+                 postAtWindow(kit::EventType::LeftMouseDragged, dragTo);
+                 app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, window));
+                 postAtWindow(kit::EventType::LeftMouseUp, dragTo);
+             }),
+         [] {}},
+        0.05, {std::string(fnd::CommonModes)});
     wc = nullptr;  // released with its document
+    EXPECT_TRUE(ran);
     EXPECT_TRUE(app->hasTerminated());
     ASSERT_TRUE(closed);
     EXPECT_FALSE(atClose.empty()) << "the press added a magnet";
@@ -318,30 +321,28 @@ TEST_F(ToolsRealLoop, TheDraggedMagnetsMarkFollowsThePointer) {
         int atPointer, atPress, plain;
     };
     std::vector<Seen> seen;
-    std::shared_ptr<fnd::Timer> watcher;
-    std::size_t next = 0;
-    testsupport::runRealLoopSteps(
-        app, {[&] {
-                  post(kit::EventType::LeftMouseDown, {100.5, press.y}, free);  // a magnet on the left edge
-                  post(kit::EventType::LeftMouseUp, {100.5, press.y}, free);
-              },
-              [&] {
-                  // Runs in the drag's loop: a timer of every mode, one drag step at a time.
-                  watcher = fnd::RunLoop::main().scheduleTimer(
-                      0.15, true,
-                      [&](fnd::Timer&) {
-                          if (next > 0) seen.push_back({darkAlongEdge(steps[next - 1]), darkAlongEdge(press), darkAlongEdge(plain)});
-                          if (next < steps.size()) {
-                              post(kit::EventType::LeftMouseDragged, steps[next++], free);
-                          } else {
-                              watcher->invalidate();
-                              post(kit::EventType::LeftMouseUp, steps.back(), free);
-                          }
-                      },
-                      fnd::CommonModes);
-                  post(kit::EventType::LeftMouseDown, press, free);
-              },
-              [] {}});
+    // The steps run in the drag's loop too: one drag step at a time, each
+    // looked at once the magnet is where the pointer took it.
+    using Steps = testsupport::RealLoopSteps;
+    std::vector<Steps::Step> chain{
+        [&] {
+            post(kit::EventType::LeftMouseDown, {100.5, press.y}, free);  // a magnet on the left edge
+            post(kit::EventType::LeftMouseUp, {100.5, press.y}, free);
+        },
+        Steps::until([&] { return !gv->isMouseDown(); }, "the click over",
+                     [&] { post(kit::EventType::LeftMouseDown, press, free); }),
+    };
+    for (const draw::Point& at : steps) {
+        chain.push_back(Steps::until([&] { return gv->isMouseDown(); }, "the magnet's drag under way",
+                                     [&, at] { post(kit::EventType::LeftMouseDragged, at, free); }));
+        chain.push_back(Steps::until([&, at] { return std::abs(a->magnetLocations().back().y - at.y) <= 0.5; },
+                                     "the magnet under the pointer", [&, at] {
+                                         seen.push_back({darkAlongEdge(at), darkAlongEdge(press), darkAlongEdge(plain)});
+                                     }));
+    }
+    chain.push_back([&] { post(kit::EventType::LeftMouseUp, steps.back(), free); });
+    chain.push_back(Steps::until([&] { return !gv->isMouseDown(); }, "the drag over"));
+    EXPECT_TRUE(testsupport::runRealLoopSteps(app, chain, 0.05, {std::string(fnd::CommonModes)}));
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_NEAR(a->magnetLocations().back().y, steps.back().y, 0.5);
     ASSERT_EQ(seen.size(), steps.size());

@@ -33,6 +33,7 @@
 #include "kit/FilePromise.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
+#include "support/RealLoopSteps.h"
 #include "kit/Window.h"
 
 namespace {
@@ -857,7 +858,7 @@ protected:
     void SetUp() override {
         DropFeedbackTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(20);
+        ::alarm(60);
     }
     void TearDown() override {
         ::alarm(0);
@@ -879,34 +880,44 @@ TEST_F(DropFeedbackRealLoopTest, TheOverlayShowsTheTargetAndTheDropRectangleOnly
     std::size_t pulsing = 0, afterExit = 99, graphicsAfterDrop = 0;
     bool rectShown = false, rectAfterDrop = true;
     std::unique_ptr<HeldDrag> graphicsDrag;
-    auto& loop = fnd::RunLoop::main();
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        // Where the shape is in the window once the loop has run: the window
-        // takes its final frame only after the tool bar's layout is handled.
-        colourDrag.moveTo(inWindow({120, 120}));
-        view->draggingEntered(colourDrag);
-    });
-    loop.scheduleTimer(0.4, false, [&](fnd::Timer&) {
-        wc->window()->displayIfNeeded();
-        pulsing = overlay->animationLayerCount();
-        view->draggingExited(&colourDrag);
-        afterExit = overlay->animationLayerCount();
-        graphicsDrag = std::make_unique<HeldDrag>(dragCircle({0, 0, 40, 20}), inWindow({300, 300}));
-        view->draggingEntered(*graphicsDrag);
-    });
-    loop.scheduleTimer(0.5, false, [&](fnd::Timer&) {
-        graphicsDrag->moveTo(inWindow({320, 310}));
-        view->draggingUpdated(*graphicsDrag);
-        wc->window()->displayIfNeeded();  // the overlay draws the rectangle and picture
-        rectShown = overlay->dropFeedbackRect().has_value();
-        view->performDragOperation(*graphicsDrag);
-        view->concludeDragOperation(graphicsDrag.get());
-        wc->window()->displayIfNeeded();
-        rectAfterDrop = overlay->dropFeedbackRect().has_value();
-        graphicsAfterDrop = canvas->graphics().size();
-    });
-    loop.scheduleTimer(0.7, false, [&](fnd::Timer&) { app->terminate(nullptr); });
-    app->run({});
+    using Steps = testsupport::RealLoopSteps;
+    // Each step once the state the one before leads to is there: fixed
+    // times could come in one pass on a loaded machine, before the window
+    // took its frame or the overlay drew.
+    const bool ran = testsupport::runRealLoopSteps(
+        app,
+        {[&] {
+             // Where the shape is in the window once the loop has run: the window
+             // takes its final frame only after the tool bar's layout is handled.
+             colourDrag.moveTo(inWindow({120, 120}));
+             view->draggingEntered(colourDrag);
+         },
+         Steps::until(
+             [&] {
+                 wc->window()->displayIfNeeded();
+                 return overlay->animationLayerCount() > 0;
+             },
+             "the target's outline in the overlay",
+             [&] {
+                 pulsing = overlay->animationLayerCount();
+                 view->draggingExited(&colourDrag);
+                 afterExit = overlay->animationLayerCount();
+                 graphicsDrag = std::make_unique<HeldDrag>(dragCircle({0, 0, 40, 20}), inWindow({300, 300}));
+                 view->draggingEntered(*graphicsDrag);
+             }),
+         [&] {
+             graphicsDrag->moveTo(inWindow({320, 310}));
+             view->draggingUpdated(*graphicsDrag);
+             wc->window()->displayIfNeeded();  // the overlay draws the rectangle and picture
+             rectShown = overlay->dropFeedbackRect().has_value();
+             view->performDragOperation(*graphicsDrag);
+             view->concludeDragOperation(graphicsDrag.get());
+             wc->window()->displayIfNeeded();
+             rectAfterDrop = overlay->dropFeedbackRect().has_value();
+             graphicsAfterDrop = canvas->graphics().size();
+         },
+         Steps::until([&] { return overlay->animationLayerCount() == 0; }, "the overlay empty after the drop")});
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_EQ(pulsing, 1u);
     EXPECT_EQ(afterExit, 0u);

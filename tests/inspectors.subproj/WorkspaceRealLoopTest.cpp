@@ -65,25 +65,19 @@ TEST_F(WorkspaceRealLoopTest, SwitchingShowsAndHidesTheFloatingWindows) {
     auto& loop = fnd::RunLoop::main();
     const double start = loop.now();
     std::vector<std::size_t> seen;
-    struct Step {
-        double at;
-        std::function<void()> run;
-    };
-    const std::vector<Step> steps{
-        {0.05, [&] { registry->restoreWorkspace(); }},
-        {0.15, [&] { seen.push_back(onScreen()); }},
-        {0.20, [&] { registry->switchToFloating(); }},
-        {0.30, [&] { seen.push_back(onScreen()); }},
-        {0.35, [&] { registry->switchToFloatingTabless(); }},
-        {0.45, [&] { seen.push_back(onScreen()); }},
-        {0.50, [&] { registry->hideAllInspectors(); }},
-        {0.60, [&] { seen.push_back(onScreen()); }},
-        {0.65, [&] { registry->switchToDefaultWorkspace(); registry->closeFloatingStencilWindows(); }},
-        {0.75, [&] { seen.push_back(onScreen()); }},
-    };
-    for (const auto& s : steps) loop.scheduleTimer(s.at, false, [run = s.run](fnd::Timer&) { run(); });
-    loop.scheduleTimer(0.85, false, [&](fnd::Timer&) { app->terminate(nullptr); });
-    app->run({});
+    // Each reading once what the switch before it queued was handled.
+    testsupport::runRealLoopSteps(app, {
+        [&] { registry->restoreWorkspace(); },
+        [&] { seen.push_back(onScreen()); },
+        [&] { registry->switchToFloating(); },
+        [&] { seen.push_back(onScreen()); },
+        [&] { registry->switchToFloatingTabless(); },
+        [&] { seen.push_back(onScreen()); },
+        [&] { registry->hideAllInspectors(); },
+        [&] { seen.push_back(onScreen()); },
+        [&] { registry->switchToDefaultWorkspace(); registry->closeFloatingStencilWindows(); },
+        [&] { seen.push_back(onScreen()); },
+    });
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_LT(loop.now() - start, 10.0);
     // Sidebar: none; Floating: the inspectors window; Palettes: four windows

@@ -25,6 +25,7 @@
 #include "kit/Window.h"
 #include "kit/Application.h"
 #include "tests/inspectors.subproj/canvas/PropertyPaneSupport.h"
+#include "support/RealLoopSteps.h"
 
 using namespace proptest;
 
@@ -499,15 +500,18 @@ TEST_F(ActionPaneRealLoopTest, CheckShowsTheSheetOnTheWindow) {
     auto& loop = fnd::RunLoop::main();
     kit::Application& app = kit::Application::shared();
     const double start = loop.now();
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        p->selectLinkType(ZDIAction::ScriptAction);
-        p->sourceTextView()->setString("var ok = 1;\nvar broken = ;");
-        p->scriptCheckButton()->setEnabled(true);
-        p->scriptCheckButton()->performClick();
-        EXPECT_TRUE(alerts.empty()) << "the sheet comes in a later turn";
-    });
-    loop.scheduleTimer(0.5, false, [&](fnd::Timer&) { app.terminate(nullptr); });
-    app.run({});
+    using Steps = testsupport::RealLoopSteps;
+    const bool ran = testsupport::runRealLoopSteps(
+        &app, {[&] {
+                   p->selectLinkType(ZDIAction::ScriptAction);
+                   p->sourceTextView()->setString("var ok = 1;\nvar broken = ;");
+                   p->scriptCheckButton()->setEnabled(true);
+                   p->scriptCheckButton()->performClick();
+                   EXPECT_TRUE(alerts.empty()) << "the sheet comes in a later turn";
+               },
+               Steps::until([&] { return !alerts.empty(); }, "the check's sheet"),
+               [] {}});  // a turn more, where a second sheet would come
+    EXPECT_TRUE(ran);
     EXPECT_LT(loop.now() - start, 10.0);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].rfind("Script Error | ", 0), 0u) << alerts[0];

@@ -10,6 +10,7 @@
 #include "kit/PopUpButton.h"
 #include "kit/Window.h"
 #include "tests/inspectors.subproj/object/StylePaneTestSupport.h"
+#include "support/RealLoopSteps.h"
 
 using namespace stylepanetest;
 
@@ -38,24 +39,24 @@ TEST_F(StylePanesRealLoopTest, AColourChosenInTheShownPaneIsOneNamedStep) {
     const double start = loop.now();
     const draw::Color teal = draw::Color::calibratedRGB(0, 0.75, 0.75);
     bool popUpShown = false, targetIsPane = false;
-    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
-        popUpShown = kit::testing::nativeWidgetState(*p->fillColorPopUp).visible;
-        undo.beginUndoGrouping();
-        p->fillColorPopUp->setSelectedColor(teal);
-        // Through the control's own target and action, as a choice from its menu sends it.
-        targetIsPane = p->fillColorPopUp->target() == p;
-        p->fillColorPopUp->chooseItemAtIndex(0);
-        undo.endUndoGrouping();
+    testsupport::runRealLoopSteps(app, {
+        [&] {
+            popUpShown = kit::testing::nativeWidgetState(*p->fillColorPopUp).visible;
+            undo.beginUndoGrouping();
+            p->fillColorPopUp->setSelectedColor(teal);
+            // Through the control's own target and action, as a choice from its menu sends it.
+            targetIsPane = p->fillColorPopUp->target() == p;
+            p->fillColorPopUp->chooseItemAtIndex(0);
+            undo.endUndoGrouping();
+        },
+        [&] {
+            p->fillTypePopUp()->selectItemWithTag(2);
+            undo.beginUndoGrouping();
+            ASSERT_TRUE(p->fillTypePopUp()->sendAction());
+            undo.endUndoGrouping();
+            reinspect({a, b});
+        },
     });
-    loop.scheduleTimer(0.15, false, [&](fnd::Timer&) {
-        p->fillTypePopUp()->selectItemWithTag(2);
-        undo.beginUndoGrouping();
-        ASSERT_TRUE(p->fillTypePopUp()->sendAction());
-        undo.endUndoGrouping();
-        reinspect({a, b});
-    });
-    loop.scheduleTimer(0.3, false, [&](fnd::Timer&) { app->terminate(nullptr); });
-    app->run({});
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_LT(loop.now() - start, 10.0);
     EXPECT_TRUE(popUpShown);
