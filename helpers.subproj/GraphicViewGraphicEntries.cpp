@@ -13,9 +13,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
 #include "gadgets.subproj/ZDMagnetTool.h"
-#include "gadgets.subproj/ZDModeController.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
@@ -72,19 +70,18 @@ void addLabelEntries(GraphicView& view, Graphic& graphic, kit::Menu& menu, draw:
     menu.addItem(fnd::localizedString("Label Orientation"), kit::Selector())->setSubmenu(orientation);
 }
 
-// Where magnets show (the document shows them, or the magnet tool is
-// current), a click on one offers to delete it: the menu form of the magnet
-// tool's Option-click, which the window manager may take.
-bool magnetsShown(GraphicView& view) {
+// Where the graphic's magnets show (the document shows magnets, or the
+// graphic is the magnet or line tool's target, whose magnets are marked), a
+// click on one offers to delete it: the menu form of the magnet tool's
+// Option-click, which the window manager may take.
+bool magnetsShown(GraphicView& view, const Graphic& graphic) {
     const ZDModel* m = view.graphModel();
     if (const ZDPortfolio* portfolio = m ? m->portfolio() : nullptr; portfolio && portfolio->magnetsVisible()) return true;
-    DravelWindowController* wc = view.dravelWindowController();
-    ZDModeController* modes = wc ? wc->modeController() : nullptr;
-    return modes && dynamic_cast<ZDMagnetTool*>(modes->currentTool()) != nullptr;
+    return view.lineTarget() == &graphic;
 }
 
 void addMagnetEntries(GraphicView& view, Graphic& graphic, kit::Menu& menu, draw::Point point) {
-    if (!magnetsShown(view)) return;
+    if (!magnetsShown(view, graphic)) return;
     const int info = ZDMagnetTool::magnetUnderPoint(graphic, point, 1 / std::max(view.pixelsPerPoint(), 1e-9));
     if (info < 1) return;
     addEntry(menu, view, "Delete Magnet", "contextDeleteMagnet:", graphic.shared_from_this())->setTag(info - 1);
