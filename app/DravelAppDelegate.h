@@ -119,6 +119,10 @@ public:
     using Graphics = std::vector<std::shared_ptr<Graphic>>;
     static void setInspectableGraphicsProvider(std::function<Graphics()> provider);
     static Graphics inspectableGraphics();
+    // Whether those graphics lie in a read-only document (the provider is
+    // installed beside the other; NO without one).
+    static void setInspectableGraphicsReadOnlyProvider(std::function<bool()> provider);
+    static bool inspectableGraphicsAreReadOnly();
 
     void copyMagnets(kit::Object* sender);
     void pasteMagnets(kit::Object* sender);

@@ -78,9 +78,21 @@ void DravelAppDelegate::setInspectableGraphicsProvider(std::function<Graphics()>
 
 DravelAppDelegate::Graphics DravelAppDelegate::inspectableGraphics() { return gInspectable ? gInspectable() : Graphics{}; }
 
+namespace {
+std::function<bool()> gInspectableReadOnly;
+}
+
+void DravelAppDelegate::setInspectableGraphicsReadOnlyProvider(std::function<bool()> provider) {
+    gInspectableReadOnly = std::move(provider);
+}
+
+bool DravelAppDelegate::inspectableGraphicsAreReadOnly() { return gInspectableReadOnly && gInspectableReadOnly(); }
+
 // ---- magnets --------------------------------------------------------------------------
 
+// A read-only document's magnets are neither copied nor changed.
 void DravelAppDelegate::copyMagnets(kit::Object*) {
+    if (inspectableGraphicsAreReadOnly()) return;
     for (const auto& g : inspectableGraphics()) {
         auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(g.get());
         if (!magnetic) continue;
@@ -98,6 +110,7 @@ void DravelAppDelegate::copyMagnets(kit::Object*) {
 }
 
 void DravelAppDelegate::pasteMagnets(kit::Object*) {
+    if (inspectableGraphicsAreReadOnly()) return;
     if (!pasteboardOffers(GraphicMagnetType)) return;
     auto data = kit::Pasteboard::general().dataForType(GraphicMagnetType);
     if (!data) return;
@@ -122,6 +135,7 @@ void DravelAppDelegate::pasteMagnets(kit::Object*) {
 }
 
 void DravelAppDelegate::deleteMagnets(kit::Object*) {
+    if (inspectableGraphicsAreReadOnly()) return;
     const Graphics graphics = inspectableGraphics();
     fnd::UndoManager* um = firstUndoManager(graphics);
     bool changed = false;
@@ -390,8 +404,9 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
         return std::any_of(graphics.begin(), graphics.end(),
                            [](const auto& g) { return dynamic_cast<ZDMagneticGraphic*>(g.get()) != nullptr; });
     };
-    if (action == "copyMagnets:" || action == "deleteMagnets:") return anyMagnetic();
-    if (action == "pasteMagnets:") return pasteboardOffers(GraphicMagnetType) && anyMagnetic();
+    if (action == "copyMagnets:" || action == "deleteMagnets:") return !inspectableGraphicsAreReadOnly() && anyMagnetic();
+    if (action == "pasteMagnets:")
+        return !inspectableGraphicsAreReadOnly() && pasteboardOffers(GraphicMagnetType) && anyMagnetic();
     if (action == "copyGraphicStyle:") return inspectableGraphics().size() == 1;
     if (action == "pasteGraphicStyle:") return pasteboardOffers(GraphicStyleType) && !inspectableGraphics().empty();
     return kit::Responder::validateMenuItem(item);

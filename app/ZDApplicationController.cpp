@@ -76,6 +76,10 @@ public:
             DravelWindowController* controller = mainWindowController();
             return controller && controller->viewModel() ? controller->viewModel()->inspectableGraphics() : Graphics{};
         });
+        DravelAppDelegate::setInspectableGraphicsReadOnlyProvider([] {
+            DravelWindowController* controller = mainWindowController();
+            return controller && controller->viewModel() && controller->viewModel()->isReadOnly();
+        });
         // Visio stencils show in the stencil browser through the Visio import plug-in.
         ZDIStencilPresenter::setForeignStencilReader(&ZDAbstractDocument::stencilContentsRead);
         // Shapes selected in a stencil browser show their styles in the Styles panel while it is open.
@@ -104,6 +108,7 @@ public:
         ZDAbstractDocument::setTemplateFinder(nullptr);
         ZDApplicationServices::shared() = {};
         DravelAppDelegate::setInspectableGraphicsProvider(nullptr);
+        DravelAppDelegate::setInspectableGraphicsReadOnlyProvider(nullptr);
         ZDStencilScriptActions::setFrontWindowProvider(nullptr);
         ZDStencilScriptApprovalStore::setShared(nullptr);
         ZDStencilResources::setResourceManagerSource(nullptr);

@@ -172,6 +172,27 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
 }
 
 bool GraphicView::validateMenuItem(kit::MenuItem& item) {
+    // With a sheet up no canvas command runs.
+    if (window() && window()->attachedSheet()) return false;
+    // The guide and grid switches answer the rules for their check marks
+    // only; a presentation refuses them like every command the rules leave open.
+    static const kit::Selector switches[] = {kit::Selector("lockGuides:"), kit::Selector("toggleSmartGuides:"),
+                                             kit::Selector("toggleDistanceGuides:"),
+                                             kit::Selector("toggleSmartAndDistanceGuides:"),
+                                             kit::Selector("toggleSnapsToGrid:"), kit::Selector("snapsToGridMenuAction:")};
+    if (presentationMode() && std::find(std::begin(switches), std::end(switches), item.action()) != std::end(switches))
+        return false;
+    if (item.action() != kit::Selector("addAunt:") && validateSelector(item.action(), &item) == 2) {
+        // What the rules leave open: a read-only document also refuses these,
+        static const kit::Selector readOnlyRefused[] = {kit::Selector("lockGuides:"), kit::Selector("editLinkBack:"),
+                                                        kit::Selector("toggleShapePointsEditable:"),
+                                                        kit::Selector("synchronizeStyle:"), kit::Selector("reapplyStyle:")};
+        if (isReadOnly() && std::find(std::begin(readOnlyRefused), std::end(readOnlyRefused), item.action()) !=
+                                std::end(readOnlyRefused))
+            return false;
+        // and a presentation refuses every one of them.
+        if (presentationMode()) return false;
+    }
     if (item.action() == kit::Selector("editCropping:")) return validateCropItem(item);
     if (item.action() == kit::Selector("zoomWYSIWYGAction:")) {
         item.setState(graphModel() && graphModel()->zoomWYSIWYG() != 0 ? kit::ControlState::On : kit::ControlState::Off);

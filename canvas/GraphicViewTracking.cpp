@@ -127,6 +127,12 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
                 trackSelectionKnob(groupable, frame.frame, knob, e);
                 return;
             }
+            // The movement handle in the middle of them all.
+            const ZDPortfolio* shown = m->portfolio();
+            const draw::Point c = frame.frame.center();
+            if (shown && shown->movementHandleVisible() &&
+                std::hypot(P.x - c.x, P.y - c.y) <= ZDKnob::MovementHandleRadius * knobScale)
+                K = ZDKnob::knobWithNumber(0, ZDKnob::MoveKnob);
         }
     }
 

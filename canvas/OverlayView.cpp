@@ -267,6 +267,11 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
                 knob.setLineWidth(1.5 * s);
                 context.stroke(knob, vs.selectionColor);
             }
+            // The document may show the graphic's movement handle in its middle.
+            const ZDModel* canvas = gv->graphModel();
+            const ZDPortfolio* portfolio = canvas ? canvas->portfolio() : nullptr;
+            if (portfolio && portfolio->movementHandleVisible() && !pointEditing && !g.isLocked())
+                drawMovementHandle(context, g.frame().center(), knobScale, vs.selectionColor);
         }
     } else if (highlights) {
         // The virtual group of a multiple selection: the knobs of the frame

@@ -31,6 +31,7 @@
 #include <optional>
 #include <vector>
 
+#include "DravelShapes/ZDKnob.h"
 #include "draw/Color.h"
 #include "draw/Geometry.h"
 #include "foundation/NotificationCenter.h"
@@ -103,7 +104,7 @@ public:
     static constexpr double RotationKnobRadius = 4.5;   // screen points
     // The movement handle of a multiple selection's frame, drawn in its middle
     // while the document shows movement handles.
-    static constexpr double MovementHandleRadius = 5;  // screen points
+    static constexpr double MovementHandleRadius = ZDKnob::MovementHandleRadius;  // screen points
     static void drawMovementHandle(draw::Context& context, draw::Point center, double knobScale, const draw::Color& color);
     // Where the knob of the graphic lies: beyond its top edge's middle,
     // turned with the graphic; none for a graphic without the eight resize

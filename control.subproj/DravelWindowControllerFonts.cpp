@@ -7,6 +7,7 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "gadgets.subproj/ZDFontManager.h"
 #include "helpers.subproj/FontHelper.h"
 #include "kit/FontManager.h"
 #include "kit/FontPanel.h"
@@ -57,7 +58,7 @@ void DravelWindowController::updateFontPanel() {
             if (g && fontPanelPredicate()(*g)) graphics.push_back(g);
 
     if (graphics.empty()) {
-        setSelectedFont(manager, std::nullopt, false, true);
+        ZDFontManager::setSelectedFont(manager, std::nullopt, false, true);
         manager.setSelectedAttributes({}, false);
     }
 
@@ -86,6 +87,6 @@ void DravelWindowController::updateFontPanel() {
     }
     if (shadow) attributes.shadow = *shadow;
     if (!font && !graphics.empty()) font = FontHelper::defaultFontOfGraphic(*graphics.front());
-    setSelectedFont(manager, font, fontMultiple, true);
+    ZDFontManager::setSelectedFont(manager, font, fontMultiple, true);
     manager.setSelectedAttributes(attributes, attributesMultiple);
 }

@@ -7,6 +7,7 @@
 #include "DravelShapes/ZDKnob.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
@@ -52,14 +53,20 @@ ZDLayer* ZDArtboardTool::layerToAddGraphics(GraphicView& view) {
     return canvas ? artboardLayerToAddGraphics(*canvas, view.undoManager()) : nullptr;
 }
 
-bool ZDArtboardTool::pointOnBorder(const Graphic& g, draw::Point p, double padding) {
-    const draw::Rect f = g.frame();
-    const bool inOuter = p.x >= f.minX() - padding && p.x <= f.maxX() + padding && p.y >= f.minY() - padding &&
-                         p.y <= f.maxY() + padding;
-    const bool inInner = p.x > f.minX() + padding && p.x < f.maxX() - padding && p.y > f.minY() + padding &&
-                         p.y < f.maxY() - padding;
-    return inOuter && !inInner;
+namespace {
+
+bool movementHandlesShown(GraphicView& view) {
+    const ZDModel* m = view.graphModel();
+    const ZDPortfolio* portfolio = m ? m->portfolio() : nullptr;
+    return portfolio && portfolio->movementHandleVisible();
 }
+
+// Whether p lies on the outline of the shaped graphic (artboards are shapes).
+bool strokeHit(const Graphic& g, draw::Point p, double padding) {
+    return g.isShapedGraphic() && g.solidPath().isStrokeHitByPoint(p, padding);
+}
+
+}  // namespace
 
 bool ZDArtboardTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
@@ -72,11 +79,17 @@ bool ZDArtboardTool::mouseDown(const kit::Event& e, GraphicView& view) {
     }
     if (hit) {
         const double knobScale = 1 / std::max(view.pixelsPerPoint(), 1e-9);
-        if (auto knob = hit->knobUnderPoint(p, knobScale, sel); knob && knob->knobType == ZDKnob::ResizeKnob) {
+        const std::optional<ZDKnob> knob = hit->knobUnderPoint(p, knobScale, sel);
+        // A resize knob resizes the artboard in the same press that selected it.
+        if (knob && knob->knobType == ZDKnob::ResizeKnob) {
+            hit->beginTrackingKnob(*knob);
             view.trackKnob(*hit, *knob, e);
+            hit->endTrackingKnob();
             return true;
         }
-        if (pointOnBorder(*hit, p, view.hitPadding())) {
+        // The movement handle, or the artboard's outline, moves it.
+        if ((knob && knob->knobType == ZDKnob::MoveKnob && movementHandlesShown(view)) ||
+            strokeHit(*hit, p, view.hitPadding())) {
             view.moveSelectedGraphicsWithCurrentEvent(e, e, hit.get());
             return true;
         }
@@ -89,9 +102,20 @@ kit::Cursor ZDArtboardTool::cursorForGraphicView(GraphicView& view) const {
     if (!w) return kit::Cursor::crosshair();
     const draw::Point p = view.convertPointFromView(w->mouseLocationOutsideOfEventStream(), nullptr);
     auto hit = view.graphicUnderPoint(p, GraphicView::HitArtboardLayersOnly);
-    if (hit && !hit->isLocked() && view.selection() && view.selection()->graphicIsSelected(hit.get()) &&
-        pointOnBorder(*hit, p, view.hitPadding()))
-        return kit::Cursor::named("BiDirectional", {8, 8}, {16, 16});
+    ZDSelection* sel = view.selection();
+    if (hit && !hit->isLocked() && sel && sel->graphicIsSelected(hit.get())) {
+        const double knobScale = 1 / std::max(view.pixelsPerPoint(), 1e-9);
+        const std::optional<ZDKnob> knob = hit->knobUnderPoint(p, knobScale, sel);
+        // The selection tool's cursor for the knob: it resizes, or moves, alike.
+        if (knob && (knob->knobType == ZDKnob::ResizeKnob ||
+                     (knob->knobType == ZDKnob::MoveKnob && movementHandlesShown(view))))
+            if (auto c = ZDSelectionTool::cursorForKnob(&*knob, hit.get(), false)) return *c;
+        if (strokeHit(*hit, p, view.hitPadding())) {
+            // Made once, its hot spot in the middle of the picture.
+            static const std::optional<kit::Cursor> twoWay = ZDSelectionTool::newCursorForKnobWithImageName("BiDirectional");
+            return twoWay ? *twoWay : kit::Cursor::named("BiDirectional", {8, 8}, {16, 16});
+        }
+    }
     return kit::Cursor::crosshair();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // ZDArtboardTool: creates artboards (shapes on artboard layers) and moves
 // or resizes the artboard under the pointer without a change of tool: a
-// press on a selected artboard's resize knob drags it, a press on an
-// artboard's border moves it; anywhere else a new artboard is dragged out.
+// press on an artboard's resize knob resizes it, a press on its outline or
+// on its movement handle (while the document shows them) moves it; anywhere
+// else a new artboard is dragged out. The cursor tells which.
 
 #include "gadgets.subproj/ZDGraphicTools.h"
 
@@ -25,8 +26,6 @@ public:
     // the first such layer; else a new artboard layer (with undo) after the
     // active one.
     static ZDLayer* artboardLayerToAddGraphics(ZDModel& canvas, fnd::UndoManager* undo);
-    // Whether p lies on the border of the graphic's frame (within padding).
-    static bool pointOnBorder(const Graphic& graphic, draw::Point p, double padding);
 
 protected:
     ZDLayer* layerToAddGraphics(GraphicView& view) override;

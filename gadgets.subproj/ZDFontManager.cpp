@@ -1,5 +1,6 @@
 #include "gadgets.subproj/ZDFontManager.h"
 
+#include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
 #include "kit/ColorWell.h"
@@ -25,7 +26,43 @@ void announce(const char* name) {
     fnd::NotificationCenter::defaultCenter().post(name, &kit::FontManager::shared());
 }
 
+// The font manager's setSelectedFont as it was before install().
+kit::FontManager::SelectedFontSetter& keptSetSelectedFont() {
+    static kit::FontManager::SelectedFontSetter kept;
+    return kept;
+}
+
 }  // namespace
+
+void ZDFontManager::install() {
+    if (isInstalled()) return;
+    keptSetSelectedFont() = kit::FontManager::replaceSetSelectedFont(
+        [](kit::FontManager& manager, const std::optional<draw::Font>& font, bool isMultiple) {
+            setSelectedFont(manager, font, isMultiple, false);
+        });
+}
+
+void ZDFontManager::uninstall() {
+    if (!isInstalled()) return;
+    kit::FontManager::replaceSetSelectedFont(keptSetSelectedFont());
+    keptSetSelectedFont() = nullptr;
+}
+
+bool ZDFontManager::isInstalled() { return static_cast<bool>(keptSetSelectedFont()); }
+
+void ZDFontManager::setSelectedFont(kit::FontManager& manager, const std::optional<draw::Font>& font, bool isMultiple,
+                                    bool fromInspector) {
+    const bool changed = font ? (manager.selectedFont() != font || manager.isMultiple() != isMultiple)
+                              : manager.selectedFont().has_value();
+    const kit::FontManager::SelectedFontSetter setter =
+        isInstalled() ? keptSetSelectedFont() : kit::FontManager::plainSetSelectedFont();
+    try {
+        setter(manager, font, isMultiple);
+    } catch (...) {
+        fnd::logLine("Error setting the font for the font panel " + (font ? font->description() : std::string("(null)")));
+    }
+    if (changed && !fromInspector) fnd::NotificationCenter::defaultCenter().post(ZDFontDidChangeNotification, &manager);
+}
 
 const std::optional<draw::Color>& ZDFontManager::fontColor() { return state().color; }
 

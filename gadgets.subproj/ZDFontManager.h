@@ -9,11 +9,14 @@
 #include <set>
 
 #include "draw/Color.h"
+#include "draw/Font.h"
 
 namespace kit {
 class FontManager;
 }
 
+// The selected font or its multiple mark changed, other than by an inspector.
+inline constexpr const char* ZDFontDidChangeNotification = "FontDidChange";
 inline constexpr const char* ZDFontColorDidChangeNotification = "FontColorDidChange";
 inline constexpr const char* ZDInterLineSpacingDidChangeNotification = "InterLineSpacingDidChange";
 inline constexpr const char* ZDKerningDidChangeNotification = "KerningDidChange";
@@ -21,6 +24,20 @@ inline constexpr const char* ZDAlignmentDidChangeNotification = "AlignmentDidCha
 
 class ZDFontManager {
 public:
+    // Puts setSelectedFont (below, not from an inspector) in place of the
+    // font manager's own setSelectedFont, which it then calls; once, at
+    // start-up.
+    static void install();
+    static bool isInstalled();
+    // Puts the implementation install() replaced back (tests).
+    static void uninstall();
+    // Gives the font manager the font the panel shows (none: nothing
+    // selected) through the implementation install() replaced. When the font
+    // or the multiple mark changed and the call does not come from an
+    // inspector, ZDFontDidChangeNotification is posted. A failure of the
+    // font manager is logged, and the notification still goes out.
+    static void setSelectedFont(kit::FontManager& manager, const std::optional<draw::Font>& font, bool isMultiple,
+                                bool fromInspector);
     static const std::optional<draw::Color>& fontColor();
     // Nothing is announced for a colour similar to the recorded one.
     static void setFontColor(const std::optional<draw::Color>& color);

@@ -89,8 +89,18 @@ std::optional<HandleHit> handleUnderPoint(GraphicView& view, draw::Point p) {
     if (selected.size() < 2 || view.isReadOnly()) return std::nullopt;
     const auto groupable = view.groupableSelectedGraphics();
     if (groupable.empty()) return std::nullopt;
-    const int n = canvasinteraction::knobOfSelectionFrame(canvasinteraction::selectionFrame(groupable), p, knobScale);
-    if (n <= 0) return std::nullopt;
+    const canvasinteraction::SelectionFrame frame = canvasinteraction::selectionFrame(groupable);
+    const int n = canvasinteraction::knobOfSelectionFrame(frame, p, knobScale);
+    if (n <= 0) {
+        // The movement handle in the middle of them all.
+        const ZDModel* m = view.graphModel();
+        const ZDPortfolio* portfolio = m ? m->portfolio() : nullptr;
+        const draw::Point c = frame.frame.center();
+        if (portfolio && portfolio->movementHandleVisible() &&
+            std::hypot(p.x - c.x, p.y - c.y) <= ZDKnob::MovementHandleRadius * knobScale)
+            return HandleHit{ZDKnob::knobWithNumber(0, ZDKnob::MoveKnob), nullptr, true};
+        return std::nullopt;
+    }
     HandleHit hit{ZDKnob::knobWithNumber(n, ZDKnob::ResizeKnob), nullptr, true};
     for (const auto& g : groupable) hit.allCanRotate = hit.allCanRotate && g->canRotate();
     return hit;
@@ -910,8 +920,16 @@ void ZDLineTool::mouseMoved(const kit::Event& e, GraphicView& view) {
     Graphic* target = nullptr;
     int info = 0;
     if (allowed != option && !e.has(kit::EventModifierFlags::Command) && draw::pointInRect(p, view.visibleRect())) {
+        // The graphics a line started here may attach to, as its creation
+        // takes them: those of the canvas's own visible, unlocked layers
+        // (only those near the pointer are asked).
         const double padding = view.hitPadding();
-        const auto near = canvas->visibleGraphicsInRect({p.x - padding, p.y - padding, 2 * padding, 2 * padding}, false);
+        const draw::Rect around{p.x - padding, p.y - padding, 2 * padding, 2 * padding};
+        auto attachable = [](const ZDLayer& l) { return l.isVisible() && !l.isLocked() && !l.isLayerClone(); };
+        std::vector<std::shared_ptr<Graphic>> near;
+        for (const auto& layer : ZDSpatialIndex::candidatesInRect(*canvas, around, attachable))
+            for (Graphic* g : layer.graphics)
+                if (draw::intersectsRect(g->drawingBounds(), around)) near.push_back(g->shared_from_this());
         target = Graphic::connectionUnderPoint(p, near, &info, 1 / std::max(view.pixelsPerPoint(), 1e-9), option);
     }
     hover_ = target;

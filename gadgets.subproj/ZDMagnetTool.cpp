@@ -183,6 +183,33 @@ void ZDMagnetTool::mouseMoved(const kit::Event& e, GraphicView& view) {
     if (hit || view.lineTarget()) showTarget(view, hit, info);
 }
 
+int ZDMagnetTool::magnetUnderPoint(Graphic& graphic, draw::Point p, double knobScale) {
+    int info = 0;
+    if (connectionUnderPoint(p, {&graphic}, info, knobScale) != &graphic) return 0;
+    return info;
+}
+
+bool ZDMagnetTool::deleteMagnet(ZDMagneticGraphic& g, std::size_t index, GraphicView& view,
+                                std::optional<draw::Point> puffAt) {
+    if (view.isReadOnly()) return false;
+    std::vector<draw::Point> magnets = g.magnetPositions();
+    if (index >= magnets.size()) return false;
+    const draw::Point where = puffAt ? *puffAt : g.magnetLocations().at(index);
+    magnets.erase(magnets.begin() + static_cast<std::ptrdiff_t>(index));
+    fnd::UndoManager* undo = view.undoManager();
+    g.setMagnetPositions(std::move(magnets), undo);
+    if (undo) undo->setActionName(undoName("Delete Magnet"));
+    // A highlight made with the magnet still there is made again without
+    // it, so its mark goes at once.
+    if (view.lineTarget() == &g) {
+        showTarget(view, nullptr, 0);
+        showTarget(view, &g, 0);
+    }
+    if (OverlayView* overlay = view.overlayView()) overlay->showPuff(where);
+    view.setNeedsDisplay(true);
+    return true;
+}
+
 void ZDMagnetTool::resignActiveToolInView(GraphicView& view) {
     hover_.reset();
     hoverTarget_ = 0;
@@ -210,17 +237,7 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
 
     if (e.has(kit::EventModifierFlags::Option)) {
         // Only a magnet is deleted; the graphic stays highlighted as a whole.
-        if (t < 1 || t > static_cast<int>(before.size())) return true;
-        std::vector<draw::Point> magnets = before;
-        magnets.erase(magnets.begin() + (t - 1));
-        g->setMagnetPositions(std::move(magnets), undo);
-        if (undo) undo->setActionName(undoName("Delete Magnet"));
-        // The highlight was made with the magnet still there: made again
-        // without it, so its mark goes at once.
-        showTarget(view, nullptr, 0);
-        showTarget(view, g, 0);
-        if (OverlayView* overlay = view.overlayView()) overlay->showPuff(p);
-        view.setNeedsDisplay(true);
+        if (t >= 1) deleteMagnet(*g, static_cast<std::size_t>(t - 1), view, p);
         return true;
     }
     const bool adding = t == 0;

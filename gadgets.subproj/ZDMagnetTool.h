@@ -7,7 +7,9 @@
 // off and Command is down; Escape puts the magnets back as they were. Each
 // gesture is one undo step ("Add Magnet", "Move Magnet", "Delete Magnet").
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "draw/Geometry.h"
@@ -43,6 +45,16 @@ public:
     // for the body or n for magnet n - 1. None (targetInfo 0) without a hit.
     static Graphic* connectionUnderPoint(draw::Point p, const std::vector<Graphic*>& graphics, int& targetInfo,
                                          double knobScale);
+    // The magnet of the graphic at the point, as target info (n for magnet
+    // n - 1), or 0 when the point lies on none.
+    static int magnetUnderPoint(Graphic& graphic, draw::Point p, double knobScale);
+    // Deletes magnet index (from 0) of the graphic as the step "Delete
+    // Magnet", with the puff at puffAt (else where it was); false when there is no such
+    // magnet or the view's document is read-only. The Option-click on a
+    // magnet, and the canvas context menu's "Delete Magnet" (for desktops
+    // whose window manager takes Alt-clicks).
+    static bool deleteMagnet(ZDMagneticGraphic& graphic, std::size_t index, GraphicView& view,
+                             std::optional<draw::Point> puffAt = std::nullopt);
     // The offset from the point to the nearest quarter position of the frame.
     static draw::Point guideDeltaForFrame(const draw::Rect& frame, draw::Point p);
     // The point snapped to the frame's quarter lines or to another magnet

@@ -5,6 +5,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "canvas/GraphicView.h"
 #include "canvas/ZDAbstractDrawingView.h"
 #include "foundation/Strings.h"
@@ -43,7 +44,7 @@ void ZDRubberStampTool::popupMenu(kit::Menu& menu) {
 }
 
 std::string ZDRubberStampTool::toolTip() const {
-    return "Rubber Stamp Tool" + parentheticalHotKeyString() + ": Alt-click to pick up objects; click to stamp copies";
+    return "Rubber Stamp" + parentheticalHotKeyString() + ": Replicate an object";
 }
 
 kit::Cursor ZDRubberStampTool::stampCursor() { return kit::Cursor::named("RubberStampCursor", {8, 15}, {16, 16}); }
@@ -98,6 +99,12 @@ std::vector<std::shared_ptr<Graphic>> ZDRubberStampTool::stampAtPoint(draw::Poin
     }
     if (ZDSelection* sel = view.selection(); sel && !made.empty()) sel->clearAndSelectGraphics(made);
     return made;
+}
+
+std::shared_ptr<const draw::Image> ZDRubberStampTool::draggedImage() const {
+    if (stamp_.empty()) return nullptr;
+    ZDGraphic2Image renderer(stamp_, nullptr);
+    return renderer.image();
 }
 
 bool ZDRubberStampTool::writeStamp(GraphicView& view) {

@@ -16,7 +16,7 @@
 
 class ZDToolMenuTarget;
 
-class ZDRubberStampTool : public ZDTool, public kit::DraggingInfo {
+class ZDRubberStampTool : public ZDTool {
 public:
     ZDRubberStampTool();
     ~ZDRubberStampTool() override;
@@ -52,9 +52,12 @@ public:
 
     // ---- as the drag's information
     draw::Point draggingLocation() const override { return stampLocation_; }
+    draw::Point draggedImageLocation() const override { return stampLocation_; }
     kit::Pasteboard* draggingPasteboard() const override;
+    // A stamp copies.
     kit::DragOperation draggingSourceOperationMask() const override { return kit::DragOperationCopy; }
-    kit::View* draggingSource() const override { return nullptr; }
+    // The first stamp graphic's picture; none with an empty stamp.
+    std::shared_ptr<const draw::Image> draggedImage() const override;
 
 private:
     void updateStamp(const kit::Event& e, GraphicView& view);

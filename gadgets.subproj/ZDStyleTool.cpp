@@ -176,7 +176,7 @@ void ZDStyleTool::popupMenu(kit::Menu& menu) {
 }
 
 std::string ZDStyleTool::toolTip() const {
-    return "Style Brush Tool" + parentheticalHotKeyString() + ": Alt-click to pick up a style; click to apply it";
+    return "Style Brush" + parentheticalHotKeyString() + ": Replicate an object's styles";
 }
 
 kit::Cursor ZDStyleTool::brushCursor() { return kit::Cursor::named("StyleBrushCursor", {3, 13}, {16, 16}); }

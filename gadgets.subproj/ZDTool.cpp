@@ -1,11 +1,13 @@
 #include "gadgets.subproj/ZDTool.h"
 
+#include "ZorvBase/ZBAssertions.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDToolManager.h"
 #include "kit/Event.h"
+#include "kit/Pasteboard.h"
 
 std::string ZDTool::hotKeyString() const {
     if (hotKey_ == 0) return {};
@@ -23,6 +25,13 @@ void ZDTool::setInspectTool(bool on) {
     inspect_ = on;
     fnd::NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, this);
 }
+
+kit::Pasteboard* ZDTool::draggingPasteboard() const { return &kit::Pasteboard::withName(DravelToolPasteboardName); }
+
+// A tool's drag information is read, never arranged.
+void ZDTool::setDraggingFormation(long) { NOTREACHED(); }
+void ZDTool::setAnimatesToDestination(bool) { NOTREACHED(); }
+void ZDTool::setNumberOfValidItemsForDrop(long) { NOTREACHED(); }
 
 std::string ZDDividerTool::toolTip() const {
     return fnd::localizedString("Expand Tool Set", {}, nullptr, "Expand Tool Set") + parentheticalHotKeyString() +

@@ -10,21 +10,35 @@
 // The mode controller hands the canvas view's mouse events to the current
 // tool: a press runs the tool's whole gesture (mouseDown returns when the
 // button is released); movements let the tool follow the pointer.
+//
+// A tool also answers as a drag's information, so that a tool that drops
+// something (the rubber stamp) can hand itself to the canvas view's drop
+// code as if it were a drag. The base answers a drag that carries nothing:
+// no window, source, image or operation, the zero point, and the private
+// pasteboard "DravelToolPasteboard"; its setters are not for tools (each
+// records a "NOTREACHED" diagnostic and changes nothing).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "draw/Geometry.h"
 #include "kit/Cursor.h"
+#include "kit/DragAndDrop.h"
 
+namespace draw {
+class Image;
+}
 namespace kit {
 struct Event;
 class Menu;
+class Window;
 }
 class Graphic;
 class GraphicView;
 
-class ZDTool {
+class ZDTool : public kit::DraggingInfo {
 public:
     // label: the tool's fixed, unlocalised name (tools are found by it).
     explicit ZDTool(std::string label) : label_(std::move(label)) {}
@@ -110,8 +124,33 @@ public:
     // The tool stops being current in the view's window.
     virtual void resignActiveToolInView(GraphicView&) {}
 
+    // ---- as a drag's information
+    static constexpr const char* DravelToolPasteboardName = "DravelToolPasteboard";
+    virtual kit::Window* draggingDestinationWindow() const { return nullptr; }
+    kit::DragOperation draggingSourceOperationMask() const override { return 0; }
+    draw::Point draggingLocation() const override { return {0, 0}; }
+    virtual draw::Point draggedImageLocation() const { return {0, 0}; }
+    virtual std::shared_ptr<const draw::Image> draggedImage() const { return nullptr; }
+    // The named pasteboard "DravelToolPasteboard".
+    kit::Pasteboard* draggingPasteboard() const override;
+    kit::View* draggingSource() const override { return nullptr; }
+    long draggingSequenceNumber() const override { return 0; }
+    virtual void slideDraggedImageTo(draw::Point) {}
+    virtual long draggingFormation() const { return 0; }
+    void setDraggingFormation(long formation);
+    virtual bool animatesToDestination() const { return false; }
+    void setAnimatesToDestination(bool on);
+    virtual long numberOfValidItemsForDrop() const { return 0; }
+    void setNumberOfValidItemsForDrop(long count);
+    // A tool drags no items: nothing is enumerated, and there is no spring
+    // loading to reset.
+    void enumerateDraggingItems(const std::function<void(long index)>&) const {}
+    void resetSpringLoading() {}
+    long springLoadingHighlight() const { return springLoadingHighlight_; }
+
 private:
     std::string label_;
+    long springLoadingHighlight_ = 0;  // always 0: no spring-loading highlight
     char32_t hotKey_ = 0;
     bool inspect_ = false;
     bool temporary_ = false;

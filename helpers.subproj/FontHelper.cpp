@@ -103,17 +103,6 @@ void eachTextShape(const FontHelper::Graphics& graphics, const std::function<voi
 
 }  // namespace
 
-void setSelectedFont(kit::FontManager& manager, const std::optional<draw::Font>& font, bool isMultiple,
-                     bool fromInspector) {
-    const bool changed = manager.selectedFont() != font || manager.isMultiple() != isMultiple;
-    try {
-        manager.setSelectedFont(font, isMultiple);
-    } catch (const std::exception& e) {
-        fnd::logf("Error setting the font for the font panel %s", e.what());
-    }
-    if (changed && !fromInspector) fnd::NotificationCenter::defaultCenter().post(ZDFontDidChangeNotification, &manager);
-}
-
 std::optional<draw::Font> FontHelper::defaultFontOfGraphic(const Graphic& graphic) {
     auto* solid = dynamic_cast<const SolidGraphic*>(&graphic);
     if (solid && solid->fontStyle()) return solid->fontStyle()->font();

@@ -22,16 +22,6 @@ class FontAttributeConverter;
 class FontManager;
 }
 
-// Posted (object: the font manager) when the font panel's font changes from
-// outside the inspectors.
-inline constexpr const char* ZDFontDidChangeNotification = "ZDFontDidChangeNotification";
-
-// Gives the font manager the font the panel shows (none: nothing selected).
-// When the font or the multiple mark changed and the call does not come from
-// an inspector, ZDFontDidChangeNotification is posted.
-void setSelectedFont(kit::FontManager& manager, const std::optional<draw::Font>& font, bool isMultiple,
-                     bool fromInspector);
-
 class FontHelper {
 public:
     using Graphics = std::vector<std::shared_ptr<Graphic>>;

@@ -9,10 +9,15 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
+#include "gadgets.subproj/ZDMagnetTool.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
+#include "kit/Application.h"
 #include "kit/Menu.h"
 
 namespace canvascommands {
@@ -65,6 +70,23 @@ void addLabelEntries(GraphicView& view, Graphic& graphic, kit::Menu& menu, draw:
     menu.addItem(fnd::localizedString("Label Orientation"), kit::Selector())->setSubmenu(orientation);
 }
 
+// Where the graphic's magnets show (the document shows magnets, or the
+// graphic is the magnet or line tool's target, whose magnets are marked), a
+// click on one offers to delete it: the menu form of the magnet tool's
+// Option-click, which the window manager may take.
+bool magnetsShown(GraphicView& view, const Graphic& graphic) {
+    const ZDModel* m = view.graphModel();
+    if (const ZDPortfolio* portfolio = m ? m->portfolio() : nullptr; portfolio && portfolio->magnetsVisible()) return true;
+    return view.lineTarget() == &graphic;
+}
+
+void addMagnetEntries(GraphicView& view, Graphic& graphic, kit::Menu& menu, draw::Point point) {
+    if (!magnetsShown(view, graphic)) return;
+    const int info = ZDMagnetTool::magnetUnderPoint(graphic, point, 1 / std::max(view.pixelsPerPoint(), 1e-9));
+    if (info < 1) return;
+    addEntry(menu, view, "Delete Magnet", "contextDeleteMagnet:", graphic.shared_from_this())->setTag(info - 1);
+}
+
 }  // namespace
 
 void registerGraphicContextEntries(std::function<bool(const Graphic&)> applies, GraphicContextEntries add) {
@@ -90,6 +112,14 @@ void installGraphicContextEntries() {
                                   [](GraphicView& v, Graphic& g, kit::Menu& menu, draw::Point p) {
                                       v.addContextualItemsToMenu(g, menu, p);
                                   });
+    registerGraphicContextEntries([](const Graphic& g) { return g.isMagneticGraphic(); }, addMagnetEntries);
+    GraphicView::registerCommand("contextDeleteMagnet:", [](GraphicView& v, kit::Object* sender) {
+        auto g = carriedGraphic(v, sender);
+        auto* item = dynamic_cast<kit::MenuItem*>(sender);
+        auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(g.get());
+        if (!magnetic || !item || item->tag() < 0 || !ZDMagnetTool::deleteMagnet(*magnetic, static_cast<std::size_t>(item->tag()), v))
+            kit::Application::shared().beep();
+    });
     // On the line, in the middle, with no offset.
     GraphicView::registerCommand("contextLabelCenter:", [](GraphicView& v, kit::Object* sender) {
         auto g = carriedGraphic(v, sender);

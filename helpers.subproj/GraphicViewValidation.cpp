@@ -50,7 +50,7 @@ const std::unordered_set<kit::Selector>& gatedSelectors() {
                  "sizeToFitImage:", "group:", "groupAsSubgraph:", "ungroup:", "expandSubgraph:", "collapseSubgraph:",
                  "makeArtboardForSelectedGraphics:", "makeTable:", "insertTableRow:", "insertTableColumn:",
                  "selectRow:", "selectColumn:", "selectRelated:", "addChild:", "addSibling:", "addParent:",
-                 "addSpouse:", "addAunt:", "selectDescendents:", "selectAncestors:", "paste:", "pasteInPlace:",
+                 "addSpouse:", "addAunt:", "selectDescendents:", "paste:", "pasteInPlace:",
                  "pasteAsPlainText:", "clearGuides:", "copyTargetToToolbar:", "useAsLineToolStyle:", "copyAsPDF:", "copyAsPNG:",
                  "copyAsTIFF:", "copyAsEPS:", "copyAsSVG:", "copyAsAppleScript:", "copyAsJavaScript:", "duplicate:",
                  "copy:", "gridSelectedGraphicsAction:", "sizeToGridSelectedGraphicsAction:", "delete:", "cut:",

@@ -7,6 +7,8 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "foundation/UndoManager.h"
 
@@ -41,8 +43,16 @@ std::optional<ZDKnob> Graphic::knobUnderPoint(draw::Point p, double knobScale, b
         if (near(point)) return knob;
     if (!selected) return std::nullopt;
     int k = knobUnderPoint(p, knobScale);
-    if (k < 0) return std::nullopt;
-    return ZDKnob::knobWithNumber(k, ZDKnob::ResizeKnob);
+    if (k >= 0) return ZDKnob::knobWithNumber(k, ZDKnob::ResizeKnob);
+    // The movement handle in the middle, under the knobs.
+    const ZDModel* canvas = model();
+    const ZDPortfolio* portfolio = canvas ? canvas->portfolio() : nullptr;
+    if (portfolio && portfolio->movementHandleVisible()) {
+        const draw::Point c = frame().center();
+        const double r = ZDKnob::MovementHandleRadius * (knobScale > 0 ? knobScale : 1);
+        if (std::hypot(p.x - c.x, p.y - c.y) <= r) return ZDKnob::knobWithNumber(0, ZDKnob::MoveKnob);
+    }
+    return std::nullopt;
 }
 
 std::optional<ZDKnob> Graphic::knobUnderPoint(draw::Point p, double knobScale, const ZDSelection* selection) const {

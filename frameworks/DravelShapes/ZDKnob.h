@@ -34,6 +34,9 @@ struct ZDKnob {
     };
     int knobNumber = 0;
     int knobType = ResizeKnob;
+    // The movement handle: a disc of this radius (screen points) in the
+    // middle of what is selected, while the document shows movement handles.
+    static constexpr double MovementHandleRadius = 5;
 
     static ZDKnob knobWithNumber(int number, int type) { return {number, type}; }
     bool operator==(const ZDKnob&) const = default;

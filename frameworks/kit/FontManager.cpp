@@ -66,10 +66,31 @@ void FontManager::orderFrontFontPanel(Object*) {
 
 bool FontManager::isFontPanelVisible() const { return panel_ && panel_->isVisible(); }
 
+namespace {
+FontManager::SelectedFontSetter& installedSetSelectedFont() {
+    static FontManager::SelectedFontSetter setter;
+    return setter;
+}
+}  // namespace
+
+FontManager::SelectedFontSetter FontManager::plainSetSelectedFont() {
+    return [](FontManager& manager, const std::optional<draw::Font>& font, bool isMultiple) {
+        manager.selectedFont_ = font;
+        manager.multiple_ = isMultiple;
+        if (manager.panel_) manager.panel_->reloadFromManager();
+    };
+}
+
+FontManager::SelectedFontSetter FontManager::replaceSetSelectedFont(SelectedFontSetter replacement) {
+    SelectedFontSetter previous = installedSetSelectedFont() ? installedSetSelectedFont() : plainSetSelectedFont();
+    installedSetSelectedFont() = std::move(replacement);
+    return previous;
+}
+
 void FontManager::setSelectedFont(std::optional<draw::Font> font, bool isMultiple) {
-    selectedFont_ = std::move(font);
-    multiple_ = isMultiple;
-    if (panel_) panel_->reloadFromManager();
+    // A copy: the implementation may replace itself while it runs.
+    const SelectedFontSetter setter = installedSetSelectedFont() ? installedSetSelectedFont() : plainSetSelectedFont();
+    setter(*this, font, isMultiple);
 }
 
 void FontManager::setSelectedAttributes(const draw::TextAttributes& attributes, bool isMultiple) {

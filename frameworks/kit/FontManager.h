@@ -102,8 +102,16 @@ public:
     // ---- what the panel shows
     const std::optional<draw::Font>& selectedFont() const { return selectedFont_; }
     bool isMultiple() const { return multiple_; }
-    // Non-empty font or none (nothing selected).
+    // Non-empty font or none (nothing selected). Runs the installed
+    // implementation (see replaceSetSelectedFont), else the plain one.
     void setSelectedFont(std::optional<draw::Font> font, bool isMultiple);
+    // The plain implementation: records the font and reloads the panel.
+    using SelectedFontSetter = std::function<void(FontManager&, const std::optional<draw::Font>&, bool)>;
+    static SelectedFontSetter plainSetSelectedFont();
+    // Installs another implementation of setSelectedFont and answers the one
+    // it replaces (the plain one the first time), for the new one to call.
+    // An empty replacement puts the plain one back.
+    static SelectedFontSetter replaceSetSelectedFont(SelectedFontSetter replacement);
     // Foreground colour, background (document) colour, shadow, underline
     // and strike-through style of the selection.
     const draw::TextAttributes& selectedAttributes() const { return attributes_; }

@@ -530,7 +530,7 @@ void ZDITypeFont::interLineSpacingAction(kit::Object* sender) {
 }
 
 void ZDITypeFont::orderFrontFontPanel(kit::Object* sender) {
-    if (selectedFont_) setSelectedFont(kit::FontManager::shared(), selectedFont_, false, true);
+    if (selectedFont_) ZDFontManager::setSelectedFont(kit::FontManager::shared(), selectedFont_, false, true);
     kit::FontManager::shared().orderFrontFontPanel(sender);
     runUpdate();
 }

@@ -160,6 +160,33 @@ TEST_F(AppCommandsTest, MagnetsTravelAsTextAndPasteIsUndoable) {
     EXPECT_TRUE(g(1).magnetPositions().empty());
 }
 
+// A read-only document's magnets are not offered: the three magnet items are
+// off and, sent anyway, change neither the graphics nor the pasteboard.
+TEST_F(AppCommandsTest, MagnetCommandsLeaveAReadOnlyDocumentAlone) {
+    g(0).setMagnetPositions({{-1, 0}, {1, 0}}, nullptr);
+    inspectable = {graphics[0]};
+    controller.copyMagnets(nullptr);  // something to paste
+    bool readOnly = true;
+    DravelAppDelegate::setInspectableGraphicsReadOnlyProvider([&readOnly] { return readOnly; });
+    for (const char* action : {"copyMagnets:", "pasteMagnets:", "deleteMagnets:"}) EXPECT_FALSE(enabled(action)) << action;
+    kit::Pasteboard::general().clearContents();
+    const long count = kit::Pasteboard::general().changeCount();
+    controller.copyMagnets(nullptr);
+    EXPECT_EQ(kit::Pasteboard::general().changeCount(), count);
+    controller.deleteMagnets(nullptr);
+    EXPECT_EQ(g(0).magnetPositions().size(), 2u);
+    // Writable again, the same graphic offers all three.
+    readOnly = false;
+    controller.copyMagnets(nullptr);
+    for (const char* action : {"copyMagnets:", "pasteMagnets:", "deleteMagnets:"}) EXPECT_TRUE(enabled(action)) << action;
+    readOnly = true;
+    controller.pasteMagnets(nullptr);
+    controller.deleteMagnets(nullptr);
+    EXPECT_EQ(g(0).magnetPositions().size(), 2u);
+    EXPECT_EQ(step(), "");
+    DravelAppDelegate::setInspectableGraphicsReadOnlyProvider(nullptr);
+}
+
 TEST_F(AppCommandsTest, FontsTravelOnTheFontPasteboard) {
     auto& fonts = kit::Pasteboard::withName(kit::PasteboardNameFont);
     inspectable = {graphics[0]};

@@ -4,6 +4,7 @@
 #include "ControlTestSupport.h"
 #include "DravelShapes/StyleElements.h"
 #include "canvas/GraphicView.h"
+#include "gadgets.subproj/ZDFontManager.h"
 #include "helpers.subproj/FontHelper.h"
 #include "kit/Button.h"
 #include "kit/FontManager.h"
@@ -144,14 +145,14 @@ TEST_F(FontPanelUpdateTest, ToggleFontPanelShowsAndHidesItAndIsAlwaysEnabled) {
 
 TEST_F(FontPanelUpdateTest, SelectedFontPostsOnlyForChangesFromOutsideTheInspectors) {
     NotificationCounter posted(ZDFontDidChangeNotification);
-    setSelectedFont(fm(), serif, false, true);
+    ZDFontManager::setSelectedFont(fm(), serif, false, true);
     EXPECT_EQ(posted.count, 0);
-    setSelectedFont(fm(), serif, false, false);  // nothing changed
+    ZDFontManager::setSelectedFont(fm(), serif, false, false);  // nothing changed
     EXPECT_EQ(posted.count, 0);
-    setSelectedFont(fm(), serif, true, false);
+    ZDFontManager::setSelectedFont(fm(), serif, true, false);
     EXPECT_EQ(posted.count, 1);
     EXPECT_EQ(posted.objects.back(), &fm());
-    setSelectedFont(fm(), std::nullopt, true, false);
+    ZDFontManager::setSelectedFont(fm(), std::nullopt, true, false);
     EXPECT_EQ(posted.count, 2);
     EXPECT_FALSE(fm().selectedFont());
 }

@@ -11,7 +11,9 @@
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/ZDModel.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ZDAbstractDrawingView.h"
 #include "kit/Layer.h"
@@ -95,6 +97,46 @@ TEST_F(ConnectionHover, TheLineToolHighlightsTheMagnetALineWouldTake) {
     // No highlight outlives the tool.
     modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
     EXPECT_EQ(gv->lineTarget(), nullptr);
+}
+
+// The highlight promises what the line's creation does: it attaches to the
+// graphics of the canvas's visible, unlocked layers, the active one or not,
+// and never to one on a locked or hidden layer.
+TEST_F(ConnectionHover, TheLineToolHighlightsOnlyWhatALineWouldAttachTo) {
+    ZDLayer* active = canvas->activeLayer();
+    ASSERT_NE(active, nullptr);
+    auto onLayer = [&](const char* name, double x, bool locked, bool visible) {
+        auto layer = ZDLayer::create(name);
+        canvas->insertLayer(layer, canvas->combinedLayers().size(), nullptr);
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, 100, 50, 40});
+        layer->addGraphic(g, nullptr);
+        layer->setIsLocked(locked, nullptr);
+        layer->setIsVisible(visible, nullptr);
+        return g;
+    };
+    auto own = addBox(canvas, 100, 100);
+    auto other = onLayer("Other", 200, false, true);
+    auto locked = onLayer("Locked", 300, true, true);
+    auto hidden = onLayer("Hidden", 400, false, false);
+    ASSERT_EQ(canvas->activeLayer(), active);
+    auto* tool = pick<ZDLineTool>("Line");
+    ASSERT_NE(tool, nullptr);
+    struct Case {
+        const char* name;
+        draw::Point at;
+        Graphic* target;
+    };
+    const Case cases[] = {
+        {"the active layer's shape", {125, 120}, own.get()},
+        {"a shape of another layer", {225, 120}, other.get()},
+        {"a shape of a locked layer", {325, 120}, nullptr},
+        {"a shape of a hidden layer", {425, 120}, nullptr},
+    };
+    for (const Case& c : cases) {
+        move(c.at);
+        EXPECT_EQ(gv->lineTarget(), c.target) << c.name;
+        EXPECT_EQ(tool->hoverTarget(), c.target) << c.name;
+    }
 }
 
 TEST_F(ConnectionHover, TheMagnetToolHighlightsTheGraphicOrMagnetAClickWouldTake) {

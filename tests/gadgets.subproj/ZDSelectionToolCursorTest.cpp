@@ -12,6 +12,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDKnob.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
@@ -271,6 +272,126 @@ TEST_F(SelectionCursor, AGuideGivesItsCursorWithinTwoScreenPointsWhileShownAndUn
         moveTo({20, 20});
         moveTo(c.at);
         EXPECT_EQ(cursorName(), c.cursor) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The artboard tool resizes an artboard by its knobs and moves it by its
+// outline or, while the document shows them, by its movement handle; the
+// cursor says which before the press. Elsewhere it draws a new artboard.
+TEST_F(SelectionCursor, TheArtboardToolResizesOrMovesAnArtboardAndItsCursorSaysWhich) {
+    ZDPortfolio* portfolio = canvas->portfolio();
+    ASSERT_NE(portfolio, nullptr);
+    // Moves go exactly where dragged.
+    portfolio->setSmartGuidesEnabled(false, nullptr);
+    portfolio->setDistanceGuidesEnabled(false, nullptr);
+    modes()->switchToTool(modes()->toolWithLabel("Artboard"), true);
+    ASSERT_EQ(modes()->currentTool()->label(), "Artboard");
+    dragPath({100, 100}, {{200, 150}, {300, 200}});
+    ASSERT_EQ(sel->count(), 1u);
+    auto board = sel->selectedGraphics().front();
+    ASSERT_EQ(board->geometricBounds(), (draw::Rect{100, 100, 200, 100}));
+    ZDLayer* layer = board->layer();
+    display();
+    struct Case {
+        const char* where;
+        draw::Point at;
+        const char* hidden;  // cursor while movement handles are hidden
+        const char* shown;   // and while they are shown
+    };
+    const Case cases[] = {
+        {"corner knob", board->pointForKnob(1), "ResizeDiagonallyDownhill", "ResizeDiagonallyDownhill"},
+        {"side knob", board->pointForKnob(6), "ResizeHorizontally", "ResizeHorizontally"},
+        {"outline", {100, 120}, "BiDirectional", "BiDirectional"},
+        {"inside", {150, 130}, "crosshair", "crosshair"},
+        {"middle", {200, 150}, "crosshair", "BiDirectional"},
+        {"empty canvas", {500, 400}, "crosshair", "crosshair"},
+    };
+    for (bool shown : {false, true}) {
+        portfolio->setMovementHandleVisible(shown, nullptr);
+        display();
+        for (const Case& c : cases) {
+            moveTo(c.at);
+            EXPECT_EQ(cursorName(), shown ? c.shown : c.hidden) << c.where << (shown ? " (handles shown)" : "");
+        }
+    }
+    // With the handles shown, a press in the middle moves the artboard whole.
+    undo->removeAllActions();
+    dragPath({200, 150}, {{210, 160}, {230, 170}});
+    const draw::Rect moved = board->geometricBounds();
+    EXPECT_NEAR(moved.x(), 130, 2);
+    EXPECT_NEAR(moved.y(), 120, 2);
+    EXPECT_EQ(moved.size, (draw::Size{200, 100}));
+    EXPECT_EQ(undo->undoActionName(), "Move");
+    EXPECT_EQ(layer->graphics().size(), 1u);
+    // Hidden, the same press draws a new artboard on top of it.
+    portfolio->setMovementHandleVisible(false, nullptr);
+    dragPath({230, 170}, {{250, 190}, {270, 200}});
+    EXPECT_EQ(layer->graphics().size(), 2u);
+    EXPECT_EQ(board->geometricBounds(), moved);
+    // A knob of an artboard not selected: selected and resized in one press.
+    ASSERT_FALSE(sel->graphicIsSelected(board.get()));
+    undo->removeAllActions();
+    const draw::Point corner = board->pointForKnob(5);
+    dragPath(corner, {{corner.x + 10, corner.y}, {corner.x + 20, corner.y}});
+    EXPECT_TRUE(sel->graphicIsSelected(board.get()));
+    EXPECT_EQ(board->geometricBounds().width(), 220);
+    EXPECT_EQ(undo->undoActionName(), "Resize");
+    EXPECT_EQ(layer->graphics().size(), 2u);
+}
+
+// The movement handle in the middle of a selection moves it, with the
+// two-way cursor over it, while the document shows movement handles; the
+// same press between the graphics otherwise starts a rubber band.
+TEST_F(SelectionCursor, TheMovementHandleOfASelectionMovesItWhileShown) {
+    ZDPortfolio* portfolio = canvas->portfolio();
+    ASSERT_NE(portfolio, nullptr);
+    // Moves go exactly where dragged.
+    portfolio->setSmartGuidesEnabled(false, nullptr);
+    portfolio->setDistanceGuidesEnabled(false, nullptr);
+    auto a = addBox(canvas, 100, 100), b = addBox(canvas, 400, 100);
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {200, 300}, {200, 400}});
+    canvas->addGraphic(line, nullptr);
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<Graphic>> selected;
+        std::vector<Graphic*> moved;
+    };
+    const Case cases[] = {
+        {"two boxes, between them", {a, b}, {a.get(), b.get()}},
+        {"a bent line, off its path", {line}, {line.get()}},
+    };
+    for (const Case& c : cases) {
+        for (bool shown : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (shown ? " (shown)" : " (hidden)"));
+            portfolio->setMovementHandleVisible(shown, nullptr);
+            sel->clearAndSelectGraphics(c.selected);
+            display();
+            draw::Rect frame = c.selected.front()->frame();
+            for (const auto& g : c.selected) frame = draw::unionRect(frame, g->frame());
+            const draw::Point middle = frame.center();
+            moveTo(middle);
+            EXPECT_EQ(cursorName(), shown ? "BiDirectional" : "arrow");
+            std::vector<draw::Point> before;
+            for (Graphic* g : c.moved) before.push_back(g->frame().origin);
+            undo->removeAllActions();
+            dragPath(middle, {{middle.x + 10, middle.y + 5}, {middle.x + 20, middle.y + 10}});
+            for (std::size_t i = 0; i < c.moved.size(); ++i) {
+                const draw::Point o = c.moved[i]->frame().origin;
+                if (shown) {
+                    EXPECT_NEAR(o.x, before[i].x + 20, 2);
+                    EXPECT_NEAR(o.y, before[i].y + 10, 2);
+                } else {
+                    EXPECT_EQ(o, before[i]);
+                }
+            }
+            if (shown) EXPECT_EQ(undo->undoActionName(), "Move");
+            else EXPECT_FALSE(undo->canUndo());
+            if (shown) undo->undo();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tests/canvas/CanvasInteractionSupport.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
@@ -62,16 +63,59 @@ int paintedPixels(const draw::Image& img) {
     return n;
 }
 
-// The tips name the modifier as this desktop writes it.
-TEST(ToolTips, TheAltClickFormsAreNamedAltClick) {
+// The zoom tool's tip names its modifier as this desktop writes it; the
+// brush and the stamp say what they do.
+TEST(ToolTips, TheToolsSayWhatTheyDoAndNameAltAsAlt) {
     ZDZoomTool zoom;
     ZDStyleTool brush;
     ZDRubberStampTool stamp;
     const std::pair<const ZDTool*, const char*> cases[] = {
         {&zoom, "Zoom Tool: Click or drag to zoom in; Alt-click to zoom out"},
-        {&brush, "Style Brush Tool: Alt-click to pick up a style; click to apply it"},
-        {&stamp, "Rubber Stamp Tool: Alt-click to pick up objects; click to stamp copies"}};
+        {&brush, "Style Brush: Replicate an object's styles"},
+        {&stamp, "Rubber Stamp: Replicate an object"}};
     for (const auto& [tool, expected] : cases) EXPECT_EQ(tool->toolTip(), expected);
+}
+
+// Any tool can stand in for a drag: the base one carries nothing (no window,
+// source, image or operation, the zero point, the private pasteboard
+// "DravelToolPasteboard"), and its setters leave a diagnostic and change
+// nothing. The stamp answers its own pasteboard, place and picture.
+TEST(ToolDragInformation, ABaseToolIsADragThatCarriesNothing) {
+    ZDZoomTool tool;  // overrides none of it
+    const kit::DraggingInfo& info = tool;
+    EXPECT_EQ(tool.draggingDestinationWindow(), nullptr);
+    EXPECT_EQ(info.draggingSourceOperationMask(), 0u);
+    EXPECT_EQ(info.draggingLocation(), (draw::Point{0, 0}));
+    EXPECT_EQ(tool.draggedImageLocation(), (draw::Point{0, 0}));
+    EXPECT_EQ(tool.draggedImage(), nullptr);
+    EXPECT_EQ(info.draggingPasteboard(), &kit::Pasteboard::withName("DravelToolPasteboard"));
+    EXPECT_EQ(info.draggingSource(), nullptr);
+    EXPECT_EQ(info.draggingSequenceNumber(), 0);
+    EXPECT_EQ(tool.springLoadingHighlight(), 0);
+    int items = 0;
+    tool.enumerateDraggingItems([&items](long) { ++items; });
+    EXPECT_EQ(items, 0);
+    struct Setter {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Setter setters[] = {{"setDraggingFormation", [&] { tool.setDraggingFormation(2); }},
+                              {"setAnimatesToDestination", [&] { tool.setAnimatesToDestination(true); }},
+                              {"setNumberOfValidItemsForDrop", [&] { tool.setNumberOfValidItemsForDrop(3); }}};
+    for (const Setter& s : setters) {
+        fnd::LogCapture log;
+        const std::size_t before = fnd::backtraceRecordCount();
+        s.call();
+        EXPECT_EQ(fnd::backtraceRecordCount(), before + 1) << s.name;
+        EXPECT_EQ(fnd::lastBacktraceRecord().message, "NOTREACHED") << s.name;
+    }
+    EXPECT_EQ(tool.draggingFormation(), 0);
+    EXPECT_FALSE(tool.animatesToDestination());
+    EXPECT_EQ(tool.numberOfValidItemsForDrop(), 0);
+
+    ZDRubberStampTool stamp;
+    EXPECT_EQ(stamp.draggingPasteboard(), &kit::Pasteboard::withName(ZDRubberStampTool::PasteboardName));
+    EXPECT_EQ(stamp.draggedImage(), nullptr);  // empty: no picture
 }
 
 TEST(ZoomTool, AFittedZoomIsRoundedDownToWholePercentWithATenthOfTolerance) {
@@ -601,6 +645,13 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
     click({500, 500});  // nothing picked up yet: nothing stamped
     EXPECT_EQ(canvas->allGraphics().size(), before);
     click({120, 120}, F::Option);
+    // Loaded, the stamp drags a picture of what it holds, at the pointer.
+    auto* tool = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
+    ASSERT_NE(tool, nullptr);
+    auto picture = tool->draggedImage();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(paintedPixels(*picture), 0);
+    EXPECT_EQ(tool->draggedImageLocation(), tool->draggingLocation());
     undo->removeAllActions();
     for (draw::Point at : {draw::Point{400, 300}, draw::Point{250, 400}}) {
         click(at);

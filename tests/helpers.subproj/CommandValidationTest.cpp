@@ -7,6 +7,9 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "foundation/RunLoop.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -54,6 +57,32 @@ TEST_F(CommandValidationTest, FitInWindowAndPreviousZoomAreOffWhilePresenting) {
         for (const char* action : {"toggleFitInWindow:", "previousZoom:"}) {
             kit::MenuItem item("x", action);
             EXPECT_EQ(gv->validateMenuItem(item), !presenting) << action;
+        }
+    }
+}
+
+// A presentation refuses every menu command that the rules leave open, view
+// toggles and zooms included; what the rules enable stays enabled.
+TEST_F(CommandValidationTest, PresentingDisablesEveryMenuCommandTheRulesLeaveOpen) {
+    openCanvas();
+    auto a = box(0, 0);
+    select({a});
+    struct Case {
+        const char* action;
+        bool normal, presenting;
+    };
+    const Case cases[] = {
+        {"showGuides:", true, false},       {"toggleSmartGuides:", true, false}, {"showsGridMenuAction:", true, false},
+        {"togglePageBreaks:", true, false}, {"zoomIn:", true, false},            {"zoomOut:", true, false},
+        {"toggleFitInWindow:", true, false}, {"previousZoom:", true, false},     {"convertLineToShape:", false, false},
+        {"zoomToSelection:", true, true},   {"scrollSelectionToVisible:", true, true},
+    };
+    for (bool presenting : {false, true}) {
+        SCOPED_TRACE(presenting);
+        gv->setPresentationMode(presenting);
+        for (const Case& c : cases) {
+            kit::MenuItem item("x", c.action);
+            EXPECT_EQ(gv->validateMenuItem(item), presenting ? c.presenting : c.normal) << c.action;
         }
     }
 }
@@ -125,6 +154,12 @@ TEST_F(CommandValidationTest, AncestorsFollowLinesThatEndOnTheSelection) {
     select({head});
     EXPECT_EQ(validate("selectAncestors:"), 1u);
     EXPECT_EQ(validate("selectDescendents:"), 0u);
+    // Presenting, the ancestors keep their rule; the descendants are off.
+    gv->setPresentationMode(true);
+    EXPECT_EQ(validate("selectAncestors:"), 1u);
+    select({tail});
+    EXPECT_EQ(validate("selectDescendents:"), 0u);
+    gv->setPresentationMode(false);
     select({tail});
     EXPECT_EQ(validate("selectAncestors:"), 0u);
     EXPECT_EQ(validate("selectDescendents:"), 1u);
@@ -273,6 +308,52 @@ TEST_F(CommandValidationTest, ToolTipsAreOffWhileTheContextMenuIsOpen) {
     }
     kit::Menu::setPopUpHandler(nullptr);
     GraphicView::setToolTipSwitch(nullptr);
+}
+
+// Where magnets show, a right-click on one offers "Delete Magnet" (the menu
+// form of the magnet tool's Alt-click), which deletes that magnet alone as
+// one step; elsewhere on the graphic, or with magnets hidden, it is absent.
+TEST_F(CommandValidationTest, ARightClickOnAShownMagnetOffersToDeleteIt) {
+    openCanvas();
+    auto a = box(0, 0, 50, 40);
+    auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(a.get());
+    ASSERT_NE(magnetic, nullptr);
+    magnetic->setMagnetPositions({{-0.25, 0}, {0.25, 0}}, nullptr);  // inside, left and right of the middle
+    const std::vector<draw::Point> at = magnetic->magnetLocations();
+    ASSERT_EQ(at.size(), 2u);
+    ZDPortfolio* portfolio = canvas->portfolio();
+    ASSERT_NE(portfolio, nullptr);
+    struct Case {
+        const char* what;
+        bool shown;
+        draw::Point click;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"a hidden magnet", false, at[1], false},
+        {"a shown magnet", true, at[1], true},
+        {"the body, magnets shown", true, {25, 20}, false},
+    };
+    for (const Case& c : cases) {
+        portfolio->setMagnetsVisible(c.shown, nullptr);
+        auto menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, c.click));
+        ASSERT_TRUE(menu) << c.what;
+        EXPECT_EQ(has(titles(*menu), "Delete Magnet"), c.offered) << c.what;
+    }
+    portfolio->setMagnetsVisible(true, nullptr);
+    settle();
+    kit::Menu::setPopUpHandler([](kit::Menu& menu) {
+        for (std::size_t i = 0; i < menu.numberOfItems(); ++i)
+            if (menu.itemAt(i)->title() == "Delete Magnet") return long(i);
+        return -1L;
+    });
+    gv->rightMouseDown(clickAt(gv, at[1]));
+    kit::Menu::setPopUpHandler(nullptr);
+    um->endAutomaticGroupIfOpen();
+    EXPECT_EQ(magnetic->magnetPositions(), (std::vector<draw::Point>{{-0.25, 0}}));
+    EXPECT_EQ(um->undoActionName(), "Delete Magnet");
+    um->undo();
+    EXPECT_EQ(magnetic->magnetPositions().size(), 2u);
 }
 
 TEST_F(CommandValidationTest, AnItemChosenFromTheContextMenuActsOnItsTargetAndTheTargetIsForgotten) {
