@@ -126,7 +126,23 @@ void Window::Impl::keepOnScreenOnceFramed() {
     // screen at such a size would put the window's bottom off screen once
     // the size asked for arrives. Only a size the window manager refuses
     // for good is taken as it is, after a while.
-    if (frame.size != requestedSize && steadySeconds() < grantDeadline) return;
+    if (frame.size != requestedSize && steadySeconds() < grantDeadline) {
+        // Framed once the size arrives (its resize comes here), else at the deadline.
+        if (!grantTimerSet) {
+            grantTimerSet = true;
+            Window* w = self;
+            const int number = w->windowNumber();
+            fnd::RunLoop::main().scheduleTimer(
+                grantDeadline - steadySeconds() + 0.05, false,
+                [w, number](fnd::Timer&) {
+                    if (Application::shared().windowWithNumber(number) != w) return;
+                    w->d_->grantTimerSet = false;
+                    w->d_->keepOnScreenOnceFramed();
+                },
+                fnd::CommonModes);
+        }
+        return;
+    }
     awaitsFraming = false;
     if (Rect kept = keepOnScreen(*this, frame); kept != frame) self->setFrame(kept, false);
 }

@@ -60,6 +60,7 @@ struct Window::Impl {
     // then the sizes Qt reports on the way are passing ones.
     draw::Size requestedSize;
     double grantDeadline = 0;
+    bool grantTimerSet = false;  // a timer frames the window at the deadline
     bool autorecalculatesKeyViewLoop = false;
     // The first responder changed from old (or, old being the first
     // responder, the key state changed): repaint the focus ring; a change
