@@ -185,13 +185,17 @@ bool ZDModePreferences::setHotKeyOfRow(long row, const std::string& text) {
     return true;
 }
 
+// Each hint also names a form that reaches the program where the window
+// manager takes Alt-clicks: Tab while drawing, the line's context menu.
 std::string ZDModePreferences::lineCreationText() {
-    return defaults().boolForKey("DoubleClickEndsLine") ? L("Double-click to end the line") : L("Alt-click to add a point");
+    return defaults().boolForKey("DoubleClickEndsLine") ? L("Double-click to end the line")
+                                                        : L("Alt-click or press Tab to add a point");
 }
 
 std::string ZDModePreferences::lineEditingText() {
-    return defaults().boolForKey("DoubleClickCreatesLabel") ? L("Alt-Double-click to add a point")
-                                                            : L("Alt-Double-click to add a label");
+    return defaults().boolForKey("DoubleClickCreatesLabel")
+               ? L("Alt-Double-click, or Add Point in the line's context menu, to add a point")
+               : L("Alt-Double-click, or Add Label in the line's context menu, to add a label");
 }
 
 std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {

@@ -319,9 +319,13 @@ std::string CanvasPreferences::tabText() {
 }
 
 std::string CanvasPreferences::alignText() {
+    // A right-click on the button offers the same alignment in its menu,
+    // where the window manager takes Alt-clicks.
     return AlignHelper::alignHelper()->alignBehavior() == 1
-               ? L("Hold the Alt key while clicking an alignment button to align based on first object selected")
-               : L("Hold the Alt key while clicking an alignment button to align based on selection");
+               ? L("Hold the Alt key while clicking an alignment button, or right-click it, to align based on first "
+                   "object selected")
+               : L("Hold the Alt key while clicking an alignment button, or right-click it, to align based on "
+                   "selection");
 }
 
 void CanvasPreferences::updateUI() {

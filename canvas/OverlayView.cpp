@@ -378,8 +378,9 @@ void OverlayView::invalidateHandles() {
 
 namespace {
 // The flags of the canvas's target highlight mode the feedback follows.
+// The presentation highlight: on hover (0x80) or while the button is down (0x100).
 constexpr std::uint64_t kWholeGraphicMode = 0x2, kConnectionMode = 0x4, kTextMode = 0x20, kTextOnlyMode = 0x40,
-                        kPresentationMode = 0x80;
+                        kPresentationMode = 0x80 | 0x100;
 }  // namespace
 
 draw::Color OverlayView::targetHighlightColor(const Graphic& g) const {

@@ -126,9 +126,10 @@ public:
     // Replaces all feedback by the target graphic's outline in its
     // highlight colour, pulsing, with markers at its magnets when the
     // canvas's highlight mode asks for a connection target and the canvas
-    // does not show magnets. In the presentation highlight mode (0x80) the
-    // outline is wider by the presentation highlight width and stands
-    // still. None clears the feedback. A line target gets its connection
+    // does not show magnets. In the presentation highlight modes (0x80 on
+    // hover, 0x100 while the button is down) the outline is drawn in the
+    // presentation colour, wider by the presentation highlight width, and
+    // stands still. None clears the feedback. A line target gets its connection
     // feedback instead.
     void animateTargetGraphic(const Graphic* target);
     // Replaces all feedback by the line's outline (still) and a pulsing

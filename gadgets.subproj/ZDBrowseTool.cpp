@@ -39,6 +39,13 @@ void ZDBrowseTool::updateForMousePoint(draw::Point windowPoint, GraphicView& vie
         draw::pointInRect(p, view.linkDrawingBoundsInView(*target)))
         return;
     const bool presenting = view.presentationMode();
+    const unsigned mode = presenting ? presentationHighlightMode() : BrowseHighlightMode;
+    // A presentation that highlights only while the button is down (or never)
+    // has no target between presses.
+    if (presenting && !(mode & HighlightOnHoverFlag) && !pressed_) {
+        if (targetGraphic()) setTargetGraphic(nullptr, 0, view);
+        return;
+    }
     // A badge names its graphic directly, even inside a group with a link.
     Graphic* g = view.areLinksVisible() ? view.graphicWithLinkUnderPoint(p) : nullptr;
     if (!g) {
@@ -49,20 +56,22 @@ void ZDBrowseTool::updateForMousePoint(draw::Point windowPoint, GraphicView& vie
             while (g && !g->link()) g = g->group();
         }
     }
-    if (g != targetGraphic()) setTargetGraphic(g, presenting ? presentationHighlightMode() : BrowseHighlightMode, view);
+    if (g != targetGraphic()) setTargetGraphic(g, mode, view);
 }
 
 void ZDBrowseTool::setTargetGraphic(Graphic* graphic, unsigned highlightMode, GraphicView& view) {
-    const bool outlined = highlightMode_ & HighlightOnHoverFlag;
+    const bool outlined = outlined_;
     target_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
     highlightMode_ = graphic ? highlightMode : 0;
-    // While presenting the overlay outlines the target, still and wider;
-    // otherwise the view shows the target's link badge.
+    // While presenting the overlay outlines the target, still and wider, in
+    // the presentation colour: all the time, or only while the button is
+    // down. Otherwise the view shows the target's link badge.
     view.setTargetHighlightMode(highlightMode_);
     view.setHoverTargetGraphic(graphic);
-    const bool outline = highlightMode_ & HighlightOnHoverFlag;
-    if (OverlayView* overlay = view.overlayView(); overlay && (outline || outlined))
-        overlay->animateTargetGraphic(outline ? graphic : nullptr);
+    outlined_ = graphic && ((highlightMode_ & HighlightOnHoverFlag) ||
+                            (pressed_ && (highlightMode_ & HighlightWhilePressedFlag)));
+    if (OverlayView* overlay = view.overlayView(); overlay && (outlined_ || outlined))
+        overlay->animateTargetGraphic(outlined_ ? graphic : nullptr);
     view.setNeedsDisplay(true);
 }
 
@@ -81,13 +90,17 @@ draw::Point locationInViewWindow(const kit::Event& event, kit::Window& w) {
 void ZDBrowseTool::mouseMoved(const kit::Event& event, GraphicView& view) {
     kit::Window* w = view.window();
     if (!w) return;
-    if (view.presentationMode() && !(presentationHighlightMode() & HighlightOnHoverFlag)) return;
+    // While the button is down the target follows the pointer in every mode
+    // (the release acts on what lies under it); otherwise only in the modes
+    // that highlight on hover.
+    if (view.presentationMode() && !pressed_ && !(presentationHighlightMode() & HighlightOnHoverFlag)) return;
     updateForMousePoint(locationInViewWindow(event, *w), view);
 }
 
 bool ZDBrowseTool::mouseDown(const kit::Event& event, GraphicView& view) {
     kit::Window* w = view.window();
     if (!w) return true;
+    pressed_ = true;
     // The target is the graphic under the press, even when no movement came first.
     updateForMousePoint(event.locationInWindow, view);
     // Held weakly: the graphic may leave its canvas while the button is down.
@@ -106,13 +119,15 @@ bool ZDBrowseTool::mouseDown(const kit::Event& event, GraphicView& view) {
         }
         mouseMoved(*e, view);
     }
+    pressed_ = false;
     // Only a release over the graphic that was pressed runs its action:
     // dragging off it, or onto another graphic, lets the click go.
     std::shared_ptr<Graphic> target = pressed.lock();
     const bool perform = released && target && targetGraphic() == target.get();
     DravelWindowController* controller = view.dravelWindowController();
-    // The highlight follows the pointer again before the action runs: the
-    // action may replace the canvas, or close the window, that holds the view.
+    // The highlight follows the pointer again before the action runs (a
+    // highlight shown only while the button was down goes): the action may
+    // replace the canvas, or close the window, that holds the view.
     updateForMousePoint(w->mouseLocationOutsideOfEventStream(), view);
     if (perform && controller) controller->performLinkOfGraphic(target.get());
     return true;

@@ -27,6 +27,9 @@ public:
     static unsigned presentationHighlightMode();
     // Presentation highlight modes with this flag follow the pointer.
     static constexpr unsigned HighlightOnHoverFlag = 0x80;
+    // Presentation highlight modes with this flag highlight the target while
+    // the button is down, following the pointer, and clear it at the release.
+    static constexpr unsigned HighlightWhilePressedFlag = 0x100;
 
     ZDBrowseTool() : ZDTool("Browse") {}
     bool isReadOnly() const override { return true; }
@@ -55,4 +58,6 @@ private:
 
     std::weak_ptr<Graphic> target_;
     unsigned highlightMode_ = 0;
+    bool pressed_ = false;   // the button is down (a press being tracked)
+    bool outlined_ = false;  // the overlay outlines the target
 };

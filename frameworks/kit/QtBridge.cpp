@@ -868,7 +868,11 @@ bool isPlaced(void* widget) {
         return QGuiApplication::platformName() != QLatin1String("xcb");  // Qt's record is all there is
     // Qt catches up with the window system's notices in steps; in between
     // its record of the window may hold a size the window never had.
-    return t->geometry() == QRect(x, y, width, height);
+    if (t->geometry() != QRect(x, y, width, height)) return false;
+    // And the content, whose size is kit's frame, fills the window below
+    // its menu bar and tool bars only once the window's layout has caught
+    // up with its new size: until then kit's frame holds a passing size.
+    return t->content_->geometry().bottom() == t->rect().bottom() && t->content_->width() == t->width();
 }
 
 double menuBarHeight(Menu* menu) {

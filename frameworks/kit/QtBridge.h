@@ -107,7 +107,8 @@ void chromeWidthsBeside(void* widget, int& left, int& right);
 // True once the window manager has framed the shown window (its borders are known).
 bool isFramed(void* widget);
 // True once the window system shows the window (its frame mapped) where
-// and as large as Qt holds it to be.
+// and as large as Qt holds it to be, and its content fills it below its
+// menu bar and tool bars (the layout has caught up with that size).
 bool isPlaced(void* widget);
 // A press that a pop-up took to close itself (at a global point outside it)
 // still counts towards the click count of the window under it, so the

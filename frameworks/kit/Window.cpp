@@ -1,6 +1,7 @@
 #include "kit/Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cairo.h>
 #include <cmath>
 #include <utility>
@@ -74,6 +75,7 @@ double Window::Impl::screenHeight() const { return qtbridge::primaryScreenGeomet
 void Window::Impl::syncWidgetGeometry() {
     if (!widget || embedded) return;  // an embedded widget is placed by what holds it
     const double H = screenHeight();
+    requestedSize = frame.size;
     qtbridge::setWidgetGeometry(widget, int(std::lround(frame.origin.x)),
                                 int(std::lround(H - frame.maxY())), int(std::lround(frame.size.width)),
                                 int(std::lround(frame.size.height)));
@@ -86,6 +88,10 @@ void Window::Impl::qtResized(int width, int height) {
     frame.size = Size(width, height);
     frame.origin.y = top - height;
     if (content) content->setFrame(Rect(0, 0, width, height));
+    // The native widgets are placed from the window's top: a content view
+    // that kept its frame (one its owner sizes itself) does not place them
+    // again, though the window's height changed.
+    placeNativeWidgets();
     dirty.assign(1, Rect(0, 0, width, height));
     if (delegate) delegate->windowDidResize(*self);
     post(WindowDidResizeNotification, self);
@@ -103,12 +109,40 @@ void Window::Impl::qtMoved(int x, int y) {
     keepOnScreenOnceFramed();
 }
 
+namespace {
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 void Window::Impl::keepOnScreenOnceFramed() {
     if (!awaitsFraming || !widget || !visible) return;
     if (!qtbridge::isFramed(widget)) return;
     // Until the window shows, the window manager may still move it, and
     // kit's frame may hold a passing size.
     if (!qtbridge::isPlaced(widget)) return;
+    // A shown window passes through sizes on the way to the one asked for
+    // (its content before its tool bar is laid out, say): a frame kept on
+    // screen at such a size would put the window's bottom off screen once
+    // the size asked for arrives. Only a size the window manager refuses
+    // for good is taken as it is, after a while.
+    if (frame.size != requestedSize && steadySeconds() < grantDeadline) {
+        // Framed once the size arrives (its resize comes here), else at the deadline.
+        if (!grantTimerSet) {
+            grantTimerSet = true;
+            Window* w = self;
+            const int number = w->windowNumber();
+            fnd::RunLoop::main().scheduleTimer(
+                grantDeadline - steadySeconds() + 0.05, false,
+                [w, number](fnd::Timer&) {
+                    if (Application::shared().windowWithNumber(number) != w) return;
+                    w->d_->grantTimerSet = false;
+                    w->d_->keepOnScreenOnceFramed();
+                },
+                fnd::CommonModes);
+        }
+        return;
+    }
     awaitsFraming = false;
     if (Rect kept = keepOnScreen(*this, frame); kept != frame) self->setFrame(kept, false);
 }
@@ -419,6 +453,7 @@ void Window::setFrame(const Rect& frame, bool display) {
     bool moved = f.origin != d_->frame.origin, resized = f.size != d_->frame.size;
     d_->frame = f;
     if (resized && d_->content) d_->content->setFrame(Rect(0, 0, f.size.width, f.size.height));
+    if (resized) d_->placeNativeWidgets();  // from the window's top, which moved for them
     d_->syncWidgetGeometry();
     if (moved || resized) d_->updateBackingScale();  // it may now be on another screen
     if (resized) {
@@ -581,6 +616,7 @@ void Window::orderFront(Object*) {
     }
     d_->syncWidgetGeometry();
     d_->awaitsFraming = true;
+    d_->grantDeadline = steadySeconds() + 2;
     d_->keepOnScreenOnceFramed();
     qtbridge::raiseWidget(d_->widget);
     Application::shared().windowOrderChanged(this, true);
@@ -955,6 +991,7 @@ void Window::Impl::setFullScreen(bool on, bool askDesktop) {
         else if (widget && !qtbridge::widgetIsMaximized(widget)) syncWidgetGeometry();
         // The window manager frames it again: kept on screen with its borders.
         awaitsFraming = true;
+        grantDeadline = steadySeconds() + 2;
         keepOnScreenOnceFramed();
         post(WindowDidExitFullScreenNotification, self);
     }

@@ -55,6 +55,12 @@ struct Window::Impl {
     // window is kept on screen again with its title bar and borders.
     bool awaitsFraming = false;
     void keepOnScreenOnceFramed();
+    // The size the widget was last asked for, and until when (steady clock,
+    // seconds) the framing waits for the window system to grant it: until
+    // then the sizes Qt reports on the way are passing ones.
+    draw::Size requestedSize;
+    double grantDeadline = 0;
+    bool grantTimerSet = false;  // a timer frames the window at the deadline
     bool autorecalculatesKeyViewLoop = false;
     // The first responder changed from old (or, old being the first
     // responder, the key state changed): repaint the focus ring; a change

@@ -509,7 +509,9 @@ TEST(PreferencePanes, GeneralCheckboxesStoreAndPost) {
 
 // The hints name the modifier keys as this desktop's texts write them
 // ("Alt-Return", "Alt-click", "Alt-Double-click"; Ctrl for Tab, which the
-// window manager leaves to the program), in every state of their switches.
+// window manager leaves to the program), in every state of their switches,
+// and beside each Alt gesture a form the window manager never takes: Tab
+// while drawing, the line's context menu, a right-click on the button.
 TEST(PreferencePanes, HintsNameTheKeysAsWritten) {
     CanvasPreferences canvas;
     ZDModePreferences tools;
@@ -524,10 +526,10 @@ TEST(PreferencePanes, HintsNameTheKeysAsWritten) {
         {ReturnInsertsNewlineKey, false, [&] { return canvas.returnText(); }, "Press Alt-Return to begin a new line of text"},
         {TabInsertsTabKey, true, [&] { return canvas.tabText(); }, "Press Ctrl-Tab to edit the next shape"},
         {TabInsertsTabKey, false, [&] { return canvas.tabText(); }, "Press Ctrl-Tab to insert a tab character"},
-        {"DoubleClickEndsLine", false, [&] { return tools.lineCreationText(); }, "Alt-click to add a point"},
+        {"DoubleClickEndsLine", false, [&] { return tools.lineCreationText(); }, "Alt-click or press Tab to add a point"},
         {"DoubleClickEndsLine", true, [&] { return tools.lineCreationText(); }, "Double-click to end the line"},
-        {"DoubleClickCreatesLabel", true, [&] { return tools.lineEditingText(); }, "Alt-Double-click to add a point"},
-        {"DoubleClickCreatesLabel", false, [&] { return tools.lineEditingText(); }, "Alt-Double-click to add a label"},
+        {"DoubleClickCreatesLabel", true, [&] { return tools.lineEditingText(); }, "Alt-Double-click, or Add Point in the line's context menu, to add a point"},
+        {"DoubleClickCreatesLabel", false, [&] { return tools.lineEditingText(); }, "Alt-Double-click, or Add Label in the line's context menu, to add a label"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + (c.on ? " on" : " off"));
@@ -535,9 +537,10 @@ TEST(PreferencePanes, HintsNameTheKeysAsWritten) {
         EXPECT_EQ(c.text(), c.expected);
     }
     const std::pair<const char*, const char*> aligns[] = {
-        {AlignHelper::FirstSelectedObject, "Hold the Alt key while clicking an alignment button to align based on selection"},
+        {AlignHelper::FirstSelectedObject, "Hold the Alt key while clicking an alignment button, or right-click it, to align based on selection"},
         {AlignHelper::Selection,
-         "Hold the Alt key while clicking an alignment button to align based on first object selected"}};
+         "Hold the Alt key while clicking an alignment button, or right-click it, to align based on first object "
+         "selected"}};
     for (const auto& [behavior, expected] : aligns) {
         standard().setString("AlignHelperBehaviorPreference", behavior);
         EXPECT_EQ(canvas.alignText(), expected);
@@ -589,7 +592,8 @@ TEST(PreferencePanes, CanvasChoicesAndHints) {
     pane.setValueForSender(pane.alignMatrix());
     EXPECT_EQ(standard().stringForKey("AlignHelperBehaviorPreference"), "selection");
     EXPECT_EQ(pane.alignText(),
-              "Hold the Alt key while clicking an alignment button to align based on first object selected");
+              "Hold the Alt key while clicking an alignment button, or right-click it, to align based on first object "
+         "selected");
     // The hint shows its whole text within the pane: broken into lines that
     // the label is tall enough for.
     pane.updateUI();

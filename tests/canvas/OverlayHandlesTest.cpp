@@ -292,14 +292,18 @@ TEST_F(OverlayHandles, MagnetMarkersAndThePresentationHighlight) {
     ASSERT_NE(plain, nullptr);
     const double plainWidth = plain->lineWidth();
     EXPECT_TRUE(plain->hasAnimations());
-    gv->setTargetHighlightMode(0x81);
-    overlay->animateTargetGraphic(box.get());
-    ASSERT_EQ(overlay->animationLayerCount(), 1u);
-    auto* presented = dynamic_cast<kit::ShapeLayer*>(overlay->layer()->sublayers().front().get());
-    ASSERT_NE(presented, nullptr);
-    EXPECT_FALSE(presented->hasAnimations());
-    EXPECT_DOUBLE_EQ(presented->lineWidth(), plainWidth + GraphicView::presentationHighlightWidth());
-    EXPECT_EQ(presented->strokeColor(), GraphicView::presentationHighlightColor().withAlpha(1));
+    // On hover (behaviour 0) and while the button is down (behaviour 1), badge or not.
+    for (std::uint64_t mode : {0x81u, 0x89u, 0x101u, 0x109u}) {
+        SCOPED_TRACE(mode);
+        gv->setTargetHighlightMode(mode);
+        overlay->animateTargetGraphic(box.get());
+        ASSERT_EQ(overlay->animationLayerCount(), 1u);
+        auto* presented = dynamic_cast<kit::ShapeLayer*>(overlay->layer()->sublayers().front().get());
+        ASSERT_NE(presented, nullptr);
+        EXPECT_FALSE(presented->hasAnimations());
+        EXPECT_DOUBLE_EQ(presented->lineWidth(), plainWidth + GraphicView::presentationHighlightWidth());
+        EXPECT_EQ(presented->strokeColor(), GraphicView::presentationHighlightColor().withAlpha(1));
+    }
     gv->setTargetHighlightMode(0);
 }
 
@@ -311,7 +315,7 @@ TEST_F(OverlayHandles, TheTargetsColourFollowsTheHighlightMode) {
         draw::Color colour;
     } cases[] = {
         {0x2, box->highlightColor()},          {0x82, box->highlightColor()},
-        {0x80, GraphicView::presentationHighlightColor()},
+        {0x80, GraphicView::presentationHighlightColor()}, {0x100, GraphicView::presentationHighlightColor()},
         {0x20, box->highlightColor()},         {0x40, box->highlightColor()},
         {0x4, box->magnetHighlightColor()},    {0, box->magnetHighlightColor()},
     };

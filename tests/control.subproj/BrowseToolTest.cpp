@@ -9,13 +9,16 @@
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDWindowChrome.h"
 #include "gadgets.subproj/ZDBrowseTool.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "draw/Image.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Event.h"
+#include "kit/Layer.h"
 #include "kit/TestHooks.h"
 #include "kit/Pasteboard.h"
 #include "kit/RulerView.h"
@@ -194,6 +197,95 @@ TEST_F(BrowseToolTest, PresentingClicksRunActionsAndTheSelectionToolOnlySelects)
     EXPECT_EQ(tool->targetHighlightMode(), ZDBrowseTool::PresentationHighlightMode);
     wc->showPresentation(nullptr);
     EXPECT_EQ(wc->modeController()->currentTool()->localizedLabel(), "Selection");
+}
+
+// Presentation behaviour 1: nothing is highlighted on hover; while the button
+// is down the graphic under the pointer is outlined in the presentation
+// colour and width, the outline follows the pointer onto another graphic, and
+// the release clears it. The press goes through the real event loop, and the
+// overlay is looked at while the tracking loop waits for more events.
+TEST_F(BrowseToolTest, PresentingWithTheHighlightWhileTheButtonIsDown) {
+    auto& d = fnd::UserDefaults::standardUserDefaults();
+    d.setInteger("PresentationHighlightBehavior", 1);
+    d.setDouble("PresentationHighlightWidth", 5);
+    DravelWindowController* wc = openShown();
+    auto linked = linkedBox(40, 40, "https://example.com/a");
+    auto other = linkedBox(200, 40, "https://example.com/b");
+    wc->showPresentation(nullptr);
+    ASSERT_TRUE(wc->isPresenting());
+    GraphicView* gv = wc->graphicView();
+    OverlayView* overlay = gv->overlayView();
+    ASSERT_NE(overlay, nullptr);
+    auto* tool = dynamic_cast<ZDBrowseTool*>(wc->modeController()->currentTool());
+    ASSERT_NE(tool, nullptr);
+    const draw::Point onLinked = windowPointOf(wc, *linked), onOther = windowPointOf(wc, *other);
+
+    struct Seen {
+        const Graphic* target = nullptr;
+        std::size_t layers = 0;
+        std::optional<draw::Color> colour;
+        double width = 0;
+        bool still = false;
+    };
+    auto look = [&] {
+        Seen s;
+        s.target = gv->targetGraphic();
+        s.layers = overlay->animationLayerCount();
+        if (s.layers > 0) {
+            if (auto* outline = dynamic_cast<kit::ShapeLayer*>(overlay->layer()->sublayers().front().get())) {
+                s.colour = outline->strokeColor();
+                s.width = outline->lineWidth();
+                s.still = !outline->hasAnimations();
+            }
+        }
+        return s;
+    };
+    // Hovering shows nothing.
+    wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, onLinked, wc->window()));
+    const Seen hovering = look();
+    EXPECT_EQ(hovering.layers, 0u);
+
+    std::vector<Seen> during;
+    app->setIdleHandler([&] {
+        if (during.size() == 0) {
+            during.push_back(look());
+            post(wc, kit::EventType::LeftMouseDragged, onOther);
+            return true;
+        }
+        if (during.size() == 1) {
+            during.push_back(look());
+            post(wc, kit::EventType::LeftMouseDragged, onLinked);
+            post(wc, kit::EventType::LeftMouseUp, onLinked);
+            return true;
+        }
+        return false;
+    });
+    opened.clear();
+    post(wc, kit::EventType::LeftMouseDown, onLinked);
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    const Seen after = look();
+    wc->showPresentation(nullptr);
+    d.removeObjectForKey("PresentationHighlightBehavior");
+    d.removeObjectForKey("PresentationHighlightWidth");
+
+    ASSERT_EQ(during.size(), 2u);
+    for (const Seen& s : during) {
+        EXPECT_EQ(s.layers, 1u);
+        EXPECT_EQ(s.colour, draw::Color::redColor().withAlpha(1)) << "the presentation colour (none stored: red)";
+        EXPECT_GT(s.width, 5.0);
+        EXPECT_TRUE(s.still);
+    }
+    EXPECT_EQ(during[0].target, linked.get());
+    EXPECT_EQ(during[1].target, other.get()) << "the highlight follows the pointer";
+    // The outline's own width (the stroke and 3, on the presentation's scale)
+    // and the presentation width.
+    const double own = (linked->strokeStyle()->lineWidth() + 3.0) * gv->pixelsPerPoint();
+    EXPECT_NEAR(during[0].width - 5.0, own, 0.1 * own);
+    // Released over the pressed graphic: its action runs and the highlight goes.
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/a"});
+    EXPECT_EQ(after.layers, 0u);
+    EXPECT_EQ(after.target, nullptr);
 }
 
 TEST_F(BrowseToolTest, HoveringTargetsTheLinkedGraphicAndTheCursorFollowsTheTool) {

@@ -9,6 +9,7 @@
 #include "kit/QtBridge.h"
 #include "kit/QtInputTesting.h"
 #include "kit/Screen.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -196,6 +197,36 @@ TEST_F(WindowPlacement, AMaximumWidthKeepsTheWindowNarrowWhileItsHeightChanges) 
     }
     EXPECT_EQ(w.contentMaxSize().width, 296);
     EXPECT_EQ(w.contentMaxSize().height, 0);
+    w.orderOut(nullptr);
+}
+
+// A native control is placed from the window's top. When the window changes
+// height while its content view keeps the frame its owner gave it (a pane
+// sized to its controls, set back while the window held a passing size),
+// the control still follows the window's top.
+struct PlacementRecordingField : TextField {
+    using TextField::TextField;
+    int placedY = -1;
+    void nativeWidgetPlaced(int x, int y, int width, int height) override {
+        TextField::nativeWidgetPlaced(x, y, width, height);
+        placedY = y;
+    }
+};
+
+TEST_F(WindowPlacement, NativeControlsFollowTheWindowsTopWhenOnlyItsHeightChanged) {
+    Window w(Rect(200, 100, 400, 300), WindowStyle::Titled | WindowStyle::Closable);
+    auto* field = w.contentView()->addSubview(std::make_unique<PlacementRecordingField>(Rect(20, 250, 100, 20), "x"));
+    w.makeKeyAndOrderFront(nullptr);
+    settle();
+    ASSERT_NE(field->nativeWidget(), nullptr);
+    EXPECT_EQ(field->placedY, 30);  // 300 - (250 + 20)
+    // A passing taller size, the content view set back to its own size meanwhile.
+    w.setFrame(Rect(200, 100, 400, 500));
+    w.contentView()->setFrameSize(draw::Size(400, 300));
+    w.setFrame(Rect(200, 100, 400, 300));
+    settle();
+    EXPECT_EQ(w.contentView()->frame(), Rect(0, 0, 400, 300));
+    EXPECT_EQ(field->placedY, 30) << "placed for the window's height now";
     w.orderOut(nullptr);
 }
 
