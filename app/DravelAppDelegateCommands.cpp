@@ -90,9 +90,8 @@ bool DravelAppDelegate::inspectableGraphicsAreReadOnly() { return gInspectableRe
 
 // ---- magnets --------------------------------------------------------------------------
 
-// A read-only document's magnets are neither copied nor changed.
+// A read-only document's magnets can be copied but not changed.
 void DravelAppDelegate::copyMagnets(kit::Object*) {
-    if (inspectableGraphicsAreReadOnly()) return;
     for (const auto& g : inspectableGraphics()) {
         auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(g.get());
         if (!magnetic) continue;
@@ -404,7 +403,8 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
         return std::any_of(graphics.begin(), graphics.end(),
                            [](const auto& g) { return dynamic_cast<ZDMagneticGraphic*>(g.get()) != nullptr; });
     };
-    if (action == "copyMagnets:" || action == "deleteMagnets:") return !inspectableGraphicsAreReadOnly() && anyMagnetic();
+    if (action == "copyMagnets:") return anyMagnetic();
+    if (action == "deleteMagnets:") return !inspectableGraphicsAreReadOnly() && anyMagnetic();
     if (action == "pasteMagnets:")
         return !inspectableGraphicsAreReadOnly() && pasteboardOffers(GraphicMagnetType) && anyMagnetic();
     if (action == "copyGraphicStyle:") return inspectableGraphics().size() == 1;

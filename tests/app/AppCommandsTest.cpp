@@ -168,11 +168,12 @@ TEST_F(AppCommandsTest, MagnetCommandsLeaveAReadOnlyDocumentAlone) {
     controller.copyMagnets(nullptr);  // something to paste
     bool readOnly = true;
     DravelAppDelegate::setInspectableGraphicsReadOnlyProvider([&readOnly] { return readOnly; });
-    for (const char* action : {"copyMagnets:", "pasteMagnets:", "deleteMagnets:"}) EXPECT_FALSE(enabled(action)) << action;
+    for (const char* action : {"pasteMagnets:", "deleteMagnets:"}) EXPECT_FALSE(enabled(action)) << action;
+    // Copying changes nothing, so it stays available.
+    EXPECT_TRUE(enabled("copyMagnets:"));
     kit::Pasteboard::general().clearContents();
-    const long count = kit::Pasteboard::general().changeCount();
     controller.copyMagnets(nullptr);
-    EXPECT_EQ(kit::Pasteboard::general().changeCount(), count);
+    EXPECT_FALSE(kit::Pasteboard::general().availableTypeFromArray({std::string(DravelAppDelegate::GraphicMagnetType)}).empty());
     controller.deleteMagnets(nullptr);
     EXPECT_EQ(g(0).magnetPositions().size(), 2u);
     // Writable again, the same graphic offers all three.
