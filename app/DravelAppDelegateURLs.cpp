@@ -54,6 +54,22 @@ std::string localized(const char* key) {
     return bundle ? bundle->localizedString(key, key) : key;
 }
 
+// Whole-number settings that take only a few values, each meaning something
+// (other values would leave the commands that read them doing nothing).
+struct IntegerRange {
+    const char* key;
+    long long lowest, highest;
+};
+constexpr IntegerRange IntegerSettingRanges[] = {
+    {StencilBrowserDisplayPreference, 0, 3},  // popover, window, inspector tab, sidebar
+};
+
+const IntegerRange* integerRangeOf(const std::string& key) {
+    for (const auto& r : IntegerSettingRanges)
+        if (key == r.key) return &r;
+    return nullptr;
+}
+
 // Asks with an alert whose first button confirms; Cancel is the default answer.
 bool askWithAlert(const std::string& message, const std::string& informative, const std::string& confirmTitle) {
     kit::Alert alert;
@@ -134,7 +150,8 @@ bool DravelAppDelegate::handleChangePreferenceURL(const std::string& url, fnd::E
     // The new value takes the type the setting is registered with (its
     // registered default), checked before anything is asked: a key the
     // program does not register is refused, and so is a value of another
-    // type or a number out of range, never cast.
+    // type or a number out of range (of the type, or of the few values a
+    // setting takes), never cast.
     const fnd::Value registered = defaults_->registeredDefault(key->second);
     const std::string& text = value->second;
     if (registered.isNull())
@@ -158,6 +175,13 @@ bool DravelAppDelegate::handleChangePreferenceURL(const std::string& url, fnd::E
             if (isWhole) newValue = fnd::Value(whole);
             else if (isReal && std::fabs(d) < 9.0e18 && d == std::trunc(d)) newValue = fnd::Value(static_cast<long long>(d));
             else return handleUnsupportedURL(url, fill(localized("\"%@\" is not a number."), text), error);
+            if (const IntegerRange* range = integerRangeOf(key->second);
+                range && (newValue.integerValue() < range->lowest || newValue.integerValue() > range->highest))
+                return handleUnsupportedURL(
+                    url,
+                    fill(localized("\"%@\" is not one of this setting's values, %@."), text,
+                         std::to_string(range->lowest) + "\u2013" + std::to_string(range->highest)),
+                    error);
         } else {
             if (!isReal) return handleUnsupportedURL(url, fill(localized("\"%@\" is not a number."), text), error);
             newValue = fnd::Value(d);

@@ -10,6 +10,13 @@
 #include "kit/WindowController.h"
 
 DravelWindowController* ZDAbstractDocument::frontDravelWindowController() const {
+    // The window the user works in, when it shows this document, is in front
+    // of the document's others even where the desktop activates without raising.
+    if (kit::Application::exists())
+        if (kit::Window* main = kit::Application::shared().mainWindow())
+            if (auto* controller = dynamic_cast<DravelWindowController*>(main->windowController());
+                controller && controller->document() == this && controller->isWindowLoaded() && main->isVisible())
+                return controller;
     DravelWindowController* first = nullptr;
     DravelWindowController* front = nullptr;
     long best = -1;

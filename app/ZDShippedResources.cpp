@@ -18,6 +18,8 @@
 #include "draw/Color.h"
 #include "gadgets.subproj/ZDPenShape.h"
 #include "gadgets.subproj/ZDTextShape.h"
+#include "kit/Menu.h"
+#include "kit/MenuKeyLabel.h"
 
 namespace fs = std::filesystem;
 
@@ -26,9 +28,18 @@ namespace {
 // Letter-sized canvases, as a new drawing's first canvas.
 constexpr draw::Size PageSize{612, 792};
 
+// What the resources are made from besides the model's code.
+struct Sources {
+    const kit::Menu& mainMenu;
+    std::string missing;  // a command of the card the menu gives no key
+};
+
 struct Resource {
+    Resource(const char* p, std::function<void(ZDPortfolio&)> b)
+        : path(p), build([b = std::move(b)](ZDPortfolio& portfolio, Sources&) { b(portfolio); }) {}
+    Resource(const char* p, std::function<void(ZDPortfolio&, Sources&)> b) : path(p), build(std::move(b)) {}
     const char* path;
-    std::function<void(ZDPortfolio&)> build;
+    std::function<void(ZDPortfolio&, Sources&)> build;
 };
 
 ZDModel& firstCanvas(ZDPortfolio& p, const char* title) {
@@ -158,17 +169,43 @@ void connectors(ZDPortfolio& p) {
     }
 }
 
-// The reference card of the main menu's shortcuts (Ctrl stands for the Command key).
-void keyboardShortcuts(ZDPortfolio& p) {
+// The first item of the menu (its submenus included, in menu order) sending
+// action with a key equivalent.
+const kit::MenuItem* itemWithKeyFor(const kit::Menu& menu, const char* action) {
+    for (const auto& item : menu.items()) {
+        if (item->isSeparatorItem()) continue;
+        if (const kit::Menu* sub = item->submenu())
+            if (const kit::MenuItem* found = itemWithKeyFor(*sub, action)) return found;
+        if (item->action() == kit::Selector(action) && !item->keyEquivalent().empty()) return item.get();
+    }
+    return nullptr;
+}
+
+// The reference card of the main menu's shortcuts, each key as the menu
+// item beside it shows it.
+void keyboardShortcuts(ZDPortfolio& p, Sources& sources) {
     ZDModel& c = firstCanvas(p, "Keyboard Shortcuts");
-    const std::pair<const char*, const char*> rows[] = {
-        {"New document", "Ctrl+N"},       {"New from template", "Shift+Ctrl+N"}, {"Open", "Ctrl+O"},
-        {"Close", "Ctrl+W"},              {"Save", "Ctrl+S"},                    {"Save As", "Shift+Ctrl+S"},
-        {"Save a Copy", "Alt+Shift+Ctrl+S"}, {"Print", "Ctrl+P"},               {"Undo", "Ctrl+Z"},
-        {"Redo", "Shift+Ctrl+Z"},         {"Cut", "Ctrl+X"},                     {"Copy", "Ctrl+C"},
-        {"Paste", "Ctrl+V"},              {"Select All", "Ctrl+A"},              {"Copy Style", "Alt+Ctrl+C"},
-        {"Paste Style", "Alt+Ctrl+V"},    {"Minimize", "Ctrl+M"},                {"Help", "Ctrl+?"},
-        {"Quit", "Ctrl+Q"},
+    const std::pair<const char*, const char*> commands[] = {
+        {"New document", "newDravelDocument:"},    {"New from template", "newResourceBrowser:"},
+        {"Open", "openDocument:"},                 {"Close", "performClose:"},
+        {"Save", "saveDocument:"},                 {"Save As", "saveDocumentAs:"},
+        {"Save a Copy", "saveDocumentTo:"},        {"Print", "printDocument:"},
+        {"Undo", "undo:"},                         {"Redo", "redo:"},
+        {"Cut", "cut:"},                           {"Copy", "copy:"},
+        {"Paste", "paste:"},                       {"Select All", "selectAll:"},
+        {"Copy Style", "copyGraphicStyle:"},       {"Paste Style", "pasteGraphicStyle:"},
+        {"Minimize", "performMiniaturize:"},       {"Help", "showHelp:"},
+        {"Quit", "terminate:"}};
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& [command, action] : commands) {
+        const kit::MenuItem* item = itemWithKeyFor(sources.mainMenu, action);
+        if (!item) {
+            if (sources.missing.empty()) sources.missing = action;
+            continue;
+        }
+        rows.emplace_back(command, kit::keyEquivalentLabel(*item));
+    }
+    const std::pair<const char*, const char*> gestures[] = {
         // Dragging graphics out: window managers often take Alt with the
         // press, not Alt pressed after it.
         {"Drag out of the window", "Alt+drag a graphic"},
@@ -182,11 +219,12 @@ void keyboardShortcuts(ZDPortfolio& p) {
         {"... from a menu: right-click the line", "Add Point, Add Label"},
         {"Align by the other reference", "Alt-click an align button"},
         {"... from a menu: right-click the align button", "Align to ..."}};
+    for (const auto& [gesture, how] : gestures) rows.emplace_back(gesture, how);
     shape(c, "Rectangle", {36, 36, 540, 36}, "Keyboard Shortcuts", draw::Color::calibratedRGB(0.85, 0.9, 1.0, 1));
     double y = 84;
     for (const auto& [command, keys] : rows) {
-        shape(c, "Rectangle", {36, y, 360, 28}, command);
-        shape(c, "Rectangle", {396, y, 180, 28}, keys);
+        shape(c, "Rectangle", {36, y, 360, 28}, command.c_str());
+        shape(c, "Rectangle", {396, y, 180, 28}, keys.c_str());
         y += 28;
     }
 }
@@ -293,11 +331,16 @@ std::vector<std::string> ZDShippedResourcePaths() {
     return out;
 }
 
-fnd::Status ZDWriteShippedResources(const std::string& root) {
+fnd::Status ZDWriteShippedResources(const std::string& root, const kit::Menu& mainMenu) {
+    Sources sources{mainMenu, {}};
     for (const auto& r : resources()) {
         ZDPortfolio portfolio;
         portfolio.disallowNotifications();
-        r.build(portfolio);
+        r.build(portfolio, sources);
+        if (!sources.missing.empty())
+            return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
+                              "The main menu has no key for \"" + sources.missing +
+                                  "\", which the keyboard shortcuts card names.");
         NativeDocumentInfo info;
         info.creator = info.lastModifier = "ZorvDravel";
         info.creationDate = info.modificationDate = fnd::Date::fromUnixTime(1767225600);  // 2026-01-01

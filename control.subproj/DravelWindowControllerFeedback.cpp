@@ -2,6 +2,7 @@
 // with a copy of the document attached, its text obscured on request.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -46,6 +47,39 @@ std::string feedbackDate() {
     std::snprintf(buf, sizeof buf, "%d%d%d %d%d%ld", tm.tm_year + 1900, tm.tm_min, tm.tm_mday, tm.tm_hour,
                   tm.tm_mon + 1, tenths);
     return buf;
+}
+
+// The folder kept copies of feedback go to: the scratch folder goes when
+// the program ends, and the user attaches such a copy by hand later.
+std::filesystem::path keptFeedbackFolder() {
+    std::filesystem::path base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h) base = std::filesystem::path(h) / ".local" / "share";
+    else return {};
+    return base / "The Zorv Group" / "ZorvDravel" / "Feedback";
+}
+
+// Moves a feedback copy out of the scratch folder; answers where it is now
+// (where it was when it cannot be moved).
+std::string keepFeedbackCopy(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path folder = keptFeedbackFolder();
+    if (folder.empty()) return path;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return path;
+    // Only its owner reads what is kept there, as in the scratch folder.
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    const fs::path kept = folder / fs::path(path).filename();
+    fs::rename(path, kept, ec);
+    if (ec) {
+        // Another file system: copied, then removed.
+        ec.clear();
+        fs::copy_file(path, kept, fs::copy_options::overwrite_existing, ec);
+        if (ec) return path;
+        fs::remove(path, ec);
+    }
+    return kept.string();
 }
 
 }  // namespace
@@ -133,9 +167,14 @@ void DravelWindowController::finishFeedback(int result, bool obscure) {
     std::weak_ptr<bool> alive = d_->alive;
     auto answered = [this, alive, address = feedbackAddress(), path](bool composed) {
         if (composed) return;
-        if (alive.lock() && !path.empty())
-            fnd::RunLoop::main().cancelPreviousPerformRequests(this, "removeFeedbackCopy", path);
-        ZDPresentFeedbackMailFailure(address, path);
+        std::string kept = path;
+        if (!path.empty()) {
+            if (alive.lock()) fnd::RunLoop::main().cancelPreviousPerformRequests(this, "removeFeedbackCopy", path);
+            // Kept where it outlasts the program, for the user to attach.
+            kept = keepFeedbackCopy(path);
+            if (alive.lock()) lastFeedbackCopy_ = kept;
+        }
+        ZDPresentFeedbackMailFailure(address, kept);
     };
     if (attachError) {
         kit::Workspace::shared().composeMail(

@@ -819,11 +819,14 @@ std::shared_ptr<ZDLayerClone> ZDModel::convertLayerToShared(ZDLayer* layer, fnd:
         target->insertGraphic(list[i], 0, um);
     }
     bool visible = layer->isVisible(), printable = layer->isPrintable(), locked = layer->isLocked();
+    // The layer the user works on stays the active one in its shared form.
+    const bool wasActive = activeLayer() == layer;
     removeLayer(layer, um);
     auto clone = addMasterModel(master, static_cast<std::size_t>(index), um);
     clone->visible_ = visible;
     clone->printable_ = printable;
     clone->locked_ = locked;
+    if (wasActive && clone) setActiveLayer(clone.get());
     return clone;
 }
 

@@ -13,6 +13,8 @@
 
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/MenuKeyLabel.h"
 #include "kit/QtBridge.h"
 #include "kit/View.h"
 #include "kit/Window.h"
@@ -281,3 +283,15 @@ void postKeyEventFromQt(const void* qtKeyEvent, Window* window) {
 }
 
 }  // namespace kit::qtbridge
+
+namespace kit {
+
+std::string keyEquivalentLabel(const MenuItem& item) {
+    if (item.keyEquivalent().empty()) return {};
+    // The sequence the menu item is given, in the desktop's words, as the menu shows it.
+    const QString sequence =
+        QString::fromStdString(qtbridge::keyEquivalentText(item.keyEquivalent(), item.keyEquivalentModifierMask()));
+    return QKeySequence(sequence).toString(QKeySequence::NativeText).toStdString();
+}
+
+}  // namespace kit

@@ -174,6 +174,10 @@ void Window::Impl::qtActivated(bool active) {
         commitFieldEditing();
         return;
     }
+    // The desktop raises the window it activates (a click, the window
+    // manager's switcher): kit's order of windows follows, so the frontmost
+    // window of a document is the one the user went to last.
+    if (visible) Application::shared().windowOrderChanged(self, true);
     if (!key) {
         keyFromDesktop = true;
         self->makeKeyWindow();

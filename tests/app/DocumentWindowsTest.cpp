@@ -28,9 +28,11 @@
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
+#include "kit/QtBridge.h"
 #include "kit/Storyboard.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
+#include "support/RealLoopSteps.h"
 
 namespace fs = std::filesystem;
 
@@ -84,8 +86,8 @@ TEST_F(DocumentWindowsTest, OneDocumentWindowAndTheActiveControllerFollowsTheMai
 
 // Sheets go on the window a command came from: a second window of the same
 // document opened later does not take them once the user has gone back to
-// the first one (the window manager raises and activates it; kit's own
-// window order does not move).
+// the first one, even where only the main window changed and not kit's
+// order of windows.
 TEST_F(DocumentWindowsTest, TheSheetGoesOnTheDocumentsActiveWindow) {
     auto doc = makeDocument();
     DravelWindowController* one = show(*doc);
@@ -101,6 +103,59 @@ TEST_F(DocumentWindowsTest, TheSheetGoesOnTheDocumentsActiveWindow) {
     kit::Application::shared().setMainWindow(one->window());
     kit::Application::shared().setKeyWindow(one->window());
     EXPECT_EQ(doc->windowForSheet(), one->window());
+}
+
+// On the real loop, the desktop activates (and raises) the windows the user
+// goes to. Of a document's windows, the one the user went to last is its
+// front window, and printing, export and sheets act on it, also once the
+// window of another document and then a panel were raised over it.
+TEST_F(DocumentWindowsTest, TheFrontWindowIsTheOneTheUserWentToLast) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    kit::Application* app = &kit::Application::shared();
+    auto drawing = makeDocument(), other = makeDocument();
+    DravelWindowController* one = show(*drawing);
+    ASSERT_TRUE(one);
+    one->newEditorWindow(nullptr);
+    app->processEvents();
+    ASSERT_EQ(drawing->windowControllers().size(), 2u);
+    auto* two = dynamic_cast<DravelWindowController*>(drawing->windowControllers().back().get());
+    ASSERT_TRUE(two && two != one);
+    two->window()->makeKeyAndOrderFront(nullptr);
+    DravelWindowController* elsewhere = show(*other);
+    ASSERT_TRUE(elsewhere);
+    elsewhere->window()->makeKeyAndOrderFront(nullptr);
+    kit::Window panel({900, 100, 240, 200}, kit::WindowStyle::Titled | kit::WindowStyle::Closable);
+    panel.setTitle("Panel");
+
+    // What the desktop does for a click on a window (kit asks nothing).
+    const auto activate = [](kit::Window& w) { kit::qtbridge::testing::activateAsTheDesktop(w.nativeWindow()); };
+    const auto expectTheFirstWindow = [&](const char* when) {
+        EXPECT_EQ(drawing->frontDravelWindowController(), one) << when;
+        EXPECT_EQ(drawing->currentlyActiveController(), one) << when;
+        EXPECT_EQ(drawing->windowForSheet(), one->window()) << when;
+        EXPECT_EQ(other->frontDravelWindowController(), elsewhere) << when;
+    };
+    testsupport::runRealLoopSteps(
+        app, {[&] { activate(*one->window()); },
+              [&] {
+                  ASSERT_EQ(app->mainWindow(), one->window());
+                  expectTheFirstWindow("the first window is the main one");
+                  activate(*elsewhere->window());
+              },
+              [&] {
+                  ASSERT_EQ(app->mainWindow(), elsewhere->window());
+                  expectTheFirstWindow("the other document's window was raised");
+                  panel.orderFront(nullptr);
+              },
+              [&] { activate(panel); },
+              [&] {
+                  EXPECT_EQ(app->keyWindow(), &panel);
+                  expectTheFirstWindow("a panel was raised");
+                  panel.orderOut(nullptr);
+              }},
+        // Each step long after the echoes of kit's own requests to activate.
+        1.2);
 }
 
 TEST_F(DocumentWindowsTest, StencilWindowShowsOnlyWhileOpenForEditing) {

@@ -123,6 +123,12 @@ TEST_F(URLSchemeTest, ChangingAPreferenceAsksWithKeyAndValueAndKeepsTheType) {
 
     EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=ControlPointSize&value=12", "", &error));
     EXPECT_EQ(defaults.objectForKey("ControlPointSize"), fnd::Value(12));
+    // The ends of a setting's few values are among them.
+    for (long mode : {0, 3}) {
+        EXPECT_TRUE(DravelAppDelegate::openURL(
+            "zorvdravel:/change-preference?key=StencilBrowserDisplayPreference&value=" + std::to_string(mode), "", &error));
+        EXPECT_EQ(defaults.objectForKey("StencilBrowserDisplayPreference"), fnd::Value(mode));
+    }
     EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=ExportScale&value=2.25", "", &error));
     EXPECT_EQ(defaults.objectForKey("ExportScale"), fnd::Value(2.25));
     EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=PresentationHighlightColor&value=a%20b", "",
@@ -167,6 +173,9 @@ TEST_F(URLSchemeTest, AValueThatDoesNotFitTheRegisteredSettingIsRefusedBeforeAsk
     } cases[] = {
         {"StencilBrowserDisplayPreference", "99999999999999999999", "\"99999999999999999999\" is not a number."},
         {"StencilBrowserDisplayPreference", "three", "\"three\" is not a number."},
+        // Where the stencils show: one of four places, nothing else.
+        {"StencilBrowserDisplayPreference", "42", "\"42\" is not one of this setting's values, 0\u20133."},
+        {"StencilBrowserDisplayPreference", "-1", "\"-1\" is not one of this setting's values, 0\u20133."},
         {"ControlPointSize", "1.5", "\"1.5\" is not a number."},
         {"ShowGraphicIDs", "banana", "\"banana\" is not yes or no."},
         {"DravelOpenUntitled", "", "\"\" is not yes or no."},

@@ -1,9 +1,13 @@
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "ControlTestSupport.h"
 #include "kit/Alert.h"
 #include "kit/Window.h"
+#include "kit/TestHooks.h"
 #include "kit/Workspace.h"
 
 using namespace controltest;
@@ -98,6 +102,40 @@ TEST_F(FeedbackTest, ACopyThatCannotBeObscuredIsNeverAttached) {
     answer(wc, 0, false);
     ASSERT_EQ(mails.size(), 2u);
     EXPECT_TRUE(mentions(mails[1], wc->lastFeedbackCopy()));
+}
+
+// Without a mail program the alert names where the copy is, for the user to
+// attach by hand: the copy is kept out of the scratch folder, which goes
+// when the program ends, and is not removed a while later either.
+TEST_F(FeedbackTest, ACopyNoMailProgramTookIsKeptWhereTheAlertSaysItIs) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("zd-feedback-" + std::to_string(::getpid()));
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    kit::testing::setWorkspaceRecorder(nullptr);  // headless: no mail program answers
+    std::vector<std::string> informative;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        informative.push_back(a.informativeText());
+        return long(kit::AlertFirstButtonReturn);
+    });
+    DravelWindowController* wc = open(1);
+    wc->sendFeedback(nullptr);
+    answer(wc, 0, false);
+    for (int i = 0; i < 10 && informative.empty(); ++i) app->processEvents();
+    ASSERT_EQ(informative.size(), 1u);
+    const std::string copy = wc->lastFeedbackCopy();
+    EXPECT_NE(informative[0].find(copy), std::string::npos) << informative[0];
+    EXPECT_EQ(fs::path(copy).parent_path(), data / "The Zorv Group" / "ZorvDravel" / "Feedback");
+    EXPECT_TRUE(fs::exists(copy));
+    clock->advance(DravelWindowController::FeedbackCopyLifetime + 1);
+    app->processEvents();
+    EXPECT_TRUE(fs::exists(copy));
+    kit::testing::setAlertResponder(nullptr);
+    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    std::error_code ec;
+    fs::remove_all(data, ec);
 }
 
 }  // namespace

@@ -367,6 +367,32 @@ TEST_F(LayerCommandsTest, SharedTogglesBackToAnOwnLayerWithCopiesInOneUndoStep) 
     EXPECT_TRUE(doc->portfolio.masterModels().empty());
 }
 
+// The only layer of a canvas made shared stays the one the layer commands
+// act on: New Layer, Duplicate Layer and Select All in Layer stay available,
+// and undo gives the own layer back as the active one.
+TEST_F(LayerCommandsTest, ALayerMadeSharedStaysTheActiveLayer) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto um = doc->undoManager();
+    ZDLayer* only = a->layers().front().get();
+    addBox(a, 10, 20);
+    a->setActiveLayer(only);
+    kit::MenuItem shared("Shared", "convertLayer:");
+    ASSERT_TRUE(wc->validateMenuItem(shared));
+    wc->convertLayer(&shared);
+    um->endAutomaticGroupIfOpen();
+    auto* clone = dynamic_cast<ZDLayerClone*>(a->combinedLayers()[0].get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(a->activeLayer(), clone);
+    for (const char* action : {"newLayer:", "duplicateLayer:", "selectAllInLayer:"}) {
+        kit::MenuItem item("", kit::Selector(action), "");
+        EXPECT_TRUE(wc->validateMenuItem(item)) << action;
+    }
+    um->undo();
+    ASSERT_FALSE(a->combinedLayers()[0]->isLayerClone());
+    EXPECT_EQ(a->activeLayer(), a->combinedLayers()[0].get());
+}
+
 TEST_F(LayerCommandsTest, StencilsButtonToolTipFollowsWhereStencilsShow) {
     DravelWindowController* wc = open(1);
     kit::ToolbarItem item("ShowStencils");

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Starts the real program on a private X server under openbox with two
+# documents: the untitled one in two windows (View > New Window on
+# Document), then a second new document. The user goes back to the first
+# window (the window manager activates and raises it), chooses Save a Copy
+# (Ctrl+Alt+Shift+S) with a PDF name and takes Export… in the alert that
+# follows: the Export sheet must come on the first window, the one the user
+# works in, not on the document's other window nor on the other document.
+# Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
+# usage: export_on_the_active_window_on_x.sh PROGRAM
+set -u
+program=${1:?usage: export_on_the_active_window_on_x.sh PROGRAM}
+source "$(dirname "$0")/x_session.sh" xdotool
+start_display main DISPLAY || { echo "skipped: Xvfb did not start"; exit 77; }
+export DISPLAY
+start_program "$program"
+
+window_named() {
+    local i id
+    for i in $(seq 1 100); do
+        id=$(xdotool search --all --onlyvisible --pid "$app" --name "$1" 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+# Whether the sheet lies where a sheet of the window shows: centred under its
+# menu and tool bars, near its top.
+sheet_is_on() {
+    local sx sy
+    eval "$(xdotool getwindowgeometry --shell "$sheet")"
+    sx=$((X + WIDTH / 2)) sy=$Y
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local dx=$((sx - X - WIDTH / 2)) dy=$((sy - Y))
+    [ "${dx#-}" -le 30 ] && [ "$dy" -ge 0 ] && [ "$dy" -le 160 ]
+}
+
+xdotool windowactivate --sync "$doc" >/dev/null 2>&1
+sleep 0.5
+# View, the third title of the menu bar, then New Window on Document, its last item but one.
+xdotool mousemove --window "$doc" 178 11 click 1
+sleep 0.5
+xdotool mousemove --window "$doc" 244 610 click 1
+second=$(window_named '^Untitled \(2\)$') || { fail "View > New Window opened no second window"; exit 1; }
+first=$(window_named '^Untitled \(1\)$') || { fail "the first window is not named Untitled (1)"; exit 1; }
+xdotool windowmove "$second" 300 250
+sleep 0.3
+# A second document, in front of both.
+xdotool windowactivate --sync "$second" >/dev/null 2>&1
+xdotool key ctrl+n
+other=$(window_named '^Untitled 2$') || { fail "File > New opened no second document"; exit 1; }
+xdotool windowmove "$other" 500 300
+sleep 0.5
+# Back to the first window, as a click on it does.
+xdotool windowactivate --sync "$first" >/dev/null 2>&1
+sleep 0.5
+xdotool key ctrl+alt+shift+s
+panel=$(window_named '^Save a Copy$') || { fail "no Save a Copy panel came"; tail -n 40 "$work/program.log"; exit 1; }
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 30 copy.pdf
+xdotool key Return
+sleep 1.5
+# The alert: "Export…" is its first button, taken with Return.
+xdotool key Return
+sheet=$(window_named '^Export$') || { fail "Export… opened no Export sheet"; tail -n 40 "$work/program.log"; exit 1; }
+sleep 0.5
+# The windows lie apart enough to tell where the sheet belongs.
+eval "$(xdotool getwindowgeometry --shell "$first")"
+first_y=$Y
+eval "$(xdotool getwindowgeometry --shell "$second")"
+[ $((Y - first_y)) -ge 120 ] || fail "the second window is not below the first one (${first_y}, $Y)"
+sheet_is_on "$first" || fail "the Export sheet is not on the first window: $(xdotool getwindowgeometry "$sheet" | tr '\n' ' ')"
+sheet_is_on "$second" && fail "the Export sheet is on the document's other window"
+sheet_is_on "$other" && fail "the Export sheet is on the other document's window"
+[ -n "${ZD_SCREENSHOT:-}" ] && command -v import >/dev/null && import -window root "$ZD_SCREENSHOT"
+xdotool key Escape
+exit "$failed"
