@@ -1308,4 +1308,6 @@ cairo_surface_t* windowBackingSurface(Window& w) {
 // Internal: the overlay plane Qt composites over the backing surface (same size).
 cairo_surface_t* windowOverlaySurface(Window& w) { return w.impl().overlay; }
 
+void testing::activateAsTheDesktop(Window& window) { qtbridge::testing::activateAsTheDesktop(window.nativeWindow()); }
+
 }  // namespace kit

@@ -343,4 +343,10 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
+namespace testing {
+// Activates window as the desktop does when the user clicks it (the window
+// manager's activation, not the program's own makeKeyAndOrderFront).
+void activateAsTheDesktop(Window& window);
+}  // namespace testing
+
 }  // namespace kit

@@ -28,7 +28,6 @@
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
-#include "kit/QtBridge.h"
 #include "kit/Storyboard.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
@@ -129,7 +128,7 @@ TEST_F(DocumentWindowsTest, TheFrontWindowIsTheOneTheUserWentToLast) {
     panel.setTitle("Panel");
 
     // What the desktop does for a click on a window (kit asks nothing).
-    const auto activate = [](kit::Window& w) { kit::qtbridge::testing::activateAsTheDesktop(w.nativeWindow()); };
+    const auto activate = [](kit::Window& w) { kit::testing::activateAsTheDesktop(w); };
     const auto expectTheFirstWindow = [&](const char* when) {
         EXPECT_EQ(drawing->frontDravelWindowController(), one) << when;
         EXPECT_EQ(drawing->currentlyActiveController(), one) << when;

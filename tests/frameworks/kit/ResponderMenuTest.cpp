@@ -205,9 +205,9 @@ TEST_F(MenuFixture, SheetIsAnsweredAndBlocksClicksMeanwhile) {
 
 TEST_F(MenuFixture, AnUnansweredModalSessionAbortsInsteadOfHanging) {
     Window panel(Rect(0, 0, 100, 100));
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     ModalResponse r = app->runModalForWindow(&panel);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r, ModalResponseAbort);
     EXPECT_NE(err.find("never answered"), std::string::npos);
 }
