@@ -205,7 +205,7 @@ static void placeNative(Window::Impl& d, View* v, bool parentHidden) {
     bool hidden = parentHidden || v->isHidden();
     if (void* nw = v->nativeWidget()) {
         const draw::AffineTransform toWindow = v->transformToWindow();
-        Rect r = toWindow.transformRect(v->bounds());
+        Rect r = toWindow.transformRect(v->nativeWidgetRect());
         int x = int(std::lround(r.origin.x)), y = int(std::lround(d.frame.size.height - r.maxY()));
         int w = int(std::lround(r.size.width)), h = int(std::lround(r.size.height));
         // The widget shows only where the view does: not in a hidden view,
