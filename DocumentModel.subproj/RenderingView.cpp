@@ -35,6 +35,15 @@ ZDDrawingViewProperties RenderingView::drawingProperties() const {
     p.isPrinting = isPrinting_;
     p.isScreen = !isPrinting_ && !isExporting_ && !isRenderingVectorGraphics_;
     p.thinnestPossibleLine = thinnest_;
+    p.isRenderingVectorGraphics = isRenderingVectorGraphics_;
+    p.isRenderingPDF = isRenderingVectorGraphics_;
+    p.isEPS = isEPS_;
+    p.isExporting = isExporting_;
+    p.useChitImages = useChitImages_;
+    p.useDownscaledImages = useDownscaledImages_;
+    // Offscreen: what the graphics make for drawing is kept for the next picture.
+    if (!window()) p.toCache = true;
+    if (!drawBackground_) p.drawBackground = false;
     // Vector output and paper have no device pixels to snap to.
     p.defuzz = p.isScreen;
     p.drawSelection = false;

@@ -111,6 +111,11 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
     properties.backingScale = backingScale_;
     properties.defuzz = defuzz_ && !forExport_;
     properties.thinnestPossibleLine = thinnest_;
+    properties.isExporting = forExport_;
+    properties.toCache = true;
+    properties.drawBackground = drawBackground_;
+    properties.isRenderingVectorGraphics = properties.isRenderingPDF = vector_;
+    properties.isEPS = vector_ && eps_;
     if (drawBackground_) {
         if (whiteFirst) context.fillRect(bounds_, draw::Color::calibratedRGB(1, 1, 1, 1));
         if (!background_ && backgroundColor_) context.fillRect(bounds_, *backgroundColor_);
@@ -119,13 +124,16 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
     if (clipPath_) context.clip(*clipPath_);
     auto grid = [&](bool front) {
         if (!grid_ || !grid_->showsGrid || grid_->gridAbove != front || !model_) return;
-        // Lines closer than 4 device pixels are left out.
+        // Lines closer than 4 device pixels are left out of bitmaps; vector
+        // pages show them all, as the rendering view draws them.
         const double p = 1.0 / std::max(1e-9, pixelsPerPoint);
-        if (grid_->gridSpacing / p < 4) return;
+        const double least = vector_ ? 0 : 4;
+        if (grid_->gridSpacing / p < least) return;
         ZDGridSettings settings;
         settings.gridSpacing = grid_->gridSpacing;
         settings.majorEvery = grid_->majorGridSpacing;
-        settings.drawMajorGrid = grid_->majorGridSpacing > 0 && grid_->majorGridSpacing * grid_->gridSpacing / p >= 4;
+        settings.drawMajorGrid = grid_->drawMajorGrid && grid_->majorGridSpacing > 0 &&
+                                 grid_->majorGridSpacing * grid_->gridSpacing / p >= least;
         settings.gridColor = grid_->gridColor;
         settings.majorGridColor = grid_->majorGridColor;
         settings.origin = rulerOrigin_;
@@ -378,7 +386,11 @@ std::unique_ptr<RenderingView> ZDGraphic2Image::pdfRenderingView() const {
 
 void ZDGraphic2Image::drawVectorPage(draw::Context& context, bool eps) {
     if (!fnd::RunLoop::isMainThread()) {
+        // The snapshot drawn by the rendering view's rules for vector pages.
+        vector_ = true;
+        eps_ = eps;
         drawPage(context);
+        vector_ = eps_ = false;
         return;
     }
     std::unique_ptr<RenderingView> view = pdfRenderingView();

@@ -195,6 +195,9 @@ private:
     bool ignoreVisibility_ = false;
     bool ignorePrintable_ = false;
     bool live_ = false;
+    // A vector page (PDF, EPS) drawn from the snapshot is being drawn.
+    bool vector_ = false;
+    bool eps_ = false;
     std::function<bool()> cancelled_;
     std::shared_ptr<const ZDExportSettings> settings_;
 

@@ -440,6 +440,9 @@ public:
     // ---- inspector updates, floating inspectors and stencils (…Panels.cpp)
     // The inspector update, then the style matrices and the Touch Bar.
     void setNeedsReloadInspectorsAndSidebars();
+    // Tells the Touch Bar strip of a selection it has not been told of yet
+    // (another view, canvas or list of selected graphics); true when it did.
+    bool updateTouchBarStripForSelection();
     void updateStyleMatrix();
     // Gives the ruler inspector the inspected objects and updates its panes,
     // only while its view is in a window.

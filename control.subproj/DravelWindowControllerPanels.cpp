@@ -109,32 +109,37 @@ void DravelWindowController::cancelUpdateInspectorSidebar() {
     }
 }
 
+// Every reload comes here, graphic edits included; the strip's bar takes
+// new starting values (its resize slider's reference sizes) only when the
+// selection itself is another one. The strip also asks before it follows a
+// closed undo group: a group that closes with a new selection comes before
+// the reload, and the bar must know the selection it refreshes.
+bool DravelWindowController::updateTouchBarStripForSelection() {
+    ZDTouchBarStrip* strip = ZDTouchBarStrip::of(*this);
+    if (!strip) return false;
+    GraphicView* gv = graphicView();
+    ZDModel* model = gv ? gv->graphModel() : nullptr;
+    ZDSelection* sel = gv ? gv->selection() : nullptr;
+    static const std::vector<std::shared_ptr<Graphic>> none;
+    const auto& graphics = sel ? sel->selectedGraphics() : none;
+    Impl& d = *d_;
+    bool same = d.stripSelectionKnown && d.stripView == gv && d.stripModel == model &&
+                d.stripSelection.size() == graphics.size();
+    for (std::size_t i = 0; same && i < graphics.size(); ++i) same = d.stripSelection[i].lock() == graphics[i];
+    if (same) return false;
+    d.stripSelectionKnown = true;
+    d.stripView = gv;
+    d.stripModel = model;
+    d.stripSelection.assign(graphics.begin(), graphics.end());
+    strip->windowSelectionDidChange();
+    return true;
+}
+
 void DravelWindowController::performUpdateInspectorSidebar() {
     coalescedInspectorUpdateEvent_.reset();
     const int changeCodes = pendingInspectorChanges_ ? pendingInspectorChanges_ : ~0;
     pendingInspectorChanges_ = 0;
-    // Every reload comes here, graphic edits included; the strip's bar takes
-    // new starting values (its resize slider's reference sizes) only when the
-    // selection itself is another one.
-    auto stripSelectionChanged = [this] {
-        GraphicView* gv = graphicView();
-        ZDModel* model = gv ? gv->graphModel() : nullptr;
-        ZDSelection* sel = gv ? gv->selection() : nullptr;
-        static const std::vector<std::shared_ptr<Graphic>> none;
-        const auto& graphics = sel ? sel->selectedGraphics() : none;
-        Impl& d = *d_;
-        bool same = d.stripSelectionKnown && d.stripView == gv && d.stripModel == model &&
-                    d.stripSelection.size() == graphics.size();
-        for (std::size_t i = 0; same && i < graphics.size(); ++i) same = d.stripSelection[i].lock() == graphics[i];
-        if (same) return false;
-        d.stripSelectionKnown = true;
-        d.stripView = gv;
-        d.stripModel = model;
-        d.stripSelection.assign(graphics.begin(), graphics.end());
-        return true;
-    };
-    if (ZDTouchBarStrip* strip = ZDTouchBarStrip::of(*this); strip && stripSelectionChanged())
-        strip->windowSelectionDidChange();
+    updateTouchBarStripForSelection();
     auto shared = std::make_shared<ZDShownObjectSet>();
     ZDShownObjectSet& set = *shared;
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();

@@ -21,6 +21,7 @@
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "helpers.subproj/TouchBarScrubber.h"
+#include "kit/Application.h"
 #include "kit/ColorWell.h"
 #include "kit/Event.h"
 #include "kit/Image.h"
@@ -132,7 +133,20 @@ void GraphicViewTouchBar::popoverTouchBarItemWillShow(kit::PopoverTouchBarItem& 
 }
 
 void GraphicViewTouchBar::updateTouchBarForFlagsChange(const kit::Event& event) {
-    const bool option = event.has(kit::EventModifierFlags::Option);
+    switchOptionItems(event.has(kit::EventModifierFlags::Option), !view_.presentationMode(), view_.presentationMode());
+    didChange();
+}
+
+void GraphicViewTouchBar::updateTouchBarForPresentationChange() {
+    // While presenting, only the presentation bar follows the Option key: an
+    // Option released (or pressed) meanwhile left the other bars as they were.
+    // Entering or leaving brings every bar to the keys held now.
+    const bool option = (kit::Application::shared().currentModifierFlags() & kit::EventModifierFlags::Option) != 0;
+    switchOptionItems(option, true, true);
+    updateTouchBarForSelectionChange();
+}
+
+void GraphicViewTouchBar::switchOptionItems(bool option, bool selectionBars, bool presentationBar) {
     struct Switch {
         const char* identifier;
         const char* upImage;
@@ -155,16 +169,14 @@ void GraphicViewTouchBar::updateTouchBarForFlagsChange(const kit::Event& event) 
         button->setImageNamed(option ? s.downImage : s.upImage);
         button->setAction(kit::Selector(option ? s.downAction : s.upAction));
     };
-    if (view_.presentationMode()) {
-        apply(presentationModeTouchBar(), zoom);
-    } else {
+    if (presentationBar) apply(presentationModeTouchBar(), zoom);
+    if (selectionBars) {
         apply(emptySelectionTouchBar(), zoom);
         for (kit::TouchBar* bar : {shapeSelectionTouchBar(), lineSelectionTouchBar()}) {
             apply(bar, forward);
             apply(bar, back);
         }
     }
-    didChange();
 }
 
 // ---- bars

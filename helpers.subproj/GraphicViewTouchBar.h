@@ -67,6 +67,9 @@ public:
     void updateTouchBarForSelectionChange();
     // Switches the Zoom and order buttons with the Option key.
     void updateTouchBarForFlagsChange(const kit::Event& event);
+    // Entering or leaving presentation: every bar's switched items take the
+    // modifier keys held now, then the bar is replaced as for a selection change.
+    void updateTouchBarForPresentationChange();
     void updateTouchBarForUndoGroupClose();
     void popoverTouchBarItemWillShow(kit::PopoverTouchBarItem& item);
     void popoverTouchBarItemDidHide(kit::PopoverTouchBarItem&) {}
@@ -125,6 +128,8 @@ public:
     const std::vector<std::string>& touchBarShapeNames() const { return shapeNames_; }
 
 private:
+    // Sets the Zoom and order buttons of the selection bars and/or the presentation bar to the Option state.
+    void switchOptionItems(bool option, bool selectionBars, bool presentationBar);
     kit::TouchBar* makeBar(std::unique_ptr<kit::TouchBar>& bar, const char* customizationId,
                            std::vector<std::string> defaults, std::vector<std::string> allowed);
     std::shared_ptr<kit::TouchBarItem> popoverItem(const std::string& identifier, const std::string& image,

@@ -75,7 +75,10 @@ GraphicViewTouchBarStrip::GraphicViewTouchBarStrip(const draw::Rect& frame, Drav
     });
     centre.addObserver(this, fnd::UndoManagerDidCloseUndoGroupNotification, nullptr, [this](const fnd::Notification& n) {
         GraphicView* gv = touchBar_ ? canvasView() : nullptr;
-        if (gv && n.object && n.object == gv->undoManager()) touchBar_->updateTouchBarForUndoGroupClose();
+        if (!gv || !n.object || n.object != gv->undoManager()) return;
+        // A selection made in the group comes first: the bar refreshes for it.
+        if (controller_ && !isHidden()) controller_->updateTouchBarStripForSelection();
+        if (touchBar_) touchBar_->updateTouchBarForUndoGroupClose();
     });
     setHidden(!isTouchBarShown());
 }
@@ -143,7 +146,8 @@ void GraphicViewTouchBarStrip::windowSelectionDidChange() {
 
 void GraphicViewTouchBarStrip::presentationModeDidChange() {
     if (popover_) popover_->dismissPopover(nullptr);
-    windowSelectionDidChange();
+    if (isHidden()) return;
+    if (GraphicViewTouchBar* bar = touchBar()) bar->updateTouchBarForPresentationChange();
 }
 
 void GraphicViewTouchBarStrip::modifierFlagsChanged(const kit::Event& e) {

@@ -635,9 +635,13 @@ void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {
     // A click that only selects a row leaves the keyboard focus with the view
     // that had it last (the canvas, as a rule); a click on a row already
     // selected, a double click or an Alt-click gives the outline the focus.
+    // So does the click that brings the window forward: the user turned to
+    // the outline, and the keys that follow (Copy, Cut) are meant for its rows.
     // No text field takes the focus meanwhile.
     textFieldOkay_ = false;
-    const bool takesFocus = isRowSelected(row) || e.clickCount >= 2 || e.has(kit::EventModifierFlags::Option);
+    const bool activates = window() && window()->isHandlingActivatingClick();
+    const bool takesFocus =
+        isRowSelected(row) || e.clickCount >= 2 || e.has(kit::EventModifierFlags::Option) || activates;
     if (takesFocus) forceFirstResponder();
     if (DravelWindowController* wc = owner_->documentWindowController()) wc->resetLastKeyView();
     const kit::IndexSet before = selectedRowIndexes();

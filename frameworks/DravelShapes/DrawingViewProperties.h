@@ -36,6 +36,20 @@ struct ZDDrawingViewProperties {
     double thinnestPossibleLine = 0;
     // Snap hairlines and rectangle edges to device pixels.
     bool defuzz = true;
+    // What the drawing is for: vector output (PDF or EPS; PDF is also told
+    // apart for graphics that draw it differently), EPS, an export.
+    bool isRenderingVectorGraphics = false;
+    bool isRenderingPDF = false;
+    bool isEPS = false;
+    bool isExporting = false;
+    // Image fills drawn as small chit pictures, or from downscaled copies.
+    bool useChitImages = false;
+    bool useDownscaledImages = false;
+    // Offscreen drawing: graphics may keep what they make for drawing (laid
+    // out text, decoded images) in the drawer's cache for its next picture.
+    bool toCache = false;
+    // Backgrounds (of the canvas and of graphics that stand for it) are painted.
+    bool drawBackground = true;
     // Show notes and link badges, draw shadows.
     bool drawShadows = true;
     bool showsMagnets = false;

@@ -277,6 +277,10 @@ public:
     // A view backed by a Qt widget answers it (a QWidget*); the window
     // parents it to its content widget and keeps it at the view's frame.
     virtual void* nativeWidget() const { return nullptr; }
+    // The part of the view's bounds the native widget covers (all of them
+    // unless a view keeps a strip for views of its own, such as a field's
+    // stepper arrows, which the widget must not cover or take clicks from).
+    virtual draw::Rect nativeWidgetRect() const { return bounds(); }
     // Called when the window (re)places the native widget; the rectangle is
     // in Qt's top-left widget coordinates of the window's content widget.
     virtual void nativeWidgetPlaced(int x, int y, int width, int height);

@@ -182,6 +182,10 @@ void Window::Impl::qtActivated(bool active) {
         keyFromDesktop = true;
         self->makeKeyWindow();
         keyFromDesktop = false;
+        if (key) {
+            awaitsActivatingClick = true;
+            activatedByDesktopAt = std::chrono::steady_clock::now();
+        }
     }
     // A document window the user activates (a click, the window manager) is
     // also the main one, so commands on the current document act on it;
@@ -239,7 +243,7 @@ static void placeNative(Window::Impl& d, View* v, bool parentHidden) {
     bool hidden = parentHidden || v->isHidden();
     if (void* nw = v->nativeWidget()) {
         const draw::AffineTransform toWindow = v->transformToWindow();
-        Rect r = toWindow.transformRect(v->bounds());
+        Rect r = toWindow.transformRect(v->nativeWidgetRect());
         int x = int(std::lround(r.origin.x)), y = int(std::lround(d.frame.size.height - r.maxY()));
         int w = int(std::lround(r.size.width)), h = int(std::lround(r.size.height));
         // The widget shows only where the view does: not in a hidden view,
@@ -567,6 +571,7 @@ void Window::becomeKeyWindow() {
     if (d_->widget && !fromDesktop) qtbridge::activateWidget(d_->widget);
 }
 void Window::resignKeyWindow() {
+    d_->awaitsActivatingClick = false;
     d_->commitFieldEditing();
     d_->key = false;
     d_->keyViewChanged(d_->firstResponder);
@@ -761,6 +766,7 @@ fnd::UndoManager* Window::undoManager() {
 // ---- events -------------------------------------------------------------------------
 
 View* Window::mouseDownView() const { return d_->mouseDownView; }
+bool Window::isHandlingActivatingClick() const { return d_->mouseDownActivated; }
 bool Window::acceptsMouseMovedEvents() const { return d_->acceptsMouseMoved; }
 void Window::setAcceptsMouseMovedEvents(bool on) { d_->acceptsMouseMoved = on; }
 
@@ -813,6 +819,18 @@ void Window::sendEvent(const Event& e) {
         View* v = hit();
         if (!v) return;
         bool wasKey = d_->key;
+        // The press that brings the window forward: the window was not key,
+        // or the desktop made it key just before handing the press on.
+        const bool activatedJustBefore =
+            d_->awaitsActivatingClick &&
+            std::chrono::steady_clock::now() - d_->activatedByDesktopAt < std::chrono::milliseconds(ActivatingClickMilliseconds);
+        d_->awaitsActivatingClick = false;
+        struct Activating {
+            bool& flag;
+            bool was;
+            ~Activating() { flag = was; }
+        } activating{d_->mouseDownActivated, d_->mouseDownActivated};
+        d_->mouseDownActivated = e.type == EventType::LeftMouseDown && !d_->embedded && (!wasKey || activatedJustBefore);
         // An embedded window is never key: its clicks act at once.
         if (!wasKey && !d_->embedded && e.type == EventType::LeftMouseDown) {
             makeKeyAndOrderFront(nullptr);
@@ -856,6 +874,7 @@ void Window::sendEvent(const Event& e) {
         d_->updateTracking(e);
         return;
     case EventType::KeyDown:
+        d_->awaitsActivatingClick = false;
         if (d_->firstResponder) d_->firstResponder->keyDown(e);
         return;
     case EventType::KeyUp:

@@ -288,6 +288,11 @@ public:
     virtual void sendEvent(const Event& e);
     // The view that got the last mouse down (receives the drags and the up).
     View* mouseDownView() const;
+    // While a left press is handled: whether it is the click that activated
+    // the window (the window was not key, or the desktop made it key within
+    // ActivatingClickMilliseconds before the press, with no press or key since).
+    bool isHandlingActivatingClick() const;
+    static constexpr int ActivatingClickMilliseconds = 1000;
     bool acceptsMouseMovedEvents() const;
     void setAcceptsMouseMovedEvents(bool on);
     bool performKeyEquivalent(const Event& e) override;

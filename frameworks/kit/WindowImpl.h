@@ -1,6 +1,7 @@
 #pragma once
 // Internal: the state of a kit::Window, shared by kit's .cpp files.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,12 @@ struct Window::Impl {
     bool forceDisplay = false;  // display(): the controller is not asked
     std::unique_ptr<fnd::UndoManager> ownUndoManager;
     View* mouseDownView = nullptr;
+    // The desktop activated the window and no press or key has come since:
+    // a press soon after is the one that activated it (the window manager
+    // gives the focus before it hands on the press).
+    bool awaitsActivatingClick = false;
+    std::chrono::steady_clock::time_point activatedByDesktopAt{};
+    bool mouseDownActivated = false;  // the press being handled activated the window
     int windowDrags = 0;
     bool acceptsMouseMoved = false;
     Window* sheet = nullptr;

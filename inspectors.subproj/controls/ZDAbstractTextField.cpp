@@ -129,6 +129,11 @@ void ZDAbstractTextField::maxValueReached(bool reached) {
     if (up_) up_->setEnabled(!reached);
 }
 
+draw::Rect ZDAbstractTextField::nativeWidgetRect() const {
+    const draw::Rect b = bounds();
+    return up_ ? ZDStepperTextFieldCell::innerRectForCellFrame(b) : b;
+}
+
 void ZDAbstractTextField::incrementAction(kit::Object*) {}
 void ZDAbstractTextField::decrementAction(kit::Object*) {}
 

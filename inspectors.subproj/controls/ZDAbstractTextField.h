@@ -48,6 +48,8 @@ public:
 
     // The width of the stepper strip.
     static constexpr double StepperWidth = 11;
+    // The text's editor leaves the stepper strip to the arrows.
+    draw::Rect nativeWidgetRect() const override;
 
 protected:
     // Whether editing may end with the text as it stands.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "DocumentModel.subproj/RenderingView.h"
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
@@ -219,4 +221,86 @@ TEST(RenderingView, ThePDFOfGraphicsOnALayerThatDoesNotPrintFollowsTheView) {
     auto exported = forExport.dataRepresentationOfType(ExportTypePDF);
     ASSERT_TRUE(exported);
     EXPECT_FALSE(pageHasRed(*exported));
+}
+
+TEST(RenderingView, TheDrawingPropertiesSayWhatTheOutputIs) {
+    struct Case {
+        const char* what;
+        bool vector, eps, exporting, chits, downscaled, background;
+    } cases[] = {
+        {"a plain picture without its background", false, false, false, false, false, false},
+        {"a PDF export", true, false, true, false, false, true},
+        {"an EPS page", true, true, false, false, false, true},
+        {"chits from downscaled images", false, false, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderingView view({0, 0, 20, 20}, {});
+        view.setIsRenderingVectorGraphics(c.vector);
+        view.setIsEPS(c.eps);
+        view.setIsExporting(c.exporting);
+        view.setUseChitImages(c.chits);
+        view.setUseDownscaledImages(c.downscaled);
+        view.setDrawBackground(c.background);
+        const ZDDrawingViewProperties p = view.drawingProperties();
+        EXPECT_EQ(p.isRenderingVectorGraphics, c.vector);
+        EXPECT_EQ(p.isRenderingPDF, c.vector);
+        EXPECT_EQ(p.isEPS, c.eps);
+        EXPECT_EQ(p.isExporting, c.exporting);
+        EXPECT_EQ(p.useChitImages, c.chits);
+        EXPECT_EQ(p.useDownscaledImages, c.downscaled);
+        EXPECT_EQ(p.drawBackground, c.background);
+        EXPECT_TRUE(p.toCache) << "a view in no window keeps what its graphics make";
+    }
+}
+
+TEST(RenderingView, AVectorPageDrawnOnAWorkerShowsTheGridAsTheViewDrawsIt) {
+    // Lines 3.5 points apart at scale 1: a bitmap leaves them out (closer
+    // than 4 pixels); a PDF page shows them, whichever thread draws it.
+    auto canvas = ZDModel::makeModel();
+    GridInfo grid;
+    grid.showsGrid = true;
+    grid.printsGrid = true;
+    grid.gridSpacing = 3.5;
+    grid.majorGridSpacing = 0;
+    grid.gridColor = draw::Color::calibratedRGB(0, 0.6, 0, 1);
+    grid.majorGridColor = grid.gridColor;
+    auto pdfOf = [&](bool onWorker) {
+        auto renderer = std::make_unique<ZDGraphic2Image>(canvas->graphics(), canvas.get(), true);
+        renderer->setBounds({0, 0, 40, 40});
+        renderer->setGrid(grid);
+        std::optional<fnd::Bytes> pdf;
+        if (onWorker) {
+            renderer->takeSnapshot();
+            std::thread worker([&] { pdf = renderer->dataRepresentationOfType(ExportTypePDF); });
+            worker.join();
+        } else {
+            pdf = renderer->dataRepresentationOfType(ExportTypePDF);
+        }
+        return pdf;
+    };
+    auto greenColumns = [](const fnd::Bytes& pdf) {
+        auto image = draw::Image::fromData(pdf);
+        if (!image || !*image) return -1;
+        auto raster = (*image)->rasterize(4.0);
+        if (!raster || !*raster) return -1;
+        const draw::BitmapView b = (*raster)->bitmap();
+        // Runs of green along a row between the lines' crossings: one per line.
+        int runs = 0;
+        bool inRun = false;
+        for (int x = 0; x < b.width; ++x) {
+            const draw::Rgba8 p = b.colorAt(x, b.height / 2 + 3);
+            const bool green = p.a > 60 && p.g > p.r + 40;
+            if (green && !inRun) ++runs;
+            inRun = green;
+        }
+        return runs;
+    };
+    auto main = pdfOf(false);
+    auto worker = pdfOf(true);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(worker);
+    const int onMain = greenColumns(*main);
+    EXPECT_GE(onMain, 10) << "a line every 3.5 points across 40";
+    EXPECT_EQ(greenColumns(*worker), onMain);
 }

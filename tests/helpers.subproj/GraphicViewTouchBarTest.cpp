@@ -13,6 +13,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "foundation/Log.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "helpers.subproj/CanvasCommands.h"
@@ -675,4 +676,42 @@ TEST_F(TouchBarWindowTest, TheFirstShapeBarOfAWindowShowsTheSelectionsColours) {
     EXPECT_EQ(fill->color(), pink);
     EXPECT_EQ(stroke->color(), blue);
     EXPECT_TRUE(fill->isEnabled());
+}
+
+TEST_F(TouchBarWindowTest, AnUndoGroupClosedWithANewSelectionTakesTheReferenceSizesOfThatSelection) {
+    auto first = controltest::addBox(view->graphModel(), 100, 100);  // 50 x 40
+    select(first);
+    GraphicViewTouchBar* bar = strip->touchBar();
+    ASSERT_NE(bar, nullptr);
+    auto resize = std::dynamic_pointer_cast<kit::PopoverTouchBarItem>(
+        bar->touchBarMakeItemForIdentifier(*bar->currentTouchBar(), "touchBar.Resize"));
+    ASSERT_TRUE(resize);
+    static_cast<kit::Control*>(resize->view())->performClick(nullptr);
+    auto* slider = dynamic_cast<kit::SliderTouchBarItem*>(bar->cachedItem("touchBar.ResizeSlider"));
+    ASSERT_NE(slider, nullptr);
+    fnd::UndoManager* um = view->undoManager();
+    // A command that adds a graphic and selects it in one undo group (paste,
+    // duplicate): the group closes before the window reloads for the selection.
+    const std::size_t records = fnd::backtraceRecordCount();
+    um->beginUndoGrouping();
+    auto second = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 100, 30, 20});
+    view->graphModel()->addGraphic(second, um);
+    ZDSelection* s = view->selection();
+    s->beginSelectionChange();
+    s->clearSelection();
+    s->selectGraphics({second});
+    s->endSelectionChange();
+    um->endUndoGrouping();
+    EXPECT_EQ(fnd::backtraceRecordCount(), records) << fnd::lastBacktraceRecord().message;
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 0);
+    display();
+    // The slider scales the new graphic from its own size.
+    slider->setDoubleValue(1);
+    um->beginUndoGrouping();
+    bar->_touchBarResizeSliderChanged(slider);
+    um->endUndoGrouping();
+    EXPECT_NEAR(second->geometricBounds().size.width, 60, 1e-4);
+    EXPECT_NEAR(second->geometricBounds().size.height, 40, 1e-4);
+    EXPECT_NEAR(first->geometricBounds().size.width, 50, 1e-4);
+    EXPECT_EQ(fnd::backtraceRecordCount(), records);
 }

@@ -64,6 +64,9 @@ TEST_F(CanvasOutlineTest, CanvasesShowTheirLayersAsChildRows) {
 TEST_F(CanvasOutlineTest, ClicksAndArrowKeysMakeTheRowsCanvasCurrent) {
     DravelWindowController* wc = open(3);
     wc->window()->display();
+    // Clicks in the window the user works in (the click that activates a
+    // window gives the outline the keys).
+    wc->window()->makeKeyWindow();
     ZDCanvasOutlineView* o = outline(wc);
     ASSERT_EQ(wc->currentModel(), doc->canvas(0));
     // Canvas 1, layer, Canvas 2, layer, Canvas 3, layer.

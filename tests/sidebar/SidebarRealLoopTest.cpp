@@ -151,7 +151,8 @@ TEST_F(SidebarRealLoopTest, DeleteFromObjectRowsKeepsTheRowsAndTheCanvasInStep) 
 // selected selects it, on the canvas too, before its menu shows.
 TEST_F(SidebarRealLoopTest, ClicksOnRowsSelectThemAndMoveTheFocusOnlyWhenAsked) {
     DravelWindowController* wc = open(1);
-    wc->window()->orderFront();
+    // The active window: the click that activates a window gives the outline the keys.
+    wc->window()->makeKeyAndOrderFront(nullptr);
     wc->window()->display();
     ZDModel* a = doc->canvas(0);
     ZDCanvasController* cc = wc->canvasController();

@@ -1,0 +1,138 @@
+// The Touch Bar strip of a document window on the real event loop: the
+// Option key switches the Zoom and order buttons, and while presenting only
+// the presentation bar follows it. A key pressed or released during a
+// presentation must not leave the other bars switched the wrong way once
+// the presentation ends. An alarm bounds a run that stalls.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/ZDTouchBarStrip.h"
+#include "helpers.subproj/GraphicViewTouchBar.h"
+#include "helpers.subproj/GraphicViewTouchBarStrip.h"
+#include "kit/Event.h"
+#include "kit/NativeWidgetTesting.h"
+#include "kit/TouchBar.h"
+#include "kit/TouchBarItems.h"
+#include "kit/Window.h"
+#include "support/RealLoopSteps.h"
+
+namespace {
+
+class TouchBarRealLoopTest : public controltest::ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(30);
+        fnd::UserDefaults::standardUserDefaults().setBool(GraphicViewTouchBarStrip::ShowTouchBarKey, true);
+        GraphicViewTouchBarStrip::install();
+    }
+    void TearDown() override {
+        ::alarm(0);
+        ControlTest::TearDown();
+        ZDTouchBarStrip::setMaker(nullptr);
+        kit::TouchBar::setCustomizationStore(nullptr);
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(GraphicViewTouchBarStrip::ShowTouchBarKey);
+    }
+    // A change of the modifier keys held, as the window system sends it to the key window.
+    void flags(unsigned modifiers) {
+        kit::Event e = kit::Event::other(kit::EventType::FlagsChanged);
+        e.modifierFlags = modifiers;
+        e.window = window;
+        app->postEvent(e);
+    }
+    void select(GraphicView* view, const std::shared_ptr<Graphic>& g) {
+        ZDSelection* s = view->selection();
+        s->beginSelectionChange();
+        s->clearSelection();
+        s->selectGraphics({g});
+        s->endSelectionChange();
+    }
+    kit::Window* window = nullptr;
+};
+
+TEST_F(TouchBarRealLoopTest, AKeyChangedWhilePresentingReachesTheOrderButtonsWhenThePresentationEnds) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    DravelWindowController* wc = open();
+    wc->showWindow(nullptr);
+    window = wc->window();
+    window->makeKeyAndOrderFront(nullptr);
+    kit::testing::activateFromWindowSystem(*window);
+    GraphicView* view = wc->graphicView();
+    ASSERT_NE(view, nullptr);
+    auto strip = dynamic_cast<GraphicViewTouchBarStrip*>(ZDTouchBarStrip::of(*wc));
+    ASSERT_NE(strip, nullptr);
+    auto shape = controltest::addBox(view->graphModel(), 100, 100);
+
+    struct Seen {
+        std::string forward, back, zoom;
+    };
+    auto read = [&] {
+        Seen seen;
+        GraphicViewTouchBar* bar = strip->touchBar();
+        auto action = [&](const char* id) -> std::string {
+            kit::TouchBarItem* item = bar ? bar->cachedItem(id) : nullptr;
+            auto* button = item ? dynamic_cast<kit::TouchBarButton*>(item->view()) : nullptr;
+            return button ? std::string(button->action().name()) : std::string("(none)");
+        };
+        seen.forward = action(MoveForwardTouchBarItemIdentifier);
+        seen.back = action(MoveBackTouchBarItemIdentifier);
+        seen.zoom = action(ZoomTouchBarItemIdentifier);
+        return seen;
+    };
+    const unsigned alt = kit::EventModifierFlags::Option;
+    Seen altHeldBefore, afterReleasedInside, afterPressedInside;
+    bool presentedFirst = false, presentedSecond = false;
+    testsupport::runRealLoopSteps(
+        app, {
+                 [&] {
+                     select(view, shape);
+                     flags(alt);
+                 },
+                 [&] {
+                     altHeldBefore = read();
+                     // Alt is still down as the presentation starts (Ctrl+Alt+P).
+                     wc->showPresentation(nullptr);
+                     presentedFirst = wc->isPresenting();
+                 },
+                 [&] { flags(0); },
+                 [&] {
+                     wc->showPresentation(nullptr);
+                     select(view, shape);
+                 },
+                 [&] {
+                     afterReleasedInside = read();
+                     // The other way round: pressed while presenting, held as it ends.
+                     wc->showPresentation(nullptr);
+                     presentedSecond = wc->isPresenting();
+                 },
+                 [&] { flags(alt); },
+                 [&] {
+                     wc->showPresentation(nullptr);
+                     select(view, shape);
+                 },
+                 [&] {
+                     afterPressedInside = read();
+                     flags(0);
+                 },
+             });
+    ASSERT_TRUE(app->hasTerminated());
+    ASSERT_TRUE(presentedFirst);
+    ASSERT_TRUE(presentedSecond);
+    EXPECT_EQ(altHeldBefore.forward, "bringForward:");
+    EXPECT_EQ(altHeldBefore.back, "sendBackward:");
+    EXPECT_EQ(afterReleasedInside.forward, "bringToFront:");
+    EXPECT_EQ(afterReleasedInside.back, "sendToBack:");
+    EXPECT_EQ(afterReleasedInside.zoom, "zoomIn:");
+    EXPECT_EQ(afterPressedInside.forward, "bringForward:");
+    EXPECT_EQ(afterPressedInside.back, "sendBackward:");
+    EXPECT_EQ(afterPressedInside.zoom, "zoomOut:");
+    EXPECT_FALSE(wc->isPresenting());
+}
+
+}  // namespace
