@@ -60,20 +60,24 @@ bool ZDLayerIconCanvasTooSmall(draw::Size canvas, draw::Size icon) {
     return canvas.width * s < SmallestDrawnCanvas || canvas.height * s < SmallestDrawnCanvas;
 }
 
+std::vector<std::shared_ptr<Graphic>> ZDLayerIconGraphics(const ZDLayer& layer, draw::Size icon) {
+    ZDModel* m = canvasOf(layer);
+    std::vector<std::shared_ptr<Graphic>> chosen;
+    const draw::Size canvas = canvasSize(layer);
+    if (!m || ZDLayerIconCanvasTooSmall(canvas, icon)) return chosen;
+    // The layer lists its graphics front first; they are drawn back first.
+    const std::vector<std::shared_ptr<Graphic>> all = layer.tempArrayOfLayerGraphics();
+    const std::vector<std::shared_ptr<Graphic>> candidates(all.rbegin(), all.rend());
+    ZDModelAddIconDrawableGraphics(*m, candidates, chosen, ZDLayerIconScale(canvas, icon));
+    return chosen;
+}
+
 fnd::Value ZDLayerGraphicsDictionaryForIconDrawing(const ZDLayer& layer, draw::Size icon) {
     ZDModel* m = canvasOf(layer);
     HeldNotifications held(m ? m->portfolio() : nullptr);
     PropertyListExportContext context(m, false, false);
     fnd::Array list;
-    const draw::Size canvas = canvasSize(layer);
-    if (m && !ZDLayerIconCanvasTooSmall(canvas, icon)) {
-        // The layer lists its graphics front first; they are drawn back first.
-        const std::vector<std::shared_ptr<Graphic>> all = layer.tempArrayOfLayerGraphics();
-        const std::vector<std::shared_ptr<Graphic>> candidates(all.rbegin(), all.rend());
-        std::vector<std::shared_ptr<Graphic>> chosen;
-        ZDModelAddIconDrawableGraphics(*m, candidates, chosen, ZDLayerIconScale(canvas, icon));
-        for (const auto& g : chosen) list.push_back(g->propertyListRepresentation(&context));
-    }
+    for (const auto& g : ZDLayerIconGraphics(layer, icon)) list.push_back(g->propertyListRepresentation(&context));
     fnd::Dictionary d;
     d[GraphicsListKey] = fnd::Value(std::move(list));
     return fnd::Value(std::move(d));

@@ -24,6 +24,10 @@ double ZDLayerIconScale(draw::Size canvas, draw::Size icon);
 // high: then no graphic is worth drawing.
 bool ZDLayerIconCanvasTooSmall(draw::Size canvas, draw::Size icon);
 
+// The layer's graphics worth drawing in an icon of this size, in drawing
+// order (back first): none when the canvas is too small to show.
+std::vector<std::shared_ptr<Graphic>> ZDLayerIconGraphics(const ZDLayer& layer, draw::Size icon);
+
 // {"GraphicsList": [the property lists of the graphics worth drawing, in
 // drawing order]}; the document's notifications are held meanwhile.
 fnd::Value ZDLayerGraphicsDictionaryForIconDrawing(const ZDLayer& layer, draw::Size icon);

@@ -159,11 +159,12 @@ draw::Image::Ptr ZDSidebarImageRenderer::layerIcon(ZDLayer& layer, unsigned long
     const draw::Rect source = canvas.isEmpty() ? draw::Rect(0, 0, 1, 1) : canvas;
     return request(l, generation, size, scale,
                    [l, fit] {
-                       // The layer's own snapshot of what is worth drawing at
-                       // this size, rebuilt as graphics of their own: the
-                       // worker never sees the document's.
-                       const fnd::Value dictionary = ZDLayerGraphicsDictionaryForIconDrawing(*l, fit.size);
-                       return ZDRenderSnapshot::snapshotOfGraphics(ZDLayerRestoreGraphicsFromDictionary(*l, dictionary));
+                       // What the layer's icon shows at this size, taken into
+                       // a render snapshot (the worker never sees the
+                       // document's graphics). A snapshot of graphics rebuilt
+                       // from the layer's property-list snapshot would cost
+                       // the main thread several times as much.
+                       return ZDRenderSnapshot::snapshotOfGraphics(ZDLayerIconGraphics(*l, fit.size));
                    },
                    // Hairlines stay visible in a page shrunk to a thumbnail.
                    fit, std::move(ready), &source, true, 0.4);

@@ -404,6 +404,7 @@ TEST_F(SidebarImagesTest, ALayersIconSnapshotRebuildsSeparateGraphicsInDrawingOr
     auto first = ZDLayerRestoreGraphicsFromDictionary(layer, dictionary);
     auto second = ZDLayerRestoreGraphicsFromDictionary(layer, dictionary);
     EXPECT_EQ(shapeNames(first), (std::vector<std::string>{"Rectangle", "Circle"})) << "back first";
+    EXPECT_EQ(shapeNames(ZDLayerIconGraphics(layer, {60, 40})), shapeNames(first)) << "what the rows' pictures show";
     ASSERT_EQ(second.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_NE(first[i], second[i]);
