@@ -18,8 +18,8 @@
 //                     into cairo bitmaps of the same sizes and scales, each
 //                     copied into an image as the renderer answers one
 //
-// Targets: BM_RenderedChits within 1.5x of BM_BareChitDraw, and the whole
-// set (BM_StyleChits) under 8 ms. The run ends with the medians and the ratio.
+// Targets: BM_RenderedChits and the whole set (BM_StyleChits) within 1.5x
+// of BM_BareChitDraw, and the whole set under 8 ms. The run ends with the medians and the ratio.
 //
 //   inspector_controls_bench [google benchmark flags]
 
@@ -156,8 +156,8 @@ int main(int argc, char** argv) {
     const double fresh = medians["BM_RenderedChitsNewStyles"];
     if (bare > 0)
         std::printf("\nmedians: set %.3f ms (target under 8 ms), rendered %.3f ms, bare %.3f ms, ratio %.2f "
-                    "(target within 1.5); new styles %.3f ms, ratio %.2f\n",
-                    all, rendered, bare, rendered / bare, fresh, fresh / bare);
+                    "(target within 1.5); set / bare %.2f (target within 1.5); new styles %.3f ms, ratio %.2f\n",
+                    all, rendered, bare, rendered / bare, all / bare, fresh, fresh / bare);
     std::fflush(stdout);
     return 0;
 }

@@ -11,11 +11,11 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
-#include "DravelShapes/ZDModelIconGraphics.h"
 #include "DravelShapes/ZDRenderSnapshot.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/OperationQueue.h"
+#include "sidebar/ZDLayerSidebarIcon.h"
 
 int ZDWholeImageScale(double devicePixelRatio) {
     if (!(devicePixelRatio > 1)) return 1;  // NaN and fractions below 1 too
@@ -156,23 +156,15 @@ draw::Image::Ptr ZDSidebarImageRenderer::layerIcon(ZDLayer& layer, unsigned long
     ZDModel* m = layer.graphicsModel();
     const draw::Rect canvas = m ? m->finiteCanvasRect() : draw::Rect();
     const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
-    // A canvas too small to show anything at this size gives an empty picture.
-    const double s = canvas.size.width <= 0 || canvas.size.height <= 0
-                         ? 1.0
-                         : std::min({fit.size.width / canvas.size.width, fit.size.height / canvas.size.height, 1.0});
-    const bool tooSmall = canvas.size.width * s < 5 || canvas.size.height * s < 5;
     const draw::Rect source = canvas.isEmpty() ? draw::Rect(0, 0, 1, 1) : canvas;
     return request(l, generation, size, scale,
-                   [l, m, s, tooSmall] {
-                       // The layer lists its graphics front first; they are drawn back first.
-                       std::vector<std::shared_ptr<Graphic>> graphics;
-                       if (!tooSmall && m) {
-                           const std::vector<std::shared_ptr<Graphic>> candidates(l->graphics().rbegin(),
-                                                                                  l->graphics().rend());
-                           // Only what a reader could make out at this scale.
-                           ZDModelAddIconDrawableGraphics(*m, candidates, graphics, s);
-                       }
-                       return ZDRenderSnapshot::snapshotOfGraphics(graphics);
+                   [l, fit] {
+                       // What the layer's icon shows at this size, taken into
+                       // a render snapshot (the worker never sees the
+                       // document's graphics). A snapshot of graphics rebuilt
+                       // from the layer's property-list snapshot would cost
+                       // the main thread several times as much.
+                       return ZDRenderSnapshot::snapshotOfGraphics(ZDLayerIconGraphics(*l, fit.size));
                    },
                    // Hairlines stay visible in a page shrunk to a thumbnail.
                    fit, std::move(ready), &source, true, 0.4);

@@ -203,13 +203,34 @@ draw::TextAttributes fontChitAttributes(const Graphic& g) {
     return a;
 }
 
-draw::Image::Ptr fontChit(const Graphic& g) {
+// Font chits drawn lately, by what they show: the letter is laid out with
+// pango, which costs more than all the rest of a chit, and a selection
+// change shows the fonts it showed before. Main thread only.
+struct CachedFontChit {
+    draw::TextAttributes attributes;
+    double scale = 0;
+    draw::Image::Ptr image;
+    std::uint64_t lastUse = 0;
+};
+constexpr std::size_t FontChitCacheSize = 16;
+
+struct FontChitCache {
+    std::vector<CachedFontChit> entries;
+    std::uint64_t clock = 0;
+};
+
+FontChitCache& fontChitCache() {
+    static FontChitCache cache;
+    return cache;
+}
+
+draw::Image::Ptr drawFontChit(const draw::TextAttributes& attributes) {
     draw::BitmapOptions o;
     o.scale = gScreenScale;
     o.flipped = true;
     auto target = draw::BitmapTarget::create({18, 18}, o);
     if (!target.ok()) return nullptr;
-    draw::TextLayout layout(draw::AttributedString("A", fontChitAttributes(g)));
+    draw::TextLayout layout(draw::AttributedString("A", attributes));
     const draw::Size s = layout.usedSize();
     const double w = std::min(s.width, 18.0), h = std::min(s.height, 18.0);
     const double x = std::floor((22 - w) / 2);
@@ -217,6 +238,28 @@ draw::Image::Ptr fontChit(const Graphic& g) {
     target.value()->context().drawTextLayout(layout, {x, y});
     auto image = target.value()->makeImage();
     return image.ok() ? image.value() : nullptr;
+}
+
+draw::Image::Ptr fontChit(const Graphic& g) {
+    draw::TextAttributes attributes = fontChitAttributes(g);
+    FontChitCache& cache = fontChitCache();
+    const std::uint64_t now = ++cache.clock;
+    for (CachedFontChit& e : cache.entries) {
+        if (e.scale != gScreenScale || !(e.attributes == attributes)) continue;
+        e.lastUse = now;
+        return e.image;
+    }
+    draw::Image::Ptr image = drawFontChit(attributes);
+    if (!image) return nullptr;
+    CachedFontChit entry{std::move(attributes), gScreenScale, image, now};
+    if (cache.entries.size() < FontChitCacheSize) {
+        cache.entries.push_back(std::move(entry));
+    } else {
+        auto oldest = std::min_element(cache.entries.begin(), cache.entries.end(),
+                                       [](const CachedFontChit& a, const CachedFontChit& b) { return a.lastUse < b.lastUse; });
+        *oldest = std::move(entry);
+    }
+    return image;
 }
 
 draw::Image::Ptr tableChit() {
@@ -473,7 +516,10 @@ std::shared_ptr<Graphic> cachedPrototypeForChit(const Graphic& g, unsigned kinds
 
 }  // namespace
 
-void ZDStyleCell::clearPrototypeCache() { prototypeCache().entries.clear(); }
+void ZDStyleCell::clearPrototypeCache() {
+    prototypeCache().entries.clear();
+    fontChitCache().entries.clear();
+}
 std::size_t ZDStyleCell::cachedPrototypeCount() { return prototypeCache().entries.size(); }
 
 draw::Image::Ptr ZDStyleCell::styleChitImage(bool outlineIcon) const {

@@ -64,8 +64,9 @@ public:
     // The prototype the chit renders for the graphic's kinds, finished as the
     // kind asks (null for the font kind, tables and graphics of other classes).
     static std::shared_ptr<Graphic> prototypeForChit(const Graphic& graphic, unsigned kinds, bool outlineIcon);
-    // Chits draw a recent prototype made from the same elements again
-    // (tests: forget them; how many are kept).
+    // Chits draw a recent prototype made from the same elements again, and
+    // a font chit answers its recent picture of the same text attributes
+    // (tests: forget both; how many prototypes are kept).
     static void clearPrototypeCache();
     static std::size_t cachedPrototypeCount();
 

@@ -293,18 +293,26 @@ TEST_F(RealLoopEditing, ABezierLineDragPullsOutAHandleWhileTheProgramRuns) {
 
 // A line dragged out and released over empty canvas is still being drawn:
 // its free end follows the pointer, and the next click ends it there, as one
-// step. The drag's own points leave nothing behind.
+// step named "Create". The drag's own points leave nothing behind; a click
+// where the button came up, with no move between, ends the line there, not
+// at a point the drag passed.
 TEST_F(RealLoopEditing, ALineReleasedOverEmptyCanvasEndsAtTheNextClick) {
     key('c');  // the line tool
     undo->removeAllActions();
-    const draw::Point press{100, 300}, click{260, 250};
+    const draw::Point press{100, 300}, elsewhere{260, 250};
     struct Case {
         const char* what;
         std::vector<draw::Point> drags;  // the release at the last, or at the press
+        bool movesToClick;                // the pointer moves to `elsewhere` and clicks there
         std::vector<draw::Point> whileWaiting, made;
         std::size_t steps = 0;
+        std::string undoName;
+        draw::Point release() const { return drags.empty() ? draw::Point{100, 300} : drags.back(); }
+        draw::Point click(draw::Point other) const { return movesToClick ? other : release(); }
     };
-    std::vector<Case> cases{{"dragged through two points", {{140, 320}, {180, 340}}}, {"pressed and released", {}}};
+    std::vector<Case> cases{{"dragged through two points", {{140, 320}, {180, 340}}, true},
+                            {"pressed and released", {}, true},
+                            {"dragged through two points, clicked where released", {{140, 320}, {180, 340}}, false}};
     // Each step once the events of the one before were handled (fixed times
     // could fire together on a loaded machine), in every mode: the line's own
     // loop runs from the press on.
@@ -313,22 +321,24 @@ TEST_F(RealLoopEditing, ALineReleasedOverEmptyCanvasEndsAtTheNextClick) {
         steps.push_back([&] {
             post(kit::EventType::LeftMouseDown, press);
             for (draw::Point d : c.drags) post(kit::EventType::LeftMouseDragged, d);
-            post(kit::EventType::LeftMouseUp, c.drags.empty() ? press : c.drags.back());
+            post(kit::EventType::LeftMouseUp, c.release());
         });
         // Periodic events pass while the line waits for its click.
         steps.push_back([&] {
             if (auto* line = dynamic_cast<LineGraphic*>(gv->creatingGraphic())) c.whileWaiting = line->points();
+            if (!c.movesToClick) return;
             post(kit::EventType::MouseMoved, {200, 280});
-            post(kit::EventType::MouseMoved, click);
+            post(kit::EventType::MouseMoved, elsewhere);
         });
         steps.push_back([&] {
-            post(kit::EventType::LeftMouseDown, click);
-            post(kit::EventType::LeftMouseUp, click);
+            post(kit::EventType::LeftMouseDown, c.click(elsewhere));
+            post(kit::EventType::LeftMouseUp, c.click(elsewhere));
         });
         steps.push_back([&] {
             if (canvas->graphics().size() == 1)
                 if (auto* line = dynamic_cast<LineGraphic*>(canvas->graphics().front().get())) c.made = line->points();
             c.steps = undo->undoStackDepth();
+            c.undoName = undo->undoActionName();
             // Undone, for the next case to start from an empty canvas with the line tool.
             undo->undo();
             undo->removeAllActions();
@@ -340,11 +350,12 @@ TEST_F(RealLoopEditing, ALineReleasedOverEmptyCanvasEndsAtTheNextClick) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.whileWaiting.size(), 2u) << "the line is still being drawn";
-        EXPECT_EQ(c.whileWaiting.back(), c.drags.empty() ? press : c.drags.back()) << "its end where the pointer stayed";
+        EXPECT_EQ(c.whileWaiting.back(), c.release()) << "its end where the pointer stayed";
         ASSERT_EQ(c.made.size(), 2u);
         EXPECT_EQ(c.made.front(), press);
-        EXPECT_EQ(c.made.back(), click);
+        EXPECT_EQ(c.made.back(), c.click(elsewhere));
         EXPECT_EQ(c.steps, 1u);
+        EXPECT_EQ(c.undoName, "Create");
     }
     EXPECT_TRUE(canvas->graphics().empty()) << "each line went in one step";
 }

@@ -110,6 +110,39 @@ TEST_F(StyleChitPrototypeCacheTest, WhatAPrototypeIsMadeFromMakesANewOne) {
     }
 }
 
+// The font chit answers its picture of the same text attributes again; a
+// change of the font, its colour or the screens' scale draws a new one, as
+// a chit drawn afresh shows it.
+TEST_F(StyleChitPrototypeCacheTest, AFontChitIsDrawnAgainWhenWhatItShowsChanges) {
+    auto setFirst = [&](const std::function<void(draw::TextAttributes&)>& change) {
+        draw::TextAttributes a = shape->textArea()->contents().attributesAtIndex(0);
+        change(a);
+        shape->textArea()->setContents(draw::AttributedString("Label", a), nullptr);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"font", [&] { setFirst([](draw::TextAttributes& a) { a.font = draw::Font::withFamily("Nimbus Roman", 20); }); }},
+        {"colour", [&] { setFirst([](draw::TextAttributes& a) { a.foregroundColor = draw::Color::redColor(); }); }},
+        {"screen scale", [&] { ZDStyleCell::setScreenScale(ZDStyleCell::screenScale() == 1 ? 2 : 1); }},
+    };
+    const double scale = ZDStyleCell::screenScale();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto before = chitImage(ZDStyleKind::Font, shape);
+        ASSERT_TRUE(before);
+        EXPECT_TRUE(samePixels(before, chitImage(ZDStyleKind::Font, shape)));
+        c.change();
+        auto after = chitImage(ZDStyleKind::Font, shape);
+        EXPECT_FALSE(samePixels(before, after));
+        ZDStyleCell::clearPrototypeCache();
+        EXPECT_TRUE(samePixels(after, chitImage(ZDStyleKind::Font, shape))) << "as a chit drawn afresh shows it";
+    }
+    ZDStyleCell::setScreenScale(scale);
+}
+
 TEST_F(StyleChitPrototypeCacheTest, OnlyTheRecentPrototypesAreKept) {
     for (int i = 1; i <= 100; ++i) {
         shape->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(i * 0.1), nullptr);

@@ -338,3 +338,125 @@ TEST_F(SidebarImagesTest, ALayerThumbnailKeepsThinOutlinesVisible) {
     EXPECT_LT(darkest(*image), 0xC0) << "the outlines are drawn at least 0.4 pt wide";
 }
 
+
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "canvas/ZDAbstractDrawingView.h"
+#include "sidebar/ZDLayerSidebarIcon.h"
+
+namespace {
+
+// The icon scale: the smaller of the two ratios, never above 1; a canvas
+// that would be drawn under 5 points either way has nothing worth drawing.
+TEST(LayerIconScale, TheSmallerRatioNeverAboveOneAndNothingUnderFivePoints) {
+    struct Case {
+        draw::Size canvas, icon;
+        double scale;
+        bool tooSmall;
+    };
+    const Case cases[] = {
+        {{612, 792}, {60, 40}, 40.0 / 792, false},    // height limits
+        {{800, 100}, {60, 40}, 60.0 / 800, false},    // width limits
+        {{40, 40}, {62, 62}, 1, false},               // never enlarged
+        {{62, 62}, {62, 62}, 1, false},
+        {{4, 40}, {62, 62}, 1, true},                 // 4 points wide at scale 1
+        {{5, 5}, {62, 62}, 1, false},                 // exactly 5: drawn
+        {{10000, 10}, {60, 40}, 0.006, true},         // 0.06 points high
+        {{1000, 100}, {50, 40}, 0.05, false},         // 5 points high: drawn
+        {{0, 0}, {60, 40}, 1, true},                  // a layer without a canvas
+        {{612, 0}, {60, 40}, 60.0 / 612, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.canvas.width << " x " << c.canvas.height << " in " << c.icon.width << " x "
+                                        << c.icon.height);
+        EXPECT_DOUBLE_EQ(ZDLayerIconScale(c.canvas, c.icon), c.scale);
+        EXPECT_EQ(ZDLayerIconCanvasTooSmall(c.canvas, c.icon), c.tooSmall);
+    }
+}
+
+std::vector<std::string> shapeNames(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::vector<std::string> out;
+    for (const auto& g : graphics)
+        if (auto* s = dynamic_cast<ShapedGraphic*>(g.get())) out.push_back(s->shape()->shapeName());
+    return out;
+}
+
+// The snapshot holds the graphics worth drawing in drawing order; each
+// rebuild makes separate graphics, keeping none of the originals'
+// identifiers, and leaves the layer's graphics alone; a canvas too small to
+// show gives none.
+TEST_F(SidebarImagesTest, ALayersIconSnapshotRebuildsSeparateGraphicsInDrawingOrder) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    auto back = addBox(m, 10, 10);
+    auto front = ShapedGraphic::graphicWithShapeName("Circle", {100, 100, 50, 40});
+    m->addGraphic(front, nullptr);
+    auto tiny = ShapedGraphic::graphicWithShapeName("Diamond", {300, 300, 2, 2});  // under a point in the icon
+    m->addGraphic(tiny, nullptr);
+    ZDLayer& layer = *m->combinedLayers().front();
+    ASSERT_EQ(layer.graphics().size(), 3u);
+    NotificationCounter changes(ModelDidChangeNotification);
+    const fnd::Value dictionary = ZDLayerGraphicsDictionaryForIconDrawing(layer, {60, 40});
+    ASSERT_TRUE(dictionary.isDictionary());
+    ASSERT_EQ(dictionary.dictionaryValue().size(), 1u);
+    ASSERT_TRUE(dictionary["GraphicsList"].isArray());
+    EXPECT_EQ(dictionary["GraphicsList"].arrayValue().size(), 2u) << "what cannot be seen at the icon's scale is left out";
+    auto first = ZDLayerRestoreGraphicsFromDictionary(layer, dictionary);
+    auto second = ZDLayerRestoreGraphicsFromDictionary(layer, dictionary);
+    EXPECT_EQ(shapeNames(first), (std::vector<std::string>{"Rectangle", "Circle"})) << "back first";
+    EXPECT_EQ(shapeNames(ZDLayerIconGraphics(layer, {60, 40})), shapeNames(first)) << "what the rows' pictures show";
+    ASSERT_EQ(second.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(first[i], second[i]);
+        for (const auto& g : layer.graphics()) EXPECT_NE(first[i]->uniqueID(), g->uniqueID());
+        EXPECT_EQ(first[i]->bounds(), second[i]->bounds());
+        EXPECT_EQ(first[i]->layer(), nullptr);
+    }
+    EXPECT_EQ(layer.graphics().size(), 3u);
+    EXPECT_EQ(changes.count, 0) << "reading the layer changes nothing";
+    // A canvas 4 points high at scale 1: no candidates.
+    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    m->setCanvasSize({400, 4}, nullptr);
+    EXPECT_TRUE(ZDLayerGraphicsDictionaryForIconDrawing(layer, {60, 40})["GraphicsList"].arrayValue().empty());
+}
+
+// The icon's look follows the layer's kind: a shared layer's colour and a
+// stack (dashed when it is an artboard too), an artboard's colour dashed,
+// white otherwise; graphics of a hidden layer are drawn too; never enlarged.
+TEST_F(SidebarImagesTest, ALayersIconTakesItsKindsLookAndDrawsHiddenGraphics) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    m->setCanvasSize({40, 40}, nullptr);
+    auto box = addBox(m, 0, 0);
+    box->setBounds({0, 0, 20, 20}, nullptr);
+    ZDLayer& layer = *m->combinedLayers().front();
+    EXPECT_EQ(ZDLayerIconBorderType(layer), 1);
+    EXPECT_EQ(ZDLayerIconBackground(layer), draw::Color::whiteColor().withAlpha(0.3));
+    layer.setIsVisible(false, nullptr);
+    auto graphics = ZDLayerRestoreGraphicsFromDictionary(layer, ZDLayerGraphicsDictionaryForIconDrawing(layer, {62, 62}));
+    ASSERT_EQ(graphics.size(), 1u);
+    draw::Image::Ptr icon = ZDLayerDrawCanvasSidebarIcon(layer, {62, 62}, graphics, 1);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->pixelWidth(), 40) << "the 40-point canvas at scale 1";
+    EXPECT_GT(icon->colorAt(10, 10).a, 200) << "the hidden layer's box";
+    EXPECT_LT(icon->colorAt(30, 30).a, 200) << "the background at alpha 0.3";
+    layer.setIsArtboardLayer(true, nullptr);
+    EXPECT_EQ(ZDLayerIconBorderType(layer), 2);
+    EXPECT_EQ(ZDLayerIconBackground(layer), ZDAbstractDrawingView::artboardLayerColor().withAlpha(0.3));
+
+    auto master = d->portfolio.addMasterModelWithUndoManager(nullptr);
+    m->addMasterModel(master, 0, nullptr);
+    ZDLayer* shared = nullptr;
+    for (auto& l : m->combinedLayers())
+        if (l->isLayerClone()) shared = l.get();
+    ASSERT_NE(shared, nullptr);
+    shared->setIsArtboardLayer(false, nullptr);
+    EXPECT_EQ(ZDLayerIconBorderType(*shared), 3);
+    shared->setIsArtboardLayer(true, nullptr);
+    EXPECT_EQ(ZDLayerIconBorderType(*shared), 4);
+    EXPECT_EQ(ZDLayerIconBackground(*shared), ZDAbstractDrawingView::masterLayerColor().withAlpha(0.3))
+        << "a shared artboard layer takes the shared layer's colour";
+}
+
+}  // namespace
