@@ -221,7 +221,7 @@ fnd::Status ZDPBFilter::importProjects(std::vector<std::shared_ptr<ObjCProject>>
         canvas.setAutosizingBehavior(15, nullptr);
         if (layOut) {
             settings.setLayoutNow(true, nullptr);
-            LayoutManager::layoutManagerForModel(canvas)->layout();
+            LayoutManager::layoutManagerForModel(canvas)->layoutBeforeShowing();
         }
         settings.setAutoLayout(2, nullptr);
     } catch (const std::exception& ex) {
