@@ -322,6 +322,8 @@ fnd::Status ZDAbstractDocument::readFromURL(const std::string& path, const std::
     if (!isNativeDocumentType(type)) {
         if (auto filter = importFilterForType(type, path)) {
             auto status = filter->readFromLocation(path, this);
+            // What the import did is where the document starts, not a step to undo.
+            if (status && undoManager()) undoManager()->removeAllActions();
             if (status) kit::DocumentController::shared().noteNewRecentDocumentURL(path);
             return status;
         }

@@ -196,6 +196,9 @@ fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeDocumentWi
     if (choice.maker == zd::DocumentMaker::ImportFilter) {
         auto made = choice.filter->makeDocumentFromLocation(path);
         if (!made) return made.error();
+        // The imported drawing is where the document starts: nothing the
+        // import did (adding its graphics, laying them out) is a step to undo.
+        if (fnd::UndoManager* um = (*made)->undoManager()) um->removeAllActions();
         noteNewRecentDocumentURL(path);
         // An imported drawing is a new, untitled drawing: saving it never
         // writes over the file it came from.

@@ -91,8 +91,11 @@ FolderAlertTexts xcodeFolderAlertTexts() {
 }
 
 std::string xcodeProjectFileAlertMessage() {
+    // The way in on this desktop: the project's folder, opened as a diagram,
+    // offers to diagram the project.
     return localized(
-        "This Xcode project can be diagrammed by dragging its containing folder onto the ZorvDravel application icon.");
+        "This Xcode project can be diagrammed by choosing its containing folder with File \u25B8 Open Folder as "
+        "Diagram\u2026 and then Import Xcode Project.");
 }
 
 DocumentMakerChoice chooseDocumentMaker(const std::string& type, const std::string& path) {

@@ -67,6 +67,12 @@ std::shared_ptr<LineGraphic> line(ZDModel& canvas, std::vector<draw::Point> poin
     return l;
 }
 
+// The line runs from the tail graphic to the head graphic, attached to both.
+void connect(LineGraphic& line, Graphic& tail, Graphic& head) {
+    line.setTail(&tail, nullptr);
+    line.setHead(&head, nullptr);
+}
+
 void gridSnaps(ZDModel& canvas, double spacing) {
     GridInfo grid = canvas.gridInfo();
     grid.snapsToGrid = true;
@@ -83,11 +89,13 @@ void diagram(ZDPortfolio& p) {
     layout.engine = "dot";
     layout.flags = 1;  // automatic layout on
     c.setLayoutInfo(layout, nullptr);
-    shape(c, "RoundedRectangle", {252, 72, 108, 54}, "Idea");
-    shape(c, "RoundedRectangle", {144, 198, 108, 54}, "Plan");
-    shape(c, "RoundedRectangle", {360, 198, 108, 54}, "Build");
-    line(c, {{306, 126}, {198, 198}});
-    line(c, {{306, 126}, {414, 198}});
+    auto idea = shape(c, "RoundedRectangle", {252, 72, 108, 54}, "Idea");
+    auto plan = shape(c, "RoundedRectangle", {144, 198, 108, 54}, "Plan");
+    auto build = shape(c, "RoundedRectangle", {360, 198, 108, 54}, "Build");
+    // Connected, parent to child: the lines make the outline that styles
+    // each level of an outline drawn with this template, and its lines.
+    connect(*line(c, {{306, 126}, {198, 198}}), *idea, *plan);
+    connect(*line(c, {{306, 126}, {414, 198}}), *idea, *build);
 }
 
 void flowchart(ZDPortfolio& p) {
@@ -95,13 +103,13 @@ void flowchart(ZDPortfolio& p) {
     gridSnaps(c, 18);
     const auto start = draw::Color::calibratedRGB(0.80, 0.92, 0.80, 1);
     const auto decision = draw::Color::calibratedRGB(1.00, 0.93, 0.75, 1);
-    shape(c, "RoundedRectangle", {252, 54, 108, 54}, "Start", start);
-    shape(c, "Rectangle", {252, 162, 108, 54}, "Process");
-    shape(c, "Diamond", {243, 270, 126, 90}, "Decision?", decision);
-    shape(c, "RoundedRectangle", {252, 414, 108, 54}, "End", start);
-    line(c, {{306, 108}, {306, 162}});
-    line(c, {{306, 216}, {306, 270}});
-    line(c, {{306, 360}, {306, 414}});
+    auto first = shape(c, "RoundedRectangle", {252, 54, 108, 54}, "Start", start);
+    auto process = shape(c, "Rectangle", {252, 162, 108, 54}, "Process");
+    auto question = shape(c, "Diamond", {243, 270, 126, 90}, "Decision?", decision);
+    auto last = shape(c, "RoundedRectangle", {252, 414, 108, 54}, "End", start);
+    connect(*line(c, {{306, 108}, {306, 162}}), *first, *process);
+    connect(*line(c, {{306, 216}, {306, 270}}), *process, *question);
+    connect(*line(c, {{306, 360}, {306, 414}}), *question, *last);
 }
 
 // A stencil canvas: the graphics in rows of four with their names as text.

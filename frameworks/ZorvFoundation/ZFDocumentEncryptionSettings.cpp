@@ -20,14 +20,9 @@ bool ZFDocumentEncryptionSettings::isEncrypted(const ZFFileWrapper& wrapper) {
 }
 
 fnd::Result<ZFFileWrapper> ZFDocumentEncryptionSettings::decryptFileWrapper(const ZFFileWrapper& wrapper,
-                                                                             ZFCMSKeySource* keys) {
+                                                                             ZFCMSKeySource*) {
     if (!isEncrypted(wrapper)) return wrapper;
-    // The key source is asked once, as a reader of the scheme would ask
-    // first. This build holds no cipher, so no answer opens the document:
-    // confirmed or cancelled, it stays encrypted.
-    if (keys && keys->isUserInteractionAllowed()) {
-        fnd::Error asked;
-        (void)keys->promptForPassword(1, std::nullopt, &asked);
-    }
+    // This build reads no encryption scheme, so no password could open the
+    // document: the key source is not asked for one it could never use.
     return fnd::Error(ZFErrorDomain, ZFDocumentEncryptedError, "The document is encrypted.");
 }

@@ -1,11 +1,10 @@
 #pragma once
 // ZFDocumentEncryptionSettings: the decryption step of documents that may be
 // encrypted. This build reads no encryption scheme: a document that is not
-// encrypted passes through unchanged; for an encrypted one (a CMS
-// enveloped-data file, or a package holding an "encryption.xml" or
-// "encryption.plist" member) the key source is asked for the password once
-// when it allows interaction, and the decryption then fails with
-// ZFErrorDomain code ZFDocumentEncryptedError whatever the answer.
+// encrypted passes through unchanged; an encrypted one (a CMS enveloped-data
+// file, or a package holding an "encryption.xml" or "encryption.plist"
+// member) fails at once with ZFErrorDomain code ZFDocumentEncryptedError,
+// without asking the key source for a password no answer could make work.
 
 #include <optional>
 #include <string>

@@ -156,7 +156,7 @@ TEST_F(ScriptOpenWithoutInteractionTest, OpenAndImportAskNothing) {
         {"an encrypted outline package opened with interaction allowed", encrypted,
          "try { app.open('%s'); document.canvases[0].name = 'opened'; }"
          "catch (e) { document.canvases[0].name = e.message; }",
-         "This document is encrypted.", {"The document \"enc.tyline\" requires a password to open."}},
+         "This document is encrypted.", {}},
         {"a folder imported into a canvas", folder,
          "document.canvases[0].import('%s', {interactionAllowed: false});"
          "document.canvases[0].name = document.canvases[0].graphics.length > 0 ? 'imported' : 'empty';",

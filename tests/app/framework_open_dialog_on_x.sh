@@ -4,7 +4,7 @@
 # framework through the Xcode import (its options panel, then a class
 # diagram of the framework's headers) instead of browsing into the folder,
 # and the next Open does so again. A password-protected outline package
-# asks for its password; Escape cancels and the document is refused.
+# is refused at once, without asking for a password that cannot open it.
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 # usage: framework_open_dialog_on_x.sh PROGRAM
 set -u
@@ -92,8 +92,8 @@ else
     focus_window '^Open$' && xdotool key Escape
 fi
 
-# A password-protected outline package: the prompt names it, Escape cancels,
-# and the refusal says the document is encrypted.
+# A password-protected outline package: no password can open it here, so
+# none is asked for; the refusal comes at once and names the file.
 mkdir -p "$work/Locked.tyline"
 echo ciphertext >"$work/Locked.tyline/contents.xml"
 echo '<encryption/>' >"$work/Locked.tyline/encryption.xml"
@@ -103,20 +103,18 @@ window_titled '^Open$' || { fail "File ▸ Open showed no Open dialog for the ou
 focus_window '^Open$'
 xdotool type --delay 15 "$work/Locked.tyline"
 xdotool key Return
-if window_titled 'requires a password to open'; then
-    focus_window 'requires a password to open'
-    xdotool type --delay 15 "secret"
-    xdotool key Escape
-    gone 'requires a password to open' || fail "Escape left the password prompt up"
-    window_titled 'This document is encrypted' || fail "a cancelled password did not end in the encrypted-document alert"
+if window_titled 'This document is encrypted'; then
+    [ -n "$(xdotool search --all --onlyvisible --pid "$app" --name 'requires a password' 2>/dev/null | head -n 1)" ] &&
+        fail "the locked outline still asked for a password"
     focus_window 'This document is encrypted' && xdotool key Return
+    gone 'This document is encrypted' || fail "Return left the encrypted-document alert up"
 else
-    fail "the password-protected outline showed no password prompt"
+    fail "the password-protected outline was not refused with the encrypted-document alert"
 fi
 kill -0 "$app" 2>/dev/null || fail "the program ended during the import"
 if [ "$failed" != 0 ]; then
     tail -n 30 "$work/app.log"
     exit 1
 fi
-echo "the framework's path and Return opened the options panel, then its class diagram, and again from a second Open; a locked outline asked for its password"
+echo "the framework's path and Return opened the options panel, then its class diagram, and again from a second Open; a locked outline was refused at once"
 exit 0

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "DravelShapes/Graphic.h"
@@ -48,6 +49,11 @@ std::map<const ZDModel*, Entry>& managers() {
     static std::map<const ZDModel*, Entry> m;
     return m;
 }
+// Contents read on a worker (a stencil for the browser) are laid out there.
+std::mutex& managersLock() {
+    static std::mutex lock;
+    return lock;
+}
 
 LayoutManager::MoveAnimationHook& moveAnimationHook() {
     static LayoutManager::MoveAnimationHook hook;
@@ -84,6 +90,7 @@ void LayoutManager::setAnimationType(int type) {
 }
 
 std::shared_ptr<LayoutManager> LayoutManager::layoutManagerForModel(ZDModel& model) {
+    std::lock_guard<std::mutex> guard(managersLock());
     auto& all = managers();
     for (auto it = all.begin(); it != all.end();)
         it = it->second.model.expired() ? all.erase(it) : std::next(it);
@@ -96,6 +103,7 @@ std::shared_ptr<LayoutManager> LayoutManager::layoutManagerForModel(ZDModel& mod
 }
 
 std::shared_ptr<fnd::Operation> LayoutManager::layoutOperationInQueue(ZDModel& model) {
+    std::lock_guard<std::mutex> guard(managersLock());
     auto it = managers().find(&model);
     if (it == managers().end() || it->second.model.expired() || !it->second.manager->current_) return nullptr;
     return it->second.manager->current_->operation;
@@ -189,6 +197,7 @@ LayoutGraph LayoutManager::snapshotForGraphics(ZDModel& model, const std::vector
 
 void LayoutManager::setStatus(std::string status) {
     status_ = std::move(status);
+    if (beforeShowing_) return;  // nothing shows the canvas yet (and it may be on a worker)
     if (auto m = model_.lock()) fnd::NotificationCenter::defaultCenter().post(ZDModelLayoutStatusChangeNotification, m.get());
 }
 
@@ -241,6 +250,18 @@ void LayoutManager::layoutGraphicsNow(const std::vector<std::shared_ptr<Graphic>
     if (!job) return;
     job->result = runGraphvizLayout(job->graph);
     finish(job, false);
+}
+
+void LayoutManager::layoutBeforeShowing() {
+    auto m = model_.lock();
+    if (!m) return;
+    struct Scope {
+        bool& flag;
+        bool was;
+        ~Scope() { flag = was; }
+    } scope{beforeShowing_, beforeShowing_};
+    beforeShowing_ = true;
+    layoutGraphicsNow(m->graphics(), true);
 }
 
 void LayoutManager::layoutGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
@@ -383,14 +404,14 @@ bool LayoutManager::apply(ZDModel& model, Job& job) {
         if (nodes[i] && placed[i].origin != nodes[i]->geometricBounds().origin)
             oldFrames.emplace_back(nodes[i], nodes[i]->frame());
 
-    fnd::UndoManager* um = model.undoManager();
+    fnd::UndoManager* um = beforeShowing_ ? nullptr : model.undoManager();
     if (um) um->beginUndoGrouping();
     std::vector<std::shared_ptr<Graphic>> base;
     for (const auto& n : nodes)
         if (n) base.push_back(n);
     for (auto& [line, pts] : routes) base.push_back(line->shared_from_this());
     auto prepared = prepareToEfficientlyMoveBaseGraphics(base);
-    UndoableModelManipulationController::beginChangeType(0, prepared);
+    if (!beforeShowing_) UndoableModelManipulationController::beginChangeType(0, prepared);
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (nodes[i]) nodes[i]->setBounds(placed[i], nullptr);
     for (auto& [line, pts] : routes) line->setPoints(pts, nullptr);
@@ -399,13 +420,13 @@ bool LayoutManager::apply(ZDModel& model, Job& job) {
     for (auto it = job.graph.clusters.rbegin(); it != job.graph.clusters.rend(); ++it)
         if (auto* sub = dynamic_cast<Subgraph*>(model.getGraphicForUniqueID(it->uid))) sub->fitBackgroundWithUndoManager(um);
     finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
-    UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
+    if (!beforeShowing_) UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
     if (um) {
         um->setActionName(job.actionName);
         um->endUndoGrouping();
     }
     ++applied_;
-    if (!oldFrames.empty() && moveAnimationHook() && animationType() == 1) {
+    if (!beforeShowing_ && !oldFrames.empty() && moveAnimationHook() && animationType() == 1) {
         // A copy: the hook may replace itself.
         MoveAnimationHook hook = moveAnimationHook();
         hook(model, oldFrames);

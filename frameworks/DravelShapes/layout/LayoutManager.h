@@ -68,6 +68,12 @@ public:
     // step, and the script reads the laid out positions.
     void layoutGraphicsNow(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
                            const std::string& actionName = "Automatic Layout");
+    // Lays out all the canvas's graphics while its contents are still being
+    // read or imported, before any window shows them (on any thread): as
+    // layoutGraphicsNow, but the laid out canvas is where the document
+    // starts, so the layout records no undo step, posts no status notice and
+    // slides nothing.
+    void layoutBeforeShowing();
     // Stops the layout not yet applied; it applies nothing.
     void cancel();
 
@@ -149,6 +155,7 @@ private:
 
     std::weak_ptr<ZDModel> model_;
     std::shared_ptr<Job> current_;
+    bool beforeShowing_ = false;
     std::string status_;
     std::string error_;
     double lastDuration_ = 0;

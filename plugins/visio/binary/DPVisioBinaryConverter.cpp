@@ -11,7 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/layout/LayoutSettings.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "iPad/Import/DPVisioXMLImporter.h"
@@ -99,6 +102,22 @@ std::string runHelperWith(std::vector<std::string> arguments, const fs::path& lo
     return {};
 }
 
+// A stencil's masters all land on its first canvas, each where its own page
+// had it (often the same place): they are laid out side by side, and the
+// canvas takes as many pages as they then need.
+void layOutStencil(ZDPortfolio& portfolio) {
+    if (portfolio.models().empty() || !portfolio.models().front()) return;
+    ZDModel& canvas = *portfolio.models().front();
+    LayoutSettings settings(canvas);
+    settings.setLayoutType(0, nullptr);
+    settings.setLayoutTarget(0, nullptr);
+    settings.setHierarchicalOrientation(0, nullptr);
+    // On whatever thread reads the stencil (the stencil browser reads on a
+    // worker): nothing shows the canvas yet.
+    LayoutManager::layoutManagerForModel(canvas)->layoutBeforeShowing();
+    canvas.autoAdjustPageCount();
+}
+
 std::string runHelper(const std::string& input, const std::string& output, bool stencil, const fs::path& log) {
     std::vector<std::string> args;
     if (stencil) args.push_back("--stencil");
@@ -184,6 +203,7 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
             return conversionError(path, "the package's drawing cannot be read: " + outcome.parseError->message());
         if (!outcome.portfolio || outcome.portfolio->models().empty()) return conversionError(path, "the file holds no page");
         if (printSettings) *printSettings = outcome.printSettings;
+        if (stencil) layOutStencil(*outcome.portfolio);
         return outcome.portfolio;
     }
     const fs::path xml = scratch.path / "converted.vdx";
@@ -194,5 +214,6 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
     if (outcome.parseError) return conversionError(path, "the converted drawing cannot be read: " + outcome.parseError->message());
     if (!outcome.portfolio || outcome.portfolio->models().empty()) return conversionError(path, "the file holds no page");
     if (printSettings) *printSettings = outcome.printSettings;
+    if (stencil) layOutStencil(*outcome.portfolio);
     return outcome.portfolio;
 }

@@ -227,6 +227,7 @@ public:
         textBox_ = {number(p, "svg:x"), number(p, "svg:y"), number(p, "svg:width"), number(p, "svg:height")};
         // Degrees, turning as Visio's own Angle does, about the box's centre.
         textAngle_ = number(p, "librevenge:rotate") * M_PI / 180;
+        textBackground_.clear();
         chars_.clear();
         paras_.clear();
         text_.clear();
@@ -245,7 +246,9 @@ public:
         body_ += "<Shape ID='" + std::to_string(++shapeID_) + "' Type='Shape'><XForm><PinX>" + num(c.x) + "</PinX><PinY>" +
                  num(c.y) + "</PinY><Width>" + num(w) + "</Width><Height>" + num(h) + "</Height><LocPinX>" + num(w / 2) +
                  "</LocPinX><LocPinY>" + num(h / 2) + "</LocPinY>" + (textAngle_ != 0 ? "<Angle>" + num(textAngle_) + "</Angle>" : "") +
-                 "</XForm>" + rows + "<Text>" + text_ + "</Text></Shape>\n";
+                 "</XForm>" +
+                 (textBackground_.empty() ? "" : "<TextBlock><TextBkgnd>" + xmlEscaped(textBackground_) + "</TextBkgnd></TextBlock>") +
+                 rows + "<Text>" + text_ + "</Text></Shape>\n";
     }
     void openParagraph(const RVNGPropertyList& p) override {
         const std::string align = text(p, "fo:text-align");
@@ -268,6 +271,10 @@ public:
         }
         std::string color = text(p, "fo:color");
         if (!color.empty() && color[0] == '#') row += "<Color>" + xmlEscaped(color) + "</Color>";
+        // libvisio gives the text block's background with every span (no
+        // transparency): it becomes the text shape's background.
+        const std::string background = text(p, "fo:background-color");
+        if (textBackground_.empty() && background.size() > 1 && background[0] == '#') textBackground_ = background;
         if (p["fo:font-size"]) row += "<Size>" + num(number(p, "fo:font-size") ) + "</Size>";
         int style = 0;
         if (text(p, "fo:font-weight") == "bold") style |= 1;
@@ -442,6 +449,7 @@ private:
     bool inText_ = false;
     std::array<double, 4> textBox_{};
     double textAngle_ = 0;
+    std::string textBackground_;  // "#rrggbb", or empty for none
     std::vector<std::string> chars_, paras_;
     std::string text_;
     std::map<std::string, int> faces_;

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -297,7 +299,7 @@ TEST_F(VisioBinaryTest, ArcsFollowLibvisiosSweep) {
 namespace {
 
 // The helper's document for one page holding one text object.
-std::string helperTextPage(double rotateDegrees, bool setRotate = true) {
+std::string helperTextPage(double rotateDegrees, bool setRotate = true, const librevenge::RVNGPropertyList& span = {}) {
     return visioXMLForDrawingCalls(false, [&](librevenge::RVNGDrawingInterface& painter) {
         librevenge::RVNGPropertyList page;
         page.insert("svg:width", 8.5, librevenge::RVNG_INCH);
@@ -312,7 +314,7 @@ std::string helperTextPage(double rotateDegrees, bool setRotate = true) {
         if (setRotate) box.insert("librevenge:rotate", rotateDegrees, librevenge::RVNG_GENERIC);
         painter.startTextObject(box);
         painter.openParagraph({});
-        painter.openSpan({});
+        painter.openSpan(span);
         painter.insertText("Turned");
         painter.closeSpan();
         painter.closeParagraph();
@@ -350,6 +352,52 @@ TEST_F(VisioBinaryTest, HelperTextKeepsItsAngleAboutTheBoxCentre) {
         EXPECT_NEAR(text.bounds().size.width, 2 * 72, 0.01);
         EXPECT_NEAR(text.bounds().size.height, 0.5 * 72, 0.01);
     }
+}
+
+// The text block's background, which libvisio hands with each span, fills
+// the text shape behind the text.
+TEST_F(VisioBinaryTest, HelperTextKeepsItsBackground) {
+    librevenge::RVNGPropertyList span;
+    span.insert("fo:background-color", "#c5bed8");
+    span.insert("fo:color", "#000000");
+    const struct {
+        const char* what;
+        librevenge::RVNGPropertyList span;
+        std::optional<draw::Color> fill;
+    } cases[] = {
+        {"a background", span, draw::Color::fromRGB255(0xc5, 0xbe, 0xd8)},
+        {"none", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string xml = helperTextPage(0, true, c.span);
+        auto outcome = importXML(xml);
+        ASSERT_TRUE(outcome.portfolio) << xml;
+        ASSERT_EQ(graphicsOf(outcome, 0).size(), 1u) << xml;
+        auto* text = dynamic_cast<SolidGraphic*>(graphicsOf(outcome, 0).front().get());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(textOf(*text), "Turned");
+        ASSERT_TRUE(text->fillStyle());
+        EXPECT_EQ(text->fillStyle()->draws(), c.fill.has_value()) << xml;
+        if (c.fill) EXPECT_EQ(text->fillStyle()->color(), *c.fill);
+    }
+    // The shared drawing's lavender text background, as LibreOffice draws it.
+    const fs::path plan = fs::path(ZD_SHARED_FIXTURES) / "visio" / "Visio11PlanWithDimensions.vsd";
+    if (!fs::exists(plan)) GTEST_SKIP() << "no shared fixtures";
+    auto contents = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(plan.string(), fnd::TypeVisioDrawing);
+    ASSERT_TRUE(contents.ok()) << contents.error().message();
+    const SolidGraphic* holder = nullptr;
+    std::function<void(const std::vector<std::shared_ptr<Graphic>>&)> find = [&](const auto& graphics) {
+        for (const auto& g : graphics) {
+            if (textOf(*g).rfind("Text Background with 20% Transparency", 0) == 0) holder = dynamic_cast<SolidGraphic*>(g.get());
+            if (g->isGroup()) find(static_cast<const Group&>(*g).graphics());
+        }
+    };
+    find((*contents)->models().front()->graphics());
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->fillStyle());
+    EXPECT_TRUE(holder->fillStyle()->draws());
+    EXPECT_EQ(holder->fillStyle()->color(), draw::Color::fromRGB255(0xc5, 0xbe, 0xd8));
 }
 
 namespace {

@@ -193,6 +193,30 @@ TEST(VisioShapeImportTest, SkippedShapes) {
     }
 }
 
+TEST(VisioShapeImportTest, AShapesNameNotesAndDataReachItsGraphic) {
+    struct Case {
+        const char* attributes;
+        const char* misc;
+        const char* name;
+        const char* notes;
+    } cases[] = {
+        {" NameU='Wall.12' Name='Mur.12'", "", "Wall.12", ""},  // the universal name first
+        {" Name='Mur.12'", "", "Mur.12", ""},
+        {"", "", "", ""},
+        {" NameU='Door'", "<Misc><Comment>swings <b>in</b></Comment></Misc>", "Door", "swings in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const std::string s = std::string("<Shape ID='1' Type='Shape'") + c.attributes + ">" + xform(1, 1, 1, 1) + c.misc +
+                              polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+        auto o = importXML(pageWith(s));
+        ASSERT_EQ(graphicsOf(o, 0).size(), 1u);
+        const Graphic& g = *graphicsOf(o, 0)[0];
+        EXPECT_EQ(g.graphicName(), c.name);
+        EXPECT_EQ(g.notesString(), c.notes);
+    }
+}
+
 TEST(VisioShapeImportTest, OutlinesBecomeLinesLibraryShapesPolygonsOrCustomShapes) {
     Shape::LibraryScope library;
     struct Case {

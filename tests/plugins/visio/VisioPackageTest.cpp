@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -577,6 +578,20 @@ TEST_F(VisioPackageTest, TheFixturesProcessBoxIsARectangleInPlace) {
 
 // A master's other row sections reach an instance that does not list them
 // (its custom properties, its text's character rows), merged by row where it
+// A shape's universal name (else its local one) names its graphic.
+TEST_F(VisioPackageTest, AShapesNameNamesItsGraphic) {
+    auto named = [](const char* id, double x, const std::string& attributes) {
+        std::string shape = boxShape(id, x, 3, 2, 1);
+        shape.replace(shape.find(" Type="), 0, attributes);
+        return shape;
+    };
+    auto o = importPackage(packageWith(named("1", 2, " NameU='Wall.12' Name='Mur.12'") + named("2", 5, " Name='Porte'")));
+    ASSERT_EQ(graphicsOf(o, 0).size(), 2u);
+    std::set<std::string> names;
+    for (const auto& g : graphicsOf(o, 0)) names.insert(g->graphicName());
+    EXPECT_EQ(names, (std::set<std::string>{"Wall.12", "Porte"}));
+}
+
 // lists some rows, and not where it deletes the section.
 TEST_F(VisioPackageTest, TheMastersRowSectionsReachTheInstance) {
     const std::string props = "<Section N='Property'>"

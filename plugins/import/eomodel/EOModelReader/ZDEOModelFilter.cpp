@@ -166,7 +166,7 @@ void ZDEOModelFilter::layOutAndFinishLines(bool layOut) {
     zdimport::setDotLayoutSettings(settings, 1.0, 1.0, documentPortfolio().get());
     if (layOut) {
         settings.setLayoutNow(true, nullptr);
-        LayoutManager::layoutManagerForModel(canvas)->layout();
+        LayoutManager::layoutManagerForModel(canvas)->layoutBeforeShowing();
     }
     for (const auto& line : lines_) {
         line->removeExtraPoints(nullptr);

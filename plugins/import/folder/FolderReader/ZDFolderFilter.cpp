@@ -201,7 +201,7 @@ std::size_t ZDFolderFilter::importFolder(const std::string& path, bool layOut) {
         settings.setLayoutNow(true, nullptr);
         // Laid out before the import returns, so the canvas can then grow to
         // hold the tree where it ends up.
-        LayoutManager::layoutManagerForModel(canvas)->layoutGraphicsNow(canvas.graphics(), true);
+        LayoutManager::layoutManagerForModel(canvas)->layoutBeforeShowing();
     }
     canvas.autoAdjustPageCount();
     return static_cast<std::size_t>(fileCount);

@@ -274,7 +274,8 @@ fnd::Status ZDDotFilter::importText(std::string contents, bool layOut) {
     }
     scanner_.reset();
     if (failure) return *failure;
-    if (layOut) LayoutManager::layoutManagerForModel(canvas)->layout();
+    // Laid out before the document opens: the graph starts laid out, with nothing to undo.
+    if (layOut) LayoutManager::layoutManagerForModel(canvas)->layoutBeforeShowing();
     return {};
 }
 

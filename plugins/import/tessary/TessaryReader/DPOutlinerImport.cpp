@@ -99,6 +99,22 @@ std::optional<std::string> DPOutlinerImport::defaultOutlinerImportTemplateURL() 
     return std::nullopt;
 }
 
+namespace {
+// The document's file name (a package's folder name without its trailing slash).
+std::string documentFileName(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return std::filesystem::path(path).filename().string();
+}
+}  // namespace
+
+std::string DPOutlinerImport::localizedPasswordProtectedDocumentExplanation(const std::string& filename) {
+    std::string format =
+        localizedString("\u201c%@\u201d is protected by a password, and password-protected outline documents cannot be opened.");
+    auto at = format.find("%@");
+    if (at != std::string::npos) format.replace(at, 2, filename);
+    return format;
+}
+
 std::string DPOutlinerImport::localizedEncryptedPasswordRequest(const std::string& filename) {
     std::string format = localizedString("The document \"%@\" requires a password to open.");
     auto at = format.find("%@");
@@ -164,7 +180,8 @@ fnd::Status DPOutlinerImport::loadOutline(const std::string& path, const std::st
         Error e = decrypted.error();
         if (e.is(ZFErrorDomain, ZFDocumentEncryptedError)) {
             e = Error(PlatformErrorDomain, FileReadCorruptFileError, localizedEncryptedDocumentErrorReason());
-            e.recoverySuggestion = localizedEncryptedDocumentErrorDescription();
+            e.recoverySuggestion = localizedEncryptedDocumentErrorDescription() + " " +
+                                   localizedPasswordProtectedDocumentExplanation(documentFileName(path));
         }
         return e;
     }

@@ -44,6 +44,9 @@ public:
     static std::string localizedEncryptedDocumentErrorDescription() { return localizedString("Unable to open document."); }
     static std::string localizedEncryptedDocumentErrorReason() { return localizedString("This document is encrypted."); }
     static std::string localizedVagueErrorDescriptionWithFilename(const std::string& filename);
+    // Why an encrypted document does not open, naming its file: no password
+    // can open it here.
+    static std::string localizedPasswordProtectedDocumentExplanation(const std::string& filename);
     // "The document "name" requires a password to open."
     static std::string localizedEncryptedPasswordRequest(const std::string& filename);
     // The template of imports that name none (none when it cannot be found).

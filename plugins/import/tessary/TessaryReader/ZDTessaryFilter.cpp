@@ -466,7 +466,7 @@ void ZDTessaryFilter::applyTemplateSettings(bool layOut) {
         settings.setLayoutNow(true, nullptr);
         // Laid out before the import returns, so that the canvas can then be
         // made to hold what the layout spread out.
-        LayoutManager::layoutManagerForModel(canvas)->layoutGraphicsNow(canvas.graphics(), true);
+        LayoutManager::layoutManagerForModel(canvas)->layoutBeforeShowing();
         // A canvas that keeps its size (no autosizing) grows to hold the
         // tree, which often spreads far wider than the pages the import began
         // with; what lies outside it is neither printed nor exported.

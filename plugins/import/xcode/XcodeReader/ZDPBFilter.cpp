@@ -221,7 +221,7 @@ fnd::Status ZDPBFilter::importProjects(std::vector<std::shared_ptr<ObjCProject>>
         canvas.setAutosizingBehavior(15, nullptr);
         if (layOut) {
             settings.setLayoutNow(true, nullptr);
-            LayoutManager::layoutManagerForModel(canvas)->layout();
+            LayoutManager::layoutManagerForModel(canvas)->layoutBeforeShowing();
         }
         settings.setAutoLayout(2, nullptr);
     } catch (const std::exception& ex) {
@@ -520,9 +520,10 @@ std::vector<std::shared_ptr<Graphic>> ZDPBFilter::createSubgraphs(const ObjCGrou
     if (members.size() <= 1) return members;
 
     ZDModel& canvas = *model();
-    std::vector<Graphic*> raw;
-    for (auto& g : members) raw.push_back(g.get());
-    canvas.removeGraphics(raw, nullptr);
+    // Moved, not removed: a line from outside the group (a protocol declared
+    // elsewhere) stays attached to its member.
+    for (auto& g : members)
+        if (GraphicOwner* owner = g->owner()) owner->takeOutGraphic(*g, nullptr);
     auto subgraph = std::make_shared<Subgraph>();
     auto background = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
     subgraph->setGraphics(members, nullptr);

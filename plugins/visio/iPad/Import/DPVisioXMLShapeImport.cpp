@@ -802,6 +802,7 @@ void DPVisioXMLImporter::importShapeImage(const DPVisioXMLShape& shape, Graphic&
 }
 
 void DPVisioXMLImporter::importShapeNotesAndCustomData(const DPVisioXMLShape& shape, Graphic& graphic) {
+    if (shape.name) graphic.setGraphicName(*shape.name, nullptr);
     if (shape.comments && !shape.comments->empty()) graphic.setNotesString(*shape.comments, nullptr);
     if (shape.properties && !shape.properties->empty()) {
         fnd::Dictionary data;

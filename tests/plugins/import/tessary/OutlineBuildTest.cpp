@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -214,4 +217,65 @@ TEST(OutlineNumbers, FormatTable) {
         {"0", 1e308, "" /* past what is written */},
     };
     for (const auto& c : cases) EXPECT_EQ(DPOutlinerImport::formatNumber(c.format, c.value), c.expected) << c.format;
+}
+
+// The shipped outline styles: each level of an outline takes the shape of
+// its level in the template, and every line the template's line with its
+// arrowhead.
+TEST_F(OutlineBuild, TheShippedTemplatesStyleEachLevelAndItsLines) {
+    const std::string root = std::string(ZD_SOURCE_DIR) + "/resources/";
+    struct Case {
+        const char* file;
+        std::vector<std::string> levels;  // the template's texts at (0), (0, 0), (0, 0, 0), ...
+        std::vector<std::string> shapes;  // the shape names an outline four levels deep takes
+    } cases[] = {
+        {"Templates/Diagrams/Diagram.dvtemplate", {"Idea", "Plan"}, {"RoundedRectangle", "RoundedRectangle"}},
+        {"DiagramStyleTemplate.dvtemplate", {"Idea", "Plan"}, {"RoundedRectangle", "RoundedRectangle"}},
+        {"Templates/Diagrams/Flowchart.dvtemplate",
+         {"Start", "Process", "Decision?", "End"},
+         {"RoundedRectangle", "Rectangle", "Diamond", "RoundedRectangle"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto tree = ZDStyleTree::withTemplateURL(root + c.file);
+        ASSERT_TRUE(tree);
+        std::vector<std::size_t> path;
+        for (const std::string& text : c.levels) {
+            path.push_back(0);
+            Graphic* prototype = tree->graphicStylePrototypeMatchingLookupPath(path);
+            ASSERT_TRUE(prototype);
+            EXPECT_EQ(textOf(*prototype), text);
+            if (path.size() > 1) {
+                LineGraphic* line = tree->lineStylePrototypeForChildMatchingLookupPath(path);
+                ASSERT_TRUE(line) << "no line prototype at level " << path.size();
+                ASSERT_TRUE(line->strokeStyle()->headArrow());
+                EXPECT_EQ(line->strokeStyle()->headArrow()->lineEndName(), "FilledArrow");
+            }
+        }
+        // An outline four levels deep built with it.
+        SetUp();
+        DPOutlinerImport build;
+        build.setModel(target);
+        build.setPrototypeStyleTree(tree);
+        build.loadOutlineDictionary(outline(document(costAndTopicColumns("sum") + "<root>" +
+                                                     costTopic("", "a", {costTopic("", "b", {costTopic("", "c", {costTopic("", "d")})})}) +
+                                                     "</root>")));
+        auto made = build.allOthers();
+        std::reverse(made.begin(), made.end());  // a, b, c, d
+        ASSERT_EQ(made.size(), 4u);
+        for (std::size_t level = 0; level < 4; ++level) {
+            auto* shape = dynamic_cast<ShapedGraphic*>(made[level].get());
+            ASSERT_TRUE(shape && shape->shape());
+            EXPECT_EQ(shape->shape()->shapeName(), c.shapes[std::min(level, c.shapes.size() - 1)]) << "level " << level;
+        }
+        ASSERT_EQ(build.allLines().size(), 3u);
+        for (const auto& g : build.allLines()) {
+            auto* line = dynamic_cast<LineGraphic*>(g.get());
+            ASSERT_TRUE(line && line->strokeStyle() && line->strokeStyle()->headArrow());
+            EXPECT_EQ(line->strokeStyle()->headArrow()->lineEndName(), "FilledArrow");
+            // Joined to the outline's shapes, not to the template's.
+            EXPECT_TRUE(line->tailGraphic() && line->tailGraphic()->model() == target.get());
+            EXPECT_TRUE(line->headGraphic() && line->headGraphic()->model() == target.get());
+        }
+    }
 }

@@ -148,7 +148,9 @@ TEST_F(TessaryFiles, EncryptedAndDamagedArchivesFailWithTheirReasons) {
     auto status = imp.loadOutline(write("secret.ty3", envelope + "ciphertext"), fnd::TypeTessaryTy3);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().localizedDescription, "This document is encrypted.");
-    EXPECT_EQ(status.error().recoverySuggestion, "Unable to open document.");
+    EXPECT_EQ(status.error().recoverySuggestion,
+              "Unable to open document. \u201csecret.ty3\u201d is protected by a password, and password-protected outline "
+              "documents cannot be opened.");
     write("Locked.tyxline/contents.xml", Outline);
     write("Locked.tyxline/encryption.xml", "<encryption/>");
     EXPECT_FALSE(imp.loadOutline((dir / "Locked.tyxline").string(), fnd::TypeTessaryTyxline));
@@ -158,60 +160,92 @@ TEST_F(TessaryFiles, EncryptedAndDamagedArchivesFailWithTheirReasons) {
     EXPECT_EQ(unsafe.error().domain, "ZorvUnzipErrorDomain");
 }
 
-// An encrypted document asks for its password once, naming the file, on the
-// main thread (a load on another thread waits for the answer); whatever the
-// answer, the document stays encrypted. A load that may not ask does not.
-TEST_F(TessaryFiles, AnEncryptedDocumentAsksForItsPasswordAndIsRefused) {
+// No password can open an encrypted document here (its scheme is not
+// read), so none is asked for: the load is refused at once with a reason
+// naming the file, whether the load may ask or not, on any thread.
+TEST_F(TessaryFiles, AnEncryptedDocumentIsRefusedAtOnceNamingItsFile) {
     write("Locked.tyxline/contents.xml", Outline);
     write("Locked.tyxline/encryption.xml", "<encryption/>");
     const std::string locked = (dir / "Locked.tyxline").string();
-    std::vector<std::string> asked;
-    bool onMain = false;
-    std::optional<std::string> answer;
-    DPOutlinerImport::setPasswordPrompter(
-        [&](const std::string& title, const std::string& iconFile, const std::optional<std::string>&) {
-            asked.push_back(title);
-            onMain = fnd::RunLoop::isMainThread();
-            EXPECT_EQ(iconFile, locked);
-            return answer;
-        });
+    int asked = 0;
+    DPOutlinerImport::setPasswordPrompter([&](const std::string&, const std::string&, const std::optional<std::string>&) {
+        ++asked;
+        return std::optional<std::string>("secret");
+    });
     const struct {
         const char* what;
-        std::optional<std::string> answer;
+        std::string path;
         bool interaction, otherThread;
-        std::size_t prompts;
     } cases[] = {
-        {"a password given", std::string("secret"), true, false, 1},
-        {"cancelled", std::nullopt, true, false, 1},
-        {"from another thread", std::string("secret"), true, true, 1},
-        {"no interaction allowed", std::string("secret"), false, false, 0},
+        {"interaction allowed", locked, true, false},
+        {"named with a trailing slash", locked + "/", true, false},
+        {"from another thread", locked, true, true},
+        {"no interaction allowed", locked, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        asked.clear();
-        onMain = false;
-        answer = c.answer;
+        asked = 0;
         DPOutlinerImport imp;
         imp.setUserInteractionAllowed(c.interaction);
         fnd::Status status;
         if (c.otherThread) {
+            std::thread loader([&] { status = imp.loadOutline(c.path, fnd::TypeTessaryTyxline); });
+            loader.join();
+        } else {
+            status = imp.loadOutline(c.path, fnd::TypeTessaryTyxline);
+        }
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error().localizedDescription, "This document is encrypted.");
+        EXPECT_EQ(status.error().recoverySuggestion,
+                  "Unable to open document. \u201cLocked.tyxline\u201d is protected by a password, and "
+                  "password-protected outline documents cannot be opened.");
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(imp.fileURL().empty());
+    }
+    DPOutlinerImport::setPasswordPrompter(nullptr);
+}
+
+// The importer's own password prompt (its key-source operation) names the
+// file being loaded and runs on the main thread, a caller on another thread
+// waiting for the answer; cancelled, it answers none with the cancel error.
+TEST_F(TessaryFiles, ThePasswordPromptRunsOnTheMainThread) {
+    std::vector<std::string> titles;
+    bool onMain = false;
+    std::optional<std::string> answer;
+    DPOutlinerImport::setPasswordPrompter([&](const std::string& title, const std::string&, const std::optional<std::string>&) {
+        titles.push_back(title);
+        onMain = fnd::RunLoop::isMainThread();
+        return answer;
+    });
+    for (bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "another thread" : "the main thread");
+        titles.clear();
+        onMain = false;
+        answer = std::string("secret");
+        DPOutlinerImport imp;
+        std::optional<std::string> password;
+        fnd::Error error;
+        if (otherThread) {
             std::atomic<bool> done{false};
-            std::thread loader([&] {
-                status = imp.loadOutline(locked, fnd::TypeTessaryTyxline);
+            std::thread asker([&] {
+                password = imp.promptForPassword(1, std::nullopt, &error);
                 done = true;
             });
             auto& loop = fnd::RunLoop::main();
             while (!done) loop.runOnce(fnd::DefaultRunLoopMode, loop.clock()->now() + 0.05, 0.05);
-            loader.join();
+            asker.join();
         } else {
-            status = imp.loadOutline(locked, fnd::TypeTessaryTyxline);
+            password = imp.promptForPassword(1, std::nullopt, &error);
         }
-        ASSERT_FALSE(status);
-        EXPECT_EQ(status.error().localizedDescription, "This document is encrypted.");
-        EXPECT_EQ(asked, std::vector<std::string>(c.prompts, "The document \"Locked.tyxline\" requires a password to open."));
-        if (c.prompts) EXPECT_TRUE(onMain);
-        EXPECT_TRUE(imp.fileURL().empty());
+        EXPECT_EQ(password, std::optional<std::string>("secret"));
+        EXPECT_EQ(titles.size(), 1u);
+        EXPECT_TRUE(onMain);
     }
+    answer.reset();
+    DPOutlinerImport imp;
+    fnd::Error error;
+    EXPECT_FALSE(imp.promptForPassword(1, std::nullopt, &error));
+    EXPECT_TRUE(error.isUserCancelled());
     DPOutlinerImport::setPasswordPrompter(nullptr);
 }
 

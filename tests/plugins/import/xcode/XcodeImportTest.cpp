@@ -21,6 +21,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/layout/LayoutManager.h"
 #include "ZorvFoundation/ZFPreference.h"
 #include "foundation/FileTypes.h"
 #include "plugins/import/xcode/XcodeReader/ZDPBFilter.h"
@@ -384,3 +385,49 @@ TEST_F(XcodeImport, RandomOriginsRepeatForTheSameSeed) {
 }
 
 }  // namespace
+
+TEST_F(XcodeImport, ALineFromOutsideASubgraphStaysOnItsMember) {
+    // Box, in the Model group, conforms to a protocol whose table stays
+    // outside the group's subgraph; the red line must still reach Box.
+    folder.write("Sources/Model/Shape.h", "@interface Shape : NSObject\n{ int sides; }\n- (void)draw;\n@end\n");
+    folder.write("Sources/Model/Box.h", "@protocol Drawable\n- (void)render;\n@end\n@interface Box : Shape <Drawable>\n@end\n");
+    folder.write("Sources/Lone/Lone.h", "@interface Lone : NSObject\n@end\n");
+    folder.write("App.xcodeproj/project.pbxproj", R"({
+        objects = {
+            R = { isa = PBXProject; mainGroup = M; };
+            M = { isa = PBXGroup; children = (S); sourceTree = "<group>"; };
+            S = { isa = PBXGroup; path = Sources; children = (MODEL, LONE); sourceTree = "<group>"; };
+            MODEL = { isa = PBXGroup; name = "Model"; path = Model; children = (SH, BH); sourceTree = "<group>"; };
+            SH = { isa = PBXFileReference; path = Shape.h; sourceTree = "<group>"; };
+            BH = { isa = PBXFileReference; path = Box.h; sourceTree = "<group>"; };
+            LONE = { isa = PBXGroup; path = Lone; children = (LH); sourceTree = "<group>"; };
+            LH = { isa = PBXFileReference; path = Lone.h; sourceTree = "<group>"; };
+        };
+        rootObject = R;
+    })");
+    auto project = ObjCProject::initWithProject((folder.root / "App.xcodeproj").string());
+    ASSERT_TRUE(project);
+    for (bool methods : {false, true}) {
+        SetUp();
+        ZDPBFilter filter;
+        Flags flags;
+        flags.protocols = true;
+        flags.methods = flags.ivars = methods;
+        ASSERT_TRUE(importProjects(filter, flags, {*project}));
+        Graphic* box = filter.graphicNamed("Box");
+        Graphic* drawable = filter.protocolGraphicNamed("Drawable");
+        ASSERT_TRUE(box && drawable);
+        ASSERT_TRUE(dynamic_cast<Subgraph*>(box->group())) << "Box lies in the Model subgraph";
+        LineGraphic* protocolLine = nullptr;
+        for (Graphic* g : canvas->allGraphics())
+            if (auto* l = dynamic_cast<LineGraphic*>(g); l && l->tailGraphic() == drawable) protocolLine = l;
+        ASSERT_TRUE(protocolLine) << "methods " << methods;
+        EXPECT_EQ(protocolLine->headGraphic(), box) << "methods " << methods;
+        // Laid out, the line still ends on Box.
+        LayoutManager::layoutManagerForModel(*canvas)->layoutGraphicsNow(canvas->graphics(), true);
+        const draw::Rect bounds = draw::insetRect(box->geometricBounds(), -2, -2);
+        EXPECT_TRUE(draw::pointInRect(protocolLine->headPoint(), bounds))
+            << "methods " << methods << ": the line ends at " << protocolLine->headPoint().x << ", "
+            << protocolLine->headPoint().y;
+    }
+}
