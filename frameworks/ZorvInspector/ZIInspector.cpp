@@ -32,6 +32,7 @@ kit::View* ZIInspector::view() {
     if (!view_) {
         ownedView_ = loadView();
         view_ = ownedView_.get();
+        if (view_) viewDidLoad();
     }
     return view_;
 }

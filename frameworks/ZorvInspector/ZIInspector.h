@@ -51,6 +51,8 @@ public:
 
 protected:
     virtual std::unique_ptr<kit::View> loadView();
+    // Once, right after loadView made the view (view() answers it).
+    virtual void viewDidLoad() {}
 
 private:
     fnd::Value dictionary_;

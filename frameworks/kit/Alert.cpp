@@ -1,4 +1,5 @@
 #include "kit/Alert.h"
+#include <QPixmap>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +31,7 @@
 
 #include "foundation/Error.h"
 #include "kit/DialogSupport.h"
+#include "kit/ImageQt.h"
 #include "kit/ModalSessionTime.h"
 #include "kit/QtBridge.h"
 #include "kit/TestHooks.h"
@@ -43,6 +45,7 @@ struct Alert::Impl {
     std::vector<std::string> buttons;
     ModalResponse defaultResponse = AlertFirstButtonReturn;
     AlertStyle style = AlertStyle::Warning;
+    std::shared_ptr<const draw::Image> icon;
     bool showsSuppression = false;
     std::string suppressionTitle = "Do not show this message again";
     bool suppressed = false;
@@ -94,6 +97,8 @@ ModalResponse Alert::responseForTitle(const std::string& title) const {
 
 AlertStyle Alert::alertStyle() const { return d_->style; }
 void Alert::setAlertStyle(AlertStyle s) { d_->style = s; }
+const std::shared_ptr<const draw::Image>& Alert::icon() const { return d_->icon; }
+void Alert::setIcon(std::shared_ptr<const draw::Image> image) { d_->icon = std::move(image); }
 bool Alert::showsSuppressionButton() const { return d_->showsSuppression; }
 void Alert::setShowsSuppressionButton(bool on) { d_->showsSuppression = on; }
 const std::string& Alert::suppressionButtonTitle() const { return d_->suppressionTitle; }
@@ -195,6 +200,10 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
         case AlertStyle::Informational: box->setIcon(QMessageBox::Information); break;
         case AlertStyle::Critical: box->setIcon(QMessageBox::Critical); break;
         default: box->setIcon(QMessageBox::Warning); break;
+    }
+    if (d.icon) {
+        const QImage image = images::toQImageAtScale(*d.icon);
+        if (!image.isNull()) box->setIconPixmap(QPixmap::fromImage(image));
     }
     const int escape = dialogs::alertEscapeButtonIndex(d.buttons);
     // A default that names no button falls back on the first.
@@ -425,6 +434,20 @@ std::vector<QMessageBox*> openAlertBoxes() {
     return out;
 }
 }  // namespace
+
+std::string testing::shownAlertBoxSymbol(const std::string& message) {
+    for (QMessageBox* box : openAlertBoxes()) {
+        if (box->text().toStdString() != message) continue;
+        switch (box->icon()) {
+            case QMessageBox::Warning: return "warning";
+            case QMessageBox::Critical: return "critical";
+            case QMessageBox::Information: return "information";
+            case QMessageBox::Question: return "question";
+            default: return box->iconPixmap().isNull() ? "none" : "image";
+        }
+    }
+    return "";
+}
 
 std::vector<std::string> testing::shownAlertBoxes() {
     std::vector<std::string> out;

@@ -26,6 +26,10 @@ namespace fnd {
 struct Error;
 }
 
+namespace draw {
+class Image;
+}
+
 namespace kit {
 
 class View;
@@ -74,6 +78,10 @@ public:
 
     AlertStyle alertStyle() const;
     void setAlertStyle(AlertStyle style);
+    // The image shown in place of the style's symbol (the application's
+    // icon for a prompt that warns of nothing); null: the style's symbol.
+    const std::shared_ptr<const draw::Image>& icon() const;
+    void setIcon(std::shared_ptr<const draw::Image> image);
 
     bool showsSuppressionButton() const;
     void setShowsSuppressionButton(bool on);

@@ -12,6 +12,9 @@
 #include <QDialog>
 #include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
+#include <QElapsedTimer>
+#include <QCursor>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -210,6 +213,29 @@ std::vector<std::string> openToolbarContextMenu(Window& window) {
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) titles.push_back(a->text().toStdString());
     return titles;
+}
+
+bool openToolbarOverflow(Window& window) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    QToolBar* bar = top ? top->findChild<QToolBar*>() : nullptr;
+    auto* more = bar ? bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")) : nullptr;
+    if (!more || !more->isVisible()) return false;
+    more->click();
+    // The bar grows to its opened height in an animation.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return true;
+}
+
+void toolbarToldPointerLeft(Window& window, draw::Point locationInWindow) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    QToolBar* bar = top ? top->findChild<QToolBar*>() : nullptr;
+    if (!bar) return;
+    QCursor::setPos(top->mapToGlobal(QPoint(int(locationInWindow.x), int(locationInWindow.y))));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(bar, &leave);
+    QCoreApplication::processEvents();
 }
 
 bool chooseFromOpenPopUpMenu(const std::string& title) {

@@ -90,6 +90,12 @@ double nativeWidgetMinimumWidth(const View& view);
 // A right click on the window's tool bar: the titles of the menu it opens
 // (empty when none opens). The menu stays open for chooseFromOpenPopUpMenu.
 std::vector<std::string> openToolbarContextMenu(Window& window);
+// Opens the window's tool bar overflow (its » button); false without one.
+bool openToolbarOverflow(Window& window);
+// The pointer at that point of the window (top-left origin) as the tool
+// bar is told the pointer left it, as when a drag starts from an item in
+// its open overflow, or the pointer moves off the bar.
+void toolbarToldPointerLeft(Window& window, draw::Point locationInWindow);
 // Chooses the item of that title in the pop-up menu open now; false without one.
 bool chooseFromOpenPopUpMenu(const std::string& title);
 // The check boxes of the dialog of that object name shown now (title,

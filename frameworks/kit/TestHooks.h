@@ -43,6 +43,10 @@ void setAlertResponder(std::function<long(const Alert&)> responder);
 void setShowsAlertBoxes(bool on);
 // The messages of the alert boxes open now.
 std::vector<std::string> shownAlertBoxes();
+// What the open alert box showing message shows beside it: "warning",
+// "critical", "information", "question", "image" (an icon of its own) or
+// "none"; "" when no such box is open.
+std::string shownAlertBoxSymbol(const std::string& message);
 // Whether the open alert box showing message stands over window (is its child window).
 bool isShownAlertBoxOver(const std::string& message, const Window& window);
 // Clicks the button of an open alert box by its title, as the user does.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QIcon>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -247,6 +248,15 @@ public:
             qtbridge::postKeyEventFromQt(k, window_);
             return true;
         }
+        // The bar's opened overflow closes when the pointer leaves the bar.
+        // A drag started on an item in it (a style dragged off the Styles
+        // item) takes the pointer away from the bar while the pointer is
+        // still over it; the overflow stays open, so the drop lands where
+        // the user aims, the item's own slots included.
+        if (e->type() == QEvent::Leave)
+            if (auto* bar = qobject_cast<QToolBar*>(obj);
+                bar && bar->rect().contains(bar->mapFromGlobal(QCursor::pos())))
+                return true;
         return QObject::eventFilter(obj, e);
     }
 

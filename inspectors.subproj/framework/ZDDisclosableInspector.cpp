@@ -114,6 +114,8 @@ std::unique_ptr<kit::View> ZDDisclosableInspector::loadView() {
     return v;
 }
 
+void ZDDisclosableInspector::viewDidLoad() { runUpdate(); }
+
 // ---- what the pane shows
 
 const std::vector<std::shared_ptr<Graphic>>& ZDDisclosableInspector::inspectedGraphics() const {

@@ -159,6 +159,9 @@ public:
 
 protected:
     std::unique_ptr<kit::View> loadView() override;
+    // The first update, so that a pane shown before any inspection shows
+    // what an empty selection shows rather than its nib as drawn.
+    void viewDidLoad() override;
 
 private:
     void resizeTo(draw::Size size);

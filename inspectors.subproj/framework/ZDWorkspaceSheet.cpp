@@ -13,6 +13,7 @@
 #include "kit/TableView.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
+#include "kit/Workspace.h"
 
 namespace ZDWorkspaceSheet {
 
@@ -43,6 +44,9 @@ bool saveCurrentLayoutAs(ZDInspectorRegistry& registry, const std::string& name)
 void runSaveAlert(ZDInspectorRegistry& registry) {
     auto alert = std::make_shared<kit::Alert>();
     alert->setMessageText(fnd::localizedString("Save Workspace"));
+    // A naming prompt warns of nothing: it shows the program's icon.
+    alert->setAlertStyle(kit::AlertStyle::Informational);
+    alert->setIcon(kit::Workspace::applicationIcon(64));
     alert->setInformativeText(fnd::localizedString("The inspector windows, the colour and font panels and the floating "
                                                    "stencil windows are kept under this name."));
     alert->addButtonWithTitle(fnd::localizedString("Save"));

@@ -230,7 +230,7 @@ TEST_F(PaneBaseTest, AnUnknownNibIsLoggedAndThePaneGoesOn) {
     auto grp = group({paneDictionary("A")});
     grp->inspectObjects(setOf({shape()}));
     EXPECT_EQ(log.count("could not load nib TestPane-6 from bundle"), 1u);
-    EXPECT_EQ(pane(*grp, 0)->updateCount(), 1);
+    EXPECT_EQ(pane(*grp, 0)->updateCount(), 2) << "the update as the view loads, then the inspection's";
     EXPECT_EQ(pane(*grp, 0)->contentView(), nullptr);
 }
 

@@ -45,9 +45,10 @@ TEST_F(TabStripTest, AnInspectionReachesTheSelectedAndPinnedTabsOnly) {
                         fnd::Array{fnd::Value("Canvas")}));
     auto s = shape();
     EXPECT_TRUE(t->inspectSet(setOf({s})));
-    EXPECT_EQ(paneOf(*t, "Object")->updateCount(), 1);
+    // Each pane reached updates as its view loads, then for the inspection.
+    EXPECT_EQ(paneOf(*t, "Object")->updateCount(), 2);
     EXPECT_EQ(paneOf(*t, "Type")->updateCount(), 0);
-    EXPECT_EQ(paneOf(*t, "Canvas")->updateCount(), 1) << "pinned";
+    EXPECT_EQ(paneOf(*t, "Canvas")->updateCount(), 2) << "pinned";
     EXPECT_EQ(paneOf(*t, "Object")->lastShown, 1u);
 }
 
@@ -58,15 +59,16 @@ TEST_F(TabStripTest, TheSameObjectsAgainGoNowhereAndATabShownShowsThemAtOnce) {
     EXPECT_TRUE(t->inspectSet(setOf({a, b})));
     EXPECT_FALSE(t->inspectSet(setOf({a, b}))) << "same objects, same order";
     EXPECT_TRUE(t->inspectSet(setOf({b, a}))) << "another order is another inspection";
-    EXPECT_EQ(paneOf(*t, "Object")->updateCount(), 2);
+    // The counts include the one update each pane makes as its view loads.
+    EXPECT_EQ(paneOf(*t, "Object")->updateCount(), 1 + 2);
     EXPECT_EQ(t->groupInspectionCount(), 2u);
     EXPECT_EQ(paneOf(*t, "Type")->updateCount(), 0);
     t->setSelectedTabIdentifiers({"Type"}, {});
-    EXPECT_EQ(paneOf(*t, "Type")->updateCount(), 1);
+    EXPECT_EQ(paneOf(*t, "Type")->updateCount(), 1 + 1);
     EXPECT_EQ(paneOf(*t, "Type")->lastShown, 2u);
     t->setNeedsUpdate();
-    EXPECT_EQ(paneOf(*t, "Type")->updateCount(), 2);
-    EXPECT_EQ(paneOf(*t, "Object")->updateCount(), 2) << "a tab not shown is not refreshed";
+    EXPECT_EQ(paneOf(*t, "Type")->updateCount(), 1 + 2);
+    EXPECT_EQ(paneOf(*t, "Object")->updateCount(), 1 + 2) << "a tab not shown is not refreshed";
 }
 
 TEST_F(TabStripTest, ALayoutNamingAPaneOfAnotherTabMovesItInsteadOfMakingASecond) {

@@ -11,6 +11,7 @@
 #include "kit/QtInputTesting.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
+#include "kit/Workspace.h"
 #include "support/RealLoopSteps.h"
 #include "kit/TextField.h"
 #include "kit/View.h"
@@ -109,6 +110,11 @@ TEST_F(WorkspaceRealLoopTest, SaveWorkspaceStoresTheNameTypedInItsSheet) {
         steps.push_back([&, c] {
             SCOPED_TRACE(c.stored);
             EXPECT_EQ(kit::testing::shownAlertBoxes(), std::vector<std::string>{"Save Workspace"});
+            // A prompt for a name, not a warning: the program's icon beside
+            // it (where the test run finds the icon; never the warning sign).
+            const std::string symbol = kit::testing::shownAlertBoxSymbol("Save Workspace");
+            EXPECT_NE(symbol, "warning");
+            if (kit::Workspace::applicationIcon(64)) EXPECT_EQ(symbol, "image");
             EXPECT_TRUE(kit::qtinput::testing::typeIntoFocusedWidget(c.typed));
         });
         wait();

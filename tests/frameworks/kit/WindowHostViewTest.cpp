@@ -75,4 +75,37 @@ TEST_F(WindowHostViewTest, AHostedTreeInTheBarDrawsAndTakesClicksAndWaitsHiddenW
     }
 }
 
+// The overflow opened on a hosted item that has no room in the bar: a drag
+// started on the item takes the pointer from the bar while it is still over
+// the bar, and the overflow stays open for the drop; the pointer moved off
+// the bar closes it.
+TEST_F(WindowHostViewTest, AnOpenOverflowStaysOpenWhileThePointerIsOverTheBar) {
+    struct Case {
+        const char* what;
+        bool overTheBar;
+        bool staysOpen;
+    };
+    for (const Case c : {Case{"a drag starts on the item", true, true}, Case{"the pointer moves off the bar", false, false}}) {
+        SCOPED_TRACE(c.what);
+        Items items;
+        items.ids = {"One", "Two", "Three", "Hosted"};
+        auto window = std::make_unique<Window>(draw::Rect(100, 100, 260, 300));
+        window->makeKeyAndOrderFront();
+        auto bar = std::make_shared<Toolbar>("Hosting");
+        bar->setDelegate(&items);
+        setWindowToolbar(*window, bar);
+        app->processEvents();
+        ToolbarItem* item = bar->itemWithIdentifier("Hosted");
+        auto* host = item ? dynamic_cast<WindowHostView*>(item->view()) : nullptr;
+        ASSERT_NE(host, nullptr);
+        ASSERT_FALSE(kit::testing::nativeWidgetState(*host).visible);
+        ASSERT_TRUE(qtinput::testing::openToolbarOverflow(*window));
+        ASSERT_TRUE(kit::testing::nativeWidgetState(*host).visible) << "the overflow shows the item";
+        // Over the item's place in the opened bar, or well below the bar.
+        qtinput::testing::toolbarToldPointerLeft(*window, c.overTheBar ? draw::Point{20, 70} : draw::Point{20, 280});
+        EXPECT_EQ(kit::testing::nativeWidgetState(*host).visible, c.staysOpen);
+        setWindowToolbar(*window, nullptr);
+    }
+}
+
 }  // namespace

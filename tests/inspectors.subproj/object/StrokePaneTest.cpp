@@ -4,7 +4,10 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/controls/ZDTextField.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/object/ZDIStroke.h"
+#include "kit/Slider.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Menu.h"
@@ -48,6 +51,30 @@ TEST_F(StrokePaneTest, AStrokeThatDoesNotDrawShowsNoWidthAndGreyColour) {
     }
     EXPECT_TRUE(p->gapColorPopUp->isHidden());
     EXPECT_TRUE(p->swapColorsButton->isHidden());
+}
+
+// A group shown before anything is inspected (a floating inspector at
+// launch, over a new document): its panes show what nothing selected shows,
+// not every control of the nib on top of one another.
+TEST_F(StrokePaneTest, APaneShownBeforeAnyInspectionShowsTheEmptySelection) {
+    fnd::Value pane = fnd::dict({{"class", "ZDIStroke"}, {"identifier", "com.zorvworks.ZorvDravel.TestZDIStroke"}});
+    group_ = ZDContainingInspector::fromDictionary(
+        panetest::groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.object", {pane}), false);
+    ASSERT_NE(group_->containingView(), nullptr);
+    auto* p = dynamic_cast<ZDIStroke*>(group_->inspectors().at(0).get());
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->isViewLoaded());
+    // The plastic row shares its place with the pattern, join and cap row.
+    for (kit::View* v : std::initializer_list<kit::View*>{p->plasticCurveButton, p->plasticCurveSlider,
+                                                          p->plasticAngleSlider, p->plasticAngleTextField})
+        if (v) EXPECT_TRUE(v->isHidden());
+    for (kit::Control* c : std::initializer_list<kit::Control*>{p->lineCapSegmentedControl, p->lineJointSegmentedControl,
+                                                                p->linePatternPopUpButton}) {
+        EXPECT_FALSE(c->isHidden());
+        EXPECT_FALSE(c->isEnabled());
+    }
+    EXPECT_TRUE(p->swapColorsButton->isHidden());
+    EXPECT_FALSE(p->lineWidthTextField->isEnabled());
 }
 
 TEST_F(StrokePaneTest, WithNothingStrokedTheKindPopUpShowsNoEarlierGraphicsKind) {
