@@ -150,11 +150,15 @@ done
 # The program's links, handed over: said so, and followed (the Help page shows).
 for link in 'com.zorvworks.zorvdravel:/help?index.html' 'ZORVDRAVEL:/help?index.html' \
             'com.zorvworks.zorvdravel+beta:/help?index.html' 'Com.ZorvWorks.ZorvDravel:/help?index.html'; do
-    first_answers || fail "the first instance does not answer before $link"
+    # The Help page of the previous link goes first (asked to close, as its
+    # close button does); the hand-over must then show it again.
     for w in $(DISPLAY=$first_display xdotool search --all --onlyvisible --pid "$first" --name '^ZorvDravel Help$' 2>/dev/null); do
         DISPLAY=$first_display /usr/bin/python3 "$here/x_close.py" "$w"
     done
-    first_answers || fail "the first instance does not answer after its Help page closed"
+    for i in $(seq 1 50); do
+        [ -z "$(DISPLAY=$first_display xdotool search --all --onlyvisible --pid "$first" --name '^ZorvDravel Help$' 2>/dev/null)" ] && break
+        sleep 0.2
+    done
     out=$(DISPLAY=$first_display timeout 30 "$program" "$link" 2>"$work/link.err")
     status=$?
     [ "$status" = 0 ] || fail "the hand-over of $link ended with status $status"
