@@ -187,8 +187,8 @@ std::unique_ptr<kit::View> ZDGeneralPreferences::makeControlBox() {
     y += 32;
     addLabel(*view, y, L("Stencils:"));
     auto popUp = std::make_unique<kit::PopUpButton>(draw::Rect(kLeft, y, 260, 26));
-    const char* titles[] = {"In a floating window", "In a floating window, open at start", "In the inspectors",
-                            "In the sidebar"};
+    // Tag n is display mode n.
+    const char* titles[] = {"In a popover", "In a floating window", "In the inspectors", "In the sidebar"};
     for (long tag = 0; tag < 4; ++tag) {
         popUp->addItemWithTitle(L(titles[tag]));
         popUp->lastItem()->setTag(tag);
@@ -259,8 +259,11 @@ void ZDGeneralPreferences::setValueForSender(kit::Object* sender) {
                                                               openTemplateMatrix_->selectedRow() != 0);
         valuesHaveChanged();
     } else if (sender == stencilDisplayPopUp_) {
+        // The application stores the mode and applies it at once (the
+        // stencil windows close or show); without it, only stored.
         if (kit::MenuItem* item = stencilDisplayPopUp_->selectedItem())
-            defaults().setInteger(item->tag(), "StencilBrowserDisplayPreference");
+            if (!kit::Application::shared().sendAction(kit::Selector("changeStencilDisplayPreference:"), nullptr, item))
+                defaults().setInteger(item->tag(), "StencilBrowserDisplayPreference");
         valuesHaveChanged();
     } else {
         ZDPreferencePane::setValueForSender(sender);

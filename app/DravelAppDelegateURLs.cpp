@@ -24,6 +24,7 @@
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
+#include "kit/SingleInstance.h"
 #include "kit/Workspace.h"
 
 namespace {
@@ -87,10 +88,7 @@ bool askWithAlert(const std::string& message, const std::string& informative, co
 void DravelAppDelegate::setRemoteScriptRunner(ScriptRunner runner) { gScriptRunner = std::move(runner); }
 
 bool DravelAppDelegate::isZorvDravelURLScheme(const std::string& scheme) {
-    if (scheme.empty()) return false;
-    const std::string s = lower(scheme), id = lower(BundleIdentifier);
-    if (s == "zorvdravel" || s == "com.zorvworks.zorvdravel" || s == id) return true;
-    return s.rfind(id + "+", 0) == 0;
+    return kit::isApplicationURLScheme(scheme);
 }
 
 bool DravelAppDelegate::handleUnsupportedURL(const std::string& url, fnd::Error* error) {

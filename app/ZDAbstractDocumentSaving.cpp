@@ -203,6 +203,32 @@ void ZDAbstractDocument::saveDocument(kit::Object* sender) {
 }
 
 void ZDAbstractDocument::canCloseDocument(std::function<void(bool shouldClose)> completion) {
+    // A read-only document is never written over: its changes can go to a
+    // new file, or be given up.
+    if (readOnly() && isDocumentEdited() && !fileURL().empty()) {
+        auto alert = std::make_shared<kit::Alert>();
+        std::string message = fnd::localizedString("Do you want to save the changes made to the document \u201c%@\u201d?");
+        if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, displayName());
+        alert->setMessageText(message);
+        alert->setInformativeText(fnd::localizedString(
+            "The document is read-only, so it cannot be saved in place. Save your changes under another name, or they "
+            "will be lost."));
+        alert->addButtonWithTitle(fnd::localizedString("Save As\u2026"));
+        alert->addButtonWithTitle(fnd::localizedString("Cancel"));
+        alert->addButtonWithTitle(fnd::localizedString("Don't Save"));
+        std::weak_ptr<kit::Document> weak = shared_from_this();
+        alert->beginSheetModalForWindow(windowForSheet(), [weak, alert, completion](kit::ModalResponse r) {
+            auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock());
+            if (!doc) return;
+            if (r == kit::AlertFirstButtonReturn)
+                doc->runModalSavePanelForSaveOperation(kit::SaveOperation::SaveAs, [completion](bool didSave) {
+                    if (completion) completion(didSave);
+                });
+            else if (completion)
+                completion(r == kit::AlertThirdButtonReturn);
+        });
+        return;
+    }
     if (!isUntitledResource() || !isDocumentEdited()) {
         kit::Document::canCloseDocument(std::move(completion));
         return;

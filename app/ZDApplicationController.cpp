@@ -158,9 +158,14 @@ public:
 protected:
     void openDocumentForReference(const std::string& path,
                                   std::function<void(kit::Document*, std::optional<fnd::Error>)> completion) override {
+        // Opened without windows: the completion marks the document (read-only)
+        // before its first window is made, so that window starts in that mode.
         documents().openDocumentWithContentsOfURL(
-            path, true, [completion](std::shared_ptr<kit::Document> document, bool, std::optional<fnd::Error> error) {
+            path, false, [completion](std::shared_ptr<kit::Document> document, bool, std::optional<fnd::Error> error) {
                 completion(document.get(), error);
+                if (!document) return;
+                if (document->windowControllers().empty()) document->makeWindowControllers();
+                document->showWindows();
             });
     }
     bool hasTopmostDocument() const override { return documents().topmostDocument() != nullptr; }

@@ -1,10 +1,25 @@
 #include "app/ZDDravelDocument.h"
 
+#include "DravelShapes/TextTag.h"
+#include "DravelShapes/TextTagCatalog.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "ZorvAppKit/ZAColorSpaceManager.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 
 ZDDravelDocument::ZDDravelDocument() : colorSpaceManager_(std::make_unique<ZAColorSpaceManager>()) {}
 ZDDravelDocument::~ZDDravelDocument() = default;
+
+void ZDDravelDocument::setFileURL(std::string path) {
+    const bool changed = path != fileURL();
+    ZDAbstractDocument::setFileURL(std::move(path));
+    if (changed && portfolio() && fnd::RunLoop::isMainThread()) TextTag::notifyOfChangeToTagTypes(TextTagTypeFile, *portfolio());
+}
+
+void ZDDravelDocument::setFileModificationDate(std::optional<fnd::Date> date) {
+    ZDAbstractDocument::setFileModificationDate(date);
+    if (portfolio() && fnd::RunLoop::isMainThread()) TextTag::notifyOfChangeToTagTypes(TextTagTypeFile, *portfolio());
+}
 
 std::shared_ptr<ZDDravelDocument> ZDDravelDocument::makeEmptyDocument(const std::string& type) {
     auto doc = std::make_shared<ZDDravelDocument>();

@@ -60,6 +60,10 @@ public:
     void sendLinkEdit() override;
     // A linked document is named after the link.
     std::string displayName() const override;
+    // A new file name, and each new modification date, redraw the text tags
+    // that show the file's information.
+    void setFileURL(std::string path) override;
+    void setFileModificationDate(std::optional<fnd::Date> date) override;
     // Ends the document's links, then closes.
     void close() override;
     // A linked document with changes sends them and may close at once.

@@ -7,7 +7,7 @@ std::string ZDHandOverMessage(const std::vector<std::string>& handedOver) {
     for (const auto& a : handedOver) {
         if (a == kit::NewWindowOption) newWindow = true;
         else if (a == kit::OpenOption) open = true;
-        else if (a.rfind("zorvdravel:", 0) == 0) links = true;
+        else if (kit::isApplicationURL(a)) links = true;
         else files = true;
     }
     // Each says what the running instance did with what it was given.

@@ -171,6 +171,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     }
     add(*file, "Export\u2026", "export:", "e", Shift);
     add(*file, "Upload Stencil to Kessavale\u2026", "submitToKessavale:");
+    add(*file, "Get More Stencils\u2026", "getMoreStencils:");
     file->addSeparator();
     add(*file, "Page Setup\u2026", "runPageLayout:", "p", Shift);
     add(*file, "Print\u2026", "printDocument:", "p");

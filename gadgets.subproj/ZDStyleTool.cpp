@@ -43,7 +43,7 @@ std::optional<fnd::Value> ZDReadStylePropertyList(kit::Pasteboard& board) {
     if (!data) return std::nullopt;
     auto plist = fnd::readPropertyList(*data);
     if (!plist.ok() || !plist->isDictionary()) {
-        fnd::logf("Error reading style data: %s", plist.ok() ? "not a dictionary" : plist.error().message().c_str());
+        fnd::logf("Data is not a property list: %s", plist.ok() ? "not a dictionary" : plist.error().message().c_str());
         return std::nullopt;
     }
     return *plist;

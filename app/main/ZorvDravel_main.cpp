@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
     bool opensDocuments = false;
     for (const auto& a : arguments)
-        if (!a.empty() && a.rfind("zorvdravel:", 0) != 0) opensDocuments = true;
+        if (!a.empty() && !kit::isApplicationURL(a)) opensDocuments = true;
     controller->setLaunchOpensDocuments(opensDocuments);
 
     int status = app.run(arguments);

@@ -4,6 +4,7 @@
 #include "DravelShapes/NativeFormat.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -549,9 +550,12 @@ bool hasZipMagic(std::string_view bytes) {
 
 fnd::Error nativeDocumentReadError(std::string_view path, std::string_view reason) {
     std::string name = lastPathComponent(path);
+    // The reason alone (an alert's informative text) is a sentence of its own.
+    std::string sentence(reason);
+    if (!sentence.empty()) sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));
+    if (!sentence.empty() && sentence.back() != '.') sentence += '.';
     fnd::Error e(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError,
-                 "The file “" + name + "” could not be opened because " + std::string(reason) + ".",
-                 std::string(reason));
+                 "The file “" + name + "” could not be opened because " + std::string(reason) + ".", sentence);
     return e;
 }
 

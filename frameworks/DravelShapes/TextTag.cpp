@@ -1,5 +1,12 @@
 #include "DravelShapes/TextTag.h"
 
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextTagCatalog.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+
 
 std::string TextTag::tagString(std::string_view name) { return std::string(Open) + std::string(name) + std::string(Close); }
 
@@ -57,4 +64,22 @@ draw::AttributedString TextTag::replacingTags(const draw::AttributedString& text
         out.replaceCharacters(it->range, draw::AttributedString(value, attrs));
     }
     return out;
+}
+
+void TextTag::notifyOfChangeToTagTypes(unsigned tagTypes, const ZDPortfolio& portfolio) {
+    auto showsKind = [tagTypes](const TextArea& area) {
+        for (const TextTag& tag : tagsInString(area.contents().utf16()))
+            if (const TextTagDefinition* d = TextTagDefinition::tagNamed(tag.name); d && (d->tagTypes & tagTypes))
+                return true;
+        return false;
+    };
+    for (const auto* list : {&portfolio.models(), &portfolio.masterModels()})
+        for (const auto& model : *list) {
+            if (!model) continue;
+            for (Graphic* g : model->allGraphics()) {
+                TextArea* area = g->textArea();
+                if (!area || area->contents().empty() || !showsKind(*area)) continue;
+                if (area->refreshTags()) g->didChange(GraphicChangeText);
+            }
+        }
 }

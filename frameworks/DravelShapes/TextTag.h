@@ -14,6 +14,7 @@
 #include "draw/AttributedString.h"
 
 class TextArea;
+class ZDPortfolio;
 
 struct TextTag {
     std::string name;
@@ -40,6 +41,13 @@ struct TextTag {
     // count, layer and graphic name, the graphic's width and height in
     // points, date and time); false for any other.
     static bool modelValue(const TextArea& area, const std::string& name, std::string& value);
+
+    // What tags of those kinds (TextTagType bits) show changed for the
+    // portfolio: every text on its canvases and shared layers that holds
+    // such a tag asks for its values again, and a graphic whose shown text
+    // changed tells its canvas (a change of text), so views and rows draw it
+    // anew. The document is not edited by it.
+    static void notifyOfChangeToTagTypes(unsigned tagTypes, const ZDPortfolio& portfolio);
 
     bool operator==(const TextTag&) const = default;
 };

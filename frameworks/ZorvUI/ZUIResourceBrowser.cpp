@@ -16,6 +16,7 @@
 #include "kit/SegmentedControl.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
+#include "kit/WindowKinds.h"
 
 namespace fs = std::filesystem;
 
@@ -621,6 +622,8 @@ void ZUIResourceBrowserController::buildWindow() {
     const bool styles = mode_ == Mode::TemplateStyleChooser;
     window_ = std::make_unique<kit::Window>(draw::Rect(0, 0, W, H), kit::WindowStyle::Titled | kit::WindowStyle::Closable);
     window_->setTitle(styles ? L("Choose a Diagram Style") : chooser ? L("Choose a Template") : L("Resource Browser"));
+    // A panel: the menu bar stays with the document windows, and it never becomes main.
+    kit::setWindowIsPanel(*window_);
     window_->center();
     kit::View* content = window_->contentView();
     Views& v = *views_;

@@ -206,7 +206,7 @@ void splitArguments(const std::vector<std::string>& arguments, std::vector<std::
                     std::vector<std::string>& urls) {
     for (const auto& a : arguments) {
         if (a.empty()) continue;
-        if (a.rfind("zorvdravel:", 0) == 0) urls.push_back(a);
+        if (isApplicationURL(a)) urls.push_back(a);
         else if (a.rfind("file://", 0) == 0) {
             if (std::string path = fnd::pathOfFileURL(a); !path.empty()) files.push_back(path);
         }

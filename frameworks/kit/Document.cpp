@@ -452,7 +452,7 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
         case SaveOperation::Save:
         case SaveOperation::SaveAs: {
             d_->fileType = type;
-            d_->modified = modificationDateOf(path);
+            setFileModificationDate(modificationDateOf(path));
             removeAutosavedContents();
             updateChangeCount(ChangeCleared);
             setFileURL(path);
@@ -461,7 +461,7 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
         }
         case SaveOperation::SaveTo: break;
         case SaveOperation::AutosaveInPlace:
-            d_->modified = modificationDateOf(path);
+            setFileModificationDate(modificationDateOf(path));
             updateChangeCount(ChangeAutosaved);
             break;
         case SaveOperation::AutosaveElsewhere: {
@@ -638,7 +638,7 @@ fnd::Status Document::revertToContentsOfURL(const std::string& path, const std::
     if (!st) return st;
     d_->undo->removeAllActions();
     d_->fileType = type;
-    d_->modified = modificationDateOf(path);
+    setFileModificationDate(modificationDateOf(path));
     updateChangeCount(ChangeCleared);
     setFileURL(path);
     return {};

@@ -61,7 +61,7 @@ public:
 
     // ---- identity
     const std::string& fileURL() const;  // an absolute path; empty while untitled
-    void setFileURL(std::string path);
+    virtual void setFileURL(std::string path);
     const std::string& fileType() const;  // a type identifier
     void setFileType(std::string type);
     // The file name without its extension; "Untitled", "Untitled 2" ... for
@@ -69,7 +69,7 @@ public:
     // themselves otherwise.
     virtual std::string displayName() const;
     std::optional<fnd::Date> fileModificationDate() const;
-    void setFileModificationDate(std::optional<fnd::Date> date);
+    virtual void setFileModificationDate(std::optional<fnd::Date> date);
     // Where the last autosave elsewhere went (empty when none).
     const std::string& autosavedContentsFileURL() const;
     // A document reopened from an autosaved copy keeps autosaving there.

@@ -318,6 +318,18 @@ public:
     // not be taken for the user's own.
     std::deque<bool> unconfirmedFullScreen_;
 
+    // The native window was destroyed by someone else. The widget gives it
+    // up (a later show makes a new one) and kit hears a close request; a
+    // window kit keeps open (its document asks whether to save) comes back.
+    void nativeWindowDestroyed() {
+        QPointer<TopWidget> self(this);
+        hide();
+        destroy(true, true);
+        window_->impl().qtCloseRequested();
+        if (self && !self->closingFromKit_ && self->window_->isVisible() && !self->window_->isMiniaturized())
+            self->show();
+    }
+
     void setFullScreenFromKit(bool on, bool maximized) {
         expectConfirmation(on);
         settingFullScreen_ = true;
@@ -540,6 +552,22 @@ void ensureQtApplication() {
         QPointer<TopWidget> framed(t);
         callSoon([framed] {
             if (framed && !framed->closingFromKit_) framed->window_->impl().keepOnScreenOnceFramed();
+        });
+    });
+    // A window destroyed from outside (not closed through the window
+    // manager's request, which comes as a close event): the program takes
+    // it as closed, so that it does not count a window nobody can see.
+    x11::watchDestroyedWindows([](unsigned long id) {
+        // Looked up after Qt has read the notice: the widget may have made
+        // a new native window of its own meanwhile, and then it is not this one.
+        callSoon([id] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* t = dynamic_cast<TopWidget*>(w);
+                if (t && !t->closingFromKit_ && t->internalWinId() == WId(id)) {
+                    t->nativeWindowDestroyed();
+                    return;
+                }
+            }
         });
     });
     // Lets the desktop match the windows to the launcher entry (icon, name).

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -42,12 +43,31 @@ QByteArray encode(const std::vector<std::string>& args) {
 
 bool acceptable(const std::string& a) {
     if (a == NewWindowOption || a == OpenOption) return true;
-    if (a.rfind("zorvdravel:", 0) == 0) return true;
+    if (isApplicationURL(a)) return true;
     if (a.rfind("file://", 0) == 0) return true;
     return !a.empty() && a.front() == '/';
 }
 
 }  // namespace
+
+bool isApplicationURLScheme(const std::string& scheme) {
+    std::string s = scheme;
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    static const std::string identifier = "com.zorvworks.zorvdravel";
+    return s == "zorvdravel" || s == identifier || s.rfind(identifier + "+", 0) == 0;
+}
+
+bool isApplicationURL(const std::string& argument) {
+    const std::size_t colon = argument.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    // A scheme is a letter, then letters, digits, "+", "-" or ".".
+    if (!std::isalpha(static_cast<unsigned char>(argument[0]))) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(argument[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return isApplicationURLScheme(argument.substr(0, colon));
+}
 
 std::string singleInstanceSocketPath(const std::string& identifier) {
     if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) {
@@ -97,7 +117,7 @@ std::vector<std::string> argumentsForHandOver(const std::vector<std::string>& ar
             continue;
         }
         if (a.empty() || a.front() == '-') continue;
-        if (a.rfind("zorvdravel:", 0) == 0 || a.rfind("file://", 0) == 0) {
+        if (isApplicationURL(a) || a.rfind("file://", 0) == 0) {
             out.push_back(a);
             continue;
         }

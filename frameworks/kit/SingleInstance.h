@@ -34,6 +34,12 @@ std::string singleInstanceName(const std::string& identifier, const std::string&
 inline constexpr const char* NewWindowOption = "--new-window";
 inline constexpr const char* OpenOption = "--open";
 
+// The program's own URL schemes, in any mix of capitals: "zorvdravel",
+// "com.zorvworks.zorvdravel" and its "com.zorvworks.zorvdravel+suffix" forms.
+bool isApplicationURLScheme(const std::string& scheme);
+// True when argument is a URL ("scheme:...") with one of those schemes.
+bool isApplicationURL(const std::string& argument);
+
 // The files and zorvdravel: URLs of a command line, files made absolute, and
 // the launcher's options; other options and everything else left out.
 std::vector<std::string> argumentsForHandOver(const std::vector<std::string>& arguments);

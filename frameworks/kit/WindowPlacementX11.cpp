@@ -54,6 +54,22 @@ private:
     std::function<void(unsigned long)> framed_;
 };
 
+class DestroyFilter : public QAbstractNativeEventFilter {
+public:
+    explicit DestroyFilter(std::function<void(unsigned long)> destroyed) : destroyed_(std::move(destroyed)) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* e = static_cast<xcb_generic_event_t*>(message);
+        if ((e->response_type & ~0x80) != XCB_DESTROY_NOTIFY) return false;
+        auto* d = reinterpret_cast<xcb_destroy_notify_event_t*>(e);
+        if (d->event == d->window) destroyed_(d->window);  // the window's own notice, not its parent's
+        return false;
+    }
+
+private:
+    std::function<void(unsigned long)> destroyed_;
+};
+
 }  // namespace
 
 bool viewableGeometry(unsigned long window, int& x, int& y, int& width, int& height) {
@@ -88,6 +104,13 @@ void watchFraming(std::function<void(unsigned long)> framed) {
     static FramingFilter* filter = nullptr;
     if (filter || !connection()) return;
     filter = new FramingFilter(std::move(framed));
+    qGuiApp->installNativeEventFilter(filter);
+}
+
+void watchDestroyedWindows(std::function<void(unsigned long)> destroyed) {
+    static DestroyFilter* filter = nullptr;  // as the framing filter: lives for the process
+    if (filter || !connection()) return;
+    filter = new DestroyFilter(std::move(destroyed));
     qGuiApp->installNativeEventFilter(filter);
 }
 

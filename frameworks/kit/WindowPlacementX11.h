@@ -17,4 +17,10 @@ bool viewableGeometry(unsigned long window, int& x, int& y, int& width, int& hei
 // moved, exposed, frame extents set). Installed once; on other platforms nothing.
 void watchFraming(std::function<void(unsigned long window)> framed);
 
+// Calls destroyed with the X window when one of the program's top-level
+// windows was destroyed by someone else (a tool that closes windows by
+// destroying them): Qt itself is not told. Installed once; on other
+// platforms nothing.
+void watchDestroyedWindows(std::function<void(unsigned long window)> destroyed);
+
 }  // namespace kit::x11

@@ -9,11 +9,13 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/TextTag.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/ZDDocumentTextTags.h"
 #include "app/ZDDravelDocument.h"
 #include "foundation/FileTypes.h"
+#include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
 #include "kit/DocumentController.h"
 
@@ -72,6 +74,44 @@ TEST_F(DocumentTextTags, TagsOnlyTheDocumentKnowsShowItsNamePathAndDate) {
     // The model's own tags still answer beside the document's.
     TextArea* count = addText(*doc, TextTag::tagString("Canvas Count"));
     EXPECT_EQ(count->contentsWithTagsResolved().string(), "1");
+}
+
+// Save As gives the document a new file: the file tags already drawn show it
+// at once (their canvas hears of the change), not at the next redraw. The
+// same file again changes nothing; each new modification date is shown.
+TEST_F(DocumentTextTags, FileTagsShowANewFileNameAndDateAtOnce) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    controller.addDocument(doc);
+    TextArea* name = addText(*doc, TextTag::tagString("Document Name") + " " + TextTag::tagString("File Path"));
+    TextArea* date = addText(*doc, TextTag::tagString("Modification Date"));
+    TextArea* other = addText(*doc, TextTag::tagString("Canvas Count"));
+    // Drawn once: what they show is kept.
+    for (TextArea* t : {name, date, other}) t->refreshTags();
+    EXPECT_EQ(name->displayedContents().string(), doc->displayName() + " " + TextTag::tagString("File Path"));
+
+    ZDModel* canvas = doc->portfolio()->models().front().get();
+    int told = 0;
+    fnd::ObserverToken token = fnd::NotificationCenter::defaultCenter().addObserver(
+        GraphicsDidChangeNotification, nullptr, [&](const fnd::Notification& n) {
+            if (GraphicsDidChangeNotificationAffectsModel(n, canvas)) ++told;
+        });
+    const fs::path path = home.root() / "Site Plan.dravel";
+    doc->setFileURL(path.string());
+    EXPECT_EQ(name->displayedContents().string(), "Site Plan " + path.string());
+    EXPECT_GT(told, 0) << "the canvas was not told";
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    told = 0;
+    doc->setFileURL(path.string());
+    EXPECT_EQ(told, 0) << "the same file refreshed the tags";
+
+    doc->setFileModificationDate(fnd::Date::fromUnixTime(1700000000));
+    const std::string first = date->displayedContents().string();
+    EXPECT_EQ(first.find("<%"), std::string::npos) << first;
+    doc->setFileModificationDate(fnd::Date::fromUnixTime(1800000000));
+    EXPECT_NE(date->displayedContents().string(), first);
+    EXPECT_EQ(other->displayedContents().string(), "1");
+    EXPECT_FALSE(doc->isDocumentEdited());
 }
 
 TEST_F(DocumentTextTags, AnUntitledDocumentHasANameButNoPathAndWorkersGetNothing) {

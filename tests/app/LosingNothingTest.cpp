@@ -334,6 +334,53 @@ TEST_F(LosingNothingTest, ClosingAnEditedDrawingAsksSaveDontSaveOrCancel) {
     }
 }
 
+// A read-only document (the Keyboard Shortcuts card) is never written over
+// from the close question: it offers Save As instead of Save, and neither a
+// cancelled Save As nor Don't Save touches the file.
+TEST_F(LosingNothingTest, ClosingAnEditedReadOnlyDocumentNeverSavesInPlace) {
+    struct Case {
+        long answer;
+        std::optional<std::string> saveAs;  // the Save As panel's answer
+        bool closes;
+        int copyOnDisk;  // graphics in the copy, -1 for no copy
+    };
+    const fs::path copy = home.root() / "Copy.dravel";
+    const Case cases[] = {{kit::AlertFirstButtonReturn, std::nullopt, false, -1},   // Save As, then cancelled
+                          {kit::AlertFirstButtonReturn, copy.string(), true, 2},     // Save As a new file
+                          {kit::AlertSecondButtonReturn, std::nullopt, false, -1},  // Cancel
+                          {kit::AlertThirdButtonReturn, std::nullopt, true, -1}};   // Don't Save
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        fs::remove(copy);
+        const fs::path path = home.root() / "Reference.dravel";
+        writeSample(path, 3, 1);
+        auto doc = openDrawing(path);
+        doc->setReadOnly(true);
+        addRectangle(*doc, 1);
+        ASSERT_TRUE(doc->isDocumentEdited());
+        std::vector<std::string> buttons;
+        kit::testing::setAlertResponder([&](const kit::Alert& alert) -> long {
+            buttons = alert.buttonTitles();
+            return c.answer;
+        });
+        bool panelShown = false;
+        kit::testing::setSavePanelResponder([&](const kit::SavePanel&) {
+            panelShown = true;
+            return c.saveAs;
+        });
+        std::optional<bool> mayClose;
+        doc->canCloseDocument([&](bool ok) { mayClose = ok; });
+        kit::Application::shared().processEvents();
+        kit::testing::setSavePanelResponder(nullptr);
+        kit::testing::setAlertResponder(nullptr);
+        EXPECT_EQ(buttons, (std::vector<std::string>{"Save As\u2026", "Cancel", "Don't Save"}));
+        EXPECT_EQ(panelShown, c.answer == kit::AlertFirstButtonReturn);
+        EXPECT_EQ(mayClose, std::optional<bool>(c.closes));
+        EXPECT_EQ(graphicsOnDisk(path), 1) << "the read-only file was written";
+        EXPECT_EQ(fs::exists(copy) ? graphicsOnDisk(copy) : -1, c.copyOnDisk);
+    }
+}
+
 TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
     const fs::path path = home.root() / "Toggles.dravel";
     writeSample(path, 3, 1);

@@ -6,7 +6,10 @@
 #  - a second launch on the same display hands its file over, says so on
 #    stdout, ends with 0, and the file opens in the first instance;
 #  - the launcher's actions --new-window and --open, handed over, open a new
-#    drawing window and the Open dialog in the first instance.
+#    drawing window and the Open dialog in the first instance;
+#  - the program's links in every scheme it answers ("zorvdravel:",
+#    "com.zorvworks.zorvdravel:" and its "+suffix" forms, in any case) are
+#    followed, on the first launch and handed over, and never taken for files.
 # A hand-over is sent once the first instance has handled what it was given
 # before (it answers a ping from its event loop), and what it should open is
 # looked for once it has handled the hand-over: no step waits for a time.
@@ -72,6 +75,25 @@ if [ -n "$(windows_on "$first_display" | grep -v -i openbox)" ]; then
     fail "the information options opened windows: $(windows_on "$first_display")"
 fi
 
+# A link as the first launch's only argument: its Help page opens, no
+# document alert; Ctrl+Q ends that launch again.
+for link in 'com.zorvworks.zorvdravel:/help?index.html' 'ZORVDRAVEL:/help?index.html'; do
+    DISPLAY=$first_display "$program" "$link" >"$work/link.log" 2>&1 &
+    linked=$!
+    pids+=($linked)
+    if ! window_on "$first_display" "$linked" '^ZorvDravel Help$'; then
+        fail "the first launch with $link showed no Help page: $(windows_on "$first_display")"
+        tail -20 "$work/link.log"
+    fi
+    if DISPLAY=$first_display xdotool search --all --onlyvisible --pid "$linked" --name . 2>/dev/null |
+        while read -r w; do DISPLAY=$first_display xdotool getwindowname "$w"; done | grep -qi 'could not\|alert'; then
+        fail "the first launch with $link showed an alert"
+    fi
+    grep -q 'could not be opened' "$work/link.log" && fail "the first launch took $link for a file"
+    kill "$linked" 2>/dev/null
+    wait "$linked" 2>/dev/null
+done
+
 DISPLAY=$first_display "$program" >"$work/first.log" 2>&1 &
 first=$!
 pids+=($first)
@@ -125,10 +147,30 @@ for action in --new-window --open; do
     [ "$action" = --open ] && DISPLAY=$first_display xdotool key Escape
 done
 
+# The program's links, handed over: said so, and followed (the Help page shows).
+for link in 'com.zorvworks.zorvdravel:/help?index.html' 'ZORVDRAVEL:/help?index.html' \
+            'com.zorvworks.zorvdravel+beta:/help?index.html' 'Com.ZorvWorks.ZorvDravel:/help?index.html'; do
+    # The Help page of the previous link goes first (asked to close, as its
+    # close button does); the hand-over must then show it again.
+    for w in $(DISPLAY=$first_display xdotool search --all --onlyvisible --pid "$first" --name '^ZorvDravel Help$' 2>/dev/null); do
+        DISPLAY=$first_display /usr/bin/python3 "$here/x_close.py" "$w"
+    done
+    for i in $(seq 1 50); do
+        [ -z "$(DISPLAY=$first_display xdotool search --all --onlyvisible --pid "$first" --name '^ZorvDravel Help$' 2>/dev/null)" ] && break
+        sleep 0.2
+    done
+    out=$(DISPLAY=$first_display timeout 30 "$program" "$link" 2>"$work/link.err")
+    status=$?
+    [ "$status" = 0 ] || fail "the hand-over of $link ended with status $status"
+    [ "$out" = 'ZorvDravel is already running on this display; the links were followed there.' ] ||
+        fail "the hand-over of $link said \"$out\""
+    window_on "$first_display" "$first" '^ZorvDravel Help$' || fail "the handed-over $link showed no Help page"
+done
+
 if [ "$failed" != 0 ]; then
     echo "---- first instance"; tail -n 40 "$work/first.log"
     echo "---- second instance"; tail -n 20 "$work/second.log"
     exit 1
 fi
-echo "--help and --version print and end; one instance per display; a hand-over says so and opens there; the launcher actions open there"
+echo "--help and --version print and end; one instance per display; a hand-over says so and opens there; the launcher actions open there; the program's links are followed in every scheme and case"
 exit 0

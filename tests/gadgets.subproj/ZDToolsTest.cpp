@@ -613,7 +613,7 @@ TEST(StylePasteboard, AStyleGoesBothWaysAndDataThatIsNoPropertyListIsLoggedAndSk
         board.setData(junk, GraphicStyleType);
         fnd::LogCapture log;
         EXPECT_FALSE(ZDReadStylePropertyList(board)) << junk;
-        EXPECT_TRUE(log.contains("Error reading style data")) << junk;
+        EXPECT_TRUE(log.contains("Data is not a property list: ")) << junk;
     }
 }
 

@@ -579,9 +579,9 @@ class Driver:
             {"t": "menu", "path": ["ZorvDravel", "Preferences…"]},
             {"t": "click", "win": "active", "el": {"role": "check box", "name": "General", "n": 0}, "at": [0.5, 0.5]},
             {"t": "popup", "win": "active", "el": {"role": "combo box", "name": "Stencils", "n": 0},
-             "item": "In a floating window, open at start"},
+             "item": "In a floating window"},
+            # The choice shows the floating stencil browser at once.
             {"t": "close", "win": "active"},
-            {"t": "menu", "path": ["Window", "Stencils"]},
         ],
         "floating inspector": [
             {"t": "menu", "path": ["Window", "Inspectors", "    Floating"]},

@@ -341,7 +341,7 @@ TEST_F(SidebarStyleDropTest, ALockedGraphicACanvasWithoutBackgroundAndJunkDataAr
     fnd::LogCapture log;
     EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(g2, 0.5), junk, kit::DragOperationEvery),
               kit::DragOperationNone);
-    EXPECT_TRUE(log.contains("Error reading style data"));
+    EXPECT_TRUE(log.contains("Data is not a property list: "));
     EXPECT_EQ(fillOf(g1), draw::Color::redColor());
     EXPECT_EQ(fillOf(g2), draw::Color::redColor());
     EXPECT_FALSE(doc->undoManager()->canUndo());

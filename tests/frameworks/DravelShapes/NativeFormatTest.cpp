@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -188,6 +189,10 @@ TEST(NativeFormat, DamagedFilesGiveClearErrors) {
         auto st = readPortfolio(p, path);
         ASSERT_FALSE(st);
         EXPECT_EQ(st.error().localizedDescription, std::string("The file “x.dravel” could not be opened because ") + r.reason + ".");
+        // Shown alone under the alert's message: a sentence.
+        std::string sentence = r.reason;
+        sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));
+        EXPECT_EQ(st.error().failureReason, sentence + ".");
         EXPECT_EQ(st.error().code, fnd::FileReadCorruptFileError);
     }
 }

@@ -576,7 +576,7 @@ TEST_F(SelectionGridDragTest, AStyleIsRefusedByABinOfGroupsOrOfLockedGraphicsAnd
     for (int column : {0, 1, 2})
         kit::testing::simulateDrop(*wc->window(), wellPoint(column), junk, kit::DragOperationCopy);
     EXPECT_EQ(fillOf(open[0]), draw::Color::yellowColor());
-    EXPECT_TRUE(log.contains("Error reading style data"));
+    EXPECT_TRUE(log.contains("Data is not a property list: "));
     EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 
