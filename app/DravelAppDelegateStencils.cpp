@@ -111,10 +111,11 @@ void DravelAppDelegate::changeStencilDisplayPreference(kit::Object* sender) {
 }
 
 void DravelAppDelegate::showStencils(kit::Object*) {
+    // A document shown in several windows shows the stencils in the window
+    // the user pressed Stencils in, not in the document's first one.
     kit::Document* doc = kit::DocumentController::shared().currentDocument();
-    DravelWindowController* controller =
-        doc && !doc->windowControllers().empty() ? dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get())
-                                                 : nullptr;
+    DravelWindowController* controller = doc ? ZDDocumentController::mainWindowController() : nullptr;
+    if (controller && controller->document() != doc) controller = nullptr;
     if (!controller) {
         NOTREACHED();
         return;
