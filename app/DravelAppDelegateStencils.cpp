@@ -114,8 +114,13 @@ void DravelAppDelegate::showStencils(kit::Object*) {
     // A document shown in several windows shows the stencils in the window
     // the user pressed Stencils in, not in the document's first one.
     kit::Document* doc = kit::DocumentController::shared().currentDocument();
-    DravelWindowController* controller = doc ? ZDDocumentController::mainWindowController() : nullptr;
-    if (controller && controller->document() != doc) controller = nullptr;
+    DravelWindowController* controller = nullptr;
+    if (doc && kit::Application::exists())
+        if (kit::Window* main = kit::Application::shared().mainWindow())
+            if (auto* dwc = dynamic_cast<DravelWindowController*>(main->windowController()); dwc && dwc->document() == doc)
+                controller = dwc;
+    if (doc && !controller && !doc->windowControllers().empty())
+        controller = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
     if (!controller) {
         NOTREACHED();
         return;
