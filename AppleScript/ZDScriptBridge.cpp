@@ -3154,9 +3154,8 @@ KeyTable windowKeys() {
     t["zoom"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDScriptWindow>().zoom()); },
                  [](Invocation& inv) {
                      const double z = inv.value.toNumber();
-                     if (!checkPositive(inv, z, "The zoom must be greater than 0.", zjs::BadArgumentError))
-                         return JSValue();
-                     inv.receiver<ZDScriptWindow>().setZoom(z);
+                     if (std::string error = inv.receiver<ZDScriptWindow>().setZoom(z); !error.empty())
+                         inv.fail(zjs::ZoomOutOfRangeError, error);
                      return JSValue();
                  }};
     t["canvas"] = {[](Invocation& inv) { return canvasValue(inv.receiver<ZDScriptWindow>().canvas().get()); },

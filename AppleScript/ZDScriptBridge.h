@@ -30,8 +30,11 @@ class ZDPortfolio;
 class ZDScriptWindow {
 public:
     virtual ~ZDScriptWindow() = default;
+    // The zoom level of the canvas shown (1 is actual size).
     virtual double zoom() const = 0;
-    virtual void setZoom(double zoom) = 0;
+    // No zoom is actual size. Answers the message a value out of range fails
+    // the script with (empty when it is in range).
+    virtual std::string setZoom(std::optional<double> zoom) = 0;
     virtual std::shared_ptr<ZDModel> canvas() const = 0;
     // False when the window cannot show the canvas (one of another document).
     virtual bool setCanvas(const std::shared_ptr<ZDModel>& canvas) = 0;

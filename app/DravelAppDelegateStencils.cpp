@@ -111,10 +111,16 @@ void DravelAppDelegate::changeStencilDisplayPreference(kit::Object* sender) {
 }
 
 void DravelAppDelegate::showStencils(kit::Object*) {
+    // A document shown in several windows shows the stencils in the window
+    // the user pressed Stencils in, not in the document's first one.
     kit::Document* doc = kit::DocumentController::shared().currentDocument();
-    DravelWindowController* controller =
-        doc && !doc->windowControllers().empty() ? dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get())
-                                                 : nullptr;
+    DravelWindowController* controller = nullptr;
+    if (doc && kit::Application::exists())
+        if (kit::Window* main = kit::Application::shared().mainWindow())
+            if (auto* dwc = dynamic_cast<DravelWindowController*>(main->windowController()); dwc && dwc->document() == doc)
+                controller = dwc;
+    if (doc && !controller && !doc->windowControllers().empty())
+        controller = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
     if (!controller) {
         NOTREACHED();
         return;

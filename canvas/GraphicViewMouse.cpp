@@ -201,6 +201,13 @@ void GraphicView::keyDown(const kit::Event& e) {
         cancelOperation(nullptr);
         return;
     }
+    // Page Up and Page Down, Home and End page through the canvases: they go
+    // up the responder chain as commands, to whoever answers them.
+    if (c == kit::FunctionKey::PageUp || c == kit::FunctionKey::PageDown || c == kit::FunctionKey::Home ||
+        c == kit::FunctionKey::End) {
+        interpretKeyEvents(e);
+        return;
+    }
     kit::View::keyDown(e);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdio>
 
+#include <algorithm>
 #include <any>
 #include <map>
 
@@ -31,6 +32,8 @@
 #include "kit/Menu.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/GraphicViewController.h"
+#include "foundation/Value.h"
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Strings.h"
 #include "kit/Alert.h"
@@ -292,14 +295,23 @@ class DravelScriptWindow : public ZDScriptWindow {
 public:
     explicit DravelScriptWindow(DravelWindowController* wc) : wc_(wc) {}
     DravelWindowController* controller() const { return isOpenWindowController(wc_) ? wc_ : nullptr; }
+    // The canvas area keeps the zoom: the view model's level for the
+    // current canvas, shown by the zoom box and the canvas view alike.
     double zoom() const override {
         auto* wc = controller();
-        GraphicView* gv = wc && wc->isWindowLoaded() ? wc->graphicView() : nullptr;
-        return gv ? gv->zoom() : 0.0;
+        GraphicViewController* gvc = wc && wc->isWindowLoaded() ? wc->graphicViewController() : nullptr;
+        return gvc ? gvc->zoomValue() : 0.0;
     }
-    void setZoom(double zoom) override {
+    std::string setZoom(std::optional<double> zoom) override {
         auto* wc = controller();
-        if (GraphicView* gv = wc && wc->isWindowLoaded() ? wc->graphicView() : nullptr) gv->setZoom(zoom);
+        GraphicViewController* gvc = wc && wc->isWindowLoaded() ? wc->graphicViewController() : nullptr;
+        if (!gvc) return {};
+        std::string error = gvc->setZoomValue(zoom ? fnd::Value(*zoom) : fnd::Value());
+        // The script sees its zoom at once: the canvas view shows the level
+        // now stored (within the range it can show).
+        if (GraphicView* gv = wc->graphicView(); gv && wc->viewModel())
+            gv->setZoom(std::max(wc->viewModel()->zoomLevel(), static_cast<double>(ZDMinZoom)));
+        return error;
     }
     std::shared_ptr<ZDModel> canvas() const override {
         auto* wc = controller();

@@ -18,6 +18,7 @@ enum : long {
     NotAListError = -10001,      // a command's direct parameter or item of the wrong kind
     CommandFailedError = -10024, // the command cannot be carried out with these values
     ObjectGoneError = -1728,     // the object no longer exists
+    ZoomOutOfRangeError = -15279, // a window's zoom beyond what the canvas view shows
 };
 
 struct ErrorContext {

@@ -815,6 +815,28 @@ void setWidgetTitle(void* widget, const std::string& title, bool edited) {
     top(widget)->setWindowTitle(QString::fromStdString(title) + "[*]");
     top(widget)->setWindowModified(edited);
 }
+// A window that cannot change its size offers no maximize: the window
+// manager draws no maximize button for it (Qt writes the flags into the
+// Motif hints). A window that can grow again gets the usual buttons back.
+static const char* const NoMaximizeProperty = "kitNoMaximize";
+static void offerMaximizeOnlyWhenItCanGrow(TopWidget* t) {
+    const Qt::WindowFlags now = t->windowFlags();
+    if ((now & Qt::WindowType_Mask) != Qt::Window) return;
+    const QSize min = t->content_->minimumSize(), max = t->content_->maximumSize();
+    const bool fixed = max.width() < QWIDGETSIZE_MAX && max.height() < QWIDGETSIZE_MAX && min == max;
+    const bool held = t->property(NoMaximizeProperty).toBool();
+    if (fixed == held) return;
+    const Qt::WindowFlags buttons = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    const Qt::WindowFlags next = fixed ? ((now | buttons) & ~Qt::WindowFlags(Qt::WindowMaximizeButtonHint))
+                                       : (now & ~buttons);
+    t->setProperty(NoMaximizeProperty, fixed);
+    if (next == now) return;
+    // New flags hide a shown window: it is shown again.
+    const bool shown = t->isVisible();
+    t->setWindowFlags(next);
+    if (shown) t->show();
+}
 void setWidgetMinimumSize(void* widget, int width, int height) {
     TopWidget* t = top(widget);
     if (t->content_->minimumSize() == QSize(width, height)) return;
@@ -822,11 +844,13 @@ void setWidgetMinimumSize(void* widget, int width, int height) {
     // The window's own minimum follows at once (a smaller frame set next
     // would otherwise be held to the old one).
     if (t->layout()) t->layout()->activate();
+    offerMaximizeOnlyWhenItCanGrow(t);
 }
 void setWidgetMaximumSize(void* widget, int width, int height) {
     TopWidget* t = top(widget);
     t->content_->setMaximumSize(width > 0 ? width : QWIDGETSIZE_MAX, height > 0 ? height : QWIDGETSIZE_MAX);
     holdTopToContentMaximum(t);
+    offerMaximizeOnlyWhenItCanGrow(t);
 }
 void setWidgetFloating(void* widget, bool floating) {
     TopWidget* t = top(widget);

@@ -19,8 +19,10 @@
 #include "app/ZDDocumentController.h"
 #include "app/ZDMainMenu.h"
 #include "control.subproj/DravelViewModel.h"
+#include "sidebar/ZDCanvasController.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/Color.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
@@ -104,6 +106,56 @@ TEST(SecondWindowCommandsTest, StyleCommandsActOnTheSelectionOfTheWindowInUse) {
     choose("pasteGraphicStyle:");
     EXPECT_EQ(fillOf(shapes[1]), red);
 
+    for (const auto& d : std::vector<std::shared_ptr<kit::Document>>(documents.documents())) d->close();
+    app.setMainMenu(nullptr);
+    app.setDelegate(previous);
+}
+
+TEST(SecondWindowCommandsTest, StencilsShowInTheWindowTheUserPressedItIn) {
+    apptest::TempHome home;
+    kit::Application& app = kit::Application::shared();
+    DravelWindowController::registerStoryboardController();
+    auto controller = ZDMakeApplicationController();
+    kit::ApplicationDelegate* previous = app.delegate();
+    app.setDelegate(controller.get());
+    auto bar = ZDMakeMainMenu(*controller);
+    app.setMainMenu(bar);
+    auto& documents = *ZDDocumentController::sharedController();
+    auto choose = [&](const char* action) {
+        auto item = menuItemWithAction(*bar, action);
+        ASSERT_TRUE(item) << action;
+        app.sendAction(item->action(), item->target(), item.get());
+    };
+    // Stencils in the canvas sidebar: the window they show in is plain to see.
+    fnd::UserDefaults::standardUserDefaults().setInteger(StencilBrowserDisplayPreference, 3);
+
+    controller->newDocumentFromTemplate(controller->defaultTemplateWithFallbackIfMissing(true));
+    ASSERT_EQ(documents.documents().size(), 1u);
+    auto* doc = dynamic_cast<ZDAbstractDocument*>(documents.documents().back().get());
+    ASSERT_TRUE(doc);
+    auto* first = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+    ASSERT_TRUE(first && first->window());
+    first->window()->makeKeyAndOrderFront();
+    choose("newEditorWindow:");
+    ASSERT_EQ(doc->windowControllers().size(), 2u);
+    auto* second = dynamic_cast<DravelWindowController*>(doc->windowControllers().back().get());
+    ASSERT_TRUE(second && second->window() && second->canvasController() && first->canvasController());
+    const long firstList = first->canvasController()->viewType();
+    ASSERT_NE(firstList, 4);
+    ASSERT_NE(second->canvasController()->viewType(), 4);
+
+    second->window()->makeKeyAndOrderFront();
+    ASSERT_EQ(app.mainWindow(), second->window());
+    choose("showStencils:");
+    EXPECT_EQ(second->canvasController()->viewType(), 4) << "the window Stencils was pressed in shows no stencils";
+    EXPECT_TRUE(second->isShowingOutlineSidebar());
+    EXPECT_EQ(first->canvasController()->viewType(), firstList) << "the stencils went to the document's other window";
+
+    first->window()->makeKeyAndOrderFront();
+    choose("showStencils:");
+    EXPECT_EQ(first->canvasController()->viewType(), 4);
+
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(StencilBrowserDisplayPreference);
     for (const auto& d : std::vector<std::shared_ptr<kit::Document>>(documents.documents())) d->close();
     app.setMainMenu(nullptr);
     app.setDelegate(previous);

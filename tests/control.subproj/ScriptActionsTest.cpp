@@ -275,6 +275,25 @@ TEST_F(ScriptActionsTest, ScriptsDriveTheDocumentsWindow) {
     EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), 2.0);
     EXPECT_EQ(run("w.zoom"), kit::JSValue(2.0));
     EXPECT_FALSE(env->context()->evaluate("w.zoom = 0").ok());
+    // The zoom is the window's: the zoom box and the stored window information follow it.
+    EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevel(), 2.0);
+    // Out of range: the script is told why, with the window's range.
+    struct Case {
+        const char* value;
+        double zoomAfter;
+    };
+    for (const Case& c : {Case{"0", 2.0}, Case{"-1", 2.0}, Case{"2e9", 0}}) {
+        wc->viewModel()->setZoomLevel(2.0);
+        EXPECT_EQ(run(std::string("try { w.zoom = ") + c.value + "; 'no error' } catch (e) { e.number + ' ' + e.message }").toString(),
+                  "-15279 Zoom value is out of range (0.05 ... 64)")
+            << c.value;
+        // A refused zoom leaves the window's; a huge one is kept, shown at the largest.
+        if (c.zoomAfter > 0) EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevel(), c.zoomAfter) << c.value;
+    }
+    EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), 64.0) << "the canvas view shows a huge zoom at its largest";
+    run("w.zoom = 0.5");
+    EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), 0.5);
+    EXPECT_EQ(run("w.zoom"), kit::JSValue(0.5));
     // Selecting replaces the selection unless it extends it.
     env->context()->engine().setGlobal("a", env->context()->scriptObjectForGraphic(a));
     env->context()->engine().setGlobal("b", env->context()->scriptObjectForGraphic(b));

@@ -7,6 +7,8 @@
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/selection/ZDSelectionViewController.h"
 #include "kit/PopUpButton.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
 
 using namespace controltest;
 
@@ -57,6 +59,44 @@ TEST_F(ViewTogglesTest, PagingCommandsSwitchCanvases) {
     EXPECT_EQ(wc->currentModel(), doc->canvas(2));
     wc->scrollToBeginningOfDocument(nullptr);
     EXPECT_EQ(wc->currentModel(), doc->canvas(0));
+}
+
+// The keys themselves, pressed in the canvas, page through the canvases.
+TEST_F(ViewTogglesTest, PagingKeysInTheCanvasSwitchCanvases) {
+    DravelWindowController* wc = open(3);
+    wc->window()->orderFront();
+    wc->window()->makeKeyWindow();
+    wc->window()->display();
+    GraphicView* view = wc->graphicView();
+    ASSERT_NE(view, nullptr);
+    wc->window()->makeFirstResponder(view);
+    kit::Application& app = kit::Application::shared();
+    auto settle = [&] {
+        for (int i = 0; i < 100 && (app.queuedEventCount() > 0 || i < 2); ++i) app.runFor(0.05);
+    };
+    auto press = [&](char32_t key) {
+        // The function key's character in UTF-8 (three bytes).
+        std::string k;
+        k += char(0xE0 | (key >> 12));
+        k += char(0x80 | ((key >> 6) & 0x3F));
+        k += char(0x80 | (key & 0x3F));
+        app.postEvent(kit::Event::key(kit::EventType::KeyDown, k, k, 0, 0, false, wc->window()));
+        app.postEvent(kit::Event::key(kit::EventType::KeyUp, k, k, 0, 0, false, wc->window()));
+        settle();
+    };
+    settle();
+    ASSERT_EQ(wc->currentModel(), doc->canvas(0));
+    struct Case {
+        char32_t key;
+        int canvas;
+    };
+    for (const Case& c : {Case{kit::FunctionKey::End, 2}, Case{kit::FunctionKey::PageUp, 1},
+                          Case{kit::FunctionKey::PageDown, 2}, Case{kit::FunctionKey::Home, 0},
+                          Case{kit::FunctionKey::PageDown, 1}}) {
+        if (wc->window()->firstResponder() != wc->graphicView()) wc->window()->makeFirstResponder(wc->graphicView());
+        press(c.key);
+        EXPECT_EQ(wc->currentModel(), doc->canvas(c.canvas)) << "key " << std::hex << unsigned(c.key);
+    }
 }
 
 TEST_F(ViewTogglesTest, NewEditorWindowStartsFromThisWindowsInformationCascaded) {

@@ -153,6 +153,53 @@ TEST_F(FloatingWindowOnX, AWindowOfFixedWidthKeepsItWhenTheWindowManagerResizesI
     EXPECT_EQ(free.frame().size.width, 500);
 }
 
+// The Motif hints' functions and decorations of a client (MWM_FUNC_MAXIMIZE
+// 0x10, MWM_DECOR_MAXIMIZE 0x40): what the window manager offers and draws.
+TEST_F(FloatingWindowOnX, AWindowOfFixedSizeOffersNoMaximize) {
+    auto maximize = [](unsigned long id) {
+        // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x3e, 0x7e, 0x0, 0x0"
+        const std::string text = shell("xprop -id " + std::to_string(id) + " _MOTIF_WM_HINTS");
+        const std::size_t eq = text.find('=');
+        std::vector<long> v;
+        if (eq != std::string::npos) {
+            std::istringstream in(text.substr(eq + 1));
+            std::string item;
+            while (std::getline(in, item, ',')) v.push_back(std::strtol(item.c_str(), nullptr, 16));
+        }
+        // No hints at all: the window manager offers everything.
+        if (v.size() < 3) return std::make_pair(true, true);
+        const bool functionsGiven = v[0] & 1, decorationsGiven = v[0] & 2;
+        // Bit 1 ("all") turns the list round: all but those given.
+        auto offers = [](long bits, long bit) { return (bits & 1) ? !(bits & bit) : bool(bits & bit); };
+        return std::make_pair(!functionsGiven || offers(v[1], 0x10), !decorationsGiven || offers(v[2], 0x40));
+    };
+    Window fixed(draw::Rect(200, 200, 400, 300), WindowStyle::Standard);
+    fixed.setTitle("Fixed size window");
+    fixed.setContentMinSize({400, 300});
+    fixed.setContentMaxSize({400, 300});
+    fixed.orderFront(nullptr);
+    settle();
+    const unsigned long id = windowTitled("Fixed size window");
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(maximize(id), std::make_pair(false, false)) << shell("xprop -id " + std::to_string(id) + " _MOTIF_WM_HINTS");
+    EXPECT_TRUE(fixed.isVisible());
+    EXPECT_NE(shell("xprop -id " + std::to_string(id) + " _NET_WM_ALLOWED_ACTIONS").find("_NET_WM_ACTION_CLOSE"),
+              std::string::npos) << "it can still be closed";
+
+    // One that can grow offers it, and so does the fixed one once it may grow.
+    Window free(draw::Rect(700, 200, 400, 300), WindowStyle::Standard);
+    free.setTitle("Growing window");
+    free.setContentMinSize({200, 100});
+    free.orderFront(nullptr);
+    settle();
+    const unsigned long other = windowTitled("Growing window");
+    ASSERT_NE(other, 0u);
+    EXPECT_EQ(maximize(other), std::make_pair(true, true));
+    fixed.setContentMaxSize({0, 0});
+    settle();
+    EXPECT_EQ(maximize(windowTitled("Fixed size window")), std::make_pair(true, true));
+}
+
 // Where a panel's client area really is (X coordinates, top-left origin),
 // and the rectangle of its frame, the window manager's border included.
 struct PlacedOnX {
