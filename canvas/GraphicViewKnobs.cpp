@@ -207,10 +207,44 @@ bool dragBegins() {
 
 }  // namespace
 
+namespace {
+
+// The document gathers the changes of one knob drag and tells them when it
+// ends, instead of at every step (a drag that is already gathering, a
+// rotation's, is left to its own end).
+class AccumulatingChanges {
+public:
+    explicit AccumulatingChanges(GraphicView& view) : view_(view) {
+        ZDPortfolio* p = portfolio();
+        if (p && !p->isAccumulatingGraphicChanges()) {
+            started_ = p;
+            p->setIsAccumulatingGraphicChanges(true);
+        }
+    }
+    ~AccumulatingChanges() {
+        // Asked anew: a script may have closed the document during the drag.
+        ZDPortfolio* p = portfolio();
+        if (started_ && p == started_ && p->isAccumulatingGraphicChanges()) p->setIsAccumulatingGraphicChanges(false);
+    }
+    AccumulatingChanges(const AccumulatingChanges&) = delete;
+    AccumulatingChanges& operator=(const AccumulatingChanges&) = delete;
+
+private:
+    ZDPortfolio* portfolio() const {
+        ZDModel* m = view_.graphModel();
+        return m ? m->portfolio() : nullptr;
+    }
+    GraphicView& view_;
+    ZDPortfolio* started_ = nullptr;
+};
+
+}  // namespace
+
 void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::Event& e) {
     ZDModel* m = graphModel();
     if (!m || !window()) return;
     auto keep = graphic.shared_from_this();
+    const AccumulatingChanges accumulating(*this);
     kit::Application& app = kit::Application::shared();
     fnd::UndoManager* undo = undoManager();
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();

@@ -544,8 +544,9 @@ std::optional<bool> GraphicView::insertShapePointWithDoubleClick(ShapedGraphic& 
     const std::vector<std::shared_ptr<Graphic>> before =
         selection() ? selection()->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
     if (undo) undo->beginUndoGrouping();
-    // The point goes where the outline is (snapping could leave the outline).
-    const int knob = graphic.insertKnobAtPoint(at, undo);
+    // On the grid, or on the smallest step the zoom shows; a snapped point
+    // that leaves the outline inserts nothing.
+    const int knob = graphic.insertKnobAtPoint(nearestInterestingPoint(at), undo);
     if (knob > 0) {
         if (ZDSelection* sel = selection()) {
             if (!sel->graphicIsSelected(&graphic)) sel->clearAndSelectGraphic(graphic.shared_from_this());
@@ -566,8 +567,10 @@ bool GraphicView::createGraphicWithEvent(Graphic& graphic, const kit::Event& e) 
     const double width = graphic.geometricBounds().width();
     const bool result = sizeGraphicByDragging(graphic, e);
     // The new graphic is not in the document yet: its creation is its undo.
-    if (result && shaped && shaped->sizesToFitText())
+    if (result && shaped && shaped->sizesToFitText()) {
         shaped->setAutoWrap(graphic.geometricBounds().width() > width, nullptr);
+        if (TextArea* text = shaped->textArea()) text->setItsMyFirstTimeEditing(true);
+    }
     return result;
 }
 

@@ -47,7 +47,8 @@ std::string ZDRubberStampTool::toolTip() const {
     return "Rubber Stamp" + parentheticalHotKeyString() + ": Replicate an object";
 }
 
-kit::Cursor ZDRubberStampTool::stampCursor() { return kit::Cursor::named("RubberStampCursor", {8, 15}, {16, 16}); }
+// The stamp's foot is the hot spot.
+kit::Cursor ZDRubberStampTool::stampCursor() { return kit::Cursor::named("RubberStampCursor", {7, 14}, {16, 16}); }
 
 // Its arrow's foot is the hot spot.
 kit::Cursor ZDRubberStampTool::stampPickupCursor() {
@@ -70,6 +71,7 @@ void ZDRubberStampTool::setStampGraphics(std::vector<std::shared_ptr<Graphic>> g
     for (const auto& g : graphics)
         if (g)
             if (auto c = g->copy()) stamp_.push_back(std::move(c));
+    fnd::NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, this);
 }
 
 std::vector<std::shared_ptr<Graphic>> ZDRubberStampTool::stampAtPoint(draw::Point p, GraphicView& view) {
@@ -172,8 +174,15 @@ bool ZDRubberStampTool::dropStamp(GraphicView& view) {
     return true;
 }
 
+draw::Point ZDRubberStampTool::locationInViewsWindow(const kit::Event& e, const GraphicView& view) {
+    // Through the screen: an event from another window is placed right.
+    kit::Window* own = view.window();
+    if (e.window && own && e.window != own) return own->convertPointFromScreen(e.window->convertPointToScreen(e.locationInWindow));
+    return e.locationInWindow;
+}
+
 void ZDRubberStampTool::mouseMoved(const kit::Event& e, GraphicView& view) {
-    stampLocation_ = e.locationInWindow;
+    stampLocation_ = locationInViewsWindow(e, view);
     updateStamp(e, view);
 }
 
@@ -201,15 +210,13 @@ bool ZDRubberStampTool::mouseDown(const kit::Event& e, GraphicView& view) {
             kit::Application::shared().beep();
             return true;
         }
-        ZDSelection* sel = view.selection();
-        if (sel && sel->graphicIsSelected(hit.get())) setStampGraphics(sel->selectedGraphics());
-        else setStampGraphics({hit});
+        setStampGraphics({hit});
         setCursor(view);
         return true;
     }
     if (view.isReadOnly()) return true;
     // Where the press is; a view that takes no drops gets the copies directly.
-    stampLocation_ = e.locationInWindow;
+    stampLocation_ = locationInViewsWindow(e, view);
     if (!dropStamp(view)) stampAtPoint(p, view);
     return true;
 }

@@ -60,6 +60,8 @@ public:
     std::shared_ptr<const draw::Image> draggedImage() const override;
 
 private:
+    // The event's location in the view's window, taken through the screen.
+    static draw::Point locationInViewsWindow(const kit::Event& e, const GraphicView& view);
     void updateStamp(const kit::Event& e, GraphicView& view);
     void setCursor(GraphicView& view) const;
     void clearPickUpHighlight(GraphicView& view);

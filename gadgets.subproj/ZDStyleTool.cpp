@@ -27,6 +27,16 @@
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
+#include "kit/ImageRegistry.h"
+#include "kit/ScrollView.h"
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/Shape.h"
+#include "draw/BezierPath.h"
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "draw/Targets.h"
+#include <functional>
 
 void ZDWriteStylePropertyList(const fnd::Value& style, kit::Pasteboard& board) {
     auto data = fnd::writeBinaryPropertyList(style);
@@ -156,7 +166,7 @@ bool ZDStyleTool::isLoaded() const {
 
 void ZDStyleTool::clearContents() {
     kit::Pasteboard::withName(PasteboardName).clearContents();
-    fnd::NotificationCenter::defaultCenter().post(ZDToolIconDidChangeNotification, this);
+    redrawTheStyleBrush();
 }
 
 void ZDStyleTool::popupMenu(kit::Menu& menu) {
@@ -179,7 +189,101 @@ std::string ZDStyleTool::toolTip() const {
     return "Style Brush" + parentheticalHotKeyString() + ": Replicate an object's styles";
 }
 
-kit::Cursor ZDStyleTool::brushCursor() { return kit::Cursor::named("StyleBrushCursor", {3, 13}, {16, 16}); }
+namespace {
+
+constexpr draw::Point BrushHotSpot{4, 14};
+
+// A named picture drawn at the origin at its own size in points.
+void drawBrushPart(draw::Context& c, const char* name, double scale) {
+    kit::Image::RenderOptions o;
+    o.size = {16, 16};
+    o.scale = scale;
+    if (auto picture = kit::ImageRegistry::shared().render(name, o)) c.drawImage(*picture, {0, 0, 16, 16});
+}
+
+std::shared_ptr<const draw::Image> brushPicture(draw::Size size, const std::function<void(draw::Context&, double)>& paint) {
+    constexpr double scale = 2.0;  // sharp on a dense screen, scaled down elsewhere
+    draw::BitmapOptions options;
+    options.scale = scale;
+    options.flipped = true;
+    auto target = draw::BitmapTarget::create(size, options);
+    if (!target.ok()) return nullptr;
+    paint((*target)->context(), scale);
+    auto image = (*target)->makeImage();
+    return image.ok() ? std::shared_ptr<const draw::Image>(*image) : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const draw::Image> ZDStyleTool::plainBrushImage() {
+    static const std::shared_ptr<const draw::Image> image = brushPicture({16, 16}, [](draw::Context& c, double scale) {
+        for (const char* name : {"BrushBristles", "BrushHandle", "BrushArrows"}) drawBrushPart(c, name, scale);
+    });
+    return image;
+}
+
+kit::Cursor ZDStyleTool::plainBrushCursor() {
+    static const kit::Cursor cursor(plainBrushImage(), BrushHotSpot, {16, 16});
+    return cursor;
+}
+
+std::shared_ptr<Graphic> ZDStyleTool::polygonWithStyleFromBrushPasteboard() const {
+    if (!isLoaded()) return nullptr;
+    auto plist = ZDReadStylePropertyList(kit::Pasteboard::withName(PasteboardName));
+    if (!plist) return nullptr;
+    // The daub of paint at the brush's tip, in the picture's points (y down).
+    static constexpr draw::Point daub[] = {{6, 16}, {9, 14}, {11, 12}, {9, 10}, {7, 8}, {6, 9}, {4.5, 8}, {1, 10}};
+    draw::BezierPath path;
+    path.moveTo(daub[0]);
+    for (std::size_t i = 1; i < std::size(daub); ++i) path.lineTo(daub[i]);
+    path.closePath();
+    const draw::Rect bounds = path.bounds();
+    auto sample = ShapedGraphic::graphicWithShapeName("Rectangle", bounds);
+    if (!sample) return nullptr;
+    sample->applyStyle(styleDictionaryFromPropertyList(*plist), nullptr);
+    sample->setShape(BezierShape::shapeWithPath(path, bounds), bounds, nullptr);
+    return sample;
+}
+
+std::shared_ptr<const draw::Image> ZDStyleTool::brushImage() const {
+    if (brushImage_) return brushImage_;
+    std::shared_ptr<Graphic> sample = polygonWithStyleFromBrushPasteboard();
+    brushImage_ = brushPicture({18, 18}, [&](draw::Context& c, double scale) {
+        if (sample) {
+            sample->setStrokeStyleDraws(false, nullptr);
+            sample->setShadowStyleDraws(false, nullptr);
+            sample->drawWithViewSettings(c, ZDDrawingViewProperties{});
+        }
+        drawBrushPart(c, "BrushBristles", scale);
+        drawBrushPart(c, "BrushHandle", scale);
+    });
+    return brushImage_;
+}
+
+kit::Cursor ZDStyleTool::brushCursor() const {
+    if (!brushCursor_) brushCursor_ = kit::Cursor(brushImage(), BrushHotSpot, {18, 18});
+    return *brushCursor_;
+}
+
+kit::Cursor ZDStyleTool::cursorWithOption(bool option) const {
+    return option || !isLoaded() ? plainBrushCursor() : brushCursor();
+}
+
+kit::Cursor ZDStyleTool::cursorForGraphicView(GraphicView&) const {
+    const kit::Event* e = kit::Application::shared().currentEvent();
+    return cursorWithOption(e && e->has(kit::EventModifierFlags::Option));
+}
+
+void ZDStyleTool::flagsChanged(const kit::Event& e, GraphicView& view) {
+    if (kit::ScrollView* scroll = view.enclosingScrollView())
+        scroll->setDocumentCursor(cursorWithOption(e.has(kit::EventModifierFlags::Option)));
+}
+
+void ZDStyleTool::redrawTheStyleBrush() {
+    brushImage_.reset();
+    brushCursor_.reset();
+    fnd::NotificationCenter::defaultCenter().post(ZDToolIconDidChangeNotification, this);
+}
 
 StyleDictionary ZDStyleTool::pickedStyle() const {
     auto plist = ZDReadStylePropertyList(kit::Pasteboard::withName(PasteboardName));
@@ -191,7 +295,7 @@ void ZDStyleTool::pickStyleFromGraphic(const Graphic& graphic) {
     graphic.addStylesToDictionary(all);
     const StyleDictionary style = ZDStylesOfKinds(all, allowedStyles());
     ZDWriteStylePropertyList(styleDictionaryPropertyList(style), kit::Pasteboard::withName(PasteboardName));
-    fnd::NotificationCenter::defaultCenter().post(ZDToolIconDidChangeNotification, this);
+    redrawTheStyleBrush();
 }
 
 bool ZDStyleTool::brushGraphic(Graphic& graphic, fnd::UndoManager* undo) {

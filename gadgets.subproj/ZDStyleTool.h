@@ -15,7 +15,11 @@
 #include "DravelShapes/ZDStyleKinds.h"
 #include "foundation/Value.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "kit/Cursor.h"
 
+namespace draw {
+class Image;
+}
 namespace kit {
 class Menu;
 class Pasteboard;
@@ -47,8 +51,22 @@ public:
     ~ZDStyleTool() override;
     std::string baseImageName() const override { return "StyleBrush"; }
     std::string toolTip() const override;
-    kit::Cursor cursorForGraphicView(GraphicView&) const override { return brushCursor(); }
-    static kit::Cursor brushCursor();
+    // The plain brush while the current event holds Option or the brush is
+    // empty (a click picks up); otherwise the loaded brush (a click applies).
+    kit::Cursor cursorForGraphicView(GraphicView&) const override;
+    void flagsChanged(const kit::Event& e, GraphicView& view) override;
+    // The unloaded brush, 16 by 16 points: bristles, handle and the arrows
+    // of picking up; its cursor's hot spot is the bristles' tip (4, 14).
+    static std::shared_ptr<const draw::Image> plainBrushImage();
+    static kit::Cursor plainBrushCursor();
+    // The loaded brush, 18 by 18 points: a daub of the loaded style under the
+    // bristles and handle, redrawn whenever the brush changes; its cursor has
+    // the same hot spot.
+    std::shared_ptr<const draw::Image> brushImage() const;
+    kit::Cursor brushCursor() const;
+    // The daub of the brush image: a polygon with the loaded style, or none
+    // while the brush is empty.
+    std::shared_ptr<Graphic> polygonWithStyleFromBrushPasteboard() const;
     bool allowsGraphicSelectionChanges() const override { return true; }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     bool acceptsMouseMovedEvents() const override { return true; }
@@ -91,6 +109,11 @@ public:
 
 private:
     static void selectAlone(const std::shared_ptr<Graphic>& graphic, GraphicView& view);
+    // The brush changed: its image and cursor are drawn anew, the palette told.
+    void redrawTheStyleBrush();
+    kit::Cursor cursorWithOption(bool option) const;
+    mutable std::shared_ptr<const draw::Image> brushImage_;
+    mutable std::optional<kit::Cursor> brushCursor_;
     std::unique_ptr<ZDToolMenuTarget> menuTarget_;
     std::weak_ptr<Graphic> hover_;
 };

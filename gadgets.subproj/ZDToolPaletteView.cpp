@@ -21,7 +21,7 @@ ZDToolPaletteView::ZDToolPaletteView(std::shared_ptr<StickyMatrix> matrix) : mat
     setImagesAtNaturalSize(true);
     setTarget(this);
     setAction(kit::Selector("toolPaletteSegmentClicked:"));
-    if (matrix) matrix->setPresenter(this, [this] { reload(); }, [](StickyButton&) {});
+    if (matrix) matrix->setPresenter(this, [this] { reload(); }, [this](StickyButton& b) { showPopUp(b); });
     colorsObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { reload(); });
     reload();
@@ -110,6 +110,37 @@ void ZDToolPaletteView::reload() {
     setFrame({frame().origin.x, frame().origin.y, s.width + 2, std::max(s.height, 28.0)});
     setNeedsDisplay(true);
     if (sizeChanged_ && !(frame().size == was)) sizeChanged_(frame().size);
+}
+
+bool ZDToolPaletteView::pressSegment(int segment, draw::Point inSegment) {
+    auto matrix = matrix_.lock();
+    if (!matrix || segment < 0 || static_cast<std::size_t>(segment) >= matrix->buttons().size()) return false;
+    if (!isEnabled() || !isEnabledForSegment(segment)) return true;
+    matrix->mouseDownOnButton(*matrix->buttons()[segment], inSegment);
+    return true;
+}
+
+void ZDToolPaletteView::mouseDown(const kit::Event& e) {
+    if (!isEnabled()) return;
+    const draw::Point p = locationOf(e);
+    const int s = segmentAtPoint(p);
+    if (s < 0) return;
+    const draw::Rect r = rectForSegment(s);
+    pressSegment(s, {p.x - r.minX(), isFlipped() ? p.y - r.minY() : r.maxY() - p.y});
+}
+
+void ZDToolPaletteView::showPopUp(StickyButton& button) {
+    auto matrix = matrix_.lock();
+    if (!matrix) return;
+    int index = -1;
+    for (std::size_t i = 0; i < matrix->buttons().size(); ++i)
+        if (matrix->buttons()[i].get() == &button) index = static_cast<int>(i);
+    if (index < 0 || index >= segmentCount()) return;
+    auto menu = std::make_shared<kit::Menu>();
+    button.tool()->popupMenu(*menu);
+    if (menu->numberOfItems() == 0) return;
+    setMenu(menu, index);
+    showMenuForSegment(index);
 }
 
 void ZDToolPaletteView::segmentClicked(kit::Object*) {

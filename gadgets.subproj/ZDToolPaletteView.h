@@ -5,8 +5,9 @@
 // StickyMatrix) in the toolbar item "DrawingMode": one segment per button,
 // 28 points wide, whose picture is the button's background by state (drawn
 // here) under the tool picture tinted LightToolColor or DarkToolColor for
-// the light or dark palette. A click goes to the matrix; a tool with a
-// pop-up menu shows it when its segment is held.
+// the light or dark palette. A press goes to the matrix at once, at its
+// point in the button; a press in a tool's pop-up arrow opens the menu the
+// tool fills, and so does holding the press on its segment.
 
 #include <memory>
 
@@ -40,8 +41,16 @@ public:
     // centred, the pop-up arrow; null when nothing could be drawn.
     static std::shared_ptr<const draw::Image> buttonImage(const StickyButton& button, double scale, bool dark);
 
+    // The press on a button, as the matrix's click rule says (in the tool bar
+    // and in a window alike).
+    bool pressSegment(int segment, draw::Point inSegment) override;
+    void mouseDown(const kit::Event& e) override;
+
 private:
     void segmentClicked(kit::Object* sender);
+    // The tool's pop-up menu, made anew and filled by the tool, shown at the
+    // button's arrow.
+    void showPopUp(StickyButton& button);
     std::weak_ptr<StickyMatrix> matrix_;
     fnd::ObserverToken colorsObserver_;
     std::function<void(draw::Size)> sizeChanged_;  // light and dark pictures follow the palette

@@ -198,8 +198,27 @@ void registerShapeCommands() {
                 bool changed = false;
                 for (const auto& g : editable) {
                     auto& shape = static_cast<ShapedGraphic&>(*g);
-                    // The unit outline is unturned and unflipped; the graphic keeps both.
-                    const std::string name = customShapeNameForOutline(shape.shape()->unitPath());
+                    // The outlines as drawn (the stroke's corner radius included)
+                    // of the unturned graphic, flipped back into its box: the
+                    // graphic keeps its turn and flips. The turn is taken off
+                    // and put back unrecorded: it ends as it was.
+                    auto stroke = shape.strokeStyle();
+                    const double radius = stroke ? stroke->cornerRadius() : 0;
+                    const double rotation = shape.rotation();
+                    if (rotation != 0) shape.setRotation(0, nullptr);
+                    draw::BezierPath fill = shape.pathOfType(1, 0, nullptr, 1.0, radius, false);
+                    draw::BezierPath outline = shape.pathOfType(2, stroke ? stroke->lineWidth() : 0, nullptr, 1.0, radius, false);
+                    if (shape.flippedHorizontally() || shape.flippedVertically()) {
+                        const draw::AffineTransform flip = shape.transform();
+                        fill = fill.transformed(flip);
+                        outline = outline.transformed(flip);
+                    }
+                    if (rotation != 0) shape.setRotation(rotation, nullptr);
+                    // Where the drawn outline is the shape's own, its unit outline
+                    // names it exactly (equal outlines then share one name).
+                    const bool rounded = radius > 0 && shape.hasRectangularOutline();
+                    const std::string name = rounded ? customShapeNameForPaths(fill, outline, shape.geometricBounds())
+                                                     : customShapeNameForOutline(shape.shape()->unitPath());
                     auto custom = name.empty() ? nullptr : Shape::shapeWithShapeName(name);
                     if (!custom) continue;
                     shape.setShape(custom, shape.geometricBounds(), v.undoManager());

@@ -71,6 +71,11 @@ public:
     // The graphic whose text this is (non-owning; the graphic owns the area).
     SolidGraphic* graphic() const { return graphic_; }
 
+    // Marked when its graphic was just created: the editing that follows is
+    // the text's first.
+    void setItsMyFirstTimeEditing(bool on) { firstTimeEditing_ = on; }
+    bool itsMyFirstTimeEditing() const { return firstTimeEditing_; }
+
     const draw::AttributedString& contents() const { return contents_; }
     // The contents for editing (a copy the editor may change and give back
     // with setContents).
@@ -237,6 +242,7 @@ private:
     mutable std::unique_ptr<draw::TextLayout> layout_;
     mutable double layoutWidth_ = -1;  // the base width the layout was made for
     mutable bool layoutBrokeWord_ = false;
+    bool firstTimeEditing_ = false;
     mutable double longestWord_ = -1;
     // roomAcross for the graphic state and container it was found for (the
     // container relative to the graphic's bounds origin).

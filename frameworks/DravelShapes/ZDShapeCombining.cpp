@@ -158,6 +158,15 @@ std::string customShapeNameForOutline(const draw::BezierPath& unitPath) {
     return name;
 }
 
+std::string customShapeNameForPaths(const draw::BezierPath& fillPath, const draw::BezierPath& strokePath,
+                                    const draw::Rect& bounds) {
+    const double w = bounds.width() > 0 ? bounds.width() : 1, h = bounds.height() > 0 ? bounds.height() : 1;
+    draw::AffineTransform toUnit = draw::AffineTransform::scaling(1 / w, 1 / h);
+    toUnit.translate(-bounds.x(), -bounds.y());
+    const draw::BezierPath& outline = hasArea(fillPath) ? fillPath : strokePath;
+    return customShapeNameForOutline(outline.transformed(toUnit));
+}
+
 std::shared_ptr<ShapedGraphic> convertLineToShape(LineGraphic& line, fnd::UndoManager* undoManager) {
     ZDLayer* layer = line.layer();
     ZDModel* model = line.model();

@@ -7,6 +7,8 @@
 // can be uncombined.
 
 #include <memory>
+
+#include "draw/Geometry.h"
 #include <string>
 #include <vector>
 
@@ -44,6 +46,12 @@ bool recombineShape(ShapedGraphic& shape, fnd::UndoManager* undoManager);
 // library: a library shape of the same outline, else a new one registered
 // as "Custom Shape N". Empty for an outline with no area.
 std::string customShapeNameForOutline(const draw::BezierPath& unitPath);
+// The name of a custom shape for a graphic's fill and stroke outlines, in
+// canvas points of its unturned, unflipped box `bounds`: the fill outline
+// mapped into the unit square of the box names it; a fill outline with no
+// area gives way to the stroke's. Empty when neither has an area.
+std::string customShapeNameForPaths(const draw::BezierPath& fillPath, const draw::BezierPath& strokePath,
+                                    const draw::Rect& bounds);
 
 class LineGraphic;
 // A shape filled with the line's colour over the area its stroke covers, in

@@ -336,6 +336,23 @@ bool clickNativeWidget(const View& view, int child) {
     return true;
 }
 
+bool pressNativeWidget(const View& view, int child, draw::Point inChild, bool press) {
+    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+    if (!widget) return false;
+    QRect r = widget->rect();
+    if (child >= 0) {
+        const auto buttons = widget->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+        if (child >= int(buttons.size())) return false;
+        r = buttons[child]->geometry();
+    }
+    const QPointF at(r.x() + inChild.x, r.y() + inChild.y);
+    const QEvent::Type t = press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease;
+    QMouseEvent e(t, at, widget->mapToGlobal(at), Qt::LeftButton,
+                  press ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(Qt::NoButton), Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &e);
+    return true;
+}
+
 std::string toolTipOverNativeWidget(const View& view, int child) {
     auto* widget = static_cast<QWidget*>(view.nativeWidget());
     if (!widget) return {};

@@ -69,6 +69,10 @@ void callAfterRealDelay(double seconds, std::function<void()> fn);
 // bar's widgets receive them, at the centre of its child button `child`
 // (a segment), or of the widget itself for -1. False without such a widget.
 bool clickNativeWidget(const View& view, int child = -1);
+// A press (or a release) of the left button on a child button of a view's
+// widget (-1: the widget), at a point of that child's top-left based
+// coordinates; false when there is no such child.
+bool pressNativeWidget(const View& view, int child, draw::Point inChild, bool press);
 // The tool tip the desktop shows when the pointer rests on that child button
 // of the view's own widget (or on the widget, for -1): "" when none shows.
 std::string toolTipOverNativeWidget(const View& view, int child = -1);

@@ -184,11 +184,13 @@ Menu* SegmentedControl::menuForSegment(int s) const { return valid(s) ? segments
 
 bool SegmentedControl::showMenuForSegment(int s) {
     Menu* menu = menuForSegment(s);
-    if (!menu || !window()) return false;
-    // Below the segment's bottom-left corner, in the window's coordinates.
+    if (!menu) return false;
+    // Below the segment's bottom-left corner, in the window's coordinates
+    // (without a window, the tool bar's case, the menu opens at the pointer).
     draw::Rect r = rectForSegment(s);
     draw::Point corner(r.minX(), isFlipped() ? r.maxY() : r.minY());
-    Event at = Event::mouse(EventType::LeftMouseDown, convertPointToView(corner, nullptr), window());
+    Event at = Event::mouse(EventType::LeftMouseDown, window() ? convertPointToView(corner, nullptr) : corner, window());
+    ++menusShown_;
     std::shared_ptr<Menu> keep = segments_[s].menu;  // an action may replace the menu while it runs
     Menu::popUpContextMenu(*keep, at, this);
     return true;

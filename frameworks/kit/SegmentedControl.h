@@ -73,8 +73,21 @@ public:
     // How long a press is held before the segment's menu shows (seconds).
     double menuDelay() const { return menuDelay_; }
     void setMenuDelay(double seconds) { menuDelay_ = seconds > 0 ? seconds : 0.01; }
-    // Shows the segment's menu below it, as the press does; false without a menu.
+    // Shows the segment's menu below it, as the press does; false without a
+    // menu. Shown in the tool bar (no kit window), it opens at the pointer.
     bool showMenuForSegment(int segment);
+    // How many segment menus this control has shown (a press that opened one
+    // does not also open it on a hold).
+    int menusShown() const { return menusShown_; }
+
+    // A press on a segment at a point of the segment's own top-left based
+    // coordinates, for a control that acts on the press itself rather than
+    // on the release (the tool bar asks it first); true when it took it.
+    virtual bool pressSegment(int segment, draw::Point inSegment) {
+        (void)segment;
+        (void)inSegment;
+        return false;
+    }
 
     // As a click on the segment would: selection per tracking mode, then the action.
     void clickSegment(int segment);
@@ -117,6 +130,7 @@ private:
     SegmentSwitchTracking mode_ = SegmentSwitchTracking::SelectOne;
     int selected_ = -1;
     double menuDelay_ = 0.5;
+    int menusShown_ = 0;
     int focused_ = -1;  // the segment Space clicks
     bool naturalImages_ = false;
 };

@@ -52,6 +52,9 @@ namespace {
 class ToolbarControlClicks : public QObject {
 public:
     ToolbarControlClicks(QWidget* w, std::weak_ptr<ToolbarItem> item) : QObject(w), item_(std::move(item)) {}
+    ~ToolbarControlClicks() override {
+        if (hold_) hold_->invalidate();
+    }
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::ToolTip) return showSegmentToolTip(static_cast<QWidget*>(o), static_cast<QHelpEvent*>(e));
         if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease &&
@@ -62,16 +65,25 @@ public:
         auto item = item_.lock();
         auto* control = item ? dynamic_cast<Control*>(item->view()) : nullptr;
         if (!control || me->button() != Qt::LeftButton) return true;
+        auto* segmented = dynamic_cast<SegmentedControl*>(control);
+        if (segmented && e->type() != QEvent::MouseButtonRelease) {
+            pressSegment(w, *segmented, me->position().toPoint());
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease) {
+            const bool taken = pressTaken_;
+            pressTaken_ = false;
+            ++pressSerial_;  // a hold still waiting for its menu is over
+            if (hold_) hold_->invalidate();
+            hold_.reset();
+            if (taken) return true;
+        }
         if (e->type() == QEvent::MouseButtonRelease && w->rect().contains(me->position().toPoint()) && control->isEnabled()) {
             const QPoint q = me->position().toPoint();
-            if (auto* segmented = dynamic_cast<SegmentedControl*>(control)) {
-                // The segment whose button is under the pointer (the bar lays them out).
-                // Find it first: a click can rebuild the buttons (the tool palette
-                // changes its segments), so none is touched after it.
-                const auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
-                int hit = -1;
-                for (int i = 0; i < int(buttons.size()) && hit < 0; ++i)
-                    if (buttons[i]->geometry().contains(q)) hit = i;
+            if (segmented) {
+                // Find the segment first: a click can rebuild the buttons (the
+                // tool palette changes its segments), so none is touched after it.
+                const int hit = segmentUnder(w, q);
                 if (hit >= 0) segmented->clickSegment(hit);
             } else {
                 control->clickAtPoint({double(q.x()), control->bounds().midY()});
@@ -81,6 +93,55 @@ public:
     }
 
 private:
+    // The segment whose button is under a point of the bar's widget (the bar
+    // lays them out), or -1.
+    static int segmentUnder(QWidget* w, QPoint q) {
+        const auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        for (int i = 0; i < int(buttons.size()); ++i)
+            if (buttons[i]->geometry().contains(q)) return i;
+        return -1;
+    }
+
+    // A press on a segment: a control that acts on the press takes it at
+    // once, at the point inside the segment's button (the tool palette's
+    // pop-up arrow); then, when the segment has a menu and none opened,
+    // holding the press opens it. The release clicks only a press nothing took.
+    void pressSegment(QWidget* w, SegmentedControl& segmented, QPoint q) {
+        pressTaken_ = false;
+        const int serial = ++pressSerial_;
+        const int hit = segmentUnder(w, q);
+        if (hit < 0 || !segmented.isEnabled() || !segmented.isEnabledForSegment(hit)) return;
+        QRect button;
+        {
+            const auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+            button = buttons[hit]->geometry();
+        }
+        const int menusBefore = segmented.menusShown();
+        QPointer<QWidget> alive(w);
+        const bool taken = segmented.pressSegment(hit, {double(q.x() - button.x()), double(q.y() - button.y())});
+        if (!alive) return;
+        pressTaken_ = taken;
+        if (segmented.menusShown() != menusBefore) {
+            pressTaken_ = true;  // the menu took the press and its release
+            return;
+        }
+        if (hit >= segmented.segmentCount() || !segmented.menuForSegment(hit)) return;
+        std::weak_ptr<ToolbarItem> item = item_;
+        if (hold_) hold_->invalidate();
+        hold_ = fnd::RunLoop::main().scheduleTimer(segmented.menuDelay(), false, [this, serial, hit, item](fnd::Timer&) {
+            if (serial != pressSerial_) return;  // released, or pressed anew
+            auto held = item.lock();
+            auto* control = held ? dynamic_cast<SegmentedControl*>(held->view()) : nullptr;
+            if (!control || hit >= control->segmentCount() || !control->isEnabledForSegment(hit)) return;
+            pressTaken_ = true;  // the release belongs to the menu, not to a click
+            control->showMenuForSegment(hit);
+        });
+    }
+
+    bool pressTaken_ = false;
+    int pressSerial_ = 0;
+    std::shared_ptr<fnd::Timer> hold_;
+
     // The bar's widget takes the pointer from the segments' buttons, so it
     // shows the tool tip of the segment under the pointer itself.
     bool showSegmentToolTip(QWidget* w, QHelpEvent* he) {

@@ -9,6 +9,7 @@
 
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -311,9 +312,30 @@ TEST_F(ShapeEditing, ADoubleClickOnTheOutlineAddsAPointAndSelectsIt) {
     const ZDKnobRef k = sel->selectedKnobs().front();
     EXPECT_EQ(k.type, 1);
     const draw::Point at = bez(*g)->pointAtIndex(static_cast<std::size_t>(k.number - 11), *g);
-    EXPECT_NEAR(at.x, 150, 1e-6);
+    // On the outline, at the smallest step the zoom shows nearest the click.
+    EXPECT_NEAR(at.x, gv->nearestInterestingPoint({150, 100}).x, 1e-6);
     EXPECT_NEAR(at.y, 100, 1e-6);
     expectUndoRedo(*g, before, "Point");
+}
+
+// The new point is snapped as the pointer is: onto the grid when it snaps.
+TEST_F(ShapeEditing, ADoubleClickOnTheOutlineAddsThePointOnTheGrid) {
+    GridInfo grid = canvas->gridInfo();
+    grid.gridSpacing = 10;
+    grid.snapsToGrid = true;
+    canvas->setGridInfo(grid, nullptr);
+    auto g = addShape("Rectangle", {100, 100, 100, 100});
+    usePointEditor();
+    click({153, 100}, 0, 1);
+    post(kit::EventType::LeftMouseDown, {153, 100}, 0, 2);
+    post(kit::EventType::LeftMouseUp, {153, 100}, 0, 2);
+    endTurn();
+    ASSERT_NE(bez(*g), nullptr);
+    ASSERT_EQ(sel->selectedKnobs().size(), 1u);
+    const ZDKnobRef k = sel->selectedKnobs().front();
+    const draw::Point at = bez(*g)->pointAtIndex(static_cast<std::size_t>(k.number - 11), *g);
+    EXPECT_NEAR(at.x, 150, 1e-6);
+    EXPECT_NEAR(at.y, 100, 1e-6);
 }
 
 TEST_F(ShapeEditing, TheStarsInnerRadiusHandleIsOneReshape) {
@@ -386,6 +408,9 @@ TEST_F(ShapeEditing, ACreatedTextFittingShapeWrapsOnlyWhenDraggedWider) {
         auto made = std::dynamic_pointer_cast<ShapedGraphic>(tool->lastCreatedGraphic());
         ASSERT_NE(made, nullptr) << c.dragTo;
         EXPECT_EQ(made->textPositionStyle()->autoWrap(), c.wraps) << c.fits << " " << c.dragTo;
+        // The text of a created text-fitting shape is edited for the first time next.
+        ASSERT_NE(made->textArea(), nullptr);
+        EXPECT_EQ(made->textArea()->itsMyFirstTimeEditing(), c.fits) << c.fits << " " << c.dragTo;
     }
 }
 

@@ -16,6 +16,9 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "foundation/NotificationCenter.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/TableGroup.h"
@@ -412,6 +415,30 @@ TEST_F(Tracking, TheMoveTipMeasuresFromTheRulerOriginAndEditsOnlyWhatStayed) {
     ASSERT_EQ(scale.unitStringForValue(1059, step, false), "1,059 pt");
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(expected.front(), "x: 1,059 pt\ny: 2020 pt");
+}
+
+// The document gathers a knob drag's changes and tells them once, when the
+// drag ends.
+TEST_F(Tracking, AKnobDragsChangesAreGatheredAndToldOnceWhenItEnds) {
+    auto g = addBox(canvas, 100, 100);
+    sel->clearAndSelectGraphic(g);
+    endTurn();
+    ZDPortfolio* portfolio = canvas->portfolio();
+    ASSERT_NE(portfolio, nullptr);
+    int told = 0;
+    auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
+        AccumulatedGraphicChangeNotification, g.get(), [&](const fnd::Notification&) { ++told; });
+    const draw::Point k = g->pointForKnob(5);
+    dragPath(k, {{k.x + 10, k.y + 5}, {k.x + 20, k.y + 10}, {k.x + 30, k.y + 15}});
+    endTurn();
+    EXPECT_EQ(g->geometricBounds(), (draw::Rect{100, 100, 80, 55}));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(portfolio->isAccumulatingGraphicChanges());
+    // A click on a knob changes nothing and tells nothing.
+    click(g->pointForKnob(5));
+    endTurn();
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(portfolio->isAccumulatingGraphicChanges());
 }
 
 TEST_F(Tracking, AClickOnAKnobChangesNothing) {

@@ -21,6 +21,8 @@
 #include "draw/Image.h"
 #include "foundation/Log.h"
 #include "foundation/UndoManager.h"
+#include "foundation/NotificationCenter.h"
+#include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/StickyMatrix.h"
 #include "gadgets.subproj/ZDArtboardTool.h"
 #include "gadgets.subproj/ZDDiagramTool.h"
@@ -540,6 +542,60 @@ TEST_F(Tools, TheStyleBrushRefusesALockedGraphicAndHoversWhatAClickBrushes) {
     EXPECT_EQ(ZDStyleTool::graphicToBrushAtPoint({320, 120}, *gv).get(), locked.get());
 }
 
+// The cursor says what a click does: the plain brush (bristles, handle and
+// the arrows of picking up) while the brush is empty or Option is held; the
+// loaded brush, with a daub of the loaded style at its tip, otherwise. Both
+// point with the bristles' tip.
+TEST_F(Tools, TheStyleBrushsCursorShowsWhetherAClickPicksUpOrApplies) {
+    auto red = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    modes()->switchToTool(modes()->toolWithLabel("Style Brush"), true);
+    auto* brush = dynamic_cast<ZDStyleTool*>(modes()->currentTool());
+    ASSERT_NE(brush, nullptr);
+    brush->clearContents();
+    kit::ScrollView* scroll = gv->enclosingScrollView();
+    ASSERT_NE(scroll, nullptr);
+    const kit::Cursor plain = ZDStyleTool::plainBrushCursor();
+    EXPECT_EQ(plain.hotSpot(), (draw::Point{4, 14}));
+    EXPECT_EQ(plain.size(), (draw::Size{16, 16}));
+    auto flags = [&](unsigned modifiers) {
+        brush->flagsChanged(kit::Event::mouse(kit::EventType::FlagsChanged, win({120, 120}), wc->window(), modifiers), *gv);
+        return scroll->documentCursor().value_or(kit::Cursor::arrow());
+    };
+    const unsigned option = static_cast<unsigned>(kit::EventModifierFlags::Option);
+    EXPECT_EQ(brush->cursorForGraphicView(*gv), plain) << "empty";
+    EXPECT_EQ(flags(option), plain);
+    EXPECT_EQ(flags(0), plain) << "empty, without Option";
+
+    // Loading the brush gives the loaded cursor, with the red daub.
+    auto reds = [](const draw::Image& img) {
+        int n = 0;
+        for (int y = 0; y < img.pixelHeight(); ++y)
+            for (int x = 0; x < img.pixelWidth(); ++x) {
+                const auto c = img.colorAt(x, y);
+                n += c.a > 230 && c.r > 230 && c.g < 50 && c.b < 50;
+            }
+        return n;
+    };
+    EXPECT_EQ(reds(*brush->brushImage()), 0) << "an empty brush carries no paint";
+    click({120, 120});
+    ASSERT_TRUE(brush->isLoaded());
+    const kit::Cursor loaded = brush->cursorForGraphicView(*gv);
+    EXPECT_NE(loaded, plain);
+    EXPECT_EQ(loaded.hotSpot(), (draw::Point{4, 14}));
+    EXPECT_EQ(loaded.size(), (draw::Size{18, 18}));
+    auto image = brush->brushImage();
+    ASSERT_TRUE(image);
+    EXPECT_GT(reds(*image), 10) << "the daub shows the loaded red fill";
+    EXPECT_EQ(flags(0), loaded);
+    EXPECT_EQ(flags(option), plain) << "Option: a click picks up again";
+    EXPECT_EQ(flags(0), loaded);
+    // Emptying the brush goes back to the plain one.
+    brush->clearContents();
+    EXPECT_EQ(brush->cursorForGraphicView(*gv), plain);
+    EXPECT_EQ(reds(*brush->brushImage()), 0);
+}
+
 // The brush picks up only the kinds its menu leaves on; an empty brush
 // picks up on a plain click; the last kind cannot be switched off.
 TEST_F(Tools, TheStyleBrushsMenuChoosesTheKindsItPicksUp) {
@@ -636,6 +692,28 @@ TEST_F(Tools, TheRubberStampsMenuClearsItOnlyWhenLoaded) {
     menu.itemAt(0)->target()->tryToPerform(menu.itemAt(0)->action(), menu.itemAt(0));
     EXPECT_TRUE(stamp->stampGraphics().empty());
     (void)a;
+}
+
+// Picking up takes the one graphic clicked, selected with others or not,
+// and tells the tool's observers; the stamp cursor points with the stamp's foot.
+TEST_F(Tools, TheRubberStampPicksUpTheGraphicClickedAndSaysSo) {
+    EXPECT_EQ(ZDRubberStampTool::stampCursor().hotSpot(), (draw::Point{7, 14}));
+    EXPECT_EQ(ZDRubberStampTool::stampPickupCursor().hotSpot(), (draw::Point{7, 14}));
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 300, 100);
+    modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
+    auto* stamp = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
+    ASSERT_NE(stamp, nullptr);
+    stamp->clearContents();
+    sel->clearAndSelectGraphics({a, b});
+    int told = 0;
+    auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
+        ToolPreferencesDidChangeNotification, stamp, [&](const fnd::Notification&) { ++told; });
+    click({120, 120}, F::Option);
+    ASSERT_EQ(stamp->stampGraphics().size(), 1u);
+    EXPECT_EQ(stamp->stampGraphics().front()->frame(), a->frame());
+    EXPECT_EQ(told, 1);
+    stamp->clearContents();  // the tool is shared: the next test starts empty
 }
 
 TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) {
@@ -915,7 +993,7 @@ TEST(ToolPictures, EveryToolPictureAndCursorRendersAt1xAnd2xWithItsHotSpotInside
             EXPECT_GT(paintedPixels(*image), 10) << name << " at " << scale;
         }
     const kit::Cursor cursors[] = {ZDZoomTool::zoomInCursor(), ZDZoomTool::zoomOutCursor(), ZDZoomTool::zoomNoneCursor(),
-                                   ZDStyleTool::brushCursor(), ZDRubberStampTool::stampCursor()};
+                                   ZDStyleTool::plainBrushCursor(), ZDRubberStampTool::stampCursor()};
     for (const kit::Cursor& c : cursors)
         for (double scale : {1.0, 2.0}) {
             auto image = c.imageAtScale(scale);

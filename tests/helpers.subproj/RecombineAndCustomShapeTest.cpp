@@ -190,10 +190,23 @@ TEST_F(CustomShapeTest, EditedShapesBecomeNamedLibraryShapesAndBackAgain) {
     auto c = box(400, 0, 50, 50);
     shaped(c).convertToBezierShapeWithUndoManager(nullptr);
     shaped(c).moveKnob(ZDKnob::knobWithNumber(11, ZDKnob::PointKnob), {10, 10}, nullptr);
+    // Turned and flipped: the outline is taken in its unturned, unflipped
+    // box, so the shape shows as it did.
+    c->setFlippedHorizontally(true, nullptr);
+    c->setRotation(20, nullptr);
+    const draw::BezierPath cBefore = c->solidPath();
     select({c});
     perform("toggleShapePointsEditable:");
     ASSERT_TRUE(std::dynamic_pointer_cast<const LoadableShape>(shaped(c).shape()));
     EXPECT_NE(shaped(c).shape()->shapeName(), custom->shapeName());
+    EXPECT_TRUE(c->flippedHorizontally());
+    EXPECT_EQ(c->rotation(), 20);
+    const draw::Rect drawnBefore = cBefore.bounds(), drawnAfter = c->solidPath().bounds();
+    EXPECT_NEAR(drawnAfter.x(), drawnBefore.x(), 1e-6);
+    EXPECT_NEAR(drawnAfter.y(), drawnBefore.y(), 1e-6);
+    EXPECT_NEAR(drawnAfter.width(), drawnBefore.width(), 1e-6);
+    EXPECT_NEAR(drawnAfter.height(), drawnBefore.height(), 1e-6);
+    EXPECT_NEAR(draw::pathArea(c->solidPath()), draw::pathArea(cBefore), 1e-6);
 }
 
 TEST(CustomShapeNames, OutlinesWithoutAreaGetNoNameAndEqualOnesShareOne) {
