@@ -19,6 +19,7 @@
 #include "kit/ScrollView.h"
 #include "kit/TableView.h"
 #include "kit/Window.h"
+#include "kit/WindowFocus.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
@@ -439,7 +440,11 @@ void KeyboardShortcutsWindowController::controlTextDidChange(kit::TextField& fie
 }
 
 void KeyboardShortcutsWindowController::controlTextDidEndEditing(kit::TextField& field, int) {
-    if (&field == renameField_ && renaming_) stopRenamingCustomShortcut(true);
+    if (&field != renameField_ || !renaming_) return;
+    // The field ends its editing before the window tells it resigns key:
+    // renaming interrupted so comes back when the window is key again.
+    if (kit::Window* w = field.window(); w && kit::isLosingFocus(*w)) editingOnWindowResign_ = true;
+    stopRenamingCustomShortcut(true);
 }
 
 void KeyboardShortcutsWindowController::windowWillClose(kit::Window&) {

@@ -223,8 +223,17 @@ fnd::Value KeyboardShortcutsWindowController::activeSet() const {
 void KeyboardShortcutsWindowController::selectShortcuts(const std::string& name) {
     if (renaming_) stopRenamingCustomShortcut(true);
     setActiveSetName(name);
-    controller_->setArchivedShortcutsDictionary(activeSet());
+    applyActiveSet();
     fillSetChooser();
+}
+
+void KeyboardShortcutsWindowController::applyActiveSet() {
+    controller_->setArchivedShortcutsDictionary(activeSet());
+    // The controller keeps the set in its own form: glyphs in one spelling,
+    // no entries at their factory setting, none for commands it does not
+    // have. The save that follows is that form, not an edit of the set.
+    appliedSetName_ = activeSetName();
+    appliedArchive_ = controller_->archivedShortcutsDictionary();
 }
 
 void KeyboardShortcutsWindowController::fillSetChooser() {
@@ -262,6 +271,8 @@ void KeyboardShortcutsWindowController::customShortcutsDidChange() {
     const fnd::Value current = controller_->archivedShortcutsDictionary();
     const fnd::Value set = withoutLocalizedName(activeSet());
     if (sameShortcuts(current, set)) return;
+    if (appliedSetName_ && *appliedSetName_ == activeSetName() && sameShortcuts(current, appliedArchive_)) return;
+    appliedSetName_.reset();
     undo_.removeAllActions();
     fnd::Dictionary sets = customSets();
     if (isActiveSetCustom()) {
@@ -357,7 +368,7 @@ void KeyboardShortcutsWindowController::restoreCustomSets(const fnd::Dictionary&
     setActiveSetName(active);
     // Restoring registers no redo.
     undo_.disableUndoRegistration();
-    controller_->setArchivedShortcutsDictionary(activeSet());
+    applyActiveSet();
     undo_.enableUndoRegistration();
     fillSetChooser();
 }
@@ -374,6 +385,7 @@ void KeyboardShortcutsWindowController::deleteCustomShortcuts() {
     storeCustomSets(sets);
     // The set is gone: every shortcut returns to its factory setting.
     controller_->setArchivedShortcutsDictionary(fnd::Value());
+    appliedSetName_.reset();
     fillSetChooser();
 }
 
@@ -446,7 +458,8 @@ bool KeyboardShortcutsWindowController::readFromURL(const std::string& path, boo
         "Another set of shortcuts named '%@' already exists. Do you want to replace it with the one you are importing?",
         name));
     (*alert)->addButtonWithTitle(ZDShortcutString("Replace"));
-    (*alert)->addButtonWithTitle(ZDShortcutString("Stop"));
+    // Escape stops the import.
+    (*alert)->setEscapeButtonResponse((*alert)->addButtonWithTitle(ZDShortcutString("Stop")));
     (*alert)->addButtonWithTitle(ZDShortcutString("Keep Both"));
     std::weak_ptr<bool> alive = alive_;
     (*alert)->beginSheetModalForWindow(window(), [this, alive, alert, name, set, updateActiveSet,
@@ -479,7 +492,7 @@ void KeyboardShortcutsWindowController::storeImportedSet(const std::string& name
     if (updateActiveSet) {
         setActiveSetName(name);
         undo_.disableUndoRegistration();
-        controller_->setArchivedShortcutsDictionary(activeSet());
+        applyActiveSet();
         undo_.enableUndoRegistration();
     }
     fillSetChooser();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -185,6 +186,9 @@ private:
     void setActiveSetName(const std::string& name);
     fnd::Value activeSet() const;
     void customShortcutsDidChange();
+    // Applies the active set to the controller and remembers the form the
+    // controller gives it.
+    void applyActiveSet();
     void restoreCustomSets(const fnd::Dictionary& sets, const std::string& active);
     void registerRestoreUndo(const std::string& actionName);
     void importNext(std::vector<std::string> paths, std::size_t index);
@@ -239,6 +243,8 @@ private:
     double savedScrollPosition_ = 0;
     bool wasFiltered_ = false;
     bool reloading_ = false;
+    std::optional<std::string> appliedSetName_;
+    fnd::Value appliedArchive_;
     bool filterUpdatePending_ = false;
 
     kit::OutlineView* outline_ = nullptr;

@@ -13,6 +13,9 @@
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Accessibility.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/Menu.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
 #include "kit/TextField.h"
@@ -28,6 +31,41 @@ bool isClearKey(const kit::Event& e) {
                                              kit::EventModifierFlags::Control | kit::EventModifierFlags::Shift);
     return mods == 0 && (c == 127 || c == 8 || c == kit::FunctionKey::Delete);
 }
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// A key equivalent with Shift spelled out: "S" is Shift+"s".
+std::pair<std::string, unsigned> normalizedKey(const kit::MenuItem& item) {
+    std::string key = item.keyEquivalent();
+    unsigned mask = item.keyEquivalentModifierMask() &
+                    (kit::EventModifierFlags::Command | kit::EventModifierFlags::Option |
+                     kit::EventModifierFlags::Control | kit::EventModifierFlags::Shift);
+    if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {
+        key[0] = char(key[0] - 'A' + 'a');
+        mask |= kit::EventModifierFlags::Shift;
+    }
+    return {key, mask};
+}
+
+std::string menuItemHolding(const kit::Menu& menu, const std::pair<std::string, unsigned>& key,
+                            const std::string& path) {
+    for (const auto& item : menu.items()) {
+        if (!item || item->isSeparatorItem()) continue;
+        const std::string here = path.empty() ? item->title() : path + " \u25B8 " + item->title();
+        if (kit::Menu* sub = item->submenu()) {
+            if (std::string found = menuItemHolding(*sub, key, here); !found.empty()) return found;
+            continue;
+        }
+        // Plug-in actions' own items carry what they stand for.
+        if (item->representedObject().has_value() || item->keyEquivalent().empty()) continue;
+        if (normalizedKey(*item) == key) return here;
+    }
+    return {};
+}
+
 bool isReturnKey(const kit::Event& e) {
     const char32_t c = e.firstCharacterIgnoringModifiers();
     const unsigned mods = e.modifierFlags & (kit::EventModifierFlags::Command | kit::EventModifierFlags::Option |
@@ -212,12 +250,21 @@ void ZDPlugInActionShortcutsWindowController::beginEditing(kit::View& cell) {
     editingCell_ = &cell;
     editing_ = editor->beginEditing(shortcut(*row), cell, [this, alive, plugIn, action](std::optional<PlugInActionShortcut> s) {
         if (!*alive) return;
-        store(Row{plugIn, action, nullptr}, s);
+        // A key a menu command or another action already answers would never
+        // reach this action: it is refused, and the shortcut stays as it was.
+        std::string holder;
+        if (s) holder = holderOfShortcut(*s, plugIn, action);
+        if (holder.empty()) store(Row{plugIn, action, nullptr}, s);
         kit::View* ended = editingCell_;
         editingCell_ = nullptr;
         // The editor is still on the call stack: keep it until the next recording.
         finished_ = std::move(editing_);
-        if (ended) ended->setNeedsDisplay();
+        if (ended) {
+            ended->setNeedsDisplay();
+            // The recorder's focus ring lies outside the cell.
+            if (kit::View* up = ended->superview()) up->setNeedsDisplayInRect(draw::insetRect(ended->frame(), -6, -6));
+        }
+        if (!holder.empty() && s) refuseShortcut(*s, holder, action, plugIn);
         // A key that ended the recording leaves the window without a focus:
         // give it back to the cell, so Delete and Escape act on the row.
         fnd::RunLoop::main().performOnNextTurn([this, alive, ended] {
@@ -229,6 +276,43 @@ void ZDPlugInActionShortcutsWindowController::beginEditing(kit::View& cell) {
                     if (r.cell == ended) w->makeFirstResponder(ended);
             }
         });
+    });
+}
+
+std::string ZDPlugInActionShortcutsWindowController::holderOfShortcut(PlugInActionShortcut s, const std::string& plugIn,
+                                                                      const std::string& action) const {
+    const ZDPlugInActionShortcutEditor* editor = ZDPlugInActionShortcutEditor::implementation();
+    if (!editor) return {};
+    kit::MenuItem probe("", {});
+    editor->setKeyEquivalent(probe, s);
+    if (!probe.keyEquivalent().empty())
+        if (const kit::Menu* bar = kit::Application::shared().mainMenu())
+            if (std::string found = menuItemHolding(*bar, normalizedKey(probe), ""); !found.empty()) return found;
+    const ZDJavaScriptPlugIns& plugIns = ZDJavaScriptPlugIns::shared();
+    for (const Row& r : rows_) {
+        if (r.plugIn == plugIn && r.action == action) continue;
+        auto other = shortcut(r);
+        if (other && other->code == s.code && other->flags == s.flags)
+            return plugIns.plugInTitle(r.plugIn) + " \u25B8 " + plugIns.actionTitle(r.plugIn, r.action);
+    }
+    return {};
+}
+
+void ZDPlugInActionShortcutsWindowController::refuseShortcut(PlugInActionShortcut s, const std::string& holder,
+                                                             const std::string& action, const std::string& plugIn) {
+    const ZDPlugInActionShortcutEditor* editor = ZDPlugInActionShortcutEditor::implementation();
+    const std::string key = editor ? editor->label(s).string() : std::string();
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setMessageText(replaced(replaced(ZDShortcutString("%1 is already the shortcut of %2."), "%1", key), "%2", holder));
+    alert->setInformativeText(
+        replaced(ZDShortcutString("Choose another shortcut for %@."), "%@",
+                   ZDJavaScriptPlugIns::shared().actionTitle(plugIn, action)));
+    alert->addButtonWithTitle(ZDShortcutString("OK"));
+    std::shared_ptr<bool> alive = alive_;
+    // After this turn: the recording's own focus changes are over.
+    fnd::RunLoop::main().performOnNextTurn([this, alive, alert] {
+        if (!*alive || !isWindowLoaded() || !window() || !window()->isVisible()) return;
+        alert->beginSheetModalForWindow(window(), [alert](kit::ModalResponse) {});
     });
 }
 

@@ -46,6 +46,11 @@ public:
     void beginEditing(kit::View& cell);
     void endEditing();
     void clearShortcut(kit::View& cell);
+    // What already answers the shortcut: the path of a main-menu item
+    // ("File ▸ Save") or another action's "Plug-In ▸ Action"; empty when
+    // nothing does. Plug-in action items of the menus are not counted.
+    std::string holderOfShortcut(PlugInActionShortcut shortcut, const std::string& plugIn,
+                                 const std::string& action) const;
 
 protected:
     std::unique_ptr<kit::Window> makeWindow() override;
@@ -56,6 +61,8 @@ private:
     class ShortcutsWindow;
     const Row* rowOf(const kit::View& cell) const;
     void store(const Row& row, std::optional<PlugInActionShortcut> shortcut);
+    void refuseShortcut(PlugInActionShortcut shortcut, const std::string& holder, const std::string& action,
+                        const std::string& plugIn);
     fnd::UserDefaults* defaults_;
     std::vector<Row> rows_;
     std::unique_ptr<ZDPlugInActionShortcutEditing> editing_, finished_;

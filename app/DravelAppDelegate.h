@@ -338,6 +338,8 @@ public:
     // ---- preferences window (DravelAppDelegateFeedback.cpp)
     // Shows the preferences; a window left on the presentation pane comes back on the first pane.
     void showPreferencesPanelAction(kit::Object* sender);
+    // Restore Defaults… of the preferences window, sent while it is shown.
+    void restorePreferenceDefaults(kit::Object* sender);
     void setPreferenceToolbar();
     static constexpr const char* PresentationPreferencesIdentifier = "com.zorvworks.ZorvDravel.ZDPresentationPreferences.Basic";
 

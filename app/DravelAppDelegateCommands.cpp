@@ -16,6 +16,7 @@
 #include "gadgets.subproj/ZDStyleTool.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "app/DravelAppDelegate.h"
+#include "ZorvAppKit/ZAPreferenceController.h"
 #include "app/ZDDocumentController.h"
 #include "app/ZDAbstractDocument.h"
 #include "foundation/Bundle.h"
@@ -257,6 +258,7 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"showAboutPanel:", &D::showAboutPanel}, {"openWelcomeDocument:", &D::openWelcomeDocument},
          {"showPreferencesPanel:", &D::showPreferencesPanelAction}, {"showPreferencesPanelAction:", &D::showPreferencesPanelAction},
          {"editKeyboardShortcuts:", &D::editKeyboardShortcuts},
+         {"restoreDefaults:", &D::restorePreferenceDefaults},
          {"showPlugInActionShortcuts:", &D::showPlugInActionShortcuts},
          {"toggleImageTileInterpolation:", &D::toggleImageTileInterpolation},
          {"toggleImageTileBorders:", &D::toggleImageTileBorders}, {"toggleImageTiling:", &D::toggleImageTiling}});
@@ -315,6 +317,10 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
         item.setTitle(bundle_ ? bundle_->localizedString(key, key) : std::string(key));
     };
 
+    // The preferences window's own command, also while another window is key.
+    if (action == "restoreDefaults:")
+        return ZAPreferenceController::hasSharedPreferenceController() &&
+               ZAPreferenceController::sharedPreferenceController().validateMenuItem(item);
     if (action == "toggleContinuousSpellChecking:") {
         state(defaults_->boolForKey("ContinuallyCheckSpelling"));
         return true;

@@ -44,6 +44,14 @@ void DravelAppDelegate::showPreferencesPanelAction(kit::Object* sender) {
     setPreferenceToolbar();
 }
 
+void DravelAppDelegate::restorePreferenceDefaults(kit::Object* sender) {
+    if (!ZAPreferenceController::hasSharedPreferenceController()) return;
+    ZAPreferenceController& preferences = ZAPreferenceController::sharedPreferenceController();
+    if (!preferences.isWindowLoaded() || !preferences.window() || !preferences.window()->isVisible()) return;
+    preferences.window()->makeKeyAndOrderFront(nullptr);
+    preferences.restoreDefaults(sender);
+}
+
 void DravelAppDelegate::setPreferenceToolbar() {
     if (!ZAPreferenceController::hasSharedPreferenceController()) return;
     ZAPreferenceController& preferences = ZAPreferenceController::sharedPreferenceController();

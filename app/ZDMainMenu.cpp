@@ -128,6 +128,8 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*app, "About ZorvDravel", "showAboutPanel:");
     app->addSeparator();
     add(*app, "Preferences\u2026", "showPreferencesPanelAction:", ",");
+    // The shown preferences pane's values back to their defaults (while that window is key).
+    add(*app, "Restore Defaults\u2026", "restoreDefaults:");
     add(*app, "Customize Keyboard Shortcuts\u2026", "editKeyboardShortcuts:");
     app->addSeparator();
     add(*app, "Quit ZorvDravel", "terminate:", "q");

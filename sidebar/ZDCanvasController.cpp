@@ -312,7 +312,11 @@ void ZDCanvasController::didAddLayer(ZDLayer* layer) {
     o->reloadData();
     if (layer && layer->model() && layer->model()->indexOfLayer(layer) >= 0 && o->rowForItem(layer->model()) >= 0)
         o->insertItems({layer->model()->indexOfLayer(layer)}, layer->model(), true);
-    if (layer) o->selectItems({}, {layer});
+    if (!layer) return;
+    o->selectItems({}, {layer});
+    // New layers are named at once too when the user asked for it.
+    if (fnd::UserDefaults::standardUserDefaults().boolForKey("RenameCanvasAndLayerUponCreation"))
+        if (const long row = o->rowForItem(layer); row >= 0) o->editColumn(0, row, nullptr, true);
 }
 
 // ---- images ----------------------------------------------------------------------

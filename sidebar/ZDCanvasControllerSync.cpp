@@ -43,6 +43,14 @@ void ZDCanvasController::observe() {
                        [this](const fnd::Notification& n) { selectionChanged(n); });
     center.addObserver(this, CurrentModelDidChangeNotification, viewModel(),
                        [this](const fnd::Notification&) { currentModelChanged(); });
+    // The list preferences (graphic IDs in the rows) changed: the rows show them at once.
+    center.addObserver(this, "ListPreferencesChangedNotification", nullptr, [this](const fnd::Notification&) {
+        if (invalid_) return;
+        updatingSelection_ = true;
+        canvasOutlineView()->reloadData();
+        updatingSelection_ = false;
+        updateInterfaceForSelection();
+    });
     // The view model's current selection replaced by another.
     center.addObserver(this, SelectionDidChangeNotification, nullptr, [this](const fnd::Notification& n) {
         if (isOurs(n.object)) updateInterfaceForSelection();

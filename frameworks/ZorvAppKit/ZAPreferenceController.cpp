@@ -8,6 +8,8 @@
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
+#include "kit/Menu.h"
 #include "kit/ScrollView.h"
 #include "kit/View.h"
 #include "kit/Window.h"
@@ -286,6 +288,31 @@ void ZAPreferenceController::clientValuesHaveChanged(ZAPreferenceClient&) {
     if (toolbar_) toolbar_->validateVisibleItems();
 }
 
+void ZAPreferenceController::restoreDefaults(kit::Object*) {
+    kit::Window* w = isWindowLoaded() ? window() : nullptr;
+    if (!current_ || !w) return;
+    std::string name = current_->record().label();
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setMessageText("Restore the defaults of the " + name + " preferences?");
+    alert->setInformativeText("Every setting of this pane returns to the value ZorvDravel starts with.");
+    alert->addButtonWithTitle("Restore Defaults");
+    alert->addButtonWithTitle("Cancel");
+    const std::string identifier = current_->identifier();
+    alert->beginSheetModalForWindow(w, [this, alert, identifier](kit::ModalResponse r) {
+        // The pane asked about, should another have been shown meanwhile.
+        if (r != kit::AlertFirstButtonReturn || !current_ || current_->identifier() != identifier) return;
+        current_->restoreDefaultsNoPrompt();
+        current_->updateUI();
+        clientValuesHaveChanged(*current_);
+    });
+}
+
+bool ZAPreferenceController::validateMenuItem(kit::MenuItem& item) {
+    if (item.action() == kit::Selector("restoreDefaults:"))
+        return current_ && isWindowLoaded() && window() && window()->isVisible() && current_->haveAnyDefaultsChanged();
+    return kit::WindowController::validateMenuItem(item);
+}
+
 void ZAPreferenceController::selectClientAction(kit::Object* sender) {
     if (auto* item = dynamic_cast<kit::ToolbarItem*>(sender)) setCurrentClientByIdentifier(item->itemIdentifier());
 }
@@ -322,6 +349,7 @@ std::shared_ptr<kit::ToolbarItem> ZAPreferenceController::toolbarItemForItemIden
 const kit::ActionTable& ZAPreferenceController::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZAPreferenceController>(
         kit::WindowController::actionTable(), {{"showPreferencesPanel:", &ZAPreferenceController::showPreferencesPanelAction},
-                                               {"selectPreferenceClient:", &ZAPreferenceController::selectClientAction}});
+                                               {"selectPreferenceClient:", &ZAPreferenceController::selectClientAction},
+                                               {"restoreDefaults:", &ZAPreferenceController::restoreDefaults}});
     return table;
 }

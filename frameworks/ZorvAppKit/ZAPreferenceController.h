@@ -82,6 +82,12 @@ public:
 
     kit::Toolbar* toolbar() const { return toolbar_.get(); }
 
+    // Restore Defaults (the action "restoreDefaults:", a menu item while the
+    // window is key): asks in a sheet, then returns the shown pane's values
+    // to their defaults. Enabled while one of them differs.
+    void restoreDefaults(kit::Object* sender);
+    bool validateMenuItem(kit::MenuItem& item) override;
+
     // ---- toolbar delegate
     std::vector<std::string> toolbarAllowedItemIdentifiers(kit::Toolbar&) override;
     std::vector<std::string> toolbarDefaultItemIdentifiers(kit::Toolbar&) override;

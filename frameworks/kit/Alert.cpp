@@ -44,6 +44,7 @@ struct Alert::Impl {
     std::string message, informative;
     std::vector<std::string> buttons;
     ModalResponse defaultResponse = AlertFirstButtonReturn;
+    ModalResponse escapeResponse = ModalResponseCancel;  // Cancel when named none
     AlertStyle style = AlertStyle::Warning;
     std::shared_ptr<const draw::Image> icon;
     bool showsSuppression = false;
@@ -85,6 +86,13 @@ ModalResponse Alert::addButtonWithTitle(std::string title) {
 const std::vector<std::string>& Alert::buttonTitles() const { return d_->buttons; }
 ModalResponse Alert::defaultButtonResponse() const { return d_->defaultResponse; }
 void Alert::setDefaultButtonResponse(ModalResponse r) { d_->defaultResponse = r; }
+ModalResponse Alert::escapeButtonResponse() const {
+    const long named = d_->escapeResponse - AlertFirstButtonReturn;
+    if (named >= 0 && named < long(d_->buttons.size())) return d_->escapeResponse;
+    const int index = dialogs::alertEscapeButtonIndex(d_->buttons);
+    return index < 0 ? ModalResponseCancel : AlertFirstButtonReturn + ModalResponse(index);
+}
+void Alert::setEscapeButtonResponse(ModalResponse r) { d_->escapeResponse = r; }
 std::string Alert::titleForResponse(ModalResponse r) const {
     const long i = r - AlertFirstButtonReturn;
     return i >= 0 && i < long(d_->buttons.size()) ? d_->buttons[std::size_t(i)] : std::string();
@@ -145,10 +153,13 @@ void ensureButton(Alert::Impl& d) {
     if (d.buttons.empty()) d.buttons.push_back("OK");
 }
 
-// The answer of an alert nobody can see: its Cancel button, the only button
+// The answer of an alert nobody can see: its Escape or Cancel button, the only button
 // of a one-button alert, else Cancel.
 ModalResponse unansweredResponse(const Alert& a) {
     dialogs::reportUnanswered("alert", a.messageText());
+    if (const long named = a.impl().escapeResponse - AlertFirstButtonReturn;
+        named >= 0 && named < long(a.buttonTitles().size()))
+        return a.impl().escapeResponse;
     ModalResponse cancel = a.responseForTitle("Cancel");
     if (cancel != ModalResponseCancel) return cancel;
     if (a.buttonTitles().size() == 1) return AlertFirstButtonReturn;
@@ -205,7 +216,9 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
         const QImage image = images::toQImageAtScale(*d.icon);
         if (!image.isNull()) box->setIconPixmap(QPixmap::fromImage(image));
     }
-    const int escape = dialogs::alertEscapeButtonIndex(d.buttons);
+    const long named = d.escapeResponse - AlertFirstButtonReturn;
+    const int escape = named >= 0 && named < long(d.buttons.size()) ? int(named)
+                                                                     : dialogs::alertEscapeButtonIndex(d.buttons);
     // A default that names no button falls back on the first.
     long defaultIndex = d.defaultResponse - AlertFirstButtonReturn;
     if (defaultIndex < 0 || defaultIndex >= long(d.buttons.size())) defaultIndex = 0;
@@ -275,7 +288,9 @@ ModalResponse responseOf(QMessageBox* box, const std::vector<QAbstractButton*>& 
     QAbstractButton* clicked = box->clickedButton();
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i] == clicked) return AlertFirstButtonReturn + ModalResponse(i);
-    // Closed without a button: the Cancel button's answer, else the first's.
+    // Closed without a button: the Escape button's answer, else Cancel's, else the first's.
+    if (const long named = d.escapeResponse - AlertFirstButtonReturn; named >= 0 && named < long(d.buttons.size()))
+        return d.escapeResponse;
     for (std::size_t i = 0; i < d.buttons.size(); ++i)
         if (d.buttons[i] == "Cancel") return AlertFirstButtonReturn + ModalResponse(i);
     return AlertFirstButtonReturn;

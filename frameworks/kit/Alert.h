@@ -75,6 +75,12 @@ public:
     // that ask before something risky name their Cancel button.
     ModalResponse defaultButtonResponse() const;
     void setDefaultButtonResponse(ModalResponse response);
+    // The button Escape (and the title bar's close button) presses: the
+    // Cancel button, else an OK button, unless another is named here, as a
+    // button given the Escape key equivalent on the platform. An alert whose
+    // cancelling choice says what it does ("Stop") names it.
+    ModalResponse escapeButtonResponse() const;
+    void setEscapeButtonResponse(ModalResponse response);
 
     AlertStyle alertStyle() const;
     void setAlertStyle(AlertStyle style);

@@ -1,4 +1,5 @@
 #include "kit/Window.h"
+#include "kit/WindowFocus.h"
 
 #include <algorithm>
 #include <chrono>
@@ -165,13 +166,18 @@ void Window::Impl::qtCloseRequested() {
 
 namespace {
 bool keyFromDesktop = false;  // the desktop activated the window: kit only follows
-}
+const Window* losingFocusWindow = nullptr;  // ends its field editing as it loses the focus
+}  // namespace
+
+bool isLosingFocus(const Window& window) { return losingFocusWindow == &window; }
 
 void Window::Impl::qtActivated(bool active) {
     if (embedded) return;  // the activation is the window's it sits in
     if (!active) {
         // Another program or window took the focus: what was typed is kept.
+        const Window* was = std::exchange(losingFocusWindow, self);
         commitFieldEditing();
+        losingFocusWindow = was;
         return;
     }
     // The desktop raises the window it activates (a click, the window
@@ -572,7 +578,9 @@ void Window::becomeKeyWindow() {
 }
 void Window::resignKeyWindow() {
     d_->awaitsActivatingClick = false;
+    const Window* was = std::exchange(losingFocusWindow, this);
     d_->commitFieldEditing();
+    losingFocusWindow = was;
     d_->key = false;
     d_->keyViewChanged(d_->firstResponder);
     if (d_->delegate) d_->delegate->windowDidResignKey(*this);

@@ -162,6 +162,34 @@ TEST_F(ShortcutsWindowTest, RenamingRefusesTakenAndBlankNames) {
     EXPECT_EQ(chooserTitles(), (std::vector<std::string>{"Final", "Default"}));
 }
 
+// Going to another window while renaming keeps the typed name, and the
+// rename field comes back when the user returns to the shortcuts window.
+TEST_F(ShortcutsWindowTest, RenamingResumesWhenTheWindowIsKeyAgain) {
+    kit::Window other({700, 100, 300, 200}, kit::WindowStyle::Titled | kit::WindowStyle::Closable);
+    other.setTitle("Other");
+    other.orderFront(nullptr);
+    window->window()->makeKeyAndOrderFront(nullptr);
+    editSave("\u2325\u2318S");
+    ASSERT_TRUE(window->isRenamingCustomShortcut());
+    ASSERT_TRUE(window->renameField()->isEditing());
+    window->renameField()->insertText("Zed");
+    // The field's editing ends as the window resigns key, before the window says so.
+    other.makeKeyWindow();
+    ASSERT_TRUE(other.isKeyWindow());
+    EXPECT_EQ(window->activeSetName(), "Zed");
+    EXPECT_FALSE(window->isRenamingCustomShortcut());
+    window->window()->makeKeyWindow();
+    EXPECT_TRUE(window->isRenamingCustomShortcut());
+    EXPECT_FALSE(window->renameField()->isHidden());
+    EXPECT_EQ(window->renameField()->stringValue(), "Zed");
+    // Ended by the user (Return), it stays ended across the next switch.
+    window->stopRenamingCustomShortcut(true);
+    other.makeKeyWindow();
+    window->window()->makeKeyWindow();
+    EXPECT_FALSE(window->isRenamingCustomShortcut());
+    other.orderOut(nullptr);
+}
+
 TEST_F(ShortcutsWindowTest, DeletingTheActiveSetReturnsToDefaultAndUndoBringsItBack) {
     editSave("\u2325\u2318S");
     window->stopRenamingCustomShortcut(false);
@@ -215,6 +243,7 @@ TEST_F(ShortcutsWindowTest, ImportAsksOnANameClash) {
         SCOPED_TRACE(c.active);
         kit::testing::setAlertResponder([&](const kit::Alert& a) {
             lastMessage = a.messageText();
+            EXPECT_EQ(a.titleForResponse(a.escapeButtonResponse()), "Stop");  // Escape stops
             return c.answer;
         });
         window->importShortcutsFromURLs({writeSetFile("Work", setWith(kSave, "\u2303\u2318S"))});
@@ -247,6 +276,46 @@ TEST_F(ShortcutsWindowTest, ThreeFilesOneUndoAndOnlyTheLastActive) {
     EXPECT_TRUE(window->customSets().empty());
     EXPECT_EQ(window->activeSetName(), "Default");
     EXPECT_EQ(savedSave(), "\u2318S");
+    EXPECT_FALSE(window->undoManager().canUndo());
+}
+
+// A set file written by hand or by another version: the alternative glyphs
+// "@~", an item this menu lacks, and an entry equal to the factory setting.
+// Applying it saves the controller's own form, which is no edit: the set is
+// stored as read, and the import stays undoable. Choosing such a set later
+// forks nothing either.
+TEST_F(ShortcutsWindowTest, ASetFileInAnotherFormIsKeptWholeAndItsImportUndoable) {
+    fnd::Value odd(fnd::Dictionary{
+        {"menu", fnd::Value(fnd::Dictionary{{kSave, fnd::Value("@~S")},
+                                            {"File \u25B8 No Such Item", fnd::Value("\u23189")},
+                                            {"File \u25B8 Close", fnd::Value("\u2318W")}})},
+        {"tools", fnd::Value(fnd::Dictionary{})}});
+    window->importShortcutsFromURLs({writeSetFile("Odd", odd)});
+    runTurns();
+    ASSERT_EQ(window->activeSetName(), "Odd");
+    EXPECT_EQ(savedSave(), "\u2325\u2318S");
+    EXPECT_EQ(window->customSets()["Odd"]["menu"].dictionaryValue(), odd["menu"].dictionaryValue());
+    ASSERT_TRUE(window->undoManager().canUndo());
+    EXPECT_EQ(window->undoManager().undoActionName(), "Import Shortcuts");
+
+    window->selectShortcuts("Default");
+    runTurns();
+    window->selectShortcuts("Odd");
+    runTurns();
+    EXPECT_EQ(window->customSets().size(), 1u);
+    EXPECT_EQ(window->customSets()["Odd"]["menu"].dictionaryValue(), odd["menu"].dictionaryValue());
+    ASSERT_TRUE(window->undoManager().canUndo());
+
+    window->undoManager().undo();
+    EXPECT_TRUE(window->customSets().empty());
+    EXPECT_EQ(window->activeSetName(), "Default");
+    EXPECT_EQ(savedSave(), "\u2318S");
+
+    // A real edit after applying such a set still replaces it.
+    window->importShortcutsFromURLs({writeSetFile("Odd", odd)});
+    runTurns();
+    editSave("\u2303\u2318S");
+    EXPECT_EQ(window->customSets()["Odd"]["menu"][kSave].stringValue(), "\u2303\u2318S");
     EXPECT_FALSE(window->undoManager().canUndo());
 }
 

@@ -13,7 +13,10 @@
 #include "Preferences/KeyCatcherEditor.h"
 #include "ShortcutTestSupport.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/TestHooks.h"
 #include "kit/Menu.h"
 #include "kit/View.h"
 #include "kit/Window.h"
@@ -138,6 +141,52 @@ TEST_F(PlugInShortcutsWindowTest, EndingAndClearingARecording) {
         EXPECT_EQ(wc->cellText(wc->rows()[1]), "assign shortcut");
         EXPECT_TRUE(window().isVisible());  // Escape while recording leaves the window open
     }
+}
+
+// A key the main menu or another action already answers is refused with a
+// message naming its holder; the row keeps what it had.
+TEST_F(PlugInShortcutsWindowTest, AKeyTakenByAMenuCommandOrAnotherActionIsRefused) {
+    auto bar = std::make_shared<kit::Menu>("Main Menu");
+    auto file = std::make_shared<kit::Menu>("File");
+    bar->addItem("File", {})->setSubmenu(file);
+    file->addItem("Save", kit::Selector("saveDocument:"), "s");
+    file->addItem("Save As\u2026", kit::Selector("saveDocumentAs:"), "S");
+    kit::Application::shared().setMainMenu(bar);
+    std::vector<std::string> messages;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        messages.push_back(a.messageText() + " " + a.informativeText());
+        return kit::AlertFirstButtonReturn;
+    });
+    struct Case {
+        int row;
+        const char* key;
+        unsigned flags;
+        const char* message;  // empty: taken
+    } cases[] = {
+        {0, "s", Command, "Ctrl+S is already the shortcut of File \u25B8 Save. Choose another shortcut for alignAll."},
+        {0, "s", Command | Shift, "Ctrl+Shift+S is already the shortcut of File \u25B8 Save As\u2026. Choose another shortcut for alignAll."},
+        {0, "k", Command, ""},
+        {1, "k", Command, "Ctrl+K is already the shortcut of Tidy Up \u25B8 alignAll. Choose another shortcut for countShapes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        messages.clear();
+        const std::string before = wc->cellText(wc->rows()[c.row]);
+        click(c.row);
+        key(c.key, c.flags);
+        for (int i = 0; i < 5; ++i) kit::Application::shared().processEvents();
+        runTurns();
+        EXPECT_EQ(wc->editingCell(), nullptr);
+        if (*c.message) {
+            EXPECT_EQ(messages, std::vector<std::string>{c.message});
+            EXPECT_EQ(wc->cellText(wc->rows()[c.row]), before);
+        } else {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(wc->cellText(wc->rows()[c.row]), "Ctrl+K");
+        }
+    }
+    kit::testing::setAlertResponder(nullptr);
+    kit::Application::shared().setMainMenu(nullptr);
 }
 
 TEST_F(PlugInShortcutsWindowTest, TheAutomationMenuInstallsTheShortcutAtOnceAndAfterARestart) {

@@ -28,7 +28,10 @@
 #include "draw/Targets.h"
 #include "gadgets.subproj/ZDToolManager.h"
 #include "helpers.subproj/AlignHelper.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/Menu.h"
 #include "kit/ColorWell.h"
 #include "ZorvAppKit/ZAPreferenceDefaults.h"
 #include "kit/Matrix.h"
@@ -628,6 +631,38 @@ TEST(PreferencePanes, TheWindowShowsTheApplicationsPanes) {
     zoom->setState(kit::ControlState::Off);
     touch->setValueForSender(zoom);
     EXPECT_FALSE(standard().boolForKey("EnableMultiTouchZoomGesture"));
+    ZAPreferenceController::resetSharedPreferenceController();
+}
+
+// Restore Defaults… reaches the shown pane: enabled once one of its values
+// differs, it asks first; Cancel keeps the value, Restore Defaults restores it.
+TEST(PreferencePanes, RestoreDefaultsAsksThenRestoresTheShownPane) {
+    PreferencesController::install();
+    auto& prefs = ZAPreferenceController::sharedPreferenceController();
+    prefs.showPreferencesPanel(nullptr);
+    ASSERT_TRUE(prefs.setCurrentClientByIdentifier("com.zorvworks.ZorvDravel.Canvas"));
+    kit::MenuItem item("Restore Defaults\u2026", kit::Selector("restoreDefaults:"));
+    ASSERT_TRUE(prefs.respondsTo(item.action()));
+    standard().removeObjectForKey(TabInsertsTabKey);
+    const bool factory = standard().boolForKey(TabInsertsTabKey);
+    EXPECT_FALSE(prefs.validateMenuItem(item)) << "nothing to restore";
+    standard().setBool(TabInsertsTabKey, !factory);
+    EXPECT_TRUE(prefs.validateMenuItem(item));
+    std::string asked;
+    for (long answer : {kit::AlertSecondButtonReturn, kit::AlertFirstButtonReturn}) {
+        kit::testing::setAlertResponder([&](const kit::Alert& a) {
+            asked = a.messageText();
+            EXPECT_EQ(a.buttonTitles(), (std::vector<std::string>{"Restore Defaults", "Cancel"}));
+            return answer;
+        });
+        prefs.perform(item.action(), &item);
+        for (int i = 0; i < 5; ++i) kit::Application::shared().processEvents();
+        EXPECT_EQ(asked, "Restore the defaults of the Canvas preferences?");
+        EXPECT_EQ(standard().boolForKey(TabInsertsTabKey), answer == kit::AlertSecondButtonReturn ? !factory : factory);
+    }
+    EXPECT_FALSE(prefs.validateMenuItem(item));
+    kit::testing::setAlertResponder(nullptr);
+    if (prefs.window()) prefs.window()->orderOut(nullptr);
     ZAPreferenceController::resetSharedPreferenceController();
 }
 

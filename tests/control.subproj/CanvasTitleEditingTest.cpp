@@ -232,4 +232,27 @@ TEST_F(CanvasTitleEditingTest, NewCanvasIsPutIntoRenamingOnlyWhenTheUserAsksForI
     EXPECT_EQ(doc->canvas(2)->sheetTitle(), "Garden");
 }
 
+TEST_F(CanvasTitleEditingTest, NewLayerIsPutIntoRenamingOnlyWhenTheUserAsksForIt) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    DravelWindowController* wc = open(1);
+    ZDCanvasOutlineView* o = outline(wc);
+    ZDModel* canvas = wc->currentModel();
+    ASSERT_TRUE(canvas);
+    wc->newLayer(nullptr);
+    EXPECT_FALSE(o->isEditingTitle());
+
+    defaults.setBool("RenameCanvasAndLayerUponCreation", true);
+    const std::size_t before = canvas->layers().size();
+    wc->newLayer(nullptr);
+    defaults.removeObjectForKey("RenameCanvasAndLayerUponCreation");
+    ASSERT_EQ(canvas->layers().size(), before + 1);
+    ASSERT_TRUE(o->isEditingTitle());
+    ZDLayer* made = canvas->activeLayer();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(kit::itemAs<ZDLayer>(o->editedItem()), made);
+    type(wc, "Trees");
+    key(wc, "\r");
+    EXPECT_EQ(made->name(), "Trees");
+}
+
 }  // namespace

@@ -59,6 +59,27 @@ TEST_F(DialogChrome, EscapePressesCancelOrOK) {
     }
 }
 
+// An alert whose cancelling choice is not "Cancel" names its Escape button;
+// the title bar's close answers the same.
+TEST_F(DialogChrome, EscapePressesTheButtonTheAlertNames) {
+    Alert alert;
+    alert.setMessageText("Name conflict");
+    alert.addButtonWithTitle("Replace");
+    alert.setEscapeButtonResponse(alert.addButtonWithTitle("Stop"));
+    alert.addButtonWithTitle("Keep Both");
+    EXPECT_EQ(alert.escapeButtonResponse(), AlertSecondButtonReturn);
+    const auto probe = dialogs::probeAlertBox(alert);
+    EXPECT_EQ(probe.escapeResponse, AlertSecondButtonReturn);
+    EXPECT_EQ(probe.returnResponse, AlertFirstButtonReturn);
+
+    Alert plain;
+    plain.addButtonWithTitle("Save");
+    plain.addButtonWithTitle("Cancel");
+    EXPECT_EQ(plain.escapeButtonResponse(), AlertSecondButtonReturn);
+    plain.setEscapeButtonResponse(AlertThirdButtonReturn);  // names no button: Cancel stays
+    EXPECT_EQ(dialogs::probeAlertBox(plain).escapeResponse, AlertSecondButtonReturn);
+}
+
 TEST_F(DialogChrome, ReturnPressesTheDefaultButton) {
     Alert plain;
     plain.setMessageText("Replace it?");
