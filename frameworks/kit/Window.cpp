@@ -201,6 +201,8 @@ void Window::Impl::qtActivated(bool active) {
     // also the main one, so commands on the current document act on it;
     // panels and dialogs leave the main window where it was.
     if (!main && dialogs::carriesMenuBar(*self)) self->makeMainWindow();
+    // An alert shown as a sheet is the desktop's dialog: it takes the keys back.
+    if (widget) qtbridge::activateWindowModalDialogOf(widget);
 }
 
 void Window::Impl::ensureSurface() {

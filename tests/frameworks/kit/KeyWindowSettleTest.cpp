@@ -15,9 +15,11 @@
 #include "KitTestEnvironment.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/KeyboardTesting.h"
 #include "kit/QtBridge.h"
+#include "kit/TestHooks.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 
@@ -206,6 +208,43 @@ TEST_F(KeyWindowSettle, ActivatingAWindowWithASheetGivesTheSheetTheKeys) {
     EXPECT_TRUE(fieldHadFocus);
     EXPECT_LE(keyChangesSince(clicked), 1) << history();
     parent.endSheet(&sheet);
+}
+
+// The same with an alert shown as the desktop's message box over the window.
+TEST_F(KeyWindowSettle, ActivatingAWindowWithAnAlertSheetGivesTheAlertTheKeys) {
+    auto& loop = fnd::RunLoop::main();
+    kit::testing::setShowsAlertBoxes(true);
+    Window parent(draw::Rect(100, 300, 500, 400), WindowStyle::Standard);
+    Alert alert;
+    alert.setMessageText("Print anyway?");
+    alert.addButtonWithTitle("Print");
+    alert.addButtonWithTitle("Cancel");
+    bool timedOut = false, activeBefore = false, activeAfter = false;
+
+    loop.scheduleTimer(0.010, false, [&](fnd::Timer&) {
+        parent.makeKeyAndOrderFront(nullptr);
+        alert.beginSheetModalForWindow(&parent, [](ModalResponse) {});
+    });
+    loop.scheduleTimer(1.5, false, [&](fnd::Timer&) {
+        activeBefore = kit::testing::isShownAlertBoxActive("Print anyway?");
+        qtbridge::testing::activateAsTheDesktop(parent.nativeWindow());
+    });
+    loop.scheduleTimer(3.0, false, [&](fnd::Timer&) {
+        activeAfter = kit::testing::isShownAlertBoxActive("Print anyway?");
+        kit::testing::pressShownAlertButton("Cancel");
+        app->terminate(nullptr);
+    });
+    qtbridge::scheduleTimer(GuardSlot, Bound, [&] {
+        timedOut = true;
+        qtbridge::quitQt();
+    });
+
+    app->run({});
+    kit::testing::setShowsAlertBoxes(false);
+
+    ASSERT_FALSE(timedOut) << "the program did not end: " << history();
+    EXPECT_TRUE(activeBefore);
+    EXPECT_TRUE(activeAfter) << "the window kept the keys under its alert";
 }
 
 }  // namespace
