@@ -7,6 +7,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "draw/Targets.h"
 #include "foundation/Log.h"
 
@@ -65,7 +66,12 @@ std::unique_ptr<ZDMultiPagePDF> ZDMultiPagePDF::forModels(const ZDPortfolio* por
                                                           const ZDExportSettings& settings,
                                                           bool ignorePrintableSetting, bool includeBackground,
                                                           double scale, bool includeNotes) {
-    // A copy: the document's own settings are left as they are.
+    // The background and border choice stay on the document's settings, so
+    // the next export of the document starts from them.
+    if (portfolio && portfolio->exportSettings()) {
+        portfolio->exportSettings()->setDrawTIFFBackground(includeBackground);
+        portfolio->exportSettings()->setBorderSpace(false);
+    }
     auto copy = settings.copy();
     copy->setDrawTIFFBackground(includeBackground);
     copy->setBorderSpace(false);

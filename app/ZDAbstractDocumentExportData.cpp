@@ -24,6 +24,7 @@
 #include "DravelShapes/NativeFormatDocument.h"
 #include "kit/DocumentController.h"
 #include "app/ZDAbstractDocument.h"
+#include "export/ExportHelper.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "kit/Window.h"
@@ -125,6 +126,13 @@ void ZDAbstractDocument::installPDFMetadata() {
 }
 
 ZB_LOAD_ACTION("installPDFMetadata") { ZDAbstractDocument::installPDFMetadata(); }
+
+ZB_LOAD_ACTION("installVisioWindowSource") {
+    ExportHelper::setVisioWindowSource([](const GraphDocument& document) {
+        const auto* doc = dynamic_cast<const ZDAbstractDocument*>(&document);
+        return doc ? doc->visioWindowStates() : std::vector<ZDVisioXMLExportFilter::WindowState>{};
+    });
+}
 
 ZDAbstractDocument::ExportGraphics ZDAbstractDocument::graphicsForExportData() const {
     ExportGraphics result;

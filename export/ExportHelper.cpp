@@ -171,7 +171,20 @@ struct Pictures {
 
 }  // namespace
 
-ExportHelper::ExportHelper(GraphDocument& document) : document_(&document) {}
+namespace {
+ExportHelper::VisioWindowSource& visioWindowSource() {
+    static ExportHelper::VisioWindowSource source;
+    return source;
+}
+}  // namespace
+
+void ExportHelper::setVisioWindowSource(VisioWindowSource source) { visioWindowSource() = std::move(source); }
+
+// The windows are read here, on the main thread, since the export itself may
+// run on a worker.
+ExportHelper::ExportHelper(GraphDocument& document) : document_(&document) {
+    if (visioWindowSource()) windows_ = visioWindowSource()(document);
+}
 ExportHelper::~ExportHelper() = default;
 
 void ExportHelper::setExportSettings(std::shared_ptr<ZDExportSettings> settings) { settings_ = std::move(settings); }

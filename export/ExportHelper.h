@@ -73,8 +73,12 @@ public:
     const ZDExportSettings& exportSettings() const;
     // The paper and margins a Visio drawing records (the document's by default).
     void setPrintInfo(const kit::PrintInfo& info) { printInfo_ = info; }
-    // The document windows a Visio drawing records, captured before the export.
+    // The document windows a Visio drawing records, captured before the export
+    // (the document's open windows, as the window source reports them, by default).
     void setVisioWindows(std::vector<ZDVisioXMLExportFilter::WindowState> windows) { windows_ = std::move(windows); }
+    using VisioWindowSource = std::function<std::vector<ZDVisioXMLExportFilter::WindowState>(const GraphDocument&)>;
+    // Installed by the application, which knows the document's windows.
+    static void setVisioWindowSource(VisioWindowSource source);
     // The canvas a one-canvas export draws (the document's current canvas by default).
     void setModel(ZDModel* model) { model_ = model; }
 

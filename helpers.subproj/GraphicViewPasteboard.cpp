@@ -32,6 +32,9 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "sidebar/ZDCanvasController.h"
+#include "ZorvAppKit/ZAOutlineViewExtensions.h"
+#include "DravelShapes/LineGraphic.h"
 #include "draw/AttributedString.h"
 #include "draw/RTF.h"
 #include "foundation/FileTypes.h"
@@ -168,7 +171,41 @@ int GraphicViewPasteboard::exportTypeFromTypeIdentifier(const std::string& type)
 
 // ---- copying ----------------------------------------------------------------------------------------
 
+namespace {
+
+// With the sidebar's Outline view holding the keys and topics selected in it:
+// the topics' graphics in row order, then the lines running from one of them
+// to another (a line to a topic left out stays behind).
+std::vector<std::shared_ptr<Graphic>> selectedTopicsWithTheirLines(GraphicView& view) {
+    DravelWindowController* wc = view.dravelWindowController();
+    ZDCanvasController* cc = wc ? wc->canvasController() : nullptr;
+    ZDCanvasOutlineView* outline = cc ? cc->canvasOutlineView() : nullptr;
+    if (!outline || !outline->hasFocus()) return {};
+    const auto items = ::selectedItems(*outline);
+    if (items.empty() || outline->kindOfItem(items.front()) != ZDSidebarItemKind::Topic) return {};
+    std::vector<std::shared_ptr<Graphic>> list;
+    std::vector<Graphic*> topics;
+    for (kit::OutlineItem item : items) {
+        if (outline->kindOfItem(item) != ZDSidebarItemKind::Topic || !outline->isLiveItem(item)) continue;
+        Graphic* g = outline->graphicOfItem(item);
+        if (!g || std::find(topics.begin(), topics.end(), g) != topics.end()) continue;
+        topics.push_back(g);
+        list.push_back(g->shared_from_this());
+    }
+    std::vector<Graphic*> lines;
+    for (Graphic* g : topics) g->addConnectedLinesToSet(lines, true);
+    for (Graphic* l : lines) {
+        auto* line = dynamic_cast<LineGraphic*>(l);
+        if (!line || std::find(topics.begin(), topics.end(), line->headGraphic()) == topics.end()) continue;
+        list.push_back(l->shared_from_this());
+    }
+    return list;
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsToCopy(GraphicView& view) {
+    if (auto topics = selectedTopicsWithTheirLines(view); !topics.empty()) return topics;
     ZDSelection* selection = view.selection();
     if (!selection) return {};
     return selection->orderedSelectedGraphics();
@@ -369,10 +406,8 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPastebo
                 continue;
             }
             auto image = draw::Image::fromFile(path);
-            if (!image || !*image) {
-                note("\"" + path + "\" is not an image.");
-                continue;
-            }
+            // A file that is no picture is passed over without a word.
+            if (!image || !*image) continue;
             std::shared_ptr<ImageReference> ref;
             if (portfolio && view.pasteState().pasteImagesAsAliases) {
                 // Kept as a reference to the file, read from it again.
@@ -617,10 +652,19 @@ void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool
     // Canvases, then layers, before anything else.
     if (!pb.availableTypeFromArray({ModelPasteboardType}).empty() && !pb.propertyListForType(ModelPasteboardType).empty() &&
         model->portfolio()) {
+        DravelWindowController* wc = view.dravelWindowController();
+        ZDCanvasController* cc = wc ? wc->canvasController() : nullptr;
+        if (cc) cc->willAddModel();
         auto helper = PasteboardHelper::pasteboardHelper();
         helper->unloadModelsFromPasteboard(pb, *model->portfolio(), um);
         lastProblems() = helper->loadProblems();
-        if (um && !helper->copiedModels().empty()) um->setActionName(undoString("Paste"));
+        std::vector<ZDModel*> added;
+        for (const auto& m : helper->copiedModels())
+            if (m) added.push_back(m.get());
+        if (um && !added.empty()) um->setActionName(undoString("Paste"));
+        // The first pasted canvas is shown, and its row selected.
+        if (wc && !added.empty()) wc->displayModel(added.front());
+        if (cc) cc->didAddModels(added);
         reportProblems(view);
         return;
     }

@@ -306,6 +306,19 @@ void ZDCanvasController::didAddModel(ZDModel* model) {
 
 void ZDCanvasController::didAddModel(ZDModel* model, ZDModel*) { didAddModel(model); }
 
+void ZDCanvasController::didAddModels(const std::vector<ZDModel*>& models) {
+    addingModel_ = false;
+    ++addModelCalls_;
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    o->reloadData();
+    ZDPortfolio* p = portfolio();
+    kit::IndexSet rows;
+    for (ZDModel* model : models)
+        if (p && model && p->indexOfModel(model) >= 0) rows.insert(p->indexOfModel(model));
+    if (!rows.empty()) o->insertItems(rows, nullptr, true);
+    if (!models.empty() && models.front()) o->selectItems({models.front()}, {});
+}
+
 void ZDCanvasController::didAddLayer(ZDLayer* layer) {
     ++addLayerCalls_;
     ZDCanvasOutlineView* o = canvasOutlineView();

@@ -310,6 +310,9 @@ public:
     void willAddModel();
     void didAddModel(ZDModel* model);
     void didAddModel(ZDModel* model, ZDModel* fromModel);
+    // Canvases added together (a paste): their rows open into place and the
+    // first of them is selected.
+    void didAddModels(const std::vector<ZDModel*>& models);
     void willAddLayer() {}
     void didAddLayer(ZDLayer* layer);
     // The calls seen (for the window's callers).

@@ -105,14 +105,17 @@ TEST_F(MultiPagePDFTest, PagesHaveTheirAreaAtTheirScaleAndEmptyOnesAreLeftOut) {
     EXPECT_EQ(outlines.getKey("/Last").getKey("/Title").getUTF8Value(), "Sheet 3");
 }
 
-TEST_F(MultiPagePDFTest, TheLongFormLeavesTheDocumentsSettingsAlone) {
-    portfolio->exportSettings()->setDrawTIFFBackground(true);
-    portfolio->exportSettings()->setBorderSpace(true);
-    auto job = ZDMultiPagePDF::forModels(portfolio.get(), portfolio->models(), *portfolio->exportSettings(), true,
-                                         false, 2.0, true);
-    ASSERT_TRUE(job->data());
-    EXPECT_TRUE(portfolio->exportSettings()->drawTIFFBackground());
-    EXPECT_TRUE(portfolio->exportSettings()->borderSpace());
+TEST_F(MultiPagePDFTest, TheLongFormKeepsItsBackgroundAndBorderChoiceOnTheDocument) {
+    for (bool includeBackground : {false, true}) {
+        SCOPED_TRACE(includeBackground);
+        portfolio->exportSettings()->setDrawTIFFBackground(!includeBackground);
+        portfolio->exportSettings()->setBorderSpace(true);
+        auto job = ZDMultiPagePDF::forModels(portfolio.get(), portfolio->models(), *portfolio->exportSettings(), true,
+                                             includeBackground, 2.0, true);
+        ASSERT_TRUE(job->data());
+        EXPECT_EQ(portfolio->exportSettings()->drawTIFFBackground(), includeBackground);
+        EXPECT_FALSE(portfolio->exportSettings()->borderSpace());
+    }
 }
 
 TEST(MultiPagePDF, NoPagesGiveNothing) {

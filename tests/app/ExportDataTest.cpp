@@ -17,9 +17,11 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvAppKit/ZAImage.h"
+#include "ZorvBase/ZBLoadAction.h"
 #include "app/ZDDravelDocument.h"
 #include "kit/Image.h"
 #include "control.subproj/DravelWindowController.h"
+#include "export/ExportViewController.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/FileTypes.h"
@@ -124,6 +126,23 @@ TEST_F(ExportDataTest, AVisioExportRecordsTheDocumentsWindow) {
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<Window ID=\"0\" WindowType=\"Drawing\""), std::string::npos) << text.substr(0, 300);
+}
+
+// The Export sheet's Visio drawing records the open window as Save To's does.
+TEST_F(ExportDataTest, TheExportSheetsVisioDrawingRecordsTheDocumentsWindow) {
+    ZBRunLoadActions();  // as the program does at start-up
+    rectangle(canvas(0), {10, 10, 50, 50});
+    ASSERT_TRUE(window());
+    ExportViewController sheet;
+    sheet.setDocument(doc.get());
+    ASSERT_TRUE(sheet.selectFormatWithType(fnd::TypeVisioXML));
+    const fs::path path = fs::path(home.root()) / "sheet.vdx";
+    auto written = sheet.exportToPath(path.string());
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<Window ID=\"0\" WindowType=\"Drawing\""), std::string::npos) << text.substr(0, 300);
+    EXPECT_EQ(text.find("<Windows/>"), std::string::npos);
 }
 
 TEST_F(ExportDataTest, EntireDocumentOfOneCanvasIsItsCurrentCanvas) {

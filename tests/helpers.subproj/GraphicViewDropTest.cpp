@@ -997,7 +997,7 @@ TEST_F(CanvasDropTest, ADropEndsItsAccumulationAndGivesTheKeyboardBackToTheCanva
 
 namespace {
 
-TEST_F(CanvasDropTest, WhatCouldNotBeReadIsToldInASheetAfterADropOrAPaste) {
+TEST_F(CanvasDropTest, WhatCouldNotBeReadIsToldInASheetAfterADropButNotForAPastedNonPicture) {
     std::vector<std::string> shown;
     kit::testing::setAlertResponder([&shown](const kit::Alert& a) {
         shown.push_back(a.informativeText());
@@ -1019,9 +1019,10 @@ TEST_F(CanvasDropTest, WhatCouldNotBeReadIsToldInASheetAfterADropOrAPaste) {
     kit::Pasteboard& general = kit::Pasteboard::general();
     general.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
     general.setURLs({junk}, kit::PasteboardTypeFileURL);
+    // A pasted file that is no picture is passed over without a sheet.
     gvp::paste(*view, false, false);
-    fnd::RunLoop::main().runUntil([&shown] { return shown.size() > 1; }, fnd::DefaultRunLoopMode, 1.0, 1.0);
-    EXPECT_EQ(shown.size(), 2u);
+    fnd::RunLoop::main().runUntil([&shown] { return shown.size() > 1; }, fnd::DefaultRunLoopMode, 0.3, 0.3);
+    EXPECT_EQ(shown.size(), 1u);
     kit::testing::setAlertResponder(nullptr);
 }
 

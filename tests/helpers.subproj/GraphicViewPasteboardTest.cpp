@@ -205,6 +205,42 @@ TEST_F(PasteboardCommandsTest, PasteAfterAClickCentresOnTheClick) {
     EXPECT_FALSE(view->pasteState().maybeUseLastMouseClickForPaste);
 }
 
+// The first Duplicate never places the copy past the view's right or bottom
+// edge: it starts again at zero on that axis.
+TEST_F(PasteboardCommandsTest, TheFirstDuplicateAtTheRightOrBottomEdgeStartsAgainAtZero) {
+    GridInfo grid = canvas->gridInfo();
+    grid.snapsToGrid = true;
+    grid.gridSpacing = 10;
+    canvas->setGridInfo(grid, nullptr);
+    view->setZoom(1.0);
+    const draw::Rect b = view->bounds();
+    const double right = b.origin.x + b.size.width, bottom = b.origin.y + b.size.height;
+    const struct {
+        const char* name;
+        draw::Point at, expected;
+    } cases[] = {{"near the right edge", {right - 5, 100}, {0, 110}},
+                 {"near the bottom edge", {100, bottom - 5}, {110, 0}},
+                 {"near both", {right - 5, bottom - 5}, {0, 0}},
+                 {"just clear of the right edge", {right - 11, 100}, {right - 1, 110}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Graphic*> old;
+        for (const auto& g : canvas->graphics()) old.push_back(g.get());
+        canvas->removeGraphics(old, nullptr);
+        auto box = controltest::addBox(canvas, 0, 0);
+        box->moveBy(c.at.x - box->geometricBounds().origin.x, c.at.y - box->geometricBounds().origin.y, nullptr);
+        view->selection()->clearAndSelectGraphic(box);
+        perform("duplicate:");
+        auto copy = selectedOne();
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy, box);
+        EXPECT_NEAR(copy->geometricBounds().origin.x, c.expected.x, 1e-9);
+        EXPECT_NEAR(copy->geometricBounds().origin.y, c.expected.y, 1e-9);
+        // The next press of a new selection starts its own cascade.
+        view->selection()->clearAndSelectGraphic(box);
+    }
+}
+
 // The second Duplicate of a row steps by the first's offset plus how far the
 // user nudged the copy with the arrow keys in between.
 TEST_F(PasteboardCommandsTest, DuplicateRowsStepByTheGridThenByTheNudgedStep) {
@@ -339,6 +375,9 @@ TEST_F(PasteboardCommandsTest, CanvasesComeFirstAndLayersAfterAnEmptyCanvasesLis
     ASSERT_EQ(doc->portfolio.models().size(), before + 1);
     EXPECT_EQ(doc->portfolio.models().back()->graphics().size(), 1u);
     EXPECT_EQ(canvas->graphics().size(), 1u);  // the graphics were not pasted
+    // The pasted canvas is shown.
+    EXPECT_EQ(wc->currentModel(), doc->portfolio.models().back().get());
+    wc->displayModel(canvas);
     um->undo();
     EXPECT_EQ(doc->portfolio.models().size(), before);
 
@@ -442,7 +481,7 @@ TEST_F(PasteboardCommandsTest, TextWithNoClickIsCentredInTheVisibleAreaAndOutlin
     EXPECT_NEAR(all.origin.y + all.size.height / 2, v.origin.y + v.size.height / 2, step);
 }
 
-TEST_F(PasteboardCommandsTest, ImageFilesLieSideBySideAndOtherFilesAreSkippedAndReported) {
+TEST_F(PasteboardCommandsTest, ImageFilesLieSideBySideAndOtherFilesAreSkippedSilently) {
     const std::string dir = ::testing::TempDir();
     const std::string a = dir + "/paste-a.png", b = dir + "/paste-b.png", junk = dir + "/paste-junk.png";
     std::ofstream(a, std::ios::binary) << pngBytes(20, 10);
@@ -457,7 +496,7 @@ TEST_F(PasteboardCommandsTest, ImageFilesLieSideBySideAndOtherFilesAreSkippedAnd
     ASSERT_EQ(pasted.size(), 2u);
     EXPECT_EQ(pasted[1]->geometricBounds().origin.x - pasted[0]->geometricBounds().origin.x, 20);
     EXPECT_EQ(canvas->graphics().size(), 3u);
-    EXPECT_EQ(gvp::lastProblems().size(), 1u);
+    EXPECT_TRUE(gvp::lastProblems().empty());
     std::remove(a.c_str());
     std::remove(b.c_str());
     std::remove(junk.c_str());
@@ -473,7 +512,7 @@ TEST_F(PasteboardCommandsTest, AFileThatIsNoImageAddsNothing) {
     perform("paste:");
     EXPECT_EQ(canvas->graphics().size(), 1u);
     EXPECT_FALSE(um->canUndo() && um->undoActionName() == "Paste");
-    EXPECT_EQ(gvp::lastProblems().size(), 1u);
+    EXPECT_TRUE(gvp::lastProblems().empty());
     std::remove(junk.c_str());
 }
 

@@ -10,6 +10,8 @@
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "canvas/GraphicView.h"
 #include "foundation/Bundle.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
+#include "helpers.subproj/PasteboardHelper.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Application.h"
 #include "kit/DraggingSession.h"
@@ -186,6 +188,30 @@ TEST_F(OutlineCommandsTest, RowsShowEveryCanvasAsAnOutlineOfTopics) {
     turn();
     ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
     EXPECT_EQ(o->graphicOfItem(o->itemAtRow(*o->selectedRowIndexes().begin())), r2.get());
+}
+
+// Copy with topics selected in the focused Outline view takes the lines
+// between them along, and leaves a line to a topic not selected behind.
+TEST_F(OutlineCommandsTest, CopyingTopicsTakesTheLinesBetweenThem) {
+    GraphicViewPasteboard::registerCommands();
+    wc->window()->makeKeyAndOrderFront(nullptr);
+    selectRows({r1, a, b});
+    o->forceFirstResponder();
+    ASSERT_TRUE(o->hasFocus());
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.clearContents();
+    ASSERT_TRUE(o->tryToPerform(kit::Selector("copy:"), nullptr));
+    auto copied = PasteboardHelper().pasteboardGraphics(pb, *m);
+    ASSERT_TRUE(copied);
+    std::vector<std::string> shapes;
+    int lines = 0;
+    for (const auto& g : *copied) {
+        if (g->isLineGraphic()) ++lines;
+        else shapes.push_back(textOf(g.get()));
+    }
+    std::sort(shapes.begin(), shapes.end());
+    EXPECT_EQ(shapes, (std::vector<std::string>{"A", "B", "R1"}));
+    EXPECT_EQ(lines, 2);  // R1 -> A and A -> B, not A -> C
 }
 
 TEST_F(OutlineCommandsTest, RelatedTopicsAreMadeAndUndoneAsOneStep) {

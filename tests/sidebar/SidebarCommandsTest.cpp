@@ -302,6 +302,9 @@ TEST_F(SidebarCommandsTest, CopyAndCutOfCanvasAndLayerRowsGoToAnotherDocumentsPa
             ASSERT_EQ(doc->portfolio.models().size(), 2u);
             EXPECT_EQ(doc->canvas(1)->sheetTitle(), "Second");
             EXPECT_EQ(doc->canvas(1)->graphics().size(), 2u);
+            // The pasted canvas is shown, its row selected.
+            EXPECT_EQ(other->currentModel(), doc->canvas(1));
+            EXPECT_EQ(otherOutline->selectedCanvases(), (std::vector<ZDModel*>{doc->canvas(1)}));
         }
         doc->close();
         doc = first;
