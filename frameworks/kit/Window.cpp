@@ -1349,4 +1349,9 @@ cairo_surface_t* windowOverlaySurface(Window& w) { return w.impl().overlay; }
 
 void testing::activateAsTheDesktop(Window& window) { qtbridge::testing::activateAsTheDesktop(window.nativeWindow()); }
 
+void testing::processWindowSystemEvents(double seconds) {
+    if (seconds > 0) qtbridge::waitForQtEvents(seconds);
+    else qtbridge::processQtEvents();
+}
+
 }  // namespace kit

@@ -352,6 +352,9 @@ namespace testing {
 // Activates window as the desktop does when the user clicks it (the window
 // manager's activation, not the program's own makeKeyAndOrderFront).
 void activateAsTheDesktop(Window& window);
+// Delivers what the window system has queued for the program's windows,
+// waiting up to seconds for something to arrive when seconds > 0.
+void processWindowSystemEvents(double seconds = 0);
 }  // namespace testing
 
 }  // namespace kit

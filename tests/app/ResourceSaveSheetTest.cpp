@@ -23,7 +23,6 @@
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/KeyboardTesting.h"
-#include "kit/QtBridge.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/TestHooks.h"
@@ -279,7 +278,7 @@ TEST_F(ResourceSaveSheetTest, ANameTypedAtOnceAndReturnSaveTheResource) {
     ASSERT_TRUE(parent);
     parent->makeKeyAndOrderFront();
     auto pump = [] {
-        kit::qtbridge::processQtEvents();
+        kit::testing::processWindowSystemEvents();
         kit::Application::shared().processEvents();
     };
     pump();
@@ -297,7 +296,7 @@ TEST_F(ResourceSaveSheetTest, ANameTypedAtOnceAndReturnSaveTheResource) {
     const fs::path saved = fs::path(zd::userStencilsFolder()) / "Typed.dvstencil";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (!cancelled && std::chrono::steady_clock::now() < end) {
-        kit::qtbridge::waitForQtEvents(0.01);
+        kit::testing::processWindowSystemEvents(0.01);
         kit::Application::shared().processEvents();
     }
     ASSERT_TRUE(cancelled);
@@ -316,7 +315,7 @@ TEST_F(ResourceSaveSheetTest, EscapeTypedInTheNameFieldCancelsTheSheet) {
     kit::Window* parent = doc->windowControllers().front()->window();
     parent->makeKeyAndOrderFront();
     auto pump = [] {
-        kit::qtbridge::processQtEvents();
+        kit::testing::processWindowSystemEvents();
         kit::Application::shared().processEvents();
     };
     pump();
@@ -329,7 +328,7 @@ TEST_F(ResourceSaveSheetTest, EscapeTypedInTheNameFieldCancelsTheSheet) {
     kit::keyboard::testing::typeKey(*sheet->window(), kit::keyboard::testing::Key::Escape);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (!cancelled && std::chrono::steady_clock::now() < end) {
-        kit::qtbridge::waitForQtEvents(0.01);
+        kit::testing::processWindowSystemEvents(0.01);
         kit::Application::shared().processEvents();
     }
     ASSERT_TRUE(cancelled);
