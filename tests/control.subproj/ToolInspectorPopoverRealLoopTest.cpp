@@ -60,13 +60,16 @@ TEST_F(ToolInspectorPopoverRealLoop, AfterAPickByDragTheReopenedPopoverClosesOnE
     ASSERT_GE(row, 0);
     kit::Window* first = shown->popoverWindow();
     const draw::Point at = list->convertPointToView(list->rectOfRow(row).center(), nullptr);
+    // The press picks the row and closes the popover; the drag and the
+    // release after it were sent to the pop-up, which is closed by then.
     qt::sendMouse(*first, qt::QtMouse::Press, qt::QtButton::Left, at, 0);
-    app->processEvents();
-    for (double down = 10; down <= 300; down += 10)
-        qt::sendMouse(*first, qt::QtMouse::Move, qt::QtButton::Left, {at.x, at.y - down}, 0);
-    qt::sendMouse(*first, qt::QtMouse::Release, qt::QtButton::Left, {at.x, at.y - 300}, 0);
+    first = nullptr;  // it goes once the press is handled
     app->processEvents();
     ASSERT_FALSE(shown->isShown());
+    for (int i = 0; i < 5; ++i) {
+        kit::testing::processNativeEvents();
+        app->processEvents();
+    }
 
     // Open it again; Escape comes from the desktop a moment later.
     shown = nullptr;
@@ -78,12 +81,26 @@ TEST_F(ToolInspectorPopoverRealLoop, AfterAPickByDragTheReopenedPopoverClosesOnE
     });
     // Looked at a while after the Escape, from Qt's loop, wherever it runs
     // then: a loop still waiting for a release is let go with one.
+    // The click's handling is over long before this; a loop still waiting
+    // for a release there (it would hold back every key) is let go with one.
+    bool clickHandled = false, stuck = false;
     qt::callAfterRealDelay(1.0, [&] {
         closedByEscape = shown && !shown->isShown();
-        if (shown && shown->isShown() && shown->popoverWindow())
-            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {1, 1}, shown->popoverWindow()));
+        if (!clickHandled) {
+            stuck = true;
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {1, 1}, nullptr));
+        }
     });
+    // Whatever the mouse does next is not that long-released press going on:
+    // a drag well below where it was must not carry it into the new list.
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x, at.y - 60}, win));
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {at.x, at.y - 60}, win));
     ASSERT_TRUE(qt::clickNativeWidget(*button));
+    clickHandled = true;
+    ASSERT_NE(shown, nullptr);
+    auto* reopened = dynamic_cast<ZDToolInspectorViewController*>(shown->contentViewController());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(reopened->isTracking());
     for (int i = 0; i < 200 && !escapeSent; ++i) {
         kit::testing::processNativeEvents();
         app->processEvents();
@@ -95,6 +112,7 @@ TEST_F(ToolInspectorPopoverRealLoop, AfterAPickByDragTheReopenedPopoverClosesOnE
         usleep(10000);
     }
     ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(stuck);
     EXPECT_TRUE(closedByEscape);
     EXPECT_FALSE(shown->isShown());
 
