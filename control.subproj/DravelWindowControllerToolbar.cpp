@@ -16,6 +16,7 @@
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "control.subproj/DravelViewModel.h"
 #include "DravelShapes/ZDSelection.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
@@ -267,6 +268,17 @@ std::optional<ZDToolbarItemPlace> ZDPlaceOfToolbarItemView(const kit::Toolbar& t
 
 // ---- tool inspector popover
 
+namespace {
+
+// The event being handled is a press on the view, in the view's window.
+bool pressIsOnView(kit::View& view) {
+    const kit::Event* e = kit::Application::shared().currentEvent();
+    if (!e || e->type != kit::EventType::LeftMouseDown || !view.window() || e->window != view.window()) return false;
+    return draw::pointInRect(view.convertPointFromView(e->locationInWindow, nullptr), view.bounds());
+}
+
+}  // namespace
+
 void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
     if (toolInspectorPopover_ && !toolInspectorPopover_->isShown()) {
         toolInspectorPopover_->setDelegate(nullptr);
@@ -296,7 +308,11 @@ void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
         }
         toolInspectorPopover_->showRelativeToRect(place->rect, place->content, place->below);
     }
-    inspector->trackMouse();
+    // A press on the button that is still down may go on into the list. The
+    // tool bar clicks its buttons on the release: then the event kit handled
+    // last is some earlier one (a press long released, maybe in a popover
+    // gone since), and following it would wait for a release that never comes.
+    if (pressIsOnView(*view)) inspector->trackMouse();
 }
 
 void DravelWindowController::closePopover() {

@@ -215,8 +215,8 @@ bool ZDRubberStampTool::mouseDown(const kit::Event& e, GraphicView& view) {
         return true;
     }
     if (view.isReadOnly()) return true;
-    // Where the press is; a view that takes no drops gets the copies directly.
-    stampLocation_ = locationInViewsWindow(e, view);
-    if (!dropStamp(view)) stampAtPoint(p, view);
+    // The copies go where the last mouse-moved event left the pointer, the
+    // place the preview shows; a view that takes no drops gets them directly.
+    if (!dropStamp(view)) stampAtPoint(view.convertPointFromView(stampLocation_, nullptr), view);
     return true;
 }

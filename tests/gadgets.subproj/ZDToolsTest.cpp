@@ -732,6 +732,7 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
     EXPECT_EQ(tool->draggedImageLocation(), tool->draggingLocation());
     undo->removeAllActions();
     for (draw::Point at : {draw::Point{400, 300}, draw::Point{250, 400}}) {
+        tool->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window()), *gv);
         click(at);
         ASSERT_EQ(sel->count(), 1u);
         EXPECT_EQ(sel->selectedGraphics().front()->frame().center(), at);
@@ -742,6 +743,37 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
     EXPECT_EQ(canvas->allGraphics().size(), before + 1);
     EXPECT_EQ(toolLabel(), "Rubber Stamp");
     EXPECT_EQ(a->layer() != nullptr, true);
+}
+
+// The copy goes where the last mouse-moved event left the pointer, where the
+// preview showed it, not where the press lands: a press that comes with no
+// move before it (the pointer jumped, or the desktop sent the press alone)
+// stamps at the previewed place. Only mouse-moved events move that place.
+TEST_F(Tools, TheRubberStampStampsWhereThePointerLastMovedNotAtThePress) {
+    wc->setIsShowingOutlineSidebar(false);
+    addBox(canvas, 100, 100);
+    modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
+    auto* stamp = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
+    ASSERT_NE(stamp, nullptr);
+    click({120, 120}, F::Option);
+    ASSERT_EQ(stamp->stampGraphics().size(), 1u);
+    undo->removeAllActions();
+    struct Case {
+        draw::Point movedTo, pressedAt;
+    };
+    for (const Case& c : {Case{{300, 250}, {420, 330}}, Case{{260, 380}, {260, 380}}, Case{{350, 200}, {150, 400}}}) {
+        // Through the window, as the run loop hands a mouse-moved event on.
+        modes()->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(c.movedTo), wc->window()), *gv);
+        EXPECT_EQ(stamp->stampLocation(), win(c.movedTo));
+        const std::size_t before = canvas->allGraphics().size();
+        click(c.pressedAt);
+        ASSERT_EQ(canvas->allGraphics().size(), before + 1) << c.movedTo.x;
+        ASSERT_EQ(sel->count(), 1u);
+        EXPECT_EQ(sel->selectedGraphics().front()->frame().center(), c.movedTo) << c.movedTo.x;
+        EXPECT_EQ(stamp->stampLocation(), win(c.movedTo));  // the press moved nothing
+        EXPECT_EQ(undo->undoActionName(), "Stamp");
+    }
+    stamp->clearContents();
 }
 
 // An empty stamp picks up with a plain click, as with Option; a click on
