@@ -418,8 +418,11 @@ bool ZDCanvasOutlineView::isLiveItem(kit::OutlineItem item) const {
                 if (gone_.count(x) || gone_.count(graphicOfItem(x))) return false;
         if (kindOfItem(item) == ZDSidebarItemKind::Graphic) return liveLayer(kit::itemAs<Graphic>(item)->layer());
         auto* s = static_cast<const SharedLayerGraphic*>(item);
+        // The graphic lies on the master canvas the clone shows.
         Graphic* g = s->graphic();
-        return g && liveLayer(s->layer()) && g->layer() && live(g->model());
+        auto* clone = dynamic_cast<ZDLayerClone*>(s->layer());
+        return g && clone && liveLayer(clone) && g->layer() && g->model() &&
+               (live(g->model()) || g->model() == clone->masterModel().get());
     }
     case ZDSidebarItemKind::Guide: {
         ZDModel* m = canvasOfItem(item);

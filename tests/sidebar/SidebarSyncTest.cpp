@@ -224,6 +224,9 @@ TEST_F(SidebarSyncTest, ASharedLayerRowHoldsItsGraphicWeakly) {
     EXPECT_EQ(wrapper->graphic(), group.get());
     EXPECT_EQ(wrapper->layer(), clone.get());
     EXPECT_EQ(wrapper->displayModel(), a);
+    // Its row reads the master canvas's graphic.
+    EXPECT_TRUE(o->isLiveItem(wrapper));
+    EXPECT_EQ(o->graphicOfItem(wrapper), group.get());
     const std::string text = wrapper->debugDescription();
     const std::string from = " from <ZDModel " + std::to_string(master->uniqueID()) + " \"Back\">";
     const std::string on = " displayed on <ZDModel " + std::to_string(a->uniqueID()) + " \"Front\">";
@@ -238,6 +241,7 @@ TEST_F(SidebarSyncTest, ASharedLayerRowHoldsItsGraphicWeakly) {
     y.reset();
     EXPECT_EQ(wrapper->graphic(), nullptr);
     EXPECT_EQ(wrapper->debugDescription(), "SharedLayerGraphic has no graphic");
+    EXPECT_FALSE(o->isLiveItem(wrapper));
     EXPECT_EQ(layers.numberOfChildrenOfItem(*o, wrapper), 0);
     EXPECT_EQ(wrapper->displayModel(), a);
     // A new graphic (maybe at the freed address) gets a wrapper of its own.
