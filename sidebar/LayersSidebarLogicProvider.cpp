@@ -81,7 +81,7 @@ long LayersSidebarLogicProvider::numberOfChildrenOfItem(ZDCanvasOutlineView& out
         return g->isGroup() ? static_cast<long>(static_cast<Group*>(g)->graphics().size()) : 0;
     }
     case ZDSidebarItemKind::SharedLayerGraphic: {
-        Graphic* g = wrapperOf(item)->graphic;
+        Graphic* g = wrapperOf(item)->graphic();
         return g && g->isGroup() ? static_cast<long>(static_cast<Group*>(g)->graphics().size()) : 0;
     }
     default:
@@ -152,8 +152,8 @@ kit::DragOperation LayersSidebarLogicProvider::validateDrop(ZDCanvasOutlineView&
         }
         case ZDSidebarItemKind::SharedLayerGraphic: {
             const SharedLayerGraphic* w = wrapperOf(item);
-            canvas = w->layer ? w->layer->model() : nullptr;
-            const long k = canvas ? canvas->indexOfLayer(w->layer) : -1;
+            canvas = w->layer() ? w->layer()->model() : nullptr;
+            const long k = canvas ? canvas->indexOfLayer(w->layer()) : -1;
             if (k < 0) return kit::DragOperationNone;
             outline.setDropItem(canvas, k + 1);
             break;
@@ -172,7 +172,7 @@ kit::DragOperation LayersSidebarLogicProvider::validateDrop(ZDCanvasOutlineView&
     bool goneWrapper = false;
     if (kind == ZDSidebarItemKind::Graphic) onto = kit::itemAs<Graphic>(item);
     else if (kind == ZDSidebarItemKind::SharedLayerGraphic) {
-        onto = wrapperOf(item)->graphic;
+        onto = wrapperOf(item)->graphic();
         goneWrapper = !onto;
     }
     if (onto) {
@@ -340,7 +340,7 @@ bool LayersSidebarLogicProvider::acceptGraphicDrop(ZDCanvasOutlineView& outline,
         return acceptGraphicDropIntoGroup(graphics, *static_cast<Group*>(g), childIndex, move);
     }
     case ZDSidebarItemKind::SharedLayerGraphic: {
-        Graphic* g = wrapperOf(item)->graphic;
+        Graphic* g = wrapperOf(item)->graphic();
         if (!g || !g->isGroup()) return false;
         return acceptGraphicDropIntoGroup(graphics, *static_cast<Group*>(g), childIndex, move);
     }

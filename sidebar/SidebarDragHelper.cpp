@@ -73,8 +73,8 @@ Keyed keyedValue(const SidebarDragRow& row) {
     }
     if (auto* s = std::get_if<const SharedLayerGraphic*>(&row)) {
         const SharedLayerGraphic* w = *s;
-        if (!w || !w->graphic || (w->layer && w->layer->isLocked()) || !w->graphic->model()) return {};
-        return {w->graphic->model(), fnd::Value(w->graphic->uniqueID())};
+        if (!w || !w->graphic() || (w->layer() && w->layer()->isLocked()) || !w->graphic()->model()) return {};
+        return {w->graphic()->model(), fnd::Value(w->graphic()->uniqueID())};
     }
     if (auto* n = std::get_if<ZDOutlineNode*>(&row)) {
         Graphic* g = (*n)->graphic().get();

@@ -45,8 +45,9 @@ bool SidebarLogicProvider::acceptDrop(ZDCanvasOutlineView&, kit::DraggingInfo&, 
 kit::DragOperation SidebarLogicProvider::validateCanvasDrop(const std::vector<ZDModel*>& canvases,
                                                             ZDCanvasOutlineView& outline, kit::OutlineItem item,
                                                             long childIndex, ZDPortfolio* target, bool move) {
-    if (childIndex < 0 && (!item || outline.kindOfItem(item) == ZDSidebarItemKind::Canvas)) {
-        // Onto a canvas row: the sidebar puts it after that canvas unless it is the first.
+    if (childIndex < 0) {
+        // Onto a row: the top of the list (onto a canvas row other than the
+        // first, the sidebar then puts it after that canvas).
         outline.setDropItem(nullptr, 0);
     } else if (item) {
         ZDModel* m = outline.canvasOfItem(item);

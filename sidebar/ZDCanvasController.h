@@ -56,10 +56,25 @@ enum class ZDSidebarItemKind { None, Canvas, Layer, Graphic, SharedLayerGraphic,
 // A graphic seen through a shared layer: the same master graphic shows under
 // every canvas that shares the layer, so each canvas's row of it is an item
 // of its own.
-struct SharedLayerGraphic {
-    ZDModel* displayModel;  // the canvas showing it
-    ZDLayer* layer;         // the layer clone in that canvas
-    Graphic* graphic;       // the master canvas's graphic
+// The row holds both weakly: once the graphic or the clone is gone it
+// reads as null, and the row has no children.
+class SharedLayerGraphic {
+public:
+    SharedLayerGraphic(Graphic& graphic, ZDLayer& layer);
+    SharedLayerGraphic() = delete;
+    // The master canvas's graphic, null once it is gone.
+    Graphic* graphic() const { return graphic_.lock().get(); }
+    void setGraphic(Graphic* graphic);
+    // The layer clone in the canvas showing it, null once it is gone.
+    ZDLayer* layer() const { return layer_.lock().get(); }
+    void setLayer(ZDLayer* layer);
+    // The canvas showing it: the clone's canvas.
+    ZDModel* displayModel() const;
+    std::string debugDescription() const;
+
+private:
+    std::weak_ptr<Graphic> graphic_;
+    std::weak_ptr<ZDLayer> layer_;
 };
 
 // The row of a canvas without guides in the Guides view.

@@ -394,8 +394,8 @@ ZDModel* ZDCanvasController::setActiveLayerForItem(kit::OutlineItem item) {
     }
     case ZDSidebarItemKind::SharedLayerGraphic: {
         auto* s = static_cast<const SharedLayerGraphic*>(item);
-        canvas = s->displayModel;
-        layer = s->layer;
+        canvas = s->displayModel();
+        layer = s->layer();
         break;
     }
     default:

@@ -127,8 +127,8 @@ public:
         }
         case ZDSidebarItemKind::SharedLayerGraphic: {
             auto* s = static_cast<const SharedLayerGraphic*>(item);
-            auto* group = static_cast<Group*>(s->graphic);
-            return o_->sharedLayerGraphicFor(s->displayModel, s->layer, group->graphics().at(i).get());
+            auto* group = static_cast<Group*>(s->graphic());
+            return o_->sharedLayerGraphicFor(s->displayModel(), s->layer(), group->graphics().at(i).get());
         }
         case ZDSidebarItemKind::Topic: {
             ZDOutlineNode* n = kit::itemAs<ZDOutlineNode>(item)->childAt(i);
@@ -361,7 +361,7 @@ Graphic* ZDCanvasOutlineView::graphicOfItem(kit::OutlineItem item) const {
     case ZDSidebarItemKind::Graphic:
         return kit::itemAs<Graphic>(item);
     case ZDSidebarItemKind::SharedLayerGraphic:
-        return static_cast<const SharedLayerGraphic*>(item)->graphic;
+        return static_cast<const SharedLayerGraphic*>(item)->graphic();
     case ZDSidebarItemKind::Topic:
         return kit::itemAs<ZDOutlineNode>(item)->graphic().get();
     default:
@@ -378,7 +378,7 @@ ZDModel* ZDCanvasOutlineView::canvasOfItem(kit::OutlineItem item) const {
     case ZDSidebarItemKind::Graphic:
         return kit::itemAs<Graphic>(item)->model();
     case ZDSidebarItemKind::SharedLayerGraphic:
-        return static_cast<const SharedLayerGraphic*>(item)->displayModel;
+        return static_cast<const SharedLayerGraphic*>(item)->displayModel();
     case ZDSidebarItemKind::Topic: {
         Graphic* g = kit::itemAs<ZDOutlineNode>(item)->graphic().get();
         return g ? g->model() : nullptr;
@@ -418,7 +418,11 @@ bool ZDCanvasOutlineView::isLiveItem(kit::OutlineItem item) const {
                 if (gone_.count(x) || gone_.count(graphicOfItem(x))) return false;
         if (kindOfItem(item) == ZDSidebarItemKind::Graphic) return liveLayer(kit::itemAs<Graphic>(item)->layer());
         auto* s = static_cast<const SharedLayerGraphic*>(item);
-        return liveLayer(s->layer) && s->graphic->layer() && live(s->graphic->model());
+        // The graphic lies on the master canvas the clone shows.
+        Graphic* g = s->graphic();
+        auto* clone = dynamic_cast<ZDLayerClone*>(s->layer());
+        return g && clone && liveLayer(clone) && g->layer() && g->model() &&
+               (live(g->model()) || g->model() == clone->masterModel().get());
     }
     case ZDSidebarItemKind::Guide: {
         ZDModel* m = canvasOfItem(item);
@@ -441,17 +445,53 @@ bool ZDCanvasOutlineView::isLiveItem(kit::OutlineItem item) const {
 }
 
 const SharedLayerGraphic* ZDCanvasOutlineView::sharedLayerGraphicFor(ZDModel* canvas, ZDLayer* clone, Graphic* graphic) {
+    (void)canvas;  // the clone's own canvas shows it
     auto& slot = shared_[{clone, graphic}];
-    if (!slot) slot = std::make_unique<SharedLayerGraphic>(SharedLayerGraphic{canvas, clone, graphic});
-    slot->displayModel = canvas;
+    // A wrapper whose graphic or clone is gone is not handed out again for
+    // a new object at the same address.
+    if (!slot || slot->graphic() != graphic || slot->layer() != clone)
+        slot = std::make_unique<SharedLayerGraphic>(*graphic, *clone);
     noteItem(slot.get(), ZDSidebarItemKind::SharedLayerGraphic);
     return slot.get();
+}
+
+SharedLayerGraphic::SharedLayerGraphic(Graphic& graphic, ZDLayer& layer)
+    : graphic_(graphic.weak_from_this()), layer_(layer.weak_from_this()) {}
+
+void SharedLayerGraphic::setGraphic(Graphic* graphic) {
+    graphic_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
+}
+
+void SharedLayerGraphic::setLayer(ZDLayer* layer) {
+    layer_ = layer ? layer->weak_from_this() : std::weak_ptr<ZDLayer>();
+}
+
+ZDModel* SharedLayerGraphic::displayModel() const {
+    const auto layer = layer_.lock();
+    return layer ? layer->model() : nullptr;
+}
+
+namespace {
+std::string describeGraphic(const Graphic& g) {
+    return std::string("<") + g.className() + " " + std::to_string(g.uniqueID()) + ">";
+}
+std::string describeCanvas(const ZDModel* m) {
+    if (!m) return "(nil)";
+    return "<ZDModel " + std::to_string(m->uniqueID()) + " \"" + m->sheetTitle() + "\">";
+}
+}  // namespace
+
+std::string SharedLayerGraphic::debugDescription() const {
+    const auto g = graphic_.lock();
+    if (!g) return "SharedLayerGraphic has no graphic";
+    return describeGraphic(*g) + " from " + describeCanvas(g->model()) + " displayed on " +
+           describeCanvas(displayModel());
 }
 
 const SharedLayerGraphic* ZDCanvasOutlineView::sharedLayerGraphicForGraphic(const Graphic* graphic,
                                                                             const ZDModel* canvas) const {
     for (auto& [key, s] : shared_)
-        if (key.second == graphic && s->displayModel == canvas) return s.get();
+        if (key.second == graphic && s->graphic() == graphic && s->displayModel() == canvas) return s.get();
     return nullptr;
 }
 

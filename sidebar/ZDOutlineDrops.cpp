@@ -202,6 +202,13 @@ bool OutliningSidebarLogicProvider::dropTopics(ZDCanvasOutlineView& o, const Nod
         }
         for (const auto& line : lines)
             if (line->owner()) line->deleteGraphicWithUndoManager(line->model() ? line->model()->undoManager() : um);
+        // Undo and redo show the dropped topics' rows again, as the drop does.
+        if (ZDCanvasController* cc = o.controller()) {
+            std::vector<std::weak_ptr<Graphic>> dropped;
+            for (const auto& t : list)
+                if (t->graphic()) dropped.push_back(t->graphic());
+            cc->registerTopicReveal(um, dropped);
+        }
     } else {
         auto copies = ZDOutlineTree::rootNodesAfterDuplicating(nodes, *target, target->undoManager());
         structuralChange(target, nullptr);

@@ -204,7 +204,7 @@ Graphic* ZDCanvasController::styleTargetOfItem(kit::OutlineItem item) {
     switch (o->kindOfItem(item)) {
     case ZDSidebarItemKind::Canvas: g = kit::itemAs<ZDModel>(item)->canvasBackgroundGraphic().get(); break;
     case ZDSidebarItemKind::Graphic: g = kit::itemAs<Graphic>(item); break;
-    case ZDSidebarItemKind::SharedLayerGraphic: g = static_cast<const SharedLayerGraphic*>(item)->graphic; break;
+    case ZDSidebarItemKind::SharedLayerGraphic: g = static_cast<const SharedLayerGraphic*>(item)->graphic(); break;
     default: break;
     }
     if (!g || g->isLocked() || !o->canvasOfItem(item)) return nullptr;
@@ -258,10 +258,10 @@ bool ZDCanvasController::acceptGraphicsDrop(kit::Pasteboard& pb, kit::OutlineIte
     }
     case ZDSidebarItemKind::SharedLayerGraphic: {
         const auto* w = static_cast<const SharedLayerGraphic*>(item);
-        group = dynamic_cast<Group*>(w->graphic);
+        group = dynamic_cast<Group*>(w->graphic());
         if (!group) return false;
         canvas = group->model();
-        layer = w->layer;
+        layer = w->layer();
         break;
     }
     case ZDSidebarItemKind::Canvas:

@@ -18,6 +18,7 @@
 #include "DravelShapes/ZDGuideList.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
+#include "DravelShapes/ZDStructuralChanges.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
@@ -95,6 +96,7 @@ ZDModel::ZDModel(ConstructionKey) : guides_(ZDGuideList::create()), displayScale
 }
 
 ZDModel::~ZDModel() {
+    ZDSetIgnoresStructuralChanges(*this, false);
     // The list may outlive the canvas (its undo steps or a caller hold it).
     guides_->setChangeHandler(nullptr);
     for (auto& layer : combined_)
@@ -153,10 +155,36 @@ void ZDModel::postModelChange() {
     fnd::NotificationCenter::defaultCenter().post(ModelDidChangeNotification, this);
 }
 
+namespace {
+// The canvases holding back their structural-change notices.
+std::unordered_set<const ZDModel*>& ignoringStructuralChanges() {
+    static std::unordered_set<const ZDModel*> s;
+    return s;
+}
+}  // namespace
+
+bool ZDIgnoresStructuralChanges(const ZDModel& model) { return ignoringStructuralChanges().count(&model) != 0; }
+
+void ZDSetIgnoresStructuralChanges(ZDModel& model, bool ignore) {
+    if (ignore) ignoringStructuralChanges().insert(&model);
+    else ignoringStructuralChanges().erase(&model);
+}
+
+void ZDStructuralChange(ZDModel& model, Graphic* graphic) {
+    model.invalidateGraphicsCache();
+    if (ZDIgnoresStructuralChanges(model) || !model.notificationsAllowed()) return;
+    fnd::Value info{fnd::Dictionary{}};
+    if (graphic)
+        info.set(StructuralChangeGraphicKey, fnd::Value(static_cast<long>(reinterpret_cast<std::intptr_t>(graphic))));
+    fnd::NotificationCenter::defaultCenter().post(StructuralChangeNotification, &model, std::move(info));
+    fnd::NotificationCenter::defaultCenter().post(ModelDidChangeNotification, &model);
+}
+
 void ZDModel::postStructuralChange() {
     invalidateGraphicsCache();
     if (!notificationsAllowed()) return;
-    fnd::NotificationCenter::defaultCenter().post(StructuralChangeNotification, this);
+    if (!ZDIgnoresStructuralChanges(*this))
+        fnd::NotificationCenter::defaultCenter().post(StructuralChangeNotification, this);
     fnd::NotificationCenter::defaultCenter().post(ModelDidChangeNotification, this);
 }
 

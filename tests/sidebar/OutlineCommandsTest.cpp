@@ -1007,6 +1007,31 @@ TEST_F(OutlineCommandsTest, UndoAndRedoOfAMoveShowTheMovedTopicsRow) {
     }
 }
 
+// The same for a row dropped onto another topic: the rows it goes into open
+// and its row is selected after each Undo and Redo.
+TEST_F(OutlineCommandsTest, UndoAndRedoOfARowDropShowTheDroppedTopicsRow) {
+    auto send = [&](const char* action) {
+        ASSERT_TRUE(kit::Application::shared().sendAction(kit::Selector(action), wc->window(), nullptr)) << action;
+        turn();
+    };
+    auto selectedTopic = [&]() -> Graphic* {
+        if (o->selectedRowIndexes().size() != 1) return nullptr;
+        return o->graphicOfItem(o->itemAtRow(o->selectedRow()));
+    };
+    selectRows({c});
+    ASSERT_EQ(drop({c}, rowOf(r2)), kit::DragOperationMove);
+    ASSERT_EQ(rows(), "Canvas 1(R1(A(B)) R2(C)) Canvas 2(X)");
+    ASSERT_EQ(selectedTopic(), c.get());
+    const std::map<const char*, const char*> expected = {{"undo:", "Canvas 1(R1(A(B C)) R2) Canvas 2(X)"},
+                                                         {"redo:", "Canvas 1(R1(A(B)) R2(C)) Canvas 2(X)"}};
+    for (const char* action : {"undo:", "redo:", "undo:", "redo:"}) {
+        send(action);
+        EXPECT_EQ(rows(), expected.at(action)) << action;
+        EXPECT_EQ(selectedTopic(), c.get()) << "after " << action;
+        EXPECT_GE(o->rowForItem(topic(c)), 0) << "C's row is shown after " << action;
+    }
+}
+
 // A topic just made and indented: Undo puts its line back on its first
 // parent, and the rows, Redo and the next command follow the canvas.
 TEST_F(OutlineCommandsTest, UndoingTheIndentOfANewTopicShowsItUnderItsFirstParent) {

@@ -118,14 +118,14 @@ TEST_F(SidebarDropTest, RowsMoveAndEachDropIsOneUndoStep) {
     }
 }
 
-TEST_F(SidebarDropTest, ACanvasDroppedOnALayerGoesAfterTheLayersCanvas) {
+TEST_F(SidebarDropTest, ACanvasDroppedOnALayerGoesToTheTopOfTheList) {
     ZDModel* b = doc->canvas(1);
     ZDModel* c = doc->canvas(2);
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(cc->writeItems({c}, pb));
     EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l1, 0.5), pb, kit::DragOperationEvery),
               kit::DragOperationMove);
-    EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, c, b}));
+    EXPECT_EQ(canvases(), (std::vector<ZDModel*>{c, a, b}));
     doc->undoManager()->undo();
     EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, b, c}));
     // Rows of different kinds do not drag together.

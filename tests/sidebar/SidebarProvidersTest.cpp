@@ -186,11 +186,13 @@ TEST_F(SidebarProvidersTest, CanvasesMoveToTheGapInDraggedOrder) {
     }
 }
 
-TEST_F(SidebarProvidersTest, ACanvasDropOntoRowsGoesAfterTheirCanvas) {
+TEST_F(SidebarProvidersTest, ACanvasDropOntoOrBetweenRowsGoesToTheTopLevel) {
     ZDModel* A = doc->canvas(0);
     ZDModel* B = doc->canvas(1);
     showRows(o);
     ZDLayer* layerOfB = B->combinedLayers().front().get();
+    auto shape = box(B, layerOfB);
+    showRows(o);
     struct Case {
         const char* what;
         kit::OutlineItem item;
@@ -200,7 +202,8 @@ TEST_F(SidebarProvidersTest, ACanvasDropOntoRowsGoesAfterTheirCanvas) {
     const std::vector<Case> cases = {
         {"onto the first canvas: before it", A, -1, 0},
         {"onto B: after it", B, -1, 2},
-        {"onto a layer of B: after B", layerOfB, -1, 2},
+        {"onto a layer of B: to the top", layerOfB, -1, 0},
+        {"onto a graphic of B: to the top", shape.get(), -1, 0},
         {"between B's layers: after B", B, 0, 2},
     };
     for (const Case& k : cases) {

@@ -8,6 +8,7 @@
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Window.h"
+#include "sidebar/SidebarLogicProvider.h"
 #include "sidebar/ZDCanvasController.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 
@@ -203,6 +204,50 @@ TEST_F(SidebarSyncTest, GraphicsOnASharedLayerSelectTheirWrapperRow) {
     // Selecting the wrapper row selects the master graphic.
     setSelectedItem(*o, wrapper);
     EXPECT_EQ(a->activeLayer(), clone.get());
+}
+
+TEST_F(SidebarSyncTest, ASharedLayerRowHoldsItsGraphicWeakly) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    a->setSheetTitle("Front", nullptr);
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    master->setSheetTitle("Back", nullptr);
+    std::shared_ptr<Graphic> x = ShapedGraphic::graphicWithShapeName("Rectangle", {5, 5, 10, 10});
+    std::shared_ptr<Graphic> y = ShapedGraphic::graphicWithShapeName("Rectangle", {80, 5, 10, 10});
+    auto group = Group::groupWithGraphics({x, y});
+    master->addGraphic(group, nullptr);
+    auto clone = a->addMasterModel(master, 0, nullptr);
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    const SharedLayerGraphic* wrapper = o->sharedLayerGraphicFor(a, clone.get(), group.get());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->graphic(), group.get());
+    EXPECT_EQ(wrapper->layer(), clone.get());
+    EXPECT_EQ(wrapper->displayModel(), a);
+    // Its row reads the master canvas's graphic.
+    EXPECT_TRUE(o->isLiveItem(wrapper));
+    EXPECT_EQ(o->graphicOfItem(wrapper), group.get());
+    const std::string text = wrapper->debugDescription();
+    const std::string from = " from <ZDModel " + std::to_string(master->uniqueID()) + " \"Back\">";
+    const std::string on = " displayed on <ZDModel " + std::to_string(a->uniqueID()) + " \"Front\">";
+    EXPECT_EQ(text, "<Group " + std::to_string(group->uniqueID()) + ">" + from + on);
+    LayersSidebarLogicProvider layers({a});
+    EXPECT_EQ(layers.numberOfChildrenOfItem(*o, wrapper), 2);
+
+    // The group deleted and freed: the row reads as having no graphic and no children.
+    master->removeGraphics({group.get()}, nullptr);
+    group.reset();
+    x.reset();
+    y.reset();
+    EXPECT_EQ(wrapper->graphic(), nullptr);
+    EXPECT_EQ(wrapper->debugDescription(), "SharedLayerGraphic has no graphic");
+    EXPECT_FALSE(o->isLiveItem(wrapper));
+    EXPECT_EQ(layers.numberOfChildrenOfItem(*o, wrapper), 0);
+    EXPECT_EQ(wrapper->displayModel(), a);
+    // A new graphic (maybe at the freed address) gets a wrapper of its own.
+    auto z = addBox(master.get(), 5, 5);
+    const SharedLayerGraphic* again = o->sharedLayerGraphicFor(a, clone.get(), z.get());
+    EXPECT_EQ(again->graphic(), z.get());
 }
 
 TEST_F(SidebarSyncTest, ExpansionSurvivesViewSwitchesAndReloads) {

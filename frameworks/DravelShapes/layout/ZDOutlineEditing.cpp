@@ -17,10 +17,12 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelManipulation.h"
+#include "DravelShapes/ZDStructuralChanges.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
+#include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 
 namespace {
@@ -272,7 +274,9 @@ void ZDOutlineEditing::createGraphicForNode(ZDOutlineNode& node, ZDModel& model)
         if (!made) return;
         made->setBounds({made->geometricBounds().origin, defaultNewGraphicSize}, nullptr);
     }
-    if (TextArea* text = firstTextAreaWithContents(*made)) text->setTextContents("Topic", nullptr);
+    if (TextArea* text = firstTextAreaWithContents(*made))
+        // Translators: initial contents of new outline item.
+        text->setTextContents(fnd::localizedString("Topic", {}, nullptr, "Topic"), nullptr);
     node.setGraphic(made);
 }
 
@@ -482,8 +486,25 @@ void makeRoomAfter(const Graphic& placed, const ZDOutlineNode& parent, std::size
     }
 }
 
+// The canvas holds back its structural-change notices while a new child is
+// placed, and reports the change once when it is done, whichever way it ends.
+struct OneStructuralChange {
+    OneStructuralChange(ZDOutlineNode& node, ZDModel& model)
+        : node(node), model(model), was(ZDIgnoresStructuralChanges(model)) {
+        ZDSetIgnoresStructuralChanges(model, true);
+    }
+    ~OneStructuralChange() {
+        ZDSetIgnoresStructuralChanges(model, was);
+        ZDStructuralChange(model, node.graphic().get());
+    }
+    ZDOutlineNode& node;
+    ZDModel& model;
+    const bool was;
+};
+
 void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t index, ZDOutlineNode* neighbour,
                    ZDModel& model, fnd::UndoManager* um) {
+    const OneStructuralChange report(node, model);
     ZDOutlineEditing::createGraphicForNode(node, model);
     GraphicPtr g = node.graphic();
     if (!g) return;

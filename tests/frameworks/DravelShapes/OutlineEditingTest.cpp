@@ -6,6 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDStructuralChanges.h"
+#include "foundation/Bundle.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
 
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Subgraph.h"
@@ -261,6 +269,52 @@ TEST(OutlineEditing, WithoutToolsNewTopicsAreRectanglesReadingTopic) {
     EXPECT_EQ(made[0]->graphic()->geometricBounds().size, ZDOutlineEditing::defaultNewGraphicSize);
     EXPECT_EQ(textOf(made[0]->graphic().get()), "Topic");
     EXPECT_EQ(outlineOf(*d.model), "root(R1(A(B C)) R2(Topic))");
+}
+
+TEST(OutlineEditing, ANewTopicsTextComesFromTheDefaultStringTable) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("zd-topic-strings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "resources");
+    {
+        std::ofstream table(dir / "resources" / "Localizable.strings");
+        table << "\"Topic\" = \"Thema\";\n";
+    }
+    fnd::Bundle::setMainBundlePath(dir.string());
+    fnd::flushStringTables();
+    Outline d;
+    ZDOutlineEditing::setToolPrototypeSource(nullptr);
+    auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {d.node(d.r2)}, *d.model, &d.um);
+    fnd::flushStringTables();
+    fnd::Bundle::setMainBundlePath("");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(made[0]->graphic());
+    EXPECT_EQ(textOf(made[0]->graphic().get()), "Thema");
+}
+
+TEST(OutlineEditing, PlacingANewChildReportsOneStructuralChangeWithItsGraphic) {
+    Outline d;
+    std::vector<fnd::Value> notices;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        StructuralChangeNotification, d.model, [&](const fnd::Notification& n) { notices.push_back(n.userInfo); });
+    auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {d.node(d.a)}, *d.model, &d.um);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(made[0]->graphic());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0][StructuralChangeGraphicKey].integerValue(),
+              static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(made[0]->graphic().get())));
+    EXPECT_FALSE(ZDIgnoresStructuralChanges(*d.model));
+
+    // Held back while ignored (an edit around it reports), and the flag stays as it was.
+    notices.clear();
+    ZDSetIgnoresStructuralChanges(*d.model, true);
+    ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {d.node(d.b)}, *d.model, &d.um);
+    d.model->addLayerAtCombinedIndex(0, &d.um);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(ZDIgnoresStructuralChanges(*d.model));
+    ZDSetIgnoresStructuralChanges(*d.model, false);
+    d.model->addLayerAtCombinedIndex(0, &d.um);
+    EXPECT_EQ(notices.size(), 1u);
 }
 
 TEST(OutlineEditing, InsertingGraphicsIntoAContainerKeepsThemTogetherInOrder) {
