@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "AppleScript/javascript/ZDScriptApproval.h"
+#include "DravelScale/ZDScale.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
 #include "Preferences/ControlPointSizeImage.h"
 #include "Preferences/KeyboardShortcutText.h"
@@ -14,10 +15,12 @@
 #include "ZorvUI/ZUIResourceBrowser.h"
 #include "foundation/ClassRegistry.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "helpers.subproj/AlignHelper.h"
 #include "inspectors.subproj/controls/ZDColorPopUpButton.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "ZorvFoundation/ZFPreference.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
@@ -110,6 +113,32 @@ void ZDPreferencePane::setValueForSender(kit::Object* sender) {
 
 void ZDPreferencePane::post(const char* notification) { fnd::NotificationCenter::defaultCenter().post(notification, this); }
 
+ZDPreferencePane::~ZDPreferencePane() { stopObserving(); }
+
+void ZDPreferencePane::stopObserving() {
+    if (!observing_) return;
+    observing_ = false;
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    useTemplateToken_.reset();
+}
+
+void ZDPreferencePane::observeUnitsAndTemplates() {
+    if (observing_) return;
+    observing_ = true;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    // A change of units comes in bursts (every canvas of a document): one refresh.
+    center.addObserver(this, UnitChangeNotification, nullptr, [this](const fnd::Notification&) {
+        fnd::RunLoop& loop = fnd::RunLoop::main();
+        if (loop.hasPendingPerform(this, "updateUI", nullptr)) return;
+        loop.perform(this, "updateUI", nullptr, 0, [this] { updateUI(); });
+    });
+    center.addObserver(this, ZUIResourceBrowserNewDocumentTemplateChangeNotification, nullptr,
+                       [this](const fnd::Notification&) { updateUI(); });
+    useTemplateToken_ = defaults().userDefaults().addObserver(ZUIResourceBrowserUseDocumentTemplateKey,
+                                                              [this](const std::string&) { updateUI(); });
+}
+
 // ---- General ----------------------------------------------------------------------------
 
 namespace {
@@ -120,7 +149,10 @@ std::function<ZUIResourceManager*()>& resourceManagerProvider() {
 }  // namespace
 
 ZDGeneralPreferences::ZDGeneralPreferences() = default;
-ZDGeneralPreferences::~ZDGeneralPreferences() = default;
+ZDGeneralPreferences::~ZDGeneralPreferences() {
+    // Before the chooser goes: nothing it changes on its way out reaches a pane half gone.
+    stopObserving();
+}
 
 void ZDGeneralPreferences::setResourceManagerProvider(std::function<ZUIResourceManager*()> provider) {
     resourceManagerProvider() = std::move(provider);
@@ -144,6 +176,7 @@ const kit::ActionTable& ZDGeneralPreferences::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDGeneralPreferences>(
         ZDPreferencePane::actionTable(),
         {{"templateChooseButtonAction:", &ZDGeneralPreferences::chooseTemplate},
+         {"changeStencilDisplayPreference:", &ZDGeneralPreferences::changeStencilDisplayPreference},
          {"updateAllowRunningScriptActions:", &ZDGeneralPreferences::updateAllowRunningScriptActions},
          {"resetTrustedScriptActions:", &ZDGeneralPreferences::resetTrustedScriptActions}});
     return table;
@@ -156,6 +189,7 @@ std::vector<std::string> ZDGeneralPreferences::keys() {
 }
 
 std::unique_ptr<kit::View> ZDGeneralPreferences::makeControlBox() {
+    observeUnitsAndTemplates();
     auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 470));
     double y = 20;
     addLabel(*view, y, L("New documents:"));
@@ -189,12 +223,14 @@ std::unique_ptr<kit::View> ZDGeneralPreferences::makeControlBox() {
     auto popUp = std::make_unique<kit::PopUpButton>(draw::Rect(kLeft, y, 260, 26));
     // Tag n is display mode n.
     const char* titles[] = {"In a popover", "In a floating window", "In the inspectors", "In the sidebar"};
+    // Each item sends the stencil display action to the pane, which asks
+    // whether it may be chosen (the inspectors need a sidebar).
     for (long tag = 0; tag < 4; ++tag) {
         popUp->addItemWithTitle(L(titles[tag]));
         popUp->lastItem()->setTag(tag);
+        popUp->lastItem()->setAction(kit::Selector("changeStencilDisplayPreference:"));
+        popUp->lastItem()->setTarget(this);
     }
-    popUp->setTarget(this);
-    popUp->setAction(kit::Selector("setValueForSender:"));
     stencilDisplayPopUp_ = view->addSubview(std::move(popUp));
     return view;
 }
@@ -244,6 +280,9 @@ void ZDGeneralPreferences::updateAllowRunningScriptActions(kit::Object*) {
 void ZDGeneralPreferences::resetTrustedScriptActions(kit::Object*) { ZDScriptApproval::forgetTrustedScripts(); }
 
 bool ZDGeneralPreferences::haveAnyDefaultsChanged() {
+    const std::string current = ZUIResourceBrowserController::defaultTemplateURL(defaults().userDefaults());
+    if (!originalDefaultTemplate_) originalDefaultTemplate_ = current;
+    if (!originalDefaultTemplate_->empty() && current != *originalDefaultTemplate_) return true;
     return ZDScriptApproval::allowsScriptActions() || ZDPreferencePane::haveAnyDefaultsChanged();
 }
 
@@ -258,17 +297,30 @@ void ZDGeneralPreferences::setValueForSender(kit::Object* sender) {
         ZUIResourceBrowserController::setUseDocumentTemplatePreference(defaults().userDefaults(),
                                                               openTemplateMatrix_->selectedRow() != 0);
         valuesHaveChanged();
-    } else if (sender == stencilDisplayPopUp_) {
-        // The application stores the mode and applies it at once (the
-        // stencil windows close or show); without it, only stored.
-        if (kit::MenuItem* item = stencilDisplayPopUp_->selectedItem())
-            if (!kit::Application::shared().sendAction(kit::Selector("changeStencilDisplayPreference:"), nullptr, item))
-                defaults().setInteger(item->tag(), "StencilBrowserDisplayPreference");
-        valuesHaveChanged();
     } else {
         ZDPreferencePane::setValueForSender(sender);
     }
     updateUI();
+}
+
+void ZDGeneralPreferences::changeStencilDisplayPreference(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    if (!item || forwardingStencilDisplay_) return;
+    // The application stores the mode and applies it at once (the stencil
+    // windows close or show); without it, only stored.
+    forwardingStencilDisplay_ = true;
+    const bool applied =
+        kit::Application::shared().sendAction(kit::Selector("changeStencilDisplayPreference:"), nullptr, item);
+    forwardingStencilDisplay_ = false;
+    if (!applied) defaults().setInteger(item->tag(), "StencilBrowserDisplayPreference");
+    valuesHaveChanged();
+    updateUI();
+}
+
+bool ZDGeneralPreferences::validateMenuItem(kit::MenuItem& item) {
+    if (item.action() == kit::Selector("changeStencilDisplayPreference:") && item.tag() == 2)
+        return ZDInspectorRegistry::inspectorRegistryForMainWindow()->hasEmbeddedInspectors();
+    return true;
 }
 
 void ZDGeneralPreferences::checkboxDidChange(const std::string& key) {
@@ -279,6 +331,11 @@ void ZDGeneralPreferences::checkboxDidChange(const std::string& key) {
 }
 
 void ZDGeneralPreferences::restoreDefaultsNoPrompt() {
+    // The default template the pane found first is the default again.
+    if (originalDefaultTemplate_ && !originalDefaultTemplate_->empty())
+        ZUIResourceBrowserController::setDefaultTemplateURL(defaults().userDefaults(), *originalDefaultTemplate_);
+    else
+        ZUIResourceBrowserController::setDefaultTemplateURL(defaults().userDefaults(), std::string());
     ZDScriptApproval::setAllowsScriptActions(false);
     ZDPreferencePane::restoreDefaultsNoPrompt();
     post(ListViewPreferencesDidChangeNotification);
@@ -293,6 +350,7 @@ std::vector<std::string> CanvasPreferences::keys() {
 }
 
 std::unique_ptr<kit::View> CanvasPreferences::makeControlBox() {
+    observeUnitsAndTemplates();
     auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 400));
     double y = 20;
     addLabel(*view, y, L("Return while editing text:"));

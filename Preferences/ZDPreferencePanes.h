@@ -29,6 +29,7 @@ namespace kit {
 class Button;
 class Control;
 class Matrix;
+class MenuItem;
 class PopUpButton;
 class SegmentedControl;
 class TextField;
@@ -52,6 +53,7 @@ void ZDRegisterPreferencePaneClasses();
 // The common part: checkboxes bound to boolean keys, radio choices.
 class ZDPreferencePane : public ZAPreferenceClient {
 public:
+    ~ZDPreferencePane() override;
     bool wantsAutosizing() const override { return true; }
     void setValueForSender(kit::Object* sender) override;
     // The checkbox that edits key (after the view was made), or null.
@@ -67,7 +69,16 @@ protected:
     virtual void checkboxDidChange(const std::string& key) { (void)key; }
     void updateCheckboxes();
     void post(const char* notification);
+    // Refreshes the pane when the drawing units change (once, in the next
+    // turn), when the default template changes and when new documents start
+    // from a template or not; until the pane goes.
+    void observeUnitsAndTemplates();
+    void stopObserving();
     std::map<const kit::Control*, std::string> checkboxKeys_;
+
+private:
+    fnd::ObserverToken useTemplateToken_;
+    bool observing_ = false;
 };
 
 class ZUIResourceManager;
@@ -100,8 +111,14 @@ public:
     void resetTrustedScriptActions(kit::Object* sender);
     kit::Button* allowRunningScriptActionsCheckbox() const { return allowScriptsCheckbox_; }
     kit::Button* resetTrustedScriptActionsButton() const { return resetTrustedButton_; }
-    // Allowed script actions count as a change from the defaults.
+    // Allowed script actions, or a default template other than the one
+    // remembered the first time this was asked, count as a change.
     bool haveAnyDefaultsChanged() override;
+    const std::optional<std::string>& originalDefaultTemplate() const { return originalDefaultTemplate_; }
+    // The stencil display pop-up's items: stores and applies the item's tag.
+    void changeStencilDisplayPreference(kit::Object* sender);
+    // "In the inspectors" only while the inspectors live in the sidebars.
+    bool validateMenuItem(kit::MenuItem& item) override;
 
 protected:
     std::unique_ptr<kit::View> makeControlBox() override;
@@ -114,6 +131,10 @@ private:
     kit::Button* allowScriptsCheckbox_ = nullptr;
     kit::Button* resetTrustedButton_ = nullptr;
     std::unique_ptr<ZUIResourceBrowserController> templateBrowser_;
+    bool forwardingStencilDisplay_ = false;
+    // The default template when the pane first compared with the defaults;
+    // restoring makes it the default again.
+    std::optional<std::string> originalDefaultTemplate_;
 };
 
 class CanvasPreferences : public ZDPreferencePane {

@@ -395,7 +395,10 @@ std::string ZUIResourceBrowserController::defaultTemplateURL(const fnd::UserDefa
     return defaults.stringForKey(ZUIResourceBrowserDefaultTemplateURLKey);
 }
 void ZUIResourceBrowserController::setDefaultTemplateURL(fnd::UserDefaults& defaults, const std::string& path) {
-    defaults.setString(ZUIResourceBrowserDefaultTemplateURLKey, path);
+    if (defaults.stringForKey(ZUIResourceBrowserDefaultTemplateURLKey) == path) return;
+    if (path.empty()) defaults.removeObjectForKey(ZUIResourceBrowserDefaultTemplateURLKey);
+    else defaults.setString(ZUIResourceBrowserDefaultTemplateURLKey, path);
+    fnd::NotificationCenter::defaultCenter().post(ZUIResourceBrowserNewDocumentTemplateChangeNotification, nullptr);
 }
 
 void ZUIResourceBrowserController::setResourceType(int type) {
@@ -523,7 +526,15 @@ void ZUIResourceBrowserController::chooseSelection() {
         close();  // may end the sheet, whose owner then lets this chooser go
         return;
     }
-    if (mode_ == Mode::DefaultTemplateChooser) setDefaultTemplateURL(defaults_, urls.front());
+    if (mode_ == Mode::DefaultTemplateChooser) {
+        setDefaultTemplateURL(defaults_, urls.front());
+        // As a sheet (the preferences) the choice only sets the default;
+        // on its own the chooser stands in for the New that found no template.
+        if (window_ && window_->isSheet()) {
+            close();
+            return;
+        }
+    }
     close();
     for (const auto& url : urls) {
         if (type_ == ZUIResourceTypeTemplate && mode_ == Mode::DefaultTemplateChooser) {

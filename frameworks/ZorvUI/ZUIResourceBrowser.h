@@ -33,6 +33,7 @@ inline constexpr int ZUIResourceTypeStencil = 2;
 // template (otherwise the browser opens), and the default template's path.
 inline constexpr const char* ZUIResourceBrowserUseDocumentTemplateKey = "ZUIResourceBrowserUseDocumentTemplate";
 inline constexpr const char* ZUIResourceBrowserDefaultTemplateURLKey = "ZUIResourceBrowserDefaultTemplateURL";
+inline constexpr const char* ZUIResourceBrowserNewDocumentTemplateChangeNotification = "NewDocumentTemplateChange";
 // The resources last used, most recent first, one array of paths per type.
 inline constexpr const char* ZUIResourceManagerRecentTemplatesKey = "ZUIResourceManagerRecentTemplates";
 inline constexpr const char* ZUIResourceManagerRecentStencilsKey = "ZUIResourceManagerRecentStencils";
@@ -244,7 +245,8 @@ public:
     std::vector<std::string> selectedURLs() const;
     const ZUIResourceBrowserItem* selectedItem() const;
     // Choose (the default button, or a double click): templates make new
-    // documents (in the chooser, the first becomes the default template);
+    // documents (in the chooser, the first becomes the default template,
+    // and a chooser shown as a sheet makes no document);
     // a style chooser applies the first to its canvases; other resources
     // are opened by the delegate. The chosen become the most recent. Closes
     // the window (ending its sheet when it is one) as the last thing it does.

@@ -961,8 +961,30 @@ void Window::beginSheet(Window* sheet, std::function<void(ModalResponse)> comple
         Rect pos = d_->delegate->windowWillPositionSheet(*this, *sheet, Rect(0, d_->frame.size.height, d_->frame.size.width, 0));
         place.origin.y = d_->frame.origin.y + pos.origin.y - r.size.height;
     }
+    // A sheet longer than the room below the parent's top would hide its
+    // buttons below the screen: it moves up (over the parent's title bar if
+    // need be), and one taller than the screen is made shorter. Its own
+    // title bar and borders count once the desktop has framed it.
+    auto keepSheetOnScreen = [this, sheet](Rect f) {
+        Rect visible = Screen::screenForRect(d_->frame).visibleFrame();
+        if (visible.isEmpty()) visible = Screen::mainScreenVisibleFrame();
+        if (visible.isEmpty()) return f;
+        const double above = sheet->d_->widget ? qtbridge::chromeHeightAbove(sheet->d_->widget) : 0;
+        const double below = sheet->d_->widget ? qtbridge::chromeHeightBelow(sheet->d_->widget) : 0;
+        const double room = visible.size.height - above - below;
+        if (room > 0 && f.size.height > room) f.size.height = room;
+        if (f.size.width > visible.size.width) f.size.width = visible.size.width;
+        if (f.maxY() > visible.maxY() - above) f.origin.y = visible.maxY() - above - f.size.height;
+        if (f.minY() < visible.minY() + below) f.origin.y = visible.minY() + below;
+        if (f.maxX() > visible.maxX()) f.origin.x = visible.maxX() - f.size.width;
+        if (f.minX() < visible.minX()) f.origin.x = visible.minX();
+        return f;
+    };
+    place = keepSheetOnScreen(place);
     sheet->setFrame(place, false);
     sheet->makeKeyAndOrderFront(nullptr);
+    const Rect framed = keepSheetOnScreen(place);
+    if (framed != place) sheet->setFrame(framed, false);
 }
 
 void Window::endSheet(Window* sheet, ModalResponse response) {

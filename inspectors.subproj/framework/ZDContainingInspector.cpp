@@ -71,6 +71,15 @@ ZDContainingInspector::ZDContainingInspector(const fnd::Value& d, bool horizonta
         inspectors_.push_back(std::move(pane));
         pane.reset();
     }
+    // Turning automatic hiding on or off shows or hides the empty panes at once.
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, AutoHideInspectorsPreferencesDidChangeNotification, nullptr,
+        [this](const fnd::Notification&) { autohidePreferenceChanged(); });
+}
+
+void ZDContainingInspector::autohidePreferenceChanged() {
+    if (invalidated_ || !isViewLoaded()) return;
+    layoutInspectorViews();
 }
 
 ZDContainingInspector::~ZDContainingInspector() {
@@ -135,6 +144,8 @@ void ZDContainingInspector::finishAnimation() {
 
 void ZDContainingInspector::invalidate() {
     invalidated_ = true;
+    fnd::NotificationCenter::defaultCenter().removeObserver(this, AutoHideInspectorsPreferencesDidChangeNotification,
+                                                            nullptr);
     for (auto* a : {animation_.get(), slide_.get()})
         if (a) {
             a->onStep = nullptr;

@@ -113,6 +113,7 @@ protected:
     std::unique_ptr<kit::View> loadView() override;
 
 private:
+    void autohidePreferenceChanged();
     void adopt(const std::shared_ptr<ZIInspector>& pane);
     void addSelectedGraphicsFromGroup(const Graphic& group);
     void putPaneViews();

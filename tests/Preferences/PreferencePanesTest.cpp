@@ -5,7 +5,10 @@
 // small-knob switch, the General and Canvas choices and their notifications, defaults
 // restored; the application defaults and their accessors.
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "Preferences/KeyboardShortcutsController.h"
@@ -13,8 +16,13 @@
 #include "Preferences/PreferenceCell.h"
 #include "Preferences/PreferencesController.h"
 #include "Preferences/ZDPreferencePanes.h"
+#include "AppleScript/javascript/ZDScriptApproval.h"
+#include "DravelScale/ZDScale.h"
+#include "ZorvUI/ZUIResourceBrowser.h"
 #include "inspectors.subproj/controls/ZDColorPopUpButton.h"
 #include "inspectors.subproj/controls/ZDDividerLineCell.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "kit/PopUpButton.h"
 #include "draw/Targets.h"
 #include "ShortcutTestSupport.h"
 #include "ZorvAppKit/ZAPreferenceController.h"
@@ -508,6 +516,113 @@ TEST(PreferencePanes, GeneralCheckboxesStoreAndPost) {
     EXPECT_EQ(countPosts(ListViewPreferencesDidChangeNotification, [&] { pane.restoreDefaultsNoPrompt(); }), 1);
     EXPECT_FALSE(standard().hasApplicationValue("ShowGraphicIDs"));
     EXPECT_EQ(pane.checkboxForKey("ShowGraphicIDs")->state(), kit::ControlState::Off);
+}
+
+// "In the inspectors" can only be chosen while the inspectors live in the
+// document windows' sidebars; the other items always. A choice stores its tag.
+TEST(PreferencePanes, TheInspectorsStencilItemNeedsEmbeddedInspectors) {
+    ZDGeneralPreferences pane;
+    pane.controlBox();
+    pane.updateUI();
+    kit::PopUpButton* popUp = pane.stencilDisplayPopUp();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_EQ(popUp->numberOfItems(), 4u);
+    ZDWorkspace& workspace = ZDInspectorRegistry::inspectorRegistryForMainWindow()->workspace();
+    const fnd::Value kept = workspace.sidebarInspectorConfiguration();
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "floating");
+        workspace.setSidebarInspectorConfiguration(
+            embedded ? fnd::Value(fnd::Array{fnd::Value(fnd::Dictionary{{"identifier", fnd::Value("x")}})})
+                     : fnd::Value(fnd::Array{}));
+        popUp->menu()->update();
+        for (long tag = 0; tag < 4; ++tag) {
+            SCOPED_TRACE(tag);
+            EXPECT_EQ(popUp->itemAtIndex(tag)->isEnabled(), tag != 2 || embedded);
+        }
+        popUp->chooseItemAtIndex(2);
+        EXPECT_EQ(standard().integerForKey("StencilBrowserDisplayPreference") == 2, embedded);
+        popUp->chooseItemAtIndex(3);
+        EXPECT_EQ(standard().integerForKey("StencilBrowserDisplayPreference"), 3);
+        EXPECT_EQ(popUp->selectedItem()->tag(), 3);
+    }
+    workspace.setSidebarInspectorConfiguration(kept);
+    standard().removeObjectForKey("StencilBrowserDisplayPreference");
+}
+
+// The default template the pane found when it first compared with the
+// defaults is a default: another one counts as a change, and restoring
+// brings the first back; with none found first, restoring leaves none.
+TEST(PreferencePanes, TheRememberedDefaultTemplateIsRestored) {
+    fnd::UserDefaults& d = standard();
+    ZDScriptApproval::setAllowsScriptActions(false);
+    {
+        ZUIResourceBrowserController::setDefaultTemplateURL(d, "/templates/First.dvtemplate");
+        ZDGeneralPreferences pane;
+        pane.controlBox();
+        EXPECT_FALSE(pane.haveAnyDefaultsChanged());
+        ASSERT_TRUE(pane.originalDefaultTemplate().has_value());
+        EXPECT_EQ(*pane.originalDefaultTemplate(), "/templates/First.dvtemplate");
+        ZUIResourceBrowserController::setDefaultTemplateURL(d, "/templates/Second.dvtemplate");
+        EXPECT_TRUE(pane.haveAnyDefaultsChanged());
+        EXPECT_EQ(*pane.originalDefaultTemplate(), "/templates/First.dvtemplate") << "remembered once";
+        pane.restoreDefaultsNoPrompt();
+        EXPECT_EQ(ZUIResourceBrowserController::defaultTemplateURL(d), "/templates/First.dvtemplate");
+        EXPECT_FALSE(pane.haveAnyDefaultsChanged());
+    }
+    {
+        d.removeObjectForKey(ZUIResourceBrowserDefaultTemplateURLKey);
+        ZDGeneralPreferences pane;
+        EXPECT_FALSE(pane.haveAnyDefaultsChanged());
+        ZUIResourceBrowserController::setDefaultTemplateURL(d, "/templates/Later.dvtemplate");
+        EXPECT_FALSE(pane.haveAnyDefaultsChanged()) << "nothing remembered to differ from";
+        pane.restoreDefaultsNoPrompt();
+        EXPECT_EQ(ZUIResourceBrowserController::defaultTemplateURL(d), "");
+    }
+}
+
+// An open pane follows changes made elsewhere: a new default template and the
+// template choice at once, a change of units once, in the next turn.
+TEST(PreferencePanes, OpenPanesFollowTemplateAndUnitChanges) {
+    fnd::UserDefaults& d = standard();
+    const auto dir = std::filesystem::temp_directory_path() / ("zd-panes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string flow = (dir / "Flow.dvtemplate").string();
+    { std::ofstream(flow) << "x"; }
+    ZUIResourceBrowserController::setUseDocumentTemplatePreference(d, false);
+    d.removeObjectForKey(ZUIResourceBrowserDefaultTemplateURLKey);
+    auto general = std::make_unique<ZDGeneralPreferences>();
+    general->controlBox();
+    general->updateUI();
+    EXPECT_EQ(general->openTemplateMatrix()->cellAtRow(1, 0)->title(), "Use Template: Blank");
+    ZUIResourceBrowserController::setDefaultTemplateURL(d, flow);
+    EXPECT_EQ(general->openTemplateMatrix()->cellAtRow(1, 0)->title(), "Use Template: Flow");
+    ZUIResourceBrowserController::setUseDocumentTemplatePreference(d, true);
+    EXPECT_EQ(general->openTemplateMatrix()->selectedRow(), 1);
+    EXPECT_TRUE(general->templateChooseButton()->isEnabled());
+    ZUIResourceBrowserController::setUseDocumentTemplatePreference(d, false);
+    EXPECT_EQ(general->openTemplateMatrix()->selectedRow(), 0);
+    EXPECT_FALSE(general->templateChooseButton()->isEnabled());
+
+    CanvasPreferences canvas;
+    canvas.controlBox();
+    d.setBool(ReturnInsertsNewlineKey, true);
+    canvas.updateUI();
+    ASSERT_EQ(canvas.returnNewlineMatrix()->selectedRow(), 0);
+    d.setBool(ReturnInsertsNewlineKey, false);
+    for (int i = 0; i < 3; ++i) fnd::NotificationCenter::defaultCenter().post(UnitChangeNotification, nullptr);
+    EXPECT_EQ(canvas.returnNewlineMatrix()->selectedRow(), 0) << "not in the same turn";
+    EXPECT_TRUE(fnd::RunLoop::main().hasPendingPerform(&canvas, "updateUI", nullptr));
+    fnd::RunLoop::main().runUntil([&] { return canvas.returnNewlineMatrix()->selectedRow() == 1; }, fnd::DefaultRunLoopMode, 2);
+    EXPECT_EQ(canvas.returnNewlineMatrix()->selectedRow(), 1);
+    EXPECT_FALSE(fnd::RunLoop::main().hasPendingPerform(&canvas, "updateUI", nullptr));
+
+    // A pane that went hears nothing more.
+    general.reset();
+    ZUIResourceBrowserController::setDefaultTemplateURL(d, "");
+    ZUIResourceBrowserController::setUseDocumentTemplatePreference(d, true);
+    d.removeObjectForKey(ZUIResourceBrowserUseDocumentTemplateKey);
+    d.removeObjectForKey(ReturnInsertsNewlineKey);
+    std::filesystem::remove_all(dir);
 }
 
 // The hints name the modifier keys as this desktop's texts write them

@@ -192,6 +192,25 @@ TEST_F(ResourceBrowserTest, ChooserMakesTheChoiceTheDefaultAndStartsADocument) {
     chooser.close();
 }
 
+// Shown as a sheet (the preferences' Choose…), the chooser only sets the
+// default template: no document starts, and the sheet ends.
+TEST_F(ResourceBrowserTest, ChooserAsASheetSetsTheDefaultWithoutStartingADocument) {
+    writeTemplate(templates() / "Diagrams/Flow.dvtemplate", false, true, false, "");
+    kit::Window parent(draw::Rect(200, 200, 600, 400));
+    parent.makeKeyAndOrderFront();
+    auto chooser = ZUIResourceBrowserController::initAsDefaultTemplateChooserUsingDelegate(delegate->resourceManager(),
+                                                                                          defaults);
+    bool ended = false;
+    chooser->beginSheetModalForWindow(parent, [&] { ended = true; });
+    EXPECT_EQ(parent.attachedSheet(), &chooser->window());
+    ASSERT_TRUE(chooser->selectItemWithURL((templates() / "Diagrams/Flow.dvtemplate").string()));
+    chooser->chooseSelection();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(parent.attachedSheet(), nullptr);
+    EXPECT_EQ(delegate->defaultTemplateURL(), (templates() / "Diagrams/Flow.dvtemplate").string());
+    EXPECT_TRUE(delegate->newDocuments.empty());
+}
+
 TEST_F(ResourceBrowserTest, BrowserOpensTemplatesAsDocumentsAndStencilsAsFloatingStencils) {
     writeFile(stencils() / "Mine.dvstencil", "mine");
     ZUIResourceBrowserController& browser = delegate->resourceBrowser();

@@ -4,6 +4,8 @@
 
 #include "DravelShapes/ZDPropertyTable.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "kit/Event.h"
 #include "kit/TextField.h"
@@ -345,6 +347,28 @@ TEST_F(PaneBaseTest, AutoHideTakesSkippedPanesOutOfTheStack) {
     fnd::UserDefaults::standardUserDefaults().setBool(AutoHideInspectorsKey, false);
     grp->layoutInspectorViews();
     EXPECT_FALSE(pane(*grp, 1)->view()->isHidden());
+}
+
+// The preference's notice alone (as the preferences post it) lays the
+// group out again: the skipped pane comes back and goes again at once.
+TEST_F(PaneBaseTest, TheAutoHideNoticeShowsAndHidesSkippedPanesAtOnce) {
+    auto grp = group({paneDictionary("A"), paneDictionary("B", {{"testSkip", fnd::Value(true)}}), paneDictionary("C")});
+    grp->containingView();
+    grp->inspectObjects(setOf({shape()}));
+    ASSERT_FALSE(pane(*grp, 1)->view()->isHidden());
+    auto notice = [](bool on) {
+        fnd::UserDefaults::standardUserDefaults().setBool(AutoHideInspectorsKey, on);
+        fnd::NotificationCenter::defaultCenter().post(AutoHideInspectorsPreferencesDidChangeNotification, nullptr);
+    };
+    notice(true);
+    EXPECT_TRUE(pane(*grp, 1)->view()->isHidden());
+    EXPECT_DOUBLE_EQ(pane(*grp, 2)->view()->frame().origin.y, pane(*grp, 0)->view()->frame().size.height);
+    notice(false);
+    EXPECT_FALSE(pane(*grp, 1)->view()->isHidden());
+    // A group that went hears nothing more.
+    grp->invalidate();
+    notice(true);
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(AutoHideInspectorsKey);
 }
 
 }  // namespace

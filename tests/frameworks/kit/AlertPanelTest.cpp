@@ -103,6 +103,43 @@ TEST_F(Dialogs, SecondSheetWaitsForTheFirst) {
     EXPECT_EQ(window.attachedSheet(), nullptr);
 }
 
+// A sheet hangs from its parent's top, but never past the screen: a parent
+// low on the screen, one at its right edge, and a sheet taller than the
+// screen all leave the whole sheet (its buttons at the bottom) on it.
+TEST_F(Dialogs, ASheetStaysOnTheScreen) {
+    const Rect visible(0, 40, 1280, 760);
+    kit::testing::setScreensForTesting({visible});
+    struct Case {
+        const char* name;
+        Rect parent;
+        Rect sheet;
+    } cases[] = {
+        {"parent low", Rect(200, 60, 600, 300), Rect(0, 0, 760, 520)},
+        {"parent at the right", Rect(1000, 300, 260, 400), Rect(0, 0, 760, 300)},
+        {"sheet taller than the screen", Rect(200, 100, 600, 500), Rect(0, 0, 700, 1200)},
+        {"room enough", Rect(200, 200, 800, 560), Rect(0, 0, 600, 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window parent(c.parent);
+        parent.makeKeyAndOrderFront();
+        Window sheet(c.sheet, WindowStyle::Titled);
+        parent.beginSheet(&sheet, nullptr);
+        const Rect f = sheet.frame();
+        EXPECT_GE(f.minY(), visible.minY());
+        EXPECT_LE(f.maxY(), visible.maxY());
+        EXPECT_GE(f.minX(), visible.minX());
+        EXPECT_LE(f.maxX(), visible.maxX());
+        if (std::string(c.name) == "room enough") {
+            // Where it fits it hangs from the parent's top, centred.
+            EXPECT_DOUBLE_EQ(f.maxY(), parent.frame().maxY());
+            EXPECT_DOUBLE_EQ(f.midX(), parent.frame().midX());
+        }
+        parent.endSheet(&sheet);
+    }
+    kit::testing::setScreensForTesting({});
+}
+
 TEST_F(Dialogs, UnansweredAlertUnderTestsAnswersCancelInsteadOfHanging) {
     const int before = kit::testing::unansweredDialogCount();
     Alert alert;
