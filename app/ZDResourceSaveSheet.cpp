@@ -101,8 +101,12 @@ void ZDResourceSaveSheet::build(bool opening) {
     cancel_ = button({210, 16, 110, 28}, move_ ? "Edit in Place" : "Cancel", "cancelPredeterminedSaveLocationSave:");
     abort_ = button({20, 16, 130, 28}, move_ ? "Edit Original" : "Don't Save", "abortPredeterminedSaveLocationSave:");
     abort_->setHidden(opening);
-    // Escape answers as Cancel (or Edit in Place); the sheet is titled for its question.
+    // Escape answers as Cancel (or Edit in Place), Return as Save (or Move and
+    // Edit); the sheet is titled for its question.
     cancel_->setKeyEquivalent("\x1b");
+    save_->setKeyEquivalent("\r");
+    // The name is typed over at once.
+    window_->setInitialFirstResponder(name_);
     window_->setTitle(L(move_ ? "Move Resource" : "Save"));
     fillFolders();
 }
@@ -153,6 +157,8 @@ void ZDResourceSaveSheet::show() {
     if (!parent) return;
     shown_ = true;
     parent->beginSheet(window_.get(), [](kit::ModalResponse) {});
+    if (window_->firstResponder() != name_) window_->makeFirstResponder(name_);
+    name_->selectText(nullptr);
 }
 
 void ZDResourceSaveSheet::endSheet() {

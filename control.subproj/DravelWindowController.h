@@ -697,6 +697,8 @@ private:
     // Shows the canvas of the text, opens it for editing and selects the range.
     void revealText(TextArea* t, std::size_t location, std::size_t length, bool findIndicator);
     bool isWindowReadOnly() const;
+    // True while the document or this window may not be changed.
+    bool refusesDocumentChanges() const;
     struct Impl;
     void startObservingDocument(kit::Document* document);
     void stopObservingDocument();

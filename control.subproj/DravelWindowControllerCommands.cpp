@@ -634,6 +634,7 @@ bool flagFromState(kit::Object* sender) {
 }  // namespace
 
 void DravelWindowController::setLayerVisible(kit::Object* sender) {
+    if (refusesDocumentChanges()) return;
     auto* list = representedAs<std::vector<ZDLayer*>>(sender);
     if (!list || list->empty()) return;
     bool on = flagFromState(sender);
@@ -642,6 +643,7 @@ void DravelWindowController::setLayerVisible(kit::Object* sender) {
 }
 
 void DravelWindowController::setLayerPrintable(kit::Object* sender) {
+    if (refusesDocumentChanges()) return;
     auto* list = representedAs<std::vector<ZDLayer*>>(sender);
     if (!list || list->empty()) return;
     bool on = flagFromState(sender);
@@ -650,6 +652,7 @@ void DravelWindowController::setLayerPrintable(kit::Object* sender) {
 }
 
 void DravelWindowController::setLayerUnlocked(kit::Object* sender) {
+    if (refusesDocumentChanges()) return;
     auto* list = representedAs<std::vector<ZDLayer*>>(sender);
     if (!list || list->empty()) return;
     bool lock = !flagFromState(sender);
@@ -683,6 +686,7 @@ void DravelWindowController::newArtboardLayer(kit::Object* sender) {
 void DravelWindowController::dupeLayer(ZDLayer* layer) { duplicateLayerAtEnd(layer, false); }
 
 void DravelWindowController::deleteAllClones(kit::Object* sender) {
+    if (refusesDocumentChanges()) return;
     auto* clone = dynamic_cast<ZDLayerClone*>(layerForAction(sender));
     ZDPortfolio* p = portfolio();
     if (!clone || !p || !clone->masterModel()) return;
@@ -702,6 +706,7 @@ void DravelWindowController::selectLayerAction(kit::Object* sender) {
 }
 
 void DravelWindowController::removeGraphicsAction(kit::Object* sender) {
+    if (refusesDocumentChanges()) return;
     auto* list = representedAs<std::vector<std::shared_ptr<Graphic>>>(sender);
     if (!list) return;
     for (auto& g : *list)
@@ -713,6 +718,7 @@ void DravelWindowController::removeGraphicsAction(kit::Object* sender) {
 }
 
 void DravelWindowController::convertLayer(kit::Object* sender) {
+    if (refusesDocumentChanges()) return;
     auto* list = representedAs<std::vector<ZDLayer*>>(sender);
     if (!list || list->empty()) return;
     // Own layers become shared ones and shared ones own layers again, in
@@ -730,6 +736,7 @@ void DravelWindowController::convertLayer(kit::Object* sender) {
 }
 
 void DravelWindowController::convertLayerToArtboards(kit::Object* sender) {
+    if (refusesDocumentChanges()) return;
     auto* list = representedAs<std::vector<ZDLayer*>>(sender);
     if (!list || list->empty()) return;
     for (ZDLayer* l : *list)

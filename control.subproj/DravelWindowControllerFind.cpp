@@ -10,6 +10,7 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAFindPattern.h"
 #include "ZorvBase/ZBAssertions.h"
@@ -92,6 +93,12 @@ std::vector<TextArea*> DravelWindowController::allEditableText() const { return 
 bool DravelWindowController::isWindowReadOnly() const {
     ZDWindowDocument* wd = dravelDocument();
     return wd && wd->windowReadOnly();
+}
+
+bool DravelWindowController::refusesDocumentChanges() const {
+    if (viewModel_ && viewModel_->isReadOnly()) return true;
+    if (ZDPortfolio* p = portfolio(); p && p->readOnly()) return true;
+    return isWindowReadOnly();
 }
 
 // Shows the canvas that holds the text (the first canvas showing it for a

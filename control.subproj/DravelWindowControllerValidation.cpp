@@ -404,6 +404,7 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
     auto is = [&](const char* name) { return action == kit::Selector(name); };
     ZDModel* current = currentModel();
     ZDPortfolio* p = portfolio();
+    const bool readOnly = refusesDocumentChanges();
     auto setState = [&](bool on) {
         if (item) item->setState(on ? kit::ControlState::On : kit::ControlState::Off);
     };
@@ -554,7 +555,7 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
             item->setTitle(clone && clone->masterModel()
                                ? ZDFormat(ZDLocalized("Delete %@ from All Canvases"), {clone->masterModel()->sheetTitle()})
                                : ZDLocalized("Delete from All Canvases"));
-        return clone != nullptr;
+        return clone != nullptr && !readOnly;
     }
     if (is("magnetPosition:")) {
         ZDSelection* sel = currentSelection();
@@ -563,7 +564,7 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
             for (auto& g : sel->selectedGraphics())
                 if (auto* m = dynamic_cast<ZDMagneticGraphic*>(g.get()); m && item && m->magnetTag() == item->tag()) on = true;
         setState(on);
-        return item && item->tag() != -1 && sel && !sel->isEmpty();
+        return item && item->tag() != -1 && sel && !sel->isEmpty() && !readOnly;
     }
     if (is("objectRank:")) {
         if (item) {
@@ -594,11 +595,11 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         }
         // Mixed ranks leave the check marks as they are.
         if (item && magnetic && same) setState(item->tag() == *rank);
-        return magnetic;
+        return magnetic && !readOnly;
     }
     if (is("removeGraphicsAction:")) {
         const std::any* any = represented(item);
-        return any && std::any_cast<std::vector<std::shared_ptr<Graphic>>>(any);
+        return any && std::any_cast<std::vector<std::shared_ptr<Graphic>>>(any) && !readOnly;
     }
     if (is("setLayerVisible:") || is("setLayerPrintable:") || is("setLayerUnlocked:") || is("convertLayer:") ||
         is("convertLayerToArtboards:")) {
@@ -624,6 +625,8 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
             item->setRepresentedObject(layers);
             item->setState(state);
         }
+        // A read-only document shows its layers' flags but keeps them.
+        if (readOnly) return false;
         bool converting = is("convertLayer:") || is("convertLayerToArtboards:");
         return !(converting && state == kit::ControlState::Mixed);
     }

@@ -116,6 +116,7 @@ void DravelWindowController::setRulersShouldBeVisible(bool on) {
 }
 
 void DravelWindowController::magnetPosition(kit::Object* sender) {
+    if (refusesDocumentChanges()) return;
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     ZDSelection* sel = currentSelection();
     if (!item || !sel) return;
@@ -127,6 +128,7 @@ void DravelWindowController::magnetPosition(kit::Object* sender) {
 }
 
 void DravelWindowController::objectRank(kit::Object* sender) {
+    if (refusesDocumentChanges()) return;
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     ZDSelection* sel = currentSelection();
     ZDModel* m = currentModel();

@@ -478,6 +478,12 @@ bool testing::isShownAlertBoxOver(const std::string& message, const Window& wind
     return false;
 }
 
+bool testing::isShownAlertBoxActive(const std::string& message) {
+    for (QMessageBox* box : openAlertBoxes())
+        if (box->text().toStdString() == message && box->isActiveWindow()) return true;
+    return false;
+}
+
 bool testing::pressShownAlertButton(const std::string& title) {
     for (QMessageBox* box : openAlertBoxes())
         for (QAbstractButton* b : box->buttons()) {

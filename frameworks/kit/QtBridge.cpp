@@ -877,6 +877,20 @@ void setWidgetCursor(void* widget, Cursor cursor) {
 }
 void activateWidget(void* widget) { top(widget)->activateFromKit(); }
 
+bool activateWindowModalDialogOf(void* widget) {
+    QWidget* owner = top(widget);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == owner || !w->isVisible() || w->windowModality() != Qt::WindowModal || !w->parentWidget() ||
+            w->parentWidget()->window() != owner)
+            continue;
+        if (w->isActiveWindow()) return true;
+        w->raise();
+        w->activateWindow();
+        return true;
+    }
+    return false;
+}
+
 void testing::activateAsTheDesktop(void* widget) { top(widget)->activateWindow(); }
 
 int chromeHeightAbove(void* widget) {

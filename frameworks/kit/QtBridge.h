@@ -93,6 +93,9 @@ void setWidgetMenuBar(void* widget, Menu* menu);
 // The height a menu bar holding the menu's submenus takes in a window.
 double menuBarHeight(Menu* menu);
 void activateWidget(void* widget);
+// Activates the visible window-modal dialog (an alert sheet) that the
+// window's widget holds; false when it holds none.
+bool activateWindowModalDialogOf(void* widget);
 namespace testing {
 // Activates a window's widget the way the desktop does (a click, the window
 // manager), without kit asking for it.

@@ -49,6 +49,8 @@ std::vector<std::string> shownAlertBoxes();
 std::string shownAlertBoxSymbol(const std::string& message);
 // Whether the open alert box showing message stands over window (is its child window).
 bool isShownAlertBoxOver(const std::string& message, const Window& window);
+// Whether the open alert box showing message is the desktop's active window.
+bool isShownAlertBoxActive(const std::string& message);
 // Clicks the button of an open alert box by its title, as the user does.
 // False when no open box shows such a button.
 bool pressShownAlertButton(const std::string& title);

@@ -430,9 +430,11 @@ void TextField::performCommand(Selector sel) {
         textDidChange();
     } else if (n == "cancelOperation:") {
         // A plain text field keeps its text on Escape and passes it on: a
-        // sheet or the window may cancel; otherwise it closes a panel.
+        // sheet or the window may cancel, else a sheet's or dialog's Cancel
+        // button answers; otherwise it closes a panel.
         Responder* next = nextResponder();
-        if (!(next && next->tryToPerform(sel, this)) && window()) dialogs::closePanelForEscape(*window());
+        if (!(next && next->tryToPerform(sel, this)) && window() && !dialogs::pressCancelButton(*window()))
+            dialogs::closePanelForEscape(*window());
     }
 }
 

@@ -184,6 +184,16 @@ void Window::Impl::qtActivated(bool active) {
     // manager's switcher): kit's order of windows follows, so the frontmost
     // window of a document is the one the user went to last.
     if (visible) Application::shared().windowOrderChanged(self, true);
+    // A window with a sheet up answers through its sheet: the sheet takes the
+    // keys (Return, Escape, typing), the window stays the main one.
+    Window* front = sheet;
+    while (front && front->d_->sheet && front->d_->sheet->isVisible()) front = front->d_->sheet;
+    if (front && front->isVisible()) {
+        if (!front->isKeyWindow()) front->makeKeyWindow();
+        else if (front->d_->widget) qtbridge::activateWidget(front->d_->widget);
+        if (!main && dialogs::carriesMenuBar(*self)) self->makeMainWindow();
+        return;
+    }
     if (!key) {
         keyFromDesktop = true;
         self->makeKeyWindow();
@@ -197,6 +207,8 @@ void Window::Impl::qtActivated(bool active) {
     // also the main one, so commands on the current document act on it;
     // panels and dialogs leave the main window where it was.
     if (!main && dialogs::carriesMenuBar(*self)) self->makeMainWindow();
+    // An alert shown as a sheet is the desktop's dialog: it takes the keys back.
+    if (widget) qtbridge::activateWindowModalDialogOf(widget);
 }
 
 void Window::Impl::ensureSurface() {

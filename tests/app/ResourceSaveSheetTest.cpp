@@ -1,4 +1,6 @@
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,8 @@
 #include "kit/Button.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
+#include "kit/KeyboardTesting.h"
+#include "kit/QtBridge.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/TestHooks.h"
@@ -263,6 +267,76 @@ TEST_F(ResourceSaveSheetTest, EscapeCancelsTheSheetWhichIsTitledForItsQuestion) 
     EXPECT_TRUE(doc->fileURL().empty());
     doc->close();
     settle();
+}
+
+TEST_F(ResourceSaveSheetTest, ANameTypedAtOnceAndReturnSaveTheResource) {
+    // On the real loop: keys as the desktop sends them, to whatever has the focus.
+    DravelWindowController::registerStoryboardController();
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeStencil);
+    doc->makeWindowControllers();
+    ASSERT_FALSE(doc->windowControllers().empty());
+    kit::Window* parent = doc->windowControllers().front()->window();
+    ASSERT_TRUE(parent);
+    parent->makeKeyAndOrderFront();
+    auto pump = [] {
+        kit::qtbridge::processQtEvents();
+        kit::Application::shared().processEvents();
+    };
+    pump();
+    std::optional<bool> cancelled;
+    doc->saveToContainer(false, [&](bool c) { cancelled = c; });
+    ZDResourceSaveSheet* sheet = doc->resourceSaveSheet();
+    ASSERT_TRUE(sheet);
+    pump();
+    kit::Window* w = sheet->window();
+    EXPECT_TRUE(kit::keyboard::testing::hasQtFocus(*w, sheet->nameField()));
+    // The typed name replaces the whole proposed one.
+    kit::keyboard::testing::typeText(*w, "Typed");
+    pump();
+    kit::keyboard::testing::typeKey(*w, kit::keyboard::testing::Key::Return);
+    const fs::path saved = fs::path(zd::userStencilsFolder()) / "Typed.dvstencil";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!cancelled && std::chrono::steady_clock::now() < end) {
+        kit::qtbridge::waitForQtEvents(0.01);
+        kit::Application::shared().processEvents();
+    }
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(*cancelled);
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_EQ(doc->fileURL(), saved.string());
+    doc->close();
+    pump();
+}
+
+TEST_F(ResourceSaveSheetTest, EscapeTypedInTheNameFieldCancelsTheSheet) {
+    DravelWindowController::registerStoryboardController();
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeStencil);
+    doc->makeWindowControllers();
+    ASSERT_FALSE(doc->windowControllers().empty());
+    kit::Window* parent = doc->windowControllers().front()->window();
+    parent->makeKeyAndOrderFront();
+    auto pump = [] {
+        kit::qtbridge::processQtEvents();
+        kit::Application::shared().processEvents();
+    };
+    pump();
+    std::optional<bool> cancelled;
+    doc->saveToContainer(false, [&](bool c) { cancelled = c; });
+    ZDResourceSaveSheet* sheet = doc->resourceSaveSheet();
+    ASSERT_TRUE(sheet);
+    pump();
+    ASSERT_TRUE(kit::keyboard::testing::hasQtFocus(*sheet->window(), sheet->nameField()));
+    kit::keyboard::testing::typeKey(*sheet->window(), kit::keyboard::testing::Key::Escape);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!cancelled && std::chrono::steady_clock::now() < end) {
+        kit::qtbridge::waitForQtEvents(0.01);
+        kit::Application::shared().processEvents();
+    }
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(*cancelled);
+    EXPECT_TRUE(doc->fileURL().empty());
+    doc->close();
+    pump();
 }
 
 }  // namespace

@@ -159,6 +159,47 @@ TEST_F(PresentationTest, JumpsShowTheirCanvasAndSelectTheOutermostGroup) {
 
     wc->performJump(*DocumentJump::jumpWithModel(doc->canvas(2)));
     EXPECT_EQ(wc->currentModel(), doc->canvas(2));
+
+    // A graphic two groups deep selects the outermost group.
+    auto deep = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 40, 10, 10});
+    auto beside = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 40, 10, 10});
+    auto middle = Group::groupWithGraphics({deep, beside});
+    auto third = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 40, 10, 10});
+    auto outer = Group::groupWithGraphics({middle, third});
+    b->addGraphic(outer, nullptr);
+    wc->performJump(*DocumentJump::jumpWithSelectedGraphic(deep.get(), b));
+    EXPECT_EQ(wc->currentModel(), b);
+    EXPECT_EQ(wc->viewModel()->currentSelection()->selectedGraphics(), std::vector<std::shared_ptr<Graphic>>{outer});
+}
+
+TEST_F(PresentationTest, RectangleAndPointJumpsShowTheirCanvasAndPlace) {
+    DravelWindowController* wc = open(2);
+    display();
+    ZDModel* b = doc->canvas(1);
+    ZoomScrollView* sv = wc->graphicViewController()->graphicViewContainer();
+    ASSERT_NE(sv, nullptr);
+    const draw::Rect v = wc->graphicView()->visibleRect();
+    ASSERT_GT(v.size.width, 0);
+    ASSERT_GT(v.size.height, 0);
+    const double zoom = sv->currentZoom();
+
+    // A rectangle half as wide as the view and a quarter as high: its width
+    // decides, so the zoom doubles and the rectangle is in view.
+    const draw::Rect r(10, 10, v.size.width / 2 / zoom, v.size.height / 4 / zoom);
+    wc->performJump(*DocumentJump::jumpWithZoomRect(r, b));
+    EXPECT_EQ(wc->currentModel(), b);
+    EXPECT_NEAR(sv->currentZoom(), zoom * 2, 1e-6);
+    const draw::Rect shown = wc->graphicView()->visibleRect();
+    EXPECT_TRUE(draw::containsRect(shown, r)) << "the jump's rectangle is not in view";
+
+    // From another canvas, a point jump shows the point on its canvas at
+    // that canvas's own zoom: it zooms nothing itself.
+    wc->performJump(*DocumentJump::jumpWithModel(doc->canvas(0)));
+    const draw::Point p(30, 20);
+    wc->performJump(*DocumentJump::jumpWithViewPoint(p, b));
+    EXPECT_EQ(wc->currentModel(), b);
+    EXPECT_NEAR(sv->currentZoom(), zoom * 2, 1e-6);
+    EXPECT_TRUE(draw::pointInRect(p, wc->graphicView()->visibleRect()));
 }
 
 TEST_F(PresentationTest, PresentingSwitchesToTheBrowseTool) {

@@ -88,6 +88,45 @@ TEST_F(ValidationTest, ReadOnlyDocumentDisablesTheChangingCommandsInMenuAndToolb
     EXPECT_TRUE(wc->validateToolbarItem(ToolbarItem("toggleRulers:")));
     EXPECT_TRUE(enabled(wc, "nextWorksheet:"));
     EXPECT_TRUE(wc->viewModel()->isReadOnly());
+
+    // The layer flags show their state but neither the items nor the
+    // commands change the layer.
+    ZDLayer* layer = doc->canvas(0)->activeLayer();
+    ASSERT_NE(layer, nullptr);
+    struct Flag {
+        const char* action;
+        void (DravelWindowController::*command)(kit::Object*);
+    };
+    const Flag flags[] = {{"setLayerVisible:", &DravelWindowController::setLayerVisible},
+                          {"setLayerPrintable:", &DravelWindowController::setLayerPrintable},
+                          {"setLayerUnlocked:", &DravelWindowController::setLayerUnlocked},
+                          {"convertLayer:", &DravelWindowController::convertLayer},
+                          {"convertLayerToArtboards:", &DravelWindowController::convertLayerToArtboards}};
+    for (const Flag& f : flags) {
+        kit::MenuItem item("item", f.action);
+        EXPECT_FALSE(wc->validateMenuItem(item)) << f.action;
+        item.setRepresentedObject(std::vector<ZDLayer*>{layer});
+        (wc->*f.command)(&item);
+        EXPECT_TRUE(layer->isVisible()) << f.action;
+        EXPECT_TRUE(layer->isPrintable()) << f.action;
+        EXPECT_FALSE(layer->isLocked()) << f.action;
+        EXPECT_FALSE(layer->isLayerClone()) << f.action;
+        EXPECT_FALSE(layer->isArtboardLayer()) << f.action;
+        EXPECT_EQ(doc->canvas(0)->activeLayer(), layer) << f.action;
+    }
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+
+    // Nor do the other commands that change graphics or layers.
+    auto g = addBox(doc->canvas(0), 0, 0);
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    kit::MenuItem magnets("item", "magnetPosition:");
+    magnets.setTag(1);
+    EXPECT_FALSE(wc->validateMenuItem(magnets));
+    EXPECT_FALSE(enabled(wc, "removeGraphicsAction:", std::vector<std::shared_ptr<Graphic>>{g}));
+    kit::MenuItem remove("item", "removeGraphicsAction:");
+    remove.setRepresentedObject(std::vector<std::shared_ptr<Graphic>>{g});
+    wc->removeGraphicsAction(&remove);
+    EXPECT_EQ(g->model(), doc->canvas(0));
 }
 
 TEST_F(ValidationTest, AnOpenSheetDisablesEveryMenuItemButNotTheToolbar) {

@@ -15,8 +15,12 @@
 #include "KitTestEnvironment.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "kit/Alert.h"
 #include "kit/Application.h"
+#include "kit/KeyboardTesting.h"
 #include "kit/QtBridge.h"
+#include "kit/TestHooks.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -162,6 +166,89 @@ TEST_F(KeyWindowSettle, AWindowTheDesktopActivatesBecomesKeyOnce) {
     ASSERT_FALSE(timedOut) << "the program did not end: " << history();
     EXPECT_EQ(keyChangesSince(clicked), 1) << history();
     EXPECT_EQ(app->keyWindow(), &first) << history();
+}
+
+// The desktop activates a window while a sheet is up on it (the user clicked
+// the window): the sheet keeps the keys, and nothing swaps back and forth.
+TEST_F(KeyWindowSettle, ActivatingAWindowWithASheetGivesTheSheetTheKeys) {
+    auto& loop = fnd::RunLoop::main();
+    Window parent(draw::Rect(100, 300, 500, 400), WindowStyle::Standard);
+    Window sheet(draw::Rect(0, 0, 300, 120), WindowStyle::Titled);
+    TextField* field = sheet.contentView()->addSubview(std::make_unique<TextField>(draw::Rect(20, 60, 200, 22)));
+    sheet.setInitialFirstResponder(field);
+    bool timedOut = false;
+    double clicked = 0;
+    bool fieldHadFocus = false, fieldHadFocusBefore = false;
+
+    loop.scheduleTimer(0.010, false, [&](fnd::Timer&) {
+        parent.makeKeyAndOrderFront(nullptr);
+        parent.beginSheet(&sheet, [](ModalResponse) {});
+    });
+    loop.scheduleTimer(1.5, false, [&](fnd::Timer&) {
+        EXPECT_EQ(app->keyWindow(), &sheet) << history();
+        fieldHadFocusBefore = keyboard::testing::hasQtFocus(sheet, field);
+        clicked = loop.now();
+        qtbridge::testing::activateAsTheDesktop(parent.nativeWindow());
+    });
+    loop.scheduleTimer(3.0, false, [&](fnd::Timer&) {
+        fieldHadFocus = keyboard::testing::hasQtFocus(sheet, field);
+        app->terminate(nullptr);
+    });
+    qtbridge::scheduleTimer(GuardSlot, Bound, [&] {
+        timedOut = true;
+        qtbridge::quitQt();
+    });
+
+    app->run({});
+
+    ASSERT_FALSE(timedOut) << "the program did not end: " << history();
+    EXPECT_EQ(app->keyWindow(), &sheet) << history();
+    EXPECT_TRUE(sheet.isKeyWindow());
+    EXPECT_FALSE(parent.isKeyWindow());
+    EXPECT_TRUE(parent.isMainWindow());
+    // The field keeps the keyboard focus it had before the click. (Under
+    // openbox this bare sheet window never gets the desktop's focus for its
+    // field, before the click or after; kit's key window is checked above.)
+    EXPECT_EQ(fieldHadFocus, fieldHadFocusBefore);
+    EXPECT_LE(keyChangesSince(clicked), 1) << history();
+    parent.endSheet(&sheet);
+}
+
+// The same with an alert shown as the desktop's message box over the window.
+TEST_F(KeyWindowSettle, ActivatingAWindowWithAnAlertSheetGivesTheAlertTheKeys) {
+    auto& loop = fnd::RunLoop::main();
+    kit::testing::setShowsAlertBoxes(true);
+    Window parent(draw::Rect(100, 300, 500, 400), WindowStyle::Standard);
+    Alert alert;
+    alert.setMessageText("Print anyway?");
+    alert.addButtonWithTitle("Print");
+    alert.addButtonWithTitle("Cancel");
+    bool timedOut = false, activeBefore = false, activeAfter = false;
+
+    loop.scheduleTimer(0.010, false, [&](fnd::Timer&) {
+        parent.makeKeyAndOrderFront(nullptr);
+        alert.beginSheetModalForWindow(&parent, [](ModalResponse) {});
+    });
+    loop.scheduleTimer(1.5, false, [&](fnd::Timer&) {
+        activeBefore = kit::testing::isShownAlertBoxActive("Print anyway?");
+        qtbridge::testing::activateAsTheDesktop(parent.nativeWindow());
+    });
+    loop.scheduleTimer(3.0, false, [&](fnd::Timer&) {
+        activeAfter = kit::testing::isShownAlertBoxActive("Print anyway?");
+        kit::testing::pressShownAlertButton("Cancel");
+        app->terminate(nullptr);
+    });
+    qtbridge::scheduleTimer(GuardSlot, Bound, [&] {
+        timedOut = true;
+        qtbridge::quitQt();
+    });
+
+    app->run({});
+    kit::testing::setShowsAlertBoxes(false);
+
+    ASSERT_FALSE(timedOut) << "the program did not end: " << history();
+    EXPECT_TRUE(activeBefore);
+    EXPECT_TRUE(activeAfter) << "the window kept the keys under its alert";
 }
 
 }  // namespace
