@@ -760,7 +760,12 @@ void destroyWindowWidget(void* widget) {
     }
     delete t;
 }
-void setWidgetVisible(void* widget, bool visible) { top(widget)->setVisible(visible); }
+static void hangSheetFromItsWindow(TopWidget* t);
+void setWidgetVisible(void* widget, bool visible) {
+    TopWidget* t = top(widget);
+    t->setVisible(visible);
+    if (visible) hangSheetFromItsWindow(t);
+}
 void setWidgetMinimized(void* widget, bool minimized) {
     TopWidget* t = top(widget);
     const Qt::WindowStates state = t->windowState();
@@ -862,6 +867,37 @@ void setWidgetFloating(void* widget, bool floating) {
     const bool shown = t->isVisible();
     t->setWindowFlags(next);
     if (shown) t->show();
+}
+static const char* const SheetParentProperty = "kitSheetParent";
+// Qt sets a window's transient parent from its parent widget when it shows
+// it: a sheet (a window of its own) gets its window's once shown.
+static void hangSheetFromItsWindow(TopWidget* t) {
+    auto* p = qobject_cast<QWidget*>(t->property(SheetParentProperty).value<QObject*>());
+    QWindow* w = t->windowHandle();
+    if (w && p && p->windowHandle() && w->transientParent() != p->windowHandle())
+        w->setTransientParent(p->windowHandle());
+}
+void setWidgetSheetOf(void* sheet, void* parent) {
+    TopWidget* t = top(sheet);
+    if (t->isVisible()) return;
+    const Qt::WindowFlags flags = t->windowFlags();
+    if (!parent) {
+        if (t->property(SheetParentProperty).isNull()) return;
+        t->setProperty(SheetParentProperty, QVariant());
+        t->setWindowModality(Qt::NonModal);
+        if ((flags & Qt::WindowType_Mask) == Qt::Dialog) t->setWindowFlags((flags & ~Qt::WindowType_Mask) | Qt::Window);
+        if (QWindow* w = t->windowHandle()) w->setTransientParent(nullptr);
+        return;
+    }
+    TopWidget* p = top(parent);
+    t->setProperty(SheetParentProperty, QVariant::fromValue<QObject*>(p));
+    // A dialog of its window for the window manager, which keeps it above
+    // that window (only such windows carry the window they belong to).
+    if ((flags & Qt::WindowType_Mask) == Qt::Window) t->setWindowFlags((flags & ~Qt::WindowType_Mask) | Qt::Dialog);
+    t->setWindowModality(Qt::WindowModal);
+    t->winId();  // the native window, to hang from its window's
+    p->winId();
+    hangSheetFromItsWindow(t);
 }
 void updateWidget(void* widget, int x, int y, int width, int height) { top(widget)->content_->update(x, y, width, height); }
 void raiseWidget(void* widget) {

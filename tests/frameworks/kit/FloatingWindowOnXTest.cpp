@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "KitTestEnvironment.h"
+#include "kit/KeyboardTesting.h"
 #include "kit/Screen.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -270,6 +273,49 @@ TEST_F(FloatingWindowOnX, APanelOpensWhereItIsPutAndInsideTheWorkArea) {
         panel.orderOut(nullptr);
         settle();
     }
+}
+
+// A click into a text field of a window that has a sheet up, then typing:
+// the window's controls take nothing while the sheet waits, and the sheet
+// stays above its window and keeps the keys.
+TEST_F(FloatingWindowOnX, AFieldOfAWindowWithASheetTakesNoClickOrTyping) {
+    // Screen 1280 x 800; bottom-left origin. The window from y 300 to 700
+    // (from the top), its field filling it but for a margin; the sheet hangs
+    // from the window's top edge, over the field's upper part.
+    Window document(draw::Rect(100, 100, 600, 400), WindowStyle::Standard);
+    document.setTitle("Sheet test document");
+    TextField* field = document.contentView()->addSubview(std::make_unique<TextField>(draw::Rect(20, 20, 560, 360)));
+    field->setStringValue("abc");
+    Window sheet(draw::Rect(0, 0, 300, 120), WindowStyle::Titled);
+    sheet.setTitle("Sheet test sheet");
+    TextField* sheetField = sheet.contentView()->addSubview(std::make_unique<TextField>(draw::Rect(20, 60, 200, 22)));
+    sheet.setInitialFirstResponder(sheetField);
+    document.makeKeyAndOrderFront(nullptr);
+    settle();
+    document.beginSheet(&sheet, [](ModalResponse) {});
+    settle();
+    const unsigned long doc = windowTitled("Sheet test document"), hung = windowTitled("Sheet test sheet");
+    ASSERT_NE(doc, 0u);
+    ASSERT_NE(hung, 0u);
+    // Below the sheet, inside the window's field.
+    shell("xdotool mousemove 400 620 click 1");
+    settle();
+    shell("xdotool type zz");
+    settle();
+    EXPECT_EQ(keyboard::testing::lineEditText(*field), "abc");
+    EXPECT_FALSE(keyboard::testing::hasQtFocus(document, field));
+    EXPECT_EQ(app->keyWindow(), &sheet);
+    const std::vector<unsigned long> order = stacking();
+    EXPECT_GT(indexOf(order, hung), indexOf(order, doc)) << "the sheet is above its window";
+    EXPECT_NE(shell("xprop -id " + std::to_string(hung) + " WM_TRANSIENT_FOR").find("window id"), std::string::npos);
+    document.endSheet(&sheet);
+    settle();
+    // Without the sheet the field takes the click and the typing again.
+    shell("xdotool mousemove 400 620 click 1");
+    settle();
+    shell("xdotool type zz");
+    settle();
+    EXPECT_NE(keyboard::testing::lineEditText(*field).find("zz"), std::string::npos);
 }
 
 }  // namespace
