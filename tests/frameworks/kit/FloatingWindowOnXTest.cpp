@@ -20,6 +20,8 @@
 #include "kit/KeyboardTesting.h"
 #include "kit/Screen.h"
 #include "kit/TextField.h"
+#include "kit/Toolbar.h"
+#include "kit/Button.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -316,6 +318,56 @@ TEST_F(FloatingWindowOnX, AFieldOfAWindowWithASheetTakesNoClickOrTyping) {
     shell("xdotool type zz");
     settle();
     EXPECT_NE(keyboard::testing::lineEditText(*field).find("zz"), std::string::npos);
+}
+
+// A tool bar taller than the screen (as menu bar, tool bar and panes may be
+// at a large scale factor on a small screen): the minimum the window manager
+// is told still fits inside the work area with the title bar, so the window
+// can be placed whole on screen.
+struct TallBar : ToolbarDelegate {
+    std::vector<std::string> toolbarDefaultItemIdentifiers(Toolbar&) override { return {"Tall"}; }
+    std::vector<std::string> toolbarAllowedItemIdentifiers(Toolbar& t) override { return toolbarDefaultItemIdentifiers(t); }
+    std::shared_ptr<ToolbarItem> toolbarItemForItemIdentifier(Toolbar&, const std::string& id, bool) override {
+        auto item = std::make_shared<ToolbarItem>(id);
+        item->setLabel(id);
+        item->setView(Button::imageButton(draw::Rect(0, 0, 32, 900), nullptr));
+        item->setMinSize({32, 900});
+        return item;
+    }
+};
+
+TEST_F(FloatingWindowOnX, AWindowWhoseBarsExceedTheScreenIsStillHeldToAMinimumThatFits) {
+    Window document(draw::Rect(100, 100, 600, 400), WindowStyle::Standard);
+    document.setTitle("Tall bar document");
+    TallBar items;
+    auto bar = std::make_shared<Toolbar>("TallBar");
+    bar->setDelegate(&items);
+    document.makeKeyAndOrderFront(nullptr);
+    setWindowToolbar(document, bar);
+    settle();
+    settle();
+    const unsigned long doc = windowTitled("Tall bar document");
+    ASSERT_NE(doc, 0u);
+    // "program specified minimum size: 600 by 1200"
+    const std::string hints = shell("xprop -id " + std::to_string(doc) + " WM_NORMAL_HINTS");
+    const std::size_t at = hints.find("minimum size:");
+    ASSERT_NE(at, std::string::npos) << hints;
+    int minWidth = 0, minHeight = 0;
+    ASSERT_EQ(std::sscanf(hints.c_str() + at, "minimum size: %d by %d", &minWidth, &minHeight), 2) << hints;
+    const std::vector<long> area = cardinals("xprop -root -notype _NET_WORKAREA");
+    const std::vector<long> frame = cardinals("xprop -id " + std::to_string(doc) + " -notype _NET_FRAME_EXTENTS");
+    ASSERT_GE(area.size(), 4u);
+    ASSERT_EQ(frame.size(), 4u);
+    EXPECT_LE(minWidth, area[2] - frame[0] - frame[1]) << hints;
+    EXPECT_LE(minHeight, area[3] - frame[2] - frame[3]) << hints;
+    // And the window lies whole on screen, its title bar included.
+    const std::string geometry = shell("xdotool getwindowgeometry " + std::to_string(doc));
+    int x = 0, y = 0;
+    const std::size_t pos = geometry.find("Position:");
+    ASSERT_NE(pos, std::string::npos);
+    ASSERT_EQ(std::sscanf(geometry.c_str() + pos, "Position: %d,%d", &x, &y), 2) << geometry;
+    EXPECT_GE(y - frame[2], area[1]) << geometry;
+    setWindowToolbar(document, nullptr);
 }
 
 }  // namespace
