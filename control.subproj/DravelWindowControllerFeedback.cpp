@@ -1,5 +1,9 @@
 // The feedback sheet of the document window: a plain feedback mail, or one
 // with a copy of the document attached, its text obscured on request.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +38,16 @@ DravelWindowController::ObscureCopyHandler& obscureHandler() {
     return h;
 }
 
+std::function<std::chrono::system_clock::time_point()>& feedbackClock() {
+    static std::function<std::chrono::system_clock::time_point()> c;
+    return c;
+}
+
 // The date as the pattern "ymd HMS" formats it: year, minute, day, a blank,
 // hour, month, tenths of a second (each without padding).
 std::string feedbackDate() {
     using namespace std::chrono;
-    auto now = system_clock::now();
+    auto now = feedbackClock() ? feedbackClock()() : system_clock::now();
     std::time_t t = system_clock::to_time_t(now);
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -70,16 +79,36 @@ std::string keepFeedbackCopy(const std::string& path) {
     if (ec) return path;
     // Only its owner reads what is kept there, as in the scratch folder.
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-    const fs::path kept = folder / fs::path(path).filename();
-    fs::rename(path, kept, ec);
-    if (ec) {
-        // Another file system: copied, then removed.
+    // An earlier kept copy of the same name is never replaced: the user may
+    // not have attached it yet. The copy takes the first free name instead.
+    const fs::path name = fs::path(path).filename();
+    for (int n = 1; n < 10000; ++n) {
+        const fs::path kept =
+            folder / (n == 1 ? name : fs::path(name.stem().string() + " " + std::to_string(n) + name.extension().string()));
+        // Moved only where no file is (a package folder as well as a file).
+        int moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system without that kind of move.
+            if (fs::exists(kept, ec)) continue;
+            if (ec) return path;
+            moved = ::rename(path.c_str(), kept.c_str());
+        }
+        if (moved == 0) return kept.string();
+        if (errno == EEXIST) continue;
+        if (errno != EXDEV) return path;
+        // Another file system: copied (never over a file), then removed.
         ec.clear();
-        fs::copy_file(path, kept, fs::copy_options::overwrite_existing, ec);
+        if (fs::exists(kept, ec)) continue;
         if (ec) return path;
-        fs::remove(path, ec);
+        fs::copy(path, kept, fs::copy_options::recursive, ec);
+        if (ec) {
+            fs::remove_all(kept, ec);
+            return path;
+        }
+        fs::remove_all(path, ec);
+        return kept.string();
     }
-    return kept.string();
+    return path;
 }
 
 }  // namespace
@@ -89,6 +118,10 @@ std::string ZDFeedbackMailAddress() { return feedbackAddress(); }
 void DravelWindowController::setFeedbackAddress(std::string address, std::string subject) {
     feedbackAddress() = std::move(address);
     feedbackSubject() = std::move(subject);
+}
+
+void ZDSetFeedbackClockForTesting(std::function<std::chrono::system_clock::time_point()> clock) {
+    feedbackClock() = std::move(clock);
 }
 
 void DravelWindowController::setObscureCopyHandler(ObscureCopyHandler handler) { obscureHandler() = std::move(handler); }

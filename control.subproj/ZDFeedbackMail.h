@@ -3,6 +3,8 @@
 // desktop): the address to write to, with a button that copies it, and,
 // when a copy of the document was made to attach, where that copy is.
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 void ZDPresentFeedbackMailFailure(const std::string& address, const std::string& copyPath);
@@ -10,3 +12,7 @@ void ZDPresentFeedbackMailFailure(const std::string& address, const std::string&
 // The address the document windows' feedback sheets mail to (the
 // application sets it at launch).
 std::string ZDFeedbackMailAddress();
+
+// The time the name of a feedback copy is made from (the system clock when
+// empty), for tests.
+void ZDSetFeedbackClockForTesting(std::function<std::chrono::system_clock::time_point()> clock);

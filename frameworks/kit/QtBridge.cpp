@@ -362,6 +362,14 @@ public:
     }
 
 protected:
+    // The layout sets the window's minimum anew when its bars change: held
+    // inside the screen again afterwards.
+    bool event(QEvent* e) override {
+        const bool done = QMainWindow::event(e);
+        if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) holdMinimumInsideScreen();
+        return done;
+    }
+    void holdMinimumInsideScreen();
     void closeEvent(QCloseEvent* e) override {
         if (closingFromKit_) return;
         e->ignore();
@@ -760,7 +768,14 @@ void destroyWindowWidget(void* widget) {
     }
     delete t;
 }
-void setWidgetVisible(void* widget, bool visible) { top(widget)->setVisible(visible); }
+static void holdTopMinimumInsideScreen(TopWidget* t);
+static void hangSheetFromItsWindow(TopWidget* t);
+void setWidgetVisible(void* widget, bool visible) {
+    TopWidget* t = top(widget);
+    if (visible) holdTopMinimumInsideScreen(t);
+    t->setVisible(visible);
+    if (visible) hangSheetFromItsWindow(t);
+}
 void setWidgetMinimized(void* widget, bool minimized) {
     TopWidget* t = top(widget);
     const Qt::WindowStates state = t->windowState();
@@ -837,14 +852,54 @@ static void offerMaximizeOnlyWhenItCanGrow(TopWidget* t) {
     t->setWindowFlags(next);
     if (shown) t->show();
 }
+// What lies around the content (menu bar, tool bar) adds to the window's
+// minimum: on a small screen, or at a large scale factor, that sum may
+// exceed the work area, and the window manager then puts the title bar
+// above the top of the screen. The window's minimum is held to what fits
+// inside the work area with the window manager's frame (a usual title bar
+// before it was framed); the content gives way there.
+static const char* const HeldMinimumProperty = "kitHeldMinimum";
+static void holdTopMinimumInsideScreen(TopWidget* t) {
+    QLayout* layout = t->layout();
+    if (!layout) return;
+    QScreen* screen = t->screen() ? t->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    int above = 0, below = 0, left = 0, right = 0;
+    if (t->isVisible() && t->frameGeometry() != t->geometry()) {
+        above = t->geometry().y() - t->frameGeometry().y();
+        below = t->frameGeometry().bottom() - t->geometry().bottom();
+        left = t->geometry().x() - t->frameGeometry().x();
+        right = t->frameGeometry().right() - t->geometry().right();
+    } else if (!isHeadless()) {
+        above = 28;
+    }
+    const QSize room(std::max(1, area.width() - left - right), std::max(1, area.height() - above - below));
+    const bool held = t->property(HeldMinimumProperty).toBool();
+    const QSize wanted = layout->totalMinimumSize();
+    if (wanted.width() <= room.width() && wanted.height() <= room.height()) {
+        if (held) {
+            // No minimum of its own: the layout keeps the window's from here.
+            t->setProperty(HeldMinimumProperty, false);
+            t->setMinimumSize(0, 0);
+            layout->activate();
+        }
+        return;
+    }
+    t->setProperty(HeldMinimumProperty, true);
+    t->setMinimumSize(wanted.boundedTo(room));
+}
+void TopWidget::holdMinimumInsideScreen() { holdTopMinimumInsideScreen(this); }
 void setWidgetMinimumSize(void* widget, int width, int height) {
     TopWidget* t = top(widget);
-    if (t->content_->minimumSize() == QSize(width, height)) return;
-    t->content_->setMinimumSize(width, height);
-    // The window's own minimum follows at once (a smaller frame set next
-    // would otherwise be held to the old one).
-    if (t->layout()) t->layout()->activate();
-    offerMaximizeOnlyWhenItCanGrow(t);
+    if (t->content_->minimumSize() != QSize(width, height)) {
+        t->content_->setMinimumSize(width, height);
+        // The window's own minimum follows at once (a smaller frame set next
+        // would otherwise be held to the old one).
+        if (t->layout()) t->layout()->activate();
+        offerMaximizeOnlyWhenItCanGrow(t);
+    }
+    holdTopMinimumInsideScreen(t);
 }
 void setWidgetMaximumSize(void* widget, int width, int height) {
     TopWidget* t = top(widget);
@@ -862,6 +917,37 @@ void setWidgetFloating(void* widget, bool floating) {
     const bool shown = t->isVisible();
     t->setWindowFlags(next);
     if (shown) t->show();
+}
+static const char* const SheetParentProperty = "kitSheetParent";
+// Qt sets a window's transient parent from its parent widget when it shows
+// it: a sheet (a window of its own) gets its window's once shown.
+static void hangSheetFromItsWindow(TopWidget* t) {
+    auto* p = qobject_cast<QWidget*>(t->property(SheetParentProperty).value<QObject*>());
+    QWindow* w = t->windowHandle();
+    if (w && p && p->windowHandle() && w->transientParent() != p->windowHandle())
+        w->setTransientParent(p->windowHandle());
+}
+void setWidgetSheetOf(void* sheet, void* parent) {
+    TopWidget* t = top(sheet);
+    if (t->isVisible()) return;
+    const Qt::WindowFlags flags = t->windowFlags();
+    if (!parent) {
+        if (t->property(SheetParentProperty).isNull()) return;
+        t->setProperty(SheetParentProperty, QVariant());
+        t->setWindowModality(Qt::NonModal);
+        if ((flags & Qt::WindowType_Mask) == Qt::Dialog) t->setWindowFlags((flags & ~Qt::WindowType_Mask) | Qt::Window);
+        if (QWindow* w = t->windowHandle()) w->setTransientParent(nullptr);
+        return;
+    }
+    TopWidget* p = top(parent);
+    t->setProperty(SheetParentProperty, QVariant::fromValue<QObject*>(p));
+    // A dialog of its window for the window manager, which keeps it above
+    // that window (only such windows carry the window they belong to).
+    if ((flags & Qt::WindowType_Mask) == Qt::Window) t->setWindowFlags((flags & ~Qt::WindowType_Mask) | Qt::Dialog);
+    t->setWindowModality(Qt::WindowModal);
+    t->winId();  // the native window, to hang from its window's
+    p->winId();
+    hangSheetFromItsWindow(t);
 }
 void updateWidget(void* widget, int x, int y, int width, int height) { top(widget)->content_->update(x, y, width, height); }
 void raiseWidget(void* widget) {

@@ -82,6 +82,10 @@ void setWidgetMinimumSize(void* widget, int width, int height);
 void setWidgetMaximumSize(void* widget, int width, int height);
 // A floating-level window: a tool window the desktop keeps above the others.
 void setWidgetFloating(void* widget, bool floating);
+// A sheet: kept above the widget of its window (null: none), which takes no
+// clicks or keys in any of its controls while the sheet is shown. Takes
+// effect when the sheet is next shown.
+void setWidgetSheetOf(void* sheet, void* parent);
 void updateWidget(void* widget, int x, int y, int width, int height);
 void raiseWidget(void* widget);
 // Leaving full screen, maximized brings the window back maximised.

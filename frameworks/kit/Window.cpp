@@ -637,6 +637,8 @@ void Window::orderFront(Object*) {
     const Rect wanted = d_->frame;
     // A sheet comes above the floating panels, as alerts do: else a panel covers its buttons.
     if (d_->sheetParent) dialogs::keepAboveFloatingPanels(d_->widget);
+    // It hangs from its window, whose controls take nothing while it is up.
+    if (d_->sheetParent && d_->sheetParent->d_->widget) qtbridge::setWidgetSheetOf(d_->widget, d_->sheetParent->d_->widget);
     qtbridge::setWidgetVisible(d_->widget, true);
     d_->updateBackingScale();  // the screen Qt put the window on
     if (Screen::canPositionWindows() && d_->frame != wanted) {
@@ -994,6 +996,7 @@ void Window::endSheet(Window* sheet, ModalResponse response) {
     sheet->d_->endingSheet = true;
     sheet->orderOut(nullptr);
     sheet->d_->endingSheet = false;
+    if (sheet->d_->widget) qtbridge::setWidgetSheetOf(sheet->d_->widget, nullptr);
     auto completion = std::move(d_->sheetCompletion);
     d_->sheetCompletion = nullptr;
     if (d_->visible) makeKeyWindow();

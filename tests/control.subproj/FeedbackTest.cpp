@@ -1,10 +1,12 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "ControlTestSupport.h"
+#include "control.subproj/ZDFeedbackMail.h"
 #include "kit/Alert.h"
 #include "kit/Window.h"
 #include "kit/TestHooks.h"
@@ -131,6 +133,56 @@ TEST_F(FeedbackTest, ACopyNoMailProgramTookIsKeptWhereTheAlertSaysItIs) {
     clock->advance(DravelWindowController::FeedbackCopyLifetime + 1);
     app->processEvents();
     EXPECT_TRUE(fs::exists(copy));
+    kit::testing::setAlertResponder(nullptr);
+    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
+
+// Two copies kept at the same moment get the same name from the date: the
+// second takes a free name beside the first, which the user was told to
+// attach and which stays as it was.
+TEST_F(FeedbackTest, ASecondKeptCopyOfTheSameNameLeavesTheFirstAlone) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("zd-feedback-same-" + std::to_string(::getpid()));
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const auto moment = std::chrono::system_clock::now();
+    ZDSetFeedbackClockForTesting([moment] { return moment; });
+    kit::testing::setWorkspaceRecorder(nullptr);  // headless: no mail program answers
+    std::vector<std::string> informative;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        informative.push_back(a.informativeText());
+        return long(kit::AlertFirstButtonReturn);
+    });
+    DravelWindowController* wc = open(1);
+    std::vector<std::string> copies;
+    fs::path mark;
+    for (int i = 0; i < 2; ++i) {
+        wc->sendFeedback(nullptr);
+        answer(wc, 0, false);
+        for (int k = 0; k < 10 && informative.size() <= size_t(i); ++k) app->processEvents();
+        ASSERT_EQ(informative.size(), size_t(i + 1));
+        copies.push_back(wc->lastFeedbackCopy());
+        EXPECT_NE(informative[i].find(copies.back()), std::string::npos) << informative[i];
+        if (i == 0) {
+            // Marked, so that a copy written over it shows.
+            mark = fs::is_directory(copies[0]) ? fs::path(copies[0]) / "zd-first-copy" : fs::path(copies[0]);
+            std::ofstream(mark, std::ios::trunc) << "first";
+        }
+    }
+    const fs::path folder = data / "The Zorv Group" / "ZorvDravel" / "Feedback";
+    EXPECT_NE(copies[0], copies[1]);
+    std::string marked;
+    std::getline(std::ifstream(mark), marked);
+    EXPECT_EQ(marked, "first");
+    EXPECT_TRUE(fs::exists(copies[1]));
+    const fs::path first = fs::path(copies[0]).filename();
+    EXPECT_EQ(fs::path(copies[1]),
+              folder / (first.stem().string() + " 2" + first.extension().string()));
+    ZDSetFeedbackClockForTesting(nullptr);
     kit::testing::setAlertResponder(nullptr);
     if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else ::unsetenv("XDG_DATA_HOME");

@@ -11,12 +11,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "KitTestEnvironment.h"
+#include "kit/KeyboardTesting.h"
 #include "kit/Screen.h"
+#include "kit/TextField.h"
+#include "kit/Toolbar.h"
+#include "kit/Button.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -270,6 +275,99 @@ TEST_F(FloatingWindowOnX, APanelOpensWhereItIsPutAndInsideTheWorkArea) {
         panel.orderOut(nullptr);
         settle();
     }
+}
+
+// A click into a text field of a window that has a sheet up, then typing:
+// the window's controls take nothing while the sheet waits, and the sheet
+// stays above its window and keeps the keys.
+TEST_F(FloatingWindowOnX, AFieldOfAWindowWithASheetTakesNoClickOrTyping) {
+    // Screen 1280 x 800; bottom-left origin. The window from y 300 to 700
+    // (from the top), its field filling it but for a margin; the sheet hangs
+    // from the window's top edge, over the field's upper part.
+    Window document(draw::Rect(100, 100, 600, 400), WindowStyle::Standard);
+    document.setTitle("Sheet test document");
+    TextField* field = document.contentView()->addSubview(std::make_unique<TextField>(draw::Rect(20, 20, 560, 360)));
+    field->setStringValue("abc");
+    Window sheet(draw::Rect(0, 0, 300, 120), WindowStyle::Titled);
+    sheet.setTitle("Sheet test sheet");
+    TextField* sheetField = sheet.contentView()->addSubview(std::make_unique<TextField>(draw::Rect(20, 60, 200, 22)));
+    sheet.setInitialFirstResponder(sheetField);
+    document.makeKeyAndOrderFront(nullptr);
+    settle();
+    document.beginSheet(&sheet, [](ModalResponse) {});
+    settle();
+    const unsigned long doc = windowTitled("Sheet test document"), hung = windowTitled("Sheet test sheet");
+    ASSERT_NE(doc, 0u);
+    ASSERT_NE(hung, 0u);
+    // Below the sheet, inside the window's field.
+    shell("xdotool mousemove 400 620 click 1");
+    settle();
+    shell("xdotool type zz");
+    settle();
+    EXPECT_EQ(keyboard::testing::lineEditText(*field), "abc");
+    EXPECT_FALSE(keyboard::testing::hasQtFocus(document, field));
+    EXPECT_EQ(app->keyWindow(), &sheet);
+    const std::vector<unsigned long> order = stacking();
+    EXPECT_GT(indexOf(order, hung), indexOf(order, doc)) << "the sheet is above its window";
+    EXPECT_NE(shell("xprop -id " + std::to_string(hung) + " WM_TRANSIENT_FOR").find("window id"), std::string::npos);
+    document.endSheet(&sheet);
+    settle();
+    // Without the sheet the field takes the click and the typing again.
+    shell("xdotool mousemove 400 620 click 1");
+    settle();
+    shell("xdotool type zz");
+    settle();
+    EXPECT_NE(keyboard::testing::lineEditText(*field).find("zz"), std::string::npos);
+}
+
+// A tool bar taller than the screen (as menu bar, tool bar and panes may be
+// at a large scale factor on a small screen): the minimum the window manager
+// is told still fits inside the work area with the title bar, so the window
+// can be placed whole on screen.
+struct TallBar : ToolbarDelegate {
+    std::vector<std::string> toolbarDefaultItemIdentifiers(Toolbar&) override { return {"Tall"}; }
+    std::vector<std::string> toolbarAllowedItemIdentifiers(Toolbar& t) override { return toolbarDefaultItemIdentifiers(t); }
+    std::shared_ptr<ToolbarItem> toolbarItemForItemIdentifier(Toolbar&, const std::string& id, bool) override {
+        auto item = std::make_shared<ToolbarItem>(id);
+        item->setLabel(id);
+        item->setView(Button::imageButton(draw::Rect(0, 0, 32, 900), nullptr));
+        item->setMinSize({32, 900});
+        return item;
+    }
+};
+
+TEST_F(FloatingWindowOnX, AWindowWhoseBarsExceedTheScreenIsStillHeldToAMinimumThatFits) {
+    Window document(draw::Rect(100, 100, 600, 400), WindowStyle::Standard);
+    document.setTitle("Tall bar document");
+    TallBar items;
+    auto bar = std::make_shared<Toolbar>("TallBar");
+    bar->setDelegate(&items);
+    document.makeKeyAndOrderFront(nullptr);
+    setWindowToolbar(document, bar);
+    settle();
+    settle();
+    const unsigned long doc = windowTitled("Tall bar document");
+    ASSERT_NE(doc, 0u);
+    // "program specified minimum size: 600 by 1200"
+    const std::string hints = shell("xprop -id " + std::to_string(doc) + " WM_NORMAL_HINTS");
+    const std::size_t at = hints.find("minimum size:");
+    ASSERT_NE(at, std::string::npos) << hints;
+    int minWidth = 0, minHeight = 0;
+    ASSERT_EQ(std::sscanf(hints.c_str() + at, "minimum size: %d by %d", &minWidth, &minHeight), 2) << hints;
+    const std::vector<long> area = cardinals("xprop -root -notype _NET_WORKAREA");
+    const std::vector<long> frame = cardinals("xprop -id " + std::to_string(doc) + " -notype _NET_FRAME_EXTENTS");
+    ASSERT_GE(area.size(), 4u);
+    ASSERT_EQ(frame.size(), 4u);
+    EXPECT_LE(minWidth, area[2] - frame[0] - frame[1]) << hints;
+    EXPECT_LE(minHeight, area[3] - frame[2] - frame[3]) << hints;
+    // And the window lies whole on screen, its title bar included.
+    const std::string geometry = shell("xdotool getwindowgeometry " + std::to_string(doc));
+    int x = 0, y = 0;
+    const std::size_t pos = geometry.find("Position:");
+    ASSERT_NE(pos, std::string::npos);
+    ASSERT_EQ(std::sscanf(geometry.c_str() + pos, "Position: %d,%d", &x, &y), 2) << geometry;
+    EXPECT_GE(y - frame[2], area[1]) << geometry;
+    setWindowToolbar(document, nullptr);
 }
 
 }  // namespace
