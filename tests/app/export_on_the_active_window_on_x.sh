@@ -15,18 +15,6 @@ start_display main DISPLAY || { echo "skipped: Xvfb did not start"; exit 77; }
 export DISPLAY
 start_program "$program"
 
-window_named() {
-    local i id
-    for i in $(seq 1 100); do
-        id=$(xdotool search --all --onlyvisible --pid "$app" --name "$1" 2>/dev/null | head -n 1)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
-}
 # Whether the sheet lies where a sheet of the window shows: centred under its
 # menu and tool bars, near its top.
 sheet_is_on() {

@@ -12,28 +12,6 @@ start_display main DISPLAY || { echo "skipped: Xvfb did not start"; exit 77; }
 export DISPLAY
 start_program "$program"
 
-window_named() {
-    local i id
-    for i in $(seq 1 100); do
-        id=$(xdotool search --all --onlyvisible --pid "$app" --name "$1" 2>/dev/null | head -n 1)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
-}
-stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
-position_in_stack() {
-    local n=0 w
-    for w in $(stacking); do
-        n=$((n + 1))
-        if [ $((w)) -eq $(($1)) ]; then echo "$n"; return; fi
-    done
-    echo 0
-}
-
 xdotool windowactivate --sync "$doc" >/dev/null 2>&1
 sleep 0.5
 # View, the third title of the menu bar, then New Window, its last item but one.

@@ -76,3 +76,29 @@ start_program() {
         exit 1
     fi
 }
+
+# The first visible window of the program whose name matches the pattern,
+# waited for up to 20 s; fails when none comes.
+window_named() {
+    local i id
+    for i in $(seq 1 100); do
+        id=$(xdotool search --all --onlyvisible --pid "$app" --name "$1" 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+# The program's windows in the window manager's stacking order, bottom first,
+# and a window's place in it (0 when it is not there).
+stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
+position_in_stack() {
+    local n=0 w
+    for w in $(stacking); do
+        n=$((n + 1))
+        if [ $((w)) -eq $(($1)) ]; then echo "$n"; return; fi
+    done
+    echo 0
+}
