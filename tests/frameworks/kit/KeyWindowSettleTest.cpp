@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KitTestEnvironment.h"
+#include "support/RealLoopSteps.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "kit/Alert.h"
@@ -223,31 +224,38 @@ TEST_F(KeyWindowSettle, ActivatingAWindowWithAnAlertSheetGivesTheAlertTheKeys) {
     alert.setMessageText("Print anyway?");
     alert.addButtonWithTitle("Print");
     alert.addButtonWithTitle("Cancel");
-    bool timedOut = false, activeBefore = false, activeAfter = false;
-
-    loop.scheduleTimer(0.010, false, [&](fnd::Timer&) {
-        parent.makeKeyAndOrderFront(nullptr);
-        alert.beginSheetModalForWindow(&parent, [](ModalResponse) {});
+    // Each step waits for the state it reads: on a loaded machine (or in
+    // the sanitizer build) the box takes its time to be shown and activated.
+    bool activeAfter = false;
+    double activated = 0;
+    testsupport::runRealLoopSteps(app, {
+        [&] {
+            parent.makeKeyAndOrderFront(nullptr);
+            alert.beginSheetModalForWindow(&parent, [](ModalResponse) {});
+        },
+        testsupport::RealLoopSteps::until(
+            [] { return kit::testing::isShownAlertBoxActive("Print anyway?"); },
+            "the alert box shown and active", [&] { activated = loop.now(); }),
+        // The user clicks the window a moment later, not while the window
+        // system's notices of the box's own activation are still coming.
+        testsupport::RealLoopSteps::until(
+            [&] { return loop.now() - activated > 1.0; }, "1 s after the box became active",
+            [&] {
+                activated = loop.now();
+                qtbridge::testing::activateAsTheDesktop(parent.nativeWindow());
+            }),
+        // The window system hands the activation to the box again; give
+        // it the time a late notice takes before reading the state.
+        testsupport::RealLoopSteps::until(
+            [&] { return loop.now() - activated > 1.5; }, "1.5 s after the window was activated",
+            [&] {
+                activeAfter = kit::testing::isShownAlertBoxActive("Print anyway?");
+                kit::testing::pressShownAlertButton("Cancel");
+            }),
     });
-    loop.scheduleTimer(1.5, false, [&](fnd::Timer&) {
-        activeBefore = kit::testing::isShownAlertBoxActive("Print anyway?");
-        qtbridge::testing::activateAsTheDesktop(parent.nativeWindow());
-    });
-    loop.scheduleTimer(3.0, false, [&](fnd::Timer&) {
-        activeAfter = kit::testing::isShownAlertBoxActive("Print anyway?");
-        kit::testing::pressShownAlertButton("Cancel");
-        app->terminate(nullptr);
-    });
-    qtbridge::scheduleTimer(GuardSlot, Bound, [&] {
-        timedOut = true;
-        qtbridge::quitQt();
-    });
-
-    app->run({});
     kit::testing::setShowsAlertBoxes(false);
 
-    ASSERT_FALSE(timedOut) << "the program did not end: " << history();
-    EXPECT_TRUE(activeBefore);
+    EXPECT_TRUE(app->hasTerminated()) << history();
     EXPECT_TRUE(activeAfter) << "the window kept the keys under its alert";
 }
 
