@@ -11,6 +11,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "inspectors.subproj/controls/ZDAbstractTextField.h"
 #include "kit/TextView.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +62,16 @@ void DravelAppDelegate::observeColorPreferences() {
     follow("ContinuallyCheckSpelling", &kit::TextView::setContinuousSpellCheckingEnabled);
     follow("AutomaticQuoteSubstitutionEnabled", &kit::TextView::setAutomaticQuoteSubstitutionEnabled);
     follow("AutomaticDashSubstitutionEnabled", &kit::TextView::setAutomaticDashSubstitutionEnabled);
+    // A stepper pressed harder takes a big step while its feedback is on
+    // (both switches); on a desktop without pressure a stepper never reports
+    // that press, so Shift and Alt remain the way to big steps.
+    auto steppers = [this] {
+        ZDAbstractTextField::setHapticFeedbackForSteppersEnabled(defaults_->boolForKey("EnableHapticFeedback") &&
+                                                                 defaults_->boolForKey("EnableHapticFeedbackForSteppers"));
+    };
+    steppers();
+    for (const char* key : {"EnableHapticFeedback", "EnableHapticFeedbackForSteppers"})
+        preferenceTokens_.push_back(defaults_->addObserver(key, [steppers](const std::string&) { steppers(); }));
 }
 
 void DravelAppDelegate::toggleGrammarChecking(kit::Object*) {

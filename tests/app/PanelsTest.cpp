@@ -8,6 +8,7 @@
 #include "Preferences/ZDPreferencePanes.h"
 #include "ZorvAppKit/ZAInternetConfig.h"
 #include "ZorvAppKit/ZAPreferenceDefaults.h"
+#include "inspectors.subproj/controls/ZDAbstractTextField.h"
 #include "inspectors.subproj/controls/ZDColorPopUpButton.h"
 #include "app/DravelAppDelegate.h"
 #include "control.subproj/ZDFeedbackMail.h"
@@ -146,6 +147,22 @@ TEST_F(PanelsTest, TypingPreferencesReachTheTextViewsAtOnce) {
     kit::MenuItem quotes("Smart Quotes", kit::Selector("toggleAutomaticQuoteSubstitution:"));
     EXPECT_TRUE(delegate->validateMenuItem(quotes));
     EXPECT_EQ(quotes.state(), kit::ControlState::On);
+}
+
+// The steppers' feedback switch (both keys on) reaches the inspectors'
+// number fields as soon as either key changes.
+TEST_F(PanelsTest, StepperFeedbackFollowsBothItsKeys) {
+    struct Restore {
+        ~Restore() { ZDAbstractTextField::setHapticFeedbackForSteppersEnabled(false); }
+    } restore;
+    delegate->applicationDidFinishLaunching(kit::Application::shared());
+    EXPECT_FALSE(ZDAbstractTextField::isHapticFeedbackForSteppersEnabled());
+    defaults.setBool("EnableHapticFeedbackForSteppers", true);
+    EXPECT_FALSE(ZDAbstractTextField::isHapticFeedbackForSteppersEnabled()) << "the master switch is off";
+    defaults.setBool("EnableHapticFeedback", true);
+    EXPECT_TRUE(ZDAbstractTextField::isHapticFeedbackForSteppersEnabled());
+    defaults.setBool("EnableHapticFeedbackForSteppers", false);
+    EXPECT_FALSE(ZDAbstractTextField::isHapticFeedbackForSteppersEnabled());
 }
 
 TEST_F(PanelsTest, FeedbackGoesThroughTheComposedMailWithoutADocumentWindow) {
