@@ -227,7 +227,7 @@ std::vector<GifColorType> medianCut(const std::vector<std::uint64_t>& counts, in
     return palette;
 }
 
-std::optional<fnd::Bytes> encodeGIFInBands(int width, int height, bool opaque, const RowSink& bands) {
+std::optional<fnd::Bytes> encodeGIFInBands(int width, int height, bool opaque, bool dither, const RowSink& bands) {
     if (width > 65535 || height > 65535) {
         // GIF holds at most 65535 pixels a side.
         fnd::logf("Could not create bitmap context for image sized %d x %d", width, height);
@@ -290,11 +290,45 @@ std::optional<fnd::Bytes> encodeGIFInBands(int width, int height, bool opaque, c
     }
     ok = ok && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
     std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    // Dithering: each pixel's error against its palette colour goes on to
+    // the pixels right and below it (7, 3, 5 and 1 sixteenths).
+    std::vector<int> errors(dither ? std::size_t(width + 2) * 3 * 2 : 0, 0);
+    int y = 0;
     ok = ok && bands([&](const std::uint8_t* row) {
+        int* cur = dither ? &errors[std::size_t(y % 2) * std::size_t(width + 2) * 3] : nullptr;
+        int* next = dither ? &errors[std::size_t((y + 1) % 2) * std::size_t(width + 2) * 3] : nullptr;
+        if (dither) std::fill(next, next + (width + 2) * 3, 0);
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* px = row + channels * x;
-            line[std::size_t(x)] = GifPixelType(!opaque && px[3] < 128 ? transparentIndex : indexOf(binOf(px, opaque)));
+            if (!opaque && px[3] < 128) {
+                line[std::size_t(x)] = GifPixelType(transparentIndex);
+                continue;
+            }
+            if (!dither) {
+                line[std::size_t(x)] = GifPixelType(indexOf(binOf(px, opaque)));
+                continue;
+            }
+            std::uint8_t wanted[4] = {0, 0, 0, 255};
+            int value[3];
+            const unsigned a = opaque ? 255 : px[3];
+            for (int c = 0; c < 3; ++c) {
+                const int flat = int((px[c] * a + 255 * (255 - a) + 127) / 255);  // onto white
+                value[c] = std::clamp(flat + cur[(x + 1) * 3 + c] / 16, 0, 255);
+                wanted[c] = std::uint8_t(value[c]);
+            }
+            const int index = indexOf(binOf(wanted, true));
+            line[std::size_t(x)] = GifPixelType(index);
+            const GifColorType& got = palette[std::size_t(index)];
+            const int found[3] = {got.Red, got.Green, got.Blue};
+            for (int c = 0; c < 3; ++c) {
+                const int e = value[c] - found[c];
+                cur[(x + 2) * 3 + c] += e * 7;
+                next[x * 3 + c] += e * 3;
+                next[(x + 1) * 3 + c] += e * 5;
+                next[(x + 2) * 3 + c] += e;
+            }
         }
+        ++y;
         return EGifPutLine(gif, line.data(), width) == GIF_OK;
     });
     if (map) GifFreeMapObject(map);
@@ -356,7 +390,7 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, Z
 
     if (format == ZDBandFormat::TIFF) return encodeTIFFInBands(width, height, opaque, options.dpi, bands);
     if (format == ZDBandFormat::BMP) return encodeBMPInBands(width, height, options.dpi, bands);
-    if (format == ZDBandFormat::GIF) return encodeGIFInBands(width, height, opaque, bands);
+    if (format == ZDBandFormat::GIF) return encodeGIFInBands(width, height, opaque, options.dither, bands);
     if (!jpeg) {
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -377,7 +411,8 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, Z
             },
             nullptr);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                     opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
+                     options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         const auto perMetre = static_cast<png_uint_32>(std::lround(options.dpi / 0.0254));
         png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
@@ -389,10 +424,15 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, Z
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
         png_set_compression_strategy(png, Z_RLE);
         png_write_info(png, info);
-        const bool ok = bands([&](const std::uint8_t* r) {
-            png_write_row(png, const_cast<png_bytep>(r));
-            return true;
-        });
+        // Adam7 takes every row once per pass: the bands are drawn again for
+        // each pass rather than holding the whole picture.
+        const int passes = options.interlaced ? png_set_interlace_handling(png) : 1;
+        bool ok = true;
+        for (int pass = 0; ok && pass < passes; ++pass)
+            ok = bands([&](const std::uint8_t* r) {
+                png_write_row(png, const_cast<png_bytep>(r));
+                return true;
+            });
         if (ok) png_write_end(png, info);
         png_destroy_write_struct(&png, &info);
         if (!ok) return std::nullopt;

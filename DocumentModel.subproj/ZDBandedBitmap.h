@@ -20,6 +20,8 @@ struct ZDBandOptions {
     bool opaque = false;        // flattened onto white, no alpha written
     double jpegQuality = 0.75;  // 0..1
     int bandRows = 0;           // 0: chosen by the width
+    bool interlaced = false;    // PNG: Adam7 (the bands are drawn once for each of its seven passes)
+    bool dither = false;        // GIF: colours diffused into the palette (Floyd-Steinberg)
     // Asked before each band: true gives up (none is answered), so that a
     // picture of many bands no longer wanted stops within a band.
     std::function<bool()> cancelled;

@@ -37,6 +37,11 @@ std::optional<double> jpegQuality() {
     return std::clamp(q, 0.0, 1.0);
 }
 
+// The bitmap choices of the user defaults: PNG written interlaced, GIF
+// colours dithered into the palette.
+bool interlacePNG() { return fnd::UserDefaults::standardUserDefaults().boolForKey("InterlacePNG"); }
+bool ditherGIF() { return fnd::UserDefaults::standardUserDefaults().boolForKey("DitherGIFS"); }
+
 // The EPS preview the user asks for: 1 a DOS binary file with a TIFF preview.
 int epsPreview() {
     fnd::Value v = fnd::UserDefaults::standardUserDefaults().objectForKey("EPSPreview");
@@ -318,6 +323,8 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         options.dpi = backingScale_ * 72.0;
         options.opaque = drawBackground_ && forExport_;
         options.jpegQuality = jpegQuality().value_or(0.75);
+        options.interlaced = exportType == ExportTypePNG && interlacePNG();
+        options.dither = exportType == ExportTypeGIF && ditherGIF();
         options.cancelled = cancelled_;
         const ZDBandFormat format = exportType == ExportTypeJPEG  ? ZDBandFormat::JPEG
                                     : exportType == ExportTypeTIFF ? ZDBandFormat::TIFF
@@ -339,6 +346,8 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     properties.tiffCompression = draw::TIFFCompression::LZW;
     properties.dpiX = properties.dpiY = backingScale_ * 72.0;
     if (drawBackground_ && forExport_) properties.hasAlpha = false;
+    if (exportType == ExportTypePNG) properties.interlaced = interlacePNG();
+    if (exportType == ExportTypeGIF) properties.dither = ditherGIF();
     auto bytes = draw::encodeImage(picture->pixels(), formats[exportType], properties);
     if (!bytes) {
         fnd::logf("Unable to encode an image: %s", bytes.error().localizedDescription.c_str());

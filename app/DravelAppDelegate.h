@@ -183,6 +183,9 @@ public:
     void clearSmartGuidesColorCache() { smartGuidesColorCache_.reset(); }
     void clearBezierControlHandlesColorCache() { bezierControlHandlesColorCache_.reset(); }
     void toggleGrammarChecking(kit::Object* sender);
+    // Edit ▸ Substitutions: smart quotes and dashes while typing.
+    void toggleAutomaticQuoteSubstitution(kit::Object* sender);
+    void toggleAutomaticDashSubstitution(kit::Object* sender);
     void toggleContinuousSpellChecking(kit::Object* sender);
     void sendFeedbackAction(kit::Object*) { sendFeedback(); }
     void showKeyboardShortcuts(kit::Object* sender);

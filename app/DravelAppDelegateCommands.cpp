@@ -241,6 +241,8 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"allCaps:", &D::allCaps},               {"smallCaps:", &D::smallCaps},
          {"titleCase:", &D::titleCase},           {"startCase:", &D::startCase},
          {"newEditorWindow:", &D::newEditorWindow}, {"toggleGrammarChecking:", &D::toggleGrammarChecking},
+         {"toggleAutomaticQuoteSubstitution:", &D::toggleAutomaticQuoteSubstitution},
+         {"toggleAutomaticDashSubstitution:", &D::toggleAutomaticDashSubstitution},
          {"toggleContinuousSpellChecking:", &D::toggleContinuousSpellChecking},
          {"changeFont:", &D::changeFont}, {"changeAttributes:", &D::changeAttributes},
          {"changeFontColor:", &D::changeFontColor}, {"showFontPanelAction:", &D::showFontPanelAction},
@@ -327,6 +329,14 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
     }
     if (action == "toggleGrammarChecking:") {
         state(defaults_->boolForKey("CheckGrammarWithSpelling"));
+        return true;
+    }
+    if (action == "toggleAutomaticQuoteSubstitution:") {
+        state(defaults_->boolForKey("AutomaticQuoteSubstitutionEnabled"));
+        return true;
+    }
+    if (action == "toggleAutomaticDashSubstitution:") {
+        state(defaults_->boolForKey("AutomaticDashSubstitutionEnabled"));
         return true;
     }
     if (action == "showPlugInActionShortcuts:") return !ZDJavaScriptPlugIns::shared().plugInIdentifiers().empty();

@@ -11,6 +11,8 @@
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "inspectors.subproj/controls/ZDAbstractTextField.h"
+#include "kit/TextView.h"
 
 namespace fs = std::filesystem;
 
@@ -50,10 +52,38 @@ void DravelAppDelegate::observeColorPreferences() {
         defaults_->addObserver("SmartGuidesColor", [this](const std::string&) { clearSmartGuidesColorCache(); }));
     preferenceTokens_.push_back(defaults_->addObserver(
         "BezierControlHandlesColor", [this](const std::string&) { clearBezierControlHandlesColorCache(); }));
+    // Spelling and substitutions while typing follow their preferences at
+    // once, wherever they are changed.
+    auto follow = [this](const char* key, void (*apply)(bool)) {
+        apply(defaults_->boolForKey(key));
+        preferenceTokens_.push_back(
+            defaults_->addObserver(key, [this, key, apply](const std::string&) { apply(defaults_->boolForKey(key)); }));
+    };
+    follow("ContinuallyCheckSpelling", &kit::TextView::setContinuousSpellCheckingEnabled);
+    follow("AutomaticQuoteSubstitutionEnabled", &kit::TextView::setAutomaticQuoteSubstitutionEnabled);
+    follow("AutomaticDashSubstitutionEnabled", &kit::TextView::setAutomaticDashSubstitutionEnabled);
+    // A stepper pressed harder takes a big step while its feedback is on
+    // (both switches); on a desktop without pressure a stepper never reports
+    // that press, so Shift and Alt remain the way to big steps.
+    auto steppers = [this] {
+        ZDAbstractTextField::setHapticFeedbackForSteppersEnabled(defaults_->boolForKey("EnableHapticFeedback") &&
+                                                                 defaults_->boolForKey("EnableHapticFeedbackForSteppers"));
+    };
+    steppers();
+    for (const char* key : {"EnableHapticFeedback", "EnableHapticFeedbackForSteppers"})
+        preferenceTokens_.push_back(defaults_->addObserver(key, [steppers](const std::string&) { steppers(); }));
 }
 
 void DravelAppDelegate::toggleGrammarChecking(kit::Object*) {
     defaults_->setBool("CheckGrammarWithSpelling", !defaults_->boolForKey("CheckGrammarWithSpelling"));
+}
+
+void DravelAppDelegate::toggleAutomaticQuoteSubstitution(kit::Object*) {
+    defaults_->setBool("AutomaticQuoteSubstitutionEnabled", !defaults_->boolForKey("AutomaticQuoteSubstitutionEnabled"));
+}
+
+void DravelAppDelegate::toggleAutomaticDashSubstitution(kit::Object*) {
+    defaults_->setBool("AutomaticDashSubstitutionEnabled", !defaults_->boolForKey("AutomaticDashSubstitutionEnabled"));
 }
 
 void DravelAppDelegate::toggleContinuousSpellChecking(kit::Object*) {

@@ -246,6 +246,9 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         spelling->addSeparator();
         add(*spelling, "Check Spelling While Typing", "toggleContinuousSpellChecking:");
         add(*spelling, "Check Grammar With Spelling", "toggleGrammarChecking:");
+        auto substitutions = submenu(*edit, "Substitutions");
+        add(*substitutions, "Smart Quotes", "toggleAutomaticQuoteSubstitution:");
+        add(*substitutions, "Smart Dashes", "toggleAutomaticDashSubstitution:");
     }
     edit->addSeparator();
     add(*edit, "Copy Magnets", "copyMagnets:");

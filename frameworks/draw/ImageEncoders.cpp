@@ -15,6 +15,7 @@ fnd::Result<fnd::Bytes> encodeImage(const BitmapView& bitmap, ImageFormat format
         o.dpiX = dpiX;
         o.dpiY = dpiY;
         o.opaque = opaque;
+        o.interlaced = p.interlaced.value_or(false);
         return encodePNG(bitmap, o);
     }
     case ImageFormat::JPEG: {
@@ -35,6 +36,8 @@ fnd::Result<fnd::Bytes> encodeImage(const BitmapView& bitmap, ImageFormat format
     case ImageFormat::GIF: {
         GIFOptions o;
         if (opaque) o.alphaThreshold = 0;
+        o.dither = p.dither.value_or(false);
+        o.interlaced = p.interlaced.value_or(false);
         return encodeGIF(bitmap, o);
     }
     case ImageFormat::BMP: {

@@ -91,6 +91,8 @@ struct ImageEncodeProperties {
     // False writes no alpha channel: the image is flattened onto white (GIF
     // then writes no transparent index).
     std::optional<bool> hasAlpha;
+    std::optional<bool> interlaced;                    // PNG (Adam7) and GIF
+    std::optional<bool> dither;                        // GIF: error diffusion into the palette
 };
 
 // Encodes in one of the bitmap formats (PNG, JPEG, TIFF, GIF, BMP); any other

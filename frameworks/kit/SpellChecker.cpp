@@ -105,6 +105,16 @@ SpellChecker::Range SpellChecker::checkSpellingOfString(std::string_view text, s
     return found;
 }
 
+std::vector<SpellChecker::Range> SpellChecker::misspelledRanges(std::string_view text) const {
+    std::vector<Range> out;
+    if (!isAvailable()) return out;
+    forEachWord(text, 0, text.size(), [&](std::size_t b, std::size_t n) {
+        if (!isWordCorrect(text.substr(b, n))) out.push_back({b, n});
+        return false;
+    });
+    return out;
+}
+
 std::vector<std::string> SpellChecker::guessesForWord(std::string_view word) const {
     std::lock_guard lock(d_->mutex);
     std::vector<std::string> out;

@@ -35,6 +35,8 @@ public:
     // part before start is searched afterwards. Length 0 when every word is
     // spelled right (or no dictionary is available).
     Range checkSpellingOfString(std::string_view text, std::size_t start = 0, bool wrap = false) const;
+    // Every misspelled word of text, in order (none without a dictionary).
+    std::vector<Range> misspelledRanges(std::string_view text) const;
     std::vector<std::string> guessesForWord(std::string_view word) const;
     // Words accepted for this session.
     void ignoreWord(std::string_view word);

@@ -14,6 +14,7 @@
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
+#include "kit/SpellChecker.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
 
@@ -143,6 +144,11 @@ struct TextView::State {
     AttributedString markedOriginal;
     Window* fieldEditorOwner = nullptr;
     std::size_t clickCharacter = 0;
+    // Spelling while typing: the text last checked and what was found in it
+    // (UTF-16 ranges); the context menu of a misspelled word.
+    std::string checkedText;
+    std::vector<Range> misspelled;
+    std::unique_ptr<Menu> spellingMenu;
 
     fnd::UndoManager* manager(TextView& tv) { return tv.editingUndoManager(); }
     void registerUndo(TextView& tv, fnd::UndoManager* um, std::shared_ptr<EditRecord> rec);
@@ -168,13 +174,45 @@ void TextView::State::registerUndo(TextView& tv, fnd::UndoManager* um, std::shar
 
 // ---- construction ---------------------------------------------------------------------
 
+namespace {
+
+bool gContinuousSpellChecking = false;
+
+// The live text views, for redrawing them when spelling while typing is switched.
+std::vector<TextView*>& liveTextViews() {
+    static std::vector<TextView*> views;
+    return views;
+}
+
+// UTF-16 units of the first `bytes` bytes of utf8.
+std::size_t utf16Units(std::string_view utf8, std::size_t bytes) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < bytes && i < utf8.size(); ++i) {
+        const unsigned char c = utf8[i];
+        if ((c & 0xC0) == 0x80) continue;  // continuation byte
+        units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// The represented object of a spelling menu item.
+struct SpellingChoice {
+    Range range;
+    std::string word;
+};
+
+}  // namespace
+
 TextView::TextView(const Rect& frame)
     : View(frame), layout_(std::make_unique<draw::TextLayout>()), state_(std::make_unique<State>()) {
     typingAttributes_ = AttributedString::defaultAttributes();
     minHeight_ = frame.height();
+    liveTextViews().push_back(this);
 }
 
 TextView::~TextView() {
+    auto& live = liveTextViews();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     stopBlink();
     if (window() && fnd::undoManagerIsAlive(state_->undoManager)) state_->undoManager->removeAllActionsWithTarget(this);
     if (Window* owner = state_->fieldEditorOwner)
@@ -563,13 +601,17 @@ bool TextView::userReplace(Range range, const AttributedString& replacement, int
     if (kind != OtherEdit && st.record && st.kind == kind && st.undoManager == um && !um->canRedo() &&
         (um->undoStackDepth() == st.depth || um->undoStackDepth() == st.depth + 1)) {
         EditRecord& r = *st.record;
-        if (kind == TypingEdit) coalesce = range.empty() && range.location == r.range.end();
+        // Typing goes on where the step's text ends, or replaces the end
+        // of what the step typed (a substitution of the last characters).
+        if (kind == TypingEdit)
+            coalesce = range.end() == r.range.end() && range.location >= r.range.location &&
+                       (range.empty() || range.location + range.length <= r.range.end());
         if (kind == DeleteBackwardEdit) coalesce = text.empty() && r.range.empty() && range.end() == r.range.location;
         if (kind == DeleteForwardEdit) coalesce = text.empty() && r.range.empty() && range.location == r.range.location;
     }
     if (coalesce) {
         EditRecord& r = *st.record;
-        if (kind == TypingEdit) r.range.length += text.length();
+        if (kind == TypingEdit) r.range.length += text.length() - range.length;
         if (kind == DeleteBackwardEdit) {
             AttributedString deleted = text_.substring(range);
             deleted.append(r.original);
@@ -599,7 +641,6 @@ void TextView::insertText(const std::string& utf8) {
         Application::shared().beep();
         return;
     }
-    AttributedString ins(utf8, typingAttributes_);
     Range range = selectedRange();
     if (hasMarkedText()) {
         // The composition becomes text: undo goes back to what it replaced.
@@ -608,6 +649,9 @@ void TextView::insertText(const std::string& utf8) {
         marked_ = {Range::NotFound, 0};
         breakUndoCoalescing();
     }
+    std::string typed = utf8;
+    if (!fieldEditor_) substituteTyping(range, typed);
+    AttributedString ins(typed, typingAttributes_);
     userReplace(range, ins, TypingEdit, "Typing");
 }
 
@@ -742,6 +786,115 @@ void TextView::viewDidMoveToWindow() {
 
 void TextView::resetCursorRects() { addCursorRect(visibleRect(), Cursor::IBeam()); }
 
+// ---- spelling while typing -------------------------------------------------------------------
+
+bool TextView::isContinuousSpellCheckingEnabled() { return gContinuousSpellChecking; }
+
+void TextView::setContinuousSpellCheckingEnabled(bool on) {
+    if (gContinuousSpellChecking == on) return;
+    gContinuousSpellChecking = on;
+    for (TextView* tv : liveTextViews()) tv->setNeedsDisplay(true);
+}
+
+std::vector<Range> TextView::misspelledRanges() const {
+    if (!gContinuousSpellChecking || !editable_ || fieldEditor_ || text_.empty()) return {};
+    const std::string str = text_.string();
+    if (str != state_->checkedText) {
+        state_->misspelled.clear();
+        for (const SpellChecker::Range& r : SpellChecker::shared().misspelledRanges(str)) {
+            const std::size_t b = utf16Units(str, r.location);
+            state_->misspelled.push_back({b, utf16Units(str, r.location + r.length) - b});
+        }
+        state_->checkedText = str;
+    }
+    std::vector<Range> out;
+    const bool typing = state_->kind == TypingEdit && anchor_ == head_;
+    for (const Range& r : state_->misspelled) {
+        if (typing && r.end() == head_) continue;  // still being typed
+        // A word accepted since the text was checked.
+        if (!SpellChecker::shared().isWordCorrect(text_.substring(r).string())) out.push_back(r);
+    }
+    return out;
+}
+
+Menu* TextView::menuForEvent(const Event& e) {
+    const std::vector<Range> words = misspelledRanges();
+    if (!words.empty()) {
+        const Point p = layoutPointFor(*this, convertPointFromView(e.locationInWindow, nullptr));
+        double fraction = 0;
+        std::size_t ch = layout().characterIndexForPoint(p, &fraction);
+        if (fraction >= 0.5 && ch > 0) ch = layout().previousCaretIndex(ch);
+        for (const Range& r : words) {
+            if (ch < r.location || ch >= r.end()) continue;
+            const std::string word = text_.substring(r).string();
+            auto menu = std::make_unique<Menu>("Spelling");
+            std::vector<std::string> guesses = SpellChecker::shared().guessesForWord(word);
+            if (guesses.size() > 8) guesses.resize(8);
+            for (const std::string& guess : guesses) {
+                MenuItem* item = menu->addItem(guess, Selector("replaceMisspelling:"));
+                item->setTarget(this);
+                item->setRepresentedObject(SpellingChoice{r, guess});
+            }
+            if (guesses.empty()) {
+                MenuItem* none = menu->addItem("No Guesses Found", Selector("noGuessesFound:"));
+                none->setTarget(this);
+            }
+            menu->addSeparator();
+            MenuItem* ignore = menu->addItem("Ignore Spelling", Selector("ignoreSpelling:"));
+            ignore->setTarget(this);
+            ignore->setRepresentedObject(SpellingChoice{r, word});
+            menu->addSeparator();
+            for (const auto& [title, action] : {std::pair<const char*, const char*>{"Cut", "cut:"}, {"Copy", "copy:"}, {"Paste", "paste:"}})
+                menu->addItem(title, Selector(action))->setTarget(this);
+            state_->spellingMenu = std::move(menu);
+            return state_->spellingMenu.get();
+        }
+    }
+    return View::menuForEvent(e);
+}
+
+void TextView::replaceMisspelling(Object* sender) {
+    auto* item = dynamic_cast<MenuItem*>(sender);
+    const auto* choice = item ? std::any_cast<SpellingChoice>(&item->representedObject()) : nullptr;
+    if (!choice || choice->range.end() > text_.length()) return;
+    breakUndoCoalescing();
+    if (replaceCharactersInRange(choice->range, choice->word)) breakUndoCoalescing();
+}
+
+void TextView::ignoreSpelling(Object* sender) {
+    auto* item = dynamic_cast<MenuItem*>(sender);
+    const auto* choice = item ? std::any_cast<SpellingChoice>(&item->representedObject()) : nullptr;
+    if (!choice) return;
+    SpellChecker::shared().ignoreWord(choice->word);
+    for (TextView* tv : liveTextViews()) tv->setNeedsDisplay(true);
+}
+
+// ---- substitutions while typing --------------------------------------------------------------
+
+namespace {
+bool gQuoteSubstitution = false, gDashSubstitution = false;
+}
+
+bool TextView::isAutomaticQuoteSubstitutionEnabled() { return gQuoteSubstitution; }
+void TextView::setAutomaticQuoteSubstitutionEnabled(bool on) { gQuoteSubstitution = on; }
+bool TextView::isAutomaticDashSubstitutionEnabled() { return gDashSubstitution; }
+void TextView::setAutomaticDashSubstitutionEnabled(bool on) { gDashSubstitution = on; }
+
+void TextView::substituteTyping(Range& range, std::string& typed) const {
+    const char16_t before = range.location > 0 ? text_.characterAtIndex(range.location - 1) : 0;
+    if (gQuoteSubstitution && (typed == "\"" || typed == "'")) {
+        // Opening after the start, a space, an opening bracket or quote or a dash; closing otherwise.
+        static const std::u16string openers = u" \t\n\r([{<\u201C\u2018\u2014\u2013-/\u00A0\u2029\u2028";
+        const bool opening = before == 0 || openers.find(before) != std::u16string::npos;
+        if (typed == "\"") typed = opening ? "\u201C" : "\u201D";
+        else typed = opening ? "\u2018" : "\u2019";
+    } else if (gDashSubstitution && typed == "-" && range.empty() && before == u'-') {
+        // Two hyphens become an em dash.
+        range = {range.location - 1, range.length + 1};
+        typed = "\u2014";
+    }
+}
+
 // ---- drawing ---------------------------------------------------------------------------------
 
 draw::Color TextView::selectionHighlightColor(bool focused) const {
@@ -770,6 +923,26 @@ void TextView::drawRect(const Rect& dirty, draw::Context& ctx) {
             l.draw(ctx, Point(0, 0));
         }
         ctx.restoreGState();
+    }
+    if (gContinuousSpellChecking) {
+        // Misspelled words: a red wavy line under each, in layout units so
+        // that it follows the text's scale and angle.
+        draw::BezierPath waves;
+        const double step = 2;
+        for (const Range& word : misspelledRanges())
+            for (const Rect& r : l.selectionRects(word)) {
+                const double y = r.maxY() - 1.5;
+                waves.moveTo(Point(r.x(), y));
+                int i = 0;
+                for (double x = r.x() + step; x <= r.maxX() + 0.01; x += step, ++i) waves.lineTo(Point(x, i % 2 ? y : y + 1.5));
+            }
+        if (!waves.isEmpty()) {
+            waves.setLineWidth(0.8);
+            ctx.saveGState();
+            ctx.concat(m);
+            ctx.stroke(waves, draw::Color::calibratedRGB(0.9, 0.1, 0.1, 1));
+            ctx.restoreGState();
+        }
     }
     if (hasMarkedText()) {
         // Preedit text: underlined, the part the input method selected thicker.
@@ -931,7 +1104,9 @@ const ActionTable& TextView::actionTable() const {
                                                    {"selectAll:", &TextView::selectAll},
                                                    {"delete:", &TextView::deleteSelection},
                                                    {"undo:", &TextView::undo},
-                                                   {"redo:", &TextView::redo}});
+                                                   {"redo:", &TextView::redo},
+                                                   {"replaceMisspelling:", &TextView::replaceMisspelling},
+                                                   {"ignoreSpelling:", &TextView::ignoreSpelling}});
         for (const Binding& b : kBindings) {
             Command cmd = b.command;
             bool extend = b.extend;

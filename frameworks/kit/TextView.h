@@ -178,6 +178,35 @@ public:
     bool drawsTextOutsideSelection() const { return drawsTextOutsideSelection_; }
     void setDrawsTextOutsideSelection(bool on);
 
+    // ---- spelling while typing
+    // One switch for every text view of the process (off until set). While
+    // it is on, the words of an editable view that the spell checker does
+    // not know are underlined with a red wavy line, and a right-click on one
+    // offers the checker's guesses, Ignore Spelling and the clipboard items.
+    // The word being typed at the caret is checked once typing leaves it.
+    // Field editors (one-line cells) are not checked.
+    static bool isContinuousSpellCheckingEnabled();
+    // Redraws every text view when the switch changes.
+    static void setContinuousSpellCheckingEnabled(bool on);
+    // The words underlined now (UTF-16 ranges), in text order.
+    std::vector<draw::Range> misspelledRanges() const;
+    // A guess's menu item (its represented object: the word's UTF-16
+    // range and the guess) replaces the word as one undo step.
+    void replaceMisspelling(Object* sender);
+    // Accepts the item's word for the rest of the session.
+    void ignoreSpelling(Object* sender);
+    Menu* menuForEvent(const Event& e) override;
+
+    // ---- substitutions while typing (process-wide switches, off until set)
+    // Typed straight quotes become curly ones (opening after the start of
+    // the text, a space, an opening bracket or a dash; closing otherwise);
+    // a hyphen typed after a hyphen turns both into an em dash. Pasted text
+    // and field editors are left as they are.
+    static bool isAutomaticQuoteSubstitutionEnabled();
+    static void setAutomaticQuoteSubstitutionEnabled(bool on);
+    static bool isAutomaticDashSubstitutionEnabled();
+    static void setAutomaticDashSubstitutionEnabled(bool on);
+
     // ---- caret blinking on the run loop's clock
     static constexpr double CaretBlinkInterval = 0.5;
     bool isCaretVisible() const { return caretOn_; }
@@ -258,6 +287,9 @@ protected:
 private:
     friend struct TextViewCommands;
     void textChanged();
+    // The substitutions for typed text replacing range (which may grow back
+    // over what they replace).
+    void substituteTyping(draw::Range& range, std::string& typed) const;
     void selectionChanged(bool keepGoal = false, bool scrollToCaret = true);
     void moveTo(std::size_t head, bool extend, bool keepGoal = false);
     void scrollCaretToVisible();

@@ -145,6 +145,7 @@ bool ZDAbstractTextField::isBigStep(kit::Object* sender) {
 }
 
 void ZDAbstractTextField::setHapticFeedbackForSteppersEnabled(bool on) { hapticSteppers() = on; }
+bool ZDAbstractTextField::isHapticFeedbackForSteppersEnabled() { return hapticSteppers(); }
 
 bool ZDAbstractTextField::handleCommand(kit::Selector) { return false; }
 

@@ -45,6 +45,7 @@ public:
     // a stepper button while the haptic-stepper preference is on.
     static bool isBigStep(kit::Object* sender);
     static void setHapticFeedbackForSteppersEnabled(bool on);
+    static bool isHapticFeedbackForSteppersEnabled();
 
     // The width of the stepper strip.
     static constexpr double StepperWidth = 11;

@@ -23,6 +23,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/Image.h"
 #include "draw/Targets.h"
+#include "DocumentModel.subproj/ZDBandedBitmap.h"
 #include "foundation/UserDefaults.h"
 #include "support/ExternalTools.h"
 
@@ -597,4 +598,66 @@ TEST(Graphic2ImageExport, TheSamplesEPSKeepsItsSoftShadowAndTheRestOfThePageAsVe
     ASSERT_GE(bx, 0);
     ASSERT_LT(darkest, 240) << "the PNG export shows no shadow";
     EXPECT_NEAR((*fromGS)->colorAt(bx, by).g, darkest, 12) << "at " << bx << ", " << by;
+}
+
+// "InterlacePNG" writes PNG exports with Adam7 and "DitherGIFS" diffuses a
+// GIF's colours into its palette, in one image and in bands alike; the
+// pixels of an interlaced PNG are those of the plain one.
+TEST(Graphic2ImageExport, InterlaceAndDitherFollowTheUserDefaults) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    struct Restore {
+        ~Restore() {
+            fnd::UserDefaults::standardUserDefaults().removeObjectForKey("InterlacePNG");
+            fnd::UserDefaults::standardUserDefaults().removeObjectForKey("DitherGIFS");
+        }
+    } restore;
+    // 400 colours: more than a GIF palette holds.
+    auto canvas = ZDModel::makeModel();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x * 3.0, y * 3.0, 3, 3});
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(x / 19.0, y / 19.0, 0.5)), nullptr);
+            g->setStrokeStyle(nullptr, nullptr);
+            canvas->addGraphic(g, nullptr);
+        }
+    auto settings = std::make_shared<ZDExportSettings>();
+    auto exportAs = [&](int code) { return *exporter(*canvas, {0, 0, 60, 60}, settings)->dataRepresentationOfType(code, 1.0); };
+    // The IHDR chunk's interlace method: the 29th byte of the file.
+    auto interlaceMethod = [](const fnd::Bytes& png) { return png.size() > 28 ? int(png[28]) : -1; };
+
+    const fnd::Bytes plainPNG = exportAs(ExportTypePNG), plainGIF = exportAs(ExportTypeGIF);
+    EXPECT_EQ(interlaceMethod(plainPNG), 0);
+    defaults.setBool("InterlacePNG", true);
+    defaults.setBool("DitherGIFS", true);
+    const fnd::Bytes interlaced = exportAs(ExportTypePNG), dithered = exportAs(ExportTypeGIF);
+    EXPECT_EQ(interlaceMethod(interlaced), 1);
+    if (zdtest::haveProgram("file"))
+        EXPECT_NE(zdtest::runCommand("file -b '" + save(interlaced, "interlaced.png") + "'").find("interlaced"), std::string::npos);
+    auto a = decode(plainPNG), b = decode(interlaced);
+    ASSERT_TRUE(a && b);
+    for (int y = 0; y < 60; y += 7)
+        for (int x = 0; x < 60; x += 5) ASSERT_EQ(a->colorAt(x, y), b->colorAt(x, y)) << x << "," << y;
+    EXPECT_NE(plainGIF, dithered);
+    ASSERT_TRUE(decode(dithered));
+
+    // The banded encoder: Adam7 over bands drawn once a pass, and dithering
+    // that changes the rows but keeps the picture's size.
+    auto scene = [](draw::Context& c, int) {
+        for (int x = 0; x < 60; ++x) c.fillRect({double(x), 0, 1, 40}, draw::Color::calibratedRGB(x / 59.0, 1 - x / 59.0, x / 118.0, 1));
+    };
+    ZDBandOptions options;
+    options.bandRows = 7;
+    const auto plainBands = ZDEncodeInBands(60, 40, 1.0, ZDBandFormat::PNG, options, scene);
+    const auto plainGIFBands = ZDEncodeInBands(60, 40, 1.0, ZDBandFormat::GIF, options, scene);
+    options.interlaced = options.dither = true;
+    const auto interlacedBands = ZDEncodeInBands(60, 40, 1.0, ZDBandFormat::PNG, options, scene);
+    const auto ditheredBands = ZDEncodeInBands(60, 40, 1.0, ZDBandFormat::GIF, options, scene);
+    ASSERT_TRUE(plainBands && interlacedBands && plainGIFBands && ditheredBands);
+    EXPECT_EQ(interlaceMethod(*interlacedBands), 1);
+    auto c = decode(*plainBands), d = decode(*interlacedBands), e = decode(*ditheredBands);
+    ASSERT_TRUE(c && d && e);
+    for (int y = 0; y < 40; y += 3)
+        for (int x = 0; x < 60; x += 4) ASSERT_EQ(c->colorAt(x, y), d->colorAt(x, y)) << x << "," << y;
+    EXPECT_EQ(e->pixelWidth(), 60);
+    EXPECT_NE(*plainGIFBands, *ditheredBands);
 }

@@ -8,6 +8,7 @@
 #include "Preferences/ZDPreferencePanes.h"
 #include "ZorvAppKit/ZAInternetConfig.h"
 #include "ZorvAppKit/ZAPreferenceDefaults.h"
+#include "inspectors.subproj/controls/ZDAbstractTextField.h"
 #include "inspectors.subproj/controls/ZDColorPopUpButton.h"
 #include "app/DravelAppDelegate.h"
 #include "control.subproj/ZDFeedbackMail.h"
@@ -15,6 +16,8 @@
 #include "foundation/Bundle.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/TextView.h"
 #include "kit/Workspace.h"
 
 namespace {
@@ -112,6 +115,54 @@ TEST_F(PanelsTest, SpellingTogglesInvertTheirDefaults) {
     EXPECT_FALSE(defaults.boolForKey("ContinuallyCheckSpelling"));
     delegate->toggleGrammarChecking(nullptr);
     EXPECT_TRUE(defaults.boolForKey("CheckGrammarWithSpelling"));
+}
+
+// Check Spelling While Typing and the two substitutions reach every text
+// view at once: at launch from the stored value, then on each change of the
+// preference (by the menu commands or anywhere else).
+TEST_F(PanelsTest, TypingPreferencesReachTheTextViewsAtOnce) {
+    struct Restore {
+        ~Restore() {
+            kit::TextView::setContinuousSpellCheckingEnabled(false);
+            kit::TextView::setAutomaticQuoteSubstitutionEnabled(false);
+            kit::TextView::setAutomaticDashSubstitutionEnabled(false);
+        }
+    } restore;
+    defaults.setBool("ContinuallyCheckSpelling", true);
+    delegate->applicationDidFinishLaunching(kit::Application::shared());
+    EXPECT_TRUE(kit::TextView::isContinuousSpellCheckingEnabled());
+    delegate->toggleContinuousSpellChecking(nullptr);
+    EXPECT_FALSE(kit::TextView::isContinuousSpellCheckingEnabled());
+    defaults.setBool("ContinuallyCheckSpelling", true);
+    EXPECT_TRUE(kit::TextView::isContinuousSpellCheckingEnabled());
+    EXPECT_FALSE(kit::TextView::isAutomaticQuoteSubstitutionEnabled());
+    delegate->toggleAutomaticQuoteSubstitution(nullptr);
+    EXPECT_TRUE(kit::TextView::isAutomaticQuoteSubstitutionEnabled());
+    EXPECT_TRUE(defaults.boolForKey("AutomaticQuoteSubstitutionEnabled"));
+    delegate->toggleAutomaticDashSubstitution(nullptr);
+    EXPECT_TRUE(kit::TextView::isAutomaticDashSubstitutionEnabled());
+    delegate->toggleAutomaticDashSubstitution(nullptr);
+    EXPECT_FALSE(kit::TextView::isAutomaticDashSubstitutionEnabled());
+    // The menu items show the state.
+    kit::MenuItem quotes("Smart Quotes", kit::Selector("toggleAutomaticQuoteSubstitution:"));
+    EXPECT_TRUE(delegate->validateMenuItem(quotes));
+    EXPECT_EQ(quotes.state(), kit::ControlState::On);
+}
+
+// The steppers' feedback switch (both keys on) reaches the inspectors'
+// number fields as soon as either key changes.
+TEST_F(PanelsTest, StepperFeedbackFollowsBothItsKeys) {
+    struct Restore {
+        ~Restore() { ZDAbstractTextField::setHapticFeedbackForSteppersEnabled(false); }
+    } restore;
+    delegate->applicationDidFinishLaunching(kit::Application::shared());
+    EXPECT_FALSE(ZDAbstractTextField::isHapticFeedbackForSteppersEnabled());
+    defaults.setBool("EnableHapticFeedbackForSteppers", true);
+    EXPECT_FALSE(ZDAbstractTextField::isHapticFeedbackForSteppersEnabled()) << "the master switch is off";
+    defaults.setBool("EnableHapticFeedback", true);
+    EXPECT_TRUE(ZDAbstractTextField::isHapticFeedbackForSteppersEnabled());
+    defaults.setBool("EnableHapticFeedbackForSteppers", false);
+    EXPECT_FALSE(ZDAbstractTextField::isHapticFeedbackForSteppersEnabled());
 }
 
 TEST_F(PanelsTest, FeedbackGoesThroughTheComposedMailWithoutADocumentWindow) {

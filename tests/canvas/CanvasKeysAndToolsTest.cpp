@@ -453,6 +453,59 @@ TEST_F(Keys, APinchBegunWhileTextIsEditedIsIgnoredUntilItEnds) {
     EXPECT_NEAR(gv->zoom(), 1.2, 1e-9);
 }
 
+// The Multi-touch pane's switches: a pinch zooms and a two-finger rotation
+// turns the selection only while the gesture's switch and the pane's master
+// switch are both on (unset reads as on); otherwise the gesture is ignored.
+TEST_F(Keys, SwitchedOffMultiTouchGesturesAreIgnored) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    const char* keys[] = {"EnableMultiTouchGestures", "EnableMultiTouchZoomGesture", "EnableMultiTouchRotationGesture"};
+    struct Restore {
+        const char* const* keys;
+        ~Restore() {
+            for (int i = 0; i < 3; ++i) fnd::UserDefaults::standardUserDefaults().removeObjectForKey(keys[i]);
+        }
+    } restore{keys};
+    struct Case {
+        const char* name;
+        int all, zoom, rotation;  // -1: unset
+        bool zooms, turns;
+    } cases[] = {
+        {"unset", -1, -1, -1, true, true},
+        {"all on", 1, 1, 1, true, true},
+        {"master off", 0, 1, 1, false, false},
+        {"zoom off", 1, 0, 1, false, true},
+        {"rotation off", 1, 1, 0, true, false},
+    };
+    auto a = addBox(canvas, 20, 20);
+    for (const Case& c : cases) {
+        const int values[] = {c.all, c.zoom, c.rotation};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i] < 0) defaults.removeObjectForKey(keys[i]);
+            else defaults.setBool(keys[i], values[i] == 1);
+        }
+        gv->setZoom(1.0);
+        kit::Event pinch = kit::Event::other(kit::EventType::Magnify);
+        pinch.phase = kit::EventPhase::Began;
+        pinch.magnification = 0.2;
+        gv->magnify(pinch);
+        pinch.phase = kit::EventPhase::Ended;
+        pinch.magnification = 0;
+        gv->magnify(pinch);
+        EXPECT_NEAR(gv->zoom(), c.zooms ? 1.2 : 1.0, 1e-9) << c.name;
+
+        a->setRotation(0, nullptr);
+        sel->clearAndSelectGraphic(a);
+        endTurn();
+        kit::Event r = kit::Event::other(kit::EventType::Rotate);
+        r.rotation = -10;
+        gv->rotate(r);
+        gv->rotate(r);
+        gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
+        EXPECT_NEAR(a->rotation(), c.turns ? 20 : 0, 1e-9) << c.name;
+        EXPECT_FALSE(gv->isRotating()) << c.name;
+    }
+}
+
 TEST_F(Keys, ATwoFingerRotationTurnsTheSelectionAsOneRotationStep) {
     auto a = addBox(canvas, 20, 20);
     sel->clearAndSelectGraphic(a);

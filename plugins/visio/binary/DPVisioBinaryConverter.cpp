@@ -20,6 +20,7 @@
 #include "iPad/Import/DPVisioXMLImporter.h"
 #include "package/DPVisioPackageReader.h"
 #include "storage/CompoundFile.h"
+#include "storage/PropertySet.h"
 
 namespace fs = std::filesystem;
 
@@ -126,7 +127,85 @@ std::string runHelper(const std::string& input, const std::string& output, bool 
     return runHelperWith(std::move(args), log);
 }
 
+std::string xmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            // Control characters have no place in XML 1.0 text.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') out += ' ';
+            else out += c;
+        }
+    }
+    return out;
+}
+
+// The summary properties as Visio 2003 XML's DocumentProperties, each under
+// its own element (an empty property is left out).
+std::string documentPropertiesXML(const cfb::SummaryProperties& s) {
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"Title", &s.title},       {"Subject", &s.subject},   {"Creator", &s.author},
+        {"Manager", &s.manager},   {"Company", &s.company},   {"Category", &s.category},
+        {"Keywords", &s.keywords}, {"Desc", &s.comments},     {"Template", &s.templateName},
+        {"LastAuthor", &s.lastAuthor}, {"Application", &s.application}};
+    std::string out;
+    for (const auto& [name, value] : fields)
+        if (!value->empty()) out += std::string("<") + name + ">" + xmlEscaped(*value) + "</" + name + ">";
+    return out.empty() ? out : "<DocumentProperties>" + out + "</DocumentProperties>\n";
+}
+
+// Puts the properties first inside the root element of the helper's XML.
+std::string withDocumentProperties(std::string xml, const cfb::SummaryProperties& s) {
+    const std::string properties = documentPropertiesXML(s);
+    if (properties.empty()) return xml;
+    const std::size_t root = xml.find("<VisioDocument");
+    const std::size_t end = root == std::string::npos ? root : xml.find('>', root);
+    if (end == std::string::npos || xml[end - 1] == '/') return xml;
+    xml.insert(end + 1, "\n" + properties);
+    return xml;
+}
+
 }  // namespace
+
+fnd::Result<std::string> DPVisioBinaryConverter::visioXMLFromCompoundFileAtPath(const std::string& path, bool stencil) {
+    ScratchFolder scratch;
+    if (scratch.path.empty()) return conversionError(path, "no temporary folder could be made");
+    std::unique_ptr<cfb::CompoundFile> file;
+    const int opened = cfb::CompoundFile::openCompoundFile(path, 0, file);
+    if (opened != cfb::StatusOK) {
+        fnd::logf("Error opening the file (%i)", opened);
+        return conversionError(path, opened == cfb::StatusCannotOpen ? std::string("the file cannot be read")
+                                                                     : "the compound file is damaged (status " + std::to_string(opened) + ")");
+    }
+    std::unique_ptr<cfb::Stream> stream;
+    if (int st = file->openChildStream(file->rootStorage(), cfb::widen("VisioDocument"), stream)) {
+        fnd::logf("Error: No root found (%i)", st);
+        return conversionError(path, "the file has no VisioDocument stream (status " + std::to_string(st) + ")");
+    }
+    std::string bytes;
+    if (int st = stream->readAll(bytes))
+        return conversionError(path, "the VisioDocument stream cannot be read (status " + std::to_string(st) + ")");
+    const std::string input = (scratch.path / "VisioDocument").string();
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) return conversionError(path, "the VisioDocument stream cannot be handed over");
+    }
+    bytes = std::string();
+    // The summary of both property sets goes with the drawing.
+    const cfb::SummaryProperties summary = cfb::readSummaryProperties(*file);
+    file.reset();
+    const fs::path xml = scratch.path / "converted.vdx";
+    if (std::string reason = runHelper(input, xml.string(), stencil, scratch.path / "log"); !reason.empty())
+        return conversionError(path, reason);
+    return withDocumentProperties(slurp(xml), summary);
+}
 
 fnd::Bytes DPVisioBinaryConverter::convertMetafile(const fnd::Bytes& emf, std::string& reason) {
     ScratchFolder scratch;
@@ -158,27 +237,21 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
     const std::string& path, const std::string& fileType, std::optional<DPVisioXMLImporter::PrintSettings>* printSettings) {
     const bool stencil = fnd::typeConformsTo(fileType, fnd::TypeVisioStencil) ||
                          fnd::typeConformsTo(fileType, fnd::TypeVisioXMLStencil);
-    ScratchFolder scratch;
-    if (scratch.path.empty()) return conversionError(path, "no temporary folder could be made");
-    std::string input = path;
-
-    // A compound file hands over its VisioDocument stream; a zipped package goes whole.
+    // A compound file goes through the helper; a zipped package is read here.
     std::unique_ptr<cfb::CompoundFile> file;
     const int opened = cfb::CompoundFile::openCompoundFile(path, 0, file);
+    file.reset();
     if (opened == cfb::StatusOK) {
-        std::unique_ptr<cfb::Stream> stream;
-        if (int st = file->openChildStream(file->rootStorage(), cfb::widen("VisioDocument"), stream)) {
-            fnd::logf("Error: No root found (%i)", st);
-            return conversionError(path, "the file has no VisioDocument stream (status " + std::to_string(st) + ")");
-        }
-        std::string bytes;
-        if (int st = stream->readAll(bytes))
-            return conversionError(path, "the VisioDocument stream cannot be read (status " + std::to_string(st) + ")");
-        input = (scratch.path / "VisioDocument").string();
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) return conversionError(path, "the VisioDocument stream cannot be handed over");
+        auto xml = visioXMLFromCompoundFileAtPath(path, stencil);
+        if (!xml) return xml.error();
+        DPVisioXMLImporter::Outcome outcome =
+            DPVisioXMLImporter::portfolioFromVisioXMLData(*xml, stencil ? fnd::TypeVisioXMLStencil : fnd::TypeVisioXML);
+        if (outcome.parseError)
+            return conversionError(path, "the converted drawing cannot be read: " + outcome.parseError->message());
+        if (!outcome.portfolio || outcome.portfolio->models().empty()) return conversionError(path, "the file holds no page");
+        if (printSettings) *printSettings = outcome.printSettings;
+        if (stencil) layOutStencil(*outcome.portfolio);
+        return outcome.portfolio;
     } else if (opened == cfb::StatusCannotOpen) {
         fnd::logf("Error opening the file (%i)", opened);
         return conversionError(path, "the file cannot be read");
@@ -206,14 +279,5 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
         if (stencil) layOutStencil(*outcome.portfolio);
         return outcome.portfolio;
     }
-    const fs::path xml = scratch.path / "converted.vdx";
-    if (std::string reason = runHelper(input, xml.string(), stencil, scratch.path / "log"); !reason.empty())
-        return conversionError(path, reason);
-    DPVisioXMLImporter::Outcome outcome = DPVisioXMLImporter::portfolioFromVisioXMLDocumentAtPath(
-        xml.string(), stencil ? fnd::TypeVisioXMLStencil : fnd::TypeVisioXML);
-    if (outcome.parseError) return conversionError(path, "the converted drawing cannot be read: " + outcome.parseError->message());
-    if (!outcome.portfolio || outcome.portfolio->models().empty()) return conversionError(path, "the file holds no page");
-    if (printSettings) *printSettings = outcome.printSettings;
-    if (stencil) layOutStencil(*outcome.portfolio);
-    return outcome.portfolio;
+    return conversionError(path, "the file cannot be read");
 }

@@ -29,6 +29,12 @@ public:
     // limit); empty with the reason when it cannot be converted.
     static fnd::Bytes convertMetafile(const fnd::Bytes& emf, std::string& reason);
 
+    // A binary drawing, stencil or template (a compound file) as Visio 2003
+    // XML: the helper's conversion of its "VisioDocument" stream, carrying
+    // the file's summary properties (both property sets) as the document's
+    // DocumentProperties. Errors as below.
+    static fnd::Result<std::string> visioXMLFromCompoundFileAtPath(const std::string& path, bool stencil);
+
     // The contents of the file; errors are DravelErrorDomain code 4, "Could
     // not parse Visio document", with the reason. printSettings, when given,
     // receives the file's print set-up.

@@ -2,6 +2,7 @@
 // clipboard, marked text, mouse selection through the layout, the field
 // editor, and one run on Qt's real event loop.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,7 +17,9 @@
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
 #include "kit/QtInputTesting.h"
+#include "kit/Menu.h"
 #include "kit/ScrollView.h"
+#include "kit/SpellChecker.h"
 #include "kit/TextView.h"
 #include "kit/TextViewQt.h"
 #include "kit/Window.h"
@@ -811,4 +814,118 @@ TEST_F(TextViews, EditsLeaveTheirUndoManagerOnlyWhileItLives) {
     auto gone = tv->removeFromSuperview();  // then its window's views
     tv = nullptr;
     window->setDelegate(nullptr);
+}
+
+// ---- spelling while typing ----------------------------------------------------------------
+
+class TextViewSpelling : public TextViews {
+protected:
+    void TearDown() override {
+        TextView::setContinuousSpellCheckingEnabled(false);
+        Menu::setPopUpHandler(nullptr);
+        TextViews::TearDown();
+    }
+    // Right-clicks the character at index; answers the titles of the menu
+    // that popped up (none: no menu of the text view) and chooses the item
+    // titled choose, if any.
+    std::vector<std::string> rightClick(std::size_t index, const std::string& choose = {}) {
+        std::vector<std::string> titles;
+        Menu::setPopUpHandler([&](Menu& m) -> long {
+            long chosen = -1;
+            for (std::size_t i = 0; i < m.numberOfItems(); ++i) {
+                titles.push_back(m.itemAt(i)->title());
+                if (!choose.empty() && m.itemAt(i)->title() == choose) chosen = static_cast<long>(i);
+            }
+            return chosen;
+        });
+        app->postEvent(Event::mouse(EventType::RightMouseDown, pointAt(index, 2), window.get()));
+        app->processEvents();
+        return titles;
+    }
+};
+
+TEST_F(TextViewSpelling, MisspelledWordsAreMarkedWhileTheSwitchIsOn) {
+    ASSERT_TRUE(SpellChecker::shared().isAvailable()) << "no English dictionary installed";
+    setText("I wrote helo to the wrold");
+    EXPECT_TRUE(tv->misspelledRanges().empty()) << "off until switched on";
+    TextView::setContinuousSpellCheckingEnabled(true);
+    EXPECT_EQ((std::vector<Range>{{8, 4}, {20, 5}}), tv->misspelledRanges());
+    // The word being typed waits until typing leaves it; then it is marked.
+    tv->setSelectedRange({25, 0});
+    type(" anothr");
+    EXPECT_EQ((std::vector<Range>{{8, 4}, {20, 5}}), tv->misspelledRanges());
+    type(" ");
+    EXPECT_EQ((std::vector<Range>{{8, 4}, {20, 5}, {26, 6}}), tv->misspelledRanges());
+    // Field editors are not checked; switching off clears every mark.
+    tv->setFieldEditor(true);
+    EXPECT_TRUE(tv->misspelledRanges().empty());
+    tv->setFieldEditor(false);
+    TextView::setContinuousSpellCheckingEnabled(false);
+    EXPECT_TRUE(tv->misspelledRanges().empty());
+}
+
+TEST_F(TextViewSpelling, TheContextMenuOffersGuessesAndIgnoreSpelling) {
+    ASSERT_TRUE(SpellChecker::shared().isAvailable()) << "no English dictionary installed";
+    TextView::setContinuousSpellCheckingEnabled(true);
+    setText("I wrote helo to the wrold");
+    // A correct word gets no spelling menu.
+    EXPECT_TRUE(rightClick(3).empty());
+    std::vector<std::string> titles = rightClick(9, "hello");
+    ASSERT_FALSE(titles.empty());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "hello"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Ignore Spelling"), titles.end());
+    EXPECT_EQ("I wrote hello to the wrold", tv->string());
+    EXPECT_EQ((std::vector<Range>{{21, 5}}), tv->misspelledRanges());
+    // The replacement is one undo step.
+    undo().undo();
+    EXPECT_EQ("I wrote helo to the wrold", tv->string());
+    rightClick(22, "Ignore Spelling");
+    EXPECT_EQ((std::vector<Range>{{8, 4}}), tv->misspelledRanges());
+    // Switched off, a right-click no longer offers guesses.
+    TextView::setContinuousSpellCheckingEnabled(false);
+    EXPECT_TRUE(rightClick(9).empty());
+}
+
+// ---- substitutions while typing ---------------------------------------------------------------
+
+TEST_F(TextViews, SmartQuotesAndDashesReplaceWhatIsTypedWhileSwitchedOn) {
+    struct Restore {
+        ~Restore() {
+            TextView::setAutomaticQuoteSubstitutionEnabled(false);
+            TextView::setAutomaticDashSubstitutionEnabled(false);
+        }
+    } restore;
+    const std::string typed = "\"Hi\" it's (a 'b') x--y";
+    struct Case {
+        bool quotes, dashes;
+        const char* expected;
+    } cases[] = {
+        {false, false, "\"Hi\" it's (a 'b') x--y"},
+        {true, false, "\u201CHi\u201D it\u2019s (a \u2018b\u2019) x--y"},
+        {false, true, "\"Hi\" it's (a 'b') x\u2014y"},
+        {true, true, "\u201CHi\u201D it\u2019s (a \u2018b\u2019) x\u2014y"},
+    };
+    for (const Case& c : cases) {
+        TextView::setAutomaticQuoteSubstitutionEnabled(c.quotes);
+        TextView::setAutomaticDashSubstitutionEnabled(c.dashes);
+        setText("");
+        undo().removeAllActions();
+        type(typed);
+        EXPECT_EQ(c.expected, tv->string()) << c.quotes << c.dashes;
+        // All of it is one typing step.
+        undo().undo();
+        EXPECT_EQ("", tv->string()) << c.quotes << c.dashes;
+    }
+    // Pasted text and field editors keep their straight quotes.
+    tv->setString("");
+    Pasteboard& pb = Pasteboard::withUniqueName();
+    tv->setPasteboard(&pb);
+    pb.declareTypes({PasteboardTypeString}, nullptr);
+    pb.setString("\"a\"--");
+    tv->paste(nullptr);
+    EXPECT_EQ("\"a\"--", tv->string());
+    tv->setString("");
+    tv->setFieldEditor(true);
+    type("\"a\"");
+    EXPECT_EQ("\"a\"", tv->string());
 }

@@ -578,3 +578,35 @@ TEST_F(VisioBinaryTest, StrokesAreNeverDrawnThinnerThanOnePoint) {
         EXPECT_GE(hairlines, 5) << "the stored widths stay as imported";
     }
 }
+
+// A binary drawing's summary properties (both property sets, decoded by the
+// set's code page) go with its converted XML as DocumentProperties, each
+// under its own name, agreeing with libgsf; the drawing still opens.
+TEST_F(VisioBinaryTest, SummaryPropertiesGoWithTheConvertedDrawing) {
+    const fs::path folder = fs::path(ZD_SHARED_FIXTURES) / "visio";
+    struct Case {
+        const char* file;
+        std::vector<std::string> elements;  // expected inside DocumentProperties
+    } cases[] = {
+        {"dwg.vsd", {"<Title>Title test</Title>", "<Creator>Mihai Varga</Creator>", "<Company>Company test</Company>",
+                     "<Application>Microsoft Visio</Application>"}},
+        {"fdo86729-ms1252.vsd", {"<Title>mytitle\u00e9\u00e1</Title>", "<Creator>vmiklos creator</Creator>",
+                                 "<Company>mycompany</Company>"}},
+        {"Visio5PlanWithDimensions.vsd", {"<Creator>z</Creator>"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = folder / c.file;
+        if (!fs::exists(file)) GTEST_SKIP() << "no shared fixture " << file;
+        auto xml = DPVisioBinaryConverter::visioXMLFromCompoundFileAtPath(file.string(), false);
+        ASSERT_TRUE(xml.ok()) << c.file << ": " << xml.error().message();
+        const std::size_t open = xml->find("<DocumentProperties>"), close = xml->find("</DocumentProperties>");
+        ASSERT_NE(open, std::string::npos) << c.file;
+        ASSERT_NE(close, std::string::npos) << c.file;
+        EXPECT_LT(xml->find("<VisioDocument"), open) << "inside the root element";
+        const std::string properties = xml->substr(open, close - open);
+        for (const std::string& e : c.elements) EXPECT_NE(properties.find(e), std::string::npos) << c.file << ": " << e;
+        EXPECT_EQ(properties.find("<Title></Title>"), std::string::npos) << "empty properties are left out";
+        auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(file.string(), fnd::TypeVisioDrawing);
+        EXPECT_TRUE(read.ok()) << c.file;
+    }
+}
