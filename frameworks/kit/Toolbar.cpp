@@ -11,6 +11,8 @@
 #include <QIcon>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -32,6 +34,7 @@
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Control.h"
+#include "kit/DraggingSession.h"
 #include "kit/QtBridge.h"
 #include "kit/SegmentedControl.h"
 #include "kit/ControlSupport.h"
@@ -314,15 +317,78 @@ public:
         // item) takes the pointer away from the bar while the pointer is
         // still over it; the overflow stays open, so the drop lands where
         // the user aims, the item's own slots included.
+        // Once the drag has ended (dropped or given up) with the pointer
+        // away from the bar, the overflow closes as it would have then.
         if (e->type() == QEvent::Leave)
             if (auto* bar = qobject_cast<QToolBar*>(obj);
-                bar && bar->rect().contains(bar->mapFromGlobal(QCursor::pos())))
+                bar && bar->rect().contains(bar->mapFromGlobal(QCursor::pos()))) {
+                closeOverflowWhenPointerIsAway(bar);
                 return true;
+            }
         return QObject::eventFilter(obj, e);
     }
 
 private:
+    static bool overflowIsOpen(QToolBar* bar) {
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        return more && more->isVisible() && more->isChecked();
+    }
+    void closeOverflowWhenPointerIsAway(QToolBar* bar) {
+        if (!waitForPointer_) {
+            waitForPointer_ = new QTimer(this);
+            waitForPointer_->setInterval(100);
+            QObject::connect(waitForPointer_, &QTimer::timeout, this, [this, bar] {
+                if (!overflowIsOpen(bar)) {
+                    waitForPointer_->stop();
+                    return;
+                }
+                const DraggingSession* drag = currentDraggingSession();
+                if ((drag && !drag->hasEnded()) || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+                if (bar->rect().contains(bar->mapFromGlobal(QCursor::pos()))) return;
+                waitForPointer_->stop();
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(bar, &leave);
+            });
+        }
+        waitForPointer_->start();
+    }
+
     Window* window_;
+    QTimer* waitForPointer_ = nullptr;
+};
+
+// A custom view taller than the bar's other items (the Styles shelf) makes
+// the bar as tall as itself only where it is shown: while it waits in the
+// closed overflow it takes no height, so the bar keeps the height of the
+// items it shows; the opened overflow shows it at its full height.
+class OverflowHeight : public QObject {
+public:
+    OverflowHeight(QWidget* widget, QToolBar* bar) : QObject(widget), bar_(bar) {}
+    static constexpr const char* fullMinimum = "zdToolbarFullMinimumSize";
+    static constexpr const char* fullMaximum = "zdToolbarFullMaximumSize";
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(obj);
+        if (!w || e->spontaneous() || !bar_ || w->parentWidget() != bar_) return QObject::eventFilter(obj, e);
+        if (e->type() == QEvent::Hide && !overflowIsOpen()) {
+            // Left out of the bar for want of room.
+            w->setMinimumHeight(0);
+            w->setMaximumHeight(0);
+        } else if (e->type() == QEvent::Show) {
+            const QSize min = w->property(fullMinimum).toSize(), max = w->property(fullMaximum).toSize();
+            if (w->minimumSize() != min || w->maximumSize() != max) {
+                w->setMinimumSize(min);
+                w->setMaximumSize(max);
+            }
+        }
+        return QObject::eventFilter(obj, e);
+    }
+
+private:
+    bool overflowIsOpen() const {
+        auto* more = bar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        return more && more->isVisible() && more->isChecked();
+    }
+    QPointer<QToolBar> bar_;
 };
 }  // namespace
 
@@ -721,8 +787,17 @@ void Toolbar::rebuildBridge() {
         } else if (item->view() && item->view()->nativeWidget()) {
             auto* w = static_cast<QWidget*>(item->view()->nativeWidget());
             draw::Size s = item->view()->frame().size;
-            w->setMinimumSize(int(std::max(item->minSize().width, s.width)), int(std::max(item->minSize().height, s.height)));
-            if (item->maxSize().width > 0) w->setMaximumSize(int(item->maxSize().width), int(item->maxSize().height));
+            const QSize fullMin(int(std::max(item->minSize().width, s.width)), int(std::max(item->minSize().height, s.height)));
+            const QSize fullMax = item->maxSize().width > 0 ? QSize(int(item->maxSize().width), int(item->maxSize().height))
+                                                            : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            w->setMinimumSize(fullMin);
+            w->setMaximumSize(fullMax);
+            w->setProperty(OverflowHeight::fullMinimum, fullMin);
+            w->setProperty(OverflowHeight::fullMaximum, fullMax);
+            if (!w->property("zdToolbarOverflowHeight").toBool()) {
+                w->installEventFilter(new OverflowHeight(w, bar));
+                w->setProperty("zdToolbarOverflowHeight", true);
+            }
             // The item's label names the control where the control names none itself.
             w->setAccessibleName(qs(item->label()));
             QAction* a = bar->addWidget(w);
