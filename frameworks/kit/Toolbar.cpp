@@ -369,23 +369,44 @@ public:
     bool eventFilter(QObject* obj, QEvent* e) override {
         auto* w = qobject_cast<QWidget*>(obj);
         if (!w || e->spontaneous() || !bar_ || w->parentWidget() != bar_) return QObject::eventFilter(obj, e);
-        if (e->type() == QEvent::Hide && !overflowIsOpen()) {
-            // Left out of the bar for want of room.
-            w->setMinimumHeight(0);
-            w->setMaximumHeight(0);
-        } else if (e->type() == QEvent::Show) {
-            const QSize min = w->property(fullMinimum).toSize(), max = w->property(fullMaximum).toSize();
-            if (w->minimumSize() != min || w->maximumSize() != max) {
-                w->setMinimumSize(min);
-                w->setMaximumSize(max);
-            }
-        }
+        // The bar shows and hides its widgets while it lays them out; the
+        // sizes change once that is over, so the bar lays out again with them.
+        if (e->type() == QEvent::Hide || e->type() == QEvent::Show)
+            followSoon(bar_, w);
         return QObject::eventFilter(obj, e);
     }
 
+    // Once the bar has laid out (again), the widget takes the height it needs where it is.
+    static void followSoon(QToolBar* bar, QWidget* w) {
+        QTimer::singleShot(0, w, [bar = QPointer<QToolBar>(bar), w] {
+            if (bar) followWhereItShows(bar, w);
+        });
+    }
+
+    static void followWhereItShows(QToolBar* bar_, QWidget* w) {
+        if (w->parentWidget() != bar_) return;
+        if (!w->isVisibleTo(bar_)) {
+            // Left out of the bar for want of room.
+            if (overflowIsOpen(bar_) || w->maximumHeight() == 0) return;
+            leaveOutOfTheBarsHeight(w);
+        } else {
+            const QSize min = w->property(fullMinimum).toSize(), max = w->property(fullMaximum).toSize();
+            if (w->minimumSize() == min && w->maximumSize() == max) return;
+            w->setMinimumSize(min);
+            w->setMaximumSize(max);
+        }
+        // A hidden widget's new sizes do not reach the bar by themselves.
+        if (bar_->layout()) bar_->layout()->invalidate();
+        bar_->updateGeometry();
+    }
+    static void leaveOutOfTheBarsHeight(QWidget* w) {
+        w->setMinimumHeight(0);
+        w->setMaximumHeight(0);
+    }
+
 private:
-    bool overflowIsOpen() const {
-        auto* more = bar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    static bool overflowIsOpen(QToolBar* bar) {
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         return more && more->isVisible() && more->isChecked();
     }
     QPointer<QToolBar> bar_;
@@ -738,6 +759,10 @@ void Toolbar::bridge() {
         qt_->bar->setMovable(false);
         qt_->bar->setFloatable(false);
         mw->addToolBar(qt_->bar);
+        // The bar's height changes as a tall item comes into the bar or its
+        // overflow; an animated close of the overflow would leave the items
+        // laid out for the height the bar had when it opened.
+        mw->setAnimated(false);
         qt_->bar->installEventFilter(new ToolbarKeys(qt_->bar, window_));
         // The window's own menu of the bar (not Qt's list of bars by their identifiers).
         qt_->bar->setWindowTitle(qs(fnd::localizedString("Toolbar")));
@@ -775,6 +800,7 @@ void Toolbar::rebuildBridge() {
                                                                             : Qt::ToolButtonTextUnderIcon);
     int icon = sizeMode_ == ToolbarSizeMode::Small ? 24 : 32;
     bar->setIconSize(QSize(icon, icon));
+    const std::vector<ToolbarItem*> shown = visibleItems();
     for (auto& item : items_) {
         const std::string& id = item->itemIdentifier();
         if (id == ToolbarSeparatorItemIdentifier) {
@@ -802,6 +828,10 @@ void Toolbar::rebuildBridge() {
             w->setAccessibleName(qs(item->label()));
             QAction* a = bar->addWidget(w);
             a->setVisible(true);
+            // One the bar has no room for waits in the overflow from the start.
+            if (std::find(shown.begin(), shown.end(), item.get()) == shown.end())
+                OverflowHeight::leaveOutOfTheBarsHeight(w);
+            OverflowHeight::followSoon(bar, w);
             // The widget itself is shown by the bar's layout: one that does
             // not fit goes to the overflow hidden, not drawn over the others.
             // Buttons and segmented controls are tracked by kit, not by their widgets.

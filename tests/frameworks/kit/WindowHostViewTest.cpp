@@ -39,7 +39,15 @@ struct Items : ToolbarDelegate {
     }
 };
 
-using WindowHostViewTest = kittest::KitTest;
+struct WindowHostViewTest : kittest::KitTest {
+    // The bar lays out again once it has shown or hidden its widgets.
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            app->processEvents();
+        }
+    }
+};
 
 TEST_F(WindowHostViewTest, AHostedTreeInTheBarDrawsAndTakesClicksAndWaitsHiddenWhenThereIsNoRoom) {
     struct Case {
@@ -134,19 +142,25 @@ struct TallItems : Items {
 TEST_F(WindowHostViewTest, ATallItemInTheOverflowLeavesTheBarItsButtonsHeight) {
     TallItems items;
     items.ids = {"One", "Two", "Three", "Hosted"};
-    auto window = std::make_unique<Window>(draw::Rect(100, 100, 700, 400));
+    // Added to a bar with no room for it, as when the user adds it.
+    auto window = std::make_unique<Window>(draw::Rect(100, 100, 260, 400));
     window->makeKeyAndOrderFront();
     auto bar = std::make_shared<Toolbar>("Hosting");
     bar->setDelegate(&items);
     setWindowToolbar(*window, bar);
-    app->processEvents();
+    settle();
     auto* host = dynamic_cast<WindowHostView*>(bar->itemWithIdentifier("Hosted")->view());
     ASSERT_NE(host, nullptr);
+    ASSERT_FALSE(kit::testing::nativeWidgetState(*host).visible);
+    EXPECT_LT(qtinput::testing::toolbarHeight(*window), 80) << "added to the overflow, it makes the bar tall";
+
+    window->setFrame({100, 100, 700, 400});
+    settle();
     ASSERT_TRUE(kit::testing::nativeWidgetState(*host).visible);
     EXPECT_GE(qtinput::testing::toolbarHeight(*window), 110) << "room for the item: the bar holds it";
 
     window->setFrame({100, 100, 260, 400});
-    app->processEvents();
+    settle();
     ASSERT_FALSE(kit::testing::nativeWidgetState(*host).visible);
     EXPECT_LT(qtinput::testing::toolbarHeight(*window), 80) << "the item in the closed overflow makes the bar tall";
 
@@ -155,12 +169,12 @@ TEST_F(WindowHostViewTest, ATallItemInTheOverflowLeavesTheBarItsButtonsHeight) {
     EXPECT_GE(kit::testing::nativeWidgetState(*host).geometry.height(), 110) << "the opened overflow cuts the item";
 
     qtinput::testing::toolbarToldPointerLeft(*window, {20, 380});
-    app->processEvents();
+    settle();
     ASSERT_FALSE(qtinput::testing::toolbarOverflowIsOpen(*window));
     EXPECT_LT(qtinput::testing::toolbarHeight(*window), 80) << "closed again";
 
     window->setFrame({100, 100, 700, 400});
-    app->processEvents();
+    settle();
     EXPECT_TRUE(kit::testing::nativeWidgetState(*host).visible);
     EXPECT_GE(qtinput::testing::toolbarHeight(*window), 110) << "widened: the item is back in the bar at its height";
     setWindowToolbar(*window, nullptr);
