@@ -23,6 +23,8 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/Image.h"
 #include "draw/Targets.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "support/ExternalTools.h"
 
@@ -659,4 +661,42 @@ TEST(Graphic2ImageExport, ALinearGradientsAngleTurnsClockwiseOnScreenInEveryExpo
             EXPECT_GT(white.g, 200);
         }
     }
+}
+
+// A renderer asked on a worker for a PDF or EPS page without a picture taken
+// of the graphics hands the page to the main thread and waits; the main
+// thread, itself waiting for the worker's queue, draws it. A PNG asked the
+// same way has the main thread take the picture of the graphics.
+TEST(Graphic2ImageExport, AWorkerWithoutAPictureOfTheGraphicsHasTheMainThreadDrawThePage) {
+    fnd::RunLoop::main();
+    auto canvas = ZDModel::makeModel();
+    redBox(*canvas, {10, 10, 30, 30});
+    auto settings = std::make_shared<ZDExportSettings>();
+    std::optional<fnd::Bytes> pdf, eps, png;
+    auto pdfRenderer = exporter(*canvas, {0, 0, 50, 50}, settings);
+    auto epsRenderer = exporter(*canvas, {0, 0, 50, 50}, settings);
+    auto pngRenderer = exporter(*canvas, {0, 0, 50, 50}, settings);
+    {
+        fnd::OperationQueue queue("export");
+        queue.addOperation([&](const fnd::Operation&) {
+            pdf = pdfRenderer->dataRepresentationOfType(ExportTypePDF, 1.0);
+            eps = epsRenderer->dataRepresentationOfType(ExportTypeEPS, 1.0);
+            png = pngRenderer->dataRepresentationOfType(ExportTypePNG, 1.0);
+        });
+        queue.waitUntilAllOperationsAreFinished();
+    }
+    ASSERT_TRUE(pdf && eps && png);
+    EXPECT_EQ(std::string(pdf->begin(), pdf->begin() + 4), "%PDF");
+    auto page = draw::Image::fromData(*pdf);
+    ASSERT_TRUE(page.ok() && *page);
+    auto raster = (*page)->rasterize(1.0);
+    ASSERT_TRUE(raster.ok() && *raster);
+    EXPECT_GT((*raster)->colorAt(25, 25).r, 200);
+    EXPECT_LT((*raster)->colorAt(25, 25).g, 60);
+    EXPECT_GT((*raster)->colorAt(45, 45).g, 200);
+    EXPECT_NE(std::string(eps->begin(), eps->end()).find("%!PS-Adobe"), std::string::npos);
+    auto bitmap = decode(*png);
+    ASSERT_TRUE(bitmap);
+    EXPECT_GT(bitmap->colorAt(25, 25).r, 200);
+    EXPECT_LT(bitmap->colorAt(25, 25).g, 60);
 }
