@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDRenderSnapshot.h"
+#include "foundation/MainThreadCalls.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "draw/Context.h"
 #include "draw/ImageEncoders.h"
@@ -76,6 +77,15 @@ bool ZDGraphic2Image::layerIsDrawn(const Graphic& g) const {
     if (!layer->isVisible() || layer->isArtboardLayer()) return false;
     return layer->isPrintable() || ignorePrintable_;
 }
+
+namespace {
+// The graphics belong to the main thread: a renderer on a worker has the
+// main thread take their picture and waits for it.
+void takeSnapshotOnTheMainThread(ZDGraphic2Image& renderer) {
+    if (fnd::RunLoop::isMainThread()) renderer.takeSnapshot();
+    else fnd::callOnMainThreadAndWait([&renderer] { renderer.takeSnapshot(); });
+}
+}  // namespace
 
 void ZDGraphic2Image::takeSnapshot() {
     // Back to front: the list is frontmost first.
@@ -188,7 +198,7 @@ void ZDGraphic2Image::drawBorder(draw::Context& context, int width, int height) 
 std::unique_ptr<draw::BitmapTarget> ZDGraphic2Image::drawnBitmap() {
     auto size = pixelSize();
     if (!size) return nullptr;
-    if (!snapshot_ && !live_) takeSnapshot();
+    if (!snapshot_ && !live_) takeSnapshotOnTheMainThread(*this);
     const double s = backingScale_ * scale_;
     draw::BitmapOptions options;
     options.scale = s;
@@ -243,7 +253,10 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
     }
     prepareForExport(exportType, scale);
     if (!pixelSize()) return std::nullopt;
-    if (!snapshot_) takeSnapshot();
+    // PDF and EPS pages asked for on a worker without a picture of the
+    // graphics are drawn by the main thread instead.
+    const bool vector = exportType == ExportTypePDF || exportType == ExportTypeEPS;
+    if (!snapshot_ && (fnd::RunLoop::isMainThread() || !vector)) takeSnapshotOnTheMainThread(*this);
     switch (exportType) {
     case ExportTypePDF: return pdfData();
     case ExportTypeEPS: return epsData();
@@ -293,7 +306,7 @@ void ZDGraphic2Image::prepareForExport(int exportType, double scale) {
 }
 
 void ZDGraphic2Image::drawPage(draw::Context& context) {
-    if (!snapshot_) takeSnapshot();
+    if (!snapshot_) takeSnapshotOnTheMainThread(*this);
     context.saveGState();
     context.scale(scale_, scale_);
     drawContent(context, scale_, forExport_);
@@ -394,23 +407,29 @@ std::unique_ptr<RenderingView> ZDGraphic2Image::pdfRenderingView() const {
 }
 
 void ZDGraphic2Image::drawVectorPage(draw::Context& context, bool eps) {
-    if (!fnd::RunLoop::isMainThread()) {
-        // The snapshot drawn by the rendering view's rules for vector pages.
+    if (!fnd::RunLoop::isMainThread() && snapshot_) {
+        // The picture taken of the graphics, drawn by the rendering view's rules for vector pages.
         vector_ = true;
         eps_ = eps;
         drawPage(context);
         vector_ = eps_ = false;
         return;
     }
-    std::unique_ptr<RenderingView> view = pdfRenderingView();
-    view->setIsRenderingVectorGraphics(true);
-    view->setIsEPS(eps);
-    // The page holds the bounds' area at the scale, its origin at the top left.
-    context.saveGState();
-    context.scale(scale_, scale_);
-    context.translate(-bounds_.origin.x, -bounds_.origin.y);
-    view->drawRect(bounds_, context);
-    context.restoreGState();
+    auto drawWithRenderingView = [this, &context, eps] {
+        std::unique_ptr<RenderingView> view = pdfRenderingView();
+        view->setIsRenderingVectorGraphics(true);
+        view->setIsEPS(eps);
+        // The page holds the bounds' area at the scale, its origin at the top left.
+        context.saveGState();
+        context.scale(scale_, scale_);
+        context.translate(-bounds_.origin.x, -bounds_.origin.y);
+        view->drawRect(bounds_, context);
+        context.restoreGState();
+    };
+    // The rendering view draws on the main thread; a worker waits for the page
+    // (the main thread's own waits for workers run it too).
+    if (fnd::RunLoop::isMainThread()) drawWithRenderingView();
+    else fnd::callOnMainThreadAndWait(drawWithRenderingView);
 }
 
 std::optional<fnd::Bytes> ZDGraphic2Image::pdfData() {

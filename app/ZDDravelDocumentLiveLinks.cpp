@@ -3,6 +3,9 @@
 // drawing (server).
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DravelShapes/Graphic.h"
@@ -69,9 +72,11 @@ fnd::Value requestDataForReference(const ImageReference& reference) {
     return data;
 }
 
-// Redraws every graphic of the document that shows the reference.
-void invalidateGraphicsShowing(const ZDPortfolio& portfolio, const ImageReference* reference) {
-    auto visit = [reference](const std::shared_ptr<ZDModel>& model) {
+// Every graphic of the document that shows the reference, members of
+// groups and canvas backgrounds included.
+std::vector<Graphic*> graphicsShowing(const ZDPortfolio& portfolio, const ImageReference* reference) {
+    std::vector<Graphic*> showing;
+    auto visit = [reference, &showing](const std::shared_ptr<ZDModel>& model) {
         if (!model) return;
         std::vector<Graphic*> flat;
         for (const auto& g : model->graphics()) {
@@ -81,13 +86,59 @@ void invalidateGraphicsShowing(const ZDPortfolio& portfolio, const ImageReferenc
         if (const auto& background = model->canvasBackgroundGraphic()) flat.push_back(background.get());
         for (Graphic* g : flat) {
             auto fill = g ? g->imageFill() : nullptr;
-            if (!fill || fill->imageReference().get() != reference) continue;
-            g->willChange();
-            g->didChange(GraphicChangeStyle);
+            if (fill && fill->imageReference().get() == reference) showing.push_back(g);
         }
     };
     for (const auto& m : portfolio.models()) visit(m);
     for (const auto& m : portfolio.masterModels()) visit(m);
+    return showing;
+}
+
+// Redraws every graphic of the document that shows the reference.
+void invalidateGraphicsShowing(const ZDPortfolio& portfolio, const ImageReference* reference) {
+    for (Graphic* g : graphicsShowing(portfolio, reference)) {
+        g->willChange();
+        g->didChange(GraphicChangeStyle);
+    }
+}
+
+// The size a graphic takes when the image it shows changes from oldImage to
+// newImage (points), so the new picture shows as much as the old one did: a
+// picture at its natural size keeps its scale and the margins (or crop) the
+// graphic had around it; a stretched or fitted one keeps its factor from
+// image to graphic. A tiled picture fills any bounds and keeps them.
+std::optional<draw::Size> sizeForReplacedImage(const ImageFill& fill, draw::Size bounds, draw::Size oldImage,
+                                               draw::Size newImage) {
+    if (oldImage.width <= 0 || oldImage.height <= 0 || newImage.width <= 0 || newImage.height <= 0) return std::nullopt;
+    if (oldImage == newImage) return std::nullopt;
+    switch (fill.imageSizing()) {
+    case ImageFill::Tile: return std::nullopt;
+    case ImageFill::Natural: {
+        const draw::Size scale = fill.computedScalePair();
+        auto follow = [](double size, double oldShown, double newShown) {
+            const double kept = size + (newShown - oldShown);
+            return kept > 0 ? kept : newShown;
+        };
+        return draw::Size{follow(bounds.width, oldImage.width * scale.width, newImage.width * scale.width),
+                          follow(bounds.height, oldImage.height * scale.height, newImage.height * scale.height)};
+    }
+    default:
+        return draw::Size{bounds.width * newImage.width / oldImage.width,
+                          bounds.height * newImage.height / oldImage.height};
+    }
+}
+
+// Gives each graphic showing the reference the size its new image needs,
+// keeping its origin (undoable with the image's replacement).
+void resizeGraphicsForReplacedImage(const ZDPortfolio& portfolio, const ImageReference* reference, draw::Size oldImage,
+                                    draw::Size newImage, fnd::UndoManager* undoManager) {
+    for (Graphic* g : graphicsShowing(portfolio, reference)) {
+        auto fill = g->imageFill();
+        const draw::Rect bounds = g->bounds();
+        auto size = sizeForReplacedImage(*fill, bounds.size, oldImage, newImage);
+        if (!size || !std::isfinite(size->width) || !std::isfinite(size->height)) continue;
+        g->setBounds({bounds.origin, *size}, undoManager);
+    }
 }
 
 }  // namespace
@@ -151,8 +202,11 @@ void ZDDravelDocument::liveLinkDidReceiveEdit(kit::LiveLink& link) {
         return;
     }
     reference->setStoredSize(reference->originalSize());
+    const draw::Size oldImageSize = reference->size();
     referenceWillChange(reference);
     reference->setOriginalData(std::shared_ptr<const fnd::Bytes>(), std::string(), image);
+    // The graphics showing the image take the new picture's size, so none of it is cut off.
+    if (portfolio()) resizeGraphicsForReplacedImage(*portfolio(), reference.get(), oldImageSize, reference->size(), undoManager());
     fnd::Value properties = link.pasteboard().propertyListForType(kit::LiveLinkPasteboardType);
     // Without new live-link data the image keeps the data it had, so it can still be edited.
     if (properties.isDictionary()) reference->setLinkBackProperties(std::move(properties));

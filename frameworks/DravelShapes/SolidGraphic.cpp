@@ -614,8 +614,10 @@ static void filterBeneath(draw::Context& cx, const draw::BezierPath& path, const
 static void fillPath(draw::Context& cx, const draw::BezierPath& path, const FillStyleElement& fill, const draw::Rect& box) {
     switch (fill.fillType()) {
     case FillStyleElement::LinearGradient: {
-        // The angle is measured as on the screen: 90 runs from bottom to top.
-        auto [a, b] = draw::Gradient::linearEndpoints(box, -fill.gradientAngle());
+        // The angle turns clockwise on the screen from pointing right, as the
+        // angle dial shows it: at 90 the fill colour is at the top and the
+        // gradient colour at the bottom, as Visio's vertical blend has them.
+        auto [a, b] = draw::Gradient::linearEndpoints(box, fill.gradientAngle());
         cx.fillWithLinearGradient(path, fill.gradient(), a, b);
         break;
     }

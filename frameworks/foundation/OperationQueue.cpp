@@ -1,11 +1,13 @@
 #include "foundation/OperationQueue.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "foundation/MainThreadCalls.h"
 #include "foundation/RunLoop.h"
 
 namespace fnd {
@@ -30,9 +32,14 @@ struct OperationQueue::Impl {
     bool ended = false;  // endAllQueues came: no more work
     std::mutex joining;  // the owner and endAllQueues may both stop the worker
     std::thread worker;
+    bool workerReturned = false;  // run() is over (guarded by mutex)
 
     void run();
     void stopWorker();
+    // Waits on mutex and changed until done(), running on the way the calls
+    // workers hand to the main thread.
+    template <typename Done>
+    void waitServicingMainThreadCalls(std::condition_variable& changed, Done done);
     void end();
 };
 
@@ -101,7 +108,22 @@ void OperationQueue::Impl::stopWorker() {
     }
     wake.notify_all();
     std::lock_guard lock(joining);
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+    if (!worker.joinable() || worker.get_id() == std::this_thread::get_id()) return;
+    // The running operation may wait for the main thread: the main thread
+    // runs what it hands over until the worker is done.
+    if (RunLoop::isMainThread()) waitServicingMainThreadCalls(finished, [this] { return workerReturned; });
+    worker.join();
+}
+
+template <typename Done>
+void OperationQueue::Impl::waitServicingMainThreadCalls(std::condition_variable& changed, Done done) {
+    std::unique_lock lock(mutex);
+    while (!done()) {
+        if (changed.wait_for(lock, std::chrono::milliseconds(2), done)) break;
+        lock.unlock();
+        serviceMainThreadCalls();
+        lock.lock();
+    }
 }
 
 void OperationQueue::Impl::end() {
@@ -137,7 +159,14 @@ OperationQueue::OperationQueue(std::string name, RunLoop* completionLoop) : d_(s
     }
     std::erase_if(live.queues, [](const std::weak_ptr<Impl>& q) { return q.expired(); });
     live.queues.push_back(d_);
-    d_->worker = std::thread([d = d_.get()] { d->run(); });
+    d_->worker = std::thread([d = d_.get()] {
+        d->run();
+        {
+            std::lock_guard lock(d->mutex);
+            d->workerReturned = true;
+        }
+        d->finished.notify_all();
+    });
 }
 
 OperationQueue::~OperationQueue() {
@@ -169,6 +198,11 @@ void OperationQueue::cancelAllOperations() {
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
+    if (RunLoop::isMainThread()) {
+        // An operation may wait for the main thread meanwhile.
+        d_->waitServicingMainThreadCalls(d_->finished, [&] { return d_->unfinished.empty(); });
+        return;
+    }
     std::unique_lock lock(d_->mutex);
     d_->finished.wait(lock, [&] { return d_->unfinished.empty(); });
 }

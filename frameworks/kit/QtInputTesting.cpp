@@ -238,6 +238,41 @@ void toolbarToldPointerLeft(Window& window, draw::Point locationInWindow) {
     QCoreApplication::processEvents();
 }
 
+double toolbarHeight(Window& window) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    QToolBar* bar = top ? top->findChild<QToolBar*>() : nullptr;
+    return bar ? bar->height() : 0;
+}
+
+void movePointerAsADragDoes(Window& window, draw::Point locationInWindow) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    if (!top) return;
+    struct Grab : QObject {
+        bool eventFilter(QObject*, QEvent* e) override {
+            switch (e->type()) {
+            case QEvent::Enter:
+            case QEvent::Leave:
+            case QEvent::HoverEnter:
+            case QEvent::HoverLeave:
+            case QEvent::HoverMove:
+            case QEvent::MouseMove: return true;
+            default: return false;
+            }
+        }
+    } grab;
+    QCoreApplication::instance()->installEventFilter(&grab);
+    QCursor::setPos(top->mapToGlobal(QPoint(int(locationInWindow.x), int(locationInWindow.y))));
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&grab);
+}
+
+bool toolbarOverflowIsOpen(Window& window) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    QToolBar* bar = top ? top->findChild<QToolBar*>() : nullptr;
+    auto* more = bar ? bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")) : nullptr;
+    return more && more->isVisible() && more->isChecked();
+}
+
 bool chooseFromOpenPopUpMenu(const std::string& title) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) return false;

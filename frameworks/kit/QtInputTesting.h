@@ -100,6 +100,13 @@ bool openToolbarOverflow(Window& window);
 // bar is told the pointer left it, as when a drag starts from an item in
 // its open overflow, or the pointer moves off the bar.
 void toolbarToldPointerLeft(Window& window, draw::Point locationInWindow);
+// The height of the window's tool bar (0 without one), and whether its
+// overflow is open.
+double toolbarHeight(Window& window);
+// Moves the pointer to that point of the window (top-left origin) as a
+// drag that has the pointer does: no widget is told it entered or left.
+void movePointerAsADragDoes(Window& window, draw::Point locationInWindow);
+bool toolbarOverflowIsOpen(Window& window);
 // Chooses the item of that title in the pop-up menu open now; false without one.
 bool chooseFromOpenPopUpMenu(const std::string& title);
 // The check boxes of the dialog of that object name shown now (title,

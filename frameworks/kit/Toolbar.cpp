@@ -11,6 +11,8 @@
 #include <QIcon>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -32,6 +34,7 @@
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Control.h"
+#include "kit/DraggingSession.h"
 #include "kit/QtBridge.h"
 #include "kit/SegmentedControl.h"
 #include "kit/ControlSupport.h"
@@ -314,15 +317,99 @@ public:
         // item) takes the pointer away from the bar while the pointer is
         // still over it; the overflow stays open, so the drop lands where
         // the user aims, the item's own slots included.
+        // Once the drag has ended (dropped or given up) with the pointer
+        // away from the bar, the overflow closes as it would have then.
         if (e->type() == QEvent::Leave)
             if (auto* bar = qobject_cast<QToolBar*>(obj);
-                bar && bar->rect().contains(bar->mapFromGlobal(QCursor::pos())))
+                bar && bar->rect().contains(bar->mapFromGlobal(QCursor::pos()))) {
+                closeOverflowWhenPointerIsAway(bar);
                 return true;
+            }
         return QObject::eventFilter(obj, e);
     }
 
 private:
+    static bool overflowIsOpen(QToolBar* bar) {
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        return more && more->isVisible() && more->isChecked();
+    }
+    void closeOverflowWhenPointerIsAway(QToolBar* bar) {
+        if (!waitForPointer_) {
+            waitForPointer_ = new QTimer(this);
+            waitForPointer_->setInterval(100);
+            QObject::connect(waitForPointer_, &QTimer::timeout, this, [this, bar] {
+                if (!overflowIsOpen(bar)) {
+                    waitForPointer_->stop();
+                    return;
+                }
+                const DraggingSession* drag = currentDraggingSession();
+                if ((drag && !drag->hasEnded()) || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+                if (bar->rect().contains(bar->mapFromGlobal(QCursor::pos()))) return;
+                waitForPointer_->stop();
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(bar, &leave);
+            });
+        }
+        waitForPointer_->start();
+    }
+
     Window* window_;
+    QTimer* waitForPointer_ = nullptr;
+};
+
+// A custom view taller than the bar's other items (the Styles shelf) makes
+// the bar as tall as itself only where it is shown: while it waits in the
+// closed overflow it takes no height, so the bar keeps the height of the
+// items it shows; the opened overflow shows it at its full height.
+class OverflowHeight : public QObject {
+public:
+    OverflowHeight(QWidget* widget, QToolBar* bar) : QObject(widget), bar_(bar) {}
+    static constexpr const char* fullMinimum = "zdToolbarFullMinimumSize";
+    static constexpr const char* fullMaximum = "zdToolbarFullMaximumSize";
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(obj);
+        if (!w || e->spontaneous() || !bar_ || w->parentWidget() != bar_) return QObject::eventFilter(obj, e);
+        // The bar shows and hides its widgets while it lays them out; the
+        // sizes change once that is over, so the bar lays out again with them.
+        if (e->type() == QEvent::Hide || e->type() == QEvent::Show)
+            followSoon(bar_, w);
+        return QObject::eventFilter(obj, e);
+    }
+
+    // Once the bar has laid out (again), the widget takes the height it needs where it is.
+    static void followSoon(QToolBar* bar, QWidget* w) {
+        QTimer::singleShot(0, w, [bar = QPointer<QToolBar>(bar), w] {
+            if (bar) followWhereItShows(bar, w);
+        });
+    }
+
+    static void followWhereItShows(QToolBar* bar_, QWidget* w) {
+        if (w->parentWidget() != bar_) return;
+        if (!w->isVisibleTo(bar_)) {
+            // Left out of the bar for want of room.
+            if (overflowIsOpen(bar_) || w->maximumHeight() == 0) return;
+            leaveOutOfTheBarsHeight(w);
+        } else {
+            const QSize min = w->property(fullMinimum).toSize(), max = w->property(fullMaximum).toSize();
+            if (w->minimumSize() == min && w->maximumSize() == max) return;
+            w->setMinimumSize(min);
+            w->setMaximumSize(max);
+        }
+        // A hidden widget's new sizes do not reach the bar by themselves.
+        if (bar_->layout()) bar_->layout()->invalidate();
+        bar_->updateGeometry();
+    }
+    static void leaveOutOfTheBarsHeight(QWidget* w) {
+        w->setMinimumHeight(0);
+        w->setMaximumHeight(0);
+    }
+
+private:
+    static bool overflowIsOpen(QToolBar* bar) {
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        return more && more->isVisible() && more->isChecked();
+    }
+    QPointer<QToolBar> bar_;
 };
 }  // namespace
 
@@ -672,6 +759,10 @@ void Toolbar::bridge() {
         qt_->bar->setMovable(false);
         qt_->bar->setFloatable(false);
         mw->addToolBar(qt_->bar);
+        // The bar's height changes as a tall item comes into the bar or its
+        // overflow; an animated close of the overflow would leave the items
+        // laid out for the height the bar had when it opened.
+        mw->setAnimated(false);
         qt_->bar->installEventFilter(new ToolbarKeys(qt_->bar, window_));
         // The window's own menu of the bar (not Qt's list of bars by their identifiers).
         qt_->bar->setWindowTitle(qs(fnd::localizedString("Toolbar")));
@@ -709,6 +800,7 @@ void Toolbar::rebuildBridge() {
                                                                             : Qt::ToolButtonTextUnderIcon);
     int icon = sizeMode_ == ToolbarSizeMode::Small ? 24 : 32;
     bar->setIconSize(QSize(icon, icon));
+    const std::vector<ToolbarItem*> shown = visibleItems();
     for (auto& item : items_) {
         const std::string& id = item->itemIdentifier();
         if (id == ToolbarSeparatorItemIdentifier) {
@@ -721,12 +813,25 @@ void Toolbar::rebuildBridge() {
         } else if (item->view() && item->view()->nativeWidget()) {
             auto* w = static_cast<QWidget*>(item->view()->nativeWidget());
             draw::Size s = item->view()->frame().size;
-            w->setMinimumSize(int(std::max(item->minSize().width, s.width)), int(std::max(item->minSize().height, s.height)));
-            if (item->maxSize().width > 0) w->setMaximumSize(int(item->maxSize().width), int(item->maxSize().height));
+            const QSize fullMin(int(std::max(item->minSize().width, s.width)), int(std::max(item->minSize().height, s.height)));
+            const QSize fullMax = item->maxSize().width > 0 ? QSize(int(item->maxSize().width), int(item->maxSize().height))
+                                                            : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            w->setMinimumSize(fullMin);
+            w->setMaximumSize(fullMax);
+            w->setProperty(OverflowHeight::fullMinimum, fullMin);
+            w->setProperty(OverflowHeight::fullMaximum, fullMax);
+            if (!w->property("zdToolbarOverflowHeight").toBool()) {
+                w->installEventFilter(new OverflowHeight(w, bar));
+                w->setProperty("zdToolbarOverflowHeight", true);
+            }
             // The item's label names the control where the control names none itself.
             w->setAccessibleName(qs(item->label()));
             QAction* a = bar->addWidget(w);
             a->setVisible(true);
+            // One the bar has no room for waits in the overflow from the start.
+            if (std::find(shown.begin(), shown.end(), item.get()) == shown.end())
+                OverflowHeight::leaveOutOfTheBarsHeight(w);
+            OverflowHeight::followSoon(bar, w);
             // The widget itself is shown by the bar's layout: one that does
             // not fit goes to the overflow hidden, not drawn over the others.
             // Buttons and segmented controls are tracked by kit, not by their widgets.

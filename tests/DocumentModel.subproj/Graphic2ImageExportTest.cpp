@@ -24,6 +24,8 @@
 #include "draw/Image.h"
 #include "draw/Targets.h"
 #include "DocumentModel.subproj/ZDBandedBitmap.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "support/ExternalTools.h"
 
@@ -660,4 +662,104 @@ TEST(Graphic2ImageExport, InterlaceAndDitherFollowTheUserDefaults) {
         for (int x = 0; x < 60; x += 4) ASSERT_EQ(c->colorAt(x, y), d->colorAt(x, y)) << x << "," << y;
     EXPECT_EQ(e->pixelWidth(), 60);
     EXPECT_NE(*plainGIFBands, *ditheredBands);
+}
+
+TEST(Graphic2ImageExport, ALinearGradientsAngleTurnsClockwiseOnScreenInEveryExport) {
+    // The fill colour (blue) sits where the angle comes from, the gradient
+    // colour (white) where it points; the angle turns clockwise from
+    // pointing right, so at 90 blue is at the top, as in a Visio vertical
+    // blend (written as pattern 28 with the fill colour in front).
+    struct Case {
+        double angle;
+        std::pair<int, int> blue, white;  // pixels near two opposite edges of the box
+    } cases[] = {
+        {0, {12, 30}, {88, 30}},
+        {90, {50, 12}, {50, 48}},
+        {180, {88, 30}, {12, 30}},
+        {270, {50, 48}, {50, 12}},
+    };
+    const bool havePDF = zdtest::haveProgram("pdftoppm"), haveSVG = zdtest::haveProgram("rsvg-convert");
+    for (const Case& c : cases) {
+        auto canvas = ZDModel::makeModel();
+        auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 80, 40});
+        box->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0, 1))
+                              ->styleWithFillType(FillStyleElement::LinearGradient)
+                              ->styleWithGradientColor(draw::Color::whiteColor())
+                              ->styleWithGradientAngle(c.angle),
+                          nullptr);
+        box->setStrokeStyleDraws(false, nullptr);
+        canvas->addGraphic(box, nullptr);
+        auto settings = std::make_shared<ZDExportSettings>();
+        std::vector<std::pair<std::string, draw::Image::Ptr>> pictures;
+        auto png = exporter(*canvas, {0, 0, 100, 60}, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
+        ASSERT_TRUE(png);
+        pictures.emplace_back("PNG", decode(*png));
+        const std::string name = "gradient-" + std::to_string(int(c.angle));
+        if (havePDF) {
+            auto pdf = exporter(*canvas, {0, 0, 100, 60}, settings)->dataRepresentationOfType(ExportTypePDF, 1.0);
+            ASSERT_TRUE(pdf);
+            const std::string path = save(*pdf, name + ".pdf");
+            zdtest::runCommand("pdftoppm -r 72 -png -singlefile '" + path + "' '" + path + "' 2>&1");
+            auto raster = draw::Image::fromFile(path + ".png");
+            ASSERT_TRUE(raster.ok());
+            pictures.emplace_back("PDF", *raster);
+        }
+        if (haveSVG) {
+            auto svg = exporter(*canvas, {0, 0, 100, 60}, settings)->dataRepresentationOfType(ExportTypeSVG, 1.0);
+            ASSERT_TRUE(svg);
+            const std::string path = save(*svg, name + ".svg");
+            zdtest::runCommand("rsvg-convert -d 72 -p 72 -o '" + path + ".png' '" + path + "' 2>&1");
+            auto raster = draw::Image::fromFile(path + ".png");
+            ASSERT_TRUE(raster.ok());
+            pictures.emplace_back("SVG", *raster);
+        }
+        for (const auto& [kind, image] : pictures) {
+            SCOPED_TRACE(testing::Message() << kind << " at " << c.angle << " degrees");
+            ASSERT_TRUE(image);
+            const draw::Rgba8 blue = image->colorAt(c.blue.first, c.blue.second);
+            const draw::Rgba8 white = image->colorAt(c.white.first, c.white.second);
+            EXPECT_GT(blue.b, 200);
+            EXPECT_LT(blue.r, 60);
+            EXPECT_GT(white.r, 200);
+            EXPECT_GT(white.g, 200);
+        }
+    }
+}
+
+// A renderer asked on a worker for a PDF or EPS page without a picture taken
+// of the graphics hands the page to the main thread and waits; the main
+// thread, itself waiting for the worker's queue, draws it. A PNG asked the
+// same way has the main thread take the picture of the graphics.
+TEST(Graphic2ImageExport, AWorkerWithoutAPictureOfTheGraphicsHasTheMainThreadDrawThePage) {
+    fnd::RunLoop::main();
+    auto canvas = ZDModel::makeModel();
+    redBox(*canvas, {10, 10, 30, 30});
+    auto settings = std::make_shared<ZDExportSettings>();
+    std::optional<fnd::Bytes> pdf, eps, png;
+    auto pdfRenderer = exporter(*canvas, {0, 0, 50, 50}, settings);
+    auto epsRenderer = exporter(*canvas, {0, 0, 50, 50}, settings);
+    auto pngRenderer = exporter(*canvas, {0, 0, 50, 50}, settings);
+    {
+        fnd::OperationQueue queue("export");
+        queue.addOperation([&](const fnd::Operation&) {
+            pdf = pdfRenderer->dataRepresentationOfType(ExportTypePDF, 1.0);
+            eps = epsRenderer->dataRepresentationOfType(ExportTypeEPS, 1.0);
+            png = pngRenderer->dataRepresentationOfType(ExportTypePNG, 1.0);
+        });
+        queue.waitUntilAllOperationsAreFinished();
+    }
+    ASSERT_TRUE(pdf && eps && png);
+    EXPECT_EQ(std::string(pdf->begin(), pdf->begin() + 4), "%PDF");
+    auto page = draw::Image::fromData(*pdf);
+    ASSERT_TRUE(page.ok() && *page);
+    auto raster = (*page)->rasterize(1.0);
+    ASSERT_TRUE(raster.ok() && *raster);
+    EXPECT_GT((*raster)->colorAt(25, 25).r, 200);
+    EXPECT_LT((*raster)->colorAt(25, 25).g, 60);
+    EXPECT_GT((*raster)->colorAt(45, 45).g, 200);
+    EXPECT_NE(std::string(eps->begin(), eps->end()).find("%!PS-Adobe"), std::string::npos);
+    auto bitmap = decode(*png);
+    ASSERT_TRUE(bitmap);
+    EXPECT_GT(bitmap->colorAt(25, 25).r, 200);
+    EXPECT_LT(bitmap->colorAt(25, 25).g, 60);
 }

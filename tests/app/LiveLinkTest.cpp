@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -204,6 +205,48 @@ TEST_F(LiveLinkClientTest, AnEditReplacesTheImageUndoablyAndUndoEndsTheSession) 
     EXPECT_EQ(reference->linkBackProperties()[kit::LiveLinkServerDataKey].stringValue(), "drawing v2");
     doc->undoManager()->undo();
     EXPECT_EQ(*reference->originalData(), originalBytes);
+}
+
+// The picture that comes back may be larger or smaller than the one sent;
+// each graphic showing it keeps its origin and the way it shows the image,
+// so none of the new picture is cut off. Undo and redo take the sizes along.
+TEST_F(LiveLinkClientTest, GraphicsShowingAnEditedImageTakeTheNewPicturesSize) {
+    struct Case {
+        const char* what;
+        int sizing;
+        double scale;
+        draw::Rect before;
+        draw::Rect after;  // for the 4 x 4 image coming back 8 x 6
+    };
+    const Case cases[] = {
+        {"placed at its natural size", ImageFill::Natural, 1, {20, 30, 4, 4}, {20, 30, 8, 6}},
+        {"natural size at twice the scale, with a margin", ImageFill::Natural, 2, {0, 0, 10, 9}, {0, 0, 18, 13}},
+        {"stretched to twice its size", ImageFill::Stretch, 1, {100, 50, 8, 8}, {100, 50, 16, 12}},
+        {"fitted", ImageFill::Fit, 1, {5, 5, 12, 12}, {5, 5, 24, 18}},
+        {"tiled", ImageFill::Tile, 1, {7, 7, 30, 30}, {7, 7, 30, 30}},
+    };
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    for (const Case& c : cases) {
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", c.before);
+        g->setImageReference(reference, nullptr);
+        g->setImageFill(g->imageFill()->fillWithComputedScale(c.scale)->fillWithImageSizing(c.sizing), nullptr);
+        firstCanvas(*doc)->addGraphic(g, nullptr);
+        graphics.push_back(g);
+    }
+    ASSERT_TRUE(doc->editLinkBackForImageReference(reference));
+    sendBack(*doc->activeLinkBacks().front(), 8, 6, "drawing v2");
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(graphics[i]->bounds(), cases[i].after);
+        // The whole new picture lies inside the graphic, or tiles it.
+        if (cases[i].sizing != ImageFill::Tile)
+            EXPECT_TRUE(draw::containsRect(graphics[i]->bounds(),
+                                           graphics[i]->imageFill()->imageRectInBounds(graphics[i]->bounds())));
+    }
+    doc->undoManager()->undo();
+    for (std::size_t i = 0; i < graphics.size(); ++i) EXPECT_EQ(graphics[i]->bounds(), cases[i].before) << cases[i].what;
+    doc->undoManager()->redo();
+    for (std::size_t i = 0; i < graphics.size(); ++i) EXPECT_EQ(graphics[i]->bounds(), cases[i].after) << cases[i].what;
 }
 
 TEST_F(LiveLinkClientTest, AnEditWithoutAnImageLeavesTheImageAsItWas) {

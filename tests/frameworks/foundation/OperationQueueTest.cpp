@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <chrono>
 #include <thread>
 #include <vector>
 
+#include "foundation/MainThreadCalls.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
 
@@ -217,4 +220,106 @@ TEST_F(OperationQueueEnd, AWorkerBusyAtExitEndsBeforeTheExitHandlersRun) {
 // the operation that was running is delivered.
 TEST_F(OperationQueueEnd, AfterTheEndNoWorkOrCompletionRuns) {
     EXPECT_EXIT(endtest::workAfterTheEnd(), testing::ExitedWithCode(0), "ended 1, refused 1, ran 0, completions 1");
+}
+
+// ---- a worker waiting for the main thread ----------------------------------------------------
+
+namespace mainwait {
+
+// Ends the process when a wait never ends, so a deadlock fails the test.
+struct Watchdog {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread t;
+    explicit Watchdog(const char* what) {
+        t = std::thread([this, what] {
+            std::unique_lock l(m);
+            if (!cv.wait_for(l, std::chrono::seconds(10), [&] { return done; })) {
+                std::fprintf(stderr, "deadlock: %s\n", what);
+                std::_Exit(3);
+            }
+        });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard l(m);
+            done = true;
+        }
+        cv.notify_all();
+        t.join();
+    }
+};
+
+// The operation hands a call to the main thread; the call sees the main thread.
+std::shared_ptr<Operation> addOperationCallingTheMainThread(OperationQueue& queue, std::atomic<int>& ranOnMain) {
+    return queue.addOperation([&ranOnMain](const Operation&) {
+        callOnMainThreadAndWait([&ranOnMain] {
+            if (RunLoop::isMainThread()) ++ranOnMain;
+        });
+    });
+}
+
+void endWhileAWorkerWaitsForTheMainThread() {
+    auto* queue = new OperationQueue("waits for the main thread at exit");
+    std::atomic<int> ranOnMain{0};
+    std::atomic<bool> started{false};
+    queue->addOperation([&](const Operation&) {
+        started = true;
+        callOnMainThreadAndWait([&ranOnMain] {
+            if (RunLoop::isMainThread()) ++ranOnMain;
+        });
+    });
+    while (!started) std::this_thread::yield();
+    Watchdog watchdog("the end of the queues");
+    OperationQueue::endAllQueues();
+    std::fprintf(stderr, "ended; the call ran on the main thread %d time(s)\n", ranOnMain.load());
+    std::exit(0);
+}
+
+}  // namespace mainwait
+
+// The main thread waiting for a queue's operations runs what those
+// operations hand to it, in the order handed; the waits end.
+TEST(OperationQueue, WaitingOnTheMainThreadRunsTheCallsItsOperationsHandOver) {
+    RunLoop::main();
+    OperationQueue queue("hands calls to the main thread");
+    std::atomic<int> ranOnMain{0};
+    std::vector<int> order;
+    for (int i = 0; i < 3; ++i)
+        queue.addOperation([&order, i](const Operation&) {
+            callOnMainThreadAndWait([&order, i] { order.push_back(i); });
+        });
+    mainwait::addOperationCallingTheMainThread(queue, ranOnMain);
+    {
+        mainwait::Watchdog watchdog("waitUntilAllOperationsAreFinished");
+        queue.waitUntilAllOperationsAreFinished();
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(ranOnMain.load(), 1);
+    EXPECT_FALSE(mainThreadCallsAreWaiting());
+    // On the main thread the call runs at once; an exception reaches the worker that handed it over.
+    int inline_ = 0;
+    callOnMainThreadAndWait([&] { ++inline_; });
+    EXPECT_EQ(inline_, 1);
+    std::atomic<bool> caught{false};
+    queue.addOperation([&caught](const Operation&) {
+        try {
+            callOnMainThreadAndWait([] { throw std::runtime_error("refused"); });
+        } catch (const std::runtime_error&) {
+            caught = true;
+        }
+    });
+    {
+        mainwait::Watchdog watchdog("waitUntilAllOperationsAreFinished with a throwing call");
+        queue.waitUntilAllOperationsAreFinished();
+    }
+    EXPECT_TRUE(caught);
+}
+
+// A worker waiting for the main thread when the queues end at exit: the
+// main thread runs its call and the end does not hang.
+TEST_F(OperationQueueEnd, TheEndAtExitRunsTheCallAWorkerWaitsForOnTheMainThread) {
+    EXPECT_EXIT(mainwait::endWhileAWorkerWaitsForTheMainThread(), testing::ExitedWithCode(0),
+                "ended; the call ran on the main thread 1 time");
 }

@@ -2,6 +2,9 @@
 // and takes clicks in a window of its own inside the bar. An item the bar
 // has no room for waits in its overflow, hidden, not drawn over the others.
 
+#include <chrono>
+#include <thread>
+
 #include "KitTestEnvironment.h"
 #include "kit/NativeWidgetTesting.h"
 #include "kit/QtInputTesting.h"
@@ -36,7 +39,15 @@ struct Items : ToolbarDelegate {
     }
 };
 
-using WindowHostViewTest = kittest::KitTest;
+struct WindowHostViewTest : kittest::KitTest {
+    // The bar lays out again once it has shown or hidden its widgets.
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            app->processEvents();
+        }
+    }
+};
 
 TEST_F(WindowHostViewTest, AHostedTreeInTheBarDrawsAndTakesClicksAndWaitsHiddenWhenThereIsNoRoom) {
     struct Case {
@@ -109,3 +120,88 @@ TEST_F(WindowHostViewTest, AnOpenOverflowStaysOpenWhileThePointerIsOverTheBar) {
 }
 
 }  // namespace
+
+namespace {
+// The Styles shelf: an item much taller than the bar's buttons.
+struct TallItems : Items {
+    std::shared_ptr<ToolbarItem> toolbarItemForItemIdentifier(Toolbar& bar, const std::string& id, bool insert) override {
+        auto item = Items::toolbarItemForItemIdentifier(bar, id, insert);
+        if (id == "Hosted") {
+            item->setView(std::make_unique<WindowHostView>(std::make_unique<Pressed>(draw::Rect{0, 0, 200, 110})));
+            item->setMinSize({200, 110});
+            item->setMaxSize({200, 110});
+        }
+        return item;
+    }
+};
+}  // namespace
+
+// A tall item makes the bar tall only where it is shown: in the bar when
+// there is room, in the opened overflow when there is not; waiting in the
+// closed overflow it leaves the bar the height of its buttons.
+TEST_F(WindowHostViewTest, ATallItemInTheOverflowLeavesTheBarItsButtonsHeight) {
+    TallItems items;
+    items.ids = {"One", "Two", "Three", "Hosted"};
+    // Added to a bar with no room for it, as when the user adds it.
+    auto window = std::make_unique<Window>(draw::Rect(100, 100, 260, 400));
+    window->makeKeyAndOrderFront();
+    auto bar = std::make_shared<Toolbar>("Hosting");
+    bar->setDelegate(&items);
+    setWindowToolbar(*window, bar);
+    settle();
+    auto* host = dynamic_cast<WindowHostView*>(bar->itemWithIdentifier("Hosted")->view());
+    ASSERT_NE(host, nullptr);
+    ASSERT_FALSE(kit::testing::nativeWidgetState(*host).visible);
+    EXPECT_LT(qtinput::testing::toolbarHeight(*window), 80) << "added to the overflow, it makes the bar tall";
+
+    window->setFrame({100, 100, 700, 400});
+    settle();
+    ASSERT_TRUE(kit::testing::nativeWidgetState(*host).visible);
+    EXPECT_GE(qtinput::testing::toolbarHeight(*window), 110) << "room for the item: the bar holds it";
+
+    window->setFrame({100, 100, 260, 400});
+    settle();
+    ASSERT_FALSE(kit::testing::nativeWidgetState(*host).visible);
+    EXPECT_LT(qtinput::testing::toolbarHeight(*window), 80) << "the item in the closed overflow makes the bar tall";
+
+    ASSERT_TRUE(qtinput::testing::openToolbarOverflow(*window));
+    ASSERT_TRUE(kit::testing::nativeWidgetState(*host).visible);
+    EXPECT_GE(kit::testing::nativeWidgetState(*host).geometry.height(), 110) << "the opened overflow cuts the item";
+
+    qtinput::testing::toolbarToldPointerLeft(*window, {20, 380});
+    settle();
+    ASSERT_FALSE(qtinput::testing::toolbarOverflowIsOpen(*window));
+    EXPECT_LT(qtinput::testing::toolbarHeight(*window), 80) << "closed again";
+
+    window->setFrame({100, 100, 700, 400});
+    settle();
+    EXPECT_TRUE(kit::testing::nativeWidgetState(*host).visible);
+    EXPECT_GE(qtinput::testing::toolbarHeight(*window), 110) << "widened: the item is back in the bar at its height";
+    setWindowToolbar(*window, nullptr);
+}
+
+// A drag from an item in the open overflow keeps it open for the drop; once
+// the drag is over with the pointer away from the bar, the overflow closes
+// without the pointer having to come back and leave again.
+TEST_F(WindowHostViewTest, TheOverflowClosesOnceADragFromItEndsAwayFromTheBar) {
+    Items items;
+    items.ids = {"One", "Two", "Three", "Hosted"};
+    auto window = std::make_unique<Window>(draw::Rect(100, 100, 260, 300));
+    window->makeKeyAndOrderFront();
+    auto bar = std::make_shared<Toolbar>("Hosting");
+    bar->setDelegate(&items);
+    setWindowToolbar(*window, bar);
+    app->processEvents();
+    ASSERT_TRUE(qtinput::testing::openToolbarOverflow(*window));
+    // The drag starts over the item: the bar is told the pointer left.
+    qtinput::testing::toolbarToldPointerLeft(*window, {20, 70});
+    ASSERT_TRUE(qtinput::testing::toolbarOverflowIsOpen(*window));
+    // The drop lands on the canvas, well below the bar; nothing more tells the bar.
+    qtinput::testing::movePointerAsADragDoes(*window, {20, 280});
+    for (int i = 0; i < 50 && qtinput::testing::toolbarOverflowIsOpen(*window); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        app->processEvents();
+    }
+    EXPECT_FALSE(qtinput::testing::toolbarOverflowIsOpen(*window));
+    setWindowToolbar(*window, nullptr);
+}
