@@ -309,8 +309,13 @@ TEST(StencilRecentsRules, CapTrimAndSimilar) {
         EXPECT_EQ(ZDStencilRecents::addGraphics(canvas, newShapes(c.added, "new", 300)), c.expectAdded)
             << c.existing << " + " << c.added;
         EXPECT_EQ(canvas.graphics().size(), c.expectTotal) << c.existing << " + " << c.added;
-        // New shapes list first (drawn first: at the back), the oldest went.
-        EXPECT_EQ(canvas.graphics().back()->graphicName(), "new0");
+        // New shapes at the front, the first frontmost; the oldest (at the back) went.
+        EXPECT_EQ(canvas.graphics().front()->graphicName(), "new0");
+        if (c.existing >= 12) {
+            const std::string oldest = "old" + std::to_string(c.added - 1);
+            for (const auto& g : canvas.graphics()) EXPECT_NE(g->graphicName(), oldest);
+            EXPECT_EQ(canvas.graphics().back()->graphicName(), "old" + std::to_string(c.added));
+        }
     }
     // Shapes similar to ones already there add nothing.
     auto portfolio = ZDPortfolio::newPortfolio();
