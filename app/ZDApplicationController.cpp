@@ -6,6 +6,7 @@
 #include "app/DravelAppDelegate.h"
 #include "app/ZDAbstractDocument.h"
 #include "control.subproj/DravelViewModel.h"
+#include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/ZDWindowDocumentAdapter.h"
 #include "app/ZDDocumentController.h"
@@ -22,6 +23,7 @@
 #include "sidebar/ZDOutlineStyleMenu.h"
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDIStencilPresenter.h"
+#include "stencils/ZDStencilDetailView.h"
 #include "stencils/ZDStencilScriptActions.h"
 
 namespace {
@@ -89,6 +91,17 @@ public:
         });
         // Browsers set up as inspectors show their own style widget.
         ZDStencilStyleWidget::install();
+        // A double click on a palette's shape styles the front document's selection.
+        ZDStencilDetailView::setStyleTargetProvider([] {
+            ZDStencilDetailView::StyleTarget target;
+            kit::Document* document = kit::DocumentController::shared().currentDocument();
+            if (!document || document->windowControllers().empty()) return target;
+            auto* controller = dynamic_cast<DravelWindowController*>(document->windowControllers().front().get());
+            if (!controller || !controller->viewModel() || !controller->viewModel()->currentSelection()) return target;
+            target.graphics = controller->viewModel()->currentSelection()->orderedSelectedGraphics();
+            target.undoManager = document->undoManager();
+            return target;
+        });
         // Stencils downloaded in a stencil browser are stored by the application.
         ZDIAllStencils::setDownloadedStencilStore([this](const ZLFileWrapper& file) { return didDownloadStencil(file); });
         // Stencils keep their script approvals in the script approval store;
@@ -114,6 +127,7 @@ public:
         ZDStencilResources::setResourceManagerSource(nullptr);
         ZDStencilStyleWidget::uninstall();
         ZDIAllStencils::setDownloadedStencilStore(nullptr);
+        ZDStencilDetailView::setStyleTargetProvider(nullptr);
     }
 
     void applicationOpenFiles(kit::Application&, const std::vector<std::string>& paths) override {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "foundation/PropertyList.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
@@ -14,7 +15,11 @@ ZDFloatingStencilWindowController::ZDFloatingStencilWindowController(std::string
     : path_(std::move(stencilPath)) {}
 
 ZDFloatingStencilWindowController::~ZDFloatingStencilWindowController() {
-    if (window_) window_->orderOut();
+    if (forgetTimer_) forgetTimer_->invalidate();
+    if (window_) {
+        window_->setDelegate(nullptr);
+        window_->orderOut();
+    }
     // The window's views refer to the browser: they go first.
     window_.reset();
     browser_.reset();
@@ -28,9 +33,15 @@ kit::Window* ZDFloatingStencilWindowController::window() {
                                                          kit::WindowStyle::UtilityWindow);
     window_->setLevel(kit::WindowLevel::Floating);
     window_->setMinSize({440, 300});
+    window_->setDelegate(this);
     browser_ = std::make_shared<ZDIAllStencils>();
     window_->setContentView(browser_->takeView());
     browser_->setupAsInspector(true);
+    // The window's smallest size follows the browser's orientation.
+    browser_->setHostMinimumSizeHandler([this](draw::Size size) {
+        if (window_) window_->setMinSize(size);
+    });
+    window_->setMinSize(browser_->hostMinimumSize());
     if (!isBrowser()) {
         browser_->showStencil(path_);
         browser_->collapseNavigation();
@@ -119,6 +130,18 @@ void ZDFloatingStencilWindowController::showWindow() {
 
 void ZDFloatingStencilWindowController::close() {
     if (window_) window_->orderOut();
+}
+
+bool ZDFloatingStencilWindowController::windowShouldClose(kit::Window&) {
+    if (closeHandler_ && !forgetTimer_) {
+        // Later, not now: the window is still closing.
+        forgetTimer_ = fnd::Timer::create(CloseForgetDelay, false, [this](fnd::Timer&) {
+            auto handler = closeHandler_;
+            handler(this);
+        });
+        fnd::RunLoop::main().addTimer(forgetTimer_);
+    }
+    return true;
 }
 
 bool ZDFloatingStencilWindowController::isVisible() const { return window_ && window_->isVisible(); }

@@ -2,25 +2,31 @@
 // ZDFloatingStencilWindowController: a floating utility window showing a
 // stencil browser: the main one (every stencil), or one opened for a single
 // stencil (its file), whose source list starts collapsed. The window is made
-// on first use; closing only orders it out, so it can be shown again. Its
-// title names the first stencil the browser shows ("Stencils: Arrows").
+// on first use; the program's close only orders it out, so it can be shown
+// again. When the user closes it (its title bar's close button, File > Close)
+// the owner is told half a second later, through the close handler, to forget
+// the window. Its title names the first stencil the browser shows
+// ("Stencils: Arrows").
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "draw/Geometry.h"
 #include "foundation/Value.h"
 
-namespace kit {
-class Window;
+#include "kit/Window.h"
+
+namespace fnd {
+class Timer;
 }
 class ZDIAllStencils;
 
-class ZDFloatingStencilWindowController {
+class ZDFloatingStencilWindowController : public kit::WindowDelegate {
 public:
     // stencilPath empty: the browser of every stencil.
     explicit ZDFloatingStencilWindowController(std::string stencilPath = {});
-    ~ZDFloatingStencilWindowController();
+    ~ZDFloatingStencilWindowController() override;
     ZDFloatingStencilWindowController(const ZDFloatingStencilWindowController&) = delete;
     ZDFloatingStencilWindowController& operator=(const ZDFloatingStencilWindowController&) = delete;
 
@@ -54,7 +60,17 @@ public:
     fnd::Value configuration();
     void loadConfiguration(const fnd::Value& configuration);
 
+    // Called on the main loop CloseForgetDelay seconds after the user closed
+    // the window; the owner forgets (and so destroys) the controller there.
+    void setCloseHandler(std::function<void(ZDFloatingStencilWindowController*)> handler) {
+        closeHandler_ = std::move(handler);
+    }
+    static constexpr double CloseForgetDelay = 0.5;
+    bool windowShouldClose(kit::Window&) override;
+
 private:
+    std::function<void(ZDFloatingStencilWindowController*)> closeHandler_;
+    std::shared_ptr<fnd::Timer> forgetTimer_;
     std::string path_;
     std::unique_ptr<kit::Window> window_;
     std::shared_ptr<ZDIAllStencils> browser_;

@@ -1,5 +1,7 @@
 #include "stencils/ZDIAllStencils.h"
 
+#include "ZorvInspector/ZIInspectorWindow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "kit/Workspace.h"
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
+#include "stencils/ZDIStencilPresenter.h"
 #include "stencils/ZDKessavaleView.h"
 #include "stencils/ZDStencilBarButton.h"
 #include "stencils/ZDStencilDetailController.h"
@@ -83,7 +86,7 @@ public:
         const draw::Size s = bounds().size;
         const double y = s.height - BarHeight + 4;
         double right = s.width - 6;
-        for (kit::View* v : std::initializer_list<kit::View*>{detach, options, gear, orientation}) {
+        for (kit::View* v : std::initializer_list<kit::View*>{detach, options, gear, orientation, collapse}) {
             if (!v || v->isHidden()) continue;
             right -= v->frame().size.width;
             v->setFrame({right, y, v->frame().size.width, 22});
@@ -138,6 +141,7 @@ public:
     ZDStencilBarButton* options = nullptr;
     ZDStencilBarButton* detach = nullptr;
     ZDStencilBarButton* orientation = nullptr;
+    ZDStencilBarButton* collapse = nullptr;
     kit::SplitView* split = nullptr;
     kit::View* styleArea = nullptr;
     ZDStencilSourceListPane* navigation = nullptr;
@@ -257,6 +261,14 @@ std::unique_ptr<kit::View> ZDIAllStencils::loadView() {
     root->orientation = orientation.get();
     root->addSubview(std::move(orientation));
 
+    // Shows or hides the source list; its picture follows the orientation.
+    auto collapse = std::make_unique<ZDStencilBarButton>(draw::Rect{0, 0, 28, 22}, "◧",
+                                                         fnd::localizedString("Show or Hide the Stencil List"));
+    collapse->setImageName(collapseToggleImageName());
+    collapse->setActionHandler([this] { toggleSplitViewCollapsed(); });
+    root->collapse = collapse.get();
+    root->addSubview(std::move(collapse));
+
     auto gear = std::make_unique<ZDStencilBarButton>(draw::Rect{0, 0, 28, 22}, "⚙", fnd::localizedString("Stencil Actions"));
     root->gear = gear.get();
     root->addSubview(std::move(gear));
@@ -284,7 +296,12 @@ std::unique_ptr<kit::View> ZDIAllStencils::loadView() {
     root->detail->detailView().setDropOutsideHandler(
         [this](kit::Pasteboard& pb) { updateRecentsStencilWithGraphicsOnPasteboard(pb); });
     root->navigation->listView().setMenuProvider([this] { return actionMenu(menuStencils_, false); });
+    root->detail->detailView().setStencilMenuProvider(
+        [this](const std::string& path) { return actionMenu({path}, false); });
+    root->detail->detailView().setOpenStencilHandler([this](const std::string& path) { openStencilInWindow(path); });
     root->navigation->listView().setDoubleClickHandler([this](long row) {
+        // In an inspector window a double click opens nothing.
+        if (view_ && ZIInspectorWindow::isInspectorWindow(view_->window())) return;
         const auto& rows = navigation_->rows();
         if (row >= 0 && row < static_cast<long>(rows.size()) && !rows[static_cast<std::size_t>(row)].item->isExpandable())
             openStencilInWindow(rows[static_cast<std::size_t>(row)].item->path);
@@ -328,6 +345,10 @@ kit::TextField* ZDIAllStencils::stencilSearchField() {
 kit::TextField* ZDIAllStencils::stencilFilterField() {
     if (!view_) view();
     return view_ ? view_->filter : nullptr;
+}
+ZDStencilBarButton* ZDIAllStencils::collapseButton() {
+    if (!view_) view();
+    return view_ ? view_->collapse : nullptr;
 }
 ZDStencilBarButton* ZDIAllStencils::orientationButton() {
     if (!view_) view();
@@ -408,6 +429,18 @@ void ZDIAllStencils::toggleSplitViewOrientation(int segment) {
     s->adjustSubviews();
     setSplitPosition(!vertical_ ? half : (size.width < 440 ? 0 : half));
     if (view_->orientation) view_->orientation->setGlyph(vertical_ ? "⊟" : "◫");
+    if (view_->collapse) view_->collapse->setImageName(collapseToggleImageName());
+    updateHostMinimumSize();
+}
+
+std::string ZDIAllStencils::collapseToggleImageName() const {
+    return vertical_ ? "HorizontalToggleStencilSidebarTemplate" : "VerticalToggleStencilSidebarTemplate";
+}
+
+draw::Size ZDIAllStencils::hostMinimumSize() const { return vertical_ ? draw::Size{440, 300} : draw::Size{296, 440}; }
+
+void ZDIAllStencils::updateHostMinimumSize() {
+    if (hostMinimumSizeHandler_) hostMinimumSizeHandler_(hostMinimumSize());
 }
 
 void ZDIAllStencils::toggleSplitViewCollapsed() {
@@ -498,10 +531,18 @@ std::shared_ptr<kit::Menu> ZDIAllStencils::actionMenu(const std::vector<std::str
         item->setRepresentedObject(stencils);
         item->setEnabled(!needsStencils || !stencils.empty());
     };
-    add("Open Stencil for Editing", "editResources:", true);
+    // Visio stencils are not edited in place: only a copy of them is.
+    std::vector<std::string> editable;
+    for (const std::string& s : stencils)
+        if (!ZDIStencilPresenter::isVisioStencil(s)) editable.push_back(s);
+    if (!editable.empty()) {
+        add("Edit Stencil", "editResources:", true);
+        menu->items().back()->setRepresentedObject(editable);
+    }
     add("Edit a Copy", "editACopy:", true);
     add("Show in File Manager", "showInFileManager:", true);
-    add("Show in Window", "showInWindow:", true);
+    menu->addItem(kit::MenuItem::separatorItem());
+    add("Open in New Window", "showInWindow:", true);
     menu->addItem(kit::MenuItem::separatorItem());
     add("New Stencil", "newStencil:", false);
     menu->addItem(kit::MenuItem::separatorItem());

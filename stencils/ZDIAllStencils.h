@@ -89,6 +89,14 @@ public:
     // Segment 0: side by side, 1: stacked.
     void toggleSplitViewOrientation(int segment);
     void toggleSplitViewCollapsed();
+    // The bar's collapse toggle and the picture it shows for the orientation.
+    ZDStencilBarButton* collapseButton();
+    std::string collapseToggleImageName() const;
+    // The smallest window that hosts the browser alone, for the orientation
+    // (440 x 300 side by side, 296 x 440 stacked); the host is told each time
+    // the orientation changes.
+    draw::Size hostMinimumSize() const;
+    void setHostMinimumSizeHandler(std::function<void(draw::Size)> fn) { hostMinimumSizeHandler_ = std::move(fn); }
     void collapseNavigation();
     bool isNavigationCollapsed();
     double splitPosition();
@@ -199,6 +207,8 @@ protected:
     std::unique_ptr<kit::View> loadView() override;
 
 private:
+    void updateHostMinimumSize();
+    std::function<void(draw::Size)> hostMinimumSizeHandler_;
     class BrowserView;
     std::vector<std::string> menuStencils(kit::Object* sender) const;
     void updateMenus();

@@ -201,7 +201,7 @@ void ZDIStencilPresenter::finishLoading(std::shared_ptr<ZDPortfolio> portfolio, 
     if (portfolio) portfolio->moveToCurrentThread();
     portfolio_ = std::move(portfolio);
     error_ = std::move(error);
-    if (error_) fnd::logLine("Could not read the stencil " + path_ + ": " + error_->localizedDescription);
+    if (error_) fnd::logLine("Error reading stencil from " + path_ + ": " + error_->localizedDescription);
     digests_.clear();
     needsWarning_ = false;
     if (portfolio_) {

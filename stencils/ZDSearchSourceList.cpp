@@ -184,7 +184,7 @@ void ZDSearchSourceList::startSearch() {
                     if (ZDIStencilPresenter::isVisioXMLStencil(path)) {
                         if (it->is_directory(ec)) continue;
                         if (auto text = cachedText(path, modificationTime(path))) {
-                            if (text->find(folded) != std::string::npos) found->push_back(path);
+                            if (zdstencil::matchesLikePattern(*text, folded)) found->push_back(path);
                         } else {
                             visio->push_back(path);
                         }
@@ -192,7 +192,7 @@ void ZDSearchSourceList::startSearch() {
                     }
                     if (!isStencilFile(it->path())) continue;
                     if (it->is_directory(ec)) it.disable_recursion_pending();
-                    if (indexedTextOfFile(path).find(folded) != std::string::npos) found->push_back(path);
+                    if (zdstencil::matchesLikePattern(indexedTextOfFile(path), folded)) found->push_back(path);
                 }
             }
         },
@@ -211,7 +211,7 @@ void ZDSearchSourceList::startSearch() {
                 [reads, folded, found](const fnd::Operation& op) {
                     for (const auto& [path, read] : reads) {
                         if (op.isCancelled()) return;
-                        if (indexedTextOfVisioStencil(path, read).find(folded) != std::string::npos) found->push_back(path);
+                        if (zdstencil::matchesLikePattern(indexedTextOfVisioStencil(path, read), folded)) found->push_back(path);
                     }
                 },
                 [this, alive, generation, found](bool) {

@@ -7,6 +7,8 @@
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
 #include "kit/Event.h"
+#include "kit/Image.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "stencils/ZDStencilColors.h"
 
@@ -20,12 +22,26 @@ void ZDStencilBarButton::setGlyph(std::string glyph) {
     setNeedsDisplay(true);
 }
 
+void ZDStencilBarButton::setImageName(std::string name) {
+    imageName_ = std::move(name);
+    setNeedsDisplay(true);
+}
+
 void ZDStencilBarButton::drawRect(const draw::Rect&, draw::Context& context) {
     const draw::Rect b = draw::insetRect(bounds(), 0.5, 0.5);
     context.fillRect(b, pressed_ ? zdstencil::shade(0.22) : zdstencil::shade(0.03));
     context.setStrokeColor(zdstencil::shade(0.35));
     context.setLineWidth(1);
     context.strokeRect(b);
+    if (!imageName_.empty()) {
+        kit::Image::RenderOptions o;
+        o.size = {16, 16};
+        o.tint = zdstencil::shade(0.8);
+        if (auto image = kit::ImageRegistry::shared().render(imageName_, o)) {
+            context.drawImage(*image, {(bounds().size.width - 16) / 2, (bounds().size.height - 16) / 2, 16, 16});
+            return;
+        }
+    }
     draw::TextAttributes a = draw::AttributedString::defaultAttributes();
     a.font = draw::Font::systemFont(13);
     a.foregroundColor = zdstencil::shade(0.8);

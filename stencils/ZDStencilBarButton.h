@@ -24,6 +24,10 @@ public:
 
     const std::string& glyph() const { return glyph_; }
     void setGlyph(std::string glyph);
+    // A template image drawn in place of the glyph (in the glyph's colour);
+    // the glyph shows while the image cannot be found.
+    const std::string& imageName() const { return imageName_; }
+    void setImageName(std::string name);
     // The menu shown on a press (when set), else the action runs.
     kit::Menu* contextMenu() const { return menu_.get(); }
     void setContextMenu(std::shared_ptr<kit::Menu> menu) { menu_ = std::move(menu); }
@@ -33,6 +37,7 @@ public:
 
 private:
     std::string glyph_;
+    std::string imageName_;
     std::shared_ptr<kit::Menu> menu_;
     std::function<void()> action_;
     bool pressed_ = false;

@@ -13,12 +13,15 @@
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
 #include "foundation/Log.h"
+#include "foundation/PropertyList.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "kit/DocumentController.h"
 #include "stencils/ZDAbstractStencilView.h"
+#include "stencils/ZDStencilMetadataPopover.h"
+#include "DravelScale/ZDScale.h"
 #include "stencils/ZDStencilPaletteLayout.h"
 #include "stencils/ZDStencilResources.h"
 #include "stencils/ZDKessavaleView.h"
@@ -265,18 +268,61 @@ void ZDStencilDetailController::setListPreference(const char* key, bool on) {
 
 double ZDStencilDetailController::listRowHeight(const Graphic& g) const {
     if (listPreference(ZDStencilListViewCompactPreference)) return ListRowHeight;
-    double h = 12;
-    if (listPreference(ZDStencilListViewShowNamePreference)) h += 20;
-    if (listPreference(ZDStencilListViewShowDimensionsPreference)) h += 18;
-    if (listPreference(ZDStencilListViewShowMetadataPreference) && g.userData().isDictionary() &&
-        !g.userData().dictionaryValue().empty())
-        h += 18;
-    if (listPreference(ZDStencilListViewShowNotesPreference) && g.notes()) {
-        draw::TextAttributes a = draw::AttributedString::defaultAttributes();
-        a.font = draw::Font::systemFont(11);
-        h += draw::TextLayout(draw::AttributedString(g.notes()->string(), a), std::max(40.0, width_ - 90)).usedSize().height;
+    const bool hasData = g.userData().isDictionary() && !g.userData().dictionaryValue().empty();
+    if (!g.notes() && !hasData) return ListRowHeight;
+    const draw::AttributedString text = listNotesText(g, draw::Color::blackColor());
+    const double t = text.length() == 0 ? 0 : draw::TextLayout(text, std::max(1.0, width_ - 70 - 8 - 8 - 8)).usedSize().height;
+    double h = t + (listPreference(ZDStencilListViewShowNamePreference) ? 29 : 9);
+    if (listPreference(ZDStencilListViewShowDimensionsPreference)) h += 20;
+    return h > ListRowHeight ? std::ceil(h) : ListRowHeight;
+}
+
+draw::AttributedString ZDStencilDetailController::metadataText(const Graphic& g, const draw::Color& textColor) {
+    draw::AttributedString out;
+    draw::TextAttributes key = draw::AttributedString::defaultAttributes();
+    key.font = draw::Font::systemFont(ListTextFontSize);
+    key.foregroundColor = draw::Color::grayColor();
+    draw::TextAttributes value = key;
+    value.foregroundColor = textColor;
+    for (const auto& [k, v] : ZDStencilMetadataPopover::contentForGraphic(g).data) {
+        if (out.length() > 0) out.append(draw::AttributedString("\n", value));
+        out.append(draw::AttributedString(k + ": ", key));
+        out.append(draw::AttributedString(v, value));
     }
-    return std::max(ListRowHeight, std::ceil(h + 8));
+    return out;
+}
+
+draw::AttributedString ZDStencilDetailController::listNotesText(const Graphic& g, const draw::Color& textColor) const {
+    draw::AttributedString out;
+    draw::TextAttributes plain = draw::AttributedString::defaultAttributes();
+    plain.font = draw::Font::systemFont(ListTextFontSize);
+    plain.foregroundColor = textColor;
+    if (g.notes() && listPreference(ZDStencilListViewShowNotesPreference))
+        out.append(draw::AttributedString(g.notes()->string(), plain));
+    if (listPreference(ZDStencilListViewShowMetadataPreference)) {
+        const draw::AttributedString data = metadataText(g, textColor);
+        if (data.length() > 0) {
+            out.append(draw::AttributedString("\n", plain));
+            out.append(data);
+        }
+    }
+    return out;
+}
+
+draw::AttributedString ZDStencilDetailController::dimensionText(const Graphic& g, bool height, const draw::Color& textColor) {
+    const double v = height ? g.geometricBounds().size.height : g.geometricBounds().size.width;
+    std::string number;
+    if (ZDModel* model = g.model(); model && model->displayScale()) number = model->displayScale()->unitStringForValue(v, true);
+    if (number.empty()) number = fnd::formatReal(v) + " pt";
+    draw::TextAttributes label = draw::AttributedString::defaultAttributes();
+    label.font = draw::Font::systemFont(ListTextFontSize);
+    label.foregroundColor = draw::Color::grayColor();
+    draw::TextAttributes value = label;
+    value.foregroundColor = textColor;
+    draw::AttributedString out(fnd::localizedString(height ? "h:" : "w:"), label);
+    out.append(draw::AttributedString(" ", value));
+    out.append(draw::AttributedString(number, value));
+    return out;
 }
 
 std::optional<draw::Color> ZDStencilDetailController::currentBackgroundColor(const ZDModel* model) const {

@@ -11,6 +11,8 @@
 // drops here.
 
 #include <functional>
+
+#include "draw/AttributedString.h"
 #include <map>
 #include <memory>
 #include <optional>
@@ -137,8 +139,20 @@ public:
     // The list-row preferences above (all on by default); a change re-lays the rows.
     bool listPreference(const char* key) const;
     void setListPreference(const char* key, bool on);
-    // A list row's height: 100 when compact, else enough for its texts (at least 100).
+    // A list row's height: 100 when compact or when the graphic has neither
+    // notes nor custom data; else its notes-and-data text measured at the
+    // pane's width less 94, plus 29 with the name shown (9 without) and 20
+    // with the dimensions shown, never below 100.
     double listRowHeight(const Graphic& graphic) const;
+    // The texts of a list row. The notes field: the notes (when shown), then,
+    // when custom data is shown and the graphic has some, a newline and the
+    // data, one "key: value" line each (keys grey).
+    draw::AttributedString listNotesText(const Graphic& graphic, const draw::Color& textColor) const;
+    static draw::AttributedString metadataText(const Graphic& graphic, const draw::Color& textColor);
+    // The dimension texts: grey "w:" / "h:", a blank, and the width / height
+    // of the graphic's geometric bounds in its canvas's ruler units.
+    static draw::AttributedString dimensionText(const Graphic& graphic, bool height, const draw::Color& textColor);
+    static constexpr double ListTextFontSize = 11;
     void setShowsNonPrintingGraphics(bool on);
 
     // The graphics of a canvas the pane lists: those the filter leaves, on

@@ -1,4 +1,6 @@
 #include "stencils/ZDStencilDetailView.h"
+
+#include "ZorvInspector/ZIInspectorWindow.h"
 #include "stencils/ZDStencilRecents.h"
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/ZDModel.h"
@@ -21,6 +24,8 @@
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Alert.h"
 #include "kit/Cursor.h"
+#include "kit/Image.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
@@ -62,18 +67,24 @@ void drawText(draw::Context& context, const std::string& text, draw::Point at, d
     context.restoreGState();
 }
 
+// An attributed text on one line, clipped to width; wrapped at width and
+// clipped to wrappedHeight when one is given.
+void drawAttributed(draw::Context& context, const draw::AttributedString& text, draw::Point at, double width,
+                    double wrappedHeight = 0) {
+    if (text.length() == 0 || width <= 0) return;
+    draw::TextLayout layout(text, wrappedHeight > 0 ? width : draw::TextLayout::UnboundedWidth);
+    context.saveGState();
+    context.clipToRect({at.x, at.y, width, wrappedHeight > 0 ? wrappedHeight : 18});
+    context.drawTextLayout(layout, at);
+    context.restoreGState();
+}
+
 // The picture fitted into a square of side points, centred in frame.
 draw::Rect fittedPicture(draw::Size image, const draw::Rect& frame, double side) {
     const double r = std::max({image.width / side, image.height / side, 1.0});
     const draw::Size s{image.width / r, image.height / r};
     return {frame.origin.x + (frame.size.width - s.width) / 2, frame.origin.y + (frame.size.height - s.height) / 2,
             s.width, s.height};
-}
-
-std::string points(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", std::round(v * 10) / 10);
-    return buf;
 }
 
 bool isLight(const std::optional<draw::Color>& c) {
@@ -150,15 +161,28 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
         case Row::Header:
         case Row::Placeholder: {
             context.fillRect(rect, zdstencil::shade(0.12));
-            drawText(context, r.title, {10, r.y + 7}, width - 60, 13, true, text);
+            // The stencil's icon, its name, and (a loaded stencil's row, in a
+            // browser) the gear of its actions at the right.
+            kit::Image::RenderOptions icon;
+            icon.size = {HeaderIconSize, HeaderIconSize};
+            icon.tint = text;
+            const double iconY = r.y + (r.height - HeaderIconSize) / 2;
+            if (auto image = kit::ImageRegistry::shared().render("Stencil-GenericTemplate", icon))
+                context.drawImage(*image, {8, iconY, HeaderIconSize, HeaderIconSize});
+            const bool gear = r.kind == Row::Header && stencilMenu_;
+            const double statusRight = width - (gear ? 30 : 6);
+            drawText(context, r.title, {30, r.y + 7}, width - 90, 13, true, text);
+            if (gear)
+                drawText(context, "\u2699", {headerGearFrame(index).origin.x + 1, r.y + 5}, 18, 15, false,
+                         zdstencil::shade(0.7));
             if (r.kind == Row::Placeholder)
-                drawText(context, fnd::localizedString("Loading…"), {width - 70, r.y + 8}, 64, 11, false,
+                drawText(context, fnd::localizedString("Loading…"), {statusRight - 64, r.y + 8}, 64, 11, false,
                          zdstencil::shade(0.6));
             else if (r.presenter && r.presenter->isGone())
-                drawText(context, fnd::localizedString("Deleted"), {width - 70, r.y + 8}, 64, 11, false,
+                drawText(context, fnd::localizedString("Deleted"), {statusRight - 64, r.y + 8}, 64, 11, false,
                          zdstencil::shade(0.6));
             else if (r.presenter && !r.presenter->portfolio())
-                drawText(context, fnd::localizedString("Could not be read"), {width - 110, r.y + 8}, 104, 11, false,
+                drawText(context, fnd::localizedString("Could not be read"), {statusRight - 104, r.y + 8}, 104, 11, false,
                          draw::Color::calibratedRGB(0.6, 0.1, 0.1, 1));
             break;
         }
@@ -251,25 +275,17 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                 drawText(context, name, {x, y}, width - x - 8, 12, true, fg);
                 y += 20;
             }
-            const draw::Rect b = g.geometricBounds();
             if (controller_.listPreference(ZDStencilListViewShowDimensionsPreference)) {
-                drawText(context, points(b.size.width) + " × " + points(b.size.height) + " pt", {x, y}, width - x - 8, 11,
-                         false, fg);
-                y += 18;
+                // Width and height side by side, in the canvas's ruler units.
+                const double half = std::max(0.0, (width - x - 8) / 2);
+                drawAttributed(context, ZDStencilDetailController::dimensionText(g, false, fg), {x, y}, half - 4);
+                drawAttributed(context, ZDStencilDetailController::dimensionText(g, true, fg), {x + half, y}, half);
+                y += 20;
             }
-            if (controller_.listPreference(ZDStencilListViewShowMetadataPreference) && g.userData().isDictionary() &&
-                !g.userData().dictionaryValue().empty()) {
-                // Custom data, key: value, on one line.
-                std::string data;
-                for (const auto& [k, v] : g.userData().dictionaryValue()) {
-                    if (!data.empty()) data += ", ";
-                    data += k + ": " + (v.isString() ? v.stringValue() : fnd::formatReal(v.realValue()));
-                }
-                drawText(context, data, {x, y}, width - x - 8, 11, false, fg);
-                y += 18;
-            }
-            if (g.notes() && controller_.listPreference(ZDStencilListViewShowNotesPreference))
-                drawText(context, g.notes()->string(), {x, y}, width - x - 8, 11, false, fg, r.y + r.height - y - 6);
+            // Notes, then the custom data a line a key, wrapped at the row's width.
+            const draw::AttributedString notes = controller_.listNotesText(g, fg);
+            if (notes.length() > 0)
+                drawAttributed(context, notes, {x, y}, width - x - 8, r.y + r.height - y - 6);
             context.fillRect({0, r.y + r.height - 1, width, 1}, zdstencil::shade(0.15));
             break;
         }
@@ -349,6 +365,31 @@ ZDStencilDetailView::ShapeClickHandler& shapeClickHandler() {
 
 void ZDStencilDetailView::setShapeClickHandler(ShapeClickHandler handler) { shapeClickHandler() = std::move(handler); }
 
+namespace {
+ZDStencilDetailView::StyleTargetProvider& styleTargetProvider() {
+    static auto* provider = new ZDStencilDetailView::StyleTargetProvider;
+    return *provider;
+}
+}  // namespace
+
+void ZDStencilDetailView::setStyleTargetProvider(StyleTargetProvider provider) {
+    styleTargetProvider() = std::move(provider);
+}
+
+bool ZDStencilDetailView::applyStyleOfShape(const Graphic& shape) {
+    // Only the fill kind of the shape's style is handed on.
+    StyleDictionary all;
+    shape.addStylesToDictionary(all);
+    StyleDictionary style;
+    if (auto it = all.find(FillElementName); it != all.end()) style.insert(*it);
+    if (style.empty() || !styleTargetProvider()) return false;
+    const StyleTarget target = styleTargetProvider()();
+    if (target.graphics.empty()) return false;
+    for (const auto& g : target.graphics)
+        if (g) g->applyStyle(style, target.undoManager);
+    return true;
+}
+
 void ZDStencilDetailView::mouseDown(const kit::Event& e) {
     if (window()) window()->makeFirstResponder(this);
     const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
@@ -366,11 +407,26 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
     const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
     switch (r.kind) {
         case Row::CanvasHeader:
-            // The triangle folds; elsewhere the header drags its stencil.
-            if (p.x < 20) controller_.setCanvasExpanded(r.model, !controller_.isCanvasExpanded(r.model));
-            else dragStencilRow_ = row;
+            // The triangle folds; elsewhere the header drags its stencil, and
+            // a double click opens the stencil in a window of its own.
+            if (p.x < 20) {
+                controller_.setCanvasExpanded(r.model, !controller_.isCanvasExpanded(r.model));
+            } else if (e.clickCount == 2 && openStencil_ && r.presenter) {
+                if (!ZIInspectorWindow::isInspectorWindow(window())) {
+                    const std::string path = r.presenter->fileURL();
+                    auto open = openStencil_;
+                    open(path);
+                    return;
+                }
+            } else {
+                dragStencilRow_ = row;
+            }
             break;
         case Row::Header:
+            if (stencilMenu_ && draw::pointInRect(p, headerGearFrame(row))) {
+                if (kit::Menu* menu = stencilMenuOfRow(row)) kit::Menu::popUpContextMenu(*menu, e, this);
+                return;
+            }
             dragStencilRow_ = row;
             break;
         case Row::Warning:
@@ -414,13 +470,35 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
                 return;
             }
             if (paletteSelection_) paletteRow_ = row, mayDrag_ = true;
-            if (paletteSelection_ && e.clickCount == 2) showMetadataOfSelection();
+            // A palette's double click gives the shape's style to the
+            // document's selection (the other views show its metadata).
+            if (paletteSelection_ && e.clickCount == 2) applyStyleOfShape(*paletteSelection_);
             break;
         default:
             controller_.clearSelection();
             break;
     }
     setNeedsDisplay(true);
+}
+
+draw::Rect ZDStencilDetailView::headerGearFrame(long row) const {
+    if (row < 0 || row >= static_cast<long>(controller_.rows().size())) return {};
+    const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+    return {bounds().size.width - 26, r.y + (r.height - 20) / 2, 20, 20};
+}
+
+kit::Menu* ZDStencilDetailView::stencilMenuOfRow(long row) {
+    if (!stencilMenu_ || row < 0 || row >= static_cast<long>(controller_.rows().size())) return nullptr;
+    const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+    if (r.kind != Row::Header || !r.presenter) return nullptr;
+    shownStencilMenu_ = stencilMenu_(r.presenter->fileURL());
+    return shownStencilMenu_.get();
+}
+
+kit::Menu* ZDStencilDetailView::menuForEvent(const kit::Event& e) {
+    // A stencil header's right click: its gear menu.
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    return stencilMenuOfRow(controller_.rowAtY(p.y));
 }
 
 bool ZDStencilDetailView::offerToShapeClickHandler(const kit::Event& e) {

@@ -20,7 +20,11 @@
 
 class Graphic;
 class ZDStencilDetailController;
+namespace fnd {
+class UndoManager;
+}
 namespace kit {
+class Menu;
 class ScrollView;
 class Pasteboard;
 }
@@ -48,6 +52,20 @@ public:
     // a shape it takes is selected and neither dragged nor followed.
     using ShapeClickHandler = std::function<bool(const Graphic& shape, const kit::Event& e)>;
     static void setShapeClickHandler(ShapeClickHandler handler);
+
+    // A double click on a palette's shape gives its fill to the graphics
+    // selected in the front document (in their selection order), undoable
+    // with that document's undo manager. The application says where that
+    // selection is; unset, or without a document, nothing is applied.
+    struct StyleTarget {
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        fnd::UndoManager* undoManager = nullptr;
+    };
+    using StyleTargetProvider = std::function<StyleTarget()>;
+    static void setStyleTargetProvider(StyleTargetProvider provider);
+    // The double click's work: false when the shape has no fill to give or
+    // nothing is selected to take it.
+    static bool applyStyleOfShape(const Graphic& shape);
 
     // Edit > Copy: the selected graphic onto the general pasteboard.
     void copy(kit::Object* sender);
@@ -78,6 +96,20 @@ public:
     kit::DragOperation dragOperationAtPoint(draw::Point p, kit::DraggingInfo& info) const;
     bool dropGraphicsFromPasteboard(kit::Pasteboard& pasteboard, draw::Point p);
 
+    // The browser's actions for one stencil: the gear menu of a stencil's
+    // header row (its gear button, or a right click on the row). Unset (a
+    // stencil tab's pane), headers have no gear.
+    void setStencilMenuProvider(std::function<std::shared_ptr<kit::Menu>(const std::string& path)> fn) {
+        stencilMenu_ = std::move(fn);
+    }
+    // Opens a stencil in a window of its own: a double click on a canvas
+    // header does, except in an inspector window.
+    void setOpenStencilHandler(std::function<void(const std::string& path)> fn) { openStencil_ = std::move(fn); }
+    kit::Menu* menuForEvent(const kit::Event& e) override;
+    // The gear button of a stencil header row (view coordinates).
+    draw::Rect headerGearFrame(long row) const;
+    static constexpr double HeaderIconSize = 16;
+
     // Told, with the dragged pasteboard's graphics, after the pane's
     // graphics were dropped somewhere outside the stencils (a canvas).
     // Without one (a stencil tab's pane) they are added to Recents directly.
@@ -103,6 +135,11 @@ public:
 private:
     // The handler takes the one shape the click selected; no drag follows.
     bool offerToShapeClickHandler(const kit::Event& e);
+    // The menu of the stencil of a header row, or null.
+    kit::Menu* stencilMenuOfRow(long row);
+    std::function<std::shared_ptr<kit::Menu>(const std::string&)> stencilMenu_;
+    std::function<void(const std::string&)> openStencil_;
+    std::shared_ptr<kit::Menu> shownStencilMenu_;
     void drawRow(long index, draw::Context& context);
     std::shared_ptr<Graphic> paletteGraphicAt(long row, draw::Point p) const;
     double backingScale() const;

@@ -5,6 +5,7 @@
 
 #include "foundation/Bundle.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "stencils/ZDSearchSourceList.h"
@@ -31,17 +32,27 @@ ZDStencilNavigationController::ZDStencilNavigationController(fnd::UserDefaults* 
     for (const fnd::Value& v : this->defaults().arrayForKey(SelectedStencilsKey))
         if (v.isString()) pendingSelection_.push_back(v.stringValue());
     foldersToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        ZDStencilResources::StencilsDidUpdate, nullptr, [this](const fnd::Notification&) {
-            if (loaded_) {
-                pendingSelection_ = selectedStencilsArchive();
-                reload();
-                // What the search finds changed with the stencils.
-                if (search_list_ && !search_.empty()) search_list_->refresh();
-            }
-        });
+        ZDStencilResources::StencilsDidUpdate, nullptr, [this](const fnd::Notification&) { stencilsHaveChanged(); });
 }
 
 ZDStencilNavigationController::~ZDStencilNavigationController() = default;
+
+void ZDStencilNavigationController::stencilsHaveChanged() {
+    // Several changes in one turn (a folder of files copied) reload once,
+    // before the next display.
+    if (reloadScheduled_) return;
+    reloadScheduled_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    fnd::RunLoop::main().performBeforeNextDisplay([this, alive] {
+        if (alive.expired()) return;
+        reloadScheduled_ = false;
+        if (!loaded_) return;
+        pendingSelection_ = selectedStencilsArchive();
+        reload();
+        // What the search finds changed with the stencils.
+        if (search_list_ && !search_.empty()) search_list_->refresh();
+    });
+}
 
 fnd::UserDefaults& ZDStencilNavigationController::defaults() const {
     return defaults_ ? *defaults_ : fnd::UserDefaults::standardUserDefaults();

@@ -61,6 +61,10 @@ public:
 
     // Reads the folders again, restores expansion and the saved selection.
     void reload();
+    // The stencil folders changed: one reload, keeping the selection, before
+    // the next display, however many changes come in the turn.
+    void stencilsHaveChanged();
+    bool isReloadScheduled() const { return reloadScheduled_; }
     bool hasLoaded() const { return loaded_; }
     const std::vector<ZDStencilSourceItem>& topLevelItems() const { return items_; }
     const std::vector<Row>& rows() const { return rows_; }
@@ -123,4 +127,5 @@ private:
     std::function<void()> changed_;
     std::function<void(const std::string&)> onlineSearch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool reloadScheduled_ = false;
 };

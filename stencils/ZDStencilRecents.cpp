@@ -8,6 +8,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/layout/LayoutManager.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -51,17 +52,17 @@ std::size_t ZDStencilRecents::addGraphics(ZDModel& canvas, std::vector<std::shar
     }
     if (fresh.empty()) return 0;
     if (fresh.size() > RecentsLimit) fresh.resize(RecentsLimit);
-    // Trimming drops the oldest: the frontmost (the canvas lists front first).
-    if (existing.size() >= RecentsLimit) {
-        std::vector<Graphic*> old;
-        for (std::size_t i = 0; i < existing.size() && old.size() < fresh.size(); ++i) old.push_back(existing[i].get());
-        canvas.removeGraphics(old, nullptr);
-    }
     const auto layers = canvas.layers();
     if (layers.empty()) return 0;
-    ZDLayer& layer = *layers.front();
-    // Behind the others, so the listing (drawing order) shows them first.
-    for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) layer.insertGraphic(*it, layer.graphics().size(), nullptr);
+    // Trimming drops the oldest: those at the end of the canvas's list (the
+    // back), as many as come (all of them when more come than it holds).
+    if (existing.size() >= RecentsLimit) {
+        std::vector<Graphic*> old;
+        for (auto it = existing.rbegin(); it != existing.rend() && old.size() < fresh.size(); ++it) old.push_back(it->get());
+        canvas.removeGraphics(old, nullptr);
+    }
+    // The new ones at the front of the first layer, the first frontmost.
+    layers.front()->addGraphics(fresh, nullptr);
     return fresh.size();
 }
 
@@ -98,6 +99,14 @@ bool ZDStencilRecents::updateWithGraphicsOnPasteboard(kit::Pasteboard& pasteboar
     helper->setPlacesGraphics(false);
     helper->unloadFromPasteboard(pasteboard, &canvas, false, false);
     if (addGraphics(canvas, helper->graphics()) == 0) return false;
+    // The canvas's automatic layout arranges them, then the stencil is saved
+    // (laid out here and now: nothing shows this copy of the stencil).
+    LayoutManager::layoutManagerForModel(canvas)->layoutBeforeShowing();
+    path = ZDStencilResources::shared().stencilURLWithFilename(ZDStencilNavigationController::recentsFileName());
+    if (path.empty()) {
+        fnd::logLine("Error saving Recents document: the Recents stencil is no longer in a stencil folder");
+        return false;
+    }
     NativeWriteOptions options;
     if (fs::is_directory(path, ec)) options.preferredFileType = NativeFileTypePackage;
     if (fnd::Status s = writePortfolio(*portfolio, path, options); !s.ok()) {

@@ -2,10 +2,11 @@
 // ZDStencilRecents: the Recents stencil, an ordinary stencil in the user's
 // stencil folder that collects the shapes last dragged from the browser onto
 // a canvas. The first update copies the application's template there. New
-// shapes go first in the stencil's listing (behind the others on its canvas),
-// at most RecentsLimit per update; shapes similar to ones already there are
-// skipped; once the stencil holds RecentsLimit shapes, as many of the oldest
-// go as new ones come. Failures are logged only.
+// shapes go to the front of the canvas's first layer, at most RecentsLimit
+// per update; shapes similar to ones already there are skipped; once the
+// stencil holds RecentsLimit shapes, as many of the oldest (from the back)
+// go as new ones come. The canvas's automatic layout arranges them before
+// the stencil is saved. Failures are logged only.
 
 #include <cstddef>
 #include <functional>

@@ -55,6 +55,7 @@ ZUIResourceManager& ZDStencilResources::manager() {
 
 std::vector<ZUIResourceGroup> ZDStencilResources::stencils() {
     watchLinkedFolders(manager().bookmarkedResourceLocations());
+    watchStencilFolders();
     if (managerSource() && managerSource()()) return manager().groupsForResourceType(ZUIResourceTypeStencil);
     // Without the application's manager: one group per folder of the library,
     // the shipped ones first (the folders may be replaced by tests).
@@ -112,6 +113,35 @@ void ZDStencilResources::watchLinkedFolders(const std::vector<std::string>& fold
     for (const std::string& folder : folders)
         if (!watcher->isWatching(folder)) watcher->watch(folder);
     *watched = folders;
+}
+
+void ZDStencilResources::watchStencilFolders() {
+    static fnd::FileWatcher* watcher = nullptr;
+    static std::vector<std::string>* watched = new std::vector<std::string>;
+    std::vector<std::string> folders;
+    std::error_code ec;
+    for (const std::string& folder : contentSearchFolders()) {
+        if (!fs::is_directory(folder, ec)) continue;
+        folders.push_back(folder);
+        // Group folders, one level down (stencil packages are files here).
+        for (auto it = fs::directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::error_code dirError;
+            if (!it->is_directory(dirError) || it->path().extension() == ".dvstencil") continue;
+            folders.push_back(it->path().string());
+        }
+    }
+    if (!watcher && folders.empty()) return;
+    if (!watcher)
+        watcher = new fnd::FileWatcher([](fnd::FileWatcher::Change, const std::string&, const std::string&) {
+            ZDStencilResources::shared().updateFolders();
+        });
+    for (const std::string& old : *watched)
+        if (std::find(folders.begin(), folders.end(), old) == folders.end()) watcher->unwatchFolder(old);
+    std::vector<std::string> now;
+    for (const std::string& folder : folders)
+        if (watcher->isWatchingFolder(folder) || watcher->watchFolder(folder)) now.push_back(folder);
+    *watched = std::move(now);
 }
 
 std::vector<std::string> ZDStencilResources::contentSearchFolders() {

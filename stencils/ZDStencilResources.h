@@ -24,7 +24,8 @@ public:
     static ZDStencilResources& shared();
     static void setResourceManagerSource(std::function<ZUIResourceManager*()> source);
 
-    // One group per stencil folder in display order (re-read by updateFolders).
+    // One group per stencil folder in display order (re-read by updateFolders,
+    // which a change in a stencil folder made outside the program calls).
     std::vector<ZUIResourceGroup> stencils();
     // The stencil of that file name (with extension) in the known folders, or "".
     std::string stencilURLWithFilename(const std::string& filename);
@@ -55,4 +56,8 @@ public:
 private:
     ZUIResourceManager& manager();
     void watchLinkedFolders(const std::vector<std::string>& folders);
+    // The stencil folders (the user's, the linked ones, the application's,
+    // and the group folders in them) are watched: a stencil added, removed
+    // or renamed there by another program reads the folders again.
+    void watchStencilFolders();
 };

@@ -69,6 +69,13 @@ ZDStencilSourceListView::~ZDStencilSourceListView() {
 }
 
 void ZDStencilSourceListView::rowsDidChange() {
+    removeAllToolTips();
+    const auto& rows = controller_.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].item && rows[i].item->kind == ZDStencilSourceItem::Recents)
+            // As wide as any list gets: the row's tip whatever the pane's width.
+            addToolTipRect({0, static_cast<double>(i) * Nav::RowHeight, 1e6, Nav::RowHeight},
+                           fnd::localizedString("Recently-used objects from stencils"));
     double height = static_cast<double>(controller_.rows().size()) * Nav::RowHeight;
     if (auto* clip = superview()) height = std::max(height, clip->bounds().size.height);
     if (frame().size.height != height) setFrameSize({frame().size.width, height});

@@ -14,5 +14,9 @@ std::string foldedForSearch(std::string_view text);
 bool containsIgnoringCase(std::string_view text, std::string_view term);
 // Whether text contains term ignoring case and diacritics.
 bool containsFolded(std::string_view text, std::string_view term);
+// Whether a line of text (both already folded) matches "*pattern*", with
+// the pattern's wildcards keeping their meaning: "*" any run of characters,
+// "?" any one character. Without wildcards: plain containment.
+bool matchesLikePattern(std::string_view text, std::string_view pattern);
 
 }  // namespace zdstencil

@@ -10,7 +10,10 @@ ZIInspectorController::ZIInspectorController() = default;
 
 ZIInspectorController::~ZIInspectorController() {
     if (group_) group_->removeController(this);
-    if (window_) ZIInspectorWindow::orderOut(*window_);
+    if (window_) {
+        ZIInspectorWindow::orderOut(*window_);
+        ZIInspectorWindow::removeInspectorWindow(window_.get());
+    }
 }
 
 void ZIInspectorController::setMenuName(std::string name) {
@@ -30,6 +33,7 @@ kit::Window* ZIInspectorController::window() {
     window_ = std::make_unique<kit::Window>(content, kit::WindowStyle::Titled | kit::WindowStyle::Closable |
                                                          kit::WindowStyle::Resizable |
                                                          kit::WindowStyle::UtilityWindow);
+    ZIInspectorWindow::addInspectorWindow(window_.get());
     window_->setLevel(kit::WindowLevel::Floating);
     window_->setTitle(windowTitle());
     // Fixed width: the window resizes in height only.

@@ -26,7 +26,21 @@ struct FileWatcher::Impl : std::enable_shared_from_this<FileWatcher::Impl> {
     std::map<int, std::string> folders;        // watch descriptor -> folder
     std::map<std::string, int> folderWatches;  // folder -> watch descriptor
     std::set<std::string> files;               // watched files (full paths)
+    std::set<std::string> contentFolders;      // folders whose entries are watched
     std::atomic<bool> alive{true};
+
+    void postFolder(std::string folder) {
+        std::weak_ptr<Impl> weak = shared_from_this();
+        RunLoop::main().postToMain([weak, folder = std::move(folder)] {
+            auto self = weak.lock();
+            if (!self || !self->alive) return;
+            {
+                std::lock_guard<std::mutex> g(self->lock);
+                if (!self->contentFolders.count(folder)) return;  // unwatched meanwhile
+            }
+            if (self->handler) self->handler(Change::Contents, folder, {});
+        });
+    }
 
     void post(Change c, std::string path, std::string to) {
         std::weak_ptr<Impl> weak = shared_from_this();
@@ -74,6 +88,7 @@ struct FileWatcher::Impl : std::enable_shared_from_this<FileWatcher::Impl> {
                 bool watched;
             };
             std::vector<Event> events;
+            std::set<std::string> foldersChanged;
             for (ssize_t off = 0; off < n;) {
                 auto* e = reinterpret_cast<inotify_event*>(buffer.data() + off);
                 off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
@@ -82,7 +97,11 @@ struct FileWatcher::Impl : std::enable_shared_from_this<FileWatcher::Impl> {
                 if (it == folders.end() || e->len == 0) continue;
                 const std::string path = (fs::path(it->second) / e->name).string();
                 events.push_back({e->mask, e->cookie, path, files.count(path) > 0});
+                if ((e->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) && contentFolders.count(it->second))
+                    foldersChanged.insert(it->second);
             }
+            // One report per folder and batch, however many entries changed.
+            for (const std::string& folder : foldersChanged) postFolder(folder);
             auto movedOnto = [&](const std::string& path) {
                 return std::any_of(events.begin(), events.end(),
                                    [&](const Event& e) { return (e.mask & IN_MOVED_TO) && e.path == path; });
@@ -147,6 +166,27 @@ bool FileWatcher::watch(const std::string& path) {
 void FileWatcher::unwatch(const std::string& path) {
     std::lock_guard<std::mutex> g(d_->lock);
     d_->files.erase(fs::path(path).lexically_normal().string());
+}
+
+bool FileWatcher::watchFolder(const std::string& folder) {
+    if (d_->fd < 0) return false;
+    const std::string f = fs::path(folder).lexically_normal().string();
+    std::error_code ec;
+    if (!fs::is_directory(f, ec)) return false;
+    if (!d_->addFolderWatch(f)) return false;
+    std::lock_guard<std::mutex> g(d_->lock);
+    d_->contentFolders.insert(f);
+    return true;
+}
+
+void FileWatcher::unwatchFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> g(d_->lock);
+    d_->contentFolders.erase(fs::path(folder).lexically_normal().string());
+}
+
+bool FileWatcher::isWatchingFolder(const std::string& folder) const {
+    std::lock_guard<std::mutex> g(d_->lock);
+    return d_->contentFolders.count(fs::path(folder).lexically_normal().string()) > 0;
 }
 
 bool FileWatcher::isWatching(const std::string& path) const {

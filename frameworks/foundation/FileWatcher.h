@@ -36,6 +36,13 @@ public:
     bool watch(const std::string& path);
     void unwatch(const std::string& path);
     bool isWatching(const std::string& path) const;
+    // Watches what a folder holds: an entry added, removed or renamed (a
+    // file written in place is not a change of the folder) reports Contents
+    // with the folder's path, once per batch of changes. False when the
+    // folder is missing or cannot be watched.
+    bool watchFolder(const std::string& folder);
+    void unwatchFolder(const std::string& folder);
+    bool isWatchingFolder(const std::string& folder) const;
     // A file that moved keeps being watched under its new path.
     struct Impl;
 

@@ -510,6 +510,8 @@ void TextField::selectAll(Object*) {
     selectText(nullptr);
 }
 
+void TextField::ignorePaste(Object*) {}
+
 void TextField::undo(Object*) {
     if (QLineEdit* w = lineEditOf(*this); w && editing_ && w->isUndoAvailable()) w->undo();
 }
@@ -524,6 +526,10 @@ const ActionTable& TextField::actionTable() const {
                                                                  {"copy:", &TextField::copy},
                                                                  {"paste:", &TextField::paste},
                                                                  {"pasteAsPlainText:", &TextField::paste},
+                                                                 // The canvas's pastes: text at the caret, or
+                                                                 // nothing (an outline has no place in a line).
+                                                                 {"pasteInPlace:", &TextField::paste},
+                                                                 {"pasteAsOutline:", &TextField::ignorePaste},
                                                                  {"delete:", &TextField::deleteSelection},
                                                                  {"selectAll:", &TextField::selectAll},
                                                                  {"undo:", &TextField::undo},
@@ -552,7 +558,9 @@ bool TextField::validateUserInterfaceItem(const UserInterfaceItem& item) {
     if (a == Selector("copy:")) return isEnabled() && !hidesText(*this) && !selectedText().empty();
     if (a == Selector("cut:")) return isEnabled() && editable_ && !hidesText(*this) && !selectedText().empty();
     if (a == Selector("delete:")) return isEnabled() && editable_ && !selectedText().empty();
-    if (a == Selector("paste:") || a == Selector("pasteAsPlainText:")) return isEnabled() && editable_ && pasteboardHasText();
+    if (a == Selector("paste:") || a == Selector("pasteAsPlainText:") || a == Selector("pasteInPlace:"))
+        return isEnabled() && editable_ && pasteboardHasText();
+    if (a == Selector("pasteAsOutline:")) return false;
     if (a == Selector("selectAll:")) return isEnabled() && isSelectable() && !stringValue().empty();
     if (a == Selector("undo:") || a == Selector("redo:")) {
         const QLineEdit* w = lineEditOf(*this);

@@ -146,10 +146,13 @@ public:
     // field; a field that hides its text copies and cuts nothing. The field
     // answers Undo and Redo only while it holds typing of its own not yet
     // committed (as the keys do); otherwise they go on to the window's undo
-    // manager.
+    // manager. The canvas's own pastes are the field's too while it is
+    // first responder: Paste in Place pastes the text as Paste does, Paste as
+    // Outline is off (neither reaches the canvas behind).
     void cut(Object* sender);
     void copy(Object* sender);
     void paste(Object* sender);
+    void ignorePaste(Object* sender);
     void deleteSelection(Object* sender);
     void selectAll(Object* sender);
     void undo(Object* sender);

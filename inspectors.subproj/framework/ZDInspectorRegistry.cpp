@@ -327,6 +327,7 @@ fnd::Value ZDInspectorRegistry::stencilWindowConfiguration(ZDFloatingStencilWind
 std::shared_ptr<ZDFloatingStencilWindowController> ZDInspectorRegistry::stencilWindowFromConfiguration(
     const fnd::Value& c) {
     auto w = std::make_shared<ZDFloatingStencilWindowController>(c["stencil"].stringValue());
+    if (!w->isBrowser()) forgetWhenClosedByTheUser(*w);
     w->setNavigationCollapsed(cfg::flag(c["collapsed"], false));
     const draw::Rect frame = rectFrom(c["frame"]);
     if (frame.size.width > 0 && frame.size.height > 0) w->window()->setFrame(frame, false);
@@ -614,6 +615,7 @@ ZDFloatingStencilWindowController* ZDInspectorRegistry::addFloatingStencil(const
                                                                             bool collapseNavigation,
                                                                             bool inWorkspace) {
     auto controller = std::make_shared<ZDFloatingStencilWindowController>(stencilPath);
+    forgetWhenClosedByTheUser(*controller);
     controller->setTopLeftBelowPoint(point);
     controller->setNavigationCollapsed(collapseNavigation);
     controller->showWindow();
@@ -646,8 +648,22 @@ void ZDInspectorRegistry::toggleFloatingStencilWindows() {
 }
 
 void ZDInspectorRegistry::removeFloatingStencil(ZDFloatingStencilWindowController* controller) {
-    auto it = std::find_if(stencilWindows_.begin(), stencilWindows_.end(), [&](auto& w) { return w.get() == controller; });
-    if (it != stencilWindows_.end()) stencilWindows_.erase(it);
+    // The controller may be the caller: it goes once nothing refers to it.
+    std::shared_ptr<ZDFloatingStencilWindowController> keep;
+    for (auto* list : {&stencilWindows_, &detached_}) {
+        auto it = std::find_if(list->begin(), list->end(), [&](auto& w) { return w.get() == controller; });
+        if (it == list->end()) continue;
+        keep = *it;
+        list->erase(it);
+    }
+    if (!keep) return;
+    visibilityChanged();
+}
+
+void ZDInspectorRegistry::forgetWhenClosedByTheUser(ZDFloatingStencilWindowController& controller) {
+    // The registry outlives its windows (it destroys them), so the handler,
+    // which only a window of the registry calls, may refer to it.
+    controller.setCloseHandler([this](ZDFloatingStencilWindowController* closed) { removeFloatingStencil(closed); });
 }
 
 ZDFloatingStencilWindowController* ZDInspectorRegistry::openStencilBrowserWindowAtPoint(draw::Point point) {

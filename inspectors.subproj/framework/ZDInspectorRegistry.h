@@ -198,6 +198,8 @@ private:
     void observeConfigurations();
     void switchTo(int mode);
     fnd::Value stencilWindowConfiguration(ZDFloatingStencilWindowController& controller) const;
+    // A stencil window the user closes is forgotten: not shown again, not saved.
+    void forgetWhenClosedByTheUser(ZDFloatingStencilWindowController& controller);
     std::shared_ptr<ZDFloatingStencilWindowController> stencilWindowFromConfiguration(const fnd::Value& c);
 
     std::vector<std::shared_ptr<ZDFloatingStencilWindowController>> stencilWindows_;

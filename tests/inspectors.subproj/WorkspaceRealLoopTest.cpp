@@ -3,6 +3,7 @@
 // signal) ends a run that stalls.
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 
 #include "InspectorTestSupport.h"
@@ -136,3 +137,43 @@ TEST_F(WorkspaceRealLoopTest, SaveWorkspaceStoresTheNameTypedInItsSheet) {
 }
 
 }  // namespace
+
+// A stencil window the user closes with its title bar's close button is gone
+// for good: showing the stencil windows again (the Stencils toolbar item, a
+// change of the display preference) brings back only the others, and the
+// saved workspace no longer lists it.
+TEST_F(WorkspaceRealLoopTest, AStencilWindowClosedByTheUserIsForgotten) {
+    if (app->hasTerminated()) GTEST_SKIP() << "the real loop ran in this process already";
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zd-closed-stencils-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string first = (dir / "First.dvstencil").string(), second = (dir / "Second.dvstencil").string();
+    ZDFloatingStencilWindowController* closing = nullptr;
+    std::vector<std::string> kept, saved;
+    std::size_t shownAfterToggle = 0;
+    using testsupport::RealLoopSteps;
+    testsupport::runRealLoopSteps(app, {
+        [&] {
+            closing = registry->addFloatingStencil(first, {100, 700}, true, true);
+            registry->addFloatingStencil(second, {400, 700}, true, true);
+        },
+        [&] { kit::qtinput::testing::requestCloseAsTheDesktop(*closing->window()); },
+        RealLoopSteps::until([&] { return registry->floatingStencilWindows().size() < 2; },
+                             "the closed window forgotten"),
+        [&] { registry->toggleFloatingStencilWindows(); },
+        [&] { registry->toggleFloatingStencilWindows(); },
+        [&] {
+            for (const auto& w : registry->floatingStencilWindows()) {
+                kept.push_back(w->stencilPath());
+                if (w->isWindowLoaded()) shownAfterToggle += shown(*w->window());
+            }
+            for (const auto& c : registry->workspace().floatingStencilConfiguration().arrayValue())
+                saved.push_back(c["stencil"].stringValue());
+        },
+    });
+    fs::remove_all(dir);
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_EQ(kept, (std::vector<std::string>{second}));
+    EXPECT_EQ(shownAfterToggle, 1u);
+    EXPECT_EQ(saved, (std::vector<std::string>{second}));
+}

@@ -24,6 +24,8 @@
 #include "stencils/ZDStencilLibrary.h"
 #include "stencils/ZDStencilNavigationController.h"
 #include "stencils/ZDStencilRecents.h"
+#include "stencils/ZDStencilSourceListView.h"
+#include "foundation/RunLoop.h"
 #include "stencils/ZDStencilResources.h"
 #include "stencils/ZDStencilText.h"
 
@@ -111,6 +113,82 @@ TEST_F(BrowserTest, RecentsComesFirstAndIsNotListedInItsFolder) {
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](auto& p) { return p.find("Recents") != std::string::npos; }));
 }
 
+// The Recents row tells what it is when the pointer rests on it; no other row has a tip.
+TEST_F(BrowserTest, TheRecentsRowHasItsToolTip) {
+    writeStencil(user / "Recents.dvstencil", {{"Recents", {}}});
+    ZDIAllStencils browser;
+    ZDStencilSourceListView* list = browser.sourceListView();
+    ASSERT_NE(list, nullptr);
+    ZDStencilNavigationController& nav = browser.navigationController();
+    ASSERT_FALSE(nav.rows().empty());
+    ASSERT_EQ(nav.rows().front().item->kind, Kind::Recents);
+    const double h = ZDStencilNavigationController::RowHeight;
+    EXPECT_EQ(list->toolTipAtPoint({20, 0.5 * h}), "Recently-used objects from stencils");
+    EXPECT_EQ(list->toolTipAtPoint({list->bounds().size.width - 2, 0.5 * h}), "Recently-used objects from stencils");
+    for (std::size_t i = 1; i < nav.rows().size(); ++i)
+        EXPECT_EQ(list->toolTipAtPoint({20, (static_cast<double>(i) + 0.5) * h}), "") << nav.rows()[i].item->title;
+}
+
+// Changes of the stencil folders reload the list once, before the next
+// display, however many arrive in the turn, and keep the selection.
+TEST_F(BrowserTest, FolderChangesReloadOnceBeforeTheNextDisplay) {
+    ZDStencilNavigationController nav(&defaults);
+    nav.reload();
+    for (std::size_t i = 0; i < nav.rows().size(); ++i)
+        if (nav.rows()[i].item->title == "Arrows") nav.selectRows({static_cast<long>(i)});
+    ASSERT_EQ(nav.selectedRows().size(), 1u);
+    int reloads = 0;
+    nav.setRowsDidChangeHandler([&] { ++reloads; });
+    writeStencil(user / "Blocks.dvstencil", {{"Blocks", {{"Brick"}}}});
+    for (int i = 0; i < 3; ++i)
+        fnd::NotificationCenter::defaultCenter().post(ZDStencilResources::StencilsDidUpdate, nullptr);
+    EXPECT_EQ(reloads, 0);
+    EXPECT_TRUE(nav.isReloadScheduled());
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : nav.rows()) out.push_back(r.item->title);
+        return out;
+    };
+    const auto before = titles();
+    EXPECT_EQ(std::count(before.begin(), before.end(), "Blocks"), 0);
+    fnd::RunLoop::main().runBeforeDisplayBlocks();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_FALSE(nav.isReloadScheduled());
+    const auto after = titles();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "Blocks"), 1);
+    ASSERT_EQ(nav.selectedRows().size(), 1u);
+    EXPECT_EQ(nav.rows()[static_cast<std::size_t>(nav.selectedRows()[0])].item->title, "Arrows");
+}
+
+// Stencils another program adds to, or removes from, the stencil folders
+// (a group folder too) show up in the source list or leave it.
+TEST_F(BrowserTest, StencilsAddedOrRemovedOutsideTheProgramShowUp) {
+    ZDStencilNavigationController nav(&defaults);
+    nav.reload();
+    auto has = [&](const std::string& title) {
+        return std::any_of(nav.rows().begin(), nav.rows().end(),
+                           [&](const auto& r) { return r.item->kind == Kind::Stencil && r.item->title == title; });
+    };
+    auto shows = [&](const std::string& title, bool shown) {
+        return runUntil([&] {
+            fnd::RunLoop::main().runBeforeDisplayBlocks();
+            return has(title) == shown;
+        });
+    };
+    ASSERT_TRUE(has("Arrows"));
+    ASSERT_FALSE(has("Blocks"));
+    // Copied in (written elsewhere, then moved in, as file managers do).
+    writeStencil(root / "Blocks.dvstencil", {{"Blocks", {{"Brick"}}}});
+    fs::rename(root / "Blocks.dvstencil", user / "Blocks.dvstencil");
+    EXPECT_TRUE(shows("Blocks", true));
+    // Written in place, in a group folder.
+    writeStencil(user / "Network" / "Switches.dvstencil", {{"Switches", {{"Core"}}}});
+    EXPECT_TRUE(shows("Switches", true));
+    // Deleted.
+    fs::remove(user / "Arrows.dvstencil");
+    EXPECT_TRUE(shows("Arrows", false));
+}
+
 TEST_F(BrowserTest, SearchingReplacesTheRowsAndCollapsingThenIsNotStored) {
     ZDStencilNavigationController nav(&defaults);
     nav.reload();
@@ -167,6 +245,36 @@ TEST_F(BrowserTest, SearchFindsByNameAndContentEachOnce) {
     EXPECT_EQ(notices, 0);
 }
 
+TEST(StencilText, LikePatternsKeepTheirWildcards) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        bool matches;
+    } cases[] = {{"router\n", "router", true},     {"router\n", "ro*er", true},   {"router\n", "r?uter", true},
+                 {"router\n", "r?ter", false},    {"router\n", "rou*x", false},  {"a*b\n", "a*b", true},
+                 {"core router\n", "*uter", true}, {"résumé\n", "r?sum?", true}, {"router\nhub\n", "ter*hub", false},
+                 {"server rack\n", "serv*ack", true}, {"", "*", true},            {"abc", "", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(zdstencil::matchesLikePattern(c.text, c.pattern), c.matches) << c.text << " / " << c.pattern;
+}
+
+// A term with wildcards finds the stencils whose content matches the pattern.
+TEST_F(BrowserTest, WildcardsInATermKeepTheirMeaningInTheContentSearch) {
+    writeStencil(user / "Office.dvstencil", {{"Desks", {{"Core Router"}}}});
+    ZDSearchSourceList search;
+    search.setSearchString("co*ter");
+    ASSERT_TRUE(runUntil([&] { return !search.isActive(); }));
+    ASSERT_TRUE(search.searchResults());
+    std::vector<std::string> names;
+    for (const auto& u : search.searchResults()->urls) names.push_back(fs::path(u).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Office.dvstencil"}));
+    search.setSearchString("Ra?ks");
+    ASSERT_TRUE(runUntil([&] { return !search.isActive(); }));
+    names.clear();
+    for (const auto& u : search.searchResults()->urls) names.push_back(fs::path(u).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Racks.dvstencil"}));
+}
+
 TEST_F(BrowserTest, AnOlderSearchsResultsAreDropped) {
     writeStencil(user / "Older.dvstencil", {{"One", {{"Widget"}}}});
     ZDSearchSourceList search;
@@ -201,8 +309,13 @@ TEST(StencilRecentsRules, CapTrimAndSimilar) {
         EXPECT_EQ(ZDStencilRecents::addGraphics(canvas, newShapes(c.added, "new", 300)), c.expectAdded)
             << c.existing << " + " << c.added;
         EXPECT_EQ(canvas.graphics().size(), c.expectTotal) << c.existing << " + " << c.added;
-        // New shapes list first (drawn first: at the back), the oldest went.
-        EXPECT_EQ(canvas.graphics().back()->graphicName(), "new0");
+        // New shapes at the front, the first frontmost; the oldest (at the back) went.
+        EXPECT_EQ(canvas.graphics().front()->graphicName(), "new0");
+        if (c.existing >= 12) {
+            const std::string oldest = "old" + std::to_string(c.added - 1);
+            for (const auto& g : canvas.graphics()) EXPECT_NE(g->graphicName(), oldest);
+            EXPECT_EQ(canvas.graphics().back()->graphicName(), "old" + std::to_string(c.added));
+        }
     }
     // Shapes similar to ones already there add nothing.
     auto portfolio = ZDPortfolio::newPortfolio();
@@ -277,14 +390,52 @@ TEST_F(BrowserTest, CollapseToggleRemembersThePositionAndNarrowHostsStack) {
     EXPECT_FALSE(narrow.isSideBySide());
 }
 
+// The bar's collapse toggle hides and shows the source list; its picture
+// and the smallest size of a floating window follow the orientation.
+TEST_F(BrowserTest, TheCollapseToggleIsOnTheBarAndTheWindowMinimumFollowsTheOrientation) {
+    ZDFloatingStencilWindowController floating;
+    ZDIAllStencils* browser = floating.stencilBrowser();
+    browser->view()->setFrameSize({800, 500});
+    ZDStencilBarButton* toggle = browser->collapseButton();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->isHidden());
+    EXPECT_EQ(toggle->imageName(), "HorizontalToggleStencilSidebarTemplate");
+    browser->setSplitPosition(250);
+    toggle->performClick();
+    EXPECT_TRUE(browser->isNavigationCollapsed());
+    toggle->performClick();
+    EXPECT_FALSE(browser->isNavigationCollapsed());
+    EXPECT_DOUBLE_EQ(browser->splitPosition(), 250);
+    EXPECT_EQ(floating.window()->minSize(), (draw::Size{440, 300}));
+    browser->toggleSplitViewOrientation(1);
+    EXPECT_EQ(toggle->imageName(), "VerticalToggleStencilSidebarTemplate");
+    EXPECT_EQ(floating.window()->minSize(), (draw::Size{296, 440}));
+    browser->toggleSplitViewOrientation(0);
+    EXPECT_EQ(toggle->imageName(), "HorizontalToggleStencilSidebarTemplate");
+    EXPECT_EQ(floating.window()->minSize(), (draw::Size{440, 300}));
+}
+
 TEST_F(BrowserTest, MenusOfferTheStencilActionsAndViewOptions) {
     ZDIAllStencils browser;
     auto menu = browser.actionMenu({(user / "Arrows.dvstencil").string()}, false);
     std::vector<std::string> titles;
     for (const auto& item : menu->items()) titles.push_back(item->title());
-    EXPECT_EQ(titles, (std::vector<std::string>{"Open Stencil for Editing", "Edit a Copy", "Show in File Manager",
-                                                "Show in Window", "", "New Stencil", "", "Link Folder…",
+    EXPECT_EQ(titles, (std::vector<std::string>{"Edit Stencil", "Edit a Copy", "Show in File Manager", "",
+                                                "Open in New Window", "", "New Stencil", "", "Link Folder…",
                                                 "Remove Linked Folder"}));
+    // A Visio stencil is not edited in place; with a native one beside it,
+    // only the native one is.
+    const std::string visio = (user / "Racks.vss").string(), arrows = (user / "Arrows.dvstencil").string();
+    titles.clear();
+    auto visioMenu = browser.actionMenu({visio}, false);
+    for (const auto& item : visioMenu->items()) titles.push_back(item->title());
+    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 4),
+              (std::vector<std::string>{"Edit a Copy", "Show in File Manager", "", "Open in New Window"}));
+    auto both = browser.actionMenu({visio, arrows}, false);
+    EXPECT_EQ(both->items()[0]->title(), "Edit Stencil");
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(std::any_cast<Paths>(both->items()[0]->representedObject()), (Paths{arrows}));
+    EXPECT_EQ(std::any_cast<Paths>(both->items()[1]->representedObject()), (Paths{visio, arrows}));
     auto none = browser.actionMenu({}, false);
     EXPECT_FALSE(none->items()[0]->isEnabled());
     EXPECT_TRUE(none->items()[5]->isEnabled());  // New Stencil

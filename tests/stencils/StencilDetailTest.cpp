@@ -6,6 +6,11 @@
 
 #include "DravelShapes/Graphic.h"
 #include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "DravelScale/ZDScale.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+#include <map>
 #include "StencilTestSupport.h"
 #include "stencils/ZDIStencilPresenter.h"
 #include "stencils/ZDAbstractStencilView.h"
@@ -132,6 +137,16 @@ TEST_F(DetailTest, UnreadableAndVisioStencilsShowTheirHeaderWithoutCanvases) {
     EXPECT_EQ(c->rows()[1].title, "Racks");
     ASSERT_TRUE(c->stencilPresenters()[0]->error().has_value());
     EXPECT_FALSE(c->canAcceptDropOnRow(0));
+}
+
+// A stencil that cannot be read is logged with its path.
+TEST_F(DetailTest, AnUnreadableStencilIsLoggedWithItsPath) {
+    const std::string broken = (root / "Broken.dvstencil").string();
+    std::ofstream(broken) << "not a stencil";
+    fnd::LogCapture log;
+    auto presenter = ZDIStencilPresenter::presenterReadingNow(broken);
+    ASSERT_TRUE(presenter->error().has_value());
+    EXPECT_EQ(log.count("Error reading stencil from " + broken), 1u);
 }
 
 TEST_F(DetailTest, VisioStencilsReadThroughTheirPlugInShowTheirShapes) {
@@ -380,6 +395,61 @@ TEST_F(PresenterFileTest, AnotherProgramsWriteIsReadAgainOurOwnSaveIsNot) {
 }  // namespace
 
 namespace {
+
+// A list row's dimensions are in its canvas's ruler units, labelled "w:"
+// and "h:"; its custom data takes a line a key, and the row grows with it.
+TEST_F(DetailTest, ListRowsShowRulerDimensionsAndALineForEachDataKey) {
+    for (const char* k : {ZDStencilListViewCompactPreference, ZDStencilListViewShowNotesPreference,
+                          ZDStencilListViewShowMetadataPreference, ZDStencilListViewShowNamePreference,
+                          ZDStencilListViewShowDimensionsPreference})
+        defaults.removeObjectForKey(k);
+    auto portfolio = makePortfolio({{"One", {{"Plain", {0, 0, 72, 36}}, {"One key"}, {"Six keys"}}}});
+    for (const auto& g : portfolio->models().front()->graphics()) {
+        if (g->graphicName() == "One key") g->setUserData(fnd::dict({{"Vendor", fnd::Value("Acme")}}), nullptr);
+        if (g->graphicName() == "Six keys")
+            g->setUserData(fnd::dict({{"A", fnd::Value("1")}, {"B", fnd::Value("2")}, {"C", fnd::Value("3")},
+                                      {"D", fnd::Value("4")}, {"E", fnd::Value("5")}, {"F", fnd::Value("6")}}),
+                           nullptr);
+    }
+    const std::string path = (root / "D.dvstencil").string();
+    ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+    auto c = loaded({path});
+    c->setStencilViewMode(ZDStencilDetailController::StencilListViewMode);
+    c->setListPreference(ZDStencilListViewCompactPreference, false);
+    std::map<std::string, double> height;
+    const Graphic* plain = nullptr;
+    for (const Row& r : c->rows())
+        if (r.kind == Row::ListGraphic) {
+            height[r.graphic->graphicName()] = r.height;
+            if (r.graphic->graphicName() == "Plain") plain = r.graphic.get();
+        }
+    ASSERT_NE(plain, nullptr);
+    // Neither notes nor data: the least height.
+    EXPECT_EQ(height["Plain"], 100);
+    EXPECT_EQ(height["One key"], 100);
+    // Six lines of data, below the name and the dimensions (and, without
+    // notes, below the notes' empty line): taller, by about a line a key.
+    const double line = draw::TextLayout(draw::AttributedString("A: 1", draw::TextAttributes{draw::Font::systemFont(11)}),
+                                         1000).usedSize().height;
+    EXPECT_GT(height["Six keys"], 100);
+    EXPECT_NEAR(height["Six keys"], 7 * line + 29 + 20, 2);
+    const Graphic* six = nullptr;
+    for (const auto& g : portfolio->models().front()->graphics())
+        if (g->graphicName() == "Six keys") six = g.get();
+    ASSERT_NE(six, nullptr);
+    EXPECT_EQ(c->listNotesText(*six, draw::Color::blackColor()).string(), "\nA: 1\nB: 2\nC: 3\nD: 4\nE: 5\nF: 6");
+    const std::string data = ZDStencilDetailController::metadataText(*six, draw::Color::blackColor()).string();
+    EXPECT_EQ(data, "A: 1\nB: 2\nC: 3\nD: 4\nE: 5\nF: 6");
+    // Dimensions in the ruler's units (inches here), each with its label.
+    const auto& scale = plain->model()->displayScale();
+    ASSERT_TRUE(scale);
+    EXPECT_EQ(ZDStencilDetailController::dimensionText(*plain, false, draw::Color::blackColor()).string(),
+              "w: " + scale->unitStringForValue(72, true));
+    EXPECT_EQ(ZDStencilDetailController::dimensionText(*plain, true, draw::Color::blackColor()).string(),
+              "h: " + scale->unitStringForValue(36, true));
+    EXPECT_EQ(scale->unitStringForValue(72, true).find("pt"), std::string::npos);
+    c->setListPreference(ZDStencilListViewCompactPreference, true);
+}
 
 TEST_F(DetailTest, ListRowsAreCompactOrAsTallAsTheirText) {
     for (const char* k : {ZDStencilListViewCompactPreference, ZDStencilListViewShowNotesPreference}) defaults.removeObjectForKey(k);

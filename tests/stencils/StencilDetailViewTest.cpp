@@ -2,15 +2,20 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Link.h"
+#include "DravelShapes/StyleElements.h"
+#include "foundation/UndoManager.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "StencilTestSupport.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "draw/Targets.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
 #include "kit/Pasteboard.h"
+#include "ZorvInspector/ZIInspectorWindow.h"
 #include "kit/Window.h"
 #include "stencils/ZDStencilDetailController.h"
+#include "stencils/ZDStencilMetadataPopover.h"
 #include "stencils/ZDStencilDetailView.h"
 #include "stencils/ZDStencilPaletteLayout.h"
 
@@ -267,6 +272,113 @@ TEST_F(DetailViewTest, AClickOnAShapeGoesFirstToTheShapeHandler) {
     EXPECT_EQ(offered.back(), "Router");
     ASSERT_TRUE(view.paletteSelection());
     EXPECT_EQ(view.paletteSelection()->graphicName(), "Router");
+}
+
+// A stencil's header row offers the browser's actions for that stencil
+// through its gear (and a right click); a double click on a canvas header
+// opens the stencil in a window of its own, except in an inspector window.
+TEST_F(DetailViewTest, StencilHeadersHaveTheirGearAndCanvasHeadersOpenTheStencil) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(2)}});
+    load({a});
+    window->orderFront();
+    ZDStencilDetailView& view = pane_->detailView();
+    ASSERT_EQ(controller.rows()[0].kind, Row::Header);
+    ASSERT_EQ(controller.rows()[1].kind, Row::CanvasHeader);
+    std::vector<std::string> menusFor, opened;
+    view.setStencilMenuProvider([&](const std::string& path) {
+        menusFor.push_back(path);
+        auto menu = std::make_shared<kit::Menu>("Stencil Actions");
+        menu->addItem("Edit Stencil", {});
+        return menu;
+    });
+    view.setOpenStencilHandler([&](const std::string& path) { opened.push_back(path); });
+    // Right click on the header: its stencil's menu; elsewhere none.
+    const draw::Rect gear = view.headerGearFrame(0);
+    EXPECT_GT(gear.origin.x, view.bounds().size.width / 2);
+    const draw::Point header = view.convertPointToView({60, controller.rows()[0].y + 10}, nullptr);
+    kit::Menu* menu = view.menuForEvent(kit::Event::mouse(kit::EventType::RightMouseDown, header, window.get()));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->itemAt(0)->title(), "Edit Stencil");
+    EXPECT_EQ(menusFor, (std::vector<std::string>{a}));
+    EXPECT_EQ(view.menuForEvent(kit::Event::mouse(kit::EventType::RightMouseDown, pointOfCell(2, 0), window.get())), nullptr);
+    // Double click on the canvas header (not its triangle).
+    const draw::Point canvas = view.convertPointToView({80, controller.rows()[1].y + 10}, nullptr);
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, canvas, window.get(), 0, 1));
+    EXPECT_TRUE(opened.empty());
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, canvas, window.get(), 0, 2));
+    EXPECT_EQ(opened, (std::vector<std::string>{a}));
+    // A double click on the stencil's own header opens nothing.
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, header, window.get(), 0, 2));
+    EXPECT_EQ(opened.size(), 1u);
+    // In an inspector window: nothing.
+    ZIInspectorWindow::addInspectorWindow(window.get());
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, canvas, window.get(), 0, 2));
+    ZIInspectorWindow::removeInspectorWindow(window.get());
+    EXPECT_EQ(opened.size(), 1u);
+    // Without a browser (a stencil tab's pane), headers have no gear menu.
+    view.setStencilMenuProvider(nullptr);
+    EXPECT_EQ(view.menuForEvent(kit::Event::mouse(kit::EventType::RightMouseDown, header, window.get())), nullptr);
+}
+
+// A double click on a palette's shape gives its fill to the document's
+// selection, undoably, and opens no metadata popover; with nothing selected
+// there nothing changes.
+TEST_F(DetailViewTest, DoubleClickingAPaletteShapeGivesItsFillToTheSelection) {
+    auto portfolio = makePortfolio({{"One", {{"Red", {0, 0, 60, 60}}, {"Blue", {100, 0, 60, 60}}}}});
+    for (const auto& g : portfolio->models().front()->graphics())
+        g->setFillStyle(FillStyleElement::fillWithColor(g->graphicName() == "Red" ? draw::Color::redColor()
+                                                                                  : draw::Color::blueColor()),
+                        nullptr);
+    const std::string path = (root / "P.dvstencil").string();
+    ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+    controller.setStencilViewMode(ZDStencilDetailController::StencilPaletteViewMode);
+    load({path});
+    ASSERT_EQ(controller.rows()[2].kind, Row::Palette);
+    window->orderFront();
+    ZDStencilDetailView& view = pane_->detailView();
+    const Row& palette = controller.rows()[2];
+    const draw::Rect content = ZDStencilPaletteLayout::contentRect(*palette.model);
+    const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, {view.bounds().size.width, palette.height});
+    const double s = view.bounds().size.width / b.size.width;
+    auto at = [&](double x, double y) {
+        return view.convertPointToView({(x - b.origin.x) * s, palette.y + (y - b.origin.y) * s}, nullptr);
+    };
+    // The document's selection: two plain white shapes, in selection order.
+    auto first = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto second = ShapedGraphic::graphicWithShapeName("Circle", {20, 0, 10, 10});
+    first->setFillStyle(FillStyleElement::defaultFill(), nullptr);
+    second->setFillStyle(FillStyleElement::defaultFill(), nullptr);
+    fnd::UndoManager undo;
+    undo.setGroupsByEvent(false);
+    ZDStencilDetailView::StyleTarget target{{first, second}, &undo};
+    ZDStencilDetailView::setStyleTargetProvider([&] { return target; });
+    struct Reset {
+        ~Reset() { ZDStencilDetailView::setStyleTargetProvider(nullptr); }
+    } reset;
+    auto& shared = ZDStencilMetadataPopover::sharedMetadataPopover();
+    shared.close();
+
+    undo.beginUndoGrouping();
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at(130, 30), window.get(), 0, 1));
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at(130, 30), window.get(), 0, 2));
+    undo.endUndoGrouping();
+    ASSERT_TRUE(view.paletteSelection());
+    EXPECT_EQ(view.paletteSelection()->graphicName(), "Blue");
+    ASSERT_TRUE(first->fillStyle() && second->fillStyle());
+    EXPECT_EQ(first->fillStyle()->color(), draw::Color::blueColor());
+    EXPECT_EQ(second->fillStyle()->color(), draw::Color::blueColor());
+    EXPECT_EQ(shared.previouslyPresentedPopover(), nullptr);
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(first->fillStyle()->color(), FillStyleElement::defaultFill()->color());
+    EXPECT_EQ(second->fillStyle()->color(), FillStyleElement::defaultFill()->color());
+
+    // Nothing selected in the document: nothing to style, no popover either.
+    target.graphics.clear();
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at(30, 30), window.get(), 0, 2));
+    EXPECT_EQ(view.paletteSelection()->graphicName(), "Red");
+    EXPECT_EQ(shared.previouslyPresentedPopover(), nullptr);
+    EXPECT_FALSE(ZDStencilDetailView::applyStyleOfShape(*view.paletteSelection()));
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST_F(LinkedStencilFolders, ALinkedFolderIsListedWithItsOwnIconAndKeyAndCanBeUn
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
         ZDStencilResources::StencilsDidUpdate, nullptr, [&](const fnd::Notification&) { ++updates; });
     ASSERT_TRUE(ZDStencilResources::shared().linkFolder(linked.string()));
-    EXPECT_EQ(updates, 1);  // the source list reloaded on it
+    EXPECT_EQ(updates, 1);  // the source list reloads on it, before the next display
+    fnd::RunLoop::main().runBeforeDisplayBlocks();
     const long row = linkedRow(nav);
     ASSERT_GE(row, 0);
     const ZDStencilSourceItem& item = *nav.rows()[static_cast<std::size_t>(row)].item;
@@ -175,6 +176,7 @@ TEST_F(LinkedStencilFolders, TheGearMenuLinksAFolderChosenInThePanelAndRemovesTh
     ASSERT_NE(unlink, nullptr);
     ASSERT_TRUE(unlink->isEnabled());
     browser.unlinkStencilFolder(unlink);
+    fnd::RunLoop::main().runBeforeDisplayBlocks();
     EXPECT_EQ(linkedRow(browser.navigationController()), -1);
     EXPECT_TRUE(fs::exists(linked / "Network.dvstencil"));
 
@@ -193,6 +195,7 @@ TEST_F(LinkedStencilFolders, ALinkedFolderDeletedOrMovedOnDiskIsFollowed) {
     ZDStencilNavigationController nav(&defaults);
     nav.reload();
     ASSERT_TRUE(ZDStencilResources::shared().linkFolder(linked.string()));
+    fnd::RunLoop::main().runBeforeDisplayBlocks();
     ASSERT_GE(linkedRow(nav), 0);
     // Renamed in place: still linked, under the new name.
     fs::rename(linked, root / "Renamed");

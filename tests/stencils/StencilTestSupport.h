@@ -66,12 +66,15 @@ inline std::vector<ShapeSpec> shapes(int count, const std::string& prefix = "Sha
     return out;
 }
 
-// Runs the main loop's posted calls until pred holds (at most 10 s of real time).
+// Runs the main loop's posted calls, each pass followed by the work queued
+// for the next display (as the program's display pass runs it), until pred
+// holds (at most 10 s of real time).
 template <typename Pred>
 bool runUntil(Pred pred) {
     auto start = std::chrono::steady_clock::now();
     while (!pred()) {
         fnd::RunLoop::main().runOnce(fnd::DefaultRunLoopMode, std::nullopt, 0.05);
+        fnd::RunLoop::main().runBeforeDisplayBlocks();
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) return false;
     }
     return true;

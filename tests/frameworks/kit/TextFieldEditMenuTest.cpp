@@ -22,7 +22,8 @@ using draw::Rect;
 
 namespace {
 
-const char* const Commands[] = {"cut:", "copy:", "paste:", "pasteAsPlainText:", "delete:", "selectAll:", "undo:", "redo:"};
+const char* const Commands[] = {"cut:",      "copy:",  "paste:", "pasteAsPlainText:", "pasteInPlace:", "pasteAsOutline:",
+                                "delete:",   "selectAll:", "undo:", "redo:"};
 
 // Stands for the document behind a field (a canvas): it takes every Edit command.
 class Behind : public View {
@@ -129,6 +130,24 @@ TEST_F(TextFieldEditMenu, TheCommandsActOnTheFieldsTextAndNeverOnTheViewBehind) 
     EXPECT_EQ(app->targetForAction(Selector("undo:")), behind);
     ASSERT_TRUE(choose("undo:"));
     EXPECT_EQ(behind->received, std::vector<std::string>{"undo:"});
+}
+
+// The canvas's Paste in Place and Paste as Outline, chosen while a field is
+// edited, stay with the field: the first pastes the text at the caret, the
+// second is off; the canvas behind gets neither.
+TEST_F(TextFieldEditMenu, TheCanvasPastesStayWithTheField) {
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    EXPECT_EQ(app->targetForAction(Selector("pasteInPlace:")), field);
+    EXPECT_EQ(app->targetForAction(Selector("pasteAsOutline:")), field);
+    EXPECT_FALSE(enabled("pasteInPlace:")) << "nothing to paste";
+    Pasteboard::general().setString("words");
+    field->replaceEditedText("some ");
+    ASSERT_TRUE(choose("pasteInPlace:"));
+    EXPECT_EQ(field->stringValue(), "some words");
+    EXPECT_FALSE(enabled("pasteAsOutline:"));
+    EXPECT_FALSE(choose("pasteAsOutline:"));
+    EXPECT_EQ(field->stringValue(), "some words");
+    EXPECT_TRUE(behind->received.empty()) << ::testing::PrintToString(behind->received);
 }
 
 TEST_F(TextFieldEditMenu, ACommandReachesTheFieldThatIsFirstResponderWithoutTheFocus) {
