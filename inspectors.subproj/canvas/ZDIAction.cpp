@@ -215,6 +215,7 @@ std::unique_ptr<kit::View> ZDIAction::makeView(ZDIAction& pane) {
     const draw::Size content = scroll->contentSize();
     auto chooser = std::make_unique<CanvasSelectionView>(draw::Rect{{0, 0}, content});
     chooser->setCanvasDelegate(&pane);
+    chooser->setAccessibilityTitle(localized("Canvas selection"));
     pane.chooser_ = chooser.get();
     scroll->setDocumentView(std::move(chooser));
     pane.chooserScroll_ = jump.addSubview(std::move(scroll));
