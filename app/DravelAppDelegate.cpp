@@ -30,6 +30,8 @@
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Document.h"
+#include "kit/DocumentController.h"
 #include "kit/Menu.h"
 
 namespace fs = std::filesystem;
@@ -185,7 +187,12 @@ void DravelAppDelegate::showWelcomeIfNothingShows() {
     openWelcomeDocument(nullptr);
 }
 
-void DravelAppDelegate::applicationDidBecomeActive(kit::Application&) { enableToolTips(); }
+void DravelAppDelegate::applicationWillBecomeActive(kit::Application&) {
+    enableToolTips();
+    // A copy of the list: a document may close while it looks at its file.
+    const auto documents = kit::DocumentController::shared().documents();
+    for (const auto& document : documents) document->checkForExternalFileUpdates();
+}
 void DravelAppDelegate::applicationDidResignActive(kit::Application&) { disableToolTips(); }
 
 void DravelAppDelegate::applicationWillTerminate(kit::Application& app) {

@@ -103,7 +103,7 @@ public:
     void applicationDidFinishRestoringWindows(kit::Application&) override;
     bool applicationShouldOpenUntitledFile(kit::Application&) override { return false; }
     bool applicationShouldHandleReopen(kit::Application&, bool hasVisibleWindows) override;
-    void applicationDidBecomeActive(kit::Application&) override;
+    void applicationWillBecomeActive(kit::Application&) override;
     void applicationDidResignActive(kit::Application&) override;
     void applicationWillTerminate(kit::Application&) override;
     void applicationOpenURLs(kit::Application&, const std::vector<std::string>& urls) override;

@@ -30,6 +30,8 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/DocumentController.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
 #include "kit/Storyboard.h"
 #include "kit/WindowController.h"
 
@@ -419,7 +421,15 @@ fnd::Status ZDAbstractDocument::writeToURL(const std::string& path, const std::s
             setFormat = true;
         }
     }
+    // Read-only belongs to the file that was opened: the new file of a
+    // Save As is an ordinary document, and the document edits it from then on.
+    const bool leavesReadOnlyFile = operation == kit::SaveOperation::SaveAs && savedReadOnly;
+    if (leavesReadOnlyFile) setReadOnly(false);
     auto written = GraphDocument::writeToURL(path, type, operation, originalContentsPath);
+    if (leavesReadOnlyFile) {
+        if (!written) setReadOnly(true);
+        else noteReadOnlyChanged();
+    }
     if (exportOptions) {
         setReadOnly(savedReadOnly);
         setCopyLinkedImages(false);
@@ -446,6 +456,14 @@ std::vector<std::string> ZDAbstractDocument::writableTypesForSaveOperation(kit::
 }
 
 // ---- windows --------------------------------------------------------------------------
+
+void ZDAbstractDocument::noteReadOnlyChanged() {
+    for (const auto& wc : windowControllers())
+        if (auto* controller = dynamic_cast<DravelWindowController*>(wc.get())) {
+            if (DravelViewModel* vm = controller->viewModel()) vm->setReadOnly(readOnly());
+            controller->synchronizeWindowTitleWithDocumentName();
+        }
+}
 
 void ZDAbstractDocument::makeWindowControllers() {
     if (!windowControllers().empty()) return;

@@ -95,6 +95,9 @@ public:
     std::string fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const override;
     std::vector<std::string> writableTypesForSaveOperation(kit::SaveOperation operation) const override;
     void makeWindowControllers() override;
+    // The document's windows follow its read-only flag (their tools, their
+    // validation and the title's mark).
+    void noteReadOnlyChanged();
     // The document window from the "ZDDocument" storyboard, added to the
     // document; null when none could be made.
     kit::WindowController* makeNewWindowController();

@@ -28,13 +28,27 @@ namespace {
 
 std::vector<TextArea*> textList(const std::vector<std::shared_ptr<ZDModel>>& models, bool onlyEditable) {
     std::vector<TextArea*> out;
-    for (auto& m : models)
-        for (Graphic* g : m->allGraphics()) {
+    auto add = [&](const ZDModel& m) {
+        for (Graphic* g : m.allGraphics()) {
             TextArea* t = g->textArea();
             if (!t) continue;
             if (onlyEditable && (g->isLocked() || (g->layer() && g->layer()->isLocked()))) continue;
             out.push_back(t);
         }
+    };
+    // The texts of a master canvas come once, with the first canvas that
+    // shows it on a shared layer.
+    std::vector<const ZDModel*> mastersAdded;
+    for (auto& m : models) {
+        add(*m);
+        for (const auto& layer : m->combinedLayers()) {
+            auto* clone = dynamic_cast<const ZDLayerClone*>(layer.get());
+            const ZDModel* master = clone ? clone->masterModel().get() : nullptr;
+            if (!master || std::find(mastersAdded.begin(), mastersAdded.end(), master) != mastersAdded.end()) continue;
+            mastersAdded.push_back(master);
+            add(*master);
+        }
+    }
     return out;
 }
 

@@ -317,7 +317,8 @@ bool DravelWindowController::validateUserInterfaceItem(const kit::UserInterfaceI
 bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& item) {
     const kit::Selector action = item.action();
     if (viewModel_ && viewModel_->isReadOnly() && contains(readOnlyActions(), action)) return false;
-    for (const char* always : {"toggleInspectorVisibility:", "toggleRulers:", "toggleExtras:", "showPresentation:",
+    if (action == kit::Selector("toggleExtras:")) return !refusesDocumentChanges();
+    for (const char* always : {"toggleInspectorVisibility:", "toggleRulers:", "showPresentation:",
                                "toggleFrontColorPanel:", "toggleFontPanel:", "newCanvas:", "toggleOutlineSidebar:",
                                "pickDiagramStyle:", "newLayer:", "newArtboardLayer:", "startSearch:"})
         if (action == kit::Selector(always)) return true;
@@ -411,7 +412,7 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
 
     if (is("newSharedLayer:") || is("newArtboardLayer:") || is("newWorksheet:") || is("duplicateWorksheet:") ||
         is("pickDiagramStyle:") || is("newCanvas:") || is("showOutline:") || is("showList:") ||
-        is("showSelection:") || is("showGuideList:") || is("showStencils:") || is("toggleExtras:") ||
+        is("showSelection:") || is("showGuideList:") || is("showStencils:") ||
         is("toggleFontPanel:") || is("toggleFrontColorPanel:") || is("export:") || is("closeAllMainWindows:"))
         return true;
     if (is("showScriptConsole:") || is("performAutomationPlugInAction:")) return ZDScriptingEnvironment::enabled();
@@ -463,8 +464,10 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         if (!is(name)) continue;
         setState(p && (p->*flag)());
         if (item) item->setIndentationLevel(2);
-        return true;
+        // The flags are the document's, changed with undo: not in a read-only one.
+        return !readOnly;
     }
+    if (is("toggleExtras:")) return !readOnly;
     if (is("reapplyStyle:")) {
         const bool styled = current && ZDApplicationServices::shared().canvasHasDiagramStyle(*current);
         if (item) item->setToolTip(styled ? std::string() : fnd::localizedString(ZDNoDiagramStyleToolTip));

@@ -183,6 +183,7 @@ void DravelWindowController::showOutline(kit::Object*) {
 void DravelWindowController::showSelection(kit::Object*) { showSidebarView(*this, 3); }
 
 void DravelWindowController::toggleMagnetsVisible(kit::Object*) {
+    if (refusesDocumentChanges()) return;
     if (ZDPortfolio* p = portfolio()) {
         p->setMagnetsVisible(!p->magnetsVisible(), undoManager());
         if (GraphicView* gv = graphicView()) gv->setNeedsDisplay(true);
@@ -190,21 +191,25 @@ void DravelWindowController::toggleMagnetsVisible(kit::Object*) {
 }
 
 void DravelWindowController::toggleLinksVisible(kit::Object*) {
+    if (refusesDocumentChanges()) return;
     if (ZDPortfolio* p = portfolio()) p->setLinksVisible(!p->linksVisible(), undoManager());
 }
 void DravelWindowController::toggleNotesVisible(kit::Object*) {
+    if (refusesDocumentChanges()) return;
     if (ZDPortfolio* p = portfolio()) p->setNotesVisible(!p->notesVisible(), undoManager());
 }
 void DravelWindowController::toggleOriginVisible(kit::Object*) {
+    if (refusesDocumentChanges()) return;
     if (ZDPortfolio* p = portfolio()) p->setOriginVisible(!p->originVisible(), undoManager());
 }
 void DravelWindowController::toggleMovementHandleVisible(kit::Object*) {
+    if (refusesDocumentChanges()) return;
     if (ZDPortfolio* p = portfolio()) p->setMovementHandleVisible(!p->movementHandleVisible(), undoManager());
 }
 
 void DravelWindowController::toggleExtras(kit::Object*) {
     ZDPortfolio* p = portfolio();
-    if (!p) return;
+    if (!p || refusesDocumentChanges()) return;
     bool shown = p->magnetsVisible() || p->linksVisible() || p->showGuides() || p->notesVisible();
     bool on = !shown;
     fnd::UndoManager* um = p->undoManager();

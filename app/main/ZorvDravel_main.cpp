@@ -38,8 +38,6 @@ int answerInformationOptions(const std::vector<std::string>& arguments) {
                        "Opens the drawings, stencils, templates and importable files given, and follows\n"
                        "zorvdravel: links. When ZorvDravel already runs on this display, they open there.\n"
                        "\n"
-                       "  --new-window  open a new drawing window\n"
-                       "  --open        show the Open dialog\n"
                        "  --help        print this help and exit\n"
                        "  --version     print the version and exit\n",
                        stdout);

@@ -308,6 +308,7 @@ void Application::reopen() {
 bool Application::isActive() const { return d_->active; }
 void Application::activate() {
     if (d_->active) return;
+    if (d_->delegate) d_->delegate->applicationWillBecomeActive(*this);
     d_->active = true;
     fnd::NotificationCenter::defaultCenter().post(ApplicationDidBecomeActiveNotification, this);
     if (d_->delegate) d_->delegate->applicationDidBecomeActive(*this);

@@ -74,6 +74,7 @@ public:
     // The dock/launcher asked to reopen; true lets the default (an untitled
     // document when no window is visible) happen.
     virtual bool applicationShouldHandleReopen(Application&, bool /*hasVisibleWindows*/) { return true; }
+    virtual void applicationWillBecomeActive(Application&) {}
     virtual void applicationDidBecomeActive(Application&) {}
     virtual void applicationDidResignActive(Application&) {}
     virtual TerminateReply applicationShouldTerminate(Application&) { return TerminateReply::Now; }

@@ -70,6 +70,10 @@ public:
     virtual std::string displayName() const;
     std::optional<fnd::Date> fileModificationDate() const;
     virtual void setFileModificationDate(std::optional<fnd::Date> date);
+    // Sent to every open document when the application is about to become
+    // active; answers whether the document looked. A document takes no
+    // notice by default.
+    virtual bool checkForExternalFileUpdates() { return false; }
     // Where the last autosave elsewhere went (empty when none).
     const std::string& autosavedContentsFileURL() const;
     // A document reopened from an autosaved copy keeps autosaving there.

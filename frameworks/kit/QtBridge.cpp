@@ -1020,7 +1020,16 @@ bool isPlaced(void* widget) {
         return QGuiApplication::platformName() != QLatin1String("xcb");  // Qt's record is all there is
     // Qt catches up with the window system's notices in steps; in between
     // its record of the window may hold a size the window never had.
-    if (t->geometry() != QRect(x, y, width, height)) return false;
+    // The window system counts device pixels, Qt points: at a scale factor
+    // other than 1 the two are compared in device pixels, give or take the
+    // rounding of a fractional scale.
+    const qreal scale = t->devicePixelRatioF() > 0 ? t->devicePixelRatioF() : 1.0;
+    const QRect g = t->geometry();
+    const int slack = scale == 1.0 ? 0 : int(std::ceil(scale));
+    const auto near = [slack](double points, int pixels) { return std::abs(points - pixels) <= slack; };
+    if (!near(g.x() * scale, x) || !near(g.y() * scale, y) || !near(g.width() * scale, width) ||
+        !near(g.height() * scale, height))
+        return false;
     // And the content, whose size is kit's frame, fills the window below
     // its menu bar and tool bars only once the window's layout has caught
     // up with its new size: until then kit's frame holds a passing size.

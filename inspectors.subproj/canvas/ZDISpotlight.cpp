@@ -1,4 +1,5 @@
 #include "inspectors.subproj/canvas/ZDISpotlight.h"
+#include "control.subproj/ZDScrollMyParentView.h"
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -66,7 +67,9 @@ std::unique_ptr<kit::View> ZDISpotlight::makeBody() {
     subjectField = field("Subject:");
     descriptionField = field("Description:");
     labels_.push_back(zdpane::label(*v, {12, y + 2, 84, 20}, fnd::localizedString("Comments:")));
-    auto comments = std::make_unique<kit::ScrollView>(draw::Rect{98, y, 188, 70});
+    // Both lists sit in the inspectors' scrolling pane: at their ends the
+    // wheel goes on scrolling the pane.
+    auto comments = std::make_unique<ZDScrollMyParentView>(draw::Rect{98, y, 188, 70});
     auto text = std::make_unique<kit::TextView>(draw::Rect{0, 0, 186, 70});
     commentTextView = text.get();
     commentTextView->setRichText(false);
@@ -93,7 +96,7 @@ std::unique_ptr<kit::View> ZDISpotlight::makeBody() {
     deleteButton = zdpane::button(*v, {256, y, 30, 24}, "-");
     actions_.wire(deleteButton, "deleteButtonAction:", [this](kit::Object* s) { deleteButtonAction(s); });
     y += 30;
-    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{12, y, 274, 330 - y - 6});
+    auto scroll = std::make_unique<ZDScrollMyParentView>(draw::Rect{12, y, 274, 330 - y - 6});
     auto table = std::make_unique<kit::TableView>(draw::Rect{0, 0, 272, 330 - y - 6});
     stringTable = table.get();
     stringTable->addTableColumn(kit::TableColumn{"value", "", 268, true});

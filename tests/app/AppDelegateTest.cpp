@@ -8,7 +8,11 @@
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "app/ZDDravelDocument.h"
+#include "foundation/FileTypes.h"
 #include "kit/Application.h"
+#include "kit/Document.h"
+#include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 
@@ -186,6 +190,38 @@ TEST_F(AppDelegateTest, OneInspectorRegistryForEveryWindow) {
     EXPECT_NE(delegate->inspectorRegistryForWindow(&a), nullptr);
     EXPECT_EQ(delegate->inspectorRegistryForWindow(&a), delegate->inspectorRegistryForWindow(&b));
     EXPECT_EQ(delegate->inspectorRegistryForWindow(nullptr), delegate->inspectorRegistryForWindow(&a));
+}
+
+// Becoming active asks every open document, once, to look at its file; a
+// document of the program answers no by default.
+TEST_F(AppDelegateTest, BecomingActiveAsksEveryOpenDocumentToCheckItsFile) {
+    struct Counting : kit::Document {
+        int checks = 0;
+        bool checkForExternalFileUpdates() override {
+            ++checks;
+            return true;
+        }
+    };
+    auto& app = kit::Application::shared();
+    kit::ApplicationDelegate* before = app.delegate();
+    app.setDelegate(delegate.get());
+    app.deactivate();
+    auto& documents = kit::DocumentController::shared();
+    auto a = std::make_shared<Counting>(), b = std::make_shared<Counting>();
+    documents.addDocument(a);
+    documents.addDocument(b);
+    app.activate();
+    EXPECT_EQ(a->checks, 1);
+    EXPECT_EQ(b->checks, 1);
+    app.activate();  // already active: nothing more
+    EXPECT_EQ(a->checks, 1);
+    app.deactivate();
+    app.activate();
+    EXPECT_EQ(b->checks, 2);
+    documents.removeDocument(a.get());
+    documents.removeDocument(b.get());
+    app.setDelegate(before);
+    EXPECT_FALSE(ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel)->checkForExternalFileUpdates());
 }
 
 TEST_F(AppDelegateTest, QuitClearsGraphicsPasteboardsAndClosesWindows) {

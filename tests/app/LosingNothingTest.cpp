@@ -381,6 +381,60 @@ TEST_F(LosingNothingTest, ClosingAnEditedReadOnlyDocumentNeverSavesInPlace) {
     }
 }
 
+// Read-only belongs to the file that was opened: Save As makes an ordinary
+// drawing, which the window then edits and saves; a Save As that fails
+// leaves the document read-only.
+TEST_F(LosingNothingTest, SaveAsFromAReadOnlyDocumentWritesAnOrdinaryEditableDrawing) {
+    const fs::path path = home.root() / "Reference.dravel";
+    writeSample(path, 3, 1);
+    auto doc = openDrawing(path);
+    doc->setReadOnly(true);
+    ASSERT_TRUE(doc->writeToURL(path.string(), fnd::TypeDravel, kit::SaveOperation::Save, path.string()));
+    controller.addDocument(doc);
+    doc->makeWindowControllers();
+    doc->showWindows();
+    kit::Application::shared().processEvents();
+    DravelWindowController* window = doc->frontDravelWindowController();
+    ASSERT_TRUE(window && window->viewModel() && window->window());
+    ASSERT_TRUE(window->viewModel()->isReadOnly());
+    ASSERT_NE(window->window()->title().find("[READ ONLY]"), std::string::npos);
+    const auto readOnlyOnDisk = [](const fs::path& p) {
+        ZDPortfolio back;
+        EXPECT_TRUE(readPortfolio(back, p.string())) << p;
+        return back.readOnly();
+    };
+    ASSERT_TRUE(readOnlyOnDisk(path));
+
+    // A Save As into a folder that does not exist writes nothing and changes nothing.
+    std::optional<fnd::Error> failed;
+    doc->saveToURL((home.root() / "missing" / "Copy.dravel").string(), fnd::TypeDravel, kit::SaveOperation::SaveAs,
+                   [&](std::optional<fnd::Error> e) { failed = e; });
+    EXPECT_TRUE(failed.has_value());
+    EXPECT_TRUE(doc->readOnly());
+    EXPECT_TRUE(window->viewModel()->isReadOnly());
+
+    const fs::path copy = home.root() / "Copy.dravel";
+    bool saved = false;
+    doc->saveToURL(copy.string(), fnd::TypeDravel, kit::SaveOperation::SaveAs,
+                   [&](std::optional<fnd::Error> e) { saved = !e; });
+    kit::Application::shared().processEvents();
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(readOnlyOnDisk(copy)) << "the copy carries the read-only flag";
+    EXPECT_TRUE(readOnlyOnDisk(path)) << "the opened file lost its flag";
+    EXPECT_FALSE(doc->readOnly());
+    EXPECT_FALSE(window->viewModel()->isReadOnly());
+    EXPECT_EQ(window->window()->title().find("READ ONLY"), std::string::npos) << window->window()->title();
+
+    // The copy is edited and saved in place like any drawing.
+    addRectangle(*doc, 1);
+    kit::MenuItem save("Save", "saveDocument:", "s");
+    EXPECT_TRUE(doc->validateMenuItem(save));
+    doc->saveDocument(nullptr);
+    kit::Application::shared().processEvents();
+    EXPECT_EQ(graphicsOnDisk(copy), 2);
+    EXPECT_EQ(graphicsOnDisk(path), 1);
+}
+
 TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
     const fs::path path = home.root() / "Toggles.dravel";
     writeSample(path, 3, 1);

@@ -61,9 +61,11 @@ check_information_options() {
     status=$?
     [ "$status" = 0 ] || fail "--help $when ended with status $status"
     grep -qF 'ZorvDravel [FILE | zorvdravel:URL]...' <<<"$out" || fail "--help $when printed no usage: $out"
-    for option in --help --version --new-window --open; do
-        grep -q -- "$option " <<<"$out" || fail "--help $when does not list $option"
+    # The two options; the launcher's actions are not the user's to type.
+    for option in --help --version; do
+        grep -q -- "^  $option " <<<"$out" || fail "--help $when does not list $option"
     done
+    [ "$(grep -c -- '^  --' <<<"$out")" = 2 ] || fail "--help $when lists other options: $out"
     grep -q 'already running' <<<"$out" && fail "--help $when was handed over"
     out=$(DISPLAY=$first_display timeout 20 "$program" --version 2>"$work/version.err")
     status=$?

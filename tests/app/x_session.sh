@@ -3,7 +3,8 @@
 # folder that goes with every process started at exit, a fresh home, and
 # start_display NAME VAR, which starts an X server with openbox and sets VAR
 # to its display name (the server picks a free display itself, so tests
-# beside this one do not race for it). It runs in this shell, not in a
+# beside this one do not race for it), 1280x800 unless a third argument
+# gives the screen (WIDTHxHEIGHTxDEPTH). It runs in this shell, not in a
 # command substitution, so that cleanup knows the servers it must end.
 # usage: source x_session.sh TOOL...   (Xvfb and openbox are always needed)
 for tool in Xvfb openbox "$@"; do
@@ -30,8 +31,8 @@ fail() {
 }
 
 start_display() {
-    local name=$1 var=$2 tries=0
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/$name.display" >"$work/$name.xvfb.log" 2>&1 &
+    local name=$1 var=$2 screen=${3:-1280x800x24} tries=0
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/$name.display" >"$work/$name.xvfb.log" 2>&1 &
     pids+=($!)
     local server=$!
     until [ -s "$work/$name.display" ]; do

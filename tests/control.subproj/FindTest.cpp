@@ -2,6 +2,7 @@
 
 #include "ControlTestSupport.h"
 #include "ZorvAppKit/ZAFindPattern.h"
+#include "canvas/GraphicView.h"
 #include "draw/AttributedString.h"
 #include "kit/SpellChecker.h"
 
@@ -65,6 +66,31 @@ TEST_F(FindTest, FindWalksTheTextsInDocumentOrderAndGoesRoundOnce) {
     ZAFindPattern none("pear");
     EXPECT_FALSE(wc->findPattern(none, false, true));
     (void)g2;
+}
+
+// A match on a shared layer is shown through the current canvas when that
+// canvas shows the layer's master canvas; otherwise the first canvas that
+// shows it becomes current. The master canvas itself is never shown.
+TEST_F(FindTest, AMatchOnASharedLayerIsShownThroughTheCurrentCanvasWhenItShowsIt) {
+    DravelWindowController* wc = open(3);
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    auto shared = addBox(master.get(), 5, 5, "shared heading");
+    doc->canvas(1)->addMasterModel(master, 0, nullptr);
+    doc->canvas(2)->addMasterModel(master, 0, nullptr);
+    ZAFindPattern pattern("heading");
+
+    wc->displayModel(doc->canvas(2));
+    ASSERT_EQ(wc->currentModel(), doc->canvas(2));
+    ASSERT_TRUE(wc->findPattern(pattern, false, false));
+    EXPECT_EQ(wc->currentModel(), doc->canvas(2)) << "switched away from a canvas that shows the match";
+    ASSERT_NE(wc->graphicView()->editingGraphic(), nullptr);
+    EXPECT_EQ(wc->graphicView()->editingGraphic(), shared.get());
+
+    wc->graphicView()->endEditing();
+    wc->displayModel(doc->canvas(0));
+    ASSERT_TRUE(wc->findPattern(pattern, false, false));
+    EXPECT_EQ(wc->currentModel(), doc->canvas(1));
+    EXPECT_FALSE(wc->currentModel()->isMasterModel());
 }
 
 TEST_F(FindTest, ADocumentWithoutTextFindsNothing) {

@@ -3,7 +3,9 @@
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
 #include "kit/Menu.h"
+#include "kit/Application.h"
 #include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
 
 using namespace controltest;
 
@@ -38,6 +40,33 @@ TEST_F(ForwardingTest, ActionsReachTheCanvasViewWhateverHasFocus) {
     wc->tryToPerform("zoomIn:", &item);
     EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), 1.5);
     EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevel(), 1.5);
+}
+
+// The canvas view gets the very sender of the command (the menu item with its
+// tag and represented object), also when the action reaches the controller
+// by the responder chain from a view of the sidebar that has the focus.
+TEST_F(ForwardingTest, TheCanvasViewGetsTheSameSender) {
+    static std::vector<kit::Object*> received;
+    received.clear();
+    GraphicView::registerCommand("spreadColumn:", [](GraphicView&, kit::Object* sender) { received.push_back(sender); });
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    ASSERT_TRUE(wc->graphicView() && wc->window());
+    kit::MenuItem item("Spread Column", "spreadColumn:");
+    item.setTag(7);
+    kit::Object toolbarSender;
+
+    wc->graphicViewAction("spreadColumn:", &item);
+    EXPECT_TRUE(wc->tryToPerform("spreadColumn:", &toolbarSender));
+    ASSERT_TRUE(wc->canvasController() && wc->canvasController()->canvasOutlineView());
+    ASSERT_TRUE(wc->isShowingOutlineSidebar());
+    ASSERT_TRUE(wc->window()->makeFirstResponder(wc->canvasController()->canvasOutlineView()));
+    EXPECT_NE(wc->window()->firstResponder(), wc->graphicView());
+    EXPECT_TRUE(kit::Application::shared().sendAction("spreadColumn:", nullptr, &item));
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0], &item);
+    EXPECT_EQ(received[1], &toolbarSender);
+    EXPECT_EQ(received[2], &item);
 }
 
 TEST_F(ForwardingTest, ActionsNobodyAnswersAreDroppedSilently) {

@@ -129,6 +129,45 @@ TEST_F(ValidationTest, ReadOnlyDocumentDisablesTheChangingCommandsInMenuAndToolb
     EXPECT_EQ(g->model(), doc->canvas(0));
 }
 
+// The display flags of magnets, links, notes, origin and handles are the
+// document's, changed with undo: a read-only document shows their state but
+// neither the items (menu and toolbar) nor the commands change them. The
+// rulers, a flag of the window only, stay.
+TEST_F(ValidationTest, ReadOnlyDocumentKeepsItsStoredDisplayFlags) {
+    DravelWindowController* wc = open(1, {}, true);
+    ZDPortfolio* p = &doc->portfolio;
+    p->setMagnetsVisible(true, nullptr);
+    struct Toggle {
+        const char* action;
+        void (DravelWindowController::*command)(kit::Object*);
+        bool (ZDPortfolio::*flag)() const;
+    };
+    const Toggle toggles[] = {
+        {"toggleMagnetsVisible:", &DravelWindowController::toggleMagnetsVisible, &ZDPortfolio::magnetsVisible},
+        {"toggleLinksVisible:", &DravelWindowController::toggleLinksVisible, &ZDPortfolio::linksVisible},
+        {"toggleNotesVisible:", &DravelWindowController::toggleNotesVisible, &ZDPortfolio::notesVisible},
+        {"toggleOriginVisible:", &DravelWindowController::toggleOriginVisible, &ZDPortfolio::originVisible},
+        {"toggleMovementHandleVisible:", &DravelWindowController::toggleMovementHandleVisible,
+         &ZDPortfolio::movementHandleVisible},
+        {"toggleExtras:", &DravelWindowController::toggleExtras, &ZDPortfolio::notesVisible}};
+    for (const Toggle& t : toggles) {
+        kit::MenuItem item("item", t.action);
+        EXPECT_FALSE(wc->validateMenuItem(item)) << t.action;
+        if (std::string(t.action) == "toggleMagnetsVisible:") {
+            EXPECT_EQ(item.state(), kit::ControlState::On);
+        }
+        EXPECT_FALSE(wc->validateToolbarItem(ToolbarItem(t.action))) << t.action;
+        const bool before = (p->*t.flag)();
+        (wc->*t.command)(&item);
+        EXPECT_EQ((p->*t.flag)(), before) << t.action;
+    }
+    EXPECT_TRUE(p->magnetsVisible());
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_TRUE(enabled(wc, "toggleRulers:"));
+    EXPECT_TRUE(wc->validateToolbarItem(ToolbarItem("toggleRulers:")));
+}
+
 TEST_F(ValidationTest, AnOpenSheetDisablesEveryMenuItemButNotTheToolbar) {
     DravelWindowController* wc = open(2);
     kit::Alert alert;

@@ -22,6 +22,7 @@
 #include "kit/Menu.h"
 #include "kit/Popover.h"
 #include "kit/RulerView.h"
+#include "kit/TableView.h"
 #include "kit/TextField.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
@@ -524,6 +525,62 @@ TEST_F(WindowChromeTest, NoTextFieldTakesFocusWhileASheetIsUp) {
     w->beginSheet(&sheet, [](kit::ModalResponse) {});
     EXPECT_FALSE(w->makeFirstResponder(field));
     w->endSheet(&sheet);
+    EXPECT_TRUE(w->makeFirstResponder(field));
+    field->removeFromSuperview();
+}
+
+// While a click on the sidebar's outline is handled, no text field of the
+// window takes the focus (what the click selects may ask for one): the
+// outline is found from the canvas view that keeps the focus, and from the
+// outline itself when the click gave it the focus. Before and after the
+// click a field takes it.
+TEST_F(WindowChromeTest, TheSidebarOutlineRefusesATextFieldTheFocusWhileItIsClicked) {
+    DravelWindowController* wc = open(3);
+    wc->showWindow(nullptr);
+    auto* w = dynamic_cast<ZDWindow*>(wc->window());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wc->isShowingOutlineSidebar());
+    ZDCanvasOutlineView* outline = wc->canvasController()->canvasOutlineView();
+    ASSERT_NE(outline, nullptr);
+    kit::TextField* field = w->contentView()->addSubview(std::make_unique<kit::TextField>(draw::Rect{0, 0, 100, 22}));
+    ASSERT_TRUE(w->makeFirstResponder(field));
+    ASSERT_TRUE(w->makeFirstResponder(wc->graphicView()));
+
+    struct Attempt {
+        kit::Responder* focusBefore;
+        bool taken;
+    };
+    std::vector<Attempt> attempts;
+    auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::TableViewSelectionDidChangeNotification, outline, [&](const fnd::Notification&) {
+            kit::Responder* before = w->firstResponder();
+            const bool taken = w->makeFirstResponder(field);
+            attempts.push_back({before, taken});
+            if (taken) w->makeFirstResponder(before);
+        });
+    const auto clickRow = [&](ZDModel* canvas, int clicks) {
+        const long row = outline->rowForItem(canvas);
+        ASSERT_GE(row, 0);
+        const draw::Rect r = outline->rectOfRow(row);
+        kit::Event e = kit::Event::mouse(kit::EventType::LeftMouseDown,
+                                         outline->convertPointToView({r.midX(), r.midY()}, nullptr), w);
+        e.clickCount = clicks;
+        outline->mouseDown(e);
+    };
+    // A click that only selects another canvas: the canvas view keeps the focus.
+    clickRow(doc->canvas(1), 1);
+    ASSERT_FALSE(attempts.empty()) << "the click selected nothing";
+    EXPECT_EQ(attempts.front().focusBefore, wc->graphicView());
+    EXPECT_FALSE(attempts.front().taken);
+    EXPECT_NE(w->firstResponder(), field);
+    // A double click gives the outline the focus first.
+    attempts.clear();
+    clickRow(doc->canvas(2), 2);
+    ASSERT_FALSE(attempts.empty());
+    EXPECT_EQ(attempts.front().focusBefore, outline);
+    EXPECT_FALSE(attempts.front().taken);
+    // After the click the field takes the focus again.
+    observer.reset();
     EXPECT_TRUE(w->makeFirstResponder(field));
     field->removeFromSuperview();
 }

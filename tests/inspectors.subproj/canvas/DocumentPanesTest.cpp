@@ -10,6 +10,10 @@
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/SystemColors.h"
+#include "kit/Event.h"
+#include "kit/ScrollView.h"
+#include "kit/TableView.h"
+#include "kit/TextView.h"
 #include "kit/Window.h"
 
 using namespace canvaspanetest;
@@ -276,6 +280,30 @@ TEST_F(SpotlightPaneTest, LeavingAFieldStoresWhatWasTyped) {
 }
 
 // The pane's body in the dark appearance: no part of its ground stays light.
+// The comments and the metadata list sit in the inspectors' scrolling pane:
+// a wheel turned at their ends scrolls the pane on, in between it scrolls them.
+TEST_F(SpotlightPaneTest, TheListsHandTheWheelToThePaneAtTheirEnds) {
+    inspect();
+    std::unique_ptr<kit::View> body = pane->takeView();
+    ASSERT_TRUE(body);
+    kit::ScrollView outer(draw::Rect{0, 0, 300, 200});
+    outer.setHasVerticalScroller(true);
+    kit::View* shown = body.get();
+    outer.setDocumentView(std::move(body));
+    ASSERT_GT(shown->frame().size.height, 200.0);
+    kit::ScrollView* lists[] = {pane->commentTextView->enclosingScrollView(), pane->stringTable->enclosingScrollView()};
+    kit::Event up = kit::Event::other(kit::EventType::ScrollWheel);
+    up.deltaY = 3;
+    for (kit::ScrollView* list : lists) {
+        ASSERT_TRUE(list);
+        ASSERT_NE(list, &outer);
+        outer.contentView()->scrollToPoint({0, 60});
+        const double before = outer.contentView()->bounds().origin.y;
+        list->scrollWheel(up);  // the list is at its top
+        EXPECT_LT(outer.contentView()->bounds().origin.y, before) << "the pane did not scroll";
+    }
+}
+
 TEST_F(SpotlightPaneTest, TheBodyFollowsTheAppearance) {
     inspect();
     auto window = std::make_unique<kit::Window>(draw::Rect{100, 100, 300, 340});
