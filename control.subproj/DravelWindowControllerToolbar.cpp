@@ -62,36 +62,41 @@ private:
 };
 constexpr double SearchFieldWidth = 200;
 
-// Each item's image: the registry's "Toolbar<identifier>" drawing, and the
-// freedesktop icon tried first where one names the same command.
+// Each item's image: the registry's "Toolbar<identifier>" drawing, or the
+// picture named for the buttons whose face changes with the canvas (the
+// canvas view sets their other faces), and the freedesktop icon tried first
+// where one names the same command.
 struct ToolbarImage {
     const char* identifier;
     const char* themeIcon;
+    const char* image = nullptr;  // none: "Toolbar<identifier>"
 };
 constexpr ToolbarImage toolbarImages[] = {
     {"Sidebar", nullptr},      {"NewCanvas", "document-new"}, {"NewLayer", nullptr},
-    {"Tool", nullptr},         {"Rulers", nullptr},           {"Group", nullptr},
-    {"Ungroup", nullptr},      {"BringToFront", nullptr},     {"SendToBack", nullptr},
-    {"Lock", nullptr},         {"Unlock", nullptr},           {"ShowStencils", nullptr},
+    {"Tool", nullptr},         {"Rulers", nullptr},           {"Group", nullptr, "Group"},
+    {"Ungroup", nullptr, "Ungroup"}, {"BringToFront", nullptr}, {"SendToBack", nullptr},
+    {"Lock", nullptr, "Locked"}, {"Unlock", nullptr, "Unlocked"}, {"ShowStencils", nullptr},
     {"Presentation", "view-fullscreen"}, {"Inspectors", "document-properties"},
-    {"Search", "edit-find"},      {"SnapToGrid", nullptr},
-    {"SmartGuides", nullptr},     {"DrawingMode", nullptr},
+    {"Search", "edit-find"},      {"SnapToGrid", nullptr, "SnapToGrid"},
+    {"SmartGuides", nullptr, "SmartGuidesOn"}, {"DrawingMode", nullptr},
     {"Export", "document-export"},  {"StyleTray", nullptr},
 };
+
+std::string imageNameOf(const ToolbarImage& entry) {
+    return entry.image ? std::string(entry.image) : std::string("Toolbar") + entry.identifier;
+}
 
 std::string toolbarImageName(const std::string& identifier) {
     static const bool themed = [] {
         for (const auto& entry : toolbarImages)
-            if (entry.themeIcon)
-                kit::ImageRegistry::shared().setThemeIconName(std::string("Toolbar") + entry.identifier,
-                                                              entry.themeIcon);
+            if (entry.themeIcon) kit::ImageRegistry::shared().setThemeIconName(imageNameOf(entry), entry.themeIcon);
         return true;
     }();
     (void)themed;
     // The combine button's own picture (the button tints it).
     if (identifier == "CombineShapes") return ZDToolbarShapeButton::PictureName;
     for (const auto& entry : toolbarImages)
-        if (identifier == entry.identifier) return std::string("Toolbar") + entry.identifier;
+        if (identifier == entry.identifier) return imageNameOf(entry);
     return {};
 }
 

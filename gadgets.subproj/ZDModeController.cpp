@@ -81,8 +81,14 @@ void ZDModeController::applicationDidBecomeActive() {
 }
 
 void ZDModeController::applicationDidResignActive() {
-    // No hover feedback stays while the pointer is in another program.
-    if (GraphicView* gv = graphicView()) gv->setHoverTargetGraphic(nullptr);
+    // No target feedback stays while the pointer is in another program: the
+    // view's target graphic goes, in each of the forms the view keeps (the
+    // connection target, a tool's highlight and the hover target).
+    if (GraphicView* gv = graphicView()) {
+        gv->setTargetGraphicForLine(nullptr);
+        gv->setHoverTargetGraphic(nullptr, 0);
+        gv->setHoverTargetGraphic(static_cast<Graphic*>(nullptr));
+    }
 }
 
 // ---- tools

@@ -139,8 +139,14 @@ void ZDToolPaletteView::showPopUp(StickyButton& button) {
     auto menu = std::make_shared<kit::Menu>();
     button.tool()->popupMenu(*menu);
     if (menu->numberOfItems() == 0) return;
+    // The first item opens at the pop-up arrow's corner, in the button's
+    // coordinates (measured from its top left).
+    const draw::Rect r = rectForSegment(index);
+    const double inset = button.popupInset();
+    const double x = button.frame().width() - 6 - inset, yDown = button.frame().height() - 6 - inset;
+    const draw::Point at(r.minX() + x, isFlipped() ? r.minY() + yDown : r.maxY() - yDown);
     setMenu(menu, index);
-    showMenuForSegment(index);
+    showMenuForSegment(index, at);
 }
 
 void ZDToolPaletteView::segmentClicked(kit::Object*) {

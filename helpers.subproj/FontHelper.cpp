@@ -1,7 +1,13 @@
 #include "helpers.subproj/FontHelper.h"
 
-#include <cctype>
 #include <functional>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -63,29 +69,65 @@ bool anyText(const FontHelper::Graphics& graphics, const std::function<bool(cons
     return false;
 }
 
-std::u16string recase(const std::u16string& s, int type) {
-    std::u16string out = s;
-    bool wordStart = true;
-    for (auto& c : out) {
-        const bool letter = c < 128 && std::isalpha(static_cast<unsigned char>(c));
-        if (c < 128) {
-            switch (type) {
-            case 0: c = static_cast<char16_t>(std::tolower(static_cast<unsigned char>(c))); break;
-            case 1: c = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(c))); break;
-            case 3:  // capitalize every word, lower the rest
-                c = static_cast<char16_t>(wordStart ? std::toupper(static_cast<unsigned char>(c))
-                                                    : std::tolower(static_cast<unsigned char>(c)));
-                break;
-            case 4:  // capitalize every word's first letter, keep the rest
-                if (wordStart) c = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(c)));
-                break;
-            default: break;
-            }
-        }
-        wordStart = !letter && !(c < 128 && std::isdigit(static_cast<unsigned char>(c))) && c != u'\'';
-    }
-    return out;
+icu::UnicodeString unicode(std::u16string_view s) {
+    return icu::UnicodeString(s.data(), static_cast<int32_t>(s.size()));
 }
+
+std::u16string utf16(const icu::UnicodeString& u) {
+    return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
+}
+
+// Where the words of a text begin (a word being letters or digits as the
+// locale's word breaks find them, so "don't" and "café" are one word each);
+// one flag per UTF-16 unit.
+std::vector<bool> wordStarts(const std::u16string& s) {
+    std::vector<bool> starts(s.size() + 1, false);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !words) return starts;
+    const icu::UnicodeString text = unicode(s);
+    words->setText(text);
+    int32_t from = words->first();
+    for (int32_t to = words->next(); to != icu::BreakIterator::DONE; from = to, to = words->next())
+        if (words->getRuleStatus() != UBRK_WORD_NONE) starts[static_cast<std::size_t>(from)] = true;
+    return starts;
+}
+
+// The characters [from, from + length) of s in another case: 0 lower case,
+// 1 capitals, 3 every word capitalized and the rest lowered, 4 every word's
+// first letter capitalized and the rest kept. The word starts are those of
+// the whole text, so a piece that begins inside a word does not start one.
+std::u16string recase(const std::u16string& s, std::size_t from, std::size_t length, int type,
+                      const std::vector<bool>& starts) {
+    const icu::Locale& locale = icu::Locale::getDefault();
+    icu::UnicodeString piece = unicode(std::u16string_view(s).substr(from, length));
+    if (type == 0) return utf16(piece.toLower(locale));
+    if (type == 1) return utf16(piece.toUpper(locale));
+    if (type != 3 && type != 4) return utf16(piece);
+    icu::UnicodeString out;
+    std::size_t i = 0;
+    while (i < length) {
+        std::size_t j = i + 1;
+        while (j < length && !starts[from + j]) ++j;
+        icu::UnicodeString segment = unicode(std::u16string_view(s).substr(from + i, j - i));
+        if (starts[from + i]) {
+            const int32_t first = segment.moveIndex32(0, 1);
+            icu::UnicodeString head(segment, 0, first);
+            icu::UnicodeString rest(segment, first);
+            head.toTitle(nullptr, locale, U_TITLECASE_NO_LOWERCASE | U_TITLECASE_NO_BREAK_ADJUSTMENT);
+            if (type == 3) rest.toLower(locale);
+            out += head;
+            out += rest;
+        } else {
+            if (type == 3) segment.toLower(locale);
+            out += segment;
+        }
+        i = j;
+    }
+    return utf16(out);
+}
+
+std::u16string recase(const std::u16string& s, int type) { return recase(s, 0, s.size(), type, wordStarts(s)); }
 
 // Calls fn for every solid graphic with text among the graphics and the
 // members of their groups (at any depth).
@@ -250,26 +292,37 @@ void FontHelper::setCapsType(int type, const Graphics& graphics, fnd::UndoManage
         draw::AttributedString contents = text->editableContents();
         if (contents.empty()) continue;
         draw::AttributedString changed = contents;
+        const std::u16string& whole = contents.utf16();
+        const auto& runs = contents.runs();
+        // From the last run to the first, so that a character whose other
+        // case is longer ("ß" in capitals is "SS") moves none still to come.
         if (type == 2) {
             // Small capitals: capitals at four fifths of the size for the lower-case letters.
-            for (const auto& run : contents.runs()) {
-                for (std::size_t i = run.range.location; i < run.range.location + run.range.length; ++i) {
-                    char16_t c = contents.characterAtIndex(i);
-                    if (c < 128 && std::islower(static_cast<unsigned char>(c))) {
-                        draw::TextAttributes a = run.attributes;
+            for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+                std::size_t end = run->range.location + run->range.length;
+                while (end > run->range.location) {
+                    std::size_t begin = end - 1;
+                    if (begin > run->range.location && U16_IS_TRAIL(whole[begin]) && U16_IS_LEAD(whole[begin - 1]))
+                        --begin;
+                    UChar32 c = 0;
+                    U16_GET(whole.data(), 0, begin, whole.size(), c);
+                    if (u_isULowercase(c)) {
+                        draw::TextAttributes a = run->attributes;
                         const draw::Font f = a.fontOrDefault();
                         a.font = f.withSize(f.pointSize() * 0.8);
-                        draw::AttributedString upper(
-                            std::u16string(1, static_cast<char16_t>(std::toupper(static_cast<unsigned char>(c)))), a);
-                        changed.replaceCharacters({i, 1}, upper);
+                        icu::UnicodeString upper(c);
+                        upper.toUpper(icu::Locale::getDefault());
+                        changed.replaceCharacters({begin, end - begin}, draw::AttributedString(utf16(upper), a));
                     }
+                    end = begin;
                 }
             }
         } else {
-            for (const auto& run : contents.runs()) {
-                const std::u16string piece = contents.substring(run.range).utf16();
-                changed.replaceCharacters(run.range, draw::AttributedString(recase(piece, type), run.attributes));
-            }
+            const std::vector<bool> starts = wordStarts(whole);
+            for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+                changed.replaceCharacters(run->range, draw::AttributedString(recase(whole, run->range.location,
+                                                                                    run->range.length, type, starts),
+                                                                             run->attributes));
         }
         if (changed != contents) text->setContents(changed, um);
     }

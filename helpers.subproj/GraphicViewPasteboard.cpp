@@ -865,7 +865,7 @@ std::vector<std::pair<std::string, std::string>> GraphicViewPasteboard::dragData
 // ---- registration -----------------------------------------------------------------------------------
 
 void GraphicViewPasteboard::registerCommands() {
-    auto canCopy = [](GraphicView& view, const kit::UserInterfaceItem&) { return hasSelection(view); };
+    auto canCopy = [](GraphicView& view, const kit::UserInterfaceItem&) { return !graphicsToCopy(view).empty(); };
     auto canChange = [](GraphicView& view, const kit::UserInterfaceItem&) {
         return hasSelection(view) && !isReadOnly(view);
     };

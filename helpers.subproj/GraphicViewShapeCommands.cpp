@@ -171,9 +171,26 @@ void registerShapeCommands() {
                     const std::size_t before = line->pointCount();
                     line->removeExtraPoints(v.undoManager());
                     changed = changed || line->pointCount() != before;
+                    // An orthogonal line's bar placed by hand goes back to its automatic place.
+                    if (line->lineType() == 2 && !line->isAutomaticBarPosition()) {
+                        line->setAutomaticBarPosition(true, v.undoManager());
+                        changed = true;
+                    }
                 }
             return changed;
         });
+    }, [](GraphicView& v, const kit::UserInterfaceItem&) {
+        // Lines only: one unlocked graphic of another kind refuses the
+        // command; a line with a bend to lose, or an orthogonal line whose
+        // bar was placed by hand, allows it. Locked graphics do not count.
+        bool removable = false;
+        for (const auto& g : selectedGraphics(v)) {
+            if (g->isLocked()) continue;
+            auto* line = dynamic_cast<LineGraphic*>(g.get());
+            if (!line) return false;
+            removable = removable || line->pointCount() > 2 || (line->lineType() == 2 && !line->isAutomaticBarPosition());
+        }
+        return removable;
     });
     // Stock shapes (every shape but Bézier ones, combined ones included)
     // become Bézier shapes whose points can be edited; edited Bézier shapes
@@ -214,11 +231,7 @@ void registerShapeCommands() {
                         outline = outline.transformed(flip);
                     }
                     if (rotation != 0) shape.setRotation(rotation, nullptr);
-                    // Where the drawn outline is the shape's own, its unit outline
-                    // names it exactly (equal outlines then share one name).
-                    const bool rounded = radius > 0 && shape.hasRectangularOutline();
-                    const std::string name = rounded ? customShapeNameForPaths(fill, outline, shape.geometricBounds())
-                                                     : customShapeNameForOutline(shape.shape()->unitPath());
+                    const std::string name = customShapeNameForPaths(fill, outline, shape.geometricBounds());
                     auto custom = name.empty() ? nullptr : Shape::shapeWithShapeName(name);
                     if (!custom) continue;
                     shape.setShape(custom, shape.geometricBounds(), v.undoManager());

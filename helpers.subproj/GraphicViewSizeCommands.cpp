@@ -163,8 +163,10 @@ void registerSizeCommands() {
         if (ZDModel* m = v.graphModel()) setSnaps(v, !m->gridInfo().snapsToGrid);
     });
     GraphicView::registerCommand("snapsToGridMenuAction:", [setSnaps](GraphicView& v, kit::Object* sender) {
+        // The item's check mark says what it turns: an item without one
+        // (off) turns snapping on, one checked or mixed turns it off.
         auto* item = dynamic_cast<kit::MenuItem*>(sender);
-        bool checked = item && item->state() == kit::ControlState::On;
+        bool checked = item && item->state() != kit::ControlState::Off;
         if (!item) {
             if (ZDModel* m = v.graphModel()) checked = m->gridInfo().snapsToGrid;
         }

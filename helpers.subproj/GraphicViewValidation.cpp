@@ -177,7 +177,7 @@ private:
 };
 
 // The face of a combined item: its tag, title or label, and image.
-void face(kit::MenuItem* menuItem, kit::ToolbarItem* toolbarItem, bool tag, const char* title) {
+void face(kit::MenuItem* menuItem, kit::ToolbarItem* toolbarItem, bool tag, const char* title, const char* image) {
     if (menuItem) {
         menuItem->setTag(tag ? 1 : 0);
         menuItem->setTitle(fnd::localizedString(title));
@@ -185,7 +185,7 @@ void face(kit::MenuItem* menuItem, kit::ToolbarItem* toolbarItem, bool tag, cons
     if (toolbarItem) {
         toolbarItem->setTag(tag ? 1 : 0);
         toolbarItem->setLabel(fnd::localizedString(title));
-        toolbarItem->setImageName(std::string("Toolbar") + title);
+        toolbarItem->setImageName(image);
     }
 }
 
@@ -273,7 +273,7 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
         const bool g = canGroup();
         const bool u = canUngroup();
         const bool tag = (!g && u) != is("smartUngroup:");
-        face(menuItem, toolbarItem, tag, tag ? "Ungroup" : "Group");
+        face(menuItem, toolbarItem, tag, tag ? "Ungroup" : "Group", tag ? "Ungroup" : "Group");
         return answer(tag ? u : g);
     }
     if (is("unlock:")) {
@@ -304,7 +304,7 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
         const bool locked = seen & 1, unlocked = seen & 2;
         if (!locked && !unlocked) return 0;
         const bool tag = is("smartUnlock:") ? !locked : locked;
-        face(menuItem, toolbarItem, tag, tag ? "Unlock" : "Lock");
+        face(menuItem, toolbarItem, tag, tag ? "Unlock" : "Lock", tag ? "Unlocked" : "Locked");
         return answer(tag ? locked : unlocked);
     }
     if (oneOf({"bringToFront:", "bringForward:", "sendBackward:", "sendToBack:"}))
@@ -317,8 +317,8 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
     if (oneOf({"lockGuides:", "toggleSmartGuides:", "toggleDistanceGuides:", "toggleSmartAndDistanceGuides:"})) {
         ZDPortfolio* p = model ? model->portfolio() : nullptr;
         if (toolbarItem && p && is("toggleSmartAndDistanceGuides:"))
-            toolbarItem->setImageName(p->smartGuidesEnabled() || p->distanceGuidesEnabled() ? "ToolbarSmartGuides"
-                                                                                             : "ToolbarSmartGuidesOff");
+            toolbarItem->setImageName(p->smartGuidesEnabled() || p->distanceGuidesEnabled() ? "SmartGuidesOn"
+                                                                                             : "SmartGuidesOff");
         // Lock Guides reads as the command it would run, with no check mark.
         if (menuItem && p && is("lockGuides:")) {
             menuItem->setTitle(fnd::localizedString(p->guidesLocked() ? "Unlock Guides" : "Lock Guides"));
@@ -334,7 +334,7 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
     }
     if (oneOf({"toggleSnapsToGrid:", "snapsToGridMenuAction:"})) {
         if (toolbarItem && model)
-            toolbarItem->setImageName(model->gridInfo().snapsToGrid ? "ToolbarSnapToGrid" : "ToolbarDontSnapToGrid");
+            toolbarItem->setImageName(model->gridInfo().snapsToGrid ? "SnapToGrid" : "DontSnapToGrid");
         if (menuItem)
             menuItem->setState(model && model->gridInfo().snapsToGrid ? kit::ControlState::On : kit::ControlState::Off);
         return answer(model != nullptr);
@@ -344,8 +344,12 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
     auto target = view.contextMenuGraphic();
 
     if (oneOf({"scrollSelectionToVisible:", "zoomToSelection:", "makeArtboardForSelectedGraphics:", "selectSimilar:",
-               "duplicate:", "copy:", "deselectAll:"}))
+               "duplicate:", "deselectAll:"}))
         return answer(!selected.empty());
+    // A copy takes the topics selected in the sidebar's outline when it has the focus.
+    if (oneOf({"copy:", "copyAsPDF:", "copyAsPNG:", "copyAsTIFF:", "copyAsEPS:", "copyAsSVG:", "copyAsAppleScript:",
+               "copyAsJavaScript:"}))
+        return answer(!GraphicViewPasteboard::graphicsToCopy(view).empty());
     if (is("selectAll:")) {
         if (!model) return 0;
         for (const auto& l : model->combinedLayers())
@@ -451,13 +455,6 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
                                   [](const auto& g) { return !g->isLocked() && hasImageSize(*g); }));
     if (is("sizeToFitImage:"))
         return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) { return hasImageSize(*g); }));
-    if (is("removePointsAction:")) {
-        Graphics lines = target && !(sel && sel->graphicIsSelected(target.get())) ? Graphics{target} : selected;
-        return answer(std::any_of(lines.begin(), lines.end(), [](const auto& g) {
-            auto* line = dynamic_cast<const LineGraphic*>(g.get());
-            return line && !line->isLocked() && line->pointCount() > 2;
-        }));
-    }
     if (is("toggleShapePointsEditable:")) {
         // Edited shapes and merged groups against stock shapes: the title
         // says which way the toggle goes; it acts only on one kind.

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-declarative-dev qt6-declarative-private-dev qt6-svg-dev libgl-dev
-  libcairo2-dev libpango1.0-dev libfontconfig-dev libglib2.0-dev
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libglib2.0-dev libicu-dev
   libxml2-dev libxml2-utils zlib1g-dev libzip-dev libxkbcommon-dev libxcb1-dev
   lib2geom-dev libboost-dev libgraphviz-dev graphviz libuchardet-dev libpoppler-private-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev

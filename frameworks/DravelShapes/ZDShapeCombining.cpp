@@ -1,6 +1,7 @@
 #include "DravelShapes/ZDShapeCombining.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "DravelShapes/LineGraphic.h"
@@ -163,8 +164,19 @@ std::string customShapeNameForPaths(const draw::BezierPath& fillPath, const draw
     const double w = bounds.width() > 0 ? bounds.width() : 1, h = bounds.height() > 0 ? bounds.height() : 1;
     draw::AffineTransform toUnit = draw::AffineTransform::scaling(1 / w, 1 / h);
     toUnit.translate(-bounds.x(), -bounds.y());
-    const draw::BezierPath& outline = hasArea(fillPath) ? fillPath : strokePath;
-    return customShapeNameForOutline(outline.transformed(toUnit));
+    draw::BezierPath unit = (hasArea(fillPath) ? fillPath : strokePath).transformed(toUnit);
+    // Mapping canvas points into the unit square leaves rounding noise in
+    // the last digits; without it equal outlines of boxes of other sizes
+    // find the same library shape.
+    for (std::size_t i = 0; i < unit.elementCount(); ++i) {
+        std::array<draw::Point, 3> points = unit.elementAt(i).points;
+        for (draw::Point& p : points) {
+            p.x = std::round(p.x * 1e9) / 1e9;
+            p.y = std::round(p.y * 1e9) / 1e9;
+        }
+        unit.setPointsOfElement(i, points);
+    }
+    return customShapeNameForOutline(unit);
 }
 
 std::shared_ptr<ShapedGraphic> convertLineToShape(LineGraphic& line, fnd::UndoManager* undoManager) {

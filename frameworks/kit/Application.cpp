@@ -39,7 +39,7 @@ struct Application::Impl {
     Menu* windowsMenu = nullptr;
     std::shared_ptr<fnd::Timer> periodic;
     draw::Point mouse;
-    unsigned modifiers = 0, buttons = 0;
+    unsigned modifiers = 0;
     // The modifier keys as the newest input event queued reports them: a
     // periodic event queued after it carries them, since what the user
     // held then is still held.
@@ -732,7 +732,7 @@ void Application::stopPeriodicEvents() {
 draw::Point Application::mouseLocation() const { return d_->mouse; }
 void Application::setMouseLocation(draw::Point p) { d_->mouse = p; }
 unsigned Application::currentModifierFlags() const { return d_->modifiers; }
-unsigned Application::pressedMouseButtons() const { return d_->buttons; }
+unsigned Application::pressedMouseButtons() const { return qtbridge::heldMouseButtons(); }
 
 // ---- actions ------------------------------------------------------------------------------
 

@@ -30,6 +30,8 @@
 #include <cairo.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -1092,8 +1094,55 @@ void releaseNativeWidget(void* window, void* control) {
 
 unsigned menuChoiceModifierFlags() { return menuChoiceModifiers(); }
 
+unsigned heldMouseButtons() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 0;
+    const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+    unsigned bits = 0;
+    const std::pair<Qt::MouseButton, unsigned> map[] = {
+        {Qt::LeftButton, 1}, {Qt::RightButton, 2}, {Qt::MiddleButton, 4}, {Qt::BackButton, 8}, {Qt::ForwardButton, 16}};
+    for (const auto& [button, bit] : map)
+        if (held & button) bits |= bit;
+    return bits;
+}
+
+namespace {
+
+// Runs a Qt menu of the kit menu's items at a global point, with one of
+// them (or none) placed there; answers the chosen index or -1.
+long execMenu(Menu& menu, QPoint global, long positioned);
+
+struct NextMenuPlace {
+    QPointer<QWidget> widget;
+    QPoint at;
+    long index = -1;
+};
+NextMenuPlace& nextMenuPlace() {
+    static NextMenuPlace place;
+    return place;
+}
+
+}  // namespace
+
+void placeNextPopUpMenu(void* widget, double x, double yDown, long index) {
+    nextMenuPlace() = {static_cast<QWidget*>(widget), QPoint(int(std::lround(x)), int(std::lround(yDown))), index};
+}
+
 long popUpMenu(Menu& menu, Window* window, draw::Point p) {
+    const NextMenuPlace place = std::exchange(nextMenuPlace(), NextMenuPlace{});
     if (isHeadless()) return -1;  // tests choose through the pop-up handler
+    if (place.widget && place.widget->isVisible())
+        return execMenu(menu, place.widget->mapToGlobal(place.at), std::max(place.index, 0L));
+    QPoint global = QCursor::pos();
+    if (window && window->nativeWindow()) {
+        auto* c = top(window->nativeWindow())->content_;
+        global = c->mapToGlobal(QPoint(int(p.x), int(c->height() - p.y)));
+    }
+    return execMenu(menu, global, -1);
+}
+
+namespace {
+
+long execMenu(Menu& menu, QPoint global, long positioned) {
     QMenu qm;
     qm.installEventFilter(&menuInput());
     menuInput().seen = false;
@@ -1123,15 +1172,13 @@ long popUpMenu(Menu& menu, Window* window, draw::Point p) {
         }
         actions.push_back(a);
     }
-    QPoint global = QCursor::pos();
-    if (window && window->nativeWindow()) {
-        auto* c = top(window->nativeWindow())->content_;
-        global = c->mapToGlobal(QPoint(int(p.x), int(c->height() - p.y)));
-    }
-    QAction* chosen = qm.exec(global);
+    QAction* at = positioned >= 0 && std::size_t(positioned) < actions.size() ? actions[std::size_t(positioned)] : nullptr;
+    QAction* chosen = qm.exec(global, at);
     for (std::size_t i = 0; i < actions.size(); ++i)
         if (actions[i] == chosen) return long(i);
     return -1;
 }
+
+}  // namespace
 
 }  // namespace kit::qtbridge

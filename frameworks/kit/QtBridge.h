@@ -134,9 +134,16 @@ void placeNativeWidget(void* window, void* control, int x, int y, int width, int
 void releaseNativeWidget(void* window, void* control);
 
 long popUpMenu(Menu& menu, Window* window, draw::Point locationInWindow);
+// The next popUpMenu places its item at index (0 the first) at a point of
+// a shown widget (x right, y down from its top left) instead of at the
+// event's point; cleared by that pop-up, or by a call with no widget.
+void placeNextPopUpMenu(void* widget, double x, double yDown, long index);
 // The modifiers held as the user chose the last item in a menu of Qt's (the
 // keys held now when the choice came otherwise).
 unsigned menuChoiceModifierFlags();
+// The mouse buttons the desktop holds down now: bit 0 primary, 1 secondary,
+// 2 middle, 3 back, 4 forward.
+unsigned heldMouseButtons();
 // Fills a QMenu* with the menu's items (submenus too), validated each time it opens.
 void fillNativeMenu(void* qmenu, Menu& menu);
 

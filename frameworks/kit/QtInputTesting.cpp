@@ -1,6 +1,8 @@
 #include "kit/QtInputTesting.h"
 
 #include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <algorithm>
 #include <cmath>
 
@@ -171,6 +173,27 @@ void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point p, uns
     const Qt::MouseButtons held = kind == QtMouse::Release ? Qt::NoButton : Qt::MouseButtons(b);
     QMouseEvent e(t, at, widget->mapToGlobal(at), changed, held, qtModifiers(modifiers));
     QCoreApplication::sendEvent(widget, &e);
+}
+
+void sendSystemMouse(Window& window, QtMouse kind, QtButton button, draw::Point p) {
+    QWidget* widget = widgetOf(window);
+    QWindow* handle = widget ? widget->window()->windowHandle() : nullptr;
+    if (!handle) return;
+    const Qt::MouseButton b = button == QtButton::Left    ? Qt::LeftButton
+                              : button == QtButton::Right ? Qt::RightButton
+                              : button == QtButton::Middle ? Qt::MiddleButton
+                                                           : Qt::NoButton;
+    static Qt::MouseButtons held;
+    const QEvent::Type t = kind == QtMouse::Release ? QEvent::MouseButtonRelease
+                           : kind == QtMouse::Move  ? QEvent::MouseMove
+                                                    : QEvent::MouseButtonPress;
+    if (t == QEvent::MouseButtonPress) held |= b;
+    if (t == QEvent::MouseButtonRelease) held &= ~Qt::MouseButtons(b);
+    const QPointF inWidget = local(widget, p);
+    const QPointF global = widget->mapToGlobal(inWidget);
+    const QPointF inWindow = handle->mapFromGlobal(global.toPoint());
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        handle, inWindow, global, held, t == QEvent::MouseMove ? Qt::NoButton : b, t);
 }
 
 void sendMouseWhilePopupShows(Window& popup, Window& window, QtMouse kind, draw::Point p) {

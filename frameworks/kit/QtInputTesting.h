@@ -56,6 +56,10 @@ enum class QtMouse { Press, Release, Move, DoubleClick };
 enum class QtButton { None, Left, Right, Middle };
 // A mouse event; buttons held is the button for presses and moves while dragging.
 void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point locationInWindow, unsigned qtModifiers);
+// A press or release of a button as the desktop's window system delivers
+// it (through Qt's window-system interface), so Qt's record of the held
+// buttons follows; a move keeps the buttons held.
+void sendSystemMouse(Window& window, QtMouse kind, QtButton button, draw::Point locationInWindow);
 // A left press or release over window while the pop-up window popup shows:
 // Qt hands it to the pop-up's own widget, at a point outside it.
 void sendMouseWhilePopupShows(Window& popup, Window& window, QtMouse kind, draw::Point locationInWindow);

@@ -14,7 +14,9 @@
 #include <cmath>
 
 #include "kit/ControlSupport.h"
+#include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/QtBridge.h"
 #include "kit/Window.h"
 
 namespace kit {
@@ -193,6 +195,26 @@ bool SegmentedControl::showMenuForSegment(int s) {
     ++menusShown_;
     std::shared_ptr<Menu> keep = segments_[s].menu;  // an action may replace the menu while it runs
     Menu::popUpContextMenu(*keep, at, this);
+    return true;
+}
+
+bool SegmentedControl::showMenuForSegment(int s, draw::Point location) {
+    Menu* menu = menuForSegment(s);
+    if (!menu) return false;
+    ++menusShown_;
+    lastMenuLocation_ = location;
+    // The point in the segment's own button, which the desktop places.
+    const draw::Rect r = rectForSegment(s);
+    const double dx = location.x - r.minX(), dy = isFlipped() ? location.y - r.minY() : r.maxY() - location.y;
+    if (auto* w = static_cast<QWidget*>(nativeWidget())) {
+        const auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        const QPoint origin = s < int(buttons.size()) ? buttons[s]->geometry().topLeft() : QPoint(int(r.minX()), 0);
+        qtbridge::placeNextPopUpMenu(w, origin.x() + dx, origin.y() + dy, 0);
+    }
+    std::shared_ptr<Menu> keep = segments_[s].menu;  // an action may replace the menu while it runs
+    const draw::Point inWindow = window() ? convertPointToView(location, nullptr) : location;
+    Menu::popUpContextMenu(*keep, Event::mouse(EventType::LeftMouseDown, inWindow, window()), this);
+    qtbridge::placeNextPopUpMenu(nullptr, 0, 0, -1);
     return true;
 }
 

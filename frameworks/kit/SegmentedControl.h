@@ -13,6 +13,7 @@
 // Choosing an item performs the item's action; the segment is not clicked.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ public:
     // Shows the segment's menu below it, as the press does; false without a
     // menu. Shown in the tool bar (no kit window), it opens at the pointer.
     bool showMenuForSegment(int segment);
+    // The same with the menu's first item at a point in the control's coordinates.
+    bool showMenuForSegment(int segment, draw::Point location);
+    // Where the last menu shown that way was asked to place its first item (tests).
+    std::optional<draw::Point> lastMenuLocation() const { return lastMenuLocation_; }
     // How many segment menus this control has shown (a press that opened one
     // does not also open it on a hold).
     int menusShown() const { return menusShown_; }
@@ -131,6 +136,7 @@ private:
     int selected_ = -1;
     double menuDelay_ = 0.5;
     int menusShown_ = 0;
+    std::optional<draw::Point> lastMenuLocation_;
     int focused_ = -1;  // the segment Space clicks
     bool naturalImages_ = false;
 };

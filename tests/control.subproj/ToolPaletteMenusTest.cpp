@@ -84,6 +84,12 @@ TEST_F(ToolPaletteMenus, APressInThePopUpArrowOpensTheToolsMenuAndLeavesTheToolU
         ASSERT_EQ(shown.size(), 1u);
         ASSERT_FALSE(shown[0].empty());
         EXPECT_EQ(shown[0][0], c.firstItem);
+        // The first item opens at the arrow's corner, not at the pointer.
+        const draw::Rect segment = view->rectForSegment(i);
+        const draw::Point corner{segment.minX() + arrow.minX(),
+                                 view->isFlipped() ? segment.minY() + arrow.minY() : segment.maxY() - arrow.minY()};
+        ASSERT_TRUE(view->lastMenuLocation());
+        EXPECT_EQ(*view->lastMenuLocation(), corner);
         EXPECT_EQ(button(wc, i).state(), kit::ControlState::Mixed);
         EXPECT_EQ(wc->modeController()->currentTool()->label(), c.tool);
         // Mixed: the menu again, and the tool stays unsticky.

@@ -75,6 +75,20 @@ TEST_F(ToolbarImagesTest, EveryDefaultAndAllowedItemHasAnImageThatDrawsSomething
     }
 }
 
+// The faces the canvas view gives its changing buttons are pictures of
+// the application.
+TEST_F(ToolbarImagesTest, EveryFaceOfTheChangingButtonsHasAPicture) {
+    open(1);
+    for (const char* name : {"Group", "Ungroup", "Locked", "Unlocked", "SnapToGrid", "DontSnapToGrid", "SmartGuidesOn",
+                             "SmartGuidesOff"}) {
+        SCOPED_TRACE(name);
+        auto image = kit::ImageRegistry::shared().render(name, {32, 32}, 1);
+        ASSERT_TRUE(image);
+        EXPECT_GT(paintedPixels(*image), 20);
+        EXPECT_LT(paintedPixels(*image), image->pixelWidth() * image->pixelHeight());
+    }
+}
+
 TEST_F(ToolbarImagesTest, ThemeIconsNameCommandsTheThemeKnows) {
     // Without a theme (a bare machine) the items still draw our images.
     kit::ImageRegistry::shared().setIconTheme("");

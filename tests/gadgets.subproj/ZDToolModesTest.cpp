@@ -592,10 +592,20 @@ TEST_F(Modes, ThePaletteAndTheToolFollowShortcutsPicturesAndTheApplicationsActiv
     EXPECT_EQ(recorder->woken, 1);
     auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 40, 40});
     canvas->addGraphic(shape, nullptr);
+    // Every target the view shows goes: the hover target, the connection
+    // target and the tool's highlight.
+    auto other = ShapedGraphic::graphicWithShapeName("Circle", {200, 100, 40, 40});
+    canvas->addGraphic(other, nullptr);
     gv->setHoverTargetGraphic(shape.get());
+    gv->setTargetGraphicForLine(other.get(), 1);
+    gv->setHoverTargetGraphic(other, ZDTargetHighlightOutline);
     ASSERT_EQ(gv->targetGraphic(), shape.get());
+    ASSERT_EQ(gv->lineTarget(), other.get());
+    ASSERT_EQ(gv->hoverTargetGraphic(), other);
     center.post(kit::ApplicationDidResignActiveNotification, app);
     EXPECT_EQ(gv->targetGraphic(), nullptr);
+    EXPECT_EQ(gv->lineTarget(), nullptr);
+    EXPECT_EQ(gv->hoverTargetGraphic(), nullptr);
 
     // At the end of the program the window controller is let go.
     center.post(kit::ApplicationWillTerminateNotification, app);

@@ -626,14 +626,14 @@ TEST_F(CommandValidationTest, TheCombinedToolbarButtonsShowWhatTheyWillDo) {
     auto group = selection()->selectedGraphics().front();
     c->setIsLocked(true, nullptr);
     const Case cases[] = {
-        {{group, c}, "smartGroup:", 0, "ToolbarGroup", true},   // can group
-        {{group}, "smartGroup:", 1, "ToolbarUngroup", true},    // only ungroup
-        {{}, "smartGroup:", 0, "ToolbarGroup", false},
-        {{group}, "smartUngroup:", 0, "ToolbarGroup", false},
-        {{c}, "smartLock:", 1, "ToolbarUnlock", true},
-        {{group}, "smartLock:", 0, "ToolbarLock", true},
-        {{group, c}, "smartUnlock:", 0, "ToolbarLock", true},
-        {{c}, "smartUnlock:", 0, "ToolbarLock", false},
+        {{group, c}, "smartGroup:", 0, "Group", true},   // can group
+        {{group}, "smartGroup:", 1, "Ungroup", true},    // only ungroup
+        {{}, "smartGroup:", 0, "Group", false},
+        {{group}, "smartUngroup:", 0, "Group", false},
+        {{c}, "smartLock:", 1, "Unlocked", true},
+        {{group}, "smartLock:", 0, "Locked", true},
+        {{group, c}, "smartUnlock:", 0, "Locked", true},
+        {{c}, "smartUnlock:", 0, "Locked", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.action) + " " + k.image);
@@ -648,16 +648,16 @@ TEST_F(CommandValidationTest, TheCombinedToolbarButtonsShowWhatTheyWillDo) {
     // Snap to grid and smart guides show their state.
     auto snap = button("toggleSnapsToGrid:");
     EXPECT_TRUE(gv->validateUserInterfaceItem(*snap));
-    EXPECT_EQ(snap->imageName(), "ToolbarDontSnapToGrid");
+    EXPECT_EQ(snap->imageName(), "DontSnapToGrid");
     perform("toggleSnapsToGrid:");
     gv->validateUserInterfaceItem(*snap);
-    EXPECT_EQ(snap->imageName(), "ToolbarSnapToGrid");
+    EXPECT_EQ(snap->imageName(), "SnapToGrid");
     auto guides = button("toggleSmartAndDistanceGuides:");
     gv->validateUserInterfaceItem(*guides);
-    EXPECT_EQ(guides->imageName(), "ToolbarSmartGuides");
+    EXPECT_EQ(guides->imageName(), "SmartGuidesOn");
     perform("toggleSmartAndDistanceGuides:");
     gv->validateUserInterfaceItem(*guides);
-    EXPECT_EQ(guides->imageName(), "ToolbarSmartGuidesOff");
+    EXPECT_EQ(guides->imageName(), "SmartGuidesOff");
     // Pressing the combined button with its tag does what it shows.
     select({group});
     perform("smartGroup:", 1);

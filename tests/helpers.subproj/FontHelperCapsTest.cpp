@@ -10,6 +10,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
+#include "draw/AttributedString.h"
 #include "helpers.subproj/FontHelper.h"
 
 namespace {
@@ -41,6 +42,18 @@ TEST(FontHelperCaps, TheFirstTextThatIsCapitalizedOrInCapitalsDecides) {
         {{"A"}, 4},
         {{"HELLO, WORLD!"}, 1},
         {{"Don't Stop"}, 4},
+        // Letters beyond ASCII are letters, in their own case.
+        {{"École"}, 4},
+        {{"ÉCOLE"}, 1},
+        {{"école"}, 0},
+        {{"Café Élan"}, 4},
+        {{"CAFé"}, 0},
+        {{"Straße"}, 4},
+        {{"Λόγος Και"}, 4},
+        {{"ΛΟΓΟΣ"}, 1},
+        {{"Привет Мир"}, 4},
+        {{"ПРИВЕТ"}, 1},
+        {{"привет"}, 0},
         // A text that decides nothing hands on to the next.
         {{"lower", "UPPER"}, 1},
         {{"lower", "Title Case", "UPPER"}, 4},
@@ -73,6 +86,72 @@ TEST(FontHelperCaps, TheQueryReadsWhatTheCapitalizationCommandsWrite) {
         helper.setCapsType(c.set, graphics, nullptr);
         EXPECT_EQ(helper.capsTypeForGraphics(graphics), c.reads) << c.set;
     }
+}
+
+std::string textOf(const std::shared_ptr<Graphic>& g) {
+    std::vector<TextArea*> texts;
+    g->addEditableText(texts);
+    return texts.empty() ? std::string() : texts.front()->editableContents().string();
+}
+
+TEST(FontHelperCaps, CapitalizationChangesEveryAlphabetsLettersAndKeepsWordsWhole) {
+    struct Case {
+        const char* text;
+        int type;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"café élan", 1, "CAFÉ ÉLAN"},
+        {"CAFÉ ÉLAN", 0, "café élan"},
+        {"café élan", 3, "Café Élan"},
+        {"éLAN crème", 3, "Élan Crème"},
+        {"éLAN crème", 4, "ÉLAN Crème"},
+        {"naïve façade", 4, "Naïve Façade"},
+        {"straße", 1, "STRASSE"},
+        {"STRASSE", 0, "strasse"},
+        {"ΛΟΓΟΣ", 0, "λογος"},  // the final sigma
+        {"λογος", 1, "ΛΟΓΟΣ"},
+        {"λογος και", 3, "Λογος Και"},
+        {"привет мир", 1, "ПРИВЕТ МИР"},
+        {"ПРИВЕТ МИР", 3, "Привет Мир"},
+        {"ёлка", 4, "Ёлка"},
+        {"don't stop", 3, "Don't Stop"},
+        {"3rd time", 3, "3rd Time"},
+        {"hello, world!", 3, "Hello, World!"},
+        {"the quick brown fox", 1, "THE QUICK BROWN FOX"},
+    };
+    FontHelper helper;
+    for (const Case& c : cases) {
+        auto graphics = shapes({c.text});
+        helper.setCapsType(c.type, graphics, nullptr);
+        EXPECT_EQ(textOf(graphics.front()), c.expected) << c.text << " as " << c.type;
+    }
+}
+
+TEST(FontHelperCaps, SmallCapitalsRaiseAccentedLowerCaseLetters) {
+    FontHelper helper;
+    auto graphics = shapes({"Été à Köln"});
+    helper.setCapsType(2, graphics, nullptr);
+    EXPECT_EQ(textOf(graphics.front()), "ÉTÉ À KÖLN");
+}
+
+TEST(FontHelperCaps, AWordSplitAcrossRunsStaysOneWord) {
+    // "éL" bold, "an" plain: capitalizing must not start a word at the run's edge.
+    auto g = shapeWithText("éLan");
+    std::vector<TextArea*> texts;
+    g->addEditableText(texts);
+    ASSERT_FALSE(texts.empty());
+    draw::AttributedString contents = texts.front()->editableContents();
+    draw::TextAttributes bold = contents.attributesAtIndex(0);
+    bold.underlineStyle = draw::UnderlineStyle::Single;
+    contents.setAttributes(bold, {0, 2});
+    texts.front()->setContents(contents, nullptr);
+    ASSERT_GE(texts.front()->editableContents().runs().size(), 2u);
+    FontHelper helper;
+    helper.setCapsType(3, {g}, nullptr);
+    EXPECT_EQ(textOf(g), "Élan");
+    helper.setCapsType(1, {g}, nullptr);
+    EXPECT_EQ(textOf(g), "ÉLAN");
 }
 
 }  // namespace

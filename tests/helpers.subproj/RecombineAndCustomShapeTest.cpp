@@ -179,7 +179,13 @@ TEST_F(CustomShapeTest, EditedShapesBecomeNamedLibraryShapesAndBackAgain) {
     EXPECT_EQ(a->rotation(), 30);
     EXPECT_EQ(a->geometricBounds(), (draw::Rect{0, 0, 100, 60}));
     EXPECT_NEAR(draw::pathArea(a->solidPath()), draw::pathArea(before), 1e-6);
-    EXPECT_EQ(a->solidPath().bounds(), before.bounds());
+    // The outline is named from the drawn one, mapped back into the box:
+    // the same to well below a pixel.
+    const draw::Rect aBefore = before.bounds(), aAfter = a->solidPath().bounds();
+    EXPECT_NEAR(aAfter.x(), aBefore.x(), 1e-6);
+    EXPECT_NEAR(aAfter.y(), aBefore.y(), 1e-6);
+    EXPECT_NEAR(aAfter.width(), aBefore.width(), 1e-6);
+    EXPECT_NEAR(aAfter.height(), aBefore.height(), 1e-6);
     // Now stock shapes: the toggle makes them editable again.
     kit::MenuItem item("Make Custom Shape", "toggleShapePointsEditable:");
     EXPECT_TRUE(gv->validateMenuItem(item));

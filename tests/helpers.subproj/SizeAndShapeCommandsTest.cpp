@@ -85,6 +85,16 @@ TEST_F(SizeCommandsTest, SnapToGridFollowsTheMenuItemsCheckMark) {
     EXPECT_EQ(item.state(), kit::ControlState::On);
     gv->perform("snapsToGridMenuAction:", &item);
     EXPECT_FALSE(canvas->gridInfo().snapsToGrid);
+    // An item in the mixed state turns snapping off, whatever the canvas does now.
+    for (bool snapping : {false, true}) {
+        GridInfo info = canvas->gridInfo();
+        info.snapsToGrid = snapping;
+        canvas->setGridInfo(info, nullptr);
+        kit::MenuItem mixed("Snap to Grid", "snapsToGridMenuAction:");
+        mixed.setState(kit::ControlState::Mixed);
+        gv->perform("snapsToGridMenuAction:", &mixed);
+        EXPECT_FALSE(canvas->gridInfo().snapsToGrid) << snapping;
+    }
 }
 
 using ShapeCommandsTest = CanvasCommandsTest;
@@ -374,16 +384,74 @@ TEST_F(PointEditingTest, RemoveExtraPointsStraightensLinesAndChangesNothingOnSha
     auto shape = box(0, 100);
     select({shape});
     settle();
-    EXPECT_EQ(validate("removePointsAction:"), 0u);
+    EXPECT_FALSE(enabled("removePointsAction:"));
     perform("removePointsAction:");
     EXPECT_EQ(um->undoStackDepth(), 0u);
+    // A shape among the lines refuses the menu item; the rules leave it open.
     select({line, shape});
-    EXPECT_EQ(validate("removePointsAction:"), 1u);
+    EXPECT_EQ(validate("removePointsAction:"), 2u);
+    EXPECT_FALSE(enabled("removePointsAction:"));
+    select({shape, line});
+    EXPECT_FALSE(enabled("removePointsAction:"));
+    // A locked shape does not count.
+    shape->setIsLocked(true, nullptr);
+    EXPECT_TRUE(enabled("removePointsAction:"));
+    shape->setIsLocked(false, nullptr);
+    select({line});
+    EXPECT_TRUE(enabled("removePointsAction:"));
     perform("removePointsAction:");
     EXPECT_EQ(line->pointCount(), 3u);
     EXPECT_EQ(um->undoActionName(), "Remove Points");
     um->undo();
     EXPECT_EQ(line->pointCount(), 4u);
+}
+
+TEST_F(PointEditingTest, RemoveExtraPointsIsOfferedForLinesThatHaveSomethingToLose) {
+    openCanvas();
+    auto straight = LineGraphic::lineWithPoints({{0, 0}, {100, 0}});
+    canvas->addGraphic(straight, nullptr);
+    auto bent = LineGraphic::lineWithPoints({{0, 50}, {50, 50}, {100, 80}});
+    canvas->addGraphic(bent, nullptr);
+    auto orthogonal = LineGraphic::lineWithPoints({{0, 200}, {100, 260}});
+    canvas->addGraphic(orthogonal, nullptr);
+    orthogonal->setLineType(2, nullptr);
+    auto locked = LineGraphic::lineWithPoints({{0, 300}, {50, 300}, {100, 330}});
+    canvas->addGraphic(locked, nullptr);
+    locked->setIsLocked(true, nullptr);
+    settle();
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Graphic>> selected;
+        bool handPlacedBar;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"a straight two-point line", {straight}, false, false},
+        {"a line with a bend", {bent}, false, true},
+        {"a straight line beside a bent one", {straight, bent}, false, true},
+        {"an orthogonal line with its bar in its automatic place", {orthogonal}, false, false},
+        {"an orthogonal line with its bar placed by hand", {orthogonal}, true, true},
+        {"a locked bent line", {locked}, false, false},
+        {"nothing", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orthogonal->setAutomaticBarPosition(!c.handPlacedBar, nullptr);
+        if (c.handPlacedBar) orthogonal->setOrthogonalBarPosition(0.25, nullptr);
+        select(c.selected);
+        EXPECT_EQ(validate("removePointsAction:"), 2u);
+        EXPECT_EQ(enabled("removePointsAction:"), c.enabled);
+    }
+    // The hand-placed bar goes back to its automatic place, as one step.
+    orthogonal->setOrthogonalBarPosition(0.25, nullptr);
+    ASSERT_FALSE(orthogonal->isAutomaticBarPosition());
+    select({orthogonal});
+    settle();
+    perform("removePointsAction:");
+    EXPECT_TRUE(orthogonal->isAutomaticBarPosition());
+    EXPECT_EQ(um->undoActionName(), "Remove Points");
+    um->undo();
+    EXPECT_FALSE(orthogonal->isAutomaticBarPosition());
 }
 
 }  // namespace

@@ -214,6 +214,33 @@ TEST_F(OutlineCommandsTest, CopyingTopicsTakesTheLinesBetweenThem) {
     EXPECT_EQ(lines, 2);  // R1 -> A and A -> B, not A -> C
 }
 
+// Copy and Copy As are offered for what a copy would take: the topics of
+// the focused Outline view with the lines between them.
+TEST_F(OutlineCommandsTest, CopyIsOfferedForTopicsSelectedInTheFocusedOutline) {
+    GraphicViewPasteboard::registerCommands();
+    wc->window()->makeKeyAndOrderFront(nullptr);
+    selectRows({a, b});
+    o->forceFirstResponder();
+    ASSERT_TRUE(o->hasFocus());
+    GraphicView* gv = wc->graphicView();
+    ASSERT_TRUE(gv);
+    turn();
+    ASSERT_FALSE(GraphicViewPasteboard::graphicsToCopy(*gv).empty());
+    for (const char* action : {"copy:", "copyAsPDF:", "copyAsPNG:", "copyAsTIFF:", "copyAsEPS:", "copyAsSVG:",
+                               "copyAsAppleScript:"}) {
+        SCOPED_TRACE(action);
+        kit::MenuItem item(action, action);
+        EXPECT_TRUE(gv->validateMenuItem(item));
+    }
+    // With nothing to copy anywhere, nothing is offered.
+    ::setSelectedItems(*o, {});
+    wc->setSelection({});
+    turn();
+    ASSERT_TRUE(GraphicViewPasteboard::graphicsToCopy(*gv).empty());
+    kit::MenuItem copy("copy:", "copy:");
+    EXPECT_FALSE(gv->validateMenuItem(copy));
+}
+
 TEST_F(OutlineCommandsTest, RelatedTopicsAreMadeAndUndoneAsOneStep) {
     struct Case {
         const char* what;
