@@ -263,8 +263,16 @@ public:
         return applicableGraphicsForGuides(false, true);
     }
     // Creating graphics: the press of a creation tool is bracketed by these.
+    // Between them the shown canvas's portfolio gathers the graphics'
+    // changes, so the drag's many steps are told as one.
     void beginCreatingGraphic(Graphic* graphic);
     void endCreatingGraphic();
+    // Puts the created graphic on the layer (none: the layer for new
+    // graphics, with the view's undo manager), shows a shared layer's new
+    // graphic as part of the canvas looked at, hands it to the window's
+    // mode controller (which selects it) and names the step "Create".
+    void insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager);
+    void insertCreatedGraphic() { insertCreatedGraphicToLayer(nullptr, undoManager()); }
     Graphic* creatingGraphic() const { return creatingGraphic_; }
     // Sizes a new graphic by dragging from the press (GraphicViewCreate.cpp);
     // false when it ends no larger than 1 point: nothing is created.
