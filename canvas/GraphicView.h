@@ -1083,6 +1083,9 @@ private:
     std::weak_ptr<Graphic> cropEditing_;
     void registerForAnimations(bool on);
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
+    // Draws a picture at its screen size centred on the point, aligned to
+    // whole window pixels and without smoothing.
+    void drawTinyImage(const draw::Image& image, draw::Point center, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;
     void drawCrossHair(draw::Point p, const draw::Rect& r, draw::Context& context, const draw::Color& color) const;
     // GraphicViewDrawingAdornments.cpp: the crop's image handles, and the
