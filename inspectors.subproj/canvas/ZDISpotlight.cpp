@@ -1,5 +1,5 @@
 #include "inspectors.subproj/canvas/ZDISpotlight.h"
-#include "control.subproj/ZDScrollMyParentView.h"
+#include "inspectors.subproj/controls/ZDScrollMyParentView.h"
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDPortfolio.h"

@@ -207,7 +207,7 @@ TEST_F(ViewTogglesTest, SelectionViewOverAllCanvasesAddsTheOtherCanvasesSelectio
 
 }  // namespace
 
-#include "control.subproj/ZDScrollMyParentView.h"
+#include "inspectors.subproj/controls/ZDScrollMyParentView.h"
 #include "kit/Event.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "control.subproj/ZDScrollMyParentView.h"
+#include "inspectors.subproj/controls/ZDScrollMyParentView.h"
 
 #include "kit/Event.h"
 
