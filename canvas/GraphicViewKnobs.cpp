@@ -23,6 +23,7 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "canvas/OverlayView.h"
 #include "canvas/ShapeEditing.h"
 #include "control.subproj/DravelWindowController.h"
 #include "gadgets.subproj/ZDModeController.h"
@@ -238,6 +239,18 @@ private:
     ZDPortfolio* started_ = nullptr;
 };
 
+// What the selected graphics draw, in canvas points (their knobs reach
+// beyond it by a distance fixed on screen).
+draw::Rect selectionExtent(const ZDSelection* sel) {
+    draw::Rect out;
+    if (!sel) return out;
+    for (const auto& g : sel->selectedGraphics()) {
+        const draw::Rect r = draw::unionRect(g->invalidationBounds(), g->frame());
+        out = out.isEmpty() ? r : draw::unionRect(out, r);
+    }
+    return out;
+}
+
 }  // namespace
 
 void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::Event& e) {
@@ -359,6 +372,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             continue;
         }
         lastPoint = p;
+        const draw::Rect extentBefore = selectionExtent(selection());
         if (resizeKnob) {
             if (cmd != cache->reverseModifier()) {
                 cache->setReverseModifier(cmd);
@@ -433,6 +447,16 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         }
         changed = true;
         invalidateSelectedDrawingBounds();
+        // The drag holds the notices: the step redraws where the frame, its
+        // knobs and the rotation knob were and where they are now.
+        if (!shouldDisplayLater() && !defersDisplay_) {
+            const draw::Rect extentAfter = selectionExtent(selection());
+            if (!extentBefore.isEmpty() || !extentAfter.isEmpty())
+                invalidateMovedRect(extentBefore.isEmpty() ? extentAfter
+                                    : extentAfter.isEmpty() ? extentBefore
+                                                            : draw::unionRect(extentBefore, extentAfter));
+            if (OverlayView* overlay = overlayView()) overlay->invalidateHandles();
+        }
         // Autoscroll when the pointer leaves the visible area.
         const double half = 5 / ppp;
         const draw::Rect S{p.x - half, p.y - half, 2 * half, 2 * half};

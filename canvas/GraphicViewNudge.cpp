@@ -13,6 +13,8 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModel.h"
@@ -22,6 +24,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
+#include "canvas/ShapeEditing.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
@@ -186,6 +189,18 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
         if (undo) undo->setActionName(name);
         return;
     }
+    // So do the selected points of a single Bezier shape (a selected
+    // control point moves its own handle, a point its handles with it).
+    if (movables.size() == 1 && !sel->selectedKnobs().empty())
+        if (auto* shaped = dynamic_cast<ShapedGraphic*>(movables.front().get()))
+            if (auto bezier = std::dynamic_pointer_cast<const BezierShape>(shaped->shape())) {
+                const std::vector<int> knobs = shapeediting::movedElementKnobs(*bezier, sel->selectedKnobs(), -1);
+                if (!knobs.empty()) {
+                    shaped->moveBezierKnobs(knobs, {P.x * steps, P.y * steps}, undo);
+                    if (undo) undo->setActionName(name);
+                    return;
+                }
+            }
     // A label alone changes its place on its line (the line places it from
     // that place whenever it changes, so a plain move would not last).
     const std::shared_ptr<Graphic> lineLabel =

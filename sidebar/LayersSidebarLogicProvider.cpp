@@ -77,8 +77,9 @@ long LayersSidebarLogicProvider::numberOfChildrenOfItem(ZDCanvasOutlineView& out
     case ZDSidebarItemKind::Layer:
         return static_cast<long>(kit::itemAs<ZDLayer>(item)->graphicCount());
     case ZDSidebarItemKind::Graphic: {
-        Graphic* g = kit::itemAs<Graphic>(item);
-        return g->isGroup() ? static_cast<long>(static_cast<Group*>(g)->graphics().size()) : 0;
+        // A row of a removed graphic reads none (it may be freed).
+        Graphic* g = outline.graphicOfItem(item);
+        return g && g->isGroup() ? static_cast<long>(static_cast<Group*>(g)->graphics().size()) : 0;
     }
     case ZDSidebarItemKind::SharedLayerGraphic: {
         Graphic* g = wrapperOf(item)->graphic();
@@ -143,7 +144,8 @@ kit::DragOperation LayersSidebarLogicProvider::validateDrop(ZDCanvasOutlineView&
             break;
         }
         case ZDSidebarItemKind::Graphic: {
-            Graphic* g = kit::itemAs<Graphic>(item);
+            Graphic* g = outline.graphicOfItem(item);
+            if (!g) return kit::DragOperationNone;
             canvas = g->model();
             const long k = canvas && g->layer() ? canvas->indexOfLayer(g->layer()) : -1;
             if (k < 0) return kit::DragOperationNone;
@@ -170,8 +172,10 @@ kit::DragOperation LayersSidebarLogicProvider::validateDrop(ZDCanvasOutlineView&
     if (dragged->type != SidebarDragType::graphic) return kit::DragOperationNone;
     Graphic* onto = nullptr;
     bool goneWrapper = false;
-    if (kind == ZDSidebarItemKind::Graphic) onto = kit::itemAs<Graphic>(item);
-    else if (kind == ZDSidebarItemKind::SharedLayerGraphic) {
+    if (kind == ZDSidebarItemKind::Graphic) {
+        onto = outline.graphicOfItem(item);
+        goneWrapper = !onto;
+    } else if (kind == ZDSidebarItemKind::SharedLayerGraphic) {
         onto = wrapperOf(item)->graphic();
         goneWrapper = !onto;
     }
@@ -335,8 +339,8 @@ bool LayersSidebarLogicProvider::acceptGraphicDrop(ZDCanvasOutlineView& outline,
         break;
     }
     case ZDSidebarItemKind::Graphic: {
-        Graphic* g = kit::itemAs<Graphic>(item);
-        if (!g->isGroup()) return false;
+        Graphic* g = outline.graphicOfItem(item);
+        if (!g || !g->isGroup()) return false;
         return acceptGraphicDropIntoGroup(graphics, *static_cast<Group*>(g), childIndex, move);
     }
     case ZDSidebarItemKind::SharedLayerGraphic: {

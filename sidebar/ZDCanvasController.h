@@ -158,8 +158,11 @@ public:
     ZDSidebarItemKind kindOfItem(kit::OutlineItem item) const;
     // The canvas a row belongs to (null for none).
     ZDModel* canvasOfItem(kit::OutlineItem item) const;
-    // The graphic a graphic or shared-layer graphic row shows.
+    // The graphic a graphic or shared-layer graphic row shows; null for the
+    // row of a graphic reported removed (or of a member of one) until the
+    // next pass, as the graphic may be freed already.
     Graphic* graphicOfItem(kit::OutlineItem item) const;
+    bool isRowOfRemovedGraphic(kit::OutlineItem item) const;
     // The wrapper of a master graphic seen in canvas (made on first use).
     const SharedLayerGraphic* sharedLayerGraphicFor(ZDModel* canvas, ZDLayer* clone, Graphic* graphic);
     // The wrapper already made for a graphic in a canvas, null when none.

@@ -387,7 +387,8 @@ ZDModel* ZDCanvasController::setActiveLayerForItem(kit::OutlineItem item) {
         canvas = layer->model();
         break;
     case ZDSidebarItemKind::Graphic: {
-        Graphic* g = kit::itemAs<Graphic>(item);
+        Graphic* g = o->graphicOfItem(item);
+        if (!g) return nullptr;
         canvas = g->model();
         layer = g->layer();
         break;

@@ -61,7 +61,8 @@ public:
         case ZDSidebarItemKind::Topic:
             return OutliningSidebarLogicProvider::numberOfChildrenOfNode(*kit::itemAs<ZDOutlineNode>(item));
         case ZDSidebarItemKind::Layer:
-            return static_cast<long>(kit::itemAs<ZDLayer>(item)->graphicCount());
+            // A layer removed meanwhile may be gone too: not read.
+            return o_->isLiveItem(item) ? static_cast<long>(kit::itemAs<ZDLayer>(item)->graphicCount()) : 0;
         case ZDSidebarItemKind::Graphic:
         case ZDSidebarItemKind::SharedLayerGraphic: {
             Graphic* g = o_->graphicOfItem(item);
@@ -120,14 +121,16 @@ public:
             return g;
         }
         case ZDSidebarItemKind::Graphic: {
-            auto* group = static_cast<Group*>(o_->graphicOfItem(item));
+            auto* group = dynamic_cast<Group*>(o_->graphicOfItem(item));
+            if (!group) return nullptr;
             Graphic* g = group->graphics().at(i).get();
             o_->noteItem(g, ZDSidebarItemKind::Graphic);
             return g;
         }
         case ZDSidebarItemKind::SharedLayerGraphic: {
             auto* s = static_cast<const SharedLayerGraphic*>(item);
-            auto* group = static_cast<Group*>(s->graphic());
+            auto* group = dynamic_cast<Group*>(o_->graphicOfItem(item));
+            if (!group) return nullptr;
             return o_->sharedLayerGraphicFor(s->displayModel(), s->layer(), group->graphics().at(i).get());
         }
         case ZDSidebarItemKind::Topic: {
@@ -356,12 +359,26 @@ ZDSidebarItemKind ZDCanvasOutlineView::kindOfItem(kit::OutlineItem item) const {
     return ZDSidebarItemKind::None;
 }
 
+bool ZDCanvasOutlineView::isRowOfRemovedGraphic(kit::OutlineItem item) const {
+    if (gone_.empty()) return false;
+    // The row's own graphic, or a group it lies in, was reported removed.
+    for (kit::OutlineItem x = item; x; x = parentForItem(x)) {
+        const ZDSidebarItemKind kind = kindOfItem(x);
+        if (kind != ZDSidebarItemKind::Graphic && kind != ZDSidebarItemKind::SharedLayerGraphic) return false;
+        if (gone_.count(x)) return true;
+        if (kind == ZDSidebarItemKind::SharedLayerGraphic)
+            if (const Graphic* g = static_cast<const SharedLayerGraphic*>(x)->graphic(); g && gone_.count(g)) return true;
+    }
+    return false;
+}
+
 Graphic* ZDCanvasOutlineView::graphicOfItem(kit::OutlineItem item) const {
     switch (kindOfItem(item)) {
     case ZDSidebarItemKind::Graphic:
-        return kit::itemAs<Graphic>(item);
+        // A removed graphic may already be freed: its row shows none until the pass.
+        return isRowOfRemovedGraphic(item) ? nullptr : kit::itemAs<Graphic>(item);
     case ZDSidebarItemKind::SharedLayerGraphic:
-        return static_cast<const SharedLayerGraphic*>(item)->graphic();
+        return isRowOfRemovedGraphic(item) ? nullptr : static_cast<const SharedLayerGraphic*>(item)->graphic();
     case ZDSidebarItemKind::Topic:
         return kit::itemAs<ZDOutlineNode>(item)->graphic().get();
     default:
@@ -375,8 +392,10 @@ ZDModel* ZDCanvasOutlineView::canvasOfItem(kit::OutlineItem item) const {
         return kit::itemAs<ZDModel>(item);
     case ZDSidebarItemKind::Layer:
         return kit::itemAs<ZDLayer>(item)->model();
-    case ZDSidebarItemKind::Graphic:
-        return kit::itemAs<Graphic>(item)->model();
+    case ZDSidebarItemKind::Graphic: {
+        Graphic* g = graphicOfItem(item);
+        return g ? g->model() : nullptr;
+    }
     case ZDSidebarItemKind::SharedLayerGraphic:
         return static_cast<const SharedLayerGraphic*>(item)->displayModel();
     case ZDSidebarItemKind::Topic: {
@@ -413,9 +432,7 @@ bool ZDCanvasOutlineView::isLiveItem(kit::OutlineItem item) const {
     case ZDSidebarItemKind::Graphic:
     case ZDSidebarItemKind::SharedLayerGraphic: {
         // A removed graphic (or a member of one) may be freed: not read.
-        if (!gone_.empty())
-            for (kit::OutlineItem x = item; x; x = parentForItem(x))
-                if (gone_.count(x) || gone_.count(graphicOfItem(x))) return false;
+        if (isRowOfRemovedGraphic(item)) return false;
         if (kindOfItem(item) == ZDSidebarItemKind::Graphic) return liveLayer(kit::itemAs<Graphic>(item)->layer());
         auto* s = static_cast<const SharedLayerGraphic*>(item);
         // The graphic lies on the master canvas the clone shows.

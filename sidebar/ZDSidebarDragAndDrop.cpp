@@ -203,8 +203,8 @@ Graphic* ZDCanvasController::styleTargetOfItem(kit::OutlineItem item) {
     Graphic* g = nullptr;
     switch (o->kindOfItem(item)) {
     case ZDSidebarItemKind::Canvas: g = kit::itemAs<ZDModel>(item)->canvasBackgroundGraphic().get(); break;
-    case ZDSidebarItemKind::Graphic: g = kit::itemAs<Graphic>(item); break;
-    case ZDSidebarItemKind::SharedLayerGraphic: g = static_cast<const SharedLayerGraphic*>(item)->graphic(); break;
+    case ZDSidebarItemKind::Graphic:
+    case ZDSidebarItemKind::SharedLayerGraphic: g = o->graphicOfItem(item); break;
     default: break;
     }
     if (!g || g->isLocked() || !o->canvasOfItem(item)) return nullptr;
@@ -250,7 +250,7 @@ bool ZDCanvasController::acceptGraphicsDrop(kit::Pasteboard& pb, kit::OutlineIte
         canvas = layer->model();
         break;
     case ZDSidebarItemKind::Graphic: {
-        group = dynamic_cast<Group*>(kit::itemAs<Graphic>(item));
+        group = dynamic_cast<Group*>(o->graphicOfItem(item));
         if (!group) return false;
         canvas = group->model();
         layer = group->layer();

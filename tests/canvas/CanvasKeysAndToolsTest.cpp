@@ -11,6 +11,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDGuide.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
+#include "draw/BezierPath.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 
@@ -74,6 +75,74 @@ TEST_F(Keys, ANudgedArtboardCarriesTheUnlockedGraphicsOnIt) {
     undo->undo();
     EXPECT_DOUBLE_EQ(board->frame().x(), 100);
     EXPECT_DOUBLE_EQ(on->frame().x(), 150);
+}
+
+// In the point editor the selected points of a shape drawn with the pen
+// nudge alone: they move one step, the other points and the rest of the
+// shape stay, and one "Nudge" undoes them.
+TEST_F(Keys, TheSelectedPointsOfABezierShapeNudgeAloneAsOneStep) {
+    draw::BezierPath square;
+    square.moveTo({100, 100});
+    square.lineTo({200, 100});
+    square.lineTo({200, 200});
+    square.lineTo({100, 200});
+    square.closePath();
+    auto shape = std::make_shared<ShapedGraphic>();
+    shape->setShape(BezierShape::shapeWithPath(square, square.bounds()), square.bounds(), nullptr);
+    canvas->addGraphic(shape, nullptr);
+    GridInfo grid = canvas->gridInfo();
+    grid.gridSpacing = 10;  // the step with Shift
+    grid.snapsToGrid = false;
+    canvas->setGridInfo(grid, nullptr);
+    modes()->setCurrentTool(modes()->toolWithLabel("Point Editor"));
+    sel->clearAndSelectGraphic(shape);
+    // The first and the third point (elements 0 and 6).
+    sel->setSelectedKnob({11, 1});
+    sel->setSelectedKnob({17, 1}, true);
+    endTurn();
+    undo->removeAllActions();
+    auto points = [&] {
+        auto bez = std::dynamic_pointer_cast<const BezierShape>(shape->shape());
+        std::vector<draw::Point> out;
+        if (bez)
+            for (std::size_t e = 0; e < bez->elementCount(); e += 3) out.push_back(bez->pointAtIndex(e, *shape));
+        return out;
+    };
+    const std::vector<draw::Point> before = points();
+    ASSERT_EQ(before.size(), 4u);
+    struct Case {
+        char32_t key;
+        unsigned flags;
+        draw::Point by;
+    };
+    const Case cases[] = {
+        {kit::FunctionKey::RightArrow, 0, {1, 0}},
+        {kit::FunctionKey::UpArrow, kit::EventModifierFlags::Shift, {0, -10}},
+        {kit::FunctionKey::LeftArrow, kit::EventModifierFlags::Shift, {-10, 0}},
+        {kit::FunctionKey::DownArrow, 0, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        key(c.key, c.flags);
+        const std::vector<draw::Point> after = points();
+        ASSERT_EQ(after.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const bool moves = i == 0 || i == 2;
+            EXPECT_NEAR(after[i].x, before[i].x + (moves ? c.by.x : 0), 1e-9) << "point " << i;
+            EXPECT_NEAR(after[i].y, before[i].y + (moves ? c.by.y : 0), 1e-9) << "point " << i;
+        }
+        EXPECT_EQ(undo->undoActionName(), "Nudge");
+        EXPECT_EQ(undo->undoStackDepth(), 1u) << "one step";
+        EXPECT_TRUE(sel->graphicIsSelected(shape.get()));
+        undo->undo();
+        EXPECT_FALSE(undo->canUndo());
+        const std::vector<draw::Point> back = points();
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(back[i].x, before[i].x, 1e-9) << "point " << i;
+            EXPECT_NEAR(back[i].y, before[i].y, 1e-9) << "point " << i;
+        }
+        undo->removeAllActions();
+    }
 }
 
 TEST_F(Keys, ARunOfNudgesIsOneUndoStepUntilItsSecondPasses) {

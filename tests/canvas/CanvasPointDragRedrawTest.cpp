@@ -226,6 +226,58 @@ TEST_F(PointDragRedraw, AMoveDragLeavesNothingOfTheKnobsWhereTheShapeWas) {
     }
 }
 
+TEST_F(PointDragRedraw, AResizeKnobDragLeavesNothingOfTheKnobsWhereTheFrameWas) {
+    // A resize holds the graphic's notices until the release: each step
+    // redraws where the frame, its knobs and the rotation knob were and
+    // where they are.
+    struct Case {
+        const char* what;
+        double rotation;
+        bool corner;  // the bottom right knob, else the bottom middle one
+        double dx, dy;
+    };
+    const Case cases[] = {
+        {"the bottom edge up past the top (a flip)", 0, false, 0, -7},
+        {"a corner outwards", 0, true, 5, 4},
+        {"a corner inwards", 0, true, -4, -3},
+        {"turned, a corner outwards", 30, true, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto resized = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 300, 60, 40});
+        canvas->addGraphic(resized, nullptr);
+        if (c.rotation != 0) resized->setRotation(c.rotation, nullptr);
+        sel->clearAndSelectGraphic(resized);
+        endTurn();
+        display();
+        // The knob farthest down (and right, for a corner) of the unturned frame.
+        const draw::Rect frame = resized->geometricBounds();
+        int knob = 0;
+        for (int k = 1; k <= 8; ++k) {
+            const draw::Point p = resized->pointForKnob(k);
+            const draw::Point unturned = resized->inverseTransform().transformPoint(p);
+            const bool bottom = std::fabs(unturned.y - frame.maxY()) < 1e-6;
+            const bool right = std::fabs(unturned.x - frame.maxX()) < 1e-6;
+            const bool middle = std::fabs(unturned.x - frame.midX()) < 1e-6;
+            if (bottom && (c.corner ? right : middle)) knob = k;
+        }
+        ASSERT_GT(knob, 0);
+        draw::Point start = win(resized->pointForKnob(knob));
+        start = {std::nearbyint(start.x), std::nearbyint(start.y)};
+        const draw::Size before = resized->geometricBounds().size;
+        const Drag d = run(start, 10, c.dx, c.dy, [&](const kit::Event& down) {
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + c.dx / 2, start.y - c.dy / 2},
+                                             wc->window()));
+            gv->trackKnob(*resized, ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob), down);
+        });
+        EXPECT_EQ(d.steps, 10);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_NE(resized->geometricBounds().size, before);
+        canvas->removeGraphics({resized.get()}, nullptr);
+        endTurn();
+    }
+}
+
 TEST_F(PointDragRedraw, AShapeMovedWithALineToAnotherShapeShowsEveryStep) {
     // The line stretches at every step, so the move lets its changes through
     // as it goes: the window follows the pointer.
