@@ -24,6 +24,7 @@
 #include <QToolTip>
 #include <QGestureEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QWheelEvent>
@@ -213,12 +214,14 @@ void callAfterRealDelay(double seconds, std::function<void()> fn) {
 }
 
 void sendKeyToNativeWidget(const View& view, QtKey key, unsigned modifiers, const std::string& text, char letter) {
-    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+    QPointer<QWidget> widget = static_cast<QWidget*>(view.nativeWidget());
     if (!widget) return;
     const int k = qtKeyCode(key, letter);
     const QString t = QString::fromStdString(text);
     QKeyEvent press(QEvent::KeyPress, k, qtModifiers(modifiers), 38, 0, 0, t);
     QCoreApplication::sendEvent(widget, &press);
+    // The press may have closed what held the widget (Escape cancelling a sheet).
+    if (!widget) return;
     QKeyEvent release(QEvent::KeyRelease, k, qtModifiers(modifiers), 38, 0, 0, t);
     QCoreApplication::sendEvent(widget, &release);
 }

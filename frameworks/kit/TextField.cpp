@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -56,12 +57,18 @@ struct TextFieldQt : QObject {
             }
             if (sel) {
                 if (!field->isEditing()) field->beginEditing();
-                internal::performNativeKey(qtbridge::keyEventFromQt(k, field->window()),
-                                           [&] { field->doCommandBySelector(sel); });
                 // In a desktop dialog (no kit window) the key then goes on
                 // to the dialog: Return presses its default button, Escape
                 // cancels, Tab moves the focus.
-                return field->window() != nullptr;
+                const bool inKitWindow = field->window() != nullptr;
+                // The command may close the field's window and so destroy
+                // the field, its line edit and this filter (Escape cancels
+                // a sheet): nothing of them is touched afterwards.
+                QPointer<TextFieldQt> alive(this);
+                internal::performNativeKey(qtbridge::keyEventFromQt(k, field->window()),
+                                           [&] { field->doCommandBySelector(sel); });
+                if (!alive) return true;
+                return inKitWindow;
             }
             // Up and Down without modifiers go to the delegate (a history, a
             // completion list); the line edit keeps them when it declines.

@@ -11,6 +11,7 @@
 #include "kit/ColorWell.h"
 #include "kit/Formatter.h"
 #include "kit/NativeWidgetTesting.h"
+#include "kit/QtInputTesting.h"
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
@@ -290,6 +291,43 @@ TEST_F(Controls, TextFieldNotificationsAndCommandSelectors) {
     EXPECT_EQ(delegate.commands[delegate.commands.size() - 2], "cancelOperation:");
     EXPECT_EQ(log.back(), "end 18");
     EXPECT_EQ(f->stringValue(), "abc");
+}
+
+// Escape, Return or Tab typed into a field's line edit may close what holds
+// the field (Escape cancels a sheet): the field, its line edit and their key
+// handling are then gone, and the key ends there.
+TEST_F(Controls, AKeyThatDestroysItsFieldEndsThere) {
+    struct Closing : Window {
+        using Window::Window;
+        std::unique_ptr<View> removed;
+        int closes = 0;
+        void dismiss(Object*) {
+            ++closes;
+            removed = contentView()->subviews().front()->removeFromSuperview();
+            removed.reset();
+        }
+        const ActionTable& actionTable() const override {
+            static const ActionTable t = ActionTable::of<Closing>(
+                Window::actionTable(), {{"cancelOperation:", &Closing::dismiss}, {"dismiss:", &Closing::dismiss}});
+            return t;
+        }
+    };
+    using qtinput::testing::QtKey;
+    // Escape cancels the window; Return commits the field, whose action closes it.
+    for (QtKey key : {QtKey::Escape, QtKey::Return}) {
+        Closing sheet(Rect(120, 120, 300, 100));
+        sheet.makeKeyAndOrderFront();
+        auto* field = sheet.contentView()->addSubview(std::make_unique<TextField>(Rect(10, 40, 200, 22), "72"));
+        field->setTarget(&sheet);
+        field->setAction("dismiss:");
+        app->processEvents();
+        ASSERT_TRUE(sheet.makeFirstResponder(field));
+        qtinput::testing::typeIntoNativeWidget(*field, "1");
+        qtinput::testing::sendKeyToNativeWidget(*field, key, 0);
+        app->processEvents();
+        EXPECT_EQ(sheet.closes, 1) << (key == QtKey::Escape ? "Escape" : "Return");
+        EXPECT_TRUE(sheet.contentView()->subviews().empty());
+    }
 }
 
 // What was typed into a field is committed, as a click elsewhere commits it,
