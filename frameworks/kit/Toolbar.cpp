@@ -368,11 +368,12 @@ public:
     static constexpr const char* fullMaximum = "zdToolbarFullMaximumSize";
     bool eventFilter(QObject* obj, QEvent* e) override {
         auto* w = qobject_cast<QWidget*>(obj);
-        if (!w || e->spontaneous() || !bar_ || w->parentWidget() != bar_) return QObject::eventFilter(obj, e);
+        if (!w || e->spontaneous() || !bar_ || w->parentWidget() != bar_.data()) return QObject::eventFilter(obj, e);
         // The bar shows and hides its widgets while it lays them out; the
         // sizes change once that is over, so the bar lays out again with them.
+        // (A bar being destroyed hides its widgets too; it is no tool bar by then.)
         if (e->type() == QEvent::Hide || e->type() == QEvent::Show)
-            followSoon(bar_, w);
+            if (auto* bar = qobject_cast<QToolBar*>(bar_.data())) followSoon(bar, w);
         return QObject::eventFilter(obj, e);
     }
 
@@ -409,7 +410,9 @@ private:
         auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         return more && more->isVisible() && more->isChecked();
     }
-    QPointer<QToolBar> bar_;
+    // Held as a widget: hide events reach the filter while the bar is being
+    // destroyed, when it is no longer a tool bar.
+    QPointer<QWidget> bar_;
 };
 }  // namespace
 

@@ -261,7 +261,9 @@ std::shared_ptr<Operation> addOperationCallingTheMainThread(OperationQueue& queu
 }
 
 void endWhileAWorkerWaitsForTheMainThread() {
-    auto* queue = new OperationQueue("waits for the main thread at exit");
+    // Lives until the process ends, as an application's queues do (held
+    // where the leak checker sees it).
+    static auto* queue = new OperationQueue("waits for the main thread at exit");
     std::atomic<int> ranOnMain{0};
     std::atomic<bool> started{false};
     queue->addOperation([&](const Operation&) {
