@@ -259,11 +259,7 @@ void ZDPlugInActionShortcutsWindowController::beginEditing(kit::View& cell) {
         editingCell_ = nullptr;
         // The editor is still on the call stack: keep it until the next recording.
         finished_ = std::move(editing_);
-        if (ended) {
-            ended->setNeedsDisplay();
-            // The recorder's focus ring lies outside the cell.
-            if (kit::View* up = ended->superview()) up->setNeedsDisplayInRect(draw::insetRect(ended->frame(), -6, -6));
-        }
+        if (ended) ended->setNeedsDisplay();
         if (!holder.empty() && s) refuseShortcut(*s, holder, action, plugIn);
         // A key that ended the recording leaves the window without a focus:
         // give it back to the cell, so Delete and Escape act on the row.

@@ -882,7 +882,9 @@ const LineGraphic::HitShape& LineGraphic::hitShape() const {
     h->drawingBounds = drawingBounds();
     if (points_.size() >= 2) {
         h->path = bezierPath();
-        const double w = s ? s->lineWidth() : 1;
+        // The width it is drawn at: a hairline drawn one point wide draws its
+        // arrows at that width too.
+        const double w = s ? s->drawnLineWidth() : 1;
         // Thin lines are still easy to hit: at least 3 points wide.
         h->path.setLineWidth(std::fmax(w, 3));
         const auto route = routedPoints();

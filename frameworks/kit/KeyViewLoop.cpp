@@ -233,6 +233,13 @@ void Window::Impl::keyViewChanged(Responder* old) {
     if (widget && old != firstResponder) qtbridge::focusKeyView(*self, dynamic_cast<View*>(firstResponder));
 }
 
+void Window::Impl::keyViewWillLeave(View* leaving) {
+    auto* v = dynamic_cast<View*>(firstResponder);
+    if (!v || v->window() != self || !v->isDescendantOf(leaving)) return;
+    const Rect mask = v->focusRingMaskBounds();
+    if (!mask.isEmpty()) dirty.push_back(outset(v->transformToWindow().transformRect(mask), kRingOutset + 1));
+}
+
 void Window::Impl::drawFocusRing(cairo_t* cr, const Rect& clip, double height) {
     auto* v = dynamic_cast<View*>(firstResponder);
     if (!key || !v || v->window() != self || v->isHiddenOrHasHiddenAncestor()) return;

@@ -2,8 +2,9 @@
 // kit::SpellChecker: the desktop's spell checker (Enchant with the installed
 // dictionaries) and the state of the spelling panel.
 //
-// Words are runs of letters (any non-ASCII byte counts as a letter, so UTF-8
-// words stay whole) with inner apostrophes; runs holding digits are not
+// Words are runs of letters of any script (with their combining marks) and
+// inner apostrophes, straight or typographic (U+2019); punctuation, quotes,
+// dashes and spaces of any kind end a word. Runs holding digits are not
 // checked. Offsets are UTF-8 byte offsets.
 
 #include <cstddef>

@@ -55,6 +55,7 @@ std::unique_ptr<View> View::removeFromSuperview() {
     View* sup = superview_;
     if (!sup) return nullptr;
     setNeedsDisplay(true);  // the area it leaves must be repainted
+    if (window_) window_->impl().keyViewWillLeave(this);
     sup->willRemoveSubview(this);
     auto it = std::find_if(sup->subviews_.begin(), sup->subviews_.end(),
                            [this](const std::unique_ptr<View>& p) { return p.get() == this; });

@@ -73,6 +73,10 @@ struct Window::Impl {
     // responder, the key state changed): repaint the focus ring; a change
     // moves Qt's focus along.
     void keyViewChanged(Responder* old);
+    // A view leaving the window: when the first responder is it or inside
+    // it, the area of its focus ring repaints (the ring may reach past every
+    // view that repaints where it was).
+    void keyViewWillLeave(View* leaving);
     // Draws the focus ring of the first responder (window base coordinates
     // clipped to clip; device = content pixels, top-left origin).
     void drawFocusRing(cairo_t* cr, const draw::Rect& clip, double contentHeight);

@@ -20,6 +20,8 @@
 #include "kit/Menu.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
+#include "draw/Image.h"
 
 using namespace shortcuttest;
 using kit::EventModifierFlags::Command;
@@ -187,6 +189,43 @@ TEST_F(PlugInShortcutsWindowTest, AKeyTakenByAMenuCommandOrAnotherActionIsRefuse
     }
     kit::testing::setAlertResponder(nullptr);
     kit::Application::shared().setMainMenu(nullptr);
+}
+
+// The recorder's focus ring reaches past the cell, beyond the list's right
+// edge: however the recording ends, the window shows no piece of it after.
+TEST_F(PlugInShortcutsWindowTest, NoPieceOfTheRecordersFocusRingStaysOnScreen) {
+    struct Case {
+        const char* name;
+        std::function<void(PlugInShortcutsWindowTest&)> end;
+    } cases[] = {
+        {"a shortcut typed", [](PlugInShortcutsWindowTest& t) { t.key("k", Command | Shift); }},
+        {"an F-key alone", [](PlugInShortcutsWindowTest& t) { t.key(kit::utf8FromCodePoint(kit::FunctionKey::F1 + 6)); }},
+        {"Return", [](PlugInShortcutsWindowTest& t) { t.key("\r"); }},
+        {"Escape", [](PlugInShortcutsWindowTest& t) { t.key("\x1b"); }},
+        {"Backspace", [](PlugInShortcutsWindowTest& t) { t.key("\x7f"); }},
+        {"a click outside", [](PlugInShortcutsWindowTest& t) { t.clickAt(draw::Point(40, 10)); }},
+    };
+    window().makeKeyAndOrderFront(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window().display();
+        click(0);
+        ASSERT_NE(wc->editingCell(), nullptr);
+        window().displayIfNeeded();
+        ASSERT_EQ(0, kit::testing::pixelsDifferingFromFreshRender(window()));
+        // The ring shows right of the cell while recording.
+        const draw::Rect cell = wc->rows()[0].cell->convertRectToView(wc->rows()[0].cell->bounds(), nullptr);
+        auto shot = window().snapshot(1);
+        ASSERT_TRUE(shot);
+        const auto bitmap = shot->bitmap();
+        const int x = int(cell.maxX()) + 1, y = int(window().contentView()->bounds().size.height - cell.midY());
+        const std::uint32_t ring = bitmap.premultipliedAt(x, y);
+        EXPECT_GT(int(ring & 0xff), int((ring >> 16) & 0xff) + 40) << "no blue ring at " << x << "," << y;
+        c.end(*this);
+        ASSERT_EQ(wc->editingCell(), nullptr);
+        window().displayIfNeeded();
+        EXPECT_EQ(0, kit::testing::pixelsDifferingFromFreshRender(window()));
+    }
 }
 
 TEST_F(PlugInShortcutsWindowTest, TheAutomationMenuInstallsTheShortcutAtOnceAndAfterARestart) {

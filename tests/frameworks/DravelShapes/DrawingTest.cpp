@@ -1,5 +1,7 @@
 #include "ModelTestSupport.h"
 
+#include <cmath>
+
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/GridDrawing.h"
 #include "draw/Targets.h"
@@ -418,5 +420,37 @@ TEST(Drawing, StrokesSetNeverThinnerThanOnePointStayVisible) {
         EXPECT_EQ(isDark(t->colorAtPoint({30.5, 10.5})), c.visible) << "the shape's top edge";
         EXPECT_EQ(isDark(t->colorAtPoint({50.5, 70.5})), c.visible) << "the line";
         EXPECT_TRUE(isWhite(t->colorAtPoint({30.5, 25.5})));
+    }
+}
+
+// A hairline drawn one point wide draws its arrowheads at that width too:
+// a click on any part of a drawn head hits the line.
+TEST(Drawing, TheDrawnArrowheadsOfAHairlineAreHit) {
+    for (double width : {0.005, 1.0}) {
+        SCOPED_TRACE(testing::Message() << width << " pt");
+        auto stroke =
+            StrokeStyleElement::defaultStroke()->styleWithLineWidth(width)->styleWithNeverThinnerThanOnePoint(true);
+        auto line = std::make_shared<LineGraphic>();
+        line->setPoints({{20.5, 50.5}, {100.5, 50.5}}, nullptr);
+        line->setStrokeStyle(stroke, nullptr);
+        line->setHeadArrow(LineEnd::lineEndWithName("FilledArrow"), nullptr);
+        line->setTailArrow(LineEnd::lineEndWithName("FilledArrow"), nullptr);
+        line->setHeadScale(4, nullptr);
+        line->setTailScale(4, nullptr);
+        auto t = canvas(1);
+        ZDDrawingViewProperties props;
+        props.pixelsPerPoint = 1;
+        props.isScreen = false;
+        line->drawWithViewSettings(t->context(), props);
+        // Every dark pixel away from the line's own hit band is a piece of a head.
+        int headPixels = 0, missed = 0;
+        for (double y = 0.5; y < 100; y += 1)
+            for (double x = 0.5; x < 120; x += 1) {
+                if (std::fabs(y - 50.5) < 2.5 || !isDark(t->colorAtPoint({x, y}))) continue;
+                ++headPixels;
+                if (!line->isHitByPoint({x, y}, 0, false)) ++missed;
+            }
+        EXPECT_GT(headPixels, 20) << "the heads are drawn";
+        EXPECT_EQ(0, missed) << "of " << headPixels << " pixels of the drawn heads";
     }
 }

@@ -21,6 +21,7 @@
 #include "kit/TableView.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
 
 using namespace kit;
 using draw::Point;
@@ -463,6 +464,19 @@ TEST_F(Keyboard, TheFocusedControlShowsAFocusRing) {
     EXPECT_EQ(segments->focusedSegment(), 1);
     EXPECT_FALSE(isRing(beside(segments)));
     EXPECT_EQ(segments->focusRingMaskBounds(), segments->rectForSegment(1));
+}
+
+// A focused control taken out of the window takes its ring with it, also
+// the part of the ring beyond its superview, which no view repaints.
+TEST_F(Keyboard, AFocusedControlRemovedLeavesNoPieceOfItsRing) {
+    View* box = window->contentView()->addSubview(std::make_unique<View>(Rect(40, 100, 120, 30)));
+    auto* button = box->addSubview(std::make_unique<Button>(Rect(0, 0, 120, 30), "Inside"));
+    ASSERT_TRUE(window->makeFirstResponder(button));
+    window->displayIfNeeded();
+    ASSERT_EQ(0, kit::testing::pixelsDifferingFromFreshRender(*window));
+    auto removed = button->removeFromSuperview();
+    window->displayIfNeeded();
+    EXPECT_EQ(0, kit::testing::pixelsDifferingFromFreshRender(*window));
 }
 
 TEST_F(Keyboard, DefaultButtonTakesOnlyPlainReturnAndDisabledOrHiddenItDoesNot) {

@@ -886,6 +886,21 @@ TEST_F(TextViewSpelling, TheContextMenuOffersGuessesAndIgnoreSpelling) {
     EXPECT_TRUE(rightClick(9).empty());
 }
 
+TEST_F(TextViewSpelling, QuotedWordsAreMarkedWithoutTheirQuotes) {
+    ASSERT_TRUE(SpellChecker::shared().isAvailable()) << "no English dictionary installed";
+    TextView::setContinuousSpellCheckingEnabled(true);
+    // Only helo is marked: 4 UTF-16 units from 8, without the quotes.
+    setText("I said \u201chelo\u201d \u2014 \u201cfine\u201d");
+    EXPECT_EQ((std::vector<Range>{{8, 4}}), tv->misspelledRanges());
+    EXPECT_TRUE(rightClick(14).empty()) << "the dash is no word";
+    EXPECT_TRUE(rightClick(18).empty()) << "fine is spelled right";
+    // A guess replaces the word and leaves the quotes around it.
+    ASSERT_FALSE(rightClick(9, "hello").empty());
+    EXPECT_EQ("I said \u201chello\u201d \u2014 \u201cfine\u201d", tv->string());
+    EXPECT_TRUE(tv->misspelledRanges().empty());
+    TextView::setContinuousSpellCheckingEnabled(false);
+}
+
 // ---- substitutions while typing ---------------------------------------------------------------
 
 TEST_F(TextViews, SmartQuotesAndDashesReplaceWhatIsTypedWhileSwitchedOn) {
