@@ -364,14 +364,19 @@ public:
         GraphicView* gv = view();
         auto* doc = wc ? dynamic_cast<GraphDocument*>(wc->document()) : nullptr;
         if (!gv || !doc || !canvas || canvas->portfolio() != doc->portfolio().get()) return;
-        const draw::Size s = gv->visibleRect().size;
-        const draw::Rect rect{center.x - s.width / 2, center.y - s.height / 2, s.width, s.height};
+        // The centre is that of a rectangle the size of what the view shows
+        // at the new zoom, so scrolling it into view centres the point.
+        auto around = [&](draw::Size s) {
+            return draw::Rect{center.x - s.width / 2, center.y - s.height / 2, s.width, s.height};
+        };
         if (canvas.get() == wc->currentModel()) {
             gv->setZoom(zoom);
-            gv->scrollRectToVisible(rect);
+            gv->scrollRectToVisible(around(gv->visibleRect().size));
         } else if (DravelViewModel* vm = wc->viewModel()) {
+            draw::Size s = gv->visibleRect().size;
+            if (zoom > 0 && gv->zoom() > 0) s = draw::Size{s.width * gv->zoom() / zoom, s.height * gv->zoom() / zoom};
             vm->setZoomLevel(zoom, canvas.get());
-            vm->setScrollRect(rect, canvas.get());
+            vm->setScrollRect(around(s), canvas.get());
         }
     }
     void deselect(const std::vector<std::shared_ptr<Graphic>>& graphics) override {

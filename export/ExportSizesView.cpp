@@ -19,6 +19,7 @@
 
 void ExportSizesViewModel::setExports(std::vector<ExportSize> rows) {
     exports_ = std::move(rows);
+    entered_.assign(exports_.size(), std::nullopt);
     changed();
 }
 
@@ -29,6 +30,7 @@ void ExportSizesViewModel::setDefaultRowType(ExportSizingType type) {
         exports_.emplace_back(ScaledExport{});
     else
         exports_.emplace_back(FitToSizeExport{});
+    entered_.assign(exports_.size(), std::nullopt);
     changed();
 }
 
@@ -40,12 +42,15 @@ void ExportSizesViewModel::addExport(ExportSizingType type) {
     } else {
         exports_.emplace_back(FitToSizeExport{});
     }
+    entered_.resize(exports_.size());
     changed();
 }
 
 void ExportSizesViewModel::removeRow(long row) {
     if (row < 0 || row >= static_cast<long>(exports_.size())) return;
     exports_.erase(exports_.begin() + row);
+    entered_.resize(exports_.size() + 1);
+    entered_.erase(entered_.begin() + row);
     changed();
 }
 
@@ -54,6 +59,7 @@ void ExportSizesViewModel::setScale(float scale, long row) {
     const ExportSize& old = exports_[static_cast<std::size_t>(row)];
     std::optional<std::string> suffix = old.scaled() ? old.scaled()->storedSuffix : old.fitToSize()->storedSuffix;
     exports_[static_cast<std::size_t>(row)] = ScaledExport{scale, std::move(suffix)};
+    forgetEntered(row);
     changed();
 }
 
@@ -61,6 +67,7 @@ void ExportSizesViewModel::setSuffix(const std::string& suffix, long row) {
     if (row < 0 || row >= static_cast<long>(exports_.size())) return;
     const float scale = exports_[static_cast<std::size_t>(row)].scale();
     exports_[static_cast<std::size_t>(row)] = ScaledExport{scale, suffix};
+    forgetEntered(row);
     changed();
 }
 
@@ -73,12 +80,33 @@ void ExportSizesViewModel::setTargetSize(double width, double height, long row) 
     auto whole = [](double v) { return std::isfinite(v) ? std::trunc(v) : 0.0; };
     width = whole(width);
     height = whole(height);
-    if (width >= 1 && height >= 1 && width <= 100000 && height <= 100000)
+    auto valid = [](double v) { return v >= 1 && v <= 100000; };
+    if (!valid(width)) width = 0;
+    if (!valid(height)) height = 0;
+    if (width >= 1 && height >= 1)
         fit.size = draw::Size{width, height};
     else
         fit.size.reset();
     exports_[static_cast<std::size_t>(row)] = fit;
+    entered_.resize(exports_.size());
+    // A half-entered target waits for the other value; a whole one is the row's.
+    if (fit.size)
+        entered_[static_cast<std::size_t>(row)].reset();
+    else
+        entered_[static_cast<std::size_t>(row)] = draw::Size{width, height};
     changed();
+}
+
+draw::Size ExportSizesViewModel::enteredTargetSize(long row) const {
+    if (row < 0 || row >= static_cast<long>(exports_.size())) return {};
+    const auto index = static_cast<std::size_t>(row);
+    if (index < entered_.size() && entered_[index]) return *entered_[index];
+    const FitToSizeExport* fit = exports_[index].fitToSize();
+    return fit && fit->size ? *fit->size : draw::Size{};
+}
+
+void ExportSizesViewModel::forgetEntered(long row) {
+    if (row >= 0 && row < static_cast<long>(entered_.size())) entered_[static_cast<std::size_t>(row)].reset();
 }
 
 // ---- the pane
@@ -227,13 +255,15 @@ std::unique_ptr<kit::View> ExportSizesView::viewForTableColumn(kit::TableView& t
         return std::move(v);
     };
     const FitToSizeExport* fit = size.fitToSize();
+    const draw::Size entered = fit ? model_->enteredTargetSize(row) : draw::Size{};
+    auto number = [](double v) { return v >= 1 ? exportNumberString(v) : std::string(); };
     if (id == "width") {
         if (scaled) return nullptr;
-        return textCell("widthCell", fit && fit->size ? exportNumberString(fit->size->width) : std::string());
+        return textCell("widthCell", number(entered.width));
     }
     if (id == "height") {
         if (scaled) return textCell("scaleCell", *size.scaleDescription() + " %");
-        return textCell("heightCell", fit && fit->size ? exportNumberString(fit->size->height) : std::string());
+        return textCell("heightCell", number(entered.height));
     }
     if (id == "suffix") return textCell("suffixCell", slashesForColons(size.suffix()));
     if (id == "remove") {

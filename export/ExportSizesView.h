@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,15 +43,22 @@ public:
     void setScale(float scale, long row);
     // The row becomes a scaled row with its effective scale and this suffix.
     void setSuffix(const std::string& suffix, long row);
-    // A fit-to-size row's target in whole pixels (values below 1 clear it).
+    // A fit-to-size row's target in whole pixels. Until both are at least 1
+    // the row has no target, but the one entered is kept for display.
     void setTargetSize(double width, double height, long row);
+    // What was last entered for a fit-to-size row's width and height (0 for
+    // nothing); the row's target when none was entered since the rows were set.
+    draw::Size enteredTargetSize(long row) const;
 
     bool offersAddButton() const { return exports_.size() <= MaxRowsForAddButton; }
     bool offersRemoveButtons() const { return exports_.size() > 1; }
 
 private:
     void changed() { if (somethingChanged) somethingChanged(); }
+    void forgetEntered(long row);
     std::vector<ExportSize> exports_{ScaledExport{}};
+    // Per row, a width or height entered while the other is still missing.
+    std::vector<std::optional<draw::Size>> entered_{std::nullopt};
     ExportSizingType defaultRowType_ = ExportSizingType::Scaled;
 };
 

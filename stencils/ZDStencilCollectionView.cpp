@@ -11,7 +11,10 @@
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/ImageRegistry.h"
+#include "kit/Pasteboard.h"
 #include "kit/PaletteColors.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
@@ -108,14 +111,14 @@ void ZDStencilCollectionView::drawRect(const draw::Rect& dirty, draw::Context& c
     for (std::size_t i = 0; i < graphics.size(); ++i) {
         const draw::Rect f = frameOfItem(i);
         if (draw::intersectionRect(f, dirty).isEmpty()) continue;
-        if (auto image = cache_.imageForGraphic(graphics[i], ItemSize, scale)) {
+        if (auto image = imageForItem(i, scale)) {
             const draw::Size s = image->size();
             const double r = std::max({s.width / ItemSize, s.height / ItemSize, 1.0});
             const draw::Size z{s.width / r, s.height / r};
             context.drawImage(*image, {f.origin.x + (ItemSize - z.width) / 2, f.origin.y + (ItemSize - z.height) / 2, z.width, z.height});
         }
         if (selection_.count(i)) {
-            context.setStrokeColor(draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+            context.setStrokeColor(highlight_);
             context.setLineWidth(3);
             context.strokeRect(draw::insetRect(f, 1.5, 1.5));
         }
@@ -147,9 +150,33 @@ bool ZDStencilCollectionView::writeSelectionToDrag(const kit::Event& e) {
     const auto graphics = selectedGraphics();
     if (graphics.empty()) return false;
     kit::DraggingItem item;
-    item.pasteboardData = PasteboardHelper::pasteboardHelper()->dragDataForGraphics(graphics, model_, std::nullopt);
-    item.draggingFrame = frameOfItem(*selection_.begin());
-    item.image = cache_.imageForGraphic(graphics.front(), ItemSize, 1.0);
+    // The graphics, then PDF, PNG and TIFF pictures of them.
+    item.pasteboardData = PasteboardHelper::pasteboardHelper()->dragDataForGraphics(
+        graphics, model_, std::nullopt, {kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF},
+        GraphicViewPasteboard::lazyImageOwner());
+    // One thumbnail, of the first graphic, fitted into an item and never enlarged.
+    const draw::Rect frame = frameOfItem(*selection_.begin());
+    const double scale = window() ? std::max(1.0, std::ceil(window()->backingScaleFactor() - 1e-9)) : 1.0;
+    item.image = cache_.imageForGraphic(graphics.front(), ItemSize, scale);
+    if (item.image) {
+        const draw::Size s = item.image->size();
+        item.draggingFrame = {frame.origin.x + (frame.size.width - s.width) / 2,
+                              frame.origin.y + (frame.size.height - s.height) / 2, s.width, s.height};
+    } else {
+        item.draggingFrame = frame;
+    }
     auto session = kit::beginDraggingSession(*this, {std::move(item)}, e, this);
     return session != nullptr;
+}
+
+void ZDStencilCollectionView::drawSelectionHighlight(bool emphasized) {
+    highlight_ = emphasized ? draw::Color::selectedControlColor() : draw::Color::secondarySelectedControlColor();
+    for (std::size_t i : selection_) setNeedsDisplayInRect(frameOfItem(i));
+}
+
+draw::Image::Ptr ZDStencilCollectionView::imageForItem(std::size_t index, double backingScale) {
+    const auto graphics = filteredGraphics();
+    if (index >= graphics.size()) return nullptr;
+    if (auto image = cache_.imageForGraphic(graphics[index], ItemSize, backingScale)) return image;
+    return kit::ImageRegistry::shared().render(LockedImageName, {ItemSize / 2, ItemSize / 2}, backingScale);
 }

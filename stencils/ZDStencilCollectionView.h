@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "draw/Color.h"
+#include "draw/Image.h"
 #include "kit/DraggingSession.h"
 #include "kit/View.h"
 #include "stencils/ZDStencilDrawingCache.h"
@@ -50,6 +52,14 @@ public:
     void mouseDown(const kit::Event& e) override;
     void mouseDragged(const kit::Event& e) override;
     bool writeSelectionToDrag(const kit::Event& e);
+    // The selected items' border: the selected-control colour while the
+    // row holding the view is emphasized, else the secondary one.
+    void drawSelectionHighlight(bool emphasized);
+    const draw::Color& highlightColor() const { return highlight_; }
+    // The picture of an item: the graphic's thumbnail, or the "Locked"
+    // image when the graphic draws nothing.
+    draw::Image::Ptr imageForItem(std::size_t index, double backingScale);
+    static constexpr const char* LockedImageName = "Locked";
     kit::DragOperation sourceOperationMaskForDraggingContext(kit::DraggingSession&, kit::DraggingContext) override {
         return kit::DragOperationCopy;
     }
@@ -62,4 +72,5 @@ private:
     std::set<std::size_t> selection_;
     ZDStencilDrawingCache cache_;
     bool mayDrag_ = false;
+    draw::Color highlight_ = draw::Color::selectedControlColor();
 };

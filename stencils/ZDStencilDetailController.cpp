@@ -20,6 +20,7 @@
 #include "foundation/UserDefaults.h"
 #include "kit/DocumentController.h"
 #include "stencils/ZDAbstractStencilView.h"
+#include "stencils/ZDStencilDetailView.h"
 #include "stencils/ZDStencilMetadataPopover.h"
 #include "DravelScale/ZDScale.h"
 #include "stencils/ZDStencilPaletteLayout.h"
@@ -626,6 +627,64 @@ bool ZDStencilDetailController::canAcceptDropOnRow(long row) const {
     const Row& r = rows_[static_cast<std::size_t>(row)];
     if (!r.presenter || !r.presenter->isWritable()) return false;
     return r.model || (r.presenter->portfolio() && !r.presenter->portfolio()->models().empty());
+}
+
+long ZDStencilDetailController::dropTargetCanvasRow(long row) const {
+    if (row < 0 || row >= static_cast<long>(rows_.size())) return -1;
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    switch (r.kind) {
+        case Row::Header:
+            if (row + 1 < static_cast<long>(rows_.size()) && rows_[row + 1].kind == Row::CanvasHeader &&
+                rows_[row + 1].presenter == r.presenter)
+                return row + 1;
+            return row;
+        case Row::Grid:
+        case Row::ListGraphic:
+        case Row::Palette:
+            for (long i = row - 1; i >= 0; --i)
+                if (rows_[i].kind == Row::CanvasHeader) return rows_[i].model == r.model ? i : row;
+            return row;
+        default:
+            return row;
+    }
+}
+
+std::vector<long> ZDStencilDetailController::childRowsOfCanvasRow(long row) const {
+    std::vector<long> children;
+    if (row < 0 || row >= static_cast<long>(rows_.size()) || rows_[row].kind != Row::CanvasHeader) return children;
+    for (long i = row + 1; i < static_cast<long>(rows_.size()); ++i) {
+        const Row& r = rows_[static_cast<std::size_t>(i)];
+        if ((r.kind != Row::Grid && r.kind != Row::ListGraphic && r.kind != Row::Palette) || r.model != rows_[row].model)
+            break;
+        children.push_back(i);
+    }
+    return children;
+}
+
+void ZDStencilDetailController::dropTargetUpdated(ZDStencilDetailOutlineRowView& rowView) {
+    ZDStencilDetailView* outline = rowView.myOutlineView();
+    if (!outline) return;
+    for (long child : childRowsOfCanvasRow(rowView.row()))
+        if (ZDStencilDetailOutlineRowView* v = outline->rowViewAtRow(child))
+            v->setTargetForDropOperation(rowView.isTargetForDropOperation());
+}
+
+StencilRowDropTargetOutline ZDStencilDetailController::dropTargetOutlineType(
+    const ZDStencilDetailOutlineRowView& rowView) const {
+    const long row = rowView.row();
+    if (row < 0 || row >= static_cast<long>(rows_.size())) return StencilRowDropTargetOutlineNone;
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    switch (r.kind) {
+        case Row::Header:
+            return StencilRowDropTargetOutlineNone;
+        case Row::CanvasHeader:
+            return isCanvasExpanded(r.model) ? StencilRowDropTargetOutlineTop : StencilRowDropTargetOutlineAll;
+        case Row::Grid:
+        case Row::ListGraphic:
+            return StencilRowDropTargetOutlineSides;
+        default:
+            return StencilRowDropTargetOutlineBottom;
+    }
 }
 
 fnd::Status ZDStencilDetailController::addGraphicsToRow(long row, const std::vector<std::shared_ptr<Graphic>>& graphics) {

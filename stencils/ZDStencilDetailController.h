@@ -24,6 +24,7 @@
 #include "foundation/Error.h"
 #include "foundation/ObserverToken.h"
 #include "stencils/ZDIStencilPresenter.h"
+#include "stencils/ZDStencilDetailOutlineRowView.h"
 #include "stencils/ZDStencilDrawingCache.h"
 #include "stencils/ZDStencilGridRowView.h"
 
@@ -193,6 +194,16 @@ public:
     // saving the file. A failed save is answered (the graphics stay).
     bool canAcceptDropOnRow(long row) const;
     fnd::Status addGraphicsToRow(long row, const std::vector<std::shared_ptr<Graphic>>& graphics);
+    // A drop lands on a stencil canvas as a whole: the row of the canvas
+    // a row belongs to (a stencil's row: its first canvas), else the row.
+    long dropTargetCanvasRow(long row) const;
+    // The rows shown under a canvas row (its grid, list or palette rows).
+    std::vector<long> childRowsOfCanvasRow(long row) const;
+    // A row view's drop-target state changed: a canvas row gives it to its
+    // rows, so the canvas and its rows are framed together.
+    void dropTargetUpdated(ZDStencilDetailOutlineRowView& rowView);
+    // The piece of the drop-target frame the row view draws.
+    StencilRowDropTargetOutline dropTargetOutlineType(const ZDStencilDetailOutlineRowView& rowView) const;
 
     // The warning bar of a stencil with script actions: accepting records
     // the scripts' digests on the file, then opens the stencil as a document

@@ -19,6 +19,7 @@
 #include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -33,6 +34,7 @@
 #include "kit/Window.h"
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilDetailController.h"
+#include "stencils/ZDStencilDetailOutlineRowView.h"
 #include "stencils/ZDStencilPaletteLayout.h"
 #include "stencils/ZDStencilScriptActions.h"
 #include "stencils/ZDIStencil.h"
@@ -126,7 +128,61 @@ void ZDStencilDetailView::rowsDidChange() {
     double height = controller_.totalHeight();
     if (auto* clip = superview()) height = std::max(height, clip->bounds().size.height);
     if (std::abs(frame().size.height - height) > 0.5) kit::View::setFrameSize({frame().size.width, height});
+    // New rows get new row views; a drop target is found again on the next move.
+    rowViews_.clear();
+    dropRow_ = -1;
+    updateRowViews();
     setNeedsDisplay(true);
+}
+
+ZDStencilDetailOutlineRowView* ZDStencilDetailView::rowViewAtRow(long row) const {
+    if (row < 0 || row >= static_cast<long>(rowViews_.size())) return nullptr;
+    return rowViews_[static_cast<std::size_t>(row)].get();
+}
+
+void ZDStencilDetailView::rowViewNeedsDisplay(long row) {
+    if (drawing_ || row < 0 || row >= static_cast<long>(controller_.rows().size())) return;
+    const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+    setNeedsDisplayInRect({0, r.y, bounds().size.width, r.height});
+}
+
+bool ZDStencilDetailView::isEmphasized() const {
+    return window() && window()->isKeyWindow() && window()->firstResponder() == this;
+}
+
+void ZDStencilDetailView::updateRowViews() {
+    if (controllerAlive_.expired()) return;
+    const auto& rows = controller_.rows();
+    if (rowViews_.size() != rows.size()) {
+        rowViews_.clear();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rowViews_.push_back(std::make_unique<ZDStencilDetailOutlineRowView>(this, static_cast<long>(i)));
+    }
+    const bool emphasized = isEmphasized();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ZDStencilDetailOutlineRowView& v = *rowViews_[i];
+        // Grid rows of one canvas show a separator only under the last.
+        v.setDrawSeparator(rows[i].kind != Row::Grid || rows[i].drawSeparator);
+        v.setSelected(static_cast<long>(i) == controller_.selectedRow());
+        v.setEmphasized(emphasized);
+    }
+}
+
+void ZDStencilDetailView::setDropTargetRow(long row) {
+    if (row == dropRow_) return;
+    if (ZDStencilDetailOutlineRowView* old = rowViewAtRow(dropRow_)) old->setTargetForDropOperation(false);
+    dropRow_ = row;
+    if (ZDStencilDetailOutlineRowView* now = rowViewAtRow(dropRow_)) now->setTargetForDropOperation(true);
+}
+
+bool ZDStencilDetailView::becomeFirstResponder() {
+    setNeedsDisplay(true);
+    return true;
+}
+
+bool ZDStencilDetailView::resignFirstResponder() {
+    setNeedsDisplay(true);
+    return true;
 }
 
 double ZDStencilDetailView::backingScale() const {
@@ -144,6 +200,9 @@ void ZDStencilDetailView::drawRect(const draw::Rect& dirty, draw::Context& conte
                  bounds().size.width - 24, 12, false, zdstencil::shade(0.55), std::max(bounds().size.height - 24, 20.0));
         return;
     }
+    drawing_ = true;
+    updateRowViews();
+    drawing_ = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const draw::Rect rect{0, r.y, bounds().size.width, r.height};
@@ -157,6 +216,8 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
     const double width = bounds().size.width;
     const draw::Rect rect{0, r.y, width, r.height};
     const draw::Color text = zdstencil::shade(0.9);
+    static ZDStencilDetailOutlineRowView none(nullptr, -1);
+    const ZDStencilDetailOutlineRowView& rowView = rowViewAtRow(index) ? *rowViewAtRow(index) : none;
     switch (r.kind) {
         case Row::Header:
         case Row::Placeholder: {
@@ -245,23 +306,21 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                 const auto& g = r.grid->graphics()[static_cast<std::size_t>(c)];
                 if (auto image = controller_.drawingCache().imageForGraphic(g, Grid::StencilGridRowViewItemBounds().size.width, scale))
                     context.drawImage(*image, fittedPicture(image->size(), cell, Grid::StencilGridRowViewItemSize));
-                if (index == controller_.selectedRow() && c == controller_.selectedCell()) {
-                    context.setStrokeColor(draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+                if (rowView.isSelected() && index == controller_.selectedRow() && c == controller_.selectedCell()) {
+                    context.setStrokeColor(rowView.highlightColor());
                     context.setLineWidth(3);
                     context.strokeRect(draw::insetRect(cell, 1.5, 1.5));
                 }
             }
-            if (r.drawSeparator) context.fillRect({0, r.y + r.height - 1, width, 1}, zdstencil::shade(0.18));
+            rowView.drawSeparatorInRect(context, rect, zdstencil::shade(0.18));
             break;
         }
         case Row::ListGraphic: {
             const auto bg = controller_.currentBackgroundColor(r.model);
-            const bool selected = index == controller_.selectedRow();
-            if (selected) context.fillRect(rect, draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
-            else if (bg) context.fillRect(rect, *bg);
+            if (bg) context.fillRect(rect, *bg);
             // Text on the canvas's own colour keeps to black or white; on the
             // browser's ground it takes the palette's text.
-            const draw::Color fg = selected || !isLight(bg) ? draw::Color::whiteColor()
+            const draw::Color fg = !isLight(bg) ? draw::Color::whiteColor()
                                    : bg                     ? draw::Color::calibratedGray(0.1, 1)
                                                             : text;
             const draw::Rect area{10, r.y + (r.height - ListPictureArea) / 2, ListPictureArea, ListPictureArea};
@@ -287,6 +346,12 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
             if (notes.length() > 0)
                 drawAttributed(context, notes, {x, y}, width - x - 8, r.y + r.height - y - 6);
             context.fillRect({0, r.y + r.height - 1, width, 1}, zdstencil::shade(0.15));
+            // A selected row has a 3-point border in the highlight colour.
+            if (rowView.isSelected()) {
+                context.setStrokeColor(rowView.highlightColor());
+                context.setLineWidth(3);
+                context.strokeRect(draw::insetRect(rect, 1.5, 1.5));
+            }
             break;
         }
         case Row::Palette: {
@@ -334,11 +399,7 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
             break;
         }
     }
-    if (index == dropRow_) {
-        context.setStrokeColor(draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
-        context.setLineWidth(2);
-        context.strokeRect(draw::insetRect(rect, 1, 1));
-    }
+    if (rowView.isTargetForDropOperation()) rowView.drawDraggingDestinationFeedbackInRect(context, rect);
 }
 
 // ---- mouse and keys ---------------------------------------------------------------------
@@ -562,7 +623,15 @@ void ZDStencilDetailView::keyDown(const kit::Event& e) {
 }
 
 void ZDStencilDetailView::viewDidMoveToWindow() {
-    if (window()) window()->setAcceptsMouseMovedEvents(true);
+    becameKey_ = {};
+    resignedKey_ = {};
+    if (!window()) return;
+    window()->setAcceptsMouseMovedEvents(true);
+    // The selection's colour follows the window's key state.
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    auto redraw = [this](const fnd::Notification&) { setNeedsDisplay(true); };
+    becameKey_ = center.addObserver(kit::WindowDidBecomeKeyNotification, window(), redraw);
+    resignedKey_ = center.addObserver(kit::WindowDidResignKeyNotification, window(), redraw);
 }
 
 void ZDStencilDetailView::mouseMoved(const kit::Event& e) {
@@ -708,22 +777,15 @@ kit::DragOperation ZDStencilDetailView::draggingEntered(kit::DraggingInfo& info)
 kit::DragOperation ZDStencilDetailView::draggingUpdated(kit::DraggingInfo& info) {
     const draw::Point p = convertPointFromView(info.draggingLocation(), nullptr);
     const kit::DragOperation op = dragOperationAtPoint(p, info);
-    const long row = op == kit::DragOperationNone ? -1 : controller_.rowAtY(p.y);
-    if (row != dropRow_) {
-        dropRow_ = row;
-        setNeedsDisplay(true);
-    }
+    updateRowViews();
+    setDropTargetRow(op == kit::DragOperationNone ? -1 : controller_.dropTargetCanvasRow(controller_.rowAtY(p.y)));
     return op;
 }
 
-void ZDStencilDetailView::draggingExited(kit::DraggingInfo*) {
-    dropRow_ = -1;
-    setNeedsDisplay(true);
-}
+void ZDStencilDetailView::draggingExited(kit::DraggingInfo*) { setDropTargetRow(-1); }
 
 bool ZDStencilDetailView::performDragOperation(kit::DraggingInfo& info) {
-    dropRow_ = -1;
-    setNeedsDisplay(true);
+    setDropTargetRow(-1);
     const draw::Point p = convertPointFromView(info.draggingLocation(), nullptr);
     if (dragOperationAtPoint(p, info) == kit::DragOperationNone || !info.draggingPasteboard()) return false;
     gDropLandedInStencil = true;

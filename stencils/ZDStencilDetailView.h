@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ObserverToken.h"
 #include "kit/DraggingSession.h"
 #include "kit/View.h"
 
 class Graphic;
 class ZDStencilDetailController;
+class ZDStencilDetailOutlineRowView;
 namespace fnd {
 class UndoManager;
 }
@@ -123,8 +125,17 @@ public:
     void draggingExited(kit::DraggingInfo* info) override;
     bool performDragOperation(kit::DraggingInfo& info) override;
 
-    // The row drawn as drop target (-1: none).
+    // The stencil canvas row a drag over the pane would drop on (-1: none);
+    // it and its rows draw the drop-target frame.
     long dropTargetRow() const { return dropRow_; }
+    // The state of each row: separator, selection and emphasis, drop target.
+    ZDStencilDetailOutlineRowView* rowViewAtRow(long row) const;
+    // A row view's look changed.
+    void rowViewNeedsDisplay(long row);
+    // The selection is emphasized while the pane has the keyboard focus in the key window.
+    bool isEmphasized() const;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
     // Where an online result's download button lies.
     draw::Rect downloadButtonFrame(long row) const;
     // The review of a warning row's script actions: accept, remove or cancel.
@@ -153,6 +164,12 @@ private:
     bool mayDrag_ = false;
     long dragStencilRow_ = -1;
     long dropRow_ = -1;
+    // Brings the row views in step with the rows, the selection and the focus.
+    void updateRowViews();
+    void setDropTargetRow(long row);
+    std::vector<std::unique_ptr<ZDStencilDetailOutlineRowView>> rowViews_;
+    bool drawing_ = false;
+    fnd::ObserverToken becameKey_, resignedKey_;
     std::vector<std::pair<std::string, std::string>> draggedData_;
     std::function<void(kit::Pasteboard&)> droppedOutside_;
 };

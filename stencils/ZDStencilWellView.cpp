@@ -11,7 +11,10 @@
 #include "draw/Context.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "draw/Targets.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Pasteboard.h"
 #include "kit/PaletteColors.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
@@ -60,7 +63,10 @@ double ZDStencilWellView::wellWidth() const {
 }
 
 draw::Rect ZDStencilWellView::cellFrameAtIndex(long i) const {
-    if (i < 0 || i >= rows_ * columns_) return {};
+    if (i < 0 || i >= rows_ * columns_) {
+        fnd::logLine("NOTREACHED: a well cell outside the layout");
+        return {};
+    }
     const draw::Rect c = bounds();
     const double w = wellWidth();
     return {c.origin.x + static_cast<double>(i % columns_) * w, c.origin.y + static_cast<double>(i / columns_) * WellHeight, w,
@@ -120,11 +126,52 @@ draw::Rect ZDStencilWellView::frameForGraphic(const Graphic& graphic) const {
     return {};
 }
 
+draw::Rect ZDStencilWellView::firstSelectedGraphicFrame() const {
+    const auto selected = selectedGraphics();
+    return selected.empty() ? draw::Rect{} : frameForGraphic(*selected.front());
+}
+
+void ZDStencilWellView::updateForAddedGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (graphics.empty() || !model()) return;
+    const long count = static_cast<long>(model()->graphics().size());
+    // A well never laid out has no columns: the next layout counts the rows.
+    if (columns_ > 0 && count > rows_ * columns_) rows_ = (count + columns_ - 1) / columns_;
+    updateDisplayForGraphics(model()->graphics());
+}
+
+void ZDStencilWellView::updateDisplayForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    const auto shown = filteredGraphics();
+    draw::Rect dirty;
+    bool any = false;
+    for (const auto& g : graphics) {
+        auto it = std::find(shown.begin(), shown.end(), g);
+        if (it == shown.end()) continue;
+        const long i = static_cast<long>(it - shown.begin());
+        if (i >= rows_ * columns_) continue;
+        const draw::Rect cell = cellFrameAtIndex(i);
+        dirty = any ? draw::unionRect(dirty, cell) : cell;
+        any = true;
+    }
+    if (any) setNeedsDisplayInRect(dirty);
+}
+
 draw::Size ZDStencilWellView::dragImageSize(std::size_t n) {
     const std::size_t columns = std::min<std::size_t>(n, DragImageColumns);
     const std::size_t rows = columns == 0 ? 1 : std::max<std::size_t>(1, (n + columns - 1) / columns);
     return {static_cast<double>(columns) * NominalCellWidth, static_cast<double>(rows) * WellHeight};
 }
+
+namespace {
+// A thumbnail fitted into an area, never enlarged, centred on whole points.
+void drawFitted(draw::Context& context, const draw::Image& image, const draw::Rect& area) {
+    const draw::Size s = image.size();
+    if (!(s.width > 0) || !(s.height > 0)) return;
+    const double r = std::max({s.width / area.size.width, s.height / area.size.height, 1.0});
+    const draw::Size f{s.width / r, s.height / r};
+    context.drawImage(image, {std::floor(area.origin.x + (area.size.width - f.width) / 2),
+                              std::floor(area.origin.y + (area.size.height - f.height) / 2), f.width, f.height});
+}
+}  // namespace
 
 void ZDStencilWellView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Base));
@@ -133,16 +180,11 @@ void ZDStencilWellView::drawRect(const draw::Rect& dirty, draw::Context& context
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const draw::Rect cell = cellFrameAtIndex(static_cast<long>(i));
         if (draw::intersectionRect(cell, dirty).isEmpty()) continue;
-        if (std::find(selection_.begin(), selection_.end(), shown[i]) != selection_.end())
-            context.fillRect(cell, draw::Color::calibratedRGB(0.2, 0.45, 0.9, 0.5));
+        if (cellBackground_ && std::find(selection_.begin(), selection_.end(), shown[i]) != selection_.end())
+            context.fillRect(cell, draw::Color::alternateSelectedControlColor().withAlpha(0.5));
         const draw::Rect area = imageFrameForCellFrame(cell);
-        if (auto image = cache_.imageForGraphic(shown[i], std::min(area.size.width, area.size.height), scale)) {
-            const draw::Size s = image->size();
-            const double r = std::max({s.width / area.size.width, s.height / area.size.height, 1.0});
-            const draw::Size f{s.width / r, s.height / r};
-            context.drawImage(*image, {std::floor(area.origin.x + (area.size.width - f.width) / 2),
-                                       std::floor(area.origin.y + (area.size.height - f.height) / 2), f.width, f.height});
-        }
+        if (auto image = cache_.imageForGraphic(shown[i], std::min(area.size.width, area.size.height), scale))
+            drawFitted(context, *image, area);
     }
     for (const draw::Rect& line : gridLineRects()) context.fillRect(line, zdstencil::shade(0.2));
 }
@@ -195,12 +237,35 @@ bool ZDStencilWellView::dragFromEvent(const kit::Event& e) {
     const auto graphics = selectedGraphics();
     if (graphics.empty()) return false;
     kit::DraggingItem item;
-    item.pasteboardData =
-        PasteboardHelper::pasteboardHelper()->dragDataForGraphics(graphics, graphics.front()->model(), std::nullopt);
+    // The graphics, and pictures of them for programs that take images.
+    item.pasteboardData = PasteboardHelper::pasteboardHelper()->dragDataForGraphics(
+        graphics, graphics.front()->model(), std::nullopt,
+        {kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF}, GraphicViewPasteboard::lazyImageOwner());
     const draw::Rect anchor = imageFrameForCellFrame(frameForGraphic(*graphics.front()));
     item.draggingFrame = {anchor.origin, dragImageSize(graphics.size())};
+    item.image = dragImageForGraphics(graphics);
     ++drags_;
     auto session = kit::beginDraggingSession(*this, {std::move(item)}, e, this);
     if (session) session->setAnimatesToStartingPositionsOnCancelOrFail(true);
     return true;
+}
+
+draw::Image::Ptr ZDStencilWellView::dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (graphics.empty()) return nullptr;
+    const double scale = window() ? std::max(1.0, std::ceil(window()->backingScaleFactor() - 1e-9)) : 1.0;
+    draw::BitmapOptions options;
+    options.flipped = true;
+    options.scale = scale;
+    auto target = draw::BitmapTarget::create(dragImageSize(graphics.size()), options);
+    if (!target.ok()) return nullptr;
+    const std::size_t columns = std::min<std::size_t>(graphics.size(), DragImageColumns);
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        const draw::Rect slot{static_cast<double>(i % columns) * NominalCellWidth,
+                              static_cast<double>(i / columns) * WellHeight, NominalCellWidth, WellHeight};
+        const draw::Rect area = imageFrameForCellFrame(slot);
+        if (auto image = cache_.imageForGraphic(graphics[i], std::min(area.size.width, area.size.height), scale))
+            drawFitted((*target)->context(), *image, area);
+    }
+    auto image = (*target)->makeImage();
+    return image.ok() ? *image : nullptr;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "draw/Image.h"
 #include "kit/DraggingSession.h"
 #include "kit/View.h"
 #include "stencils/ZDAbstractStencilView.h"
@@ -47,8 +48,25 @@ public:
     void setSelectedGraphics(std::vector<std::shared_ptr<Graphic>> graphics);
     std::shared_ptr<Graphic> graphicUnderPoint(draw::Point p) const;
     draw::Rect frameForGraphic(const Graphic& graphic) const;
+    // The cell of the first selected graphic (zero when none is shown).
+    draw::Rect firstSelectedGraphicFrame() const;
     // The drag image's size for n graphics: at most 4 columns of 77 by 70.
     static draw::Size dragImageSize(std::size_t count);
+    // The drag image: the graphics' thumbnails in rows of at most 4 cells.
+    draw::Image::Ptr dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+
+    // Whether the well fills selected cells itself (off: the row around it
+    // draws the selection behind the first selected cell).
+    bool drawSelectionWithCellBackground() const { return cellBackground_; }
+    void setDrawSelectionWithCellBackground(bool on) {
+        cellBackground_ = on;
+        setNeedsDisplay(true);
+    }
+    // Graphics were added to the canvas: rows are added when the cells are
+    // too few, and the canvas's cells are redisplayed.
+    void updateForAddedGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    // Redisplays the cells of those of the graphics that are shown.
+    void updateDisplayForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
 
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     void mouseDown(const kit::Event& e) override;
@@ -64,6 +82,7 @@ public:
 private:
     long rows_ = 0, columns_ = 0;
     double padding_ = 2.0;
+    bool cellBackground_ = false;
     std::vector<std::shared_ptr<Graphic>> selection_;
     ZDStencilDrawingCache cache_;
     bool pendingDrag_ = false;

@@ -731,6 +731,20 @@ TEST_F(ScriptActionsTest, ScriptsScrollZoomAndEditThroughTheWindowsCanvasView) {
     run("w.setViewForCanvas(w.canvas, 2, [600, 700])");
     EXPECT_DOUBLE_EQ(gv->zoom(), 2);
     EXPECT_TRUE(draw::pointInRect({600, 700}, gv->visibleRect())) << "the centre is in view";
+    // The point asked is the centre of what the view shows at the new zoom,
+    // whether the zoom rises or falls.
+    struct ViewCase {
+        double fromZoom, zoom;
+        draw::Point center;
+    } viewCases[] = {{1, 2, {300, 350}}, {1, 4, {900, 1000}}, {2, 0.5, {1200, 1400}}, {1, 1, {500, 600}}};
+    for (const ViewCase& c : viewCases) {
+        gv->setZoom(c.fromZoom);
+        run("w.setViewForCanvas(w.canvas, " + std::to_string(c.zoom) + ", [" + std::to_string(c.center.x) + ", " +
+            std::to_string(c.center.y) + "])");
+        EXPECT_DOUBLE_EQ(gv->zoom(), c.zoom);
+        EXPECT_NEAR(gv->visibleRect().midX(), c.center.x, 1) << c.fromZoom << " to " << c.zoom;
+        EXPECT_NEAR(gv->visibleRect().midY(), c.center.y, 1) << c.fromZoom << " to " << c.zoom;
+    }
     // Deselecting takes graphics out of the selection; edit opens a text editor.
     run("w.select([a, b]); w.deselect([a])");
     EXPECT_EQ(run("w.selection.graphics.length === 1 && w.selection.graphics[0] === b"), kit::JSValue(true));

@@ -21,7 +21,9 @@
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/SegmentedControl.h"
+#include "kit/QtInputTesting.h"
 #include "kit/TextField.h"
+#include "kit/Window.h"
 
 namespace {
 
@@ -200,6 +202,66 @@ TEST_F(ExportSizesViewTest, ActionsFromOutsideTheTableChangeNothing) {
     pane->setSettingsDidChange([] {});
     ASSERT_EQ(rows().exports().size(), 1u);
     EXPECT_FLOAT_EQ(rows().exports()[0].scale(), 1.0f);
+}
+
+// A target size typed in the program: one field and Tab, then the other.
+// The value typed first waits in its field until the other comes.
+TEST_F(ExportSizesViewTest, ATargetSizeIsTypedIntoItsFieldsOneAfterTheOther) {
+    using kit::qtinput::testing::QtKey;
+    struct Case {
+        const char* first;
+        const char* firstText;
+        const char* second;
+        const char* secondText;
+    } cases[] = {{"width", "200", "height", "100"}, {"height", "100", "width", "200"}};
+    for (const Case& c : cases) {
+        kit::Window window({100, 100, 260, 26 + 6 * 26}, kit::WindowStyle::Titled);
+        auto* sizes = window.contentView()->addSubview(std::make_unique<ExportSizesView>(draw::Rect{0, 0, 226, 26 + 4 * 26}));
+        sizes->setSettingsDidChange([] {});
+        sizes->exportViewModel()->setDefaultRowType(ExportSizingType::FitToSize);
+        window.makeKeyAndOrderFront();
+        kit::Application::shared().processEvents();
+        auto cellField = [&](const char* column) {
+            kit::View* cell = sizes->cellView(column, 0);
+            return cell && !cell->subviews().empty() ? dynamic_cast<kit::TextField*>(cell->subviews().front().get())
+                                                     : nullptr;
+        };
+        auto type = [&](const char* column, const char* text) {
+            kit::TextField* f = cellField(column);
+            ASSERT_TRUE(f) << column;
+            ASSERT_TRUE(window.makeFirstResponder(f)) << column;
+            kit::qtinput::testing::typeIntoNativeWidget(*f, text);
+            kit::qtinput::testing::sendKeyToNativeWidget(*f, QtKey::Tab, 0);
+            kit::Application::shared().processEvents();
+        };
+        type(c.first, c.firstText);
+        ASSERT_TRUE(cellField(c.first) && cellField(c.second)) << c.first;
+        EXPECT_EQ(cellField(c.first)->stringValue(), c.firstText) << c.first << " first";
+        EXPECT_EQ(cellField(c.second)->stringValue(), "") << c.first << " first";
+        EXPECT_FALSE(sizes->exportViewModel()->exports()[0].fitToSize()->size) << c.first << " first";
+
+        type(c.second, c.secondText);
+        const FitToSizeExport* fit = sizes->exportViewModel()->exports()[0].fitToSize();
+        ASSERT_TRUE(fit && fit->size) << c.first << " first";
+        EXPECT_DOUBLE_EQ(fit->size->width, 200) << c.first << " first";
+        EXPECT_DOUBLE_EQ(fit->size->height, 100) << c.first << " first";
+        EXPECT_EQ(cellField("width")->stringValue(), "200") << c.first << " first";
+        EXPECT_EQ(cellField("height")->stringValue(), "100") << c.first << " first";
+        EXPECT_EQ(sizes->exportViewModel()->exports()[0].suffix(), "@200x100") << c.first << " first";
+
+        // Clearing one value takes the target away and leaves the other shown.
+        kit::TextField* w = cellField("width");
+        ASSERT_TRUE(window.makeFirstResponder(w));
+        kit::qtinput::testing::sendKeyToNativeWidget(*w, QtKey::End, 0);
+        for (int i = 0; i < 3; ++i) kit::qtinput::testing::sendKeyToNativeWidget(*w, QtKey::Backspace, 0);
+        kit::qtinput::testing::sendKeyToNativeWidget(*w, QtKey::Tab, 0);
+        kit::Application::shared().processEvents();
+        EXPECT_FALSE(sizes->exportViewModel()->exports()[0].fitToSize()->size) << c.first << " first";
+        EXPECT_EQ(cellField("height")->stringValue(), "100") << c.first << " first";
+        window.makeFirstResponder(&window);
+        sizes->removeFromSuperview();
+        window.close();
+    }
 }
 
 class ExportSizesSheetTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "ZorvInspector/ZIInspectorWindow.h"
 #include "kit/Window.h"
 #include "stencils/ZDStencilDetailController.h"
+#include "stencils/ZDStencilDetailOutlineRowView.h"
 #include "stencils/ZDStencilMetadataPopover.h"
 #include "stencils/ZDStencilDetailView.h"
 #include "stencils/ZDStencilPaletteLayout.h"
@@ -173,6 +174,187 @@ TEST_F(DetailViewTest, ADropOfThePanesOwnShapeOnItselfIsRefused) {
     kit::Pasteboard& drag = kit::currentDraggingSession()->draggingPasteboard();
     EXPECT_EQ(kit::testing::simulateDrop(*window, pointOfCell(2, 1), drag, kit::DragOperationCopy), kit::DragOperationNone);
     EXPECT_EQ(ZDIStencilPresenter::presenterReadingNow(a)->portfolio()->models().front()->graphics().size(), 2u);
+}
+
+// A drag of graphics hovering over the pane, from elsewhere.
+class HoveringDrag : public kit::DraggingInfo {
+public:
+    HoveringDrag(kit::Pasteboard& pb, draw::Point at) : pb_(pb), at_(at) {}
+    draw::Point draggingLocation() const override { return at_; }
+    kit::Pasteboard* draggingPasteboard() const override { return &pb_; }
+    kit::DragOperation draggingSourceOperationMask() const override { return kit::DragOperationCopy; }
+    kit::View* draggingSource() const override { return nullptr; }
+    draw::Point at_;
+
+private:
+    kit::Pasteboard& pb_;
+};
+
+// The pieces of the drop-target frame around a row's rectangle.
+TEST(StencilDetailOutlineRowView, DropTargetPieces) {
+    const draw::Rect r{0, 10, 100, 40};
+    struct Case {
+        long type;
+        bool draws;
+        draw::Rect piece;
+    } cases[] = {{StencilRowDropTargetOutlineNone, false, {}},
+                 {StencilRowDropTargetOutlineAll, true, {1.5, 11.5, 97, 37}},
+                 {StencilRowDropTargetOutlineTop, true, {1.5, 11.5, 97, 40}},
+                 {StencilRowDropTargetOutlineBottom, true, {1.5, 8.5, 97, 40}},
+                 {StencilRowDropTargetOutlineSides, true, {1.5, 8.5, 97, 43}},
+                 {5, false, {}},
+                 {-1, false, {}}};
+    for (const Case& c : cases) {
+        draw::Rect piece;
+        EXPECT_EQ(ZDStencilDetailOutlineRowView::dropTargetPiece(c.type, r, piece), c.draws) << c.type;
+        if (c.draws) EXPECT_EQ(piece, c.piece) << c.type;
+    }
+}
+
+// A drag over a stencil canvas frames the canvas and its rows together:
+// the canvas row open at the bottom, its grid or list rows by their sides,
+// a palette row closing the frame; a collapsed canvas row alone, closed.
+TEST_F(DetailViewTest, TheDropTargetFramesACanvasAndItsRowsTogether) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(6)}, {"Two", shapes(1)}});
+    load({a});
+    ZDStencilDetailView& view = pane_->detailView();
+    // rows: header, canvas One, two grid rows (4 cells a row), canvas Two, its grid row
+    ASSERT_EQ(controller.rows().size(), 6u);
+    ASSERT_EQ(controller.rows()[3].kind, Row::Grid);
+    auto source = makePortfolio({{"Src", {{"Star"}}}});
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    pb.declareTypes({GraphicsPasteboardType}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadGraphics(source->models().front()->graphics(),
+                                                       source->models().front().get(), std::nullopt, 1.0, pb);
+    const draw::Rgba8 frameColour{179, 214, 255, 255};  // the selected-control colour
+    auto render = [&] {
+        draw::BitmapOptions options;
+        options.flipped = true;
+        auto target = draw::BitmapTarget::create(view.bounds().size, options);
+        EXPECT_TRUE(target.ok());
+        view.drawRect(view.bounds(), (*target)->context());
+        return std::move(*target);
+    };
+    auto framed = [&](const draw::BitmapTarget& t, double x, double y) {
+        const double scale = t.pixelWidth() / view.bounds().size.width;
+        const draw::Rgba8 p = t.pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        return std::abs(p.r - frameColour.r) < 8 && std::abs(p.g - frameColour.g) < 8 && std::abs(p.b - frameColour.b) < 8;
+    };
+    auto targets = [&] {
+        std::vector<long> rows;
+        for (long i = 0; i < static_cast<long>(controller.rows().size()); ++i)
+            if (view.rowViewAtRow(i) && view.rowViewAtRow(i)->isTargetForDropOperation()) rows.push_back(i);
+        return rows;
+    };
+    auto type = [&](long row) { return controller.dropTargetOutlineType(*view.rowViewAtRow(row)); };
+
+    // Over the second grid row of canvas One; and over the stencil's own row (its first canvas).
+    for (long under : {3L, 0L}) {
+        HoveringDrag drag(pb, pointOfCell(under, 0));
+        EXPECT_EQ(view.draggingUpdated(drag), kit::DragOperationCopy);
+        EXPECT_EQ(view.dropTargetRow(), 1) << under;
+        EXPECT_EQ(targets(), (std::vector<long>{1, 2, 3})) << under;
+    }
+    EXPECT_EQ(type(0), StencilRowDropTargetOutlineNone);
+    EXPECT_EQ(type(1), StencilRowDropTargetOutlineTop);
+    EXPECT_EQ(type(2), StencilRowDropTargetOutlineSides);
+    EXPECT_EQ(type(3), StencilRowDropTargetOutlineSides);
+    {
+        auto t = render();
+        const double mid = view.bounds().size.width / 2;
+        const Row& canvas = controller.rows()[1];
+        const Row& last = controller.rows()[3];
+        EXPECT_TRUE(framed(*t, mid, canvas.y + 1.5)) << "the canvas row's top edge";
+        EXPECT_TRUE(framed(*t, 1.5, canvas.y + canvas.height / 2)) << "its left edge";
+        EXPECT_FALSE(framed(*t, mid, canvas.y + canvas.height - 1.5)) << "open at its bottom";
+        EXPECT_TRUE(framed(*t, 1.5, last.y + 2)) << "a grid row's left edge";
+        EXPECT_TRUE(framed(*t, view.bounds().size.width - 1.5, last.y + last.height / 2)) << "and right edge";
+        EXPECT_FALSE(framed(*t, mid, last.y + 1.5)) << "no top edge on a grid row";
+        EXPECT_FALSE(framed(*t, mid, last.y + last.height - 2)) << "no bottom edge on a grid row";
+        EXPECT_FALSE(framed(*t, 1.5, controller.rows()[4].y + 10)) << "canvas Two is not framed";
+    }
+    // Moving to canvas Two moves the whole frame; leaving takes it away.
+    {
+        HoveringDrag drag(pb, pointOfCell(5, 0));
+        view.draggingUpdated(drag);
+        EXPECT_EQ(targets(), (std::vector<long>{4, 5}));
+        view.draggingExited(&drag);
+        EXPECT_TRUE(targets().empty());
+        EXPECT_EQ(view.dropTargetRow(), -1);
+    }
+    // A collapsed canvas: its row alone, with a closed frame.
+    controller.setCanvasExpanded(controller.rows()[1].model, false);
+    ASSERT_EQ(controller.rows()[2].kind, Row::CanvasHeader);
+    {
+        const Row& canvas = controller.rows()[1];
+        HoveringDrag drag(pb, view.convertPointToView({40, canvas.y + canvas.height / 2}, nullptr));
+        view.draggingUpdated(drag);
+        EXPECT_EQ(targets(), (std::vector<long>{1}));
+        EXPECT_EQ(type(1), StencilRowDropTargetOutlineAll);
+        auto t = render();
+        EXPECT_TRUE(framed(*t, view.bounds().size.width / 2, canvas.y + canvas.height - 1.5)) << "closed at the bottom";
+        view.draggingExited(&drag);
+    }
+    controller.setCanvasExpanded(controller.rows()[1].model, true);
+    // Palette mode: the palette row below the canvas row closes the frame.
+    controller.setStencilViewMode(ZDStencilDetailController::StencilPaletteViewMode);
+    ASSERT_EQ(controller.rows()[2].kind, Row::Palette);
+    {
+        const Row& palette = controller.rows()[2];
+        HoveringDrag drag(pb, view.convertPointToView({40, palette.y + palette.height / 2}, nullptr));
+        view.draggingUpdated(drag);
+        EXPECT_EQ(targets(), (std::vector<long>{1, 2}));
+        EXPECT_EQ(type(2), StencilRowDropTargetOutlineBottom);
+        auto t = render();
+        EXPECT_TRUE(framed(*t, view.bounds().size.width / 2, palette.y + palette.height - 1.5)) << "the bottom edge";
+        EXPECT_FALSE(framed(*t, view.bounds().size.width / 2, palette.y + 1.5)) << "open at the top";
+        view.draggingExited(&drag);
+    }
+    pb.releaseGlobally();
+}
+
+// A selected cell is drawn in the selected-control colour while the pane
+// has the keyboard focus in the key window, else in the secondary one.
+TEST_F(DetailViewTest, TheSelectionsColourFollowsTheFocus) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(3)}});
+    load({a});
+    ZDStencilDetailView& view = pane_->detailView();
+    window->makeKeyAndOrderFront();
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 1), window.get()));
+    ASSERT_EQ(controller.selectedRow(), 2);
+    auto cellBorder = [&] {
+        draw::BitmapOptions options;
+        options.flipped = true;
+        auto target = draw::BitmapTarget::create(view.bounds().size, options);
+        EXPECT_TRUE(target.ok());
+        view.drawRect(view.bounds(), (*target)->context());
+        const double scale = (*target)->pixelWidth() / view.bounds().size.width;
+        draw::Rect cell = ZDStencilGridRowView::frameOfCell(1);
+        cell.origin.y += controller.rows()[2].y;
+        return (*target)->pixelAt(static_cast<int>((cell.origin.x + 1.5) * scale),
+                                  static_cast<int>((cell.origin.y + cell.size.height / 2) * scale));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> focus;
+        bool emphasized;
+        draw::Rgba8 colour;
+    } cases[] = {{"the pane has the focus", [&] { ASSERT_TRUE(window->makeFirstResponder(&view)); }, true, {179, 214, 255, 255}},
+                 {"the focus is elsewhere", [&] { ASSERT_TRUE(window->makeFirstResponder(window.get())); }, false, {219, 219, 219, 255}},
+                 {"the focus is back", [&] { ASSERT_TRUE(window->makeFirstResponder(&view)); }, true, {179, 214, 255, 255}}};
+    for (const Case& c : cases) {
+        c.focus();
+        const draw::Rgba8 p = cellBorder();
+        ASSERT_TRUE(view.rowViewAtRow(2)) << c.name;
+        EXPECT_EQ(view.rowViewAtRow(2)->isEmphasized(), c.emphasized) << c.name;
+        EXPECT_TRUE(view.rowViewAtRow(2)->isSelected()) << c.name;
+        EXPECT_FALSE(view.rowViewAtRow(1)->isSelected()) << c.name;
+        EXPECT_NEAR(p.r, c.colour.r, 8) << c.name;
+        EXPECT_NEAR(p.g, c.colour.g, 8) << c.name;
+        EXPECT_NEAR(p.b, c.colour.b, 8) << c.name;
+    }
+    // Grid rows of one canvas show a separator only under the last.
+    EXPECT_TRUE(view.rowViewAtRow(2)->drawSeparator());
 }
 
 TEST_F(DetailViewTest, PaletteRowsHoverLinksAndHitOnlyMatches) {

@@ -5,7 +5,12 @@
 #include "foundation/NotificationCenter.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
+#include "kit/Pasteboard.h"
 #include "kit/Window.h"
+#include "draw/Targets.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "stencils/ZDStencilWellView.h"
 
 using namespace stenciltest;
@@ -102,6 +107,95 @@ TEST_F(WellTest, DoubleClicksAndDragImages) {
     kit::cancelDraggingSession();
     EXPECT_EQ(ZDStencilWellView::dragImageSize(5), (draw::Size{308, 140}));
     EXPECT_EQ(ZDStencilWellView::dragImageSize(2), (draw::Size{154, 70}));
+}
+
+// The row around a well asks for the first selected cell; the well fills
+// selected cells itself only when told to.
+TEST_F(WellTest, TheFirstSelectedFrameAndCellBackgrounds) {
+    build(5, 400);  // 5 columns, 1 row
+    const auto shown = well_->filteredGraphics();
+    EXPECT_EQ(well_->firstSelectedGraphicFrame(), draw::Rect{});
+    well_->setSelectedGraphics({shown[3], shown[1]});
+    EXPECT_EQ(well_->firstSelectedGraphicFrame(), well_->cellFrameAtIndex(3));
+    EXPECT_FALSE(well_->drawSelectionWithCellBackground());
+    auto cornerOfCell = [&](long index) {
+        draw::BitmapOptions options;
+        options.flipped = true;
+        auto target = draw::BitmapTarget::create(well_->bounds().size, options);
+        EXPECT_TRUE(target.ok());
+        well_->drawRect(well_->bounds(), (*target)->context());
+        const draw::Rect cell = well_->cellFrameAtIndex(index);
+        return (*target)->pixelAt(static_cast<int>(cell.origin.x + 2), static_cast<int>(cell.origin.y + 2));
+    };
+    const draw::Rgba8 unselected = cornerOfCell(2);
+    EXPECT_EQ(cornerOfCell(3), unselected) << "the row draws the selection";
+    well_->setDrawSelectionWithCellBackground(true);
+    const draw::Rgba8 filled = cornerOfCell(3);
+    EXPECT_NE(filled, unselected);
+    EXPECT_EQ(cornerOfCell(1), filled);
+    EXPECT_EQ(cornerOfCell(2), unselected);
+    // Half the alternate selected colour over the ground.
+    const draw::Color alt = draw::Color::alternateSelectedControlColor();
+    EXPECT_NEAR(filled.b, (unselected.b + alt.blue() * 255) / 2, 6);
+    // A selected graphic no longer shown has no frame.
+    well_->setSearchString("no such shape");
+    well_->heightForWidth(400);
+    EXPECT_EQ(well_->firstSelectedGraphicFrame(), draw::Rect{});
+}
+
+TEST_F(WellTest, AddedGraphicsAddRows) {
+    build(5, 400);
+    ASSERT_EQ(well_->numberOfRows(), 1);
+    ASSERT_EQ(well_->numberOfColumns(), 5);
+    ZDModel* model = portfolio->models().front().get();
+    well_->updateForAddedGraphics({});
+    EXPECT_EQ(well_->numberOfRows(), 1) << "nothing added";
+    std::vector<std::shared_ptr<Graphic>> added;
+    for (int i = 0; i < 3; ++i) {
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 30});
+        model->addGraphic(g, 0, nullptr);
+        added.push_back(g);
+    }
+    well_->updateForAddedGraphics(added);
+    EXPECT_EQ(well_->numberOfRows(), 2);
+    EXPECT_EQ(well_->numberOfColumns(), 5);
+    EXPECT_EQ(well_->cellFrameAtIndex(7).origin.y, ZDStencilWellView::WellHeight);
+    // A well never laid out has no columns to divide by.
+    ZDStencilWellView fresh({0, 0, 300, 70});
+    fresh.setModel(model);
+    fresh.updateForAddedGraphics(added);
+    EXPECT_EQ(fresh.numberOfRows(), 0);
+    fresh.updateDisplayForGraphics(added);
+}
+
+// A drag carries the graphics, pictures of them for other programs and an
+// image of up to 4 columns of their thumbnails.
+TEST_F(WellTest, ADragCarriesPicturesAndAnImageOfTheSelection) {
+    std::vector<int> rendered;
+    GraphicViewPasteboard::setImageRenderer([&](const GraphicViewPasteboard::RenderRequest& r) -> std::optional<std::string> {
+        rendered.push_back(r.exportType);
+        return r.graphics.empty() ? std::nullopt : std::optional<std::string>(std::string("picture"));
+    });
+    build(6, 400);
+    const auto shown = well_->filteredGraphics();
+    well_->setSelectedGraphics({shown[4], shown[0], shown[1], shown[2], shown[3]});
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(well_->dragFromEvent(click(4)));
+    auto session = kit::currentDraggingSession();
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->draggingItems().size(), 1u);
+    const kit::DraggingItem& item = session->draggingItems().front();
+    ASSERT_TRUE(item.image);
+    EXPECT_EQ(item.image->size(), (draw::Size{308, 140}));
+    EXPECT_EQ(item.draggingFrame.size, (draw::Size{308, 140}));
+    EXPECT_EQ(item.draggingFrame.origin, well_->imageFrameForCellFrame(well_->cellFrameAtIndex(4)).origin);
+    std::vector<std::string> types;
+    for (const auto& [type, data] : item.pasteboardData) types.push_back(type);
+    for (const char* type : {GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF})
+        EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+    EXPECT_FALSE(rendered.empty());
+    kit::cancelDraggingSession();
+    GraphicViewPasteboard::setImageRenderer(nullptr);
 }
 
 }  // namespace
