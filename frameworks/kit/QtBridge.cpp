@@ -34,6 +34,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <utility>
 
 #include "foundation/RunLoop.h"
 #include "kit/AccessibilityBridge.h"
@@ -906,6 +907,26 @@ void setWidgetMaximumSize(void* widget, int width, int height) {
     t->content_->setMaximumSize(width > 0 ? width : QWIDGETSIZE_MAX, height > 0 ? height : QWIDGETSIZE_MAX);
     holdTopToContentMaximum(t);
     offerMaximizeOnlyWhenItCanGrow(t);
+}
+void setWidgetSizeLimits(void* widget, int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    TopWidget* t = top(widget);
+    const QSize min(minWidth, minHeight);
+    const QSize max(maxWidth > 0 ? maxWidth : QWIDGETSIZE_MAX, maxHeight > 0 ? maxHeight : QWIDGETSIZE_MAX);
+    if (t->content_->minimumSize() != min || t->content_->maximumSize() != max) {
+        // Both limits move together: the old maximum never holds the new
+        // minimum back, and the window never passes through a size it may
+        // grow from (which would give it a maximize button for a moment).
+        // The content takes its new size when its frame is set next.
+        const bool was = std::exchange(settingGeometry, true);
+        t->content_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        t->content_->setMinimumSize(min);
+        t->content_->setMaximumSize(max);
+        if (t->layout()) t->layout()->activate();
+        holdTopToContentMaximum(t);
+        settingGeometry = was;
+        offerMaximizeOnlyWhenItCanGrow(t);
+    }
+    holdTopMinimumInsideScreen(t);
 }
 void setWidgetFloating(void* widget, bool floating) {
     TopWidget* t = top(widget);
