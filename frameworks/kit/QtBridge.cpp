@@ -166,6 +166,22 @@ protected:
                                                          : EventType::MouseMoved;
         postMouse(t, e, t == EventType::MouseMoved ? 0 : clickCount_);
     }
+    // The pointer left the content and the widgets on it (for another
+    // window, the desktop, the menu bar): the tracking areas it was in hear
+    // of it, as they do when it moves out of them inside the window.
+    void leaveEvent(QEvent* e) override {
+        QWidget::leaveEvent(e);
+        const QPoint at = mapFromGlobal(QCursor::pos());
+        Event ev = Event::mouse(EventType::MouseExited, toWindow(QPointF(at)), window_, 0, 0);
+        Application::shared().postEvent(ev);
+    }
+    // Coming back: the areas under it hear it at once (a move to where the
+    // pointer last was brings no move event).
+    void enterEvent(QEnterEvent* e) override {
+        QWidget::enterEvent(e);
+        Event ev = Event::mouse(EventType::MouseEntered, toWindow(e->position()), window_, 0, 0);
+        Application::shared().postEvent(ev);
+    }
     void wheelEvent(QWheelEvent* e) override {
         Event ev = Event::mouse(EventType::ScrollWheel, toWindow(e->position()), window_, modifierFlags(e->modifiers()), 0);
         QPoint px = e->pixelDelta();
