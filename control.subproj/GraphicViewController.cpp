@@ -29,6 +29,7 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
+#include "inspectors.subproj/controls/ZDDraggableButton.h"
 #include "inspectors.subproj/controls/ZDStyleMatrix.h"
 #include "control.subproj/ZDZoomFormatter.h"
 #include "kit/Alert.h"
@@ -177,7 +178,8 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     sidebarTractionBar_ = statusBar_->addSubview(std::make_unique<ZDTractionBar>(draw::Rect{0, 0, 6, StatusBarView::Height}));
     sidebarTractionBar_->setToolTip(ZDLocalized("Drag to resize the sidebar; double-click to close or open it"));
 
-    auto selection = std::make_unique<kit::Button>(draw::Rect{6, 2, 200, 18}, "");
+    // The summary is also a handle of the window: a drag on it moves the window.
+    auto selection = std::make_unique<ZDDraggableButton>(draw::Rect{6, 2, 200, 18}, "");
     selection->setControlSize(kit::ControlSize::Small);
     selection->setBordered(false);
     selection->setAction(kit::Selector("scrollSelectionToVisible:"));  // shows the selection

@@ -369,7 +369,10 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
         // managers often take Alt-clicks for themselves).
         const long row = clickedRow >= 0 ? clickedRow : rows.size() == 1 ? *rows.begin() : -1;
         kit::OutlineItem item = row >= 0 ? o->itemAtRow(row) : nullptr;
-        if (item && o->isLiveItem(item) && o->isExpandable(item)) {
+        // Only a row that has rows below it: an empty layer has nothing to expand.
+        kit::OutlineViewDataSource* source = o->outlineDataSource();
+        if (item && o->isLiveItem(item) && o->isExpandable(item) && source &&
+            source->numberOfChildrenOfItem(*o, item) > 0) {
             separator(*menu);
             auto below = std::make_shared<kit::MenuItem>(L("Expand All Below"), kit::Selector("expandAllBelow:"));
             below->setRepresentedObject(item);

@@ -44,6 +44,8 @@ inline constexpr const char* FlippedHorizontally = "flippedHorizontally";
 inline constexpr const char* FlippedVertically = "flippedVertically";
 // shape (shaped graphics): the registered shape of that name, fitted to the graphic
 inline constexpr const char* ShapeName = "shapeName";
+// the shape itself as its property list (a custom or Bezier shape carries its path), fitted the same way
+inline constexpr const char* Shape = "shape";
 // stroke
 inline constexpr const char* StrokeColor = "strokeColor";
 inline constexpr const char* StrokeWidth = "strokeWidth";

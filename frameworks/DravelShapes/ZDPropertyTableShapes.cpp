@@ -1,5 +1,6 @@
-// The shape of a shaped graphic by name: the registered shape of that name,
-// fitted to the graphic as the shape picker fits it.
+// The shape of a shaped graphic by name (the registered shape of that name)
+// or as its property list (any shape, its path included), fitted to the
+// graphic as the shape picker fits it.
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,20 @@ std::vector<Desc> shapeDescriptors() {
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
              if (!v.isString()) return false;
              auto shape = Shape::shapeWithShapeName(v.stringValue());
+             if (!shape) return false;
+             auto& target = static_cast<ShapedGraphic&>(g);
+             target.setShape(shapeFittedToGraphic(shape, target), g.geometricBounds(), um);
+             return true;
+         },
+         GraphicChangeGeometry, "Shape"},
+        {K::Shape, fnd::ValueType::Dictionary,
+         [](const Graphic& g) {
+             const auto& s = static_cast<const ShapedGraphic&>(g).shape();
+             return s ? s->propertyListRepresentation() : fnd::Value();
+         },
+         [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
+             if (!v.isDictionary()) return false;
+             auto shape = Shape::shapeFromPropertyList(v);
              if (!shape) return false;
              auto& target = static_cast<ShapedGraphic&>(g);
              target.setShape(shapeFittedToGraphic(shape, target), g.geometricBounds(), um);

@@ -235,7 +235,9 @@ bool Matrix::getRow(int& row, int& column, draw::Point p) const {
     double x = p.x - b.origin.x, y = p.y - b.origin.y;
     double pitchX = cellSize_.width + spacing_.width, pitchY = cellSize_.height + spacing_.height;
     if (x < 0 || y < 0 || pitchX <= 0 || pitchY <= 0) return false;
-    int c = int(std::floor(x / pitchX)), r = int(std::floor(y / pitchY));
+    // Past the last pitch a point may still be in the last cell (cells that overlap).
+    int c = int(std::min<double>(std::floor(x / pitchX), columns_ - 1));
+    int r = int(std::min<double>(std::floor(y / pitchY), rows_ - 1));
     if (!valid(r, c)) return false;
     // A point in the spacing between cells is in no cell.
     if (x - c * pitchX >= cellSize_.width || y - r * pitchY >= cellSize_.height) return false;
@@ -353,7 +355,10 @@ void Matrix::setCellSize(draw::Size s) {
     changed();
 }
 void Matrix::setIntercellSpacing(draw::Size s) {
-    spacing_ = draw::Size(std::max(0.0, s.width), std::max(0.0, s.height));
+    // A negative spacing overlaps neighbouring cells (a row of buttons whose
+    // borders share a line); what is not a number is none.
+    auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    spacing_ = draw::Size(finite(s.width), finite(s.height));
     changed();
 }
 
@@ -364,8 +369,8 @@ draw::Rect Matrix::cellFrameAtRow(int row, int column) const {
 }
 
 void Matrix::sizeToCells() {
-    double w = columns_ ? columns_ * cellSize_.width + (columns_ - 1) * spacing_.width : 0;
-    double h = rows_ ? rows_ * cellSize_.height + (rows_ - 1) * spacing_.height : 0;
+    double w = columns_ ? std::max(cellSize_.width, columns_ * cellSize_.width + (columns_ - 1) * spacing_.width) : 0;
+    double h = rows_ ? std::max(cellSize_.height, rows_ * cellSize_.height + (rows_ - 1) * spacing_.height) : 0;
     setFrameSize(draw::Size(w, h));
     changed();
 }

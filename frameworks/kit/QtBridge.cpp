@@ -36,6 +36,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <utility>
 
 #include "foundation/RunLoop.h"
 #include "kit/AccessibilityBridge.h"
@@ -166,6 +167,22 @@ protected:
                       : e->buttons()                     ? EventType::OtherMouseDragged
                                                          : EventType::MouseMoved;
         postMouse(t, e, t == EventType::MouseMoved ? 0 : clickCount_);
+    }
+    // The pointer left the content and the widgets on it (for another
+    // window, the desktop, the menu bar): the tracking areas it was in hear
+    // of it, as they do when it moves out of them inside the window.
+    void leaveEvent(QEvent* e) override {
+        QWidget::leaveEvent(e);
+        const QPoint at = mapFromGlobal(QCursor::pos());
+        Event ev = Event::mouse(EventType::MouseExited, toWindow(QPointF(at)), window_, 0, 0);
+        Application::shared().postEvent(ev);
+    }
+    // Coming back: the areas under it hear it at once (a move to where the
+    // pointer last was brings no move event).
+    void enterEvent(QEnterEvent* e) override {
+        QWidget::enterEvent(e);
+        Event ev = Event::mouse(EventType::MouseEntered, toWindow(e->position()), window_, 0, 0);
+        Application::shared().postEvent(ev);
     }
     void wheelEvent(QWheelEvent* e) override {
         Event ev = Event::mouse(EventType::ScrollWheel, toWindow(e->position()), window_, modifierFlags(e->modifiers()), 0);
@@ -908,6 +925,26 @@ void setWidgetMaximumSize(void* widget, int width, int height) {
     t->content_->setMaximumSize(width > 0 ? width : QWIDGETSIZE_MAX, height > 0 ? height : QWIDGETSIZE_MAX);
     holdTopToContentMaximum(t);
     offerMaximizeOnlyWhenItCanGrow(t);
+}
+void setWidgetSizeLimits(void* widget, int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    TopWidget* t = top(widget);
+    const QSize min(minWidth, minHeight);
+    const QSize max(maxWidth > 0 ? maxWidth : QWIDGETSIZE_MAX, maxHeight > 0 ? maxHeight : QWIDGETSIZE_MAX);
+    if (t->content_->minimumSize() != min || t->content_->maximumSize() != max) {
+        // Both limits move together: the old maximum never holds the new
+        // minimum back, and the window never passes through a size it may
+        // grow from (which would give it a maximize button for a moment).
+        // The content takes its new size when its frame is set next.
+        const bool was = std::exchange(settingGeometry, true);
+        t->content_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        t->content_->setMinimumSize(min);
+        t->content_->setMaximumSize(max);
+        if (t->layout()) t->layout()->activate();
+        holdTopToContentMaximum(t);
+        settingGeometry = was;
+        offerMaximizeOnlyWhenItCanGrow(t);
+    }
+    holdTopMinimumInsideScreen(t);
 }
 void setWidgetFloating(void* widget, bool floating) {
     TopWidget* t = top(widget);

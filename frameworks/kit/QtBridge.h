@@ -80,6 +80,8 @@ void setWidgetTitle(void* widget, const std::string& title, bool edited);
 void setWidgetMinimumSize(void* widget, int width, int height);
 // 0 in a dimension: no limit.
 void setWidgetMaximumSize(void* widget, int width, int height);
+// The content's minimum and maximum at once (a maximum of 0 is none).
+void setWidgetSizeLimits(void* widget, int minWidth, int minHeight, int maxWidth, int maxHeight);
 // A floating-level window: a tool window the desktop keeps above the others.
 void setWidgetFloating(void* widget, bool floating);
 // A sheet: kept above the widget of its window (null: none), which takes no

@@ -451,8 +451,17 @@ static Rect keepOnScreen(const Window::Impl& d, Rect f) {
 
 // The minimum size the window's widget is held to: the window's own, unless
 // the frame kept on screen had to be smaller.
+// A window made without Resizable keeps the size the program gives it: the
+// window manager is told that size as both limits, so it offers no resize
+// and no maximize, and each frame the program sets moves both limits.
+static bool sizeFixedByStyle(const Window::Impl& d) { return !(d.style & WindowStyle::Resizable) && !d.embedded; }
 static void holdWidgetMinimum(const Window::Impl& d, const Rect& f) {
     if (!d.widget) return;
+    if (sizeFixedByStyle(d)) {
+        const int width = int(std::lround(f.size.width)), height = int(std::lround(f.size.height));
+        qtbridge::setWidgetSizeLimits(d.widget, width, height, width, height);
+        return;
+    }
     qtbridge::setWidgetMinimumSize(d.widget, int(std::min(d.minSize.width, f.size.width)),
                                    int(std::min(d.minSize.height, f.size.height)));
 }
@@ -501,6 +510,14 @@ Rect Window::contentRectForFrameRect(const Rect& r) const { return r; }
 Size Window::minSize() const { return d_->minSize; }
 void Window::setMinSize(Size s) {
     d_->minSize = s;
+    if (sizeFixedByStyle(*d_)) {
+        // Its size is the program's: a larger minimum makes the frame larger (its top stays).
+        const Rect& f = d_->frame;
+        const Size grown(std::max(s.width, f.size.width), std::max(s.height, f.size.height));
+        if (grown != f.size) setFrame(Rect(f.origin.x, f.maxY() - grown.height, grown.width, grown.height));
+        else holdWidgetMinimum(*d_, f);
+        return;
+    }
     holdWidgetMinimum(*d_, keepOnScreen(*d_, Rect(d_->frame.origin, {std::max(s.width, d_->frame.size.width),
                                                                      std::max(s.height, d_->frame.size.height)})));
 }
@@ -509,7 +526,8 @@ void Window::setContentMinSize(Size s) { setMinSize(s); }
 Size Window::contentMaxSize() const { return d_->maxSize; }
 void Window::setContentMaxSize(Size s) {
     d_->maxSize = s;
-    if (d_->widget) qtbridge::setWidgetMaximumSize(d_->widget, int(s.width), int(s.height));
+    if (sizeFixedByStyle(*d_)) holdWidgetMinimum(*d_, d_->frame);
+    else if (d_->widget) qtbridge::setWidgetMaximumSize(d_->widget, int(s.width), int(s.height));
 }
 
 void Window::center() {
@@ -614,8 +632,12 @@ void Window::orderFront(Object*) {
     if (!d_->widget) {
         d_->widget = qtbridge::createWindowWidget(this);
         qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
-        qtbridge::setWidgetMinimumSize(d_->widget, int(d_->minSize.width), int(d_->minSize.height));
-        qtbridge::setWidgetMaximumSize(d_->widget, int(d_->maxSize.width), int(d_->maxSize.height));
+        if (sizeFixedByStyle(*d_)) {
+            holdWidgetMinimum(*d_, d_->frame);
+        } else {
+            qtbridge::setWidgetMinimumSize(d_->widget, int(d_->minSize.width), int(d_->minSize.height));
+            qtbridge::setWidgetMaximumSize(d_->widget, int(d_->maxSize.width), int(d_->maxSize.height));
+        }
         // Floating panels stay above the document windows on the desktop too.
         if (d_->level == WindowLevel::Floating) qtbridge::setWidgetFloating(d_->widget, true);
         // Only document windows carry the menu bar (never tips, sheets, dialogs or panels).

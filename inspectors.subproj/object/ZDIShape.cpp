@@ -199,16 +199,19 @@ void ZDIShape::setShape(const std::shared_ptr<const Shape>& shape) {
         runUpdate();
         return;
     }
-    // A registered shape goes by its name through the property layer; any other as it is.
+    // A registered shape goes by its name through the property layer; any
+    // other (a custom shape, a Bezier one) as its property list, path included.
     const auto registered = Shape::shapeWithShapeName(shape->shapeName());
-    if (registered && (registered == shape || registered->isEqualToShape(*shape))) {
-        // Only shapes take a shape (a group would hand the key to its members).
-        std::vector<std::shared_ptr<Graphic>> shapes = editableGraphics();
-        std::erase_if(shapes, [](const std::shared_ptr<Graphic>& g) { return !g->isShapedGraphic(); });
+    const bool byName = registered && (registered == shape || registered->isEqualToShape(*shape));
+    // Only shapes take a shape (a group would hand the key to its members).
+    std::vector<std::shared_ptr<Graphic>> shapes = editableGraphics();
+    std::erase_if(shapes, [](const std::shared_ptr<Graphic>& g) { return !g->isShapedGraphic(); });
+    if (byName)
         ZDStylePanes::write(*this, shapes, {{ZDPropertyKey::ShapeName, fnd::Value(shape->shapeName())}},
                             undoString("Set Shape"), nullptr);
-    } else
-        applyBlock([shape](Graphic& g, std::size_t, bool&) { ZDIShape::applyShape(shape, g); }, undoString("Set Shape"), nullptr);
+    else
+        ZDStylePanes::write(*this, shapes, {{ZDPropertyKey::Shape, shape->propertyListRepresentation()}},
+                            undoString("Set Shape"), nullptr);
     runUpdate();
 }
 

@@ -363,18 +363,6 @@ void ZDIStroke::update() {
 
 // ---- actions
 
-void ZDIStroke::applyStroke(
-    const std::function<std::shared_ptr<const StrokeStyleElement>(const StrokeStyleElement&)>& change,
-    const std::string& undoKey, kit::Control* control) {
-    applyBlock(
-        [&](Graphic& g, std::size_t, bool&) {
-            auto s = g.strokeStyle();
-            if (!s) return;
-            if (auto n = change(*s)) g.setStrokeStyle(std::move(n), g.undoManager());
-        },
-        undoString(undoKey), control);
-}
-
 void ZDIStroke::lineColorWellAction(kit::Object* sender) {
     auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
     if (!p) return;
@@ -457,21 +445,21 @@ void ZDIStroke::doubleLinePopUpAction(kit::Object* sender) {
     write(*this, {{K::StrokeType, fnd::Value(int(tag))}}, undoString("Stroke"), p);
 }
 
-// Swapping exchanges the colours' storages (patterns and named colours
-// included), which no single key holds: a command on the elements.
+// Each stroke swaps its own two colours (patterns included: the colour keys
+// carry them): its colour and its gap colour of a double stroke, or its
+// highlight when the plastic controls show. A single stroke keeps its own.
 void ZDIStroke::swapColorsAction(kit::Object* sender) {
     const bool plastic = plasticShown();
-    applyStroke(
-        [&](const StrokeStyleElement& s) -> std::shared_ptr<const StrokeStyleElement> {
-            const ZDColorStorage colour = ZDStorages::colorStorage(s);
-            if (!plastic) {
-                if (!(s.gapWidth() > 0)) return nullptr;
-                const ZDColorStorage gap = ZDStorages::gapColorStorage(s);
-                return ZDStorages::styleWithColorStorage(*ZDStorages::styleWithGapColorStorage(s, colour), gap);
-            }
-            if (!s.plastic()) return nullptr;
-            const ZDColorStorage light = ZDStorages::plasticHighlightStorage(s);
-            return ZDStorages::styleWithColorStorage(*ZDStorages::styleWithPlasticHighlightStorage(s, colour), light);
+    const std::string_view other = plastic ? K::StrokePlasticHighlightColor : K::StrokeGapColor;
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            if (!g.strokeStyle()) return;
+            if (plastic ? !firstBool(valueForKey(g, K::StrokePlastic)) : !(firstReal(valueForKey(g, K::StrokeGapWidth)) > 0))
+                return;
+            const ZDPropertyValue colour = valueForKey(g, K::StrokeColor), second = valueForKey(g, other);
+            if (!colour.isApplicable() || !second.isApplicable()) return;
+            setValueForKey(g, second.first, K::StrokeColor, g.undoManager());
+            setValueForKey(g, colour.first, other, g.undoManager());
         },
-        "Swap colors", ZDStylePanes::asControl(sender));
+        undoString("Swap colors"), ZDStylePanes::asControl(sender));
 }

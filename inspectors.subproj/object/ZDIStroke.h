@@ -83,8 +83,6 @@ protected:
 private:
     void updateStrokeWidthScale();
     double stepperIncrement() const;
-    void applyStroke(const std::function<std::shared_ptr<const StrokeStyleElement>(const StrokeStyleElement&)>& change,
-                     const std::string& undoKey, kit::Control* control);
     bool plasticShown() const;
     // Gives the pattern items their pictures in the current control text colour.
     void showPatternImages();

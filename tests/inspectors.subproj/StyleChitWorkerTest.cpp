@@ -359,10 +359,11 @@ TEST_F(StyleTrayRealLoopTest, AShapeSelectedAfterTheTrayOpensShowsItsChits) {
     text->setTextContents("Hello", nullptr);
     auto ellipse = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 100, 60});
     const Case cases[] = {
-        {"an ellipse", ellipse, ZDStyleWidgetController::kindsForGraphic(*ellipse)},
-        {"a shape", shape(), ZDStyleWidgetController::kindsForGraphic(*shape())},
-        {"a line", line(), ZDStyleWidgetController::kindsForGraphic(*line())},
-        {"a text object", text, ZDStyleWidgetController::kindsForGraphic(*text)},
+        // Each kind's chits, in the tray's order; a new shape has a font of its own.
+        {"an ellipse", ellipse, {All, Fill, Stroke, Image, Shadow, ZDStyleKind::Shape, Font, TextPlacement}},
+        {"a shape", shape(), {All, Fill, Stroke, Image, Shadow, ZDStyleKind::Shape, Font, TextPlacement}},
+        {"a line", line(), {All, Stroke, Shadow, LineType, Arrows}},
+        {"a text object", text, {All, Fill, Stroke, Image, Shadow, ZDStyleKind::Shape, Font, TextPlacement}},
     };
     std::shared_ptr<Graphic> selected;
     widget->setGraphicsProvider([&] { return selected ? ZDStyleWidgetController::Graphics{selected} : ZDStyleWidgetController::Graphics{}; });

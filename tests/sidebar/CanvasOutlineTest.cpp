@@ -152,6 +152,47 @@ TEST_F(CanvasOutlineTest, ManyCanvasesAreExpandedInOnePass) {
     EXPECT_LT(o->numberOfRowHeightsAsked(), 20 * o->numberOfRows());
 }
 
+// "Expand All Below" is offered on the rows that have rows below them only:
+// a canvas, a layer with graphics, a group; not an empty layer or a graphic.
+TEST_F(CanvasOutlineTest, ExpandAllBelowIsOfferedOnlyOnRowsWithChildren) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto group = Group::groupWithGraphics({ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10}),
+                                           ShapedGraphic::graphicWithShapeName("Circle", {20, 0, 10, 10})});
+    a->addGraphic(group, nullptr);
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 0, 10, 10});
+    a->addGraphic(box, nullptr);
+    a->addLayerAtCombinedIndex(1, nullptr);
+    ZDLayer* filled = a->combinedLayers().at(0).get();
+    ZDLayer* empty = a->combinedLayers().at(1).get();
+    ASSERT_TRUE(empty->graphics().empty());
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    o->expandItem(a);
+    o->expandItem(filled);
+    o->expandItem(group.get());
+    const struct {
+        const char* row;
+        kit::OutlineItem item;
+        bool offered;
+    } cases[] = {
+        {"the canvas", a, true},
+        {"a layer with graphics", filled, true},
+        {"a group", group.get(), true},
+        {"an empty layer", empty, false},
+        {"a graphic on its own", box.get(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const long row = o->rowForItem(c.item);
+        ASSERT_GE(row, 0);
+        auto menu = cc->menuForRows({row}, row);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->itemWithTitle("Expand All Below") != nullptr, c.offered);
+    }
+}
+
 // A click on a row's triangle, with its modifier keys, and the context
 // menu's "Expand All Below" (the menu form of Alt-click, which window
 // managers often take) on the same rows: two canvases, the first with a

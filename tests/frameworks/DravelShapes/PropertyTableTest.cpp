@@ -15,6 +15,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
@@ -106,6 +107,16 @@ struct Case {
     std::size_t graphicsSet;  // how many selected graphics take the key
 };
 
+// A shape of its own, not registered by name: a triangle.
+fnd::Value triangleShape() {
+    draw::BezierPath path;
+    path.moveTo({0, 0});
+    path.lineTo({1, 0});
+    path.lineTo({0.5, 1});
+    path.closePath();
+    return CustomShape("Own Triangle", path).propertyListRepresentation();
+}
+
 std::vector<Case> cases() {
     auto arrow = LineEnd::lineEndForType(1);
     return {
@@ -116,6 +127,7 @@ std::vector<Case> cases() {
         {K::FlippedVertically, fnd::Value(true), 4},
         // shape (a group passes it to its shaped members)
         {K::ShapeName, fnd::Value("Circle"), 3},
+        {K::Shape, triangleShape(), 3},  // its path goes with it
         // stroke (a group passes it to its members)
         {K::StrokeColor, color(1, 0, 0), 4},
         {K::StrokeWidth, fnd::Value(3.5), 4},

@@ -158,6 +158,68 @@ TEST_F(FloatingWindowOnX, AWindowOfFixedWidthKeepsItWhenTheWindowManagerResizesI
     EXPECT_EQ(free.frame().size.width, 500);
 }
 
+// A window made without Resizable keeps its size when the window manager is
+// asked for another (the panel's rows would sit in a corner of an empty
+// window), while the program still sizes it as it likes.
+TEST_F(FloatingWindowOnX, AWindowMadeWithoutResizableKeepsItsSizeButThePrograms) {
+    const struct {
+        const char* title;
+        unsigned style;
+        bool floating;
+        double width, height;
+    } cases[] = {
+        {"Fixed utility panel", WindowStyle::Titled | WindowStyle::Closable | WindowStyle::UtilityWindow, true, 296, 200},
+        {"Fixed titled window", WindowStyle::Titled | WindowStyle::Closable | WindowStyle::Miniaturizable, false, 420, 260},
+    };
+    auto geometry = [](unsigned long id) {
+        // "Geometry: 296x200"
+        const std::string text = shell("xdotool getwindowgeometry " + std::to_string(id));
+        const std::size_t at = text.find("Geometry: ");
+        long w = 0, h = 0;
+        if (at != std::string::npos) std::sscanf(text.c_str() + at, "Geometry: %ldx%ld", &w, &h);
+        return std::make_pair(w, h);
+    };
+    auto hints = [](unsigned long id) { return shell("xprop -id " + std::to_string(id) + " WM_NORMAL_HINTS"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        Window window(draw::Rect(150, 250, c.width, c.height), c.style);
+        window.setTitle(c.title);
+        if (c.floating) window.setLevel(WindowLevel::Floating);
+        window.orderFront(nullptr);
+        settle();
+        const unsigned long id = windowTitled(c.title);
+        ASSERT_NE(id, 0u);
+        // It opens at its size, and the window manager is told that size as both limits.
+        EXPECT_EQ(geometry(id), std::make_pair(long(c.width), long(c.height)));
+        const std::string size = std::to_string(long(c.width)) + " by " + std::to_string(long(c.height));
+        EXPECT_NE(hints(id).find("minimum size: " + size), std::string::npos) << hints(id);
+        EXPECT_NE(hints(id).find("maximum size: " + size), std::string::npos) << hints(id);
+
+        // The window manager is refused.
+        shell("xdotool windowsize " + std::to_string(id) + " 600 500");
+        settle();
+        EXPECT_EQ(geometry(id), std::make_pair(long(c.width), long(c.height)));
+        EXPECT_EQ(window.frame().size, draw::Size(c.width, c.height));
+
+        // The program is not: larger, then smaller than it opened.
+        for (const draw::Size next : {draw::Size(c.width + 60, c.height + 40), draw::Size(c.width - 50, c.height - 30)}) {
+            const draw::Rect f = window.frame();
+            window.setFrame(draw::Rect(f.origin.x, f.maxY() - next.height, next.width, next.height), true);
+            settle();
+            EXPECT_EQ(window.frame().size, next);
+            EXPECT_EQ(geometry(id), std::make_pair(long(next.width), long(next.height))) << hints(id);
+            shell("xdotool windowsize " + std::to_string(id) + " 600 500");
+            settle();
+            EXPECT_EQ(geometry(id), std::make_pair(long(next.width), long(next.height))) << "held at the program's size";
+        }
+        // A larger minimum makes it larger.
+        window.setContentMinSize({c.width + 100, c.height + 100});
+        settle();
+        EXPECT_EQ(window.frame().size, draw::Size(c.width + 100, c.height + 100));
+        EXPECT_EQ(geometry(id), std::make_pair(long(c.width + 100), long(c.height + 100)));
+    }
+}
+
 // The Motif hints' functions and decorations of a client (MWM_FUNC_MAXIMIZE
 // 0x10, MWM_DECOR_MAXIMIZE 0x40): what the window manager offers and draws.
 TEST_F(FloatingWindowOnX, AWindowOfFixedSizeOffersNoMaximize) {

@@ -169,6 +169,31 @@ TEST_F(MatrixTest, CellAtPointAnswersTheCellOrNoneInTheSpacing) {
     EXPECT_EQ(m->selectedCell(), m->cellAtRow(0, 0));
 }
 
+// A negative spacing overlaps neighbouring cells: the shared point belongs to
+// the later cell, and the frame that fits the cells is narrower by as much.
+TEST_F(MatrixTest, ANegativeSpacingOverlapsTheCells) {
+    Matrix* m = makeMatrix(MatrixMode::Radio, ButtonType::Radio, 1, 3);
+    m->setIntercellSpacing(Size(-1, 0));
+    EXPECT_EQ(m->intercellSpacing(), Size(-1, 0));
+    m->sizeToCells();
+    EXPECT_EQ(m->frame().size, Size(238, 20));
+    EXPECT_EQ(m->cellFrameAtRow(0, 1), Rect(79, 0, 80, 20));
+    EXPECT_EQ(m->cellFrameAtRow(0, 2), Rect(158, 0, 80, 20));
+    const struct {
+        double x;
+        int column;
+    } cases[] = {{0, 0}, {78.9, 0}, {79, 1}, {157.9, 1}, {158, 2}, {237.9, 2}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.x);
+        int r = 7, c = 7;
+        EXPECT_TRUE(m->getRow(r, c, Point(k.x, 10)));
+        EXPECT_EQ(c, k.column);
+    }
+    // Spacing that is not a number is none.
+    m->setIntercellSpacing(Size(std::nan(""), 2));
+    EXPECT_EQ(m->intercellSpacing(), Size(0, 2));
+}
+
 TEST_F(MatrixTest, MixedStateCyclesInHighlightModeAndIsRefusedWhenNotAllowed) {
     Matrix* m = makeMatrix(MatrixMode::Highlight, ButtonType::Switch, 1, 2);
     m->cellAtRow(0, 0)->setAllowsMixedState(true);

@@ -124,6 +124,60 @@ TEST_F(PaneKeyNoticesTest, TheLinePanesChangesNameTheirKeys) {
     EXPECT_EQ(l1->strokeStyle()->cornerRadius(), 0.0) << "undone";
 }
 
+// Swapping a stroke's colours writes both colour keys, each graphic its own
+// pair: a double stroke's colour and gap colour, a plastic one's colour and highlight.
+TEST_F(PaneKeyNoticesTest, SwappingStrokeColoursWritesBothColourKeys) {
+    const draw::Color red = draw::Color::calibratedRGB(1, 0, 0), blue = draw::Color::calibratedRGB(0, 0, 1);
+    const struct {
+        const char* kind;
+        int strokeType;
+        const char* otherKey;
+    } cases[] = {{"double", 1, K::StrokeGapColor}, {"plastic", 4, K::StrokePlasticHighlightColor}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto a = shape(), b = shape();
+        for (const auto& g : {a, b})
+            setStroke(g, [&](const StrokeStyleElement& e) {
+                auto kind = e.styleWithStrokeType(c.strokeType);
+                if (c.strokeType == 1) kind = kind->styleWithGapWidth(0.3);
+                return kind->styleWithColor(red)->styleWithGapColor(blue)->styleWithPlasticHighlightColor(blue);
+            });
+        // b's own pair is the other way round: each graphic swaps its own.
+        setStroke(b, [&](const StrokeStyleElement& e) {
+            return e.styleWithColor(blue)->styleWithGapColor(red)->styleWithPlasticHighlightColor(red);
+        });
+        auto* p = open<ZDIStroke>("ZDIStroke", {a, b});
+        check({{"Swap colors", {K::StrokeColor, c.otherKey}, [&] { p->swapColorsAction(p->swapColorsButton); }}});
+        step([&] { p->swapColorsAction(p->swapColorsButton); });
+        const bool plastic = c.strokeType == 4;
+        EXPECT_EQ(strokeOf(a).color(), blue);
+        EXPECT_EQ(plastic ? strokeOf(a).plasticHighlightColor() : strokeOf(a).gapColor(), red);
+        EXPECT_EQ(strokeOf(b).color(), red);
+        EXPECT_EQ(plastic ? strokeOf(b).plasticHighlightColor() : strokeOf(b).gapColor(), blue);
+    }
+}
+
+// A shape that is not registered by name (one of the user's own) goes through
+// the property layer as its property list, path and all.
+TEST_F(PaneKeyNoticesTest, AShapeOfItsOwnChosenByTheShapePaneIsSetAsItsPropertyList) {
+    auto a = shape(), b = shape();
+    auto* p = open<ZDIShape>("ZDIShape", {a, b});
+    draw::BezierPath path;
+    path.moveTo({0, 0});
+    path.lineTo({1, 0});
+    path.lineTo({0.5, 1});
+    path.closePath();
+    auto own = std::make_shared<CustomShape>("Own Triangle", path);
+    ASSERT_EQ(Shape::shapeWithShapeName("Own Triangle"), nullptr);
+    check({{"Set Shape", {K::Shape}, [&] { p->setShape(own); }}});
+    step([&] { p->setShape(own); });
+    for (const auto& g : {a, b}) {
+        ASSERT_TRUE(g->shape());
+        EXPECT_EQ(g->shape()->shapeName(), "Own Triangle");
+        EXPECT_TRUE(g->shape()->isEqualToShape(*own));
+    }
+}
+
 TEST_F(PaneKeyNoticesTest, AShapeChosenByTheShapePaneIsSetByName) {
     auto a = shape(), b = shape(), locked = shape();
     locked->setIsLocked(true, nullptr);
