@@ -263,8 +263,16 @@ public:
         return applicableGraphicsForGuides(false, true);
     }
     // Creating graphics: the press of a creation tool is bracketed by these.
+    // Between them the shown canvas's portfolio gathers the graphics'
+    // changes, so the drag's many steps are told as one.
     void beginCreatingGraphic(Graphic* graphic);
     void endCreatingGraphic();
+    // Puts the created graphic on the layer (none: the layer for new
+    // graphics, with the view's undo manager), shows a shared layer's new
+    // graphic as part of the canvas looked at, hands it to the window's
+    // mode controller (which selects it) and names the step "Create".
+    void insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager);
+    void insertCreatedGraphic() { insertCreatedGraphicToLayer(nullptr, undoManager()); }
     Graphic* creatingGraphic() const { return creatingGraphic_; }
     // Sizes a new graphic by dragging from the press (GraphicViewCreate.cpp);
     // false when it ends no larger than 1 point: nothing is created.
@@ -1075,6 +1083,9 @@ private:
     std::weak_ptr<Graphic> cropEditing_;
     void registerForAnimations(bool on);
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
+    // Draws a picture at its screen size centred on the point, aligned to
+    // whole window pixels and without smoothing.
+    void drawTinyImage(const draw::Image& image, draw::Point center, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;
     void drawCrossHair(draw::Point p, const draw::Rect& r, draw::Context& context, const draw::Color& color) const;
     // GraphicViewDrawingAdornments.cpp: the crop's image handles, and the

@@ -1,10 +1,13 @@
-// The action (link) and note badges the canvas draws over its graphics.
-// They keep their screen size at every zoom: 24 by 24 window units, the
-// action badge centred on the graphic's top-right corner, the note badge
-// just left of it (or in its place when actions are hidden).
+// The action (link) and note badges the canvas draws over its graphics:
+// pictures that keep their screen size at every zoom, 24 by 24 window
+// units at whole window pixels, the action badge centred on the graphic's
+// top-right corner, the note badge just left of it (or in its place when
+// actions are hidden).
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -16,6 +19,8 @@
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
 #include "draw/Context.h"
+#include "draw/Targets.h"
+#include "kit/Window.h"
 
 namespace {
 constexpr double kBadgeSize = 24;
@@ -85,42 +90,93 @@ draw::Rect GraphicView::rawInvalidationRectForGraphic(const Graphic& graphic) co
     return r;
 }
 
+namespace {
+
+enum class Badge { Action, AlternateAction, PressedAction, Note };
+
+// A badge picture of 24 by 24 points at `scale` pixels a point, made once
+// for each scale a window shows it at.
+draw::Image::Ptr badgeImage(Badge badge, double scale) {
+    static std::map<std::pair<int, int>, draw::Image::Ptr> cache;
+    const int pixels = std::clamp(static_cast<int>(std::lround(scale)), 1, 4);
+    const auto key = std::make_pair(static_cast<int>(badge), pixels);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    draw::BitmapOptions options;
+    options.scale = pixels;
+    options.flipped = true;
+    auto target = draw::BitmapTarget::create({kBadgeSize, kBadgeSize}, options);
+    if (!target.ok()) return nullptr;
+    draw::Context& cx = (*target)->context();
+    const draw::Rect r{0, 0, kBadgeSize, kBadgeSize};
+    const draw::Color blue = draw::Color::calibratedRGB(0.15, 0.45, 0.95, 1);
+    if (badge == Badge::Note) {
+        const draw::Color ink = draw::Color::calibratedRGB(0.6, 0.45, 0.05, 1);
+        draw::BezierPath note = draw::BezierPath::roundedRect(draw::insetRect(r, 4, 4), 2, 2);
+        cx.fill(note, draw::Color::calibratedRGB(1.0, 0.86, 0.3, 1));
+        note.setLineWidth(1);
+        cx.stroke(note, ink);
+        draw::BezierPath lines;
+        for (int i = 0; i < 3; ++i) {
+            const double y = 9 + 3 * i;
+            lines.moveTo({8, y});
+            lines.lineTo({kBadgeSize - 8, y});
+        }
+        lines.setLineWidth(1);
+        cx.stroke(lines, ink);
+    } else {
+        // A disc with an arrow pointing up and right; the alternate one is
+        // the disc's colours swapped, the held one darker.
+        const bool alternate = badge == Badge::AlternateAction;
+        const draw::Color disc = badge == Badge::PressedAction ? draw::Color::calibratedRGB(0.05, 0.22, 0.55, 1)
+                                 : alternate                   ? draw::Color::whiteColor()
+                                                               : blue;
+        const draw::Color mark = alternate ? blue : draw::Color::whiteColor();
+        draw::BezierPath oval = draw::BezierPath::oval(draw::insetRect(r, 2, 2));
+        cx.fill(oval, disc);
+        oval.setLineWidth(1.5);
+        cx.stroke(oval, mark);
+        const draw::Point c = r.center();
+        draw::BezierPath arrow;
+        arrow.moveTo({c.x - 4, c.y + 4});
+        arrow.lineTo({c.x + 4, c.y - 4});
+        arrow.moveTo({c.x - 1, c.y - 4});
+        arrow.lineTo({c.x + 4, c.y - 4});
+        arrow.lineTo({c.x + 4, c.y + 1});
+        arrow.setLineWidth(2);
+        cx.stroke(arrow, mark);
+    }
+    auto image = (*target)->makeImage();
+    if (!image.ok()) return nullptr;
+    cache[key] = *image;
+    return *image;
+}
+
+}  // namespace
+
+void GraphicView::drawTinyImage(const draw::Image& image, draw::Point center, draw::Context& context) const {
+    // Its size on the screen, at whole window pixels.
+    const draw::Size s = convertSizeFromView(image.size(), nullptr);
+    draw::Point o = convertPointToView({center.x - s.width / 2, center.y - s.height / 2}, nullptr);
+    o = convertPointFromView({std::floor(o.x), std::floor(o.y)}, nullptr);
+    draw::ImageDrawing how;
+    how.interpolation = draw::InterpolationQuality::None;
+    how.operation = draw::CompositingOperation::SourceOver;
+    context.drawImage(image, {o, s}, how);
+}
+
 void GraphicView::drawLinkBadge(const Graphic& graphic, draw::Context& context) const {
-    const draw::Rect r = linkDrawingBoundsInView(graphic);
-    const double u = r.size.width / kBadgeSize;
-    draw::BezierPath disc = draw::BezierPath::oval(draw::insetRect(r, 2 * u, 2 * u));
-    // Darker while the badge is held down.
-    const bool pressed = linkPressedGraphic() == &graphic;
-    context.fill(disc, pressed ? draw::Color::calibratedRGB(0.05, 0.22, 0.55, 1) : draw::Color::calibratedRGB(0.15, 0.45, 0.95, 1));
-    disc.setLineWidth(1.5 * u);
-    context.stroke(disc, draw::Color::whiteColor());
-    // An arrow pointing up and right.
-    const draw::Point c = r.center();
-    draw::BezierPath arrow;
-    arrow.moveTo({c.x - 4 * u, c.y + 4 * u});
-    arrow.lineTo({c.x + 4 * u, c.y - 4 * u});
-    arrow.moveTo({c.x - 1 * u, c.y - 4 * u});
-    arrow.lineTo({c.x + 4 * u, c.y - 4 * u});
-    arrow.lineTo({c.x + 4 * u, c.y + 1 * u});
-    arrow.setLineWidth(2 * u);
-    context.stroke(arrow, draw::Color::whiteColor());
+    const double scale = window() ? window()->backingScaleFactor() : 1.0;
+    // Darker while the badge is held down; the graphic's flag 0x8 asks for the alternate picture.
+    const Badge badge = linkPressedGraphic() == &graphic ? Badge::PressedAction
+                        : (graphic.flags() & 0x8)        ? Badge::AlternateAction
+                                                         : Badge::Action;
+    if (draw::Image::Ptr image = badgeImage(badge, scale)) drawTinyImage(*image, linkDrawingCenter(graphic), context);
 }
 
 void GraphicView::drawNoteBadge(const Graphic& graphic, draw::Context& context) const {
-    const draw::Rect r = noteIndicatorBoundsInView(graphic);
-    const double u = r.size.width / kBadgeSize;
-    draw::BezierPath note = draw::BezierPath::roundedRect(draw::insetRect(r, 4 * u, 4 * u), 2 * u, 2 * u);
-    context.fill(note, draw::Color::calibratedRGB(1.0, 0.86, 0.3, 1));
-    note.setLineWidth(1 * u);
-    context.stroke(note, draw::Color::calibratedRGB(0.6, 0.45, 0.05, 1));
-    draw::BezierPath lines;
-    for (int i = 0; i < 3; ++i) {
-        const double y = r.minY() + (9 + 3 * i) * u;
-        lines.moveTo({r.minX() + 8 * u, y});
-        lines.lineTo({r.maxX() - 8 * u, y});
-    }
-    lines.setLineWidth(1 * u);
-    context.stroke(lines, draw::Color::calibratedRGB(0.6, 0.45, 0.05, 1));
+    const double scale = window() ? window()->backingScaleFactor() : 1.0;
+    if (draw::Image::Ptr image = badgeImage(Badge::Note, scale))
+        drawTinyImage(*image, noteIndicatorBoundsInView(graphic).center(), context);
 }
 
 void GraphicView::drawActionBadges(const draw::Rect& r, draw::Context& context) {

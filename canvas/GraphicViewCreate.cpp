@@ -12,6 +12,11 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
+#include "control.subproj/DravelViewModel.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
@@ -28,8 +33,35 @@ constexpr kit::EventMask kCreateMask = kit::EventMasks::LeftMouseUp | kit::Event
                                        kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic;
 }
 
-void GraphicView::beginCreatingGraphic(Graphic* graphic) { creatingGraphic_ = graphic; }
-void GraphicView::endCreatingGraphic() { creatingGraphic_ = nullptr; }
+void GraphicView::beginCreatingGraphic(Graphic* graphic) {
+    if (ZDModel* m = graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(true);
+    creatingGraphic_ = graphic;
+}
+
+void GraphicView::endCreatingGraphic() {
+    creatingGraphic_ = nullptr;
+    // Asked anew: the sizing drag runs the run loop, where the canvas may change.
+    if (ZDModel* m = graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(false);
+}
+
+void GraphicView::insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager) {
+    if (!creatingGraphic_) return;
+    const std::shared_ptr<Graphic> created = creatingGraphic_->shared_from_this();
+    if (layer) {
+        ZDLayer* holder = canvasinteraction::layerHoldingGraphicsAddedTo(layer);
+        if (!holder) return;
+        holder->addGraphic(created, undoManager);
+    } else {
+        addGraphic(created);
+    }
+    // A shared layer's graphic reads its canvas (title, number) as the one looked at.
+    if (layer && layer->isLayerClone())
+        if (ZDModel* shown = viewModel() ? viewModel()->currentModel().get() : nullptr) setDisplayModel(*created, shown);
+    ZDModeController* modes = viewModel() ? viewModel()->modeController().get() : nullptr;
+    if (modes) modes->graphicViewDidCreateGraphic(created);
+    else if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(created);
+    if (undoManager) undoManager->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
+}
 
 bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     if (graphic.isLineGraphic()) return createLineWithEvent(static_cast<LineGraphic&>(graphic), e);

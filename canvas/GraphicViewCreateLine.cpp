@@ -74,6 +74,22 @@ std::vector<std::shared_ptr<Graphic>> connectionCandidates(const ZDModel& m, con
     return out;
 }
 
+ZDLayer* layerHoldingGraphicsAddedTo(ZDLayer* layer) {
+    auto* clone = dynamic_cast<ZDLayerClone*>(layer);
+    if (!clone) return layer;
+    ZDModel* master = clone->masterModel().get();
+    if (!master || master->layers().empty()) return nullptr;
+    return master->layers().front().get();
+}
+
+std::vector<std::shared_ptr<Graphic>> layerConnectionCandidates(const Graphic& line) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    if (const ZDLayer* layer = line.layer())
+        for (const auto& g : layer->graphics())
+            if (g.get() != &line) out.push_back(g);
+    return out;
+}
+
 }  // namespace canvasinteraction
 
 bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {

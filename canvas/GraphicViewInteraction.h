@@ -131,6 +131,12 @@ UnitFormatter unitFormatterForCanvas(const ZDModel& canvas);
 // The graphics a line end may connect to: those of the visible, unlocked
 // layers, without the line itself.
 std::vector<std::shared_ptr<Graphic>> connectionCandidates(const ZDModel& m, const Graphic& line);
+// The layer that holds the graphics added to a layer: a shared layer's live
+// on its master canvas's own first layer (none when it has none).
+ZDLayer* layerHoldingGraphicsAddedTo(ZDLayer* layer);
+// The graphics a dragged end of an existing line may connect to: those of
+// the line's own layer, without the line itself.
+std::vector<std::shared_ptr<Graphic>> layerConnectionCandidates(const Graphic& line);
 // Whether a dragged end (knob 1 the tail, the last knob the head) refuses a
 // connection target: the line's own label, or a graphic that hangs on that
 // very end of the line.

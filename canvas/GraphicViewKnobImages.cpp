@@ -141,15 +141,24 @@ draw::Image::Ptr tableHandleImage(int sizeIndex, bool pressed) {
     return image;
 }
 
+int tableEdgeHandleSize(const TableGroup& table, double knobScale, int preferredSize) {
+    const int fits = largestNonOverlappingKnobSize(table, knobScale);
+    return std::clamp(std::min(fits, std::clamp(preferredSize, 0, 2)), 0, 3);
+}
+
 void drawTableEdgeHandles(draw::Context& context, const TableGroup& table, const ZDDrawingViewProperties& properties,
                           const ZDSelection* selection) {
     if (table.isLocked()) return;
     const double ppp = std::fmax(properties.pixelsPerPoint, 0.01);
-    const double side = properties.knobSize / ppp;
+    // The knob size the preference chose (5, 7 or 9 points) names its segment.
+    const int preferred = static_cast<int>(std::lround((properties.knobSize - 5) / 2));
+    const int size = tableEdgeHandleSize(table, 1 / ppp, preferred);
+    const double side = handleImageSide(size) / ppp;
     const ZDKnobRef* pressed = selection && selection->graphicIsSelected(&table) ? selection->pressedKnob() : nullptr;
     const std::vector<draw::Point> points = table.resizeKnobPoints();
     for (int k = 2; k <= 8 && k < static_cast<int>(points.size()); k += 2) {
-        const draw::Image::Ptr image = tableHandleImage(0, pressed && pressed->number == k && pressed->type == ZDKnob::ResizeKnob);
+        const draw::Image::Ptr image =
+            tableHandleImage(size, pressed && pressed->number == k && pressed->type == ZDKnob::ResizeKnob);
         if (!image) continue;
         const draw::Point p = points[static_cast<std::size_t>(k)];
         context.drawImage(*image, {p.x - side / 2, p.y - side / 2, side, side});

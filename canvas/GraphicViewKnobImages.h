@@ -58,6 +58,10 @@ double handleImageSide(int sizeIndex);
 // made once; others each time.
 draw::Image::Ptr tableHandleImage(int sizeIndex, bool pressed);
 
+// The handle size index of a table's edge knobs: the largest whose knobs do
+// not overlap at this knob scale, no larger than the preferred knob size
+// (0 to 2, the "ControlPointSize" segment), and 0 where none fits.
+int tableEdgeHandleSize(const TableGroup& table, double knobScale, int preferredSize);
 // Draws the grid handle over each of a table's four edge knobs (pressed
 // when the selection's pressed knob is that one); a locked table keeps its
 // plain locked knobs.

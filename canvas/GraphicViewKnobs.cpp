@@ -310,10 +310,12 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                          (pressed.knobNumber == 1 || static_cast<std::size_t>(pressed.knobNumber) == line->points().size());
     const bool isTail = lineEnd && pressed.knobNumber == 1;
     std::shared_ptr<Connection> originalEnd = lineEnd ? (isTail ? line->tail() : line->head()) : nullptr;
-    if (lineEnd && originalEnd) {
-        if (isTail) line->setTail(std::shared_ptr<Connection>(), nullptr);
-        else line->setHead(std::shared_ptr<Connection>(), nullptr);
-    }
+    Graphic* const headAtPress = line ? line->headGraphic() : nullptr;
+    Graphic* const tailAtPress = line ? line->tailGraphic() : nullptr;
+    auto setEnd = [&](std::shared_ptr<Connection> connection, fnd::UndoManager* um) {
+        if (isTail) line->setTail(std::move(connection), um);
+        else line->setHead(std::move(connection), um);
+    };
     // Several selected points move together, unconstrained and unconnected.
     const std::vector<int> movingPoints = line ? selectedLinePointKnobs(*line) : std::vector<int>{};
     const bool severalPoints = line && pressed.knobType == ZDKnob::PointKnob && movingPoints.size() > 1;
@@ -321,7 +323,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     // setting, inverted while Option is held.
     const bool connectEnd = lineEnd && !severalPoints;
     const std::vector<std::shared_ptr<Graphic>> candidates =
-        connectEnd ? canvasinteraction::connectionCandidates(*m, graphic) : std::vector<std::shared_ptr<Graphic>>{};
+        connectEnd ? canvasinteraction::layerConnectionCandidates(graphic) : std::vector<std::shared_ptr<Graphic>>{};
     std::shared_ptr<Graphic> endTarget;
     int endInfo = 0;
     auto endTargetAt = [&](draw::Point at, const kit::Event& ev) -> std::shared_ptr<Graphic> {
@@ -426,8 +428,20 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                                   : constrainedLinePoint(*line, pointer, knob.knobNumber,
                                                          last.has(kit::EventModifierFlags::Shift), cache.get());
                 }
+                // Where the line was is drawn again too: attached, it ended
+                // on the target's outline, away from the pointer.
+                if (lineEnd) invalidateSelectedDrawingBounds();
+                // Off a target the end is free before it follows the pointer.
+                if (lineEnd && !endTarget && (isTail ? line->tail() : line->head())) setEnd(nullptr, nullptr);
                 const draw::Point at = graphic.pointForKnob(knob);
                 graphic.moveKnob(knob, {p.x - at.x, p.y - at.y}, nullptr);
+                if (lineEnd && endTarget) {
+                    // The end attaches at once, so the line shows where it
+                    // will end while the pointer rests over its target.
+                    setEnd(endTarget->createConnectionAtPoint(pointer, endInfo), nullptr);
+                    line->resetPath();
+                    line->resetConnectionsWithUndoManager(nullptr);
+                }
                 if (connectEnd) setTargetGraphicForLine(endTarget.get(), endInfo);
             }
         }
@@ -458,27 +472,23 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     if (echo) stopEchoingMoveToRulers();
     if (lineEnd) {
         setTargetGraphicForLine(nullptr);
-        const draw::Point end = graphic.pointForKnob(knob);
-        std::shared_ptr<Graphic> onto = connectEnd && graphic.layer() && endTarget && endTarget->layer() ? endTarget : nullptr;
-        const bool same = onto ? (originalEnd && originalEnd->targetGraphic() == onto.get() && originalEnd->targetInfo() == endInfo)
-                               : !originalEnd;
-        if (!changed || same) {
+        std::shared_ptr<Connection> landed = isTail ? line->tail() : line->head();
+        // A target that left the canvas during the drag holds nothing.
+        if (landed && (!landed->targetGraphic() || !landed->targetGraphic()->layer())) landed = nullptr;
+        const bool same = landed ? (originalEnd && originalEnd->targetGraphic() == landed->targetGraphic() &&
+                                   originalEnd->targetInfo() == landed->targetInfo())
+                                : !originalEnd;
+        if (!changed || same || !undo) {
             // Put the end back on what it was attached to.
-            if (originalEnd) {
-                if (isTail) line->setTail(originalEnd, nullptr);
-                else line->setHead(originalEnd, nullptr);
-            }
-        } else if (undo) {
+            if (!changed || same) setEnd(originalEnd, nullptr);
+        } else {
             // One recorded change from the old attachment to the new one.
-            if (originalEnd) {
-                if (isTail) line->setTail(originalEnd, nullptr);
-                else line->setHead(originalEnd, nullptr);
-            }
-            std::shared_ptr<Connection> connection = onto ? onto->createConnectionAtPoint(end, endInfo) : nullptr;
-            if (isTail) line->setTail(connection, undo);
-            else line->setHead(connection, undo);
-            changed = true;
+            setEnd(originalEnd, nullptr);
+            setEnd(landed, undo);
         }
+        line->resetPath();
+        line->resetConnectionsWithUndoManager(nullptr);
+        if (line->headGraphic() != headAtPress || line->tailGraphic() != tailAtPress) line->didChange(16);
     }
     if (changed && undo && graphic.layer()) {
         const char* english = resizeKnob ? "Resize" : "Reshape";

@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -85,7 +86,9 @@ ZDLayer* GraphicView::layerToAddGraphics() {
 
 void GraphicView::addGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
     if (graphics.empty()) return;
-    if (ZDLayer* layer = layerToAddGraphics()) layer->addGraphics(graphics, undoManager());
+    // A shared layer's graphics live on its master canvas's layer.
+    if (ZDLayer* layer = canvasinteraction::layerHoldingGraphicsAddedTo(layerToAddGraphics()))
+        layer->addGraphics(graphics, undoManager());
 }
 
 void GraphicView::addGraphic(const std::shared_ptr<Graphic>& graphic) {

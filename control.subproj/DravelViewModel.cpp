@@ -10,6 +10,7 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "gadgets.subproj/ZDModeController.h"
@@ -77,7 +78,9 @@ void DravelViewModel::setCurrentModel(const std::shared_ptr<ZDModel>& model) {
     if (model) {
         // Text on shared layers may depend on the canvas it is shown on.
         for (auto& clone : model->sharedLayers()) {
-            clone->enumerateGraphicsUsingBlock([](Graphic& g, bool&) {
+            for (Graphic* member : clone->flattenedGraphics()) setDisplayModel(*member, model.get());
+            clone->enumerateGraphicsUsingBlock([&](Graphic& g, bool&) {
+                setDisplayModel(g, model.get());
                 if (auto* solid = dynamic_cast<SolidGraphic*>(&g))
                     if (auto* text = solid->textArea()) text->invalidateLayout();
             });

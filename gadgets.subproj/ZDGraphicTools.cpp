@@ -29,6 +29,7 @@
 #include "kit/ImageRegistry.h"
 #include "kit/Application.h"
 #include "control.subproj/DravelWindowController.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "DravelShapes/ZDKnob.h"
 #include "DravelShapes/ZDGuide.h"
@@ -309,7 +310,9 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     if (!canvas || !prototype()) return true;
     if (view.viewModel() && view.viewModel()->isReadOnly()) return true;
     ZDLayer* layer = layerToAddGraphics(view);
-    if (!layer) return true;
+    // A shared layer's new graphic is sized on its master canvas's layer.
+    ZDLayer* holder = layer ? canvasinteraction::layerHoldingGraphicsAddedTo(layer) : nullptr;
+    if (!holder) return true;
     std::shared_ptr<Graphic> copy = prototype()->copy();
     if (!copy) return true;
     const std::vector<std::shared_ptr<Graphic>> before =
@@ -320,12 +323,13 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     // document that closed meanwhile is not kept.
     const std::shared_ptr<ZDModel> keepCanvas = canvas->weak_from_this().lock();
     const std::shared_ptr<ZDLayer> keepLayer = layer->weak_from_this().lock();
+    const std::shared_ptr<ZDLayer> keepHolder = holder->weak_from_this().lock();
     kit::Window* window = view.window();
     const DravelViewModel* viewModel = view.viewModel();
-    layer->addGraphic(copy, nullptr);
+    holder->addGraphic(copy, nullptr);
     view.beginCreatingGraphic(copy.get());
     const bool keep = createGraphic(*copy, e, view);
-    layer->takeOutGraphic(*copy, nullptr);
+    holder->takeOutGraphic(*copy, nullptr);
     if (view.window() != window || view.viewModel() != viewModel || view.graphModel() != canvas) {
         view.endCreatingGraphic();
         return true;
@@ -334,14 +338,10 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     if (keep) {
         // The creation as a whole is one step.
         fnd::UndoManager* undo = view.undoManager();
-        layer->addGraphic(copy, undo);
-        if (auto* connected = dynamic_cast<ConnectedGraphic*>(copy.get())) view.connectedShapeWasInserted(*connected);
-        if (undo) undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
         // The window's mode controller selects it, or keeps it for the
         // selection tool's return while a sticky tool shows its style.
-        ZDModeController* modes = view.viewModel() ? view.viewModel()->modeController().get() : nullptr;
-        if (modes) modes->graphicViewDidCreateGraphic(copy);
-        else if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(copy);
+        view.insertCreatedGraphicToLayer(layer, undo);
+        if (auto* connected = dynamic_cast<ConnectedGraphic*>(copy.get())) view.connectedShapeWasInserted(*connected);
         view.registerSelectionRestorer(undo, before);
         last_ = copy;
         editCreatedGraphic(*copy, view);
@@ -868,7 +868,8 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
     ZDGraphicTool::mouseDown(e, view);
     if (!lastCreatedGraphic() && view.graphModel() && prototype()) {
         // A click makes a text shape of the prototype's size at the click.
-        ZDLayer* layer = view.layerToAddGraphics();
+        ZDLayer* shown = view.layerToAddGraphics();
+        ZDLayer* layer = shown ? canvasinteraction::layerHoldingGraphicsAddedTo(shown) : nullptr;
         std::shared_ptr<Graphic> copy = prototype()->copy();
         if (layer && copy) {
             // The prototype's sample text is not the new text.
@@ -877,6 +878,7 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
             copy->setBounds({p.x, p.y, b.width(), b.height()}, nullptr);
             fnd::UndoManager* undo = view.undoManager();
             layer->addGraphic(copy, undo);
+            if (shown != layer && view.graphModel()) setDisplayModel(*copy, view.graphModel());
             if (undo) undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
             if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(copy);
             editCreatedGraphic(*copy, view);

@@ -7,6 +7,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
 #include "canvas/ZDAbstractDrawingView.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -76,7 +77,8 @@ void ZDRubberStampTool::setStampGraphics(std::vector<std::shared_ptr<Graphic>> g
 
 std::vector<std::shared_ptr<Graphic>> ZDRubberStampTool::stampAtPoint(draw::Point p, GraphicView& view) {
     std::vector<std::shared_ptr<Graphic>> made;
-    ZDLayer* layer = stamp_.empty() ? nullptr : view.layerToAddGraphics();
+    // A shared layer's graphics live on its master canvas's layer.
+    ZDLayer* layer = stamp_.empty() ? nullptr : canvasinteraction::layerHoldingGraphicsAddedTo(view.layerToAddGraphics());
     if (!layer) return made;
     draw::Rect bounds;
     bool first = true;

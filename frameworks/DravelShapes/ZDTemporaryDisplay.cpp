@@ -1,5 +1,6 @@
 #include "DravelShapes/ZDTemporaryDisplay.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -20,6 +21,17 @@ std::mutex& displayLock() {
 }
 std::map<const Graphic*, std::vector<ZDModel*>>& displays() {
     static std::map<const Graphic*, std::vector<ZDModel*>> map;
+    return map;
+}
+
+// Graphic -> the display canvas set for it; the graphic is held weakly too,
+// so that another graphic made at the same address reads nothing.
+struct StoredDisplay {
+    std::weak_ptr<const Graphic> graphic;
+    std::weak_ptr<ZDModel> model;
+};
+std::map<const Graphic*, StoredDisplay>& storedDisplays() {
+    static std::map<const Graphic*, StoredDisplay> map;
     return map;
 }
 
@@ -48,7 +60,35 @@ ZDModel* ZDDisplayModelOfGraphic(const Graphic& graphic) {
         auto it = displays().find(&graphic);
         if (it != displays().end() && !it->second.empty()) return it->second.back();
     }
-    return graphic.model();
+    std::shared_ptr<ZDModel> stored;
+    {
+        std::lock_guard<std::mutex> guard(displayLock());
+        auto it = storedDisplays().find(&graphic);
+        if (it != storedDisplays().end() && it->second.graphic.lock().get() == &graphic) stored = it->second.model.lock();
+    }
+    ZDModel* own = graphic.model();
+    // Only while that canvas still shows the graphic's own canvas as a shared layer.
+    if (stored && own && stored.get() != own)
+        for (const auto& clone : stored->sharedLayers())
+            if (clone && clone->graphicsModel() == own) return stored.get();
+    return own;
+}
+
+void setDisplayModel(Graphic& graphic, ZDModel* model) {
+    std::lock_guard<std::mutex> guard(displayLock());
+    auto& stored = storedDisplays();
+    // Entries of graphics or canvases that are gone go when the list has grown.
+    static std::size_t sweepAt = 64;
+    if (stored.size() >= sweepAt) {
+        for (auto it = stored.begin(); it != stored.end();)
+            it = it->second.graphic.expired() || it->second.model.expired() ? stored.erase(it) : std::next(it);
+        sweepAt = std::max<std::size_t>(64, 2 * stored.size());
+    }
+    if (!model) {
+        stored.erase(&graphic);
+        return;
+    }
+    stored[&graphic] = {graphic.weak_from_this(), model->weak_from_this()};
 }
 
 ZDSharedLayerTemporaryDisplay::ZDSharedLayerTemporaryDisplay(ZDModel& model) : model_(&model) {

@@ -18,8 +18,12 @@ class ZDModel;
 std::vector<std::shared_ptr<Graphic>> ZDGraphicsForDisplay(const ZDModel& model, bool includeNonPrinting);
 
 // The canvas a graphic is shown in: the temporary display canvas when it
-// has one, else its own canvas.
+// has one, else the display canvas set for it while it lives, else its own
+// canvas.
 ZDModel* ZDDisplayModelOfGraphic(const Graphic& graphic);
+// Main thread: a shared layer's graphic is shown as part of this canvas on
+// screen (the canvas looked at last); none forgets it. Held weakly.
+void setDisplayModel(Graphic& graphic, ZDModel* model);
 
 class ZDSharedLayerTemporaryDisplay {
 public:

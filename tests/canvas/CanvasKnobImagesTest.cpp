@@ -6,6 +6,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/TableGroup.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "draw/Targets.h"
 
@@ -38,6 +39,53 @@ TEST(KnobImages, TheSmallMagnetIsOneSevenPointOvalWithAClearCorner) {
     EXPECT_GT(rim.r, 200);
     EXPECT_LT(rim.g, 120);
     EXPECT_GT(rim.b, 200);
+}
+
+TEST(KnobImages, ATablesEdgeHandlesTakeThePreferredSizeWhereTheirKnobsDoNotCrowd) {
+    struct Case {
+        const char* name;
+        double knobSize;  // the preference's knob: 5, 7 or 9 points
+        draw::Size table;
+        double zoom;
+        int size;
+        bool drawn = true;
+    };
+    const Case cases[] = {
+        {"large knobs on a roomy table", 9, {90, 40}, 1, 2},
+        {"medium knobs", 7, {90, 40}, 1, 1},
+        {"small knobs", 5, {90, 40}, 1, 0},
+        {"large knobs crowd on a small table", 9, {30, 20}, 1, 1},
+        {"and fit again zoomed in", 9, {30, 20}, 4, 2},
+        {"nothing fits", 9, {6, 6}, 1, 0, false},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::shared_ptr<Graphic>> cells;
+        for (int i = 0; i < 2; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10}));
+        auto table = TableGroup::tableWithGraphics(cells, {20, 20, k.table.width, k.table.height}, 1, {k.table.height},
+                                                   2, {k.table.width / 2, k.table.width / 2});
+        ASSERT_NE(table, nullptr) << k.name;
+        const draw::Rect b = table->geometricBounds();
+        EXPECT_EQ(tableEdgeHandleSize(*table, 1 / k.zoom, static_cast<int>((k.knobSize - 5) / 2)), k.size) << k.name;
+        if (!k.drawn) continue;
+        // Drawn, the right edge's handle is as wide as the picture of that size.
+        const int w = static_cast<int>(std::ceil((b.maxX() + 20) * k.zoom)), h = static_cast<int>(std::ceil((b.maxY() + 20) * k.zoom));
+        draw::BitmapOptions options;
+        options.flipped = true;
+        auto t = draw::BitmapTarget::createWithPixels(w, h, options);
+        ASSERT_TRUE(t.ok());
+        draw::Context& cx = (*t)->context();
+        cx.scale(k.zoom, k.zoom);
+        ZDDrawingViewProperties properties;
+        properties.pixelsPerPoint = k.zoom;
+        properties.knobSize = k.knobSize;
+        drawTableEdgeHandles(cx, *table, properties, nullptr);
+        const int row = static_cast<int>(std::lround(b.midY() * k.zoom));
+        int covered = 0;
+        for (int x = static_cast<int>((b.maxX() - 7) * k.zoom); x < w; ++x)
+            if ((*t)->pixelAt(x, row).a > 127) ++covered;
+        // Its odd width centred on the knob covers half a pixel more on each side.
+        EXPECT_EQ(covered, handleImageSide(k.size) + 1) << k.name;
+    }
 }
 
 TEST(KnobImages, TableHandlesShowAGridAndAreKeptForTheFourSizes) {

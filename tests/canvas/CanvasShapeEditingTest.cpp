@@ -18,6 +18,8 @@
 #include "DravelShapes/StyleElements.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "foundation/UndoManager.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 
 using namespace interactiontest;
 using namespace shapeediting;
@@ -412,6 +414,68 @@ TEST_F(ShapeEditing, ACreatedTextFittingShapeWrapsOnlyWhenDraggedWider) {
         ASSERT_NE(made->textArea(), nullptr);
         EXPECT_EQ(made->textArea()->itsMyFirstTimeEditing(), c.fits) << c.fits << " " << c.dragTo;
     }
+}
+
+// A creation gathers the drag's changes in the portfolio until it ends,
+// also when the press makes nothing; what it makes is one "Create" step on
+// the layer for new graphics, and on a shared layer it reads its canvas as
+// the one looked at.
+TEST_F(ShapeEditing, CreatingGathersItsChangesAndASharedLayersNewGraphicReadsAsTheCanvasLookedAt) {
+    auto* tool = dynamic_cast<ZDGraphicTool*>(modes()->toolWithLabel("Shape"));
+    ASSERT_NE(tool, nullptr);
+    ZDPortfolio* portfolio = canvas->portfolio();
+    ASSERT_NE(portfolio, nullptr);
+    auto master = portfolio->addMasterModelWithUndoManager(nullptr);
+    master->setSheetTitle("Header", nullptr);
+    auto shared = canvas->addMasterModel(master, 0, nullptr);
+    ASSERT_NE(shared, nullptr);
+    endTurn();
+    struct Case {
+        const char* name;
+        ZDLayer* layer;  // the active layer
+        draw::Point from;
+        std::vector<draw::Point> path;
+        bool makes;
+    };
+    ZDLayer* own = canvas->layers().back().get();
+    const Case cases[] = {
+        {"a drag on the canvas's layer", own, {100, 100}, {{150, 150}, {180, 170}}, true},
+        {"a click makes nothing", own, {300, 100}, {}, false},
+        {"a drag on the shared layer", shared.get(), {100, 300}, {{150, 350}, {180, 370}}, true},
+    };
+    for (const Case& k : cases) {
+        gv->setActiveLayer(k.layer);
+        modes()->setCurrentTool(tool);
+        undo->removeAllActions();
+        bool gathered = false;
+        post(kit::EventType::LeftMouseDown, k.from);
+        for (draw::Point p : k.path) post(kit::EventType::LeftMouseDragged, p);
+        app->setIdleHandler([&] {
+            gathered = portfolio->isAccumulatingGraphicChanges();
+            post(kit::EventType::LeftMouseUp, k.path.empty() ? k.from : k.path.back());
+            app->setIdleHandler(nullptr);
+            return true;
+        });
+        app->processEvents();
+        app->setIdleHandler(nullptr);
+        EXPECT_TRUE(gathered) << k.name;
+        EXPECT_FALSE(portfolio->isAccumulatingGraphicChanges()) << k.name;
+        if (!k.makes) continue;
+        auto made = tool->lastCreatedGraphic();
+        ASSERT_NE(made, nullptr) << k.name;
+        EXPECT_EQ(undo->undoActionName(), "Create") << k.name;
+        if (k.layer == shared.get()) {
+            EXPECT_EQ(made->model(), master.get()) << k.name;
+            EXPECT_EQ(ZDDisplayModelOfGraphic(*made), canvas) << k.name;
+        } else {
+            EXPECT_EQ(made->layer(), own) << k.name;
+        }
+    }
+    // Graphics added to the view (a paste) with the shared layer active land on its master.
+    auto pasted = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 300, 20, 20});
+    gv->setActiveLayer(shared.get());
+    gv->addGraphic(pasted);
+    EXPECT_EQ(pasted->model(), master.get());
 }
 
 }  // namespace

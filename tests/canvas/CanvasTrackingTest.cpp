@@ -25,6 +25,7 @@
 #include "kit/TestHooks.h"
 #include "kit/TextField.h"
 #include "kit/Workspace.h"
+#include "kit/WindowPixelsTesting.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDGuideList.h"
@@ -658,6 +659,69 @@ TEST_F(Tracking, ALineEndDraggedOntoAnotherShapeReconnectsAsOneReshape) {
     const draw::Point end2 = line->points().back();
     dragPath(end2, {{end2.x + 10, end2.y + 120}, {end2.x + 20, end2.y + 140}});
     EXPECT_EQ(line->headGraphic(), nullptr);
+}
+
+TEST_F(Tracking, ADraggedLineEndAttachesWhileHeldAndOnlyToGraphicsOfItsOwnLayer) {
+    auto a = addBox(canvas, 20, 20);
+    auto c = addBox(canvas, 220, 220);
+    auto line = LineGraphic::lineWithPoints({a->frame().center(), {150, 150}});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    // A shape on another visible layer, in front of the line's layer.
+    auto front = canvas->addLayerAtCombinedIndex(0, nullptr);
+    auto elsewhere = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 100, 50, 40});
+    front->addGraphic(elsewhere, nullptr);
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    undo->removeAllActions();
+    // Each stop: where the pointer rests, and what the head hangs on there
+    // while the button is still down.
+    struct Stop {
+        draw::Point at;
+        Graphic* head;
+    };
+    const Stop stops[] = {
+        {c->frame().center(), c.get()},
+        {{150, 320}, nullptr},
+        {elsewhere->frame().center(), nullptr},
+        {c->frame().center(), c.get()},
+    };
+    struct Seen {
+        Graphic* head;
+        draw::Point end;
+        int stale;  // pixels that differ from a full redraw of the window
+    };
+    std::vector<Seen> seen;
+    kit::Window& w = *wc->window();
+    post(kit::EventType::LeftMouseDown, {150, 150});
+    post(kit::EventType::LeftMouseDragged, stops[0].at);
+    app->setIdleHandler([&] {
+        if (seen.size() == std::size(stops)) return false;
+        w.displayIfNeeded();
+        seen.push_back({line->headGraphic(), line->points().back(), kit::testing::pixelsDifferingFromFreshRender(w)});
+        if (seen.size() < std::size(stops)) post(kit::EventType::LeftMouseDragged, stops[seen.size()].at);
+        else post(kit::EventType::LeftMouseUp, stops[seen.size() - 1].at);
+        return true;
+    });
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    ASSERT_EQ(seen.size(), std::size(stops));
+    for (std::size_t i = 0; i < std::size(stops); ++i) {
+        EXPECT_EQ(seen[i].head, stops[i].head) << "stop " << i;
+        // Attached, the end sits on the shape's outline; free, at the pointer.
+        EXPECT_EQ(seen[i].end != stops[i].at, stops[i].head != nullptr) << "stop " << i;
+        EXPECT_EQ(seen[i].stale, 0) << "stop " << i;
+    }
+    EXPECT_EQ(line->headGraphic(), c.get());
+    EXPECT_EQ(line->tailGraphic(), a.get());
+    EXPECT_EQ(undo->undoActionName(), "Reshape");
+    undo->undo();
+    EXPECT_EQ(line->headGraphic(), nullptr);
+    EXPECT_EQ(line->points().back(), (draw::Point{150, 150}));
+    // Released over the shape on the other layer, the end stays free.
+    dragPath({150, 150}, {{300, 120}, elsewhere->frame().center()});
+    EXPECT_EQ(line->headGraphic(), nullptr);
+    EXPECT_EQ(line->points().back(), elsewhere->frame().center());
 }
 
 TEST_F(Tracking, ADraggedLineEndTakesAMagnetAndRefusesItsOwnLabelAndOptionInvertsConnecting) {

@@ -247,6 +247,44 @@ TEST(GraphicViewDrawing, BadgesShowWhereTheDocumentShowsThemAtTheirScreenSize) {
     }
 }
 
+TEST(GraphicViewDrawing, ABadgeIsAPictureAtWholeWindowPixelsAndTheFlaggedActionShowsTheAlternateOne) {
+    ZDPortfolio portfolio;
+    auto m = portfolio.addModelAtIndex(0, nullptr);
+    portfolio.setLinksVisible(true, nullptr);
+    auto linked = filledBox(*m->layers().front(), {40, 40, 60, 40}, draw::Color::whiteColor());
+    linked->setLink(Link::linkWithURLString("https://example.org"), nullptr);
+    GraphicView view;
+    view.setGraphModel(m.get());
+    const double zoom = 4;
+    view.setZoom(zoom);
+    // The middle of the badge, 10 by 10 device pixels from its whole-pixel corner.
+    auto middle = [&](double dx, unsigned flags) {
+        linked->setFlags(flags);
+        linked->setBounds({40 + dx, 40, 60, 40}, nullptr);
+        const draw::Rect area{90, 30, 20, 20};
+        auto out = drawView(view, area, zoom);
+        const double cornerX = std::floor(((100 + dx) - area.origin.x) * zoom - 12);
+        const double cornerY = std::floor((40 - area.origin.y) * zoom - 12);
+        std::vector<draw::Rgba8> block;
+        for (int y = 7; y < 17; ++y)
+            for (int x = 7; x < 17; ++x) block.push_back(out->pixelAt(int(cornerX) + x, int(cornerY) + y));
+        return block;
+    };
+    auto same = [](const std::vector<draw::Rgba8>& a, const std::vector<draw::Rgba8>& b) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b || a[i].a != b[i].a) return false;
+        return true;
+    };
+    const auto atWhole = middle(0, 0);
+    // Moved by a fraction of a window pixel, the badge lands on the same pixels.
+    for (double dx : {0.05, 0.1, 0.2}) EXPECT_TRUE(same(middle(dx, 0), atWhole)) << dx;
+    // The flagged graphic's badge is the alternate picture: white where the plain one is blue.
+    const auto alternate = middle(0, 0x8);
+    EXPECT_FALSE(same(alternate, atWhole));
+    EXPECT_TRUE(isColour(atWhole.front(), 38, 115, 242));
+    EXPECT_TRUE(isColour(alternate.front(), 255, 255, 255));
+}
+
 class GraphicViewRedisplayTest : public controltest::ControlTest {
 protected:
     void SetUp() override {
