@@ -8,6 +8,7 @@
 #include "AppleScript/javascript/ZDScriptApproval.h"
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
+#include "DravelShapes/ZDPreferredHandleSize.h"
 #include "Preferences/ControlPointSizeImage.h"
 #include "Preferences/KeyboardShortcutText.h"
 #include "draw/Image.h"
@@ -484,7 +485,8 @@ void AppearancePreferences::updateUI() {
         {guides_, "GuidesColor"}, {smartGuides_, "SmartGuidesColor"}, {handles_, "BezierControlHandlesColor"}};
     // An unset (or unreadable) key shows the colour the canvas draws with.
     for (auto [p, key] : popUps) p->setSelectedColor(defaults().colorForKey(key).value_or(defaultColorForKey(key)));
-    size_->setSelectedSegment(int(defaults().integerForKey("ControlPointSize")));
+    // The size the canvas draws its handles at, also while none is chosen.
+    size_->setSelectedSegment(int(preferredHandleSize()));
 }
 
 void AppearancePreferences::setValueForSender(kit::Object* sender) {

@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "DravelShapes/LinkWindowController.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
@@ -26,6 +27,19 @@ bool namesScheme(const std::string& link) {
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
     }
     return true;
+}
+
+// Whether the link is an address relative to the document ("www.example.org",
+// "notes/plan.html"): nothing an address cannot hold, and no colon before
+// its first slash, which would make the part before it a scheme.
+bool isRelativeAddress(const std::string& link) {
+    if (link.empty()) return false;
+    for (const char ch : link) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7f) return false;
+    }
+    const std::size_t colon = link.find(':');
+    return colon == std::string::npos || link.find_first_of("/?#") < colon;
 }
 
 // The colour of a fill that draws; none otherwise.
@@ -75,11 +89,13 @@ std::optional<std::string> GraphTextView::linkAtPoint(draw::Point pointInWindow,
 }
 
 void GraphTextView::clickedOnLink(const std::string& link, std::size_t) {
-    if (!namesScheme(link)) return;
+    // Text that is no address is no link to follow.
+    if (!namesScheme(link) && !isRelativeAddress(link)) return;
     // The document window decides what opens at once and what asks first,
-    // and says when the desktop could not open it.
+    // and says when the desktop could not open it. An address without a
+    // scheme is taken from the document's folder, as an action's is.
     if (LinkWindowController* controller = canvasView_ ? canvasView_->dravelWindowController() : nullptr)
-        controller->openLinkURL(link);
+        controller->openLinkURL(ZDResolveLinkURL(link, controller->linkBaseURL()));
 }
 
 // ---- appearance

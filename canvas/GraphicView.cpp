@@ -12,6 +12,7 @@
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
@@ -256,6 +257,24 @@ void GraphicView::observeViewModel() {
     observers_.push_back(center.addObserver(GraphicsInvalidationNotification, nullptr,
                                             [this](const fnd::Notification& n) {
                                                 if (showsGraphicsOfModel(n.object)) invalidateGraphicsNotification(n);
+                                            }));
+    // The document's display flags (links, notes, magnets, the origin) show
+    // in every window on it at once, whoever turned them (a menu, an undo, a
+    // script); the document's other changes leave the canvas as it is.
+    auto displayFlags = [](const ZDPortfolio& p) {
+        return (p.linksVisible() ? 1 : 0) | (p.notesVisible() ? 2 : 0) | (p.magnetsVisible() ? 4 : 0) | (p.originVisible() ? 8 : 0);
+    };
+    const ZDPortfolio* shownPortfolio = graphModel() ? graphModel()->portfolio() : nullptr;
+    observers_.push_back(center.addObserver(DocumentDidChangeNotification, nullptr,
+                                            [this, displayFlags, shown = shownPortfolio ? displayFlags(*shownPortfolio) : -1](
+                                                const fnd::Notification& n) mutable {
+                                                ZDModel* m = graphModel();
+                                                ZDPortfolio* p = m ? m->portfolio() : nullptr;
+                                                if (!p || n.object != p) return;
+                                                const int flags = displayFlags(*p);
+                                                if (flags == shown) return;
+                                                shown = flags;
+                                                setNeedsDisplay(true);
                                             }));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DravelShapes/ZDPreferredHandleSize.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/Group.h"
@@ -61,7 +62,7 @@ ZDDrawingViewProperties GraphicView::drawingProperties() const {
     // the graphics themselves draw none.
     p.drawSelection = false;
     p.defuzz = shouldDefuzz();
-    p.knobSize = knobSizeForControlPointSize(fnd::UserDefaults::standardUserDefaults().integerForKey("ControlPointSize"));
+    p.knobSize = knobSizeForControlPointSize(preferredHandleSize());
     if (controlHandlesColorSource()) p.controlHandlesColor = controlHandlesColorSource()();
     return p;
 }

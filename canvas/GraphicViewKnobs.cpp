@@ -483,8 +483,15 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             if (!changed || same) setEnd(originalEnd, nullptr);
         } else {
             // One recorded change from the old attachment to the new one.
+            // Let go over nothing, the end stays where it was dropped, not
+            // where the old attachment put it back for the record.
+            const draw::Point dropped = graphic.pointForKnob(knob);
             setEnd(originalEnd, nullptr);
             setEnd(landed, undo);
+            if (!landed) {
+                const draw::Point at = graphic.pointForKnob(knob);
+                graphic.moveKnob(knob, {dropped.x - at.x, dropped.y - at.y}, nullptr);
+            }
         }
         line->resetPath();
         line->resetConnectionsWithUndoManager(nullptr);

@@ -183,9 +183,14 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     // Every repeat moves the selection: those already queued behind this one are taken with it.
     const int steps = 1 + (repeat ? takeQueuedRepeats(*ev) : 0);
     // Selected points of a single line move alone.
+    // The document gathers their changes and tells them once.
     if (movables.size() == 1 && movables.front()->isLineGraphic() && !sel->selectedKnobs().empty()) {
+        ZDPortfolio* portfolio = m->portfolio();
+        const bool gathering = portfolio && !portfolio->isAccumulatingGraphicChanges();
+        if (gathering) portfolio->setIsAccumulatingGraphicChanges(true);
         for (const auto& k : sel->selectedKnobs())
             movables.front()->moveKnob({k.number, k.type}, {P.x * steps, P.y * steps}, undo);
+        if (gathering) portfolio->setIsAccumulatingGraphicChanges(false);
         if (undo) undo->setActionName(name);
         return;
     }

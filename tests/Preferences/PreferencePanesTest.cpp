@@ -31,6 +31,8 @@
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDPreferredHandleSize.h"
+#include <optional>
 #include "draw/Context.h"
 #include "draw/Image.h"
 #include "draw/Targets.h"
@@ -435,6 +437,36 @@ TEST(PreferencePanes, TheControlPointSizeSegmentsShowTheKnobSizes) {
         EXPECT_GT(knobPixels, lastKnobPixels) << "larger knobs than the segment before";
         lastKnobPixels = knobPixels;
     }
+}
+
+// The control point size the pane shows is the preferred handle size, the
+// one the canvas draws its knobs at, also while none has been chosen (the
+// medium size).
+TEST(PreferencePanes, TheControlPointSizeShownIsTheOneTheCanvasDraws) {
+    AppearancePreferences pane;
+    pane.controlBox();
+    const struct {
+        const char* name;
+        std::optional<fnd::Value> stored;
+        int segment;
+    } cases[] = {
+        {"unset", std::nullopt, 1},
+        {"small", fnd::Value(0), 0},
+        {"large", fnd::Value(2), 2},
+        {"beyond large", fnd::Value(7), 2},
+        {"below small", fnd::Value(-3), 0},
+        {"a number in text", fnd::Value(std::string("2")), 2},
+        {"not a number", fnd::Value(true), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored) standard().setObject("ControlPointSize", *c.stored);
+        else standard().removeObjectForKey("ControlPointSize");
+        pane.updateUI();
+        EXPECT_EQ(pane.controlPointSizeSegmentedControl()->selectedSegment(), c.segment);
+        EXPECT_EQ(preferredHandleSize(), c.segment);
+    }
+    standard().removeObjectForKey("ControlPointSize");
 }
 
 TEST(PreferencePanes, TheControlPointSizeRemovesTheSmallKnobSwitch) {

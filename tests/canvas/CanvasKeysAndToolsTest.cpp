@@ -10,6 +10,10 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDKnob.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "foundation/NotificationCenter.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "draw/BezierPath.h"
 #include "foundation/UserDefaults.h"
@@ -143,6 +147,38 @@ TEST_F(Keys, TheSelectedPointsOfABezierShapeNudgeAloneAsOneStep) {
         }
         undo->removeAllActions();
     }
+}
+
+// The selected points of a line nudge alone, and the document gathers
+// their changes: it tells the line's change once, as one accumulated change.
+TEST_F(Keys, TheSelectedPointsOfALineNudgeAloneAndTheirChangesAreGathered) {
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {300, 300}, {500, 300}});
+    canvas->addGraphic(line, nullptr);
+    GridInfo grid = canvas->gridInfo();
+    grid.snapsToGrid = false;
+    canvas->setGridInfo(grid, nullptr);
+    sel->clearAndSelectGraphic(line);
+    sel->setSelectedKnob({2, ZDKnob::PointKnob});
+    sel->setSelectedKnob({3, ZDKnob::PointKnob}, true);
+    endTurn();
+    undo->removeAllActions();
+    ZDPortfolio* portfolio = canvas->portfolio();
+    ASSERT_NE(portfolio, nullptr);
+    int told = 0;
+    auto toldObserver = fnd::NotificationCenter::defaultCenter().addObserver(
+        AccumulatedGraphicChangeNotification, line.get(), [&](const fnd::Notification&) { ++told; });
+    key(kit::FunctionKey::DownArrow);
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(portfolio->isAccumulatingGraphicChanges());
+    ASSERT_EQ(line->points().size(), 3u);
+    EXPECT_EQ(line->points()[0], (draw::Point{100, 300}));
+    EXPECT_EQ(line->points()[1], (draw::Point{300, 301}));
+    EXPECT_EQ(line->points()[2], (draw::Point{500, 301}));
+    EXPECT_EQ(undo->undoActionName(), "Nudge");
+    gv->endNudgeRun();
+    undo->undo();
+    EXPECT_EQ(line->points()[1], (draw::Point{300, 300}));
+    EXPECT_EQ(line->points()[2], (draw::Point{500, 300}));
 }
 
 TEST_F(Keys, ARunOfNudgesIsOneUndoStepUntilItsSecondPasses) {

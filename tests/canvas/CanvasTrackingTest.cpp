@@ -724,6 +724,54 @@ TEST_F(Tracking, ADraggedLineEndAttachesWhileHeldAndOnlyToGraphicsOfItsOwnLayer)
     EXPECT_EQ(line->points().back(), elsewhere->frame().center());
 }
 
+// An attached end dragged off its shape in small steps: after every step
+// the window shows what a full redraw shows (nothing of the line where it
+// was, no knob squares along the way), and the end stays where it is let go.
+TEST_F(Tracking, ALineEndDraggedOffItsShapeInSmallStepsLeavesNothingBehindAndStaysWhereLetGo) {
+    auto a = addBox(canvas, 20, 20);
+    auto c = addBox(canvas, 220, 220);
+    auto line = LineGraphic::lineWithPoints({a->frame().center(), c->frame().center()});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(c.get(), nullptr);
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    undo->removeAllActions();
+    ASSERT_EQ(line->headGraphic(), c.get());
+    const draw::Point start = line->points().back();
+    std::vector<draw::Point> path;
+    for (int i = 1; i <= 12; ++i) path.push_back({start.x - 3.0 * i, start.y - 9.0 * i});
+    std::vector<int> stale;
+    kit::Window& w = *wc->window();
+    post(kit::EventType::LeftMouseDown, start);
+    post(kit::EventType::LeftMouseDragged, path[0]);
+    app->setIdleHandler([&] {
+        if (stale.size() == path.size()) return false;
+        w.displayIfNeeded();
+        stale.push_back(kit::testing::pixelsDifferingFromFreshRender(w));
+        if (stale.size() < path.size()) post(kit::EventType::LeftMouseDragged, path[stale.size()]);
+        else post(kit::EventType::LeftMouseUp, path.back());
+        return true;
+    });
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    ASSERT_EQ(stale.size(), path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) EXPECT_EQ(stale[i], 0) << "step " << i;
+    EXPECT_EQ(line->headGraphic(), nullptr);
+    EXPECT_EQ(line->tailGraphic(), a.get());
+    EXPECT_EQ(line->points().back(), path.back());
+    EXPECT_EQ(undo->undoActionName(), "Reshape");
+    endTurn();
+    w.displayIfNeeded();
+    EXPECT_EQ(kit::testing::pixelsDifferingFromFreshRender(w), 0) << "after the release";
+    undo->undo();
+    EXPECT_EQ(line->headGraphic(), c.get());
+    EXPECT_EQ(line->points().back(), start);
+    undo->redo();
+    EXPECT_EQ(line->headGraphic(), nullptr);
+    EXPECT_EQ(line->points().back(), path.back());
+}
+
 TEST_F(Tracking, ADraggedLineEndTakesAMagnetAndRefusesItsOwnLabelAndOptionInvertsConnecting) {
     auto a = addBox(canvas, 20, 20);
     auto c = addBox(canvas, 220, 220);  // 50 x 40

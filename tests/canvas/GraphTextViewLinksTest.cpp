@@ -117,8 +117,16 @@ TEST_F(GraphTextViewLinks, OnlyWebAndMailAddressesOpenWithoutAsking) {
         {"file:///etc/hosts", "Open", true, true},
         {"zorvdravel:/change-preference?key=GridSpacing&value=3", "Cancel", true, false},
         {"ssh://example.org", "Open", true, true},
+        // An address without a scheme is one relative to the document (an
+        // unsaved one has no folder): asked about first, as any address
+        // that is not for the web or mail.
+        {"www.example.com", "Cancel", true, false},
+        {"www.example.com", "Open", true, true},
+        {"notes/plan:2.html", "Open", true, true},
+        // Text that is no address.
         {"no scheme here", "Open", false, false},
         {":missing", "Open", false, false},
+        {"www.example.com\n", "Open", false, false},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(std::string(c.address) + " answered " + c.answer);
@@ -136,6 +144,18 @@ TEST_F(GraphTextViewLinks, OnlyWebAndMailAddressesOpenWithoutAsking) {
         EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.address} : std::vector<std::string>{});
         gv->endEditing();
     }
+    // A saved document's folder is where an address without a scheme lies.
+    doc->setFileURL("/tmp/plans/diagram.dravel");
+    opened.clear();
+    prompts.clear();
+    answer = "Open";
+    linkText("www.example.com");
+    GraphTextView* editor = gv->startEditingText(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    click(editor, middleOf(3), kit::EventModifierFlags::Command);
+    EXPECT_EQ(prompts, std::vector<std::string>{"/tmp/plans/www.example.com"});
+    EXPECT_EQ(opened, std::vector<std::string>{"/tmp/plans/www.example.com"});
+    gv->endEditing();
 }
 
 // The ground under the text: the graphic's fill when it draws, else the

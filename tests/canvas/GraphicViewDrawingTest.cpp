@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "DravelShapes/ZDPreferredHandleSize.h"
 #include "DravelShapes/DocumentReader.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/ImageReference.h"
@@ -643,6 +644,17 @@ TEST(GraphicViewAppearance, HandleSizeAndGuideColoursFollowThePreferencesAndRedr
         EXPECT_TRUE(view.needsDisplay());
         EXPECT_EQ(view.drawingProperties().knobSize, c.knobSize);
     }
+    // None chosen, or no number: the medium size, the preferred handle size
+    // the appearance preferences show.
+    view.setNeedsDisplay(false);
+    d.removeObjectForKey("ControlPointSize");
+    EXPECT_TRUE(view.needsDisplay());
+    EXPECT_EQ(view.drawingProperties().knobSize, 7);
+    EXPECT_EQ(preferredHandleSize(), 1);
+    d.setObject("ControlPointSize", fnd::Value(std::string("2")));
+    EXPECT_EQ(view.drawingProperties().knobSize, 9);
+    d.setObject("ControlPointSize", fnd::Value(fnd::Array{}));
+    EXPECT_EQ(view.drawingProperties().knobSize, 7);
     d.removeObjectForKey("ControlPointSize");
 
     const draw::Color red = draw::Color::calibratedRGB(1, 0, 0, 1), green = draw::Color::calibratedRGB(0, 1, 0, 1);

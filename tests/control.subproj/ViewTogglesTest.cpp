@@ -9,6 +9,9 @@
 #include "kit/PopUpButton.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/WindowPixelsTesting.h"
+#include "DravelShapes/Link.h"
+#include <functional>
 
 using namespace controltest;
 
@@ -47,6 +50,55 @@ TEST_F(ViewTogglesTest, DisplayFlagsBelongToTheDocumentAndShowInEveryWindow) {
     kit::MenuItem item("Magnets", "toggleMagnetsVisible:");
     EXPECT_TRUE(second->validateMenuItem(item));
     EXPECT_EQ(item.state(), before ? kit::ControlState::Off : kit::ControlState::On);
+}
+
+// Turning the links or the notes on or off shows at once in every window on
+// the document, without waiting for another change to the canvas; so does
+// the undo of the toggle.
+TEST_F(ViewTogglesTest, LinksAndNotesShowAndHideInEveryWindowAtOnce) {
+    DravelWindowController* first = open(1);
+    auto box = addBox(doc->canvas(0), 100, 100);
+    box->setLink(Link::linkWithURLString("https://example.org/"), nullptr);
+    box->setNotesString("a note", nullptr);
+    first->newEditorWindow(nullptr);
+    ASSERT_EQ(doc->windowControllers().size(), 2u);
+    std::vector<DravelWindowController*> windows;
+    for (const auto& c : doc->windowControllers())
+        if (auto* w = dynamic_cast<DravelWindowController*>(c.get())) windows.push_back(w);
+    ASSERT_EQ(windows.size(), 2u);
+    for (DravelWindowController* w : windows) {
+        w->window()->orderFront();
+        w->window()->display();
+    }
+    ZDPortfolio& p = doc->portfolio;
+    p.setLinksVisible(false, nullptr);
+    p.setNotesVisible(false, nullptr);
+    for (DravelWindowController* w : windows) w->window()->display();
+    fnd::UndoManager* um = first->undoManager();
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        bool links, notes;
+    };
+    const Step steps[] = {
+        {"links on", [&] { first->toggleLinksVisible(nullptr); }, true, false},
+        {"notes on", [&] { first->toggleNotesVisible(nullptr); }, true, true},
+        {"links off", [&] { first->toggleLinksVisible(nullptr); }, false, true},
+        {"undo of links off", [&] { um->undo(); }, true, true},
+        {"extras off", [&] { first->toggleExtras(nullptr); }, false, false},
+    };
+    for (const Step& step : steps) {
+        if (um) um->endAutomaticGroupIfOpen();
+        step.run();
+        EXPECT_EQ(p.linksVisible(), step.links) << step.name;
+        EXPECT_EQ(p.notesVisible(), step.notes) << step.name;
+        display();
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            kit::Window& w = *windows[i]->window();
+            w.displayIfNeeded();
+            EXPECT_EQ(kit::testing::pixelsDifferingFromFreshRender(w), 0) << step.name << ", window " << i + 1;
+        }
+    }
 }
 
 TEST_F(ViewTogglesTest, PagingCommandsSwitchCanvases) {
