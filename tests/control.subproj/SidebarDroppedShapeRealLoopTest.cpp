@@ -1,9 +1,9 @@
-// Two windows on one document, on the real event loop: a shape the pen
-// leaves unfinished is dropped when Escape ends it, and the copy that stood
-// for it is freed at once. Both windows' sidebars showed its row; the
-// windows are drawn at the end of that same turn, before the sidebars'
-// reload passes of the next one, and no row may read the freed shape then.
-// An alarm bounds a run that stalls.
+// Two windows on one document, on the real event loop: a shape both
+// windows' sidebars list is taken off its layer (as the pen once dropped its
+// unfinished shape, or a script removes one) and freed at the end of that
+// turn. The windows are drawn then, before the sidebars' reload passes of
+// the next one, and no row may read the freed shape. An alarm bounds a run
+// that stalls.
 #include <unistd.h>
 
 #include <memory>
@@ -38,7 +38,7 @@ protected:
     static ZDCanvasOutlineView* outline(DravelWindowController* w) { return w->canvasController()->canvasOutlineView(); }
 };
 
-TEST_F(SidebarDroppedShapeRealLoopTest, AnUnfinishedPenShapeDroppedByEscapeIsReadByNoRowOfEitherWindow) {
+TEST_F(SidebarDroppedShapeRealLoopTest, AShapeTakenOffItsLayerIsReadByNoRowOfEitherWindow) {
     if (kit::Application::shared().hasTerminated())
         GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
     DravelWindowController* wc2 = attach();
@@ -53,10 +53,10 @@ TEST_F(SidebarDroppedShapeRealLoopTest, AnUnfinishedPenShapeDroppedByEscapeIsRea
         outline(w)->expandItem(layer);
         ASSERT_TRUE(outline(w)->isItemExpanded(layer));
     }
-    wc->window()->makeKeyAndOrderFront();
-    wc->window()->makeFirstResponder(gv);
-    key('e');
-    ASSERT_EQ(toolLabel(), "Pen");
+    {
+        auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 300, 80, 60});
+        layer->addGraphic(shape, nullptr);
+    }
 
     // The shape's removal marks both sidebars for drawing, as any change
     // beside them may: they are drawn at the end of the turn that dropped it.
@@ -76,7 +76,7 @@ TEST_F(SidebarDroppedShapeRealLoopTest, AnUnfinishedPenShapeDroppedByEscapeIsRea
     bool checked = false;
     const fnd::ObserverToken turns =
         fnd::RunLoop::main().addTurnObserver(fnd::TurnPhase::TurnEnd, [&](std::string_view) {
-            if (removals == 0 || checked || gv->isMouseDown()) return;
+            if (removals == 0 || checked) return;
             checked = true;
             (void)canvas->graphics();
             for (DravelWindowController* w : windows) {
@@ -88,6 +88,8 @@ TEST_F(SidebarDroppedShapeRealLoopTest, AnUnfinishedPenShapeDroppedByEscapeIsRea
                 }
             }
         });
+    const Graphic* const listed = layer->graphics().front().get();
+    dropped = listed;
     long passesAtEscape[2] = {0, 0};
     auto rowsShowIt = [&] {
         if (!dropped) return false;
@@ -97,28 +99,14 @@ TEST_F(SidebarDroppedShapeRealLoopTest, AnUnfinishedPenShapeDroppedByEscapeIsRea
     };
     const bool ran = testsupport::runRealLoopSteps(
         app,
-        {[&] {
-             post(T::LeftMouseDown, {100, 300});
-             post(T::LeftMouseUp, {100, 300});
-         },
-         Steps::until([&] { return gv->isMouseDown() && !layer->graphics().empty(); }, "the pen's shape under way",
-                      [&] {
-                          dropped = layer->graphics().front().get();
-                          for (draw::Point p : {draw::Point{250, 310}, draw::Point{200, 420}}) {
-                              post(T::MouseMoved, p);
-                              post(T::LeftMouseDown, p);
-                              post(T::LeftMouseUp, p);
-                          }
-                      }),
-         // Both sidebars list the shape while the pen draws it.
+        {// Both sidebars list the shape.
          Steps::until(rowsShowIt, "the shape's row in both sidebars",
                       [&] {
                           for (std::size_t i = 0; i < windows.size(); ++i)
                               passesAtEscape[i] = windows[i]->canvasController()->reloadPasses();
-                          app->postEvent(kit::Event::key(T::KeyDown, "\x1b", "\x1b", 0, 53, false, wc->window()));
-                          app->postEvent(kit::Event::key(T::KeyUp, "\x1b", "\x1b", 0, 53, false, wc->window()));
+                          layer->removeGraphics({const_cast<Graphic*>(dropped)}, nullptr);
                       }),
-         Steps::until([&] { return !gv->isMouseDown() && checked; }, "the shape dropped"),
+         Steps::until([&] { return checked; }, "the shape freed"),
          Steps::until(
              [&] {
                  for (DravelWindowController* w : windows)
@@ -135,7 +123,7 @@ TEST_F(SidebarDroppedShapeRealLoopTest, AnUnfinishedPenShapeDroppedByEscapeIsRea
     EXPECT_EQ(removals, 1);
     EXPECT_EQ(staleRows, 2) << "each sidebar kept the shape's row until its pass";
     EXPECT_EQ(readableStaleRows, 0) << "a row read the dropped shape";
-    EXPECT_TRUE(layer->graphics().empty()) << "the pen kept no shape";
+    EXPECT_TRUE(layer->graphics().empty());
     for (std::size_t i = 0; i < windows.size(); ++i) {
         SCOPED_TRACE(i == 0 ? "the drawing window" : "the other window");
         ZDCanvasOutlineView* o = outline(windows[i]);
