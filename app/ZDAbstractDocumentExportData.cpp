@@ -27,6 +27,7 @@
 #include "export/ExportHelper.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/GraphicViewController.h"
 #include "kit/Window.h"
 #include "draw/Context.h"
 #include "draw/ImageEncoders.h"
@@ -86,6 +87,9 @@ std::vector<ZDVisioXMLExportFilter::WindowState> ZDAbstractDocument::visioWindow
                 state.zoomed = window->isZoomed();
                 state.miniaturised = window->isMiniaturized();
             }
+        // What the canvas view shows now, should a change have gone unnoticed.
+        if (wc->isWindowLoaded())
+            if (GraphicViewController* gvc = wc->graphicViewController()) gvc->recordVisibleRect();
         if (DravelViewModel* vm = wc->viewModel()) {
             for (std::size_t i = 0; i < models.size(); ++i)
                 if (models[i] == vm->currentModel()) state.page = static_cast<int>(i);

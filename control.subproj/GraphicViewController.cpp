@@ -290,6 +290,10 @@ void GraphicViewController::setupNewGraphicViewForModel(DravelViewModel* vm) {
         scrollView_->setCornerView(std::make_unique<ZDZoomCornerView>(draw::Rect{0, 0, 16, 16}));
     static_cast<ZDZoomCornerView*>(scrollView_->cornerView())->setClient(raw);
     scrollView_->tile();
+    // A scroll moves the clip view's bounds; so does a zoom that scrolls back.
+    observers_.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::ViewBoundsDidChangeNotification, scrollView_->contentView(),
+        [this](const fnd::Notification&) { recordVisibleRect(); }));
     updateForResize();
     raw->registerForDragTypes();
     updateSelectionButtonText();
@@ -408,6 +412,12 @@ void GraphicViewController::scrollCanvasToVisible() {
 void GraphicViewController::updateForResize() {
     if (graphicView_) graphicView_->updateForResize();
     adjustStyleWidgetsForFloating();
+    recordVisibleRect();
+}
+
+void GraphicViewController::recordVisibleRect() {
+    if (DravelViewModel* vm = viewModel(); vm && graphicView_ && graphicView_->viewModel() == vm)
+        vm->setVisibleRect(graphicView_->visibleRect());
 }
 
 void GraphicViewController::setAlternateStyleWidget(std::unique_ptr<ZDStyleWidgetController> widget) {
@@ -605,6 +615,7 @@ void GraphicViewController::updateZoomSettings() {
 }
 
 void GraphicViewController::zoomChanged(const fnd::Notification&) {
+    recordVisibleRect();
     updateZoomComboBox(true);
     updateZoomSettings();
     if (presentationMode_ && !disableZoomTip_) showZoomToolTip();

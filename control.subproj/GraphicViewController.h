@@ -80,6 +80,9 @@ public:
     void selectionChanged(const fnd::Notification& n);
     void scrollCanvasToVisible();
     void updateForResize();
+    // Keeps the view model's visible rectangle (canvas points) what the
+    // canvas view shows: after a scroll, a zoom and a resize.
+    void recordVisibleRect();
     void invalidate() override;
     bool isInvalid() const { return invalid_; }
 

@@ -16,7 +16,7 @@
 #include "inspectors.subproj/controls/ZDColorPickerWheelView.h"
 #include "inspectors.subproj/controls/ZDNotesTextView.h"
 #include "inspectors.subproj/controls/ZDShadowVectorView.h"
-#include "inspectors.subproj/controls/ZDSnappingSlider.h"
+#include "inspectors.subproj/controls/ZDSnappingSliderCell.h"
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "inspectors.subproj/controls/ZDStyleMatrix.h"
 #include "inspectors.subproj/controls/ZDStyleShelf.h"
@@ -75,7 +75,7 @@ void ZDControlsGallery::build() {
     auto* number = place(std::make_unique<ZDTextField>(draw::Rect{0, 0, 70, 22}), 20, 92);
     number->setDoubleValue(2.5);
     label(20, 124, "Snapping slider");
-    place(std::make_unique<ZDSnappingSlider>(draw::Rect{0, 0, 160, 22}, 0.5, 0, 1), 20, 144);
+    place(std::make_unique<ZDSnappingSliderCell>(draw::Rect{0, 0, 160, 22}, 0.5, 0, 1), 20, 144);
     label(20, 176, "Editable title pop-up");
     place(std::make_unique<EditableTitlePopUpButton>(draw::Rect{0, 0, 160, 24}), 20, 196);
     label(20, 232, "Action script");

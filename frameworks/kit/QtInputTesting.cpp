@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -327,6 +329,24 @@ std::vector<std::pair<std::string, bool>> dialogCheckBoxes(const std::string& ob
     if (QDialog* d = shownDialog(objectName))
         for (QCheckBox* box : d->findChildren<QCheckBox*>()) out.emplace_back(box->text().toStdString(), box->isChecked());
     return out;
+}
+
+std::string dialogTitle(const std::string& objectName) {
+    QDialog* d = shownDialog(objectName);
+    return d ? d->windowTitle().toStdString() : std::string();
+}
+
+double dialogWidth(const std::string& objectName) {
+    QDialog* d = shownDialog(objectName);
+    return d ? d->width() : 0;
+}
+
+double boldTextWidthInDialog(const std::string& objectName, const std::string& text) {
+    QDialog* d = shownDialog(objectName);
+    if (!d) return 0;
+    QFont font = d->font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
 }
 
 bool clickDialogCheckBox(const std::string& objectName, const std::string& title) {

@@ -118,6 +118,11 @@ bool chooseFromOpenPopUpMenu(const std::string& title);
 std::vector<std::pair<std::string, bool>> dialogCheckBoxes(const std::string& objectName);
 bool clickDialogCheckBox(const std::string& objectName, const std::string& title);
 void closeDialog(const std::string& objectName);
+// That dialog's title and its width (0 without one); the width of a text
+// set bold in the dialog's face, as a title bar sets it.
+std::string dialogTitle(const std::string& objectName);
+double dialogWidth(const std::string& objectName);
+double boldTextWidthInDialog(const std::string& objectName, const std::string& text);
 
 // The desktop (its window manager) puts the window into full screen or
 // restores it, as a window-manager key would; kit is told as it would be.

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QLabel>
 #include <QMenu>
@@ -481,6 +483,12 @@ void showCustomizationSheet(Toolbar& bar, QWidget* parent) {
     buttons->button(QDialogButtonBox::Close)->setText(qs(fnd::localizedString("Done")));
     QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
     layout->addWidget(buttons);
+    // Wide enough for the whole title: the desktop sets it in a bold, often
+    // larger face between the window's icon and its buttons.
+    QFont titleFont = sheet->font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(sheet->windowTitle());
+    sheet->setMinimumWidth(std::max(sheet->sizeHint().width(), titleWidth * 23 / 20 + 120));
     sheet->open();
 }
 

@@ -89,6 +89,8 @@ public:
         delete_ = button(160, "Delete", "deleteWorkspace:");
         button(238, "Done", "done:")->setKeyEquivalent("\r");
         window_->setContentView(std::move(content));
+        // Escape, which the window passes along its chain, closes it as Done does.
+        window_->setNextResponder(this);
         reload();
     }
 
@@ -99,7 +101,8 @@ public:
             kit::Responder::actionTable(), {{"restore:", &Sheet::restore},
                                             {"overwrite:", &Sheet::overwrite},
                                             {"deleteWorkspace:", &Sheet::deleteWorkspace},
-                                            {"done:", &Sheet::done}});
+                                            {"done:", &Sheet::done},
+                                            {"cancelOperation:", &Sheet::done}});
         return table;
     }
 

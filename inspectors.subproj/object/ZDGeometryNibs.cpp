@@ -5,7 +5,7 @@
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
-#include "inspectors.subproj/controls/ZDSnappingSlider.h"
+#include "inspectors.subproj/controls/ZDSnappingSliderCell.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/object/ZDPaneBody.h"
 #include "inspectors.subproj/object/ZDIGeometry.h"
@@ -95,7 +95,7 @@ std::unique_ptr<kit::View> buildGeometry(ZDDisclosableInspector& owner, draw::Si
     pane.flipVerticallyButton = button(*body, pane, fr.flipV, "Flip V", "flipVertically:", kit::ButtonType::PushOnPushOff);
     pane.flipVerticallyButton->setToolTip("Flip vertically");
 
-    pane.rotationSlider = add(*body, std::make_unique<ZDSnappingSlider>(fr.rotSlider, 0, 0, 360));
+    pane.rotationSlider = add(*body, std::make_unique<ZDSnappingSliderCell>(fr.rotSlider, 0, 0, 360));
     pane.rotationSlider->setContinuous(true);
     pane.rotationSlider->setTarget(&pane);
     pane.rotationSlider->setAction(kit::Selector("rotationAction:"));

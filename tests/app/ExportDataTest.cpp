@@ -20,6 +20,7 @@
 #include "ZorvBase/ZBLoadAction.h"
 #include "app/ZDDravelDocument.h"
 #include "kit/Image.h"
+#include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "export/ExportViewController.h"
 #include "draw/Context.h"
@@ -143,6 +144,38 @@ TEST_F(ExportDataTest, TheExportSheetsVisioDrawingRecordsTheDocumentsWindow) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<Window ID=\"0\" WindowType=\"Drawing\""), std::string::npos) << text.substr(0, 300);
     EXPECT_EQ(text.find("<Windows/>"), std::string::npos);
+}
+
+// The drawing's window is centred where the canvas view looks, at its zoom,
+// after the view has been zoomed and scrolled.
+TEST_F(ExportDataTest, TheVisioWindowIsCentredOnWhatTheCanvasViewShows) {
+    ZBRunLoadActions();  // as the program does at start-up
+    rectangle(canvas(0), {10, 10, 50, 50});
+    DravelWindowController* wc = window();
+    ASSERT_TRUE(wc);
+    GraphicView* gv = wc->graphicView();
+    ASSERT_TRUE(gv);
+    gv->setZoom(2.0);
+    gv->scrollRectToVisible({400, 500, 20, 20});
+    const draw::Rect shown = gv->visibleRect();
+    ASSERT_GT(shown.size.width, 0);
+    ASSERT_GT(shown.origin.x + shown.origin.y, 0) << "the view did not scroll";
+    ExportViewController sheet;
+    sheet.setDocument(doc.get());
+    ASSERT_TRUE(sheet.selectFormatWithType(fnd::TypeVisioXML));
+    const fs::path path = fs::path(home.root()) / "centred.vdx";
+    auto written = sheet.exportToPath(path.string());
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m,
+                                  std::regex("<Window [^>]*ViewScale=\"([^\"]+)\"[^>]*ViewCenterX=\"([^\"]+)\" "
+                                             "ViewCenterY=\"([^\"]+)\"")))
+        << text.substr(0, 600);
+    EXPECT_DOUBLE_EQ(std::stod(m[1]), 2.0);
+    EXPECT_NEAR(std::stod(m[2]), (shown.origin.x + shown.size.width / 2) / 72, 1e-6);
+    EXPECT_NEAR(std::stod(m[3]), (shown.origin.y + shown.size.height / 2) / 72, 1e-6);
 }
 
 TEST_F(ExportDataTest, EntireDocumentOfOneCanvasIsItsCurrentCanvas) {

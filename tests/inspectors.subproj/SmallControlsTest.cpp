@@ -5,7 +5,7 @@
 #include "inspectors.subproj/controls/EditableTitlePopUpButton.h"
 #include "inspectors.subproj/controls/HFillView.h"
 #include "inspectors.subproj/controls/ZDActionInspectorDropView.h"
-#include "inspectors.subproj/controls/ZDSnappingSlider.h"
+#include "inspectors.subproj/controls/ZDSnappingSliderCell.h"
 #include "inspectors.subproj/controls/ZDURLFormatter.h"
 #include "draw/AttributedString.h"
 #include "draw/Font.h"
@@ -116,7 +116,7 @@ TEST_F(RegistryTest, TheDropViewAsksItsDelegate) {
 
 TEST_F(RegistryTest, ShiftKeepsTheSliderToItsTickMarks) {
     kit::Window window({100, 100, 300, 100});
-    auto* slider = window.contentView()->addSubview(std::make_unique<ZDSnappingSlider>(draw::Rect{10, 10, 200, 24}));
+    auto* slider = window.contentView()->addSubview(std::make_unique<ZDSnappingSliderCell>(draw::Rect{10, 10, 200, 24}));
     slider->setNumberOfTickMarks(5);
     app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {50, 20}, &window));
     slider->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, {50, 20}, &window, kit::EventModifierFlags::Shift));

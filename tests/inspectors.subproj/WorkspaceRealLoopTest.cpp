@@ -136,6 +136,36 @@ TEST_F(WorkspaceRealLoopTest, SaveWorkspaceStoresTheNameTypedInItsSheet) {
     EXPECT_EQ(kit::testing::unansweredDialogCount(), 0);
 }
 
+// The Workspaces window goes with Escape, as with its Done button: the key
+// pressed as the desktop delivers it, on the real loop.
+TEST_F(WorkspaceRealLoopTest, EscapeClosesTheWorkspacesWindowAsDoneDoes) {
+    if (app->hasTerminated()) GTEST_SKIP() << "the real loop ran in this process already";
+    namespace qt = kit::qtinput::testing;
+    kit::Window* sheet = nullptr;
+    bool shownBefore = false, shownAfter = true;
+    auto find = [&] {
+        for (kit::Window* w : app->orderedWindows())
+            if (w->title() == "Workspaces") sheet = w;
+    };
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    steps.push_back([&] { ZDWorkspaceSheet::showSheet(*registry); });
+    steps.push_back([] {});
+    steps.push_back([&] {
+        find();
+        ASSERT_TRUE(sheet);
+        shownBefore = sheet->isVisible() && shown(*sheet);
+        qt::sendKey(*sheet, qt::QtKey::Escape, true, 0);
+        qt::sendKey(*sheet, qt::QtKey::Escape, false, 0);
+    });
+    steps.push_back([] {});
+    steps.push_back([&] {
+        if (sheet) shownAfter = sheet->isVisible() || shown(*sheet);
+    });
+    testsupport::runRealLoopSteps(app, std::move(steps));
+    EXPECT_TRUE(shownBefore);
+    EXPECT_FALSE(shownAfter);
+}
+
 }  // namespace
 
 // A stencil window the user closes with its title bar's close button is gone

@@ -100,4 +100,21 @@ TEST_F(ToolbarCustomization, TheSheetAddsAndRemovesAllowedItemsAndTheChoiceIsKep
     setWindowToolbar(*next, nullptr);
 }
 
+// The sheet is wide enough for its whole title beside the title bar's icon
+// and buttons (some 24 points each), not cut short to its check boxes' width.
+TEST_F(ToolbarCustomization, TheSheetShowsItsWholeTitle) {
+    auto window = std::make_unique<Window>(draw::Rect(100, 100, 600, 300));
+    window->makeKeyAndOrderFront();
+    auto bar = attach(*window, true);
+    ASSERT_FALSE(openToolbarContextMenu(*window).empty());
+    ASSERT_TRUE(chooseFromOpenPopUpMenu("Customize Toolbar\u2026"));
+    app->processEvents();
+    EXPECT_EQ(dialogTitle(Sheet), "Customize Toolbar");
+    const double title = boldTextWidthInDialog(Sheet, "Customize Toolbar");
+    ASSERT_GT(title, 0);
+    EXPECT_GE(dialogWidth(Sheet), title + 4 * 24);
+    closeDialog(Sheet);
+    setWindowToolbar(*window, nullptr);
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
-#include "inspectors.subproj/controls/ZDSnappingSlider.h"
+#include "inspectors.subproj/controls/ZDSnappingSliderCell.h"
 
 #include "kit/Event.h"
 
-void ZDSnappingSlider::mouseDown(const kit::Event& e) {
+void ZDSnappingSliderCell::mouseDown(const kit::Event& e) {
     if (numberOfTickMarks() > 0) setAllowsTickMarkValuesOnly(e.modifiers() & kit::EventModifierFlags::Shift);
     kit::Slider::mouseDown(e);
 }
