@@ -10,6 +10,7 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
@@ -26,12 +27,22 @@ namespace kit {
 
 using namespace controls;
 
+namespace {
+// The fields that exist: a command key may close a field's window or sheet
+// (Escape cancels an export) while the filter below runs for it.
+std::unordered_set<const TextField*>& liveFields() {
+    static std::unordered_set<const TextField*> fields;
+    return fields;
+}
+}  // namespace
+
 // Turns the line edit's focus and command keys into the field's editing
 // calls, so Qt's own typing takes the same path as kit's key events.
 struct TextFieldQt : QObject {
     explicit TextFieldQt(TextField* f) : field(f) {}
     TextField* field;
     bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (!liveFields().count(field)) return QObject::eventFilter(obj, ev);
         if (ev->type() == QEvent::FocusIn) {
             if (!field->isEditing() && field->window()) field->window()->makeFirstResponder(field);
         } else if (ev->type() == QEvent::KeyPress) {
@@ -56,12 +67,17 @@ struct TextFieldQt : QObject {
             }
             if (sel) {
                 if (!field->isEditing()) field->beginEditing();
-                internal::performNativeKey(qtbridge::keyEventFromQt(k, field->window()),
-                                           [&] { field->doCommandBySelector(sel); });
+                TextField* const f = field;
+                internal::performNativeKey(qtbridge::keyEventFromQt(k, f->window()),
+                                           [&] { f->doCommandBySelector(sel); });
+                // The command may have closed the field's window or sheet,
+                // and the field, its line edit and this filter with it: the
+                // key was handled, and nothing of theirs is touched.
+                if (!liveFields().count(f)) return true;
                 // In a desktop dialog (no kit window) the key then goes on
                 // to the dialog: Return presses its default button, Escape
                 // cancels, Tab moves the focus.
-                return field->window() != nullptr;
+                return f->window() != nullptr;
             }
             // Up and Down without modifiers go to the delegate (a history, a
             // completion list); the line edit keeps them when it declines.
@@ -90,6 +106,7 @@ static void post(const char* name, TextField* f, fnd::Value info = {}) {
 
 TextField::TextField(const draw::Rect& frame, std::string text) : Control(frame) {
     ensureQt();
+    liveFields().insert(this);
     auto* w = new QLineEdit();
     auto* filter = new TextFieldQt(this);
     filter->setParent(w);
@@ -117,7 +134,7 @@ TextField::TextField(const draw::Rect& frame, std::string text) : Control(frame)
     refreshEditor();
 }
 
-TextField::~TextField() = default;
+TextField::~TextField() { liveFields().erase(this); }
 
 std::unique_ptr<TextField> TextField::labelWithString(const draw::Rect& frame, std::string text) {
     auto f = std::make_unique<TextField>(frame, std::move(text));
