@@ -303,6 +303,10 @@ public:
     // highlight mode asks for badges. None clears it.
     Graphic* targetGraphic() const override { return hoverTarget_.lock().get(); }
     void setHoverTargetGraphic(Graphic* target);
+    // The view's one target graphic, whichever form shows it (a line's
+    // connection target, a tool's highlight, the browse tool's linked
+    // graphic): a graphic is outlined whole; none clears every form.
+    void setTargetGraphic(Graphic* target);
     void setTargetGraphicForLine(Graphic* target);
     // The same with the place on it (a magnet's index + 1, or 0).
     void setTargetGraphicForLine(Graphic* target, int targetInfo);

@@ -159,6 +159,12 @@ std::shared_ptr<Graphic> GraphicView::connectableGraphicAtPoint(draw::Point p, c
 
 void GraphicView::setTargetGraphicForLine(Graphic* target) { setTargetGraphicForLine(target, 0); }
 
+void GraphicView::setTargetGraphic(Graphic* target) {
+    setTargetGraphicForLine(nullptr);
+    setHoverTargetGraphic(static_cast<Graphic*>(nullptr));
+    setHoverTargetGraphic(target ? target->shared_from_this() : nullptr, target ? std::uint64_t(ZDTargetHighlightOutline) : std::uint64_t(0));
+}
+
 void GraphicView::setTargetGraphicForLine(Graphic* target, int targetInfo) {
     if (target == lineTarget() && (!target || targetInfo == lineTargetInfo_)) return;
     animatedMagnet_ = {nullptr, -1};

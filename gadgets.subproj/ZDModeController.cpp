@@ -82,13 +82,8 @@ void ZDModeController::applicationDidBecomeActive() {
 
 void ZDModeController::applicationDidResignActive() {
     // No target feedback stays while the pointer is in another program: the
-    // view's target graphic goes, in each of the forms the view keeps (the
-    // connection target, a tool's highlight and the hover target).
-    if (GraphicView* gv = graphicView()) {
-        gv->setTargetGraphicForLine(nullptr);
-        gv->setHoverTargetGraphic(nullptr, 0);
-        gv->setHoverTargetGraphic(static_cast<Graphic*>(nullptr));
-    }
+    // view's target graphic goes, in every form it takes.
+    if (GraphicView* gv = graphicView()) gv->setTargetGraphic(nullptr);
 }
 
 // ---- tools
@@ -307,7 +302,7 @@ void ZDModeController::selectedToolDidChange() {
         else if (t->isInspectable()) t->setInspectTool(true);
     }
     GraphicView* gv = graphicView();
-    if (gv) gv->setTargetGraphicForLine(nullptr);
+    if (gv) gv->setTargetGraphic(nullptr);
     if (current_ && gv) current_->becomeActiveToolInView(*gv);
     if (current_ && !current_->inspectableGraphics().empty() && viewModel_ && viewModel_->currentSelection())
         viewModel_->currentSelection()->clearSelection();

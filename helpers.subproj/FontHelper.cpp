@@ -284,10 +284,10 @@ void FontHelper::useStandardKerning(const Graphics& graphics, fnd::UndoManager* 
 void FontHelper::setCapsType(int type, const Graphics& graphics, fnd::UndoManager* um) {
     static const char* const names[] = {"Make Lower Case", "Make Upper Case", "Set Small Caps", "Capitalize",
                                         "Set Start Case"};
-    if (type < 0 || type > 4) {
-        NOTREACHED();
-        return;
-    }
+    // A type outside the table still goes to every text, which keeps it as
+    // it is; only the undo step is left unnamed.
+    const bool known = type >= 0 && type <= 4;
+    if (!known) NOTREACHED();
     for (TextArea* text : editableTexts(graphics)) {
         draw::AttributedString contents = text->editableContents();
         if (contents.empty()) continue;
@@ -326,7 +326,7 @@ void FontHelper::setCapsType(int type, const Graphics& graphics, fnd::UndoManage
         }
         if (changed != contents) text->setContents(changed, um);
     }
-    nameAction(um, names[type]);
+    if (known) nameAction(um, names[type]);
 }
 
 int FontHelper::capsTypeForGraphics(const Graphics& graphics) const {

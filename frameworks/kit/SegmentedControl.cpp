@@ -69,9 +69,17 @@ SegmentedControl::SegmentedControl(const draw::Rect& frame, int segmentCount) : 
 }
 
 void SegmentedControl::setSegmentCount(int n) {
-    segments_.resize(std::size_t(std::max(0, n)));
+    const std::size_t count = std::size_t(std::max(0, n));
+    // The same count keeps the desktop's buttons where they are laid out: a
+    // control that sets its segments anew in a press (the tool palette) may
+    // place a menu at one of them in the same press.
+    const bool same = count == segments_.size() && nativeWidget() &&
+                      static_cast<QWidget*>(nativeWidget())->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly).size() ==
+                          qsizetype(count);
+    segments_.resize(count);
     if (selected_ >= segmentCount()) selected_ = -1;
-    rebuild();
+    if (same) valueChanged();
+    else rebuild();
 }
 
 void SegmentedControl::setLabel(const std::string& label, int s) {

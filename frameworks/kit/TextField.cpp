@@ -11,6 +11,7 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
@@ -27,12 +28,22 @@ namespace kit {
 
 using namespace controls;
 
+namespace {
+// The fields that exist: a command key may close a field's window or sheet
+// (Escape cancels an export) while the filter below runs for it.
+std::unordered_set<const TextField*>& liveFields() {
+    static std::unordered_set<const TextField*> fields;
+    return fields;
+}
+}  // namespace
+
 // Turns the line edit's focus and command keys into the field's editing
 // calls, so Qt's own typing takes the same path as kit's key events.
 struct TextFieldQt : QObject {
     explicit TextFieldQt(TextField* f) : field(f) {}
     TextField* field;
     bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (!liveFields().count(field)) return QObject::eventFilter(obj, ev);
         if (ev->type() == QEvent::FocusIn) {
             if (!field->isEditing() && field->window()) field->window()->makeFirstResponder(field);
         } else if (ev->type() == QEvent::KeyPress) {
@@ -97,6 +108,7 @@ static void post(const char* name, TextField* f, fnd::Value info = {}) {
 
 TextField::TextField(const draw::Rect& frame, std::string text) : Control(frame) {
     ensureQt();
+    liveFields().insert(this);
     auto* w = new QLineEdit();
     auto* filter = new TextFieldQt(this);
     filter->setParent(w);
@@ -124,7 +136,7 @@ TextField::TextField(const draw::Rect& frame, std::string text) : Control(frame)
     refreshEditor();
 }
 
-TextField::~TextField() = default;
+TextField::~TextField() { liveFields().erase(this); }
 
 std::unique_ptr<TextField> TextField::labelWithString(const draw::Rect& frame, std::string text) {
     auto f = std::make_unique<TextField>(frame, std::move(text));

@@ -607,6 +607,24 @@ TEST_F(Modes, ThePaletteAndTheToolFollowShortcutsPicturesAndTheApplicationsActiv
     EXPECT_EQ(gv->lineTarget(), nullptr);
     EXPECT_EQ(gv->hoverTargetGraphic(), nullptr);
 
+    // So does choosing another tool: the new tool starts with no target.
+    gv->setHoverTargetGraphic(shape.get());
+    gv->setTargetGraphicForLine(other.get(), 1);
+    gv->setHoverTargetGraphic(other, ZDTargetHighlightOutline);
+    modes()->switchToTool(tool("Shape"), true);
+    EXPECT_EQ(gv->targetGraphic(), nullptr);
+    EXPECT_EQ(gv->lineTarget(), nullptr);
+    EXPECT_EQ(gv->hoverTargetGraphic(), nullptr);
+    // The view's one target, outlined whole, and cleared in every form.
+    gv->setTargetGraphicForLine(other.get(), 1);
+    gv->setTargetGraphic(shape.get());
+    EXPECT_EQ(gv->lineTarget(), nullptr);
+    EXPECT_EQ(gv->hoverTargetGraphic(), shape);
+    EXPECT_EQ(gv->targetHighlightMode(), ZDTargetHighlightOutline);
+    gv->setTargetGraphic(nullptr);
+    EXPECT_EQ(gv->hoverTargetGraphic(), nullptr);
+    modes()->setCurrentTool(recorder, true);
+
     // At the end of the program the window controller is let go.
     center.post(kit::ApplicationWillTerminateNotification, app);
     EXPECT_EQ(modes()->controller(), nullptr);

@@ -11,6 +11,8 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "draw/AttributedString.h"
+#include "foundation/Log.h"
+#include "foundation/UndoManager.h"
 #include "helpers.subproj/FontHelper.h"
 
 namespace {
@@ -152,6 +154,47 @@ TEST(FontHelperCaps, AWordSplitAcrossRunsStaysOneWord) {
     EXPECT_EQ(textOf(g), "Élan");
     helper.setCapsType(1, {g}, nullptr);
     EXPECT_EQ(textOf(g), "ÉLAN");
+}
+
+// A shape that counts how often its texts were asked for.
+class CountingShape : public ShapedGraphic {
+public:
+    void addEditableText(std::vector<TextArea*>& out) const override {
+        ++asked;
+        ShapedGraphic::addEditableText(out);
+    }
+    mutable int asked = 0;
+};
+
+TEST(FontHelperCaps, ATypeOutsideTheTableReachesEveryGraphicAndNamesNoStep) {
+    FontHelper helper;
+    for (const int type : {5, 6, 1000, -1}) {
+        std::vector<std::shared_ptr<CountingShape>> counted;
+        FontHelper::Graphics graphics;
+        for (const char* text : {"Mixed words", "", "UPPER"}) {
+            auto shape = std::make_shared<CountingShape>();
+            shape->setBounds({0, 0, 80, 40}, nullptr);
+            if (*text) shape->textArea()->setTextContents(text, nullptr);
+            counted.push_back(shape);
+            graphics.push_back(shape);
+        }
+        graphics.push_back(Group::groupWithGraphics({shapeWithText("in a group")}));
+        fnd::UndoManager um;
+        um.setGroupsByEvent(false);
+        um.beginUndoGrouping();
+        um.registerUndo(&um, [] {});
+        um.setActionName("Move");
+        const std::size_t recorded = fnd::backtraceRecordCount();
+        helper.setCapsType(type, graphics, &um);
+        um.endUndoGrouping();
+        EXPECT_EQ(fnd::backtraceRecordCount(), recorded + 1) << type;
+        EXPECT_EQ(fnd::lastBacktraceRecord().message, "NOTREACHED") << type;
+        for (const auto& shape : counted) EXPECT_EQ(shape->asked, 1) << type;
+        // Each text keeps what it says, and the step keeps the name it had.
+        EXPECT_EQ(textOf(graphics[0]), "Mixed words") << type;
+        EXPECT_EQ(textOf(graphics[2]), "UPPER") << type;
+        EXPECT_EQ(um.undoActionName(), "Move") << type;
+    }
 }
 
 }  // namespace
