@@ -962,7 +962,16 @@ void setWidgetCursor(void* widget, Cursor cursor) {
     else content->setCursor(cursorShape(cursor));
 }
 void activateWidget(void* widget) { top(widget)->activateFromKit(); }
-void activateWidgetAlways(void* widget) { top(widget)->activateFromKit(true); }
+void activateWidgetAlways(void* widget) {
+    // After the pop-up's grab is over: the window system ignores a request made during it.
+    QPointer<TopWidget> t(top(widget));
+    QTimer::singleShot(100, [t] {
+        if (t && t->isVisible()) {
+            t->activateFromKit(true);
+            t->raise();
+        }
+    });
+}
 
 bool activateWindowModalDialogOf(void* widget) {
     QWidget* owner = top(widget);
