@@ -18,6 +18,7 @@
 #include "gadgets.subproj/ZDToolsMenu.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
 #include "sidebar/ZDOutlineCommands.h"
@@ -116,9 +117,34 @@ DocumentWindowList& documentWindowList() {
 
 }  // namespace
 
+const std::vector<kit::Selector>& ZDCanvasCommandsKeptFromTextFields() {
+    static const std::vector<kit::Selector> list = [] {
+        std::vector<kit::Selector> out;
+        for (const char* name :
+             {// Edit
+              "copyAsPDF:", "copyAsPNG:", "copyAsTIFF:", "copyAsEPS:", "copyAsSVG:", "copyAsAppleScript:",
+              "copyAsJavaScript:", "copyGraphicStyle:", "pasteGraphicStyle:", "copyFont:", "pasteFont:", "duplicate:",
+              "editCropping:", "deselectAll:", "selectSimilar:", "selectRelated:", "selectAncestors:",
+              "selectDescendents:", "selectGraphicAbove:", "selectGraphicBelow:", "selectGraphicLeft:",
+              "selectGraphicRight:", "copyMagnets:", "pasteMagnets:", "deleteMagnets:",
+              // Format: the text of the selected graphics
+              "bold:", "italicize:", "underline:", "outline:", "strikeThrough:", "increaseFontSize:",
+              "decreaseFontSize:", "useStandardKerning:", "turnOffKerning:", "tightenKerning:", "loosenKerning:",
+              "unscript:", "superscript:", "subscript:", "lowercase:", "allCaps:", "smallCaps:", "titleCase:",
+              "startCase:", "alignLeft:", "alignCenter:", "alignRight:", "alignJustified:", "alignTop:",
+              "alignMiddle:", "alignBottom:", "alignMiddleCenter:", "toggleHyphenation:", "lineSpacingDecrement:",
+              "lineSpacingIncrement:"})
+            out.emplace_back(name);
+        return out;
+    }();
+    return list;
+}
+
 std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     using kit::EventModifierFlags::Shift;
     using kit::EventModifierFlags::Option;
+    // Typing in a field: the canvas's selection commands stay off.
+    kit::TextField::setCommandsKeptFromTheViewsBehind(ZDCanvasCommandsKeptFromTextFields());
     // Arrange > Outline's commands: canvas views hand them to their sidebar.
     installOutlineModeCommands();
     auto bar = std::make_shared<kit::Menu>("Main Menu");

@@ -422,7 +422,8 @@ void ZDIAllStencils::collapseNavigation() { setSplitPosition(0); }
 void ZDIAllStencils::toggleSplitViewOrientation(int segment) {
     kit::SplitView* s = splitView();
     if (!s || (vertical_ && segment == 0) || (!vertical_ && segment == 1)) return;
-    const draw::Size size = view_->bounds().size;
+    // Along the split view, not the whole browser (its bar and style area are not the panes').
+    const draw::Size size = view_->split ? view_->split->bounds().size : view_->bounds().size;
     const double half = (vertical_ ? size.height : size.width) / 2;
     vertical_ = segment == 0;
     s->setVertical(vertical_);

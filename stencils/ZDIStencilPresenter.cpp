@@ -198,6 +198,46 @@ void ZDIStencilPresenter::finishLoading(std::shared_ptr<ZDPortfolio> portfolio, 
     if (!valid_) return;
     if (!portfolio && !error)
         error = fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError, "The stencil could not be read.");
+    install(std::move(portfolio), std::move(error));
+    loaded_ = true;
+    if (auto cb = onLoaded_) cb(*this);
+}
+
+void ZDIStencilPresenter::readAgain(ReadAgain done) {
+    if (!valid_) return;
+    std::weak_ptr<ZDIStencilPresenter> weak = weak_from_this();
+    auto result = std::make_shared<std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>>>();
+    const std::string path = path_;
+    ContentsRead foreign = foreignReadOf(path);
+    ++pendingReads_;
+    presenterQueue().addOperation(
+        [path, result, weak, foreign](const fnd::Operation& op) {
+            if (op.isCancelled() || weak.expired()) return;
+            *result = read(path, foreign);
+        },
+        [weak, result, done = std::move(done)](bool) {
+            auto self = weak.lock();
+            if (!self) return;
+            --self->pendingReads_;
+            if (!self->valid_ || self->gone_) return;
+            auto& [portfolio, error] = *result;
+            if (!portfolio && !error)
+                error = fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError, "The stencil could not be read.");
+            bool replaced = false;
+            if (!portfolio && self->portfolio_) {
+                // The file is unreadable for now (half written, or spoilt):
+                // what was read before is still shown.
+                fnd::logLine("Error reading stencil from " + self->path_ + ": " + error->localizedDescription);
+            } else {
+                self->undo_.removeAllActions();
+                self->install(std::move(portfolio), std::move(error));
+                replaced = true;
+            }
+            if (done) done(*self, replaced);
+        });
+}
+
+void ZDIStencilPresenter::install(std::shared_ptr<ZDPortfolio> portfolio, std::optional<fnd::Error> error) {
     if (portfolio) portfolio->moveToCurrentThread();
     portfolio_ = std::move(portfolio);
     error_ = std::move(error);
@@ -208,8 +248,6 @@ void ZDIStencilPresenter::finishLoading(std::shared_ptr<ZDPortfolio> portfolio, 
         digests_ = ZDStencilScriptActions::digestsOfScripts(ZDStencilScriptActions::scriptsOfPortfolio(*portfolio_, path_));
         needsWarning_ = !ZDStencilScriptActions::areScriptsAccepted(path_, digests_);
     }
-    loaded_ = true;
-    if (auto cb = onLoaded_) cb(*this);
 }
 
 std::string ZDIStencilPresenter::displayName() const { return fs::path(path_).stem().string(); }

@@ -4,7 +4,8 @@
 // ("com.zorvworks.ZorvDravel.ZDIStencilPresenter"); the portfolio is handed
 // over on the main thread, where everything else of the presenter runs. A
 // file that cannot be read leaves the presenter without canvases (its error
-// is kept); the header of its stencil still shows.
+// is kept); the header of its stencil still shows. A later reading that fails
+// keeps the canvases of the one before.
 //
 // ZDIStencilModel: one canvas of a presented stencil.
 
@@ -65,6 +66,15 @@ public:
     void fileWasDeleted();
     bool isGone() const { return gone_; }
 
+    // Reads the file again on the shared queue. A good reading replaces the
+    // canvases (and forgets their undo steps); one that fails is logged and
+    // the canvases read before stay. done runs on the main thread, told
+    // whether the canvases were replaced.
+    using ReadAgain = std::function<void(ZDIStencilPresenter&, bool replaced)>;
+    void readAgain(ReadAgain done);
+    // Whether a reading of readAgain has not finished yet.
+    bool isReadingAgain() const { return pendingReads_ > 0; }
+
     // Stops listening: a pending load is dropped.
     void invalidate();
     bool isValid() const { return valid_; }
@@ -91,6 +101,7 @@ public:
 private:
     explicit ZDIStencilPresenter(std::string path) : path_(std::move(path)) {}
     void finishLoading(std::shared_ptr<ZDPortfolio> portfolio, std::optional<fnd::Error> error);
+    void install(std::shared_ptr<ZDPortfolio> portfolio, std::optional<fnd::Error> error);
     static std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>> read(const std::string& path,
                                                                                    const ContentsRead& foreign);
 
@@ -99,6 +110,7 @@ private:
     void stopWatching();
     bool loaded_ = false, valid_ = true, gone_ = false;
     long coordinatorId_ = 0;
+    int pendingReads_ = 0;
     ChangeHandler onChange_;
     std::shared_ptr<ZDPortfolio> portfolio_;
     std::optional<fnd::Error> error_;

@@ -194,19 +194,25 @@ void ZDStencilDetailController::downloadOnlineItem(const std::shared_ptr<ZLItem>
 }
 
 bool ZDStencilDetailController::isLoading() const {
-    return std::any_of(items_.begin(), items_.end(), [](const Item& i) { return !i.presenter; });
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const Item& i) { return !i.presenter || i.presenter->isReadingAgain(); });
 }
 
 void ZDStencilDetailController::reloadStencil(const std::string& path) {
+    std::weak_ptr<bool> alive = alive_;
     for (auto& item : items_) {
         if (item.path != path || !item.presenter) continue;
-        auto old = item.presenter;
-        old->invalidate();
-        presenters_.erase(std::remove(presenters_.begin(), presenters_.end(), old), presenters_.end());
-        item.presenter = nullptr;
-        loading_.push_back(makePresenter(path));
+        // The shown canvases stay until the new reading is in: a file that
+        // cannot be read now keeps them.
+        item.presenter->readAgain([this, alive](ZDIStencilPresenter&, bool replaced) {
+            if (!alive.lock() || !*alive.lock()) return;
+            if (replaced) {
+                rebuild(true);
+            } else if (changed_) {
+                changed_();
+            }
+        });
     }
-    rebuild(true);
 }
 
 std::vector<std::string> ZDStencilDetailController::stencilURLs() const {

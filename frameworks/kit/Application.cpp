@@ -34,6 +34,7 @@ struct Application::Impl {
     std::vector<Window*> windows;
     std::vector<Window*> order;  // visible, front to back
     Window* key = nullptr;
+    Window* previousKey = nullptr;
     Window* main = nullptr;
     std::shared_ptr<Menu> mainMenu;
     Menu* windowsMenu = nullptr;
@@ -326,6 +327,7 @@ void Application::deactivate() {
 const std::vector<Window*>& Application::windows() const { return d_->windows; }
 std::vector<Window*> Application::orderedWindows() const { return d_->order; }
 Window* Application::keyWindow() const { return d_->key; }
+Window* Application::previousKeyWindow() const { return d_->previousKey; }
 Window* Application::mainWindow() const { return d_->main; }
 Window* Application::windowWithNumber(int n) const {
     for (Window* w : d_->windows)
@@ -340,6 +342,7 @@ void Application::removeWindow(Window* w) {
     v.erase(std::remove(v.begin(), v.end(), w), v.end());
     d_->order.erase(std::remove(d_->order.begin(), d_->order.end(), w), d_->order.end());
     if (d_->key == w) d_->key = nullptr;
+    if (d_->previousKey == w) d_->previousKey = nullptr;
     if (d_->main == w) d_->main = nullptr;
     for (auto& m : d_->modals)
         if (m.window == w) {
@@ -398,6 +401,7 @@ void Application::setKeyWindow(Window* w) {
     if (d_->key == w) return;
     Window* old = d_->key;
     d_->key = w;
+    if (old) d_->previousKey = old;
     if (old) interruptTracking();
     if (old) old->resignKeyWindow();
     if (w) w->becomeKeyWindow();

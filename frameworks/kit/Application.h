@@ -148,6 +148,8 @@ public:
     std::vector<Window*> orderedWindows() const;     // visible windows, front to back
     Window* keyWindow() const;
     Window* mainWindow() const;
+    // The window that was key before the key window (null once it is gone).
+    Window* previousKeyWindow() const;
     Window* windowWithNumber(int number) const;
 
     // ---- menus

@@ -269,6 +269,44 @@ void sendWindowSystemClick(Window& window, draw::Point p) {
     }
 }
 
+bool clickMenuBarMenu(const Window& window, std::size_t menuIndex) {
+    QMenuBar* bar = menuBarOf(window);
+    if (!bar || int(menuIndex) >= bar->actions().size()) return false;
+    const QPoint at = bar->actionGeometry(bar->actions()[int(menuIndex)]).center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), bar->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &press);
+    QCoreApplication::processEvents();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), bar->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &release);
+    QCoreApplication::processEvents();
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+}
+
+int shownMenuItemEnabled(const std::string& title) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return -1;
+    for (QAction* a : menu->actions()) {
+        QString text = a->text();
+        text.remove('&');
+        if (text.toStdString() == title) return a->isEnabled() ? 1 : 0;
+    }
+    return -1;
+}
+
+void closeShownMenus() {
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i) {
+        QApplication::activePopupWidget()->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+bool isNativelyActive(const Window& window) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    return top && QApplication::activeWindow() == top;
+}
+
 void activateFromWindowSystem(Window& window) {
     auto* top = static_cast<QWidget*>(window.nativeWindow());
     if (!top) return;

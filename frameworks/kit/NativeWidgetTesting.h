@@ -4,6 +4,7 @@
 // test on the offscreen platform sees what a user would.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "draw/Geometry.h"
@@ -79,6 +80,17 @@ draw::Rect nativeContentFrame(const Window& window);
 // coordinates of window), delivered to the window's native window as the
 // window system delivers clicks: an open Qt pop-up sees it first.
 void sendWindowSystemClick(Window& window, draw::Point locationInWindow);
+// A press and release of the left button on the title of the menuIndex-th
+// menu of the window's menu bar, as the user clicks it: the menu opens. False
+// without such a menu or when no menu shows after it.
+bool clickMenuBarMenu(const Window& window, std::size_t menuIndex);
+// Whether the item titled title of the menu showing now is enabled; -1 when
+// no menu shows or it has no such item.
+int shownMenuItemEnabled(const std::string& title);
+// Closes the menus showing (as Escape or a click outside does).
+void closeShownMenus();
+// True when the window's native window is the one the window system has active.
+bool isNativelyActive(const Window& window);
 // Activates the window's native window as the window system does when the
 // user clicks it (kit's own recent requests to activate are ignored as echoes
 // for a moment, so tests wait past that first).

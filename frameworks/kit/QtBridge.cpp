@@ -408,8 +408,8 @@ public:
     // is reported, and kit records the key window without asking again:
     // requests and notices never feed each other, so two windows cannot hand
     // the key state back and forth.
-    void activateFromKit() {
-        if (isActiveWindow()) return;  // already active: no notice will come
+    void activateFromKit(bool evenIfActive = false) {
+        if (isActiveWindow() && !evenIfActive) return;  // already active: no notice will come
         askedToActivate_ = true;
         askedAt_.start();
         activateWindow();
@@ -1001,6 +1001,16 @@ void setWidgetCursor(void* widget, Cursor cursor) {
     else content->setCursor(cursorShape(cursor));
 }
 void activateWidget(void* widget) { top(widget)->activateFromKit(); }
+void activateWidgetAlways(void* widget) {
+    // After the pop-up's grab is over: the window system ignores a request made during it.
+    QPointer<TopWidget> t(top(widget));
+    QTimer::singleShot(100, [t] {
+        if (t && t->isVisible()) {
+            t->activateFromKit(true);
+            t->raise();
+        }
+    });
+}
 
 bool activateWindowModalDialogOf(void* widget) {
     QWidget* owner = top(widget);
@@ -1084,16 +1094,41 @@ double menuBarHeight(Menu* menu) {
     return bar.actions().isEmpty() ? 0 : double(bar.sizeHint().height());
 }
 
+// Tells the window of a press on its menu bar (which kit's views never see).
+class MenuBarPresses : public QObject {
+public:
+    MenuBarPresses(QObject* parent, Window* window) : QObject(parent), window_(window) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) window_->impl().qtMenuBarPressed();
+        return false;
+    }
+
+private:
+    Window* window_;
+};
+
 void setWidgetMenuBar(void* widget, Menu* menu) {
     QMenuBar* bar = top(widget)->menuBar();
     tellModifierKeysOf(bar, top(widget)->window_);
+    if (!bar->property("kitHearsPresses").toBool()) {
+        bar->setProperty("kitHearsPresses", true);
+        bar->installEventFilter(new MenuBarPresses(bar, top(widget)->window_));
+    }
     bar->clear();
     if (!menu) return;
+    QPointer<TopWidget> owner(top(widget));
     for (std::size_t i = 0; i < menu->numberOfItems(); ++i) {
         MenuItem* item = menu->itemAt(i);
         if (Menu* sub = item->submenu()) {
             QMenu* qm = bar->addMenu(QString::fromStdString(sub->title().empty() ? item->title() : sub->title()));
             fillQMenu(qm, *sub);
+            // Moving to the next menu of the bar hides this one first: the
+            // menus are over only when none shows a turn later.
+            QObject::connect(qm, &QMenu::aboutToHide, qm, [owner] {
+                QTimer::singleShot(0, [owner] {
+                    if (owner && !QApplication::activePopupWidget()) owner->window_->impl().qtMenusClosed();
+                });
+            });
         }
     }
 }

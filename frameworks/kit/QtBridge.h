@@ -99,6 +99,9 @@ void setWidgetMenuBar(void* widget, Menu* menu);
 // The height a menu bar holding the menu's submenus takes in a window.
 double menuBarHeight(Menu* menu);
 void activateWidget(void* widget);
+// Asks the window system for the focus even where Qt counts the widget as
+// active already (a tool window over its active owner).
+void activateWidgetAlways(void* widget);
 // Activates the visible window-modal dialog (an alert sheet) that the
 // window's widget holds; false when it holds none.
 bool activateWindowModalDialogOf(void* widget);

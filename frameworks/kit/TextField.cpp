@@ -556,10 +556,28 @@ const ActionTable& TextField::actionTable() const {
     return table;
 }
 
+namespace {
+std::vector<Selector>& keptCommands() {
+    static std::vector<Selector> commands;
+    return commands;
+}
+}  // namespace
+
+void TextField::setCommandsKeptFromTheViewsBehind(std::vector<Selector> commands) {
+    keptCommands() = std::move(commands);
+}
+
+bool TextField::keepsFromTheViewsBehind(Selector sel) {
+    const auto& k = keptCommands();
+    return sel && std::find(k.begin(), k.end(), sel) != k.end();
+}
+
 bool TextField::respondsTo(Selector sel) const {
     // Undo and Redo are the window's unless the field holds typing not yet committed.
     if ((sel == Selector("undo:") || sel == Selector("redo:")) && !(editing_ && began_)) return false;
-    return Control::respondsTo(sel);
+    if (Control::respondsTo(sel)) return true;
+    // Answered here (off, doing nothing) only while the field takes the typing.
+    return editable_ && keepsFromTheViewsBehind(sel) && window() && window()->firstResponder() == this;
 }
 
 bool TextField::validateMenuItem(MenuItem& item) {
@@ -585,6 +603,7 @@ bool TextField::validateUserInterfaceItem(const UserInterfaceItem& item) {
         const QLineEdit* w = lineEditOf(*this);
         return w && editing_ && (a == Selector("undo:") ? w->isUndoAvailable() : w->isRedoAvailable());
     }
+    if (keepsFromTheViewsBehind(a) && !actionTable().find(a)) return false;
     return Control::validateUserInterfaceItem(item);
 }
 

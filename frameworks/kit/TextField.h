@@ -41,6 +41,7 @@
 // going back to the value; a corrected text is offered as any other.
 
 #include <string>
+#include <vector>
 
 #include "kit/Control.h"
 #include "kit/TextMovement.h"
@@ -157,6 +158,13 @@ public:
     void selectAll(Object* sender);
     void undo(Object* sender);
     void redo(Object* sender);
+    // Commands of the other views of a window (a canvas's: Duplicate, Copy
+    // Style, Bold) that have no meaning for a line of text. While a field is
+    // the first responder it answers them itself, always off, so they act
+    // neither on the field nor on the view behind it. Set once by the
+    // application with the commands of its menus.
+    static void setCommandsKeptFromTheViewsBehind(std::vector<Selector> commands);
+    static bool keepsFromTheViewsBehind(Selector sel);
     const ActionTable& actionTable() const override;
     bool respondsTo(Selector sel) const override;
     bool validateMenuItem(MenuItem& item) override;

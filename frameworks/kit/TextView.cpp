@@ -1101,6 +1101,10 @@ const ActionTable& TextView::actionTable() const {
                                                    {"cut:", &TextView::cut},
                                                    {"paste:", &TextView::paste},
                                                    {"pasteAsPlainText:", &TextView::pasteAsPlainText},
+                                                   // A canvas's own pastes, while its text is edited:
+                                                   // text at the caret, or nothing (no outline in a text).
+                                                   {"pasteInPlace:", &TextView::paste},
+                                                   {"pasteAsOutline:", &TextView::ignorePaste},
                                                    {"selectAll:", &TextView::selectAll},
                                                    {"delete:", &TextView::deleteSelection},
                                                    {"undo:", &TextView::undo},
@@ -1128,8 +1132,9 @@ bool TextView::validateUserInterfaceItem(const UserInterfaceItem& item) {
     const bool hasSelection = !selectedRange().empty();
     if (a == Selector("copy:")) return hasSelection;
     if (a == Selector("cut:") || a == Selector("delete:")) return hasSelection && editable_;
-    if (a == Selector("paste:") || a == Selector("pasteAsPlainText:"))
+    if (a == Selector("paste:") || a == Selector("pasteAsPlainText:") || a == Selector("pasteInPlace:"))
         return editable_ && !pasteboard().availableTypeFromArray({PasteboardTypeRTF, PasteboardTypeString}).empty();
+    if (a == Selector("pasteAsOutline:")) return false;
     if (a == Selector("selectAll:")) return isSelectable() && !text_.empty();
     if (a == Selector("undo:") || a == Selector("redo:")) {
         fnd::UndoManager* um = state_->manager(*this);
@@ -1314,6 +1319,8 @@ void TextView::cut(Object*) {
 void TextView::paste(Object*) {
     if (!editable_ || !readSelectionFrom(pasteboard(), false)) Application::shared().beep();
 }
+
+void TextView::ignorePaste(Object*) {}
 
 void TextView::pasteAsPlainText(Object*) {
     if (!editable_ || !readSelectionFrom(pasteboard(), true)) Application::shared().beep();

@@ -248,6 +248,7 @@ public:
     void cut(Object* sender);
     void paste(Object* sender);
     void pasteAsPlainText(Object* sender);
+    void ignorePaste(Object* sender);
     void selectAll(Object* sender);
     void deleteSelection(Object* sender);  // "delete:"
     void undo(Object* sender);

@@ -211,6 +211,31 @@ void Window::Impl::qtActivated(bool active) {
     if (widget) qtbridge::activateWindowModalDialogOf(widget);
 }
 
+void Window::Impl::qtMenuBarPressed() {
+    const bool activatedByThePress =
+        awaitsActivatingClick && std::chrono::steady_clock::now() - activatedByDesktopAt <
+                                     std::chrono::milliseconds(Window::ActivatingClickMilliseconds);
+    awaitsActivatingClick = false;
+    if (!activatedByThePress || !key) return;
+    Window* panel = Application::shared().previousKeyWindow();
+    if (!panel || panel == self || !panel->isVisible() || panel->isSheet() || !panel->canBecomeKeyWindow() ||
+        dialogs::carriesMenuBar(*panel) || !dialogs::carriesMenuBar(*self))
+        return;
+    // The desktop has the focus here already; kit asks for none while the menus open.
+    keyFromDesktop = true;
+    panel->makeKeyWindow();
+    keyFromDesktop = false;
+    if (!panel->isKeyWindow()) return;
+    menusPanel = panel;
+    menusPanelNumber = panel->windowNumber();
+}
+
+void Window::Impl::qtMenusClosed() {
+    Window* panel = std::exchange(menusPanel, nullptr);
+    if (!panel || Application::shared().windowWithNumber(menusPanelNumber) != panel) return;
+    if (panel->isKeyWindow() && panel->isVisible() && panel->d_->widget) qtbridge::activateWidgetAlways(panel->d_->widget);
+}
+
 void Window::Impl::ensureSurface() {
     const double scale = backingScale;
     // A hair of tolerance: 100 points at 1.1 must not become 111 pixels.

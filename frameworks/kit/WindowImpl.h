@@ -151,6 +151,14 @@ struct Window::Impl {
     void qtMoved(int x, int y);
     void qtCloseRequested();
     void qtActivated(bool active);
+    // A press on the window's menu bar, and the end of its menus (none shows).
+    // A press that activated the window only opens its menus: the panel the
+    // user was typing in stays the key window, so the menus act on its first
+    // responder, and it takes the focus back once the menus are gone.
+    void qtMenuBarPressed();
+    void qtMenusClosed();
+    Window* menusPanel = nullptr;
+    int menusPanelNumber = 0;
     void qtDeminiaturized();
     // The desktop put the window into full screen or took it out (its window
     // manager, a key of its own); nothing when kit already is in that state.

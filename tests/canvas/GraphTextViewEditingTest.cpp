@@ -18,8 +18,10 @@
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/Pasteboard.h"
 #include "kit/Window.h"
 
 namespace {
@@ -550,6 +552,49 @@ TEST_F(GraphTextViewEditing, OnTheCanvasScriptsChangeTheSelectedGraphicsWholeTex
     doc->undoManager()->undo();
     EXPECT_FALSE(box->textArea()->contents().attributesAtIndex(0).superscript.has_value());
     EXPECT_EQ(box->textArea()->contents().attributesAtIndex(0).fontOrDefault().pointSize(), size);
+}
+
+}  // namespace
+
+namespace {
+
+// While the canvas's text is edited, the canvas's own pastes stay with the
+// editor: Paste in Place pastes text at the caret as Paste does, Paste as
+// Outline is off; neither adds graphics to the canvas behind the editor.
+TEST_F(GraphTextViewEditing, TheCanvasPastesStayWithTheTextEditor) {
+    auto& app = kit::Application::shared();
+    // Graphics on the pasteboard, as after Copy on the canvas, and no text.
+    auto& pb = kit::Pasteboard::general();
+    pb.clearContents();
+    pb.setString("<graphics/>", "com.zorvworks.test.graphics");
+    kit::Menu edit("Edit");
+    kit::MenuItem* inPlace = edit.addItem("Paste in Place", kit::Selector("pasteInPlace:"));
+    kit::MenuItem* asOutline = edit.addItem("Paste as Outline", kit::Selector("pasteAsOutline:"));
+
+    box->textArea()->setTextContents("Hello", nullptr);
+    GraphTextView* editor = gv->startEditingText(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(wc->window()->firstResponder(), editor);
+    const std::size_t graphics = doc->canvas(0)->graphics().size();
+    for (kit::Selector sel : {kit::Selector("pasteInPlace:"), kit::Selector("pasteAsOutline:")})
+        EXPECT_EQ(app.targetForAction(sel), editor) << sel.name();
+    edit.update();
+    EXPECT_FALSE(inPlace->isEnabled()) << "no text to paste";
+    EXPECT_FALSE(asOutline->isEnabled());
+    app.sendAction(kit::Selector("pasteInPlace:"), nullptr, nullptr);
+    app.sendAction(kit::Selector("pasteAsOutline:"), nullptr, nullptr);
+    EXPECT_EQ(doc->canvas(0)->graphics().size(), graphics);
+
+    // With text on the pasteboard, Paste in Place puts it at the caret.
+    pb.clearContents();
+    pb.setString(" world");
+    editor->kit::TextView::setSelectedRange({5, 0});
+    edit.update();
+    EXPECT_TRUE(inPlace->isEnabled());
+    EXPECT_FALSE(asOutline->isEnabled());
+    ASSERT_TRUE(app.sendAction(kit::Selector("pasteInPlace:"), nullptr, nullptr));
+    EXPECT_EQ(editor->kit::TextView::string(), "Hello world");
+    EXPECT_EQ(doc->canvas(0)->graphics().size(), graphics);
 }
 
 }  // namespace

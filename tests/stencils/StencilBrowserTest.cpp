@@ -415,6 +415,29 @@ TEST_F(BrowserTest, TheCollapseToggleIsOnTheBarAndTheWindowMinimumFollowsTheOrie
     EXPECT_EQ(floating.window()->minSize(), (draw::Size{440, 300}));
 }
 
+// A floating window as small as stacked panes allow (440 high) shows both
+// panes after switching to stacked: the divider goes to half the split
+// view's height, held back so that the detail pane keeps its 180 points.
+TEST_F(BrowserTest, SwitchingASmallFloatingBrowserToStackedKeepsBothPanes) {
+    for (double height : {440.0, 500.0, 700.0}) {
+        SCOPED_TRACE(height);
+        ZDFloatingStencilWindowController floating;
+        ZDIAllStencils* browser = floating.stencilBrowser();
+        browser->view()->setFrameSize({560, height});
+        browser->toggleSplitViewOrientation(1);
+        ASSERT_FALSE(browser->isSideBySide());
+        kit::SplitView* split = browser->splitView();
+        ASSERT_NE(split, nullptr);
+        const double extent = split->bounds().size.height;
+        EXPECT_FALSE(split->isSubviewCollapsed(split->paneAt(1)));
+        EXPECT_FALSE(browser->isNavigationCollapsed());
+        EXPECT_GE(split->thicknessOfPane(1), 180 - 0.5);
+        EXPECT_GE(split->thicknessOfPane(0), 60 - 0.5);
+        const double expected = std::min(std::round(extent / 2), extent - split->dividerThickness() - 180);
+        EXPECT_NEAR(browser->splitPosition(), expected, 1.0);
+    }
+}
+
 TEST_F(BrowserTest, MenusOfferTheStencilActionsAndViewOptions) {
     ZDIAllStencils browser;
     auto menu = browser.actionMenu({(user / "Arrows.dvstencil").string()}, false);

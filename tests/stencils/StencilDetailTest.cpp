@@ -392,6 +392,28 @@ TEST_F(PresenterFileTest, AnotherProgramsWriteIsReadAgainOurOwnSaveIsNot) {
     }));
 }
 
+// A rewrite that cannot be read (half written, or spoilt) is logged and
+// leaves the canvases read before; the next good one replaces them.
+TEST_F(PresenterFileTest, ARereadThatFailsKeepsTheCanvasesReadBefore) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(3)}});
+    auto c = loaded({a});
+    ASSERT_EQ(kinds(*c), (std::vector<Row::Kind>{Row::Header, Row::CanvasHeader, Row::Grid}));
+    auto presenter = c->stencilPresenters().at(0);
+    fnd::LogCapture log;
+    std::ofstream(a, std::ios::trunc) << "not a stencil any more";
+    ASSERT_TRUE(runUntil([&] { return log.count("Error reading stencil from " + a) >= 1 && !c->isLoading(); }));
+    ASSERT_EQ(c->stencilPresenters().size(), 1u);
+    EXPECT_EQ(c->stencilPresenters()[0], presenter);
+    ASSERT_TRUE(presenter->portfolio());
+    EXPECT_EQ(presenter->portfolio()->models().front()->graphics().size(), 3u);
+    EXPECT_FALSE(presenter->error().has_value());
+    EXPECT_EQ(kinds(*c), (std::vector<Row::Kind>{Row::Header, Row::CanvasHeader, Row::Grid}));
+    EXPECT_EQ(gridCounts(*c), (std::vector<std::size_t>{3}));
+    writeStencil(root / "A.dvstencil", {{"One", shapes(5)}});
+    ASSERT_TRUE(runUntil([&] { return gridCounts(*c) == std::vector<std::size_t>{4, 1}; }));
+    EXPECT_EQ(presenter->portfolio()->models().front()->graphics().size(), 5u);
+}
+
 }  // namespace
 
 namespace {
