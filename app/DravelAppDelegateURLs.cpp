@@ -169,17 +169,27 @@ bool DravelAppDelegate::handleChangePreferenceURL(const std::string& url, fnd::E
         const bool isWhole = !text.empty() && wholeError == std::errc() && wholeEnd == text.data() + text.size();
         const bool isReal = !text.empty() && end && !*end && errno == 0 && std::isfinite(d);
         if (registered.isInteger()) {
-            // A whole number, or a real that is one within the integer range.
-            if (isWhole) newValue = fnd::Value(whole);
-            else if (isReal && std::fabs(d) < 9.0e18 && d == std::trunc(d)) newValue = fnd::Value(static_cast<long long>(d));
-            else return handleUnsupportedURL(url, fill(localized("\"%@\" is not a number."), text), error);
-            if (const IntegerRange* range = integerRangeOf(key->second);
-                range && (newValue.integerValue() < range->lowest || newValue.integerValue() > range->highest))
+            const IntegerRange* range = integerRangeOf(key->second);
+            auto outOfRange = [&] {
                 return handleUnsupportedURL(
                     url,
                     fill(localized("\"%@\" is not one of this setting's values, %@."), text,
                          std::to_string(range->lowest) + "\u2013" + std::to_string(range->highest)),
                     error);
+            };
+            // A whole number, or a real that is one within the integer range.
+            if (isWhole) newValue = fnd::Value(whole);
+            else if (isReal && std::fabs(d) < 9.0e18 && d == std::trunc(d)) newValue = fnd::Value(static_cast<long long>(d));
+            else if (isReal && d != std::trunc(d))
+                return handleUnsupportedURL(url, fill(localized("\"%@\" is not a whole number."), text), error);
+            else if (isReal || wholeError == std::errc::result_out_of_range) {
+                // A whole number beyond what a setting stores.
+                if (range) return outOfRange();
+                return handleUnsupportedURL(url, fill(localized("\"%@\" is out of range for this setting."), text), error);
+            } else
+                return handleUnsupportedURL(url, fill(localized("\"%@\" is not a number."), text), error);
+            if (range && (newValue.integerValue() < range->lowest || newValue.integerValue() > range->highest))
+                return outOfRange();
         } else {
             if (!isReal) return handleUnsupportedURL(url, fill(localized("\"%@\" is not a number."), text), error);
             newValue = fnd::Value(d);

@@ -83,6 +83,8 @@ class UserInterfaceItem;
 
 // Posted (no object) whenever the graphic whose crop is edited changes.
 inline constexpr const char* CropEditingStateChangedNotification = "CropEditingStateChanged";
+// Posted by a canvas view (the object) when its innermost open group changed.
+inline constexpr const char* GraphicViewOpenGroupDidChangeNotification = "GraphicViewOpenGroupDidChange";
 
 class GraphicView : public DravelView, public kit::AccessibleView, public ZDZoomCornerViewClient {
 public:
@@ -441,6 +443,9 @@ public:
     void autostyleLabel(Graphic& label);
     bool openGroupContains(const Graphic* graphic) const;
     void closeOpenGroup(Group* group);
+    // Posts GraphicViewOpenGroupDidChangeNotification when the innermost open
+    // group is no longer `before`.
+    void noteOpenGroupChange(const Group* before);
     // Selects, for each previously selected graphic, its outermost graphic
     // outside the open groups (nothing for null).
     void selectOpenGroupsForPreviousSelection(const std::vector<std::shared_ptr<Graphic>>* previous);

@@ -112,6 +112,7 @@ void GraphicView::invalidateGraphic(const Graphic* graphic) {
         const bool wasOpen = std::any_of(openGroups_.begin(), openGroups_.end(),
                                          [&](const std::weak_ptr<Graphic>& w) { return w.lock().get() == graphic; });
         if (wasOpen) {
+            const Group* before = openGroup();
             openGroups_.erase(std::remove_if(openGroups_.begin(), openGroups_.end(),
                                              [](const std::weak_ptr<Graphic>& w) {
                                                  auto g = w.lock();
@@ -119,6 +120,7 @@ void GraphicView::invalidateGraphic(const Graphic* graphic) {
                                              }),
                               openGroups_.end());
             setNeedsDisplay(true);
+            noteOpenGroupChange(before);
         }
     }
     if (sel && !sel->doingSelectionChange()) {

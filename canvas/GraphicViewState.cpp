@@ -10,6 +10,7 @@
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
+#include "foundation/NotificationCenter.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
@@ -91,9 +92,16 @@ Group* GraphicView::openGroup() const {
 void GraphicView::resetOpenGroups(Graphic* graphic) {
     Group* group = graphic ? graphic->group() : nullptr;
     if (group == openGroup() && (group || openGroups_.empty())) return;
+    const Group* before = openGroup();
     openGroups_.clear();
     for (Group* g = group; g; g = g->group()) openGroups_.push_back(g->weak_from_this());
     setNeedsDisplay(true);
+    noteOpenGroupChange(before);
+}
+
+void GraphicView::noteOpenGroupChange(const Group* before) {
+    if (openGroup() != before)
+        fnd::NotificationCenter::defaultCenter().post(GraphicViewOpenGroupDidChangeNotification, this);
 }
 
 // ---- scrolling

@@ -388,12 +388,14 @@ bool GraphicView::openGroupContains(const Graphic* g) const {
 }
 
 void GraphicView::closeOpenGroup(Group* group) {
+    const Group* before = openGroup();
     openGroups_.erase(std::remove_if(openGroups_.begin(), openGroups_.end(),
                                      [&](const std::weak_ptr<Graphic>& w) {
                                          auto g = w.lock();
                                          return !g || g.get() == group;
                                      }),
                       openGroups_.end());
+    noteOpenGroupChange(before);
 }
 
 void GraphicView::selectOpenGroupsForPreviousSelection(const std::vector<std::shared_ptr<Graphic>>* previous) {

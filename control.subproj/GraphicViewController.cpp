@@ -315,6 +315,10 @@ void GraphicViewController::startObservingViewModel(DravelViewModel* vm) {
         if (vm && !presentationMode_ && GraphicsDidChangeNotificationAffectsModel(n, vm->currentModel().get()))
             updateSelectionButtonText();
     }));
+    // Inside an open group the summary counts its members.
+    observers_.push_back(c.addObserver(GraphicViewOpenGroupDidChangeNotification, nullptr, [this](const fnd::Notification& n) {
+        if (graphicView_ && n.object == graphicView_ && !presentationMode_) updateSelectionButtonText();
+    }));
     observers_.push_back(c.addObserver(InspectorIsShowingDidChangeNotification, vm,
                                        [this](const fnd::Notification&) { adjustStyleWidgetsForFloating(); }));
 }

@@ -663,6 +663,20 @@ void ZDModel::setActiveLayer(ZDLayer* layer) {
     activeLayer_ = layer;
 }
 
+void ZDModel::registerActiveLayerChange(const std::shared_ptr<ZDLayer>& from, const std::shared_ptr<ZDLayer>& to,
+                                        fnd::UndoManager* um) {
+    if (!um) return;
+    // Set directly: on redo this step runs before the layer it names is back
+    // in the list, and activeLayer() only answers a layer that is.
+    um->registerUndo(this, [weakSelf = weak_from_this(), from, to, um] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->activeLayer_ = from.get();
+        self->registerActiveLayerChange(to, from, um);
+        self->postStructuralChange();
+    });
+}
+
 ZDLayer* ZDModel::ownLayerForGraphics() const {
     for (const auto& l : combined_)
         if (!l->isLayerClone()) return l.get();
@@ -849,12 +863,15 @@ std::shared_ptr<ZDLayerClone> ZDModel::convertLayerToShared(ZDLayer* layer, fnd:
     bool visible = layer->isVisible(), printable = layer->isPrintable(), locked = layer->isLocked();
     // The layer the user works on stays the active one in its shared form.
     const bool wasActive = activeLayer() == layer;
-    removeLayer(layer, um);
-    auto clone = addMasterModel(master, static_cast<std::size_t>(index), um);
+    auto clone = ZDLayerClone::create(master);
     clone->visible_ = visible;
     clone->printable_ = printable;
     clone->locked_ = locked;
-    if (wasActive && clone) setActiveLayer(clone.get());
+    // Registered before the layers change places, so undo runs it last.
+    if (wasActive) registerActiveLayerChange(keepLayer, clone, um);
+    removeLayer(layer, um);
+    insertLayer(clone, static_cast<std::size_t>(index), um);
+    if (wasActive) setActiveLayer(clone.get());
     return clone;
 }
 
@@ -878,6 +895,8 @@ std::shared_ptr<ZDLayer> ZDModel::convertSharedLayerToOwn(ZDLayer* layer, fnd::U
         context.finish(copies);
     }
     const bool wasActive = activeLayer_ == clone.get();
+    // Registered before the layers change places, so undo runs it last.
+    if (wasActive) registerActiveLayerChange(clone, own, um);
     removeLayer(clone.get(), um);
     insertLayer(own, static_cast<std::size_t>(index), um);
     noteGraphicsAdded([&] {

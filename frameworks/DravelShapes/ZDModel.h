@@ -423,6 +423,11 @@ public:
     void postModelChange();
     void postModelChangeNotification() { postModelChange(); }
     void postStructuralChange();
+    // Records, in the open undo group, that the active layer goes from `from`
+    // to `to`: undo makes `from` active again and redo `to`. Either may be
+    // out of the layer list when its step runs (it comes back in the same step).
+    void registerActiveLayerChange(const std::shared_ptr<ZDLayer>& from, const std::shared_ptr<ZDLayer>& to,
+                                   fnd::UndoManager* undoManager);
     void postLayerChange(ZDLayer* layer);
     void noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds, int changeCode = 0);
     void noteGraphicsAdded(const std::vector<Graphic*>& graphics);

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,17 @@ struct PagesDelegate : DravelAppDelegate {
     using DravelAppDelegate::DravelAppDelegate;
     using DravelAppDelegate::showHelpPage;
 };
+
+// The address of the page's link with that text, "" when it has none.
+std::string linkNamed(const std::string& page, const std::string& text) {
+    std::ifstream in(page);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    const std::regex anchor("<a href=\"([^\"]*)\">([^<]*)</a>");
+    for (auto it = html.cbegin(); std::regex_search(it, html.cend(), m, anchor); it = m.suffix().first)
+        if (m[2] == text) return m[1];
+    return {};
+}
 
 struct SeenAlert {
     std::string message, informative;
@@ -116,16 +130,27 @@ TEST_F(PageWindowsRealLoopTest, PagesShowInTheProgramAndFailedAddressesAreNamed)
         EXPECT_EQ(alerts[0].message, "The address could not be opened.");
         EXPECT_NE(alerts[0].informative.find(ZDShortcutRecorderProjectPage), std::string::npos);
         EXPECT_EQ(kit::Pasteboard::general().stringForType().value_or(""), ZDShortcutRecorderProjectPage);
-        // A link to another page of the bundle stays in the window.
+        // About's own link to the help, as the page gives it: the help opens
+        // in its window, and About stays as it was.
         alerts.clear();
-        about->followLink("index.html");
-        EXPECT_EQ(about->currentPage(), help + "/index.html");
-        // The help page shows alone, without About's tag line and thanks.
-        EXPECT_EQ(about->shownText().find("Thanks to ShortcutRecorder."), std::string::npos) << about->shownText();
+        const std::string link = linkNamed(help + "/AboutPanel.html", "ZorvDravel Help");
+        ASSERT_FALSE(link.empty());
+        about->followLink(link);
     });
     wait(steps);
     steps.push_back([&] {
         EXPECT_TRUE(alerts.empty());
+        kit::PageWindow* page = kit::PageWindow::existing("Help");
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(page, about);
+        EXPECT_TRUE(page->window().isVisible());
+        EXPECT_EQ(page->currentPage(), help + "/index.html");
+        EXPECT_EQ(about->currentPage(), help + "/AboutPanel.html");
+        EXPECT_EQ(about->window().title(), "About ZorvDravel");
+        EXPECT_NE(about->shownText().find("Thanks to ShortcutRecorder."), std::string::npos) << about->shownText();
+        // A link to another page of the help stays in the window.
+        page->followLink("documents.html");
+        EXPECT_EQ(page->currentPage(), help + "/documents.html");
         send("showHelp:");
     });
     steps.push_back([&] {
@@ -147,6 +172,15 @@ TEST_F(PageWindowsRealLoopTest, PagesShowInTheProgramAndFailedAddressesAreNamed)
         EXPECT_EQ(page->window().contentMinSize(), draw::Size(800, 666));
         EXPECT_EQ(page->window().contentMaxSize(), draw::Size(800, 666));
         EXPECT_EQ(page->window().contentRect().size, draw::Size(800, 666));
+        // Welcome's link to the help leaves Welcome as it is too.
+        kit::PageWindow* helpPage = kit::PageWindow::existing("Help");
+        ASSERT_NE(helpPage, nullptr);
+        helpPage->showPage(help + "/documents.html");
+        const std::string welcomeLink = linkNamed(help + "/Welcome/index.html", "ZorvDravel Help");
+        ASSERT_FALSE(welcomeLink.empty());
+        page->followLink(welcomeLink);
+        EXPECT_EQ(page->currentPage(), help + "/Welcome/index.html");
+        EXPECT_EQ(helpPage->currentPage(), help + "/index.html");
         EXPECT_TRUE(alerts.empty());
         send("sendFeedback:");
     });

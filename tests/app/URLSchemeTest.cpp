@@ -171,12 +171,20 @@ TEST_F(URLSchemeTest, AValueThatDoesNotFitTheRegisteredSettingIsRefusedBeforeAsk
         const char* value;
         const char* reason;
     } cases[] = {
-        {"StencilBrowserDisplayPreference", "99999999999999999999", "\"99999999999999999999\" is not a number."},
+        {"StencilBrowserDisplayPreference", "99999999999999999999",
+         "\"99999999999999999999\" is not one of this setting's values, 0\u20133."},
+        {"ControlPointSize", "99999999999999999999", "\"99999999999999999999\" is out of range for this setting."},
+        {"ControlPointSize", "-1e30", "\"-1e30\" is out of range for this setting."},
         {"StencilBrowserDisplayPreference", "three", "\"three\" is not a number."},
         // Where the stencils show: one of four places, nothing else.
         {"StencilBrowserDisplayPreference", "42", "\"42\" is not one of this setting's values, 0\u20133."},
         {"StencilBrowserDisplayPreference", "-1", "\"-1\" is not one of this setting's values, 0\u20133."},
-        {"ControlPointSize", "1.5", "\"1.5\" is not a number."},
+        // A number, but a setting of whole numbers takes none with a fraction.
+        {"ControlPointSize", "1.5", "\"1.5\" is not a whole number."},
+        {"ControlPointSize", "-0.25", "\"-0.25\" is not a whole number."},
+        {"ControlPointSize", "abc", "\"abc\" is not a number."},
+        {"ControlPointSize", "1.5x", "\"1.5x\" is not a number."},
+        {"ControlPointSize", "nan", "\"nan\" is not a number."},
         {"ShowGraphicIDs", "banana", "\"banana\" is not yes or no."},
         {"DravelOpenUntitled", "", "\"\" is not yes or no."},
         {"NoSuchSetting", "1", "ZorvDravel has no setting named \"NoSuchSetting\"."},

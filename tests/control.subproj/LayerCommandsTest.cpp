@@ -309,12 +309,29 @@ TEST_F(LayerCommandsTest, SharedTogglesBackToAnOwnLayerWithCopiesInOneUndoStep) 
     EXPECT_TRUE(doc->portfolio.masterModels().empty());  // nothing shows it any more
     wc->validateMenuItem(shared);
     EXPECT_EQ(shared.state(), kit::ControlState::Off);
+    EXPECT_EQ(a->activeLayer(), back);
+    // Undo and redo bring back the active layer too: the layer commands stay on.
+    kit::MenuItem newLayerItem("New Layer", "newLayer:");
     um->undo();
     EXPECT_TRUE(a->combinedLayers()[0]->isLayerClone());
     EXPECT_EQ(doc->portfolio.masterModels().size(), 1u);
+    EXPECT_EQ(a->activeLayer(), a->combinedLayers()[0].get());
+    EXPECT_TRUE(wc->validateMenuItem(newLayerItem));
     um->redo();
     EXPECT_FALSE(a->combinedLayers()[0]->isLayerClone());
     EXPECT_TRUE(doc->portfolio.masterModels().empty());
+    EXPECT_EQ(a->activeLayer(), back);
+    EXPECT_TRUE(wc->validateMenuItem(newLayerItem));
+    // Both steps undone: the own layer is active again; redone: its shared form.
+    um->undo();
+    um->undo();
+    EXPECT_EQ(a->activeLayer(), a->combinedLayers()[0].get());
+    EXPECT_FALSE(a->combinedLayers()[0]->isLayerClone());
+    um->redo();
+    EXPECT_TRUE(a->combinedLayers()[0]->isLayerClone());
+    EXPECT_EQ(a->activeLayer(), a->combinedLayers()[0].get());
+    um->redo();
+    EXPECT_EQ(a->activeLayer(), back);
 
     // A master two canvases show: a's own copy leaves b's shared layer alone.
     ZDLayerClone* onA = sharedLayerWithBox(a, 1);
