@@ -16,10 +16,12 @@
 
 #include "control.subproj/ZDPaneController.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/ObserverToken.h"
 #include "kit/DragAndDrop.h"
 #include "kit/OutlineView.h"
 
 namespace kit {
+class Button;
 class MenuDelegate;
 }
 namespace draw {
@@ -290,7 +292,28 @@ public:
     // hidden in presentation mode.
     class ZDCanvasOutlineHeader* canvasOutlineHeader();
     static constexpr double HeaderHeight = 33;
+    static constexpr double TabButtonSize = 22, TabButtonSpacing = 2, TabButtonTop = 5;
     bool isLayersViewType() const { return viewType_ == 0; }
+    // The tab buttons along the header's top row, one per view type; each
+    // has its view type as its tag and viewTypeAction: as its action. The
+    // stencil tab shows only while the stencils live in the sidebar
+    // ("StencilBrowserDisplayPreference" 3).
+    kit::Button* layersTabButton() { return tabButton(0); }
+    kit::Button* guidesTabButton() { return tabButton(1); }
+    kit::Button* outlineTabButton() { return tabButton(2); }
+    kit::Button* selectionTabButton() { return tabButton(3); }
+    kit::Button* stencilTabButton() { return tabButton(4); }
+    kit::Button* tabButton(int viewType);
+    // setViewType: with the sender's tag.
+    void viewTypeAction(kit::Object* sender);
+    // The button of the current view type on, the others off.
+    void updateTabButtonStates();
+    // The desktop's colours changed: the tab buttons draw again.
+    void systemColorsChanged(const fnd::Notification& notification);
+    // "StencilBrowserDisplayPreference" changed to value: the stencil tab
+    // shows only for 3; the sidebar goes to the stencils when they come
+    // into it, and back to the layers when they leave it while shown.
+    void showStencilTabPreferenceChange(long value);
     bool isPresentationMode() const { return presentationMode_; }
     void setPresentationMode(bool on);
     bool isShowingStatusBar() const { return statusBarShown_; }
@@ -538,6 +561,9 @@ private:
     kit::View* pane_ = nullptr;  // the view holding the outline's scroll view
     class ZDCanvasOutlineHeader* header_ = nullptr;  // in the pane
     class kit::TextField* headerTitle_ = nullptr;    // in the header
+    kit::Button* tabButtons_[5] = {};                // in the header
+    fnd::ObserverToken stencilPreferenceToken_;
+    void layoutHeader();
     kit::View* statusBar_ = nullptr;                  // in the pane
     class ZDContextButtonCell* contextButton_ = nullptr;  // in the status bar
     void updateHeader();
