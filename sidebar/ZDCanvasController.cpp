@@ -13,6 +13,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "draw/Context.h"
@@ -143,6 +144,18 @@ std::unique_ptr<kit::View> ZDCanvasController::loadView() {
     button->setToolTip(fnd::localizedString("Actions for the selected rows", {}, nullptr, "Actions for the selected rows"));
     button->setMenuProvider([this] { return menuForContextControl(); });
     contextButton_ = bar->addSubview(std::move(button));
+    // Beside it, the search field: it selects the matching graphics of the
+    // chosen canvases as the user types, as the toolbar's field does.
+    auto field = std::make_unique<kit::SearchField>(draw::Rect{44, 2, 200 - 48, 22});
+    field->setPlaceholderString(fnd::localizedString("Search", {}, nullptr, "Search"));
+    field->setAccessibilityTitle(fnd::localizedString("Search the canvases", {}, nullptr, "Search the canvases"));
+    field->setToolTip(fnd::localizedString("Selects the graphics whose text, notes, data or name contain this",
+                                           {}, nullptr, "Selects the graphics whose text, notes, data or name contain this"));
+    field->setAutoresizingMask(kit::View::WidthSizable);
+    field->setTarget(this);
+    field->setAction(kit::Selector("searchFieldAction:"));
+    searchField_ = bar->addSubview(std::move(field));
+    bar->setAutoresizesSubviews(true);
     statusBar_ = pane->addSubview(std::move(bar));
     pane->statusBar_ = statusBar_;
     pane->setAutoresizesSubviews(true);
@@ -169,6 +182,15 @@ ZDContextButtonCell* ZDCanvasController::contextButton() {
 std::shared_ptr<kit::Menu> ZDCanvasController::menuForContextControl() {
     ZDCanvasOutlineView* o = canvasOutlineView();
     return menuForRows(o->selectedRowIndexes(), -1, true);
+}
+
+kit::SearchField* ZDCanvasController::searchField() {
+    view();
+    return searchField_;
+}
+
+void ZDCanvasController::searchFieldAction(kit::Object* sender) {
+    if (DravelWindowController* wc = documentWindowController()) wc->startSearchAction(sender);
 }
 
 kit::Button* ZDCanvasController::tabButton(int type) {

@@ -23,6 +23,7 @@
 namespace kit {
 class Button;
 class MenuDelegate;
+class SearchField;
 }
 namespace draw {
 class BezierPath;
@@ -322,6 +323,11 @@ public:
     // while the status bar is, never in the Stencils view or in presentation mode).
     kit::View* statusBar();
     class ZDContextButtonCell* contextButton();
+    // The search field in the status bar, and its action: the window's
+    // search with the field's string (the graphics of the selected
+    // canvases, else of the current one, that match are selected).
+    kit::SearchField* searchField();
+    void searchFieldAction(kit::Object* sender);
     static constexpr double StatusBarHeight = 26;
     // Stops all observation (the window closes).
     void invalidate() override;
@@ -566,6 +572,7 @@ private:
     void layoutHeader();
     kit::View* statusBar_ = nullptr;                  // in the pane
     class ZDContextButtonCell* contextButton_ = nullptr;  // in the status bar
+    kit::SearchField* searchField_ = nullptr;             // in the status bar
     void updateHeader();
     std::shared_ptr<ZDIAllStencils> stencils_;
     kit::View* stencilView_ = nullptr;  // owned by the outline view while shown

@@ -13,6 +13,8 @@
 #include "foundation/UserDefaults.h"
 #include "kit/Button.h"
 #include "kit/NativeWidgetTesting.h"
+#include "kit/QtInputTesting.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "support/RealLoopSteps.h"
@@ -37,6 +39,10 @@ protected:
     static draw::Point middle(kit::Button* b) {
         const draw::Rect r = b->bounds();
         return b->convertPointToView({r.midX(), r.midY()}, nullptr);
+    }
+    static draw::Point middleOf(kit::View* v) {
+        const draw::Rect r = v->bounds();
+        return v->convertPointToView({r.midX(), r.midY()}, nullptr);
     }
     static std::array<kit::ControlState, 5> states(ZDCanvasController* cc) {
         std::array<kit::ControlState, 5> s{};
@@ -123,6 +129,52 @@ TEST_F(SidebarTabButtonsRealLoopTest, TheStencilTabFollowsThePreferenceWhileTheW
         EXPECT_EQ(cc->stencilTabButton()->isHidden(), c.tabHidden) << c.value << " from " << c.viewTypeBefore;
         EXPECT_EQ(states(cc), onlyOn(c.viewTypeAfter)) << c.value << " from " << c.viewTypeBefore;
     }
+}
+
+TEST_F(SidebarTabButtonsRealLoopTest, TypingInTheSidebarSearchFieldSelectsTheMatchingGraphics) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    DravelWindowController* wc = open(2);
+    wc->showWindow(nullptr);
+    ASSERT_TRUE(wc->isShowingOutlineSidebar());
+    ZDCanvasController* cc = wc->canvasController();
+    kit::SearchField* field = cc->searchField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->action(), kit::Selector("searchFieldAction:"));
+    EXPECT_FALSE(field->isHiddenOrHasHiddenAncestor());
+    auto apple = controltest::addBox(doc->canvas(0), 100, 100, "apple");
+    auto pear = controltest::addBox(doc->canvas(0), 200, 100, "pear");
+    auto apples = controltest::addBox(doc->canvas(1), 100, 100, "apples");
+    kit::Window* w = wc->window();
+    std::vector<std::shared_ptr<Graphic>> afterTyping, afterTypingOnOther, afterClearing;
+    std::string fieldAfterTyping;
+    auto selected = [&](ZDModel* m) { return wc->viewModel()->selectionForModel(m)->selectedGraphics(); };
+    EXPECT_TRUE(testsupport::runRealLoopSteps(
+        app, {
+                 [&] {
+                     kit::testing::activateFromWindowSystem(*w);
+                     // The first canvas's row chosen: the search looks in it only.
+                     cc->canvasOutlineView()->selectItems({doc->canvas(0)}, {});
+                 },
+                 [&] { kit::testing::sendWindowSystemClick(*w, middleOf(field)); },
+                 [&] { kit::qtinput::testing::typeIntoFocusedWidget("app"); },
+                 [&] {
+                     fieldAfterTyping = field->stringValue();
+                     afterTyping = selected(doc->canvas(0));
+                     afterTypingOnOther = selected(doc->canvas(1));
+                     // Emptied, the field selects nothing.
+                     field->setStringValue("");
+                     field->performClick(nullptr);
+                 },
+                 [&] { afterClearing = selected(doc->canvas(0)); },
+             }));
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_EQ(fieldAfterTyping, "app");
+    EXPECT_EQ(afterTyping, std::vector<std::shared_ptr<Graphic>>{apple});
+    EXPECT_TRUE(afterTypingOnOther.empty());
+    EXPECT_TRUE(afterClearing.empty());
+    (void)pear;
+    (void)apples;
 }
 
 }  // namespace
