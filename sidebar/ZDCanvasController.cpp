@@ -13,13 +13,17 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "draw/Context.h"
+#include "kit/Button.h"
 #include "kit/Event.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/PaletteColors.h"
 #include "kit/ScrollView.h"
+#include "kit/SystemColors.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 #include "sidebar/ZDSidebarCellViews.h"
@@ -30,6 +34,7 @@
 #include "stencils/ZDIAllStencils.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 #include "ZorvBase/ZBAssertions.h"
+#include "ZorvFoundation/ZFPreference.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
 
 ZDCanvasController::ZDCanvasController()
@@ -59,7 +64,9 @@ public:
             else if (v.get() == statusBar_) v->setFrame({0, std::max(0.0, h - ZDCanvasController::StatusBarHeight), w, ZDCanvasController::StatusBarHeight});
             else v->setFrame({0, top, w, std::max(0.0, h - top - bar)});
         }
+        if (layoutHeader_) layoutHeader_();
     }
+    std::function<void()> layoutHeader_;
     kit::View* header_ = nullptr;
     kit::View* statusBar_ = nullptr;
 };
@@ -95,14 +102,60 @@ std::unique_ptr<kit::View> ZDCanvasController::loadView() {
     title->setAutoresizingMask(kit::View::WidthSizable);
     headerTitle_ = header->addSubview(std::move(title));
     header->setAutoresizesSubviews(true);
+    // One tab button per view type, at the right of the title.
+    struct Tab {
+        const char* image;
+        const char* name;
+    };
+    static const Tab tabs[5] = {{"SidebarLayersTab", "Layers"},
+                                {"SidebarGuidesTab", "Guides"},
+                                {"SidebarOutlineTab", "Outline"},
+                                {"SidebarSelectionTab", "Selection"},
+                                {"SidebarStencilsTab", "Stencils"}};
+    for (int type = 0; type < 5; ++type) {
+        auto tab = std::make_unique<kit::Button>(draw::Rect{0, TabButtonTop, TabButtonSize, TabButtonSize}, std::string(),
+                                                 kit::ButtonType::PushOnPushOff);
+        tab->setImage(kit::ImageRegistry::shared().render(tabs[type].image, {16, 16}, 1.0));
+        tab->setImagePosition(kit::ImagePosition::ImageOnly);
+        tab->setImageSize({16, 16});
+        tab->setBordered(false);
+        tab->setTag(type);
+        tab->setTarget(this);
+        tab->setAction(kit::Selector("viewTypeAction:"));
+        const std::string name = fnd::localizedString(tabs[type].name, {}, nullptr, tabs[type].name);
+        tab->setToolTip(name);
+        tab->setAccessibilityTitle(name);
+        tabButtons_[type] = header->addSubview(std::move(tab));
+    }
     header_ = pane->addSubview(std::move(header));
     pane->header_ = header_;
+    pane->layoutHeader_ = [this] { layoutHeader(); };
+    // The stencil tab follows where the stencils are shown, also while the window is open.
+    {
+        auto preference = ZFPreference::preferenceForKey("StencilBrowserDisplayPreference");
+        tabButtons_[4]->setHidden(preference->integerValue() != 3);
+        stencilPreferenceToken_ = ZFPreference::addObserverForPreference(
+            preference, [this](ZFPreference& p) { showStencilTabPreferenceChange(static_cast<long>(p.integerValue())); });
+    }
+    updateTabButtonStates();
     auto bar = std::make_unique<SidebarStatusBar>(draw::Rect{0, 400 - StatusBarHeight, 200, StatusBarHeight});
     auto button = std::make_unique<ZDContextButtonCell>(draw::Rect{4, 2, 36, 22});
     button->setImageName("SidebarContextButton");
     button->setToolTip(fnd::localizedString("Actions for the selected rows", {}, nullptr, "Actions for the selected rows"));
     button->setMenuProvider([this] { return menuForContextControl(); });
     contextButton_ = bar->addSubview(std::move(button));
+    // Beside it, the search field: it selects the matching graphics of the
+    // chosen canvases as the user types, as the toolbar's field does.
+    auto field = std::make_unique<kit::SearchField>(draw::Rect{44, 2, 200 - 48, 22});
+    field->setPlaceholderString(fnd::localizedString("Search", {}, nullptr, "Search"));
+    field->setAccessibilityTitle(fnd::localizedString("Search the canvases", {}, nullptr, "Search the canvases"));
+    field->setToolTip(fnd::localizedString("Selects the graphics whose text, notes, data or name contain this",
+                                           {}, nullptr, "Selects the graphics whose text, notes, data or name contain this"));
+    field->setAutoresizingMask(kit::View::WidthSizable);
+    field->setTarget(this);
+    field->setAction(kit::Selector("searchFieldAction:"));
+    searchField_ = bar->addSubview(std::move(field));
+    bar->setAutoresizesSubviews(true);
     statusBar_ = pane->addSubview(std::move(bar));
     pane->statusBar_ = statusBar_;
     pane->setAutoresizesSubviews(true);
@@ -129,6 +182,69 @@ ZDContextButtonCell* ZDCanvasController::contextButton() {
 std::shared_ptr<kit::Menu> ZDCanvasController::menuForContextControl() {
     ZDCanvasOutlineView* o = canvasOutlineView();
     return menuForRows(o->selectedRowIndexes(), -1, true);
+}
+
+kit::SearchField* ZDCanvasController::searchField() {
+    view();
+    return searchField_;
+}
+
+void ZDCanvasController::searchFieldAction(kit::Object* sender) {
+    if (DravelWindowController* wc = documentWindowController()) wc->startSearchAction(sender);
+}
+
+kit::Button* ZDCanvasController::tabButton(int type) {
+    if (type < 0 || type > 4) return nullptr;
+    view();
+    return tabButtons_[type];
+}
+
+void ZDCanvasController::viewTypeAction(kit::Object* sender) {
+    auto* control = dynamic_cast<kit::Control*>(sender);
+    if (!control) return;
+    setViewType(static_cast<int>(control->tag()));
+    // A click on the tab already on flipped it off: it stays on.
+    updateTabButtonStates();
+}
+
+void ZDCanvasController::updateTabButtonStates() {
+    for (int type = 0; type < 5; ++type)
+        if (tabButtons_[type])
+            tabButtons_[type]->setState(type == viewType_ ? kit::ControlState::On : kit::ControlState::Off);
+}
+
+void ZDCanvasController::systemColorsChanged(const fnd::Notification&) {
+    for (kit::Button* button : tabButtons_)
+        if (button) button->setNeedsDisplay(true);
+}
+
+void ZDCanvasController::showStencilTabPreferenceChange(long value) {
+    if (invalid_) return;
+    if (tabButtons_[4]) tabButtons_[4]->setHidden(value != 3);
+    if (value == 3 && viewType_ != 4) setViewType(4);
+    else if (value != 3 && viewType_ == 4) setViewType(0);
+    layoutHeader();
+}
+
+// The title at the left of the header's top row, the shown tab buttons at its right.
+void ZDCanvasController::layoutHeader() {
+    if (!header_) return;
+    const double w = header_->bounds().size.width;
+    int shown = 0;
+    for (kit::Button* button : tabButtons_)
+        if (button && !button->isHidden()) ++shown;
+    double x = std::max(8.0, w - 6 - shown * (TabButtonSize + TabButtonSpacing) + TabButtonSpacing);
+    const double titleRight = x - 6;
+    for (kit::Button* button : tabButtons_) {
+        if (!button || button->isHidden()) continue;
+        button->setFrame({x, TabButtonTop, TabButtonSize, TabButtonSize});
+        x += TabButtonSize + TabButtonSpacing;
+    }
+    if (headerTitle_) {
+        draw::Rect f = headerTitle_->frame();
+        f.size.width = std::max(0.0, titleRight - f.origin.x);
+        headerTitle_->setFrame(f);
+    }
 }
 
 void ZDCanvasController::updateHeader() {
@@ -170,6 +286,7 @@ void ZDCanvasController::setViewModel(DravelViewModel* viewModel) {
 
 void ZDCanvasController::invalidate() {
     invalid_ = true;
+    stencilPreferenceToken_.reset();
     if (selection_) selection_->invalidate();
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     observing_ = false;
@@ -201,6 +318,7 @@ void ZDCanvasController::setViewType(int type) {
     // Expanded rows come back when the view type does.
     if (changed && outline_) expansionByViewType_[viewType_] = expansionKeys();
     viewType_ = type;
+    updateTabButtonStates();
     const auto saved = expansionByViewType_.find(type);
     const std::vector<std::string> keys = changed && saved != expansionByViewType_.end() ? saved->second
                                                                                         : std::vector<std::string>{};

@@ -16,11 +16,14 @@
 
 #include "control.subproj/ZDPaneController.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/ObserverToken.h"
 #include "kit/DragAndDrop.h"
 #include "kit/OutlineView.h"
 
 namespace kit {
+class Button;
 class MenuDelegate;
+class SearchField;
 }
 namespace draw {
 class BezierPath;
@@ -293,7 +296,28 @@ public:
     // hidden in presentation mode.
     class ZDCanvasOutlineHeader* canvasOutlineHeader();
     static constexpr double HeaderHeight = 33;
+    static constexpr double TabButtonSize = 22, TabButtonSpacing = 2, TabButtonTop = 5;
     bool isLayersViewType() const { return viewType_ == 0; }
+    // The tab buttons along the header's top row, one per view type; each
+    // has its view type as its tag and viewTypeAction: as its action. The
+    // stencil tab shows only while the stencils live in the sidebar
+    // ("StencilBrowserDisplayPreference" 3).
+    kit::Button* layersTabButton() { return tabButton(0); }
+    kit::Button* guidesTabButton() { return tabButton(1); }
+    kit::Button* outlineTabButton() { return tabButton(2); }
+    kit::Button* selectionTabButton() { return tabButton(3); }
+    kit::Button* stencilTabButton() { return tabButton(4); }
+    kit::Button* tabButton(int viewType);
+    // setViewType: with the sender's tag.
+    void viewTypeAction(kit::Object* sender);
+    // The button of the current view type on, the others off.
+    void updateTabButtonStates();
+    // The desktop's colours changed: the tab buttons draw again.
+    void systemColorsChanged(const fnd::Notification& notification);
+    // "StencilBrowserDisplayPreference" changed to value: the stencil tab
+    // shows only for 3; the sidebar goes to the stencils when they come
+    // into it, and back to the layers when they leave it while shown.
+    void showStencilTabPreferenceChange(long value);
     bool isPresentationMode() const { return presentationMode_; }
     void setPresentationMode(bool on);
     bool isShowingStatusBar() const { return statusBarShown_; }
@@ -302,6 +326,11 @@ public:
     // while the status bar is, never in the Stencils view or in presentation mode).
     kit::View* statusBar();
     class ZDContextButtonCell* contextButton();
+    // The search field in the status bar, and its action: the window's
+    // search with the field's string (the graphics of the selected
+    // canvases, else of the current one, that match are selected).
+    kit::SearchField* searchField();
+    void searchFieldAction(kit::Object* sender);
     static constexpr double StatusBarHeight = 26;
     // Stops all observation (the window closes).
     void invalidate() override;
@@ -541,8 +570,12 @@ private:
     kit::View* pane_ = nullptr;  // the view holding the outline's scroll view
     class ZDCanvasOutlineHeader* header_ = nullptr;  // in the pane
     class kit::TextField* headerTitle_ = nullptr;    // in the header
+    kit::Button* tabButtons_[5] = {};                // in the header
+    fnd::ObserverToken stencilPreferenceToken_;
+    void layoutHeader();
     kit::View* statusBar_ = nullptr;                  // in the pane
     class ZDContextButtonCell* contextButton_ = nullptr;  // in the status bar
+    kit::SearchField* searchField_ = nullptr;             // in the status bar
     void updateHeader();
     std::shared_ptr<ZDIAllStencils> stencils_;
     kit::View* stencilView_ = nullptr;  // owned by the outline view while shown

@@ -20,6 +20,7 @@
 #include "sidebar/ZDOutliningSidebarLogicProvider.h"
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarImages.h"
+#include "kit/SystemColors.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
 
@@ -41,6 +42,8 @@ void ZDCanvasController::observe() {
                        [this](const fnd::Notification& n) { layerChanged(n); });
     center.addObserver(this, GraphicSelectionDidChangeNotification, nullptr,
                        [this](const fnd::Notification& n) { selectionChanged(n); });
+    center.addObserver(this, kit::SystemColorsDidChangeNotification, nullptr,
+                       [this](const fnd::Notification& n) { systemColorsChanged(n); });
     center.addObserver(this, CurrentModelDidChangeNotification, viewModel(),
                        [this](const fnd::Notification&) { currentModelChanged(); });
     // The list preferences (graphic IDs in the rows) changed: the rows show them at once.

@@ -45,7 +45,9 @@ bool ZDCanvasController::showsCanvasPageCount() {
 
 const kit::ActionTable& ZDCanvasController::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDCanvasController>(
-        ZDPaneController::actionTable(), {{"toggleUseSmallIcons:", &ZDCanvasController::toggleUseSmallIcons},
+        ZDPaneController::actionTable(), {{"viewTypeAction:", &ZDCanvasController::viewTypeAction},
+                                          {"searchFieldAction:", &ZDCanvasController::searchFieldAction},
+                                          {"toggleUseSmallIcons:", &ZDCanvasController::toggleUseSmallIcons},
                                           {"toggleShowCanvasPageCount:", &ZDCanvasController::toggleShowCanvasPageCount},
                                           {"toggleOthersVisible:", &ZDCanvasController::toggleOthersVisible},
                                           {"toggleOthersPrinting:", &ZDCanvasController::toggleOthersPrinting},
