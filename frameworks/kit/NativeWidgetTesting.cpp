@@ -321,6 +321,12 @@ void deactivateFromWindowSystem(Window& window) {
     QCoreApplication::processEvents();
 }
 
+unsigned long currentNativeWindowId(const Window& window) {
+    auto* w = static_cast<QWidget*>(window.nativeWindow());
+    QWindow* handle = w ? w->windowHandle() : nullptr;
+    return handle && handle->handle() ? static_cast<unsigned long>(handle->winId()) : 0;
+}
+
 void processNativeEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

@@ -98,6 +98,8 @@ void activateFromWindowSystem(Window& window);
 // Takes the activation from the window's native window as the window system
 // does when the user turns to another program (no other window gets it).
 void deactivateFromWindowSystem(Window& window);
+// The X window the window's widget shows now (0 without one).
+unsigned long currentNativeWindowId(const Window& window);
 // Runs Qt's pending events (those a click or a close posted).
 void processNativeEvents();
 

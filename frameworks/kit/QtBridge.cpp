@@ -564,6 +564,16 @@ void fillQMenu(QMenu* qm, Menu& menu) {
 
 }  // namespace
 
+// The X window a top-level widget shows now. Qt may give the widget's
+// window a new native one of its own (a window's surface made anew as it is
+// shown): the widget's own id then still names the old one, which X reports
+// destroyed, and that window is not gone.
+static WId currentNativeWindow(QWidget* w) {
+    QWindow* handle = w->windowHandle();
+    // Asked only of a window that has its native one (asking makes one).
+    return handle && handle->handle() ? handle->winId() : WId(0);
+}
+
 void ensureQtApplication() {
     if (QCoreApplication::instance()) return;
     if (isHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -590,7 +600,7 @@ void ensureQtApplication() {
         callSoon([id] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* t = dynamic_cast<TopWidget*>(w);
-                if (t && !t->closingFromKit_ && t->internalWinId() == WId(id)) {
+                if (t && !t->closingFromKit_ && currentNativeWindow(t) == WId(id)) {
                     t->nativeWindowDestroyed();
                     return;
                 }
