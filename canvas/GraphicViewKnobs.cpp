@@ -240,13 +240,29 @@ private:
 };
 
 // What the selected graphics draw, in canvas points (their knobs reach
-// beyond it by a distance fixed on screen).
+// beyond it by a distance fixed on screen), with the lines attached to them
+// and those lines' labels: the lines follow the resized graphic at every
+// step while its notices are held.
 draw::Rect selectionExtent(const ZDSelection* sel) {
     draw::Rect out;
     if (!sel) return out;
-    for (const auto& g : sel->selectedGraphics()) {
-        const draw::Rect r = draw::unionRect(g->invalidationBounds(), g->frame());
+    auto add = [&out](const Graphic& g) {
+        const draw::Rect r = draw::unionRect(g.invalidationBounds(), g.frame());
         out = out.isEmpty() ? r : draw::unionRect(out, r);
+    };
+    for (const auto& g : sel->selectedGraphics()) {
+        add(*g);
+        std::vector<Graphic*> lines;
+        g->addConnectedLinesToSet(lines, true);
+        g->addConnectedLinesToSet(lines, false);
+        std::vector<Graphic*> labels;
+        for (Graphic* l : lines) {
+            if (!l) continue;
+            add(*l);
+            l->addLabelGraphics(labels);
+        }
+        for (Graphic* label : labels)
+            if (label) add(*label);
     }
     return out;
 }

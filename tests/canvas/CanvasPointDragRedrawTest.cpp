@@ -11,6 +11,7 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -80,9 +81,10 @@ protected:
         int steps = 0;
     };
     // Presses at the window point and drags by (dx, dy) per step through
-    // track's loop, showing the window and comparing it with a full redraw
-    // after every step.
-    Drag run(draw::Point at, int steps, double dx, double dy, const std::function<void(const kit::Event&)>& track) {
+    // track's loop (back the other way from step turnBack on, when given),
+    // showing the window and comparing it with a full redraw after every step.
+    Drag run(draw::Point at, int steps, double dx, double dy, const std::function<void(const kit::Event&)>& track,
+             int turnBack = 0) {
         Drag out;
         kit::Window& w = *wc->window();
         int step = 0;
@@ -113,7 +115,8 @@ protected:
                 return true;
             }
             ++step;
-            at = {at.x + dx, at.y - dy};  // window y grows upwards
+            const double sign = turnBack > 0 && step > turnBack ? -1 : 1;
+            at = {at.x + sign * dx, at.y - sign * dy};  // window y grows upwards
             app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at, &w));
             return true;
         });
@@ -235,18 +238,40 @@ TEST_F(PointDragRedraw, AResizeKnobDragLeavesNothingOfTheKnobsWhereTheFrameWas) 
         double rotation;
         bool corner;  // the bottom right knob, else the bottom middle one
         double dx, dy;
+        bool connected = false;  // a labelled line joins it to another shape
+        int turnBack = 0;        // the step after which the drag comes back
     };
     const Case cases[] = {
         {"the bottom edge up past the top (a flip)", 0, false, 0, -7},
         {"a corner outwards", 0, true, 5, 4},
         {"a corner inwards", 0, true, -4, -3},
         {"turned, a corner outwards", 30, true, 4, 3},
+        {"a corner of a shape a line is connected to, out and back", 0, true, 6, 5, true, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto resized = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 300, 60, 40});
         canvas->addGraphic(resized, nullptr);
         if (c.rotation != 0) resized->setRotation(c.rotation, nullptr);
+        std::shared_ptr<ShapedGraphic> other;
+        std::shared_ptr<LineGraphic> line;
+        std::shared_ptr<ShapedGraphic> label;
+        if (c.connected) {
+            // The line leaves the other shape up to the left and ends on the
+            // resized one's outline, so its end moves with the dragged corner.
+            other = ShapedGraphic::graphicWithShapeName("Rectangle", {140, 120, 50, 40});
+            canvas->addGraphic(other, nullptr);
+            line = LineGraphic::lineWithPoints({other->center(), resized->center()});
+            canvas->addGraphic(line, nullptr);
+            line->setTail(other.get(), nullptr);
+            line->setHead(resized.get(), nullptr);
+            label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 16});
+            canvas->addGraphic(label, nullptr);
+            auto connection = std::make_shared<Connection>(line, 0);
+            connection->setPosition(0.8);
+            label->setLabelConnection(connection, nullptr);
+            label->computeLabelLocation();
+        }
         sel->clearAndSelectGraphic(resized);
         endTurn();
         display();
@@ -269,10 +294,13 @@ TEST_F(PointDragRedraw, AResizeKnobDragLeavesNothingOfTheKnobsWhereTheFrameWas) 
             app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + c.dx / 2, start.y - c.dy / 2},
                                              wc->window()));
             gv->trackKnob(*resized, ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob), down);
-        });
+        }, c.turnBack);
         EXPECT_EQ(d.steps, 10);
         EXPECT_EQ(d.worst, 0);
-        EXPECT_NE(resized->geometricBounds().size, before);
+        if (c.turnBack == 0) EXPECT_NE(resized->geometricBounds().size, before);
+        if (label) canvas->removeGraphics({label.get()}, nullptr);
+        if (line) canvas->removeGraphics({line.get()}, nullptr);
+        if (other) canvas->removeGraphics({other.get()}, nullptr);
         canvas->removeGraphics({resized.get()}, nullptr);
         endTurn();
     }
