@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/GraphicViewController.h"  // ActiveToolPreferencesDidChangeNotification
@@ -296,7 +297,28 @@ void ZDModeController::switchToTool(ZDTool* tool, bool overrideSticky) {
     selectedToolDidChange();
 }
 
+namespace {
+
+// What the selected graphics draw, with the margin of their knobs and the
+// rotation knob the selection tool stands above them: the handles differ
+// from tool to tool, so their whole place redraws.
+void invalidateSelectionHandles(GraphicView* gv) {
+    ZDSelection* sel = gv ? gv->selection() : nullptr;
+    if (!sel) return;
+    draw::Rect extent;
+    for (const auto& g : sel->selectedGraphics()) {
+        const draw::Rect r = draw::unionRect(g->invalidationBounds(), g->frame());
+        extent = extent.isEmpty() ? r : draw::unionRect(extent, r);
+    }
+    if (!extent.isEmpty()) gv->invalidateMovedRect(extent);
+    if (OverlayView* overlay = gv->overlayView()) overlay->invalidateHandles();
+}
+
+}  // namespace
+
 void ZDModeController::selectedToolDidChange() {
+    // Where the handles of the tool before were drawn.
+    invalidateSelectionHandles(graphicView());
     for (ZDTool* t : tools()) {
         if (t != current_) t->setInspectTool(false);
         else if (t->isInspectable()) t->setInspectTool(true);
@@ -326,6 +348,8 @@ void ZDModeController::selectedToolDidChange() {
     auto& center = fnd::NotificationCenter::defaultCenter();
     center.post(ToolPreferencesDidChangeNotification, nullptr);
     center.post(ZDModeControllerCurrentToolDidChangeNotification, this);
+    // And where this tool's are drawn.
+    invalidateSelectionHandles(graphicView());
     setCurrentCursor();
 }
 

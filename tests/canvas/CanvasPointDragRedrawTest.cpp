@@ -331,4 +331,43 @@ TEST_F(PointDragRedraw, AShapeMovedWithALineToAnotherShapeShowsEveryStep) {
     EXPECT_GT(d.largest, 0);
 }
 
+TEST_F(PointDragRedraw, SwitchingBetweenSelectionAndPointEditorLeavesNothingOfTheRotationKnob) {
+    // The selection tool shows the rotation knob above the top edge, the
+    // point editor its point handles instead: the switch either way
+    // redraws the knob's place whole.
+    struct Case {
+        const char* what;
+        double rotation;
+    };
+    const Case cases[] = {{"upright", 0}, {"turned", 30}};
+    kit::Window& w = *wc->window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        draw::BezierPath triangle;
+        triangle.moveTo({300, 360});
+        triangle.lineTo({380, 360});
+        triangle.lineTo({340, 300});
+        triangle.closePath();
+        auto shaped = std::make_shared<ShapedGraphic>();
+        shaped->setShape(BezierShape::shapeWithPath(triangle, triangle.bounds()), triangle.bounds(), nullptr);
+        canvas->addGraphic(shaped, nullptr);
+        if (c.rotation != 0) shaped->setRotation(c.rotation, nullptr);
+        key('v');
+        ASSERT_EQ(toolLabel(), "Selection");
+        sel->clearAndSelectGraphic(shaped);
+        endTurn();
+        display();
+        ASSERT_EQ(pixelsDifferingFromFreshRender(w), 0);
+        for (char32_t k : {U'f', U'v', U'f', U'v'}) {
+            key(k);
+            ASSERT_EQ(toolLabel(), k == U'f' ? "Point Editor" : "Selection");
+            ASSERT_TRUE(sel->graphicIsSelected(shaped.get()));
+            w.displayIfNeeded();
+            EXPECT_EQ(pixelsDifferingFromFreshRender(w), 0) << "after " << (k == U'f' ? "f" : "v");
+        }
+        canvas->removeGraphics({shaped.get()}, nullptr);
+        endTurn();
+    }
+}
+
 }  // namespace
