@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <2geom/affine.h>
 #include <2geom/transforms.h>
@@ -343,17 +344,32 @@ Geom::PathVector normalized(const BezierPath& path) {
         return kept;
     }
 
-    // Crossing contours: add those running the main way, take away the
-    // others.
-    double total = 0;
-    for (const Geom::Path& s : subs) total += geomArea(s);
-    Geom::PathVector acc;
+    // Crossing contours: the filled area is where the winding number is not
+    // zero. Keep one region for each winding number met so far; a contour
+    // moves what lies inside it up or down by one, depending on the way it
+    // runs.
+    std::map<int, Geom::PathVector> byWinding;  // winding (never 0) -> region
     for (const Geom::Path& s : subs) {
         const double a = geomArea(s);
         if (a == 0) continue;
-        const bool adds = (a > 0) == (total >= 0);
-        acc = operate(acc, Geom::PathVector(s), adds ? PathOperation::Union : PathOperation::Difference);
+        const int step = a > 0 ? 1 : -1;
+        const Geom::PathVector inside(s);
+        std::map<int, Geom::PathVector> next;
+        Geom::PathVector covered;  // inside the contour and wound before
+        for (const auto& [w, region] : byWinding) {
+            Geom::PathVector outside = operate(region, inside, PathOperation::Difference);
+            if (!outside.empty()) next[w] = operate(next[w], outside, PathOperation::Union);
+            Geom::PathVector moved = operate(region, inside, PathOperation::Intersection);
+            if (moved.empty()) continue;
+            covered = operate(covered, moved, PathOperation::Union);
+            if (w + step != 0) next[w + step] = operate(next[w + step], moved, PathOperation::Union);
+        }
+        Geom::PathVector fresh = operate(inside, covered, PathOperation::Difference);
+        if (!fresh.empty()) next[step] = operate(next[step], fresh, PathOperation::Union);
+        byWinding = std::move(next);
     }
+    Geom::PathVector acc;
+    for (const auto& [w, region] : byWinding) acc = operate(acc, region, PathOperation::Union);
     return acc;
 }
 

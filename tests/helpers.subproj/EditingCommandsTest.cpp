@@ -6,6 +6,7 @@
 // command is one named undo step; one that cannot act beeps and records none.
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -702,42 +703,104 @@ TEST_F(EditingCommandsTest, DirectionalSelectionTakesTheNearestShapeInsideTheDir
     auto line = LineGraphic::lineWithPoints({{290, 390}, {310, 390}});  // below, but a line
     canvas->addGraphic(line, nullptr);
     auto below = at(300, 480);
+    // A row further down, out of the way of the shapes above: from the hub
+    // to the right lie a shape on a hidden layer, one on a locked layer and
+    // a group, all passed over; then two at the same distance; then, past
+    // the canvas's diagonal, one more.
+    auto hub = at(100, 1000);
+    auto onLayer = [&](double x, double y, bool hidden) {
+        auto layer = canvas->addLayerAtCombinedIndex(0, nullptr);
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x - 25, y - 20, 50, 40});
+        layer->addGraphic(g, nullptr);
+        if (hidden) layer->setIsVisible(false, nullptr);
+        else layer->setIsLocked(true, nullptr);
+        return std::shared_ptr<Graphic>(g);
+    };
+    auto group = Group::groupGraphics({at(200, 985), at(200, 1015)}, nullptr);
+    ASSERT_TRUE(group);
+    ASSERT_FALSE(group->isSolidGraphic());
+    auto tieA = at(300, 960), tieB = at(300, 1040);
+    const auto list = canvas->graphics();
+    auto indexOf = [&](const std::shared_ptr<Graphic>& g) { return std::find(list.begin(), list.end(), g) - list.begin(); };
+    const bool bLater = indexOf(tieB) > indexOf(tieA);
+    const draw::Rect finite = canvas->finiteCanvasRect();
+    const double canvasDiagonal = std::hypot(finite.width(), finite.height());
+    auto beyond = at(300 + canvasDiagonal + 10, 1040);  // straight right of tieB, past the diagonal
+    (void)beyond;
+    onLayer(150, 1000, true);  // last: the new layers need not take the shapes above
+    onLayer(170, 1000, false);
     std::map<Graphic*, std::string> names{{ref.get(), "ref"}, {above.get(), "above"}, {farAbove.get(), "far above"},
                                           {left.get(), "left"}, {diagonal.get(), "diagonal"}, {right.get(), "right"},
-                                          {below.get(), "below"}};
+                                          {below.get(), "below"}, {hub.get(), "hub"},
+                                          {tieA.get(), bLater ? "tie, earlier" : "tie, later"},
+                                          {tieB.get(), bLater ? "tie, later" : "tie, earlier"}};
     auto selectedName = [&] {
         return selection()->count() == 1 ? names[selection()->selectedGraphics().front().get()] : std::string("?");
     };
+    enum Mode { Plain, Editing, Presenting };
     struct Case {
-        std::shared_ptr<Graphic> from;
+        std::vector<std::shared_ptr<Graphic>> from;  // the selection; the last is the reference
         const char* action;
-        const char* expected;  // nullptr: a beep, the selection kept
+        const char* expected;  // nullptr: the selection kept; a beep unless presenting
+        Mode mode = Plain;
     };
     const Case cases[] = {
-        {ref, "selectGraphicAbove:", "above"},
-        {above, "selectGraphicAbove:", "far above"},
-        {farAbove, "selectGraphicAbove:", nullptr},
-        {ref, "selectGraphicLeft:", "left"},
-        {ref, "selectGraphicRight:", "right"},  // the locked one nearer is passed over
-        {ref, "selectGraphicBelow:", "below"},  // the line nearer is passed over
-        {left, "selectGraphicRight:", "ref"},
-        {right, "selectGraphicLeft:", "diagonal"},  // the nearest in the quarter, not the straightest
-        {below, "selectGraphicAbove:", "ref"},
-        {diagonal, "selectGraphicBelow:", "below"},  // ref, at 45 degrees below-left, is in no quarter
-        {diagonal, "selectGraphicLeft:", "above"},
+        {{ref}, "selectGraphicAbove:", "above"},
+        {{above}, "selectGraphicAbove:", "far above"},
+        {{farAbove}, "selectGraphicAbove:", nullptr},
+        {{ref}, "selectGraphicLeft:", "left"},
+        {{ref}, "selectGraphicRight:", "right"},  // the locked one nearer is passed over
+        {{ref}, "selectGraphicBelow:", "below"},  // the line nearer is passed over
+        {{left}, "selectGraphicRight:", "ref"},
+        {{right}, "selectGraphicLeft:", "diagonal"},  // the nearest in the quarter, not the straightest
+        {{below}, "selectGraphicAbove:", "ref"},
+        {{diagonal}, "selectGraphicBelow:", "below"},  // ref, at 45 degrees below-left, is in no quarter
+        {{diagonal}, "selectGraphicLeft:", "above"},
+        // Hidden and locked layers and the group passed over; of the two at
+        // the same distance the later in the canvas's list.
+        {{hub}, "selectGraphicRight:", "tie, later"},
+        {{tieB}, "selectGraphicRight:", nullptr},  // the only one to the right is past the diagonal
+        {{tieA}, "selectGraphicRight:", nullptr},
+        // Several selected: from the last, and the result is all that stays selected.
+        {{ref, hub}, "selectGraphicRight:", "tie, later"},
+        {{hub, ref}, "selectGraphicRight:", "right"},
+        {{ref, hub}, "selectGraphicLeft:", nullptr},
+        // Typing goes on in the next shape's text.
+        {{ref}, "selectGraphicRight:", "right", Editing},
+        {{left}, "selectGraphicRight:", "ref", Editing},
+        // Presenting: nothing happens, not even a beep.
+        {{ref}, "selectGraphicAbove:", nullptr, Presenting},
+        {{farAbove}, "selectGraphicAbove:", nullptr, Presenting},
+        {{}, "selectGraphicAbove:", nullptr, Presenting},
     };
     for (const Case& c : cases) {
-        select({c.from});
-        const std::string from = names[c.from.get()];
+        select(c.from);
+        std::string from;
+        for (const auto& g : c.from) from += (from.empty() ? "" : " + ") + names[g.get()];
+        SCOPED_TRACE(std::string(c.action) + " from " + (from.empty() ? "nothing" : from) +
+                     (c.mode == Editing ? ", editing" : c.mode == Presenting ? ", presenting" : ""));
+        if (c.mode == Editing) {
+            ASSERT_TRUE(gv->editTextArea(c.from.back()->textArea()));
+            select(c.from);
+        }
+        if (c.mode == Presenting) gv->setPresentationMode(true);
+        const auto before = selection()->selectedGraphics();
         const int beeps = kit::Application::shared().beepCount();
         perform(c.action);
         if (c.expected) {
-            EXPECT_EQ(selectedName(), c.expected) << c.action << " from " << from;
-            EXPECT_EQ(kit::Application::shared().beepCount(), beeps) << c.action << " from " << from;
+            EXPECT_EQ(selectedName(), c.expected);
+            EXPECT_EQ(kit::Application::shared().beepCount(), beeps);
         } else {
-            EXPECT_EQ(selectedName(), from) << c.action << " from " << from;
-            EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1) << c.action << " from " << from;
+            EXPECT_EQ(selection()->selectedGraphics(), before);
+            EXPECT_EQ(kit::Application::shared().beepCount(), beeps + (c.mode == Presenting ? 0 : 1));
         }
+        if (c.mode == Editing) {
+            ASSERT_NE(gv->editorView(), nullptr);
+            ASSERT_NE(gv->editingGraphic(), nullptr);
+            EXPECT_EQ(names[gv->editingGraphic()], c.expected);
+            gv->endEditing();
+        }
+        if (c.mode == Presenting) gv->setPresentationMode(false);
     }
     // Nothing selected: a beep.
     select({});

@@ -142,6 +142,74 @@ TEST(PathBoolean, OperandsFollowTheirWindingRule) {
     EXPECT_NEAR(pathArea(pathUnion(two, BezierPath::rect({100, 100, 1, 1}))), 151, 1e-3);
 }
 
+// Non-zero operands whose outlines run opposite ways and cross or overlap
+// by a hair: inside is where the winding is not zero, so a reversed outline
+// adds what lies outside the others (and clears what they share).
+TEST(PathBoolean, ReversedOutlinesOfANonZeroOperandAddToItsArea) {
+    auto rev = [](const Rect& r) { return BezierPath::rect(r).reversed(); };
+    struct Case {
+        const char* name;
+        BezierPath a;
+        double area;  // of a alone
+    };
+    std::vector<Case> cases;
+    {
+        BezierPath p = BezierPath::rect({0, 0, 10, 10});
+        p.append(rev({5, 5, 10, 10}));
+        cases.push_back({"crossing", p, 200 - 2 * 25});
+    }
+    {
+        BezierPath p = BezierPath::rect({0, 0, 10, 10});
+        p.append(rev({10 - 0.01, 2, 5.01, 4}));
+        cases.push_back({"adjoining", p, 100 + 5.01 * 4 - 2 * 0.01 * 4});
+    }
+    {
+        // Two the same way, a reversed one over their overlap: winding 2, 1
+        // and -1 are all inside.
+        BezierPath p = BezierPath::rect({0, 0, 10, 10});
+        p.appendRect({6, 0, 10, 10});
+        p.append(rev({6, 2, 4, 12}));
+        cases.push_back({"three", p, 160 + 4 * 4});
+    }
+    {
+        // A speech bubble: rounded body and a tail triangle running the
+        // other way, overlapping the body by 0.01.
+        BezierPath p = BezierPath::roundedRect({0, 0, 100, 75}, 12, 12);
+        p.append(BezierPath::polygon({{20, 74}, {12, 100}, {42, 74}}, true));
+        const double body = 100 * 75 - (4 - Pi) * 12 * 12;
+        const double strip = 22 * (1 - 1.0 / 52);  // the tail inside the body: winding 0
+        cases.push_back({"bubble", p, body + 0.5 * 22 * 26 - 2 * strip});
+    }
+    for (const Case& c : cases) {
+        EXPECT_NEAR(pathArea(c.a, 1e-4), c.area, c.area * 2e-4) << c.name;
+        const BezierPath far = BezierPath::rect({500, 500, 2, 2});
+        EXPECT_NEAR(pathArea(pathUnion(c.a, far), 1e-4), c.area + 4, c.area * 2e-4) << c.name;
+        EXPECT_NEAR(pathArea(pathUnion(far, c.a), 1e-4), c.area + 4, c.area * 2e-4) << c.name;
+        const Rect bounds = c.a.bounds();
+        const BezierPath all = BezierPath::rect(insetRect(bounds, -1, -1));
+        EXPECT_NEAR(pathArea(pathIntersection(c.a, all), 1e-4), c.area, c.area * 2e-4) << c.name;
+        EXPECT_NEAR(pathArea(pathIntersection(all, c.a), 1e-4), c.area, c.area * 2e-4) << c.name;
+        const double allArea = (bounds.width() + 2) * (bounds.height() + 2);
+        EXPECT_NEAR(pathArea(pathDifference(all, c.a), 1e-4), allArea - c.area, c.area * 2e-4) << c.name;
+        EXPECT_NEAR(pathArea(pathDifference(c.a, far), 1e-4), c.area, c.area * 2e-4) << c.name;
+        // And point by point against the operand's own fill.
+        const BezierPath probe = BezierPath::oval({bounds.midX() - bounds.width() / 3, bounds.midY(),
+                                                   bounds.width() / 1.5, bounds.height()});
+        for (PathOperation op : {PathOperation::Union, PathOperation::Intersection, PathOperation::Difference}) {
+            const BezierPath r = combinePaths(c.a, probe, op);
+            const Rect area = insetRect(unionRect(bounds, probe.bounds()), -3, -3);
+            int mismatches = 0;
+            for (double y = area.minY() + 0.037; y < area.maxY(); y += area.height() / 41) {
+                for (double x = area.minX() + 0.041; x < area.maxX(); x += area.width() / 41) {
+                    const bool want = expected(op, c.a.containsPoint({x, y}), probe.containsPoint({x, y}));
+                    if (r.containsPoint({x, y}) != want) ++mismatches;
+                }
+            }
+            EXPECT_EQ(mismatches, 0) << c.name << " " << nameOf(op);
+        }
+    }
+}
+
 TEST(PathBoolean, AreaOfPaths) {
     EXPECT_NEAR(pathArea(BezierPath::rect({0, 0, 3, 4})), 12, 1e-12);
     EXPECT_NEAR(pathArea(BezierPath::rect({0, 0, 3, 4}).reversed()), 12, 1e-12);
