@@ -666,6 +666,8 @@ void DravelWindowController::windowDidBecomeKey(kit::Window&) {
     ZDInspectorRegistry::inspectorRegistryForMainWindow()->updateInspectorMainMenuForWindowController(this);
 }
 
+void DravelWindowController::windowDidBecomeMain(kit::Window&) { setNeedsReloadInspectorsAndSidebars(); }
+
 void DravelWindowController::displayModel(ZDModel* model) {
     if (!model || !viewModel_ || model == currentModel()) return;
     if (auto shared = sharedModel(model)) viewModel_->setCurrentModel(shared);

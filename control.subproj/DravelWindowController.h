@@ -236,6 +236,10 @@ public:
     void shouldCheckCanvasSize() { shouldCheckCanvas_ = true; }
     void processWindowDidUpdate();
     void windowDidBecomeKey(kit::Window& window) override;
+    // The floating inspectors inspect the main window's selection: another
+    // window that comes to the front (by its title bar, the task bar or the
+    // keyboard) reloads them with its own.
+    void windowDidBecomeMain(kit::Window& window) override;
 
     // ---- current canvas
     void setCurrentModel(ZDModel* model);
