@@ -19,6 +19,7 @@
 
 void ExportSizesViewModel::setExports(std::vector<ExportSize> rows) {
     exports_ = std::move(rows);
+    if (!exports_.empty()) defaultRowType_ = exports_.front().sizingType();
     entered_.assign(exports_.size(), std::nullopt);
     changed();
 }
@@ -208,6 +209,9 @@ void ExportSizesView::setSettingsDidChange(std::function<void()> closure) {
     std::weak_ptr<bool> alive = alive_;
     model_->somethingChanged = [this, alive] {
         if (alive.expired()) return;
+        // The kind control names the kind of rows shown, restored ones included.
+        if (kind_ && model_)
+            kind_->setSelectedSegment(model_->defaultRowType() == ExportSizingType::FitToSize ? 1 : 0);
         updateDisplay();
         settingsDidChange_();
     };

@@ -44,6 +44,21 @@ float shownPixelsPerPoint(double ppp, ResolutionUnits units) {
     return static_cast<float>(std::clamp(ppp * perUnit, 1.0, 10000.0) / perUnit);
 }
 
+// A stored fit-to-size row: its target from the dictionary's whole "Width" and
+// "Height" (1 to 100000 pixels, else no target) and its suffix, which counts as
+// the row's own only when it is not the one the target names by itself.
+FitToSizeExport storedFitToSizeRow(const fnd::Value& target, const std::string& suffix) {
+    FitToSizeExport fit;
+    auto whole = [](const fnd::Value& v) {
+        const double n = v.isNumber() ? v.realValue() : 0.0;
+        return std::isfinite(n) && n >= 1 && n <= 100000 ? std::trunc(n) : 0.0;
+    };
+    const double width = whole(target["Width"]);
+    const double height = whole(target["Height"]);
+    if (width >= 1 && height >= 1) fit.size = draw::Size{width, height};
+    if (suffix != fit.suffix()) fit.storedSuffix = suffix;
+    return fit;
+}
 
 bool isWholeDocumentType(int type) {
     return type == ExportTypePSD || type == ExportTypeDravel || type == ExportTypeVisioXML;
@@ -290,17 +305,21 @@ void ExportViewController::restoreViewFromDocumentSettings() {
     c.transparent = !s.drawTIFFBackground();
     c.pixelsPerPoint = shownPixelsPerPoint(s.pixelsPerPointForFileType(c.type), c.resolutionUnits);
     resolutionFromStore_ = true;
-    // Sizes: (number, string) pairs in either order; malformed lists give one row at 100 %.
+    // Sizes: (number, string) pairs in either order, a scaled row each; a fit-to-size row
+    // stores its target as a dictionary in place of the number. Malformed lists give one
+    // row at 100 %.
     fnd::Array stored = s.exportSizes();
     if (stored.size() < 2 || stored.size() % 2) stored = {fnd::Value(1.0), fnd::Value("")};
     c.sizes.clear();
     for (std::size_t i = 0; i + 1 < stored.size(); i += 2) {
-        const fnd::Value& a = stored[i];
-        const fnd::Value& b = stored[i + 1];
-        if (a.isNumber() && b.isString())
-            c.sizes.emplace_back(ScaledExport{static_cast<float>(a.realValue()), b.stringValue()});
-        else if (a.isString() && b.isNumber())
-            c.sizes.emplace_back(ScaledExport{static_cast<float>(b.realValue()), a.stringValue()});
+        const fnd::Value* a = &stored[i];
+        const fnd::Value* b = &stored[i + 1];
+        if (a->isString()) std::swap(a, b);
+        if (!b->isString()) continue;
+        if (a->isNumber())
+            c.sizes.emplace_back(ScaledExport{static_cast<float>(a->realValue()), b->stringValue()});
+        else if (a->isDictionary())
+            c.sizes.emplace_back(storedFitToSizeRow(*a, b->stringValue()));
     }
     isRestoring_ = false;
 }
@@ -330,7 +349,16 @@ void ExportViewController::saveExportSettings() {
     s.setBorderAmount(static_cast<float>(c.marginAmount));
     fnd::Array sizes;
     for (const ExportSize& size : c.sizes) {
-        sizes.emplace_back(static_cast<double>(size.scale()));
+        if (const FitToSizeExport* fit = size.fitToSize()) {
+            fnd::Value target = fnd::Value(fnd::Dictionary{});
+            if (fit->size) {
+                target.set("Width", fit->size->width);
+                target.set("Height", fit->size->height);
+            }
+            sizes.emplace_back(std::move(target));
+        } else {
+            sizes.emplace_back(static_cast<double>(size.scale()));
+        }
         sizes.emplace_back(size.suffix());
     }
     s.setExportSizes(std::move(sizes));

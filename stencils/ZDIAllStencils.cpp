@@ -242,13 +242,14 @@ std::unique_ptr<kit::View> ZDIAllStencils::loadView() {
     root->owner = this;
     root->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
 
-    auto search = std::make_unique<kit::TextField>(draw::Rect{0, 0, 160, 22});
+    // Search fields: Escape clears what was typed, and with it the search or the filter.
+    auto search = std::make_unique<kit::SearchField>(draw::Rect{0, 0, 160, 22});
     search->setPlaceholderString(fnd::localizedString("Search Stencils"));
     search->setDelegate(this);
     root->search = search.get();
     root->addSubview(std::move(search));
 
-    auto filter = std::make_unique<kit::TextField>(draw::Rect{0, 0, 160, 22});
+    auto filter = std::make_unique<kit::SearchField>(draw::Rect{0, 0, 160, 22});
     filter->setPlaceholderString(fnd::localizedString("Filter Shapes"));
     filter->setDelegate(this);
     root->filter = filter.get();

@@ -30,6 +30,7 @@
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/PopUpButton.h"
+#include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "kit/SavePanel.h"
@@ -638,6 +639,81 @@ TEST_F(ExportPreviewTest, ChoicesAreRestoredAndSaved) {
     next.setDocument(document.get());
     EXPECT_EQ(next.choices().type, ExportTypePDF);
     EXPECT_EQ(next.choices().sizes.size(), 2u);
+}
+
+TEST_F(ExportPreviewTest, AFitToSizeRowComesBackAsOneAndExportsItsSize) {
+    {
+        ExportViewController& s = open();
+        s.differentiateForExportTypeWithType(ExportTypePNG);
+        s.changeChoices([](ExportChoices& c) {
+            c.area = ZDExportAreaCurrentCanvas;
+            c.pixelsPerPoint = 1;
+        });
+        ExportSizesView* pane = s.sizesView();
+        ASSERT_TRUE(pane && pane->exportViewModel() && pane->kindControl());
+        pane->kindControl()->setSelectedSegment(1);
+        pane->toggleSizeVsScale(pane->kindControl());
+        pane->exportViewModel()->setTargetSize(200, 100, 0);
+        s.cancel();
+    }
+    sheet.reset();
+
+    // Reopened: the row is still fit to 200 x 100 and the pane says so.
+    ExportViewController& s = open();
+    ASSERT_EQ(s.choices().sizes.size(), 1u);
+    const FitToSizeExport* fit = s.choices().sizes[0].fitToSize();
+    ASSERT_TRUE(fit && fit->size);
+    EXPECT_DOUBLE_EQ(fit->size->width, 200);
+    EXPECT_DOUBLE_EQ(fit->size->height, 100);
+    EXPECT_EQ(s.choices().sizes[0].suffix(), "@200x100");
+    EXPECT_EQ(s.sizesView()->kindControl()->selectedSegment(), 1);
+    ASSERT_EQ(s.sizesView()->exportViewModel()->exports().size(), 1u);
+    EXPECT_TRUE(s.sizesView()->exportViewModel()->exports()[0].fitToSize());
+
+    // The export is the 400 x 300 canvas fitted into 200 x 100.
+    s.setNeedsRefreshSettings();
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ExportPreviewView* preview = s.previewPane();
+    ASSERT_TRUE(preview->displayedImage());
+    EXPECT_EQ(preview->displayedImage()->pixelHeight(), 100);
+    EXPECT_EQ(preview->displayedImage()->pixelWidth(), 133);
+    EXPECT_EQ(preview->sizeText().substr(0, 13), "133 x 100 px ") << preview->sizeText();
+}
+
+TEST_F(ExportPreviewTest, StoredFitToSizeRowsAndOlderPairs) {
+    ZDExportSettings& settings = *document->exportSettings();
+    fnd::Value target = fnd::Value(fnd::Dictionary{});
+    target.set("Width", 300.0);
+    target.set("Height", 40.0);
+    fnd::Value bad = fnd::Value(fnd::Dictionary{});
+    bad.set("Width", -5.0);
+    bad.set("Height", 1e9);
+    settings.setExportSizes({fnd::Value(1.0), fnd::Value("@200x100"), target, fnd::Value("-banner"),
+                             fnd::Value("@300x40"), target, bad, fnd::Value("")});
+    ExportViewController s;
+    s.setDocument(document.get());
+    const auto& rows = s.choices().sizes;
+    ASSERT_EQ(rows.size(), 4u);
+    // A pair without a target is a scaled row, whatever its suffix says.
+    ASSERT_TRUE(rows[0].scaled());
+    EXPECT_EQ(rows[0].suffix(), "@200x100");
+    // A target keeps its own suffix; the one it would name itself is not stored as its own.
+    ASSERT_TRUE(rows[1].fitToSize() && rows[1].fitToSize()->size);
+    EXPECT_EQ(rows[1].suffix(), "-banner");
+    ASSERT_TRUE(rows[2].fitToSize() && rows[2].fitToSize()->size);
+    EXPECT_FALSE(rows[2].fitToSize()->storedSuffix);
+    // A target out of range is no target.
+    ASSERT_TRUE(rows[3].fitToSize());
+    EXPECT_FALSE(rows[3].fitToSize()->size);
+    // Saved again, the scale slot of a fit row still reads as a number to older readers.
+    s.changeChoices([](ExportChoices&) {});
+    const auto pairs = settings.exportSizePairs();
+    ASSERT_EQ(pairs.size(), 4u);
+    EXPECT_DOUBLE_EQ(pairs[1].first, 1.0);
+    EXPECT_EQ(pairs[1].second, "-banner");
+    EXPECT_TRUE(settings.exportSizes()[2].isDictionary());
+    EXPECT_DOUBLE_EQ(settings.exportSizes()[2]["Width"].realValue(), 300);
 }
 
 TEST_F(ExportPreviewTest, TheTemporaryNameFollowsTheDocument) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -11,6 +12,10 @@
 #include "kit/Alert.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/Application.h"
+#include "kit/QtInputTesting.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
 #include "kit/TestHooks.h"
 #include "foundation/NotificationCenter.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
@@ -243,6 +248,40 @@ TEST_F(BrowserTest, SearchFindsByNameAndContentEachOnce) {
     search.setSearchString("");
     EXPECT_FALSE(search.searchResults());
     EXPECT_EQ(notices, 0);
+}
+
+// Escape typed in the browser's search or filter field clears what was typed
+// there, and with it the search or the filter.
+TEST_F(BrowserTest, EscapeInTheSearchAndFilterFieldsClearsThem) {
+    using kit::qtinput::testing::QtKey;
+    auto browser = std::make_shared<ZDIAllStencils>();
+    kit::Window window({100, 100, 420, 420}, kit::WindowStyle::Titled);
+    std::unique_ptr<kit::View> v = browser->takeView();
+    v->setFrame(window.contentView()->bounds());
+    window.contentView()->addSubview(std::move(v));
+    window.makeKeyAndOrderFront();
+    kit::Application::shared().processEvents();
+    struct Case {
+        const char* name;
+        kit::TextField* field;
+        std::function<std::string()> applied;
+    } cases[] = {
+        {"search", browser->stencilSearchField(), [&] { return browser->navigationController().searchString(); }},
+        {"filter", browser->stencilFilterField(), [&] { return browser->detailController().filterString(); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.field) << c.name;
+        ASSERT_TRUE(window.makeFirstResponder(c.field)) << c.name;
+        kit::qtinput::testing::typeIntoNativeWidget(*c.field, "arr");
+        kit::Application::shared().processEvents();
+        EXPECT_EQ(c.field->stringValue(), "arr") << c.name;
+        EXPECT_EQ(c.applied(), "arr") << c.name;
+        kit::qtinput::testing::sendKeyToNativeWidget(*c.field, QtKey::Escape, 0);
+        kit::Application::shared().processEvents();
+        EXPECT_EQ(c.field->stringValue(), "") << c.name;
+        EXPECT_EQ(c.applied(), "") << c.name;
+        EXPECT_TRUE(window.isVisible()) << c.name;
+    }
 }
 
 TEST(StencilText, LikePatternsKeepTheirWildcards) {

@@ -4,6 +4,8 @@
 #include "DravelShapes/Link.h"
 #include "DravelShapes/StyleElements.h"
 #include "foundation/UndoManager.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "StencilTestSupport.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -554,6 +556,33 @@ TEST_F(DetailViewTest, DoubleClickingAPaletteShapeGivesItsFillToTheSelection) {
     undo.undo();
     EXPECT_EQ(first->fillStyle()->color(), FillStyleElement::defaultFill()->color());
     EXPECT_EQ(second->fillStyle()->color(), FillStyleElement::defaultFill()->color());
+
+    // Shapes on a document's canvas: the change is announced as any style
+    // change is, within the turn of the double click, so that the inspectors
+    // showing the selection follow it.
+    auto doc = makePortfolio({{"Doc", {{"A", {0, 0, 10, 10}}, {"B", {20, 0, 10, 10}}}}});
+    target.graphics.clear();
+    for (const auto& g : doc->models().front()->graphics()) {
+        g->setFillStyle(FillStyleElement::defaultFill(), nullptr);
+        target.graphics.push_back(g);
+    }
+    ASSERT_EQ(target.graphics.size(), 2u);
+    int styleNotices = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        GraphicsDidChangeNotification, doc.get(), [&](const fnd::Notification& n) {
+            if (n.info(ChangeCodeKey).integerValue() & GraphicChangeStyle) ++styleNotices;
+        });
+    bool clicked = false;
+    fnd::RunLoop::main().performOnNextTurn([&] {
+        view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at(30, 30), window.get(), 0, 1));
+        view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at(30, 30), window.get(), 0, 2));
+        clicked = true;
+    });
+    fnd::RunLoop::main().processPending();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(target.graphics[0]->fillStyle()->color(), draw::Color::redColor());
+    EXPECT_EQ(styleNotices, 1) << "one style notice for the shapes styled together";
+    token = {};
 
     // Nothing selected in the document: nothing to style, no popover either.
     target.graphics.clear();
