@@ -202,56 +202,60 @@ void ZDAbstractDocument::saveDocument(kit::Object* sender) {
     else kit::Document::saveDocument(sender);
 }
 
+namespace {
+// The close question of an edited document: the first button saves (as the
+// document can), Cancel keeps it open, Don't Save closes it unsaved.
+void askWhetherToSaveBeforeClosing(ZDAbstractDocument& doc, const std::string& informative,
+                                   const std::string& saveTitle,
+                                   std::function<void(ZDAbstractDocument&, std::function<void(bool)>)> save,
+                                   std::function<void(bool shouldClose)> completion) {
+    auto alert = std::make_shared<kit::Alert>();
+    std::string message = fnd::localizedString("Do you want to save the changes made to the document \u201c%@\u201d?");
+    if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, doc.displayName());
+    alert->setMessageText(message);
+    alert->setInformativeText(informative);
+    alert->addButtonWithTitle(saveTitle);
+    alert->addButtonWithTitle(fnd::localizedString("Cancel"));
+    alert->addButtonWithTitle(fnd::localizedString("Don't Save"));
+    std::weak_ptr<kit::Document> weak = doc.shared_from_this();
+    alert->beginSheetModalForWindow(doc.windowForSheet(), [weak, alert, save, completion](kit::ModalResponse r) {
+        auto d = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock());
+        if (!d) return;
+        if (r == kit::AlertFirstButtonReturn)
+            save(*d, [completion](bool closes) {
+                if (completion) completion(closes);
+            });
+        else if (completion)
+            completion(r == kit::AlertThirdButtonReturn);
+    });
+}
+}  // namespace
+
 void ZDAbstractDocument::canCloseDocument(std::function<void(bool shouldClose)> completion) {
     // A read-only document is never written over: its changes can go to a
     // new file, or be given up.
     if (readOnly() && isDocumentEdited() && !fileURL().empty()) {
-        auto alert = std::make_shared<kit::Alert>();
-        std::string message = fnd::localizedString("Do you want to save the changes made to the document \u201c%@\u201d?");
-        if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, displayName());
-        alert->setMessageText(message);
-        alert->setInformativeText(fnd::localizedString(
-            "The document is read-only, so it cannot be saved in place. Save your changes under another name, or they "
-            "will be lost."));
-        alert->addButtonWithTitle(fnd::localizedString("Save As\u2026"));
-        alert->addButtonWithTitle(fnd::localizedString("Cancel"));
-        alert->addButtonWithTitle(fnd::localizedString("Don't Save"));
-        std::weak_ptr<kit::Document> weak = shared_from_this();
-        alert->beginSheetModalForWindow(windowForSheet(), [weak, alert, completion](kit::ModalResponse r) {
-            auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock());
-            if (!doc) return;
-            if (r == kit::AlertFirstButtonReturn)
-                doc->runModalSavePanelForSaveOperation(kit::SaveOperation::SaveAs, [completion](bool didSave) {
-                    if (completion) completion(didSave);
-                });
-            else if (completion)
-                completion(r == kit::AlertThirdButtonReturn);
-        });
+        askWhetherToSaveBeforeClosing(
+            *this,
+            fnd::localizedString("The document is read-only, so it cannot be saved in place. Save your changes under "
+                                 "another name, or they will be lost."),
+            fnd::localizedString("Save As\u2026"),
+            [](ZDAbstractDocument& d, std::function<void(bool)> closes) {
+                d.runModalSavePanelForSaveOperation(kit::SaveOperation::SaveAs, std::move(closes));
+            },
+            std::move(completion));
         return;
     }
     if (!isUntitledResource() || !isDocumentEdited()) {
         kit::Document::canCloseDocument(std::move(completion));
         return;
     }
-    auto alert = std::make_shared<kit::Alert>();
-    std::string message = fnd::localizedString("Do you want to save the changes made to the document \u201c%@\u201d?");
-    if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, displayName());
-    alert->setMessageText(message);
-    alert->setInformativeText(fnd::localizedString("Your changes will be lost if you don't save them."));
-    alert->addButtonWithTitle(fnd::localizedString("Save"));
-    alert->addButtonWithTitle(fnd::localizedString("Cancel"));
-    alert->addButtonWithTitle(fnd::localizedString("Don't Save"));
-    std::weak_ptr<kit::Document> weak = shared_from_this();
-    alert->beginSheetModalForWindow(windowForSheet(), [weak, alert, completion](kit::ModalResponse r) {
-        auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock());
-        if (!doc) return;
-        if (r == kit::AlertFirstButtonReturn)
-            doc->saveToContainer(false, [completion](bool cancelled) {
-                if (completion) completion(!cancelled);
-            });
-        else if (completion)
-            completion(r == kit::AlertThirdButtonReturn);
-    });
+    askWhetherToSaveBeforeClosing(
+        *this, fnd::localizedString("Your changes will be lost if you don't save them."), fnd::localizedString("Save"),
+        [](ZDAbstractDocument& d, std::function<void(bool)> closes) {
+            d.saveToContainer(false, [closes](bool cancelled) { closes(!cancelled); });
+        },
+        std::move(completion));
 }
 
 const kit::ActionTable& ZDAbstractDocument::actionTable() const {

@@ -398,15 +398,24 @@ void requestCloseAsTheDesktop(Window& window) {
     QCoreApplication::sendEvent(widget->window(), &e);
 }
 
-bool clickNativeWidget(const View& view, int child) {
-    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+// The view's native widget and the rectangle of its child button number
+// child (the whole widget for -1); false when there is no such widget or button.
+static bool nativeTarget(const View& view, int child, QWidget*& widget, QRect& r) {
+    widget = static_cast<QWidget*>(view.nativeWidget());
     if (!widget) return false;
-    QRect r = widget->rect();
+    r = widget->rect();
     if (child >= 0) {
         const auto buttons = widget->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
         if (child >= int(buttons.size())) return false;
         r = buttons[child]->geometry();
     }
+    return true;
+}
+
+bool clickNativeWidget(const View& view, int child) {
+    QWidget* widget = nullptr;
+    QRect r;
+    if (!nativeTarget(view, child, widget, r)) return false;
     const QPointF at = QRectF(r).center();
     for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent e(t, at, widget->mapToGlobal(at), Qt::LeftButton,
@@ -418,14 +427,9 @@ bool clickNativeWidget(const View& view, int child) {
 }
 
 bool pressNativeWidget(const View& view, int child, draw::Point inChild, bool press) {
-    auto* widget = static_cast<QWidget*>(view.nativeWidget());
-    if (!widget) return false;
-    QRect r = widget->rect();
-    if (child >= 0) {
-        const auto buttons = widget->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
-        if (child >= int(buttons.size())) return false;
-        r = buttons[child]->geometry();
-    }
+    QWidget* widget = nullptr;
+    QRect r;
+    if (!nativeTarget(view, child, widget, r)) return false;
     const QPointF at(r.x() + inChild.x, r.y() + inChild.y);
     const QEvent::Type t = press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease;
     QMouseEvent e(t, at, widget->mapToGlobal(at), Qt::LeftButton,
