@@ -185,11 +185,21 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
     // Selected points of a single line move alone.
     // The document gathers their changes and tells them once.
     if (movables.size() == 1 && movables.front()->isLineGraphic() && !sel->selectedKnobs().empty()) {
+        // An end attached to a graphic is placed by its connection: it stays,
+        // and with nothing else to move there is no step to name.
+        auto* line = dynamic_cast<LineGraphic*>(movables.front().get());
+        const int last = line ? static_cast<int>(line->points().size()) : 0;
+        std::vector<ZDKnob> knobs;
+        for (const auto& k : sel->selectedKnobs()) {
+            const bool attachedEnd = line && k.type == ZDKnob::PointKnob &&
+                                     ((k.number == 1 && line->tail()) || (k.number == last && line->head()));
+            if (!attachedEnd) knobs.push_back({k.number, k.type});
+        }
+        if (knobs.empty()) return;
         ZDPortfolio* portfolio = m->portfolio();
         const bool gathering = portfolio && !portfolio->isAccumulatingGraphicChanges();
         if (gathering) portfolio->setIsAccumulatingGraphicChanges(true);
-        for (const auto& k : sel->selectedKnobs())
-            movables.front()->moveKnob({k.number, k.type}, {P.x * steps, P.y * steps}, undo);
+        for (const auto& k : knobs) movables.front()->moveKnob(k, {P.x * steps, P.y * steps}, undo);
         if (gathering) portfolio->setIsAccumulatingGraphicChanges(false);
         if (undo) undo->setActionName(name);
         return;

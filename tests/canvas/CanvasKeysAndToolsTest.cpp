@@ -181,6 +181,46 @@ TEST_F(Keys, TheSelectedPointsOfALineNudgeAloneAndTheirChangesAreGathered) {
     EXPECT_EQ(line->points()[2], (draw::Point{500, 300}));
 }
 
+// An end attached to a shape is placed by its connection, so a nudge leaves
+// it where it is and leaves no undo step of its own; with a free point
+// selected beside it, only the free point moves.
+TEST_F(Keys, ANudgeLeavesAnAttachedLineEndAndNamesNoEmptyStep) {
+    auto a = addBox(canvas, 100, 280);
+    auto b = addBox(canvas, 400, 280);
+    auto line = LineGraphic::lineWithPoints({a->center(), {300, 200}, b->center()});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(b.get(), nullptr);
+    GridInfo grid = canvas->gridInfo();
+    grid.snapsToGrid = false;
+    canvas->setGridInfo(grid, nullptr);
+    sel->clearAndSelectGraphic(line);
+    sel->setSelectedKnob({3, ZDKnob::PointKnob});
+    endTurn();
+    undo->removeAllActions();
+    // An earlier step keeps its name.
+    auto other = addBox(canvas, 600, 500);
+    other->moveBy(10, 0, undo);
+    undo->setActionName("Move");
+    endTurn();
+    ASSERT_EQ(undo->undoStackDepth(), 1u);
+    const std::vector<draw::Point> before = line->points();
+    for (int i = 0; i < 5; ++i) key(kit::FunctionKey::LeftArrow);
+    gv->endNudgeRun();
+    endTurn();
+    EXPECT_EQ(line->points(), before);
+    EXPECT_EQ(undo->undoStackDepth(), 1u);
+    EXPECT_EQ(undo->undoActionName(), "Move");
+
+    sel->setSelectedKnob({2, ZDKnob::PointKnob}, true);
+    key(kit::FunctionKey::LeftArrow);
+    gv->endNudgeRun();
+    endTurn();
+    EXPECT_EQ(line->points()[1], (draw::Point{299, 200}));
+    EXPECT_EQ(undo->undoStackDepth(), 2u);
+    EXPECT_EQ(undo->undoActionName(), "Nudge");
+}
+
 TEST_F(Keys, ARunOfNudgesIsOneUndoStepUntilItsSecondPasses) {
     auto a = addBox(canvas, 20, 20);
     sel->clearAndSelectGraphic(a);

@@ -351,4 +351,28 @@ TEST_F(GraphicViewInvalidationTest, TheVirtualGroupsOfEveryWindowAreRefitted) {
     if (second->window()) second->window()->orderOut();
 }
 
+// While graphics slide to their new places the slide redraws them; asking for
+// one graphic to be redrawn does nothing until the last slide ends, and the
+// many-graphics form still redraws.
+TEST_F(GraphicViewInvalidationTest, WhileGraphicsSlideTheSingleFormRedrawsNothing) {
+    ASSERT_NE(show(), nullptr);
+    auto sliding = controltest::addBox(doc->canvas(0), 40, 40);
+    auto still = controltest::addBox(doc->canvas(0), 300, 200);
+    gv->animateGraphic(sliding, sliding->frame(), draw::offsetRect(sliding->frame(), 200, 0));
+    ASSERT_TRUE(gv->isAnimatingGraphic(sliding.get()));
+
+    gv->setNeedsDisplay(false);
+    gv->invalidateGraphic(still.get());
+    gv->invalidateGraphic(sliding.get());
+    EXPECT_FALSE(gv->needsDisplay());
+    gv->invalidateGraphics({still.get()});
+    EXPECT_TRUE(dirtyHolds(still->frame()));
+
+    gv->finishedAnimatingGraphic(*sliding);
+    ASSERT_FALSE(gv->isAnimatingGraphics());
+    gv->setNeedsDisplay(false);
+    gv->invalidateGraphic(still.get());
+    EXPECT_TRUE(dirtyHolds(still->frame()));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "support/ChildProcess.h"
 
 using namespace controltest;
 
@@ -49,6 +50,25 @@ TEST_F(WindowSetupTest, TheDefuzzPreferenceIsMadeWithTheWindowAndOffByDefault) {
     EXPECT_FALSE(defuzz->boolValue());
     ASSERT_LE(wc->window()->backingScaleFactor(), 1.0);
     EXPECT_TRUE(wc->graphicView()->drawingProperties().defuzz);
+}
+
+// Above scale 1 the canvas follows the window's preference: off by default,
+// so lines are drawn where they fall; on, they are snapped to device pixels.
+// The preference is the user default, so turning it off again is seen too.
+TEST_F(WindowSetupTest, OnAScaledScreenTheCanvasDefuzzesAsThePreferenceSays) {
+    if (!testsupport::inChildProcess({"QT_SCALE_FACTOR=2"})) return;
+    DravelWindowController* wc = open();
+    ASSERT_DOUBLE_EQ(wc->window()->backingScaleFactor(), 2.0) << "Qt did not take QT_SCALE_FACTOR";
+    ZFPreference* defuzz = wc->defuzzPreference();
+    ASSERT_NE(defuzz, nullptr);
+    GraphicView* view = wc->graphicView();
+    EXPECT_FALSE(view->drawingProperties().defuzz);
+    EXPECT_FALSE(view->shouldDefuzz());
+    defuzz->setBoolValue(true);
+    EXPECT_TRUE(view->drawingProperties().defuzz);
+    EXPECT_TRUE(view->shouldDefuzz());
+    defuzz->setBoolValue(false);
+    EXPECT_FALSE(view->drawingProperties().defuzz);
 }
 
 TEST_F(WindowSetupTest, UnknownStoryboardIdentifierMakesNothing) {

@@ -133,6 +133,37 @@ TEST_F(ShapeCommandsTest, BooleansReplaceTheShapesByTheBackMostOneAndUndo) {
     }
 }
 
+// Lines and groups selected with the shapes take no part: the shapes are
+// combined, the line and the group stay as they were.
+TEST_F(ShapeCommandsTest, BooleansLeaveSelectedLinesAndGroupsOut) {
+    for (const char* action : {"unionShapes:", "intersectShapes:", "subtractShapes:"}) {
+        SCOPED_TRACE(action);
+        TearDown();
+        SetUp();
+        openCanvas();
+        auto back = box(0, 0, 100, 100), front = box(50, 0, 100, 100);
+        auto member1 = box(0, 300, 40, 40), member2 = box(60, 300, 40, 40);
+        auto group = Group::groupGraphics({member1, member2}, nullptr);
+        ASSERT_NE(group, nullptr);
+        auto line = LineGraphic::lineWithPoints({{20, 50}, {130, 50}});
+        canvas->addGraphic(line, nullptr);
+        const draw::Rect groupBounds = group->geometricBounds();
+        const std::vector<draw::Point> linePoints = line->points();
+        select({line, back, group, front});
+        settle();
+        perform(action);
+        ASSERT_EQ(canvas->graphics().size(), 3u) << "the two shapes became one";
+        EXPECT_EQ(line->model(), canvas);
+        EXPECT_EQ(line->points(), linePoints);
+        EXPECT_EQ(group->model(), canvas);
+        EXPECT_EQ(group->graphics().size(), 2u);
+        EXPECT_EQ(group->geometricBounds(), groupBounds);
+        EXPECT_EQ(draw::pathArea(member1->solidPath()), 1600);
+        const double expected = std::string(action) == "unionShapes:" ? 15000 : 5000;
+        EXPECT_NEAR(draw::pathArea(back->solidPath()), expected, 1);
+    }
+}
+
 TEST_F(ShapeCommandsTest, ABooleanWithNoAreaBeepsAndChangesNothing) {
     openCanvas();
     auto a = box(0, 0, 100, 100), b = box(300, 0, 100, 100), flat = box(0, 200, 100, 0);
@@ -327,6 +358,34 @@ TEST_F(UncombineTest, AUnionKeepsItsShapesAndLinesAndUncombiningGivesThemBack) {
     um->redo();
     EXPECT_EQ(line->headGraphic(), nullptr);
     EXPECT_EQ(canvas->graphics().size(), 4u);
+}
+
+// The parts of a combined shape take its place in the stacking order: what
+// lay below it stays below them, what lay above stays above.
+TEST_F(UncombineTest, ThePartsTakeTheCombinedShapesPlaceInTheStackingOrder) {
+    openCanvas();
+    auto bottom = box(300, 300, 40, 40);
+    auto back = box(0, 0, 100, 100), front = box(50, 0, 100, 100);
+    auto top = box(400, 300, 40, 40);
+    select({back, front});
+    perform("unionShapes:");
+    ASSERT_EQ(canvas->graphics().size(), 3u);
+    ASSERT_EQ(canvas->graphics()[1], back) << "the union took the back shape's place";
+    // Graphics are listed front first.
+    const auto indexOf = [&](const std::shared_ptr<Graphic>& g) {
+        const auto& all = canvas->graphics();
+        return std::find(all.begin(), all.end(), g) - all.begin();
+    };
+    ASSERT_LT(indexOf(top), indexOf(bottom));
+    settle();
+    select({back});
+    perform("uncombineShapes:");
+    const auto& all = canvas->graphics();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all.front(), top);
+    EXPECT_EQ(all.back(), bottom);
+    for (const auto& part : selection()->selectedGraphics())
+        EXPECT_TRUE(indexOf(part) > indexOf(top) && indexOf(part) < indexOf(bottom));
 }
 
 }  // namespace
