@@ -82,23 +82,52 @@ public:
             if (bounds().size.width < 440 && owner->isSideBySide()) owner->toggleSplitViewOrientation(1);
         }
     }
+    // The bar holds the two fields beside the buttons when both get a useful
+    // width; a narrower browser (a sidebar) gives the fields a row of their
+    // own, and each field its own row when two would still be too narrow.
+    static constexpr double MinimumFieldWidth = 110;
+    static constexpr double RowHeight = 26;
+    int barRows() const {
+        const double width = bounds().size.width;
+        double buttons = 0;
+        for (kit::View* v : std::initializer_list<kit::View*>{detach, options, gear, orientation, collapse})
+            if (v && !v->isHidden()) buttons += v->frame().size.width + 4;
+        if (width - 14 - buttons >= 2 * MinimumFieldWidth + 4) return 1;
+        if (width - 12 >= 2 * MinimumFieldWidth + 4) return 2;
+        return 3;
+    }
+    double barHeight() const { return BarHeight + (barRows() - 1) * RowHeight; }
     void layout() {
         const draw::Size s = bounds().size;
-        const double y = s.height - BarHeight + 4;
+        const int rows = barRows();
+        const double bar = barHeight();
+        const double top = s.height - bar + 4 + (rows - 1) * RowHeight;  // the first row
+        const double buttonRow = s.height - bar + 4;                      // the last row
         double right = s.width - 6;
         for (kit::View* v : std::initializer_list<kit::View*>{detach, options, gear, orientation, collapse}) {
             if (!v || v->isHidden()) continue;
             right -= v->frame().size.width;
-            v->setFrame({right, y, v->frame().size.width, 22});
+            v->setFrame({right, buttonRow, v->frame().size.width, 22});
             right -= 4;
         }
-        const double fields = std::max(0.0, right - 8);
-        if (search) search->setFrame({6, y, std::floor(fields * 0.45), 22});
-        if (filter) filter->setFrame({6 + std::floor(fields * 0.45) + 4, y, fields - std::floor(fields * 0.45) - 4, 22});
+        if (rows == 1) {
+            const double fields = std::max(0.0, right - 8);
+            if (search) search->setFrame({6, top, std::floor(fields * 0.45), 22});
+            if (filter) filter->setFrame({6 + std::floor(fields * 0.45) + 4, top, fields - std::floor(fields * 0.45) - 4, 22});
+        } else if (rows == 2) {
+            const double fields = std::max(0.0, s.width - 12);
+            const double half = std::floor((fields - 4) / 2);
+            if (search) search->setFrame({6, top, half, 22});
+            if (filter) filter->setFrame({6 + half + 4, top, fields - half - 4, 22});
+        } else {
+            const double fields = std::max(0.0, s.width - 12);
+            if (search) search->setFrame({6, top, fields, 22});
+            if (filter) filter->setFrame({6, top - RowHeight, fields, 22});
+        }
         fitFilterPlaceholder();
         double bottom = 0;
         if (styleArea && !styleArea->isHidden()) {
-            bottom = std::min(StyleWidgetAreaHeight, std::max(0.0, s.height - BarHeight));
+            bottom = std::min(StyleWidgetAreaHeight, std::max(0.0, s.height - bar));
             styleArea->setFrame({0, 0, s.width, bottom});
             // The widget centred in the area.
             for (const auto& v : styleArea->subviews()) {
@@ -106,7 +135,7 @@ public:
                 v->setFrameOrigin({std::max(0.0, std::floor((s.width - f.size.width) / 2)), bottom - f.size.height});
             }
         }
-        if (split) split->setFrame({0, bottom, s.width, std::max(0.0, s.height - BarHeight - bottom)});
+        if (split) split->setFrame({0, bottom, s.width, std::max(0.0, s.height - bar - bottom)});
     }
     // A placeholder that does not fit the filter field shows as none, not cut
     // off; the whole one comes back once the field is wide enough.
@@ -128,11 +157,12 @@ public:
     // (unless the user turned that off).
     void mouseDown(const kit::Event& e) override {
         const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
-        if (owner && owner->popover_ && p.y >= bounds().size.height - BarHeight && owner->popoverShouldDetach())
+        if (owner && owner->popover_ && p.y >= bounds().size.height - barHeight() && owner->popoverShouldDetach())
             owner->detachStencils();
     }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override {
-        context.fillRect(draw::intersectionRect(dirty, {0, bounds().size.height - BarHeight, bounds().size.width, BarHeight}),
+        const double bar = barHeight();
+        context.fillRect(draw::intersectionRect(dirty, {0, bounds().size.height - bar, bounds().size.width, bar}),
                          zdstencil::shade(0.1));
     }
     kit::TextField* search = nullptr;

@@ -724,11 +724,49 @@ TEST_F(BrowserTest, TheFilterPlaceholderGoesWhenTheFieldIsTooNarrowForIt) {
         double width;
         bool shown;
     };
-    for (const Case& k : {Case{900, true}, Case{200, false}, Case{120, false}, Case{900, true}}) {
+    for (const Case& k : {Case{900, true}, Case{200, true}, Case{60, false}, Case{900, true}}) {
         SCOPED_TRACE(k.width);
         browser.view()->setFrameSize({k.width, 500});
         ASSERT_EQ(filter->frame().size.width >= needs, k.shown) << filter->frame().size.width << " of " << needs;
         EXPECT_EQ(filter->placeholderString(), k.shown ? full : std::string());
+    }
+}
+
+// However narrow the browser (the canvas sidebar is about 170 points wide),
+// each field keeps a width to type in: the fields go to rows of their own
+// above the buttons, and nothing in the bar overlaps or leaves the browser.
+TEST_F(BrowserTest, NarrowBrowsersGiveTheFieldsRowsOfTheirOwn) {
+    ZDIAllStencils browser;
+    kit::View* root = browser.view();
+    kit::TextField* search = browser.stencilSearchField();
+    kit::TextField* filter = browser.stencilFilterField();
+    ASSERT_TRUE(root && search && filter);
+    struct Case {
+        double width;
+        bool fieldsBesideButtons;
+    };
+    for (const Case& k : {Case{900, true}, Case{320, false}, Case{170, false}, Case{900, true}}) {
+        SCOPED_TRACE(k.width);
+        root->setFrameSize({k.width, 500});
+        EXPECT_GE(search->frame().size.width, 100);
+        EXPECT_GE(filter->frame().size.width, 100);
+        std::vector<draw::Rect> bar{search->frame(), filter->frame()};
+        double buttonsY = -1;
+        for (const auto& v : root->subviews())
+            if (v.get() != search && v.get() != filter && !v->isHidden() && v->frame().size.height == 22) {
+                bar.push_back(v->frame());
+                buttonsY = v->frame().origin.y;
+            }
+        ASSERT_GT(bar.size(), 2u) << "the bar's buttons";
+        EXPECT_EQ(search->frame().origin.y == buttonsY, k.fieldsBesideButtons);
+        for (std::size_t i = 0; i < bar.size(); ++i) {
+            EXPECT_TRUE(draw::containsRect(root->bounds(), bar[i])) << i;
+            for (std::size_t j = i + 1; j < bar.size(); ++j)
+                EXPECT_FALSE(draw::intersectsRect(bar[i], bar[j])) << i << " and " << j;
+        }
+        // The panes start below the bar.
+        ASSERT_NE(browser.splitView(), nullptr);
+        for (const auto& r : bar) EXPECT_GE(r.origin.y, browser.splitView()->frame().maxY());
     }
 }
 
