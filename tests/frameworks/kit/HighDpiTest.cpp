@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "KitTestEnvironment.h"
+#include "support/ChildProcess.h"
 #include "draw/AttributedString.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
@@ -37,64 +36,14 @@
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
 
-extern char** environ;
-
 using namespace kit;
 using draw::Point;
 using draw::Rect;
 
 namespace {
 
-constexpr const char* ChildVariable = "ZD_SCALED_TEST_CHILD";
-
-// In the parent: runs the current test in a child with the given environment
-// variables ("NAME=value"), expects it to pass and answers false. In the
-// child: answers true.
-bool inChildProcess(const std::vector<std::string>& variables) {
-    if (std::getenv(ChildVariable)) return true;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string s = *e;
-        const std::string name = s.substr(0, s.find('=') + 1);
-        bool replaced = name == std::string(ChildVariable) + "=" || name == "QT_QPA_PLATFORM=";
-        for (auto& v : variables) replaced = replaced || v.rfind(name, 0) == 0;
-        if (!replaced) env.push_back(std::move(s));
-    }
-    env.insert(env.end(), variables.begin(), variables.end());
-    env.push_back(std::string(ChildVariable) + "=1");
-    bool platform = false;
-    for (auto& v : variables) platform = platform || v.rfind("QT_QPA_PLATFORM=", 0) == 0;
-    if (!platform) env.push_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", arg = filter;
-    char* argv[] = {self.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) {
-        ADD_FAILURE() << "could not start the scaled test process";
-        return false;
-    }
-    // A hard bound: a child that hangs is killed and fails the test.
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the scaled test process did not end in time";
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::string described;
-    for (auto& v : variables) described += v + " ";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the test failed with " << described << "(its output is above)";
-    return false;
-}
+using testsupport::inChildProcess;
+constexpr const char* ChildVariable = testsupport::ChildProcessVariable;
 
 // Runs the current test in a child whose Qt scales by factor (see inChildProcess).
 bool inScaledProcess(const char* factor) { return inChildProcess({std::string("QT_SCALE_FACTOR=") + factor}); }
