@@ -213,6 +213,9 @@ void DravelWindowController::toggleAutomaticLayout(kit::Object*) {
     ZDModel* m = currentModel();
     if (!m) return;
     LayoutSettings(*m).setAutoLayout(ZDLayoutIsAutomatic(m->layoutInfo()) ? 0 : LayoutInfo::AutoLayoutOn, m->undoManager());
+    // The step is named as the menu item that made it.
+    if (fnd::UndoManager* undo = m->undoManager())
+        undo->setActionName(fnd::localizedString("Automatic Layout", "UndoStrings", nullptr, "Automatic Layout"));
 }
 
 void DravelWindowController::toggleLayoutAnimation(kit::Object*) {

@@ -134,6 +134,7 @@ TEST_F(LayoutManagerWindowTest, TheFirstLayoutPassUndoesInOneStepWithItsLayoutIn
     const fnd::Value off = snapshotForUndoIncludeLayoutInfo(*m, true);
     // Turning automatic layout on is a step of its own, before the first pass.
     ASSERT_TRUE(wc->tryToPerform("toggleAutomaticLayout:", nullptr));
+    EXPECT_EQ(um->undoActionName(), "Automatic Layout");
     const fnd::Value before = snapshotForUndoIncludeLayoutInfo(*m, true);
     runLayouts();  // the first layout pass
     auto manager = LayoutManager::layoutManagerForModel(*m);
