@@ -604,6 +604,10 @@ GraphTextView* GraphicView::startEditingText(TextArea* text) {
     if (!graphic) return nullptr;
     auto editor = std::make_unique<GraphTextView>(this, text, graphic->bounds());
     editor_ = addSubview(std::move(editor));
+    // The editor stands in for the graphic's handles and selection
+    // highlight: where they and the rotation knob were redraws.
+    invalidateMovedRect(draw::unionRect(graphic->invalidationBounds(), graphic->frame()));
+    if (OverlayView* overlay = overlayView()) overlay->invalidateHandles();
     text->beginEditing();
     editor_->updateFrame();  // over the text, as the session lays it out
     if (kit::Window* w = window()) w->makeFirstResponder(editor_);

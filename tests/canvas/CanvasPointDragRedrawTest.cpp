@@ -370,4 +370,36 @@ TEST_F(PointDragRedraw, SwitchingBetweenSelectionAndPointEditorLeavesNothingOfTh
     }
 }
 
+TEST_F(PointDragRedraw, StartingToEditAShapesTextLeavesNothingOfItsRotationKnob) {
+    // The editor takes the place of the shape's handles: a double click on
+    // a selected shape redraws where its knobs and rotation knob were.
+    struct Case {
+        const char* what;
+        double rotation;
+    };
+    const Case cases[] = {{"upright", 0}, {"turned", 30}};
+    kit::Window& w = *wc->window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto boxed = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 330, 90, 50});
+        canvas->addGraphic(boxed, nullptr);
+        ASSERT_NE(boxed->textArea(), nullptr);
+        boxed->textArea()->setTextContents("Edit me", nullptr);
+        if (c.rotation != 0) boxed->setRotation(c.rotation, nullptr);
+        key('v');
+        sel->clearAndSelectGraphic(boxed);
+        endTurn();
+        display();
+        ASSERT_EQ(pixelsDifferingFromFreshRender(w), 0);
+        click(boxed->center(), 0, 1);
+        click(boxed->center(), 0, 2);
+        ASSERT_EQ(gv->editingGraphic(), boxed.get());
+        w.displayIfNeeded();
+        EXPECT_EQ(pixelsDifferingFromFreshRender(w), 0);
+        gv->endEditing();
+        canvas->removeGraphics({boxed.get()}, nullptr);
+        endTurn();
+    }
+}
+
 }  // namespace
