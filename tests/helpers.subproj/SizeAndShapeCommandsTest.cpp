@@ -386,6 +386,9 @@ TEST_F(UncombineTest, ThePartsTakeTheCombinedShapesPlaceInTheStackingOrder) {
     EXPECT_EQ(all.back(), bottom);
     for (const auto& part : selection()->selectedGraphics())
         EXPECT_TRUE(indexOf(part) > indexOf(top) && indexOf(part) < indexOf(bottom));
+    um->undo();
+    ASSERT_EQ(canvas->graphics().size(), 3u);
+    EXPECT_EQ(canvas->graphics()[1], back) << "undo puts the combined shape back in its place";
 }
 
 }  // namespace
