@@ -1472,6 +1472,20 @@ class Driver:
         s = self.sig(a)
         return any(p.search(s) for p in self.skips)
 
+    def await_window(self, a, seconds=15.0):
+        """A replayed step waits for the window it names: on a loaded machine
+        the window an earlier step opens (an import, a new document) may come
+        up later than it did when the step was recorded."""
+        if not a.get("win") or a["t"] in ("wait", "launch", "quit"):
+            return
+        end = now() + seconds
+        while self.alive():
+            win, _ = self.resolve(a)
+            if win is not None or now() > end:
+                return
+            time.sleep(0.5)
+            self.refresh()
+
     def step(self, a):
         self.count += 1
         rec = dict(a)
@@ -1520,6 +1534,7 @@ class Driver:
             if not self.alive():
                 break
             self.refresh()
+            self.await_window(a)
             self.step(a)
         if self.alive() and self.args.quit and not any(a["t"] == "quit" for a in actions):
             self.step({"t": "quit", "pause": 0})
