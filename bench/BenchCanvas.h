@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,13 +14,16 @@
 #include "control.subproj/DravelViewModel.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/ScrollView.h"
 #include "kit/Window.h"
 
 namespace bench {
 
 // Fills the window with a zoom scroll view of a graphic view of the canvas
-// (the view follows the canvas's notices through the view model), at 100 %
-// scrolled to the point, then shows the window and draws it. Returns the view.
+// (the view follows the canvas's notices through the view model), at 100 %,
+// shows the window, scrolls it to the point (in the clip view's coordinates)
+// and draws it. Returns the view. Ends the process when the window is not
+// the size asked or does not show the place asked.
 inline GraphicView* showCanvas(kit::Window& window, draw::Size size, DravelViewModel& viewModel,
                                const std::shared_ptr<ZDModel>& canvas, draw::Point scrollTo = {0, 0}) {
     auto* scroll = window.contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect({0, 0}, size)));
@@ -29,14 +33,26 @@ inline GraphicView* showCanvas(kit::Window& window, draw::Size size, DravelViewM
     viewModel.setCurrentModel(canvas);
     view->setViewModel(&viewModel);
     view->setZoom(1);
-    scroll->contentView()->scrollToPoint(scrollTo);
     window.makeKeyAndOrderFront();
+    kit::Application::shared().processEvents();
+    // Scrolled once the window is on screen: coming on screen lays the
+    // scroll view out again, which takes the canvas back to its top left.
+    kit::ClipView* clip = scroll->contentView();
+    const draw::Point wanted = clip->constrainBoundsOrigin(scrollTo);
+    clip->scrollToPoint(scrollTo);
     kit::Application::shared().processEvents();
     window.displayIfNeeded();
     // A window smaller than the benchmark says draws less than it says.
     if (window.frame().size != size) {
         std::fprintf(stderr, "the window is %.0f x %.0f, not %.0f x %.0f\n", window.frame().size.width,
                      window.frame().size.height, size.width, size.height);
+        std::exit(1);
+    }
+    // One elsewhere draws other graphics than the benchmark says.
+    const draw::Point shown = clip->bounds().origin;
+    if (std::abs(shown.x - wanted.x) > 0.5 || std::abs(shown.y - wanted.y) > 0.5) {
+        std::fprintf(stderr, "the window shows the canvas from (%.1f, %.1f), not (%.1f, %.1f)\n", shown.x, shown.y,
+                     wanted.x, wanted.y);
         std::exit(1);
     }
     return view;

@@ -38,6 +38,35 @@ inline void useOffscreenPlatform() {
     ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
 }
 
+// HOME and the XDG data, config and state folders point into a new temporary
+// folder <prefix>-XXXXXX while this lives, so what a benchmark's windows and
+// documents remember (frames, recent documents, defaults) stays out of the
+// user's own; the folder is removed with it. Make it before Qt's application
+// object.
+class TemporaryHome {
+public:
+    explicit TemporaryHome(const std::string& prefix) {
+        std::error_code error;
+        std::string pattern = (std::filesystem::temp_directory_path(error) / (prefix + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) return;
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / "home", error);
+        ::setenv("HOME", (root_ / "home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+    }
+    ~TemporaryHome() {
+        std::error_code error;
+        if (!root_.empty()) std::filesystem::remove_all(root_, error);
+    }
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+private:
+    std::filesystem::path root_;
+};
+
 // Which name a median is remembered under: the benchmark's function name
 // ("BM_Open") or its full run name with arguments ("BM_Open/0/real_time").
 enum class MedianNames { Function, Full };

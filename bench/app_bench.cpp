@@ -1,11 +1,17 @@
 // Documents through the application's document machinery, side by side with
 // the model framework's own read and write of the same file: the model
 // benchmark's canvas of 10,000 graphics (6,750 shapes with text, 2,000 lines,
-// 250 groups of four shapes), saved as a single XML file.
-//   BM_ModelRead             readPortfolio of the file
-//   BM_AppOpen/0             the document controller opens the file
-//   BM_AppOpen/1             the same, then makes the document window and
-//                            displays it once (the first drawing lays out every text)
+// 250 groups of four shapes), saved as a single XML file. The application
+// side runs with the program's own application controller, so a document
+// opened with display gets the program's document window (canvas sidebar,
+// canvas, inspector sidebar), and every side frees what it made inside its
+// timing.
+//   BM_ModelRead             readPortfolio of the file, and the portfolio freed
+//   BM_AppOpen/0             the document controller opens the file; the
+//                            document is closed and freed
+//   BM_AppOpen/1             the same, with the document window made and
+//                            displayed once (the first drawing lays out every
+//                            text it shows), then closed with the document
 //   BM_ModelWrite/<c>        writePortfolio, uncompressed (0) and compressed (1)
 //   BM_AppSave/<c>           the document saves itself (safe save) in that format
 // The run ends with the medians and the ratio of the application's open to
@@ -27,28 +33,31 @@
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "app/ZDBasicWindowController.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDApplicationController.h"
 #include "app/ZDDocumentController.h"
 #include "app/ZDDravelDocument.h"
 #include "foundation/FileTypes.h"
 #include "kit/Application.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
+#include "control.subproj/DravelWindowController.h"
 
 namespace {
 
-ZDDocumentController& makeSharedController() {
-    kit::DocumentController::setShared(std::make_unique<ZDDocumentController>());
+// The program's application controller (it makes the shared document
+// controller and registers the document window), the application's delegate
+// as in the program.
+ZDDocumentController& makeApplicationController(std::unique_ptr<DravelAppDelegate>& delegate) {
+    delegate = ZDMakeApplicationController();
+    kit::Application::shared().setDelegate(delegate.get());
     return *ZDDocumentController::sharedController();
 }
 
 struct Fixture : bench::SavedBenchDocument {
+    std::unique_ptr<DravelAppDelegate> delegate;
     ZDDocumentController& controller;
-    Fixture() : SavedBenchDocument("zd-app-bench"), controller(makeSharedController()) {
-        ZDAbstractDocument::setWindowControllerFactory([](ZDAbstractDocument& d) {
-            return std::unique_ptr<kit::WindowController>(std::make_unique<ZDBasicWindowController>(d));
-        });
-    }
+    Fixture() : SavedBenchDocument("zd-app-bench"), controller(makeApplicationController(delegate)) {}
 };
 
 Fixture& fixture() {
@@ -66,6 +75,8 @@ void BM_ModelRead(benchmark::State& state) {
 
 // display false: the document controller's open alone (type, rules, document
 // class, native read); true: also the document window and its first display.
+// Both close the document and free it (and its window) inside the timing, as
+// the model's read frees its portfolio.
 void BM_AppOpen(benchmark::State& state) {
     Fixture& f = fixture();
     const bool display = state.range(0) != 0;
@@ -78,14 +89,18 @@ void BM_AppOpen(benchmark::State& state) {
             state.SkipWithError("open failed");
             break;
         }
-        if (display) opened->windowControllers().front()->window()->display();
-        state.PauseTiming();
+        if (display) {
+            // The program's document window, not a stand-in.
+            if (!dynamic_cast<DravelWindowController*>(opened->windowControllers().front().get())) {
+                state.SkipWithError("the document window is not the program's");
+                break;
+            }
+            opened->windowControllers().front()->window()->display();
+        }
         opened->close();
         opened.reset();
         kit::Application::shared().processEvents();
-        const bool closed = f.controller.documents().empty();
-        state.ResumeTiming();
-        if (!closed) {
+        if (!f.controller.documents().empty()) {
             state.SkipWithError("the document stayed open");
             break;
         }
@@ -129,6 +144,9 @@ BENCHMARK(BM_AppSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTim
 int main(int argc, char** argv) {
     bench::useOffscreenPlatform();
     ::setenv("ZD_RUNNING_TESTS", "1", 0);
+    // The document window keeps its frame, the controller its recent
+    // documents: in a home of the run's own, not the user's.
+    bench::TemporaryHome home("zd-app-bench-home");
     auto medians = bench::runBenchmarks(
         argc, argv, 7,
         [] {

@@ -139,11 +139,26 @@ int main(int argc, char** argv) {
     std::printf("row height %d px; kit rows laid out %ld, cell views made %ld\n", bareSide().rowHeight(),
                 k.outline->numberOfRowsLaidOut(), k.outline->numberOfViewsMade());
     bareSide().scrollPageAndRender();
-    if (auto snap = k.window->snapshot()) {
-        draw::BitmapView px = snap->bitmap();
-        std::printf("inked pixels: kit %.2f %%, bare Qt %.2f %%\n",
-                    100 * inkedShare([&](int x, int y) { return px.premultipliedAt(x, y); }, px.width, px.height),
-                    100 * inkedShare([&](int x, int y) { return bareSide().row(y)[x]; }, Width, Height));
+    // Both sides must draw a page of rows of the size named: a blank or
+    // smaller side measures less work, and the run fails before any timing.
+    auto snap = k.window->snapshot();
+    if (!snap || snap->bitmap().width != Width || snap->bitmap().height != Height) {
+        std::printf("the kit window is %d x %d pixels, not %d x %d: THE RUN FAILS\n", snap ? snap->bitmap().width : 0,
+                    snap ? snap->bitmap().height : 0, Width, Height);
+        kitInstance.reset();
+        bareInstance.reset();
+        return 1;
+    }
+    draw::BitmapView px = snap->bitmap();
+    const double kitInk = inkedShare([&](int x, int y) { return px.premultipliedAt(x, y); }, px.width, px.height);
+    const double bareInk = inkedShare([&](int x, int y) { return bareSide().row(y)[x]; }, Width, Height);
+    constexpr double MinimumInk = 0.01;  // a page of "Item N" rows inks about 4 %
+    std::printf("inked pixels: kit %.2f %%, bare Qt %.2f %%%s\n", 100 * kitInk, 100 * bareInk,
+                kitInk < MinimumInk || bareInk < MinimumInk ? ": A SIDE DREW NO ROWS, THE RUN FAILS" : "");
+    if (kitInk < MinimumInk || bareInk < MinimumInk) {
+        kitInstance.reset();
+        bareInstance.reset();
+        return 1;
     }
 
     // The two sides' repetitions are interleaved (unless the command line

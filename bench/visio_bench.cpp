@@ -1,10 +1,16 @@
 // The Visio XML import against libvisio reading the same file and against
-// libxml2's bare streaming parse. A generated drawing of 10 pages, 500
+// libxml2's bare SAX2 parse of it. A generated drawing of 10 pages, 500
 // shapes with text and 200 glued connectors each (5,000 shapes, 2,000
-// connectors), is imported file to document (no window):
-//   BM_VisioImport     our import (DPVisioXMLImporter), in process
-//   BM_Libvisio        vsd2raw FILE > /dev/null (libvisio reads the VDX)
-//   BM_XmllintStream   xmllint --stream --noout FILE (libxml2's reader, nothing built)
+// connectors), is imported file to document (no window), all in process:
+//   BM_VisioImport     our import (DPVisioXMLImporter)
+//   BM_Libvisio        libvisio reads the VDX into a drawing interface
+//                      whose callbacks do nothing (nothing printed or built)
+//   BM_SAX2Floor       the file's bytes read and parsed by libxml2's SAX2
+//                      parser with callbacks that do nothing: the parse our
+//                      import is built on, nothing built
+//   BM_TextReader      for comparison: the same bytes through libxml2's
+//                      streaming text reader, which our import's XML parser
+//                      uses, looking at nothing
 // and the binary road's added cost on the largest shared binary drawing:
 //   BM_BinaryRoad      compound file, helper, XML re-read: the whole conversion
 //   BM_HelperOnly      the helper alone on the same file
@@ -12,8 +18,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include <librevenge-stream/librevenge-stream.h>
+#include <librevenge/librevenge.h>
+#include <libvisio/libvisio.h>
+
+#include <libxml/xmlreader.h>
+
+#include "BareSAX2Parse.h"
 #include "BenchSupport.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -85,9 +100,94 @@ void runCommand(benchmark::State& state, const std::string& command) {
         if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
 }
 
-void BM_Libvisio(benchmark::State& state) { runCommand(state, "vsd2raw '" + gDrawing.string() + "' > /dev/null 2>&1"); }
-void BM_XmllintStream(benchmark::State& state) {
-    runCommand(state, "xmllint --stream --noout '" + gDrawing.string() + "' 2>/dev/null");
+// A drawing interface that takes every callback and does nothing with it:
+// what libvisio costs to read a file, without a consumer's work.
+class NullDrawing : public librevenge::RVNGDrawingInterface {
+public:
+    using PL = librevenge::RVNGPropertyList;
+    int pages = 0;
+    void startDocument(const PL&) override {}
+    void endDocument() override {}
+    void setDocumentMetaData(const PL&) override {}
+    void defineEmbeddedFont(const PL&) override {}
+    void startPage(const PL&) override { ++pages; }
+    void endPage() override {}
+    void startMasterPage(const PL&) override {}
+    void endMasterPage() override {}
+    void setStyle(const PL&) override {}
+    void startLayer(const PL&) override {}
+    void endLayer() override {}
+    void startEmbeddedGraphics(const PL&) override {}
+    void endEmbeddedGraphics() override {}
+    void openGroup(const PL&) override {}
+    void closeGroup() override {}
+    void drawRectangle(const PL&) override {}
+    void drawEllipse(const PL&) override {}
+    void drawPolygon(const PL&) override {}
+    void drawPolyline(const PL&) override {}
+    void drawPath(const PL&) override {}
+    void drawGraphicObject(const PL&) override {}
+    void drawConnector(const PL&) override {}
+    void startTextObject(const PL&) override {}
+    void endTextObject() override {}
+    void startTableObject(const PL&) override {}
+    void openTableRow(const PL&) override {}
+    void closeTableRow() override {}
+    void openTableCell(const PL&) override {}
+    void closeTableCell() override {}
+    void insertCoveredTableCell(const PL&) override {}
+    void endTableObject() override {}
+    void insertTab() override {}
+    void insertSpace() override {}
+    void insertText(const librevenge::RVNGString&) override {}
+    void insertLineBreak() override {}
+    void insertField(const PL&) override {}
+    void openOrderedListLevel(const PL&) override {}
+    void openUnorderedListLevel(const PL&) override {}
+    void closeOrderedListLevel() override {}
+    void closeUnorderedListLevel() override {}
+    void openListElement(const PL&) override {}
+    void closeListElement() override {}
+    void defineParagraphStyle(const PL&) override {}
+    void openParagraph(const PL&) override {}
+    void closeParagraph() override {}
+    void defineCharacterStyle(const PL&) override {}
+    void openSpan(const PL&) override {}
+    void closeSpan() override {}
+    void openLink(const PL&) override {}
+    void closeLink() override {}
+};
+
+void BM_Libvisio(benchmark::State& state) {
+    for (auto _ : state) {
+        librevenge::RVNGFileStream input(gDrawing.c_str());
+        NullDrawing painter;
+        if (!libvisio::VisioDocument::parse(&input, &painter) || painter.pages != 10)
+            state.SkipWithError("libvisio did not read the drawing's 10 pages");
+    }
+}
+
+std::string drawingBytes() {
+    std::ifstream in(gDrawing, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Reading the file is part of the floor, as it is part of the import.
+void BM_SAX2Floor(benchmark::State& state) {
+    for (auto _ : state)
+        if (!bench::bareSAX2Parse(drawingBytes())) state.SkipWithError("the drawing is not well-formed XML");
+}
+
+void BM_TextReader(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string bytes = drawingBytes();
+        xmlTextReaderPtr reader = xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                                     XML_PARSE_NONET | XML_PARSE_NOCDATA);
+        int rc = reader ? xmlTextReaderRead(reader) : -1;
+        while (rc == 1) rc = xmlTextReaderRead(reader);
+        if (reader) xmlFreeTextReader(reader);
+        if (rc != 0) state.SkipWithError("the text reader did not read the drawing");
+    }
 }
 
 void BM_BinaryRoad(benchmark::State& state) {
@@ -106,7 +206,8 @@ void BM_HelperOnly(benchmark::State& state) {
 
 BENCHMARK(BM_VisioImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Libvisio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SAX2Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_TextReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_BinaryRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_HelperOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -122,13 +223,17 @@ int main(int argc, char** argv) {
     std::printf("generated %s (%ju bytes); binary sample %s\n", gDrawing.c_str(),
                 static_cast<std::uintmax_t>(fs::file_size(gDrawing)), gBinary.c_str());
     if (const char* keep = std::getenv("ZD_VISIO_BENCH_KEEP")) fs::copy_file(gDrawing, keep, fs::copy_options::overwrite_existing);
-    auto medians = bench::runBenchmarks(argc, argv, 7);
+    // The repetitions alternate between the benchmarks, so the shared
+    // machine's load falls on every side alike.
+    std::vector<char*> args = bench::argumentsWithInterleaving(argc, argv);
+    auto medians = bench::runBenchmarks(static_cast<int>(args.size()), args.data(), 9);
     auto ratio = [&](const char* a, const char* b) {
         return medians.count(a) && medians.count(b) && medians[b] > 0 ? medians[a] / medians[b] : 0.0;
     };
-    std::printf("\nour import / libvisio (vsd2raw): %.2f (target: at most 0.5)\n", ratio("BM_VisioImport", "BM_Libvisio"));
-    std::printf("our import / xmllint --stream:   %.2f (target: within 5)\n", ratio("BM_VisioImport", "BM_XmllintStream"));
-    std::printf("binary road / helper alone:      %.2f (the reader and the XML re-read's added cost)\n",
+    std::printf("\nour import / libvisio (null drawing): %.2f\n", ratio("BM_VisioImport", "BM_Libvisio"));
+    std::printf("our import / SAX2 floor:             %.2f (target: within 3)\n", ratio("BM_VisioImport", "BM_SAX2Floor"));
+    std::printf("our import / text reader:            %.2f (for comparison)\n", ratio("BM_VisioImport", "BM_TextReader"));
+    std::printf("binary road / helper alone:          %.2f (the reader and the XML re-read's added cost)\n",
                 ratio("BM_BinaryRoad", "BM_HelperOnly"));
     fs::remove_all(gFolder);
     return 0;
