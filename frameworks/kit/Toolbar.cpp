@@ -320,7 +320,7 @@ public:
         // from the window's content.
         if (e->type() == QEvent::KeyPress && isPlainEscape(static_cast<QKeyEvent*>(e)))
             if (auto* bar = qobject_cast<QToolBar*>(obj); bar && overflowOpen(bar)) {
-                overflowButton(bar)->setChecked(false);
+                overflowButton(bar)->click();
                 return true;
             }
         if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && window_) {
@@ -691,7 +691,8 @@ bool Toolbar::isOverflowOpen() const { return overflowOpen(qt_->bar); }
 
 bool Toolbar::closeOverflow() {
     if (!isOverflowOpen()) return false;
-    overflowButton(qt_->bar)->setChecked(false);
+    // As a click on the button does: the bar follows its clicks, not its state.
+    overflowButton(qt_->bar)->click();
     return true;
 }
 

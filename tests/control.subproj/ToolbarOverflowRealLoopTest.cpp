@@ -45,6 +45,8 @@ TEST_F(ToolbarOverflowRealLoopTest, EscapeClosesTheOpenedOverflowAndLeavesTheFoc
         qt::sendKey(*window, qt::QtKey::Escape, true, 0);
         qt::sendKey(*window, qt::QtKey::Escape, false, 0);
     };
+    // The bar's height tells the opened row from the closed one.
+    double closedHeight = 0, openedHeight = 0, heightAfterEscape = 0;
     bool opened = false, openAfterEscape = true, canvasFocusedBefore = false, canvasFocusedAfter = false;
     std::size_t selectedAfterFirst = 0, selectedAfterSecond = 1;
     testsupport::runRealLoopSteps(
@@ -55,11 +57,14 @@ TEST_F(ToolbarOverflowRealLoopTest, EscapeClosesTheOpenedOverflowAndLeavesTheFoc
               },
               [&] {
                   canvasFocusedBefore = window->firstResponder() == view;
+                  closedHeight = qt::toolbarHeight(*window);
                   opened = qt::openToolbarOverflow(*window) && qt::toolbarOverflowIsOpen(*window);
+                  openedHeight = qt::toolbarHeight(*window);
                   escape();
               },
               [&] {
                   openAfterEscape = qt::toolbarOverflowIsOpen(*window) || kit::windowToolbar(*window)->isOverflowOpen();
+                  heightAfterEscape = qt::toolbarHeight(*window);
                   canvasFocusedAfter = window->firstResponder() == view;
                   selectedAfterFirst = view->selection()->selectedGraphics().size();
                   escape();
@@ -69,7 +74,9 @@ TEST_F(ToolbarOverflowRealLoopTest, EscapeClosesTheOpenedOverflowAndLeavesTheFoc
     ASSERT_TRUE(app->hasTerminated());
     ASSERT_TRUE(canvasFocusedBefore);
     ASSERT_TRUE(opened) << "the narrow window's bar has an overflow to open";
+    ASSERT_GT(openedHeight, closedHeight) << "the opened row makes the bar taller";
     EXPECT_FALSE(openAfterEscape) << "Escape left the overflow open";
+    EXPECT_EQ(heightAfterEscape, closedHeight) << "the row is still laid over the content";
     EXPECT_TRUE(canvasFocusedAfter);
     EXPECT_EQ(selectedAfterFirst, 1u) << "the Escape that closed the overflow reached the canvas";
     EXPECT_EQ(selectedAfterSecond, 0u) << "with the overflow closed, Escape is the canvas's";
