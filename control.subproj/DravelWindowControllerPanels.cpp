@@ -144,8 +144,14 @@ void DravelWindowController::performUpdateInspectorSidebar() {
     ZDShownObjectSet& set = *shared;
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     const auto& floating = registry->controllers();
+    // The floating inspectors show the main window's selection: a window
+    // behind updates its own sidebar only, whatever made it update (its
+    // document changed by a script, a workspace switch reaching every window).
+    kit::Window* main = kit::Application::shared().mainWindow();
+    const bool feedsFloating = !main || (isWindowLoaded() && window() == main);
     const bool rulerInWindow = isRulerInspectorShown();
-    if (document() && viewModel_ && (isShowingInspectorSidebar() || rulerInWindow || !floating.empty())) {
+    if (document() && viewModel_ &&
+        (isShowingInspectorSidebar() || rulerInWindow || (feedsFloating && !floating.empty()))) {
         ++inspectorUpdates_;
         addInspectedObjects(set);
         auto* ivc = inspectorViewController();
@@ -157,12 +163,14 @@ void DravelWindowController::performUpdateInspectorSidebar() {
     }
     if (document() && rulerInWindow) updateRulerInspectorsForGraphics(set);
     // Floating inspectors that are not visible get nothing to inspect and no update.
-    for (const auto& controller : floating) {
-        if (controller->isVisible()) {
-            if (!controller->inspector()->inspectSet(shared)) controller->inspector()->setNeedsUpdate(changeCodes);
-            controller->setNeedsUpdate();
-        } else {
-            controller->inspector()->inspectNothing();
+    if (feedsFloating) {
+        for (const auto& controller : floating) {
+            if (controller->isVisible()) {
+                if (!controller->inspector()->inspectSet(shared)) controller->inspector()->setNeedsUpdate(changeCodes);
+                controller->setNeedsUpdate();
+            } else {
+                controller->inspector()->inspectNothing();
+            }
         }
     }
     if (viewModel_) updateFontPanel();

@@ -10,12 +10,18 @@
 #include "draw/Context.h"
 #include "draw/Image.h"
 #include "foundation/Bundle.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/HeldKeys.h"
 #include "kit/TextField.h"
 #include "sidebar/ZDCanvasController.h"
 
 // ---- the window
 
-ZDWindow::ZDWindow(const draw::Rect& contentRect, unsigned styleMask) : kit::Window(contentRect, styleMask) {}
+ZDWindow::ZDWindow(const draw::Rect& contentRect, unsigned styleMask) : kit::Window(contentRect, styleMask) {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    for (const char* name : {kit::WindowDidBecomeKeyNotification, kit::WindowDidResignKeyNotification})
+        keyObservers_.push_back(center.addObserver(name, this, [this](const fnd::Notification&) { followModifierKeysHeld(); }));
+}
 
 namespace {
 
@@ -50,6 +56,15 @@ void ZDWindow::sendEvent(const kit::Event& e) {
         if (auto* controller = dynamic_cast<DravelWindowController*>(delegate()))
             if (ZDTouchBarStrip* strip = ZDTouchBarStrip::of(*controller)) strip->modifierFlagsChanged(e);
     kit::Window::sendEvent(e);
+}
+
+void ZDWindow::followModifierKeysHeld() {
+    auto* controller = dynamic_cast<DravelWindowController*>(delegate());
+    ZDTouchBarStrip* strip = controller ? ZDTouchBarStrip::of(*controller) : nullptr;
+    if (!strip) return;
+    kit::Event e = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, this);
+    e.modifierFlags = kit::heldModifierFlags();
+    strip->modifierFlagsChanged(e);
 }
 
 bool ZDWindow::makeFirstResponder(kit::Responder* responder) {

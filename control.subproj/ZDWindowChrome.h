@@ -13,7 +13,9 @@
 // tip says so.
 
 #include <memory>
+#include <vector>
 
+#include "foundation/ObserverToken.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -26,9 +28,15 @@ public:
     bool makeFirstResponder(kit::Responder* responder) override;
     // Modifier changes also reach the window's strip under the toolbar.
     void sendEvent(const kit::Event& e) override;
+    // The strip takes the modifier keys held now: a key released while
+    // another window had the keyboard (Alt+Tab, a shortcut that opened a
+    // window) came to this one as no event. As the window becomes key and
+    // as it resigns key.
+    void followModifierKeysHeld();
 
 private:
     ZDCanvasOutlineView* outlineConcernedByFocus(DravelWindowController* controller) const;
+    std::vector<fnd::ObserverToken> keyObservers_;
 };
 
 class ZDZoomCornerView;

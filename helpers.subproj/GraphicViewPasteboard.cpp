@@ -254,9 +254,8 @@ void GraphicViewPasteboard::copy(GraphicView& view) {
     auto graphics = graphicsToCopy(view);
     if (graphics.empty()) return;
     copyGraphics(view, graphics,
-                 {GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF,
-                  kit::PasteboardTypeSVG},
-                 1.0, kit::Pasteboard::general());
+                 {GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF}, 1.0,
+                 kit::Pasteboard::general());
 }
 
 void GraphicViewPasteboard::copyAs(GraphicView& view, const std::string& type) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/HeldKeys.h"
 #include "kit/Menu.h"
 #include "kit/MenuKeyLabel.h"
 #include "kit/QtBridge.h"
@@ -292,6 +294,11 @@ std::string keyEquivalentLabel(const MenuItem& item) {
     const QString sequence =
         QString::fromStdString(qtbridge::keyEquivalentText(item.keyEquivalent(), item.keyEquivalentModifierMask()));
     return QKeySequence(sequence).toString(QKeySequence::NativeText).toStdString();
+}
+
+unsigned heldModifierFlags() {
+    if (!QGuiApplication::instance()) return 0;
+    return qtbridge::eventModifierFlags(int(QGuiApplication::queryKeyboardModifiers()));
 }
 
 }  // namespace kit

@@ -110,10 +110,12 @@ void Slider::valueChanged() {
 void Slider::mouseDown(const Event& down) {
     if (!isEnabled()) return;
     setHighlighted(true);
+    startTrackingAt(down);
     setDoubleValue(valueForPoint(locationOf(down)));
     if (isContinuous()) sendAction();
     trackPress(down, [&](const Event& e, bool) {
         double old = doubleValue();
+        if (e.type != EventType::LeftMouseUp) continueTracking(e);
         setDoubleValue(valueForPoint(locationOf(e)));
         // A continuous slider reports each move and the release; a drag that
         // did not change the value is not reported.

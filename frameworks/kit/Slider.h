@@ -46,6 +46,12 @@ public:
     double valueForPoint(draw::Point p) const;
 
     void mouseDown(const Event& e) override;
+    // Tracking a press: startTrackingAt comes with the press, continueTracking
+    // with each drag, each before the knob follows that event (a subclass
+    // may read the event's keys there); the release follows as the last
+    // drag left things. Both do nothing here.
+    virtual void startTrackingAt(const Event&) {}
+    virtual void continueTracking(const Event&) {}
     // With full keyboard access a slider takes the focus; the arrow keys move it.
     bool acceptsFirstResponder() const override { return takesKeyboardFocus(); }
     void keyDown(const Event& e) override;

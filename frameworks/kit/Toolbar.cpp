@@ -300,10 +300,29 @@ void setWindowToolbar(Window& window, std::shared_ptr<Toolbar> toolbar) {
 // and go to kit's queue from there, so the main menu's keys act as they do
 // from any field in the content.
 namespace {
+QToolButton* overflowButton(QToolBar* bar) {
+    return bar ? bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")) : nullptr;
+}
+bool overflowOpen(QToolBar* bar) {
+    QToolButton* more = overflowButton(bar);
+    return more && more->isVisible() && more->isChecked();
+}
+bool isPlainEscape(const QKeyEvent* k) {
+    return k->key() == Qt::Key_Escape &&
+           !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 class ToolbarKeys : public QObject {
 public:
     ToolbarKeys(QToolBar* bar, Window* window) : QObject(bar), window_(window) {}
     bool eventFilter(QObject* obj, QEvent* e) override {
+        // Escape from a field in the opened overflow closes it, as it does
+        // from the window's content.
+        if (e->type() == QEvent::KeyPress && isPlainEscape(static_cast<QKeyEvent*>(e)))
+            if (auto* bar = qobject_cast<QToolBar*>(obj); bar && overflowOpen(bar)) {
+                overflowButton(bar)->click();
+                return true;
+            }
         if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && window_) {
             // Only keys that can be menu keys: a plain arrow or letter left
             // by a button of the bar must not move the canvas's selection.
@@ -668,6 +687,15 @@ void Toolbar::setSizeMode(ToolbarSizeMode m) {
     qt_->dirty = true;
     bridge();
 }
+bool Toolbar::isOverflowOpen() const { return overflowOpen(qt_->bar); }
+
+bool Toolbar::closeOverflow() {
+    if (!isOverflowOpen()) return false;
+    // As a click on the button does: the bar follows its clicks, not its state.
+    overflowButton(qt_->bar)->click();
+    return true;
+}
+
 void Toolbar::setVisible(bool on) {
     visible_ = on;
     if (qt_->bar) qt_->bar->setVisible(on);

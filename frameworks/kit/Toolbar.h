@@ -190,6 +190,12 @@ public:
     bool showsBaselineSeparator() const { return baseline_; }
     void setShowsBaselineSeparator(bool on) { baseline_ = on; }
 
+    // The row of the items the bar has no room for, opened by its » button
+    // over the top of the window's content. closeOverflow closes it and
+    // answers whether it was open (Escape closes it so).
+    bool isOverflowOpen() const;
+    bool closeOverflow();
+
     // Validates every visible item now.
     void validateVisibleItems();
     bool autovalidates() const { return autovalidates_; }

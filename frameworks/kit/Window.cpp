@@ -1,4 +1,5 @@
 #include "kit/Window.h"
+
 #include "kit/WindowFocus.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "kit/SubviewWalk.h"
 #include "kit/TextField.h"
 #include "kit/TextView.h"
+#include "kit/Toolbar.h"
 #include "kit/UserActions.h"
 #include "kit/View.h"
 #include "kit/WindowController.h"
@@ -944,6 +946,12 @@ void Window::sendEvent(const Event& e) {
         return;
     case EventType::KeyDown:
         d_->awaitsActivatingClick = false;
+        // The toolbar's opened overflow lies over the content: Escape closes
+        // it before it reaches the view with the focus, which keeps it.
+        if (e.firstCharacterIgnoringModifiers() == 27 &&
+            !(e.modifierFlags & (EventModifierFlags::Command | EventModifierFlags::Option | EventModifierFlags::Shift |
+                                 EventModifierFlags::Control)))
+            if (Toolbar* toolbar = windowToolbar(*this); toolbar && toolbar->closeOverflow()) return;
         if (d_->firstResponder) d_->firstResponder->keyDown(e);
         return;
     case EventType::KeyUp:

@@ -2,7 +2,10 @@
 
 #include "kit/Event.h"
 
-void ZDSnappingSliderCell::mouseDown(const kit::Event& e) {
+void ZDSnappingSliderCell::followShift(const kit::Event& e) {
     if (numberOfTickMarks() > 0) setAllowsTickMarkValuesOnly(e.modifiers() & kit::EventModifierFlags::Shift);
-    kit::Slider::mouseDown(e);
 }
+
+void ZDSnappingSliderCell::startTrackingAt(const kit::Event& e) { followShift(e); }
+
+void ZDSnappingSliderCell::continueTracking(const kit::Event& e) { followShift(e); }

@@ -39,10 +39,11 @@ protected:
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(GraphicViewTouchBarStrip::ShowTouchBarKey);
     }
     // A change of the modifier keys held, as the window system sends it to the key window.
-    void flags(unsigned modifiers) {
+    void flags(unsigned modifiers) { flagsTo(window, modifiers); }
+    void flagsTo(kit::Window* to, unsigned modifiers) {
         kit::Event e = kit::Event::other(kit::EventType::FlagsChanged);
         e.modifierFlags = modifiers;
-        e.window = window;
+        e.window = to;
         app->postEvent(e);
     }
     void select(GraphicView* view, const std::shared_ptr<Graphic>& g) {
@@ -133,6 +134,95 @@ TEST_F(TouchBarRealLoopTest, AKeyChangedWhilePresentingReachesTheOrderButtonsWhe
     EXPECT_EQ(afterPressedInside.back, "sendBackward:");
     EXPECT_EQ(afterPressedInside.zoom, "zoomOut:");
     EXPECT_FALSE(wc->isPresenting());
+}
+
+// Alt goes down in one window and comes up while another has the keyboard
+// (the window manager's Alt+Tab, Ctrl+Alt+J opening the console): the first
+// window hears no release. Back in front, its strip follows the keys held
+// then, not the last ones it heard.
+TEST_F(TouchBarRealLoopTest, AltReleasedInAnotherWindowLeavesNoSwitchedButtonsBehind) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    DravelWindowController* wc = open();
+    auto firstDoc = doc;
+    auto otherDoc = std::make_shared<controltest::TestDocument>(1);
+    doc = otherDoc;
+    DravelWindowController* otherWc = attach();
+    doc = firstDoc;
+    ASSERT_TRUE(wc && otherWc);
+    struct CloseOther {
+        std::shared_ptr<controltest::TestDocument> d;
+        ~CloseOther() { d->close(); }
+    } closeOther{otherDoc};
+    wc->showWindow(nullptr);
+    otherWc->showWindow(nullptr);
+    window = wc->window();
+    kit::Window* other = otherWc->window();
+    GraphicView* view = wc->graphicView();
+    ASSERT_NE(view, nullptr);
+    auto strip = dynamic_cast<GraphicViewTouchBarStrip*>(ZDTouchBarStrip::of(*wc));
+    ASSERT_NE(strip, nullptr);
+    auto shape = controltest::addBox(view->graphModel(), 100, 100);
+
+    struct Seen {
+        std::string forward, back, zoom, zoomImage;
+    };
+    auto read = [&] {
+        Seen seen;
+        GraphicViewTouchBar* bar = strip->touchBar();
+        auto button = [&](const char* id) -> kit::TouchBarButton* {
+            kit::TouchBarItem* item = bar ? bar->cachedItem(id) : nullptr;
+            return item ? dynamic_cast<kit::TouchBarButton*>(item->view()) : nullptr;
+        };
+        auto action = [&](const char* id) {
+            kit::TouchBarButton* b = button(id);
+            return b ? std::string(b->action().name()) : std::string("(none)");
+        };
+        seen.forward = action(MoveForwardTouchBarItemIdentifier);
+        seen.back = action(MoveBackTouchBarItemIdentifier);
+        seen.zoom = action(ZoomTouchBarItemIdentifier);
+        kit::TouchBarButton* zoom = button(ZoomTouchBarItemIdentifier);
+        seen.zoomImage = zoom ? zoom->imageName() : std::string("(none)");
+        return seen;
+    };
+    const unsigned alt = kit::EventModifierFlags::Option;
+    Seen emptyAltHeld, emptyBack, shapeAltHeld, shapeBack;
+    bool firstKey = false, otherKey = false;
+    auto awayAndBack = [&](std::vector<testsupport::RealLoopSteps::Step>& steps, Seen& held, Seen& back) {
+        steps.push_back([&] { flags(alt); });
+        steps.push_back([&] {
+            held = read();
+            // The keyboard goes to the other window; Alt comes up there.
+            kit::testing::activateAsTheDesktop(*other);
+        });
+        steps.push_back([&] {
+            otherKey = other->isKeyWindow();
+            flagsTo(other, 0);
+        });
+        steps.push_back([&] { kit::testing::activateAsTheDesktop(*window); });
+        steps.push_back([&] {
+            firstKey = window->isKeyWindow();
+            back = read();
+        });
+    };
+    std::vector<testsupport::RealLoopSteps::Step> steps{[&] { kit::testing::activateAsTheDesktop(*window); }};
+    awayAndBack(steps, emptyAltHeld, emptyBack);
+    steps.push_back([&] { select(view, shape); });
+    awayAndBack(steps, shapeAltHeld, shapeBack);
+    // Each step long after the echoes of kit's own requests to activate.
+    testsupport::runRealLoopSteps(app, steps, 1.2);
+    ASSERT_TRUE(app->hasTerminated());
+    ASSERT_TRUE(otherKey);
+    ASSERT_TRUE(firstKey);
+    // Alt down in the window itself switches the buttons...
+    EXPECT_EQ(emptyAltHeld.zoom, "zoomOut:");
+    EXPECT_EQ(shapeAltHeld.forward, "bringForward:");
+    EXPECT_EQ(shapeAltHeld.back, "sendBackward:");
+    // ...and with no key held once it is back, they are the plain ones.
+    EXPECT_EQ(emptyBack.zoom, "zoomIn:");
+    EXPECT_EQ(emptyBack.zoomImage, "TouchBar-zoom");
+    EXPECT_EQ(shapeBack.forward, "bringToFront:");
+    EXPECT_EQ(shapeBack.back, "sendToBack:");
 }
 
 }  // namespace

@@ -112,16 +112,17 @@ TEST_F(PasteboardCommandsTest, CopyPutsTheGraphicsAndLiveLinkAtOnceAndImagesOnly
     view->selection()->clearAndSelectGraphic(box);
     perform("copy:");
     kit::Pasteboard& pb = kit::Pasteboard::general();
-    auto types = pb.types();
-    for (const char* t : {GraphicsPasteboardType, kit::LiveLinkPasteboardType, kit::PasteboardTypePDF,
-                          kit::PasteboardTypePNG, kit::PasteboardTypeTIFF, kit::PasteboardTypeSVG})
-        EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
+    // The four types in their order, then the live-link data; other
+    // programs' formats (SVG, EPS) only through Copy As.
+    EXPECT_EQ(pb.types(), (std::vector<std::string>{GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG,
+                                                    kit::PasteboardTypeTIFF, kit::LiveLinkPasteboardType}));
     EXPECT_EQ(renders, 0);
     EXPECT_EQ(pb.dataForType(kit::PasteboardTypePNG), std::optional<std::string>("rendered:0:1"));
-    EXPECT_EQ(pb.dataForType(kit::PasteboardTypeSVG), std::optional<std::string>("rendered:11:1"));
-    EXPECT_EQ(renders, 2);
+    EXPECT_EQ(renders, 1);
     (void)pb.dataForType(kit::PasteboardTypePNG);
-    EXPECT_EQ(renders, 2);  // kept
+    EXPECT_EQ(renders, 1);  // kept
+    EXPECT_EQ(pb.dataForType(kit::PasteboardTypeSVG), std::nullopt);
+    EXPECT_EQ(renders, 1);
     gvp::setImageRenderer({});
 }
 

@@ -126,6 +126,63 @@ TEST_F(RegistryTest, ShiftKeepsTheSliderToItsTickMarks) {
     EXPECT_FALSE(slider->allowsTickMarkValuesOnly());
 }
 
+// What a continuous slider reports at each step of a drag.
+struct SliderSteps : kit::Responder {
+    struct Step {
+        double value;
+        bool snapping;
+    };
+    std::vector<Step> steps;
+    void moved(kit::Object* sender) {
+        auto* slider = static_cast<kit::Slider*>(sender);
+        steps.push_back({slider->doubleValue(), slider->allowsTickMarkValuesOnly()});
+    }
+    const kit::ActionTable& actionTable() const override {
+        static const kit::ActionTable t =
+            kit::ActionTable::of<SliderSteps>(kit::Responder::actionTable(), {{"moved:", &SliderSteps::moved}});
+        return t;
+    }
+};
+
+// Shift pressed or released in the middle of a drag keeps the knob to the
+// tick marks, or frees it, from that step on.
+TEST_F(RegistryTest, ShiftPressedOrReleasedDuringADragSnapsFromThatStepOn) {
+    kit::Window window({100, 100, 300, 100});
+    auto* slider = window.contentView()->addSubview(std::make_unique<ZDSnappingSliderCell>(draw::Rect{10, 10, 200, 24}));
+    slider->setNumberOfTickMarks(5);  // 0, 0.25, 0.5, 0.75, 1
+    slider->setContinuous(true);
+    SliderSteps target;
+    slider->setTarget(&target);
+    slider->setAction(kit::Selector("moved:"));
+    const unsigned shift = kit::EventModifierFlags::Shift;
+    // The track runs from x 15 to 205 of the window.
+    auto at = [](double fraction) { return draw::Point{15 + 190 * fraction, 20}; };
+    const struct {
+        kit::EventType type;
+        double fraction;
+        unsigned modifiers;
+        double value;
+        bool snapping;
+    } steps[] = {
+        {kit::EventType::LeftMouseDown, 0.40, 0, 0.40, false},
+        {kit::EventType::LeftMouseDragged, 0.45, 0, 0.45, false},
+        {kit::EventType::LeftMouseDragged, 0.52, shift, 0.5, true},
+        {kit::EventType::LeftMouseDragged, 0.71, shift, 0.75, true},
+        {kit::EventType::LeftMouseDragged, 0.77, 0, 0.77, false},
+        {kit::EventType::LeftMouseUp, 0.77, 0, 0.77, false},
+    };
+    for (std::size_t i = 1; i < std::size(steps); ++i)
+        app->postEvent(kit::Event::mouse(steps[i].type, at(steps[i].fraction), &window, steps[i].modifiers));
+    slider->mouseDown(kit::Event::mouse(steps[0].type, at(steps[0].fraction), &window, steps[0].modifiers));
+    std::string seen;
+    for (const auto& st : target.steps) seen += std::to_string(st.value) + (st.snapping ? " snapping; " : "; ");
+    ASSERT_EQ(target.steps.size(), std::size(steps)) << seen;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_NEAR(target.steps[i].value, steps[i].value, 1e-9) << "step " << i;
+        EXPECT_EQ(target.steps[i].snapping, steps[i].snapping) << "step " << i;
+    }
+}
+
 }  // namespace
 
 #include <unistd.h>

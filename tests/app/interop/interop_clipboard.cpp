@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     view.setGraphModel(canvas);
     kit::Pasteboard& pb = kit::Pasteboard::general();
 
-    // ---- out: what Copy offers other programs
+    // ---- out: what Copy and Copy As SVG offer other programs, declared at once
     GraphicViewPasteboard::copyGraphics(view, {box},
                                         {GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG,
                                          kit::PasteboardTypeTIFF, kit::PasteboardTypeSVG},
