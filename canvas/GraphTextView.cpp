@@ -311,6 +311,21 @@ void GraphTextView::cancelOperation(kit::Object*) {
 
 // ---- undo: the editor's steps, then the document's
 
+bool GraphTextView::resignFirstResponder() {
+    const bool resigned = kit::TextView::resignFirstResponder();
+    TextArea* text = delegate();
+    fnd::UndoManager* um = canvasView_ ? canvasView_->undoManager() : nullptr;
+    if (!resigned || !text || !text->isEditing() || !um || documentUndoDepth_ > 0 || um->isUndoing() || um->isRedoing())
+        return resigned;
+    if (!text->hasUncommittedEdits()) return resigned;
+    text->commitEditing(um);
+    if (text->hasUncommittedEdits()) return resigned;  // in the middle of a change
+    // The document holds the typing now: the editor's own steps of it go.
+    breakUndoCoalescing();
+    undoManager_->removeAllActions();
+    return resigned;
+}
+
 void GraphTextView::undo(kit::Object* sender) {
     if (undoManager_->canUndo()) return kit::TextView::undo(sender);
     fnd::UndoManager* um = canvasView_ ? canvasView_->undoManager() : nullptr;

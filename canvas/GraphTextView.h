@@ -60,6 +60,10 @@ public:
     TextArea* delegate() const;
     GraphicView* canvasView() const { return canvasView_; }
     bool acceptsFirstResponder() const override { return true; }
+    // Another control of the window taking the focus leaves the editor open;
+    // what was typed becomes a step of the document's undo manager then, so
+    // the Edit menu, which that control's window answers, undoes it first.
+    bool resignFirstResponder() override;
     // Screen readers name the editor by the graphic whose text it edits.
     std::string accessibilityLabel() const override;
 

@@ -611,12 +611,25 @@ GraphTextView* GraphicView::startEditingText(TextArea* text) {
     text->beginEditing();
     editor_->updateFrame();  // over the text, as the session lays it out
     if (kit::Window* w = window()) w->makeFirstResponder(editor_);
+    if (fnd::UndoManager* um = undoManager()) {
+        // An undo or redo sent past the editor (another control has the
+        // focus, a script): the typing is recorded before it runs, else the
+        // step it replays would be recorded around the typing.
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        auto end = [this](const fnd::Notification&) {
+            if (editor_ && !editor_->isInDocumentUndoOrRedo() && !endingEditing_) endEditing();
+        };
+        editingUndoObserver_ = center.addObserver(fnd::UndoManagerWillUndoChangeNotification, um, end);
+        editingRedoObserver_ = center.addObserver(fnd::UndoManagerWillRedoChangeNotification, um, end);
+    }
     return editor_;
 }
 
 void GraphicView::endEditing() {
     if (!editor_) return;
     GraphTextView* editor = editor_;
+    editingUndoObserver_.reset();
+    editingRedoObserver_.reset();
     // What was typed becomes one undo step.
     endingEditing_ = true;
     if (TextArea* text = editor->delegate()) text->endEditing(undoManager());

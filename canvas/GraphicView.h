@@ -861,7 +861,9 @@ public:
     // places an editor over the graphic and makes it the window's first
     // responder. None when the text has no graphic.
     GraphTextView* startEditingText(TextArea* text);
-    // Ends text editing; nothing when nothing is being edited.
+    // Ends text editing; nothing when nothing is being edited. An undo or
+    // redo of this view's undo manager that the editor did not send ends
+    // the editing first, so what was typed is a step of its own.
     void endEditing();
     // Opens the text for editing with all of it selected.
     GraphTextView* editTextArea(TextArea* text);
@@ -1176,6 +1178,7 @@ private:
     void endRotation();
 
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
+    fnd::ObserverToken editingUndoObserver_, editingRedoObserver_;
     bool endingEditing_ = false;       // the text being closed may change the selection
     bool respondingToLayerInModelChange_ = false;
     std::vector<const Graphic*> animatingGraphics_;  // identities only, never dereferenced

@@ -209,6 +209,8 @@ void TextArea::commitEditing(fnd::UndoManager* undoManager) {
     if (session_->originalBounds && graphic_) session_->originalBounds = graphic_->bounds();
 }
 
+bool TextArea::hasUncommittedEdits() const { return session_ && contents_ != session_->original; }
+
 void TextArea::endEditing(fnd::UndoManager* undoManager) {
     if (!session_) return;
     // A change left open is announced first.

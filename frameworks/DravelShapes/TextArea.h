@@ -157,6 +157,8 @@ public:
     TextStorage* textStorage() { return session_ ? &session_->storage : nullptr; }
     // Records the changes made so far as one undo step and goes on editing.
     void commitEditing(fnd::UndoManager* undoManager);
+    // Whether the session changed the text since it began or was last committed.
+    bool hasUncommittedEdits() const;
     void endEditing(fnd::UndoManager* undoManager);
     void cancelEditing();
 

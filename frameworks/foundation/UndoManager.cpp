@@ -145,6 +145,11 @@ struct UndoManager::Impl {
         if (from.empty()) return;
         post(UndoManagerCheckpointNotification);
         post(isUndo ? UndoManagerWillUndoChangeNotification : UndoManagerWillRedoChangeNotification);
+        // An observer may record a change first (an editor ending its
+        // editing): it is a step of its own, the one undone now, and leaves
+        // nothing to redo.
+        if (open.size() == 1 && open[0]->automatic) endGroup();
+        if (from.empty()) return;
         auto g = std::move(from.back());
         from.pop_back();
         lastReplayChanged = g->changesDocument();

@@ -42,18 +42,19 @@ public:
     // Words accepted for this session.
     void ignoreWord(std::string_view word);
 
-    // The spelling panel: the word it shows, and whether it is ordered front.
-    void updateSpellingPanelWithMisspelledWord(std::string word) { panelWord_ = std::move(word); }
+    // The spelling panel (kit::SpellingPanel): the word it shows (empty:
+    // none was found), shown at once when the panel is up; ordering it
+    // front makes it on first use.
+    void updateSpellingPanelWithMisspelledWord(std::string word);
     const std::string& spellingPanelWord() const { return panelWord_; }
-    void orderFrontSpellingPanel() { panelShown_ = true; }
-    bool isSpellingPanelShown() const { return panelShown_; }
+    void orderFrontSpellingPanel();
+    bool isSpellingPanelShown() const;
 
 private:
     SpellChecker();
     struct Impl;
     std::unique_ptr<Impl> d_;
     std::string panelWord_;
-    bool panelShown_ = false;
 };
 
 }  // namespace kit

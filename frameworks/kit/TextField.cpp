@@ -615,8 +615,9 @@ SearchField::SearchField(const draw::Rect& frame) : TextField(frame) {
 }
 
 void SearchField::performCommand(Selector sel) {
-    if (sel.name() == "cancelOperation:") {
-        // Escape clears the search.
+    if (sel.name() == "cancelOperation:" && !stringValue().empty()) {
+        // Escape clears the search; in an empty field it goes on as in
+        // any text field (a panel closes).
         replaceEditedText({});
         if (!isContinuous()) sendAction();
         return;

@@ -21,7 +21,7 @@
 // key view; a click elsewhere ends it the same way, and so does the window
 // leaving the front (another window or program made active), closing or
 // hiding, or the field leaving its window (commitEditing). Escape passes cancelOperation: on along the chain for a text field
-// and clears a search field. Keys a field has no use for (Command keys,
+// and clears a search field (an empty one passes it on). Keys a field has no use for (Command keys,
 // F-keys) go on along the chain.
 //
 // A continuous field (a search field unless it sends whole strings) sends

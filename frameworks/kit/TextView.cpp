@@ -11,6 +11,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UndoManagerLiveness.h"
 #include "kit/Application.h"
+#include "kit/Control.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
@@ -869,6 +870,22 @@ void TextView::ignoreSpelling(Object* sender) {
     for (TextView* tv : liveTextViews()) tv->setNeedsDisplay(true);
 }
 
+void TextView::changeSpelling(Object* sender) {
+    auto* field = dynamic_cast<Control*>(sender);
+    const Range r = selectedRange();
+    const std::string& word = SpellChecker::shared().spellingPanelWord();
+    if (!field || !editable_ || r.length == 0 || word.empty() || text_.substring(r).string() != word)
+        return Application::shared().beep();
+    const std::string correction = field->stringValue();
+    if (correction == word) return;
+    breakUndoCoalescing();
+    if (replaceCharactersInRange(r, correction)) breakUndoCoalescing();
+}
+
+void TextView::redisplaySpelling() {
+    for (TextView* tv : liveTextViews()) tv->setNeedsDisplay(true);
+}
+
 // ---- substitutions while typing --------------------------------------------------------------
 
 namespace {
@@ -1110,7 +1127,8 @@ const ActionTable& TextView::actionTable() const {
                                                    {"undo:", &TextView::undo},
                                                    {"redo:", &TextView::redo},
                                                    {"replaceMisspelling:", &TextView::replaceMisspelling},
-                                                   {"ignoreSpelling:", &TextView::ignoreSpelling}});
+                                                   {"ignoreSpelling:", &TextView::ignoreSpelling},
+                                                   {"changeSpelling:", &TextView::changeSpelling}});
         for (const Binding& b : kBindings) {
             Command cmd = b.command;
             bool extend = b.extend;

@@ -195,6 +195,12 @@ public:
     void replaceMisspelling(Object* sender);
     // Accepts the item's word for the rest of the session.
     void ignoreSpelling(Object* sender);
+    // The spelling panel's Change: the selection, when it is the word the
+    // panel shows, becomes the sender's text (the panel's word field), one
+    // undo step; otherwise nothing changes and the view beeps.
+    void changeSpelling(Object* sender);
+    // Redraws every text view (a word was accepted elsewhere).
+    static void redisplaySpelling();
     Menu* menuForEvent(const Event& e) override;
 
     // ---- substitutions while typing (process-wide switches, off until set)

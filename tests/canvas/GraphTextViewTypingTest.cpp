@@ -205,4 +205,53 @@ TEST_F(GraphTextViewTyping, TextTypedBeforeAnUndoThatLeavesTheEditorCanBeRedone)
     }
 }
 
+TEST_F(GraphTextViewTyping, AnUndoOrRedoSentPastTheEditorRecordsTheTypingFirst) {
+    // The document's undo manager asked directly (a script, the Edit menu of
+    // a window whose focus is elsewhere) while the editor holds typing.
+    fnd::UndoManager* um = doc->undoManager();
+    auto sel = wc->viewModel()->currentSelection();
+    auto created = controltest::addBox(doc->canvas(0), 20, 120, "Hello");
+    ZDLayer* layer = created->layer();
+    layer->takeOutGraphic(*created, nullptr);
+    um->removeAllActions();
+    layer->addGraphic(created, um);
+    um->setActionName("Create");
+    fnd::RunLoop::main().processPending();
+    sel->clearAndSelectGraphic(created);
+    GraphTextView* editor = gv->startEditingText(created->textArea());
+    ASSERT_NE(editor, nullptr);
+    editor->setSelectedRange({5, 0});
+    type("!");
+    type("!");
+
+    um->undo();
+    EXPECT_EQ(gv->editorView(), nullptr) << "the editing ended before the undo";
+    EXPECT_EQ(created->layer(), layer) << "the undo took back the typing, not the creation";
+    EXPECT_EQ(created->textArea()->string(), "Hello");
+    EXPECT_EQ(um->undoActionName(), "Create");
+    EXPECT_EQ(um->redoActionName(), "Typing");
+    um->undo();
+    EXPECT_EQ(created->layer(), nullptr);
+    um->redo();
+    um->redo();
+    EXPECT_EQ(created->layer(), layer);
+    EXPECT_EQ(created->textArea()->string(), "Hello!!") << "what was typed comes back";
+
+    // Typing while there is something to redo: the redo first records the
+    // typing, a new change, which leaves nothing to redo; the typing stays.
+    um->undo();
+    ASSERT_TRUE(um->canRedo());
+    editor = gv->startEditingText(created->textArea());
+    ASSERT_NE(editor, nullptr);
+    editor->setSelectedRange({5, 0});
+    type("?");
+    um->redo();
+    EXPECT_EQ(gv->editorView(), nullptr);
+    EXPECT_EQ(created->textArea()->string(), "Hello?");
+    EXPECT_FALSE(um->canRedo());
+    EXPECT_EQ(um->undoActionName(), "Typing");
+    um->undo();
+    EXPECT_EQ(created->textArea()->string(), "Hello");
+}
+
 }  // namespace
