@@ -13,8 +13,11 @@
 #include <QAccessible>
 #include <QAction>
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QPointer>
@@ -877,11 +880,52 @@ draw::Rect accessibility::screenRect(const View& v, const draw::Rect& r) {
     return {origin.x() + left, screenHeight() - (origin.y() + top) - h, r.size.width * sx, h};
 }
 
+namespace {
+
+// What a combo box is called: its own name, the name kit gives the control it
+// shows, or the label it is the buddy of (the file panels' "Files of type:").
+// Qt's own name for a combo box is the entry it shows, which names no list.
+QString comboBoxName(QComboBox* combo) {
+    if (!combo->accessibleName().isEmpty()) return combo->accessibleName();
+    if (nativeViews().count(combo))
+        if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(combo)) return i->text(QAccessible::Name);
+    for (QLabel* label : combo->window()->findChildren<QLabel*>())
+        if (label->buddy() == combo) {
+            QString text = label->text().remove(QLatin1Char('&')).trimmed();
+            if (text.endsWith(QLatin1Char(':'))) text.chop(1);
+            return text.trimmed();
+        }
+    return {};
+}
+
+// The list a combo box pops up is a window of its own, which Qt leaves
+// without a name: a screen reader meets a bare list. It is named after its
+// combo box as it shows, every time (the combo box may have been renamed).
+class ChoiceListNames : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Show || !object->isWidgetType()) return false;
+        auto* shown = static_cast<QWidget*>(object);
+        if (!shown->isWindow()) return false;
+        auto* combo = qobject_cast<QComboBox*>(shown->parentWidget());
+        if (!combo) return false;
+        QAbstractItemView* list = combo->view();
+        if (!list || list->window() != shown) return false;
+        const QString name = comboBoxName(combo);
+        if (!name.isEmpty() && list->accessibleName() != name) list->setAccessibleName(name);
+        return false;
+    }
+};
+
+}  // namespace
+
 void accessibility::installQtBridge() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     QAccessible::installFactory(factory);
+    // Lives for the process, as the factory does.
+    QCoreApplication::instance()->installEventFilter(new ChoiceListNames);
 }
 
 void accessibility::noteNativeWidget(View* view, void* widget) {
@@ -945,6 +989,15 @@ ObjectId windowObject(Window& window) {
 }
 
 ObjectId viewObject(View& view) { return idOf(interfaceOfView(&view)); }
+
+ObjectId showChoiceList(ObjectId comboBox) {
+    QAccessibleInterface* i = get(comboBox);
+    auto* combo = i ? qobject_cast<QComboBox*>(i->object()) : nullptr;
+    if (!combo) return 0;
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    return combo->view()->isVisible() ? idOf(QAccessible::queryAccessibleInterface(combo->view())) : 0;
+}
 
 std::vector<ObjectId> topLevelObjects() {
     std::vector<ObjectId> out;

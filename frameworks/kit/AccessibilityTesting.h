@@ -27,6 +27,9 @@ ObjectId windowObject(Window& window);
 ObjectId viewObject(View& view);
 // The objects of the application's top-level Qt windows that are shown.
 std::vector<ObjectId> topLevelObjects();
+// Shows the list of choices of a combo box's object as Qt pops it up (the
+// keyboard opens it so), and answers the list's object (0 when none showed).
+ObjectId showChoiceList(ObjectId comboBox);
 
 bool isValid(ObjectId object);
 int childCount(ObjectId object);

@@ -574,6 +574,19 @@ static WId currentNativeWindow(QWidget* w) {
     return handle && handle->handle() ? handle->winId() : WId(0);
 }
 
+// The top-level widget whose window shows on the X window ID now. The
+// widget's own id is asked first (it is the one of every window Qt has not
+// made anew); a window given a new native one is found among kit's windows.
+static TopWidget* topWidgetShowing(WId id) {
+    if (auto* t = dynamic_cast<TopWidget*>(QWidget::find(id)); t && currentNativeWindow(t) == id) return t;
+    if (!Application::exists()) return nullptr;
+    for (Window* w : Application::shared().windows()) {
+        auto* t = w ? dynamic_cast<TopWidget*>(static_cast<QWidget*>(w->nativeWindow())) : nullptr;
+        if (t && currentNativeWindow(t) == id) return t;
+    }
+    return nullptr;
+}
+
 void ensureQtApplication() {
     if (QCoreApplication::instance()) return;
     if (isHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -583,7 +596,7 @@ void ensureQtApplication() {
     // Called for every map, expose, configure and frame-extents event: the
     // window is looked up by its id, not searched for among all widgets.
     x11::watchFraming([](unsigned long id) {
-        auto* t = dynamic_cast<TopWidget*>(QWidget::find(WId(id)));
+        TopWidget* t = topWidgetShowing(WId(id));
         if (!t) return;
         // After Qt has read the event itself (the frame's extents among it).
         QPointer<TopWidget> framed(t);
@@ -888,6 +901,16 @@ static void offerMaximizeOnlyWhenItCanGrow(TopWidget* t) {
 // inside the work area with the window manager's frame (a usual title bar
 // before it was framed); the content gives way there.
 static const char* const HeldMinimumProperty = "kitHeldMinimum";
+// The window manager's frame around a shown window (none before it is
+// framed), as the window system tells it now. The widget's own frame
+// geometry is not asked: it keeps the frame it had at its last move or
+// resize, which for a window given a new native window can be the none of
+// the moment before the window manager framed it.
+static QMargins windowManagerFrame(TopWidget* t) {
+    if (!t->isVisible()) return {};
+    QWindow* handle = t->windowHandle();
+    return handle && handle->handle() ? handle->frameMargins() : QMargins();
+}
 static void holdTopMinimumInsideScreen(TopWidget* t) {
     QLayout* layout = t->layout();
     if (!layout) return;
@@ -895,11 +918,11 @@ static void holdTopMinimumInsideScreen(TopWidget* t) {
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     int above = 0, below = 0, left = 0, right = 0;
-    if (t->isVisible() && t->frameGeometry() != t->geometry()) {
-        above = t->geometry().y() - t->frameGeometry().y();
-        below = t->frameGeometry().bottom() - t->geometry().bottom();
-        left = t->geometry().x() - t->frameGeometry().x();
-        right = t->frameGeometry().right() - t->geometry().right();
+    if (const QMargins frame = windowManagerFrame(t); !frame.isNull()) {
+        above = frame.top();
+        below = frame.bottom();
+        left = frame.left();
+        right = frame.right();
     } else if (!isHeadless()) {
         above = 28;
     }
@@ -1044,7 +1067,7 @@ int chromeHeightAbove(void* widget) {
     // Menu bar and tool bars inside the window, then the window manager's
     // title bar (known once the window was framed; a usual height before).
     int inside = std::max(0, t->content_->mapTo(t, QPoint(0, 0)).y());
-    int titleBar = t->isVisible() ? t->geometry().y() - t->frameGeometry().y() : 0;
+    int titleBar = windowManagerFrame(t).top();
     // Until the window manager has framed the window (it tells Qt its
     // border some time after the window is mapped) a usual height stands in.
     if (titleBar <= 0 && !isHeadless()) titleBar = 28;
@@ -1054,28 +1077,26 @@ int chromeHeightAbove(void* widget) {
 int chromeHeightBelow(void* widget) {
     TopWidget* t = top(widget);
     // The window manager's border under the content (known once framed).
-    if (!t->isVisible()) return 0;
-    return std::max(0, t->frameGeometry().bottom() - t->geometry().bottom());
+    return std::max(0, windowManagerFrame(t).bottom());
 }
 
 void chromeWidthsBeside(void* widget, int& left, int& right) {
     TopWidget* t = top(widget);
-    left = right = 0;
-    if (!t->isVisible()) return;
-    left = std::max(0, t->geometry().x() - t->frameGeometry().x());
-    right = std::max(0, t->frameGeometry().right() - t->geometry().right());
+    const QMargins frame = windowManagerFrame(t);
+    left = std::max(0, frame.left());
+    right = std::max(0, frame.right());
 }
 
 bool isFramed(void* widget) {
     TopWidget* t = top(widget);
-    return t->isVisible() && t->frameGeometry() != t->geometry();
+    return !windowManagerFrame(t).isNull();
 }
 
 bool isPlaced(void* widget) {
     TopWidget* t = top(widget);
     if (!t->isVisible()) return false;
     int x = 0, y = 0, width = 0, height = 0;
-    if (!x11::viewableGeometry(t->internalWinId(), x, y, width, height))
+    if (!x11::viewableGeometry(currentNativeWindow(t), x, y, width, height))
         return QGuiApplication::platformName() != QLatin1String("xcb");  // Qt's record is all there is
     // Qt catches up with the window system's notices in steps; in between
     // its record of the window may hold a size the window never had.

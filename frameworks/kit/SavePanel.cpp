@@ -1,6 +1,7 @@
 #include "kit/SavePanel.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -362,6 +363,11 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
     dialogs::keepAboveFloatingPanels(dlg);
     // Qt's own dialog: it can hold the accessory view, and its type pop-up is the name filters.
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    // Its pop-ups go by the labels before them, for a screen reader (their
+    // lists too): Qt does not make the labels their buddies.
+    for (const auto& [label, combo] : {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}})
+        if (auto* l = dlg->findChild<QLabel*>(QLatin1String(label)); l && !l->buddy())
+            if (auto* c = dlg->findChild<QComboBox*>(QLatin1String(combo))) l->setBuddy(c);
     dlg->setWindowTitle(QString::fromStdString(!d.title.empty() ? d.title
                                                : fnd::localizedString(d.open ? "Open" : "Save")));
     if (!d.message.empty()) dlg->setLabelText(QFileDialog::LookIn, QString::fromStdString(d.message));

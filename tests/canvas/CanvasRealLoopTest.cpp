@@ -507,6 +507,15 @@ TEST_P(LineInterruptionByDrag, KeepsTheLineWhereItIsAndTheNextLineIsItsOwn) {
     const std::size_t before = canvas->graphics().size();
     const draw::Point a{100, 300}, b{220, 300}, c1{100, 400}, d{220, 400};
     std::string toolAfter;
+    // The line waits for its end where the drag was released. A periodic
+    // event the line's loop takes before the cut reads the pointer where
+    // the cut's own events put it: the cut comes when no event is queued
+    // ahead of it, so that its click beside the canvas is what the line
+    // meets next.
+    auto waitsAtTheRelease = [&] {
+        auto* line = dynamic_cast<LineGraphic*>(gv->creatingGraphic());
+        return line && line->points() == std::vector<draw::Point>{a, b} && app->queuedEventCount() == 0;
+    };
     const bool ran = runSteps({
         [&] {
             post(kit::EventType::LeftMouseDown, a);
@@ -514,11 +523,12 @@ TEST_P(LineInterruptionByDrag, KeepsTheLineWhereItIsAndTheNextLineIsItsOwn) {
             post(kit::EventType::LeftMouseDragged, b);
             post(kit::EventType::LeftMouseUp, b);
         },
-        [&] { interrupt(c.cut); },
-        [&] {
+        Steps::until(waitsAtTheRelease, "the first line waiting for its end at the release, nothing queued",
+                     [&] { interrupt(c.cut); }),
+        Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the cut ended the first line", [&] {
             toolAfter = toolLabel();
             if (!c.choosesTheLineTool) postKey("c", 0, true);
-        },
+        }),
         [&] {
             post(kit::EventType::LeftMouseDown, c1);
             post(kit::EventType::LeftMouseDragged, d);

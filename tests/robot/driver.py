@@ -14,6 +14,7 @@ import json
 import os
 import random
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -1537,6 +1538,9 @@ def main():
     p.add_argument("--quit", action="store_true")
     p.add_argument("--coverage", help="file of what the fields got in the runs before, shared by a campaign's runs")
     args = p.parse_args()
+    # The robot asks for the driver's stacks when it makes no progress (into driver.log).
+    import faulthandler
+    faulthandler.register(signal.SIGUSR1, all_threads=True)
     Atspi.set_timeout(4000, 15000)
     d = Driver(args)
     # The program registers with the accessibility bus once its first window shows.

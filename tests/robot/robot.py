@@ -228,6 +228,57 @@ def read_header(log):
     return {}
 
 
+# A driver that writes nothing to its log for this long is stuck in a step: the program may
+# answer its heartbeat (else the watchdog says so) yet never do what the step waits for, or
+# its accessibility tree no longer answers. The longest steps that end write a line every few
+# seconds (Quit answering its questions) or take under 45 s without one.
+STALL_SECONDS = 60
+
+
+def running_step(log):
+    """(index, description) of the step the driver began last and has not ended, or None."""
+    begun, ended = None, set()
+    try:
+        with open(log, errors="replace") as f:
+            for line in f:
+                try:
+                    r = json.loads(line)
+                except ValueError:
+                    continue
+                if "t" in r and "i" in r:
+                    begun = (r["i"], r.get("sig") or r["t"])
+                elif "done" in r:
+                    ended.add(r["done"])
+    except OSError:
+        return None
+    return begun if begun and begun[0] not in ended else None
+
+
+class Progress:
+    """Whether the driver still writes to its log. stalled() gives None while it does, else what
+    it is stuck in (the step it began last, or the wait for the program's first window)."""
+
+    def __init__(self, log, limit=STALL_SECONDS, clock=time.time):
+        self.log, self.limit, self.clock = log, limit, clock
+        self.size = -1
+        self.since = clock()
+
+    def stalled(self):
+        try:
+            size = os.path.getsize(self.log)
+        except OSError:
+            size = -1
+        if size != self.size:
+            self.size, self.since = size, self.clock()
+            return None
+        if self.clock() - self.since < self.limit:
+            return None
+        step = running_step(self.log)
+        where = ("step %d (%s)" % step) if step else "the wait between steps"
+        return "the driver wrote nothing for %d s in %s while the program answered its heartbeat" % (
+            self.limit, where)
+
+
 class Config:
     pass
 
@@ -318,7 +369,10 @@ class Run:
                                       start_new_session=True)
             drvlog.close()
             s.procs.append(driver)
+            # The time given, and room for the start and for Quit; a replay is not limited by its
+            # time (it makes its actions however long they take), only by its progress.
             limit = time.time() + self.seconds + 120 + (600 if self.replay else 0)
+            progress = Progress(self.log, getattr(cfg, "stall_seconds", STALL_SECONDS))
             while True:
                 if wd.finding:
                     break
@@ -335,6 +389,15 @@ class Run:
                     end = time.time() + 30
                     while s.app.poll() is None and time.time() < end and not wd.finding:
                         time.sleep(0.2)
+                    break
+                stuck = progress.stalled()
+                if stuck and not wd.finding and s.app.poll() is None:
+                    # A hang of the program's work, not of its event loop: reported as a hang is,
+                    # with the screen and every thread's stack, and where the driver waits.
+                    s.screenshot("hang")
+                    bt = s.backtrace_live("hang")
+                    self._driver_stacks(driver)
+                    wd._fail("hang", stuck + ("; stacks in " + os.path.basename(bt) if bt else ""))
                     break
                 if time.time() > limit:
                     wd._fail("harness", "the driver did not finish in time")
@@ -398,6 +461,15 @@ class Run:
             self.say("%d actions, no finding (max %d windows, %d MiB)" % (len(actions), self.result["max_windows"],
                                                                         self.result["max_rss_mib"]))
         return self.result
+
+    def _driver_stacks(self, driver):
+        """The driver's own stacks, written to driver.log (it dumps them on SIGUSR1)."""
+        if driver.poll() is None:
+            try:
+                os.kill(driver.pid, signal.SIGUSR1)
+                time.sleep(0.5)
+            except OSError:
+                pass
 
     def _quit_started(self):
         try:

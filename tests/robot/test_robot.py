@@ -291,6 +291,43 @@ class Config(unittest.TestCase):
                 os.chdir(here)
 
 
+class Stall(unittest.TestCase):
+    def test_a_driver_that_writes_nothing_for_the_limit_is_stuck_in_its_step(self):
+        lines = {
+            "begun": {"t": "click", "i": 6, "sig": "click Rectangle"},
+            "ended": {"done": 6, "result": "ok"},
+            "quitting": {"quitting": []},
+        }
+        cases = [
+            # (what is written at each second before the check, seconds of silence, stuck in)
+            ("a step that does not end", ["begun"], 61, "step 6 (click Rectangle)"),
+            ("a step that ends in time", ["begun"], 59, None),
+            ("between steps", ["begun", "ended"], 61, "the wait between steps"),
+            ("a long Quit that writes as it goes", ["begun"] + ["quitting"] * 5, 30, None),
+            ("nothing yet (the program's first window awaited)", [], 61, "the wait between steps"),
+        ]
+        for name, written, silence, stuck in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as d:
+                log = os.path.join(d, "actions.jsonl")
+                with open(log, "w") as f:
+                    f.write(json.dumps({"robot": 1}) + "\n")
+                clock = [0.0]
+                p = robot.Progress(log, limit=60, clock=lambda: clock[0])
+                self.assertIsNone(p.stalled())
+                for what in written:
+                    clock[0] += 20  # writes 20 s apart never stall it
+                    with open(log, "a") as f:
+                        f.write(json.dumps(lines[what]) + "\n")
+                    self.assertIsNone(p.stalled())
+                clock[0] += silence
+                got = p.stalled()
+                if stuck is None:
+                    self.assertIsNone(got)
+                else:
+                    self.assertIsNotNone(got)
+                    self.assertIn("wrote nothing for 60 s in " + stuck, got)
+
+
 class Watchdog(unittest.TestCase):
     """The watchdog against a stand-in X client on a display of its own."""
 

@@ -799,3 +799,32 @@ TEST_F(ControlAccessibility, ChangedValuesAndNamesAreToldToTheDesktop) {
 }
 
 }  // namespace
+
+// The list of choices a pop-up shows as Qt pops it up (the keyboard opens it
+// so) is a window of its own: a screen reader meets it named as its pop-up is.
+TEST_F(ControlAccessibility, ThePopUpListOfAPopUpGoesByThePopUpsName) {
+    const struct {
+        const char* what;
+        const char* label;    // a label left of the pop-up, or none
+        const char* toolTip;  // or none
+        const char* name;
+    } cases[] = {
+        {"named by the label before it", "Paper:", nullptr, "Paper"},
+        {"named by its tool tip", nullptr, "Dash pattern", "Dash pattern"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = std::make_unique<Window>(Rect(100, 100, 500, 400));
+        content = window->contentView();
+        if (c.label) label(c.label, Rect(10, 300, 60, 22));
+        auto* p = add(std::make_unique<PopUpButton>(Rect(80, 300, 120, 22)));
+        p->addItemsWithTitles({"A4", "Letter"});
+        if (c.toolTip) p->setToolTip(c.toolTip);
+        const ax::ObjectId popUp = shown(*p);
+        ASSERT_EQ(ax::name(popUp), c.name);
+        const ax::ObjectId list = ax::showChoiceList(popUp);
+        ASSERT_NE(list, 0u) << "the list shows";
+        EXPECT_EQ(ax::role(list), "List");
+        EXPECT_EQ(ax::name(list), c.name);
+    }
+}

@@ -1,22 +1,49 @@
 // A shown window on a real X server whose native window Qt makes anew: X
 // reports the old native window destroyed, and that is not the window's own
 // end (it is neither closed nor destroyed and shown again over and over).
-// Runs through key_window_settles_on_x.sh (xcb platform); under the offscreen
-// platform it is skipped.
+// Such a window, framed again by the window manager, is still kept on screen
+// with its borders. Runs through key_window_settles_on_x.sh (xcb platform,
+// with and without openbox); under the offscreen platform it is skipped.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "KitTestEnvironment.h"
 #include "kit/NativeWidgetTesting.h"
+#include "kit/Screen.h"
 #include "kit/Window.h"
 
 using namespace kit;
 
 namespace {
+
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// The numbers of a window or root-window property ("NAME(CARDINAL) = 1, 2, 3, 4").
+std::vector<long> cardinals(const std::string& command) {
+    const std::string text = shell(command);
+    std::vector<long> out;
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos) return out;
+    std::istringstream in(text.substr(eq + 1));
+    std::string item;
+    while (std::getline(in, item, ',')) out.push_back(std::strtol(item.c_str(), nullptr, 10));
+    return out;
+}
 
 class NativeWindowOnX : public kittest::KitTest {
 protected:
@@ -63,6 +90,62 @@ TEST_F(NativeWindowOnX, AWindowGivenANewNativeWindowStaysOpenOnIt) {
     const unsigned long back = kit::testing::currentNativeWindowId(window);
     settle();
     EXPECT_EQ(kit::testing::currentNativeWindowId(window), back);
+}
+
+}  // namespace
+
+namespace {
+
+// A window shown again after Qt made its native window anew is framed by
+// the window manager once more; until it is, kit does not know its borders.
+// Once framed, the whole frame lies inside the work area, as for a window
+// that kept its first native window.
+TEST_F(NativeWindowOnX, AWindowGivenANewNativeWindowIsKeptOnScreenWhenFramed) {
+    if (shell("command -v xwininfo").empty() || shell("command -v xprop").empty())
+        GTEST_SKIP() << "needs xwininfo and xprop";
+    if (shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos)
+        GTEST_SKIP() << "needs a window manager";
+    const std::vector<long> area = cardinals("xprop -root _NET_WORKAREA");
+    ASSERT_GE(area.size(), 4u);
+    const draw::Rect visible = Screen::mainScreen().visibleFrame();
+    for (const bool madeAnew : {false, true}) {
+        SCOPED_TRACE(madeAnew ? "native window made anew" : "first native window");
+        Window window(draw::Rect(200, 300, 400, 300), WindowStyle::Standard);
+        window.setTitle(madeAnew ? "Framed again made anew" : "Framed again");
+        window.makeKeyAndOrderFront(nullptr);
+        settle();
+        const unsigned long first = kit::testing::currentNativeWindowId(window);
+        ASSERT_NE(first, 0u);
+        if (madeAnew) {
+            window.setLevel(WindowLevel::Floating);
+            settle();
+            ASSERT_NE(kit::testing::currentNativeWindowId(window), first) << "Qt made a new native window";
+        }
+        // Hidden, its borders are not known: its content is put down to the
+        // bottom of the visible area, and the border below it goes past it
+        // once the window manager frames it again.
+        window.orderOut(nullptr);
+        settle();
+        window.setFrame(draw::Rect(200, visible.minY(), 400, 300), true);
+        window.makeKeyAndOrderFront(nullptr);
+        settle();
+        settle();
+        const unsigned long id = kit::testing::currentNativeWindowId(window);
+        ASSERT_NE(id, 0u);
+        const std::string geometry = shell("xwininfo -id " + std::to_string(id));
+        auto number = [&geometry](const std::string& label) {
+            const std::size_t at = geometry.find(label + ":");
+            return at == std::string::npos ? -1L : std::strtol(geometry.c_str() + at + label.size() + 1, nullptr, 10);
+        };
+        const long top = number("Absolute upper-left Y"), height = number("Height");
+        ASSERT_GT(height, 0) << geometry;
+        const std::vector<long> extents = cardinals("xprop -id " + std::to_string(id) + " _NET_FRAME_EXTENTS");
+        ASSERT_EQ(extents.size(), 4u) << "framed by the window manager";
+        EXPECT_GT(extents[3], 0) << "a border below the content";
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_LE(top + height + extents[3], area[1] + area[3]) << "the border below is on screen\n" << geometry;
+        EXPECT_GE(top - extents[2], area[1]) << "the title bar is on screen\n" << geometry;
+    }
 }
 
 }  // namespace
