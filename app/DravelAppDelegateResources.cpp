@@ -11,6 +11,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDModel.h"
+#include "ZorvAppKit/ZAWindowCascade.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvFoundation/ZFFileTypes.h"
 #include "app/DravelAppDelegate.h"
@@ -293,6 +294,20 @@ std::string DravelAppDelegate::helpPagePath(const std::string& page) const {
     return !path.empty() && fs::is_regular_file(path, ec) ? path : std::string();
 }
 
+namespace {
+// A page window about to show goes where a new window goes: where it was (at
+// first the centre of the screen) unless that puts its title bar on another
+// window's, else cascaded down and right from there, on the screen.
+void placeClearOfOtherWindows(kit::Window& window) {
+    if (window.isVisible()) return;
+    std::vector<kit::Window*> others;
+    for (kit::Window* w : kit::Application::shared().orderedWindows())
+        if (w != &window) others.push_back(w);
+    ZAWindowCascade cascade;
+    window.setFrame(cascade.nextWindowFrameFromStartingFrame(window.frame(), others), false);
+}
+}  // namespace
+
 kit::PageWindow& ZDPageWindow(const std::string& name) {
     // Links between the bundle's pages stay in the page window; the
     // program's own links act as from outside, the rest go to the desktop.
@@ -310,7 +325,9 @@ kit::PageWindow& ZDPageWindow(const std::string& name) {
         return true;
     }();
     (void)handled;
-    return kit::PageWindow::named(name);
+    kit::PageWindow& page = kit::PageWindow::named(name);
+    placeClearOfOtherWindows(page.window());
+    return page;
 }
 
 void DravelAppDelegate::showHelpPage(const std::string& page) {
@@ -346,6 +363,7 @@ void DravelAppDelegate::openWelcomeDocument(kit::Object*) {
     if (!frame.isVisible()) {
         frame.setContentSize({800, 666});
         frame.center();
+        placeClearOfOtherWindows(frame);
     }
     const std::string path = helpPagePath("Welcome/index.html");
     if (path.empty()) window.showMessage(ZDFormat(ZDLocalized("The page \"%@\" is not part of the ZorvDravel Help."),

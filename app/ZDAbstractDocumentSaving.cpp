@@ -103,9 +103,10 @@ void ZDAbstractDocument::confirmSavePanelURL(const std::string& typedPath, const
     }
     proceed(std::nullopt);
     if (answer != exportButton) return;
-    // Export opens on the typed format and name.
+    // Export opens on the typed format, name and folder.
     exportSettings()->setLastExportType(exportType);
     exportSettings()->setProposedExportName(fs::path(base).filename().string());
+    exportSettings()->setProposedExportFolder(fs::path(path).parent_path().string());
     if (DravelWindowController* front = frontDravelWindowController()) {
         std::weak_ptr<kit::Document> weak = shared_from_this();
         kit::performLater([weak, front] {

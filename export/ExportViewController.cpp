@@ -102,7 +102,9 @@ void ExportViewController::setDocument(GraphDocument* document) {
         document_->exportSettings()->setIgnoreDocumentSettings(false);
         document_->exportSettings()->setForceMainThread(false);
         proposedBaseName_ = document_->exportSettings()->proposedExportName();
+        proposedFolder_ = document_->exportSettings()->proposedExportFolder();
         document_->exportSettings()->setProposedExportName({});
+        document_->exportSettings()->setProposedExportFolder({});
     }
     restoreViewFromDocumentSettings();
     // Without the canvas yet no area can be judged: setWithModel fixes it, so a stored
@@ -572,6 +574,7 @@ std::string ExportViewController::initialExportFolder() const {
     // document's own folder, else the home folder: never the folder the
     // program happened to start in.
     std::error_code ec;
+    if (!proposedFolder_.empty() && fs::is_directory(proposedFolder_, ec)) return proposedFolder_;
     std::string folder = fnd::UserDefaults::standardUserDefaults().stringForKey(LastExportDirectoryKey);
     if (!folder.empty() && fs::is_directory(folder, ec)) return folder;
     if (document_ && !document_->fileURL().empty()) {

@@ -168,7 +168,8 @@ public:
     const std::string& lastError() const { return lastError_; }
     // The file name the save panel proposes.
     std::string proposedFileName() const;
-    // The folder the save panel opens in.
+    // The folder the save panel opens in: the one handed over with a name,
+    // else the last export's, else the document's, else home.
     std::string initialExportFolder() const;
 
     // ---- the controls (made with the view)
@@ -207,6 +208,7 @@ private:
 
     GraphDocument* document_ = nullptr;
     std::string proposedBaseName_;  // in place of the document's name, when one was handed over
+    std::string proposedFolder_;    // the folder handed over with it
     ZDModel* model_ = nullptr;
     ZDSelection* selection_ = nullptr;
     std::vector<CanvasDescriptor> descriptors_;

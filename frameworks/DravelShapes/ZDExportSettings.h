@@ -118,10 +118,12 @@ public:
     void setUseArtboards(bool on, int saveOperation = ZDSaveToOperation);
 
     // Transient (not stored): the name the next export sheet proposes in
-    // place of the document's (Save a Copy handing a typed name to Export);
-    // the sheet takes it once.
+    // place of the document's (Save a Copy handing a typed name to Export),
+    // and the folder its save panel opens in; the sheet takes them once.
     const std::string& proposedExportName() const { return proposedExportName_; }
     void setProposedExportName(std::string name) { proposedExportName_ = std::move(name); }
+    const std::string& proposedExportFolder() const { return proposedExportFolder_; }
+    void setProposedExportFolder(std::string folder) { proposedExportFolder_ = std::move(folder); }
 
     // Transient (not stored): set by scripting around an export.
     bool ignoreDocumentSettings() const { return ignoreDocumentSettings_; }
@@ -155,6 +157,7 @@ private:
     ResolutionUnits resolutionUnits_ = ResolutionUnits::PixelsPerInch;
     std::map<int, bool> useArtboards_;
     std::string proposedExportName_;
+    std::string proposedExportFolder_;
     bool ignoreDocumentSettings_ = false;
     bool forceMainThread_ = false;
 };

@@ -580,6 +580,8 @@ bool dialogs::typeIntoShownAlert(const std::string& text) {
         QString typed(q);
         if (c == '\t') key = Qt::Key_Tab;
         else if (c == ' ') key = Qt::Key_Space;
+        else if (c == '\r' || c == '\n') key = Qt::Key_Return;
+        else if (c == '\x1b') key = Qt::Key_Escape;
         for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent e(type, key, q.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, typed);
             QCoreApplication::sendEvent(handle, &e);

@@ -101,7 +101,7 @@ void clickHost(void* host, draw::Point at);
 // a point of a control of the box's accessory (the control's coordinates), a
 // drag to another point and the release there (a click when the two are the
 // same), one event per turn, done when it returns; and text typed on the
-// keyboard, Tab and Space included, and an arrow key. False
+// keyboard, Tab, Space, Return ("\r") and Escape ("\x1b") included, and an arrow key. False
 // when no open box shows the control (or no box is open).
 bool dragInShownAlert(View& control, draw::Point from, draw::Point to);
 bool typeIntoShownAlert(const std::string& text);

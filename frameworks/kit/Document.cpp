@@ -52,6 +52,20 @@ std::optional<fnd::Date> modificationDateOf(const std::string& path) {
     return fnd::Date::fromUnixTime(double(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9);
 }
 
+// What the document knows of its file on disk: enough to tell that another
+// program wrote it since.
+struct FileOnDisk {
+    std::string path;
+    long long seconds = 0, nanoseconds = 0;
+    long long size = 0;
+};
+
+std::optional<FileOnDisk> fileOnDisk(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileOnDisk{path, (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec, (long long)st.st_size};
+}
+
 std::string replaceName(std::string format, const std::string& name) {
     auto at = format.find("%@");
     if (at != std::string::npos) format.replace(at, 2, name);
@@ -113,6 +127,7 @@ std::string Document::autosaveRecordPath(const std::string& autosavedCopy) {
 struct Document::Impl {
     std::string fileURL, fileType, autosavedURL;
     std::optional<fnd::Date> modified;
+    std::optional<FileOnDisk> onDisk;
     long changeCount = 0;
     long autosavedAt = 0;
     int untitledNumber = 0;
@@ -178,6 +193,14 @@ std::string Document::displayName() const {
 
 std::optional<fnd::Date> Document::fileModificationDate() const { return d_->modified; }
 void Document::setFileModificationDate(std::optional<fnd::Date> date) { d_->modified = date; }
+void Document::noteFileOnDisk() { d_->onDisk = fileOnDisk(d_->fileURL); }
+bool Document::fileChangedOnDisk() const {
+    if (!d_->onDisk || d_->onDisk->path != d_->fileURL) return false;
+    const auto now = fileOnDisk(d_->fileURL);
+    if (!now) return false;  // gone: saving puts the document back, nothing is lost
+    return now->seconds != d_->onDisk->seconds || now->nanoseconds != d_->onDisk->nanoseconds ||
+           now->size != d_->onDisk->size;
+}
 const std::string& Document::autosavedContentsFileURL() const { return d_->autosavedURL; }
 void Document::setAutosavedContentsFileURL(std::string path) {
     if (path == d_->autosavedURL) return;
@@ -456,12 +479,14 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
             removeAutosavedContents();
             updateChangeCount(ChangeCleared);
             setFileURL(path);
+            noteFileOnDisk();
             DocumentController::shared().noteNewRecentDocumentURL(path);
             break;
         }
         case SaveOperation::SaveTo: break;
         case SaveOperation::AutosaveInPlace:
             setFileModificationDate(modificationDateOf(path));
+            noteFileOnDisk();
             updateChangeCount(ChangeAutosaved);
             break;
         case SaveOperation::AutosaveElsewhere: {
@@ -486,6 +511,14 @@ void Document::saveDocumentWithCompletion(std::function<void(bool)> completion) 
         runModalSavePanelForSaveOperation(SaveOperation::Save, std::move(completion));
         return;
     }
+    if (fileChangedOnDisk()) {
+        askBeforeSavingOverChangedFile(std::move(completion));
+        return;
+    }
+    saveOverFile(std::move(completion));
+}
+
+void Document::saveOverFile(std::function<void(bool)> completion) {
     std::string type = d_->fileType.empty() ? DocumentController::shared().defaultType() : d_->fileType;
     saveToURL(d_->fileURL, type, SaveOperation::Save, [this, completion](std::optional<fnd::Error> err) {
         if (err) {
@@ -495,6 +528,35 @@ void Document::saveDocumentWithCompletion(std::function<void(bool)> completion) 
             return;
         }
         if (completion) completion(true);
+    });
+}
+
+// Another program wrote the file since the document read or saved it: its
+// version is not written over without the user's word. Cancel is the default
+// (Return and Escape), as for any question whose other answers lose work.
+void Document::askBeforeSavingOverChangedFile(std::function<void(bool)> completion) {
+    Alert alert;
+    alert.setMessageText("The file has been changed by another application since you opened or saved it.");
+    alert.setInformativeText(replaceName(
+        "Save Anyway replaces the other application's version of “%@” with this one. Revert shows the other "
+        "version instead, without your changes.",
+        displayName()));
+    const ModalResponse saveAnyway = alert.addButtonWithTitle("Save Anyway");
+    const ModalResponse revert = alert.addButtonWithTitle("Revert");
+    const ModalResponse cancel = alert.addButtonWithTitle("Cancel");
+    alert.setDefaultButtonResponse(cancel);
+    alert.setEscapeButtonResponse(cancel);
+    std::shared_ptr<Document> keep = weak_from_this().lock();
+    alert.beginSheetModalForWindow(windowForSheet(), [this, keep, saveAnyway, revert, completion](ModalResponse r) {
+        if (r == saveAnyway) {
+            saveOverFile(completion);
+        } else if (r == revert) {
+            revertAskingFirst(isDocumentEdited(), [completion] {
+                if (completion) completion(false);
+            });
+        } else if (completion) {
+            completion(false);
+        }
     });
 }
 
@@ -592,8 +654,13 @@ void Document::autosaveWithImplicitCancellability(bool, std::function<void(std::
     }
     std::string type = d_->fileType.empty() ? DocumentController::shared().defaultType() : d_->fileType;
     if (autosavesInPlace() && !d_->fileURL.empty()) {
-        saveToURL(d_->fileURL, type, SaveOperation::AutosaveInPlace, std::move(completion));
-        return;
+        if (!fileChangedOnDisk()) {
+            saveToURL(d_->fileURL, type, SaveOperation::AutosaveInPlace, std::move(completion));
+            return;
+        }
+        // Another program wrote the file: the changes go into a copy of our
+        // own, and the next Save asks.
+        fnd::logf("\"%s\" was changed by another program; the changes are autosaved elsewhere", d_->fileURL.c_str());
     }
     std::string path = d_->autosavedURL;
     if (path.empty()) {
@@ -641,6 +708,7 @@ fnd::Status Document::revertToContentsOfURL(const std::string& path, const std::
     setFileModificationDate(modificationDateOf(path));
     updateChangeCount(ChangeCleared);
     setFileURL(path);
+    noteFileOnDisk();
     return {};
 }
 
@@ -710,6 +778,23 @@ void Document::revertDocumentToSaved(Object*) {
         Application::shared().beep();
         return;
     }
+    revertAskingFirst(true, {});
+}
+
+// Reads the file again, after asking when ask is true.
+void Document::revertAskingFirst(bool ask, std::function<void()> completion) {
+    auto read = [this, completion] {
+        fnd::Status st = revertToContentsOfURL(d_->fileURL, d_->fileType);
+        if (!st) {
+            presentErrorModalForWindow(st.error(), windowForSheet(), completion);
+            return;
+        }
+        if (completion) completion();
+    };
+    if (!ask) {
+        read();
+        return;
+    }
     Alert alert;
     alert.setMessageText(replaceName("Do you want to revert to the most recently saved version of the document “%@”?",
                                      displayName()));
@@ -717,10 +802,9 @@ void Document::revertDocumentToSaved(Object*) {
     alert.addButtonWithTitle("Revert");
     alert.addButtonWithTitle("Cancel");
     std::shared_ptr<Document> keep = weak_from_this().lock();
-    alert.beginSheetModalForWindow(windowForSheet(), [this, keep](ModalResponse r) {
-        if (r != AlertFirstButtonReturn) return;
-        fnd::Status st = revertToContentsOfURL(d_->fileURL, d_->fileType);
-        if (!st) presentErrorModalForWindow(st.error(), windowForSheet());
+    alert.beginSheetModalForWindow(windowForSheet(), [keep, read, completion](ModalResponse r) {
+        if (r == AlertFirstButtonReturn) read();
+        else if (completion) completion();
     });
 }
 

@@ -70,6 +70,14 @@ public:
     virtual std::string displayName() const;
     std::optional<fnd::Date> fileModificationDate() const;
     virtual void setFileModificationDate(std::optional<fnd::Date> date);
+    // Remembers the modification time and size of the file at fileURL as
+    // they are now: the file as the document read or wrote it. Done by the
+    // document controller after opening and by saving and reverting.
+    void noteFileOnDisk();
+    // Whether the file at fileURL is no longer the one the document last read
+    // or wrote (another program changed or replaced it). False when nothing
+    // was noted for that file, or when it is gone.
+    bool fileChangedOnDisk() const;
     // Sent to every open document when the application is about to become
     // active; answers whether the document looked. A document takes no
     // notice by default.
@@ -126,7 +134,11 @@ public:
     // autosave state). completion gets the error, or none.
     void saveToURL(const std::string& path, const std::string& type, SaveOperation operation,
                    std::function<void(std::optional<fnd::Error>)> completion);
-    // Save: to the file, or through the save panel when untitled.
+    // Save: to the file, or through the save panel when untitled. When
+    // another program changed the file since the document read or wrote it,
+    // asks first: "Save Anyway" writes over it, "Revert" reads it again
+    // (asking first when the document is edited), "Cancel" (the default)
+    // writes nothing.
     void saveDocumentWithCompletion(std::function<void(bool didSave)> completion);
     // The save panel (a sheet on the document's window) and the save. The
     // panel's type pop-up offers writableTypesForSaveOperation, starting at
@@ -149,7 +161,8 @@ public:
     // ---- autosave
     virtual bool autosavesInPlace() const { return false; }
     // Saves unautosaved changes: in place when autosavesInPlace and the
-    // document has a file, else into the autosave folder, where a record
+    // document has a file that no other program changed since, else into the
+    // autosave folder, where a record
     // beside the copy (autosaveRecordPath) names the document's file and type
     // so that the copy can be reopened after a crash. The copy and its record
     // go when the document is saved or closed.
@@ -200,6 +213,9 @@ public:
 
 private:
     void finishSave(const std::string& path, const std::string& type, SaveOperation op);
+    void askBeforeSavingOverChangedFile(std::function<void(bool didSave)> completion);
+    void saveOverFile(std::function<void(bool didSave)> completion);
+    void revertAskingFirst(bool ask, std::function<void()> completion);
     std::unique_ptr<Impl> d_;
 };
 

@@ -201,6 +201,7 @@ fnd::Result<std::shared_ptr<Document>> DocumentController::makeDocumentWithConte
         doc->setFileModificationDate(fnd::Date::fromUnixTime(
             std::chrono::duration<double>(sys.time_since_epoch()).count()));
     }
+    doc->noteFileOnDisk();
     doc->updateChangeCount(ChangeCleared);
     return doc;
 }
@@ -228,6 +229,7 @@ fnd::Result<std::shared_ptr<Document>> DocumentController::makeDocumentForURL(co
             doc->setFileModificationDate(
                 fnd::Date::fromUnixTime(std::chrono::duration<double>(sys.time_since_epoch()).count()));
         }
+        doc->noteFileOnDisk();
     }
     doc->undoManager()->removeAllActions();
     return doc;

@@ -860,8 +860,13 @@ void setWidgetGeometry(void* widget, int x, int y, int width, int height) {
     for (int pass = 0; pass < 2; ++pass) {
         t->setGeometry(x, y - around.height(), width + around.width(), height + around.height());
         if (t->layout()) t->layout()->activate();
-        if (t->content_->size() == QSize(width, height)) break;
-        around = chrome();  // not laid out before, or a menu bar that wraps at the new width
+        // Measured again: not laid out before, a menu bar that wraps at the
+        // new width, or a window that was held below its content's minimum
+        // (its chrome then measured short), which would leave the content
+        // lower than asked and the window's bottom below the screen.
+        const QSize now = chrome();
+        if (t->content_->size() == QSize(width, height) && now == around) break;
+        around = now;
     }
     if (t->content_->width() == width && t->content_->height() == height)
         t->chrome_ = QSize(std::max(0, around.width()), std::max(0, around.height()));

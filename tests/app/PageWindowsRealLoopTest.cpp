@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "kit/Application.h"
 #include "kit/PageWindow.h"
 #include "kit/Pasteboard.h"
+#include "kit/Screen.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
@@ -47,6 +49,23 @@ std::string linkNamed(const std::string& page, const std::string& text) {
     for (auto it = html.cbegin(); std::regex_search(it, html.cend(), m, anchor); it = m.suffix().first)
         if (m[2] == text) return m[1];
     return {};
+}
+
+// The window's top-left corner is not on another's (so neither covers the
+// other's title bar), and the window is wholly on the main screen.
+void expectClearOfAndOnScreen(const kit::Window& window, const std::vector<const kit::Window*>& others) {
+    const draw::Rect f = window.frame();
+    for (const kit::Window* o : others) {
+        if (!o->isVisible()) continue;
+        const draw::Rect g = o->frame();
+        EXPECT_FALSE(std::abs(f.minX() - g.minX()) < 10 && std::abs(f.maxY() - g.maxY()) < 10)
+            << "\"" << window.title() << "\" at " << f.minX() << "," << f.maxY() << " opens over \"" << o->title()
+            << "\" at " << g.minX() << "," << g.maxY();
+    }
+    const draw::Rect screen = kit::Screen::mainScreenVisibleFrame();
+    EXPECT_TRUE(f.minX() >= screen.minX() && f.minY() >= screen.minY() && f.maxX() <= screen.maxX() &&
+                f.maxY() <= screen.maxY())
+        << "\"" << window.title() << "\" is not wholly on the screen";
 }
 
 struct SeenAlert {
@@ -144,6 +163,8 @@ TEST_F(PageWindowsRealLoopTest, PagesShowInTheProgramAndFailedAddressesAreNamed)
         ASSERT_NE(page, nullptr);
         EXPECT_NE(page, about);
         EXPECT_TRUE(page->window().isVisible());
+        // Placed as a new window: not on About's frame, its title bar in sight, on the screen.
+        expectClearOfAndOnScreen(page->window(), {&about->window()});
         EXPECT_EQ(page->currentPage(), help + "/index.html");
         EXPECT_EQ(about->currentPage(), help + "/AboutPanel.html");
         EXPECT_EQ(about->window().title(), "About ZorvDravel");
@@ -172,6 +193,7 @@ TEST_F(PageWindowsRealLoopTest, PagesShowInTheProgramAndFailedAddressesAreNamed)
         EXPECT_EQ(page->window().contentMinSize(), draw::Size(800, 666));
         EXPECT_EQ(page->window().contentMaxSize(), draw::Size(800, 666));
         EXPECT_EQ(page->window().contentRect().size, draw::Size(800, 666));
+        expectClearOfAndOnScreen(page->window(), {&about->window(), &kit::PageWindow::existing("Help")->window()});
         // Welcome's link to the help leaves Welcome as it is too.
         kit::PageWindow* helpPage = kit::PageWindow::existing("Help");
         ASSERT_NE(helpPage, nullptr);

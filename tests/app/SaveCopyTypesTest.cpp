@@ -104,16 +104,18 @@ TEST_F(SaveCopyTypesTest, SaveACopyOffersOnlyTheNativeFormat) {
             << *type;
         EXPECT_EQ(doc->fileTypeFromLastRunSavePanel(), fnd::TypeDravel);
     }
-    // Export… leaves Export on the typed format and name, for its next sheet only.
+    // Export… leaves Export on the typed format, name and folder, for its next sheet only.
     EXPECT_EQ(doc->exportSettings()->lastExportType(), ExportTypeSVG);
     {
         ExportViewController sheet;
         sheet.setDocument(doc.get());
         EXPECT_EQ(sheet.proposedFileName(), "Vector.svg");
+        EXPECT_EQ(fs::path(sheet.initialExportFolder()), home.root()) << "the typed folder was not kept";
     }
     ExportViewController later;
     later.setDocument(doc.get());
     EXPECT_NE(later.proposedFileName(), "Vector.svg");
+    EXPECT_NE(fs::path(later.initialExportFolder()), home.root());
     // Nothing was written under a foreign or doubled name.
     for (const char* name : {"Typed.pdf", "Typed.pdf.dravel", "Picture.PNG", "Picture.PNG.dravel", "Vector.svg",
                              "Vector.svg.dravel"})
