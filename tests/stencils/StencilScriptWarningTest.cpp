@@ -296,6 +296,10 @@ TEST_F(ScriptWarningTest, AcceptingOpensTheStencilWithItsLinksShown) {
         if (k.opens) {
             ASSERT_TRUE(opened) << "the stencil opens as a document";
             EXPECT_TRUE(opened->portfolio()->linksVisible()) << "with its links shown";
+            // Showing them is part of opening: the stencil is not edited, and
+            // closing it asks nothing.
+            EXPECT_FALSE(opened->isDocumentEdited());
+            EXPECT_FALSE(opened->undoManager()->canUndo());
             EXPECT_TRUE(alerts.empty());
             opened->close();
         } else {
