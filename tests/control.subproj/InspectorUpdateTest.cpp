@@ -306,9 +306,8 @@ TEST_F(InspectorUpdateTest, WithNothingInspectedThePanesShowNothingUntilTheCanva
         nothingShown();
     }
 
-    // The canvas focused again: the selection's new fill.
+    // The canvas focused again: the selection's new fill, without another change.
     ASSERT_TRUE(wc->window()->makeFirstResponder(wc->graphicView()));
-    wc->updateInspectorSidebar();
     display();
     EXPECT_TRUE(fill->fillColorPopUp->isEnabled());
     EXPECT_TRUE(fill->fillColorPopUp->selectedColor().isSimilarTo(white));
