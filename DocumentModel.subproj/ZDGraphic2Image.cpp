@@ -107,11 +107,19 @@ void ZDGraphic2Image::takeSnapshot() {
     }
 }
 
+double ZDGraphic2Image::wholePixels(double side) {
+    const double whole = std::round(side);
+    // Resolutions and scales may have been kept in single precision: within
+    // a few of its steps of a whole number a side is that number.
+    if (std::abs(side - whole) <= 1e-6 * std::max(1.0, std::abs(side))) return whole;
+    return std::floor(side);
+}
+
 std::optional<std::pair<int, int>> ZDGraphic2Image::pixelSize() const {
     const double w = bounds_.size.width, h = bounds_.size.height;
     if (!(w > 0) || !(h > 0) || std::isnan(bounds_.origin.x) || std::isnan(bounds_.origin.y)) return std::nullopt;
     const double s = backingScale_ * scale_;
-    const double pw = std::floor(s * w), ph = std::floor(s * h);
+    const double pw = wholePixels(s * w), ph = wholePixels(s * h);
     if (!std::isfinite(pw) || !std::isfinite(ph) || pw > 1e9 || ph > 1e9) return std::nullopt;
     return std::make_pair(std::max(1, static_cast<int>(pw)), std::max(1, static_cast<int>(ph)));
 }
@@ -325,7 +333,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         double scale, backing;
         ~Restore() { r.scale_ = scale, r.backingScale_ = backing; }
     } restore{*this, scale_, backingScale_};
-    if (forExport_) scale_ *= static_cast<float>(ppp);
+    if (forExport_) scale_ *= ppp;
     const auto size = pixelSize();
     if (!size) return std::nullopt;
     if (ZDBitmapNeedsBands(size->first, size->second)) {

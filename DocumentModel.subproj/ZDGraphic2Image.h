@@ -107,6 +107,10 @@ public:
     // The pixel size of a bitmap of the bounds at backing scale x scale:
     // floor of each side, at least 1; none for empty or not-a-number bounds.
     std::optional<std::pair<int, int>> pixelSize() const;
+    // The whole pixels of a side: its floor, except that a side a rounding
+    // error short of a whole number (612 points at 300/72 pixels per point)
+    // is that number.
+    static double wholePixels(double side);
     // A bitmap image of the graphics within the bounds; its point size is its
     // pixel size. Null (logging why) when it cannot be made.
     draw::Image::Ptr image();

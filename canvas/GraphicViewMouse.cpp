@@ -61,6 +61,9 @@ bool GraphicView::becomeFirstResponder() {
     setNeedsDisplay(true);
     // The view the window gives the focus back to after a click elsewhere in it.
     if (wc) wc->setLastKeyView(this);
+    // What the inspectors show depends on where the focus is (nothing while the
+    // stencil browser has it): they show the selection again.
+    if (wc) wc->updateInspectorSidebar();
     return true;
 }
 

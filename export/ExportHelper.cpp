@@ -504,7 +504,8 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
             if (!file) {
                 auto pixels = p->renderers[index]->pixelSize();
                 if (pixels) {
-                    const double w = std::floor(pixels->first * ppp), h = std::floor(pixels->second * ppp);
+                    const double w = ZDGraphic2Image::wholePixels(pixels->first * ppp),
+                                 h = ZDGraphic2Image::wholePixels(pixels->second * ppp);
                     pixels = w < 2e9 && h < 2e9 ? std::make_optional(std::make_pair(int(w), int(h))) : std::nullopt;
                 }
                 return errorForPictureOfSize(pixels, type);

@@ -38,10 +38,10 @@ namespace {
 
 // A stored resolution as the pane shows it: within 1-10000 pixels per unit,
 // so that a document saved with a bad value still previews and exports.
-float shownPixelsPerPoint(double ppp, ResolutionUnits units) {
-    if (!(ppp > 0) || !std::isfinite(ppp)) return 1.0f;
+double shownPixelsPerPoint(double ppp, ResolutionUnits units) {
+    if (!(ppp > 0) || !std::isfinite(ppp)) return 1.0;
     const double perUnit = pointsPerUnit(units);
-    return static_cast<float>(std::clamp(ppp * perUnit, 1.0, 10000.0) / perUnit);
+    return std::clamp(ppp * perUnit, 1.0, 10000.0) / perUnit;
 }
 
 // A stored fit-to-size row: its target from the dictionary's whole "Width" and

@@ -150,7 +150,7 @@ void ExportViewController::readControls(kit::Object* sender) {
         // Committed as a whole number of pixels per unit, shown as committed.
         const double typed = committedResolution(resolutionField_->stringValue());
         resolutionField_->setStringValue(numberText(typed));
-        c.pixelsPerPoint = static_cast<float>(typed / pointsPerUnit(c.resolutionUnits));
+        c.pixelsPerPoint = typed / pointsPerUnit(c.resolutionUnits);
     }
     if (jpegSlider_ && sender == jpegSlider_)
         PreferencesController::setCompressionFactor(static_cast<float>(jpegSlider_->doubleValue()));

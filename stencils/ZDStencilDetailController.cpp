@@ -742,7 +742,8 @@ fnd::Status ZDStencilDetailController::acceptScriptsOfRow(long row) {
                 return;
             }
             auto* graph = dynamic_cast<GraphDocument*>(document.get());
-            if (graph && graph->portfolio()) graph->portfolio()->setLinksVisible(true, graph->portfolio()->undoManager());
+            // Part of opening, not an edit: the stencil opens unchanged.
+            if (graph && graph->portfolio()) graph->portfolio()->setLinksVisible(true, nullptr);
         });
     return s;
 }

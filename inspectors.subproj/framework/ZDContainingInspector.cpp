@@ -351,7 +351,14 @@ void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
                 model_ = list->front()->model();
                 break;
             }
-    if (set.empty()) return;
+    if (set.empty()) {
+        // Nothing inspected: the panes already shown read the emptied lists and
+        // show that they have nothing to show. They are not handed the set, which
+        // would take the keyboard focus from wherever it is.
+        for (const auto& p : inspectors_)
+            if (auto* dp = asPane(p); dp && dp->isViewLoaded()) dp->runUpdate();
+        return;
+    }
     for (const auto& p : inspectors_)
         if (auto* dp = asPane(p)) dp->inspectObjects(set);
     if (fnd::UserDefaults::standardUserDefaults().boolForKey(AutoHideInspectorsKey)) layoutInspectorViews();

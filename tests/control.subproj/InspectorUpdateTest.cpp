@@ -10,6 +10,12 @@
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
+#include "inspectors.subproj/object/ZDIFill.h"
+#include "sidebar/ZDCanvasController.h"
+#include "stencils/ZDIAllStencils.h"
+#include "stencils/ZDStencilDetailView.h"
+#include "ZorvUI/ZUIColorWellPopUpButton.h"
+#include "kit/Window.h"
 
 using namespace controltest;
 
@@ -232,6 +238,79 @@ TEST_F(InspectorUpdateTest, StylePanesAreReadAgainOnlyForChangesTheyShow) {
         EXPECT_EQ(count(3), before[3] + 1) << "the pane that may show anything";
     }
     ZIInspector::unregisterInspectorClass("ZDICountingPane");
+}
+
+}  // namespace
+
+namespace {
+
+// While the stencil browser has the focus nothing is inspected: the panes show
+// that they have nothing to show, rather than the values of the last
+// selection, and show the selection again once the canvas has the focus.
+TEST_F(InspectorUpdateTest, WithNothingInspectedThePanesShowNothingUntilTheCanvasIsBack) {
+    registerStyleInspectorPanes();
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    wc->window()->makeKeyAndOrderFront();
+    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    tabbed->loadConfiguration(
+        fnd::dict({{"class", "ZDTabbedInspector"},
+                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
+                                                  {"identifier", "Object"},
+                                                  {"subInspectors", fnd::Array{fnd::dict(
+                                                                        {{"class", "ZDIFill"},
+                                                                         {"identifier", "com.zorvworks.ZorvDravel.FillInspector"}})}}})}}}),
+        true);
+    auto* fill = dynamic_cast<ZDIFill*>(tabbed->groupWithIdentifier("Object")->inspectors().at(0).get());
+    ASSERT_NE(fill, nullptr);
+    const draw::Color black = draw::Color::calibratedRGB(0, 0, 0), white = draw::Color::calibratedRGB(1, 1, 1);
+    auto g = addBox(doc->canvas(0), 0, 0);
+    g->setFillStyle(FillStyleElement::fillWithColor(black), nullptr);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(g);
+    display();
+    ASSERT_NE(fill->fillColorPopUp, nullptr);
+    EXPECT_TRUE(fill->fillColorPopUp->isEnabled());
+    EXPECT_TRUE(fill->fillColorPopUp->selectedColor().isSimilarTo(black));
+
+    // The focus in the browser; a palette shape's double click fills the selection white.
+    wc->showStencilsInOutlineSidebar();
+    ZDIAllStencils* browser = wc->canvasController()->stencilBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(wc->window()->makeFirstResponder(browser->view()));
+    ASSERT_TRUE(wc->canvasController()->stencilBrowserHasFocus());
+    wc->updateInspectorSidebar();
+    display();
+    auto nothingShown = [&] {
+        EXPECT_FALSE(fill->fillColorPopUp->isEnabled());
+        EXPECT_FALSE(fill->fillColorPopUp->selectedColor().isSimilarTo(black)) << "not the last selection's colour";
+    };
+    {
+        SCOPED_TRACE("the browser focused");
+        nothingShown();
+    }
+    ZDStencilDetailView::setStyleTargetProvider([&] {
+        return ZDStencilDetailView::StyleTarget{wc->viewModel()->currentSelection()->orderedSelectedGraphics(),
+                                                doc->undoManager()};
+    });
+    struct Reset {
+        ~Reset() { ZDStencilDetailView::setStyleTargetProvider(nullptr); }
+    } reset;
+    auto palette = addBox(doc->canvas(0), 200, 0);
+    palette->setFillStyle(FillStyleElement::fillWithColor(white), nullptr);
+    ASSERT_TRUE(ZDStencilDetailView::applyStyleOfShape(*palette));
+    ASSERT_TRUE(g->fillStyle() && g->fillStyle()->color().isSimilarTo(white));
+    display();
+    EXPECT_EQ(wc->window()->firstResponder(), browser->view()) << "the browser keeps the focus";
+    {
+        SCOPED_TRACE("after the double click");
+        nothingShown();
+    }
+
+    // The canvas focused again: the selection's new fill, without another change.
+    ASSERT_TRUE(wc->window()->makeFirstResponder(wc->graphicView()));
+    display();
+    EXPECT_TRUE(fill->fillColorPopUp->isEnabled());
+    EXPECT_TRUE(fill->fillColorPopUp->selectedColor().isSimilarTo(white));
 }
 
 }  // namespace

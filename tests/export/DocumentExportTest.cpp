@@ -232,3 +232,68 @@ TEST_F(DocumentExportTest, AnImageMapsPictureIsDrawnAtTheMapsResolution) {
         EXPECT_EQ((*picture)->pixelHeight(), static_cast<int>(canvas.size.height * c.mapResolution));
     }
 }
+
+// A picture's pixel size is the page's size in inches times the resolution
+// times the scale, whole sizes whole: 8.5 x 11 in at 300 px/in is 2550 x 3300,
+// whether the resolution was kept in double or, as older sheets kept it, in
+// single precision.
+TEST_F(DocumentExportTest, PictureSizesAtCommonResolutionsComeOutWhole) {
+    ZDDocumentExport producers(*document);
+    ZDModel* canvas = document->portfolio()->models()[0].get();
+    ExportImageSpecifier item;
+    item.filename = "page";
+    item.model = document->portfolio()->models()[0];
+    struct Size {
+        double scale;
+        int letterWidth, letterHeight, a4Width, a4Height;
+    };
+    const struct {
+        double pixelsPerInch;
+        Size sizes[3];
+    } cases[] = {
+        {72, {{1, 612, 792, 595, 841}, {2, 1224, 1584, 1190, 1683}, {1.5, 918, 1188, 892, 1262}}},
+        {96, {{1, 816, 1056, 793, 1122}, {2, 1632, 2112, 1587, 2245}, {1.5, 1224, 1584, 1190, 1683}}},
+        {144, {{1, 1224, 1584, 1190, 1683}, {2, 2448, 3168, 2381, 3367}, {1.5, 1836, 2376, 1785, 2525}}},
+        {150, {{1, 1275, 1650, 1240, 1753}, {2, 2550, 3300, 2480, 3507}, {1.5, 1912, 2475, 1860, 2630}}},
+        {300, {{1, 2550, 3300, 2480, 3507}, {2, 5100, 6600, 4960, 7015}, {1.5, 3825, 4950, 3720, 5261}}},
+        {600, {{1, 5100, 6600, 4960, 7015}, {2, 10200, 13200, 9921, 14031}, {1.5, 7650, 9900, 7441, 10523}}},
+    };
+    // The width and height in a PNG's header.
+    auto pngSize = [](const fnd::Bytes& b) {
+        auto be32 = [&](std::size_t at) {
+            return static_cast<int>((std::uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]);
+        };
+        return b.size() >= 24 ? std::make_pair(be32(16), be32(20)) : std::make_pair(-1, -1);
+    };
+    const fs::path written = folder / "page.png";
+    for (const bool letter : {true, false}) {
+        canvas->setCanvasSize(letter ? draw::Size{612, 792} : draw::Size{595.28, 841.89}, nullptr);
+        for (const auto& c : cases)
+            for (const Size& s : c.sizes)
+                for (const bool single : {false, true}) {
+                    const std::pair<int, int> expected = letter ? std::make_pair(s.letterWidth, s.letterHeight)
+                                                                : std::make_pair(s.a4Width, s.a4Height);
+                    // The largest pictures take long to encode, and the rule is the
+                    // same: those of more than 10 million pixels are left out, and the
+                    // single-precision resolution is tried at scale 1.
+                    if (double(expected.first) * expected.second > 10e6 || (single && s.scale != 1)) continue;
+                    SCOPED_TRACE(testing::Message() << (letter ? "letter " : "A4 ") << c.pixelsPerInch << " px/in, scale "
+                                                    << s.scale << (single ? ", single precision" : ""));
+                    const double ppp = c.pixelsPerInch / 72;
+                    settings().setPixelsPerPoint(single ? static_cast<float>(ppp) : ppp, ExportTypePNG);
+                    item.scale = s.scale;
+                    auto file = producers.exportImage(ExportTypePNG, false, item);
+                    ASSERT_TRUE(file);
+                    {
+                        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+                        out.write(reinterpret_cast<const char*>(file->contents.data()),
+                                  static_cast<std::streamsize>(file->contents.size()));
+                    }
+                    std::ifstream in(written, std::ios::binary);
+                    fnd::Bytes header(24);
+                    in.read(reinterpret_cast<char*>(header.data()), 24);
+                    header.resize(static_cast<std::size_t>(in.gcount()));
+                    EXPECT_EQ(pngSize(header), expected);
+                }
+    }
+}

@@ -860,7 +860,7 @@ TEST(ExportPreviewPane, TheSizeTextIsShownWhole) {
     kit::Application::shared();
     for (const std::string message :
          {std::string("No room"),
-          std::string("The picture would be 84999 \u00d7 109999 pixels; the largest that can be made is 32768 "
+          std::string("The picture would be 85000 \u00d7 110000 pixels; the largest that can be made is 32768 "
                       "pixels wide.")}) {
         SCOPED_TRACE(message);
         ExportPreviewView pane({0, 0, 300, 300});

@@ -124,8 +124,19 @@ TEST_F(ScriptWarningTest, WithoutUserAttributesTheDigestsGoToTheStoreByPath) {
 }
 
 TEST_F(ScriptWarningTest, ThePaneShowsOnlyTheBarUntilAcceptedOrRemoved) {
+    // Accepting opens the stencil as a document: this process can read it, and
+    // any alert is answered and counted rather than left waiting.
+    kit::DocumentController& documents = kit::DocumentController::shared();
+    std::vector<std::string> alerts;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        alerts.push_back(a.messageText());
+        return kit::AlertFirstButtonReturn;
+    });
     const auto path = writeScripted("S.dvstencil", "say hi");
     const auto path2 = writeScripted("T.dvstencil", "say hi");
+    auto type = documents.typeForContentsOfURL(path);
+    ASSERT_TRUE(type.ok());
+    documents.registerDocumentClass(type.value(), [] { return std::make_shared<GraphDocument>(); });
     ZDStencilDetailController c;
     c.setWidth(320);
     c.selectStencils({path, path2});
@@ -135,6 +146,16 @@ TEST_F(ScriptWarningTest, ThePaneShowsOnlyTheBarUntilAcceptedOrRemoved) {
     EXPECT_DOUBLE_EQ(c.rows()[1].height, 80);
     EXPECT_EQ(c.rows()[1].title, "This stencil has AppleScript actions.");
     ASSERT_TRUE(c.acceptScriptsOfRow(1).ok());
+    GraphDocument* opened = nullptr;
+    EXPECT_TRUE(runUntil([&] {
+        for (const auto& d : documents.documents())
+            if (d->fileURL() == path) opened = dynamic_cast<GraphDocument*>(d.get());
+        return (opened && opened->portfolio()->linksVisible() && !c.isLoading()) || !alerts.empty();
+    }));
+    EXPECT_TRUE(alerts.empty()) << (alerts.empty() ? "" : alerts.front());
+    ASSERT_TRUE(opened) << "the accepted stencil opens";
+    opened->close();
+    kit::testing::setAlertResponder(nullptr);
     ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
     EXPECT_EQ(c.rows()[1].kind, Row::CanvasHeader);
     // Removing the other's actions saves it without them.
@@ -275,6 +296,10 @@ TEST_F(ScriptWarningTest, AcceptingOpensTheStencilWithItsLinksShown) {
         if (k.opens) {
             ASSERT_TRUE(opened) << "the stencil opens as a document";
             EXPECT_TRUE(opened->portfolio()->linksVisible()) << "with its links shown";
+            // Showing them is part of opening: the stencil is not edited, and
+            // closing it asks nothing.
+            EXPECT_FALSE(opened->isDocumentEdited());
+            EXPECT_FALSE(opened->undoManager()->canUndo());
             EXPECT_TRUE(alerts.empty());
             opened->close();
         } else {
