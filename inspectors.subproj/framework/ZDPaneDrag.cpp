@@ -59,8 +59,13 @@ kit::InProgramDragOutcome ZDPaneDrag::run(std::optional<draw::Point> press) {
         if (!source_->hasInvalidated()) source_->layoutInspectorViews();
         if (target_ && target_ != source_ && !target_->hasInvalidated()) target_->layoutInspectorViews();
     }
-    if (outcome == kit::InProgramDragOutcome::ReleasedOverNoWindow && tearOff(last))
-        return outcome;
+    // Let go where nothing of the inspectors is (over no window, or over a
+    // window such as a document's that takes no pane): torn off there. A
+    // refusal by the inspectors themselves, and Escape, put it back.
+    const bool overNothingThatTakesPanes =
+        outcome == kit::InProgramDragOutcome::ReleasedOverNoWindow ||
+        (outcome == kit::InProgramDragOutcome::Refused && !releasedOverInspectors_);
+    if (overNothingThatTakesPanes && tearOff(last)) return outcome;
     if (outcome != kit::InProgramDragOutcome::Dropped) putBack();
     return outcome;
 }
@@ -247,6 +252,7 @@ bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
     setInsertionMark(nullptr, -1);
     kit::View* content = window.contentView();
     kit::View* hit = content ? content->hitTest(windowPoint) : nullptr;
+    releasedOverInspectors_ = enclosing<ZDTabbedInspectorView>(hit) || enclosing<ZDContainingInspectorView>(hit);
     if (!hit) return false;
     // A tab button: the pane goes to the end of that tab's group.
     if (auto* matrix = enclosing<ZIMatrix>(hit)) {

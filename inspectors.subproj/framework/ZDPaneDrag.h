@@ -4,9 +4,10 @@
 // its own group: a new place); over a tab button it goes to the end of that
 // tab's group (the stencils tab refuses), beside the buttons into a new tab
 // (a tab left without panes goes); over the ruler bar a copy joins
-// the bar's group (panes with a ruler layout only); over no window it is
-// torn off into a new floating window. Escape, a refused drop and a drop on
-// nothing of the inspectors put it back. Over its own group its place (the
+// the bar's group (panes with a ruler layout only); let go where nothing of
+// the inspectors is (over no window, or over a document window) it is torn
+// off into a new floating window there. Escape and a drop the inspectors
+// refuse put it back. Over its own group its place (the
 // gap it leaves) follows the pointer as it goes; over another group that
 // takes it, a line shows where it would go in. While it is dragged its view is
 // hidden in its group, its place kept, and the strips it is dragged from or
@@ -71,6 +72,7 @@ private:
     void setInsertionMark(ZDContainingInspectorView* view, double y);
     ZDContainingInspectorView* markedView_ = nullptr;
     std::size_t originalIndex_ = 0;  // the pane's place when the drag began
+    bool releasedOverInspectors_ = false;  // let go over a tab strip or a group
     // Whether a vertical group other than the pane's own would take it.
     bool groupAccepts(const ZDContainingInspector& group) const;
 };

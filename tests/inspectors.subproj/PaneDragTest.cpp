@@ -198,6 +198,76 @@ TEST_F(PaneDragTest, AReleaseOverNoWindowTearsThePaneOffIntoAFloatingWindow) {
     app->runFor(0.1);  // the old pane goes on the next turn
 }
 
+// Where the pane is let go decides: over a window that takes no pane (a
+// document window, which may fill the screen) it tears off there as over no
+// window; a refusal by the inspectors themselves and Escape put it back.
+TEST_F(PaneDragTest, APaneLetGoWhereNothingTakesPanesTearsOffThere) {
+    struct Case {
+        const char* where;
+        bool escape;
+        bool tornOff;
+    };
+    const Case cases[] = {
+        {"document window", false, true},
+        {"document window", true, false},
+        {"stencils tab", false, false},
+        {"other group of the sidebar", false, false},
+    };
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + (c.escape ? ", Escape" : ""));
+        TearDown();
+        SetUp();
+        const std::size_t before = registry->controllers().size();
+        // A document window beside the sidebar's: a plain view, no inspectors.
+        const draw::Rect visible = kit::Screen::mainScreenVisibleFrame();
+        std::unique_ptr<kit::Window> document;
+        kit::Window* over = window.get();
+        draw::Point at{};
+        if (std::string(c.where) == "document window") {
+            document = std::make_unique<kit::Window>(draw::Rect{420, visible.maxY() - 620, 700, 600});
+            document->setContentView(std::make_unique<kit::View>(draw::Rect{0, 0, 700, 600}));
+            document->orderFront();
+            over = document.get();
+            at = {300, 580};  // near its top: a window hung from there fits the screen
+        } else if (std::string(c.where) == "stencils tab") {
+            const draw::Rect stencils = view->buttonMatrix()->cellFrameAtRow(0, 2);
+            at = inWindow(view->buttonMatrix(), {stencils.origin.x + 10, 10});
+        } else {
+            strip->setEmbedded(true);
+            strip->setSelectedTabIdentifiers({"Object", "Type"}, {});
+            view->reloadTabs();
+            kit::View* d = paneNamed(*strip->groupWithIdentifier("Type"), 'D').view();
+            at = inWindow(d, {100, 10});
+            kit::View* hit = window->contentView()->hitTest(at);
+            ASSERT_TRUE(hit && (hit == d || hit->isDescendantOf(d))) << "the release is over the other group's pane";
+        }
+        std::vector<kit::Event> then{mouse(kit::EventType::LeftMouseDragged, at, over)};
+        if (c.escape) then.push_back(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b"));
+        then.push_back(mouse(kit::EventType::LeftMouseUp, at, over));
+        dragHeader(paneNamed(object(), 'B'), then);
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        if (!c.tornOff) {
+            EXPECT_EQ(order(object()), "ABC");
+            EXPECT_FALSE(paneNamed(object(), 'B').view()->isHidden());
+            EXPECT_EQ(registry->controllers().size(), before);
+            continue;
+        }
+        EXPECT_EQ(order(object()), "AC");
+        ASSERT_EQ(registry->controllers().size(), before + 1);
+        auto controller = registry->controllers().back();
+        EXPECT_TRUE(controller->isVisible());
+        ASSERT_EQ(controller->inspector()->groups().size(), 1u);
+        ASSERT_EQ(controller->inspector()->groups()[0]->inspectors().size(), 1u);
+        EXPECT_EQ(controller->inspector()->groups()[0]->inspectors()[0]->identifier(), "com.zorvworks.ZorvDravel.B");
+        const draw::Point screen = over->convertPointToScreen(at);
+        const draw::Rect f = controller->window()->frame();
+        EXPECT_DOUBLE_EQ(f.origin.x, std::floor(screen.x));
+        EXPECT_DOUBLE_EQ(f.maxY(), std::floor(screen.y)) << "its top left where the pane was let go";
+        app->runFor(0.1);  // the old pane goes on the next turn
+    }
+}
+
 // A torn-off window is titled with its pane's name, opens inside the screen
 // even when the pane is let go near the corner, and its title follows its
 // tabs and the tab button under the pointer.
@@ -781,6 +851,51 @@ TEST_F(PaneDragOnX, APaneDroppedWhereTheUserSawATabButtonJoinsThatTab) {
     EXPECT_EQ(order(object()), "AC");
     EXPECT_EQ(order(*strip->groupWithIdentifier("Type")), "DB");
     EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Type"});
+}
+
+// Let go over a document window on a real X server (a window of the
+// program that takes no pane, as a maximised document window is): the pane
+// tears off into a floating window where it was let go.
+TEST_F(PaneDragOnX, APaneLetGoOverADocumentWindowTearsOffThere) {
+    auto document = std::make_unique<kit::Window>(draw::Rect{720, 120, 480, 560});
+    document->setContentView(std::make_unique<kit::View>(draw::Rect{0, 0, 480, 560}));
+    document->orderFront();
+    window->makeKeyAndOrderFront(nullptr);
+    draw::Rect last = window->frame();
+    for (int i = 0; i < 15; ++i) {
+        settle(0.4);
+        if (window->frame() == last) break;
+        last = window->frame();
+    }
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const std::size_t before = registry->controllers().size();
+    ZDDisclosableView* header = paneNamed(object(), 'B').disclosableView();
+    const std::string down = onScreen(header, {header->bounds().size.width - 20, 16});
+    // The middle of the document window, in xdotool's screen pixels.
+    const draw::Rect d = document->frame();
+    const double top = document->screen().frame().maxY();
+    const long dropX = std::lround(d.midX()), dropY = std::lround(top - d.midY());
+    const std::string on = std::to_string(dropX) + " " + std::to_string(dropY);
+    shell("xdotool mousemove --sync " + down);
+    settle(0.3);
+    shell("xdotool mousedown 1 sleep 0.3 mousemove_relative 0 -30 sleep 0.3 mousemove " + on + " sleep 0.3 mousemove " +
+          on + " sleep 0.3 mouseup 1 >/dev/null 2>&1 &");
+    const double until = fnd::RunLoop::main().now() + 5;
+    while (registry->controllers().size() == before && fnd::RunLoop::main().now() < until) app->runFor(0.05);
+    settle(0.5);
+    EXPECT_EQ(order(object()), "AC");
+    ASSERT_EQ(registry->controllers().size(), before + 1);
+    auto controller = registry->controllers().back();
+    EXPECT_TRUE(controller->isVisible());
+    ASSERT_EQ(controller->inspector()->groups().size(), 1u);
+    ASSERT_EQ(controller->inspector()->groups()[0]->inspectors().size(), 1u);
+    EXPECT_EQ(controller->inspector()->groups()[0]->inspectors()[0]->identifier(), "com.zorvworks.ZorvDravel.B");
+    // Its top left where the pane was let go (a window manager may add its frame).
+    const draw::Rect f = controller->window()->frame();
+    EXPECT_NEAR(f.minX(), double(dropX), 40);
+    EXPECT_NEAR(top - f.maxY(), double(dropY), 40);
+    document.reset();
+    app->runFor(0.1);
 }
 
 }  // namespace
