@@ -6,8 +6,9 @@
 // (a tab left without panes goes); over the ruler bar a copy joins
 // the bar's group (panes with a ruler layout only); let go where nothing of
 // the inspectors is (over no window, or over a document window) it is torn
-// off into a new floating window there. Escape and a drop the inspectors
-// refuse put it back. Over its own group its place (the
+// off into a new floating window there; a pane of the ruler bar let go there
+// leaves the bar. Escape and a drop the inspectors refuse put it back. In
+// the ruler bar a pane's place follows the pointer across the bar. Over its own group its place (the
 // gap it leaves) follows the pointer as it goes; over another group that
 // takes it, a line shows where it would go in. While it is dragged its view is
 // hidden in its group, its place kept, and the strips it is dragged from or
@@ -51,6 +52,7 @@ public:
 
 private:
     void putBack();
+    bool removeFromRulerBar();
     // The tab a drop left without panes goes when the session has ended
     // (select: another strip shows its first tab).
     static void removeEmptiedTabLater(ZDTabbedInspector* strip, const std::string& tab, const std::string& select);

@@ -21,6 +21,7 @@
 #include "kit/Menu.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
+#include "foundation/NotificationCenter.h"
 #include "tests/inspectors.subproj/PaneTestSupport.h"
 
 using namespace panetest;
@@ -74,10 +75,12 @@ protected:
     // A point of a view in its window's coordinates.
     static draw::Point inWindow(kit::View* v, draw::Point p) { return v->convertPointToView(p, nullptr); }
     kit::Event mouse(kit::EventType t, draw::Point p, kit::Window* w) { return kit::Event::mouse(t, p, w); }
+    // Where a pane is dragged from: its header's drag area, at the right.
+    static draw::Point dragArea(ZDDisclosableView* header) { return {header->bounds().size.width - 20, 16}; }
     // Presses pane's header, posts the events that follow and lets the header handle the press.
     void dragHeader(ZDDisclosableInspector& pane, const std::vector<kit::Event>& then) {
         ZDDisclosableView* header = pane.disclosableView();
-        const draw::Point down = inWindow(header, {150, 16});
+        const draw::Point down = inWindow(header, dragArea(header));
         for (const auto& e : then) app->postEvent(e);
         header->mouseDown(mouse(kit::EventType::LeftMouseDown, down, window.get()));
     }
@@ -355,15 +358,57 @@ TEST_F(PaneDragTest, ADropOnTheRulerBarAddsACopyOfPanesWithARulerLayout) {
     rulerWindow.reset();
 }
 
-TEST_F(PaneDragTest, AMoveShorterThanTheThresholdIsAClick) {
-    ZDDisclosableView* header = paneNamed(object(), 'A').disclosableView();
-    const draw::Point down = inWindow(header, {150, 16});
-    app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x + 1, down.y}, window.get()));
-    app->postEvent(mouse(kit::EventType::LeftMouseUp, {down.x + 1, down.y}, window.get()));
-    header->mouseDown(mouse(kit::EventType::LeftMouseDown, down, window.get()));
-    EXPECT_FALSE(paneNamed(object(), 'A').isExpanded()) << "toggled, not dragged";
-    EXPECT_EQ(order(object()), "ABC");
-    app->discardEventsMatchingMask(kit::EventMasks::Any);
+// The header's areas: the left 60 points open and close the pane on the
+// release, however far the pointer went, and never drag it; the right 60
+// points drag it once the pointer has gone more than 5 points and do nothing
+// on a click; a press elsewhere does nothing, held or dragged.
+TEST_F(PaneDragTest, TheHeadersAreasAndTheDragDistance) {
+    struct Move {
+        double dx, dy;
+    };
+    struct Case {
+        const char* name;
+        double x, y;  // the press, in the pane (negative x: from its right edge)
+        std::vector<Move> moves;
+        bool toggled;
+        bool dragged;
+    };
+    const Case cases[] = {
+        {"disclosure area, a click", 30, 16, {}, true, false},
+        {"disclosure area, dragged far", 30, 16, {{0, 3}, {0, 60}, {40, 90}}, true, false},
+        {"disclosure area's right edge", 59, 16, {}, true, false},
+        {"drag area, a click", -20, 16, {}, false, false},
+        {"drag area, moved exactly 5", -20, 16, {{3, 4}}, false, false},
+        {"drag area, moved 5.1", -20, 16, {{0, 5.1}}, false, true},
+        {"drag area's left edge, dragged", -60, 16, {{0, 20}}, false, true},
+        {"header's middle, dragged", 150, 16, {{0, 60}}, false, false},
+        {"below the header, held", 30, 40, {}, false, false},
+        {"below the header, dragged", 30, 40, {{0, 60}}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ZDDisclosableView* header = paneNamed(object(), 'A').disclosableView();
+        ASSERT_GT(header->bounds().size.height, 40.0);
+        const double x = c.x < 0 ? header->bounds().size.width + c.x : c.x;
+        const draw::Point down = inWindow(header, {x, c.y});
+        draw::Point at = down;
+        for (const Move& m : c.moves) {
+            at = {down.x + m.dx, down.y - m.dy};  // window coordinates: up is positive
+            app->postEvent(mouse(kit::EventType::LeftMouseDragged, at, window.get()));
+        }
+        app->postEvent(mouse(kit::EventType::LeftMouseUp, at, window.get()));
+        const int layouts = strip->layoutCount();
+        header->mouseDown(mouse(kit::EventType::LeftMouseDown, down, window.get()));
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        EXPECT_EQ(!paneNamed(object(), 'A').isExpanded(), c.toggled);
+        // A drag puts the strip in drag mode and back: two layouts at least.
+        if (!c.toggled) EXPECT_EQ(strip->layoutCount() > layouts, c.dragged);
+        EXPECT_EQ(order(object()), "ABC");
+        EXPECT_FALSE(header->activeHit());
+        EXPECT_FALSE(paneNamed(object(), 'A').view()->isHidden());
+    }
 }
 
 // A floating window right of the sidebar's, holding one tab of the given panes' group.
@@ -565,6 +610,144 @@ TEST_F(PaneDragTest, ARulerBarPaneNeverEntersATabGroup) {
     rulerWindow.reset();
 }
 
+// The ruler bar's panes are dragged by the grip at their left edge: across
+// the bar to a new place, or off it (over a window that takes no pane) out of
+// the bar. Each change is reported with the bar's new order.
+TEST_F(PaneDragTest, ARulerBarPaneIsDraggedByItsGrip) {
+    // Ruler-bar panes with a body of their own, side by side.
+    ZDDisclosableInspector::registerNib("TestPane-Ruler", [](ZDDisclosableInspector&) {
+        return std::make_unique<kit::View>(draw::Rect{0, 0, 150, 28});
+    });
+    struct Case {
+        const char* name;
+        double pressX;  // in pane R
+        const char* where;
+        bool escape;
+        const char* orderAfter;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"grip, past the next pane's middle", 4, "S right half", false, "SRT", true},
+        {"grip, short of the next pane's middle", 4, "S left half", false, "RST", true},  // dropped in its own place
+        {"grip, past two panes", 4, "T right half", false, "STR", true},
+        {"grip, onto a document window", 4, "document", false, "ST", true},
+        {"grip, onto a document window, Escape", 4, "document", true, "RST", false},
+        {"grip, onto a tab group", 4, "tab group", false, "RST", false},
+        {"grip's right edge, onto a document window", 19, "document", false, "ST", true},
+        {"right of the grip, onto a document window", 25, "document", false, "RST", false},
+        {"grip, a click", 4, "", false, "RST", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ruler = ZDContainingInspector::fromDictionary(
+            groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.ruler",
+                            {paneDictionary("R"), paneDictionary("S"), paneDictionary("T")}),
+            true);
+        rulerWindow = std::make_unique<kit::Window>(draw::Rect{500, 100, 900, 40});
+        auto bar = std::make_unique<kit::View>(draw::Rect{0, 0, 900, 40});
+        ZDContainingInspectorView* rulerView = ruler->containingView();
+        rulerView->setFrame({0, 0, 900, 40});
+        bar->addSubview(ruler->takeView());
+        rulerWindow->setContentView(std::move(bar));
+        rulerWindow->orderFront();
+        ruler->layoutInspectorViews();
+        auto rulerOrder = [&] {
+            std::string o;
+            for (const auto& sub : rulerView->subviews())
+                if (auto* dv = dynamic_cast<ZDDisclosableView*>(sub.get()); dv && dv->disclosableInspector())
+                    o += dv->disclosableInspector()->identifier().back();
+            return o;
+        };
+        ASSERT_EQ(rulerOrder(), "RST");
+        std::vector<std::string> reported;
+        fnd::ObserverToken token = fnd::NotificationCenter::defaultCenter().addObserver(
+            RulerConfigurationNotification, ruler.get(), [&](const fnd::Notification& n) {
+                std::string o;
+                for (const auto& p : n.userInfo["subInspectors"].arrayValue()) o += p["identifier"].stringValue().back();
+                reported.push_back(o);
+            });
+        std::unique_ptr<kit::Window> document;
+        kit::Window* over = rulerWindow.get();
+        draw::Point at{};
+        const std::string where = c.where;
+        ZDDisclosableView* r = dynamic_cast<ZDDisclosableInspector&>(*ruler->inspectors()[0]).disclosableView();
+        const draw::Point down = r->convertPointToView({c.pressX, 4}, nullptr);
+        auto paneView = [&](char name) {
+            for (const auto& p : ruler->inspectors())
+                if (p->identifier().back() == name) return p->view();
+            return static_cast<kit::View*>(nullptr);
+        };
+        if (where == "S right half") at = inWindow(paneView('S'), {paneView('S')->frame().size.width * 0.75, 10});
+        else if (where == "S left half") at = inWindow(paneView('S'), {paneView('S')->frame().size.width * 0.25, 10});
+        else if (where == "T right half") at = inWindow(paneView('T'), {paneView('T')->frame().size.width * 0.75, 10});
+        else if (where == "tab group") {
+            over = window.get();
+            at = inWindow(paneNamed(object(), 'B').view(), {100, 10});
+        } else if (where == "document") {
+            const draw::Rect visible = kit::Screen::mainScreenVisibleFrame();
+            document = std::make_unique<kit::Window>(draw::Rect{500, visible.maxY() - 420, 600, 300});
+            document->setContentView(std::make_unique<kit::View>(draw::Rect{0, 0, 600, 300}));
+            document->orderFront();
+            over = document.get();
+            at = {300, 150};
+        } else {
+            at = down;
+        }
+        if (!where.empty()) app->postEvent(mouse(kit::EventType::LeftMouseDragged, at, over));
+        if (c.escape) app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b"));
+        app->postEvent(mouse(kit::EventType::LeftMouseUp, at, over));
+        r->mouseDown(mouse(kit::EventType::LeftMouseDown, down, rulerWindow.get()));
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        EXPECT_EQ(rulerOrder(), c.orderAfter);
+        std::string panes;
+        for (const auto& p : ruler->inspectors()) panes += p->identifier().back();
+        EXPECT_EQ(panes, c.orderAfter) << "the group's panes";
+        if (c.reported) EXPECT_EQ(reported, std::vector<std::string>{c.orderAfter});
+        else EXPECT_TRUE(reported.empty());
+        for (const auto& p : ruler->inspectors()) EXPECT_FALSE(p->view()->isHidden()) << p->identifier();
+        EXPECT_EQ(order(object()), "ABC") << "the sidebar keeps its panes";
+        token.reset();
+        document.reset();
+        rulerWindow.reset();
+        app->runFor(0.1);
+    }
+}
+
+// In the ruler bar every pane but the leftmost draws a one-point divider
+// line at its left edge.
+TEST_F(PaneDragTest, RulerBarPanesButTheFirstDrawADividerAtTheirLeftEdge) {
+    // Ruler-bar panes with a body of their own, side by side.
+    ZDDisclosableInspector::registerNib("TestPane-Ruler", [](ZDDisclosableInspector&) {
+        return std::make_unique<kit::View>(draw::Rect{0, 0, 150, 28});
+    });
+    auto ruler = ZDContainingInspector::fromDictionary(
+        groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.ruler", {paneDictionary("R"), paneDictionary("S")}), true);
+    rulerWindow = std::make_unique<kit::Window>(draw::Rect{500, 100, 400, 40});
+    auto bar = std::make_unique<kit::View>(draw::Rect{0, 0, 400, 40});
+    ZDContainingInspectorView* rulerView = ruler->containingView();
+    rulerView->setFrame({0, 0, 400, 40});
+    bar->addSubview(ruler->takeView());
+    rulerWindow->setContentView(std::move(bar));
+    rulerWindow->orderFront();
+    ruler->layoutInspectorViews();
+    app->processEvents();
+    auto shot = rulerWindow->snapshot(1);
+    ASSERT_TRUE(shot);
+    // The column of pixels at a pane's left edge against the one beside it, half-way down.
+    auto edgeDiffers = [&](kit::View* pane) {
+        const draw::Point p = pane->convertPointToView({0, pane->bounds().size.height / 2}, nullptr);
+        const int x = int(std::lround(p.x)), y = int(std::lround(rulerWindow->contentView()->frame().size.height - p.y));
+        return shot->colorAt(x, y) != shot->colorAt(x + 3, y);
+    };
+    kit::View* r = ruler->inspectors()[0]->view();
+    kit::View* s = ruler->inspectors()[1]->view();
+    ASSERT_DOUBLE_EQ(r->frame().origin.x, 0);
+    ASSERT_GT(s->frame().origin.x, 0);
+    EXPECT_FALSE(edgeDiffers(r)) << "the leftmost draws none";
+    EXPECT_TRUE(edgeDiffers(s));
+    rulerWindow.reset();
+}
+
 }  // namespace
 
 #include <unistd.h>
@@ -589,7 +772,7 @@ protected:
 TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
     ZDDisclosableView* header = paneNamed(object(), 'A').disclosableView();
     kit::View* c = paneNamed(object(), 'C').view();
-    const draw::Point down = inWindow(header, {120, 16});
+    const draw::Point down = inWindow(header, dragArea(header));
     const draw::Point to = inWindow(c, {100, c->frame().size.height - 4});
     app->postEvent(mouse(kit::EventType::LeftMouseDown, down, window.get()));
     app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x, down.y - 20}, window.get()));
@@ -598,9 +781,9 @@ TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
     app->runFor(0.3);
     EXPECT_EQ(order(object()), "BCA");
     EXPECT_EQ(app->queuedEventCount(), 0u);
-    // A plain click on the title closes the pane.
+    // A plain click on the header's disclosure area closes the pane.
     ZDDisclosableView* b = paneNamed(object(), 'B').disclosableView();
-    const draw::Point title = inWindow(b, {120, 16});
+    const draw::Point title = inWindow(b, {40, 16});
     app->postEvent(mouse(kit::EventType::LeftMouseDown, title, window.get()));
     app->postEvent(mouse(kit::EventType::LeftMouseUp, title, window.get()));
     app->runFor(0.3);
@@ -616,7 +799,7 @@ TEST_F(PaneDragRealLoopTest, InTheSidebarAPaneDroppedOnAnotherTabsButtonJoinsTha
     ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
     ZDDisclosableView* header = paneNamed(type, 'D').disclosableView();
     ZIMatrix* tabs = view->buttonMatrix();
-    const draw::Point down = inWindow(header, {120, 16});
+    const draw::Point down = inWindow(header, dragArea(header));
     const draw::Point to = inWindow(tabs, {tabs->cellFrameAtRow(0, 0).origin.x + 10, 10});
     app->postEvent(mouse(kit::EventType::LeftMouseDown, down, window.get()));
     app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x, down.y - 20}, window.get()));
@@ -838,7 +1021,7 @@ TEST_F(PaneDragOnX, APaneDroppedWhereTheUserSawATabButtonJoinsThatTab) {
     }
     ZIMatrix* tabs = view->buttonMatrix();
     const draw::Rect type = tabs->cellFrameAtRow(0, 1);
-    const std::string down = onScreen(paneNamed(object(), 'B').disclosableView(), {120, 16});
+    const std::string down = onScreen(paneNamed(object(), 'B').disclosableView(), dragArea(paneNamed(object(), 'B').disclosableView()));
     const std::string on = onScreen(tabs, {type.origin.x + type.size.width * 0.85, type.midY()});
     shell("xdotool mousemove --sync " + down);
     settle(0.3);
