@@ -249,6 +249,12 @@ void ZDDisclosableView::drawRect(const draw::Rect&, draw::Context& context) {
     auto* groupView = dynamic_cast<ZDContainingInspectorView*>(superview());
     ZDContainingInspector* group = groupView ? groupView->containingInspector() : nullptr;
     if (group && group->isHorizontal()) {
+        // The grip at the pane's left edge: two short columns of dots.
+        const double midY = std::floor(bounds().size.height / 2);
+        const draw::Color dots = kit::paletteColor(kit::PaletteRole::WindowText).withAlpha(0.3);
+        for (int col = 0; col < 2; ++col)
+            for (int row = -1; row <= 1; ++row)
+                context.fillRect({7.0 + 4 * col, midY + 4.0 * row - 1, 2, 2}, dots);
         // The ruler bar: a line between each pane and the one left of it.
         if (frame().origin.x > 0) {
             const draw::Rect b = bounds();
