@@ -790,6 +790,60 @@ TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
     EXPECT_FALSE(paneNamed(object(), 'B').isExpanded());
 }
 
+// A press on a ruler-bar pane's grip held still past 0.2 s: a move after it
+// still drags the pane (off the bar: it goes), a release after it drags
+// nothing. The events come once the press has waited with nothing queued.
+TEST_F(PaneDragTest, AGripHeldStillPastTheWaitStillDragsButAReleaseDoesNot) {
+    ZDDisclosableInspector::registerNib("TestPane-Ruler", [](ZDDisclosableInspector&) {
+        return std::make_unique<kit::View>(draw::Rect{0, 0, 150, 28});
+    });
+    for (const bool moveAfterTheWait : {true, false}) {
+        SCOPED_TRACE(moveAfterTheWait ? "moved after the wait" : "released after the wait");
+        auto ruler = ZDContainingInspector::fromDictionary(
+            groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.ruler", {paneDictionary("R"), paneDictionary("S")}),
+            true);
+        rulerWindow = std::make_unique<kit::Window>(draw::Rect{500, 100, 600, 40});
+        auto bar = std::make_unique<kit::View>(draw::Rect{0, 0, 600, 40});
+        ZDContainingInspectorView* rulerView = ruler->containingView();
+        rulerView->setFrame({0, 0, 600, 40});
+        bar->addSubview(ruler->takeView());
+        rulerWindow->setContentView(std::move(bar));
+        rulerWindow->orderFront();
+        ruler->layoutInspectorViews();
+        const draw::Rect visible = kit::Screen::mainScreenVisibleFrame();
+        auto document = std::make_unique<kit::Window>(draw::Rect{500, visible.maxY() - 420, 600, 300});
+        document->setContentView(std::make_unique<kit::View>(draw::Rect{0, 0, 600, 300}));
+        document->orderFront();
+        ZDDisclosableView* r = dynamic_cast<ZDDisclosableInspector&>(*ruler->inspectors()[0]).disclosableView();
+        const draw::Point down = r->convertPointToView({4, 10}, nullptr);
+        const double pressedAt = fnd::RunLoop::main().now();
+        double postedAt = -1;
+        int idle = 0;
+        // Nothing queued while the press waits: the first wait runs out; at the next, the pointer acts.
+        app->setIdleHandler([&] {
+            if (++idle == 1 || postedAt >= 0) return false;
+            postedAt = fnd::RunLoop::main().now();
+            if (moveAfterTheWait) {
+                app->postEvent(mouse(kit::EventType::LeftMouseDragged, {300, 150}, document.get()));
+                app->postEvent(mouse(kit::EventType::LeftMouseUp, {300, 150}, document.get()));
+            } else {
+                app->postEvent(mouse(kit::EventType::LeftMouseUp, down, rulerWindow.get()));
+            }
+            return true;
+        });
+        r->mouseDown(mouse(kit::EventType::LeftMouseDown, down, rulerWindow.get()));
+        app->setIdleHandler(nullptr);
+        EXPECT_GE(postedAt - pressedAt, ZDDisclosableView::PeekTime) << "the press was held past the wait";
+        std::string panes;
+        for (const auto& p : ruler->inspectors()) panes += p->identifier().back();
+        EXPECT_EQ(panes, moveAfterTheWait ? "S" : "RS");
+        app->discardEventsMatchingMask(kit::EventMasks::Any);  // a release the window takes as usual
+        document.reset();
+        rulerWindow.reset();
+        app->runFor(0.1);
+    }
+}
+
 // In the sidebar's strip, on the real loop: the only pane of Type dropped on
 // the Object button joins Object, Object is selected and the emptied Type goes.
 TEST_F(PaneDragRealLoopTest, InTheSidebarAPaneDroppedOnAnotherTabsButtonJoinsThatTab) {
