@@ -16,8 +16,15 @@ ZDInspectorViewController::ZDInspectorViewController() : tabbed_(std::make_uniqu
 
 ZDInspectorViewController::~ZDInspectorViewController() {
     // The view may outlive the strip (its pane controller keeps it): unhook both ways.
-    if (tabbed_) tabbed_->onLayout = nullptr;
-    if (tabView_) tabView_->setTabbedInspector(nullptr);
+    if (tabbed_) {
+        tabbed_->onLayout = nullptr;
+        tabbed_->onReleaseStencilBrowser = nullptr;
+    }
+    if (tabView_) {
+        tabView_->takeStencilBrowserView = nullptr;
+        tabView_->putAsideStencilBrowserView = nullptr;
+        tabView_->setTabbedInspector(nullptr);
+    }
     tabbed_.reset();
 }
 
@@ -39,26 +46,15 @@ void ZDInspectorViewController::setSelectedTabIdentifiers(const std::vector<std:
 
 void ZDInspectorViewController::openStencilBrowser() {
     if (!tabbed_) return;
-    tabbed_->openStencilBrowser();
+    tabbed_->openStencilBrowser();  // laid out: the browser in place of the groups
     refresh();
 }
 
 void ZDInspectorViewController::refresh() {
-    if (!isViewLoaded()) return;
-    kit::View* root = view();
-    const bool stencils = tabbed_ && tabbed_->isShowingStencilBrowser();
-    if (stencils && !stencilView_) {
-        if (!stencils_) stencils_ = std::make_shared<ZDIAllStencils>();
-        std::unique_ptr<kit::View> v = hiddenStencilView_ ? std::move(hiddenStencilView_) : stencils_->takeView();
-        if (!v) v = std::make_unique<kit::View>();
-        v->setFrame(root->bounds());
-        stencilView_ = root->addSubview(std::move(v));
-    } else if (!stencils && stencilView_) {
-        hiddenStencilView_ = stencilView_->removeFromSuperview();
-        stencilView_ = nullptr;
-    }
-    if (tabView_ && !stencils) tabView_->layoutSelectedTabs();
-    root->setNeedsDisplay(true);
+    if (!isViewLoaded() || !tabView_) return;
+    // The strip's view puts the browser in or takes it out as it lays out.
+    tabView_->layoutSelectedTabs();
+    view()->setNeedsDisplay(true);
 }
 
 void ZDInspectorViewController::invalidate() { invalid_ = true; }
@@ -70,6 +66,20 @@ std::unique_ptr<kit::View> ZDInspectorViewController::loadView() {
     // Layouts may follow a change of the tabs themselves: the buttons are made again too.
     tabbed_->onLayout = [this] {
         if (tabView_) tabView_->reloadTabs();
+    };
+    // The stencil browser: made on first use, put aside while a tab shows,
+    // released when the stencils no longer live in the inspectors.
+    v->takeStencilBrowserView = [this]() -> std::unique_ptr<kit::View> {
+        if (hiddenStencilView_) return std::move(hiddenStencilView_);
+        if (!stencils_) stencils_ = std::make_shared<ZDIAllStencils>();
+        std::unique_ptr<kit::View> made = stencils_->takeView();
+        return made ? std::move(made) : std::make_unique<kit::View>();
+    };
+    v->putAsideStencilBrowserView = [this](std::unique_ptr<kit::View> browser) { hiddenStencilView_ = std::move(browser); };
+    tabbed_->onReleaseStencilBrowser = [this] {
+        if (tabView_ && tabView_->stencilBrowserView()) return;  // still shown
+        hiddenStencilView_.reset();
+        stencils_.reset();
     };
     return v;
 }

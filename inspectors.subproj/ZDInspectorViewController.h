@@ -30,7 +30,7 @@ public:
     bool isShowingStatusBar() const { return statusBarShown_; }
     void updateStyleMatrix() { ++styleMatrixUpdates_; }
     int styleMatrixUpdateCount() const { return styleMatrixUpdates_; }
-    // Shows the stencil browser in place of the tabs (made on first use).
+    // Shows the stencil browser in place of the tabs' groups (made on first use).
     void openStencilBrowser();
     // Brings the view in step with the tabbed inspector (tabs or stencils).
     void refresh();
@@ -45,8 +45,7 @@ private:
     std::unique_ptr<ZDTabbedInspector> tabbed_;
     ZDTabbedInspectorView* tabView_ = nullptr;
     std::shared_ptr<ZDIAllStencils> stencils_;
-    kit::View* stencilView_ = nullptr;  // owned by the sidebar's view while shown
-    std::unique_ptr<kit::View> hiddenStencilView_;
+    std::unique_ptr<kit::View> hiddenStencilView_;  // the browser's view while a tab shows
     bool statusBarShown_ = true;
     bool invalid_ = false;
     int styleMatrixUpdates_ = 0;

@@ -1,5 +1,7 @@
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 
+#include <algorithm>
+
 #include <map>
 
 #include "DravelDocument/GraphDocument.h"
@@ -74,14 +76,23 @@ std::unique_ptr<kit::View> ZDDisclosableInspector::loadView() {
         if (!body) fnd::logf("could not load nib %s from bundle %s", name.c_str(), "mainBundle");
     }
     if (isRulerPane()) {
-        // The ruler bar is as high as one row of controls: the body alone, always open.
-        const draw::Size size = body ? body->frame().size : draw::Size{0, 0};
+        // The ruler bar is as high as one row of controls: the body alone,
+        // always open, moved right so that no control lies on the grip at
+        // the pane's left edge.
+        double inset = 0;
+        if (body && !body->subviews().empty()) {
+            double left = body->frame().size.width;
+            for (const auto& sub : body->subviews())
+                if (!sub->isHidden()) left = std::min(left, sub->frame().origin.x);
+            inset = std::max(0.0, ZDDisclosableView::RulerGripWidth - left);
+        }
+        const draw::Size size = body ? draw::Size{body->frame().size.width + inset, body->frame().size.height} : draw::Size{0, 0};
         auto v = std::make_unique<ZDDisclosableView>(draw::Rect{{0, 0}, size});
         v->setDisclosableInspector(invalidated_ ? nullptr : this);
         v->setHasHeader(false);
         v->setAccessibilityTitle(displayName());
         if (body) {
-            body->setFrameOrigin({0, 0});
+            body->setFrameOrigin({inset, 0});
             content_ = v->addSubview(std::move(body));
         }
         v->setExpandedSize(size);

@@ -6,13 +6,16 @@
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
+#include "draw/Gradient.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/framework/ZDPaneDrag.h"
 #include "foundation/Strings.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/Application.h"
 #include "kit/InProgramDrag.h"
+#include "foundation/RunLoop.h"
 #include "kit/PaletteColors.h"
 #include "draw/AttributedString.h"
 #include "kit/Accessibility.h"
@@ -116,6 +119,7 @@ void ZDDisclosableView::setShowsSeparator(bool on) {
 }
 
 void ZDDisclosableView::setActiveHit(bool on) {
+    if (activeHit_ != on) setNeedsDisplayInRect({0, 0, bounds().size.width, ZDDisclosableInspector::HeaderHeight});
     activeHit_ = on;
     if (triangle_) triangle_->setEnabled(!on);
 }
@@ -126,18 +130,86 @@ void ZDDisclosableView::setHasHeader(bool on) {
     setNeedsDisplay(true);
 }
 
+namespace {
+constexpr kit::EventMask TrackMask = kit::EventMasks::LeftMouseDragged | kit::EventMasks::LeftMouseUp;
+
+// The next release or drag, left queued, waited for at most a peek's time.
+std::optional<kit::Event> peekAtNextMouseEvent() {
+    return kit::Application::shared().nextEventMatchingMask(
+        TrackMask, fnd::RunLoop::main().now() + ZDDisclosableView::PeekTime, fnd::EventTrackingRunLoopMode, false);
+}
+
+std::optional<kit::Event> takeNextMouseEvent() {
+    return kit::Application::shared().nextEventMatchingMask(TrackMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
+}
+}  // namespace
+
 void ZDDisclosableView::mouseDown(const kit::Event& e) {
+    auto* groupView = dynamic_cast<ZDContainingInspectorView*>(superview());
+    ZDContainingInspector* group = groupView ? groupView->containingInspector() : nullptr;
+    if (!pane_ || !group) return;
     const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
-    if (!hasHeader_ || p.y > ZDDisclosableInspector::HeaderHeight || !pane_) return;
-    // A drag from the header moves the pane; a click toggles it.
-    if (pane_->containingInspector() && kit::InProgramDragSession::waitForDrag(e)) {
-        ZDPaneDrag drag(*pane_);
-        drag.run(e.locationInWindow);
-        return;  // the view may have moved to another group or window meanwhile
+    const draw::Rect b = bounds();
+    if (!draw::pointInRect(p, b)) return;
+    if (group->isHorizontal()) {
+        // The ruler bar: the grip at the left edge drags the pane, a press
+        // held still included (the drag waits for the first move).
+        if (p.x >= b.origin.x + RulerGripWidth) return;
+        const std::optional<kit::Event> next = peekAtNextMouseEvent();
+        if (next && next->type == kit::EventType::LeftMouseUp) return;
+        groupView->dragInspectorView(*this, e);
+        return;
     }
+    const bool inHeader = hasHeader_ && p.y < b.origin.y + ZDDisclosableInspector::HeaderHeight;
+    if (inHeader && p.x < b.origin.x + HeaderAreaWidth) {
+        if (trackDisclosureArea(e)) return;
+    } else if (inHeader && p.x >= b.maxX() - HeaderAreaWidth) {
+        if (trackDragArea(e)) return;
+    }
+    // Elsewhere in the pane (between its controls) a press drags nothing:
+    // groups hold panes only, never a group nested in them.
+}
+
+bool ZDDisclosableView::trackDisclosureArea(const kit::Event& press) {
+    // Opens or closes on the release, however far the pointer went; never a drag.
     setActiveHit(true);
-    pane_->toggleExpand(e.modifierFlags);
+    for (;;) {
+        const std::optional<kit::Event> e = takeNextMouseEvent();
+        if (!e) {
+            setActiveHit(false);
+            return false;
+        }
+        if (e->type == kit::EventType::LeftMouseUp) break;
+    }
     setActiveHit(false);
+    if (pane_) pane_->toggleExpand(press.modifierFlags);
+    return true;
+}
+
+bool ZDDisclosableView::trackDragArea(const kit::Event& press) {
+    setActiveHit(true);
+    const draw::Point start = kit::InProgramDragSession::screenLocation(press);
+    kit::Application& app = kit::Application::shared();
+    for (;;) {
+        // Looked at first: the move that starts the drag stays queued for it.
+        const std::optional<kit::Event> e =
+            app.nextEventMatchingMask(TrackMask, std::nullopt, fnd::EventTrackingRunLoopMode, false);
+        setActiveHit(false);
+        if (!e) return false;
+        const draw::Point at = kit::InProgramDragSession::screenLocation(*e);
+        const bool far = e->type == kit::EventType::LeftMouseDragged &&
+                         std::hypot(at.x - start.x, at.y - start.y) > DragDistance;
+        if (!far) (void)takeNextMouseEvent();
+        // A release before the pointer went far enough: nothing.
+        if (e->type == kit::EventType::LeftMouseUp) return true;
+        if (far) {
+            if (pane_ && pane_->containingInspector()) {
+                ZDPaneDrag drag(*pane_);
+                drag.run(press.locationInWindow);
+            }
+            return true;  // the view may have moved to another group or window meanwhile
+        }
+    }
 }
 
 void ZDDisclosableView::mouseUp(const kit::Event&) {
@@ -174,17 +246,48 @@ const kit::ActionTable& ZDDisclosableView::actionTable() const {
 
 void ZDDisclosableView::drawRect(const draw::Rect&, draw::Context& context) {
     if (separator_) context.fillRect(draw::Rect{0, 0, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
+    auto* groupView = dynamic_cast<ZDContainingInspectorView*>(superview());
+    ZDContainingInspector* group = groupView ? groupView->containingInspector() : nullptr;
+    if (group && group->isHorizontal()) {
+        // The grip at the pane's left edge: two short columns of dots.
+        const double midY = std::floor(bounds().size.height / 2);
+        const draw::Color dots = kit::paletteColor(kit::PaletteRole::WindowText).withAlpha(0.3);
+        for (int col = 0; col < 2; ++col)
+            for (int row = -1; row <= 1; ++row)
+                context.fillRect({7.0 + 4 * col, midY + 4.0 * row - 1, 2, 2}, dots);
+        // The ruler bar: a line between each pane and the one left of it.
+        if (frame().origin.x > 0) {
+            const draw::Rect b = bounds();
+            context.saveGState();
+            context.clipToRect({b.origin.x, b.origin.y, 1, b.size.height});
+            context.drawLinearGradient(draw::Gradient(kit::paletteColor(kit::PaletteRole::Mid).withAlpha(0.35),
+                                                      kit::paletteColor(kit::PaletteRole::Mid)),
+                                       {b.origin.x, b.origin.y}, {b.origin.x, b.origin.y + b.size.height});
+            context.restoreGState();
+        }
+        return;
+    }
+    if (hasHeader_) drawDragHandle(context);
     if (title_.empty() || !hasHeader_) return;
     draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
     attrs.font = draw::Font::boldSystemFont(12);
     attrs.foregroundColor = kit::paletteColor(kit::PaletteRole::WindowText);
     const double x = 8 + TriangleSize + 4;
-    draw::TextLayout text(draw::AttributedString(title_, attrs), std::max(0.0, bounds().size.width - x - 8));
+    const double room = std::max(0.0, bounds().size.width - x - 8 - DragHandleWidth - 4);  // up to the drag handle
+    draw::TextLayout text(draw::AttributedString(title_, attrs), room);
     const draw::Size s = text.usedSize();
     context.saveGState();
-    context.clipToRect({x, 0, std::max(0.0, bounds().size.width - x - 8), ZDDisclosableInspector::HeaderHeight});
+    context.clipToRect({x, 0, room, ZDDisclosableInspector::HeaderHeight});
     context.drawTextLayout(text, {x, std::floor((ZDDisclosableInspector::HeaderHeight - s.height) / 2)});
     context.restoreGState();
+}
+
+void ZDDisclosableView::drawDragHandle(draw::Context& context) {
+    // Three short lines at the header's right: where the pane is dragged from.
+    const double h = ZDDisclosableInspector::HeaderHeight;
+    const double x = bounds().maxX() - 8 - DragHandleWidth;
+    draw::Color c = kit::paletteColor(kit::PaletteRole::WindowText).withAlpha(activeHit_ ? 0.2 : 0.45);
+    for (int i = -1; i <= 1; ++i) context.fillRect({x, std::floor(h / 2) + 4.0 * i - 0.5, DragHandleWidth, 1}, c);
 }
 
 // ---- ZDContainingInspectorView
@@ -192,6 +295,15 @@ void ZDDisclosableView::drawRect(const draw::Rect&, draw::Context& context) {
 ZDContainingInspectorView::~ZDContainingInspectorView() {
     // Destroyed by a superview: the group no longer has a view.
     if (group_) group_->forgetView();
+}
+
+void ZDContainingInspectorView::dragInspectorView(ZDDisclosableView& paneView, const kit::Event& press) {
+    ZDDisclosableInspector* pane = paneView.disclosableInspector();
+    if (!pane || !group_ || paneView.superview() != this) return;
+    // Any move makes it a drag; a release first ends it.
+    if (!kit::InProgramDragSession::waitForDrag(press, 0)) return;
+    ZDPaneDrag drag(*pane);
+    drag.run(press.locationInWindow);
 }
 
 void ZDContainingInspectorView::setInsertionLine(double y) {

@@ -2,8 +2,13 @@
 // The views of panes and groups:
 // - ZDDisclosableView: a pane's view: the 32-point header (disclosure
 //   triangle, title, drag handle) over the pane's body; the separator line
-//   above it shows for every pane but a vertical group's first. A click on
-//   the header toggles the pane with the click's modifiers.
+//   above it shows for every pane but a vertical group's first. The header's
+//   left 60 points open and close the pane (on the release, however far the
+//   pointer went); its right 60 points, the drag handle, drag it once the
+//   pointer has gone more than 5 points (a click there does nothing); a
+//   press elsewhere in the pane does nothing. In the ruler bar a pane has no
+//   header: the 20 points at its left edge are its grip, which drags it, and
+//   every pane but the leftmost draws a divider line at its left edge.
 // - ZDDisclosureTriangle: the header's triangle, pointing down when open.
 // - ZDContainingInspectorView: a group's view, holding its panes' views.
 
@@ -67,6 +72,11 @@ public:
 
     // A header is pressed or dragged at once, in an inactive window too.
     bool acceptsFirstMouse(const kit::Event*) const override { return true; }
+    static constexpr double HeaderAreaWidth = 60;   // the disclosure and the drag area
+    static constexpr double DragDistance = 5;       // a move past this drags from the drag area
+    static constexpr double RulerGripWidth = 20;    // a ruler-bar pane's grip
+    static constexpr double PeekTime = 0.2;         // how long a press waits for its first move
+    static constexpr double DragHandleWidth = 12;
     void mouseDown(const kit::Event& e) override;
     void mouseUp(const kit::Event& e) override;
     // The header's context menu: what Option- and Shift-clicks on it do,
@@ -82,6 +92,11 @@ public:
     std::string accessibilityLabel() const override;
 
 private:
+    // The press gestures; false when the window gave no event to track.
+    bool trackDisclosureArea(const kit::Event& press);
+    bool trackDragArea(const kit::Event& press);
+    void drawDragHandle(draw::Context& context);
+
     ZDDisclosableInspector* pane_ = nullptr;
     ZDDisclosureTriangle* triangle_ = nullptr;
     std::shared_ptr<kit::Menu> menu_;
@@ -102,6 +117,9 @@ public:
     // The pane view being dragged: hidden, its place kept.
     kit::View* draggedInspectorView() const { return dragged_; }
     void setDraggedInspectorView(kit::View* v) { dragged_ = v; }
+    // Drags a pane view of this group once the press becomes a drag (any
+    // move; a release first does nothing).
+    void dragInspectorView(ZDDisclosableView& paneView, const kit::Event& press);
     // Where a dragged pane would go: a line across the group at y (in the
     // group's flipped coordinates) over the panes; none for a negative y.
     void setInsertionLine(double y);

@@ -59,10 +59,24 @@ kit::InProgramDragOutcome ZDPaneDrag::run(std::optional<draw::Point> press) {
         if (!source_->hasInvalidated()) source_->layoutInspectorViews();
         if (target_ && target_ != source_ && !target_->hasInvalidated()) target_->layoutInspectorViews();
     }
-    if (outcome == kit::InProgramDragOutcome::ReleasedOverNoWindow && tearOff(last))
-        return outcome;
+    // Let go where nothing of the inspectors is (over no window, or over a
+    // window such as a document's that takes no pane): torn off there. A
+    // refusal by the inspectors themselves, and Escape, put it back.
+    const bool overNothingThatTakesPanes =
+        outcome == kit::InProgramDragOutcome::ReleasedOverNoWindow ||
+        (outcome == kit::InProgramDragOutcome::Refused && !releasedOverInspectors_);
+    if (overNothingThatTakesPanes && source_->isHorizontal() && removeFromRulerBar()) return outcome;
+    if (overNothingThatTakesPanes && !source_->isHorizontal() && tearOff(last)) return outcome;
     if (outcome != kit::InProgramDragOutcome::Dropped) putBack();
     return outcome;
+}
+
+bool ZDPaneDrag::removeFromRulerBar() {
+    // Dragged off the ruler bar: the bar lets it go.
+    if (!source_ || source_->hasInvalidated() || !source_->removeInspectorWithIdentifier(pane_.identifier())) return false;
+    source_->layoutInspectorViews();
+    source_->configurationChanged();
+    return true;
 }
 
 void ZDPaneDrag::putBack() {
@@ -170,7 +184,8 @@ bool ZDPaneDrag::groupAccepts(const ZDContainingInspector& group) const {
 void ZDPaneDrag::reorderInSource(draw::Point p) {
     ZDContainingInspectorView* root = source_ ? source_->containingView() : nullptr;
     kit::View* moving = pane_.view();
-    if (!root || !moving || source_->isHorizontal()) return;
+    if (!root || !moving) return;
+    const bool across = source_->isHorizontal();
     // Each step passes one neighbour; a jump of the pointer passes several.
     for (std::size_t guard = 0; guard <= source_->inspectors().size(); ++guard) {
         std::vector<kit::View*> shown;
@@ -181,13 +196,17 @@ void ZDPaneDrag::reorderInSource(draw::Point p) {
         if (at == shown.end()) return;
         const std::size_t i = std::size_t(at - shown.begin());
         const draw::Rect f = moving->frame();
+        // Along the stack: down a vertical group, across the ruler bar.
+        const auto lo = [across](const draw::Rect& r) { return across ? r.origin.x : r.origin.y; };
+        const auto hi = [across](const draw::Rect& r) { return across ? r.maxX() : r.maxY(); };
+        const double pointer = across ? p.x : p.y;
         kit::View* neighbour = nullptr;
-        if (p.y < f.origin.y && i > 0) {
+        if (pointer < lo(f) && i > 0) {
             kit::View* n = shown[i - 1];
-            if (p.y < n->frame().origin.y + n->frame().size.height / 2) neighbour = n;
-        } else if (p.y > f.maxY() && i + 1 < shown.size()) {
+            if (pointer < (lo(n->frame()) + hi(n->frame())) / 2) neighbour = n;
+        } else if (pointer > hi(f) && i + 1 < shown.size()) {
             kit::View* n = shown[i + 1];
-            if (p.y > n->frame().origin.y + n->frame().size.height / 2) neighbour = n;
+            if (pointer > (lo(n->frame()) + hi(n->frame())) / 2) neighbour = n;
         }
         auto* dv = dynamic_cast<ZDDisclosableView*>(neighbour);
         ZDDisclosableInspector* other = dv ? dv->disclosableInspector() : nullptr;
@@ -200,7 +219,7 @@ void ZDPaneDrag::reorderInSource(draw::Point p) {
         // The neighbour slides into the place the pane leaves; the pane's gap jumps.
         const double neighbourY = neighbour->frame().origin.y;
         source_->moveInspector(pane_.identifier(), index);
-        source_->slidePane(other->identifier(), neighbourY);
+        if (!across) source_->slidePane(other->identifier(), neighbourY);
     }
 }
 
@@ -230,7 +249,10 @@ void ZDPaneDrag::dragMoved(kit::Window* window, draw::Point windowPoint) {
     // another group that takes it shows the line where it would go in.
     ZDContainingInspectorView* groupView = matrix ? nullptr : groupViewAt(hit);
     ZDContainingInspector* group = groupView ? groupView->containingInspector() : nullptr;
-    if (group && group == source_ && !group->isHorizontal()) {
+    if (group && group == source_ && group->isHorizontal()) {
+        reorderInSource(groupView->convertPointFromView(windowPoint, nullptr));  // along the ruler bar
+        setInsertionMark(nullptr, -1);
+    } else if (group && group == source_) {
         reorderInSource(groupView->convertPointFromView(windowPoint, nullptr));
         setInsertionMark(groupView, pane_.view() ? pane_.view()->frame().origin.y : -1);
     } else if (group && groupAccepts(*group)) {
@@ -247,6 +269,7 @@ bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
     setInsertionMark(nullptr, -1);
     kit::View* content = window.contentView();
     kit::View* hit = content ? content->hitTest(windowPoint) : nullptr;
+    releasedOverInspectors_ = enclosing<ZDTabbedInspectorView>(hit) || enclosing<ZDContainingInspectorView>(hit);
     if (!hit) return false;
     // A tab button: the pane goes to the end of that tab's group.
     if (auto* matrix = enclosing<ZIMatrix>(hit)) {
@@ -272,7 +295,7 @@ bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
         ZDContainingInspector* group = groupView->containingInspector();
         if (!group) return false;
         const draw::Point p = groupView->convertPointFromView(windowPoint, nullptr);
-        if (group == source_ && !group->isHorizontal()) {
+        if (group == source_) {
             // Its own group: it lands in the place that followed the pointer.
             reorderInSource(p);
             const auto& panes = group->inspectors();

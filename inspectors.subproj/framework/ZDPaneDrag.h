@@ -4,9 +4,11 @@
 // its own group: a new place); over a tab button it goes to the end of that
 // tab's group (the stencils tab refuses), beside the buttons into a new tab
 // (a tab left without panes goes); over the ruler bar a copy joins
-// the bar's group (panes with a ruler layout only); over no window it is
-// torn off into a new floating window. Escape, a refused drop and a drop on
-// nothing of the inspectors put it back. Over its own group its place (the
+// the bar's group (panes with a ruler layout only); let go where nothing of
+// the inspectors is (over no window, or over a document window) it is torn
+// off into a new floating window there; a pane of the ruler bar let go there
+// leaves the bar. Escape and a drop the inspectors refuse put it back. In
+// the ruler bar a pane's place follows the pointer across the bar. Over its own group its place (the
 // gap it leaves) follows the pointer as it goes; over another group that
 // takes it, a line shows where it would go in. While it is dragged its view is
 // hidden in its group, its place kept, and the strips it is dragged from or
@@ -50,6 +52,7 @@ public:
 
 private:
     void putBack();
+    bool removeFromRulerBar();
     // The tab a drop left without panes goes when the session has ended
     // (select: another strip shows its first tab).
     static void removeEmptiedTabLater(ZDTabbedInspector* strip, const std::string& tab, const std::string& select);
@@ -71,6 +74,7 @@ private:
     void setInsertionMark(ZDContainingInspectorView* view, double y);
     ZDContainingInspectorView* markedView_ = nullptr;
     std::size_t originalIndex_ = 0;  // the pane's place when the drag began
+    bool releasedOverInspectors_ = false;  // let go over a tab strip or a group
     // Whether a vertical group other than the pane's own would take it.
     bool groupAccepts(const ZDContainingInspector& group) const;
 };

@@ -10,6 +10,8 @@
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "ZorvFoundation/ZFPreference.h"
 
 namespace cfg = ZDInspectorConfiguration;
 
@@ -376,6 +378,54 @@ bool ZDTabbedInspector::buttonsShouldShow() const {
 void ZDTabbedInspector::layoutSelectedTabs() {
     ++layouts_;
     if (onLayout) onLayout();
+}
+
+// ---- the stencil tab
+
+namespace {
+constexpr const char* StencilDisplayKey = "StencilBrowserDisplayPreference";
+constexpr long StencilsInTheInspectors = 2;
+constexpr long StencilsInAFloatingWindow = 1;
+
+std::shared_ptr<ZFPreference> stencilDisplayPreference() { return ZFPreference::preferenceForKey(StencilDisplayKey); }
+}  // namespace
+
+void ZDTabbedInspector::setEmbedded(bool on) {
+    if (embedded_ == on) return;
+    embedded_ = on;
+    stencilPreferenceToken_.reset();
+    if (on)
+        stencilPreferenceToken_ = ZFPreference::addObserverForPreference(
+            stencilDisplayPreference(), [this](ZFPreference&) { viewPreferenceChanged(); });
+}
+
+bool ZDTabbedInspector::showsStencilTabButton() const {
+    return embedded_ && stencilDisplayPreference()->integerValue() == StencilsInTheInspectors;
+}
+
+void ZDTabbedInspector::openStencilBrowser() {
+    showingStencils_ = true;
+    ++stencilBrowserOpens_;
+    layoutSelectedTabs();
+}
+
+void ZDTabbedInspector::viewPreferenceChanged() {
+    if (!embedded_ || invalid_) return;
+    const long value = long(stencilDisplayPreference()->integerValue());
+    if (value != StencilsInTheInspectors) {
+        // The button goes, and the browser with it: the first tab shows.
+        showingStencils_ = false;
+        if (!tabs_.empty()) selectTabAtIndex(0);
+        else layoutSelectedTabs();
+        if (onReleaseStencilBrowser) onReleaseStencilBrowser();
+    } else if (!showingStencils_) {
+        openStencilBrowser();
+    } else {
+        layoutSelectedTabs();  // the button shows
+    }
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    if (value == StencilsInAFloatingWindow) registry->openMainFloatingStencilWindow();
+    else registry->closeMainFloatingStencilWindow();
 }
 
 void ZDTabbedInspector::postConfigurationChangeNotification() {

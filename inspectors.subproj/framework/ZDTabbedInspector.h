@@ -5,14 +5,17 @@
 // dictionary ("class" "ZDTabbedInspector", "identifier", "tabs", "visible",
 // "pinned", "auto-selection", "height"); tabs of an unknown class or of the
 // wrong types are logged and skipped. The sidebar's tab strip shows the
-// stencil browser in place of its tabs on request (openStencilBrowser),
-// until a tab is selected again.
+// stencil browser in place of its tabs' groups on request
+// (openStencilBrowser), until a tab is selected again; its tab buttons stay.
+// With the stencils "In the inspectors" (StencilBrowserDisplayPreference 2)
+// the sidebar's strip has a stencil tab button of its own that opens it.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/ObserverToken.h"
 #include "foundation/Value.h"
 
 class Graphic;
@@ -94,7 +97,8 @@ public:
     // (InfoConfigurationNotification for the sidebar, else the floating one).
     void postConfigurationChangeNotification();
     bool isEmbedded() const { return embedded_; }
-    void setEmbedded(bool on) { embedded_ = on; }
+    // The sidebar's strip follows the stencil display preference (viewPreferenceChanged).
+    void setEmbedded(bool on);
     // A pane is being dragged from or over the strip: a floating strip of one
     // tab shows its tab buttons until the drag ends.
     bool isActiveDrag() const { return activeDrag_; }
@@ -117,9 +121,21 @@ public:
     std::function<void()> onLayout;
     int layoutCount() const { return layouts_; }
     bool isShowingStencilBrowser() const { return showingStencils_; }
-    void openStencilBrowser() { showingStencils_ = true; ++stencilBrowserOpens_; }
+    // The stencil browser takes the place of the tabs' groups (no tab
+    // button is on); selecting a tab puts the groups back.
+    void openStencilBrowser();
     // How often the stencil browser was asked to show.
     int stencilBrowserOpenCount() const { return stencilBrowserOpens_; }
+    // The strip's own stencil tab button shows: the sidebar's strip while the
+    // stencils are "In the inspectors" (preference value 2).
+    bool showsStencilTabButton() const;
+    // The stencil display preference changed (the sidebar's strip only): its
+    // button shows for 2, and the browser with it; for any other value the
+    // browser goes (released) and the first tab is selected. Then the main
+    // floating stencil window shows for 1 and closes for any other value.
+    void viewPreferenceChanged();
+    // The strip lets the browser go: its maker may release it.
+    std::function<void()> onReleaseStencilBrowser;
     void invalidate() { invalid_ = true; }
     bool isInvalid() const { return invalid_; }
 
@@ -155,4 +171,5 @@ private:
     bool invalid_ = false;
     bool hasSet_ = false;
     int stencilBrowserOpens_ = 0;
+    fnd::ObserverToken stencilPreferenceToken_;
 };

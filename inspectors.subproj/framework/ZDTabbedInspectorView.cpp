@@ -1,5 +1,6 @@
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
 
+#include "kit/Button.h"
 #include "kit/TextField.h"
 
 #include <algorithm>
@@ -54,6 +55,12 @@ ZDTabbedInspectorView::ZDTabbedInspectorView(const draw::Rect& frame, ZDTabbedIn
     matrix->setAccessibilityTitle(fnd::localizedString("Inspectors"));
     matrix_ = addSubview(std::move(matrix));
     ZDStencilTab::installDropTarget(*matrix_, *this);
+    auto stencils = std::make_unique<kit::Button>(draw::Rect{0, 0, 0, ButtonRowHeight}, fnd::localizedString("Stencils"),
+                                                  kit::ButtonType::PushOnPushOff);
+    stencils->setTarget(this);
+    stencils->setAction(kit::Selector("openStencilBrowser:"));
+    stencils->setHidden(true);
+    stencilButton_ = static_cast<kit::Button*>(addSubview(std::move(stencils)));
     auto label = kit::TextField::labelWithString({8, ButtonRowHeight + 2, std::max(0.0, frame.size.width - 16), 17}, "");
     label->setAutoresizingMask(WidthSizable);
     label_ = static_cast<kit::TextField*>(addSubview(std::move(label)));
@@ -102,8 +109,68 @@ void ZDTabbedInspectorView::reloadTabs() {
     // beside them opens a new tab. They are laid out the same way during a
     // pane drag, so the button the user aims at stays under the pointer.
     const double room = std::max(0.0, width - NewTabRoomWidth);
-    matrix_->setTabs(titles, titles.empty() ? room : std::floor(room / double(titles.size())));
+    double cell = titles.empty() ? room : std::floor(room / double(titles.size()));
+    // The stencil tab button, as large as a tab button, takes its place right
+    // of them; the room for a new tab stays between.
+    const bool stencilButton = buttons && inspector_ && inspector_->showsStencilTabButton();
+    if (stencilButton) {
+        cell = std::floor(std::max(0.0, room - StencilTabButtonMargin) / double(titles.size() + 1));
+        matrix_->setFrameSize({std::max(0.0, width - StencilTabButtonMargin - cell), ButtonRowHeight});
+    }
+    matrix_->setTabs(titles, cell);
+    stencilButton_->setHidden(!stencilButton);
+    stencilButton_->setFrame({std::max(0.0, width - StencilTabButtonMargin - cell), 0, cell, ButtonRowHeight});
+    stencilButton_->setControlSize(matrix_->controlSize());
     layoutSelectedTabs();
+}
+
+draw::Rect ZDTabbedInspectorView::contentBounds() const { return scroll_->frame(); }
+
+void ZDTabbedInspectorView::openStencilBrowser(kit::Object*) {
+    if (inspector_) inspector_->openStencilBrowser();
+    // Pressed again while the browser shows: it stays, and so does the button's state.
+    if (stencilButton_) stencilButton_->setState(inspector_ && inspector_->isShowingStencilBrowser() ? kit::ControlState::On
+                                                                                                   : kit::ControlState::Off);
+}
+
+const kit::ActionTable& ZDTabbedInspectorView::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDTabbedInspectorView>(
+        kit::View::actionTable(), {{"openStencilBrowser:", &ZDTabbedInspectorView::openStencilBrowser}});
+    return table;
+}
+
+bool ZDTabbedInspectorView::layoutStencilBrowser() {
+    const bool showing = inspector_ && inspector_->isShowingStencilBrowser();
+    if (stencilButton_) stencilButton_->setState(showing ? kit::ControlState::On : kit::ControlState::Off);
+    if (!showing) {
+        // A tab laid out again: the browser leaves, the groups come back.
+        if (stencilView_) {
+            std::unique_ptr<kit::View> v = stencilView_->removeFromSuperview();
+            stencilView_ = nullptr;
+            if (putAsideStencilBrowserView) putAsideStencilBrowserView(std::move(v));
+        }
+        scroll_->setHidden(false);
+        return true;
+    }
+    if (!stencilView_ && takeStencilBrowserView)
+        if (std::unique_ptr<kit::View> v = takeStencilBrowserView()) stencilView_ = addSubview(std::move(v));
+    // The browser replaces the groups: none stays beneath it, and no tab button is on.
+    if (kit::View* content = contentView())
+        if (inspector_)
+            for (const auto& g : inspector_->groups())
+                if (g->isViewLoaded() && g->view()->superview() == content) g->giveBackView(g->view()->removeFromSuperview());
+    scroll_->setHidden(true);
+    if (stencilView_) {
+        stencilView_->setAutoresizingMask(WidthSizable | HeightSizable);
+        stencilView_->setFrame(contentBounds());
+    }
+    if (inspector_)
+        for (std::size_t column = 0; column < inspector_->tabIdentifiers().size(); ++column) matrix_->setTabShown(int(column), false);
+    shownGroups_.clear();
+    stackedAny_ = false;
+    if (label_ && label_->stringValue() != labelText()) label_->setStringValue(labelText());
+    setNeedsDisplay(true);
+    return false;
 }
 
 void ZDTabbedInspectorView::clickTab(int column, unsigned modifiers) {
@@ -143,6 +210,7 @@ std::string ZDTabbedInspectorView::labelText() const {
 void ZDTabbedInspectorView::layoutSelectedTabs() {
     kit::View* content = contentView();
     if (!content) return;
+    if (!layoutStencilBrowser()) return;
     // Dividers are made anew; group views return to their groups when not shown.
     for (std::size_t i = content->subviews().size(); i-- > 0;) {
         kit::View* v = content->subviews()[i].get();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 // ZDTabbedInspectorView: a tab strip's view: the row of tab buttons
@@ -7,12 +9,17 @@
 // pinned tabs are stacked, one-point dividers between them. A click on a
 // tab shows only that tab; a Shift-click adds it to (or takes it from) the
 // tabs shown. With nothing to stack, the view says what is inspected.
+// While the strip shows the stencil browser, the browser takes the scroll
+// view's place (under the tab buttons and the label, which stay) and no tab
+// button is on; the strip's stencil tab button, right of the tab buttons,
+// opens it.
 
 #include "kit/View.h"
 
 class ZDTabbedInspector;
 class ZIMatrix;
 namespace kit {
+class Button;
 class ScrollView;
 class TextField;
 }
@@ -34,6 +41,22 @@ public:
     void clickTab(int column, unsigned modifiers);
     // Whether the row of tab buttons is shown (a floating strip of one tab hides it).
     bool showsButtons() const;
+
+    // The stencil tab button: 8 points from the right edge, level with the
+    // tab buttons and as large as one; shown while the strip shows it.
+    kit::Button* stencilTabButton() const { return stencilButton_; }
+    static constexpr double StencilTabButtonMargin = 8;
+    // The stencil tab button's action: the strip shows the stencil browser.
+    void openStencilBrowser(kit::Object* sender);
+    const kit::ActionTable& actionTable() const override;
+    // Where the stencil browser goes: below the buttons and the label.
+    draw::Rect contentBounds() const;
+    // The stencil browser's view, made (or taken back from where it was put
+    // aside) when the strip first shows it; handed back when it leaves.
+    std::function<std::unique_ptr<kit::View>()> takeStencilBrowserView;
+    std::function<void(std::unique_ptr<kit::View>)> putAsideStencilBrowserView;
+    // The stencil browser's view while it shows, else null.
+    kit::View* stencilBrowserView() const { return stencilView_; }
 
     void resizeSubviewsWithOldSize(draw::Size oldSize) override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
@@ -60,6 +83,11 @@ private:
     ZIMatrix* matrix_ = nullptr;
     kit::TextField* label_ = nullptr;
     kit::ScrollView* scroll_ = nullptr;
+    kit::Button* stencilButton_ = nullptr;
+    kit::View* stencilView_ = nullptr;
+    // The browser in the scroll view's place, or out again; false when the
+    // strip shows the browser (nothing stacked).
+    bool layoutStencilBrowser();
 
 public:
     // The scroll view over the stacked groups.

@@ -202,7 +202,8 @@ TEST_F(OptionGestureItemsTest, EachMenuItemDoesWhatItsGestureDoesOnTheSameWindow
     };
     auto header = [](ZDDisclosableInspector* p) {
         ZDDisclosableView* v = p->disclosableView();
-        return std::pair<kit::View*, draw::Rect>{v, {150, 4, 20, 20}};
+        // In the header's disclosure area, right of the triangle.
+        return std::pair<kit::View*, draw::Rect>{v, {30, 4, 20, 20}};
     };
     auto headerMenu = [&](Fixture& f, ZDDisclosableInspector* p, const std::string& title) {
         if (!p) return false;

@@ -1,4 +1,6 @@
 // The inspector sidebar, the floating inspectors and where the stencils show.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -11,7 +13,15 @@
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
+#include "ZorvInspector/ZIMatrix.h"
+#include "kit/Button.h"
+#include "kit/NativeWidgetTesting.h"
+#include "kit/ScrollView.h"
+#include "support/RealLoopSteps.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 #include "kit/Popover.h"
@@ -64,6 +74,29 @@ protected:
     ZDInspectorRegistry* registry = nullptr;
     fs::path stencils;
 };
+
+// The group views of the sidebar's strip a user can see.
+std::vector<std::string> visibleGroups(ZDInspectorViewController& ivc) {
+    std::vector<std::string> shown;
+    for (const auto& g : ivc.loadedTabbedInspector()->groups())
+        if (g->isViewLoaded() && g->view()->window() && !g->view()->isHiddenOrHasHiddenAncestor())
+            shown.push_back(g->identifier());
+    return shown;
+}
+
+// What the view under a point of the strip is (in the strip's coordinates).
+kit::View* hitIn(ZDTabbedInspectorView& strip, draw::Point p) {
+    kit::View* root = strip.window()->contentView();
+    return root->hitTest(strip.convertPointToView(p, nullptr));
+}
+
+// The tab buttons that are on.
+std::vector<int> tabsOn(ZDTabbedInspectorView& strip) {
+    std::vector<int> on;
+    for (int c = 0; c < strip.buttonMatrix()->numberOfColumns(); ++c)
+        if (strip.buttonMatrix()->isTabShown(c)) on.push_back(c);
+    return on;
+}
 
 TEST_F(PanelsTest, InspectorSidebarRequestsFollowTheFlagAndThePane) {
     DravelWindowController* wc = open(1);
@@ -322,6 +355,7 @@ TEST_F(PanelsTest, FloatingStencilBrowserOpensBelowTheButtonAndTogglesClosed) {
 }
 
 TEST_F(PanelsTest, StencilsInTheSidebarsToggleTheFloatingWindowsTheSecondTime) {
+    registerInspectorPanes();  // the groups have panes to show
     DravelWindowController* wc = open(1);
     display();
     registry->addFloatingStencil((stencils / "Network.dvstencil").string(), {50, 600}, true, true);
@@ -348,6 +382,20 @@ TEST_F(PanelsTest, StencilsInTheSidebarsToggleTheFloatingWindowsTheSecondTime) {
     EXPECT_TRUE(ivc->loadedTabbedInspector()->isShowingStencilBrowser());
     ASSERT_NE(ivc->stencilBrowser(), nullptr);
     EXPECT_TRUE(ivc->stencilBrowser()->view()->isDescendantOf(ivc->view()));
+    // The browser replaces the groups: none of them beneath it, no tab button
+    // on; the tab buttons stay, above the browser, and can be clicked.
+    ZDTabbedInspectorView* strip = ivc->tabbedInspectorView();
+    EXPECT_TRUE(visibleGroups(*ivc).empty());
+    EXPECT_TRUE(tabsOn(*strip).empty());
+    EXPECT_FALSE(strip->buttonMatrix()->isHiddenOrHasHiddenAncestor());
+    const draw::Rect objectButton = strip->buttonMatrix()->cellFrameAtRow(0, 0);
+    EXPECT_EQ(hitIn(*strip, strip->buttonMatrix()->convertPointToView({objectButton.midX(), objectButton.midY()}, strip)),
+              strip->buttonMatrix());
+    kit::View* browserView = ivc->stencilBrowser()->view();
+    EXPECT_FALSE(browserView->isHiddenOrHasHiddenAncestor());
+    EXPECT_GE(browserView->convertRectToView(browserView->bounds(), strip).origin.y,
+              strip->buttonMatrix()->frame().maxY()) << "below the buttons, not over them";
+    EXPECT_EQ(strip->inspectorLabel()->stringValue(), "Stencils");
     wc->showStencilsInInspectorSidebar();
     EXPECT_TRUE(floating[0]->isVisible());
 
@@ -361,6 +409,137 @@ TEST_F(PanelsTest, StencilsInTheSidebarsToggleTheFloatingWindowsTheSecondTime) {
     // Choosing a tab puts the inspectors back in place of the browser.
     ivc->setSelectedTabIdentifiers({"Canvas"});
     EXPECT_FALSE(ivc->stencilBrowser()->view()->isDescendantOf(ivc->view()));
+    EXPECT_EQ(visibleGroups(*ivc), std::vector<std::string>{"Canvas"});
+    EXPECT_FALSE(strip->scrollView()->isHiddenOrHasHiddenAncestor());
+    // A click on a tab button of the strip does the same.
+    wc->showStencilsInInspectorSidebar();
+    ASSERT_TRUE(ivc->loadedTabbedInspector()->isShowingStencilBrowser());
+    EXPECT_TRUE(visibleGroups(*ivc).empty());
+    strip->clickTab(0, 0);
+    EXPECT_FALSE(ivc->loadedTabbedInspector()->isShowingStencilBrowser());
+    EXPECT_FALSE(ivc->stencilBrowser()->view()->isDescendantOf(ivc->view()));
+    EXPECT_EQ(tabsOn(*strip), std::vector<int>{0});
+    EXPECT_EQ(visibleGroups(*ivc).size(), 1u);
+}
+
+// The sidebar strip's own stencil tab button follows the stencil display
+// preference while the window is open: it shows (and the browser with it)
+// exactly for "In the inspectors"; any other value hides it, takes the
+// browser away and shows the first tab.
+TEST_F(PanelsTest, TheStripsStencilTabButtonFollowsThePreference) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setInteger("StencilBrowserDisplayPreference", 0);
+    registerInspectorPanes();
+    DravelWindowController* wc = open(1);
+    display();
+    auto* ivc = wc->inspectorViewController();
+    ZDTabbedInspectorView* strip = ivc->tabbedInspectorView();
+    ZDTabbedInspector* tabbed = ivc->loadedTabbedInspector();
+    kit::Button* button = strip->stencilTabButton();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isHidden());
+    tabbed->setSelectedTabIdentifiers({tabbed->tabIdentifiers().at(2)}, {});
+    struct Case {
+        long value;
+        bool buttonShown;
+        bool browserShown;
+        bool firstTabSelected;
+    };
+    const Case cases[] = {
+        {2, true, true, false},
+        {2, true, true, false},  // set again: stays
+        {1, false, false, true},
+        {2, true, true, false},
+        {3, false, false, true},
+        {0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        defaults.setInteger("StencilBrowserDisplayPreference", c.value);
+        EXPECT_EQ(!button->isHiddenOrHasHiddenAncestor(), c.buttonShown);
+        EXPECT_EQ(tabbed->isShowingStencilBrowser(), c.browserShown);
+        EXPECT_EQ(strip->stencilBrowserView() != nullptr, c.browserShown);
+        EXPECT_EQ(button->state() == kit::ControlState::On, c.browserShown);
+        if (c.browserShown) EXPECT_TRUE(visibleGroups(*ivc).empty());
+        if (c.firstTabSelected) {
+            EXPECT_EQ(tabbed->selectedTabIdentifiers(), std::vector<std::string>{tabbed->tabIdentifiers().front()});
+            EXPECT_EQ(ivc->stencilBrowser(), nullptr) << "released";
+        }
+        if (c.buttonShown) {
+            // Level with the tab buttons, 8 points from the right edge, as large as a tab button.
+            const draw::Rect f = button->frame();
+            EXPECT_DOUBLE_EQ(f.origin.y, strip->buttonMatrix()->frame().origin.y);
+            EXPECT_DOUBLE_EQ(f.maxX(), strip->bounds().size.width - ZDTabbedInspectorView::StencilTabButtonMargin);
+            EXPECT_EQ(f.size, strip->buttonMatrix()->cellSize());
+            EXPECT_LE(strip->buttonMatrix()->frame().maxX(), f.origin.x) << "no tab button under it";
+        }
+    }
+    // Its click opens the browser again after a tab was chosen.
+    defaults.setInteger("StencilBrowserDisplayPreference", 2);
+    tabbed->selectTabAtIndex(1);
+    EXPECT_FALSE(tabbed->isShowingStencilBrowser());
+    EXPECT_EQ(button->state(), kit::ControlState::Off);
+    button->performClick(button);
+    EXPECT_TRUE(tabbed->isShowingStencilBrowser());
+    EXPECT_EQ(button->state(), kit::ControlState::On);
+    button->performClick(button);
+    EXPECT_TRUE(tabbed->isShowingStencilBrowser()) << "a second click keeps it";
+    EXPECT_EQ(button->state(), kit::ControlState::On);
+    defaults.removeObjectForKey("StencilBrowserDisplayPreference");
+}
+
+// On the real event loop, with the stencils in the inspectors: clicks as the
+// window system delivers them on the strip's stencil tab button, then on the
+// Object tab button. The browser replaces the groups and leaves again.
+TEST_F(PanelsTest, ClickingTheStencilTabThenTheObjectTabOnTheRealLoop) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+    ::alarm(30);
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setInteger("StencilBrowserDisplayPreference", 2);
+    registerInspectorPanes();
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    auto* ivc = wc->inspectorViewController();
+    ZDTabbedInspectorView* strip = ivc->tabbedInspectorView();
+    ZDTabbedInspector* tabbed = ivc->loadedTabbedInspector();
+    // The preference was set before the window: the strip starts with its button, on the tabs.
+    tabbed->selectTabAtIndex(0);
+    kit::Window* w = wc->window();
+    auto middleOf = [](kit::View* v, draw::Rect r) { return v->convertPointToView({r.midX(), r.midY()}, nullptr); };
+    std::vector<std::string> groupsWithBrowser, groupsAfter;
+    bool browserShown = false, browserAfter = true, buttonsShown = false;
+    std::vector<int> onWithBrowser, onAfter;
+    std::vector<testsupport::RealLoopSteps::Step> run;
+    run.push_back([&] { kit::testing::activateFromWindowSystem(*w); });
+    run.push_back([&] {
+        ASSERT_FALSE(strip->stencilTabButton()->isHiddenOrHasHiddenAncestor());
+        kit::testing::sendWindowSystemClick(*w, middleOf(strip->stencilTabButton(), strip->stencilTabButton()->bounds()));
+    });
+    run.push_back([&] {
+        browserShown = tabbed->isShowingStencilBrowser() && strip->stencilBrowserView() &&
+                       !strip->stencilBrowserView()->isHiddenOrHasHiddenAncestor();
+        groupsWithBrowser = visibleGroups(*ivc);
+        onWithBrowser = tabsOn(*strip);
+        buttonsShown = !strip->buttonMatrix()->isHiddenOrHasHiddenAncestor();
+        kit::testing::sendWindowSystemClick(*w, middleOf(strip->buttonMatrix(), strip->buttonMatrix()->cellFrameAtRow(0, 0)));
+    });
+    run.push_back([&] {
+        browserAfter = tabbed->isShowingStencilBrowser() || strip->stencilBrowserView();
+        groupsAfter = visibleGroups(*ivc);
+        onAfter = tabsOn(*strip);
+    });
+    EXPECT_TRUE(testsupport::runRealLoopSteps(app, run));
+    ::alarm(0);
+    defaults.removeObjectForKey("StencilBrowserDisplayPreference");
+    EXPECT_TRUE(browserShown);
+    EXPECT_TRUE(groupsWithBrowser.empty()) << "no group beneath the browser";
+    EXPECT_TRUE(onWithBrowser.empty());
+    EXPECT_TRUE(buttonsShown) << "the tab buttons stay";
+    EXPECT_FALSE(browserAfter);
+    EXPECT_EQ(groupsAfter, std::vector<std::string>{tabbed->tabIdentifiers().front()});
+    EXPECT_EQ(onAfter, std::vector<int>{0});
 }
 
 TEST_F(PanelsTest, AnUpdateAskedInsideASelectionChangeIsDropped) {

@@ -319,9 +319,12 @@ TEST_F(PaneBaseTest, ARulerPaneShowsItsBodyAloneInTheBarsHeightAndStaysOpen) {
         ASSERT_NE(v, nullptr);
         EXPECT_FALSE(v->hasHeader());
         EXPECT_TRUE(v->disclosureTriangle()->isHidden());
-        EXPECT_EQ(v->frame(), (draw::Rect{150.0 * double(i), 1, 150, 28})) << "side by side, centred in the bar";
+        // The body's button begins 4 points in: the body moves right so that
+        // it clears the 20-point grip at the pane's left edge.
+        const double inset = ZDDisclosableView::RulerGripWidth - 4;
+        EXPECT_EQ(v->frame(), (draw::Rect{(150.0 + inset) * double(i), 1, 150 + inset, 28})) << "side by side, centred in the bar";
         ASSERT_NE(p->contentView(), nullptr);
-        EXPECT_EQ(p->contentView()->frame().origin, (draw::Point{0, 0})) << "no header above the body";
+        EXPECT_EQ(p->contentView()->frame().origin, (draw::Point{inset, 0})) << "no header above the body";
         EXPECT_FALSE(p->contentView()->isHidden()) << "a pane configured closed still shows in the bar";
         EXPECT_TRUE(p->isExpanded());
     }

@@ -21,6 +21,7 @@
 #include "kit/Menu.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
+#include "foundation/NotificationCenter.h"
 #include "tests/inspectors.subproj/PaneTestSupport.h"
 
 using namespace panetest;
@@ -74,10 +75,12 @@ protected:
     // A point of a view in its window's coordinates.
     static draw::Point inWindow(kit::View* v, draw::Point p) { return v->convertPointToView(p, nullptr); }
     kit::Event mouse(kit::EventType t, draw::Point p, kit::Window* w) { return kit::Event::mouse(t, p, w); }
+    // Where a pane is dragged from: its header's drag area, at the right.
+    static draw::Point dragArea(ZDDisclosableView* header) { return {header->bounds().size.width - 20, 16}; }
     // Presses pane's header, posts the events that follow and lets the header handle the press.
     void dragHeader(ZDDisclosableInspector& pane, const std::vector<kit::Event>& then) {
         ZDDisclosableView* header = pane.disclosableView();
-        const draw::Point down = inWindow(header, {150, 16});
+        const draw::Point down = inWindow(header, dragArea(header));
         for (const auto& e : then) app->postEvent(e);
         header->mouseDown(mouse(kit::EventType::LeftMouseDown, down, window.get()));
     }
@@ -198,6 +201,76 @@ TEST_F(PaneDragTest, AReleaseOverNoWindowTearsThePaneOffIntoAFloatingWindow) {
     app->runFor(0.1);  // the old pane goes on the next turn
 }
 
+// Where the pane is let go decides: over a window that takes no pane (a
+// document window, which may fill the screen) it tears off there as over no
+// window; a refusal by the inspectors themselves and Escape put it back.
+TEST_F(PaneDragTest, APaneLetGoWhereNothingTakesPanesTearsOffThere) {
+    struct Case {
+        const char* where;
+        bool escape;
+        bool tornOff;
+    };
+    const Case cases[] = {
+        {"document window", false, true},
+        {"document window", true, false},
+        {"stencils tab", false, false},
+        {"other group of the sidebar", false, false},
+    };
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + (c.escape ? ", Escape" : ""));
+        TearDown();
+        SetUp();
+        const std::size_t before = registry->controllers().size();
+        // A document window beside the sidebar's: a plain view, no inspectors.
+        const draw::Rect visible = kit::Screen::mainScreenVisibleFrame();
+        std::unique_ptr<kit::Window> document;
+        kit::Window* over = window.get();
+        draw::Point at{};
+        if (std::string(c.where) == "document window") {
+            document = std::make_unique<kit::Window>(draw::Rect{420, visible.maxY() - 620, 700, 600});
+            document->setContentView(std::make_unique<kit::View>(draw::Rect{0, 0, 700, 600}));
+            document->orderFront();
+            over = document.get();
+            at = {300, 580};  // near its top: a window hung from there fits the screen
+        } else if (std::string(c.where) == "stencils tab") {
+            const draw::Rect stencils = view->buttonMatrix()->cellFrameAtRow(0, 2);
+            at = inWindow(view->buttonMatrix(), {stencils.origin.x + 10, 10});
+        } else {
+            strip->setEmbedded(true);
+            strip->setSelectedTabIdentifiers({"Object", "Type"}, {});
+            view->reloadTabs();
+            kit::View* d = paneNamed(*strip->groupWithIdentifier("Type"), 'D').view();
+            at = inWindow(d, {100, 10});
+            kit::View* hit = window->contentView()->hitTest(at);
+            ASSERT_TRUE(hit && (hit == d || hit->isDescendantOf(d))) << "the release is over the other group's pane";
+        }
+        std::vector<kit::Event> then{mouse(kit::EventType::LeftMouseDragged, at, over)};
+        if (c.escape) then.push_back(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b"));
+        then.push_back(mouse(kit::EventType::LeftMouseUp, at, over));
+        dragHeader(paneNamed(object(), 'B'), then);
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        if (!c.tornOff) {
+            EXPECT_EQ(order(object()), "ABC");
+            EXPECT_FALSE(paneNamed(object(), 'B').view()->isHidden());
+            EXPECT_EQ(registry->controllers().size(), before);
+            continue;
+        }
+        EXPECT_EQ(order(object()), "AC");
+        ASSERT_EQ(registry->controllers().size(), before + 1);
+        auto controller = registry->controllers().back();
+        EXPECT_TRUE(controller->isVisible());
+        ASSERT_EQ(controller->inspector()->groups().size(), 1u);
+        ASSERT_EQ(controller->inspector()->groups()[0]->inspectors().size(), 1u);
+        EXPECT_EQ(controller->inspector()->groups()[0]->inspectors()[0]->identifier(), "com.zorvworks.ZorvDravel.B");
+        const draw::Point screen = over->convertPointToScreen(at);
+        const draw::Rect f = controller->window()->frame();
+        EXPECT_DOUBLE_EQ(f.origin.x, std::floor(screen.x));
+        EXPECT_DOUBLE_EQ(f.maxY(), std::floor(screen.y)) << "its top left where the pane was let go";
+        app->runFor(0.1);  // the old pane goes on the next turn
+    }
+}
+
 // A torn-off window is titled with its pane's name, opens inside the screen
 // even when the pane is let go near the corner, and its title follows its
 // tabs and the tab button under the pointer.
@@ -285,15 +358,57 @@ TEST_F(PaneDragTest, ADropOnTheRulerBarAddsACopyOfPanesWithARulerLayout) {
     rulerWindow.reset();
 }
 
-TEST_F(PaneDragTest, AMoveShorterThanTheThresholdIsAClick) {
-    ZDDisclosableView* header = paneNamed(object(), 'A').disclosableView();
-    const draw::Point down = inWindow(header, {150, 16});
-    app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x + 1, down.y}, window.get()));
-    app->postEvent(mouse(kit::EventType::LeftMouseUp, {down.x + 1, down.y}, window.get()));
-    header->mouseDown(mouse(kit::EventType::LeftMouseDown, down, window.get()));
-    EXPECT_FALSE(paneNamed(object(), 'A').isExpanded()) << "toggled, not dragged";
-    EXPECT_EQ(order(object()), "ABC");
-    app->discardEventsMatchingMask(kit::EventMasks::Any);
+// The header's areas: the left 60 points open and close the pane on the
+// release, however far the pointer went, and never drag it; the right 60
+// points drag it once the pointer has gone more than 5 points and do nothing
+// on a click; a press elsewhere does nothing, held or dragged.
+TEST_F(PaneDragTest, TheHeadersAreasAndTheDragDistance) {
+    struct Move {
+        double dx, dy;
+    };
+    struct Case {
+        const char* name;
+        double x, y;  // the press, in the pane (negative x: from its right edge)
+        std::vector<Move> moves;
+        bool toggled;
+        bool dragged;
+    };
+    const Case cases[] = {
+        {"disclosure area, a click", 30, 16, {}, true, false},
+        {"disclosure area, dragged far", 30, 16, {{0, 3}, {0, 60}, {40, 90}}, true, false},
+        {"disclosure area's right edge", 59, 16, {}, true, false},
+        {"drag area, a click", -20, 16, {}, false, false},
+        {"drag area, moved exactly 5", -20, 16, {{3, 4}}, false, false},
+        {"drag area, moved 5.1", -20, 16, {{0, 5.1}}, false, true},
+        {"drag area's left edge, dragged", -60, 16, {{0, 20}}, false, true},
+        {"header's middle, dragged", 150, 16, {{0, 60}}, false, false},
+        {"below the header, held", 30, 40, {}, false, false},
+        {"below the header, dragged", 30, 40, {{0, 60}}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ZDDisclosableView* header = paneNamed(object(), 'A').disclosableView();
+        ASSERT_GT(header->bounds().size.height, 40.0);
+        const double x = c.x < 0 ? header->bounds().size.width + c.x : c.x;
+        const draw::Point down = inWindow(header, {x, c.y});
+        draw::Point at = down;
+        for (const Move& m : c.moves) {
+            at = {down.x + m.dx, down.y - m.dy};  // window coordinates: up is positive
+            app->postEvent(mouse(kit::EventType::LeftMouseDragged, at, window.get()));
+        }
+        app->postEvent(mouse(kit::EventType::LeftMouseUp, at, window.get()));
+        const int layouts = strip->layoutCount();
+        header->mouseDown(mouse(kit::EventType::LeftMouseDown, down, window.get()));
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        EXPECT_EQ(!paneNamed(object(), 'A').isExpanded(), c.toggled);
+        // A drag puts the strip in drag mode and back: two layouts at least.
+        if (!c.toggled) EXPECT_EQ(strip->layoutCount() > layouts, c.dragged);
+        EXPECT_EQ(order(object()), "ABC");
+        EXPECT_FALSE(header->activeHit());
+        EXPECT_FALSE(paneNamed(object(), 'A').view()->isHidden());
+    }
 }
 
 // A floating window right of the sidebar's, holding one tab of the given panes' group.
@@ -495,6 +610,144 @@ TEST_F(PaneDragTest, ARulerBarPaneNeverEntersATabGroup) {
     rulerWindow.reset();
 }
 
+// The ruler bar's panes are dragged by the grip at their left edge: across
+// the bar to a new place, or off it (over a window that takes no pane) out of
+// the bar. Each change is reported with the bar's new order.
+TEST_F(PaneDragTest, ARulerBarPaneIsDraggedByItsGrip) {
+    // Ruler-bar panes with a body of their own, side by side.
+    ZDDisclosableInspector::registerNib("TestPane-Ruler", [](ZDDisclosableInspector&) {
+        return std::make_unique<kit::View>(draw::Rect{0, 0, 150, 28});
+    });
+    struct Case {
+        const char* name;
+        double pressX;  // in pane R
+        const char* where;
+        bool escape;
+        const char* orderAfter;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"grip, past the next pane's middle", 4, "S right half", false, "SRT", true},
+        {"grip, short of the next pane's middle", 4, "S left half", false, "RST", true},  // dropped in its own place
+        {"grip, past two panes", 4, "T right half", false, "STR", true},
+        {"grip, onto a document window", 4, "document", false, "ST", true},
+        {"grip, onto a document window, Escape", 4, "document", true, "RST", false},
+        {"grip, onto a tab group", 4, "tab group", false, "RST", false},
+        {"grip's right edge, onto a document window", 19, "document", false, "ST", true},
+        {"right of the grip, onto a document window", 25, "document", false, "RST", false},
+        {"grip, a click", 4, "", false, "RST", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ruler = ZDContainingInspector::fromDictionary(
+            groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.ruler",
+                            {paneDictionary("R"), paneDictionary("S"), paneDictionary("T")}),
+            true);
+        rulerWindow = std::make_unique<kit::Window>(draw::Rect{500, 100, 900, 40});
+        auto bar = std::make_unique<kit::View>(draw::Rect{0, 0, 900, 40});
+        ZDContainingInspectorView* rulerView = ruler->containingView();
+        rulerView->setFrame({0, 0, 900, 40});
+        bar->addSubview(ruler->takeView());
+        rulerWindow->setContentView(std::move(bar));
+        rulerWindow->orderFront();
+        ruler->layoutInspectorViews();
+        auto rulerOrder = [&] {
+            std::string o;
+            for (const auto& sub : rulerView->subviews())
+                if (auto* dv = dynamic_cast<ZDDisclosableView*>(sub.get()); dv && dv->disclosableInspector())
+                    o += dv->disclosableInspector()->identifier().back();
+            return o;
+        };
+        ASSERT_EQ(rulerOrder(), "RST");
+        std::vector<std::string> reported;
+        fnd::ObserverToken token = fnd::NotificationCenter::defaultCenter().addObserver(
+            RulerConfigurationNotification, ruler.get(), [&](const fnd::Notification& n) {
+                std::string o;
+                for (const auto& p : n.userInfo["subInspectors"].arrayValue()) o += p["identifier"].stringValue().back();
+                reported.push_back(o);
+            });
+        std::unique_ptr<kit::Window> document;
+        kit::Window* over = rulerWindow.get();
+        draw::Point at{};
+        const std::string where = c.where;
+        ZDDisclosableView* r = dynamic_cast<ZDDisclosableInspector&>(*ruler->inspectors()[0]).disclosableView();
+        const draw::Point down = r->convertPointToView({c.pressX, 4}, nullptr);
+        auto paneView = [&](char name) {
+            for (const auto& p : ruler->inspectors())
+                if (p->identifier().back() == name) return p->view();
+            return static_cast<kit::View*>(nullptr);
+        };
+        if (where == "S right half") at = inWindow(paneView('S'), {paneView('S')->frame().size.width * 0.75, 10});
+        else if (where == "S left half") at = inWindow(paneView('S'), {paneView('S')->frame().size.width * 0.25, 10});
+        else if (where == "T right half") at = inWindow(paneView('T'), {paneView('T')->frame().size.width * 0.75, 10});
+        else if (where == "tab group") {
+            over = window.get();
+            at = inWindow(paneNamed(object(), 'B').view(), {100, 10});
+        } else if (where == "document") {
+            const draw::Rect visible = kit::Screen::mainScreenVisibleFrame();
+            document = std::make_unique<kit::Window>(draw::Rect{500, visible.maxY() - 420, 600, 300});
+            document->setContentView(std::make_unique<kit::View>(draw::Rect{0, 0, 600, 300}));
+            document->orderFront();
+            over = document.get();
+            at = {300, 150};
+        } else {
+            at = down;
+        }
+        if (!where.empty()) app->postEvent(mouse(kit::EventType::LeftMouseDragged, at, over));
+        if (c.escape) app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b"));
+        app->postEvent(mouse(kit::EventType::LeftMouseUp, at, over));
+        r->mouseDown(mouse(kit::EventType::LeftMouseDown, down, rulerWindow.get()));
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        EXPECT_EQ(rulerOrder(), c.orderAfter);
+        std::string panes;
+        for (const auto& p : ruler->inspectors()) panes += p->identifier().back();
+        EXPECT_EQ(panes, c.orderAfter) << "the group's panes";
+        if (c.reported) EXPECT_EQ(reported, std::vector<std::string>{c.orderAfter});
+        else EXPECT_TRUE(reported.empty());
+        for (const auto& p : ruler->inspectors()) EXPECT_FALSE(p->view()->isHidden()) << p->identifier();
+        EXPECT_EQ(order(object()), "ABC") << "the sidebar keeps its panes";
+        token.reset();
+        document.reset();
+        rulerWindow.reset();
+        app->runFor(0.1);
+    }
+}
+
+// In the ruler bar every pane but the leftmost draws a one-point divider
+// line at its left edge.
+TEST_F(PaneDragTest, RulerBarPanesButTheFirstDrawADividerAtTheirLeftEdge) {
+    // Ruler-bar panes with a body of their own, side by side.
+    ZDDisclosableInspector::registerNib("TestPane-Ruler", [](ZDDisclosableInspector&) {
+        return std::make_unique<kit::View>(draw::Rect{0, 0, 150, 28});
+    });
+    auto ruler = ZDContainingInspector::fromDictionary(
+        groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.ruler", {paneDictionary("R"), paneDictionary("S")}), true);
+    rulerWindow = std::make_unique<kit::Window>(draw::Rect{500, 100, 400, 40});
+    auto bar = std::make_unique<kit::View>(draw::Rect{0, 0, 400, 40});
+    ZDContainingInspectorView* rulerView = ruler->containingView();
+    rulerView->setFrame({0, 0, 400, 40});
+    bar->addSubview(ruler->takeView());
+    rulerWindow->setContentView(std::move(bar));
+    rulerWindow->orderFront();
+    ruler->layoutInspectorViews();
+    app->processEvents();
+    auto shot = rulerWindow->snapshot(1);
+    ASSERT_TRUE(shot);
+    // The column of pixels at a pane's left edge against the one beside it, half-way down.
+    auto edgeDiffers = [&](kit::View* pane) {
+        const draw::Point p = pane->convertPointToView({0, pane->bounds().size.height / 2}, nullptr);
+        const int x = int(std::lround(p.x)), y = int(std::lround(rulerWindow->contentView()->frame().size.height - p.y));
+        return shot->colorAt(x, y) != shot->colorAt(x + 3, y);
+    };
+    kit::View* r = ruler->inspectors()[0]->view();
+    kit::View* s = ruler->inspectors()[1]->view();
+    ASSERT_DOUBLE_EQ(r->frame().origin.x, 0);
+    ASSERT_GT(s->frame().origin.x, 0);
+    EXPECT_FALSE(edgeDiffers(r)) << "the leftmost draws none";
+    EXPECT_TRUE(edgeDiffers(s));
+    rulerWindow.reset();
+}
+
 }  // namespace
 
 #include <unistd.h>
@@ -519,7 +772,7 @@ protected:
 TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
     ZDDisclosableView* header = paneNamed(object(), 'A').disclosableView();
     kit::View* c = paneNamed(object(), 'C').view();
-    const draw::Point down = inWindow(header, {120, 16});
+    const draw::Point down = inWindow(header, dragArea(header));
     const draw::Point to = inWindow(c, {100, c->frame().size.height - 4});
     app->postEvent(mouse(kit::EventType::LeftMouseDown, down, window.get()));
     app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x, down.y - 20}, window.get()));
@@ -528,13 +781,67 @@ TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
     app->runFor(0.3);
     EXPECT_EQ(order(object()), "BCA");
     EXPECT_EQ(app->queuedEventCount(), 0u);
-    // A plain click on the title closes the pane.
+    // A plain click on the header's disclosure area closes the pane.
     ZDDisclosableView* b = paneNamed(object(), 'B').disclosableView();
-    const draw::Point title = inWindow(b, {120, 16});
+    const draw::Point title = inWindow(b, {40, 16});
     app->postEvent(mouse(kit::EventType::LeftMouseDown, title, window.get()));
     app->postEvent(mouse(kit::EventType::LeftMouseUp, title, window.get()));
     app->runFor(0.3);
     EXPECT_FALSE(paneNamed(object(), 'B').isExpanded());
+}
+
+// A press on a ruler-bar pane's grip held still past 0.2 s: a move after it
+// still drags the pane (off the bar: it goes), a release after it drags
+// nothing. The events come once the press has waited with nothing queued.
+TEST_F(PaneDragTest, AGripHeldStillPastTheWaitStillDragsButAReleaseDoesNot) {
+    ZDDisclosableInspector::registerNib("TestPane-Ruler", [](ZDDisclosableInspector&) {
+        return std::make_unique<kit::View>(draw::Rect{0, 0, 150, 28});
+    });
+    for (const bool moveAfterTheWait : {true, false}) {
+        SCOPED_TRACE(moveAfterTheWait ? "moved after the wait" : "released after the wait");
+        auto ruler = ZDContainingInspector::fromDictionary(
+            groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.ruler", {paneDictionary("R"), paneDictionary("S")}),
+            true);
+        rulerWindow = std::make_unique<kit::Window>(draw::Rect{500, 100, 600, 40});
+        auto bar = std::make_unique<kit::View>(draw::Rect{0, 0, 600, 40});
+        ZDContainingInspectorView* rulerView = ruler->containingView();
+        rulerView->setFrame({0, 0, 600, 40});
+        bar->addSubview(ruler->takeView());
+        rulerWindow->setContentView(std::move(bar));
+        rulerWindow->orderFront();
+        ruler->layoutInspectorViews();
+        const draw::Rect visible = kit::Screen::mainScreenVisibleFrame();
+        auto document = std::make_unique<kit::Window>(draw::Rect{500, visible.maxY() - 420, 600, 300});
+        document->setContentView(std::make_unique<kit::View>(draw::Rect{0, 0, 600, 300}));
+        document->orderFront();
+        ZDDisclosableView* r = dynamic_cast<ZDDisclosableInspector&>(*ruler->inspectors()[0]).disclosableView();
+        const draw::Point down = r->convertPointToView({4, 10}, nullptr);
+        const double pressedAt = fnd::RunLoop::main().now();
+        double postedAt = -1;
+        int idle = 0;
+        // Nothing queued while the press waits: the first wait runs out; at the next, the pointer acts.
+        app->setIdleHandler([&] {
+            if (++idle == 1 || postedAt >= 0) return false;
+            postedAt = fnd::RunLoop::main().now();
+            if (moveAfterTheWait) {
+                app->postEvent(mouse(kit::EventType::LeftMouseDragged, {300, 150}, document.get()));
+                app->postEvent(mouse(kit::EventType::LeftMouseUp, {300, 150}, document.get()));
+            } else {
+                app->postEvent(mouse(kit::EventType::LeftMouseUp, down, rulerWindow.get()));
+            }
+            return true;
+        });
+        r->mouseDown(mouse(kit::EventType::LeftMouseDown, down, rulerWindow.get()));
+        app->setIdleHandler(nullptr);
+        EXPECT_GE(postedAt - pressedAt, ZDDisclosableView::PeekTime) << "the press was held past the wait";
+        std::string panes;
+        for (const auto& p : ruler->inspectors()) panes += p->identifier().back();
+        EXPECT_EQ(panes, moveAfterTheWait ? "S" : "RS");
+        app->discardEventsMatchingMask(kit::EventMasks::Any);  // a release the window takes as usual
+        document.reset();
+        rulerWindow.reset();
+        app->runFor(0.1);
+    }
 }
 
 // In the sidebar's strip, on the real loop: the only pane of Type dropped on
@@ -546,7 +853,7 @@ TEST_F(PaneDragRealLoopTest, InTheSidebarAPaneDroppedOnAnotherTabsButtonJoinsTha
     ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
     ZDDisclosableView* header = paneNamed(type, 'D').disclosableView();
     ZIMatrix* tabs = view->buttonMatrix();
-    const draw::Point down = inWindow(header, {120, 16});
+    const draw::Point down = inWindow(header, dragArea(header));
     const draw::Point to = inWindow(tabs, {tabs->cellFrameAtRow(0, 0).origin.x + 10, 10});
     app->postEvent(mouse(kit::EventType::LeftMouseDown, down, window.get()));
     app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x, down.y - 20}, window.get()));
@@ -768,7 +1075,7 @@ TEST_F(PaneDragOnX, APaneDroppedWhereTheUserSawATabButtonJoinsThatTab) {
     }
     ZIMatrix* tabs = view->buttonMatrix();
     const draw::Rect type = tabs->cellFrameAtRow(0, 1);
-    const std::string down = onScreen(paneNamed(object(), 'B').disclosableView(), {120, 16});
+    const std::string down = onScreen(paneNamed(object(), 'B').disclosableView(), dragArea(paneNamed(object(), 'B').disclosableView()));
     const std::string on = onScreen(tabs, {type.origin.x + type.size.width * 0.85, type.midY()});
     shell("xdotool mousemove --sync " + down);
     settle(0.3);
@@ -781,6 +1088,51 @@ TEST_F(PaneDragOnX, APaneDroppedWhereTheUserSawATabButtonJoinsThatTab) {
     EXPECT_EQ(order(object()), "AC");
     EXPECT_EQ(order(*strip->groupWithIdentifier("Type")), "DB");
     EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Type"});
+}
+
+// Let go over a document window on a real X server (a window of the
+// program that takes no pane, as a maximised document window is): the pane
+// tears off into a floating window where it was let go.
+TEST_F(PaneDragOnX, APaneLetGoOverADocumentWindowTearsOffThere) {
+    auto document = std::make_unique<kit::Window>(draw::Rect{720, 120, 480, 560});
+    document->setContentView(std::make_unique<kit::View>(draw::Rect{0, 0, 480, 560}));
+    document->orderFront();
+    window->makeKeyAndOrderFront(nullptr);
+    draw::Rect last = window->frame();
+    for (int i = 0; i < 15; ++i) {
+        settle(0.4);
+        if (window->frame() == last) break;
+        last = window->frame();
+    }
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const std::size_t before = registry->controllers().size();
+    ZDDisclosableView* header = paneNamed(object(), 'B').disclosableView();
+    const std::string down = onScreen(header, {header->bounds().size.width - 20, 16});
+    // The middle of the document window, in xdotool's screen pixels.
+    const draw::Rect d = document->frame();
+    const double top = document->screen().frame().maxY();
+    const long dropX = std::lround(d.midX()), dropY = std::lround(top - d.midY());
+    const std::string on = std::to_string(dropX) + " " + std::to_string(dropY);
+    shell("xdotool mousemove --sync " + down);
+    settle(0.3);
+    shell("xdotool mousedown 1 sleep 0.3 mousemove_relative 0 -30 sleep 0.3 mousemove " + on + " sleep 0.3 mousemove " +
+          on + " sleep 0.3 mouseup 1 >/dev/null 2>&1 &");
+    const double until = fnd::RunLoop::main().now() + 5;
+    while (registry->controllers().size() == before && fnd::RunLoop::main().now() < until) app->runFor(0.05);
+    settle(0.5);
+    EXPECT_EQ(order(object()), "AC");
+    ASSERT_EQ(registry->controllers().size(), before + 1);
+    auto controller = registry->controllers().back();
+    EXPECT_TRUE(controller->isVisible());
+    ASSERT_EQ(controller->inspector()->groups().size(), 1u);
+    ASSERT_EQ(controller->inspector()->groups()[0]->inspectors().size(), 1u);
+    EXPECT_EQ(controller->inspector()->groups()[0]->inspectors()[0]->identifier(), "com.zorvworks.ZorvDravel.B");
+    // Its top left where the pane was let go (a window manager may add its frame).
+    const draw::Rect f = controller->window()->frame();
+    EXPECT_NEAR(f.minX(), double(dropX), 40);
+    EXPECT_NEAR(top - f.maxY(), double(dropY), 40);
+    document.reset();
+    app->runFor(0.1);
 }
 
 }  // namespace
