@@ -193,9 +193,11 @@ void ZDStyleWidgetController::setGraphics(const Graphics& graphics) {
 }
 
 void ZDStyleWidgetController::updateStylesMatrixWithCells(std::vector<std::shared_ptr<ZDStyleCell>> cells) {
+    // Unused places: no graphic, no kinds, nothing drawn, no click, no tip.
     auto empty = [] {
         auto cell = std::make_shared<ZDStyleCell>();
         cell->setCellStyle(0, nullptr);
+        cell->setTransparent(true);
         return cell;
     };
     std::vector<std::shared_ptr<ZDStyleCell>> all;

@@ -250,6 +250,10 @@ protected:
     // Escape in a topic's field keeps what was typed.
     bool doCommandWhileEditing(kit::Selector sel) override;
     bool mouseDownInRow(long row, draw::Point p, const kit::Event& e) override;
+    // The selection is never empty: whatever clears it (a Ctrl-click on the
+    // last selected row, a collapse hiding the selected rows, deselecting
+    // all) leaves the current canvas's row selected instead.
+    void selectionChanged() override;
 
 private:
     class Source;
@@ -559,6 +563,10 @@ private:
     void documentChanged(const fnd::Notification& n);
     void graphicsChanged(const fnd::Notification& n);
     void layerChanged(const fnd::Notification& n);
+    // A group's members replaced: its open row shows the new ones (Layers only).
+    void groupChanged(const fnd::Notification& n);
+    // The guide colour preference changed: guide rows draw their swatches again.
+    void guideColorsChanged();
     void selectionChanged(const fnd::Notification& n);
     void currentModelChanged();
     // The portfolio a notification's object stands for (null when it is not this document's).
@@ -572,6 +580,7 @@ private:
     class kit::TextField* headerTitle_ = nullptr;    // in the header
     kit::Button* tabButtons_[5] = {};                // in the header
     fnd::ObserverToken stencilPreferenceToken_;
+    fnd::ObserverToken guideColorToken_;
     void layoutHeader();
     kit::View* statusBar_ = nullptr;                  // in the pane
     class ZDContextButtonCell* contextButton_ = nullptr;  // in the status bar

@@ -22,6 +22,7 @@
 #include "sidebar/ZDSidebarImages.h"
 #include "kit/SystemColors.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
+#include "ZorvFoundation/ZFPreference.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
 
 // ---- observation ----------------------------------------------------------------------
@@ -40,6 +41,10 @@ void ZDCanvasController::observe() {
                        [this](const fnd::Notification& n) { graphicsChanged(n); });
     center.addObserver(this, LayerDidChangeInModelNotification, nullptr,
                        [this](const fnd::Notification& n) { layerChanged(n); });
+    center.addObserver(this, GroupDidSetGraphicsNotification, nullptr,
+                       [this](const fnd::Notification& n) { groupChanged(n); });
+    guideColorToken_ = ZFPreference::addObserverForPreference(ZFPreference::preferenceForKey("GuidesColor"),
+                                                              [this](ZFPreference&) { guideColorsChanged(); });
     center.addObserver(this, GraphicSelectionDidChangeNotification, nullptr,
                        [this](const fnd::Notification& n) { selectionChanged(n); });
     center.addObserver(this, kit::SystemColorsDidChangeNotification, nullptr,
@@ -157,6 +162,25 @@ void ZDCanvasController::layerChanged(const fnd::Notification& n) {
     if (updatingSelection_ || !isOurs(n.object)) return;
     ++generations_[static_cast<const ZDModel*>(n.object)];
     refreshVisibleCells();
+}
+
+void ZDCanvasController::groupChanged(const fnd::Notification& n) {
+    if (updatingSelection_ || invalid_ || !outline_ || viewType_ != 0 || presentationMode_) return;
+    if (!n.object) return;
+    const Graphic* group = static_cast<const Group*>(n.object);
+    // Only a group with an open row of this sidebar (the row is the
+    // group's identity: nothing is read from a group not shown here).
+    const long row = outline_->rowForItem(group);
+    if (row < 0 || !outline_->isItemExpanded(group)) return;
+    if (!group->model() || !isOurs(group->model())) return;
+    if (static_cast<const Group*>(group)->graphics().empty()) return;
+    outline_->reloadItem(group, true);
+}
+
+void ZDCanvasController::guideColorsChanged() {
+    if (!outline_ || viewType_ != 1) return;
+    for (long row = 0; row < outline_->numberOfRows(); ++row)
+        if (auto* cell = dynamic_cast<ZDCanvasGuideCellView*>(outline_->viewAtColumn(0, row, false))) cell->update();
 }
 
 void ZDCanvasController::currentModelChanged() {

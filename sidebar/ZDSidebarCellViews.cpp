@@ -9,6 +9,7 @@
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
+#include "canvas/GraphicView.h"
 #include "canvas/ZDAbstractDrawingView.h"
 #include "kit/ImageRegistry.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
@@ -642,7 +643,9 @@ void ZDCanvasGuideCellView::drawRect(const draw::Rect&, draw::Context& context) 
     const draw::Rect b = bounds();
     const double h = std::min(b.size.height, 25.0);
     const draw::Rect swatch{4, h / 2 - 6, 12, 12};
-    context.fillRect(swatch, g->effectiveColor());
+    // A guide without a colour of its own shows the user's guide colour,
+    // as the canvas draws it.
+    context.fillRect(swatch, g->ownColor() ? *g->ownColor() : GraphicView::guidesColor());
     const std::string dir = g->isVertical() ? fnd::localizedString("Vertical", {}, nullptr, "Vertical")
                                             : fnd::localizedString("Horizontal", {}, nullptr, "Horizontal");
     drawText(context, dir, {22, 0, 80, h}, false, true);

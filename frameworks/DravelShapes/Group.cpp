@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "draw/Context.h"
 #include "draw/PathBoolean.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 
 Group::Group() { stroke_ = nullptr; }
@@ -74,6 +75,7 @@ void Group::setGraphics(std::vector<std::shared_ptr<Graphic>> graphics, fnd::Und
     willChange();
     adoptGraphics(std::move(graphics));
     didChange(GraphicChangeGeometry | GraphicChangeContent);
+    fnd::NotificationCenter::defaultCenter().post(GroupDidSetGraphicsNotification, this);
 }
 
 // ---- owner of the members ------------------------------------------------------------

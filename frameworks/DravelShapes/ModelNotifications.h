@@ -26,6 +26,9 @@ inline constexpr const char* PreviousMasterModelsKey = "GraphDocument: Previous 
 // layer of it). GraphicsDidChangeNotificationAffectsModel (ZDPortfolio.h) tests
 // whether a notice concerns a canvas.
 inline constexpr const char* GraphicsDidChangeNotification = "GraphicsDidChangeNotification";
+// Object: a group, whose list of members was just replaced (grouping,
+// ungrouping, a member taken out, undo of either). No user info.
+inline constexpr const char* GroupDidSetGraphicsNotification = "GroupDidSetGraphicsNotification";
 // Object: a canvas.
 inline constexpr const char* ModelDidChangeNotification = "ModelDidChangeNotification";
 // Object: a canvas whose size, paper or orientation changed (printInfoChanged).

@@ -57,10 +57,18 @@ void ZUIColorWellPopUpButton::setAvailableColorsFromPalette(const ZAColorPalette
 
 void ZUIColorWellPopUpButton::setSelectedColor(const draw::Color& color) {
     selected_ = color;
+    hasSelected_ = true;
     rebuildItems();
 }
 
-fnd::Value ZUIColorWellPopUpButton::objectValue() const { return ZAPropertyListForColor(selected_); }
+void ZUIColorWellPopUpButton::setNoSelectedColor() {
+    hasSelected_ = false;
+    rebuildItems();
+}
+
+fnd::Value ZUIColorWellPopUpButton::objectValue() const {
+    return hasSelected_ ? ZAPropertyListForColor(selected_) : fnd::Value();
+}
 
 void ZUIColorWellPopUpButton::setObjectValue(const fnd::Value& value) {
     if (auto c = ZAColorPalette::colorFromPropertyList(value)) setSelectedColor(*c);
@@ -77,10 +85,10 @@ void ZUIColorWellPopUpButton::rebuildItems() {
         item->setTag(long(i));
         item->setImage(swatch(colors_[i].first));
         item->setRepresentedObject(colors_[i].first);
-        if (selectedIndex < 0 && colors_[i].first == selected_) selectedIndex = long(i);
+        if (hasSelected_ && selectedIndex < 0 && colors_[i].first == selected_) selectedIndex = long(i);
         menu->addItem(item);
     }
-    if (selectedIndex < 0) {
+    if (hasSelected_ && selectedIndex < 0) {
         auto custom = std::make_shared<kit::MenuItem>(fnd::localizedString("Custom", "ZorvUI"));
         custom->setTag(kCustomTag);
         custom->setImage(swatch(selected_));
@@ -113,6 +121,7 @@ void ZUIColorWellPopUpButton::itemChosen(kit::Object*) {
     }
     if (const auto* c = std::any_cast<draw::Color>(&item->representedObject())) {
         selected_ = *c;
+        hasSelected_ = true;
         if (item->tag() != kCustomTag) rebuildItems();  // a custom entry no longer needed goes
         sendColor();
     }

@@ -13,7 +13,7 @@
 // target/action/objectValue are the button's own: the action is sent to
 // target (the responder chain when null) with the button as sender, and
 // objectValue is the selected colour in its property-list form
-// (ZAPropertyListForColor). Use this class's setTarget/setAction, not
+// (ZAPropertyListForColor), null while no colour is shown. Use this class's setTarget/setAction, not
 // kit::Control's, which the button uses for the menu itself.
 
 #include <memory>
@@ -41,8 +41,14 @@ public:
     void setAvailableColorsFromPalette(const ZAColorPalette& palette);
     const ColorsAndNames& availableColorsAndNames() const { return colors_; }
 
+    // The colour shown; with none shown, the last one (the colour panel
+    // opens on it).
     const draw::Color& selectedColor() const { return selected_; }
     void setSelectedColor(const draw::Color& color);
+    // No colour shown: no swatch is chosen and the button shows none (a
+    // selection without a colour). Choosing a swatch shows one again.
+    bool hasSelectedColor() const { return hasSelected_; }
+    void setNoSelectedColor();
 
     kit::Responder* target() const { return target_; }
     void setTarget(kit::Responder* target) { target_ = target; }  // non-owning
@@ -68,6 +74,7 @@ private:
 
     ColorsAndNames colors_;
     draw::Color selected_ = draw::Color::blackColor();
+    bool hasSelected_ = true;
     kit::Responder* target_ = nullptr;
     kit::Selector action_;
     std::unique_ptr<kit::ColorWell> panelWell_;

@@ -769,7 +769,8 @@ std::vector<AccessibilityElementRef> Matrix::accessibilityChildElements() const 
     std::vector<AccessibilityElementRef> out;
     for (int r = 0; r < numberOfRows(); ++r)
         for (int c = 0; c < numberOfColumns(); ++c)
-            if (cellAtRow(r, c)) out.push_back(std::make_shared<MatrixCell>(this, r, c));
+            if (cellAtRow(r, c) && !cellAtRow(r, c)->isTransparent())
+                out.push_back(std::make_shared<MatrixCell>(this, r, c));
     return out;
 }
 

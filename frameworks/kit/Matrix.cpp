@@ -422,7 +422,7 @@ void Matrix::listSelect(int row, int column, unsigned flags, bool dragging) {
 
 void Matrix::clickCellAtRow(int row, int column, unsigned flags) {
     ButtonCell* cell = cellAtRow(row, column);
-    if (!cell || !isEnabled() || !cell->isEnabled()) return;
+    if (!cell || !isEnabled() || !cell->isEnabled() || cell->isTransparent()) return;
     switch (mode_) {
     case MatrixMode::Radio:
         if (allowsEmpty_ && row == selRow_ && column == selColumn_ && (flags & EventModifierFlags::Command)) {
@@ -450,7 +450,7 @@ void Matrix::mouseDown(const Event& down) {
     int row, column;
     if (!getRow(row, column, locationOf(down))) return;
     ButtonCell* pressed = cellAtRow(row, column);
-    if (!pressed->isEnabled()) return;
+    if (!pressed->isEnabled() || pressed->isTransparent()) return;
     const unsigned flags = down.modifierFlags;
 
     if (mode_ == MatrixMode::List) {
@@ -702,7 +702,7 @@ void Matrix::drawRect(const draw::Rect& dirty, draw::Context& ctx) {
     for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < columns_; ++c) {
             draw::Rect f = cellFrameAtRow(r, c);
-            if (!draw::intersectsRect(f, dirty)) continue;
+            if (!draw::intersectsRect(f, dirty) || cellAtRow(r, c)->isTransparent()) continue;
             drawCell(ctx, *cellAtRow(r, c), f, focused && r == keyRow_ && c == keyColumn_);
         }
 }

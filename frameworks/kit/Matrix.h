@@ -84,6 +84,10 @@ public:
     void setEnabled(bool on) { enabled_ = on; }
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool on) { highlighted_ = on; }
+    // A transparent cell keeps its place in the matrix but draws nothing,
+    // takes no clicks and is not offered to the desktop's accessibility.
+    bool isTransparent() const { return transparent_; }
+    void setTransparent(bool on) { transparent_ = on; }
     const fnd::Value& representedObject() const { return represented_; }
     void setRepresentedObject(fnd::Value v) { represented_ = std::move(v); }
 
@@ -93,7 +97,7 @@ private:
     std::shared_ptr<const draw::Image> image_;
     ImagePosition imagePosition_ = ImagePosition::ImageLeft;
     ControlState state_ = ControlState::Off;
-    bool allowsMixed_ = false, enabled_ = true, highlighted_ = false;
+    bool allowsMixed_ = false, enabled_ = true, highlighted_ = false, transparent_ = false;
     long tag_ = 0;
     Responder* target_ = nullptr;
     Selector action_;

@@ -11,6 +11,7 @@
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 
@@ -115,7 +116,7 @@ std::unique_ptr<kit::View> ZDICanvasSize::makeBody() {
 
     showPageBreaks = zdpane::checkbox(*v, {12, 190, 140, 20}, fnd::localizedString("Show page breaks"));
     actions_.wire(showPageBreaks, "showPageBreaksAction:", [this](kit::Object* s) { showPageBreaksAction(s); });
-    zdpane::label(*v, {12, 216, 80, 20}, fnd::localizedString("Zoom basis:"));
+    zoomLabel = zdpane::label(*v, {12, 216, 80, 20}, fnd::localizedString("Zoom basis:"));
     zoomPopUpButton = v->addSubview(std::make_unique<kit::PopUpButton>(draw::Rect{94, 214, 192, 24}));
     zoomPopUpButton->addItemWithTitle(fnd::localizedString("Screen points"));
     zoomPopUpButton->lastItem()->setTag(0);
@@ -211,7 +212,7 @@ void ZDICanvasSize::update() {
         orientationPopUpButton->selectItemWithTag(current->pageOrientation());
         const int mode = current->canvasSizingMode();
         canvasSizingMode->selectSegmentWithTag(mode == 2 ? 2 : mode == 1 ? 1 : 0);
-        canvasSizeControls->setHidden(mode == 2);
+        showSizeControls(mode != 2);
         const bool padding = mode == 1 && !models.front()->canvasSizeIsMeasuredInPages();
         paddingTextField->setHidden(!padding);
         paddingLabel->setHidden(!padding);
@@ -227,9 +228,34 @@ void ZDICanvasSize::update() {
         zoomPopUpButton->selectItemWithTag(shown->zoomWYSIWYG());
         if (!voidPercentageTextField->hasUncommittedEdits())
             voidPercentageTextField->setStringValue(
-                fnd::Value(std::round(shown->visibleVoidAsAPercentageOfViewportSize() * 100)).debugDescription());
+                fnd::Value(std::round(shown->visibleVoidAsAPercentageOfViewportSize() * 100)).debugDescription() + "%");
     }
     zoomPopUpButton->setEnabled(current != nullptr);
+}
+
+void ZDICanvasSize::showSizeControls(bool shown) {
+    canvasSizeControls->setHidden(!shown);
+    if (shown == sizeControlsShown_) return;
+    sizeControlsShown_ = shown;
+    const double dy = shown ? canvasSizeControls->frame().size.height : -canvasSizeControls->frame().size.height;
+    for (kit::View* row : std::initializer_list<kit::View*>{showPageBreaks, zoomLabel, zoomPopUpButton, paddingLabel,
+                                                             paddingTextField, voidLabel_, voidPercentageTextField}) {
+        draw::Rect f = row->frame();
+        f.origin.y += dy;
+        row->setFrame(f);
+    }
+    kit::View* body = contentView();
+    if (!body) return;
+    const draw::Size bodySize{body->frame().size.width, body->frame().size.height + dy};
+    if (ZDDisclosableView* v = disclosableView()) {
+        const bool open = isExpanded();
+        draw::Size e = v->expandedSize();
+        e.height += dy;
+        v->setExpandedSize(e);
+        if (open) v->setFrameSize({v->frame().size.width, v->frame().size.height + dy});
+    }
+    body->setFrameSize(bodySize);
+    if (ZDContainingInspector* g = containingInspector()) g->layoutInspectorViews();
 }
 
 // ---- size

@@ -55,6 +55,7 @@ public:
     kit::Button* printOnOnePageButton = nullptr;
     kit::PopUpButton* orientationPopUpButton = nullptr;
     kit::PopUpButton* zoomPopUpButton = nullptr;
+    kit::TextField* zoomLabel = nullptr;
     ZDTextField* voidPercentageTextField = nullptr;
     kit::SegmentedControl* canvasSizingMode = nullptr;
     kit::Button* showPageBreaks = nullptr;
@@ -67,7 +68,11 @@ private:
     std::unique_ptr<kit::View> makeBody();
     // Runs an action that starts from a control with updates held off.
     void fromControl(kit::Object* sender);
+    // The size controls shown or hidden, the rows below them moved up into
+    // their place (and the pane shorter) while hidden.
+    void showSizeControls(bool shown);
     kit::TextField* voidLabel_ = nullptr;
+    bool sizeControlsShown_ = true;
     bool ignoreUpdate_ = false;
     ZDPaneActions actions_;
     fnd::ObserverToken unitObserver_;

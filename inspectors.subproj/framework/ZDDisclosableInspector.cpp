@@ -204,9 +204,14 @@ void ZDDisclosableInspector::updateVisibility() {
 
 void ZDDisclosableInspector::setColorForColorPopUp(const std::optional<draw::Color>& color,
                                                    ZUIColorWellPopUpButton* popUp) {
-    if (!popUp || !color) return;
+    if (!popUp) return;
+    // No colour (nothing selected has one): the pop-up shows none.
+    if (!color) {
+        if (popUp->hasSelectedColor()) popUp->setNoSelectedColor();
+        return;
+    }
     // A colour that only differs by rounding would rebuild the menu for nothing.
-    if (popUp->selectedColor().isSimilarTo(*color)) return;
+    if (popUp->hasSelectedColor() && popUp->selectedColor().isSimilarTo(*color)) return;
     popUp->setSelectedColor(*color);
 }
 

@@ -368,6 +368,8 @@ bool ZDPaneDrag::dropIntoNewTab(ZDTabbedInspector& tabs) {
     const std::string id = tabs.addTabWithInspector(std::move(pane));
     if (id.empty()) return false;
     tabs.setSelectedTabIdentifiers({id}, tabs.pinnedTabIdentifiers());
+    // The new tab is the selected one from now on, also after a relaunch.
+    tabs.postConfigurationChangeNotification();
     removeEmptiedTabLater(from, fromTab, from == &tabs ? std::string() : std::string("first"));
     return true;
 }

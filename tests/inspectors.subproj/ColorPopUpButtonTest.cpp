@@ -130,17 +130,26 @@ TEST_F(ColorPopUpButtonTest, ThePaneBaseShowsAColourWithoutSendingTheAction) {
     EXPECT_FALSE(popUp.isTextColorPopUpButton()) << "off until the owner sets it";
     struct Case {
         std::optional<draw::Color> color;
-        draw::Color shown;
+        std::optional<draw::Color> shown;  // none: no colour shown
     };
     const Case cases[] = {
         {red, red},
-        {std::nullopt, red},  // none leaves the swatch
+        {std::nullopt, std::nullopt},  // a selection without a colour shows none
+        {std::nullopt, std::nullopt},  // and again: still none
+        {red, red},                    // a colour again after none
         {draw::Color::deviceRGB(1, 0.5 / 255, 0), red},  // alike: left as it is
         {draw::Color::deviceRGB(0, 0, 1), draw::Color::deviceRGB(0, 0, 1)},
     };
     for (const Case& c : cases) {
         ZDDisclosableInspector::setColorForColorPopUp(c.color, &popUp);
-        EXPECT_EQ(popUp.selectedColor(), c.shown);
+        ASSERT_EQ(popUp.hasSelectedColor(), c.shown.has_value());
+        if (c.shown) {
+            EXPECT_EQ(popUp.selectedColor(), *c.shown);
+            EXPECT_GE(popUp.indexOfSelectedItem(), 0);
+        } else {
+            EXPECT_EQ(popUp.indexOfSelectedItem(), -1) << "no swatch chosen";
+            EXPECT_TRUE(popUp.objectValue().isNull());
+        }
     }
     ZDDisclosableInspector::setColorForColorPopUp(red, nullptr);  // no pop-up: nothing
     EXPECT_EQ(textColor(), draw::Color::blackColor()) << "nothing was sent";

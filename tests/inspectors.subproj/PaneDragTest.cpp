@@ -961,6 +961,41 @@ TEST_F(PaneDragTest, ADropBesideTheTabButtonsMakesANewTab) {
     EXPECT_EQ(tabs->numberOfColumns(), 4);
 }
 
+// A new tab made by a drop beside a floating window's buttons is stored as
+// the selected tab: a strip made again from the stored layout shows it.
+TEST_F(PaneDragTest, TheTabADropMakesIsStoredAsTheSelectedOne) {
+    // Running as in the program: the registry stores what the strips report.
+    ZDInspectorRegistry::inspectorRegistryForMainWindow()->controllerStartedRunning();
+    ZDInspectorController* floating = floatingWith("E");
+    ASSERT_NE(floating, nullptr);
+    ZDTabbedInspectorView* tabView = floating->tabView();
+    ZDContainingInspector& there = *floating->inspector()->groups().at(0);
+    const draw::Point over = there.view()->convertPointToView({100, 10}, nullptr);
+    ZIMatrix* buttons = tabView->buttonMatrix();
+    const draw::Point beside = buttons->convertPointToView({buttons->frame().size.width - 4, 10}, nullptr);
+    dragHeader(paneNamed(object(), 'A'), {mouse(kit::EventType::LeftMouseDragged, over, floating->window()),
+                                          mouse(kit::EventType::LeftMouseDragged, beside, floating->window()),
+                                          mouse(kit::EventType::LeftMouseUp, beside, floating->window())});
+    ZDTabbedInspector& tabs = *floating->inspector();
+    ASSERT_EQ(tabs.tabIdentifiers().size(), 2u) << "a new tab";
+    const std::string made = tabs.tabIdentifiers().back();
+    ASSERT_EQ(tabs.selectedTabIdentifiers(), std::vector<std::string>{made});
+    app->runFor(0.1);
+
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const fnd::Value& stored = registry->workspace().floatingInspectorConfiguration();
+    ASSERT_TRUE(stored.isArray());
+    const fnd::Value* mine = nullptr;
+    for (const auto& c : stored.arrayValue())
+        if (c["identifier"] == fnd::Value(floating->inspectorIdentifier())) mine = &c;
+    ASSERT_NE(mine, nullptr);
+    std::string error;
+    auto again = ZDTabbedInspector::makeWithDictionary(*mine, &error);
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_EQ(again->tabIdentifiers(), tabs.tabIdentifiers());
+    EXPECT_EQ(again->selectedTabIdentifiers(), std::vector<std::string>{made}) << "as it was left";
+}
+
 TEST_F(PaneDragTest, TheOnlyPaneOfATabMovedAwayTakesItsTabWithIt) {
     ZIMatrix* tabs = view->buttonMatrix();
     ZDContainingInspector& type = *strip->groupWithIdentifier("Type");

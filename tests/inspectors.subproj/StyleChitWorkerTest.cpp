@@ -18,8 +18,11 @@
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "inspectors.subproj/controls/ZDStyleMatrix.h"
+#include "draw/Targets.h"
+#include "kit/Event.h"
 #include "kit/PaletteColors.h"
 #include "kit/SystemColors.h"
+#include "kit/Window.h"
 
 using namespace inspectortest;
 using namespace ZDStyleKind;
@@ -191,6 +194,61 @@ TEST_F(StyleChitWorkerTest, TheRowKeepsItsLengthWithEmptyCells) {
     EXPECT_EQ(widget->stylesMatrixView()->chitCount(), 7u);
     EXPECT_EQ(widget->stylesMatrixView()->shownChitCount(), 0u);
     EXPECT_EQ(widget->allStylesMatrixView()->shownChitCount(), 0u);
+}
+
+// The row's unused places after a shorter list: nothing drawn, no click
+// taken, no tool tip, nothing offered to accessibility; the same for the
+// all-styles place when the list has no all-styles chit.
+TEST_F(StyleChitWorkerTest, UnusedCellsAreTransparent) {
+    kit::Window window({100, 100, 300, 200});
+    std::unique_ptr<kit::View> view = widget->takeView();
+    ASSERT_TRUE(view);
+    kit::View* content = window.contentView()->addSubview(std::move(view));
+    auto withText = shape();
+    withText->setTextContents("Label", nullptr);
+    chitsFor({withText});
+    ZDStyleMatrix* row = widget->stylesMatrixView();
+    ASSERT_EQ(row->shownChitCount(), 7u);
+    chitsFor({line()});
+    ASSERT_EQ(row->chitCount(), 7u);
+    ASSERT_EQ(row->shownChitCount(), 4u);
+
+    // Draws the matrix and counts the pixels drawn inside one cell.
+    auto inkIn = [](ZDStyleMatrix& m, int column) {
+        draw::BitmapOptions o;
+        o.flipped = true;
+        auto target = draw::BitmapTarget::create(m.bounds().size, o);
+        m.drawRect(m.bounds(), target.value()->context());
+        auto image = target.value()->makeImage();
+        const draw::Rect f = m.cellFrameAtRow(0, column);
+        int ink = 0;
+        for (int y = int(f.minY()); y < int(f.maxY()); ++y)
+            for (int x = int(f.minX()); x < int(f.maxX()); ++x)
+                if (image.value()->colorAt(x, y).a > 0) ++ink;
+        return ink;
+    };
+    for (int column = 0; column < 4; ++column) EXPECT_GT(inkIn(*row, column), 0) << "chit " << column;
+    for (int column = 4; column < 7; ++column) {
+        EXPECT_EQ(inkIn(*row, column), 0) << "unused cell " << column << " draws nothing";
+        const draw::Rect f = row->cellFrameAtRow(0, column);
+        EXPECT_EQ(row->toolTipAtPoint({f.midX(), f.midY()}), "") << column;
+        // A press there selects nothing and starts no drag.
+        const draw::Point p = row->convertPointToView({f.midX(), f.midY()}, nullptr);
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, &window));
+        row->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, p, &window));
+        app->discardEventsMatchingMask(kit::EventMasks::LeftMouseDragged | kit::EventMasks::LeftMouseUp);
+        EXPECT_TRUE(row->selectedChits().empty()) << column;
+        EXPECT_TRUE(row->selectedCells().empty()) << column;
+    }
+    EXPECT_EQ(row->accessibilityChildElements().size(), 4u);
+
+    // No all-styles chit: its place draws nothing either.
+    chitsFor({});
+    ASSERT_EQ(widget->allStylesMatrixView()->shownChitCount(), 0u);
+    EXPECT_EQ(inkIn(*widget->allStylesMatrixView(), 0), 0);
+    for (int column = 0; column < 7; ++column) EXPECT_EQ(inkIn(*row, column), 0) << column;
+    EXPECT_TRUE(row->accessibilityChildElements().empty());
+    (void)content;
 }
 
 TEST_F(StyleChitWorkerTest, TheWorkerClassifiesWhileTheGraphicsAreChangedAndDeleted) {

@@ -245,6 +245,76 @@ TEST_F(SidebarRealLoopTest, ClicksOnRowsSelectThemAndMoveTheFocusOnlyWhenAsked) 
     EXPECT_EQ(rows, std::vector<Graphic*>{three.get()});
 }
 
+// The sidebar's selection is never empty, through the window's own
+// dispatch: a Ctrl-click on the only selected row, and a click on the
+// triangle of the layer that holds the selected graphic, each leave the
+// current canvas's row selected, and the canvas keeps its selection.
+TEST_F(SidebarRealLoopTest, ClearingTheRowsLeavesTheCurrentCanvasRowSelected) {
+    DravelWindowController* wc = open(2);
+    wc->window()->makeKeyAndOrderFront(nullptr);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    kit::Application& app = kit::Application::shared();
+    auto box = addBox(a, 10, 10);
+    auto settled = [&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
+            app.runFor(0.05);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settled());
+    ZDLayer* layer = a->combinedLayers().front().get();
+    o->expandItem(a);
+    o->expandItem(layer);
+    o->tile();
+    wc->window()->display();
+    auto clickAt = [&](draw::Point p, unsigned modifiers) {
+        kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window());
+        kit::Event up = kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window());
+        down.modifierFlags = up.modifierFlags = modifiers;
+        app.postEvent(down);
+        app.postEvent(up);
+        app.runFor(0.1);
+        ASSERT_TRUE(settled());
+    };
+    auto clickRow = [&](kit::OutlineItem item, unsigned modifiers) {
+        const draw::Rect r = o->rectOfRow(o->rowForItem(item));
+        clickAt(o->convertPointToView({r.midX(), r.midY()}, nullptr), modifiers);
+    };
+    auto selectedOnCanvas = [&] {
+        std::vector<Graphic*> out;
+        for (const auto& g : wc->viewModel()->currentSelection()->selectedGraphics()) out.push_back(g.get());
+        return out;
+    };
+    const kit::IndexSet canvasRow{o->rowForItem(a)};
+
+    clickRow(box.get(), 0);
+    ASSERT_EQ(o->selectedRowIndexes(), kit::IndexSet{o->rowForItem(box.get())});
+    ASSERT_EQ(selectedOnCanvas(), std::vector<Graphic*>{box.get()});
+    clickRow(box.get(), kit::EventModifierFlags::Command);
+    EXPECT_EQ(o->selectedRowIndexes(), canvasRow) << "Ctrl-click on the only selected row";
+    EXPECT_EQ(selectedOnCanvas(), std::vector<Graphic*>{box.get()});
+    EXPECT_EQ(wc->viewModel()->currentModel().get(), a);
+
+    clickRow(box.get(), 0);
+    ASSERT_EQ(o->selectedRowIndexes(), kit::IndexSet{o->rowForItem(box.get())});
+    const draw::Rect triangle = o->disclosureRectOfRow(o->rowForItem(layer));
+    clickAt(o->convertPointToView({triangle.midX(), triangle.midY()}, nullptr), 0);
+    ASSERT_FALSE(o->isItemExpanded(layer));
+    EXPECT_EQ(o->selectedRowIndexes(), canvasRow) << "the collapse hid the selected row";
+    EXPECT_EQ(selectedOnCanvas(), std::vector<Graphic*>{box.get()});
+
+    // Deselecting everything by hand does the same.
+    o->deselectAll();
+    EXPECT_EQ(o->selectedRowIndexes(), canvasRow);
+    o->selectRowIndexes({}, false);
+    EXPECT_EQ(o->selectedRowIndexes(), canvasRow);
+    EXPECT_EQ(selectedOnCanvas(), std::vector<Graphic*>{box.get()});
+}
+
 }  // namespace
 
 // Escape in a topic's field, pressed through the window's own dispatch:

@@ -12,7 +12,9 @@
 #include "DravelShapes/ZDSubgraphGrouping.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelShapes/ZDGuide.h"
+#include "canvas/GraphicView.h"
 #include "control.subproj/ControlTestSupport.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/ScrollView.h"
@@ -118,6 +120,86 @@ TEST_F(SidebarRowsTest, GroupsExpandToTheirMembers) {
     ASSERT_EQ(o->numberOfRows(), 5);
     EXPECT_EQ(o->parentForItem(x.get()), group.get());
     EXPECT_EQ(o->canvasOfItem(x.get()), a);
+}
+
+// An open group row follows its members at once when they are replaced
+// (grouping into it, taking one out, undo), before any reload pass.
+TEST_F(SidebarRowsTest, AnOpenGroupRowFollowsItsMembersAtOnce) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto y = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
+    auto z = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 0, 10, 10});
+    auto group = Group::groupWithGraphics({x, y});
+    a->addGraphic(group, nullptr);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    o->expandItem(a->combinedLayers().front().get());
+    o->expandItem(group.get());
+    ASSERT_GE(o->rowForItem(y.get()), 0);
+    group->setGraphics({x, y, z}, doc->undoManager());
+    EXPECT_GE(o->rowForItem(z.get()), 0) << "the new member's row is there";
+    EXPECT_EQ(o->parentForItem(z.get()), group.get());
+    EXPECT_TRUE(o->isItemExpanded(group.get()));
+    group->setGraphics({x}, doc->undoManager());
+    EXPECT_LT(o->rowForItem(y.get()), 0);
+    EXPECT_LT(o->rowForItem(z.get()), 0);
+    EXPECT_GE(o->rowForItem(x.get()), 0);
+    // Other view types leave the rows to the pass.
+    cc(wc)->setViewType(1);
+    const long rows = o->numberOfRows();
+    group->setGraphics({x, y}, doc->undoManager());
+    EXPECT_EQ(o->numberOfRows(), rows);
+    cc(wc)->setViewType(0);
+}
+
+// The guide colour preference changed: in the Guides view every guide row
+// is refreshed, and a guide without a colour of its own shows the user's
+// guide colour (the canvas's); a guide with its own colour keeps it.
+TEST_F(SidebarRowsTest, GuideRowsFollowTheGuideColourPreference) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    auto plain = std::make_shared<ZDManualGuide>(50, false);
+    auto coloured = std::make_shared<ZDManualGuide>(80, false);
+    coloured->setColor(draw::Color::yellowColor());
+    a->addHorizontalGuide(plain, nullptr);
+    a->addHorizontalGuide(coloured, nullptr);
+    draw::Color userColour = draw::Color::calibratedRGB(0, 1, 0, 1);
+    GraphicView::setGuideColorSources([&] { return userColour; }, [] { return std::optional<draw::Color>{}; });
+    cc(wc)->setViewType(1);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->tile();
+    auto cellOf = [&](ZDManualGuide* g) {
+        return dynamic_cast<ZDCanvasGuideCellView*>(o->viewAtColumn(0, o->rowForItem(g), true));
+    };
+    auto swatch = [&](ZDManualGuide* g) {
+        ZDCanvasGuideCellView* cell = cellOf(g);
+        draw::BitmapOptions opts;
+        opts.flipped = true;
+        auto target = draw::BitmapTarget::create(cell->bounds().size, opts);
+        cell->drawRect(cell->bounds(), target.value()->context());
+        auto image = target.value()->makeImage();
+        const double h = std::min(cell->bounds().size.height, 25.0);
+        return image.value()->colorAt(10, int(h / 2));
+    };
+    ASSERT_NE(cellOf(plain.get()), nullptr);
+    ASSERT_NE(cellOf(coloured.get()), nullptr);
+    EXPECT_EQ(swatch(plain.get()).g, 255);
+    EXPECT_EQ(swatch(plain.get()).b, 0);
+    const long before = cellOf(plain.get())->updates(), ownBefore = cellOf(coloured.get())->updates();
+    userColour = draw::Color::calibratedRGB(1, 0, 0, 1);
+    fnd::UserDefaults::standardUserDefaults().setObject("GuidesColor", fnd::Value("red"));
+    EXPECT_GT(cellOf(plain.get())->updates(), before);
+    EXPECT_GT(cellOf(coloured.get())->updates(), ownBefore);
+    EXPECT_EQ(swatch(plain.get()).r, 255);
+    EXPECT_EQ(swatch(plain.get()).g, 0);
+    EXPECT_EQ(swatch(coloured.get()).r, 255);
+    EXPECT_EQ(swatch(coloured.get()).g, 255) << "its own yellow";
+    // Outside the Guides view nothing is asked.
+    cc(wc)->setViewType(0);
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("GuidesColor");
+    GraphicView::setGuideColorSources(nullptr, nullptr);
 }
 
 TEST_F(SidebarRowsTest, EveryRowRenamesInPlaceAndAnEmptyNameBeeps) {

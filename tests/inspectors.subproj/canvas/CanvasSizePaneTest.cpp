@@ -5,6 +5,7 @@
 #include "foundation/NotificationCenter.h"
 #include "inspectors.subproj/canvas/ZDICanvasSize.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/controls/ZDTextField.h"
 #include "kit/PopUpButton.h"
 
 using namespace canvaspanetest;
@@ -161,6 +162,50 @@ TEST_F(CanvasSizePaneTest, SizingModeHidesTheSizeOrThePadding) {
         EXPECT_EQ(pane->canvasSizeControls->isHidden(), c.sizeHidden) << c.mode;
         EXPECT_EQ(pane->paddingTextField->isHidden(), c.paddingHidden) << c.mode << c.pages;
     }
+}
+
+// Unbounded: the rows below the hidden size controls move up into their
+// place and the pane is that much shorter; back in another mode they go
+// back. The empty space shows as a percentage.
+TEST_F(CanvasSizePaneTest, UnboundedLeavesNoGapAndShowsTheEmptySpaceInPercent) {
+    canvases[0]->setCanvasSizingMode(0, nullptr);
+    inspect({canvases[0]});
+    kit::View* body = pane->contentView();
+    ASSERT_NE(body, nullptr);
+    const double fullHeight = body->frame().size.height, paneHeight = pane->view()->frame().size.height;
+    const double breaksY = pane->showPageBreaks->frame().origin.y;
+    const draw::Rect controls = pane->canvasSizeControls->frame();
+    ASSERT_GE(breaksY, controls.origin.y + controls.size.height) << "below the size controls";
+
+    canvases[0]->setCanvasSizingMode(2, nullptr);
+    canvases[0]->setVisibleVoidAsAPercentageOfViewportSize(0.5, nullptr);
+    inspect({canvases[0]});
+    ASSERT_TRUE(pane->canvasSizeControls->isHidden());
+    EXPECT_DOUBLE_EQ(pane->showPageBreaks->frame().origin.y, breaksY - controls.size.height);
+    EXPECT_LT(pane->showPageBreaks->frame().origin.y, controls.origin.y + 10) << "in the controls' place";
+    EXPECT_DOUBLE_EQ(body->frame().size.height, fullHeight - controls.size.height);
+    EXPECT_DOUBLE_EQ(pane->view()->frame().size.height, paneHeight - controls.size.height);
+    // Every shown row still lies inside the pane.
+    for (const auto& sub : body->subviews()) {
+        if (!sub->isHidden()) EXPECT_LE(sub->frame().origin.y + sub->frame().size.height, body->frame().size.height);
+    }
+    EXPECT_EQ(pane->voidPercentageTextField->stringValue(), "50%");
+    inspect({canvases[0]});
+    EXPECT_DOUBLE_EQ(body->frame().size.height, fullHeight - controls.size.height) << "moved once";
+
+    // Typed with or without the sign, it is a percentage.
+    for (const char* typed : {"25%", "25"}) {
+        pane->voidPercentageTextField->setStringValue(typed);
+        pane->setVoidPercentage(pane->voidPercentageTextField);
+        EXPECT_DOUBLE_EQ(canvases[0]->visibleVoidAsAPercentageOfViewportSize(), 0.25) << typed;
+    }
+
+    canvases[0]->setCanvasSizingMode(1, nullptr);
+    inspect({canvases[0]});
+    EXPECT_FALSE(pane->canvasSizeControls->isHidden());
+    EXPECT_DOUBLE_EQ(pane->showPageBreaks->frame().origin.y, breaksY);
+    EXPECT_DOUBLE_EQ(body->frame().size.height, fullHeight);
+    EXPECT_DOUBLE_EQ(pane->view()->frame().size.height, paneHeight);
 }
 
 TEST_F(CanvasSizePaneTest, NoCanvasEmptiesTheFields) {
