@@ -184,6 +184,16 @@ int ShapedGraphic::insertKnobAtPoint(draw::Point p, fnd::UndoManager* undoManage
     return knob;
 }
 
+bool ShapedGraphic::deleteKnobs(const std::vector<int>& knobs, fnd::UndoManager* undoManager) {
+    auto bez = std::dynamic_pointer_cast<const BezierShape>(shape_);
+    if (!bez || isLocked() || knobs.empty()) return false;
+    draw::Rect nb;
+    auto remaining = bez->bezierShapeByDeletingKnobs(knobs, *this, &nb);
+    if (!remaining) return false;
+    setShape(remaining, nb, undoManager);
+    return true;
+}
+
 bool ShapedGraphic::moveAdjustableKnob(int knob, draw::Point toPoint, fnd::UndoManager* undoManager) {
     auto adj = std::dynamic_pointer_cast<const ZDAdjustableShape>(shape_);
     if (!adj || !std::isfinite(toPoint.x) || !std::isfinite(toPoint.y)) return false;
