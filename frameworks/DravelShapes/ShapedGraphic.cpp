@@ -185,8 +185,11 @@ int ShapedGraphic::insertKnobAtPoint(draw::Point p, fnd::UndoManager* undoManage
 }
 
 bool ShapedGraphic::deleteKnobs(const std::vector<int>& knobs, fnd::UndoManager* undoManager) {
+    if (!shape_ || isLocked() || knobs.empty()) return false;
+    // A stock shape shows the points it would have as a Bézier shape (the
+    // point editor numbers them so): it becomes one, in the same step.
     auto bez = std::dynamic_pointer_cast<const BezierShape>(shape_);
-    if (!bez || isLocked() || knobs.empty()) return false;
+    if (!bez) bez = std::make_shared<BezierShape>(shape_->unitPath());
     draw::Rect nb;
     auto remaining = bez->bezierShapeByDeletingKnobs(knobs, *this, &nb);
     if (!remaining) return false;

@@ -298,13 +298,14 @@ TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedPointsOfAnEditableShapeAndKe
         static_cast<ShapedGraphic&>(*s).convertToBezierShapeWithUndoManager(nullptr);
         return s;
     };
-    auto elements = [](const std::shared_ptr<Graphic>& g) {
-        return static_cast<const BezierShape&>(*static_cast<ShapedGraphic&>(*g).shape()).elementCount();
+    auto elements = [](const std::shared_ptr<Graphic>& g) -> std::size_t {
+        auto bezier = std::dynamic_pointer_cast<const BezierShape>(static_cast<ShapedGraphic&>(*g).shape());
+        return bezier ? bezier->elementCount() : 0;
     };
     struct Case {
         std::vector<ZDKnobRef> knobs;
         std::size_t elementsAfter;  // 0: refused with a beep, no step
-        bool locked = false;
+        bool stock = false;         // the square not made editable: the point editor shows its points all the same
     };
     // The square's points are knobs 11, 14, 17 and 20.
     const Case cases[] = {
@@ -314,10 +315,11 @@ TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedPointsOfAnEditableShapeAndKe
         {{{11, ZDKnob::PointKnob}, {14, ZDKnob::PointKnob}, {17, ZDKnob::PointKnob}}, 0},
         // A handle is not a point.
         {{{11, ZDKnob::FirstControlKnob}}, 0},
+        {{{14, ZDKnob::PointKnob}}, 9, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.knobs.size());
-        auto s = bezierBox(0);
+        SCOPED_TRACE(testing::Message() << c.knobs.size() << (c.stock ? " stock" : ""));
+        auto s = c.stock ? box(0, 0, 100, 100) : bezierBox(0);
         select({s});
         for (const ZDKnobRef& k : c.knobs) selection()->setSelectedKnob(k, true);
         settle();
@@ -338,7 +340,7 @@ TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedPointsOfAnEditableShapeAndKe
             EXPECT_EQ(um->undoActionName(), "Delete Point");
             EXPECT_TRUE(selection()->selectedKnobs().empty());
             um->undo();
-            EXPECT_EQ(elements(s), 12u);
+            EXPECT_EQ(static_cast<ShapedGraphic&>(*s).shape(), shapeBefore);
         }
         canvas->removeGraphics({s.get()}, nullptr);
     }

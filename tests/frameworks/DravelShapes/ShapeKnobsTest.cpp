@@ -163,9 +163,22 @@ TEST_F(BezierEditing, DeletingPointsJoinsTheEdgesBesideThemAndLeavesTheRestInPla
     g->setIsLocked(true, nullptr);
     EXPECT_FALSE(g->deleteKnobs({14}, &um));
     g->setIsLocked(false, nullptr);
-    // A stock shape has no points to delete.
-    auto plain = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 10, 10});
-    EXPECT_FALSE(plain->deleteKnobs({11}, nullptr));
+    // A stock shape's points are those it has as a Bézier shape: it becomes
+    // one, and undo gives the stock shape back.
+    auto plain = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 100, 100});
+    owner.add(plain);
+    const std::shared_ptr<const Shape> circle = plain->shape();
+    auto converted = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 100, 100});
+    converted->convertToBezierShapeWithUndoManager(nullptr);
+    const std::size_t circleElements = bezierOf(*converted).elementCount();
+    ASSERT_TRUE(plain->deleteKnobs({14}, &um));
+    endEvent();
+    ASSERT_NE(std::dynamic_pointer_cast<const BezierShape>(plain->shape()), nullptr);
+    EXPECT_EQ(bezierOf(*plain).elementCount(), circleElements - 3);
+    EXPECT_EQ(bezierOf(*plain).pointAtIndex(0, *plain), bezierOf(*converted).pointAtIndex(0, *converted));
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    EXPECT_EQ(plain->shape(), circle);
 }
 
 TEST_F(BezierEditing, DeletingAnEndOfAnOpenOutlineShortensIt) {
