@@ -144,6 +144,10 @@ public:
     void moveUpAndModifySelection(kit::Object* sender);
     void moveDownAndModifySelection(kit::Object* sender);
     void insertNewline(kit::Object* sender);
+    // Delete and forward delete: the view's "delete:" command (the one that
+    // knows about selected points), with the same sender.
+    void deleteForward(kit::Object* sender);
+    void deleteBackward(kit::Object* sender);
     // The View menu's Tools items: the sender's tag picks the tool (1
     // selection, 2 shape, 3 line, 4 text, 5 pen, 6 point editor, 7 hand).
     void chooseToolFromMenu(kit::Object* sender);

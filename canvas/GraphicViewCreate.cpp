@@ -29,8 +29,10 @@
 #include "kit/Window.h"
 
 namespace {
+// Escape (a key press) cancels the sizing drag.
 constexpr kit::EventMask kCreateMask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
-                                       kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic;
+                                       kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic |
+                                       kit::EventMasks::KeyDown;
 }
 
 void GraphicView::beginCreatingGraphic(Graphic* graphic) {
@@ -94,9 +96,17 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     int knob = 5;
     draw::Point p = s, lastPoint = s;
     int unchanged = 0;  // passes with the pointer where the last step left it
+    bool cancelled = false;
     for (;;) {
         auto ev = app.nextEventMatchingMask(kCreateMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         if (!ev || !window()) break;
+        if (ev->type == kit::EventType::KeyDown) {
+            // Escape drops the shape being drawn; other keys do nothing until the release.
+            if (ev->firstCharacterIgnoringModifiers() != 27) continue;
+            cancelled = true;
+            invalidateGraphic(&graphic);
+            break;
+        }
         draw::Point loc = ev->locationInWindow;
         if (ev->type == kit::EventType::LeftMouseUp || ev->type == kit::EventType::LeftMouseDragged) p = convertPointFromView(loc, nullptr);
         else loc = window()->mouseLocationOutsideOfEventStream();
@@ -143,6 +153,7 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     periodic.stop();
     tip.hideMouseTipForOwner(&graphic);
     removeActiveGuides();
+    if (cancelled) return false;
     return graphic.geometricBounds().width() > 1.0 || graphic.geometricBounds().height() > 1.0;
 }
 

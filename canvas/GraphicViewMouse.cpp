@@ -171,7 +171,8 @@ void GraphicView::keyDown(const kit::Event& e) {
     }
     // 3. Delete and forward delete.
     if (c == kit::FunctionKey::Delete || c == 127 || c == 8) {
-        deleteSelection(this);
+        if (c == kit::FunctionKey::Delete) deleteForward(this);
+        else deleteBackward(this);
         return;
     }
     // 4. Return and Enter end crop editing, else edit the selection's text.
@@ -306,8 +307,8 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"moveLeftAndModifySelection:", &GraphicView::moveBackwardAndModifySelection},
                                    {"moveUpAndModifySelection:", &GraphicView::moveUpAndModifySelection},
                                    {"moveDownAndModifySelection:", &GraphicView::moveDownAndModifySelection},
-                                   {"deleteForward:", &GraphicView::deleteSelection},
-                                   {"deleteBackward:", &GraphicView::deleteSelection},
+                                   {"deleteForward:", &GraphicView::deleteForward},
+                                   {"deleteBackward:", &GraphicView::deleteBackward},
                                    {"insertNewline:", &GraphicView::insertNewline},
                                    {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu},
                                    {"copyTargetToToolbar:", &GraphicView::copyTargetToToolbar},
@@ -321,6 +322,14 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"toggleChangeActiveLayerOnSelection:", &GraphicView::toggleChangeActiveLayerOnSelection}});
     return table;
 }
+
+void GraphicView::deleteForward(kit::Object* sender) {
+    // Through the table, so the command registered for "delete:" answers,
+    // not the plain deletion of the graphics.
+    perform(kit::Selector("delete:"), sender);
+}
+
+void GraphicView::deleteBackward(kit::Object* sender) { perform(kit::Selector("delete:"), sender); }
 
 void GraphicView::copyTargetToToolbar(kit::Object*) {
     // The context menu's graphic becomes a favourite style of its tool.

@@ -104,8 +104,9 @@ void registerShapeCommands() {
         });
         if (!changed) beep();
     });
-    // The selected points of a line go (it keeps two); without selected
-    // points the selected graphics are deleted.
+    // The selected points of one line (it keeps two) or of one editable
+    // shape (each of its outlines keeps two) go; without selected points
+    // the selected graphics are deleted.
     GraphicView::registerCommand("delete:", [](GraphicView& v, kit::Object* sender) {
         // Cut deletes what it copied: the graphics, whatever points are selected.
         auto* item = dynamic_cast<kit::UserInterfaceItem*>(sender);
@@ -113,21 +114,31 @@ void registerShapeCommands() {
             v.deleteSelection(sender);
             return;
         }
+        if (v.viewModel() && v.viewModel()->isReadOnly()) return;
+        ZDSelection* sel = v.selection();
+        const Graphics selected = selectedGraphics(v);
+        if (sel && selected.size() == 1 && !sel->selectedKnobs().empty() && !selected.front()->isLocked()) {
+            if (auto* shaped = dynamic_cast<ShapedGraphic*>(selected.front().get())) {
+                std::vector<int> knobs;
+                for (const ZDKnobRef& k : sel->selectedKnobs())
+                    if (k.type == ZDKnob::PointKnob) knobs.push_back(k.number);
+                // Too few points would stay, or none of the selected knobs is a point: the shape stays as it is.
+                const bool deleted = asOneStep(v, "Delete Point", [&] {
+                    if (!shaped->deleteKnobs(knobs, v.undoManager())) return false;
+                    sel->clearKnobSelection();
+                    return true;
+                });
+                if (!deleted) beep();
+                return;
+            }
+        }
         LineGraphic* line = nullptr;
         std::vector<std::size_t> points = selectedLinePoints(v, &line);
-        ZDSelection* sel = v.selection();
-        if (!line && sel && !sel->selectedKnobs().empty() && selectedGraphics(v).size() == 1 &&
-            selectedGraphics(v).front()->isShapedGraphic()) {
-            // Points of a shape's outline are not deleted one by one; the shape stays.
-            beep();
-            return;
-        }
         if (points.empty() || !line) {
             v.deleteSelection(sender);
             return;
         }
-        const bool readOnly = v.viewModel() && v.viewModel()->isReadOnly();
-        if (readOnly || line->pointCount() - points.size() < 2) {
+        if (line->pointCount() - points.size() < 2) {
             beep();
             return;
         }

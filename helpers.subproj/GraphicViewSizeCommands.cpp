@@ -75,14 +75,19 @@ std::optional<draw::Size> imageSize(const Graphic& g) {
     return size;
 }
 
-// Each unlocked graphic with an image takes the image's size, its top-left corner staying.
-bool sizeToImages(GraphicView& view, const Graphics& graphics) {
+// Each unlocked graphic with an image takes the image's size, its top-left
+// corner staying. lockedStayed: a locked graphic kept a size other than its image's.
+bool sizeToImages(GraphicView& view, const Graphics& graphics, bool* lockedStayed = nullptr) {
     bool changed = false;
     for (const auto& g : graphics) {
         auto size = imageSize(*g);
-        if (!size || g->isLocked()) continue;
+        if (!size) continue;
         draw::Rect r = g->geometricBounds().standardized();
         if (r.size == *size) continue;
+        if (g->isLocked()) {
+            if (lockedStayed) *lockedStayed = true;
+            continue;
+        }
         r.size = *size;
         g->setBounds(r, view.undoManager());
         changed = true;
@@ -95,13 +100,19 @@ bool sizeToImages(GraphicView& view, const Graphics& graphics) {
 bool hasImageSize(const Graphic& graphic) { return imageSize(graphic).has_value(); }
 
 void registerSizeCommands() {
+    // The item stays on for a locked image, which keeps its size: when
+    // nothing else was sized, the beep says so.
     GraphicView::registerCommand("sizeToFitImage:", [](GraphicView& v, kit::Object*) {
         Graphics graphics = selectedGraphics(v);
-        asOneStep(v, "Size to Fit Image", [&] { return sizeToImages(v, graphics); });
+        bool lockedStayed = false;
+        if (!asOneStep(v, "Size to Fit Image", [&] { return sizeToImages(v, graphics, &lockedStayed); }) && lockedStayed)
+            beep();
     });
     GraphicView::registerCommand("makeNaturalSize:", [](GraphicView& v, kit::Object*) {
         Graphics graphics = selectedGraphics(v);
-        asOneStep(v, "Make Natural Size", [&] { return sizeToImages(v, graphics); });
+        bool lockedStayed = false;
+        if (!asOneStep(v, "Make Natural Size", [&] { return sizeToImages(v, graphics, &lockedStayed); }) && lockedStayed)
+            beep();
     });
     struct Same {
         const char* action;

@@ -282,3 +282,49 @@ std::shared_ptr<const BezierShape> BezierShape::bezierShapeByInsertingKnobAtPoin
     if (newKnob) *newKnob = static_cast<int>(element) + 11;
     return shapeFromUnrotatedSubpaths(std::move(pts), closed_, g, resultingBounds);
 }
+
+std::shared_ptr<const BezierShape> BezierShape::bezierShapeByDeletingKnobs(const std::vector<int>& knobs, const Graphic& g,
+                                                                           draw::Rect* resultingBounds) const {
+    std::vector<std::vector<bool>> doomed(subpaths_.size());
+    for (std::size_t s = 0; s < subpaths_.size(); ++s) doomed[s].assign(subpaths_[s].size() / 3, false);
+    bool any = false;
+    for (int k : knobs) {
+        std::size_t s = 0, q = 0;
+        if (k < 11 || !locate(static_cast<std::size_t>(k - 11), s, q) || q % 3 != 0) continue;
+        doomed[s][q / 3] = true;
+        any = true;
+    }
+    if (!any) return nullptr;
+    for (std::size_t s = 0; s < subpaths_.size(); ++s) {
+        const std::size_t kept = static_cast<std::size_t>(std::count(doomed[s].begin(), doomed[s].end(), false));
+        if (kept < 2) return nullptr;
+    }
+    const draw::Rect& b = g.geometricBounds();
+    std::vector<ZDSubpathPoints> pts = subpaths_;
+    for (auto& sp : pts)
+        for (auto& p : sp) p = {b.x() + p.x * b.width(), b.y() + p.y * b.height()};
+    for (std::size_t s = 0; s < pts.size(); ++s) {
+        ZDSubpathPoints& sp = pts[s];
+        const bool closedPath = closed_[s];
+        // From the last to the first, so the runs before a deleted one keep their places.
+        for (std::size_t i = doomed[s].size(); i-- > 0;) {
+            if (!doomed[s][i]) continue;
+            const std::size_t n = sp.size() / 3;
+            const bool last = i + 1 == n;
+            if (!closedPath && last) {
+                // The open end moves back to the point before; its closing handles stay unused.
+                sp.erase(sp.begin() + static_cast<long>(3 * i), sp.end());
+                sp[3 * (n - 2) + 1] = sp[3 * (n - 2)];
+                sp[3 * (n - 2) + 2] = sp[0];
+                continue;
+            }
+            // The run before this point ends at the next point's incoming handle;
+            // the first point of a closed subpath is after its last.
+            if (i > 0) sp[3 * (i - 1) + 2] = sp[3 * i + 2];
+            else if (closedPath) sp[3 * (n - 1) + 2] = sp[2];
+            sp.erase(sp.begin() + static_cast<long>(3 * i), sp.begin() + static_cast<long>(3 * i + 3));
+            if (!closedPath && i == 0) sp[3 * (n - 2) + 2] = sp[0];  // the unused closing handle follows the new start
+        }
+    }
+    return shapeFromUnrotatedSubpaths(std::move(pts), closed_, g, resultingBounds);
+}

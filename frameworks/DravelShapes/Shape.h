@@ -161,6 +161,15 @@ public:
                                                                          const Graphic& forGraphic,
                                                                          draw::Rect* resultingBounds, int* newKnob) const;
 
+    // A copy without the on-curve points of the knobs (numbers e + 11; a
+    // knob of a control point deletes nothing): the two segments beside a
+    // deleted point become one, leaving the point before it with its own
+    // outgoing handle and the point after it with its incoming one. Null
+    // when no knob names a point or when a subpath would keep fewer than two
+    // points.
+    std::shared_ptr<const BezierShape> bezierShapeByDeletingKnobs(const std::vector<int>& knobs, const Graphic& forGraphic,
+                                                                  draw::Rect* resultingBounds) const;
+
 private:
     static draw::BezierPath pathFromSubpaths(const std::vector<ZDSubpathPoints>& subpaths, const std::vector<bool>& closed);
     // Subpath and position within it of an element.

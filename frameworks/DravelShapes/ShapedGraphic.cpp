@@ -184,6 +184,19 @@ int ShapedGraphic::insertKnobAtPoint(draw::Point p, fnd::UndoManager* undoManage
     return knob;
 }
 
+bool ShapedGraphic::deleteKnobs(const std::vector<int>& knobs, fnd::UndoManager* undoManager) {
+    if (!shape_ || isLocked() || knobs.empty()) return false;
+    // A stock shape shows the points it would have as a Bézier shape (the
+    // point editor numbers them so): it becomes one, in the same step.
+    auto bez = std::dynamic_pointer_cast<const BezierShape>(shape_);
+    if (!bez) bez = std::make_shared<BezierShape>(shape_->unitPath());
+    draw::Rect nb;
+    auto remaining = bez->bezierShapeByDeletingKnobs(knobs, *this, &nb);
+    if (!remaining) return false;
+    setShape(remaining, nb, undoManager);
+    return true;
+}
+
 bool ShapedGraphic::moveAdjustableKnob(int knob, draw::Point toPoint, fnd::UndoManager* undoManager) {
     auto adj = std::dynamic_pointer_cast<const ZDAdjustableShape>(shape_);
     if (!adj || !std::isfinite(toPoint.x) || !std::isfinite(toPoint.y)) return false;

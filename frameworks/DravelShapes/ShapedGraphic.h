@@ -45,6 +45,12 @@ public:
     // Bézier shapes: a new point where p lies on the outline; its knob number,
     // or -1 when refused (not a Bézier shape, locked, off the outline).
     int insertKnobAtPoint(draw::Point p, fnd::UndoManager* undoManager);
+    // Deletes the on-curve points the knobs name (numbers e + 11, as the
+    // point editor numbers them); a stock shape becomes a Bézier shape in
+    // the same step. False, changing nothing, when there are none to
+    // delete, the graphic is locked, or a subpath would keep fewer than two
+    // points.
+    bool deleteKnobs(const std::vector<int>& knobs, fnd::UndoManager* undoManager);
     // Adjustable shapes: moves an adjust handle to a canvas point; answers
     // whether the shape changed.
     bool moveAdjustableKnob(int knob, draw::Point toPoint, fnd::UndoManager* undoManager);

@@ -250,6 +250,61 @@ TEST_F(RealLoopEditing, PinchAndRotationGesturesPostedIntoTheQueueZoomAndTurn) {
     EXPECT_EQ(undo->undoActionName(), "Rotation");
 }
 
+// Escape during the shape tool's sizing drag drops the shape: nothing is
+// made and no step recorded, and the release after it makes nothing either;
+// the same drag without Escape makes the shape.
+TEST_F(RealLoopEditing, EscapeDuringAShapeDragCreatesNothing) {
+    struct Case {
+        bool escape;
+        std::size_t made = 0, steps = 0;
+        std::string undoName;
+    };
+    std::vector<Case> cases{{true}, {false}};
+    const std::size_t before = canvas->allGraphics().size();
+    std::vector<Steps::Step> steps;
+    for (Case& c : cases) {
+        steps.push_back([&] {
+            key('s');
+            undo->removeAllActions();
+            post(kit::EventType::LeftMouseDown, {100, 300});
+            post(kit::EventType::LeftMouseDragged, {160, 340});
+            post(kit::EventType::LeftMouseDragged, {200, 380});
+        });
+        steps.push_back(Steps::until([&] { return gv->creatingGraphic() && gv->creatingGraphic()->geometricBounds().width() > 50; },
+                                     "the drag sizing the shape", [&] {
+                                         // Posted only: the drag's own loop takes it.
+                                         if (!c.escape) return;
+                                         for (auto type : {kit::EventType::KeyDown, kit::EventType::KeyUp})
+                                             app->postEvent(kit::Event::key(type, "\x1b", "\x1b", 0, 0, false, wc->window()));
+                                     }));
+        steps.push_back([&] {
+            post(kit::EventType::LeftMouseDragged, {220, 400});
+            post(kit::EventType::LeftMouseUp, {220, 400});
+        });
+        steps.push_back(Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the drag ended", [&] {
+            c.made = canvas->allGraphics().size() - before;
+            c.steps = undo->undoStackDepth();
+            c.undoName = undo->canUndo() ? undo->undoActionName() : "";
+        }));
+    }
+    const bool ran = testsupport::runRealLoopSteps(app, steps, 0.05, commonModes);
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(app->hasTerminated());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escape ? "with Escape" : "without Escape");
+        if (c.escape) {
+            EXPECT_EQ(c.made, 0u);
+            EXPECT_EQ(c.steps, 0u);
+        } else {
+            EXPECT_EQ(c.made, 1u);
+            EXPECT_EQ(c.steps, 1u);
+            EXPECT_EQ(c.undoName, "Create");
+        }
+    }
+    ASSERT_EQ(canvas->allGraphics().size(), before + 1);
+    EXPECT_EQ(canvas->allGraphics().back()->geometricBounds(), (draw::Rect{100, 300, 120, 100}));
+}
+
 // The line tool drawing Bézier lines (the pen draws closed shapes).
 void pickBezierLineTool(ZDModeController* modes) {
     auto* tool = dynamic_cast<ZDLineTool*>(modes->toolWithLabel("Line"));

@@ -289,15 +289,83 @@ TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedPointsOfALineKeepingTwo) {
     perform("cut:");
     EXPECT_EQ(cutLine->model(), nullptr);
     EXPECT_EQ(um->undoActionName(), "Cut");
-    // A point selected on a shape's outline does not delete the shape.
-    auto s = box(0, 0);
-    static_cast<ShapedGraphic&>(*s).convertToBezierShapeWithUndoManager(nullptr);
-    select({s});
-    selection()->setSelectedKnob({11, ZDKnob::PointKnob});
+}
+
+TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedPointsOfAnEditableShapeAndKeepsTheShape) {
+    openCanvas();
+    auto bezierBox = [&](double x) {
+        auto s = box(x, 0, 100, 100);
+        static_cast<ShapedGraphic&>(*s).convertToBezierShapeWithUndoManager(nullptr);
+        return s;
+    };
+    auto elements = [](const std::shared_ptr<Graphic>& g) -> std::size_t {
+        auto bezier = std::dynamic_pointer_cast<const BezierShape>(static_cast<ShapedGraphic&>(*g).shape());
+        return bezier ? bezier->elementCount() : 0;
+    };
+    struct Case {
+        std::vector<ZDKnobRef> knobs;
+        std::size_t elementsAfter;  // 0: refused with a beep, no step
+        bool stock = false;         // the square not made editable: the point editor shows its points all the same
+    };
+    // The square's points are knobs 11, 14, 17 and 20.
+    const Case cases[] = {
+        {{{14, ZDKnob::PointKnob}}, 9},
+        {{{11, ZDKnob::PointKnob}, {20, ZDKnob::PointKnob}}, 6},
+        // An outline keeps two points.
+        {{{11, ZDKnob::PointKnob}, {14, ZDKnob::PointKnob}, {17, ZDKnob::PointKnob}}, 0},
+        // A handle is not a point.
+        {{{11, ZDKnob::FirstControlKnob}}, 0},
+        {{{14, ZDKnob::PointKnob}}, 9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.knobs.size() << (c.stock ? " stock" : ""));
+        auto s = c.stock ? box(0, 0, 100, 100) : bezierBox(0);
+        select({s});
+        for (const ZDKnobRef& k : c.knobs) selection()->setSelectedKnob(k, true);
+        settle();
+        const int beepsBefore = beeps();
+        const auto shapeBefore = static_cast<ShapedGraphic&>(*s).shape();
+        ASSERT_TRUE(enabled("delete:"));
+        perform("delete:");
+        EXPECT_EQ(s->model(), canvas);
+        EXPECT_TRUE(selection()->graphicIsSelected(s.get()));
+        if (c.elementsAfter == 0) {
+            EXPECT_EQ(beeps(), beepsBefore + 1);
+            EXPECT_FALSE(um->canUndo());
+            EXPECT_EQ(static_cast<ShapedGraphic&>(*s).shape(), shapeBefore);
+            EXPECT_EQ(selection()->selectedKnobs(), c.knobs);
+        } else {
+            EXPECT_EQ(elements(s), c.elementsAfter);
+            EXPECT_EQ(um->undoStackDepth(), 1u);
+            EXPECT_EQ(um->undoActionName(), "Delete Point");
+            EXPECT_TRUE(selection()->selectedKnobs().empty());
+            um->undo();
+            EXPECT_EQ(static_cast<ShapedGraphic&>(*s).shape(), shapeBefore);
+        }
+        canvas->removeGraphics({s.get()}, nullptr);
+    }
+    // A locked shape keeps its points, silently and with no step.
+    auto locked = bezierBox(0);
+    locked->setIsLocked(true, nullptr);
+    select({locked});
+    selection()->setSelectedKnob({14, ZDKnob::PointKnob});
+    settle();
+    int beepsBefore = beeps();
+    perform("delete:");
+    EXPECT_EQ(elements(locked), 12u);
+    EXPECT_EQ(locked->model(), canvas);
+    EXPECT_FALSE(um->canUndo());
+    EXPECT_EQ(beeps(), beepsBefore);
+    canvas->removeGraphics({locked.get()}, nullptr);
+    // Two shapes selected with points of one of them: both go.
+    auto a = bezierBox(0), b = bezierBox(200);
+    select({a, b});
+    selection()->setSelectedKnob({14, ZDKnob::PointKnob});
     settle();
     perform("delete:");
-    EXPECT_EQ(s->model(), canvas);
-    EXPECT_FALSE(um->canUndo());
+    EXPECT_EQ(a->model(), nullptr);
+    EXPECT_EQ(b->model(), nullptr);
+    EXPECT_EQ(um->undoActionName(), "Delete");
 }
 
 TEST_F(EditingCommandsTest, NewLayerFromSelectionMovesTheGraphicsInOrderAsOneStep) {

@@ -536,6 +536,22 @@ TEST_F(SizeCommandsTest, ImagesGiveTheirSizeAndLockedOnesStay) {
     select({locked});
     EXPECT_EQ(validate("sizeToFitImage:"), 1u);  // enabled for a locked image
     EXPECT_EQ(validate("makeNaturalSize:"), 0u);
+    // Chosen with only the locked image, nothing is sized, and the beep says so.
+    settle();
+    kit::Application& app = kit::Application::shared();
+    int beeps = app.beepCount();
+    perform("sizeToFitImage:");
+    EXPECT_EQ(locked->geometricBounds().size, (draw::Size{100, 100}));
+    EXPECT_FALSE(um->canUndo());
+    EXPECT_EQ(app.beepCount(), beeps + 1);
+    // An image that already has its size is no failure.
+    select({pictured});
+    perform("sizeToFitImage:");
+    select({pictured});
+    beeps = app.beepCount();
+    perform("sizeToFitImage:");
+    EXPECT_EQ(app.beepCount(), beeps);
+    um->undo();
     select({pictured, locked, plain});
     settle();
     perform("sizeToFitImage:");

@@ -97,6 +97,122 @@ TEST_F(BezierEditing, InsertingAKnobSplitsTheEdgeWithoutChangingTheOutline) {
     EXPECT_EQ(plain->insertKnobAtPoint({5, 0}, nullptr), -1);
 }
 
+// The canvas places of a shape's elements: every point and handle.
+std::vector<draw::Point> elementPlaces(const ShapedGraphic& g) {
+    std::vector<draw::Point> out;
+    const auto& s = bezierOf(g);
+    for (std::size_t e = 0; e < s.elementCount(); ++e) out.push_back(s.pointAtIndex(e, g));
+    return out;
+}
+
+void expectPlaces(const std::vector<draw::Point>& got, const std::vector<draw::Point>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(draw::nearlyEqual(got[i], want[i], 1e-6)) << "element " << i << ": " << got[i].x << ", " << got[i].y;
+}
+
+TEST_F(BezierEditing, DeletingPointsJoinsTheEdgesBesideThemAndLeavesTheRestInPlace) {
+    // Turned and with a bent edge, so the handles and the turn are checked too.
+    g->setRotation(30, nullptr);
+    g->moveKnob(ZDKnob::knobWithNumber(11, ZDKnob::FirstControlKnob), {10, -25}, nullptr);
+    g->moveKnob(ZDKnob::knobWithNumber(17, ZDKnob::SecondControlKnob), {-5, -20}, nullptr);
+    const std::vector<draw::Point> e = elementPlaces(*g);
+    ASSERT_EQ(e.size(), 12u);
+    const std::shared_ptr<const Shape> before = g->shape();
+    const draw::Rect bounds = g->geometricBounds();
+    struct Case {
+        std::vector<int> knobs;
+        std::vector<std::size_t> places;  // the elements left, as indexes into e; empty: refused
+    };
+    const Case cases[] = {
+        // The second point: the first point's outgoing handle meets the third point's incoming one.
+        {{14}, {0, 1, 5, 6, 7, 8, 9, 10, 11}},
+        // The first point: the closing edge runs from the last point to the second.
+        {{11}, {3, 4, 5, 6, 7, 8, 9, 10, 2}},
+        // Two neighbours: one edge from the last point to the third.
+        {{11, 14}, {6, 7, 8, 9, 10, 5}},
+        // Two apart, in any order, once each.
+        {{20, 14, 20}, {0, 1, 5, 6, 7, 11}},
+        // Three of four: an outline keeps two points.
+        {{11, 14, 17}, {}},
+        // A handle's element is no point.
+        {{12}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.knobs));
+        const bool deleted = g->deleteKnobs(c.knobs, &um);
+        endEvent();
+        EXPECT_EQ(deleted, !c.places.empty());
+        if (c.places.empty()) {
+            EXPECT_EQ(g->shape(), before);
+            EXPECT_FALSE(um.canUndo());
+            continue;
+        }
+        std::vector<draw::Point> want;
+        for (std::size_t i : c.places) want.push_back(e[i]);
+        expectPlaces(elementPlaces(*g), want);
+        EXPECT_EQ(g->rotation(), 30);
+        EXPECT_EQ(um.undoStackDepth(), 1u);
+        um.undo();
+        EXPECT_TRUE(g->shape()->isEqualToShape(*before));
+        EXPECT_TRUE(draw::nearlyEqual(g->geometricBounds(), bounds, 1e-9));
+        um.removeAllActions();
+    }
+    // A locked shape keeps its points.
+    g->setIsLocked(true, nullptr);
+    EXPECT_FALSE(g->deleteKnobs({14}, &um));
+    g->setIsLocked(false, nullptr);
+    // A stock shape's points are those it has as a Bézier shape: it becomes
+    // one, and undo gives the stock shape back.
+    auto plain = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 100, 100});
+    owner.add(plain);
+    const std::shared_ptr<const Shape> circle = plain->shape();
+    auto converted = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 100, 100});
+    converted->convertToBezierShapeWithUndoManager(nullptr);
+    const std::size_t circleElements = bezierOf(*converted).elementCount();
+    ASSERT_TRUE(plain->deleteKnobs({14}, &um));
+    endEvent();
+    ASSERT_NE(std::dynamic_pointer_cast<const BezierShape>(plain->shape()), nullptr);
+    EXPECT_EQ(bezierOf(*plain).elementCount(), circleElements - 3);
+    EXPECT_EQ(bezierOf(*plain).pointAtIndex(0, *plain), bezierOf(*converted).pointAtIndex(0, *converted));
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    EXPECT_EQ(plain->shape(), circle);
+}
+
+TEST_F(BezierEditing, DeletingAnEndOfAnOpenOutlineShortensIt) {
+    // Four points along a zigzag, not closed.
+    const std::vector<ZDSubpathPoints> runs{{{0, 0}, {0, 0}, {0.5, 1}, {0.5, 1}, {0.5, 1}, {1, 0}, {1, 0}, {1, 0}, {1, 1},
+                                            {1, 1}, {1, 1}, {0, 0}}};
+    g->setShape(std::make_shared<BezierShape>(runs, std::vector<bool>{false}), {0, 0, 90, 60}, nullptr);
+    const std::vector<draw::Point> e = elementPlaces(*g);
+    struct Case {
+        std::vector<int> knobs;
+        std::vector<draw::Point> points;  // the points left, in order
+    };
+    const Case cases[] = {
+        {{20}, {e[0], e[3], e[6]}},
+        {{11}, {e[3], e[6], e[9]}},
+        {{11, 20}, {e[3], e[6]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.knobs));
+        ASSERT_TRUE(g->deleteKnobs(c.knobs, &um));
+        endEvent();
+        const auto& s = bezierOf(*g);
+        ASSERT_EQ(s.closedSubpaths(), std::vector<bool>{false});
+        ASSERT_EQ(s.elementCount(), 3 * c.points.size());
+        for (std::size_t i = 0; i < c.points.size(); ++i)
+            EXPECT_TRUE(draw::nearlyEqual(s.pointAtIndex(3 * i, *g), c.points[i], 1e-6)) << "point " << i;
+        // Its path has no edge back to the start.
+        for (const auto& el : s.unitPath().elements()) EXPECT_NE(el.type, draw::PathElementType::ClosePath);
+        um.undo();
+        EXPECT_EQ(bezierOf(*g).elementCount(), 12u);
+        um.removeAllActions();
+    }
+}
+
 TEST(AdjustableShapes, HandlesChangeTheirValuesAndSurviveArchiving) {
     fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
     fnd::NotificationCenter center;
