@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/layout/LayoutManager.h"
@@ -15,6 +16,7 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
@@ -388,7 +390,10 @@ void ZDILayout::autoLayoutCheckboxAction(kit::Object* sender) {
     if (!box) return;
     ZDModel* current = zdpane::writableCurrentModel(*this);
     const bool off = box->state() == kit::ControlState::Off;
+    // The step is named as Format ▸ Automatic Layout names it, once something changed.
+    fnd::UndoManager* changed = nullptr;
     for (ZDModel* m : layoutModels(*this, current)) {
+        if (ZDLayoutIsAutomatic(m->layoutInfo()) == off) changed = m->undoManager();
         if (off) {
             LayoutSettings(*m).setAutoLayout(LayoutInfo::AutoLayoutOff, m->undoManager());
             fnd::RunLoop::main().cancelPreviousPerformRequests(m, "_delayedLayoutModel:", {});
@@ -398,6 +403,8 @@ void ZDILayout::autoLayoutCheckboxAction(kit::Object* sender) {
             layoutModel(*m);
         }
     }
+    if (changed)
+        changed->setActionName(fnd::localizedString("Automatic Layout", "UndoStrings", nullptr, "Automatic Layout"));
 }
 
 void ZDILayout::includeGraphicsAction(kit::Object*) {

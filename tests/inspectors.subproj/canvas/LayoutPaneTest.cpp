@@ -99,8 +99,11 @@ TEST_F(LayoutPaneTest, MixedAutomaticLayoutTurnsOnForBothAndLaysThemOut) {
     inspect();
     EXPECT_EQ(pane->autoLayoutCheckbox->state(), kit::ControlState::Mixed);
     EXPECT_EQ(pane->styleLabel->stringValue(), "Style:  (none)") << "two canvases without a style are not mixed";
+    fnd::UndoManager* um = canvases[0]->undoManager();
+    ASSERT_NE(um, nullptr);
     pane->autoLayoutCheckbox->setState(kit::ControlState::On);
     pane->autoLayoutCheckboxAction(pane->autoLayoutCheckbox);
+    EXPECT_EQ(um->undoActionName(), "Automatic Layout");
     for (ZDModel* m : canvases) {
         EXPECT_EQ(m->layoutInfo().autoLayout(), 2);
         EXPECT_TRUE(fnd::RunLoop::main().hasPendingPerform(m, "_delayedLayoutModel:", {}))
