@@ -250,10 +250,6 @@ protected:
     // Escape in a topic's field keeps what was typed.
     bool doCommandWhileEditing(kit::Selector sel) override;
     bool mouseDownInRow(long row, draw::Point p, const kit::Event& e) override;
-    // The selection is never empty: whatever clears it (a Ctrl-click on the
-    // last selected row, a collapse hiding the selected rows, deselecting
-    // all) leaves the current canvas's row selected instead.
-    void selectionChanged() override;
 
 private:
     class Source;

@@ -617,21 +617,6 @@ bool ZDCanvasOutlineView::shouldDefuzz() const {
     return dwc && dwc->defuzzPreference() && dwc->defuzzPreference()->boolValue();
 }
 
-void ZDCanvasOutlineView::selectionChanged() {
-    if (!isRebuildingRows() && selectedRowIndexes().empty()) {
-        DravelViewModel* vm = owner_ ? owner_->viewModel() : nullptr;
-        ZDModel* current = vm ? vm->currentModel().get() : nullptr;
-        const long row = current ? rowForItem(current) : -1;
-        if (row >= 0) {
-            // Told once, with the canvas's row (a canvas row leaves the
-            // canvas's own selection as it was).
-            kit::TableView::selectRowIndexes({row}, false);
-            return;
-        }
-    }
-    kit::OutlineView::selectionChanged();
-}
-
 void ZDCanvasOutlineView::drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) {
     namespace look = ZDCanvasTableRowView;
     kit::OutlineItem item = itemAtRow(row);
