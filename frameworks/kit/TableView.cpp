@@ -22,6 +22,7 @@
 #include "kit/SystemColors.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
+#include "kit/WindowController.h"
 
 namespace kit {
 
@@ -907,10 +908,20 @@ void TableView::sendDelete() {
         Application::shared().beep();
         return;
     }
-    // To the target, else along the responder chain from the table.
-    if (target_ && target_->tryToPerform(Selector("delete:"), this)) return;
-    Responder* next = nextResponder();
-    if (next && next->tryToPerform(Selector("delete:"), this)) return;
+    // To the target, else to the first of the views and view controllers
+    // around the table that takes it. The window and its controller are not
+    // asked: they hand a delete to the document's own view, which would
+    // remove what is selected there rather than the table's rows.
+    const Selector sel("delete:");
+    if (target_ && target_->respondsTo(sel) && target_->perform(sel, this)) return;
+    int steps = 0;
+    for (Responder* r = nextResponder(); r && steps < 256; r = r->nextResponder(), ++steps) {
+        if (dynamic_cast<Window*>(r) || dynamic_cast<WindowController*>(r)) break;
+        if (r->respondsTo(sel)) {
+            if (r->perform(sel, this)) return;
+            break;
+        }
+    }
     Application::shared().beep();
 }
 

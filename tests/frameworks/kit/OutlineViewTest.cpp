@@ -514,6 +514,17 @@ TEST_F(OutlineViewTest, ContextMenuAndDeleteKeyGoToTheClickedRowAndTheTarget) {
     key(FunctionKey::Delete);
     EXPECT_EQ(target.deletes, 2);
     outline->setTarget(nullptr);
+
+    // Without a target that takes it, a delete never reaches past the window:
+    // what stands behind the window would delete its own selection instead.
+    Target behind;
+    Responder* was = window->nextResponder();
+    window->setNextResponder(&behind);
+    const int before = app->beepCount();
+    key(0x7f);
+    EXPECT_EQ(behind.deletes, 0);
+    EXPECT_EQ(app->beepCount(), before + 1);
+    window->setNextResponder(was);
 }
 
 // Where a drop is proposed for a point of a row, and how the data source retargets it.
