@@ -358,7 +358,18 @@ void GraphTextView::undo(kit::Object* sender) {
 void GraphTextView::redo(kit::Object* sender) {
     if (undoManager_->canRedo()) return kit::TextView::redo(sender);
     fnd::UndoManager* um = canvasView_ ? canvasView_->undoManager() : nullptr;
-    if (!um || !um->canRedo() || !delegate()) return kit::Application::shared().beep();
+    TextArea* text = delegate();
+    if (!um || !text) return kit::Application::shared().beep();
+    // Typing since the document's last undo ends what it could redo, as any
+    // new step does: the typing becomes that step, and there is no redo.
+    if (text->hasUncommittedEdits() && !um->isUndoing() && !um->isRedoing()) {
+        text->commitEditing(um);
+        if (!text->hasUncommittedEdits()) {
+            breakUndoCoalescing();
+            undoManager_->removeAllActions();
+        }
+    }
+    if (!um->canRedo() || !delegate()) return kit::Application::shared().beep();
     ++documentUndoDepth_;
     um->redo();
     --documentUndoDepth_;
@@ -369,7 +380,9 @@ bool GraphTextView::validateMenuItem(kit::MenuItem& item) {
     const bool isUndo = item.action() == kit::Selector("undo:"), isRedo = item.action() == kit::Selector("redo:");
     if (isUndo || isRedo) {
         const bool own = isUndo ? undoManager_->canUndo() : undoManager_->canRedo();
-        fnd::UndoManager* um = own || !canvasView_ ? undoManager_.get() : canvasView_->undoManager();
+        // Typing not yet handed to the document makes the document's redo stale.
+        const bool staleRedo = isRedo && delegate() && delegate()->hasUncommittedEdits();
+        fnd::UndoManager* um = own || !canvasView_ || staleRedo ? undoManager_.get() : canvasView_->undoManager();
         return kit::Window::validateUndoItem(item, um ? um : undoManager_.get());
     }
     if (item.action() == kit::Selector("lineSpacingDecrement:") || item.action() == kit::Selector("lineSpacingIncrement:"))

@@ -9,6 +9,7 @@
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "foundation/RunLoop.h"
+#include "kit/Menu.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 
@@ -252,6 +253,19 @@ TEST_F(GraphTextViewTyping, AnUndoOrRedoSentPastTheEditorRecordsTheTypingFirst) 
     EXPECT_EQ(um->undoActionName(), "Typing");
     um->undo();
     EXPECT_EQ(created->textArea()->string(), "Hello");
+
+    // The same through the editor: with typing after the document's undo
+    // the editor offers no redo, and a Redo sent to it keeps what was typed.
+    ASSERT_TRUE(um->canRedo());
+    editor = gv->startEditingText(created->textArea());
+    ASSERT_NE(editor, nullptr);
+    editor->setSelectedRange({5, 0});
+    type("#");
+    kit::MenuItem redoItem("Redo", kit::Selector("redo:"), "");
+    EXPECT_FALSE(editor->validateMenuItem(redoItem)) << redoItem.title();
+    editor->tryToPerform(kit::Selector("redo:"), nullptr);
+    EXPECT_EQ(created->textArea()->string(), "Hello#");
+    EXPECT_FALSE(um->canRedo());
 }
 
 }  // namespace
