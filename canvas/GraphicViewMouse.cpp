@@ -171,6 +171,10 @@ void GraphicView::keyDown(const kit::Event& e) {
     }
     // 3. Delete and forward delete.
     if (c == kit::FunctionKey::Delete || c == 127 || c == 8) {
+        // A held key deletes selected points one press after another, but
+        // never goes on to the graphics once the points are gone.
+        ZDSelection* held = e.isARepeat ? selection() : nullptr;
+        if (held && held->selectedKnobs().empty()) return;
         if (c == kit::FunctionKey::Delete) deleteForward(this);
         else deleteBackward(this);
         return;

@@ -41,6 +41,12 @@ protected:
         for (auto type : {kit::EventType::KeyDown, kit::EventType::KeyUp})
             app->postEvent(kit::Event::key(type, s, s, 0, 0, false, wc->window()));
     }
+    // The key held down: the window system's repeats, then the release.
+    void postRepeats(const std::string& s, int count) {
+        for (int i = 0; i < count; ++i)
+            app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, true, wc->window()));
+        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, 0, 0, false, wc->window()));
+    }
     std::vector<ZDKnobRef> knobs() { return selection()->selectedKnobs(); }
     std::string lastStep() { return um->canUndo() ? um->undoActionName() : ""; }
 };
@@ -75,6 +81,8 @@ TEST_F(DeleteKeyRealLoop, TheKeysDeleteTheSelectedPointAloneAndWithoutOneTheLine
             knobsAtFirstKey = knobs();
             postKey(backspace);
         },
+        // Held, the key repeats: the point is gone, the line stays.
+        [&] { postRepeats(backspace, 3); },
         [&] {
             firstKeptAfterFirst = a->model() == canvas;
             pointsAfterFirst = a->pointCount();
@@ -103,7 +111,8 @@ TEST_F(DeleteKeyRealLoop, TheKeysDeleteTheSelectedPointAloneAndWithoutOneTheLine
     // The real click selected the line's second point.
     EXPECT_EQ(knobsAtFirstKey, secondPoint);
     EXPECT_EQ(knobsAtSecondKey, secondPoint);
-    // Delete took that point alone, as one "Delete Point" step.
+    // Delete took that point alone, as one "Delete Point" step, and its
+    // repeats took nothing more.
     EXPECT_TRUE(firstKeptAfterFirst);
     EXPECT_EQ(pointsAfterFirst, 3u);
     EXPECT_EQ(stepAfterFirst, "Delete Point");
