@@ -67,18 +67,26 @@ TEST_F(WorkspaceRealLoopTest, SwitchingShowsAndHidesTheFloatingWindows) {
     auto& loop = fnd::RunLoop::main();
     const double start = loop.now();
     std::vector<std::size_t> seen;
-    // Each reading once what the switch before it queued was handled.
+    // Each reading waits (a few seconds at most) for the windows the switch
+    // before it shows or hides: on a loaded machine the desktop may map a
+    // window some turns later.
+    using Steps = testsupport::RealLoopSteps;
+    auto reading = [&](std::size_t expected) {
+        return Steps::until([this, expected] { return onScreen() == expected; },
+                            std::to_string(expected) + " windows on screen",
+                            [&] { seen.push_back(onScreen()); }, 5.0);
+    };
     testsupport::runRealLoopSteps(app, {
         [&] { registry->restoreWorkspace(); },
-        [&] { seen.push_back(onScreen()); },
+        reading(0),
         [&] { registry->switchToFloating(); },
-        [&] { seen.push_back(onScreen()); },
+        reading(1),
         [&] { registry->switchToFloatingTabless(); },
-        [&] { seen.push_back(onScreen()); },
+        reading(5),
         [&] { registry->hideAllInspectors(); },
-        [&] { seen.push_back(onScreen()); },
+        reading(1),
         [&] { registry->switchToDefaultWorkspace(); registry->closeFloatingStencilWindows(); },
-        [&] { seen.push_back(onScreen()); },
+        reading(0),
     });
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_LT(loop.now() - start, 10.0);
