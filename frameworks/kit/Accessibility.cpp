@@ -903,6 +903,7 @@ QString comboBoxName(QComboBox* combo) {
 // combo box as it shows, every time (the combo box may have been renamed).
 class ChoiceListNames : public QObject {
 public:
+    using QObject::QObject;
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() != QEvent::Show || !object->isWidgetType()) return false;
         auto* shown = static_cast<QWidget*>(object);
@@ -924,8 +925,9 @@ void accessibility::installQtBridge() {
     if (installed) return;
     installed = true;
     QAccessible::installFactory(factory);
-    // Lives for the process, as the factory does.
-    QCoreApplication::instance()->installEventFilter(new ChoiceListNames);
+    // The application object owns the filter and deletes it as it ends.
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new ChoiceListNames(app));
 }
 
 void accessibility::noteNativeWidget(View* view, void* widget) {
