@@ -6,10 +6,12 @@
 #include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
+#include "kit/Accessibility.h"
 #include "kit/Event.h"
 #include "kit/Image.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
+#include "kit/Window.h"
 #include "stencils/ZDStencilColors.h"
 
 ZDStencilBarButton::ZDStencilBarButton(const draw::Rect& frame, std::string glyph, std::string toolTip)
@@ -64,4 +66,31 @@ void ZDStencilBarButton::mouseDown(const kit::Event& e) {
 
 void ZDStencilBarButton::performClick(kit::Object*) {
     if (action_) action_();
+}
+
+kit::AccessibilityRole ZDStencilBarButton::accessibilityRole() const { return kit::AccessibilityRole::Button; }
+
+std::string ZDStencilBarButton::accessibilityLabel() const {
+    // The tool tip says what the glyph stands for; a label beside the bar does not.
+    if (!accessibilityTitle().empty()) return accessibilityTitle();
+    return toolTip();
+}
+
+unsigned ZDStencilBarButton::accessibilityActions() const {
+    return kit::AccessibilityAction::Press | (menu_ ? kit::AccessibilityAction::ShowMenu : 0u);
+}
+
+bool ZDStencilBarButton::accessibilityPerformAction(unsigned action) {
+    if (!(accessibilityActions() & action)) return false;
+    if (menu_) {
+        if (!window()) return false;
+        // The menu opens over the button, as for a click at its corner.
+        kit::Event at = kit::Event::mouse(kit::EventType::LeftMouseDown,
+                                          convertPointToView(bounds().origin, nullptr), window());
+        kit::Menu::popUpContextMenu(*menu_, at, this);
+        return true;
+    }
+    if (!action_) return false;
+    action_();
+    return true;
 }

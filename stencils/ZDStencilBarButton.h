@@ -35,6 +35,13 @@ public:
     // As a click: the action runs (a button with a menu opens nothing headless).
     void performClick(kit::Object* sender = nullptr);
 
+    // A push button named by its tool tip; a press does what a click does
+    // (opens the menu over the button, or runs the action).
+    kit::AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityLabel() const override;
+    unsigned accessibilityActions() const override;
+    bool accessibilityPerformAction(unsigned action) override;
+
 private:
     std::string glyph_;
     std::string imageName_;

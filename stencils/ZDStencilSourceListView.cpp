@@ -36,6 +36,61 @@ void drawLabel(draw::Context& context, const std::string& text, draw::Point at, 
     context.restoreGState();
 }
 
+class SourceRowElement : public kit::AccessibilityElement {
+public:
+    SourceRowElement(const ZDStencilSourceListView* list, const ZDStencilNavigationController& controller, long row)
+        : list_(const_cast<ZDStencilSourceListView*>(list)), controller_(controller), row_(row) {}
+    kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::ListItem; }
+    std::string accessibilityTitle() const override { return list_->titleOfRow(row_); }
+    draw::Rect accessibilityFrame() const override { return list_->screenRectOfRow(row_); }
+    void accessibilityState(kit::AccessibilityState& s) const override {
+        if (!isAccessibilityValid()) return;
+        const auto& sel = controller_.selectedRows();
+        s.selectable = true;
+        s.selected = std::find(sel.begin(), sel.end(), row_) != sel.end();
+        const ZDStencilSourceItem& item = *controller_.rows()[static_cast<std::size_t>(row_)].item;
+        if (item.isExpandable()) {
+            s.expandable = true;
+            s.expanded = controller_.isExpanded(item);
+        }
+    }
+    bool isAccessibilityFocused() const override {
+        const auto& sel = controller_.selectedRows();
+        return list_->window() && list_->window()->firstResponder() == list_ && !sel.empty() && sel.back() == row_;
+    }
+    bool isAccessibilityValid() const override {
+        return row_ >= 0 && row_ < static_cast<long>(controller_.rows().size());
+    }
+    unsigned accessibilityActions() const override {
+        kit::AccessibilityState s;
+        accessibilityState(s);
+        return kit::AccessibilityAction::Press | (s.expandable ? kit::AccessibilityAction::Toggle : 0u);
+    }
+    bool accessibilitySupportsPress() const override { return true; }
+    bool accessibilityPerformPress() override {
+        if (!isAccessibilityValid()) return false;
+        list_->selectRow(row_);
+        return true;
+    }
+    bool accessibilityPerformAction(unsigned action) override {
+        if (action == kit::AccessibilityAction::Press) return accessibilityPerformPress();
+        if (action != kit::AccessibilityAction::Toggle || !(accessibilityActions() & action)) return false;
+        auto& nav = const_cast<ZDStencilNavigationController&>(controller_);
+        nav.setExpanded(row_, !nav.isExpanded(*nav.rows()[static_cast<std::size_t>(row_)].item));
+        return true;
+    }
+    bool isAccessibilityEqual(const kit::AccessibilityElement& other) const override {
+        auto* o = dynamic_cast<const SourceRowElement*>(&other);
+        return o && o->list_ == list_ && o->row_ == row_;
+    }
+    std::size_t accessibilityHash() const override { return static_cast<std::size_t>(row_); }
+
+private:
+    ZDStencilSourceListView* list_;  // non-owning; the list drops its elements when it goes
+    const ZDStencilNavigationController& controller_;
+    long row_;
+};
+
 }  // namespace
 
 std::string ZDStencilSourceListView::iconNameOfItem(const ZDStencilSourceItem& item) {
@@ -64,6 +119,44 @@ std::string ZDStencilSourceListView::accessibilityValue() const {
     return names;
 }
 
+std::string ZDStencilSourceListView::titleOfRow(long row) const {
+    const auto& rows = controller_.rows();
+    if (row < 0 || row >= static_cast<long>(rows.size()) || !rows[static_cast<std::size_t>(row)].item) return {};
+    const ZDStencilSourceItem& item = *rows[static_cast<std::size_t>(row)].item;
+    if (item.kind == ZDStencilSourceItem::OnlineItem && item.onlineItem) return item.onlineItem->name();
+    return item.title;
+}
+
+draw::Rect ZDStencilSourceListView::screenRectOfRow(long row) const {
+    if (!window() || row < 0 || row >= static_cast<long>(controller_.rows().size())) return {};
+    const draw::Rect r = draw::intersectionRect(
+        {0, static_cast<double>(row) * Nav::RowHeight, bounds().size.width, Nav::RowHeight}, visibleRect());
+    if (r.isEmpty()) return {};
+    return window()->convertRectToScreen(convertRectToView(r, nullptr));
+}
+
+std::vector<kit::AccessibilityElementRef> ZDStencilSourceListView::accessibilityChildElements() const {
+    std::vector<kit::AccessibilityElementRef> out;
+    const long n = static_cast<long>(controller_.rows().size());
+    for (long r = 0; r < n; ++r) out.push_back(std::make_shared<SourceRowElement>(this, controller_, r));
+    return out;
+}
+
+kit::AccessibilityElementRef ZDStencilSourceListView::accessibilityFocusedElement() const {
+    const auto& sel = controller_.selectedRows();
+    if (sel.empty() || sel.back() < 0 || sel.back() >= static_cast<long>(controller_.rows().size())) return nullptr;
+    return std::make_shared<SourceRowElement>(this, controller_, sel.back());
+}
+
+void ZDStencilSourceListView::selectRow(long row) {
+    if (row < 0 || row >= static_cast<long>(controller_.rows().size())) return;
+    anchor_ = row;
+    controller_.selectRows({row});
+    scrollRectToVisible({0, row * Nav::RowHeight, bounds().size.width, Nav::RowHeight});
+    setNeedsDisplay(true);
+    accessibilityPostValueChanged();
+}
+
 ZDStencilSourceListView::~ZDStencilSourceListView() {
     if (!controllerAlive_.expired()) controller_.setRowsDidChangeHandler(nullptr);
 }
@@ -81,6 +174,7 @@ void ZDStencilSourceListView::rowsDidChange() {
     if (frame().size.height != height) setFrameSize({frame().size.width, height});
     setNeedsDisplay(true);
     accessibilityPostValueChanged();
+    accessibilityPostChildrenChanged();
 }
 
 long ZDStencilSourceListView::rowAtPoint(draw::Point p) const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "kit/Accessibility.h"
 #include "kit/View.h"
 
 class ZDStencilNavigationController;
@@ -18,7 +19,7 @@ class ScrollView;
 
 struct ZDStencilSourceItem;
 
-class ZDStencilSourceListView : public kit::View {
+class ZDStencilSourceListView : public kit::View, public kit::AccessibleView {
 public:
     ZDStencilSourceListView(const draw::Rect& frame, ZDStencilNavigationController& controller);
     ~ZDStencilSourceListView() override;
@@ -30,9 +31,19 @@ public:
     void mouseDown(const kit::Event& e) override;
     void keyDown(const kit::Event& e) override;
     kit::Menu* menuForEvent(const kit::Event& e) override;
-    // A list named "Stencil Sources"; its value is the selected rows' names.
+    // A list named "Stencil Sources"; its value is the selected rows' names,
+    // its children the rows (named by the text they show; a press selects
+    // the row, a toggle folds or unfolds a folder).
     kit::AccessibilityRole accessibilityRole() const override;
     std::string accessibilityValue() const override;
+    std::vector<kit::AccessibilityElementRef> accessibilityChildElements() const override;
+    kit::AccessibilityElementRef accessibilityFocusedElement() const override;
+    // The text the row shows as its name; empty past the last row.
+    std::string titleOfRow(long row) const;
+    // The row in screen coordinates, as far as it is scrolled into view.
+    draw::Rect screenRectOfRow(long row) const;
+    // As a click on the row: it alone is selected.
+    void selectRow(long row);
 
     long rowAtPoint(draw::Point p) const;
     void rowsDidChange();

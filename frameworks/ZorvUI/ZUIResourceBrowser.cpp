@@ -433,6 +433,7 @@ void ZUIResourceBrowserController::reload() {
         sections.push_back(std::move(section));
     }
     if (views_->grid) {
+        views_->grid->setAccessibilityTitle(type_ == ZUIResourceTypeStencil ? L("Stencils") : L("Templates"));
         std::vector<ZUIResourceGridView::Cell> cells;
         for (const auto& item : items_) cells.push_back({item.title, nullptr});
         views_->grid->setContents(std::move(sections), std::move(cells));

@@ -8,8 +8,10 @@
 #include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
+#include "foundation/RunLoop.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
+#include "kit/Window.h"
 
 namespace {
 
@@ -25,7 +27,122 @@ draw::AttributedString label(const std::string& text, double size, bool bold, dr
     return draw::AttributedString(text, a);
 }
 
+// A section's title: a disclosure button named by the title.
+class SectionElement : public kit::AccessibilityElement {
+public:
+    SectionElement(const ZUIResourceGridView* grid, std::size_t index)
+        : grid_(const_cast<ZUIResourceGridView*>(grid)), index_(index) {}
+    kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::DisclosureTriangle; }
+    std::string accessibilityTitle() const override {
+        return isAccessibilityValid() ? grid_->sections()[index_].title : std::string();
+    }
+    draw::Rect accessibilityFrame() const override {
+        return index_ < grid_->headers().size() ? grid_->screenRect(grid_->headers()[index_].second) : draw::Rect();
+    }
+    void accessibilityState(kit::AccessibilityState& s) const override {
+        if (!isAccessibilityValid()) return;
+        s.expandable = true;
+        s.expanded = !grid_->sections()[index_].collapsed;
+    }
+    bool isAccessibilityValid() const override { return index_ < grid_->sections().size(); }
+    unsigned accessibilityActions() const override { return kit::AccessibilityAction::Press; }
+    bool accessibilitySupportsPress() const override { return true; }
+    bool accessibilityPerformPress() override {
+        if (!isAccessibilityValid()) return false;
+        grid_->toggleSectionSoon(index_);
+        return true;
+    }
+    bool accessibilityPerformAction(unsigned action) override {
+        return action == kit::AccessibilityAction::Press && accessibilityPerformPress();
+    }
+    bool isAccessibilityEqual(const kit::AccessibilityElement& other) const override {
+        auto* o = dynamic_cast<const SectionElement*>(&other);
+        return o && o->grid_ == grid_ && o->index_ == index_;
+    }
+    std::size_t accessibilityHash() const override { return index_ * 2; }
+
+private:
+    ZUIResourceGridView* grid_;  // non-owning; the view drops its elements when it goes
+    std::size_t index_;
+};
+
+// An item of a shown section: named by its title, selectable.
+class ItemElement : public kit::AccessibilityElement {
+public:
+    ItemElement(const ZUIResourceGridView* grid, std::size_t index)
+        : grid_(const_cast<ZUIResourceGridView*>(grid)), index_(index) {}
+    kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::ListItem; }
+    std::string accessibilityTitle() const override {
+        return index_ < grid_->cells().size() ? grid_->cells()[index_].title : std::string();
+    }
+    draw::Rect accessibilityFrame() const override { return grid_->screenRect(grid_->rectForItem(index_)); }
+    void accessibilityState(kit::AccessibilityState& s) const override {
+        const auto& sel = grid_->selection();
+        s.selectable = true;
+        s.selected = std::find(sel.begin(), sel.end(), index_) != sel.end();
+    }
+    bool isAccessibilityValid() const override {
+        return index_ < grid_->cells().size() && grid_->rectForItem(index_).size.width > 0;
+    }
+    unsigned accessibilityActions() const override { return kit::AccessibilityAction::Press; }
+    bool accessibilitySupportsPress() const override { return true; }
+    bool accessibilityPerformPress() override {
+        if (!isAccessibilityValid()) return false;
+        grid_->selectItemSoon(index_);
+        return true;
+    }
+    bool accessibilityPerformAction(unsigned action) override {
+        return action == kit::AccessibilityAction::Press && accessibilityPerformPress();
+    }
+    bool isAccessibilityEqual(const kit::AccessibilityElement& other) const override {
+        auto* o = dynamic_cast<const ItemElement*>(&other);
+        return o && o->grid_ == grid_ && o->index_ == index_;
+    }
+    std::size_t accessibilityHash() const override { return index_ * 2 + 1; }
+
+private:
+    ZUIResourceGridView* grid_;  // non-owning; the view drops its elements when it goes
+    std::size_t index_;
+};
+
 }  // namespace
+
+kit::AccessibilityRole ZUIResourceGridView::accessibilityRole() const { return kit::AccessibilityRole::List; }
+
+std::vector<kit::AccessibilityElementRef> ZUIResourceGridView::accessibilityChildElements() const {
+    std::vector<kit::AccessibilityElementRef> out;
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        out.push_back(std::make_shared<SectionElement>(this, s));
+        if (sections_[s].collapsed) continue;
+        for (std::size_t item : sections_[s].items)
+            if (rectForItem(item).size.width > 0) out.push_back(std::make_shared<ItemElement>(this, item));
+    }
+    return out;
+}
+
+draw::Rect ZUIResourceGridView::screenRect(const draw::Rect& rect) const {
+    if (!window() || rect.isEmpty()) return {};
+    const draw::Rect r = draw::intersectionRect(rect, visibleRect());
+    if (r.isEmpty()) return {};
+    return window()->convertRectToScreen(convertRectToView(r, nullptr));
+}
+
+void ZUIResourceGridView::toggleSectionSoon(std::size_t section) {
+    std::weak_ptr<bool> alive = alive_;
+    fnd::RunLoop::main().performOnNextTurn([this, alive, section] {
+        if (alive.expired() || section >= sections_.size()) return;
+        if (onToggleSection_) onToggleSection_(section);
+    });
+}
+
+void ZUIResourceGridView::selectItemSoon(std::size_t index) {
+    std::weak_ptr<bool> alive = alive_;
+    fnd::RunLoop::main().performOnNextTurn([this, alive, index] {
+        if (alive.expired() || index >= cells_.size()) return;
+        if (onSelect_) onSelect_(index, false);
+        scrollItemToVisible(index);
+    });
+}
 
 ZUIResourceGridView::ZUIResourceGridView(const draw::Rect& frame) : kit::View(frame) {}
 
@@ -36,6 +153,7 @@ void ZUIResourceGridView::setContents(std::vector<Section> sections, std::vector
     selection_.clear();
     layout();
     setNeedsDisplay(true);
+    accessibilityPostChildrenChanged();
 }
 
 void ZUIResourceGridView::setSectionCollapsed(std::size_t section, bool collapsed) {
@@ -43,6 +161,7 @@ void ZUIResourceGridView::setSectionCollapsed(std::size_t section, bool collapse
     sections_[section].collapsed = collapsed;
     layout();
     setNeedsDisplay(true);
+    accessibilityPostChildrenChanged();
 }
 
 void ZUIResourceGridView::setImageProvider(std::function<draw::Image::Ptr(std::size_t, draw::Size)> provider) {
@@ -54,6 +173,7 @@ void ZUIResourceGridView::setImageProvider(std::function<draw::Image::Ptr(std::s
 void ZUIResourceGridView::setSelection(std::vector<std::size_t> selection) {
     selection_ = std::move(selection);
     setNeedsDisplay(true);
+    accessibilityPostValueChanged();
 }
 
 int ZUIResourceGridView::columns() const {
@@ -98,7 +218,10 @@ void ZUIResourceGridView::layout() {
 void ZUIResourceGridView::setFrame(const draw::Rect& f) {
     const bool widthChanged = f.size.width != frame().size.width;
     kit::View::setFrame(f);
-    if (widthChanged && !layingOut_) layout();
+    if (widthChanged && !layingOut_) {
+        layout();
+        accessibilityPostChildrenChanged();
+    }
 }
 
 draw::Rect ZUIResourceGridView::rectForItem(std::size_t index) const {

@@ -5,15 +5,22 @@
 // A click on a section's title folds the section away or opens it again.
 // Previews are asked for the first time a cell is drawn and kept.
 
+//
+// Screen readers see a list: each section's title as a disclosure button
+// (a press folds or opens the section), then the section's shown items, each
+// named by its title (a press selects it, as a click does).
+
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "draw/Image.h"
+#include "kit/Accessibility.h"
 #include "kit/View.h"
 
-class ZUIResourceGridView : public kit::View {
+class ZUIResourceGridView : public kit::View, public kit::AccessibleView {
 public:
     struct Section {
         std::string title;
@@ -57,6 +64,18 @@ public:
     void mouseDown(const kit::Event& e) override;
     void setFrame(const draw::Rect& frame) override;
 
+    kit::AccessibilityRole accessibilityRole() const override;
+    std::vector<kit::AccessibilityElementRef> accessibilityChildElements() const override;
+    // For the elements: the sections and cells, a rectangle on the screen
+    // (empty when scrolled out of view), and what a click on them does (on
+    // the next turn of the loop, unless the view went away meanwhile).
+    const std::vector<Section>& sections() const { return sections_; }
+    const std::vector<Cell>& cells() const { return cells_; }
+    const std::vector<std::pair<std::string, draw::Rect>>& headers() const { return headers_; }
+    draw::Rect screenRect(const draw::Rect& rect) const;
+    void toggleSectionSoon(std::size_t section);
+    void selectItemSoon(std::size_t index);
+
 private:
     void layout();
     int columns() const;
@@ -71,4 +90,5 @@ private:
     std::function<void(std::size_t)> onOpen_;
     std::function<void(std::size_t)> onToggleSection_;
     bool layingOut_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

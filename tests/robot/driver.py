@@ -53,8 +53,6 @@ NEVER_MENU = re.compile(r"^Quit ")
 NOT_RUN = re.compile(r"^(missing|blocked|no menu|no context menu|no change|error|still running)")
 # Steppers: the small arrow buttons beside a number field.
 STEPPER = re.compile(r"^(Increase|Decrease) ")
-# Preferences panes, named by the pane shown.
-PREFERENCE_TOOLBAR = "ZAPreferencesToolbar"
 
 # Qt's names of keys in a shortcut, as xdotool names them.
 QT_KEYS = {",": "comma", ".": "period", "/": "slash", "\\": "backslash", ";": "semicolon", "'": "apostrophe",
@@ -103,7 +101,7 @@ def window_kind(win):
         return "console"
     if t == "Keyboard Shortcuts":
         return "keyboard shortcuts"
-    if ("tool bar", PREFERENCE_TOOLBAR) in names:
+    if shows_panes(win, t):
         return "preferences"
     if t == "Stencils":
         return "stencil browser"
@@ -122,6 +120,18 @@ def window_kind(win):
     if not t:
         return "popover"
     return "other"
+
+
+def shows_panes(win, title):
+    """Whether WIN is a window of panes, as Preferences is: its tool bar holds a check box for each pane,
+    and the window is titled by the pane it shows."""
+    for bar in win.nodes[:400]:
+        if bar.role != "tool bar":
+            continue
+        panes = [c.name for c in bar.children if c.role == "check box"]
+        if len(panes) > 1 and title in panes:
+            return True
+    return False
 
 
 def now():

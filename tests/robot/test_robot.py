@@ -149,6 +149,45 @@ class Driver(unittest.TestCase):
                 self.assertEqual(driver.qt_shortcut_keys(text), want)
 
 
+    def test_windows_are_told_apart_by_what_a_screen_reader_sees(self):
+        import types
+        import driver
+
+        def el(role, name="", kids=()):
+            return types.SimpleNamespace(role=role, name=name, children=list(kids))
+
+        def win(title, role="frame", els=(), menubar=None):
+            nodes = []
+
+            def walk(e):
+                nodes.append(e)
+                for c in e.children:
+                    walk(c)
+            for e in els:
+                walk(e)
+            return types.SimpleNamespace(title=title, role=role, nodes=nodes, menubar=menubar)
+        panes = el("tool bar", "Toolbar", [el("check box", n) for n in
+                                           ("General", "Canvas", "Tools", "Appearance", "Multi-touch",
+                                            "Presentation")])
+        cases = [
+            ("Preferences, titled by the pane shown", win("General", els=[el("filler"), panes]), "preferences"),
+            ("Preferences on another pane", win("Presentation", els=[panes]), "preferences"),
+            ("a tool bar of buttons is no pane switcher",
+             win("General", els=[el("tool bar", "Toolbar", [el("push button", "General"),
+                                                            el("push button", "Canvas")])]), "other"),
+            ("a lone check box in a tool bar is no pane switcher",
+             win("Grid", els=[el("tool bar", "Toolbar", [el("check box", "Grid")])]), "other"),
+            ("a document window", win("AllGraphics", els=[panes], menubar=el("menu bar")), "document"),
+            ("the stencil browser", win("Stencils"), "stencil browser"),
+            ("a floating inspector", win("Canvas", els=[el("page tab list", "Inspectors")]),
+             "floating inspector"),
+            ("an alert", win("", role="alert"), "alert"),
+        ]
+        for name, w, want in cases:
+            with self.subTest(name):
+                self.assertEqual(driver.window_kind(w), want)
+
+
 class BlindFocus(unittest.TestCase):
     def test_keys_sent_blind_run_only_when_their_control_has_the_focus(self):
         import types

@@ -1,0 +1,123 @@
+// What a screen reader finds in the stencil browser: the source list's rows
+// as its items, by the names they show, with their selected state, and the
+// bar's small buttons as buttons named by their tool tips.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "StencilTestSupport.h"
+#include "kit/AccessibilityTesting.h"
+#include "kit/Window.h"
+#include "stencils/ZDIAllStencils.h"
+#include "stencils/ZDStencilBarButton.h"
+#include "stencils/ZDStencilLibrary.h"
+#include "stencils/ZDStencilNavigationController.h"
+#include "stencils/ZDStencilSourceListView.h"
+
+using namespace stenciltest;
+namespace ax = kit::accessibility::testing;
+
+namespace {
+
+class StencilAccessibility : public StencilTest {
+protected:
+    void SetUp() override {
+        StencilTest::SetUp();
+        fs::create_directories(root / "Stencils" / "Network");
+        writeStencil(root / "Stencils" / "Arrows.dvstencil", {{"Arrows", {{"Left"}, {"Right"}}}});
+        writeStencil(root / "Stencils" / "Network" / "Racks.dvstencil", {{"Racks", {{"Server"}}}});
+        ZDStencilLibrary::setStencilFolders({(root / "Stencils").string()});
+    }
+    void TearDown() override {
+        ZDStencilLibrary::setStencilFolders({});
+        StencilTest::TearDown();
+    }
+};
+
+// The first shown object under object that answers pred, depth first.
+ax::ObjectId findObject(ax::ObjectId object, const std::function<bool(ax::ObjectId)>& pred, int depth = 0) {
+    if (!object || depth > 40 || !ax::isValid(object) || ax::hasState(object, "invisible")) return 0;
+    if (pred(object)) return object;
+    for (int i = 0, n = ax::childCount(object); i < n; ++i)
+        if (ax::ObjectId found = findObject(ax::child(object, i), pred, depth + 1)) return found;
+    return 0;
+}
+
+void barButtons(kit::View& v, std::vector<ZDStencilBarButton*>& out) {
+    if (v.isHidden()) return;
+    if (auto* b = dynamic_cast<ZDStencilBarButton*>(&v)) out.push_back(b);
+    for (const auto& s : v.subviews()) barButtons(*s, out);
+}
+
+std::vector<std::string> childNames(ax::ObjectId object) {
+    std::vector<std::string> out;
+    for (int i = 0, n = ax::childCount(object); i < n; ++i) out.push_back(ax::name(ax::child(object, i)));
+    return out;
+}
+
+TEST_F(StencilAccessibility, TheSourceRowsAndTheBarButtonsAreInTheTreeByName) {
+    auto browser = std::make_shared<ZDIAllStencils>();
+    kit::Window window({100, 100, 800, 520}, kit::WindowStyle::Titled);
+    std::unique_ptr<kit::View> v = browser->takeView();
+    v->setFrame(window.contentView()->bounds());
+    kit::View* shown = window.contentView()->addSubview(std::move(v));
+    window.makeKeyAndOrderFront();
+    ZDStencilNavigationController& nav = browser->navigationController();
+    ASSERT_TRUE(runUntil([&] { return nav.rows().size() >= 3; }));
+    if (browser->isNavigationCollapsed()) browser->toggleSplitViewCollapsed();
+    kit::Application::shared().processEvents();
+    ASSERT_FALSE(browser->sourceListView()->isHiddenOrHasHiddenAncestor());
+
+    const ax::ObjectId top = ax::windowObject(window);
+    const ax::ObjectId list = findObject(top, [](ax::ObjectId o) {
+        return ax::role(o) == "List" && ax::name(o) == "Stencil Sources";
+    });
+    ASSERT_NE(list, 0u) << "no list 'Stencil Sources' in the window";
+
+    // Its items are the rows, named as they show.
+    std::vector<std::string> rows;
+    for (const auto& row : nav.rows()) rows.push_back(row.item->title);
+    EXPECT_EQ(childNames(list), rows);
+    for (const char* want : {"Network", "Racks", "Arrows"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), want), rows.end()) << want;
+    for (int i = 0, n = ax::childCount(list); i < n; ++i) {
+        const ax::ObjectId item = ax::child(list, i);
+        EXPECT_EQ(ax::role(item), "ListItem") << ax::name(item);
+        EXPECT_TRUE(ax::hasState(item, "selectable")) << ax::name(item);
+        // On screen, inside the list.
+        const draw::Rect r = ax::rect(item), l = ax::rect(list);
+        EXPECT_GT(r.size.width, 0) << ax::name(item);
+        EXPECT_GE(r.origin.y, l.origin.y - 1) << ax::name(item);
+        EXPECT_LE(r.origin.y + r.size.height, l.origin.y + l.size.height + 1) << ax::name(item);
+    }
+
+    // A press on an item selects that row, as a click does, and the item says so.
+    const auto racks = std::find(rows.begin(), rows.end(), "Racks");
+    ASSERT_NE(racks, rows.end());
+    const int at = static_cast<int>(racks - rows.begin());
+    ax::doAction(ax::child(list, at), "Press");
+    ASSERT_TRUE(runUntil([&] { return nav.selectedRows() == std::vector<long>{at}; }));
+    kit::Application::shared().processEvents();
+    EXPECT_TRUE(ax::hasState(ax::child(list, at), "selected"));
+    for (int i = 0, n = ax::childCount(list); i < n; ++i) {
+        if (i == at) continue;
+        EXPECT_FALSE(ax::hasState(ax::child(list, i), "selected")) << ax::name(ax::child(list, i));
+    }
+
+    // The bar's buttons are buttons, named by their tool tips.
+    std::vector<ZDStencilBarButton*> buttons;
+    barButtons(*shown, buttons);
+    ASSERT_GE(buttons.size(), 3u);
+    for (ZDStencilBarButton* b : buttons) {
+        ASSERT_FALSE(b->toolTip().empty()) << b->glyph();
+        const ax::ObjectId o = findObject(top, [&](ax::ObjectId x) { return ax::name(x) == b->toolTip(); });
+        ASSERT_NE(o, 0u) << "no '" << b->toolTip() << "' in the window";
+        EXPECT_EQ(ax::role(o), "Button") << b->toolTip();
+        const auto actions = ax::actionNames(o);
+        EXPECT_NE(std::find(actions.begin(), actions.end(), "Press"), actions.end()) << b->toolTip();
+    }
+}
+
+}  // namespace
