@@ -196,6 +196,10 @@ public:
     ZDCanvasOutlineViewDisclosureDelegate* disclosureDelegate() const { return disclosureDelegate_; }
     // The device-independent modifier keys of the latest press on a triangle.
     std::uint64_t modifiersAtLastMouseDown() const { return modifiersAtLastMouseDown_; }
+    // True while the selection is the canvas's row put in place of an empty
+    // one: no click or key chose it, so Delete, Cut and Duplicate leave
+    // that canvas alone (the canvas view may still show graphics selected).
+    bool isFallbackSelection() const { return fallbackSelection_; }
     // Where the row's triangle is drawn and takes clicks.
     draw::Rect disclosureRectOfRow(long row) const;
     // Whether the item is the last row shown under its canvas (the last
@@ -250,6 +254,10 @@ protected:
     // Escape in a topic's field keeps what was typed.
     bool doCommandWhileEditing(kit::Selector sel) override;
     bool mouseDownInRow(long row, draw::Point p, const kit::Event& e) override;
+    // The selection is never empty: whatever clears it (a Ctrl-click on the
+    // last selected row, a collapse hiding the selected rows, deselecting
+    // all) leaves the current canvas's row selected instead.
+    void selectionChanged() override;
 
 private:
     class Source;
@@ -273,6 +281,7 @@ private:
     bool textFieldOkay_ = true;
     ZDCanvasOutlineViewDisclosureDelegate* disclosureDelegate_ = nullptr;
     std::uint64_t modifiersAtLastMouseDown_ = 0;
+    bool fallbackSelection_ = false;
 };
 
 class DravelWindowController;

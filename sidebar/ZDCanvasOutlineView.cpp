@@ -617,6 +617,23 @@ bool ZDCanvasOutlineView::shouldDefuzz() const {
     return dwc && dwc->defuzzPreference() && dwc->defuzzPreference()->boolValue();
 }
 
+void ZDCanvasOutlineView::selectionChanged() {
+    if (!isRebuildingRows() && selectedRowIndexes().empty()) {
+        DravelViewModel* vm = owner_ ? owner_->viewModel() : nullptr;
+        ZDModel* current = vm ? vm->currentModel().get() : nullptr;
+        const long row = current ? rowForItem(current) : -1;
+        if (row >= 0) {
+            // Told once, with the canvas's row (a canvas row leaves the
+            // canvas's own selection as it was).
+            kit::TableView::selectRowIndexes({row}, false);
+            fallbackSelection_ = true;
+            return;
+        }
+    }
+    fallbackSelection_ = false;
+    kit::OutlineView::selectionChanged();
+}
+
 void ZDCanvasOutlineView::drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) {
     namespace look = ZDCanvasTableRowView;
     kit::OutlineItem item = itemAtRow(row);
@@ -675,6 +692,7 @@ draw::Rect ZDCanvasOutlineView::disclosureRectOfRow(long row) const {
 }
 
 bool ZDCanvasOutlineView::mouseDownInRow(long row, draw::Point p, const kit::Event& e) {
+    fallbackSelection_ = false;  // a row the user presses is chosen
     kit::OutlineItem item = itemAtRow(row);
     if (!item || isGroupRowFromSource(row) || !isExpandable(item) || !draw::pointInRect(p, disclosureRectOfRow(row)))
         return false;
@@ -777,17 +795,22 @@ const kit::ActionTable& ZDCanvasOutlineView::actionTable() const {
 
 bool ZDCanvasOutlineView::validateMenuItem(kit::MenuItem& item) {
     const std::string_view name = item.action().name();
-    if (name == "delete:" || name == "duplicate:") return !owner_->isReadOnly() && !selectedRowIndexes().empty();
+    if (name == "delete:" || name == "duplicate:")
+        return !owner_->isReadOnly() && !selectedRowIndexes().empty() && !fallbackSelection_;
+    if (name == "cut:" && fallbackSelection_) return false;
     if (name == "paste:") return validatePaste(item);
     if (name == "copy:" || name == "cut:") return validateCopyOrCut(item);
     return kit::OutlineView::validateMenuItem(item);
 }
 
 void ZDCanvasOutlineView::deleteRows(kit::Object*) {
-    if (!owner_->deleteSelection()) kit::Application::shared().beep();
+    if (fallbackSelection_ || !owner_->deleteSelection()) kit::Application::shared().beep();
 }
 
-void ZDCanvasOutlineView::duplicateRows(kit::Object*) { owner_->duplicateSelection(); }
+void ZDCanvasOutlineView::duplicateRows(kit::Object*) {
+    if (fallbackSelection_) return kit::Application::shared().beep();
+    owner_->duplicateSelection();
+}
 
 void ZDCanvasOutlineView::viewDidMoveToWindow() {
     kit::OutlineView::viewDidMoveToWindow();

@@ -88,6 +88,7 @@ void ZDCanvasOutlineView::copyRows(kit::Object* sender) {
 }
 
 void ZDCanvasOutlineView::cutRows(kit::Object* sender) {
+    if (isFallbackSelection()) return kit::Application::shared().beep();
     const ZDSidebarItemKind kind = kindOfSelectedRows();
     if (kind != ZDSidebarItemKind::Canvas && kind != ZDSidebarItemKind::Layer) {
         if (GraphicView* gv = canvasViewOf(*owner_)) gv->tryToPerform(kit::Selector("cut:"), sender);

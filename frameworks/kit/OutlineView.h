@@ -141,6 +141,9 @@ protected:
     bool shouldSelectRowFromSource(long row) override;
     IndexSet selectionForProposedSelection(IndexSet proposed) override;
     void selectionChanged() override;
+    // While the rows are rebuilt the selection passes through states that
+    // are never shown (and never told).
+    bool isRebuildingRows() const { return rebuilding_; }
     bool shouldEditCell(const TableColumn* column, long row) override;
     fnd::Value valueForCell(const TableColumn* column, long row) override;
     void editingEnded(const TableColumn* column, long row, const std::string& text) override;

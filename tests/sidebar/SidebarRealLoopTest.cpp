@@ -58,7 +58,8 @@ TEST_F(SidebarRealLoopTest, AChangeReloadsOnceAndTheThumbnailArrives) {
 // dispatch: the rows and the canvas show the same selection after each
 // press, and Delete only takes what both show.
 TEST_F(SidebarRealLoopTest, DeleteFromObjectRowsKeepsTheRowsAndTheCanvasInStep) {
-    DravelWindowController* wc = open(1);
+    // Two canvases: a Delete that reached a canvas row would remove a canvas.
+    DravelWindowController* wc = open(2);
     wc->window()->orderFront();
     wc->window()->display();
     ZDModel* a = doc->canvas(0);
@@ -130,6 +131,7 @@ TEST_F(SidebarRealLoopTest, DeleteFromObjectRowsKeepsTheRowsAndTheCanvasInStep) 
     pressDelete();
     EXPECT_EQ(remaining(), (std::vector<Graphic*>{line.get(), t1.get(), rectangle.get()}))
         << "nothing is shown selected, so nothing goes";
+    EXPECT_EQ(doc->portfolio.models().size(), 2u) << "nor a canvas";
 
     // The last graphic of the layer: the row above is selected, on the canvas too.
     click(rectangle.get());
@@ -243,6 +245,101 @@ TEST_F(SidebarRealLoopTest, ClicksOnRowsSelectThemAndMoveTheFocusOnlyWhenAsked) 
     std::vector<Graphic*> rows;
     for (long row : o->selectedRowIndexes()) rows.push_back(o->graphicOfItem(o->itemAtRow(row)));
     EXPECT_EQ(rows, std::vector<Graphic*>{three.get()});
+}
+
+// The sidebar's selection is never empty, through the window's own
+// dispatch: a Ctrl-click on the only selected row, and a click on the
+// triangle of the layer that holds the selected graphic, each leave the
+// current canvas's row selected, and the canvas keeps its selection.
+TEST_F(SidebarRealLoopTest, ClearingTheRowsLeavesTheCurrentCanvasRowSelected) {
+    DravelWindowController* wc = open(2);
+    wc->window()->makeKeyAndOrderFront(nullptr);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    kit::Application& app = kit::Application::shared();
+    auto box = addBox(a, 10, 10);
+    auto settled = [&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
+            app.runFor(0.05);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settled());
+    ZDLayer* layer = a->combinedLayers().front().get();
+    o->expandItem(a);
+    o->expandItem(layer);
+    o->tile();
+    wc->window()->display();
+    auto clickAt = [&](draw::Point p, unsigned modifiers) {
+        kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window());
+        kit::Event up = kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window());
+        down.modifierFlags = up.modifierFlags = modifiers;
+        app.postEvent(down);
+        app.postEvent(up);
+        app.runFor(0.1);
+        ASSERT_TRUE(settled());
+    };
+    auto clickRow = [&](kit::OutlineItem item, unsigned modifiers) {
+        const draw::Rect r = o->rectOfRow(o->rowForItem(item));
+        clickAt(o->convertPointToView({r.midX(), r.midY()}, nullptr), modifiers);
+    };
+    auto selectedOnCanvas = [&] {
+        std::vector<Graphic*> out;
+        for (const auto& g : wc->viewModel()->currentSelection()->selectedGraphics()) out.push_back(g.get());
+        return out;
+    };
+    const kit::IndexSet canvasRow{o->rowForItem(a)};
+
+    clickRow(box.get(), 0);
+    ASSERT_EQ(o->selectedRowIndexes(), kit::IndexSet{o->rowForItem(box.get())});
+    ASSERT_EQ(selectedOnCanvas(), std::vector<Graphic*>{box.get()});
+    clickRow(box.get(), kit::EventModifierFlags::Command);
+    EXPECT_EQ(o->selectedRowIndexes(), canvasRow) << "Ctrl-click on the only selected row";
+    EXPECT_EQ(selectedOnCanvas(), std::vector<Graphic*>{box.get()});
+    EXPECT_EQ(wc->viewModel()->currentModel().get(), a);
+    // No click or key chose that row: Delete, Cut and Duplicate leave the
+    // canvas alone, which still shows the shape selected.
+    ASSERT_TRUE(o->isFallbackSelection());
+    const int beeps = app.beepCount();
+    for (const char* key : {"\x7f", "\x7f"}) {
+        app.postEvent(kit::Event::key(kit::EventType::KeyDown, key, key, 0, 0, false, wc->window()));
+        app.postEvent(kit::Event::key(kit::EventType::KeyUp, key, key, 0, 0, false, wc->window()));
+        app.runFor(0.1);
+        ASSERT_TRUE(settled());
+    }
+    EXPECT_EQ(doc->portfolio.models().size(), 2u);
+    EXPECT_EQ(box->model(), a);
+    EXPECT_EQ(app.beepCount(), beeps + 2);
+    for (const char* action : {"delete:", "duplicate:", "cut:"}) {
+        kit::MenuItem item(action, kit::Selector(action), "");
+        EXPECT_FALSE(o->validateMenuItem(item)) << action;
+    }
+    o->tryToPerform(kit::Selector("duplicate:"), nullptr);
+    o->tryToPerform(kit::Selector("cut:"), nullptr);
+    EXPECT_EQ(doc->portfolio.models().size(), 2u);
+    // A click on the canvas row chooses it.
+    clickRow(a, 0);
+    EXPECT_FALSE(o->isFallbackSelection());
+    kit::MenuItem deleteItem("Delete", kit::Selector("delete:"), "");
+    EXPECT_TRUE(o->validateMenuItem(deleteItem));
+
+    clickRow(box.get(), 0);
+    ASSERT_EQ(o->selectedRowIndexes(), kit::IndexSet{o->rowForItem(box.get())});
+    const draw::Rect triangle = o->disclosureRectOfRow(o->rowForItem(layer));
+    clickAt(o->convertPointToView({triangle.midX(), triangle.midY()}, nullptr), 0);
+    ASSERT_FALSE(o->isItemExpanded(layer));
+    EXPECT_EQ(o->selectedRowIndexes(), canvasRow) << "the collapse hid the selected row";
+    EXPECT_EQ(selectedOnCanvas(), std::vector<Graphic*>{box.get()});
+
+    // Deselecting everything by hand does the same.
+    o->deselectAll();
+    EXPECT_EQ(o->selectedRowIndexes(), canvasRow);
+    o->selectRowIndexes({}, false);
+    EXPECT_EQ(o->selectedRowIndexes(), canvasRow);
+    EXPECT_EQ(selectedOnCanvas(), std::vector<Graphic*>{box.get()});
 }
 
 }  // namespace

@@ -206,7 +206,8 @@ TEST_F(BezierEditing, DeletingAnEndOfAnOpenOutlineShortensIt) {
         for (std::size_t i = 0; i < c.points.size(); ++i)
             EXPECT_TRUE(draw::nearlyEqual(s.pointAtIndex(3 * i, *g), c.points[i], 1e-6)) << "point " << i;
         // Its path has no edge back to the start.
-        for (const auto& el : s.unitPath().elements()) EXPECT_NE(el.type, draw::PathElementType::ClosePath);
+        const auto path = s.unitPath();
+        for (const auto& el : path.elements()) EXPECT_NE(el.type, draw::PathElementType::ClosePath);
         um.undo();
         EXPECT_EQ(bezierOf(*g).elementCount(), 12u);
         um.removeAllActions();
