@@ -58,12 +58,42 @@ struct FileOnDisk {
     std::string path;
     long long seconds = 0, nanoseconds = 0;
     long long size = 0;
+    // A package (a folder): how many regular files it holds, their total
+    // size and the newest of their modification times. A file rewritten in
+    // place inside changes these while the folder's own times stay.
+    long long files = 0, filesSize = 0, newestSeconds = 0, newestNanoseconds = 0;
+    // Reopened from an autosaved copy whose record did not say how the file
+    // was: taken as changed, so the first save asks.
+    bool unknown = false;
+
+    bool sameAs(const FileOnDisk& o) const {
+        return !unknown && !o.unknown && seconds == o.seconds && nanoseconds == o.nanoseconds && size == o.size &&
+               files == o.files && filesSize == o.filesSize && newestSeconds == o.newestSeconds &&
+               newestNanoseconds == o.newestNanoseconds;
+    }
 };
 
 std::optional<FileOnDisk> fileOnDisk(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileOnDisk{path, (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec, (long long)st.st_size};
+    FileOnDisk f{path, (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec, (long long)st.st_size};
+    if (S_ISDIR(st.st_mode)) {
+        // Links inside are not followed: only what the package itself holds.
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            struct stat in {};
+            if (::lstat(it->path().c_str(), &in) != 0 || !S_ISREG(in.st_mode)) continue;
+            ++f.files;
+            f.filesSize += (long long)in.st_size;
+            if (in.st_mtim.tv_sec > f.newestSeconds ||
+                (in.st_mtim.tv_sec == f.newestSeconds && in.st_mtim.tv_nsec > f.newestNanoseconds)) {
+                f.newestSeconds = in.st_mtim.tv_sec;
+                f.newestNanoseconds = in.st_mtim.tv_nsec;
+            }
+        }
+    }
+    return f;
 }
 
 std::string replaceName(std::string format, const std::string& name) {
@@ -198,8 +228,7 @@ bool Document::fileChangedOnDisk() const {
     if (!d_->onDisk || d_->onDisk->path != d_->fileURL) return false;
     const auto now = fileOnDisk(d_->fileURL);
     if (!now) return false;  // gone: saving puts the document back, nothing is lost
-    return now->seconds != d_->onDisk->seconds || now->nanoseconds != d_->onDisk->nanoseconds ||
-           now->size != d_->onDisk->size;
+    return !now->sameAs(*d_->onDisk);
 }
 const std::string& Document::autosavedContentsFileURL() const { return d_->autosavedURL; }
 void Document::setAutosavedContentsFileURL(std::string path) {
