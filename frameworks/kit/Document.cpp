@@ -224,6 +224,27 @@ std::string Document::displayName() const {
 std::optional<fnd::Date> Document::fileModificationDate() const { return d_->modified; }
 void Document::setFileModificationDate(std::optional<fnd::Date> date) { d_->modified = date; }
 void Document::noteFileOnDisk() { d_->onDisk = fileOnDisk(d_->fileURL); }
+void Document::noteFileOnDiskFromAutosaveRecord(const std::string& autosavedCopy) {
+    d_->onDisk.reset();
+    if (d_->fileURL.empty()) return;
+    FileOnDisk f;
+    f.path = d_->fileURL;
+    auto record = fnd::readPropertyListFile(autosaveRecordPath(autosavedCopy));
+    const fnd::Value* kept = record.ok() && record->isDictionary() ? record->find("FileOnDisk") : nullptr;
+    if (kept && kept->isDictionary()) {
+        const fnd::Value& k = *kept;
+        f.seconds = k["Seconds"].integerValue();
+        f.nanoseconds = k["Nanoseconds"].integerValue();
+        f.size = k["Size"].integerValue();
+        f.files = k["Files"].integerValue();
+        f.filesSize = k["FilesSize"].integerValue();
+        f.newestSeconds = k["NewestSeconds"].integerValue();
+        f.newestNanoseconds = k["NewestNanoseconds"].integerValue();
+    } else {
+        f.unknown = true;
+    }
+    d_->onDisk = f;
+}
 bool Document::fileChangedOnDisk() const {
     if (!d_->onDisk || d_->onDisk->path != d_->fileURL) return false;
     const auto now = fileOnDisk(d_->fileURL);
@@ -526,6 +547,20 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
             record["FileURL"] = fnd::Value(d_->fileURL);
             record["FileType"] = fnd::Value(type);
             record["DisplayName"] = fnd::Value(displayName());
+            // The file as the document last read or wrote it: reopened after
+            // a crash, the document still asks before saving over a file
+            // another program wrote meanwhile.
+            if (const auto& f = d_->onDisk; f && !f->unknown && f->path == d_->fileURL) {
+                fnd::Dictionary kept;
+                kept["Seconds"] = fnd::Value(f->seconds);
+                kept["Nanoseconds"] = fnd::Value(f->nanoseconds);
+                kept["Size"] = fnd::Value(f->size);
+                kept["Files"] = fnd::Value(f->files);
+                kept["FilesSize"] = fnd::Value(f->filesSize);
+                kept["NewestSeconds"] = fnd::Value(f->newestSeconds);
+                kept["NewestNanoseconds"] = fnd::Value(f->newestNanoseconds);
+                record["FileOnDisk"] = fnd::Value(std::move(kept));
+            }
             if (fnd::Status st = fnd::writePropertyListFile(fnd::Value(std::move(record)), autosaveRecordPath(path)); !st)
                 fnd::logf("The autosave record of \"%s\" could not be written: %s", path.c_str(),
                           st.error().message().c_str());

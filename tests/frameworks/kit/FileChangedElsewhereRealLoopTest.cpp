@@ -18,6 +18,7 @@
 
 #include "KitTestEnvironment.h"
 #include "foundation/FileTypes.h"
+#include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -302,6 +303,97 @@ TEST_F(FileChangedElsewhereRealLoop, PackageAsksWhenAFileInsideWasWrittenInPlace
     steps.push_back([] {});
     // A question that never came (the gap) fails the step waiting for it.
     EXPECT_TRUE(testsupport::runRealLoopSteps(app, std::move(steps)));
+}
+
+// A document reopened from its autosaved copy after a crash remembers the
+// file as it last read or wrote it (kept in the copy's record), not as it is
+// at the reopen: a file another program wrote while this one was not running
+// is asked about, and one nobody touched is saved without a word. A record
+// that does not say how the file was asks too.
+TEST_F(FileChangedElsewhereRealLoop, ReopenedAfterACrashAsksAboutAFileWrittenWhileItWasDown) {
+    if (Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    std::shared_ptr<TextDocument> crashed;
+    // Edited and autosaved elsewhere, then gone without a word (as in a crash).
+    auto autosaveAndCrash = [&](const std::string& edit) {
+        return std::vector<RealLoopSteps::Step>{
+            [&, edit] {
+                doc->edit(edit);
+                doc->autosaveWithImplicitCancellability(true, {});
+            },
+            [&] {
+                ASSERT_FALSE(doc->autosavedContentsFileURL().empty());
+                ASSERT_TRUE(fs::exists(Document::autosaveRecordPath(doc->autosavedContentsFileURL())));
+                crashed = doc;  // kept alive: its copy is not given up
+                for (const auto& wc : doc->windowControllers())
+                    if (wc->window()) wc->window()->orderOut(nullptr);
+                DocumentController::shared().removeDocument(doc.get());
+                doc.reset();
+            }};
+    };
+    auto reopen = [&] {
+        return RealLoopSteps::Step([&] {
+            auto reopened = DocumentController::shared().reopenAutosavedDocuments(true);
+            ASSERT_EQ(reopened.size(), 1u);
+            doc = std::dynamic_pointer_cast<TextDocument>(reopened[0]);
+            ASSERT_TRUE(doc);
+            EXPECT_EQ(doc->fileURL(), file.string());
+            EXPECT_TRUE(doc->isDocumentEdited());
+        });
+    };
+    std::vector<RealLoopSteps::Step> steps = {open(), opened()};
+    auto add = [&](std::vector<RealLoopSteps::Step> more) {
+        for (auto& s : more) steps.push_back(std::move(s));
+    };
+    // 1. Nobody wrote the file while the program was down: no question.
+    add(autosaveAndCrash("ours, autosaved"));
+    add({reopen(), opened(), save(),
+         [&] {
+             EXPECT_TRUE(kit::testing::shownAlertBoxes().empty());
+             EXPECT_EQ(saved, std::optional<bool>(true));
+             EXPECT_EQ(slurp(file), "ours, autosaved");
+             saved.reset();
+             crashed.reset();
+         }});
+    // 2. Another program wrote it meanwhile: asked, and Cancel keeps its version.
+    add(autosaveAndCrash("ours, autosaved again"));
+    add({[&] { writeElsewhere(file, "theirs, while down"); }, reopen(), opened(), save(), shown(kChanged),
+         [&] { EXPECT_TRUE(kit::testing::pressShownAlertButton("Cancel")); }, answered(),
+         [&] {
+             EXPECT_EQ(saved, std::optional<bool>(false));
+             EXPECT_EQ(slurp(file), "theirs, while down") << "the reopened copy wrote over the other version";
+             saved.reset();
+         },
+         save(), shown(kChanged), [&] { EXPECT_TRUE(kit::testing::pressShownAlertButton("Save Anyway")); },
+         answered(),
+         [&] {
+             EXPECT_EQ(saved, std::optional<bool>(true));
+             EXPECT_EQ(slurp(file), "ours, autosaved again");
+             saved.reset();
+             crashed.reset();
+         }});
+    // 3. A record that keeps only the file's path and type: asked as well.
+    add(autosaveAndCrash("ours, a third time"));
+    add({[&] {
+             ASSERT_TRUE(crashed);
+             const std::string record = Document::autosaveRecordPath(crashed->autosavedContentsFileURL());
+             fnd::Dictionary bare;
+             bare["FileURL"] = fnd::Value(file.string());
+             bare["FileType"] = fnd::Value(std::string(fnd::TypePlainText));
+             ASSERT_TRUE(fnd::writePropertyListFile(fnd::Value(std::move(bare)), record));
+         },
+         reopen(), opened(), save(), shown(kChanged),
+         [&] { EXPECT_TRUE(kit::testing::pressShownAlertButton("Cancel")); }, answered(),
+         [&] {
+             EXPECT_EQ(saved, std::optional<bool>(false));
+             EXPECT_EQ(slurp(file), "ours, autosaved again");
+             saved.reset();
+         },
+         [] {}});
+    EXPECT_TRUE(testsupport::runRealLoopSteps(app, std::move(steps)));
+    crashed.reset();
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(FileChangedElsewhereRealLoop, RevertReadsTheOtherVersionAskingFirstWhenEdited) {
