@@ -58,12 +58,42 @@ struct FileOnDisk {
     std::string path;
     long long seconds = 0, nanoseconds = 0;
     long long size = 0;
+    // A package (a folder): how many regular files it holds, their total
+    // size and the newest of their modification times. A file rewritten in
+    // place inside changes these while the folder's own times stay.
+    long long files = 0, filesSize = 0, newestSeconds = 0, newestNanoseconds = 0;
+    // Reopened from an autosaved copy whose record did not say how the file
+    // was: taken as changed, so the first save asks.
+    bool unknown = false;
+
+    bool sameAs(const FileOnDisk& o) const {
+        return !unknown && !o.unknown && seconds == o.seconds && nanoseconds == o.nanoseconds && size == o.size &&
+               files == o.files && filesSize == o.filesSize && newestSeconds == o.newestSeconds &&
+               newestNanoseconds == o.newestNanoseconds;
+    }
 };
 
 std::optional<FileOnDisk> fileOnDisk(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileOnDisk{path, (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec, (long long)st.st_size};
+    FileOnDisk f{path, (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec, (long long)st.st_size};
+    if (S_ISDIR(st.st_mode)) {
+        // Links inside are not followed: only what the package itself holds.
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            struct stat in {};
+            if (::lstat(it->path().c_str(), &in) != 0 || !S_ISREG(in.st_mode)) continue;
+            ++f.files;
+            f.filesSize += (long long)in.st_size;
+            if (in.st_mtim.tv_sec > f.newestSeconds ||
+                (in.st_mtim.tv_sec == f.newestSeconds && in.st_mtim.tv_nsec > f.newestNanoseconds)) {
+                f.newestSeconds = in.st_mtim.tv_sec;
+                f.newestNanoseconds = in.st_mtim.tv_nsec;
+            }
+        }
+    }
+    return f;
 }
 
 std::string replaceName(std::string format, const std::string& name) {
@@ -194,12 +224,32 @@ std::string Document::displayName() const {
 std::optional<fnd::Date> Document::fileModificationDate() const { return d_->modified; }
 void Document::setFileModificationDate(std::optional<fnd::Date> date) { d_->modified = date; }
 void Document::noteFileOnDisk() { d_->onDisk = fileOnDisk(d_->fileURL); }
+void Document::noteFileOnDiskFromAutosaveRecord(const std::string& autosavedCopy) {
+    d_->onDisk.reset();
+    if (d_->fileURL.empty()) return;
+    FileOnDisk f;
+    f.path = d_->fileURL;
+    auto record = fnd::readPropertyListFile(autosaveRecordPath(autosavedCopy));
+    const fnd::Value* kept = record.ok() && record->isDictionary() ? record->find("FileOnDisk") : nullptr;
+    if (kept && kept->isDictionary()) {
+        const fnd::Value& k = *kept;
+        f.seconds = k["Seconds"].integerValue();
+        f.nanoseconds = k["Nanoseconds"].integerValue();
+        f.size = k["Size"].integerValue();
+        f.files = k["Files"].integerValue();
+        f.filesSize = k["FilesSize"].integerValue();
+        f.newestSeconds = k["NewestSeconds"].integerValue();
+        f.newestNanoseconds = k["NewestNanoseconds"].integerValue();
+    } else {
+        f.unknown = true;
+    }
+    d_->onDisk = f;
+}
 bool Document::fileChangedOnDisk() const {
     if (!d_->onDisk || d_->onDisk->path != d_->fileURL) return false;
     const auto now = fileOnDisk(d_->fileURL);
     if (!now) return false;  // gone: saving puts the document back, nothing is lost
-    return now->seconds != d_->onDisk->seconds || now->nanoseconds != d_->onDisk->nanoseconds ||
-           now->size != d_->onDisk->size;
+    return !now->sameAs(*d_->onDisk);
 }
 const std::string& Document::autosavedContentsFileURL() const { return d_->autosavedURL; }
 void Document::setAutosavedContentsFileURL(std::string path) {
@@ -497,6 +547,20 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
             record["FileURL"] = fnd::Value(d_->fileURL);
             record["FileType"] = fnd::Value(type);
             record["DisplayName"] = fnd::Value(displayName());
+            // The file as the document last read or wrote it: reopened after
+            // a crash, the document still asks before saving over a file
+            // another program wrote meanwhile.
+            if (const auto& f = d_->onDisk; f && !f->unknown && f->path == d_->fileURL) {
+                fnd::Dictionary kept;
+                kept["Seconds"] = fnd::Value(f->seconds);
+                kept["Nanoseconds"] = fnd::Value(f->nanoseconds);
+                kept["Size"] = fnd::Value(f->size);
+                kept["Files"] = fnd::Value(f->files);
+                kept["FilesSize"] = fnd::Value(f->filesSize);
+                kept["NewestSeconds"] = fnd::Value(f->newestSeconds);
+                kept["NewestNanoseconds"] = fnd::Value(f->newestNanoseconds);
+                record["FileOnDisk"] = fnd::Value(std::move(kept));
+            }
             if (fnd::Status st = fnd::writePropertyListFile(fnd::Value(std::move(record)), autosaveRecordPath(path)); !st)
                 fnd::logf("The autosave record of \"%s\" could not be written: %s", path.c_str(),
                           st.error().message().c_str());

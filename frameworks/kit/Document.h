@@ -74,6 +74,12 @@ public:
     // they are now: the file as the document read or wrote it. Done by the
     // document controller after opening and by saving and reverting.
     void noteFileOnDisk();
+    // For a document reopened from the autosaved copy at autosavedCopy: what
+    // it knew of its file when that copy was written, kept in the copy's
+    // record, so that a file another program wrote while this one was not
+    // running is still asked about at the next save. A record that does not
+    // say (or a file the document never noted) counts as changed.
+    void noteFileOnDiskFromAutosaveRecord(const std::string& autosavedCopy);
     // Whether the file at fileURL is no longer the one the document last read
     // or wrote (another program changed or replaced it). False when nothing
     // was noted for that file, or when it is gone.

@@ -229,7 +229,8 @@ fnd::Result<std::shared_ptr<Document>> DocumentController::makeDocumentForURL(co
             doc->setFileModificationDate(
                 fnd::Date::fromUnixTime(std::chrono::duration<double>(sys.time_since_epoch()).count()));
         }
-        doc->noteFileOnDisk();
+        // Not the file as it is now: it may have been changed while the program was not running.
+        doc->noteFileOnDiskFromAutosaveRecord(contentsPath);
     }
     doc->undoManager()->removeAllActions();
     return doc;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "KitTestEnvironment.h"
 #include "foundation/FileTypes.h"
+#include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -72,6 +74,23 @@ public:
         text = t;
         undoManager()->registerUndo(this, [this, old] { edit(old); });
         undoManager()->endAutomaticGroupIfOpen();
+    }
+};
+
+// A package: a folder holding the text in data.plist.
+class PackageDocument : public TextDocument {
+public:
+    fnd::Status readFromURL(const std::string& path, const std::string& type) override {
+        std::ifstream in(fs::path(path) / "data.plist", std::ios::binary);
+        if (!in) return fnd::Error::posix(ENOENT, path);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return readFromData(ss.str(), type);
+    }
+    fnd::Status writeToURL(const std::string& path, const std::string&, SaveOperation, const std::string&) override {
+        fs::create_directories(fs::path(path) / "Images");
+        std::ofstream(fs::path(path) / "data.plist", std::ios::binary) << text;
+        return {};
     }
 };
 
@@ -202,6 +221,179 @@ TEST_F(FileChangedElsewhereRealLoop, SaveAsksBeforeWritingOverItAndOnlyThen) {
     EXPECT_TRUE(asksAboveWindow) << "the question is not a sheet of the document's window";
     EXPECT_EQ(afterReturn, std::optional<bool>(false));
     EXPECT_EQ(afterEscape, std::optional<bool>(false));
+}
+
+// Another program writing inside a package leaves the folder's own times as
+// they were: rewriting data.plist in place (the same file, longer or only
+// later), or a file added in a folder inside. Each is asked about.
+TEST_F(FileChangedElsewhereRealLoop, PackageAsksWhenAFileInsideWasWrittenInPlace) {
+    if (Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    fs::remove(file);
+    file = dir / "drawing.dravel";
+    fs::create_directories(file / "Images");
+    std::ofstream(file / "data.plist", std::ios::binary) << "ours";
+    auto type = fnd::typeForFile(file.string(), true);
+    ASSERT_TRUE(type.ok());
+    DocumentController::shared().registerDocumentClass(*type, [] { return std::make_shared<PackageDocument>(); });
+    const fs::path data = file / "data.plist";
+    struct Case {
+        const char* what;
+        std::function<void()> elsewhere;
+        std::string theirs;  // data.plist as the other program left it
+    };
+    const std::vector<Case> cases = {
+        {"data.plist rewritten in place, longer", [&] { writeElsewhere(data, "theirs, longer"); }, "theirs, longer"},
+        {"data.plist rewritten in place, same size, later", [&] { writeElsewhere(data, "THEIRS, LONGER"); },
+         "THEIRS, LONGER"},
+        {"an image added in a folder inside",
+         [&] {
+             std::ofstream(file / "Images" / "image1.png", std::ios::binary) << "png";
+             fs::last_write_time(file / "Images" / "image1.png",
+                                 fs::last_write_time(data) - std::chrono::seconds(60));
+         },
+         ""},
+    };
+    std::vector<RealLoopSteps::Step> steps = {open(), opened()};
+    for (const Case& c : cases) {
+        auto folderTime = std::make_shared<fs::file_time_type>();
+        auto theirs = std::make_shared<std::string>();
+        steps.push_back([&, c, folderTime, theirs] {
+            SCOPED_TRACE(c.what);
+            // Untouched since the document wrote it: saved without a question.
+            doc->edit(std::string("ours before: ") + c.what);
+            save().run();
+            EXPECT_TRUE(kit::testing::shownAlertBoxes().empty());
+            EXPECT_EQ(saved, std::optional<bool>(true));
+            EXPECT_EQ(slurp(data), doc->text);
+            saved.reset();
+            *folderTime = fs::last_write_time(file);
+            c.elsewhere();
+            *theirs = slurp(data);
+            if (!c.theirs.empty()) EXPECT_EQ(*theirs, c.theirs);
+            EXPECT_EQ(fs::last_write_time(file), *folderTime) << "the package folder's own time moved";
+            doc->edit(std::string("ours after: ") + c.what);
+        });
+        steps.push_back(save());
+        steps.push_back(shown(kChanged));
+        steps.push_back([&, c, theirs] {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(slurp(data), *theirs) << "the question came after the save wrote";
+            EXPECT_TRUE(kit::testing::pressShownAlertButton("Cancel"));
+        });
+        steps.push_back(answered());
+        steps.push_back([&, c, theirs] {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(saved, std::optional<bool>(false));
+            EXPECT_EQ(slurp(data), *theirs) << "Cancel wrote over the other program's version";
+            EXPECT_TRUE(doc->isDocumentEdited());
+            saved.reset();
+        });
+        steps.push_back(save());
+        steps.push_back(shown(kChanged));
+        steps.push_back([&] { EXPECT_TRUE(kit::testing::pressShownAlertButton("Save Anyway")); });
+        steps.push_back(answered());
+        steps.push_back([&, c] {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(saved, std::optional<bool>(true));
+            EXPECT_EQ(slurp(data), std::string("ours after: ") + c.what);
+            saved.reset();
+        });
+    }
+    steps.push_back([] {});
+    // A question that never came (the gap) fails the step waiting for it.
+    EXPECT_TRUE(testsupport::runRealLoopSteps(app, std::move(steps)));
+}
+
+// A document reopened from its autosaved copy after a crash remembers the
+// file as it last read or wrote it (kept in the copy's record), not as it is
+// at the reopen: a file another program wrote while this one was not running
+// is asked about, and one nobody touched is saved without a word. A record
+// that does not say how the file was asks too.
+TEST_F(FileChangedElsewhereRealLoop, ReopenedAfterACrashAsksAboutAFileWrittenWhileItWasDown) {
+    if (Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    std::shared_ptr<TextDocument> crashed;
+    // Edited and autosaved elsewhere, then gone without a word (as in a crash).
+    auto autosaveAndCrash = [&](const std::string& edit) {
+        return std::vector<RealLoopSteps::Step>{
+            [&, edit] {
+                doc->edit(edit);
+                doc->autosaveWithImplicitCancellability(true, {});
+            },
+            [&] {
+                ASSERT_FALSE(doc->autosavedContentsFileURL().empty());
+                ASSERT_TRUE(fs::exists(Document::autosaveRecordPath(doc->autosavedContentsFileURL())));
+                crashed = doc;  // kept alive: its copy is not given up
+                for (const auto& wc : doc->windowControllers())
+                    if (wc->window()) wc->window()->orderOut(nullptr);
+                DocumentController::shared().removeDocument(doc.get());
+                doc.reset();
+            }};
+    };
+    auto reopen = [&] {
+        return RealLoopSteps::Step([&] {
+            auto reopened = DocumentController::shared().reopenAutosavedDocuments(true);
+            ASSERT_EQ(reopened.size(), 1u);
+            doc = std::dynamic_pointer_cast<TextDocument>(reopened[0]);
+            ASSERT_TRUE(doc);
+            EXPECT_EQ(doc->fileURL(), file.string());
+            EXPECT_TRUE(doc->isDocumentEdited());
+        });
+    };
+    std::vector<RealLoopSteps::Step> steps = {open(), opened()};
+    auto add = [&](std::vector<RealLoopSteps::Step> more) {
+        for (auto& s : more) steps.push_back(std::move(s));
+    };
+    // 1. Nobody wrote the file while the program was down: no question.
+    add(autosaveAndCrash("ours, autosaved"));
+    add({reopen(), opened(), save(),
+         [&] {
+             EXPECT_TRUE(kit::testing::shownAlertBoxes().empty());
+             EXPECT_EQ(saved, std::optional<bool>(true));
+             EXPECT_EQ(slurp(file), "ours, autosaved");
+             saved.reset();
+             crashed.reset();
+         }});
+    // 2. Another program wrote it meanwhile: asked, and Cancel keeps its version.
+    add(autosaveAndCrash("ours, autosaved again"));
+    add({[&] { writeElsewhere(file, "theirs, while down"); }, reopen(), opened(), save(), shown(kChanged),
+         [&] { EXPECT_TRUE(kit::testing::pressShownAlertButton("Cancel")); }, answered(),
+         [&] {
+             EXPECT_EQ(saved, std::optional<bool>(false));
+             EXPECT_EQ(slurp(file), "theirs, while down") << "the reopened copy wrote over the other version";
+             saved.reset();
+         },
+         save(), shown(kChanged), [&] { EXPECT_TRUE(kit::testing::pressShownAlertButton("Save Anyway")); },
+         answered(),
+         [&] {
+             EXPECT_EQ(saved, std::optional<bool>(true));
+             EXPECT_EQ(slurp(file), "ours, autosaved again");
+             saved.reset();
+             crashed.reset();
+         }});
+    // 3. A record that keeps only the file's path and type: asked as well.
+    add(autosaveAndCrash("ours, a third time"));
+    add({[&] {
+             ASSERT_TRUE(crashed);
+             const std::string record = Document::autosaveRecordPath(crashed->autosavedContentsFileURL());
+             fnd::Dictionary bare;
+             bare["FileURL"] = fnd::Value(file.string());
+             bare["FileType"] = fnd::Value(std::string(fnd::TypePlainText));
+             ASSERT_TRUE(fnd::writePropertyListFile(fnd::Value(std::move(bare)), record));
+         },
+         reopen(), opened(), save(), shown(kChanged),
+         [&] { EXPECT_TRUE(kit::testing::pressShownAlertButton("Cancel")); }, answered(),
+         [&] {
+             EXPECT_EQ(saved, std::optional<bool>(false));
+             EXPECT_EQ(slurp(file), "ours, autosaved again");
+             saved.reset();
+         },
+         [] {}});
+    EXPECT_TRUE(testsupport::runRealLoopSteps(app, std::move(steps)));
+    crashed.reset();
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(FileChangedElsewhereRealLoop, RevertReadsTheOtherVersionAskingFirstWhenEdited) {
