@@ -48,18 +48,21 @@ public:
         const auto& sel = controller_.selectedRows();
         s.selectable = true;
         s.selected = std::find(sel.begin(), sel.end(), row_) != sel.end();
-        const ZDStencilSourceItem& item = *controller_.rows()[static_cast<std::size_t>(row_)].item;
+        const auto& source = controller_.rows()[static_cast<std::size_t>(row_)].item;
+        if (!source) return;
+        const ZDStencilSourceItem& item = *source;
         if (item.isExpandable()) {
             s.expandable = true;
             s.expanded = controller_.isExpanded(item);
         }
     }
     bool isAccessibilityFocused() const override {
+        if (!list_->hasController()) return false;
         const auto& sel = controller_.selectedRows();
         return list_->window() && list_->window()->firstResponder() == list_ && !sel.empty() && sel.back() == row_;
     }
     bool isAccessibilityValid() const override {
-        return row_ >= 0 && row_ < static_cast<long>(controller_.rows().size());
+        return list_->hasController() && row_ >= 0 && row_ < static_cast<long>(controller_.rows().size());
     }
     unsigned accessibilityActions() const override {
         kit::AccessibilityState s;
@@ -74,8 +77,10 @@ public:
     }
     bool accessibilityPerformAction(unsigned action) override {
         if (action == kit::AccessibilityAction::Press) return accessibilityPerformPress();
-        if (action != kit::AccessibilityAction::Toggle || !(accessibilityActions() & action)) return false;
+        if (action != kit::AccessibilityAction::Toggle || !isAccessibilityValid() || !(accessibilityActions() & action))
+            return false;
         auto& nav = const_cast<ZDStencilNavigationController&>(controller_);
+        if (!nav.rows()[static_cast<std::size_t>(row_)].item) return false;
         nav.setExpanded(row_, !nav.isExpanded(*nav.rows()[static_cast<std::size_t>(row_)].item));
         return true;
     }
@@ -112,6 +117,7 @@ ZDStencilSourceListView::ZDStencilSourceListView(const draw::Rect& frame, ZDSten
 kit::AccessibilityRole ZDStencilSourceListView::accessibilityRole() const { return kit::AccessibilityRole::List; }
 
 std::string ZDStencilSourceListView::accessibilityValue() const {
+    if (!hasController()) return {};
     std::string names;
     const auto& rows = controller_.rows();
     for (long r : controller_.selectedRows())
@@ -120,6 +126,7 @@ std::string ZDStencilSourceListView::accessibilityValue() const {
 }
 
 std::string ZDStencilSourceListView::titleOfRow(long row) const {
+    if (!hasController()) return {};
     const auto& rows = controller_.rows();
     if (row < 0 || row >= static_cast<long>(rows.size()) || !rows[static_cast<std::size_t>(row)].item) return {};
     const ZDStencilSourceItem& item = *rows[static_cast<std::size_t>(row)].item;
@@ -128,7 +135,7 @@ std::string ZDStencilSourceListView::titleOfRow(long row) const {
 }
 
 draw::Rect ZDStencilSourceListView::screenRectOfRow(long row) const {
-    if (!window() || row < 0 || row >= static_cast<long>(controller_.rows().size())) return {};
+    if (!window() || !hasController() || row < 0 || row >= static_cast<long>(controller_.rows().size())) return {};
     const draw::Rect r = draw::intersectionRect(
         {0, static_cast<double>(row) * Nav::RowHeight, bounds().size.width, Nav::RowHeight}, visibleRect());
     if (r.isEmpty()) return {};
@@ -137,19 +144,21 @@ draw::Rect ZDStencilSourceListView::screenRectOfRow(long row) const {
 
 std::vector<kit::AccessibilityElementRef> ZDStencilSourceListView::accessibilityChildElements() const {
     std::vector<kit::AccessibilityElementRef> out;
+    if (!hasController()) return out;
     const long n = static_cast<long>(controller_.rows().size());
     for (long r = 0; r < n; ++r) out.push_back(std::make_shared<SourceRowElement>(this, controller_, r));
     return out;
 }
 
 kit::AccessibilityElementRef ZDStencilSourceListView::accessibilityFocusedElement() const {
+    if (!hasController()) return nullptr;
     const auto& sel = controller_.selectedRows();
     if (sel.empty() || sel.back() < 0 || sel.back() >= static_cast<long>(controller_.rows().size())) return nullptr;
     return std::make_shared<SourceRowElement>(this, controller_, sel.back());
 }
 
 void ZDStencilSourceListView::selectRow(long row) {
-    if (row < 0 || row >= static_cast<long>(controller_.rows().size())) return;
+    if (!hasController() || row < 0 || row >= static_cast<long>(controller_.rows().size())) return;
     anchor_ = row;
     controller_.selectRows({row});
     scrollRectToVisible({0, row * Nav::RowHeight, bounds().size.width, Nav::RowHeight});

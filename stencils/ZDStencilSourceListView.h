@@ -40,6 +40,9 @@ public:
     kit::AccessibilityElementRef accessibilityFocusedElement() const override;
     // The text the row shows as its name; empty past the last row.
     std::string titleOfRow(long row) const;
+    // False once the navigation controller is gone (its browser went while
+    // a host still keeps this view): nothing may then read its rows.
+    bool hasController() const { return !controllerAlive_.expired(); }
     // The row in screen coordinates, as far as it is scrolled into view.
     draw::Rect screenRectOfRow(long row) const;
     // As a click on the row: it alone is selected.

@@ -120,4 +120,24 @@ TEST_F(StencilAccessibility, TheSourceRowsAndTheBarButtonsAreInTheTreeByName) {
     }
 }
 
+// A host may keep the list after its browser (and with it the rows) went:
+// a screen reader asking then gets nothing, and reads no freed rows.
+TEST_F(StencilAccessibility, AListWhoseRowsWentAnswersNothing) {
+    auto browser = std::make_shared<ZDIAllStencils>();
+    std::unique_ptr<kit::View> v = browser->takeView();
+    ZDStencilNavigationController& nav = browser->navigationController();
+    ASSERT_TRUE(runUntil([&] { return nav.rows().size() >= 3; }));
+    ZDStencilSourceListView* list = browser->sourceListView();
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->accessibilityChildElements().empty());
+    ASSERT_FALSE(list->titleOfRow(0).empty());
+    browser.reset();
+    EXPECT_FALSE(list->hasController());
+    EXPECT_TRUE(list->accessibilityChildElements().empty());
+    EXPECT_EQ(list->titleOfRow(0), "");
+    EXPECT_EQ(list->accessibilityFocusedElement(), nullptr);
+    EXPECT_EQ(list->accessibilityValue(), "");
+    list->selectRow(0);  // nothing to select
+}
+
 }  // namespace
