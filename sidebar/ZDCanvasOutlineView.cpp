@@ -630,7 +630,14 @@ void ZDCanvasOutlineView::selectionChanged() {
             return;
         }
     }
-    fallbackSelection_ = false;
+    if (fallbackSelection_ && !isRebuildingRows()) {
+        // Still only the canvas's row the fallback put up (rows laid out
+        // again, a layer folded): still not chosen.
+        DravelViewModel* vm = owner_ ? owner_->viewModel() : nullptr;
+        ZDModel* current = vm ? vm->currentModel().get() : nullptr;
+        const long row = current ? rowForItem(current) : -1;
+        if (row < 0 || selectedRowIndexes() != kit::IndexSet{row}) fallbackSelection_ = false;
+    }
     kit::OutlineView::selectionChanged();
 }
 
@@ -692,10 +699,11 @@ draw::Rect ZDCanvasOutlineView::disclosureRectOfRow(long row) const {
 }
 
 bool ZDCanvasOutlineView::mouseDownInRow(long row, draw::Point p, const kit::Event& e) {
-    fallbackSelection_ = false;  // a row the user presses is chosen
     kit::OutlineItem item = itemAtRow(row);
-    if (!item || isGroupRowFromSource(row) || !isExpandable(item) || !draw::pointInRect(p, disclosureRectOfRow(row)))
+    if (!item || isGroupRowFromSource(row) || !isExpandable(item) || !draw::pointInRect(p, disclosureRectOfRow(row))) {
+        fallbackSelection_ = false;  // a row the user presses is chosen (a disclosure triangle chooses none)
         return false;
+    }
     modifiersAtLastMouseDown_ = e.modifiers();
     if (disclosureDelegate_) disclosureDelegate_->didHitDisclosureButtonForItem(*this, item, modifiersAtLastMouseDown_);
     else if (isItemExpanded(item)) collapseItem(item);

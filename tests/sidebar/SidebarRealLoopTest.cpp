@@ -320,6 +320,15 @@ TEST_F(SidebarRealLoopTest, ClearingTheRowsLeavesTheCurrentCanvasRowSelected) {
     o->tryToPerform(kit::Selector("duplicate:"), nullptr);
     o->tryToPerform(kit::Selector("cut:"), nullptr);
     EXPECT_EQ(doc->portfolio.models().size(), 2u);
+    // A press on a disclosure triangle chooses no row.
+    {
+        const draw::Rect t = o->disclosureRectOfRow(o->rowForItem(layer));
+        clickAt(o->convertPointToView({t.midX(), t.midY()}, nullptr), 0);
+        EXPECT_TRUE(o->isFallbackSelection());
+        kit::MenuItem item("Delete", kit::Selector("delete:"), "");
+        EXPECT_FALSE(o->validateMenuItem(item));
+        clickAt(o->convertPointToView({t.midX(), t.midY()}, nullptr), 0);  // open again
+    }
     // A click on the canvas row chooses it.
     clickRow(a, 0);
     EXPECT_FALSE(o->isFallbackSelection());
