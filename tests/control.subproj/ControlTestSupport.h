@@ -4,6 +4,7 @@
 // controller made from the storyboard factory and attached to the document.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -109,6 +110,21 @@ protected:
     std::shared_ptr<fnd::ManualClock> clock;
     kit::Application* app = nullptr;
     std::shared_ptr<TestDocument> doc;
+};
+
+// For tests that run the application's real event loop: the run loop keeps
+// real time, and an alarm ends a test that hangs after 30 seconds.
+class RealLoopControlTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(30);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        ControlTest::TearDown();
+    }
 };
 
 // Counts the notifications of one name (optionally from one sender).

@@ -21,22 +21,19 @@
 
 namespace {
 
-class FloatingInspectorsMainWindowRealLoopTest : public controltest::ControlTest {
+class FloatingInspectorsMainWindowRealLoopTest : public controltest::RealLoopControlTest {
 protected:
     void SetUp() override {
-        ControlTest::SetUp();
+        RealLoopControlTest::SetUp();
         registerInspectorPanes();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
         registry->setFloatingInspectorGroups(ZDInspectorRegistry::defaultFloatingInspectorGroups());
-        ::alarm(30);
     }
     void TearDown() override {
-        ::alarm(0);
         registry->removeAllFloatingWindows();
         if (other) other->close();
         other.reset();
-        ControlTest::TearDown();
+        RealLoopControlTest::TearDown();
     }
     ZDInspectorRegistry* registry = nullptr;
     std::shared_ptr<controltest::TestDocument> other;

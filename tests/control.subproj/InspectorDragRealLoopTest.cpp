@@ -17,18 +17,7 @@
 
 namespace {
 
-class InspectorDragRealLoopTest : public controltest::ControlTest {
-protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(30);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        ControlTest::TearDown();
-    }
-};
+using InspectorDragRealLoopTest = controltest::RealLoopControlTest;
 
 TEST_F(InspectorDragRealLoopTest, APaneDraggedClosedInStepsComesBackAtItsWidth) {
     if (kit::Application::shared().hasTerminated())

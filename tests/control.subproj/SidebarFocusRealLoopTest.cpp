@@ -18,17 +18,8 @@
 
 namespace {
 
-class SidebarFocusRealLoopTest : public controltest::ControlTest {
+class SidebarFocusRealLoopTest : public controltest::RealLoopControlTest {
 protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(30);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        ControlTest::TearDown();
-    }
     static ZDCanvasOutlineView* outline(DravelWindowController* wc) {
         return wc->canvasController()->canvasOutlineView();
     }

@@ -18,18 +18,7 @@
 
 namespace {
 
-class StepperFieldRealLoopTest : public controltest::ControlTest {
-protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(30);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        ControlTest::TearDown();
-    }
-};
+using StepperFieldRealLoopTest = controltest::RealLoopControlTest;
 
 TEST_F(StepperFieldRealLoopTest, TheFieldsOwnArrowsStepTheValueWhileItsTextIsEdited) {
     if (kit::Application::shared().hasTerminated())

@@ -16,18 +16,7 @@ namespace {
 
 namespace qt = kit::qtinput::testing;
 
-class ToolbarOverflowRealLoopTest : public controltest::ControlTest {
-protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(30);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        ControlTest::TearDown();
-    }
-};
+using ToolbarOverflowRealLoopTest = controltest::RealLoopControlTest;
 
 TEST_F(ToolbarOverflowRealLoopTest, EscapeClosesTheOpenedOverflowAndLeavesTheFocusWhereItWas) {
     if (kit::Application::shared().hasTerminated())
