@@ -618,26 +618,22 @@ bool ZDCanvasOutlineView::shouldDefuzz() const {
 }
 
 void ZDCanvasOutlineView::selectionChanged() {
-    if (!isRebuildingRows() && selectedRowIndexes().empty()) {
-        DravelViewModel* vm = owner_ ? owner_->viewModel() : nullptr;
-        ZDModel* current = vm ? vm->currentModel().get() : nullptr;
-        const long row = current ? rowForItem(current) : -1;
-        if (row >= 0) {
-            // Told once, with the canvas's row (a canvas row leaves the
-            // canvas's own selection as it was).
-            kit::TableView::selectRowIndexes({row}, false);
-            fallbackSelection_ = true;
-            return;
-        }
+    if (isRebuildingRows()) return kit::OutlineView::selectionChanged();
+    // The current canvas's row, -1 when it has none.
+    DravelViewModel* vm = owner_ ? owner_->viewModel() : nullptr;
+    ZDModel* current = vm ? vm->currentModel().get() : nullptr;
+    const long canvasRow = current ? rowForItem(current) : -1;
+    if (selectedRowIndexes().empty() && canvasRow >= 0) {
+        // Told once, with the canvas's row (a canvas row leaves the
+        // canvas's own selection as it was).
+        kit::TableView::selectRowIndexes({canvasRow}, false);
+        fallbackSelection_ = true;
+        return;
     }
-    if (fallbackSelection_ && !isRebuildingRows()) {
-        // Still only the canvas's row the fallback put up (rows laid out
-        // again, a layer folded): still not chosen.
-        DravelViewModel* vm = owner_ ? owner_->viewModel() : nullptr;
-        ZDModel* current = vm ? vm->currentModel().get() : nullptr;
-        const long row = current ? rowForItem(current) : -1;
-        if (row < 0 || selectedRowIndexes() != kit::IndexSet{row}) fallbackSelection_ = false;
-    }
+    // Still only the canvas's row the fallback put up (rows laid out
+    // again, a layer folded): still not chosen.
+    if (fallbackSelection_ && (canvasRow < 0 || selectedRowIndexes() != kit::IndexSet{canvasRow}))
+        fallbackSelection_ = false;
     kit::OutlineView::selectionChanged();
 }
 
