@@ -4,12 +4,12 @@
 #include <array>
 
 #include "Preferences/ZDPreferencePanes.h"
+#include "export/ExportPreferences.h"
 #include "foundation/ClassRegistry.h"
 #include "foundation/UserDefaults.h"
 
 namespace {
 
-constexpr std::array<const char*, 4> kEPSNames = {"none", "DOS_TIFF", "DOS_WMF", "EPSI"};
 constexpr std::array<const char*, 3> kFileTypeNames = {"flat", "auto", "package"};
 
 fnd::UserDefaults& D() { return fnd::UserDefaults::standardUserDefaults(); }
@@ -88,19 +88,16 @@ void PreferencesController::install() {
 }
 
 fnd::Value PreferencesController::measurementUnits() { return D().objectForKey("DravelRulerUnits"); }
-float PreferencesController::compressionFactor() { return float(D().doubleForKey("JPEGCompression")); }
-std::optional<float> PreferencesController::storedCompressionFactor() {
-    if (!D().objectForKey("JPEGCompression").isNumber()) return std::nullopt;
-    return compressionFactor();
-}
-void PreferencesController::setCompressionFactor(float f) { D().setDouble("JPEGCompression", double(f)); }
+float PreferencesController::compressionFactor() { return ExportPreferences::compressionFactor(); }
+std::optional<float> PreferencesController::storedCompressionFactor() { return ExportPreferences::storedCompressionFactor(); }
+void PreferencesController::setCompressionFactor(float f) { ExportPreferences::setCompressionFactor(f); }
 bool PreferencesController::interlacePNG() { return D().boolForKey("InterlacePNG"); }
 bool PreferencesController::ditherGIFS() { return D().boolForKey("DitherGIFS"); }
 fnd::Value PreferencesController::shapeSearchPaths() { return D().objectForKey("ShapeSearchPaths"); }
 fnd::Value PreferencesController::exportResolutionUnits() { return D().objectForKey("ExportResolutionUnits"); }
 void PreferencesController::setExportResolutionUnits(const fnd::Value& v) { D().setObject("ExportResolutionUnits", v); }
-int PreferencesController::exportEPSPreview() { return enumValue("EPSPreview", kEPSNames, 0); }
-void PreferencesController::setExportEPSPreview(int value) { setEnumValue("EPSPreview", kEPSNames, value); }
+int PreferencesController::exportEPSPreview() { return ExportPreferences::epsPreview(); }
+void PreferencesController::setExportEPSPreview(int value) { ExportPreferences::setEPSPreview(value); }
 std::int32_t PreferencesController::exportDravelPreferredFileType() {
     return enumValue("ExportDravelPreferredFileType", kFileTypeNames, 1);
 }

@@ -7,6 +7,7 @@
 
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDExportTypes.h"
+#include "export/ExportPreferences.h"
 #include "export/ExportPreviewView.h"
 #include "export/ExportSettingsView.h"
 #include "export/ExportSizesView.h"
@@ -14,7 +15,6 @@
 #include "foundation/Strings.h"
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/ZDModel.h"
-#include "Preferences/PreferencesController.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Button.h"
@@ -153,9 +153,9 @@ void ExportViewController::readControls(kit::Object* sender) {
         c.pixelsPerPoint = typed / pointsPerUnit(c.resolutionUnits);
     }
     if (jpegSlider_ && sender == jpegSlider_)
-        PreferencesController::setCompressionFactor(static_cast<float>(jpegSlider_->doubleValue()));
+        ExportPreferences::setCompressionFactor(static_cast<float>(jpegSlider_->doubleValue()));
     for (kit::Button* b : epsPreviewButtons_)
-        if (sender == b) PreferencesController::setExportEPSPreview(b->tag() == 1 ? 1 : 0);
+        if (sender == b) ExportPreferences::setEPSPreview(b->tag() == 1 ? 1 : 0);
     if (transparencyBox_) c.transparent = on(transparencyBox_);
     if (notesBox_) c.notes = on(notesBox_);
     if (documentFormatPopUp_ && documentFormatPopUp_->selectedItem())
@@ -192,9 +192,9 @@ void ExportViewController::syncControls() {
     resolutionField_->setStringValue(numberText(
         std::clamp(std::round(c.pixelsPerPoint * pointsPerUnit(c.resolutionUnits)), 1.0, 10000.0)));
     for (kit::Button* b : htmlImageButtons_) set(b, b->tag() == static_cast<int>(c.htmlImageType));
-    jpegSlider_->setDoubleValue(PreferencesController::storedCompressionFactor().value_or(0.75f));
+    jpegSlider_->setDoubleValue(ExportPreferences::storedCompressionFactor().value_or(0.75f));
     // The sheet offers none and DOS TIFF; the other kinds show as none.
-    const long epsPreview = PreferencesController::exportEPSPreview() == 1 ? 1 : 0;
+    const long epsPreview = ExportPreferences::epsPreview() == 1 ? 1 : 0;
     for (kit::Button* b : epsPreviewButtons_) set(b, b->tag() == epsPreview);
     // The sizes pane shows the choices' rows; its own changes arrive through its closure.
     if (sizesView_ && sizesView_->exportViewModel()) {

@@ -18,13 +18,13 @@
 #include "draw/Image.h"
 #include "draw/ImageDecodersPSD.h"
 #include "export/ExportHelper.h"
+#include "export/ExportPreferences.h"
 #include "export/ExportPreviewView.h"
 #include "export/ExportSizesView.h"
 #include "export/ExportViewController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
-#include "Preferences/PreferencesController.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
@@ -37,6 +37,7 @@
 #include "kit/TestHooks.h"
 #include "kit/WrappingLabel.h"
 #include "kit/TextField.h"
+#include "kit/Window.h"
 
 namespace fs = std::filesystem;
 
@@ -355,11 +356,11 @@ TEST_F(ExportPreviewTest, PictureTypeAndEPSPreviewAreRadioButtons) {
     ASSERT_EQ(eps.size(), 2u);
     EXPECT_FALSE(eps[0]->isHiddenOrHasHiddenAncestor());
     eps[1]->performClick();
-    EXPECT_EQ(PreferencesController::exportEPSPreview(), 1);
+    EXPECT_EQ(ExportPreferences::epsPreview(), 1);
     EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().stringForKey("EPSPreview"), "DOS_TIFF");
     EXPECT_EQ(eps[0]->state(), kit::ControlState::Off);
     eps[0]->performClick();
-    EXPECT_EQ(PreferencesController::exportEPSPreview(), 0);
+    EXPECT_EQ(ExportPreferences::epsPreview(), 0);
     EXPECT_EQ(eps[1]->state(), kit::ControlState::Off);
     // Stored by name, as the preferences keep it.
     fnd::UserDefaults::standardUserDefaults().setString("EPSPreview", "DOS_TIFF");
@@ -442,7 +443,7 @@ TEST_F(ExportPreviewTest, TheJPEGQualityIsThePreferencesCompressionFactor) {
         s.differentiateForExportTypeWithType(ExportTypeJPEG);
         EXPECT_DOUBLE_EQ(s.jpegQualitySlider()->doubleValue(), 0.75);
     }
-    PreferencesController::setCompressionFactor(0.25f);
+    ExportPreferences::setCompressionFactor(0.25f);
     ExportViewController next;
     next.setDocument(document.get());
     next.view();
@@ -450,7 +451,7 @@ TEST_F(ExportPreviewTest, TheJPEGQualityIsThePreferencesCompressionFactor) {
     EXPECT_NEAR(next.jpegQualitySlider()->doubleValue(), 0.25, 1e-6);
     next.jpegQualitySlider()->setDoubleValue(0.5);
     next.optionChanged(next.jpegQualitySlider());
-    EXPECT_NEAR(PreferencesController::compressionFactor(), 0.5f, 1e-6);
+    EXPECT_NEAR(ExportPreferences::compressionFactor(), 0.5f, 1e-6);
 }
 
 TEST_F(ExportPreviewTest, PicturesAndIconsPerType) {
