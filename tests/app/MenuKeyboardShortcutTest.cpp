@@ -7,7 +7,7 @@
 
 #include "Preferences/KeyboardShortcutContext.h"
 #include "Preferences/KeyboardShortcutsController.h"
-#include "ShortcutTestSupport.h"
+#include "Preferences/ShortcutTestSupport.h"
 #include "app/AppTestSupport.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDMainMenu.h"
