@@ -292,9 +292,12 @@ void GraphicView::modelChanged() {
 void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
     if (editor_) editor_->updateFrame();  // the edited graphic may have moved
     if (isNoticeOfPiecewiseReshape(n)) return;
-    // While graphics slide over the canvas it stays as drawn; it is drawn
-    // again when the last slide ends.
-    if (!animatingGraphics_.empty()) return;
+    // While graphics slide over the canvas a notice about one graphic leaves
+    // it as drawn (it is drawn again when the last slide ends); one about a
+    // list of graphics still goes through, so graphics taken away leave the
+    // selection.
+    const bool namesOne = n.info(GraphicsKey).arrayValue().empty();
+    if (!animatingGraphics_.empty() && namesOne) return;
     if (shouldDisplayLater()) return;
     // While display is deferred the one deferred redisplay covers it.
     if (defersDisplay_) {
@@ -310,7 +313,7 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
     // leave the selection, the virtual group is refitted, shape points and
     // control points are taken in.
     const std::vector<Graphic*> held = heldGraphicsNamedIn(n);
-    if (held.size() == 1) invalidateGraphic(held.front());
+    if (namesOne && held.size() == 1) invalidateGraphic(held.front());
     else if (!held.empty()) invalidateGraphics(held);
     // Shown badges reach beyond a graphic: the note badge and the action
     // badge side by side at its top-right corner.

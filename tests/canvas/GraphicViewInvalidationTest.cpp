@@ -354,7 +354,7 @@ TEST_F(GraphicViewInvalidationTest, TheVirtualGroupsOfEveryWindowAreRefitted) {
 // While graphics slide to their new places the slide redraws them; asking for
 // one graphic to be redrawn does nothing until the last slide ends, and the
 // many-graphics form still redraws.
-TEST_F(GraphicViewInvalidationTest, WhileGraphicsSlideTheSingleFormRedrawsNothing) {
+TEST_F(GraphicViewInvalidationTest, WhileGraphicsSlideTheSingleFormRedrawsNothingAndTheArrayFormGoesOn) {
     ASSERT_NE(show(), nullptr);
     auto sliding = controltest::addBox(doc->canvas(0), 40, 40);
     auto still = controltest::addBox(doc->canvas(0), 300, 200);
@@ -367,6 +367,22 @@ TEST_F(GraphicViewInvalidationTest, WhileGraphicsSlideTheSingleFormRedrawsNothin
     EXPECT_FALSE(gv->needsDisplay());
     gv->invalidateGraphics({still.get()});
     EXPECT_TRUE(dirtyHolds(still->frame()));
+
+    // The model's notice about several graphics is the array form, which
+    // goes on during the slide: two graphics moved together are redrawn
+    // where they were and where they are.
+    auto a = controltest::addBox(doc->canvas(0), 300, 40);
+    auto b = controltest::addBox(doc->canvas(0), 400, 40);
+    const draw::Rect aWas = a->frame(), bWas = b->frame();
+    ZDPortfolio* portfolio = doc->canvas(0)->portfolio();
+    portfolio->setIsAccumulatingGraphicChanges(true);
+    a->moveBy(0, 100, nullptr);
+    b->moveBy(0, 100, nullptr);
+    gv->setNeedsDisplay(false);
+    portfolio->setIsAccumulatingGraphicChanges(false);
+    EXPECT_TRUE(dirtyHolds(aWas) && dirtyHolds(bWas));
+    EXPECT_TRUE(dirtyHolds(a->frame()) && dirtyHolds(b->frame()));
+    ASSERT_TRUE(gv->isAnimatingGraphic(sliding.get()));
 
     gv->finishedAnimatingGraphic(*sliding);
     ASSERT_FALSE(gv->isAnimatingGraphics());
