@@ -1621,6 +1621,8 @@ CommandTable canvasCommands() {
         for (const auto& g : graphics) raw.push_back(g.get());
         copy->removeGraphics(raw, nullptr);
         for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) m.addGraphic(*it, um);
+        // The canvas grows to hold them, as a file opened as a new document does.
+        ZDImportFilter::growCanvasToHoldImport(m, um);
         return JSValue();
     };
     t["makeShape"] = [](Invocation& inv) {
@@ -1717,12 +1719,7 @@ CommandTable canvasCommands() {
         auto& m = inv.receiver<ZDModel>();
         fnd::UndoManager* um = undoFor(inv, m);
         if (inv.failed()) return JSValue();
-        // A canvas growing left or up moves its origin too: undo puts back both.
-        const draw::Rect before = m.finiteCanvasRect();
-        if (!m.autoAdjustPageCount() || !um) return JSValue();
-        const draw::Rect after = m.finiteCanvasRect();
-        m.setFiniteCanvasRect(before, nullptr);
-        m.setFiniteCanvasRect(after, um);
+        ZDImportFilter::growCanvasToHoldImport(m, um);
         return JSValue();
     };
     t["assemble"] = [](Invocation& inv) {

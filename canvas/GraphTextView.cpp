@@ -313,17 +313,22 @@ void GraphTextView::cancelOperation(kit::Object*) {
 
 bool GraphTextView::resignFirstResponder() {
     const bool resigned = kit::TextView::resignFirstResponder();
+    if (resigned) commitTypingToDocument();
+    return resigned;
+}
+
+bool GraphTextView::commitTypingToDocument() {
     TextArea* text = delegate();
     fnd::UndoManager* um = canvasView_ ? canvasView_->undoManager() : nullptr;
-    if (!resigned || !text || !text->isEditing() || !um || documentUndoDepth_ > 0 || um->isUndoing() || um->isRedoing())
-        return resigned;
-    if (!text->hasUncommittedEdits()) return resigned;
+    if (!text || !text->isEditing() || !um || documentUndoDepth_ > 0 || um->isUndoing() || um->isRedoing())
+        return false;
+    if (!text->hasUncommittedEdits()) return false;
     text->commitEditing(um);
-    if (text->hasUncommittedEdits()) return resigned;  // in the middle of a change
+    if (text->hasUncommittedEdits()) return false;  // in the middle of a change
     // The document holds the typing now: the editor's own steps of it go.
     breakUndoCoalescing();
     undoManager_->removeAllActions();
-    return resigned;
+    return true;
 }
 
 void GraphTextView::undo(kit::Object* sender) {

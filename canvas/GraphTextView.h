@@ -64,6 +64,10 @@ public:
     // what was typed becomes a step of the document's undo manager then, so
     // the Edit menu, which that control's window answers, undoes it first.
     bool resignFirstResponder() override;
+    // What was typed and not yet recorded becomes a "Typing" step of the
+    // document's undo manager; the editor stays open. False when there was
+    // nothing to record (or a change is under way, or an undo replays).
+    bool commitTypingToDocument();
     // Screen readers name the editor by the graphic whose text it edits.
     std::string accessibilityLabel() const override;
 

@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvFoundation/ZFPreference.h"
 #include "ZorvFoundation/ZFScheduler.h"
+#include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
@@ -37,6 +38,7 @@
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "kit/BusyInput.h"
+#include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/Document.h"
 #include "kit/Storyboard.h"
@@ -142,7 +144,21 @@ void DravelWindowController::setViewsNeedDisplay(bool flag) {
     ++displayRequests_;
 }
 
-void DravelWindowController::setScriptCommandRunning(bool running) { scriptCommandRunning = running; }
+void DravelWindowController::setScriptCommandRunning(bool running) {
+    // What was typed in an open text editor is a step of its own, not part
+    // of the script's, whatever the script then changes.
+    if (running && !scriptCommandRunning) {
+        for (const auto& document : kit::DocumentController::shared().documents())
+            for (const auto& controller : document->windowControllers())
+                if (auto* wc = dynamic_cast<DravelWindowController*>(controller.get()))
+                    if (GraphicView* view = wc->isWindowLoaded() ? wc->graphicView() : nullptr)
+                        if (GraphTextView* editor = view->editorView())
+                            // The typing closed as a step before the script's.
+                            if (editor->commitTypingToDocument() && view->undoManager())
+                                view->undoManager()->endAutomaticGroupIfOpen();
+    }
+    scriptCommandRunning = running;
+}
 bool DravelWindowController::isScriptCommandRunning() { return scriptCommandRunning; }
 
 void DravelWindowController::registerStoryboardController() {

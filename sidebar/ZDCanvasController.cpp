@@ -12,6 +12,8 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphTextView.h"
+#include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/Strings.h"
@@ -47,6 +49,32 @@ ZDCanvasController::~ZDCanvasController() {
 }
 
 namespace {
+
+// Escape takes back the query only: the canvas keeps its selection and any
+// text being edited, as the search last left them. In the empty field it
+// gives the keys back to the canvas (its text editor while a text is edited).
+class SidebarSearchField : public kit::SearchField {
+public:
+    using kit::SearchField::SearchField;
+    void performCommand(kit::Selector sel) override {
+        if (sel.name() == "cancelOperation:" && !stringValue().empty()) {
+            const bool continuous = isContinuous();
+            setContinuous(false);  // no search for the emptied field
+            replaceEditedText({});
+            setContinuous(continuous);
+            return;
+        }
+        if (sel.name() == "cancelOperation:" && window()) {
+            auto* wc = dynamic_cast<DravelWindowController*>(window()->windowController());
+            if (GraphicView* view = wc ? wc->graphicView() : nullptr) {
+                kit::Responder* canvas = view->editorView() ? static_cast<kit::Responder*>(view->editorView()) : view;
+                window()->makeFirstResponder(canvas);
+                return;
+            }
+        }
+        kit::SearchField::performCommand(sel);
+    }
+};
 
 // The sidebar: the header bar along its top (while it shows), and below it
 // the outline's scroll view or the view that lies over it.
@@ -146,7 +174,7 @@ std::unique_ptr<kit::View> ZDCanvasController::loadView() {
     contextButton_ = bar->addSubview(std::move(button));
     // Beside it, the search field: it selects the matching graphics of the
     // chosen canvases as the user types, as the toolbar's field does.
-    auto field = std::make_unique<kit::SearchField>(draw::Rect{44, 2, 200 - 48, 22});
+    auto field = std::make_unique<SidebarSearchField>(draw::Rect{44, 2, 200 - 48, 22});
     field->setPlaceholderString(fnd::localizedString("Search", {}, nullptr, "Search"));
     field->setAccessibilityTitle(fnd::localizedString("Search the canvases", {}, nullptr, "Search the canvases"));
     field->setToolTip(fnd::localizedString("Selects the graphics whose text, notes, data or name contain this",

@@ -81,6 +81,18 @@ fnd::Status ZDImportFilter::runSteps() {
     return read;
 }
 
+bool ZDImportFilter::growCanvasToHoldImport(ZDModel& canvas, fnd::UndoManager* undoManager) {
+    // A canvas growing left or up moves its origin too: undo puts back both.
+    const draw::Rect before = canvas.finiteCanvasRect();
+    if (!canvas.autoAdjustPageCount()) return false;
+    if (undoManager) {
+        const draw::Rect after = canvas.finiteCanvasRect();
+        canvas.setFiniteCanvasRect(before, nullptr);
+        canvas.setFiniteCanvasRect(after, undoManager);
+    }
+    return true;
+}
+
 fnd::Result<std::shared_ptr<GraphDocument>> ZDImportFilter::makeDocumentFromLocation(const std::string& path) {
     const DocumentFactory& factory = documentFactory();
     std::shared_ptr<GraphDocument> document = factory ? factory() : nullptr;

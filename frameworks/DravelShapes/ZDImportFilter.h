@@ -31,6 +31,7 @@
 
 namespace fnd {
 class Bundle;
+class UndoManager;
 }
 class GraphDocument;
 class Graphic;
@@ -89,6 +90,12 @@ public:
     // settings under key; otherwise leaves settings unchanged.
     static void copyArgument(const fnd::Value& commandArguments, std::string_view name, std::string key,
                              fnd::Value& settings);
+    // The last step of every import into a canvas, whether the canvas is a
+    // new document's (File > Open) or one a script imports into: the canvas
+    // grows (by whole pages when measured in pages) to hold what is on it
+    // now, never shrinking. With an undo manager the growth is undone with
+    // the import. Answers whether the canvas changed.
+    static bool growCanvasToHoldImport(ZDModel& canvas, fnd::UndoManager* undoManager);
     // While alive, the imports this thread starts are a scripting command's:
     // each filter's settings become copySettings(settings, arguments) before
     // its steps run. Scopes nest; the innermost one counts.

@@ -12,6 +12,7 @@
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "ControlTestSupport.h"
+#include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
@@ -382,6 +383,62 @@ TEST_F(ScriptActionsTest, AConsoleOpenAtQuitComesBackWithItsDocument) {
 
 // The console is its document's: closed and destroyed with it (closed or
 // let go of), never left for the end of the process.
+// Typing left open in the canvas's text editor is a step of its own when a
+// console entry then changes that text: Undo takes back the script's change,
+// then the typing, and Redo brings both back.
+TEST_F(ScriptActionsTest, TypingOpenWhenAScriptRunsIsAStepOfItsOwn) {
+    DravelWindowController* wc = openGraph();
+    wc->showWindow(nullptr);
+    wc->window()->makeKeyAndOrderFront();
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    } remove{graph.get()};
+    // The application's observer of script runs.
+    ZDScriptingContext::setRunObserver([](bool running) {
+        DravelWindowController::setScriptCommandRunning(running);
+        DravelWindowController::noteScriptCommand();
+    });
+    struct NoObserver {
+        ~NoObserver() { ZDScriptingContext::setRunObserver(nullptr); DravelWindowController::setScriptCommandRunning(false); }
+    } noObserver;
+    auto box = addBox(canvas(), 20, 20, "one");
+    fnd::UndoManager* um = graph->undoManager();
+    um->removeAllActions();
+    GraphicView* gv = wc->graphicView();
+    ASSERT_NE(gv, nullptr);
+    GraphTextView* editor = gv->startEditingText(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    editor->setSelectedRange({3, 0});
+    for (char c : std::string(" zeta")) {
+        const std::string k(1, c);
+        wc->window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, k, k, 0, 0, false, wc->window()));
+    }
+    ASSERT_EQ(box->textArea()->string(), "one zeta");
+    EXPECT_FALSE(um->canUndo()) << "the typing is still the editor's";
+
+    wc->showScriptConsole(nullptr);
+    auto console = ZDScriptConsole::existingConsole(graph->portfolio().get());
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->submit("document.canvases[0].graphics[0].text = 'SCRIPT'"));
+    turns();
+    EXPECT_EQ(box->textArea()->string(), "SCRIPT");
+    EXPECT_EQ(um->undoActionName(), "Run Script");
+    um->undo();
+    EXPECT_EQ(box->textArea()->string(), "one zeta") << "the script's change alone is taken back";
+    EXPECT_EQ(um->undoActionName(), "Typing");
+    um->undo();
+    EXPECT_EQ(box->textArea()->string(), "one");
+    EXPECT_FALSE(um->canUndo());
+    um->redo();
+    EXPECT_EQ(box->textArea()->string(), "one zeta");
+    um->redo();
+    EXPECT_EQ(box->textArea()->string(), "SCRIPT");
+    EXPECT_FALSE(um->canRedo());
+    ZDScriptConsole::closeAllConsoles();
+}
+
 TEST_F(ScriptActionsTest, TheConsoleGoesWithItsDocument) {
     for (bool close : {true, false}) {
         DravelWindowController* wc = openGraph();

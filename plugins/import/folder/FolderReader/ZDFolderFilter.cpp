@@ -203,7 +203,7 @@ std::size_t ZDFolderFilter::importFolder(const std::string& path, bool layOut) {
         // hold the tree where it ends up.
         LayoutManager::layoutManagerForModel(canvas)->layoutBeforeShowing();
     }
-    canvas.autoAdjustPageCount();
+    growCanvasToHoldImport(canvas, nullptr);
     return static_cast<std::size_t>(fileCount);
 }
 
