@@ -56,6 +56,8 @@ namespace {
 class SidebarSearchField : public kit::SearchField {
 public:
     using kit::SearchField::SearchField;
+    // Where the keys go back to from the empty field.
+    std::function<kit::Responder*()> canvasResponder;
     void performCommand(kit::Selector sel) override {
         if (sel.name() == "cancelOperation:" && !stringValue().empty()) {
             const bool continuous = isContinuous();
@@ -64,14 +66,11 @@ public:
             setContinuous(continuous);
             return;
         }
-        if (sel.name() == "cancelOperation:" && window()) {
-            auto* wc = dynamic_cast<DravelWindowController*>(window()->windowController());
-            if (GraphicView* view = wc ? wc->graphicView() : nullptr) {
-                kit::Responder* canvas = view->editorView() ? static_cast<kit::Responder*>(view->editorView()) : view;
+        if (sel.name() == "cancelOperation:" && window() && canvasResponder)
+            if (kit::Responder* canvas = canvasResponder()) {
                 window()->makeFirstResponder(canvas);
                 return;
             }
-        }
         kit::SearchField::performCommand(sel);
     }
 };
@@ -175,6 +174,11 @@ std::unique_ptr<kit::View> ZDCanvasController::loadView() {
     // Beside it, the search field: it selects the matching graphics of the
     // chosen canvases as the user types, as the toolbar's field does.
     auto field = std::make_unique<SidebarSearchField>(draw::Rect{44, 2, 200 - 48, 22});
+    field->canvasResponder = [this]() -> kit::Responder* {
+        GraphicView* view = windowController_ ? windowController_->graphicView() : nullptr;
+        if (!view) return nullptr;
+        return view->editorView() ? static_cast<kit::Responder*>(view->editorView()) : view;
+    };
     field->setPlaceholderString(fnd::localizedString("Search", {}, nullptr, "Search"));
     field->setAccessibilityTitle(fnd::localizedString("Search the canvases", {}, nullptr, "Search the canvases"));
     field->setToolTip(fnd::localizedString("Selects the graphics whose text, notes, data or name contain this",
