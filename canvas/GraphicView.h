@@ -280,6 +280,11 @@ public:
     void insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* undoManager);
     void insertCreatedGraphic() { insertCreatedGraphicToLayer(nullptr, undoManager()); }
     Graphic* creatingGraphic() const { return creatingGraphic_; }
+    // Whether the user cancelled the last creation drag (Escape), as against
+    // a press that made nothing because it barely moved: a tool that takes a
+    // click as a creation of its own (the text tool) makes nothing after a
+    // cancel. Cleared when the next creation begins.
+    bool creationCancelled() const { return creationCancelled_; }
     // Sizes a new graphic by dragging from the press (GraphicViewCreate.cpp);
     // false when it ends no larger than 1 point: nothing is created.
     bool createGraphicWithEvent(Graphic& graphic, const kit::Event& e);
@@ -1143,6 +1148,7 @@ private:
     fnd::ObserverToken nudgeUndoObserver_;
     ZDGuideArray activeGuides_;
     Graphic* creatingGraphic_ = nullptr;
+    bool creationCancelled_ = false;
     int lineTargetInfo_ = 0;
     std::size_t targetSegment_ = 0;
     draw::BezierPath targetSegmentPath_;

@@ -38,6 +38,7 @@ constexpr kit::EventMask kCreateMask = kit::EventMasks::LeftMouseUp | kit::Event
 void GraphicView::beginCreatingGraphic(Graphic* graphic) {
     if (ZDModel* m = graphModel(); m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(true);
     creatingGraphic_ = graphic;
+    creationCancelled_ = false;
 }
 
 void GraphicView::endCreatingGraphic() {
@@ -153,7 +154,10 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     periodic.stop();
     tip.hideMouseTipForOwner(&graphic);
     removeActiveGuides();
-    if (cancelled) return false;
+    if (cancelled) {
+        creationCancelled_ = true;
+        return false;
+    }
     return graphic.geometricBounds().width() > 1.0 || graphic.geometricBounds().height() > 1.0;
 }
 

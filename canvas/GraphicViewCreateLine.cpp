@@ -220,6 +220,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             } else if (c == 27) {
                 redraw();
                 cancel(nullptr);
+                creationCancelled_ = true;
             } else if (c == '\t' && !(bezier && buttonDown) && !ev->has(kit::EventModifierFlags::Shift)) {
                 // Tab bends the line where its free end is, as an Alt-click
                 // there does: window managers often take Alt-clicks.

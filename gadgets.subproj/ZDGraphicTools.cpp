@@ -306,6 +306,7 @@ std::shared_ptr<const draw::Image> ZDGraphicTool::prototypeToolbarImage() const 
 
 bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     last_.reset();
+    lastCancelled_ = false;
     ZDModel* canvas = view.graphModel();
     if (!canvas || !prototype()) return true;
     if (view.viewModel() && view.viewModel()->isReadOnly()) return true;
@@ -329,6 +330,7 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     holder->addGraphic(copy, nullptr);
     view.beginCreatingGraphic(copy.get());
     const bool keep = createGraphic(*copy, e, view);
+    lastCancelled_ = !keep && view.creationCancelled();
     holder->takeOutGraphic(*copy, nullptr);
     if (view.window() != window || view.viewModel() != viewModel || view.graphModel() != canvas) {
         view.endCreatingGraphic();
@@ -866,7 +868,8 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
         }
     }
     ZDGraphicTool::mouseDown(e, view);
-    if (!lastCreatedGraphic() && view.graphModel() && prototype()) {
+    // A drag cancelled with Escape makes nothing, not even the click's text.
+    if (!lastCreatedGraphic() && !lastCreationCancelled() && view.graphModel() && prototype()) {
         // A click makes a text shape of the prototype's size at the click.
         ZDLayer* shown = view.layerToAddGraphics();
         ZDLayer* layer = shown ? canvasinteraction::layerHoldingGraphicsAddedTo(shown) : nullptr;

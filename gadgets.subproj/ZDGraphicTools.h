@@ -174,6 +174,8 @@ public:
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     // The new graphic; none when the gesture made nothing.
     std::shared_ptr<Graphic> lastCreatedGraphic() const { return last_.lock(); }
+    // Whether the last press's creation drag was cancelled (Escape).
+    bool lastCreationCancelled() const { return lastCancelled_; }
 
 protected:
     // The layer a new graphic goes on (the artboard tool's own).
@@ -207,6 +209,7 @@ private:
     mutable std::shared_ptr<const draw::Image> prototypeToolbarImage_;
     fnd::ObserverToken toolGraphicObserver_;
     std::weak_ptr<Graphic> last_;
+    bool lastCancelled_ = false;
     mutable std::vector<std::shared_ptr<Graphic>> favorites_;
     mutable bool loaded_ = false;
     // The owner of the graphics handed to the inspectors: it posts

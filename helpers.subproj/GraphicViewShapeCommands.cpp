@@ -105,7 +105,8 @@ void registerShapeCommands() {
         if (!changed) beep();
     });
     // The selected points of one line (it keeps two) or of one editable
-    // shape (each of its outlines keeps two) go; without selected points
+    // shape go (each of its outlines keeps two, or goes as a whole when all
+    // its points are selected and another outline stays); without selected points
     // the selected graphics are deleted.
     GraphicView::registerCommand("delete:", [](GraphicView& v, kit::Object* sender) {
         // Cut deletes what it copied: the graphics, whatever points are selected.

@@ -295,17 +295,36 @@ std::shared_ptr<const BezierShape> BezierShape::bezierShapeByDeletingKnobs(const
         any = true;
     }
     if (!any) return nullptr;
+    // An outline whose every point goes goes as a whole, while another
+    // outline stays; any other outline keeps two points.
+    std::vector<bool> whole(subpaths_.size(), false);
+    std::size_t staying = 0;
     for (std::size_t s = 0; s < subpaths_.size(); ++s) {
         const std::size_t kept = static_cast<std::size_t>(std::count(doomed[s].begin(), doomed[s].end(), false));
+        if (kept == 0 && !doomed[s].empty()) {
+            whole[s] = true;
+            continue;
+        }
         if (kept < 2) return nullptr;
+        ++staying;
     }
+    if (staying == 0) return nullptr;
     const draw::Rect& b = g.geometricBounds();
-    std::vector<ZDSubpathPoints> pts = subpaths_;
+    std::vector<ZDSubpathPoints> pts;
+    std::vector<bool> closed;
+    std::vector<std::vector<bool>> doomedKept;
+    for (std::size_t s = 0; s < subpaths_.size(); ++s) {
+        if (whole[s]) continue;
+        pts.push_back(subpaths_[s]);
+        closed.push_back(s < closed_.size() && closed_[s]);
+        doomedKept.push_back(doomed[s]);
+    }
+    doomed = std::move(doomedKept);
     for (auto& sp : pts)
         for (auto& p : sp) p = {b.x() + p.x * b.width(), b.y() + p.y * b.height()};
     for (std::size_t s = 0; s < pts.size(); ++s) {
         ZDSubpathPoints& sp = pts[s];
-        const bool closedPath = closed_[s];
+        const bool closedPath = closed[s];
         // From the last to the first, so the runs before a deleted one keep their places.
         for (std::size_t i = doomed[s].size(); i-- > 0;) {
             if (!doomed[s][i]) continue;
@@ -326,5 +345,5 @@ std::shared_ptr<const BezierShape> BezierShape::bezierShapeByDeletingKnobs(const
             if (!closedPath && i == 0) sp[3 * (n - 2) + 2] = sp[0];  // the unused closing handle follows the new start
         }
     }
-    return shapeFromUnrotatedSubpaths(std::move(pts), closed_, g, resultingBounds);
+    return shapeFromUnrotatedSubpaths(std::move(pts), closed, g, resultingBounds);
 }

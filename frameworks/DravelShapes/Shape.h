@@ -164,9 +164,10 @@ public:
     // A copy without the on-curve points of the knobs (numbers e + 11; a
     // knob of a control point deletes nothing): the two segments beside a
     // deleted point become one, leaving the point before it with its own
-    // outgoing handle and the point after it with its incoming one. Null
-    // when no knob names a point or when a subpath would keep fewer than two
-    // points.
+    // outgoing handle and the point after it with its incoming one. A
+    // subpath whose every point is named goes as a whole. Null when no knob
+    // names a point, when a subpath would keep one point, or when no
+    // subpath would stay.
     std::shared_ptr<const BezierShape> bezierShapeByDeletingKnobs(const std::vector<int>& knobs, const Graphic& forGraphic,
                                                                   draw::Rect* resultingBounds) const;
 

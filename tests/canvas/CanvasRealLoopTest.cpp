@@ -305,6 +305,72 @@ TEST_F(RealLoopEditing, EscapeDuringAShapeDragCreatesNothing) {
     EXPECT_EQ(canvas->allGraphics().back()->geometricBounds(), (draw::Rect{100, 300, 120, 100}));
 }
 
+// The text and line tools' creation drags cancel on Escape as the shape
+// tool's does: nothing is made, no step recorded and no text editor opened
+// (the text tool does not take the cancelled drag for a click). Without
+// Escape the same drags make their graphic: the text opens for typing, the
+// line (which goes on click by click after the release) ends with Return.
+TEST_F(RealLoopEditing, EscapeDuringATextOrLineDragCreatesNothing) {
+    struct Case {
+        char32_t tool;
+        bool escape;
+        draw::Point at;  // the press; apart, so no drag starts on an earlier graphic
+        std::size_t made = 0, steps = 0;
+        std::string undoName;
+        bool editing = false;
+    };
+    // The text case without Escape is last: its editor stays open.
+    std::vector<Case> cases{{'t', true, {100, 100}}, {'c', true, {100, 300}}, {'c', false, {300, 100}}, {'t', false, {300, 300}}};
+    std::vector<Steps::Step> steps;
+    std::size_t before = 0;
+    for (Case& c : cases) {
+        steps.push_back([&] {
+            gv->endEditing();  // a text left open would take the tool key
+            key(c.tool);
+            undo->removeAllActions();
+            before = canvas->allGraphics().size();
+            post(kit::EventType::LeftMouseDown, c.at);
+            post(kit::EventType::LeftMouseDragged, {c.at.x + 60, c.at.y + 40});
+            post(kit::EventType::LeftMouseDragged, {c.at.x + 100, c.at.y + 80});
+        });
+        steps.push_back(Steps::until([&] { return gv->creatingGraphic() && gv->creatingGraphic()->geometricBounds().width() > 50; },
+                                     "the drag sizing the graphic", [&] {
+                                         // Posted only: the drag's own loop takes it.
+                                         if (!c.escape) return;
+                                         for (auto type : {kit::EventType::KeyDown, kit::EventType::KeyUp})
+                                             app->postEvent(kit::Event::key(type, "\x1b", "\x1b", 0, 0, false, wc->window()));
+                                     }));
+        steps.push_back([&] {
+            post(kit::EventType::LeftMouseDragged, {c.at.x + 120, c.at.y + 100});
+            post(kit::EventType::LeftMouseUp, {c.at.x + 120, c.at.y + 100});
+            if (c.tool == 'c' && !c.escape)
+                app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", 0, 0, false, wc->window()));
+        });
+        steps.push_back(Steps::until([&] { return gv->creatingGraphic() == nullptr; }, "the drag ended", [&] {
+            c.made = canvas->allGraphics().size() - before;
+            c.steps = undo->undoStackDepth();
+            c.undoName = undo->canUndo() ? undo->undoActionName() : "";
+            c.editing = gv->editorView() != nullptr;
+        }));
+    }
+    const bool ran = testsupport::runRealLoopSteps(app, steps, 0.05, commonModes);
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(app->hasTerminated());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool == 't' ? "text tool" : "line tool") + (c.escape ? ", with Escape" : ", without Escape"));
+        if (c.escape) {
+            EXPECT_EQ(c.made, 0u);
+            EXPECT_EQ(c.steps, 0u);
+            EXPECT_FALSE(c.editing);
+        } else {
+            EXPECT_EQ(c.made, 1u);
+            EXPECT_EQ(c.steps, 1u);
+            EXPECT_EQ(c.undoName, "Create");
+            EXPECT_EQ(c.editing, c.tool == 't');
+        }
+    }
+}
+
 // The line tool drawing Bézier lines (the pen draws closed shapes).
 void pickBezierLineTool(ZDModeController* modes) {
     auto* tool = dynamic_cast<ZDLineTool*>(modes->toolWithLabel("Line"));

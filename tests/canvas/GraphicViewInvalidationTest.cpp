@@ -5,6 +5,7 @@
 #include "tests/control.subproj/ControlTestSupport.h"
 
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
@@ -352,21 +353,36 @@ TEST_F(GraphicViewInvalidationTest, TheVirtualGroupsOfEveryWindowAreRefitted) {
 }
 
 // While graphics slide to their new places the slide redraws them; asking for
-// one graphic to be redrawn does nothing until the last slide ends, and the
-// many-graphics form still redraws.
+// one graphic to be redrawn does nothing until the last slide ends (not even
+// dropping a graphic that left its layer from the selection), and the
+// many-graphics form still redraws and drops it.
 TEST_F(GraphicViewInvalidationTest, WhileGraphicsSlideTheSingleFormRedrawsNothingAndTheArrayFormGoesOn) {
     ASSERT_NE(show(), nullptr);
     auto sliding = controltest::addBox(doc->canvas(0), 40, 40);
     auto still = controltest::addBox(doc->canvas(0), 300, 200);
+    auto gone = controltest::addBox(doc->canvas(0), 300, 40);
+    ZDSelection* sel = gv->selection();
+    sel->clearAndSelectGraphics({still, gone});
     gv->animateGraphic(sliding, sliding->frame(), draw::offsetRect(sliding->frame(), 200, 0));
     ASSERT_TRUE(gv->isAnimatingGraphic(sliding.get()));
+    ASSERT_NE(gone->layer(), nullptr);
+    gone->layer()->takeOutGraphic(*gone, nullptr);
+    ASSERT_EQ(gone->layer(), nullptr);
+    // Still selected when it is reported (the selection took it back, as
+    // one whose notice of the removal comes later would hold it).
+    sel->selectGraphic(gone);
+    ASSERT_TRUE(sel->graphicIsSelected(gone.get()));
 
     gv->setNeedsDisplay(false);
     gv->invalidateGraphic(still.get());
     gv->invalidateGraphic(sliding.get());
+    gv->invalidateGraphic(gone.get());
     EXPECT_FALSE(gv->needsDisplay());
-    gv->invalidateGraphics({still.get()});
+    EXPECT_TRUE(sel->graphicIsSelected(gone.get())) << "the single form does nothing";
+    gv->invalidateGraphics({still.get(), gone.get()});
     EXPECT_TRUE(dirtyHolds(still->frame()));
+    EXPECT_FALSE(sel->graphicIsSelected(gone.get()));
+    EXPECT_TRUE(sel->graphicIsSelected(still.get()));
 
     // The model's notice about several graphics is the array form, which
     // goes on during the slide: two graphics moved together are redrawn

@@ -291,6 +291,77 @@ TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedPointsOfALineKeepingTwo) {
     EXPECT_EQ(um->undoActionName(), "Cut");
 }
 
+// A shape of two outlines: every point of one selected takes that outline
+// away in the one "Delete Point" step, the other staying where it was; an
+// outline left with one point, or no outline left, is refused.
+TEST_F(EditingCommandsTest, DeleteTakesAwayAnOutlineWhoseEveryPointIsSelected) {
+    openCanvas();
+    // Two squares side by side: knobs 11, 14, 17, 20 on the left one,
+    // 23, 26, 29, 32 on the right one.
+    draw::BezierPath two;
+    two.appendRect({0, 0, 0.4, 1});
+    two.appendRect({0.6, 0, 0.4, 1});
+    auto bezier = [](const std::shared_ptr<Graphic>& g) {
+        return std::dynamic_pointer_cast<const BezierShape>(static_cast<ShapedGraphic&>(*g).shape());
+    };
+    auto points = [](std::initializer_list<int> numbers) {
+        std::vector<ZDKnobRef> knobs;
+        for (int n : numbers) knobs.push_back({n, ZDKnob::PointKnob});
+        return knobs;
+    };
+    struct Case {
+        std::vector<ZDKnobRef> knobs;
+        std::size_t outlinesAfter, elementsAfter;  // 0 elements: refused with a beep, no step
+        draw::Rect frameAfter;
+    };
+    const Case cases[] = {
+        {points({23, 26, 29, 32}), 1, 12, {0, 0, 40, 100}},
+        {points({11, 14, 17, 20}), 1, 12, {60, 0, 40, 100}},
+        // One outline goes, a point of the other one too.
+        {points({14, 23, 26, 29, 32}), 1, 9, {0, 0, 40, 100}},
+        // Every point of both: the shape would be left with nothing.
+        {points({11, 14, 17, 20, 23, 26, 29, 32}), 0, 0, {}},
+        // Three of four: the outline would keep one point.
+        {points({23, 26, 29}), 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.knobs.size() << " points from knob " << c.knobs.front().number);
+        auto s = box(0, 0, 100, 100);
+        static_cast<ShapedGraphic&>(*s).setShape(std::make_shared<BezierShape>(two), nullptr);
+        ASSERT_EQ(bezier(s)->closedSubpaths().size(), 2u);
+        ASSERT_EQ(bezier(s)->elementCount(), 24u);
+        um->removeAllActions();
+        select({s});
+        for (const ZDKnobRef& k : c.knobs) selection()->setSelectedKnob(k, true);
+        settle();
+        const int beepsBefore = beeps();
+        const auto shapeBefore = static_cast<ShapedGraphic&>(*s).shape();
+        const draw::Rect frameBefore = s->geometricBounds();
+        perform("delete:");
+        EXPECT_EQ(s->model(), canvas);
+        if (c.elementsAfter == 0) {
+            EXPECT_EQ(beeps(), beepsBefore + 1);
+            EXPECT_FALSE(um->canUndo());
+            EXPECT_EQ(static_cast<ShapedGraphic&>(*s).shape(), shapeBefore);
+        } else {
+            EXPECT_EQ(beeps(), beepsBefore);
+            EXPECT_EQ(bezier(s)->closedSubpaths().size(), c.outlinesAfter);
+            EXPECT_EQ(bezier(s)->elementCount(), c.elementsAfter);
+            const draw::Rect frame = s->geometricBounds();
+            EXPECT_NEAR(frame.x(), c.frameAfter.x(), 1e-9);
+            EXPECT_NEAR(frame.y(), c.frameAfter.y(), 1e-9);
+            EXPECT_NEAR(frame.width(), c.frameAfter.width(), 1e-9);
+            EXPECT_NEAR(frame.height(), c.frameAfter.height(), 1e-9);
+            EXPECT_EQ(um->undoStackDepth(), 1u);
+            EXPECT_EQ(um->undoMenuItemTitle(), "Undo Delete Point");
+            um->undo();
+            EXPECT_EQ(static_cast<ShapedGraphic&>(*s).shape(), shapeBefore);
+            EXPECT_EQ(s->geometricBounds(), frameBefore);
+        }
+        canvas->removeGraphics({s.get()}, nullptr);
+    }
+}
+
 TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedPointsOfAnEditableShapeAndKeepsTheShape) {
     openCanvas();
     auto bezierBox = [&](double x) {
