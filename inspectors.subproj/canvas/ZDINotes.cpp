@@ -47,17 +47,6 @@ std::vector<std::string> sortedKeysOf(const fnd::Dictionary& d) {
     return keys;
 }
 
-// Names the step a data change made on each undo manager it went to.
-void nameDataStep(const std::vector<fnd::UndoManager*>& managers, const std::string& key) {
-    const std::string name = fnd::localizedString(key, "UndoStrings", nullptr, key);
-    std::vector<fnd::UndoManager*> named;
-    for (fnd::UndoManager* um : managers)
-        if (um && std::find(named.begin(), named.end(), um) == named.end()) {
-            um->setActionName(name);
-            named.push_back(um);
-        }
-}
-
 const fnd::Value& mixed() {
     static const fnd::Value m{std::string(dravelMixedString)};
     return m;
@@ -298,7 +287,6 @@ void ZDINotes::setRowText(long row, int column, const std::string& text) {
         const fnd::Value& current = common_.at(key);
         if ((current == mixed() && text == localized("<MIXED VALUES>")) || current == fnd::Value(text)) return;
     }
-    std::vector<fnd::UndoManager*> changed;
     for (const auto& g : savedGraphics_) {
         if (g->isLocked() || !dataOf(*g)) continue;
         fnd::Value data = g->userData();
@@ -310,9 +298,7 @@ void ZDINotes::setRowText(long row, int column, const std::string& text) {
             data.set(key, fnd::Value(text));
         }
         g->setUserData(data, g->undoManager());
-        changed.push_back(g->undoManager());
     }
-    nameDataStep(changed, "Set Data");
     updateMetaData();
     if (column == 0 && table_) {
         auto at = std::find(sortedKeys_.begin(), sortedKeys_.end(), text);
@@ -332,14 +318,11 @@ void ZDINotes::addButtonAction() {
         key = base + " " + std::to_string(n);
         if (!keys.count(key)) break;
     }
-    std::vector<fnd::UndoManager*> changed;
     for (const auto& g : savedGraphics_) {
         fnd::Value data = dataOf(*g) ? g->userData() : fnd::Value(fnd::Dictionary{});
         data.set(key, fnd::Value(std::string()));
         g->setUserData(data, g->undoManager());
-        changed.push_back(g->undoManager());
     }
-    nameDataStep(changed, "Add Data");
     updateMetaData();
     if (table_) {
         auto at = std::find(sortedKeys_.begin(), sortedKeys_.end(), key);
@@ -355,16 +338,13 @@ bool ZDINotes::removeRow(long row) {
     const long common = long(sortedKeys_.size()), all = common + long(uncommonSortedKeys_.size());
     if (row < 0 || row >= all) return false;
     const std::string key = row < common ? sortedKeys_[std::size_t(row)] : uncommonSortedKeys_[std::size_t(row - common)];
-    std::vector<fnd::UndoManager*> changed;
     for (const auto& g : savedGraphics_) {
         const fnd::Dictionary* d = dataOf(*g);
         if (!d || !d->count(key)) continue;
         fnd::Value data = g->userData();
         data.remove(key);
         g->setUserData(data, g->undoManager());
-        changed.push_back(g->undoManager());
     }
-    nameDataStep(changed, "Remove Data");
     updateMetaData();
     if (table_) {
         if (row > 0) table_->selectRowIndexes(kit::IndexSet{row - 1}, false);

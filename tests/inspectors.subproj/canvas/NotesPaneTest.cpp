@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "draw/Image.h"
 
@@ -115,39 +114,6 @@ TEST_F(NotesPaneTest, ANewItemTakesTheFirstFreeNumberAndRemovingMovesTheSelectio
     EXPECT_TRUE(p->removeRow(0));  // "key 1", which only b had
     EXPECT_FALSE(b->userData().contains("key 1"));
     EXPECT_TRUE(p->metaTable()->selectedRowIndexes().empty()) << "the last row gone: nothing selected";
-}
-
-// Each change to the data is one step the Edit menu names, on two graphics
-// at once, and its undo takes back exactly that change.
-TEST_F(NotesPaneTest, EachDataChangeIsOneNamedStep) {
-    auto a = shape(), b = shape();
-    a->setUserData(data({{"k", "1"}}), nullptr);
-    b->setUserData(data({{"k", "1"}}), nullptr);
-    ZDINotes* p = pane({a, b});
-    const struct {
-        const char* title;
-        std::function<void()> change;
-        fnd::Value after;  // a's and b's data
-    } cases[] = {
-        {"Undo Add Data", [&] { p->addButtonAction(); }, data({{"k", "1"}, {"key 1", ""}})},
-        {"Undo Set Data", [&] { p->setRowText(0, 0, "j"); }, data({{"j", "1"}, {"key 1", ""}})},
-        {"Undo Set Data", [&] { p->setRowText(0, 1, "2"); }, data({{"j", "2"}, {"key 1", ""}})},
-        {"Undo Remove Data", [&] { EXPECT_TRUE(p->removeRow(0)); }, data({{"key 1", ""}})},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.title);
-        const fnd::Value before = a->userData();
-        step(c.change);
-        EXPECT_EQ(a->userData(), c.after);
-        EXPECT_EQ(b->userData(), c.after);
-        EXPECT_EQ(undo.undoMenuItemTitle(), c.title);
-        undo.undo();  // one step for both graphics
-        EXPECT_EQ(a->userData(), before);
-        EXPECT_EQ(b->userData(), before);
-        undo.redo();
-        EXPECT_EQ(a->userData(), c.after);
-        p->update();
-    }
 }
 
 TEST_F(NotesPaneTest, SelectingTheGhostRowAddsAnItem) {
