@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "StencilTestSupport.h"
-#include "kit/QtBridge.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
 #include "stencils/ZDIAllStencils.h"
 
@@ -61,7 +61,7 @@ TEST_F(FloatingWindowOnScreenTest, TornOffBelowTheScreensTopStaysOnIt) {
     // Its title bar just under the screen's top: the window's top lies that
     // bar's height (this desktop's, or the usual one until the window
     // manager has framed the window) below it.
-    const double above = kit::qtbridge::chromeHeightAbove(browser.window()->nativeWindow());
+    const double above = kit::testing::chromeHeightAbove(*browser.window());
     EXPECT_LE(f.maxY() + above, visible.maxY() + 0.5) << "title bar " << above;
     EXPECT_GE(f.maxY() + above, visible.maxY() - 4) << "title bar " << above;
     browser.close();

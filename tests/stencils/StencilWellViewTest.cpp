@@ -9,7 +9,7 @@
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
-#include "kit/QtBridge.h"
+#include "foundation/RunLoop.h"
 #include "kit/Window.h"
 #include "draw/Targets.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
@@ -182,7 +182,7 @@ void readAndCancelWhenDragging(const std::shared_ptr<DragRead>& read) {
     if (!read->armed) return;
     kit::DraggingSession* session = kit::currentDraggingSession();
     if (!session) {  // not begun yet: again on the next pass
-        kit::qtbridge::callSoon([read] { readAndCancelWhenDragging(read); });
+        fnd::RunLoop::main().performOnNextTurn([read] { readAndCancelWhenDragging(read); });
         return;
     }
     read->armed = false;
@@ -207,7 +207,7 @@ TEST_F(WellTest, ADragCarriesPicturesAndAnImageOfTheSelection) {
     // the session is read from inside it and cancelled, which ends that loop.
     // Offscreen it stays open after the call, and is read and cancelled then.
     auto read = std::make_shared<DragRead>();
-    kit::qtbridge::callSoon([read] { readAndCancelWhenDragging(read); });
+    fnd::RunLoop::main().performOnNextTurn([read] { readAndCancelWhenDragging(read); });
     ASSERT_TRUE(well_->dragFromEvent(click(4)));
     readAndCancelWhenDragging(read);
     read->armed = false;
