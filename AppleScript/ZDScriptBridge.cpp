@@ -2022,9 +2022,21 @@ void addCanvasSettingKeys(KeyTable& t) {
     t["scriptCanvasSize"] = {
         [](Invocation& inv) { return zjs::sizeValue(inv.receiver<ZDModel>().finiteCanvasRect().size); },
         [change](Invocation& inv) {
-            const draw::Point p = *zjs::pointFromValue(inv.value);
+            if (inv.value.isNull() || inv.value.isUndefined()) return JSValue();
+            const auto given = zjs::pointFromValue(inv.value);
+            if (!given) {
+                inv.fail(zjs::WrongKindError, "A canvas size is [width, height] in points.");
+                return JSValue();
+            }
+            const draw::Point p = *given;
             if (!checkPositive(inv, p, "A canvas size must be greater than 0.")) return JSValue();
-            change(inv, [p](ZDModel& m, fnd::UndoManager* um) { m.setCanvasSize({p.x, p.y}, um); });
+            // A size in points: a canvas measured in pages stops being so,
+            // as when the size is typed in the canvas inspector.
+            change(inv, [p](ZDModel& m, fnd::UndoManager* um) {
+                if (m.canvasSizeIsMeasuredInPages()) m.setCanvasSizeIsMeasuredInPages(false, um);
+                m.setCanvasSize({p.x, p.y}, um);
+                m.printInfoChanged();
+            });
             return JSValue();
         }};
     auto alignment = [change](const char* enumeration, bool row) {
@@ -3092,6 +3104,13 @@ CommandTable documentCommands() {
                 return JSValue();
             }
             request.area = static_cast<int>(found->value);
+            // No export writes a canvas range (the Export sheet offers none either).
+            if (request.area == ZDExportAreaCanvasRange) {
+                inv.fail(zjs::BadArgumentError,
+                         "The export area \"canvas range\" cannot be exported; use \"selection\", \"all objects\", "
+                         "\"current canvas\" or \"entire document\".");
+                return JSValue();
+            }
         }
         if (auto c = d.find("canvas"); c != d.end()) request.canvas = inv.runtime.target<ZDModel>(c->second, "Canvas");
         // The command's own settings: new ones (never the document's), with the area and the record for the format.

@@ -102,10 +102,17 @@ void DravelAppDelegate::changeStencilDisplayPreference(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     if (!item) return;
     const long mode = item->tag();
+    ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr);
+    const bool browserWasOpen = registry && registry->isMainStencilWindowOpen();
     defaults_->setInteger(StencilBrowserDisplayPreference, mode);
     if (mode == 2 || mode == 3) {
-        if (ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr)) registry->closeStencilBrowserWindow();
+        if (registry) registry->closeStencilBrowserWindow();
     } else if (mode == 0 || mode == 1) {
+        // The inspectors follow the preference too and show the floating
+        // browser they kept for the floating mode: shown by this change, it
+        // stays (toggled it would close again, and the first press of
+        // Stencils would only bring back what the change should have shown).
+        if (mode == 1 && !browserWasOpen && registry && registry->isMainStencilWindowOpen()) return;
         showStencils(sender);
     }
 }

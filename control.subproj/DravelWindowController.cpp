@@ -45,6 +45,7 @@
 #include "kit/Toolbar.h"
 #include "kit/SplitView.h"
 #include "kit/Window.h"
+#include "kit/WindowFocus.h"
 #include "sidebar/ZDCanvasController.h"
 
 // ---- content view
@@ -518,6 +519,16 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
                                                         [this](const fnd::Notification& n) { graphicsChanged(n); }));
     d_->setupObservers.push_back(center.addObserver(kit::WindowDidUpdateNotification, window(),
                                                     [this](const fnd::Notification&) { processWindowDidUpdate(); }));
+    // The stencil browser taking the focus leaves nothing of the document to
+    // inspect; leaving it, the selection is inspected again.
+    d_->setupObservers.push_back(center.addObserver(
+        kit::WindowFirstResponderDidChangeNotification, window(), [this](const fnd::Notification&) {
+            auto* cc = canvasController();
+            const bool browser = cc && cc->stencilBrowserHasFocus();
+            if (browser == d_->stencilBrowserInspected) return;
+            d_->stencilBrowserInspected = browser;
+            updateInspectorSidebar();
+        }));
     d_->setupObservers.push_back(center.addObserver(ToolPreferencesDidChangeNotification, nullptr,
                                                     [this](const fnd::Notification& n) { toolsChanged(n); }));
     d_->setupObservers.push_back(center.addObserver(AccumulatedGraphicChangeNotification, nullptr,

@@ -22,6 +22,7 @@ struct DravelWindowController::Impl {
     std::vector<fnd::ObserverToken> viewModelObservers;
     std::vector<fnd::ObserverToken> modelObservers;
     std::vector<fnd::ObserverToken> setupObservers;
+    bool stencilBrowserInspected = false;  // what the inspectors were last told of the focus
     ZDSplitView* splitView = nullptr;
     // The inspector sidebar's pane while presentation has taken it out of the
     // split view (owned here until it goes back).

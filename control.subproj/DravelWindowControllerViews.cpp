@@ -182,29 +182,47 @@ void DravelWindowController::showOutline(kit::Object*) {
 }
 void DravelWindowController::showSelection(kit::Object*) { showSidebarView(*this, 3); }
 
+// The document's display flags change as named steps, never a bare "Undo".
+static void nameDisplayFlagStep(fnd::UndoManager* um, const char* name) {
+    if (um) um->setActionName(fnd::localizedString(name, "UndoStrings", nullptr, name));
+}
+
 void DravelWindowController::toggleMagnetsVisible(kit::Object*) {
     if (refusesDocumentChanges()) return;
     if (ZDPortfolio* p = portfolio()) {
         p->setMagnetsVisible(!p->magnetsVisible(), undoManager());
+        nameDisplayFlagStep(undoManager(), "Show Magnets Change");
         if (GraphicView* gv = graphicView()) gv->setNeedsDisplay(true);
     }
 }
 
 void DravelWindowController::toggleLinksVisible(kit::Object*) {
     if (refusesDocumentChanges()) return;
-    if (ZDPortfolio* p = portfolio()) p->setLinksVisible(!p->linksVisible(), undoManager());
+    if (ZDPortfolio* p = portfolio()) {
+        p->setLinksVisible(!p->linksVisible(), undoManager());
+        nameDisplayFlagStep(undoManager(), "Show Links Change");
+    }
 }
 void DravelWindowController::toggleNotesVisible(kit::Object*) {
     if (refusesDocumentChanges()) return;
-    if (ZDPortfolio* p = portfolio()) p->setNotesVisible(!p->notesVisible(), undoManager());
+    if (ZDPortfolio* p = portfolio()) {
+        p->setNotesVisible(!p->notesVisible(), undoManager());
+        nameDisplayFlagStep(undoManager(), "Show Notes Change");
+    }
 }
 void DravelWindowController::toggleOriginVisible(kit::Object*) {
     if (refusesDocumentChanges()) return;
-    if (ZDPortfolio* p = portfolio()) p->setOriginVisible(!p->originVisible(), undoManager());
+    if (ZDPortfolio* p = portfolio()) {
+        p->setOriginVisible(!p->originVisible(), undoManager());
+        nameDisplayFlagStep(undoManager(), "Show Canvas Origin Change");
+    }
 }
 void DravelWindowController::toggleMovementHandleVisible(kit::Object*) {
     if (refusesDocumentChanges()) return;
-    if (ZDPortfolio* p = portfolio()) p->setMovementHandleVisible(!p->movementHandleVisible(), undoManager());
+    if (ZDPortfolio* p = portfolio()) {
+        p->setMovementHandleVisible(!p->movementHandleVisible(), undoManager());
+        nameDisplayFlagStep(undoManager(), "Show Movement Handles Change");
+    }
 }
 
 void DravelWindowController::toggleExtras(kit::Object*) {
@@ -219,6 +237,7 @@ void DravelWindowController::toggleExtras(kit::Object*) {
     p->setLinksVisible(on, um);
     p->setOriginVisible(on, um);
     p->setMovementHandleVisible(on, um);
+    nameDisplayFlagStep(um, "Show Extras Change");
     if (GraphicView* gv = graphicView()) gv->setNeedsDisplay(true);
 }
 

@@ -19,7 +19,9 @@
 #include <QShowEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QWidget>
 #include <QTimer>
 #include <QWindow>
@@ -200,6 +202,20 @@ protected:
     }
 };
 
+// The width a window titled title needs for the whole title to show in its
+// title bar: the text in the title bar's (bold) font, with room for the
+// window manager's buttons and borders beside it; never wider than the screen.
+int widthForTitle(const QString& title, const QWidget* near) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(title);
+    constexpr int TitleBarRoom = 160;  // the bar's buttons, icon and padding
+    int width = text + TitleBarRoom;
+    const QScreen* screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    if (screen) width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    return width;
+}
+
 QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstractButton*>& buttons,
                             QAbstractButton** help = nullptr) {
     auto* box = new AlertBox(parent);
@@ -280,6 +296,11 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
         check->setChecked(d.suppressed);
         box->setCheckBox(check);
     }
+    // As wide as its title needs (the box sizes itself from its layout's
+    // minimum): a short message under a long title is not cut in the title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(widthForTitle(box->windowTitle(), parent), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     return box;
 }
 
@@ -404,6 +425,8 @@ dialogs::AlertBoxProbe dialogs::probeAlertBox(const Alert& alert, Window* parent
         probe.accessoryScrolls = text->verticalScrollBar()->maximum() > 0;
     }
     probe.height = box->height();
+    probe.width = box->width();
+    probe.titleWidth = widthForTitle(box->windowTitle(), box.get());
     {
         const QImage painted = box->grab().toImage();
         if (!painted.isNull()) probe.backgroundLightness = painted.pixelColor(2, 2).lightnessF();

@@ -135,6 +135,8 @@ struct AlertBoxProbe {
     std::string accessoryText;
     bool accessoryReadOnly = false, accessoryScrolls = false;
     int height = 0;  // the box's, in pixels
+    int width = 0;   // the box's, in pixels
+    int titleWidth = 0;  // what its title needs in the title bar, in pixels
 };
 // Built as the alert would be over parent (none: a box of its own).
 AlertBoxProbe probeAlertBox(const Alert& alert, Window* parent = nullptr);

@@ -217,6 +217,12 @@ private:
     QPoint hotspot_;
 };
 
+// Whether a Qt drag runs (its loop is inside beginDraggingSession).
+bool& qtDragRunning() {
+    static bool running = false;
+    return running;
+}
+
 PictureWindow*& pictureWindow() {
     static PictureWindow* w = nullptr;
     return w;
@@ -294,7 +300,14 @@ std::shared_ptr<DraggingSession> beginDraggingSession(View& view, std::vector<Dr
         drag->setPixmap(clear);
         drag->setHotSpot(QPoint(0, 0));
     }
+    // Cancelled already (while it was being set up): no drag to run.
+    if (s->hasEnded()) {
+        delete drag;
+        return s;
+    }
+    qtDragRunning() = true;
     Qt::DropAction done = drag->exec(qtActions(inside ? inside : DragOperationCopy));
+    qtDragRunning() = false;
     pictureWindow() = nullptr;
     shown.reset();
     if (!s->hasEnded()) s->end(Application::shared().mouseLocation(), fromQt(done));
@@ -320,6 +333,8 @@ void setDraggedImageHidden(const DraggingInfo& info, bool hidden) {
 }
 void cancelDraggingSession() {
     if (auto s = current()) s->end(Application::shared().mouseLocation(), DragOperationNone);
+    // A Qt drag still running ends too: its loop returns to beginDraggingSession.
+    if (qtDragRunning()) QDrag::cancel();
 }
 
 namespace testing {

@@ -98,6 +98,7 @@ DraggingSession* currentDraggingSession();
 std::optional<draw::Rect> draggedImageFrame(const DraggingInfo& info);
 // Hides the drag's picture while a destination draws its own, or shows it again.
 void setDraggedImageHidden(const DraggingInfo& info, bool hidden);
+// Ends the session in progress as cancelled, a running Qt drag with it.
 void cancelDraggingSession();
 
 namespace testing {

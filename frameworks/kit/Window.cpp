@@ -806,10 +806,12 @@ bool Window::makeFirstResponder(Responder* responder) {
     d_->firstResponder = this;
     if (responder != this && !responder->becomeFirstResponder()) {
         d_->keyViewChanged(old);
+        if (old != this) post(WindowFirstResponderDidChangeNotification, this);
         return false;
     }
     d_->firstResponder = responder;
     d_->keyViewChanged(old);
+    post(WindowFirstResponderDidChangeNotification, this);
     return true;
 }
 

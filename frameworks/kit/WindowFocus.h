@@ -10,4 +10,8 @@ class Window;
 // True while window ends its field editing because it loses the focus.
 bool isLosingFocus(const Window& window);
 
+// Posted on the default centre, the window as object, after makeFirstResponder
+// gave the window's focus to another responder.
+inline constexpr const char* WindowFirstResponderDidChangeNotification = "WindowFirstResponderDidChangeNotification";
+
 }  // namespace kit

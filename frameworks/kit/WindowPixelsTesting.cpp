@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw/Image.h"
+#include "kit/QtBridge.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
 
@@ -62,6 +63,10 @@ std::vector<std::vector<draw::Rect>> DisplayLog::take() {
     std::vector<std::vector<draw::Rect>> out;
     out.swap(passes_);
     return out;
+}
+
+double chromeHeightAbove(Window& window) {
+    return window.nativeWindow() ? qtbridge::chromeHeightAbove(window.nativeWindow()) : 0;
 }
 
 }  // namespace kit::testing

@@ -19,6 +19,11 @@ namespace kit::testing {
 // pixel differs by far more); -1 when the window has no pixels yet.
 int pixelsDifferingFromFreshRender(Window& window);
 
+// How far the window's title bar and its own bars reach above its content,
+// in points, as the window keeps itself on the screen with: the desktop's
+// once the window manager has framed the window, a usual height before.
+double chromeHeightAbove(Window& window);
+
 // Every display pass of a window while the log lives, whoever ran it (the
 // run loop's end of a turn, a tracking loop's wait, a test): lastDisplayedRects
 // keeps only the latest pass, which may be one that drew something else.

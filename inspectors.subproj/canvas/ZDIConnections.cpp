@@ -220,8 +220,10 @@ void ZDIConnections::update() {
             toObjects.add(group->allowConnections());
         }
     }
+    // Nothing to show: the pane as it first came, every box off.
     if (lineCount && !connectableCount) showTab(LinesTab);
     else if (connectableCount && !lineCount) showTab(ObjectsTab);
+    else if (!lineCount && !connectableCount) showTab(LinesTab);
     for (kit::Button* b : {lineConnect_, labelConnect_, toLines_, pathLayout_}) b->setEnabled(lineCount > 0);
     toObjects_->setEnabled(connectableCount > 0);
     if (lineCount) {
@@ -229,8 +231,10 @@ void ZDIConnections::update() {
         labelConnect_->setState(labels.state());
         toLines_->setState(toLines.state());
         pathLayout_->setState(newLayout.state());
+    } else {
+        for (kit::Button* b : {lineConnect_, labelConnect_, toLines_, pathLayout_}) b->setState(kit::ControlState::Off);
     }
-    if (connectableCount) toObjects_->setState(toObjects.state());
+    toObjects_->setState(connectableCount ? toObjects.state() : kit::ControlState::Off);
     const bool connectable = connectableCount && (toObjects.mixed || toObjects.value);
     toGroup_->setEnabled(groupCount && connectable);
     toMembers_->setEnabled(groupCount && connectable);

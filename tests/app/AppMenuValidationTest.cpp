@@ -15,6 +15,7 @@
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UserDefaults.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
@@ -61,6 +62,44 @@ TEST_F(AppMenuValidationTest, StencilsItemNeedsADocumentWindowInFront) {
     kit::Application::shared().processEvents();
     ASSERT_EQ(kit::DocumentController::shared().currentDocument(), doc.get());
     EXPECT_TRUE(controller.validateMenuItem(item));
+}
+
+// Choosing where stencils show, then pressing Stencils: a change to the
+// floating window shows it at once, each time (the inspectors, which follow
+// the preference too, may have shown it already), and each press then
+// closes or opens it in turn.
+TEST_F(AppMenuValidationTest, ChoosingTheFloatingStencilWindowShowsItEveryTime) {
+    fnd::UserDefaults& standard = fnd::UserDefaults::standardUserDefaults();
+    DravelAppDelegate app{standard, nullptr, (home.root() / "t2").string(), (home.root() / "s2").string(), ""};
+    doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    kit::DocumentController::shared().addDocument(doc);
+    doc->makeWindowControllers();
+    doc->showWindows();
+    auto* window = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+    ASSERT_TRUE(window);
+    window->window()->makeKeyAndOrderFront(nullptr);
+    kit::Application::shared().processEvents();
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    kit::MenuItem mode("Mode", kit::Selector("changeStencilDisplayPreference:"));
+    auto choose = [&](long tag) {
+        mode.setTag(tag);
+        app.changeStencilDisplayPreference(&mode);
+        kit::Application::shared().processEvents();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        choose(3);
+        EXPECT_FALSE(registry->isMainStencilWindowOpen());
+        choose(1);
+        EXPECT_TRUE(registry->isMainStencilWindowOpen()) << "shown by the change";
+        app.showStencils(nullptr);
+        EXPECT_FALSE(registry->isMainStencilWindowOpen()) << "the first press closes it";
+        app.showStencils(nullptr);
+        EXPECT_TRUE(registry->isMainStencilWindowOpen()) << "the second opens it";
+    }
+    choose(3);
+    standard.removeObjectForKey("StencilBrowserDisplayPreference");
+    registry->removeAllFloatingWindows();
 }
 
 // View > Image Tiling: each item is checked while its setting is on, and

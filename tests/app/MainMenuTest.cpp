@@ -366,7 +366,7 @@ TEST_F(MainMenuTest, DisplayAndStyleSwitchesUndoFromTheMenu) {
     auto magnets = [this] { return std::string(portfolio()->magnetsVisible() ? "shown" : "hidden"); };
     const std::string before = magnets();
     choose("toggleMagnetsVisible:");
-    undoAndRedo("", magnets, before, magnets());  // these switches name no action
+    undoAndRedo("Show Magnets Change", magnets, before, magnets());
 
     ZDModel* canvas = portfolio()->models().front().get();
     auto styling = [canvas] { return std::string(canvas->layoutInfo().autoStyle ? "on" : "off"); };

@@ -16,7 +16,9 @@ TEST(CanvasUndoNames, EveryStepNameOfTheCanvasIsInTheShippedTable) {
     for (const char* name : {"Add Guide", "Move Guide", "Delete Guide", "Move Origin", "Reset Origin", "Nudge",
                              "True Size Zoom", "Tighten Line Spacing", "Loosen Line Spacing", "Line Spacing",
                              "Tighten Kerning", "Loosen Kerning", "Delete", "Rotation", "Show Grid Change",
-                             "Show Page Breaks Change", "Show Rulers Change"}) {
+                             "Show Page Breaks Change", "Show Rulers Change", "Show Magnets Change", "Show Links Change",
+                             "Show Notes Change", "Show Canvas Origin Change", "Show Movement Handles Change",
+                             "Show Extras Change"}) {
         SCOPED_TRACE(name);
         const std::string shown = fnd::localizedString(name, "UndoStrings", nullptr, absent);
         EXPECT_NE(shown, absent) << "no entry in UndoStrings.strings";

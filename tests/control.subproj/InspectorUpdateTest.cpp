@@ -8,6 +8,7 @@
 #include "ZorvFoundation/ZFScheduler.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/canvas/ZDIConnections.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/object/ZDIFill.h"
@@ -15,7 +16,9 @@
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDStencilDetailView.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
+#include "kit/Button.h"
 #include "kit/Window.h"
+#include "stencils/ZDStencilSourceListView.h"
 
 using namespace controltest;
 
@@ -311,6 +314,77 @@ TEST_F(InspectorUpdateTest, WithNothingInspectedThePanesShowNothingUntilTheCanva
     display();
     EXPECT_TRUE(fill->fillColorPopUp->isEnabled());
     EXPECT_TRUE(fill->fillColorPopUp->selectedColor().isSimilarTo(white));
+}
+
+// The focus moving into the stencil browser's source list is all it takes:
+// the panes are told, and show nothing (the Fill pane, and the Connections pane loaded
+// with a shape's values back as it first came, every box off), then the
+// selection again after a click on the canvas.
+TEST_F(InspectorUpdateTest, TheFocusMovingIntoTheStencilBrowserLeavesThePanesShowingNothing) {
+    registerStyleInspectorPanes();
+    registerPropertyInspectorPanes();
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    wc->window()->makeKeyAndOrderFront();
+    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    auto pane = [](const char* cls, const char* id) { return fnd::dict({{"class", cls}, {"identifier", id}}); };
+    tabbed->loadConfiguration(
+        fnd::dict({{"class", "ZDTabbedInspector"},
+                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
+                                                  {"identifier", "Object"},
+                                                  {"subInspectors",
+                                                   fnd::Array{pane("ZDIFill", "com.zorvworks.ZorvDravel.FillInspector"),
+                                                              pane("ZDIConnections",
+                                                                   "com.zorvworks.ZorvDravel.ConnectionsInspector")}}})}}}),
+        true);
+    const auto& panes = tabbed->groupWithIdentifier("Object")->inspectors();
+    ASSERT_EQ(panes.size(), 2u);
+    auto* fill = dynamic_cast<ZDIFill*>(panes[0].get());
+    auto* connections = dynamic_cast<ZDIConnections*>(panes[1].get());
+    ASSERT_TRUE(fill && connections);
+    const draw::Color black = draw::Color::calibratedRGB(0, 0, 0);
+    auto g = addBox(doc->canvas(0), 0, 0);
+    g->setFillStyle(FillStyleElement::fillWithColor(black), nullptr);
+    g->setAllowConnections(true, nullptr);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(g);
+    display();
+    ASSERT_NE(fill->fillColorPopUp, nullptr);
+    ASSERT_NE(connections->connectionsToObjectsCheckbox(), nullptr);
+    EXPECT_TRUE(fill->fillColorPopUp->selectedColor().isSimilarTo(black));
+    EXPECT_EQ(connections->shownTab(), ZDIConnections::ObjectsTab);
+    EXPECT_TRUE(connections->connectionsToObjectsCheckbox()->isEnabled());
+    EXPECT_EQ(connections->connectionsToObjectsCheckbox()->state(), kit::ControlState::On);
+
+    wc->showStencilsInOutlineSidebar();
+    display();
+    ZDIAllStencils* browser = wc->canvasController()->stencilBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(wc->window()->makeFirstResponder(wc->graphicView()));
+    display();
+    ASSERT_FALSE(wc->canvasController()->stencilBrowserHasFocus());
+    kit::View* list = browser->sourceListView();
+    ASSERT_NE(list, nullptr);
+    // The focus into the browser's source list, as a click there gives it,
+    // and nothing else: no call asks the inspectors for an update.
+    ASSERT_TRUE(wc->window()->makeFirstResponder(list));
+    display();
+    ASSERT_TRUE(wc->canvasController()->stencilBrowserHasFocus());
+    EXPECT_FALSE(fill->fillColorPopUp->isEnabled());
+    EXPECT_FALSE(fill->fillColorPopUp->selectedColor().isSimilarTo(black)) << "not the last selection's colour";
+    EXPECT_EQ(connections->shownTab(), ZDIConnections::LinesTab);
+    for (kit::Button* b : {connections->connectionsToObjectsCheckbox(), connections->lineConnectCheckbox(),
+                           connections->labelConnectCheckbox(), connections->connectionsToLinesCheckbox(),
+                           connections->linePathLayoutCheckbox()}) {
+        EXPECT_FALSE(b->isEnabled()) << b->title();
+        EXPECT_EQ(b->state(), kit::ControlState::Off) << b->title();
+    }
+
+    // The canvas focused again: the selection's values.
+    ASSERT_TRUE(wc->window()->makeFirstResponder(wc->graphicView()));
+    display();
+    EXPECT_TRUE(fill->fillColorPopUp->isEnabled());
+    EXPECT_TRUE(fill->fillColorPopUp->selectedColor().isSimilarTo(black));
+    EXPECT_EQ(connections->connectionsToObjectsCheckbox()->state(), kit::ControlState::On);
 }
 
 }  // namespace

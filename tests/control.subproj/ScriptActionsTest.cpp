@@ -636,6 +636,44 @@ TEST_F(ScriptActionsTest, TheSidebarsRowsFollowWhatAScriptAddsAndRemoves) {
     EXPECT_EQ(graph->undoManager()->undoActionName(), "Run Script");
 }
 
+// A script sizes the canvas in points, a canvas measured in pages too, as one
+// undoable "Run Script" step; a size that is no [width, height] fails.
+TEST_F(ScriptActionsTest, ScriptsSetTheCanvasSizeInOneUndoableStep) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc, nullptr);
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    for (bool inPages : {true, false}) {
+        SCOPED_TRACE(inPages ? "measured in pages" : "measured in points");
+        canvas()->setCanvasSizeIsMeasuredInPages(inPages, nullptr);
+        canvas()->setHorizontalPages(1, 1, nullptr);
+        canvas()->setCanvasSize({612, 792}, nullptr);
+        graph->undoManager()->removeAllActions();
+        const draw::Size before = canvas()->finiteCanvasRect().size;
+        auto r = env->context()->evaluate("document.canvases[0].canvasSize = [595.28, 841.89]");
+        ASSERT_TRUE(r.ok()) << (r.error ? r.error->description() : "");
+        EXPECT_NEAR(canvas()->finiteCanvasRect().size.width, 595.28, 1e-9);
+        EXPECT_NEAR(canvas()->finiteCanvasRect().size.height, 841.89, 1e-9);
+        auto back = env->context()->evaluate("document.canvases[0].canvasSize");
+        ASSERT_TRUE(back.ok());
+        ASSERT_TRUE(back.value.isArray());
+        EXPECT_NEAR(back.value.array().at(0).toNumber(), 595.28, 1e-9);
+        ASSERT_TRUE(graph->undoManager()->canUndo());
+        EXPECT_EQ(graph->undoManager()->undoActionName(), "Run Script");
+        graph->undoManager()->undo();
+        EXPECT_EQ(canvas()->finiteCanvasRect().size, before);
+        EXPECT_EQ(canvas()->canvasSizeIsMeasuredInPages(), inPages);
+        EXPECT_FALSE(graph->undoManager()->canUndo()) << "one step";
+    }
+    for (const char* bad : {"'large'", "[0, 100]", "[100]"}) {
+        SCOPED_TRACE(bad);
+        const draw::Size before = canvas()->finiteCanvasRect().size;
+        auto r = env->context()->evaluate(std::string("document.canvases[0].canvasSize = ") + bad);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(canvas()->finiteCanvasRect().size, before);
+    }
+}
+
 }  // namespace
 
 #include <fstream>
@@ -721,6 +759,10 @@ TEST_F(ScriptActionsTest, ScriptExportsReadTheirPropertiesAndEveryFormatOfTheShe
     } failures[] = {
         {"document.export({to: '" + (dir / "f.qqq").string() + "'})", {"Unknown export format", "qqq"}},
         {"document.export({to: '" + (dir / "g.png").string() + "', format: 'nope'})", {"Unknown export format", "nope"}},
+        // No export writes a canvas range: the failure says so, by term or by code, for pictures and the rest.
+        {"document.export({to: '" + (dir / "r.png").string() + "', area: 'canvas range'})", {"\"canvas range\" cannot be exported", "current canvas"}},
+        {"document.export({to: '" + (dir / "r.svg").string() + "', area: 'ZDe2'})", {"\"canvas range\" cannot be exported"}},
+        {"document.export({to: '" + (dir / "r.pdf").string() + "', area: 'canvas range'})", {"\"canvas range\" cannot be exported"}},
         // 144 pixels per point: far wider than one bitmap can be.
         {"document.export({to: '" + (dir / "h.png").string() + "', properties: {resolution: 144}})",
          {std::to_string(144 * w) + " \u00d7 " + std::to_string(144 * h) + " pixels", "32768"}},
@@ -732,6 +774,17 @@ TEST_F(ScriptActionsTest, ScriptExportsReadTheirPropertiesAndEveryFormatOfTheShe
         const std::string message = r.error ? r.error->description() : "";
         for (const std::string& part : f.says) EXPECT_NE(message.find(part), std::string::npos) << message;
         EXPECT_EQ(message.find("type  -"), std::string::npos) << message;
+        EXPECT_EQ(message.find("Failure when trying"), std::string::npos) << message;
+    }
+    for (const char* name : {"r.png", "r.svg", "r.pdf"}) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    // The other areas still export.
+    for (const char* area : {"selection", "all objects", "current canvas", "entire document"}) {
+        SCOPED_TRACE(area);
+        wc->viewModel()->currentSelection()->clearAndSelectGraphic(a);
+        const std::filesystem::path out = dir / (std::string(area) + ".png");
+        auto r = env->context()->evaluate("document.export({to: '" + out.string() + "', area: '" + area + "'})");
+        ASSERT_TRUE(r.ok()) << (r.error ? r.error->description() : "");
+        EXPECT_TRUE(std::filesystem::exists(out) || std::filesystem::is_directory(dir / area));
     }
     (void)a;
     (void)b;

@@ -101,6 +101,43 @@ TEST_F(ViewTogglesTest, LinksAndNotesShowAndHideInEveryWindowAtOnce) {
     }
 }
 
+// Each display flag of the View ▸ Extras menu changes as a named step: the
+// Edit menu offers "Undo Show Links Change", never a bare "Undo", and Undo
+// turns the flag back.
+TEST_F(ViewTogglesTest, ExtrasTogglesAreNamedSteps) {
+    DravelWindowController* wc = open(1);
+    ZDPortfolio& p = doc->portfolio;
+    fnd::UndoManager* um = wc->undoManager();
+    ASSERT_NE(um, nullptr);
+    p.setShowGuides(false, nullptr);  // nothing shown: Extras shows everything
+    struct Toggle {
+        void (DravelWindowController::*command)(kit::Object*);
+        bool (ZDPortfolio::*flag)() const;
+        const char* name;
+    } toggles[] = {
+        {&DravelWindowController::toggleMagnetsVisible, &ZDPortfolio::magnetsVisible, "Show Magnets Change"},
+        {&DravelWindowController::toggleLinksVisible, &ZDPortfolio::linksVisible, "Show Links Change"},
+        {&DravelWindowController::toggleNotesVisible, &ZDPortfolio::notesVisible, "Show Notes Change"},
+        {&DravelWindowController::toggleOriginVisible, &ZDPortfolio::originVisible, "Show Canvas Origin Change"},
+        {&DravelWindowController::toggleMovementHandleVisible, &ZDPortfolio::movementHandleVisible,
+         "Show Movement Handles Change"},
+        {&DravelWindowController::toggleExtras, &ZDPortfolio::linksVisible, "Show Extras Change"},
+    };
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(t.name);
+        um->endAutomaticGroupIfOpen();
+        const bool before = (p.*t.flag)();
+        (wc->*t.command)(nullptr);
+        um->endAutomaticGroupIfOpen();
+        EXPECT_NE((p.*t.flag)(), before);
+        EXPECT_EQ(um->undoActionName(), t.name);
+        EXPECT_EQ(um->undoMenuItemTitle(), std::string("Undo ") + t.name);
+        um->undo();
+        EXPECT_EQ((p.*t.flag)(), before);
+        EXPECT_EQ(um->redoMenuItemTitle(), std::string("Redo ") + t.name);
+    }
+}
+
 TEST_F(ViewTogglesTest, PagingCommandsSwitchCanvases) {
     DravelWindowController* wc = open(3);
     wc->scrollToEndOfDocument(nullptr);

@@ -6,6 +6,7 @@
 #include "StencilTestSupport.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
 #include "stencils/ZDIAllStencils.h"
 
@@ -57,10 +58,12 @@ TEST_F(FloatingWindowOnScreenTest, TornOffBelowTheScreensTopStaysOnIt) {
     browser.showWindow();
     const Rect f = browser.window()->frame();
     EXPECT_TRUE(inside(f, visible)) << f.origin.x << "," << f.origin.y << " " << f.size.width << "x" << f.size.height;
-    // Its top only its border below the screen's top (the offscreen
-    // platform's window border is two points).
-    EXPECT_LE(f.maxY(), visible.maxY());
-    EXPECT_GE(f.maxY(), visible.maxY() - 4);
+    // Its title bar just under the screen's top: the window's top lies that
+    // bar's height (this desktop's, or the usual one until the window
+    // manager has framed the window) below it.
+    const double above = kit::testing::chromeHeightAbove(*browser.window());
+    EXPECT_LE(f.maxY() + above, visible.maxY() + 0.5) << "title bar " << above;
+    EXPECT_GE(f.maxY() + above, visible.maxY() - 4) << "title bar " << above;
     browser.close();
 }
 

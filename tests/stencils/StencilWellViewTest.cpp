@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "DravelShapes/Graphic.h"
 #include "StencilTestSupport.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
+#include "foundation/RunLoop.h"
 #include "kit/Window.h"
 #include "draw/Targets.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
@@ -168,6 +172,25 @@ TEST_F(WellTest, AddedGraphicsAddRows) {
     fresh.updateDisplayForGraphics(added);
 }
 
+// What a test reads of the drag in progress; then the drag is cancelled.
+struct DragRead {
+    bool armed = true;
+    std::optional<kit::DraggingItem> item;
+    size_t count = 0;
+};
+void readAndCancelWhenDragging(const std::shared_ptr<DragRead>& read) {
+    if (!read->armed) return;
+    kit::DraggingSession* session = kit::currentDraggingSession();
+    if (!session) {  // not begun yet: again on the next pass
+        fnd::RunLoop::main().performOnNextTurn([read] { readAndCancelWhenDragging(read); });
+        return;
+    }
+    read->armed = false;
+    read->count = session->draggingItems().size();
+    if (read->count) read->item = session->draggingItems().front();
+    kit::cancelDraggingSession();
+}
+
 // A drag carries the graphics, pictures of them for other programs and an
 // image of up to 4 columns of their thumbnails.
 TEST_F(WellTest, ADragCarriesPicturesAndAnImageOfTheSelection) {
@@ -180,21 +203,28 @@ TEST_F(WellTest, ADragCarriesPicturesAndAnImageOfTheSelection) {
     const auto shown = well_->filteredGraphics();
     well_->setSelectedGraphics({shown[4], shown[0], shown[1], shown[2], shown[3]});
     window->makeKeyAndOrderFront();
+    // On a display the drag runs its own loop until the pointer is let go:
+    // the session is read from inside it and cancelled, which ends that loop.
+    // Offscreen it stays open after the call, and is read and cancelled then.
+    auto read = std::make_shared<DragRead>();
+    fnd::RunLoop::main().performOnNextTurn([read] { readAndCancelWhenDragging(read); });
     ASSERT_TRUE(well_->dragFromEvent(click(4)));
-    auto session = kit::currentDraggingSession();
-    ASSERT_TRUE(session);
-    ASSERT_EQ(session->draggingItems().size(), 1u);
-    const kit::DraggingItem& item = session->draggingItems().front();
-    ASSERT_TRUE(item.image);
-    EXPECT_EQ(item.image->size(), (draw::Size{308, 140}));
-    EXPECT_EQ(item.draggingFrame.size, (draw::Size{308, 140}));
-    EXPECT_EQ(item.draggingFrame.origin, well_->imageFrameForCellFrame(well_->cellFrameAtIndex(4)).origin);
+    readAndCancelWhenDragging(read);
+    read->armed = false;
+    const std::optional<kit::DraggingItem>& item = read->item;
+    const size_t itemCount = read->count;
+    EXPECT_FALSE(kit::currentDraggingSession());
+    ASSERT_TRUE(item);
+    ASSERT_EQ(itemCount, 1u);
+    ASSERT_TRUE(item->image);
+    EXPECT_EQ(item->image->size(), (draw::Size{308, 140}));
+    EXPECT_EQ(item->draggingFrame.size, (draw::Size{308, 140}));
+    EXPECT_EQ(item->draggingFrame.origin, well_->imageFrameForCellFrame(well_->cellFrameAtIndex(4)).origin);
     std::vector<std::string> types;
-    for (const auto& [type, data] : item.pasteboardData) types.push_back(type);
+    for (const auto& [type, data] : item->pasteboardData) types.push_back(type);
     for (const char* type : {GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF})
         EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
     EXPECT_FALSE(rendered.empty());
-    kit::cancelDraggingSession();
     GraphicViewPasteboard::setImageRenderer(nullptr);
 }
 

@@ -298,6 +298,30 @@ struct Pressed : Responder {
     }
 };
 
+// An alert is as wide as its title needs in the title bar, however short its
+// message's lines: a long title under two short buttons shows whole.
+TEST_F(DialogChrome, AnAlertIsWideEnoughForItsTitle) {
+    struct Case {
+        const char* message;
+        std::vector<const char*> buttons;
+    } cases[] = {
+        {"Accept AppleScript Actions", {"Cancel", "Accept"}},
+        {"Replace the stencil file and every one of its shapes with the downloaded copy", {"Cancel", "Replace"}},
+        {"OK?", {"OK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Alert alert;
+        alert.setMessageText(c.message);
+        alert.setInformativeText("Short.");
+        for (const char* b : c.buttons) alert.addButtonWithTitle(b);
+        const auto probe = dialogs::probeAlertBox(alert);
+        EXPECT_EQ(probe.title, c.message);
+        EXPECT_GT(probe.titleWidth, 160);
+        EXPECT_GE(probe.width, probe.titleWidth);
+    }
+}
+
 }  // namespace
 
 TEST_F(DialogChrome, EscapeInAKitSheetPressesItsCancelButton) {
