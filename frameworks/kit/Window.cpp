@@ -235,7 +235,13 @@ void Window::Impl::qtMenuBarPressed() {
 void Window::Impl::qtMenusClosed() {
     Window* panel = std::exchange(menusPanel, nullptr);
     if (!panel || Application::shared().windowWithNumber(menusPanelNumber) != panel) return;
-    if (panel->isKeyWindow() && panel->isVisible() && panel->d_->widget) qtbridge::activateWidgetAlways(panel->d_->widget);
+    if (!panel->isKeyWindow() || !panel->isVisible() || !panel->d_->widget) return;
+    // A command of the menus may put another window in front (Help >
+    // Welcome) by the time the request goes out: that one keeps the focus.
+    const int number = menusPanelNumber;
+    qtbridge::activateWidgetAlways(panel->d_->widget, [panel, number] {
+        return Application::shared().windowWithNumber(number) == panel && panel->isKeyWindow();
+    });
 }
 
 void Window::Impl::ensureSurface() {
