@@ -2,6 +2,8 @@
 // progress, the folder the save panel starts in, the check for printable
 // layers before an export, and the validation of the document's commands.
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "DravelShapes/ZDExportSettings.h"
@@ -61,6 +63,19 @@ bool ZDAbstractDocument::prepareSavePanel(kit::SavePanel& panel) {
 }
 
 namespace {
+// Whether a format's name is said with "an": a name spelt letter by letter
+// (SVG, HTML, EPS) by the sound of its first letter, a word (Outline) by its
+// vowel. The names said as words (JPEG, GIF, TIFF) begin with a consonant
+// sound either way.
+bool takesAn(const std::string& name) {
+    if (name.empty()) return false;
+    const bool spelt = name.size() <= 4 && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c));
+    });
+    const char first = char(std::toupper(static_cast<unsigned char>(name[0])));
+    return std::string(spelt ? "AEFHILMNORSX" : "AEIOU").find(first) != std::string::npos;
+}
+
 std::string fill(std::string format, const std::string& value) {
     if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
     return format;
@@ -90,9 +105,12 @@ void ZDAbstractDocument::confirmSavePanelURL(const std::string& typedPath, const
                                                        ? "Save a Copy writes ZorvDravel drawings, not %@ files."
                                                        : "Save As writes ZorvDravel drawings, not %@ files."),
                               format));
-    alert.setInformativeText(fill(fnd::localizedString("To write a %@ file, use Export. To save the drawing, use the "
-                                                       "drawing's extension."),
-                                  format));
+    alert.setInformativeText(
+        fill(fnd::localizedString(takesAn(format) ? "To write an %@ file, use Export. To save the drawing, use the "
+                                                    "drawing's extension."
+                                                  : "To write a %@ file, use Export. To save the drawing, use the "
+                                                    "drawing's extension."),
+             format));
     const kit::ModalResponse exportButton = alert.addButtonWithTitle(fnd::localizedString("Export\u2026"));
     const kit::ModalResponse useDrawing = alert.addButtonWithTitle("Use ." + drawingExtension);
     alert.addButtonWithTitle(fnd::localizedString("Cancel"));

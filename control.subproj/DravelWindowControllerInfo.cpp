@@ -15,6 +15,7 @@
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
@@ -135,6 +136,10 @@ void DravelWindowController::applyStoredInspectorState() {
     bool show = initialInfo_["ShowInfo"].boolValue(true);
     auto* ivc = inspectorViewController();
     if (!ivc || !ivc->loadedTabbedInspector() || ivc->loadedTabbedInspector()->tabIdentifiers().empty()) show = false;
+    // A workspace without a sidebar (Floating, Palettes) shows its inspectors
+    // in windows of their own: a window opened in it follows it, whatever
+    // the document stored.
+    if (!ZDInspectorRegistry::inspectorRegistryForMainWindow()->hasEmbeddedInspectors()) show = false;
     setIsShowingInspectorSidebar(show);
     if (show && ivc) {
         std::vector<std::string> tabs;

@@ -63,7 +63,9 @@ void ZDWindow::followModifierKeysHeld() {
     ZDTouchBarStrip* strip = controller ? ZDTouchBarStrip::of(*controller) : nullptr;
     if (!strip) return;
     kit::Event e = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, this);
-    e.modifierFlags = kit::heldModifierFlags();
+    // Only the key window's strip follows the keys held: one behind hears no
+    // release and shows its plain buttons, which a click on it performs.
+    e.modifierFlags = isKeyWindow() ? kit::heldModifierFlags() : 0;
     strip->modifierFlagsChanged(e);
 }
 

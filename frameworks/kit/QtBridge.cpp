@@ -1039,11 +1039,11 @@ void setWidgetCursor(void* widget, Cursor cursor) {
     else content->setCursor(cursorShape(cursor));
 }
 void activateWidget(void* widget) { top(widget)->activateFromKit(); }
-void activateWidgetAlways(void* widget) {
+void activateWidgetAlways(void* widget, std::function<bool()> stillWanted) {
     // After the pop-up's grab is over: the window system ignores a request made during it.
     QPointer<TopWidget> t(top(widget));
-    QTimer::singleShot(100, [t] {
-        if (t && t->isVisible()) {
+    QTimer::singleShot(100, [t, stillWanted = std::move(stillWanted)] {
+        if (t && t->isVisible() && (!stillWanted || stillWanted())) {
             t->activateFromKit(true);
             t->raise();
         }

@@ -100,8 +100,9 @@ void setWidgetMenuBar(void* widget, Menu* menu);
 double menuBarHeight(Menu* menu);
 void activateWidget(void* widget);
 // Asks the window system for the focus even where Qt counts the widget as
-// active already (a tool window over its active owner).
-void activateWidgetAlways(void* widget);
+// active already (a tool window over its active owner), a moment later;
+// stillWanted, when given, is asked then whether the request still stands.
+void activateWidgetAlways(void* widget, std::function<bool()> stillWanted = {});
 // Activates the visible window-modal dialog (an alert sheet) that the
 // window's widget holds; false when it holds none.
 bool activateWindowModalDialogOf(void* widget);

@@ -376,6 +376,38 @@ void typeIntoNativeWidget(const View& view, const std::string& text) {
     QCoreApplication::sendEvent(widget, &release);
 }
 
+bool sendKeyToFocus(QtKey key, bool press, unsigned modifiers, const std::string& text, char letter) {
+    QWindow* window = QGuiApplication::focusWindow();
+    if (!window) return false;
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window, press ? QEvent::KeyPress : QEvent::KeyRelease, qtKeyCode(key, letter), qtModifiers(modifiers),
+        QString::fromStdString(text));
+    return true;
+}
+
+bool pressAndReleaseKeyToFocus(QtKey key, unsigned modifiers, const std::string& text, char letter) {
+    return sendKeyToFocus(key, true, modifiers, text, letter) && sendKeyToFocus(key, false, modifiers, text, letter);
+}
+
+bool clickNativeWidgetAsTheDesktop(const View& view) {
+    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+    QWindow* handle = widget && widget->window() ? widget->window()->windowHandle() : nullptr;
+    if (!handle) return false;
+    const QPointF global = widget->mapToGlobal(QRectF(widget->rect()).center());
+    const QPointF inWindow = handle->mapFromGlobal(global.toPoint());
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        handle, inWindow, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        handle, inWindow, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    return true;
+}
+
+bool hasKeyboardFocus(const View& view) {
+    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+    QWidget* focused = QApplication::focusWidget();
+    return widget && focused && (focused == widget || widget->isAncestorOf(focused));
+}
+
 bool typeIntoFocusedWidget(const std::string& text) {
     QWidget* widget = QApplication::focusWidget();
     if (!widget) return false;

@@ -87,6 +87,18 @@ void typeIntoNativeWidget(const View& view, const std::string& text);
 // own keys do. Arguments as for sendKey.
 void sendKeyToNativeWidget(const View& view, QtKey key, unsigned qtModifiers, const std::string& text = {},
                            char letter = 0);
+// A key press (or release) delivered as the desktop's window system does:
+// Qt gives it to the widget with the keyboard focus in the focused window
+// and records the modifiers held. False when no window has the focus.
+// Arguments as for sendKey; pressAndReleaseKeyToFocus sends both.
+bool sendKeyToFocus(QtKey key, bool press, unsigned qtModifiers, const std::string& text = {}, char letter = 0);
+bool pressAndReleaseKeyToFocus(QtKey key, unsigned qtModifiers, const std::string& text = {}, char letter = 0);
+// A left click at the centre of the view's own widget delivered as the
+// desktop does: Qt gives it to the child widget under the point (a field's
+// line edit) and moves the keyboard focus as a click does. False without a widget.
+bool clickNativeWidgetAsTheDesktop(const View& view);
+// Whether Qt's keyboard focus is in the view's own widget (or a child of it).
+bool hasKeyboardFocus(const View& view);
 // Keys typing text (a Return for '\r') sent to the widget that has the
 // keyboard focus, whichever window it is in; false when none has it.
 bool typeIntoFocusedWidget(const std::string& text);

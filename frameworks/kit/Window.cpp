@@ -122,14 +122,14 @@ void Window::Impl::keepOnScreenOnceFramed() {
     if (!awaitsFraming || !widget || !visible) return;
     if (!qtbridge::isFramed(widget)) return;
     // Until the window shows, the window manager may still move it, and
-    // kit's frame may hold a passing size.
-    if (!qtbridge::isPlaced(widget)) return;
-    // A shown window passes through sizes on the way to the one asked for
-    // (its content before its tool bar is laid out, say): a frame kept on
-    // screen at such a size would put the window's bottom off screen once
-    // the size asked for arrives. Only a size the window manager refuses
-    // for good is taken as it is, after a while.
-    if (frame.size != requestedSize && steadySeconds() < grantDeadline) {
+    // kit's frame may hold a passing size. A shown window passes through
+    // sizes on the way to the one asked for (its content before its tool
+    // bar is laid out, say): a frame kept on screen at such a size would put
+    // the window's bottom off screen once the size asked for arrives. Only a
+    // size or a place the window system refuses for good (a window whose
+    // content cannot fill it, on a screen smaller than it) is taken as it
+    // is, after a while.
+    if ((frame.size != requestedSize || !qtbridge::isPlaced(widget)) && steadySeconds() < grantDeadline) {
         // Framed once the size arrives (its resize comes here), else at the deadline.
         if (!grantTimerSet) {
             grantTimerSet = true;
@@ -235,7 +235,13 @@ void Window::Impl::qtMenuBarPressed() {
 void Window::Impl::qtMenusClosed() {
     Window* panel = std::exchange(menusPanel, nullptr);
     if (!panel || Application::shared().windowWithNumber(menusPanelNumber) != panel) return;
-    if (panel->isKeyWindow() && panel->isVisible() && panel->d_->widget) qtbridge::activateWidgetAlways(panel->d_->widget);
+    if (!panel->isKeyWindow() || !panel->isVisible() || !panel->d_->widget) return;
+    // A command of the menus may put another window in front (Help >
+    // Welcome) by the time the request goes out: that one keeps the focus.
+    const int number = menusPanelNumber;
+    qtbridge::activateWidgetAlways(panel->d_->widget, [panel, number] {
+        return Application::shared().windowWithNumber(number) == panel && panel->isKeyWindow();
+    });
 }
 
 void Window::Impl::ensureSurface() {

@@ -137,11 +137,15 @@ fnd::UndoManager* ZDIGeometry::canvasUndoManager() const {
     return m ? m->undoManager() : nullptr;
 }
 
-void ZDIGeometry::nameStep(const std::string& key) {
-    const std::string name = undoString(key);
+fnd::UndoManager* ZDIGeometry::stepUndoManager() {
     ZDContainingInspector* g = containingInspector();
     GraphDocument* doc = g ? g->graphDocument() : nullptr;
-    fnd::UndoManager* um = doc && doc->undoManager() ? doc->undoManager() : canvasUndoManager();
+    return doc && doc->undoManager() ? doc->undoManager() : canvasUndoManager();
+}
+
+void ZDIGeometry::nameStep(const std::string& key) {
+    const std::string name = undoString(key);
+    fnd::UndoManager* um = stepUndoManager();
     if (um && !name.empty()) um->setActionName(name);
 }
 
@@ -478,12 +482,21 @@ void ZDIGeometry::rotationAction(kit::Object* sender) {
             if (bracket) grp->stopManipulationByGroupWithUndoManager(members);
             if (g.isSolidGraphic() && g.labelConnection()) g.labelConnection()->setRotationType(4, um);
         },
-        graphics, undoString("Rotation"), rotationTextField);
+        // An open manipulation records nothing until it ends: a name given
+        // now would fall on the step before it (a Duplicate).
+        graphics, manipulating_ ? std::string() : undoString("Rotation"), rotationTextField);
     if (closes && manipulating_) {
+        // The manipulation's step is named inside a group of its own, so a
+        // drag that changed nothing names no earlier step either.
+        fnd::UndoManager* step = stepUndoManager();
+        if (step) step->beginUndoGrouping();
         UndoableModelManipulationController::endChangeWithAppropriateUndoManager(graphics);
         manipulating_ = false;
         groupTurns_.clear();
-        nameStep("Rotation");
+        if (step) {
+            nameStep("Rotation");
+            step->endUndoGrouping();
+        }
     }
 }
 

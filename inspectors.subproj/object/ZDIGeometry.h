@@ -113,6 +113,8 @@ private:
     void stepLabels(kit::Object* sender, bool position);
     fnd::UndoManager* canvasUndoManager() const;
     // Names the last step: on the document's undo manager, else the canvas's.
+    // The undo manager whose steps the pane names (the document's).
+    fnd::UndoManager* stepUndoManager();
     void nameStep(const std::string& key);
 
     unsigned xState_ = 0, yState_ = 0;

@@ -34,6 +34,7 @@ protected:
             ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 120, 60}), nullptr);
         kit::testing::setAlertResponder([this](const kit::Alert& alert) {
             alerts.push_back(alert.messageText());
+            informative = alert.informativeText();
             buttons = alert.buttonTitles();
             return answer;
         });
@@ -62,6 +63,7 @@ protected:
     std::vector<std::string> offered;
     std::vector<std::string> alerts;
     std::vector<std::string> buttons;
+    std::string informative;
     long answer = kit::AlertFirstButtonReturn;
 };
 
@@ -123,6 +125,26 @@ TEST_F(SaveCopyTypesTest, SaveACopyOffersOnlyTheNativeFormat) {
     // A copy leaves the document untitled and its type native.
     EXPECT_TRUE(doc->fileURL().empty());
     EXPECT_EQ(doc->fileType(), fnd::TypeDravel);
+}
+
+// The question names the typed format with the article it is said with.
+TEST_F(SaveCopyTypesTest, TheQuestionSaysAOrAnAsTheFormatIsSaid) {
+    const struct {
+        const char* typed;
+        const char* says;
+    } cases[] = {
+        {"V.svg", "To write an SVG file, use Export."},  {"W.html", "To write an HTML file, use Export."},
+        {"E.eps", "To write an EPS file, use Export."},  {"P.pdf", "To write a PDF file, use Export."},
+        {"I.png", "To write a PNG file, use Export."},   {"J.jpg", "To write a JPEG file, use Export."},
+        {"T.tiff", "To write a TIFF file, use Export."}, {"X.vdx", "To write a Visio file, use Export."},
+    };
+    answer = kit::AlertThirdButtonReturn;  // Cancel
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        informative.clear();
+        saveCopy("", home.root() / c.typed);
+        EXPECT_EQ(informative.rfind(c.says, 0), 0u) << informative;
+    }
 }
 
 std::string firstBytes(const fs::path& p, std::size_t n) {

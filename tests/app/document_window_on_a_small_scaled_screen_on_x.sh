@@ -4,7 +4,9 @@
 # bar and tool bar) and 1280x800 (just above that minimum, so nothing but the
 # placement keeps the window inside). On each the first document window ends
 # up wholly inside the work area, its title bar and borders included, so it
-# can be moved by its title and its status bar shows.
+# can be moved by its title and its status bar shows. Preferences (Ctrl+,),
+# whose pane is taller than either screen, opens inside it too, its pane
+# scrolling.
 # Exits 77 (skipped) when Xvfb, openbox, xdotool or xprop is missing.
 # usage: document_window_on_a_small_scaled_screen_on_x.sh PROGRAM
 set -u
@@ -17,12 +19,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 # "left top right bottom", or nothing while the window manager has not
 # framed it yet.
 outer_frame() {
-    local x y w h extents l r t b
-    x=$(xwininfo -id "$doc" | sed -n 's/.*Absolute upper-left X: *//p')
-    y=$(xwininfo -id "$doc" | sed -n 's/.*Absolute upper-left Y: *//p')
-    w=$(xwininfo -id "$doc" | sed -n 's/.*Width: *//p')
-    h=$(xwininfo -id "$doc" | sed -n 's/.*Height: *//p')
-    extents=$(xprop -id "$doc" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
+    local x y w h extents l r t b id=${1:-$doc}
+    x=$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left X: *//p')
+    y=$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left Y: *//p')
+    w=$(xwininfo -id "$id" | sed -n 's/.*Width: *//p')
+    h=$(xwininfo -id "$id" | sed -n 's/.*Height: *//p')
+    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
     [ -n "$extents" ] && [ -n "$x" ] || return 1
     read -r l r t b <<<"$extents"
     echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
@@ -63,6 +65,36 @@ for screen in 1280x768 1280x800; do
         /usr/bin/python3 "$here/x_answers.py" "$doc" 30 >/dev/null 2>&1
         [ "$(outer_frame)" = "$frame" ] || fail "on ${width}x$height the document window moved on to $(outer_frame) from $frame"
     fi
+
+    # Preferences: its pane is taller than the screen's room, so the window
+    # the program keeps inside shows the pane in a scroll view.
+    xdotool windowactivate --sync "$doc" >/dev/null 2>&1
+    xdotool key --clearmodifiers ctrl+comma
+    prefs=
+    for i in $(seq 1 40); do
+        prefs=$(xdotool search --all --onlyvisible --pid "$app" --name '^General$' 2>/dev/null | head -n 1)
+        [ -n "$prefs" ] && break
+        sleep 0.2
+    done
+    if [ -z "$prefs" ]; then
+        fail "on ${width}x$height Ctrl+, showed no Preferences window"
+    else
+        inside=0
+        for i in $(seq 1 40); do
+            if frame=$(outer_frame "$prefs"); then
+                read -r left top right bottom <<<"$frame"
+                if [ "$left" -ge "$ax" ] && [ "$top" -ge "$ay" ] && [ "$right" -le $((ax + aw)) ] &&
+                   [ "$bottom" -le $((ay + ah)) ]; then
+                    inside=1
+                    break
+                fi
+            fi
+            sleep 0.2
+        done
+        [ "$inside" = 1 ] ||
+            fail "on ${width}x$height the Preferences window's frame ($(outer_frame "$prefs")) is not inside the work area $ax,$ay ${aw}x$ah"
+    fi
+
     kill -0 "$app" 2>/dev/null || fail "on ${width}x$height the program ended"
     kill "$app" 2>/dev/null
     wait "$app" 2>/dev/null

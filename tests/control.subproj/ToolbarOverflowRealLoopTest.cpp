@@ -71,4 +71,64 @@ TEST_F(ToolbarOverflowRealLoopTest, EscapeClosesTheOpenedOverflowAndLeavesTheFoc
     EXPECT_EQ(selectedAfterSecond, 0u) << "with the overflow closed, Escape is the canvas's";
 }
 
+// A search typed into the row's Search field and dropped with Escape: the
+// row closes and the keys go back to the canvas that had them before the
+// row opened, not to the field now hidden. Clicks and keys are delivered as
+// the desktop delivers them, so Qt's own focus decides where they land.
+TEST_F(ToolbarOverflowRealLoopTest, EscapeFromTheSearchFieldInTheOverflowGivesTheKeysBackToTheCanvas) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    kit::Window* window = wc->window();
+    window->setFrame({100, 100, 420, 500}, false);
+    GraphicView* view = wc->graphicView();
+    ASSERT_TRUE(view);
+    kit::Toolbar* toolbar = kit::windowToolbar(*window);
+    ASSERT_TRUE(toolbar);
+    kit::View* field = nullptr;
+    for (auto& item : toolbar->items())
+        if (item->itemIdentifier() == "Search") field = item->view();
+    ASSERT_TRUE(field);
+    auto shape = controltest::addBox(doc->canvas(0), 100, 100);
+    bool opened = false, clicked = false, fieldFocused = false, typed = false, escapeSent = false;
+    bool openAfterEscape = true, canvasFocusedAfter = false, fieldFocusedAfter = true, arrowSent = false;
+    double xBefore = 0, xAfterArrow = 0;
+    testsupport::runRealLoopSteps(
+        app, {[&] {
+                  kit::testing::activateAsTheDesktop(*window);
+                  window->makeFirstResponder(view);
+                  view->selection()->clearAndSelectGraphic(shape);
+              },
+              [&] {
+                  opened = qt::openToolbarOverflow(*window) && qt::toolbarOverflowIsOpen(*window);
+                  clicked = qt::clickNativeWidgetAsTheDesktop(*field);
+              },
+              [&] {
+                  fieldFocused = qt::hasKeyboardFocus(*field);
+                  typed = qt::typeIntoFocusedWidget("Bo");
+              },
+              [&] { escapeSent = qt::pressAndReleaseKeyToFocus(qt::QtKey::Escape, 0); },
+              [&] {
+                  openAfterEscape = toolbar->isOverflowOpen();
+                  canvasFocusedAfter = window->firstResponder() == view;
+                  fieldFocusedAfter = qt::hasKeyboardFocus(*field);
+                  // The next key, a nudge of the selected shape, is the canvas's.
+                  view->selection()->clearAndSelectGraphic(shape);
+                  xBefore = shape->geometricBounds().origin.x;
+                  arrowSent = qt::pressAndReleaseKeyToFocus(qt::QtKey::Right, 0);
+              },
+              [&] { xAfterArrow = shape->geometricBounds().origin.x; }},
+        0.5);
+    ASSERT_TRUE(app->hasTerminated());
+    ASSERT_TRUE(opened) << "the narrow window's bar has an overflow to open";
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(fieldFocused) << "the click put the focus into the row's Search field";
+    ASSERT_TRUE(typed && escapeSent && arrowSent);
+    EXPECT_FALSE(openAfterEscape) << "Escape left the overflow open";
+    EXPECT_FALSE(fieldFocusedAfter) << "the focus stayed in the hidden field";
+    EXPECT_TRUE(canvasFocusedAfter);
+    EXPECT_GT(xAfterArrow, xBefore) << "the arrow key after the row closed did not reach the canvas";
+}
+
 }  // namespace

@@ -14,7 +14,9 @@
 #include "helpers.subproj/GraphicViewTouchBar.h"
 #include "helpers.subproj/GraphicViewTouchBarStrip.h"
 #include "kit/Event.h"
+#include "kit/HeldKeys.h"
 #include "kit/NativeWidgetTesting.h"
+#include "kit/QtInputTesting.h"
 #include "kit/TouchBar.h"
 #include "kit/TouchBarItems.h"
 #include "kit/Window.h"
@@ -223,6 +225,65 @@ TEST_F(TouchBarRealLoopTest, AltReleasedInAnotherWindowLeavesNoSwitchedButtonsBe
     EXPECT_EQ(emptyBack.zoomImage, "TouchBar-zoom");
     EXPECT_EQ(shapeBack.forward, "bringToFront:");
     EXPECT_EQ(shapeBack.back, "sendToBack:");
+}
+
+// Alt held down as the keyboard goes to another window (Ctrl+Alt+J opens
+// the console): the window left behind hears no release, and its strip
+// shows the plain buttons while the other window is key, as a click on them
+// does the plain command. The keys go through the window system, so Qt's
+// record of the held keys says Alt is down while the other window is key.
+TEST_F(TouchBarRealLoopTest, AnInactiveWindowsStripShowsThePlainButtonsWhileAltIsHeld) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    namespace qt = kit::qtinput::testing;
+    DravelWindowController* wc = open();
+    auto firstDoc = doc;
+    auto otherDoc = std::make_shared<controltest::TestDocument>(1);
+    doc = otherDoc;
+    DravelWindowController* otherWc = attach();
+    doc = firstDoc;
+    ASSERT_TRUE(wc && otherWc);
+    struct CloseOther {
+        std::shared_ptr<controltest::TestDocument> d;
+        ~CloseOther() { d->close(); }
+    } closeOther{otherDoc};
+    wc->showWindow(nullptr);
+    otherWc->showWindow(nullptr);
+    window = wc->window();
+    kit::Window* other = otherWc->window();
+    auto strip = dynamic_cast<GraphicViewTouchBarStrip*>(ZDTouchBarStrip::of(*wc));
+    ASSERT_NE(strip, nullptr);
+    auto zoom = [&] {
+        GraphicViewTouchBar* bar = strip->touchBar();
+        kit::TouchBarItem* item = bar ? bar->cachedItem(ZoomTouchBarItemIdentifier) : nullptr;
+        auto* b = item ? dynamic_cast<kit::TouchBarButton*>(item->view()) : nullptr;
+        return b ? std::string(b->action().name()) + " " + b->imageName() : std::string("(none)");
+    };
+    std::string altHeld, behindWhileHeld, behindAfterRelease;
+    bool altSent = false, otherKey = false, heldElsewhere = false;
+    testsupport::runRealLoopSteps(
+        app, {[&] { kit::testing::activateAsTheDesktop(*window); },
+              [&] { altSent = qt::sendKeyToFocus(qt::QtKey::Alt, true, qt::QtModifier::Alt); },
+              [&] {
+                  altHeld = zoom();
+                  kit::testing::activateAsTheDesktop(*other);
+              },
+              [&] {
+                  otherKey = other->isKeyWindow();
+                  heldElsewhere = (kit::heldModifierFlags() & kit::EventModifierFlags::Option) != 0;
+                  behindWhileHeld = zoom();
+                  // Alt comes up in the other window.
+                  qt::sendKeyToFocus(qt::QtKey::Alt, false, 0);
+              },
+              [&] { behindAfterRelease = zoom(); }},
+        1.2);
+    ASSERT_TRUE(app->hasTerminated());
+    ASSERT_TRUE(altSent);
+    ASSERT_TRUE(otherKey);
+    EXPECT_EQ(altHeld, "zoomOut: TouchBar-zoomout") << "Alt down in the key window switches its strip";
+    EXPECT_TRUE(heldElsewhere) << "Qt no longer records Alt as held";
+    EXPECT_EQ(behindWhileHeld, "zoomIn: TouchBar-zoom") << "the window behind follows the keys held elsewhere";
+    EXPECT_EQ(behindAfterRelease, "zoomIn: TouchBar-zoom");
 }
 
 }  // namespace

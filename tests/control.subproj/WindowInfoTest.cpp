@@ -4,7 +4,9 @@
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDPaneController.h"
 #include "foundation/UserDefaults.h"
+#include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
@@ -31,6 +33,37 @@ TEST_F(WindowInfoTest, EmptyInformationGivesTheDefaults) {
     EXPECT_TRUE(wc->isShowingInspectorSidebar());
     EXPECT_FALSE(wc->viewModel()->rulersVisible());
     EXPECT_EQ(wc->window()->frame(), wc->defaultWindowFrame());
+}
+
+// The Floating workspace shows the inspectors in windows of their own: a
+// document window opened while it is chosen has no inspector sidebar, even
+// one stored with it shown. Back in the Sidebar workspace the same document
+// opens with its sidebar.
+TEST_F(WindowInfoTest, AWindowOpenedInTheFloatingWorkspaceShowsNoInspectorSidebar) {
+    registerInspectorPanes();
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    struct Restore {
+        ZDInspectorRegistry* registry;
+        ~Restore() {
+            registry->switchToDefaultWorkspace();
+            registry->removeAllFloatingWindows();
+        }
+    } restore{registry};
+    fnd::Value info = frameInfo({40, 100, 1100, 600});
+    info.set("ShowInfo", true);
+    info.set("Sidebar", true);
+    for (bool floating : {true, false}) {
+        SCOPED_TRACE(floating ? "Floating" : "Sidebar");
+        if (floating) registry->switchToFloating();
+        else registry->switchToDefaultWorkspace();
+        ASSERT_EQ(registry->hasEmbeddedInspectors(), !floating);
+        DravelWindowController* wc = open(1, info);
+        display();
+        EXPECT_EQ(wc->isShowingInspectorSidebar(), !floating);
+        EXPECT_EQ(wc->viewModel()->isShowingInspectorSidebar(), !floating);
+        doc->close();
+        doc.reset();
+    }
 }
 
 TEST_F(WindowInfoTest, StoredFrameWithoutSidebarKeysGrowsBySidebarAndInspector) {

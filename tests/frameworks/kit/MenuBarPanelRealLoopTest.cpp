@@ -145,4 +145,25 @@ TEST_F(MenuBarPanel, TheBarOfTheWindowTheUserIsInActsOnThatWindow) {
     EXPECT_TRUE(kit::testing::isNativelyActive(*document));
 }
 
+// The menus' command puts another window in front (Help > Welcome to
+// ZorvDravel opens the Welcome window): that window keeps the front and the
+// focus; the panel the menus acted for does not take it back afterwards.
+TEST_F(MenuBarPanel, AWindowTheMenusCommandOpensKeepsTheFocus) {
+    waitPastEchoes();
+    ASSERT_EQ(app->keyWindow(), panel.get());
+    kit::testing::activateFromWindowSystem(*document);
+    ASSERT_TRUE(runUntil([&] { return app->keyWindow() == document.get(); }));
+    ASSERT_TRUE(kit::testing::clickMenuBarMenu(*document, 0));
+    ASSERT_EQ(app->keyWindow(), panel.get());
+    // The menu closes, then its command shows the new window.
+    kit::testing::closeShownMenus();
+    auto opened = std::make_unique<Window>(Rect(300, 200, 300, 200));
+    opened->makeKeyAndOrderFront();
+    runUntil([] { return false; }, 0.8);
+    EXPECT_EQ(app->keyWindow(), opened.get()) << "the panel took the focus back";
+    EXPECT_TRUE(kit::testing::isNativelyActive(*opened));
+    EXPECT_FALSE(kit::testing::isNativelyActive(*panel));
+    opened.reset();
+}
+
 }  // namespace

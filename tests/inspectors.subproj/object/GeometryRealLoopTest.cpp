@@ -70,4 +70,64 @@ TEST_F(GeometryRealLoopTest, ARotationDragIsOneUndoStep) {
     pane->giveBackView(window.contentView()->subviews().back()->removeFromSuperview());
 }
 
+// A drag after another step (a Duplicate) is a step of its own named
+// "Rotation"; the step before it keeps its name. A press and release on the
+// knob where it stands (no turn) names no earlier step either.
+TEST_F(GeometryRealLoopTest, ADragNamesItsOwnStepAndNeverTheOneBefore) {
+    struct Case {
+        const char* name;
+        double from, to;
+        bool turns;
+    } cases[] = {{"a drag", 0.1, 0.5, true}, {"a press on the knob", 0.0, 0.0, false}};
+    for (const Case& c : cases) {
+        undo.removeAllActions();
+        auto group = ZDContainingInspector::fromDictionary(panetest::groupDictionary(
+            "com.zorvworks.ZorvDravel.inspectorGroup.object",
+            {fnd::dict({{"class", "ZDIGeometry"}, {"identifier", "com.zorvworks.ZorvDravel.PositionInspector"}})}));
+        auto* pane = dynamic_cast<ZDIGeometry*>(group->inspectors().at(0).get());
+        ASSERT_TRUE(pane);
+        auto a = shape();
+        group->inspectObjects(setOf({a}));
+        undo.endAutomaticGroupIfOpen();
+        // The earlier step.
+        a->setBounds({200, 200, 40, 30}, &undo);
+        undo.setActionName("Duplicate");
+        undo.endAutomaticGroupIfOpen();
+        ASSERT_EQ(undo.undoStackDepth(), 1u);
+
+        kit::Window window({100, 100, 320, 260});
+        window.contentView()->addSubview(pane->takeView());
+        window.makeKeyAndOrderFront();
+        kit::Slider* slider = pane->rotationSlider;
+        ASSERT_TRUE(slider->isEnabled());
+        auto at = [&](double fraction) {
+            const draw::Rect f = slider->bounds();
+            return slider->convertPointToView({f.origin.x + f.size.width * fraction, f.origin.y + f.size.height / 2},
+                                              nullptr);
+        };
+        kit::Application& app = kit::Application::shared();
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, at(c.from), &window));
+        for (double f = c.from; f < c.to; f += 0.1)
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at(f + 0.1), &window));
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at(c.to), &window));
+        app.processEvents();
+        undo.endAutomaticGroupIfOpen();
+
+        if (c.turns) {
+            EXPECT_GT(a->rotation(), 100) << c.name;
+            EXPECT_EQ(undo.undoStackDepth(), 2u) << c.name << ": one step of its own";
+            EXPECT_EQ(undo.undoActionName(), "Rotation") << c.name;
+            undo.undo();
+            EXPECT_EQ(a->rotation(), 0) << c.name;
+        } else if (undo.undoStackDepth() == 2u) {
+            EXPECT_EQ(undo.undoActionName(), "Rotation") << c.name;
+            undo.undo();
+        }
+        EXPECT_EQ(undo.undoStackDepth(), 1u) << c.name;
+        EXPECT_EQ(undo.undoActionName(), "Duplicate") << c.name << ": the step before was renamed";
+        EXPECT_EQ(a->geometricBounds(), (draw::Rect{200, 200, 40, 30})) << c.name;
+        pane->giveBackView(window.contentView()->subviews().back()->removeFromSuperview());
+    }
+}
+
 }  // namespace
