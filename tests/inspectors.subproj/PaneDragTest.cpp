@@ -1235,6 +1235,47 @@ TEST_F(PaneDragOnX, APaneDroppedWhereTheUserSawATabButtonJoinsThatTab) {
     EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Type"});
 }
 
+// On a real X server: the only pane of a floating window dragged by the
+// pointer onto a tab button of the sidebar's strip joins that tab, and the
+// window it leaves empty closes.
+TEST_F(PaneDragOnX, AFloatingWindowWhoseLastPaneIsDraggedAwayCloses) {
+    strip->setEmbedded(true);
+    view->reloadTabs();
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const std::size_t before = registry->controllers().size();
+    ASSERT_TRUE(ZDPaneDrag(paneNamed(object(), 'B')).tearOff({760, window->frame().maxY()}));
+    ASSERT_EQ(registry->controllers().size(), before + 1);
+    auto floating = registry->controllers().back();
+    kit::Window* w = floating->window();
+    // Both windows hold still (a window manager places them) before the pointer moves.
+    draw::Rect last = w->frame(), lastStrip = window->frame();
+    for (int i = 0; i < 15; ++i) {
+        settle(0.4);
+        if (w->frame() == last && window->frame() == lastStrip) break;
+        last = w->frame();
+        lastStrip = window->frame();
+    }
+    auto& pane = dynamic_cast<ZDDisclosableInspector&>(*floating->inspector()->groups().front()->inspectors().front());
+    ZDDisclosableView* header = pane.disclosableView();
+    const draw::Point inW = header->convertPointToView(dragArea(header), nullptr);
+    const double top = w->screen().frame().maxY();
+    const std::string down = std::to_string(std::lround(w->frame().origin.x + inW.x)) + " " +
+                             std::to_string(std::lround(top - (w->frame().origin.y + inW.y)));
+    ZIMatrix* tabs = view->buttonMatrix();
+    const draw::Rect type = tabs->cellFrameAtRow(0, 1);
+    const std::string on = onScreen(tabs, {type.midX(), type.midY()});
+    shell("xdotool mousemove --sync " + down);
+    settle(0.3);
+    shell("xdotool mousedown 1 sleep 0.3 mousemove_relative 0 30 sleep 0.3 mousemove " + on + " sleep 0.3 mousemove " +
+          on + " sleep 0.3 mouseup 1 >/dev/null 2>&1 &");
+    const double until = fnd::RunLoop::main().now() + 5;
+    while (registry->controllers().size() > before && fnd::RunLoop::main().now() < until) app->runFor(0.05);
+    settle(0.3);
+    EXPECT_EQ(order(*strip->groupWithIdentifier("Type")), "DB");
+    EXPECT_EQ(registry->controllers().size(), before) << "the emptied window is closed";
+    EXPECT_FALSE(w->isVisible());
+}
+
 // Let go over a document window on a real X server (a window of the
 // program that takes no pane, as a maximised document window is): the pane
 // tears off into a floating window where it was let go.
