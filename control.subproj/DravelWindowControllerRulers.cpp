@@ -3,7 +3,8 @@
 //
 // The controller owns the group; its view lives in a 300 by 30 point flipped
 // accessory view that each new canvas view gets and hands to its ruler, which
-// owns it from then on. A ruler that goes takes the accessory along and the
+// owns it from then on and stretches it across its whole width; the group's
+// view follows that width, and its panes show as far as they fit. A ruler that goes takes the accessory along and the
 // group's view with it; the group then makes its view again the next time it
 // is placed.
 #include <memory>

@@ -530,7 +530,9 @@ std::vector<std::string> ZDCanvasController::expansionKeys() {
             keys.push_back("c" + id);
             break;
         case ZDSidebarItemKind::Layer:
-            keys.push_back("l" + id + ":" + std::to_string(m->indexOfLayer(kit::itemAs<ZDLayer>(item))));
+            // By its name, which stays when layers come, go or move (none without a name).
+            if (const ZDLayer* layer = kit::itemAs<ZDLayer>(item); layer && !layer->name().empty())
+                keys.push_back("n" + id + ":" + layer->name());
             break;
         case ZDSidebarItemKind::Graphic:
         case ZDSidebarItemKind::SharedLayerGraphic:
@@ -555,17 +557,22 @@ void ZDCanvasController::restoreExpansionKeys(const std::vector<std::string>& ke
         else o->collapseItem(m);
     }
     // Then rows below, top down, so the rows of inner items exist when they are reached.
+    std::set<std::string> namedLayersDone;
     for (long row = 0; row < o->numberOfRows(); ++row) {
         kit::OutlineItem item = o->itemAtRow(row);
         ZDModel* m = o->canvasOfItem(item);
         if (!m) continue;
         const std::string id = std::to_string(m->uniqueID());
-        std::string key;
-        if (o->kindOfItem(item) == ZDSidebarItemKind::Layer)
-            key = "l" + id + ":" + std::to_string(m->indexOfLayer(kit::itemAs<ZDLayer>(item)));
-        else if (Graphic* g = o->graphicOfItem(item))
-            key = "g" + id + ":" + std::to_string(g->uniqueID());
-        if (!key.empty() && want.count(key)) o->expandItem(item);
+        if (o->kindOfItem(item) == ZDSidebarItemKind::Layer) {
+            const ZDLayer* layer = kit::itemAs<ZDLayer>(item);
+            // Layers of one name share a key: the first of them opens. A key
+            // by the layer's place is what earlier window information holds.
+            const std::string named = layer && !layer->name().empty() ? "n" + id + ":" + layer->name() : std::string();
+            const bool byName = !named.empty() && want.count(named) && namedLayersDone.insert(named).second;
+            if (byName || want.count("l" + id + ":" + std::to_string(m->indexOfLayer(layer)))) o->expandItem(item);
+        } else if (Graphic* g = o->graphicOfItem(item)) {
+            if (want.count("g" + id + ":" + std::to_string(g->uniqueID()))) o->expandItem(item);
+        }
     }
 }
 

@@ -405,7 +405,8 @@ public:
     ZDModel* setActiveLayerForItem(kit::OutlineItem item);
 
     // ---- expansion state kept in the document's window information
-    // Keys of the expanded rows: "c<canvas id>", "l<canvas id>:<layer index>", "g<canvas id>:<graphic id>".
+    // Keys of the expanded rows: "c<canvas id>", "n<canvas id>:<layer name>", "g<canvas id>:<graphic id>"
+    // (earlier window information may hold "l<canvas id>:<layer index>", still read).
     std::vector<std::string> expansionKeys();
     void restoreExpansionKeys(const std::vector<std::string>& keys);
     // Whether a selected graphic of the canvas lies below the item (a canvas, layer or group).

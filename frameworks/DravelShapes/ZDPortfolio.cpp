@@ -250,7 +250,11 @@ void ZDPortfolio::checkSheetTitleForInsertedModel(ZDModel* model) {
 
 std::shared_ptr<ZDModel> ZDPortfolio::addModelAtIndex(std::size_t index, fnd::UndoManager* um) {
     auto model = ZDModel::makeModel();
-    model->sheetTitle_ = uniqueSheetTitle("Canvas " + std::to_string(models_.size() + 1));
+    // "Canvas N" after the canvases there are; a number taken (a canvas
+    // before it was deleted) gives the next free one, never "Canvas 2 2".
+    std::size_t n = models_.size() + 1;
+    while (uniqueSheetTitle("Canvas " + std::to_string(n)) != "Canvas " + std::to_string(n)) ++n;
+    model->sheetTitle_ = "Canvas " + std::to_string(n);
     insertModel(model, index, um);
     return model;
 }
@@ -262,10 +266,12 @@ std::vector<std::shared_ptr<ZDModel>> ZDPortfolio::modelsToAdd(std::size_t count
     for (const auto& m : models_) taken.insert(m->sheetTitle());
     for (const auto& m : masters_) taken.insert(m->sheetTitle());
     made.reserve(count);
+    // "Canvas N" from the number after the canvases there are, each a free one.
+    std::size_t n = models_.size() + 1;
     for (std::size_t i = 0; i < count; ++i) {
-        std::string base = "Canvas " + std::to_string(models_.size() + i + 1);
-        std::string title = base;
-        for (int n = 2; taken.count(title); ++n) title = base + " " + std::to_string(n);
+        std::string title = "Canvas " + std::to_string(n);
+        while (taken.count(title)) title = "Canvas " + std::to_string(++n);
+        ++n;
         taken.insert(title);
         auto model = ZDModel::makeModel();
         model->sheetTitle_ = std::move(title);

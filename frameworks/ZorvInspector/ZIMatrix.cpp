@@ -41,23 +41,30 @@ void ZIMatrix::mouseExited(const kit::Event&) { setHoveredColumn(-1); }
 
 void ZIMatrix::setTabs(const std::vector<std::string>& titles, double cellWidth) {
     // The small label size, or the mini one when a title would not fit its button.
-    setControlSize(kit::ControlSize::Small);
-    for (const auto& t : titles) {
+    auto widthAt = [](const std::string& t, double size) {
         draw::TextAttributes attrs;
-        attrs.font = draw::Font::systemFont(11);
-        if (draw::TextLayout(draw::AttributedString(t, attrs)).usedSize().width > cellWidth - 10) {
+        attrs.font = draw::Font::systemFont(size);
+        return draw::TextLayout(draw::AttributedString(t, attrs)).usedSize().width;
+    };
+    setControlSize(kit::ControlSize::Small);
+    for (const auto& t : titles)
+        if (widthAt(t, 11) > cellWidth - 10) {
             setControlSize(kit::ControlSize::Mini);
             break;
         }
-    }
+    const double size = controlSize() == kit::ControlSize::Mini ? 9 : 11;
     renewRows(titles.empty() ? 0 : 1, int(titles.size()));
     // Nine buttons overlap by a point, so they still fit the strip's width.
     setIntercellSpacing({titles.size() == 9 ? -1.0 : 0.0, 0});
     setCellSize({cellWidth, frame().size.height});
+    removeAllToolTips();
     for (std::size_t i = 0; i < titles.size(); ++i) {
         auto cell = std::make_shared<kit::ButtonCell>(titles[i], kit::ButtonType::PushOnPushOff);
         cell->setTag(long(i));
         putCell(cell, 0, int(i));
+        // A title cut short with an ellipsis (past the button's 4-point
+        // margins) shows whole as the button's tool tip.
+        if (widthAt(titles[i], size) > cellWidth - 8) addToolTipRect(cellFrameAtRow(0, int(i)), titles[i]);
     }
     setNeedsDisplay(true);
 }

@@ -598,6 +598,14 @@ void drawTitle(draw::Context& ctx, const std::string& title, const draw::Rect& a
     attrs.foregroundColor = labelInk();
     draw::TextLayout text(draw::AttributedString(title, attrs));
     draw::Size s = text.usedSize();
+    // Too long for its cell: the longest start of it that fits, with an
+    // ellipsis after it (whole characters only).
+    for (std::size_t n = title.size(); s.width > area.size.width && n > 0;) {
+        do --n;
+        while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80);
+        text = draw::TextLayout(draw::AttributedString(title.substr(0, n) + "\u2026", attrs));
+        s = text.usedSize();
+    }
     double x = centred ? area.midX() - s.width / 2 : area.minX();
     double y = area.midY() - s.height / 2;  // flipped: the top of the text
     ctx.saveGState();

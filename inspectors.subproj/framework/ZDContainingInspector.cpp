@@ -484,6 +484,12 @@ void ZDContainingInspector::layoutInspectorViews() {
     root->setNeedsDisplay(true);
 }
 
+void ZDContainingInspector::updateInspectors() {
+    if (invalidated_) return;
+    for (const auto& p : inspectors_)
+        if (auto* dp = asPane(p)) dp->updateVisibility();
+}
+
 void ZDContainingInspector::configurationChanged() {
     if (invalidated_) return;
     if (horizontal_) {

@@ -88,6 +88,9 @@ public:
     bool isHorizontal() const { return horizontal_; }
     ZDContainingInspectorView* containingView();
     void layoutInspectorViews();
+    // The ruler bar's width changed: each pane shows exactly when it fits
+    // the bar's visible width (updateVisibility), until invalidated.
+    void updateInspectors();
     // Tells the tab strip (or the ruler bar's owner) that the layout changed.
     void configurationChanged();
     ZDTabbedInspector* tabbedInspector() const { return tabbed_; }

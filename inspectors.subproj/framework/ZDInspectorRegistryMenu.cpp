@@ -287,6 +287,8 @@ void ZDInspectorRegistry::removeTabbedInspector(ZDTabbedInspector* tabbed) {
             ZIInspectorGroup* group = c->group();
             removeInspectorController(c.get());
             if (group && group->controllers().empty()) removeExistingGroup(group);
+            // The workspace no longer lists the window.
+            storeFloatingConfiguration();
             break;
         }
     updateInspectorMainMenu();

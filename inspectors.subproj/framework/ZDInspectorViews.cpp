@@ -297,6 +297,12 @@ ZDContainingInspectorView::~ZDContainingInspectorView() {
     if (group_) group_->forgetView();
 }
 
+void ZDContainingInspectorView::setFrame(const draw::Rect& frame) {
+    const double width = this->frame().size.width;
+    kit::View::setFrame(frame);
+    if (group_ && group_->isHorizontal() && frame.size.width != width) group_->updateInspectors();
+}
+
 void ZDContainingInspectorView::dragInspectorView(ZDDisclosableView& paneView, const kit::Event& press) {
     ZDDisclosableInspector* pane = paneView.disclosableInspector();
     if (!pane || !group_ || paneView.superview() != this) return;

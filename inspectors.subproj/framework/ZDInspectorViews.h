@@ -112,6 +112,9 @@ public:
     explicit ZDContainingInspectorView(const draw::Rect& frame) : kit::View(frame) {}
     ~ZDContainingInspectorView() override;
     bool isFlipped() const override { return true; }
+    // In the ruler bar, a new width shows the panes that now fit and hides
+    // those that no longer do.
+    void setFrame(const draw::Rect& frame) override;
     ZDContainingInspector* containingInspector() const { return group_; }
     void setContainingInspector(ZDContainingInspector* g) { group_ = g; }
     // The pane view being dragged: hidden, its place kept.

@@ -282,13 +282,8 @@ bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
         if (id == StencilInspectorGroupIdentifier) return false;
         ZDContainingInspector* group = tabs->groupWithIdentifier(id);
         if (!group) return false;
-        ZDTabbedInspector* from = source_->tabbedInspector();
-        const std::string fromTab = source_->identifier();
         const bool done = dropIntoGroup(*group, group->inspectors().size(), true);
-        if (done) {
-            tabs->setSelectedTabIdentifiers({id}, tabs->pinnedTabIdentifiers());
-            removeEmptiedTabLater(from, fromTab, from == tabs ? std::string() : std::string("first"));
-        }
+        if (done) tabs->setSelectedTabIdentifiers({id}, tabs->pinnedTabIdentifiers());
         return done;
     }
     if (ZDContainingInspectorView* groupView = groupViewAt(hit)) {
@@ -337,6 +332,7 @@ bool ZDPaneDrag::dropIntoGroup(ZDContainingInspector& group, std::size_t index, 
     ZDTabbedInspector* from = source_->tabbedInspector();
     ZDTabbedInspector* to = group.tabbedInspector();
     if (!viaTabButton && from && to && from->isEmbedded() && to->isEmbedded()) return false;
+    const std::string fromTab = source_->identifier();
     std::shared_ptr<ZIInspector> pane = source_->removeInspectorWithIdentifier(id);
     if (!pane) return false;
     // One pane of a kind per group: the dropped one replaces the one there.
@@ -352,6 +348,8 @@ bool ZDPaneDrag::dropIntoGroup(ZDContainingInspector& group, std::size_t index, 
     source_->layoutInspectorViews();
     source_->configurationChanged();
     group.configurationChanged();
+    // The tab (or floating window) it leaves empty goes.
+    removeEmptiedTabLater(from, fromTab, from == to ? std::string() : std::string("first"));
     return true;
 }
 
@@ -394,14 +392,18 @@ bool ZDPaneDrag::tearOff(draw::Point screenPoint) {
     const fnd::Value configuration = pane_.configuration();
     ZDInspectorController* controller = registry->addANewTabbedInspectorWithInspector(configuration);
     if (!controller) return false;
-    // The pane lives on in the new window; the old group lets it go.
+    // The pane lives on in the new window; the old group lets it go, and
+    // the tab it leaves empty goes.
+    ZDTabbedInspector* from = source_->tabbedInspector();
+    const std::string fromTab = source_->identifier();
     source_->removeInspectorWithIdentifier(pane_.identifier());
     source_->layoutInspectorViews();
     source_->configurationChanged();
+    removeEmptiedTabLater(from, fromTab, "first");
     controller->setExpanded(true, {std::floor(screenPoint.x), std::floor(screenPoint.y)});
     registry->showGroup(*controller);
     // The new window shows what the pane showed where it came from.
-    if (const ZDTabbedInspector* from = source_->tabbedInspector(); from && controller->inspector())
+    if (from && controller->inspector())
         controller->inspector()->inspectSetOf(*from);
     return true;
 }

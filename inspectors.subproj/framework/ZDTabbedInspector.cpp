@@ -7,6 +7,7 @@
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
@@ -348,7 +349,7 @@ std::string ZDTabbedInspector::addTabWithInspector(std::shared_ptr<ZIInspector> 
 
 bool ZDTabbedInspector::removeEmptyTab(const std::string& identifier) {
     ZDContainingInspector* group = groupWithIdentifier(identifier);
-    if (!group || !group->inspectors().empty() || tabs_.size() < 2) return false;
+    if (!group || !group->inspectors().empty()) return false;
     syncTabDictionaries();
     tabs_.erase(std::find(tabs_.begin(), tabs_.end(), identifier));
     fnd::Array kept;
@@ -357,11 +358,20 @@ bool ZDTabbedInspector::removeEmptyTab(const std::string& identifier) {
     tabDictionaries_ = std::move(kept);
     std::erase(selected_, identifier);
     std::erase(pinned_, identifier);
-    if (selected_.empty()) selected_ = {tabs_.front()};
+    if (selected_.empty() && !tabs_.empty()) selected_ = {tabs_.front()};
     rebuildGroups();
     if (groupsMade_) inspectShownGroups();
     postConfigurationChangeNotification();
     layoutSelectedTabs();
+    if (tabs_.empty() && !embedded_) {
+        // A floating window with nothing left in it closes; the sidebar's
+        // strip stays, empty. On the next turn: the caller may still be
+        // using the strip.
+        fnd::RunLoop::main().performOnNextTurn([this] {
+            if (isLive(this) && tabs_.empty())
+                ZDInspectorRegistry::inspectorRegistryForMainWindow()->removeTabbedInspector(this);
+        });
+    }
     return true;
 }
 

@@ -90,8 +90,9 @@ public:
     // Appends a tab whose new group holds the pane (taken from its group
     // beforehand); answers the tab's identifier.
     std::string addTabWithInspector(std::shared_ptr<ZIInspector> pane);
-    // Removes a tab whose group has no panes left (a strip keeps its last
-    // tab); the first tab is selected when none is left selected.
+    // Removes a tab whose group has no panes left; the first tab is selected
+    // when none is left selected. A floating strip left with no tab asks the
+    // registry to close its window (on the next turn); the sidebar's stays, empty.
     bool removeEmptyTab(const std::string& identifier);
     // Stores the groups' layouts and posts the configuration notification
     // (InfoConfigurationNotification for the sidebar, else the floating one).

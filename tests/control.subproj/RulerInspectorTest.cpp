@@ -3,6 +3,8 @@
 // canvas views and never reached through an accessory view that is gone.
 #include "ControlTestSupport.h"
 
+#include <set>
+
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
@@ -176,6 +178,61 @@ TEST_F(RulerInspectorTest, WithoutARulerGroupNoRulerInspectorIsMade) {
     EXPECT_EQ(wc->rulerInspector(), nullptr);
     EXPECT_NE(wc->rulerAccessoryView(), nullptr) << "the accessory view is there, empty";
     EXPECT_FALSE(wc->isRulerInspectorShown());
+}
+
+}  // namespace
+
+namespace {
+
+// The bar is as wide as the ruler: the panes that fit its width show, and
+// as the ruler's width changes with the sidebars and the window, panes that
+// no longer fit are hidden and those that fit again show.
+TEST_F(RulerInspectorTest, TheRulerBarSpansTheRulerAndFollowsItsWidth) {
+    fnd::Array panes;
+    for (const char* name : {"RulerA", "RulerB", "RulerC", "RulerD", "RulerE", "RulerF"})
+        panes.push_back(pane(std::string("com.zorvworks.ZorvDravel.") + name));
+    registry->setRulerConfiguration(group(std::move(panes)));
+    openWithRulers();
+    ZDContainingInspector* ruler = wc->rulerInspector();
+    ASSERT_NE(ruler, nullptr);
+    ASSERT_EQ(ruler->inspectors().size(), 6u);
+    auto shownPanes = [&] {
+        std::size_t n = 0;
+        for (const auto& p : ruler->inspectors())
+            if (!p->view()->isHidden()) ++n;
+        return n;
+    };
+    kit::Window* w = wc->window();
+    const draw::Rect frame = w->frame();
+    struct Step {
+        const char* name;
+        bool outline, inspectors;
+        double windowWidth;
+    };
+    const Step steps[] = {
+        {"both sidebars", true, true, frame.size.width},
+        {"no inspector sidebar", true, false, frame.size.width},
+        {"no sidebar", false, false, frame.size.width},
+        {"no sidebar, a narrower window", false, false, frame.size.width - 200},
+        {"both sidebars again", true, true, frame.size.width},
+    };
+    std::set<double> widths;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        w->setFrame({frame.origin, {step.windowWidth, frame.size.height}}, true);
+        wc->setIsShowingOutlineSidebar(step.outline);
+        wc->setIsShowingInspectorSidebar(step.inspectors);
+        display();
+        kit::View* accessory = wc->rulerAccessoryView();
+        ASSERT_NE(accessory, nullptr);
+        const double rulerWidth = horizontalRuler()->bounds().size.width;
+        widths.insert(rulerWidth);
+        EXPECT_DOUBLE_EQ(accessory->frame().size.width, rulerWidth) << "the accessory spans the ruler";
+        EXPECT_DOUBLE_EQ(ruler->view()->frame().size.width, rulerWidth) << "and the bar spans the accessory";
+        // The panes are 120 points wide: as many as fit the ruler show.
+        EXPECT_EQ(shownPanes(), std::min<std::size_t>(6, std::size_t(rulerWidth / 120)));
+    }
+    EXPECT_GE(widths.size(), 3u) << "the ruler's width changed from step to step";
 }
 
 }  // namespace

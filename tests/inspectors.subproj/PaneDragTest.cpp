@@ -866,6 +866,116 @@ TEST_F(PaneDragRealLoopTest, InTheSidebarAPaneDroppedOnAnotherTabsButtonJoinsTha
     EXPECT_EQ(app->queuedEventCount(), 0u);
 }
 
+// On the real loop, a floating window's last pane dragged away: into the
+// sidebar's strip by a tab button, or into another floating window's group,
+// the window it leaves empty closes and the workspace forgets it; the only
+// pane of one of its two tabs takes just that tab, and the window stays,
+// named after what is left.
+TEST_F(PaneDragRealLoopTest, AFloatingWindowLeftWithoutPanesCloses) {
+    enum class To { SidebarTabButton, OtherWindowsGroup, LeavingOneTab };
+    struct Case {
+        const char* name;
+        To to;
+    };
+    const Case cases[] = {
+        {"onto the sidebar's Type button", To::SidebarTabButton},
+        {"into another floating window's group", To::OtherWindowsGroup},
+        {"the only pane of one of two tabs", To::LeavingOneTab},
+    };
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const draw::Rect screen = kit::Screen::mainScreenVisibleFrame();
+    ASSERT_GT(screen.maxX(), 700) << "the screen leaves room right of the sidebar's window";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        strip->setEmbedded(true);
+        view->reloadTabs();
+        const std::size_t before = registry->controllers().size();
+        // B torn off into a window of its own right of the sidebar's window,
+        // C into another in front of it, a little lower and further right.
+        ASSERT_TRUE(ZDPaneDrag(paneNamed(object(), 'B')).tearOff({400, std::floor(screen.maxY() - 20)}));
+        ASSERT_TRUE(ZDPaneDrag(paneNamed(object(), 'C')).tearOff({480, std::floor(screen.maxY() - 120)}));
+        app->runFor(0.1);
+        ASSERT_EQ(registry->controllers().size(), before + 2);
+        auto first = registry->controllers()[before];
+        auto second = registry->controllers()[before + 1];
+        ZDTabbedInspector* firstStrip = first->inspector();
+        if (c.to == To::LeavingOneTab) {
+            // A second tab holding A alone, shown.
+            firstStrip->addTabWithInspector(strip->takeInspector("com.zorvworks.ZorvDravel.A"));
+            firstStrip->setSelectedTabIdentifiers({firstStrip->tabIdentifiers()[1]}, {});
+            app->runFor(0.1);
+        }
+        ZDContainingInspector& dragged = *firstStrip->groupWithIdentifier(firstStrip->selectedTabIdentifiers().front());
+        ZDDisclosableInspector& pane = dynamic_cast<ZDDisclosableInspector&>(*dragged.inspectors().front());
+        const char paneName = pane.identifier().back();
+        kit::Window* from = first->window();
+        ZDDisclosableView* header = pane.disclosableView();
+        const draw::Point down = inWindow(header, dragArea(header));
+        kit::Window* over = window.get();
+        draw::Point to{};
+        ZIMatrix* tabs = view->buttonMatrix();
+        if (c.to == To::OtherWindowsGroup) {
+            over = second->window();
+            kit::View* cView = second->inspector()->groups().front()->inspectors().front()->view();
+            to = inWindow(cView, {100, cView->frame().size.height - 4});
+        } else {
+            to = inWindow(tabs, {tabs->cellFrameAtRow(0, c.to == To::LeavingOneTab ? 0 : 1).origin.x + 10, 10});
+        }
+        app->postEvent(mouse(kit::EventType::LeftMouseDown, down, from));
+        app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x, down.y - 20}, from));
+        app->postEvent(mouse(kit::EventType::LeftMouseDragged, to, over));
+        app->postEvent(mouse(kit::EventType::LeftMouseUp, to, over));
+        app->runFor(0.3);
+        EXPECT_EQ(app->queuedEventCount(), 0u);
+        const std::vector<std::shared_ptr<ZDInspectorController>> left = registry->controllers();
+        const bool firstStays = std::find(left.begin(), left.end(), first) != left.end();
+        const fnd::Value stored = registry->workspace().floatingInspectorConfiguration();
+        std::vector<std::string> storedWindows;
+        for (const auto& w : stored.arrayValue()) storedWindows.push_back(w["identifier"].stringValue());
+        const bool firstStored =
+            std::find(storedWindows.begin(), storedWindows.end(), first->inspectorIdentifier()) != storedWindows.end();
+        switch (c.to) {
+        case To::SidebarTabButton:
+            EXPECT_EQ(order(*strip->groupWithIdentifier("Type")), std::string("D") + paneName);
+            EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Type"});
+            break;
+        case To::OtherWindowsGroup:
+            EXPECT_EQ(order(*second->inspector()->groups().front()), std::string(1, paneName) + "C");
+            break;
+        case To::LeavingOneTab:
+            EXPECT_EQ(order(object()), std::string(1, paneName));
+            break;
+        }
+        if (c.to == To::LeavingOneTab) {
+            ASSERT_TRUE(firstStays) << "a window with a tab left stays";
+            EXPECT_TRUE(from->isVisible());
+            EXPECT_EQ(firstStrip->tabIdentifiers().size(), 1u) << "the emptied tab goes";
+            EXPECT_EQ(from->title(), "B") << "named after the pane left in it";
+            EXPECT_TRUE(firstStored);
+        } else {
+            EXPECT_FALSE(firstStays) << "the emptied window is closed";
+            EXPECT_FALSE(from->isVisible());
+            EXPECT_FALSE(firstStored) << "and not brought back at the next launch";
+            EXPECT_EQ(registry->controllers().size(), before + 1);
+        }
+        first.reset();
+        second.reset();
+    }
+    // Torn off again, the window's only pane leaves it empty: it closes too.
+    auto last = registry->controllers().back();
+    ZDContainingInspector& group = *last->inspector()->groups().front();
+    ASSERT_EQ(group.inspectors().size(), 1u);
+    const std::size_t count = registry->controllers().size();
+    ASSERT_TRUE(ZDPaneDrag(dynamic_cast<ZDDisclosableInspector&>(*group.inspectors().front()))
+                    .tearOff({200, std::floor(screen.maxY() - 60)}));
+    app->runFor(0.1);
+    EXPECT_EQ(registry->controllers().size(), count);
+    const auto now = registry->controllers();
+    EXPECT_EQ(std::find(now.begin(), now.end(), last), now.end()) << "the window it left is closed";
+}
+
 }  // namespace
 
 namespace {
@@ -1123,6 +1233,47 @@ TEST_F(PaneDragOnX, APaneDroppedWhereTheUserSawATabButtonJoinsThatTab) {
     EXPECT_EQ(order(object()), "AC");
     EXPECT_EQ(order(*strip->groupWithIdentifier("Type")), "DB");
     EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Type"});
+}
+
+// On a real X server: the only pane of a floating window dragged by the
+// pointer onto a tab button of the sidebar's strip joins that tab, and the
+// window it leaves empty closes.
+TEST_F(PaneDragOnX, AFloatingWindowWhoseLastPaneIsDraggedAwayCloses) {
+    strip->setEmbedded(true);
+    view->reloadTabs();
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const std::size_t before = registry->controllers().size();
+    ASSERT_TRUE(ZDPaneDrag(paneNamed(object(), 'B')).tearOff({760, window->frame().maxY()}));
+    ASSERT_EQ(registry->controllers().size(), before + 1);
+    auto floating = registry->controllers().back();
+    kit::Window* w = floating->window();
+    // Both windows hold still (a window manager places them) before the pointer moves.
+    draw::Rect last = w->frame(), lastStrip = window->frame();
+    for (int i = 0; i < 15; ++i) {
+        settle(0.4);
+        if (w->frame() == last && window->frame() == lastStrip) break;
+        last = w->frame();
+        lastStrip = window->frame();
+    }
+    auto& pane = dynamic_cast<ZDDisclosableInspector&>(*floating->inspector()->groups().front()->inspectors().front());
+    ZDDisclosableView* header = pane.disclosableView();
+    const draw::Point inW = header->convertPointToView(dragArea(header), nullptr);
+    const double top = w->screen().frame().maxY();
+    const std::string down = std::to_string(std::lround(w->frame().origin.x + inW.x)) + " " +
+                             std::to_string(std::lround(top - (w->frame().origin.y + inW.y)));
+    ZIMatrix* tabs = view->buttonMatrix();
+    const draw::Rect type = tabs->cellFrameAtRow(0, 1);
+    const std::string on = onScreen(tabs, {type.midX(), type.midY()});
+    shell("xdotool mousemove --sync " + down);
+    settle(0.3);
+    shell("xdotool mousedown 1 sleep 0.3 mousemove_relative 0 30 sleep 0.3 mousemove " + on + " sleep 0.3 mousemove " +
+          on + " sleep 0.3 mouseup 1 >/dev/null 2>&1 &");
+    const double until = fnd::RunLoop::main().now() + 5;
+    while (registry->controllers().size() > before && fnd::RunLoop::main().now() < until) app->runFor(0.05);
+    settle(0.3);
+    EXPECT_EQ(order(*strip->groupWithIdentifier("Type")), "DB");
+    EXPECT_EQ(registry->controllers().size(), before) << "the emptied window is closed";
+    EXPECT_FALSE(w->isVisible());
 }
 
 // Let go over a document window on a real X server (a window of the

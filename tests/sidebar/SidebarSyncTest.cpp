@@ -278,6 +278,47 @@ TEST_F(SidebarSyncTest, ExpansionSurvivesViewSwitchesAndReloads) {
 
 namespace {
 
+// A layer's row is known by its name: a layer deleted above it while
+// another view type shows leaves this one open when the Layers view comes
+// back, and the layer that took its place stays closed. Of two layers of
+// one name, the first opens; window information of the earlier form (a
+// layer by its place) still opens its layer.
+TEST_F(SidebarSyncTest, AnExpandedLayerIsKnownByItsName) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    a->addLayerAtCombinedIndex(1, nullptr);
+    a->addLayerAtCombinedIndex(2, nullptr);
+    turn();
+    ASSERT_EQ(a->combinedLayers().size(), 3u);
+    ZDLayer* first = a->combinedLayers()[0].get();
+    ZDLayer* second = a->combinedLayers()[1].get();
+    ZDLayer* third = a->combinedLayers()[2].get();
+    for (ZDLayer* l : {first, second, third}) a->moveGraphicsToLayer({addBox(a, 1, 1).get()}, l, nullptr);
+    turn();
+    o->expandItem(a);
+    o->expandItem(second);
+    o->collapseItem(third);
+    c->setViewType(1);
+    a->removeLayer(first, nullptr);
+    turn();
+    c->setViewType(0);
+    EXPECT_TRUE(o->isItemExpanded(second)) << "still open";
+    EXPECT_FALSE(o->isItemExpanded(third)) << "in the second place now, and closed";
+
+    // Two layers of one name: only the first opens.
+    third->setName(second->name(), nullptr);
+    c->restoreExpansionKeys({"c" + std::to_string(a->uniqueID()), "n" + std::to_string(a->uniqueID()) + ":" + second->name()});
+    EXPECT_TRUE(o->isItemExpanded(second));
+    EXPECT_FALSE(o->isItemExpanded(third));
+    // A key of the earlier form: the layer at that place.
+    o->collapseItem(second);
+    c->restoreExpansionKeys({"c" + std::to_string(a->uniqueID()), "l" + std::to_string(a->uniqueID()) + ":1"});
+    EXPECT_FALSE(o->isItemExpanded(second));
+    EXPECT_TRUE(o->isItemExpanded(third));
+}
+
 TEST_F(SidebarSyncTest, ExpansionIsKeptInTheDocumentsWindowInformation) {
     DravelWindowController* wc = open(2);
     ZDModel* a = doc->canvas(0);

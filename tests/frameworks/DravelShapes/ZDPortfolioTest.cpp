@@ -272,6 +272,48 @@ TEST(ZDPortfolio, CanvasesMadeAheadAreTitledAsAddedOneByOne) {
     }
     ahead.insertModels(made, ahead.models().size(), nullptr);
     EXPECT_EQ(titles(ahead), titles(one));
-    EXPECT_EQ(titles(ahead), (std::vector<std::string>{"Canvas 1", "Canvas 4", "Canvas 3", "Canvas 4 2", "Canvas 5 2", "Canvas 6"}));
+    EXPECT_EQ(titles(ahead), (std::vector<std::string>{"Canvas 1", "Canvas 4", "Canvas 3", "Canvas 6", "Canvas 7", "Canvas 8"}))
+        << "each a free \"Canvas N\", past those taken (a shared layer's canvas included)";
     for (const auto& m : made) EXPECT_NE(m->uniqueID(), 0);
+}
+
+// A new canvas is "Canvas N", N one past the number of canvases, or the next
+// number no canvas has: deleting a canvas never leads to "Canvas 2 2".
+TEST(ZDPortfolio, ANewCanvasTakesAFreeCanvasNumber) {
+    struct Case {
+        const char* name;
+        std::size_t canvases;                   // made first: Canvas 1 .. n
+        std::vector<std::size_t> deleted;       // their indexes, deleted next
+        std::vector<std::string> renamed;       // then titles given to the ones left, in order (empty: kept)
+        std::string made;
+    };
+    const Case cases[] = {
+        {"none yet", 0, {}, {}, "Canvas 1"},
+        {"one", 1, {}, {}, "Canvas 2"},
+        {"the first of two deleted", 2, {0}, {}, "Canvas 3"},
+        {"the last of two deleted", 2, {1}, {}, "Canvas 2"},
+        {"the middle of three deleted", 3, {1}, {}, "Canvas 4"},
+        {"a name taken further on", 2, {}, {"Canvas 3", "Canvas 4"}, "Canvas 5"},
+        {"a gap below is left as it is", 2, {}, {"Canvas 7", "Plan"}, "Canvas 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZDPortfolio p;
+        for (std::size_t i = 0; i < c.canvases; ++i) p.addModelAtIndex(i, nullptr);
+        std::vector<ZDModel*> gone;
+        for (std::size_t i : c.deleted) gone.push_back(p.models()[i].get());
+        if (!gone.empty()) p.deleteModels(gone, {}, nullptr);
+        for (std::size_t i = 0; i < c.renamed.size(); ++i) p.models()[i]->setSheetTitle(c.renamed[i], nullptr);
+        EXPECT_EQ(p.addModelAtIndex(p.models().size(), nullptr)->sheetTitle(), c.made);
+        // Made ahead (as a reader does) they take the same name.
+        ZDPortfolio q;
+        for (std::size_t i = 0; i < c.canvases; ++i) q.addModelAtIndex(i, nullptr);
+        gone.clear();
+        for (std::size_t i : c.deleted) gone.push_back(q.models()[i].get());
+        if (!gone.empty()) q.deleteModels(gone, {}, nullptr);
+        for (std::size_t i = 0; i < c.renamed.size(); ++i) q.models()[i]->setSheetTitle(c.renamed[i], nullptr);
+        auto ahead = q.modelsToAdd(1);
+        ASSERT_EQ(ahead.size(), 1u);
+        EXPECT_EQ(ahead.front()->sheetTitle(), c.made);
+    }
 }
