@@ -258,8 +258,10 @@ class Snapshot:
                     continue
                 if acc is not None:
                     tops.append(acc)
+        # Windows announced as they showed that the application does not list (it lists its popovers;
+        # the same object is not taken twice).
         listed = {getattr(a, "path", id(a)) for a in tops}
-        tops += [a for k, a in list(extra) if k not in listed]
+        tops += [a for k, a in list(extra) if k not in listed and not any(a is t or a == t for t in tops)]
         # Every window first, then their contents: alerts and dialogs, the active window, the rest,
         # so that a slow walk cut short by the deadline still knows every window and the question asked.
         found = []
@@ -429,7 +431,7 @@ class PopupWatcher:
                 self.shown.append((now(), ev.source))
             elif role in ("frame", "window", "dialog") and ev.source.get_parent() is not None \
                     and ev.source.get_parent().get_role_name() == "application":
-                # A popover is a window the application does not list among its children.
+                # A window the application may not list among its children.
                 self.windows[getattr(ev.source, "path", id(ev.source))] = ev.source
         except Exception:
             pass
