@@ -946,10 +946,24 @@ QString comboBoxName(QComboBox* combo) {
 // chooses: it is named by its label here (by its entry when it has none),
 // its entry being its value; its list and its field are its children, as Qt has them, and
 // its press opens or closes the list.
-class LabelledComboBox : public QAccessibleWidget {
+class LabelledComboBox : public QAccessibleWidget, public ReadOnlyText {
 public:
     explicit LabelledComboBox(QComboBox* c) : QAccessibleWidget(c, QAccessible::ComboBox) {}
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+    // Its text is the entry it shows, as a kit pop-up's is its chosen item's title.
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    int cursorPosition() const override { return 0; }
+    QString text(int start, int end) const override {
+        const QString all = text(QAccessible::Value);
+        if (start < 0 || end < start || start > all.size()) return {};
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(text(QAccessible::Value).size()); }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
             const QString name = comboBoxName(combo());

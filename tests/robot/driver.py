@@ -535,6 +535,21 @@ def popup_items(acc):
     return "", []
 
 
+def combo_value(acc):
+    """The entry a combo box shows: its text (a kit pop-up's chosen item, a Qt combo box's entry, which
+    goes by its label), else its name."""
+    try:
+        t = acc.get_text_iface()
+        if t is not None:
+            return t.get_text(0, t.get_character_count()) or ""
+    except Exception:
+        pass
+    try:
+        return acc.get_name() or ""
+    except Exception:
+        return ""
+
+
 # -- the driver ---------------------------------------------------------------
 
 class Driver:
@@ -1286,7 +1301,8 @@ class Driver:
             ih = max(12, lst.get_child_at_index(idx).get_extents(Atspi.CoordType.SCREEN).height or 22)
         except Exception:
             return "missing item %s" % item
-        cur = names.index(el.name) if el.name in names else 0
+        shown = combo_value(el.acc)
+        cur = names.index(shown) if shown in names else 0
         x, y = el.center()
         # A pop-up menu opens with its chosen item under the pointer: press, move to the item, release.
         xdo("mousemove", x, y)
@@ -1297,7 +1313,7 @@ class Driver:
         xdo("mouseup", 1)
         time.sleep(0.2)
         try:
-            if el.acc.get_name() == item:
+            if combo_value(el.acc) == item:
                 return "ok"
         except Exception:
             return "ok (gone)"
@@ -1309,7 +1325,7 @@ class Driver:
         key("Home", *(["Down"] * idx), "Return")
         time.sleep(0.1)
         try:
-            return "ok (keys)" if el.acc.get_name() == item else "no change"
+            return "ok (keys)" if combo_value(el.acc) == item else "no change"
         except Exception:
             return "ok (gone)"
 

@@ -838,8 +838,11 @@ TEST_F(ControlAccessibility, AQtComboBoxGoesByItsLabelAndShowsItsEntryAsItsValue
     EXPECT_EQ(ax::role(combo), "ComboBox");
     EXPECT_EQ(ax::name(combo), "Files of type");
     EXPECT_EQ(ax::value(combo), "PDF documents (*.pdf)");
+    // A screen reader reads the entry as its text too, as a kit pop-up's.
+    EXPECT_EQ(ax::text(combo, 0, ax::characterCount(combo)), "PDF documents (*.pdf)");
     ax::chooseQtComboBoxEntry(combo, 1);
     EXPECT_EQ(ax::value(combo), "SVG drawings (*.svg)");
+    EXPECT_EQ(ax::text(combo, 0, ax::characterCount(combo)), "SVG drawings (*.svg)");
     EXPECT_EQ(ax::name(combo), "Files of type");
     // Its list is its first child, the list's parent chain leads back.
     ASSERT_GE(ax::childCount(combo), 1);
