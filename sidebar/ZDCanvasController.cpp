@@ -384,6 +384,9 @@ void ZDCanvasController::setViewType(int type) {
         selectionView_ = nullptr;
         selection_->viewDidDisappear();
     }
+    // The outline under a view laid over it is out of sight: hidden, so that
+    // neither clicks nor the desktop's accessibility reach it there.
+    if (kit::View* scroll = outline->enclosingScrollView()) scroll->setHidden(stencilView_ || selectionView_);
     pane->setAutoresizesSubviews(true);
     updateHeader();  // places the view laid over the outline below the header too
     if (changed) {

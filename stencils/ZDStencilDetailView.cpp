@@ -100,6 +100,7 @@ bool isLight(const std::optional<draw::Color>& c) {
 
 ZDStencilDetailView::ZDStencilDetailView(const draw::Rect& frame, ZDStencilDetailController& controller)
     : kit::View(frame), controller_(controller), controllerAlive_(controller.lifetime()) {
+    setAccessibilityTitle(fnd::localizedString("Stencil Shapes", "Stencils"));
     registerForDraggedTypes({GraphicsPasteboardType});
     controller_.setRowsDidChangeHandler([this] { rowsDidChange(); });
     controller_.setWidth(frame.size.width);
@@ -133,6 +134,7 @@ void ZDStencilDetailView::rowsDidChange() {
     dropRow_ = -1;
     updateRowViews();
     setNeedsDisplay(true);
+    accessibilityPostChildrenChanged();
 }
 
 ZDStencilDetailOutlineRowView* ZDStencilDetailView::rowViewAtRow(long row) const {
@@ -540,6 +542,7 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
             break;
     }
     setNeedsDisplay(true);
+    accessibilityPostFocusChanged();
 }
 
 draw::Rect ZDStencilDetailView::headerGearFrame(long row) const {
@@ -619,6 +622,7 @@ void ZDStencilDetailView::keyDown(const kit::Event& e) {
             scrollRectToVisible({0, r.y, bounds().size.width, r.height});
         }
         setNeedsDisplay(true);
+        accessibilityPostFocusChanged();
     }
 }
 
@@ -905,3 +909,157 @@ void ZDStencilDetailPane::resizeSubviewsWithOldSize(draw::Size oldSize) {
 }
 
 void ZDStencilDetailPane::refreshView() { detail_->scrollPoint({0, 0}); }
+
+// ---- accessibility ---------------------------------------------------------------
+
+namespace {
+
+// One shape the pane shows, for the desktop: a list item named by the
+// shape's name, where the pane draws it; its press selects it as a click does.
+class ShapeElement : public kit::AccessibilityElement {
+public:
+    ShapeElement(const ZDStencilDetailView* view, ZDStencilDetailView::ShownShape shape)
+        : view_(const_cast<ZDStencilDetailView*>(view)), shape_(std::move(shape)) {}
+    kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::ListItem; }
+    std::string accessibilityTitle() const override {
+        if (!shape_.graphic) return {};
+        const Graphic& g = *shape_.graphic;
+        return g.graphicName().empty() ? shortHumanReadableDescription(g) : g.graphicName();
+    }
+    draw::Rect accessibilityFrame() const override {
+        if (!isAccessibilityValid() || !view_->window()) return {};
+        const draw::Rect r = draw::intersectionRect(view_->frameOfShape(shape_), view_->visibleRect());
+        if (r.isEmpty()) return {};
+        return view_->window()->convertRectToScreen(view_->convertRectToView(r, nullptr));
+    }
+    void accessibilityState(kit::AccessibilityState& s) const override {
+        if (!isAccessibilityValid()) return;
+        s.selectable = true;
+        s.selected = view_->isShapeSelected(shape_);
+    }
+    bool isAccessibilityFocused() const override {
+        return isAccessibilityValid() && view_->window() && view_->window()->firstResponder() == view_ &&
+               view_->isShapeSelected(shape_);
+    }
+    bool isAccessibilityValid() const override { return view_->isShapeShown(shape_); }
+    bool accessibilitySupportsPress() const override { return true; }
+    bool accessibilityPerformPress() override { return isAccessibilityValid() && view_->selectShape(shape_); }
+    bool isAccessibilityEqual(const kit::AccessibilityElement& other) const override {
+        auto* o = dynamic_cast<const ShapeElement*>(&other);
+        return o && o->view_ == view_ && o->shape_.row == shape_.row && o->shape_.cell == shape_.cell &&
+               o->shape_.graphic == shape_.graphic;
+    }
+    std::size_t accessibilityHash() const override {
+        return std::hash<const Graphic*>()(shape_.graphic.get()) ^ (static_cast<std::size_t>(shape_.row) << 8) ^
+               static_cast<std::size_t>(shape_.cell);
+    }
+
+private:
+    ZDStencilDetailView* view_;  // non-owning; the view drops its elements when it goes
+    ZDStencilDetailView::ShownShape shape_;
+};
+
+}  // namespace
+
+std::vector<ZDStencilDetailView::ShownShape> ZDStencilDetailView::shownShapes() const {
+    std::vector<ShownShape> out;
+    if (!hasController()) return out;
+    const auto& rows = controller_.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        const long row = static_cast<long>(i);
+        if (r.kind == Row::Grid && r.grid) {
+            const auto& graphics = r.grid->graphics();
+            for (std::size_t c = 0; c < graphics.size(); ++c)
+                if (graphics[c]) out.push_back({row, static_cast<long>(c), graphics[c]});
+        } else if (r.kind == Row::ListGraphic && r.graphic) {
+            out.push_back({row, 0, r.graphic});
+        } else if (r.kind == Row::Palette && r.model) {
+            // While searching only the matching shapes can be hit, so only they are listed.
+            const auto graphics = controller_.filterString().empty()
+                                      ? r.model->graphics()
+                                      : const_cast<ZDStencilDetailController&>(controller_).filteredGraphics(*r.model);
+            // In reading order: by rows from the top, each from the left.
+            std::vector<std::shared_ptr<Graphic>> ordered;
+            for (const auto& g : graphics)
+                if (g) ordered.push_back(g);
+            std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+                const draw::Rect fa = a->frame(), fb = b->frame();
+                if (std::abs(fa.origin.y - fb.origin.y) > 0.5) return fa.origin.y < fb.origin.y;
+                return fa.origin.x < fb.origin.x;
+            });
+            for (auto& g : ordered) out.push_back({row, 0, std::move(g)});
+        }
+    }
+    return out;
+}
+
+bool ZDStencilDetailView::isShapeShown(const ShownShape& shape) const {
+    if (!hasController() || !shape.graphic || shape.row < 0 || shape.row >= static_cast<long>(controller_.rows().size()))
+        return false;
+    const Row& r = controller_.rows()[static_cast<std::size_t>(shape.row)];
+    switch (r.kind) {
+        case Row::Grid:
+            return r.grid && shape.cell >= 0 && shape.cell < static_cast<long>(r.grid->graphics().size()) &&
+                   r.grid->graphics()[static_cast<std::size_t>(shape.cell)] == shape.graphic;
+        case Row::ListGraphic: return r.graphic == shape.graphic;
+        case Row::Palette: return r.model && shape.graphic->model() == r.model;
+        default: return false;
+    }
+}
+
+draw::Rect ZDStencilDetailView::frameOfShape(const ShownShape& shape) const {
+    if (!isShapeShown(shape)) return {};
+    const Row& r = controller_.rows()[static_cast<std::size_t>(shape.row)];
+    if (r.kind == Row::Grid) {
+        draw::Rect cell = Grid::frameOfCell(shape.cell);
+        cell.origin.y += r.y;
+        return cell;
+    }
+    if (r.kind == Row::ListGraphic) return {0, r.y, bounds().size.width, r.height};
+    // A palette draws its canvas fitted to the width (as paletteGraphicAt reads a point).
+    const draw::Rect content = ZDStencilPaletteLayout::contentRect(*r.model);
+    const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, {bounds().size.width, r.height});
+    const double s = b.size.width > 0 ? bounds().size.width / b.size.width : 1;
+    const draw::Rect g = shape.graphic->frame();
+    return {(g.origin.x - b.origin.x) * s, (g.origin.y - b.origin.y) * s + r.y, g.size.width * s, g.size.height * s};
+}
+
+bool ZDStencilDetailView::isShapeSelected(const ShownShape& shape) const {
+    if (!isShapeShown(shape)) return false;
+    const Row& r = controller_.rows()[static_cast<std::size_t>(shape.row)];
+    if (r.kind == Row::Palette) return paletteRow_ == shape.row && paletteSelection_ == shape.graphic;
+    return controller_.selectedRow() == shape.row && controller_.selectedCell() == shape.cell;
+}
+
+bool ZDStencilDetailView::selectShape(const ShownShape& shape) {
+    if (!isShapeShown(shape)) return false;
+    if (window()) window()->makeFirstResponder(this);
+    const Row& r = controller_.rows()[static_cast<std::size_t>(shape.row)];
+    if (r.kind == Row::Palette) {
+        controller_.clearSelection();
+        paletteSelection_ = shape.graphic;
+        paletteRow_ = shape.row;
+    } else {
+        paletteSelection_.reset();
+        paletteRow_ = -1;
+        controller_.selectGraphicAt(shape.row, shape.cell);
+    }
+    scrollRectToVisible(frameOfShape(shape));
+    setNeedsDisplay(true);
+    accessibilityPostFocusChanged();
+    return true;
+}
+
+std::vector<kit::AccessibilityElementRef> ZDStencilDetailView::accessibilityChildElements() const {
+    std::vector<kit::AccessibilityElementRef> out;
+    for (ShownShape& shape : shownShapes()) out.push_back(std::make_shared<ShapeElement>(this, std::move(shape)));
+    return out;
+}
+
+kit::AccessibilityElementRef ZDStencilDetailView::accessibilityFocusedElement() const {
+    if (!hasController()) return nullptr;
+    for (ShownShape& shape : shownShapes())
+        if (isShapeSelected(shape)) return std::make_shared<ShapeElement>(this, std::move(shape));
+    return nullptr;
+}

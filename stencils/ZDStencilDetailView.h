@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/ObserverToken.h"
+#include "kit/Accessibility.h"
 #include "kit/DraggingSession.h"
 #include "kit/View.h"
 
@@ -31,7 +32,7 @@ class ScrollView;
 class Pasteboard;
 }
 
-class ZDStencilDetailView : public kit::View, public kit::DraggingSource {
+class ZDStencilDetailView : public kit::View, public kit::DraggingSource, public kit::AccessibleView {
 public:
     ZDStencilDetailView(const draw::Rect& frame, ZDStencilDetailController& controller);
     ~ZDStencilDetailView() override;
@@ -142,6 +143,28 @@ public:
     void reviewScriptActions(long row);
     // Lays the view out for the controller's rows (height, redisplay).
     void rowsDidChange();
+
+    // For the desktop: a list of the shapes shown (a grid's cells, the list's
+    // rows, a palette's shapes), each an item named by the shape's name, at
+    // its place on the screen, selected as the pane's selection is; its press
+    // selects it as a click does.
+    kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::List; }
+    std::vector<kit::AccessibilityElementRef> accessibilityChildElements() const override;
+    kit::AccessibilityElementRef accessibilityFocusedElement() const override;
+    // A shown shape: its row, its cell in a grid row (0 otherwise) and the graphic.
+    struct ShownShape {
+        long row = -1;
+        long cell = 0;
+        std::shared_ptr<Graphic> graphic;
+    };
+    std::vector<ShownShape> shownShapes() const;
+    // Whether the shape is still shown where it was; its frame (view
+    // coordinates), whether it is selected, and selecting it.
+    bool isShapeShown(const ShownShape& shape) const;
+    draw::Rect frameOfShape(const ShownShape& shape) const;
+    bool isShapeSelected(const ShownShape& shape) const;
+    bool selectShape(const ShownShape& shape);
+    bool hasController() const { return !controllerAlive_.expired(); }
 
 private:
     // The handler takes the one shape the click selected; no drag follows.

@@ -12,10 +12,13 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -772,7 +775,44 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
+QString comboBoxName(QComboBox* combo);
+QAccessibleInterface* labelledComboBoxInterface(QComboBox* combo);
+
+// The application's windows as the desktop lists them. Qt leaves every
+// pop-up window out, as its menus are reached through the menu bar or
+// announced as they show; a popover is a pop-up window too, but nothing else
+// leads to it, so the pop-up windows of kit's own windows that show are
+// listed after the others.
+class ApplicationInterface : public QAccessibleApplication {
+public:
+    static QObjectList windows() {
+        QObjectList list, popUps;
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->type() == Qt::Desktop) continue;
+            const bool popUp = w->type() == Qt::Popup;
+            if (popUp && !(w->isVisible() && isKitWindow(w))) continue;
+            if (QAccessibleInterface* root = w->accessibleRoot())
+                if (root->object()) (popUp ? popUps : list).append(root->object());
+        }
+        return list + popUps;
+    }
+    static bool isKitWindow(QWindow* w) {
+        QAccessibleInterface* root = w->accessibleRoot();
+        return root && root->object() && qtbridge::windowOfWindowWidget(root->object());
+    }
+    int childCount() const override { return int(windows().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QObjectList list = windows();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* iface) const override {
+        return iface && iface->object() ? int(windows().indexOf(iface->object())) : -1;
+    }
+};
+
 QAccessibleInterface* factory(const QString& key, QObject* object) {
+    if (object && object == QCoreApplication::instance() && qobject_cast<QApplication*>(object))
+        return new ApplicationInterface;
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (auto* b = qobject_cast<QToolButton*>(object); b && b->defaultAction() && qobject_cast<QToolBar*>(b->parentWidget()))
@@ -781,6 +821,9 @@ QAccessibleInterface* factory(const QString& key, QObject* object) {
         liveViews().insert(it->second);
         return new WidgetInterface(widget, it->second);
     }
+    // Qt's own combo boxes (the file panels') go by the labels before them.
+    if (auto* combo = qobject_cast<QComboBox*>(object))
+        if (QAccessibleInterface* iface = labelledComboBoxInterface(combo)) return iface;
     // A dialog's row of buttons is only layout (the buttons have names).
     if (auto* box = qobject_cast<QDialogButtonBox*>(object); box && box->accessibleName().isEmpty())
         return new QAccessibleWidget(box, QAccessible::Client);
@@ -898,6 +941,76 @@ QString comboBoxName(QComboBox* combo) {
     return {};
 }
 
+// A combo box of Qt's own. On this desktop Qt names a combo box by the entry
+// it shows, which a screen reader then reads with no word of what it
+// chooses: it is named by its label here (by its entry when it has none),
+// its entry being its value; its list and its field are its children, as Qt has them, and
+// its press opens or closes the list.
+class LabelledComboBox : public QAccessibleWidget, public ReadOnlyText {
+public:
+    explicit LabelledComboBox(QComboBox* c) : QAccessibleWidget(c, QAccessible::ComboBox) {}
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+    // Its text is the entry it shows, as a kit pop-up's is its chosen item's title.
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    int cursorPosition() const override { return 0; }
+    QString text(int start, int end) const override {
+        const QString all = text(QAccessible::Value);
+        if (start < 0 || end < start || start > all.size()) return {};
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(text(QAccessible::Value).size()); }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            const QString name = comboBoxName(combo());
+            return name.isEmpty() ? text(QAccessible::Value) : name;
+        }
+        if (t == QAccessible::Value)
+            return combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text() : combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return combo()->isEditable() && combo()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) return QAccessible::queryAccessibleInterface(combo()->view());
+        if (index == 1 && combo()->isEditable() && combo()->lineEdit())
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* iface) const override {
+        if (!iface || !iface->object()) return -1;
+        if (iface->object() == combo()->view()) return 0;
+        if (combo()->lineEdit() && iface->object() == combo()->lineEdit()) return 1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const bool open = combo()->view() && combo()->view()->isVisible();
+        s.expandable = true;
+        s.expanded = open;
+        s.collapsed = !open;
+        if (combo()->isEditable()) s.editable = true;
+        return s;
+    }
+    QStringList actionNames() const override {
+        return combo()->isEnabled() ? QStringList{pressAction(), showMenuAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (!actionNames().contains(name)) return;
+        if (combo()->view() && combo()->view()->isVisible()) combo()->hidePopup();
+        else combo()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+// Its label may be given after Qt first asks (the file panels make theirs
+// buddies after the dialog made its widgets): the name is read as asked.
+QAccessibleInterface* labelledComboBoxInterface(QComboBox* combo) { return combo ? new LabelledComboBox(combo) : nullptr; }
+
 // The list a combo box pops up is a window of its own, which Qt leaves
 // without a name: a screen reader meets a bare list. It is named after its
 // combo box as it shows, every time (the combo box may have been renamed).
@@ -1006,6 +1119,53 @@ std::vector<ObjectId> topLevelObjects() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) out.push_back(idOf(QAccessible::queryAccessibleInterface(w)));
     return out;
+}
+
+ObjectId applicationObject() { return idOf(QAccessible::queryAccessibleInterface(qApp)); }
+
+namespace {
+QPointer<QDialog>& qtDialog() {
+    static QPointer<QDialog> d;
+    return d;
+}
+QComboBox* comboOf(ObjectId o) {
+    QAccessibleInterface* i = get(o);
+    return i ? qobject_cast<QComboBox*>(i->object()) : nullptr;
+}
+}  // namespace
+
+ObjectId showQtDialogWithComboBox(const std::string& label, const std::vector<std::string>& choices) {
+    closeQtDialog();
+    auto* dialog = new QDialog;
+    qtDialog() = dialog;
+    auto* combo = new QComboBox(dialog);
+    for (const auto& c : choices) combo->addItem(QString::fromStdString(c));
+    combo->move(120, 10);
+    if (!label.empty()) {
+        auto* l = new QLabel(QString::fromStdString(label), dialog);
+        l->move(10, 10);
+        l->setBuddy(combo);
+    }
+    dialog->resize(400, 120);
+    dialog->show();
+    QCoreApplication::processEvents();
+    return idOf(QAccessible::queryAccessibleInterface(combo));
+}
+
+void chooseQtComboBoxEntry(ObjectId o, int index) {
+    if (QComboBox* c = comboOf(o)) c->setCurrentIndex(index);
+}
+
+bool isQtComboBoxListShown(ObjectId o) {
+    QComboBox* c = comboOf(o);
+    return c && c->view() && c->view()->isVisible();
+}
+
+void closeQtDialog() {
+    if (QDialog* d = qtDialog()) {
+        d->hide();
+        delete d;
+    }
 }
 
 bool isValid(ObjectId o) {

@@ -27,6 +27,16 @@ ObjectId windowObject(Window& window);
 ObjectId viewObject(View& view);
 // The objects of the application's top-level Qt windows that are shown.
 std::vector<ObjectId> topLevelObjects();
+// The application's object, where the desktop starts: its children are the
+// windows a screen reader is shown.
+ObjectId applicationObject();
+// A dialog of Qt's own (as the file panels are) holding a combo box of the
+// choices and, when label is not empty, a label before it whose buddy it is;
+// shown. Answers the combo box's object; closeQtDialog() ends the dialog.
+ObjectId showQtDialogWithComboBox(const std::string& label, const std::vector<std::string>& choices);
+void chooseQtComboBoxEntry(ObjectId comboBox, int index);
+bool isQtComboBoxListShown(ObjectId comboBox);
+void closeQtDialog();
 // Shows the list of choices of a combo box's object as Qt pops it up (the
 // keyboard opens it so), and answers the list's object (0 when none showed).
 ObjectId showChoiceList(ObjectId comboBox);

@@ -74,10 +74,13 @@ bool qtbridge::desktopGone(const char* what) {
 }
 
 int endDesktop(int status) {
-    if (ended.exchange(true) || !QCoreApplication::instance()) return status;
-    const bool checks = checksOn = exitChecksOn();
-    // Qt's deferred deletions still pending are done while it runs.
+    if (ended.load() || !QCoreApplication::instance()) return status;
+    // Qt's deferred deletions still pending are done while the desktop still
+    // runs: what they own (a file panel's dialog, its accessory view's
+    // controls) goes as it would have on the next turn of the loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (ended.exchange(true)) return status;
+    const bool checks = checksOn = exitChecksOn();
     // The widgets of controls that are out of any window go now: their
     // owners hold them weakly. Any other widget left would be destroyed, if
     // ever, by a static destructor after the toolkit is gone.

@@ -356,4 +356,11 @@ std::vector<draw::Rect> menuItemMarkInk(Menu& menu) {
     return out;
 }
 
+void holdUntilQtDeletesLater(std::unique_ptr<View> view) {
+    auto* holder = new QObject;
+    std::shared_ptr<View> held(std::move(view));
+    QObject::connect(holder, &QObject::destroyed, [held]() mutable { held.reset(); });
+    holder->deleteLater();
+}
+
 }  // namespace kit::testing

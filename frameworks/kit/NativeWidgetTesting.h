@@ -4,6 +4,7 @@
 // test on the offscreen platform sees what a user would.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,5 +119,9 @@ struct PopUpMenuPlacement {
     double itemTitleX = -1, buttonTitleX = -1;
 };
 PopUpMenuPlacement openPopUpButtonMenu(PopUpButton& button);
+
+// Hands the view to a Qt object that Qt deletes on a later turn of its loop,
+// as a file panel's dialog holds its accessory view after the panel ended.
+void holdUntilQtDeletesLater(std::unique_ptr<View> view);
 
 }  // namespace kit::testing

@@ -1173,6 +1173,11 @@ void fillNativeMenu(void* qmenu, Menu& menu) { fillQMenu(static_cast<QMenu*>(qme
 
 void* contentWidget(void* widget) { return widget ? top(widget)->content_ : nullptr; }
 
+Window* windowOfWindowWidget(const void* object) {
+    auto* t = dynamic_cast<const TopWidget*>(static_cast<const QObject*>(object));
+    return t ? t->window_ : nullptr;
+}
+
 Window* windowOfContentWidget(const void* object) {
     auto* c = dynamic_cast<const ContentWidget*>(static_cast<const QObject*>(object));
     return c ? c->window_ : nullptr;

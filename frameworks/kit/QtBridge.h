@@ -131,6 +131,8 @@ void countPressTakenByPopup(double globalX, double globalY);
 void* contentWidget(void* windowWidget);
 // The window whose content widget object is (a QObject*), else null.
 Window* windowOfContentWidget(const void* object);
+// The window whose top-level widget object is (a QObject*), else null.
+Window* windowOfWindowWidget(const void* object);
 // Places a control's native widget inside a window's content widget; only
 // the clip rectangle (widget coordinates) of it shows, none when not visible.
 void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible, int clipX,

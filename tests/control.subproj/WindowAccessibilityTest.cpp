@@ -35,6 +35,7 @@
 #include "kit/PopUpButton.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
 #include "support/AccessibilityAudit.h"
 
 using namespace controltest;
@@ -254,3 +255,55 @@ TEST_F(WindowAccessibility, TheTextEditorOfTheCanvasIsNamedAndShown) {
 }
 
 }  // namespace
+
+namespace {
+// Whether target is reached from object going down through shown objects.
+bool reaches(ax::ObjectId object, ax::ObjectId target, int depth = 0) {
+    if (!object || depth > 40 || !ax::isValid(object) || ax::hasState(object, "invisible")) return false;
+    if (object == target) return true;
+    for (int i = 0, n = ax::childCount(object); i < n; ++i)
+        if (reaches(ax::child(object, i), target, depth + 1)) return true;
+    return false;
+}
+bool hasShown(ax::ObjectId object, const std::string& role, const std::string& name, int depth = 0) {
+    if (!object || depth > 40 || !ax::isValid(object) || ax::hasState(object, "invisible")) return false;
+    if (ax::role(object) == role && ax::name(object) == name) return true;
+    for (int i = 0, n = ax::childCount(object); i < n; ++i)
+        if (hasShown(ax::child(object, i), role, name, depth + 1)) return true;
+    return false;
+}
+}  // namespace
+
+// The sidebar's Stencils and Selection views lie over its outline: the
+// outline under them is out of sight, and a screen reader is not offered it
+// (nor its rows) until it shows again.
+TEST_F(WindowAccessibility, TheOutlineUnderTheSidebarsStencilsAndSelectionIsNotInTheTree) {
+    ZDCanvasController* cc = wc->canvasController();
+    ASSERT_NE(cc, nullptr);
+    ZDCanvasOutlineView* outline = cc->canvasOutlineView();
+    ASSERT_NE(outline, nullptr);
+    const ax::ObjectId top = ax::windowObject(*wc->window());
+    const std::string canvasRow = doc->canvas(0)->sheetTitle();
+    settle();
+    const ax::ObjectId outlineObject = ax::viewObject(*outline);
+    ASSERT_TRUE(reaches(top, outlineObject)) << "the Layers outline is not in the tree to begin with";
+    const struct {
+        int viewType;
+        const char* what;
+        const char* shown;  // a list the view laid over the outline shows, or none
+    } cases[] = {{4, "Stencils", "Stencil Sources"}, {3, "Selection", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cc->setViewType(c.viewType);
+        settle();
+        EXPECT_TRUE(outline->isHiddenOrHasHiddenAncestor());
+        EXPECT_FALSE(reaches(top, ax::viewObject(*outline))) << "the outline is offered under " << c.what;
+        EXPECT_FALSE(hasShown(top, "TreeItem", canvasRow) || hasShown(top, "Cell", canvasRow))
+            << "the canvas row '" << canvasRow << "' is offered under " << c.what;
+        if (c.shown) EXPECT_TRUE(hasShown(top, "List", c.shown)) << c.shown;
+        cc->setViewType(0);
+        settle();
+        EXPECT_FALSE(outline->isHiddenOrHasHiddenAncestor());
+        EXPECT_TRUE(reaches(top, ax::viewObject(*outline))) << "the outline does not come back after " << c.what;
+    }
+}

@@ -134,6 +134,46 @@ def shows_panes(win, title):
     return False
 
 
+# What a modal panel or a question blocks: the main menu, what acts through it, and the canvases of
+# the windows behind it.
+BEHIND_KINDS = {"menu", "window", "open", "canvas"}
+
+
+def modal_windows(wins):
+    """The windows that take every input while they are up: alerts and modal panels (file, print and
+    page set-up panels, sheets), which the desktop shows as dialogs."""
+    return [w for w in wins if w.role in ("alert", "dialog", "file chooser")]
+
+
+ROW_ROLES = {"list item", "table cell", "tree item", "table row"}
+# What the rows of one list weigh together, against 1 for any other control.
+LIST_WEIGHT = 2.0
+
+
+def control_weights(nodes):
+    """How likely each of NODES is to be clicked: the rows under one parent (a list) weigh LIST_WEIGHT
+    together, its nameless rows a tenth of that weight and its named ones the rest, so that a list of
+    many rows does not crowd out the other controls or a shorter list beside it."""
+    rows = {}
+    for n in nodes:
+        if n.role in ROW_ROLES:
+            rows.setdefault(id(n.parent), []).append(n)
+    out = []
+    for n in nodes:
+        if n.role not in ROW_ROLES:
+            out.append(1.0)
+            continue
+        mates = rows[id(n.parent)]
+        named = [m for m in mates if m.name]
+        nameless = len(mates) - len(named)
+        share = 0.1 if named and nameless else 1.0  # what the nameless rows get of the list's weight
+        if n.name:
+            out.append(LIST_WEIGHT * (1 - share if nameless else 1.0) / len(named))
+        else:
+            out.append(LIST_WEIGHT * share / nameless)
+    return out
+
+
 def now():
     return time.time()
 
@@ -218,8 +258,10 @@ class Snapshot:
                     continue
                 if acc is not None:
                     tops.append(acc)
+        # Windows announced as they showed that the application does not list (it lists its popovers;
+        # the same object is not taken twice).
         listed = {getattr(a, "path", id(a)) for a in tops}
-        tops += [a for k, a in list(extra) if k not in listed]
+        tops += [a for k, a in list(extra) if k not in listed and not any(a is t or a == t for t in tops)]
         # Every window first, then their contents: alerts and dialogs, the active window, the rest,
         # so that a slow walk cut short by the deadline still knows every window and the question asked.
         found = []
@@ -389,7 +431,7 @@ class PopupWatcher:
                 self.shown.append((now(), ev.source))
             elif role in ("frame", "window", "dialog") and ev.source.get_parent() is not None \
                     and ev.source.get_parent().get_role_name() == "application":
-                # A popover is a window the application does not list among its children.
+                # A window the application may not list among its children.
                 self.windows[getattr(ev.source, "path", id(ev.source))] = ev.source
         except Exception:
             pass
@@ -493,6 +535,21 @@ def popup_items(acc):
     return "", []
 
 
+def combo_value(acc):
+    """The entry a combo box shows: its text (a kit pop-up's chosen item, a Qt combo box's entry, which
+    goes by its label), else its name."""
+    try:
+        t = acc.get_text_iface()
+        if t is not None:
+            return t.get_text(0, t.get_character_count()) or ""
+    except Exception:
+        pass
+    try:
+        return acc.get_name() or ""
+    except Exception:
+        return ""
+
+
 # -- the driver ---------------------------------------------------------------
 
 class Driver:
@@ -515,6 +572,8 @@ class Driver:
         self.opened = set()
         self._menu_keys = None
         self._menu_keys_age = 0
+        # How long a replayed step waits for its window and element.
+        self.await_seconds = getattr(args, "await_seconds", 15.0)
 
     def alive(self):
         try:
@@ -620,7 +679,8 @@ class Driver:
             return a
         if self.snap is not None and self.rng.random() < 0.03:
             docs = [w for w in self.snap.windows if w.menubar is not None and w.role == "frame"]
-            if docs:
+            # A macro goes through the document window's menus, which a modal panel blocks.
+            if docs and not modal_windows(self.snap.windows):
                 names = sorted(self.MACROS)
                 name = self.rng.choices(names, [1.0 / (1 + self.kind_counts.get(m, 0)) for m in names])[0]
                 steps = [dict(x) for x in self.MACROS[name]]
@@ -647,11 +707,14 @@ class Driver:
             a = self.make_field(win, snap, docs, switch=False) if win is not None else None
             if a is not None:
                 return a
-        modal = [w for w in wins if w.role in ("alert", "dialog")]
+        modal = modal_windows(wins)
         win = snap.active() if rng.random() < 0.5 else None
-        if modal and rng.random() < 0.8:
-            # A question or a modal panel is answered (or worked in) before the windows behind it.
-            win = rng.choice(modal)
+        if modal:
+            # A question or a modal panel takes every input until it is answered: the robot works in
+            # it, or now and then closes it, as a user would.
+            win = win if win in modal else rng.choice(modal)
+            if win.role != "alert" and rng.random() < 0.12:
+                return {"t": "key", "win": win.desc(), "keys": ["Escape"]}
         if win is None:
             # Each kind of window open gets its share: the ones that had fewer actions first.
             win = rng.choices(wins, [1.0 / (1 + self.kind_counts.get(window_kind(w), 0)) for w in wins])[0]
@@ -666,6 +729,9 @@ class Driver:
         has_fields = any(n.role in FIELD_ROLES and n.enabled for n in win.nodes)
         kinds = [("menu", 16), ("control", 30), ("field", 16 if has_fields else 6), ("popup", 14 if has_popups else 3),
                  ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6)]
+        if win in modal:
+            # The main menu, window commands, opening documents and the canvas are behind it.
+            kinds = [(k, w) for k, w in kinds if k not in BEHIND_KINDS]
         kind = rng.choices([k for k, _ in kinds], [w for _, w in kinds])[0]
         a = getattr(self, "make_" + kind)(win, snap, docs)
         if a is None:
@@ -763,7 +829,7 @@ class Driver:
         nodes = [n for n in nodes if n.role != "menu item" or n.parent is None or n.parent.role != "menu bar"]
         if not nodes:
             return None
-        n = self.rng.choice(nodes)
+        n = self.rng.choices(nodes, control_weights(nodes))[0]
         steppers = [x for x in nodes if x.role == "push button" and STEPPER.match(x.name) and x.enabled]
         if steppers and self.rng.random() < 0.3:
             # Few among many controls: chosen on purpose now and then.
@@ -1235,7 +1301,8 @@ class Driver:
             ih = max(12, lst.get_child_at_index(idx).get_extents(Atspi.CoordType.SCREEN).height or 22)
         except Exception:
             return "missing item %s" % item
-        cur = names.index(el.name) if el.name in names else 0
+        shown = combo_value(el.acc)
+        cur = names.index(shown) if shown in names else 0
         x, y = el.center()
         # A pop-up menu opens with its chosen item under the pointer: press, move to the item, release.
         xdo("mousemove", x, y)
@@ -1246,7 +1313,7 @@ class Driver:
         xdo("mouseup", 1)
         time.sleep(0.2)
         try:
-            if el.acc.get_name() == item:
+            if combo_value(el.acc) == item:
                 return "ok"
         except Exception:
             return "ok (gone)"
@@ -1258,7 +1325,7 @@ class Driver:
         key("Home", *(["Down"] * idx), "Return")
         time.sleep(0.1)
         try:
-            return "ok (keys)" if el.acc.get_name() == item else "no change"
+            return "ok (keys)" if combo_value(el.acc) == item else "no change"
         except Exception:
             return "ok (gone)"
 
@@ -1482,19 +1549,23 @@ class Driver:
         s = self.sig(a)
         return any(p.search(s) for p in self.skips)
 
-    def await_window(self, a, seconds=15.0):
-        """A replayed step waits for the window it names: on a loaded machine
-        the window an earlier step opens (an import, a new document) may come
-        up later than it did when the step was recorded."""
+    def await_target(self, a, seconds=None, poll=0.5):
+        """A replayed step waits for the window it names and for the element in it: on a loaded machine
+        (or in the sanitizer build) the window an earlier step opens (an import, a new document) may
+        come up later than it did when the step was recorded, and its contents later still. Answers
+        what it waited for when it gave up, else None."""
         if not a.get("win") or a["t"] in ("wait", "launch", "quit"):
-            return
-        end = now() + seconds
+            return None
+        end = now() + (self.await_seconds if seconds is None else seconds)
         while self.alive():
-            win, _ = self.resolve(a)
-            if win is not None or now() > end:
-                return
-            time.sleep(0.5)
+            win, el = self.resolve(a)
+            if win is not None and (el is not None or not a.get("el")):
+                return None
+            if now() > end:
+                return "window" if win is None else "element"
+            time.sleep(poll)
             self.refresh()
+        return None
 
     def step(self, a):
         self.count += 1
@@ -1544,7 +1615,7 @@ class Driver:
             if not self.alive():
                 break
             self.refresh()
-            self.await_window(a)
+            self.await_target(a)
             self.step(a)
         if self.alive() and self.args.quit and not any(a["t"] == "quit" for a in actions):
             self.step({"t": "quit", "pause": 0})
@@ -1561,6 +1632,8 @@ def main():
     p.add_argument("--skip", action="append", default=[])
     p.add_argument("--doc", action="append", default=[])
     p.add_argument("--quit", action="store_true")
+    p.add_argument("--await-seconds", type=float, default=15.0,
+                   help="how long a replayed step waits for its window and element to show")
     p.add_argument("--coverage", help="file of what the fields got in the runs before, shared by a campaign's runs")
     args = p.parse_args()
     # The robot asks for the driver's stacks when it makes no progress (into driver.log).

@@ -263,7 +263,7 @@ class Progress:
         self.size = -1
         self.since = clock()
 
-    def stalled(self):
+    def stalled(self, quitting=False):
         try:
             size = os.path.getsize(self.log)
         except OSError:
@@ -275,6 +275,9 @@ class Progress:
             return None
         step = running_step(self.log)
         where = ("step %d (%s)" % step) if step else "the wait between steps"
+        if quitting:
+            # Once Quit is sent the heartbeat is no longer asked for: nothing is known of it.
+            return "the driver wrote nothing for %d s in %s during Quit" % (self.limit, where)
         return "the driver wrote nothing for %d s in %s while the program answered its heartbeat" % (
             self.limit, where)
 
@@ -354,7 +357,9 @@ class Run:
             wd.start()
             argv = [sys.executable if sys.executable.startswith("/usr/bin") else "/usr/bin/python3",
                     os.path.join(HERE, "driver.py"), "--pid", str(s.app.pid), "--app", cfg.app, "--log", self.log,
-                    "--seed", str(self.seed), "--seconds", str(self.seconds)] + (["--quit"] if self.quit else [])
+                    "--seed", str(self.seed), "--seconds", str(self.seconds),
+                    # The sanitizer build opens windows several times slower.
+                    "--await-seconds", "30" if cfg.sanitize else "15"] + (["--quit"] if self.quit else [])
             if not self.replay:
                 # The fields' texts of the runs before: each pane's fields get every kind over a campaign.
                 argv += ["--coverage", os.path.join(cfg.out, "fields-coverage.json")]
@@ -390,7 +395,7 @@ class Run:
                     while s.app.poll() is None and time.time() < end and not wd.finding:
                         time.sleep(0.2)
                     break
-                stuck = progress.stalled()
+                stuck = progress.stalled(quitting=wd.quitting)
                 if stuck and not wd.finding and s.app.poll() is None:
                     # A hang of the program's work, not of its event loop: reported as a hang is,
                     # with the screen and every thread's stack, and where the driver waits.

@@ -188,6 +188,128 @@ class Driver(unittest.TestCase):
                 self.assertEqual(driver.window_kind(w), want)
 
 
+class ControlChoice(unittest.TestCase):
+    def test_every_list_gets_its_share_of_clicks_whatever_its_length(self):
+        import random
+        import types
+        import driver
+        wells, sources, shapes, bar = (types.SimpleNamespace(role=r) for r in ("list", "list", "list", "tool bar"))
+
+        def node(role, name, parent):
+            return types.SimpleNamespace(role=role, name=name, parent=parent)
+        # The floating stencil browser as the robot saw it: nine style wells crowded four source rows.
+        nodes = ([node("list item", "Drop styles here to keep them", wells) for _ in range(9)]
+                 + [node("list item", n, sources) for n in ("Stencils", "Basic Shapes", "Connectors", "Flowchart")]
+                 + [node("list item", n, shapes) for n in ("Process", "Decision")]
+                 + [node("list item", "", shapes) for _ in range(3)]
+                 + [node("push button", "Button %d" % i, bar) for i in range(6)])
+        weights = driver.control_weights(nodes)
+        by_list = {}
+        for n, w in zip(nodes, weights):
+            by_list[id(n.parent)] = by_list.get(id(n.parent), 0) + w
+        # Each list weighs as much as any other, and every button as much as the next.
+        for parent in (wells, sources, shapes):
+            self.assertAlmostEqual(by_list[id(parent)], driver.LIST_WEIGHT)
+        self.assertEqual(weights[-6:], [1.0] * 6)
+        # The named rows of a list come before its nameless ones.
+        self.assertGreater(weights[13], 5 * weights[15])
+        # Over as many clicks as a run makes in that window, every named row of every list gets some.
+        rng = random.Random(46)
+        picked = {}
+        for _ in range(200):
+            n = rng.choices(nodes, weights)[0]
+            picked[n.name] = picked.get(n.name, 0) + 1
+        for name in ("Stencils", "Basic Shapes", "Connectors", "Flowchart", "Process", "Decision"):
+            self.assertGreaterEqual(picked.get(name, 0), 3, (name, picked))
+        self.assertLess(picked["Drop styles here to keep them"], 60, picked)
+
+
+class ModalPanels(unittest.TestCase):
+    def test_while_a_modal_panel_is_up_every_step_goes_to_it(self):
+        import random
+        import types
+        import driver
+
+        def node(role, name, parent=None, x=0, y=0, w=80, h=24, active=False):
+            n = driver.Node()
+            n.acc, n.role, n.name = None, role, name
+            n.x, n.y, n.w, n.h = x, y, w, h
+            n.enabled, n.focused, n.checked, n.active, n.editable = True, False, False, active, False
+            n.depth, n.parent, n.win, n.near, n.n, n.k, n.r, n.children, n.index = 0, parent, None, "", 0, 0, 0, [], 0
+            return n
+
+        def window(frame, kids, menubar=None):
+            w = driver.Window(frame, 0)
+            frame.win = w
+            w.nodes = kids
+            for k in kids:
+                k.win = w
+            w.menubar = menubar
+            return w
+        doc_frame = node("frame", "AllGraphics", w=1200, h=800)
+        bar = node("menu bar", "", doc_frame)
+        bar.children = [node("menu", n, bar) for n in ("File", "Edit", "View")]
+        canvas = node("canvas", "All Graphics", doc_frame, 300, 100, 600, 500)
+        doc = window(doc_frame, [bar] + bar.children + [canvas, node("label", "Rectangle", canvas, 400, 200, 50, 40),
+                                                        node("push button", "Stencils", doc_frame)], bar)
+        panel_frame = node("dialog", "Open", None, 200, 150, 700, 450, active=True)
+        files = node("list", "Files", panel_frame, 220, 200, 500, 300)
+        panel = window(panel_frame, [files, node("list item", "AllGraphics.dravel", files, 230, 210, 400, 20),
+                                     node("text", "File name:", panel_frame, 220, 520, 300, 24),
+                                     node("push button", "Open", panel_frame, 700, 560),
+                                     node("push button", "Cancel", panel_frame, 600, 560)])
+        snap = types.SimpleNamespace(windows=[doc, panel], active=lambda: panel)
+        snap.find_window = lambda d: next((w for w in (doc, panel) if d and w.title == d.get("title")), None)
+        fake = driver.Driver.__new__(driver.Driver)
+        fake.args = types.SimpleNamespace(coverage=None, seed=9)
+        fake.rng = random.Random(9)
+        fake.snap, fake.queue, fake.kind_counts, fake.field_counts, fake.pane_counts = snap, [], {}, {}, {}
+        fake.field_next, fake.opened, fake._menu_keys, fake._menu_keys_age, fake.docs = None, set(), [], 0, []
+        made = [fake.make() for _ in range(300)]
+        for a in made:
+            with self.subTest(a=a):
+                self.assertNotEqual(a["t"], "menu")
+                self.assertNotIn("key_first", a)
+                self.assertEqual((a.get("win") or {}).get("title", "Open"), "Open")
+        # It is worked in and now and then closed.
+        self.assertTrue(any(a["t"] == "key" and a["keys"] == ["Escape"] for a in made))
+        self.assertGreater(sum(1 for a in made if a["t"] == "click"), 30)
+
+
+class ReplayWait(unittest.TestCase):
+    def test_a_replayed_step_waits_for_its_window_and_then_for_its_element(self):
+        import types
+        import driver
+        win, el = object(), object()
+        step = {"t": "click", "win": {"title": "Untitled 2"}, "el": {"role": "tree", "name": "Layers"}}
+        cases = [
+            # (what the snapshots show one after the other, the step, refreshes made, what it gave up on)
+            ("both there at once", [(win, el)], step, 0, None),
+            ("the window comes on the third look, its element on the fifth",
+             [(None, None), (None, None), (win, None), (win, None), (win, el)], step, 4, None),
+            ("a step with no element needs only its window", [(None, None), (win, None)],
+             {"t": "menu", "win": {"title": "Untitled 2"}, "path": ["File", "Export\u2026"]}, 1, None),
+            ("the element never shows", [(win, None)] * 50, step, None, "element"),
+            ("the window never shows", [(None, None)] * 50, step, None, "window"),
+            ("a wait names no window", [(None, None)], {"t": "wait", "ms": 10}, 0, None),
+        ]
+        for name, shown, a, refreshes, gave_up in cases:
+            with self.subTest(name):
+                looks = list(shown)
+                fake = types.SimpleNamespace(alive=lambda: True, await_seconds=0.2, refreshed=0)
+                fake.resolve = lambda a: looks[0] if len(looks) == 1 else looks.pop(0)
+
+                def refresh():
+                    fake.refreshed += 1
+                fake.refresh = refresh
+                got = driver.Driver.await_target(fake, a, poll=0.01)
+                self.assertEqual(got, gave_up)
+                if refreshes is not None:
+                    self.assertEqual(fake.refreshed, refreshes)
+                else:
+                    self.assertGreater(fake.refreshed, 3)  # it kept looking until the bound
+
+
 class BlindFocus(unittest.TestCase):
     def test_keys_sent_blind_run_only_when_their_control_has_the_focus(self):
         import types
@@ -365,6 +487,23 @@ class Stall(unittest.TestCase):
                 else:
                     self.assertIsNotNone(got)
                     self.assertIn("wrote nothing for 60 s in " + stuck, got)
+                    self.assertIn("while the program answered its heartbeat", got)
+
+    def test_a_stall_during_quit_is_told_as_one(self):
+        with tempfile.TemporaryDirectory() as d:
+            log = os.path.join(d, "actions.jsonl")
+            with open(log, "w") as f:
+                for r in [{"robot": 1}, {"t": "quit", "i": 28, "sig": "quit []"}]:
+                    f.write(json.dumps(r) + "\n")
+            clock = [0.0]
+            p = robot.Progress(log, limit=60, clock=lambda: clock[0])
+            self.assertIsNone(p.stalled(quitting=True))
+            clock[0] += 61
+            got = p.stalled(quitting=True)
+            self.assertIsNotNone(got)
+            self.assertIn("wrote nothing for 60 s in step 28 (quit []) during Quit", got)
+            # The heartbeat is not asked for once Quit is sent: the message claims nothing of it.
+            self.assertNotIn("heartbeat", got)
 
 
 class Watchdog(unittest.TestCase):

@@ -12,6 +12,8 @@
 #include "kit/Window.h"
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDStencilBarButton.h"
+#include "stencils/ZDStencilDetailController.h"
+#include "stencils/ZDStencilDetailView.h"
 #include "stencils/ZDStencilLibrary.h"
 #include "stencils/ZDStencilNavigationController.h"
 #include "stencils/ZDStencilSourceListView.h"
@@ -138,6 +140,78 @@ TEST_F(StencilAccessibility, AListWhoseRowsWentAnswersNothing) {
     EXPECT_EQ(list->accessibilityFocusedElement(), nullptr);
     EXPECT_EQ(list->accessibilityValue(), "");
     list->selectRow(0);  // nothing to select
+}
+
+
+// The stencil's shapes in the detail pane, in each of its three ways of
+// showing them: items of a list, named by the shapes' names, where the pane
+// draws them; a press selects the shape as a click does.
+TEST_F(StencilAccessibility, TheShapesOfTheDetailPaneAreItemsByNameInEachMode) {
+    writeStencil(root / "Stencils" / "Flow.dvstencil",
+                 {{"Flow", {{"Start", {10, 10, 40, 30}}, {"Decide", {80, 10, 40, 30}}, {"Stop", {150, 10, 40, 30}}}}});
+    auto browser = std::make_shared<ZDIAllStencils>();
+    kit::Window window({100, 100, 800, 520}, kit::WindowStyle::Titled);
+    std::unique_ptr<kit::View> v = browser->takeView();
+    v->setFrame(window.contentView()->bounds());
+    window.contentView()->addSubview(std::move(v));
+    window.makeKeyAndOrderFront();
+    ZDStencilNavigationController& nav = browser->navigationController();
+    ASSERT_TRUE(runUntil([&] { return nav.rows().size() >= 4; }));
+    if (browser->isNavigationCollapsed()) browser->toggleSplitViewCollapsed();
+    long flow = -1;
+    for (std::size_t i = 0; i < nav.rows().size(); ++i)
+        if (nav.rows()[i].item && nav.rows()[i].item->title == "Flow") flow = static_cast<long>(i);
+    ASSERT_GE(flow, 0);
+    browser->sourceListView()->selectRow(flow);
+    ZDStencilDetailController& detail = browser->detailController();
+    const std::vector<std::string> names{"Start", "Decide", "Stop"};
+    const ax::ObjectId top = ax::windowObject(window);
+    auto shapesList = [&] {
+        return findObject(top, [](ax::ObjectId o) { return ax::role(o) == "List" && ax::name(o) == "Stencil Shapes"; });
+    };
+    struct Mode {
+        int mode;
+        const char* what;
+    } modes[] = {{ZDStencilDetailController::StencilWellViewMode, "grid"},
+                 {ZDStencilDetailController::StencilListViewMode, "list"},
+                 {ZDStencilDetailController::StencilPaletteViewMode, "palette"}};
+    for (const Mode& m : modes) {
+        detail.setStencilViewMode(m.mode);
+        ASSERT_TRUE(runUntil([&] {
+            const ax::ObjectId list = shapesList();
+            return list && childNames(list) == names;
+        })) << m.what << ": " << (shapesList() ? testing::PrintToString(childNames(shapesList())) : "no list 'Stencil Shapes'");
+        const ax::ObjectId list = shapesList();
+        const draw::Rect l = ax::rect(list);
+        draw::Rect previous;
+        for (int i = 0, n = ax::childCount(list); i < n; ++i) {
+            const ax::ObjectId item = ax::child(list, i);
+            EXPECT_EQ(ax::role(item), "ListItem") << m.what << " " << ax::name(item);
+            EXPECT_TRUE(ax::hasState(item, "selectable")) << m.what << " " << ax::name(item);
+            EXPECT_FALSE(ax::hasState(item, "selected")) << m.what << " " << ax::name(item);
+            // On screen inside the pane, each at a place of its own.
+            const draw::Rect r = ax::rect(item);
+            EXPECT_GT(r.size.width, 0) << m.what << " " << ax::name(item);
+            EXPECT_TRUE(draw::containsRect(draw::insetRect(l, -1, -1), r)) << m.what << " " << ax::name(item);
+            EXPECT_FALSE(i > 0 && draw::intersectsRect(previous, r)) << m.what << " " << ax::name(item);
+            previous = r;
+            const auto actions = ax::actionNames(item);
+            EXPECT_NE(std::find(actions.begin(), actions.end(), "Press"), actions.end()) << m.what;
+        }
+        // A press on "Decide" selects it, and it alone reads selected.
+        ax::doAction(ax::child(list, 1), "Press");
+        ASSERT_TRUE(runUntil([&] { return ax::hasState(ax::child(shapesList(), 1), "selected"); })) << m.what;
+        EXPECT_FALSE(ax::hasState(ax::child(shapesList(), 0), "selected")) << m.what;
+        EXPECT_FALSE(ax::hasState(ax::child(shapesList(), 2), "selected")) << m.what;
+        auto* pane = dynamic_cast<ZDStencilDetailView*>(window.firstResponder());
+        ASSERT_NE(pane, nullptr) << m.what << ": the press did not give the pane the focus";
+        const std::shared_ptr<Graphic> chosen =
+            m.mode == ZDStencilDetailController::StencilPaletteViewMode
+                ? pane->paletteSelection()
+                : (detail.selectedGraphics().size() == 1 ? detail.selectedGraphics().front() : nullptr);
+        ASSERT_NE(chosen, nullptr) << m.what;
+        EXPECT_EQ(chosen->graphicName(), "Decide") << m.what;
+    }
 }
 
 }  // namespace

@@ -828,3 +828,41 @@ TEST_F(ControlAccessibility, ThePopUpListOfAPopUpGoesByThePopUpsName) {
         EXPECT_EQ(ax::name(list), c.name);
     }
 }
+
+// Qt's own combo boxes (the file panels' "Look in:" and "Files of type:") go
+// by the labels whose buddies they are, with the entry shown as their value;
+// their list is still their child, and a press opens it.
+TEST_F(ControlAccessibility, AQtComboBoxGoesByItsLabelAndShowsItsEntryAsItsValue) {
+    const ax::ObjectId combo = ax::showQtDialogWithComboBox("Files of &type:", {"PDF documents (*.pdf)", "SVG drawings (*.svg)"});
+    ASSERT_NE(combo, 0u);
+    EXPECT_EQ(ax::role(combo), "ComboBox");
+    EXPECT_EQ(ax::name(combo), "Files of type");
+    EXPECT_EQ(ax::value(combo), "PDF documents (*.pdf)");
+    // A screen reader reads the entry as its text too, as a kit pop-up's.
+    EXPECT_EQ(ax::text(combo, 0, ax::characterCount(combo)), "PDF documents (*.pdf)");
+    ax::chooseQtComboBoxEntry(combo, 1);
+    EXPECT_EQ(ax::value(combo), "SVG drawings (*.svg)");
+    EXPECT_EQ(ax::text(combo, 0, ax::characterCount(combo)), "SVG drawings (*.svg)");
+    EXPECT_EQ(ax::name(combo), "Files of type");
+    // Its list is its first child, the list's parent chain leads back.
+    ASSERT_GE(ax::childCount(combo), 1);
+    const ax::ObjectId list = ax::child(combo, 0);
+    ASSERT_NE(list, 0u);
+    EXPECT_EQ(ax::role(list), "List");
+    EXPECT_EQ(ax::indexOfChild(combo, list), 0);
+    EXPECT_TRUE(ax::hasState(combo, "collapsed"));
+    const auto actions = ax::actionNames(combo);
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "Press"), actions.end());
+    ax::doAction(combo, "Press");
+    EXPECT_TRUE(ax::isQtComboBoxListShown(combo));
+    EXPECT_TRUE(ax::hasState(combo, "expanded"));
+    ax::doAction(combo, "Press");
+    EXPECT_FALSE(ax::isQtComboBoxListShown(combo));
+    ax::closeQtDialog();
+
+    // Without a label Qt's own naming stays.
+    const ax::ObjectId lone = ax::showQtDialogWithComboBox("", {"Only"});
+    ASSERT_NE(lone, 0u);
+    EXPECT_EQ(ax::value(lone), "Only");
+    ax::closeQtDialog();
+}

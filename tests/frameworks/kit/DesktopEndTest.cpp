@@ -11,6 +11,7 @@
 #include "KitTestEnvironment.h"
 #include "kit/Button.h"
 #include "kit/DesktopEnd.h"
+#include "kit/NativeWidgetTesting.h"
 #include "kit/PopUpButton.h"
 #include "kit/QtInputTesting.h"
 #include "kit/Window.h"
@@ -47,6 +48,21 @@ TEST_F(DesktopEnd, AControlOutOfAnyWindowLosesItsWidgetAtTheEndAndMayGoLater) {
             const int status = endDesktop(0);
             kept.reset();  // as a static destructor would, after the end
             std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A control held by an object Qt deletes later (a file panel's accessory
+// view, its dialog closed as Quit came): the deletion is done at the end,
+// while the desktop still runs, and neither aborts nor fails the exit.
+TEST_F(DesktopEnd, AControlThatQtDeletesLaterGoesAtTheEndWhileTheDesktopRuns) {
+    EXPECT_EXIT(
+        {
+            auto w = std::make_unique<Window>(draw::Rect(100, 100, 300, 200));
+            std::unique_ptr<View> accessory = controlOutOfAnyWindow(*w);
+            w.reset();
+            kit::testing::holdUntilQtDeletesLater(std::move(accessory));
+            std::_Exit(endDesktop(0));
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -2,10 +2,14 @@
 // transient parent, placed beside its anchor with the arrow pointing at it,
 // closed by a click outside (a real Qt event) and by Escape.
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "KitTestEnvironment.h"
 #include "foundation/RunLoop.h"
+#include "kit/AccessibilityTesting.h"
 #include "kit/Button.h"
 #include "kit/NativeWidgetTesting.h"
 #include "kit/Popover.h"
@@ -193,4 +197,48 @@ TEST_F(PopoverWindows, TheClickThatOpensThePopoverDoesNotCloseIt) {
     app->postEvent(Event::mouse(EventType::LeftMouseUp, {400, 50}, host.get()));
     settle();
     EXPECT_FALSE(popover.isShown());
+}
+
+namespace {
+namespace ax = kit::accessibility::testing;
+// The object of that role and name in the tree under object, if any.
+ax::ObjectId findInTree(ax::ObjectId object, const std::string& role, const std::string& name, int depth = 0) {
+    if (!object || depth > 12) return 0;
+    if (ax::role(object) == role && ax::name(object) == name) return object;
+    for (int i = 0, n = ax::childCount(object); i < n; ++i)
+        if (ax::ObjectId found = findInTree(ax::child(object, i), role, name, depth + 1)) return found;
+    return 0;
+}
+}  // namespace
+
+// A screen reader starts from the application and walks down: a popover that
+// shows is one of its windows, with its content inside, and goes when it closes.
+TEST_F(PopoverWindows, AShownPopoverIsAWindowOfTheApplicationInTheAccessibilityTree) {
+    const ax::ObjectId application = ax::applicationObject();
+    ASSERT_NE(application, 0u);
+    const int before = ax::childCount(application);
+    EXPECT_EQ(findInTree(application, "Button", "Apply"), 0u);
+
+    popover.showRelativeToRect(anchor->bounds(), anchor, RectEdge::MaxY);
+    settle();
+    ASSERT_TRUE(popover.isShown());
+    ASSERT_TRUE(kt::isNativePopUp(*popover.popoverWindow()));
+    ASSERT_EQ(ax::childCount(application), before + 1);
+    const ax::ObjectId window = ax::child(application, before);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(window, ax::windowObject(*popover.popoverWindow()));
+    EXPECT_EQ(ax::parent(window), application);
+    EXPECT_EQ(ax::indexOfChild(application, window), before);
+    const ax::ObjectId apply = findInTree(window, "Button", "Apply");
+    ASSERT_NE(apply, 0u) << "the popover's button is not in its window's tree";
+    // It lies inside the popover, where the screen shows it, and can be pressed.
+    EXPECT_TRUE(draw::containsRect(ax::rect(window), ax::rect(apply)));
+    EXPECT_FALSE(ax::hasState(apply, "invisible"));
+    const auto actions = ax::actionNames(apply);
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "Press"), actions.end());
+
+    popover.close();
+    settle();
+    EXPECT_EQ(ax::childCount(application), before);
+    EXPECT_EQ(findInTree(application, "Button", "Apply"), 0u);
 }
