@@ -132,7 +132,31 @@ void ZDPortfolio::scheduleFlush() {
                 1000);
         return;
     }
+    // An undo or redo called outside any turn gathers its changes as a turn
+    // would and posts them as it ends: the graphics of a large move put back
+    // one by one would each send a notice of their own.
+    if (undoManager_ && (undoManager_->isUndoing() || undoManager_->isRedoing())) {
+        if (!undoEndObserver_) {
+            auto& center = undoManager_->notificationCenter();
+            auto flush = [this](const fnd::Notification&) {
+                if (!accumulating_ && !pending_.empty()) scheduleFlush();
+            };
+            undoEndObserver_ = center.addObserver(fnd::UndoManagerDidUndoChangeNotification, undoManager_, flush);
+            redoEndObserver_ = center.addObserver(fnd::UndoManagerDidRedoChangeNotification, undoManager_, flush);
+        }
+        return;
+    }
     flushGraphicChanges();
+}
+
+void ZDPortfolio::setUndoManager(fnd::UndoManager* undoManager) {
+    if (undoManager == undoManager_) return;
+    // What an undo of the old manager gathered goes out now.
+    if (!pending_.empty() && !accumulating_ && undoManager_ && (undoManager_->isUndoing() || undoManager_->isRedoing()))
+        flushGraphicChanges();
+    undoEndObserver_ = {};
+    redoEndObserver_ = {};
+    undoManager_ = undoManager;
 }
 
 void ZDPortfolio::setIsAccumulatingGraphicChanges(bool on) {

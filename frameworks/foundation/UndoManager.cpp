@@ -372,6 +372,7 @@ void UndoManager::redo() {
 
 bool UndoManager::isUndoing() const { return d_->undoing; }
 bool UndoManager::isRedoing() const { return d_->redoing; }
+NotificationCenter& UndoManager::notificationCenter() const { return *d_->center; }
 
 void UndoManager::removeAllActions() {
     Discarded gone;
