@@ -17,6 +17,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
+#include "foundation/UndoManagerReplay.h"
 
 long long identityValue(const void* object) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(object)); }
 
@@ -133,17 +134,17 @@ void ZDPortfolio::scheduleFlush() {
         return;
     }
     // An undo or redo called outside any turn gathers its changes as a turn
-    // would and posts them as it ends: the graphics of a large move put back
-    // one by one would each send a notice of their own.
+    // would and posts them as its actions end, while it still reports itself
+    // undoing or redoing (observers that leave a replay alone still can): the
+    // graphics of a large move put back one by one would each send a notice
+    // of their own.
     if (undoManager_ && (undoManager_->isUndoing() || undoManager_->isRedoing())) {
-        if (!undoEndObserver_) {
-            auto& center = undoManager_->notificationCenter();
-            auto flush = [this](const fnd::Notification&) {
-                if (!accumulating_ && !pending_.empty()) scheduleFlush();
-            };
-            undoEndObserver_ = center.addObserver(fnd::UndoManagerDidUndoChangeNotification, undoManager_, flush);
-            redoEndObserver_ = center.addObserver(fnd::UndoManagerDidRedoChangeNotification, undoManager_, flush);
-        }
+        if (!undoEndObserver_)
+            undoEndObserver_ = undoManager_->notificationCenter().addObserver(
+                fnd::UndoManagerWillEndReplayNotification, undoManager_, [this](const fnd::Notification&) {
+                    const bool inTurn = fnd::RunLoop::isMainThread() && fnd::RunLoop::main().turnDepth() > 0;
+                    if (!accumulating_ && !pending_.empty() && !inTurn) flushGraphicChanges();
+                });
         return;
     }
     flushGraphicChanges();
@@ -155,7 +156,6 @@ void ZDPortfolio::setUndoManager(fnd::UndoManager* undoManager) {
     if (!pending_.empty() && !accumulating_ && undoManager_ && (undoManager_->isUndoing() || undoManager_->isRedoing()))
         flushGraphicChanges();
     undoEndObserver_ = {};
-    redoEndObserver_ = {};
     undoManager_ = undoManager;
 }
 

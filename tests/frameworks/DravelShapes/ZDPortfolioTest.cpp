@@ -284,7 +284,8 @@ TEST(ZDPortfolio, CanvasesMadeAheadAreTitledAsAddedOneByOne) {
 // An undo or redo of the document's undo manager called outside any turn of
 // the main loop gathers the changes it makes and posts them as it ends, as a
 // turn would: one notice per canvas naming every graphic it put back, out
-// before undo() returns. Changes outside an undo still go out at once, and
+// while the manager still reports the undo (observers that leave an undo
+// alone, as automatic layout does, still can), before undo() returns. Changes outside an undo still go out at once, and
 // so do those of an undo manager that is not the document's.
 TEST(ZDPortfolio, AnUndoOutsideATurnPostsItsChangesTogetherAsItEnds) {
     ZDPortfolio portfolio;
@@ -299,12 +300,13 @@ TEST(ZDPortfolio, AnUndoOutsideATurnPostsItsChangesTogetherAsItEnds) {
     ASSERT_EQ(fnd::RunLoop::main().turnDepth(), 0);
     struct Notice {
         std::size_t graphics;
+        bool replaying;
     };
     std::vector<Notice> notices;
     auto& center = fnd::NotificationCenter::defaultCenter();
     auto token = center.addObserver(GraphicsInvalidationNotification, nullptr, [&](const fnd::Notification& n) {
         const fnd::Value& many = n.info(GraphicsKey);
-        notices.push_back({many.isArray() ? many.arrayValue().size() : 1});
+        notices.push_back({many.isArray() ? many.arrayValue().size() : 1, undo.isUndoing() || undo.isRedoing()});
     });
     struct Case {
         const char* name;
@@ -336,7 +338,10 @@ TEST(ZDPortfolio, AnUndoOutsideATurnPostsItsChangesTogetherAsItEnds) {
         notices.clear();
         c.run(*c.manager);
         ASSERT_EQ(notices.size(), c.notices);
-        for (const Notice& n : notices) EXPECT_EQ(n.graphics, c.graphics);
+        for (const Notice& n : notices) {
+            EXPECT_EQ(n.graphics, c.graphics);
+            EXPECT_EQ(n.replaying, c.manager == &undo && c.graphics > 1);
+        }
         EXPECT_DOUBLE_EQ(boxes[0]->frame().x(), c.x);
     }
     // A graphic an undo left alone is not named by it.
