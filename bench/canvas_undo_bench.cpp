@@ -11,7 +11,9 @@
 //   BM_RedoMoveInTurn, BM_RedoMoveOutsideTurn  the same for the redo
 //
 // Each iteration moves the selection by (5, 3) as one undo group outside the
-// timing (and undoes it, for the redo), then times the undo (or the redo).
+// timing (and undoes it, for the redo), then times the undo (or the redo)
+// and the work it leaves for the end of the turn (on both sides: in a turn
+// that is the gathered notices, outside the refits before the display).
 // The window is not drawn in the timing.
 //
 //   canvas_undo_bench [google benchmark flags]
@@ -54,6 +56,8 @@ struct Scene {
     GraphicView* view = nullptr;
 
     Scene() {
+        // The undo manager is the document's, as in the program.
+        portfolio->setUndoManager(&undo);
         portfolio->disallowNotifications();
         auto m = portfolio->addModelAtIndex(0, nullptr);
         model = m.get();
@@ -112,8 +116,9 @@ void BM_UndoMoveOutsideTurn(benchmark::State& state) {
         s.moveAll();
         state.ResumeTiming();
         s.undo.undo();
-        state.PauseTiming();
+        // What the undo left for the end of the turn counts, as it does in a turn.
         fnd::RunLoop::main().processPending();
+        state.PauseTiming();
         s.window->displayIfNeeded();
         state.ResumeTiming();
     }
@@ -147,8 +152,8 @@ void BM_RedoMoveOutsideTurn(benchmark::State& state) {
         s.window->displayIfNeeded();
         state.ResumeTiming();
         s.undo.redo();
-        state.PauseTiming();
         fnd::RunLoop::main().processPending();
+        state.PauseTiming();
         s.window->displayIfNeeded();
         state.ResumeTiming();
     }

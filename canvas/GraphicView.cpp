@@ -309,6 +309,7 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
         setNeedsDisplay(true);
         return;
     }
+    const WindowMappingScope mapping(*this);
     // The graphics the view holds go through the graphic steps: removed ones
     // leave the selection, the virtual group is refitted, shape points and
     // control points are taken in.
@@ -351,6 +352,7 @@ std::vector<draw::Rect> GraphicView::selectedDrawingBounds() const {
     if (!sel) return out;
     // Handles and the highlight reach a constant distance on screen.
     const double margin = kInvalidationMargin + std::ceil(selectionHighlightThickness());
+    const WindowMappingScope mapping(*this);
     for (const auto& g : sel->selectedGraphics())
         out.push_back(outsetInWindow(draw::unionRect(g->invalidationBounds(), g->frame()), margin));
     return out;

@@ -174,7 +174,24 @@ void ZDAbstractDrawingView::drawGraphicWithAdornments(const Graphic& graphic, co
 
 // ---- invalidation
 
+ZDAbstractDrawingView::WindowMappingScope::WindowMappingScope(const ZDAbstractDrawingView& view) : view_(view) {
+    if (view_.windowMapping_) return;  // an outer scope's mapping holds
+    const draw::AffineTransform toWindow = view_.transformToWindow();
+    const auto fromWindow = toWindow.inverted();
+    if (!fromWindow) return;  // a view squeezed to nothing converts the plain way
+    view_.windowMapping_ = WindowMapping{toWindow, *fromWindow};
+    made_ = true;
+}
+
+ZDAbstractDrawingView::WindowMappingScope::~WindowMappingScope() {
+    if (made_) view_.windowMapping_.reset();
+}
+
 draw::Rect ZDAbstractDrawingView::outsetInWindow(const draw::Rect& r, double margin) const {
+    if (windowMapping_) {
+        const draw::Rect w = draw::insetRect(windowMapping_->toWindow.transformRect(r), -margin, -margin);
+        return windowMapping_->fromWindow.transformRect(draw::integralRect(w));
+    }
     draw::Rect w = convertRectToView(r, nullptr);
     w = draw::insetRect(w, -margin, -margin);
     return convertRectFromView(draw::integralRect(w), nullptr);
@@ -226,6 +243,7 @@ void ZDAbstractDrawingView::invalidateGraphics(const std::vector<Graphic*>& grap
 }
 
 void ZDAbstractDrawingView::invalidateGraphicsNotification(const fnd::Notification& n) {
+    const WindowMappingScope mapping(*this);
     invalidateNotificationRects(n, 0);
 }
 

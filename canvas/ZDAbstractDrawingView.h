@@ -130,12 +130,33 @@ public:
     virtual void invalidateGraphicsNotification(const fnd::Notification& notification);
 
 protected:
+    // While one lives, the invalidation rectangles go to window coordinates
+    // and back through one mapping made at its start, not through the whole
+    // chain of superviews for every rectangle: a notice naming thousands of
+    // graphics, or thousands of notices posted one by one, convert at the
+    // cost of the rectangles. Nothing may move or resize the view or its
+    // superviews while one lives.
+    class WindowMappingScope {
+    public:
+        explicit WindowMappingScope(const ZDAbstractDrawingView& view);
+        ~WindowMappingScope();
+        WindowMappingScope(const WindowMappingScope&) = delete;
+        WindowMappingScope& operator=(const WindowMappingScope&) = delete;
+
+    private:
+        const ZDAbstractDrawingView& view_;
+        bool made_ = false;
+    };
     // A rectangle in window coordinates outset by margin and made integral, back in view coordinates.
     draw::Rect outsetInWindow(const draw::Rect& r, double margin) const;
     // The notice's rectangles, each with the margin and extraMargin window units more.
     void invalidateNotificationRects(const fnd::Notification& notification, double extraMargin);
 
 private:
+    struct WindowMapping {
+        draw::AffineTransform toWindow, fromWindow;
+    };
+    mutable std::optional<WindowMapping> windowMapping_;
     bool useChitImages_ = false;
     bool useDownscaledImages_ = false;
     bool useOldGradients_ = false;

@@ -17,6 +17,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
+#include "foundation/UndoManagerReplay.h"
 
 long long identityValue(const void* object) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(object)); }
 
@@ -132,7 +133,30 @@ void ZDPortfolio::scheduleFlush() {
                 1000);
         return;
     }
+    // An undo or redo called outside any turn gathers its changes as a turn
+    // would and posts them as its actions end, while it still reports itself
+    // undoing or redoing (observers that leave a replay alone still can): the
+    // graphics of a large move put back one by one would each send a notice
+    // of their own.
+    if (undoManager_ && (undoManager_->isUndoing() || undoManager_->isRedoing())) {
+        if (!undoEndObserver_)
+            undoEndObserver_ = undoManager_->notificationCenter().addObserver(
+                fnd::UndoManagerWillEndReplayNotification, undoManager_, [this](const fnd::Notification&) {
+                    const bool inTurn = fnd::RunLoop::isMainThread() && fnd::RunLoop::main().turnDepth() > 0;
+                    if (!accumulating_ && !pending_.empty() && !inTurn) flushGraphicChanges();
+                });
+        return;
+    }
     flushGraphicChanges();
+}
+
+void ZDPortfolio::setUndoManager(fnd::UndoManager* undoManager) {
+    if (undoManager == undoManager_) return;
+    // What an undo of the old manager gathered goes out now.
+    if (!pending_.empty() && !accumulating_ && undoManager_ && (undoManager_->isUndoing() || undoManager_->isRedoing()))
+        flushGraphicChanges();
+    undoEndObserver_ = {};
+    undoManager_ = undoManager;
 }
 
 void ZDPortfolio::setIsAccumulatingGraphicChanges(bool on) {

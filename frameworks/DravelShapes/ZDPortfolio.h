@@ -8,7 +8,8 @@
 // and "GraphDocument: Previous Master Models", arrays of canvas identities as
 // integers), GraphicsDidChangeNotification and GraphicsInvalidationNotification
 // (one per changed canvas per run-loop turn, or per accumulation bracket;
-// outside a turn, at once). disallowNotifications/allowNotifications (nested)
+// outside a turn, at once, but at the end of an undo or redo of the
+// portfolio's undo manager for the changes it makes). disallowNotifications/allowNotifications (nested)
 // silence the model's notifications while a document is built or read.
 
 #include <functional>
@@ -67,7 +68,7 @@ public:
 
     // The document's undo manager (non-owning; set by the document).
     fnd::UndoManager* undoManager() const { return undoManager_; }
-    void setUndoManager(fnd::UndoManager* undoManager) { undoManager_ = undoManager; }
+    void setUndoManager(fnd::UndoManager* undoManager);
 
     // ---- canvases ------------------------------------------------------------------
     const std::vector<std::shared_ptr<ZDModel>>& models() const { return models_; }
@@ -280,4 +281,6 @@ private:
     std::vector<std::string> propertyKeys_;
     std::vector<std::string> readProblems_;
     fnd::ObserverToken turnObserver_;
+    // The end of an undo or redo of undoManager_, which posts the changes it gathered.
+    fnd::ObserverToken undoEndObserver_, redoEndObserver_;
 };

@@ -1,4 +1,5 @@
 #include "foundation/UndoManager.h"
+#include "foundation/UndoManagerReplay.h"
 #include "foundation/UndoManagerLiveness.h"
 
 #include <algorithm>
@@ -161,6 +162,7 @@ struct UndoManager::Impl {
         open.push_back(std::move(collect));
         (isUndo ? undoing : redoing) = true;
         g->perform();
+        post(UndoManagerWillEndReplayNotification);
         (isUndo ? undoing : redoing) = false;
 
         // Groups the actions opened and left open are closed into the collecting group.
@@ -372,6 +374,7 @@ void UndoManager::redo() {
 
 bool UndoManager::isUndoing() const { return d_->undoing; }
 bool UndoManager::isRedoing() const { return d_->redoing; }
+NotificationCenter& UndoManager::notificationCenter() const { return *d_->center; }
 
 void UndoManager::removeAllActions() {
     Discarded gone;

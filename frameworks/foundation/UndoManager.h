@@ -129,6 +129,8 @@ public:
     void redo();
     bool isUndoing() const;
     bool isRedoing() const;
+    // The centre its notifications go to.
+    NotificationCenter& notificationCenter() const;
 
     // ---- removal and limits
     void removeAllActions();

@@ -8,9 +8,14 @@
 
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "ZDModelTestSupport.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UndoManager.h"
 
 using namespace zdtest;
 
@@ -316,4 +321,74 @@ TEST(ZDPortfolio, ANewCanvasTakesAFreeCanvasNumber) {
         ASSERT_EQ(ahead.size(), 1u);
         EXPECT_EQ(ahead.front()->sheetTitle(), c.made);
     }
+// An undo or redo of the document's undo manager called outside any turn of
+// the main loop gathers the changes it makes and posts them as it ends, as a
+// turn would: one notice per canvas naming every graphic it put back, out
+// while the manager still reports the undo (observers that leave an undo
+// alone, as automatic layout does, still can), before undo() returns. Changes outside an undo still go out at once, and
+// so do those of an undo manager that is not the document's.
+TEST(ZDPortfolio, AnUndoOutsideATurnPostsItsChangesTogetherAsItEnds) {
+    ZDPortfolio portfolio;
+    fnd::UndoManager undo, other;
+    portfolio.setUndoManager(&undo);
+    ZDModel* canvas = portfolio.addModelAtIndex(0, nullptr).get();
+    std::vector<std::shared_ptr<Graphic>> boxes;
+    for (int i = 0; i < 5; ++i) {
+        boxes.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {20.0 * i, 0, 10, 10}));
+        canvas->addGraphic(boxes.back(), nullptr);
+    }
+    ASSERT_EQ(fnd::RunLoop::main().turnDepth(), 0);
+    struct Notice {
+        std::size_t graphics;
+        bool replaying;
+    };
+    std::vector<Notice> notices;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    auto token = center.addObserver(GraphicsInvalidationNotification, nullptr, [&](const fnd::Notification& n) {
+        const fnd::Value& many = n.info(GraphicsKey);
+        notices.push_back({many.isArray() ? many.arrayValue().size() : 1, undo.isUndoing() || undo.isRedoing()});
+    });
+    struct Case {
+        const char* name;
+        fnd::UndoManager* manager;
+        std::function<void(fnd::UndoManager&)> run;
+        std::size_t notices;  // posted by the run, each naming the graphics
+        std::size_t graphics;
+        double x;  // the first box's x after the run
+    };
+    auto moveAll = [&](fnd::UndoManager* um) {
+        um->beginUndoGrouping();
+        for (auto& b : boxes) b->moveBy(5, 0, um);
+        um->endUndoGrouping();
+    };
+    const Case cases[] = {
+        {"a move with undo, outside an undo", &undo, [&](fnd::UndoManager& um) { moveAll(&um); }, 5, 1, 5},
+        {"its undo", &undo, [](fnd::UndoManager& um) { um.undo(); }, 1, 5, 0},
+        {"its redo", &undo, [](fnd::UndoManager& um) { um.redo(); }, 1, 5, 5},
+        {"the undo of another undo manager", &other,
+         [&](fnd::UndoManager& um) {
+             moveAll(&um);
+             notices.clear();
+             um.undo();
+         },
+         5, 1, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        c.run(*c.manager);
+        ASSERT_EQ(notices.size(), c.notices);
+        for (const Notice& n : notices) {
+            EXPECT_EQ(n.graphics, c.graphics);
+            EXPECT_EQ(n.replaying, c.manager == &undo && c.graphics > 1);
+        }
+        EXPECT_DOUBLE_EQ(boxes[0]->frame().x(), c.x);
+    }
+    // A graphic an undo left alone is not named by it.
+    boxes[0]->moveBy(5, 0, &undo);
+    notices.clear();
+    undo.undo();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].graphics, 1u);
+    EXPECT_DOUBLE_EQ(boxes[0]->frame().x(), 5);
 }

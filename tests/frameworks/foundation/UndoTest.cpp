@@ -8,6 +8,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
+#include "foundation/UndoManagerReplay.h"
 
 using namespace fnd;
 
@@ -263,15 +264,23 @@ TEST_F(UndoFixture, NotificationsInOrderWithTheManagerAsObject) {
                                                UndoManagerDidCloseUndoGroupNotification}));
     EXPECT_EQ(levels, (std::vector<int>{1, 1, 1, 0}));
     names.clear();
+    // The end of the replay is told while the manager still reports it.
+    std::vector<bool> replaying;
+    auto ending = center.addObserver(UndoManagerWillEndReplayNotification, &um, [&](const Notification&) {
+        replaying.push_back(um.isUndoing() || um.isRedoing());
+    });
     um.undo();
     EXPECT_EQ(names, (std::vector<std::string>{UndoManagerCheckpointNotification,
                                                UndoManagerWillUndoChangeNotification,
+                                               UndoManagerWillEndReplayNotification,
                                                UndoManagerDidUndoChangeNotification}));
     names.clear();
     um.redo();
     EXPECT_EQ(names, (std::vector<std::string>{UndoManagerCheckpointNotification,
                                                UndoManagerWillRedoChangeNotification,
+                                               UndoManagerWillEndReplayNotification,
                                                UndoManagerDidRedoChangeNotification}));
+    EXPECT_EQ(replaying, (std::vector<bool>{true, true}));
 }
 
 // Observers that bracket each outermost group with their own actions (as the

@@ -1,0 +1,199 @@
+// Arrow-key nudges of a 10,000-graphic canvas shown in a window with all of
+// it selected (its handles in the overlay), under Qt's offscreen platform: a
+// held key whose repeats arrive faster than the canvas can move and redraw
+// should cost one nudge and one redraw for all the repeats waiting, and move
+// the selection by every one of them.
+//
+//   BM_HeldKeyQueued/N      N repeats of a held arrow key queued behind one
+//                           another (as a held key leaves them while a nudge
+//                           runs), served and displayed; N = 1 is one repeat
+//                           with its move and redraw
+//   BM_HeldKeyOneByOne/N    the same N repeats, each served in a turn of its
+//                           own and displayed: what they cost when the
+//                           canvas keeps up with the key
+//
+// The press that begins the hold (it makes the run's guide cache) is served
+// and drawn outside the timing, so each side times repeats of a run under
+// way; the run's undo takes the selection back home after each iteration,
+// outside the timing. Every iteration checks that the selection landed
+// exactly where the same repeats served one by one leave it (no repeat lost).
+// The run ends with the medians and the ratios of 8 queued repeats to one
+// (target: about 1, the repeats merged into one move and one redraw) and to
+// 8 served one by one.
+//
+//   canvas_nudge_bench [google benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchCanvas.h"
+#include "BenchSupport.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UndoManager.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+
+namespace {
+
+constexpr int kColumns = 100, kRows = 90;
+constexpr double kPitch = 30;
+constexpr double Width = 1920, Height = 1080;
+
+struct Scene {
+    std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
+    std::vector<std::shared_ptr<Graphic>> all;
+    fnd::UndoManager undo;
+    std::unique_ptr<DravelViewModel> viewModel = std::make_unique<DravelViewModel>();
+    std::unique_ptr<kit::Window> window;
+    GraphicView* view = nullptr;
+
+    Scene() {
+        portfolio->setUndoManager(&undo);
+        portfolio->disallowNotifications();
+        auto m = portfolio->addModelAtIndex(0, nullptr);
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c)
+                all.push_back(ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                                  {40 + c * kPitch, 40 + r * kPitch, 18, 16}));
+        for (int i = 0; i < 1000; ++i) {
+            Graphic* a = all[static_cast<std::size_t>(i * 9)].get();
+            Graphic* b = all[static_cast<std::size_t>(i * 9 + 1)].get();
+            all.push_back(LineGraphic::lineWithPoints({a->center(), b->center()}));
+        }
+        m->layers()[0]->addGraphics(all, nullptr);
+        portfolio->allowNotifications();
+        window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
+        view = bench::showCanvas(*window, {Width, Height}, *viewModel, portfolio->models()[0]);
+        window->makeFirstResponder(view);
+        view->selection()->selectGraphics(all);
+        kit::Application::shared().processEvents();
+        window->displayIfNeeded();
+    }
+
+    void post(bool down, bool repeat) {
+        const std::string s = kit::utf8FromCodePoint(kit::FunctionKey::RightArrow);
+        kit::Application::shared().postEvent(kit::Event::key(down ? kit::EventType::KeyDown : kit::EventType::KeyUp, s, s,
+                                                             kit::EventModifierFlags::Function, 0, repeat,
+                                                             window.get()));
+    }
+    void serveAndDisplay() {
+        kit::Application::shared().processEvents();
+        window->displayIfNeeded();
+    }
+    double x() const { return all.front()->frame().x(); }
+    // The press that begins a hold, served and drawn: a fresh run of nudges.
+    void press() {
+        post(true, false);
+        serveAndDisplay();
+    }
+    // The run's one undo step takes the selection back home, where the next
+    // iteration begins as this one did.
+    void backHome() {
+        undo.undo();
+        view->endNudgeRun();
+        undo.removeAllActions();
+        serveAndDisplay();
+    }
+    // Where n repeats served one by one leave the first graphic: the place
+    // every way of serving them must reach.
+    double reference(int n) {
+        press();
+        for (int i = 0; i < n; ++i) {
+            post(true, true);
+            serveAndDisplay();
+        }
+        post(false, false);
+        serveAndDisplay();
+        const double landed = x();
+        backHome();
+        return landed;
+    }
+};
+
+Scene& scene() {
+    static Scene* s = new Scene;
+    return *s;
+}
+
+void BM_HeldKeyQueued(benchmark::State& state) {
+    Scene& s = scene();
+    const int n = static_cast<int>(state.range(0));
+    const double home = s.x(), expected = s.reference(n);
+    if (!(expected > home + n - 1.5)) state.SkipWithError("the repeats did not move the selection");
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.press();
+        for (int i = 0; i < n; ++i) s.post(true, true);
+        s.post(false, false);
+        state.ResumeTiming();
+        s.serveAndDisplay();
+        state.PauseTiming();
+        if (s.x() != expected) state.SkipWithError("the queued repeats did not land where the repeats one by one do");
+        s.backHome();
+        state.ResumeTiming();
+    }
+}
+
+void BM_HeldKeyOneByOne(benchmark::State& state) {
+    Scene& s = scene();
+    const int n = static_cast<int>(state.range(0));
+    const double expected = s.reference(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.press();
+        state.ResumeTiming();
+        for (int i = 0; i < n; ++i) {
+            s.post(true, true);
+            s.serveAndDisplay();
+        }
+        s.post(false, false);
+        s.serveAndDisplay();
+        state.PauseTiming();
+        if (s.x() != expected) state.SkipWithError("a repeat was lost");
+        s.backHome();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_HeldKeyQueued)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_HeldKeyOneByOne)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::useOffscreenPlatform();
+    kit::Application::shared();
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));
+    auto medians = bench::runBenchmarks(argc, argv, 5, [] {
+        std::printf("canvas: %zu graphics, all selected, window %.0f x %.0f at 100 %%\n", scene().all.size(), Width,
+                    Height);
+    }, bench::MedianNames::Full);
+    auto median = [&](const std::string& prefix) {
+        for (const auto& [name, value] : medians)
+            if (name.rfind(prefix, 0) == 0) return value;
+        return 0.0;
+    };
+    const double once = median("BM_HeldKeyQueued/1/"), queued = median("BM_HeldKeyQueued/8/"),
+                 oneByOne = median("BM_HeldKeyOneByOne/8/");
+    if (once > 0 && queued > 0 && oneByOne > 0)
+        std::printf("\nmedian: one repeat %.1f ms, 8 queued repeats %.1f ms, 8 repeats one by one %.1f ms\n"
+                    "ratio 8 queued / one %.2f (target about 1: one move and one redraw), 8 queued / 8 one by one %.2f\n",
+                    once, queued, oneByOne, queued / once, queued / oneByOne);
+    std::fflush(stdout);
+    return 0;
+}

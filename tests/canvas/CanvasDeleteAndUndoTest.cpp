@@ -1,0 +1,197 @@
+// Delete, and the undo and redo of a move of many selected graphics, leave
+// the canvas, the selection and the window as they should: what is deleted
+// and what stays, the order undo puts back, the lines that lose an end, and
+// a window that shows what a full redraw shows, whether the changes go out
+// together at the end of a turn or one by one outside any turn.
+
+#include <algorithm>
+
+#include "CanvasInteractionSupport.h"
+
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UndoManager.h"
+#include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
+
+using namespace interactiontest;
+
+namespace {
+
+using kit::testing::pixelsDifferingFromFreshRender;
+
+class DeleteAndUndo : public InteractionTest {
+protected:
+    // Eight boxes in two rows, a line from the first to the second.
+    void build() {
+        for (int i = 0; i < 8; ++i) boxes.push_back(controltest::addBox(canvas, 40.0 + 90 * (i % 4), 60.0 + 100 * (i / 4)));
+        line = LineGraphic::lineWithPoints({boxes[0]->center(), boxes[1]->center()});
+        canvas->addGraphic(line, nullptr);
+        line->setTail(boxes[0].get(), nullptr);
+        line->setHead(boxes[1].get(), nullptr);
+        endTurn();
+        undo->removeAllActions();
+    }
+    std::vector<const Graphic*> shown() const {
+        std::vector<const Graphic*> out;
+        for (const auto& g : canvas->graphics()) out.push_back(g.get());
+        return out;
+    }
+    std::vector<const Graphic*> selected() const {
+        std::vector<const Graphic*> out;
+        for (const auto& g : sel->selectedGraphics()) out.push_back(g.get());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The window once the run loop has had its turn to display it.
+    int stalePixels() {
+        endTurn();
+        wc->window()->displayIfNeeded();
+        return pixelsDifferingFromFreshRender(*wc->window());
+    }
+    std::vector<std::shared_ptr<Graphic>> boxes;
+    std::shared_ptr<LineGraphic> line;
+};
+
+// Delete takes the unlocked selected graphics in one step named "Delete":
+// locked ones stay and stay selected, a line that loses an end stays; undo
+// puts everything back in its place in the stacking order, attached as
+// before, with the selection as it was, and redo deletes the same again.
+TEST_F(DeleteAndUndo, DeleteTakesTheUnlockedSelectionAndUndoAndRedoPutItBackAndTakeItAgain) {
+    build();
+    struct Case {
+        const char* name;
+        std::vector<int> selectedBoxes;
+        bool lineSelected;
+        std::vector<int> lockedBoxes;
+    };
+    const Case cases[] = {
+        {"everything", {0, 1, 2, 3, 4, 5, 6, 7}, true, {}},
+        {"every other box, the line's tail among them", {0, 2, 4, 6}, false, {}},
+        {"both ends of the line, not the line", {0, 1}, false, {}},
+        {"the line alone", {}, true, {}},
+        {"locked boxes among the selection", {0, 1, 2, 3, 4, 5, 6, 7}, true, {1, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i : c.lockedBoxes) boxes[static_cast<std::size_t>(i)]->setIsLocked(true, nullptr);
+        std::vector<std::shared_ptr<Graphic>> chosen;
+        for (int i : c.selectedBoxes) chosen.push_back(boxes[static_cast<std::size_t>(i)]);
+        if (c.lineSelected) chosen.push_back(line);
+        sel->clearAndSelectGraphics(chosen);
+        endTurn();
+        undo->removeAllActions();
+        const std::vector<const Graphic*> before = shown(), selectedBefore = selected();
+        std::vector<const Graphic*> remaining, selectedAfter;
+        for (const Graphic* g : before) {
+            const bool isChosen = sel->graphicIsSelected(g);
+            if (!isChosen || g->isLocked()) remaining.push_back(g);
+            if (isChosen && g->isLocked()) selectedAfter.push_back(g);
+        }
+        std::sort(selectedAfter.begin(), selectedAfter.end());
+        const bool lineStays = std::find(remaining.begin(), remaining.end(), line.get()) != remaining.end();
+        const bool tailGoes = std::find(remaining.begin(), remaining.end(), boxes[0].get()) == remaining.end();
+
+        key(0x7F);  // Delete
+        EXPECT_EQ(shown(), remaining);
+        EXPECT_EQ(selected(), selectedAfter);
+        EXPECT_EQ(undo->undoStackDepth(), 1u);
+        EXPECT_EQ(undo->undoActionName(), "Delete");
+        if (lineStays && tailGoes) {
+            EXPECT_EQ(line->tail(), nullptr) << "the line lets go of the deleted end";
+        }
+        EXPECT_EQ(stalePixels(), 0);
+
+        undo->undo();
+        endTurn();
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(selected(), selectedBefore);
+        ASSERT_NE(line->tail(), nullptr);
+        ASSERT_NE(line->head(), nullptr);
+        EXPECT_EQ(line->tail()->targetGraphic(), boxes[0].get());
+        EXPECT_EQ(line->head()->targetGraphic(), boxes[1].get());
+        EXPECT_EQ(stalePixels(), 0);
+
+        undo->redo();
+        endTurn();
+        EXPECT_EQ(shown(), remaining);
+        EXPECT_EQ(stalePixels(), 0);
+        undo->undo();
+        endTurn();
+        ASSERT_EQ(shown(), before);
+        for (int i : c.lockedBoxes) boxes[static_cast<std::size_t>(i)]->setIsLocked(false, nullptr);
+    }
+}
+
+// Undo and redo of a move of a large selection, run in a turn of the main
+// loop (the changes go out together when it ends) and called directly
+// outside any turn (each graphic's change goes out at once): the graphics
+// land where they should, stay selected, and the window, handles included,
+// shows what a full redraw shows.
+TEST_F(DeleteAndUndo, UndoAndRedoOfAMoveLeaveTheWindowAsAFullRedrawInAndOutsideATurn) {
+    std::vector<std::shared_ptr<Graphic>> all;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 8; ++c) {
+            all.push_back(ShapedGraphic::graphicWithShapeName((r + c) % 2 ? "Rectangle" : "Circle",
+                                                              {30.0 + 60 * c, 30.0 + 50 * r, 30, 24}));
+            canvas->addGraphic(all.back(), nullptr);
+        }
+    auto link = LineGraphic::lineWithPoints({all[0]->center(), all[9]->center()});
+    canvas->addGraphic(link, nullptr);
+    link->setTail(all[0].get(), nullptr);
+    link->setHead(all[9].get(), nullptr);
+    all.push_back(link);
+    sel->clearAndSelectGraphics(all);
+    endTurn();
+    ASSERT_EQ(stalePixels(), 0);
+    std::vector<draw::Point> home;
+    for (auto& g : all) home.push_back(g->frame().origin);
+
+    struct Case {
+        const char* name;
+        bool inTurn;
+    };
+    for (const Case& c : {Case{"in a turn", true}, Case{"outside any turn", false}}) {
+        SCOPED_TRACE(c.name);
+        undo->removeAllActions();
+        undo->beginUndoGrouping();
+        for (auto& g : all) g->moveBy(45, 35, undo);
+        undo->setActionName("Move");
+        undo->endUndoGrouping();
+        endTurn();
+        ASSERT_EQ(stalePixels(), 0);
+        auto run = [&](bool undoing) {
+            if (c.inTurn) {
+                fnd::RunLoop::main().postToMain([&] {
+                    if (undoing) undo->undo();
+                    else undo->redo();
+                });
+                endTurn();
+            } else {
+                ASSERT_FALSE(canvas->portfolio()->isAccumulatingGraphicChanges());
+                if (undoing) undo->undo();
+                else undo->redo();
+            }
+        };
+        run(true);
+        for (std::size_t i = 0; i + 1 < all.size(); ++i) EXPECT_EQ(all[i]->frame().origin, home[i]) << i;
+        EXPECT_EQ(sel->selectedGraphics().size(), all.size());
+        EXPECT_EQ(stalePixels(), 0) << "after the undo";
+        run(false);
+        for (std::size_t i = 0; i + 1 < all.size(); ++i)
+            EXPECT_EQ(all[i]->frame().origin, (draw::Point{home[i].x + 45, home[i].y + 35})) << i;
+        EXPECT_EQ(sel->selectedGraphics().size(), all.size());
+        EXPECT_EQ(stalePixels(), 0) << "after the redo";
+        // Back home for the next case.
+        undo->undo();
+        endTurn();
+        ASSERT_EQ(all[0]->frame().origin, home[0]);
+    }
+}
+
+}  // namespace
