@@ -321,6 +321,8 @@ TEST(ZDPortfolio, ANewCanvasTakesAFreeCanvasNumber) {
         ASSERT_EQ(ahead.size(), 1u);
         EXPECT_EQ(ahead.front()->sheetTitle(), c.made);
     }
+}
+
 // An undo or redo of the document's undo manager called outside any turn of
 // the main loop gathers the changes it makes and posts them as it ends, as a
 // turn would: one notice per canvas naming every graphic it put back, out
