@@ -281,6 +281,7 @@ private:
     std::vector<std::string> propertyKeys_;
     std::vector<std::string> readProblems_;
     fnd::ObserverToken turnObserver_;
-    // The end of an undo or redo of undoManager_, which posts the changes it gathered.
-    fnd::ObserverToken undoEndObserver_, redoEndObserver_;
+    // The end of an undo's or a redo's replay on undoManager_, which posts
+    // the changes it gathered.
+    fnd::ObserverToken undoEndObserver_;
 };
