@@ -229,6 +229,23 @@ bool ZDCanvasController::deleteSelection() {
         }
     }, true);
     if (um) um->endUndoGrouping();
+    // A canvas or layer the document keeps (its last one) was refused, with
+    // a beep, or a sheet asks about a shared layer's last copy: the rows stay
+    // as they were, so that no row the user never chose, such as the canvas
+    // above, is selected for the next Delete.
+    auto inDocument = [p](const ZDLayer* l) {
+        for (const auto* list : {&p->models(), &p->masterModels()})
+            for (const auto& m : *list)
+                for (const auto& own : m->combinedLayers())
+                    if (own.get() == l) return true;
+        return false;
+    };
+    const bool removed =
+        !graphics.empty() || !guides.empty() ||
+        std::any_of(canvases.begin(), canvases.end(),
+                    [p](const ZDModel* m) { return p->indexOfModel(m) < 0; }) ||
+        std::any_of(layers.begin(), layers.end(), [&](const ZDLayer* l) { return !inDocument(l); });
+    if (!removed) return true;
     if (bottom && first > 0 && first - 1 < o->numberOfRows()) o->selectRowIndexes({first - 1}, false);
     return true;
 }

@@ -146,6 +146,73 @@ TEST_F(SidebarRealLoopTest, DeleteFromObjectRowsKeepsTheRowsAndTheCanvasInStep) 
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Graphic");
 }
 
+// Delete pressed again and again from the bottom row of a canvas, each press
+// through the window's own dispatch: a layer the canvas keeps (its last) is
+// refused with a beep and its row stays selected, so no press ever reaches
+// the canvas row, whichever row the presses started from.
+class SidebarBottomDeleteTest : public SidebarRealLoopTest {
+protected:
+    // fromLayer: from the bottom layer row of two; else from a layer's only graphic.
+    void pressDeleteThriceFromTheBottom(bool fromLayer) {
+        DravelWindowController* wc = open(2);
+        wc->window()->orderFront();
+        wc->window()->display();
+        ZDModel* a = doc->canvas(0);
+        ZDCanvasController* cc = wc->canvasController();
+        ZDCanvasOutlineView* o = cc->canvasOutlineView();
+        kit::Application& app = kit::Application::shared();
+        auto box = addBox(a, 10, 10);
+        if (fromLayer) a->addLayerAtCombinedIndex(0, nullptr);
+        auto settled = [&] {
+            for (int i = 0; i < 100; ++i) {
+                if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
+                app.runFor(0.05);
+            }
+            return false;
+        };
+        ASSERT_TRUE(settled());
+        ZDLayer* bottom = a->combinedLayers().back().get();
+        o->expandItem(a);
+        o->expandItem(bottom);
+        o->tile();
+        wc->window()->display();
+        const draw::Rect r = o->rectOfRow(fromLayer ? o->rowForItem(bottom) : o->rowForItem(box.get()));
+        const draw::Point p = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+        for (int i = 0; i < 2; ++i) {  // selects the row, then gives the sidebar the keys
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
+            app.runFor(0.1);
+            ASSERT_TRUE(settled());
+        }
+        ASSERT_EQ(wc->window()->firstResponder(), o);
+        auto pressDelete = [&] {
+            const std::string del = "\x7f";
+            app.postEvent(kit::Event::key(kit::EventType::KeyDown, del, del, 0, 0, false, wc->window()));
+            app.postEvent(kit::Event::key(kit::EventType::KeyUp, del, del, 0, 0, false, wc->window()));
+            app.runFor(0.1);
+            ASSERT_TRUE(settled());
+        };
+        pressDelete();  // the graphic, or the bottom layer of two, goes
+        ASSERT_EQ(a->combinedLayers().size(), 1u);
+        EXPECT_TRUE(a->graphics().empty());
+        const kit::IndexSet left = o->selectedRowIndexes();
+        EXPECT_EQ(left, kit::IndexSet{o->rowForItem(a->combinedLayers().front().get())})
+            << "the row above: the layer left";
+        const std::string step = doc->undoManager()->undoActionName();
+        const int beeps = app.beepCount();
+        pressDelete();
+        pressDelete();
+        EXPECT_EQ(doc->portfolio.models().size(), 2u) << "no canvas goes";
+        EXPECT_EQ(a->combinedLayers().size(), 1u);
+        EXPECT_EQ(o->selectedRowIndexes(), left) << "the refused layer's row stays selected";
+        EXPECT_EQ(app.beepCount(), beeps + 2);
+        EXPECT_EQ(doc->undoManager()->undoActionName(), step) << "no step";
+    }
+};
+
+TEST_F(SidebarBottomDeleteTest, FromALayersOnlyGraphic) { pressDeleteThriceFromTheBottom(false); }
+TEST_F(SidebarBottomDeleteTest, FromTheBottomLayerOfTwo) { pressDeleteThriceFromTheBottom(true); }
+
 // Clicks and right-clicks on rows through the window's own dispatch, with
 // the keyboard focus in the canvas: a click that only selects a row leaves
 // the focus in the canvas; a click on the selected row, a double click or an
