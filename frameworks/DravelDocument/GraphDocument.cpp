@@ -39,6 +39,9 @@ GraphDocument::GraphDocument() : portfolio_(std::make_shared<ZDPortfolio>()) {
 }
 
 GraphDocument::~GraphDocument() {
+    // The portfolio may be kept longer (a script's reference): it no longer
+    // records into this document's undo manager.
+    if (portfolio_) portfolio_->setUndoManager(nullptr);
     if (undoManager()) undoManager()->removeAllActions();
 }
 
@@ -63,6 +66,7 @@ void GraphDocument::adoptPortfolio(std::shared_ptr<ZDPortfolio> portfolio) {
     // The old contents live until the observers have heard of the new ones.
     std::shared_ptr<ZDPortfolio> old = std::exchange(portfolio_, std::move(portfolio));
     fnd::NotificationCenter::defaultCenter().post(GraphDocumentPortfolioDidChangeNotification, this);
+    if (old && old != portfolio_) old->setUndoManager(nullptr);
 }
 
 ZDModel* GraphDocument::currentModel() const {

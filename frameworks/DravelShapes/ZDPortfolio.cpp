@@ -17,6 +17,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
+#include "foundation/UndoManagerLiveness.h"
 #include "foundation/UndoManagerReplay.h"
 
 long long identityValue(const void* object) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(object)); }
@@ -138,12 +139,21 @@ void ZDPortfolio::scheduleFlush() {
     // undoing or redoing (observers that leave a replay alone still can): the
     // graphics of a large move put back one by one would each send a notice
     // of their own.
-    if (undoManager_ && (undoManager_->isUndoing() || undoManager_->isRedoing())) {
+    // (A portfolio kept past its document, by a script say, may hold a
+    // manager that is gone.)
+    if (undoManager_ && fnd::undoManagerIsAlive(undoManager_) &&
+        (undoManager_->isUndoing() || undoManager_->isRedoing())) {
         if (!undoEndObserver_)
             undoEndObserver_ = undoManager_->notificationCenter().addObserver(
                 fnd::UndoManagerWillEndReplayNotification, undoManager_, [this](const fnd::Notification&) {
-                    const bool inTurn = fnd::RunLoop::isMainThread() && fnd::RunLoop::main().turnDepth() > 0;
-                    if (!accumulating_ && !pending_.empty() && !inTurn) flushGraphicChanges();
+                    // What observers change in answer to the notices goes
+                    // out before the undo returns too (a few rounds at most:
+                    // observers answering one another stop there).
+                    for (int round = 0; round < 16; ++round) {
+                        const bool inTurn = fnd::RunLoop::isMainThread() && fnd::RunLoop::main().turnDepth() > 0;
+                        if (accumulating_ || pending_.empty() || inTurn) break;
+                        flushGraphicChanges();
+                    }
                 });
         return;
     }
@@ -153,7 +163,8 @@ void ZDPortfolio::scheduleFlush() {
 void ZDPortfolio::setUndoManager(fnd::UndoManager* undoManager) {
     if (undoManager == undoManager_) return;
     // What an undo of the old manager gathered goes out now.
-    if (!pending_.empty() && !accumulating_ && undoManager_ && (undoManager_->isUndoing() || undoManager_->isRedoing()))
+    if (!pending_.empty() && !accumulating_ && undoManager_ && fnd::undoManagerIsAlive(undoManager_) &&
+        (undoManager_->isUndoing() || undoManager_->isRedoing()))
         flushGraphicChanges();
     undoEndObserver_ = {};
     undoManager_ = undoManager;

@@ -394,3 +394,56 @@ TEST(ZDPortfolio, AnUndoOutsideATurnPostsItsChangesTogetherAsItEnds) {
     EXPECT_EQ(notices[0].graphics, 1u);
     EXPECT_DOUBLE_EQ(boxes[0]->frame().x(), 5);
 }
+
+// An observer that answers the gathered notice of an undo outside a turn by
+// changing another graphic: its change goes out too before undo() returns,
+// as it did when changes went out one by one.
+TEST(ZDPortfolio, WhatObserversChangeInAnswerToAnUndosNoticeGoesOutBeforeItReturns) {
+    ZDPortfolio portfolio;
+    fnd::UndoManager undo;
+    portfolio.setUndoManager(&undo);
+    ZDModel* canvas = portfolio.addModelAtIndex(0, nullptr).get();
+    std::vector<std::shared_ptr<Graphic>> boxes;
+    for (int i = 0; i < 3; ++i) {
+        boxes.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {20.0 * i, 0, 10, 10}));
+        canvas->addGraphic(boxes.back(), nullptr);
+    }
+    auto follower = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 200, 10, 10});
+    canvas->addGraphic(follower, nullptr);
+    undo.beginUndoGrouping();
+    for (int i = 0; i < 3; ++i) boxes[i]->moveBy(5, 0, &undo);
+    undo.endUndoGrouping();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    bool reacted = false;
+    std::vector<std::size_t> seen;
+    auto token = center.addObserver(GraphicsInvalidationNotification, nullptr, [&](const fnd::Notification& n) {
+        const fnd::Value& many = n.info(GraphicsKey);
+        seen.push_back(many.isArray() ? many.arrayValue().size() : 1);
+        if (!reacted) {
+            reacted = true;
+            follower->moveBy(1, 0, nullptr);
+        }
+    });
+    undo.undo();
+    ASSERT_TRUE(reacted);
+    EXPECT_EQ(seen, (std::vector<std::size_t>{3, 1})) << "the undo's three graphics, then the follower";
+    seen.clear();
+    boxes[0]->moveBy(1, 0, nullptr);
+    EXPECT_EQ(seen, std::vector<std::size_t>{1}) << "nothing was left behind for a later change";
+}
+
+// A portfolio kept after the undo manager it was given is gone (a script's
+// reference to a closed document), changed outside a turn: it never asks
+// the gone manager anything (the sanitizer build catches the read).
+TEST(ZDPortfolio, APortfolioOutlivingItsUndoManagerIsChangedSafely) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    {
+        auto um = std::make_unique<fnd::UndoManager>();
+        portfolio->setUndoManager(um.get());
+    }
+    ZDModel* canvas = portfolio->addModelAtIndex(0, nullptr).get();
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    canvas->addGraphic(box, nullptr);
+    box->moveBy(5, 0, nullptr);
+    EXPECT_DOUBLE_EQ(box->frame().x(), 5);
+}
