@@ -447,6 +447,15 @@ void KeyboardShortcutsWindowController::controlTextDidEndEditing(kit::TextField&
     stopRenamingCustomShortcut(true);
 }
 
+bool KeyboardShortcutsWindowController::controlTextViewDoCommandBySelector(kit::Control& control, kit::Responder*,
+                                                                         kit::Selector command) {
+    if (&control != renameField_ || !renaming_ || command != kit::Selector("cancelOperation:")) return false;
+    stopRenamingCustomShortcut(false);
+    // The keys go back to the outline, so the next Escape closes the window.
+    if (kit::Window* w = window(); w && outline_) w->makeFirstResponder(outline_);
+    return true;
+}
+
 void KeyboardShortcutsWindowController::windowWillClose(kit::Window&) {
     if (renaming_) {
         editingOnWindowResign_ = true;

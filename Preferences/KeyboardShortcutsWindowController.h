@@ -162,6 +162,10 @@ public:
     // ---- text field delegate (search and rename fields)
     void controlTextDidChange(kit::TextField& field) override;
     void controlTextDidEndEditing(kit::TextField& field, int movement) override;
+    // Escape in the rename field cancels the rename: the set keeps its name
+    // and the window stays open (a second Escape closes it).
+    bool controlTextViewDoCommandBySelector(kit::Control& control, kit::Responder* textView,
+                                            kit::Selector command) override;
 
     // ---- the gear button's menu, rebuilt each time it opens
     void menuNeedsUpdate(kit::Menu& menu) override;
