@@ -182,6 +182,15 @@ def bare_title(t):
     return re.sub(r"(\*| \u2014 Edited| - Edited)$", "", t or "").strip()
 
 
+
+def menu_name_matches(shown, asked):
+    """Whether a menu item shown as SHOWN is the one a path names as ASKED.
+    A name ending in "*" stands for the items whose titles the program makes
+    as they are shown (New Window on "Name", Redo Move): their start."""
+    if asked.endswith("*"):
+        return shown.startswith(asked[:-1])
+    return shown == asked
+
 class Node:
     __slots__ = ("acc", "role", "name", "x", "y", "w", "h", "enabled", "focused", "checked", "active", "editable",
                  "depth", "parent", "win", "near", "n", "k", "r", "children", "index")
@@ -1021,7 +1030,7 @@ class Driver:
         if r < 0.3 and len(snap.windows) > 1:
             return {"t": "close", "win": rng.choice(snap.windows).desc()}
         if r < 0.55 and docs:
-            return {"t": "menu", "win": rng.choice(docs).desc(), "path": ["View", "New Window on Document"]}
+            return {"t": "menu", "win": rng.choice(docs).desc(), "path": ["View", "New Window on *"]}
         if r < 0.8 and self.docs:
             return {"t": "launch", "file": os.path.basename(rng.choice(self.docs))}
         if docs:
@@ -1181,7 +1190,7 @@ class Driver:
             try:
                 popup = acc.get_child_at_index(0)
                 for c, nm, e, showing in self._menu_items(popup):
-                    if nm == name and showing and e.width > 0:
+                    if menu_name_matches(nm, name) and showing and e.width > 0:
                         return c, e
             except Exception:
                 pass
@@ -1250,7 +1259,7 @@ class Driver:
         try:
             for name in rest:
                 popup = acc.get_child_at_index(0)
-                acc = next(c for c, nm, e, s in self._menu_items(popup) if nm == name)
+                acc = next(c for c, nm, e, s in self._menu_items(popup) if menu_name_matches(nm, name))
             acc.get_action_iface().do_action(0)
             return "ok (accessibility action)"
         except Exception as e:

@@ -148,6 +148,19 @@ class Driver(unittest.TestCase):
             with self.subTest(text):
                 self.assertEqual(driver.qt_shortcut_keys(text), want)
 
+    def test_menu_items_whose_titles_the_program_makes_are_found_by_their_start(self):
+        import driver
+        cases = [('New Window on "AllGraphics"', "New Window on *", True),
+                 ("New Window on Document", "New Window on *", True),
+                 ("Redo Move", "Redo *", True),
+                 ("Redo", "Redo *", False),
+                 ("Export…", "Export…", True),
+                 ("Export…", "Export", False),
+                 ("New Window", "New Window on *", False)]
+        for shown, asked, want in cases:
+            with self.subTest(shown=shown, asked=asked):
+                self.assertEqual(driver.menu_name_matches(shown, asked), want)
+
 
     def test_windows_are_told_apart_by_what_a_screen_reader_sees(self):
         import types
