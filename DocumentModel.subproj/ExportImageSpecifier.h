@@ -20,4 +20,7 @@ struct ExportImageSpecifier {
     draw::Rect clippingBounds;
     std::shared_ptr<Graphic> clippingGraphic;
     double scale = 1.0;
+    // The graphics are a selection the user gave: drawn whatever their
+    // layers (a layer that does not print included).
+    bool givenSelection = false;
 };

@@ -72,7 +72,7 @@ std::shared_ptr<const ZDExportSettings> ZDGraphic2Image::exportSettings() const 
 
 bool ZDGraphic2Image::layerIsDrawn(const Graphic& g) const {
     const ZDLayer* layer = g.layer();
-    if (!layer) return true;
+    if (!layer || givenWhole_) return true;
     // Hidden and artboard layers never print or export.
     if (!layer->isVisible() || layer->isArtboardLayer()) return false;
     return layer->isPrintable() || ignorePrintable_;
@@ -288,6 +288,7 @@ std::unique_ptr<ZDGraphic2Image> ZDGraphic2Image::rendererForSpecifier(
     if (model) renderer->temporaryDisplay_ = std::make_unique<ZDSharedLayerTemporaryDisplay>(*model);
     const auto used = renderer->exportSettings();
     renderer->setIgnorePrintableSetting(used->exportNonPrintingLayers());
+    renderer->setDrawsGivenGraphicsWhole(specifier.givenSelection && specifier.graphics);
     if (model) {
         renderer->setRulerOrigin(model->rulerOrigin());
         renderer->setBackgroundGraphic(model->canvasBackgroundGraphic());

@@ -91,6 +91,8 @@ public:
     // Layers not set to print are drawn too.
     bool ignorePrintableSetting() const { return ignorePrintable_; }
     void setIgnorePrintableSetting(bool on) { ignorePrintable_ = on; }
+    // A selection the user gave is drawn whole, whatever its layers.
+    void setDrawsGivenGraphicsWhole(bool on) { givenWhole_ = on; }
     // The export settings the data follow (the canvas's document's unless set).
     void setExportSettings(std::shared_ptr<const ZDExportSettings> settings) { settings_ = std::move(settings); }
 
@@ -198,6 +200,7 @@ private:
     bool defuzz_ = true;
     bool ignoreVisibility_ = false;
     bool ignorePrintable_ = false;
+    bool givenWhole_ = false;
     bool live_ = false;
     // A vector page (PDF, EPS) drawn from the snapshot is being drawn.
     bool vector_ = false;

@@ -332,6 +332,7 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         std::optional<std::vector<std::shared_ptr<Graphic>>> graphics;
         bool wholeCanvas;
         std::shared_ptr<Graphic> artboard;  // the entry is this artboard of its canvas
+        bool selection = false;             // the graphics are the user's selection
     };
     std::vector<Entry> entries;
     // Artboards as pictures of their own: each visible artboard of the
@@ -360,7 +361,7 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
                 if (type != ExportTypeSVG) return finish(std::make_shared<EmptyOperation>());
                 return errorForFailedExportWithType(type);
             }
-            entries.push_back({base, canvas, *run.selection, false, nullptr});
+            entries.push_back({base, canvas, *run.selection, false, nullptr, true});
             break;
         case ZDExportAreaAllObjects:
             entries.push_back({base, canvas, ZDGraphicsForDisplay(*canvas, settings->exportNonPrintingLayers()), false,
@@ -387,6 +388,7 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         s.filename = exportFileName(e.name, size.suffix(), fileType);
         s.model = e.model;
         s.graphics = e.graphics;
+        s.givenSelection = e.selection;
         s.clippingBounds = e.artboard ? e.artboard->frame() : e.wholeCanvas ? e.model->finiteCanvasRect() : draw::Rect{};
         s.clippingGraphic = e.artboard;
         s.scale = size.scale();

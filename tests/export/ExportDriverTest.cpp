@@ -148,6 +148,37 @@ TEST_F(ExportDriverTest, ASelectionExportDrawsTheSelectedGraphics) {
     }
 }
 
+// A selection the user gave is drawn whole, a shape on a layer that does
+// not print included (it came out blank, the size of the shape).
+TEST_F(ExportDriverTest, ASelectionOnALayerThatDoesNotPrintIsDrawn) {
+    auto& canvas = document->portfolio()->models()[0];
+    auto quiet = canvas->addLayerAtCombinedIndex(0, nullptr);
+    auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 100, 40, 30});
+    canvas->addGraphic(shape, 0, nullptr);
+    ASSERT_EQ(shape->layer(), quiet.get());
+    quiet->setIsPrintable(false, nullptr);
+    settings().setExportAreaType(ZDExportAreaSelection);
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    const fs::path path = folder / "quiet.png";
+    r.url = path.string();
+    r.type = ExportTypePNG;
+    r.selection = std::vector<std::shared_ptr<Graphic>>{shape};
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    built->operation->exportMainOperation();
+    auto image = draw::Image::fromFile(path.string());
+    ASSERT_TRUE(image && *image);
+    // The outline's pixels: opaque and darker than the white inside.
+    int outline = 0;
+    for (int y = 0; y < (*image)->pixelHeight(); ++y)
+        for (int x = 0; x < (*image)->pixelWidth(); ++x) {
+            const draw::Rgba8 c = (*image)->colorAt(x, y);
+            if (c.a > 128 && c.r < 200 && c.g < 200 && c.b < 200) ++outline;
+        }
+    EXPECT_GT(outline, 100) << (*image)->pixelWidth() << " x " << (*image)->pixelHeight();
+}
+
 TEST_F(ExportDriverTest, ForcedMainThreadExportsFinishBeforeTheRunReturns) {
     settings().setForceMainThread(true);
     settings().setIgnoreDocumentSettings(true);
