@@ -21,6 +21,14 @@ struct HTTPRequest::State {
     std::atomic<bool> cancelled{false};
 };
 
+namespace {
+std::atomic<std::size_t> maximumBodySize{HTTPClient::DefaultMaximumBodySize};
+}  // namespace
+
+void HTTPClient::setMaximumBodySizeForTesting(std::size_t bytes) {
+    maximumBodySize = bytes ? bytes : DefaultMaximumBodySize;
+}
+
 void HTTPRequest::cancel() { state_->cancelled = true; }
 bool HTTPRequest::isCancelled() const { return state_->cancelled; }
 
@@ -64,6 +72,16 @@ void run(Job job, std::shared_ptr<HTTPRequest::State> state) {
         });
         poll.start(50);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        // An answer longer than the bound is not read to its end.
+        const std::size_t limit = maximumBodySize;
+        bool tooLarge = false;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 got, qint64 total) {
+            if (tooLarge) return;
+            if (static_cast<std::size_t>(std::max(got, total)) > limit) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
         if (job.progress) {
             auto progress = job.progress;
             QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [state, progress](qint64 got, qint64 total) {
@@ -77,11 +95,18 @@ void run(Job job, std::shared_ptr<HTTPRequest::State> state) {
         timer.start(static_cast<int>(job.timeout * 1000));
         if (!reply->isFinished()) loop.exec();
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+        const QByteArray body = reply->isOpen() && !tooLarge ? reply->readAll() : QByteArray();
         response.body.assign(body.constData(), static_cast<std::size_t>(body.size()));
         for (const auto& pair : reply->rawHeaderPairs())
             response.headers[pair.first.toLower().toStdString()] = pair.second.toStdString();
-        if (reply->error() != QNetworkReply::NoError && response.status == 0) {
+        if (tooLarge) {
+            response.status = 0;
+            response.error = fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadTooLargeError,
+                                        "The server's answer is larger than " +
+                                            (limit >= (1u << 20) ? std::to_string(limit >> 20) + " MB"
+                                                                 : std::to_string(limit) + " bytes") +
+                                            ": it was not taken.");
+        } else if (reply->error() != QNetworkReply::NoError && response.status == 0) {
             const bool timedOut = !timer.isActive() && !state->cancelled;
             response.error = fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
                                         timedOut ? "The server did not answer in time." : reply->errorString().toStdString());

@@ -41,6 +41,10 @@ public:
     // 0..1 of the body received (only when the length is known).
     using Progress = std::function<void(double fraction)>;
     static constexpr double DefaultTimeout = 30;
+    // The longest answer taken: a longer one fails (bounded in memory as in time).
+    static constexpr std::size_t DefaultMaximumBodySize = 256u << 20;
+    // Tests: a smaller bound (0 restores the default).
+    static void setMaximumBodySizeForTesting(std::size_t bytes);
 
     static std::shared_ptr<HTTPRequest> get(const std::string& url, Completion completion, Progress progress = {},
                                             double timeout = DefaultTimeout);

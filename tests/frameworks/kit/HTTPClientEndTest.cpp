@@ -1,4 +1,4 @@
-// The application's end stops the requests still running: their threads use
+// Requests and their ends. The application's end stops the requests still running: their threads use
 // Qt Network, which must not outlive the application object.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
 
+#include "foundation/RunLoop.h"
 #include "kit/HTTPClient.h"
 #include "kit/QtBridge.h"
 
@@ -80,3 +84,58 @@ TEST(HTTPClientEnd, RequestsStillWaitingAreStoppedAndJoined) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server that answers one request with a body of the given length.
+void answerWithABodyOf(SilentServer& server, std::size_t length, std::atomic<bool>& done) {
+    const int fd = server.accept(5000);
+    if (fd < 0) return;
+    char buf[4096];
+    (void)::read(fd, buf, sizeof buf);  // the request
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                             std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+    (void)::write(fd, head.data(), head.size());
+    const std::string chunk(4096, 'x');
+    for (std::size_t sent = 0; sent < length && !done;) {
+        const std::size_t n = std::min(chunk.size(), length - sent);
+        if (::write(fd, chunk.data(), n) <= 0) break;
+        sent += n;
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+// An answer longer than the bound fails with a message and no body; one
+// within it comes whole.
+TEST(HTTPClientBound, AnAnswerLongerThanTheBoundFailsAndOneWithinItComesWhole) {
+    kit::qtbridge::ensureQtApplication();
+    kit::HTTPClient::setMaximumBodySizeForTesting(64 * 1024);
+    struct Case {
+        std::size_t length;
+        bool ok;
+    };
+    for (const Case c : {Case{1000, true}, Case{1 << 20, false}}) {
+        SCOPED_TRACE(c.length);
+        SilentServer server;
+        std::atomic<bool> done{false};
+        std::thread peer([&] { answerWithABodyOf(server, c.length, done); });
+        std::optional<kit::HTTPResponse> got;
+        auto request = kit::HTTPClient::get("http://127.0.0.1:" + std::to_string(server.port) + "/big",
+                                            [&](const kit::HTTPResponse& r) { got = r; }, {}, 10);
+        fnd::RunLoop::main().runUntil([&] { return got.has_value(); }, fnd::DefaultRunLoopMode, 10, 0.05);
+        done = true;
+        peer.join();
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->ok(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(got->body.size(), c.length);
+        } else {
+            EXPECT_TRUE(got->body.empty());
+            ASSERT_TRUE(got->error.has_value());
+            EXPECT_NE(got->error->localizedDescription.find("larger than"), std::string::npos);
+        }
+    }
+    kit::HTTPClient::setMaximumBodySizeForTesting(0);
+}
