@@ -229,6 +229,10 @@ bool ZDCanvasController::deleteSelection() {
         }
     }, true);
     if (um) um->endUndoGrouping();
+    // Rows of removed canvases are rebuilt now, not on the next turn: the
+    // inspectors read the rows' selection before then, and a row left
+    // standing for a removed canvas would keep its graphics inspected.
+    if (!canvases.empty() && preparingToReload_) doAccumulatedReloads();
     if (bottom && first > 0 && first - 1 < o->numberOfRows()) o->selectRowIndexes({first - 1}, false);
     return true;
 }
