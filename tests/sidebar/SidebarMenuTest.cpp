@@ -14,6 +14,7 @@
 #include "foundation/NotificationCenter.h"
 #include "kit/TextField.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDSidebarCellViews.h"
 
 using namespace controltest;
 
@@ -414,6 +415,33 @@ TEST_F(SidebarMenuTest, NoMenuOverASheetAndEditingEndsFirst) {
     EXPECT_EQ(cc->menuForContextControl(), nullptr);
     wc->window()->endSheet(sheet.get());
     EXPECT_NE(cc->menuForRows({row}, row), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The page count toggled from one window's sidebar menu: the canvas rows of
+// the document's other window follow it too.
+TEST_F(SidebarMenuTest, ThePageCountToggleReachesEveryWindowsCanvasRows) {
+    DravelWindowController* first = open(1);
+    DravelWindowController* second = attach();
+    ZDModel* a = doc->canvas(0);
+    for (DravelWindowController* wc : {first, second}) {
+        wc->window()->setFrame({0, 0, 900, 700}, false);
+        wc->canvasController()->canvasOutlineView()->reloadData();
+        wc->canvasController()->canvasOutlineView()->tile();
+    }
+    ZDCanvasOutlineView* other = second->canvasController()->canvasOutlineView();
+    auto* cell = dynamic_cast<ZDGenericCanvasCellView*>(other->viewAtColumn(0, other->rowForItem(a), true));
+    ASSERT_NE(cell, nullptr);
+    const long before = cell->updates();
+    auto menu = first->canvasController()->menuForRows({0});
+    kit::MenuItem* count = first->canvasController()->showPageCountMenuItem();
+    ASSERT_NE(count, nullptr);
+    first->canvasController()->perform(count->action(), count);
+    EXPECT_GT(cell->updates(), before) << "the other window's canvas row is drawn again";
+    first->canvasController()->perform(count->action(), count);  // the default as it was
 }
 
 }  // namespace
