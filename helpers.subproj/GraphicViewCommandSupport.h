@@ -2,6 +2,7 @@
 // What the canvas command families share: the view's selection and canvas,
 // one undo step per command, and each family's registration.
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,6 +42,10 @@ std::shared_ptr<Graphic> graphicInDirection(GraphicView& view, int direction);
 // 0 disabled, 1 enabled, 2 not decided here; a menu item gets its state and title.
 unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInterfaceItem* item);
 std::shared_ptr<kit::Menu> contextMenuForEvent(GraphicView& view, const kit::Event& event);
+// Appends an item for the action to the menu when the first responder from
+// the view upwards that answers it (its target) accepts it now; null when not.
+kit::MenuItem* addItemWithTitle(GraphicView& view, kit::Menu& menu, const char* title, const char* action,
+                                std::any object = {});
 // Whether a menu for the graphic offers "This Object Only": it is one of
 // two or more selected graphics.
 bool offersTargetForms(GraphicView& view, const Graphic& graphic);

@@ -86,6 +86,11 @@ std::shared_ptr<Graphic> clickedGraphic(GraphicView& view, draw::Point p) {
 
 }  // namespace
 
+kit::MenuItem* addItemWithTitle(GraphicView& view, kit::Menu& menu, const char* title, const char* action,
+                                std::any object) {
+    return addValidated(view, menu, title, action, std::move(object));
+}
+
 std::shared_ptr<kit::Menu> targetFormsMenu(GraphicView& view, kit::Responder* target) {
     struct Entry {
         const char* title;

@@ -45,6 +45,11 @@ class SidebarLogicProvider;
 class LayersSidebarLogicProvider;
 class GuidesSidebarLogicProvider;
 class PresentationModeSidebarLogicProvider;
+class GraphicView;
+
+// Posted (no object) when the page-count display of canvas rows is toggled.
+inline constexpr const char* ShowCanvasPageSizesNotification = "ShowCanvasPageSizes";
+
 namespace kit {
 class DraggingInfo;
 class Menu;
@@ -473,6 +478,8 @@ public:
     void toggleOthersLocked(kit::Object* sender);
     // Whether canvas rows show their page count (user default "ShowCanvasPageSizes", on when unset).
     static bool showsCanvasPageCount();
+    // The "Show Canvas Page Count" item every row menu shows (null before the first menu).
+    kit::MenuItem* showPageCountMenuItem() const { return showPageCountMenuItem_.get(); }
     const kit::ActionTable& actionTable() const override;
     bool validateMenuItem(kit::MenuItem& item) override;
 
@@ -561,6 +568,9 @@ protected:
 
 private:
     std::shared_ptr<kit::MenuDelegate> canvasMenuDelegate_;
+    std::shared_ptr<kit::MenuItem> showPageCountMenuItem_;  // the one "Show Canvas Page Count" item, made at the first menu
+    // The graphics section of a row menu: the canvas view's commands that it accepts now.
+    void addGraphicsItems(GraphicView& view, kit::Menu& menu, bool afterCanvases);
     std::shared_ptr<kit::MenuDelegate> targetMenuDelegate_;  // lets the menu graphic go after the menu
     void observe();
     void doAccumulatedReloads();

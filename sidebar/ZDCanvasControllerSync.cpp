@@ -59,6 +59,10 @@ void ZDCanvasController::observe() {
         updatingSelection_ = false;
         updateInterfaceForSelection();
     });
+    // The page-count display toggled from any sidebar: the canvas rows show it or not.
+    center.addObserver(this, ShowCanvasPageSizesNotification, nullptr, [this](const fnd::Notification&) {
+        if (!invalid_) refreshVisibleCells();
+    });
     // The view model's current selection replaced by another.
     center.addObserver(this, SelectionDidChangeNotification, nullptr, [this](const fnd::Notification& n) {
         if (isOurs(n.object)) updateInterfaceForSelection();

@@ -499,10 +499,13 @@ bool ZDCanvasController::validateOutlineCommand(const std::string& action) {
         return std::any_of(nodes.begin(), nodes.end(), [](ZDOutlineNode* n) {
             return n->parentNode() && n->parentNode()->parentNode();
         });
-    if (action == "addAunts:")
-        return std::any_of(nodes.begin(), nodes.end(), [](ZDOutlineNode* n) {
-            return n->parentNode() && n->parentNode()->parentNode();
-        });
+    if (action == "addAunts:") {
+        // An aunt is a sibling of the last topic's parent: that parent must
+        // itself be below a topic.
+        ZDOutlineNode* parent = nodes.back()->parentNode();
+        ZDOutlineNode* grandparent = parent ? parent->parentNode() : nullptr;
+        return grandparent && grandparent->graphic();
+    }
     return true;
 }
 

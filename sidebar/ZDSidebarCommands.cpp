@@ -246,6 +246,10 @@ bool ZDCanvasController::deleteSelection() {
                     [p](const ZDModel* m) { return p->indexOfModel(m) < 0; }) ||
         std::any_of(layers.begin(), layers.end(), [&](const ZDLayer* l) { return !inDocument(l); });
     if (!removed) return true;
+    // Rows of removed canvases are rebuilt now, not on the next turn: the
+    // inspectors read the rows' selection before then, and a row left
+    // standing for a removed canvas would keep its graphics inspected.
+    if (!canvases.empty() && preparingToReload_) doAccumulatedReloads();
     if (bottom && first > 0 && first - 1 < o->numberOfRows()) o->selectRowIndexes({first - 1}, false);
     return true;
 }

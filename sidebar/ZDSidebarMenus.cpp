@@ -21,6 +21,8 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Menu.h"
+#include "kit/TextField.h"
+#include "foundation/NotificationCenter.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
 #include "sidebar/ZDCanvasController.h"
@@ -102,8 +104,11 @@ bool ZDCanvasController::validateMenuItem(kit::MenuItem& item) {
 void ZDCanvasController::toggleUseSmallIcons(kit::Object*) { setUseSmallIcons(!smallIcons_); }
 
 void ZDCanvasController::toggleShowCanvasPageCount(kit::Object*) {
-    fnd::UserDefaults::standardUserDefaults().setBool("ShowCanvasPageSizes", !showsCanvasPageCount());
-    refreshVisibleCells();
+    const bool on = !showsCanvasPageCount();
+    fnd::UserDefaults::standardUserDefaults().setBool("ShowCanvasPageSizes", on);
+    if (showPageCountMenuItem_) showPageCountMenuItem_->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+    // Every sidebar's canvas rows follow, in every window.
+    fnd::NotificationCenter::defaultCenter().post(ShowCanvasPageSizesNotification, nullptr);
 }
 
 
@@ -174,45 +179,78 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
     ZDCanvasOutlineView* o = canvasOutlineView();
     ZDPortfolio* p = portfolio();
     if (!p || viewType_ > 2) return nullptr;
-    // The canvases, layers and graphics the rows stand for.
+    kit::Window* w = o->window();
+    // No menu over a sheet; a row's name being edited is ended first.
+    if (w && w->attachedSheet()) return nullptr;
+    if (o->isEditing() || (w && dynamic_cast<kit::TextField*>(w->firstResponder()))) {
+        if (w) w->makeFirstResponder(o);
+        o->forceFirstResponder();
+        if (o->isEditing()) o->endTitleEditing(true);
+    }
+    // The canvases, layers and graphics the rows stand for. A canvas counts
+    // once per row that brings it: two graphics of one canvas are two entries.
     std::vector<ZDModel*> canvases;
     std::vector<ZDLayer*> layers;
     std::vector<Graphic*> graphics;
+    auto push = [](auto& list, auto value) {
+        if (value) list.push_back(value);
+    };
     for (long row : rows) {
         kit::OutlineItem item = o->itemAtRow(row);
         if (!o->isLiveItem(item)) continue;
         switch (o->kindOfItem(item)) {
         case ZDSidebarItemKind::Canvas:
-            addUnique(canvases, kit::itemAs<ZDModel>(item));
+            push(canvases, kit::itemAs<ZDModel>(item));
             break;
         case ZDSidebarItemKind::Layer:
-            addUnique(canvases, kit::itemAs<ZDLayer>(item)->model());
-            addUnique(layers, kit::itemAs<ZDLayer>(item));
+            push(canvases, kit::itemAs<ZDLayer>(item)->model());
+            push(layers, kit::itemAs<ZDLayer>(item));
             break;
         case ZDSidebarItemKind::Graphic:
-        case ZDSidebarItemKind::SharedLayerGraphic:
-            addUnique(canvases, o->canvasOfItem(item));
-            addUnique(graphics, o->graphicOfItem(item));
+        case ZDSidebarItemKind::SharedLayerGraphic: {
+            Graphic* g = o->graphicOfItem(item);
+            if (!g) break;
+            push(canvases, g->model());
+            // A graphic seen through a shared layer: also the canvas showing it.
+            if (o->kindOfItem(item) == ZDSidebarItemKind::SharedLayerGraphic)
+                if (ZDModel* shown = o->canvasOfItem(item); shown && shown != g->model()) push(canvases, shown);
+            push(layers, g->layer());
+            push(graphics, g);
             break;
+        }
         case ZDSidebarItemKind::Topic:
-            break;  // the outline's commands below
+        case ZDSidebarItemKind::Guide:
+            push(canvases, o->canvasOfItem(item));
+            break;
         default:
-            addUnique(canvases, o->canvasOfItem(item));
             break;
         }
     }
+    // Rows standing for nothing: the outline's selected items instead.
+    if (canvases.empty() && layers.empty())
+        for (long row : o->selectedRowIndexes()) {
+            kit::OutlineItem item = o->itemAtRow(row);
+            if (!o->isLiveItem(item)) continue;
+            push(canvases, o->canvasOfItem(item));
+            if (o->kindOfItem(item) == ZDSidebarItemKind::Layer) push(layers, kit::itemAs<ZDLayer>(item));
+        }
     // A menu for graphic rows is about the graphics, for layer rows about the layers.
     if (!graphics.empty()) layers.clear();
     // A right-click is about what it hit; the context button keeps the canvases too.
     if (!forContextButton && (!graphics.empty() || !layers.empty())) canvases.clear();
+    // What the commands act on: each canvas once.
+    std::vector<ZDModel*> distinctCanvases;
+    for (ZDModel* m : canvases) addUnique(distinctCanvases, m);
 
     auto menu = std::make_shared<kit::Menu>("Sidebar");
-    kit::Window* w = o->window();
     kit::Responder* wc = w ? w->windowController() : nullptr;
     const bool readOnly = isReadOnly();
+    // A window-controller command, added only when it validates; canvas and
+    // layer commands carry the sidebar's tag.
     auto add = [&](kit::Menu& m, const char* title, const char* action, std::any object) -> kit::MenuItem* {
         auto item = std::make_shared<kit::MenuItem>(L(title), kit::Selector(action));
         item->setRepresentedObject(std::move(object));
+        item->setTag(CanvasCommandTag);
         if (!wc || !wc->respondsTo(item->action()) || !wc->validateMenuItem(*item)) return nullptr;
         item->setTarget(wc);
         return m.addItem(item);
@@ -223,9 +261,10 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
 
     if (!canvases.empty()) {
         if (!readOnly) {
+            separator(*menu);
             add(*menu, "New Canvas", "newWorksheet:", {});
             if (canvases.size() == 1) add(*menu, "Duplicate Canvas", "duplicateWorksheet:", canvases.front());
-            add(*menu, "Delete Canvas", "removeCanvasesAction:", canvases);
+            add(*menu, "Delete Canvas", "removeCanvasesAction:", distinctCanvases);
         }
         if (p->models().size() >= 2) {
             auto current = std::make_shared<kit::Menu>(L("Current Canvas"));
@@ -253,7 +292,7 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
     }
     if (!readOnly && viewType_ == 0) {
         if (layers.size() == 1) add(*menu, "New Shared Layer", "newSharedLayer:", layers.front());
-        else if (!canvases.empty()) add(*menu, "New Shared Layer", "newSharedLayer:", canvases);
+        else if (!canvases.empty()) add(*menu, "New Shared Layer", "newSharedLayer:", distinctCanvases);
     }
     if (!readOnly && viewType_ == 0 && layers.size() == 1) {
         separator(*menu);
@@ -268,6 +307,7 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
             const std::string title = ZDFormat(L("Delete %@ from All Canvases"), {clone->masterModel()->sheetTitle()});
             auto item = std::make_shared<kit::MenuItem>(title, kit::Selector("deleteAllClones:"));
             item->setRepresentedObject(layer);
+            item->setTag(CanvasCommandTag);
             if (wc && wc->respondsTo(item->action()) && wc->validateMenuItem(*item)) {
                 item->setTarget(wc);
                 menu->addItem(item);
@@ -317,7 +357,8 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
             }
         }
     }
-    if (graphics.empty() && (!canvases.empty() || !layers.empty()) && o->kindOfSelectedRows() != ZDSidebarItemKind::None) {
+    if (graphics.empty() && (!canvases.empty() || !layers.empty()) &&
+        (o->kindOfSelectedRows() == ZDSidebarItemKind::Canvas || o->kindOfSelectedRows() == ZDSidebarItemKind::Layer)) {
         // The selected canvases or layers themselves onto the clipboard.
         separator(*menu);
         for (auto [title, action] : {std::pair{"Cut", "cut:"}, {"Copy", "copy:"}}) {
@@ -326,15 +367,14 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
             if (o->validateMenuItem(*item)) menu->addItem(item);
         }
     }
-    if (!readOnly && !graphics.empty()) {
-        // The canvas commands on the graphics selected through these rows.
-        separator(*menu);
-        for (auto [title, action] : {std::pair{"Cut", "cut:"}, {"Copy", "copy:"}, {"Duplicate", "duplicate:"},
-                                     {"Lock", "lock:"}, {"Unlock", "unlock:"}, {"Group", "group:"},
-                                     {"Ungroup", "ungroup:"}}) {
-            auto item = std::make_shared<kit::MenuItem>(L(title), kit::Selector(action));
-            menu->addItem(item);  // through the responder chain: the canvas view
-        }
+    DravelWindowController* dwc = windowController_ ? windowController_ : documentWindowController();
+    GraphicView* gv = dwc && dwc->isWindowLoaded() ? dwc->graphicView() : nullptr;
+    // The graphics section: only for graphics that all lie on the first one's canvas.
+    const bool oneCanvas = !graphics.empty() && std::all_of(graphics.begin(), graphics.end(), [&](Graphic* g) {
+        return g->model() == graphics.front()->model();
+    });
+    if (!readOnly && oneCanvas && gv) addGraphicsItems(*gv, *menu, !canvases.empty());
+    if (!readOnly && oneCanvas && gv) {
         // The right-clicked row's graphic alone, when it is one of several selected.
         Graphic* clicked = nullptr;
         if (clickedRow >= 0) {
@@ -343,9 +383,7 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
                                         o->kindOfItem(item) == ZDSidebarItemKind::SharedLayerGraphic))
                 clicked = o->graphicOfItem(item);
         }
-        DravelWindowController* dwc = windowController_ ? windowController_ : documentWindowController();
-        GraphicView* gv = dwc && dwc->isWindowLoaded() ? dwc->graphicView() : nullptr;
-        if (clicked && gv && gv->graphModel() == clicked->model() && canvascommands::offersTargetForms(*gv, *clicked)) {
+        if (clicked && gv->graphModel() == clicked->model() && canvascommands::offersTargetForms(*gv, *clicked)) {
             gv->setContextMenuGraphic(clicked->shared_from_this());
             auto only = canvascommands::targetFormsMenu(*gv, gv);
             if (only->numberOfItems() > 0) menu->addItem(L("This Object Only"), {})->setSubmenu(only);
@@ -358,13 +396,20 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
         }
     }
     if (!readOnly && viewType_ == 2 && !presentationMode_) {
-        // The outline's commands on the selected topics.
-        separator(*menu);
-        for (const ZDOutlineCommand& c : outlineCommands()) {
-            auto item = std::make_shared<kit::MenuItem>(L(c.title), kit::Selector(c.action));
+        // The outline's commands on the selected topics, in the menu's order.
+        if (!canvases.empty()) separator(*menu);
+        const bool topicsSelected = !selectedOutlineNodes().empty();
+        for (const char* action : {"newItem:", "addChildren:", "addSiblings:", "addAunts:", "addParents:",
+                                   "addSpouses:", "indentTopics:", "outdentTopics:"}) {
+            if (std::string(action) == "newItem:" && topicsSelected) continue;
+            const auto& all = outlineCommands();
+            auto c = std::find_if(all.begin(), all.end(), [&](const ZDOutlineCommand& x) { return x.action == std::string(action); });
+            if (c == all.end()) continue;
+            auto item = std::make_shared<kit::MenuItem>(L(c->title), kit::Selector(action));
             item->setTarget(this);
             if (validateMenuItem(*item)) menu->addItem(item);
         }
+        separator(*menu);
     }
     {
         // The menu form of an Alt-click on the row's triangle (window
@@ -384,16 +429,58 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
     }
     if (graphics.empty()) {
         separator(*menu);
-        auto count = std::make_shared<kit::MenuItem>(L("Show Canvas Page Count"), kit::Selector("toggleShowCanvasPageCount:"));
-        count->setTarget(this);
-        validateMenuItem(*count);
-        menu->addItem(count);
+        // One item, kept, whose check mark follows the toggle.
+        if (!showPageCountMenuItem_) {
+            showPageCountMenuItem_ = std::make_shared<kit::MenuItem>(L("Show Canvas Page Count"),
+                                                                     kit::Selector("toggleShowCanvasPageCount:"));
+            showPageCountMenuItem_->setTarget(this);
+            showPageCountMenuItem_->setState(showsCanvasPageCount() ? kit::ControlState::On : kit::ControlState::Off);
+        }
+        menu->addItem(showPageCountMenuItem_);
+        separator(*menu);
         auto small = std::make_shared<kit::MenuItem>(L("Use Small Icons"), kit::Selector("toggleUseSmallIcons:"));
         small->setTarget(this);
         validateMenuItem(*small);
         menu->addItem(small);
     }
     return menu;
+}
+
+void ZDCanvasController::addGraphicsItems(GraphicView& gv, kit::Menu& menu, bool afterCanvases) {
+    using canvascommands::addItemWithTitle;
+    if (afterCanvases && menu.numberOfItems() > 0 && !menu.items().back()->isSeparatorItem()) menu.addSeparator();
+    addItemWithTitle(gv, menu, "Cut", "cut:");
+    addItemWithTitle(gv, menu, "Copy", "copy:");
+    addItemWithTitle(gv, menu, "Copy Object Style", "copyObjectStyle:");
+    addItemWithTitle(gv, menu, "Paste Object Style", "pasteObjectStyle:");
+    addItemWithTitle(gv, menu, "Duplicate and Maintain Layers", "duplicate:");
+    auto copyAs = std::make_shared<kit::Menu>(L("Copy As"));
+    for (auto [title, action] : {std::pair{"PDF", "copyAsPDF:"}, std::pair{"PNG", "copyAsPNG:"},
+                                 std::pair{"TIFF", "copyAsTIFF:"}, std::pair{"SVG", "copyAsSVG:"}})
+        addItemWithTitle(gv, *copyAs, title, action);
+    if (copyAs->numberOfItems() >= 2) menu.addItem(L("Copy As"), {})->setSubmenu(copyAs);
+    addItemWithTitle(gv, menu, "New Layer From Selection", "newLayerFromSelection:");
+    addItemWithTitle(gv, *copyAs, "AppleScript", "copyAsAppleScript:");
+    addItemWithTitle(gv, *copyAs, "JavaScript", "copyAsJavaScript:");
+    menu.addSeparator();
+    if (!selectedOutlineNodes().empty()) {
+        auto select = std::make_shared<kit::Menu>(L("Select"));
+        addItemWithTitle(gv, *select, "Similar Objects", "selectSimilar:");
+        addItemWithTitle(gv, *select, "Connected Objects", "selectRelated:");
+        addItemWithTitle(gv, *select, "Ancestors", "selectAncestors:");
+        addItemWithTitle(gv, *select, "Descendants", "selectDescendents:");
+        if (select->numberOfItems() >= 1) menu.addItem(L("Select"), {})->setSubmenu(select);
+    }
+    for (auto [title, action] : {std::pair{"Lock", "lock:"}, std::pair{"Unlock", "unlock:"},
+                                 std::pair{"Group", "group:"}, std::pair{"Ungroup", "ungroup:"},
+                                 std::pair{"Group as Subgraph", "groupAsSubgraph:"},
+                                 std::pair{"Collapse Subgraph", "collapseSubgraph:"},
+                                 std::pair{"Expand Subgraph", "expandSubgraph:"},
+                                 std::pair{"New Artboard Under Selection", "makeArtboardForSelectedGraphics:"}})
+        addItemWithTitle(gv, menu, title, action);
+    menu.addSeparator();
+    addItemWithTitle(gv, menu, "Scroll To Selection", "scrollSelectionToVisible:");
+    addItemWithTitle(gv, menu, "Zoom To Selection", "zoomToSelection:");
 }
 
 // ---- guides ---------------------------------------------------------------------------

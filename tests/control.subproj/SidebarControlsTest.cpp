@@ -10,6 +10,8 @@
 #include "draw/Context.h"
 #include "draw/Image.h"
 #include "draw/Targets.h"
+#include "helpers.subproj/CanvasCommands.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
@@ -131,6 +133,9 @@ TEST_F(SidebarControlsTest, TheContextButtonPictureFollowsTheAppearance) {
 // rows' menu with the canvases' section kept in front (a right-click on the
 // same row drops it); its items work; no status bar, no button.
 TEST_F(SidebarControlsTest, TheContextButtonShowsTheSelectedRowsMenuOnAPress) {
+    // The canvas view's commands, as at start-up: the graphics section offers those it accepts.
+    installCanvasCommands();
+    GraphicViewPasteboard::registerCommands();
     DravelWindowController* wc = open(1);
     wc->window()->orderFront();
     wc->window()->display();

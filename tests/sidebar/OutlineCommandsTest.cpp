@@ -290,6 +290,17 @@ TEST_F(OutlineCommandsTest, AnAuntOfATopLevelTopicIsNotMade) {
     EXPECT_TRUE(plist() == before);
     EXPECT_FALSE(doc->undoManager()->canUndo());
     EXPECT_FALSE(cc->validateOutlineCommand("addAunts:"));
+    // The last selected topic decides: its grandparent must be a topic.
+    struct Case {
+        std::vector<std::shared_ptr<Graphic>> selected;
+        bool valid;
+    };
+    const Case cases[] = {{{a}, false}, {{b}, true}, {{a, b}, true}, {{b, r2}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected.size());
+        selectRows(c.selected);
+        EXPECT_EQ(cc->validateOutlineCommand("addAunts:"), c.valid);
+    }
 }
 
 TEST_F(OutlineCommandsTest, TopicsOnTwoCanvasesAreOneStep) {
@@ -519,10 +530,39 @@ TEST_F(OutlineCommandsTest, TheContextMenuOffersTheOutlineCommands) {
     std::vector<std::string> titles;
     for (auto& item : menu->items())
         if (!item->isSeparatorItem()) titles.push_back(item->title());
-    for (const char* t : {"Add Child", "Add Sibling", "Add Parent", "Add Spouse", "Add Aunt", "New Topic", "Outdent"})
-        EXPECT_NE(std::find(titles.begin(), titles.end(), t), titles.end()) << t;
-    // A is its parent's first child: nothing to indent it under.
-    EXPECT_EQ(std::find(titles.begin(), titles.end(), "Indent"), titles.end());
+    // The outline section in its order: no New Topic while a topic is
+    // selected; A is its parent's first child (nothing to indent it under)
+    // and its parent is a top-level topic (no aunt).
+    const std::vector<std::string> outlineTitles = {"New Topic", "Add Child", "Add Sibling", "Add Aunt", "Add Parent",
+                                                    "Add Spouse", "Indent", "Outdent"};
+    std::vector<std::string> section;
+    for (const auto& t : titles)
+        if (std::find(outlineTitles.begin(), outlineTitles.end(), t) != outlineTitles.end()) section.push_back(t);
+    EXPECT_EQ(section, (std::vector<std::string>{"Add Child", "Add Sibling", "Add Parent", "Add Spouse", "Outdent"}));
+    // The topic's canvas gives the canvas section, in front.
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), "New Canvas");
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Duplicate Canvas"), titles.end());
+    // B, below A: an aunt can be made; the section ends with a separator.
+    selectRows({b});
+    auto forB = cc->menuForRows(o->selectedRowIndexes());
+    std::vector<std::string> bTitles;
+    for (auto& item : forB->items())
+        if (!item->isSeparatorItem() &&
+            std::find(outlineTitles.begin(), outlineTitles.end(), item->title()) != outlineTitles.end())
+            bTitles.push_back(item->title());
+    EXPECT_EQ(bTitles, (std::vector<std::string>{"Add Child", "Add Sibling", "Add Aunt", "Add Parent", "Add Spouse",
+                                                 "Outdent"}));
+    // Only the first canvas's row: New Topic, and none of the commands on topics.
+    ::setSelectedItems(*o, {m});
+    auto forCanvas = cc->menuForRows(o->selectedRowIndexes());
+    std::vector<std::string> cTitles;
+    for (auto& item : forCanvas->items())
+        if (!item->isSeparatorItem() &&
+            std::find(outlineTitles.begin(), outlineTitles.end(), item->title()) != outlineTitles.end())
+            cTitles.push_back(item->title());
+    EXPECT_EQ(cTitles, std::vector<std::string>{"New Topic"});
+    selectRows({a});
     // Choosing an item runs the command.
     for (auto& item : menu->items())
         if (item->title() == "Add Child") item->target()->tryToPerform(item->action(), item.get());

@@ -7,10 +7,14 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "helpers.subproj/CanvasCommands.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/TextField.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDSidebarCellViews.h"
 
 using namespace controltest;
 
@@ -37,16 +41,19 @@ TEST_F(SidebarMenuTest, MenusPerRowKindAndReadOnly) {
     const std::vector<Case> cases = {
         {"canvas", false, 0, {"New Canvas", "Delete Canvas", "Current Canvas", "New Layer", "Show Canvas Page Count", "Use Small Icons"}, {"Delete Layer", "Cut"}},
         {"layer", false, 1, {"New Layer", "Duplicate Layer", "Delete Layer", "Layer Settings", "Use Small Icons"}, {"New Canvas", "Cut"}},
-        {"graphic", false, 2, {"Cut", "Copy", "Group"}, {"New Canvas", "Delete Layer", "Use Small Icons"}},
+        {"graphic", false, 2, {"Cut", "Copy", "Lock"}, {"Group", "Unlock", "New Canvas", "Delete Layer", "Use Small Icons"}},
         {"read-only canvas", true, 0, {"Current Canvas", "Show Canvas Page Count", "Use Small Icons"}, {"New Canvas", "Delete Canvas", "New Layer"}},
         {"read-only layer", true, 1, {"Use Small Icons"}, {"New Layer", "Delete Layer", "Layer Settings"}},
         {"read-only graphic", true, 2, {}, {"Cut", "Group", "Use Small Icons"}},
     };
+    installCanvasCommands();
+    GraphicViewPasteboard::registerCommands();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DravelWindowController* wc = open(2, {}, c.readOnly);
         ZDModel* a = doc->canvas(0);
         auto box = addBox(a, 10, 10);
+        if (c.row == 2) wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);  // as a click on its row does
         a->addLayerAtCombinedIndex(1, nullptr);  // a layer that may be deleted
         ZDCanvasController* cc = wc->canvasController();
         ZDCanvasOutlineView* o = cc->canvasOutlineView();
@@ -184,11 +191,25 @@ TEST_F(SidebarMenuTest, DisplayOptionsToggleAndShowTheirState) {
     cc->validateMenuItem(*small);
     EXPECT_EQ(small->state(), kit::ControlState::On);
 
+    // The page count: one item in every menu, its check mark following the
+    // default, and a notification each time for every window's rows.
+    kit::MenuItem* count = cc->showPageCountMenuItem();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(cc->menuForRows({0})->indexOfItem(count) >= 0, true) << "the same item in the next menu";
+    EXPECT_EQ(count->target(), cc);
+    int posted = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        "ShowCanvasPageSizes", nullptr, [&](const fnd::Notification&) { ++posted; });
     const bool shown = ZDCanvasController::showsCanvasPageCount();
-    cc->toggleShowCanvasPageCount(nullptr);
+    const kit::ControlState state = count->state();
+    EXPECT_EQ(state, shown ? kit::ControlState::On : kit::ControlState::Off);
+    cc->perform(count->action(), count);
     EXPECT_NE(ZDCanvasController::showsCanvasPageCount(), shown);
-    cc->toggleShowCanvasPageCount(nullptr);
+    EXPECT_NE(count->state(), state);
+    cc->perform(count->action(), count);
     EXPECT_EQ(ZDCanvasController::showsCanvasPageCount(), shown);
+    EXPECT_EQ(count->state(), state);
+    EXPECT_EQ(posted, 2);
 }
 
 }  // namespace
@@ -228,3 +249,199 @@ TEST_F(SidebarMenuTest, TheCanvasMenuListsTheCanvasesAndIsRebuiltWhenItOpens) {
     canvases->delegate()->menuNeedsUpdate(*canvases);
     check({"Plan", "Site", "Third", "New Canvas", "Duplicate Canvas"});
 }
+
+namespace {
+
+using Titles = std::vector<std::string>;
+
+bool has(const Titles& titles, const std::string& t) { return std::find(titles.begin(), titles.end(), t) != titles.end(); }
+
+kit::Menu* submenuTitled(const std::shared_ptr<kit::Menu>& menu, const std::string& title) {
+    for (auto& item : menu->items())
+        if (item->title() == title) return item->submenu();
+    return nullptr;
+}
+
+// The graphics section: the canvas view's commands, each only when the view
+// accepts it for the selection now, under the titles of the sidebar.
+TEST_F(SidebarMenuTest, TheGraphicsSectionOffersWhatTheCanvasViewAccepts) {
+    installCanvasCommands();
+    GraphicViewPasteboard::registerCommands();  // as at start-up
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    auto one = addBox(a, 10, 10), two = addBox(a, 100, 10);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    ZDSelection* sel = wc->viewModel()->currentSelection().get();
+    o->reloadData();
+    o->expandItem(a);
+    o->expandItem(a->combinedLayers().front().get());
+    const long rowOne = o->rowForItem(one.get()), rowTwo = o->rowForItem(two.get());
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<Graphic>> selected;
+        Titles present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"one graphic", {one},
+         {"Cut", "Copy", "Copy Object Style", "Duplicate and Maintain Layers", "Copy As", "New Layer From Selection",
+          "Lock", "Scroll To Selection", "Zoom To Selection"},
+         {"Duplicate", "Group", "Unlock", "Ungroup", "Expand Subgraph", "Collapse Subgraph",
+          "Show Canvas Page Count", "Use Small Icons", "New Canvas"}},
+        {"two graphics", {one, two},
+         {"Cut", "Copy", "Duplicate and Maintain Layers", "Lock", "Group", "Group as Subgraph", "Zoom To Selection"},
+         {"Copy Object Style", "Unlock", "Ungroup", "Show Canvas Page Count"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sel->clearAndSelectGraphics(c.selected);
+        kit::IndexSet rows{rowOne};
+        if (c.selected.size() == 2) rows = kit::IndexSet{rowOne, rowTwo};
+        auto menu = cc->menuForRows(rows, rowOne);
+        const Titles got = titles(menu);
+        for (const auto& t : c.present) EXPECT_TRUE(has(got, t)) << t;
+        for (const auto& t : c.absent) EXPECT_FALSE(has(got, t)) << t;
+        // Each item is aimed at a target that accepts it now.
+        for (auto& item : menu->items())
+            if (item->action() && item->target()) {
+                EXPECT_TRUE(item->target()->validateMenuItem(*item)) << item->title();
+            }
+        kit::Menu* copyAs = submenuTitled(menu, "Copy As");
+        ASSERT_NE(copyAs, nullptr);
+        Titles forms;
+        for (auto& item : copyAs->items()) forms.push_back(item->title());
+        for (const char* t : {"PDF", "PNG", "TIFF", "SVG"}) EXPECT_TRUE(has(forms, t)) << t;
+    }
+    // Locked: Unlock instead of Lock, and nothing that changes it.
+    sel->clearAndSelectGraphic(one);
+    one->setIsLocked(true, nullptr);
+    const Titles locked = titles(cc->menuForRows({rowOne}, rowOne));
+    EXPECT_TRUE(has(locked, "Unlock"));
+    EXPECT_FALSE(has(locked, "Lock"));
+    EXPECT_FALSE(has(locked, "Cut"));
+    one->setIsLocked(false, nullptr);
+}
+
+// The rows' canvases are counted, one entry per row: the context button with
+// two graphics or two layers of one canvas offers no single-canvas command.
+TEST_F(SidebarMenuTest, CanvasesAreCountedByTheRowsThatBringThem) {
+    installCanvasCommands();
+    GraphicViewPasteboard::registerCommands();
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    ZDModel* b = doc->canvas(1);
+    auto one = addBox(a, 10, 10), two = addBox(a, 100, 10);
+    auto other = addBox(b, 10, 10);
+    a->addLayerAtCombinedIndex(1, nullptr);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({one, two});
+    o->reloadData();
+    o->expandItem(a);
+    o->expandItem(b);
+    for (auto& l : a->combinedLayers()) o->expandItem(l.get());
+    o->expandItem(b->combinedLayers().front().get());
+    ZDLayer* l0 = a->combinedLayers()[0].get();
+    ZDLayer* l1 = a->combinedLayers()[1].get();
+    auto row = [&](kit::OutlineItem item) { return o->rowForItem(item); };
+    struct Case {
+        const char* what;
+        std::vector<kit::OutlineItem> rows;
+        bool contextButton;
+        Titles present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"button, one graphic", {one.get()}, true, {"New Canvas", "Duplicate Canvas", "Delete Canvas", "New Layer", "Cut"}, {}},
+        {"button, two graphics of one canvas", {one.get(), two.get()}, true, {"New Canvas", "Delete Canvas", "Cut"},
+         {"Duplicate Canvas", "New Layer"}},
+        {"right-click, two graphics", {one.get(), two.get()}, false, {"Cut"}, {"New Canvas", "Duplicate Canvas"}},
+        {"button, two layers of one canvas", {l0, l1}, true, {"New Canvas", "Delete Layer"}, {"Duplicate Canvas", "New Layer"}},
+        {"right-click, two layers", {l0, l1}, false, {"Delete Layer"}, {"New Canvas", "New Layer", "Duplicate Layer"}},
+        {"button, one layer", {l0}, true, {"Duplicate Canvas", "New Layer", "Duplicate Layer"}, {}},
+        // Graphics on two canvases: no graphics section.
+        {"button, graphics of two canvases", {one.get(), other.get()}, true, {"New Canvas"}, {"Cut", "Copy", "Lock"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit::IndexSet rows;
+        for (auto item : c.rows) rows.insert(row(item));
+        auto menu = cc->menuForRows(rows, -1, c.contextButton);
+        const Titles got = titles(menu);
+        for (const auto& t : c.present) EXPECT_TRUE(has(got, t)) << t;
+        for (const auto& t : c.absent) EXPECT_FALSE(has(got, t)) << t;
+        // Every canvas and layer command the sidebar builds carries its tag.
+        for (auto& item : menu->items())
+            if (item->target() == static_cast<kit::Responder*>(wc)) {
+                EXPECT_EQ(item->tag(), 7566690) << item->title();
+            }
+        // Delete Canvas stands for each canvas once.
+        for (auto& item : menu->items())
+            if (item->title() == "Delete Canvas") {
+                auto list = std::any_cast<std::vector<ZDModel*>>(item->representedObject());
+                std::sort(list.begin(), list.end());
+                EXPECT_EQ(std::adjacent_find(list.begin(), list.end()), list.end());
+            }
+    }
+    // Rows that stand for nothing: the outline's selected items instead.
+    o->selectRowIndexes({row(b)}, false);
+    const Titles none = titles(cc->menuForRows({}, -1, true));
+    EXPECT_TRUE(has(none, "Duplicate Canvas"));
+    EXPECT_TRUE(has(none, "New Layer"));
+}
+
+// No menu while a sheet is attached; a row's name being edited is ended
+// (and kept) before the menu is built.
+TEST_F(SidebarMenuTest, NoMenuOverASheetAndEditingEndsFirst) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    o->reloadData();
+    const long row = o->rowForItem(a);
+    o->selectRowIndexes({row}, false);
+    o->editColumn(0, row, nullptr, true);
+    ASSERT_TRUE(o->isEditingTitle());
+    o->titleEditor()->setStringValue("Renamed");
+    auto menu = cc->menuForRows({row}, row);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(o->isEditingTitle());
+    EXPECT_EQ(a->sheetTitle(), "Renamed");
+    EXPECT_EQ(wc->window()->firstResponder(), o);
+
+    auto sheet = std::make_shared<kit::Window>(draw::Rect{0, 0, 200, 100});
+    wc->window()->beginSheet(sheet.get(), nullptr);
+    ASSERT_EQ(wc->window()->attachedSheet(), sheet.get());
+    EXPECT_EQ(cc->menuForRows({row}, row), nullptr);
+    EXPECT_EQ(cc->menuForContextControl(), nullptr);
+    wc->window()->endSheet(sheet.get());
+    EXPECT_NE(cc->menuForRows({row}, row), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The page count toggled from one window's sidebar menu: the canvas rows of
+// the document's other window follow it too.
+TEST_F(SidebarMenuTest, ThePageCountToggleReachesEveryWindowsCanvasRows) {
+    DravelWindowController* first = open(1);
+    DravelWindowController* second = attach();
+    ZDModel* a = doc->canvas(0);
+    for (DravelWindowController* wc : {first, second}) {
+        wc->window()->setFrame({0, 0, 900, 700}, false);
+        wc->canvasController()->canvasOutlineView()->reloadData();
+        wc->canvasController()->canvasOutlineView()->tile();
+    }
+    ZDCanvasOutlineView* other = second->canvasController()->canvasOutlineView();
+    auto* cell = dynamic_cast<ZDGenericCanvasCellView*>(other->viewAtColumn(0, other->rowForItem(a), true));
+    ASSERT_NE(cell, nullptr);
+    const long before = cell->updates();
+    auto menu = first->canvasController()->menuForRows({0});
+    kit::MenuItem* count = first->canvasController()->showPageCountMenuItem();
+    ASSERT_NE(count, nullptr);
+    first->canvasController()->perform(count->action(), count);
+    EXPECT_GT(cell->updates(), before) << "the other window's canvas row is drawn again";
+    first->canvasController()->perform(count->action(), count);  // the default as it was
+}
+
+}  // namespace

@@ -11,6 +11,9 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/UndoManager.h"
+#include "control.subproj/ZDShownObjectSet.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/KeyboardTesting.h"
@@ -780,6 +783,72 @@ TEST_F(SidebarRealLoopTest, TheTopicACommandMakesTakesTheTyping) {
         ASSERT_TRUE(settled());
         ASSERT_EQ(a->graphics().size(), before);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Delete on a chosen canvas row whose canvas has a graphic selected, through
+// the window's own dispatch: the canvas goes, and the inspector panes show
+// nothing of it afterwards (its graphic is in no document now).
+TEST_F(SidebarRealLoopTest, DeletingAChosenCanvasRowLeavesNothingOfItInThePanes) {
+    DravelWindowController* wc = open(2);
+    wc->showWindow(nullptr);
+    wc->window()->makeKeyAndOrderFront(nullptr);
+    wc->window()->display();
+    ZDModel* second = doc->canvas(1);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    kit::Application& app = kit::Application::shared();
+    auto settled = [&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!cc->isPreparingToReload() && app.queuedEventCount() == 0) return true;
+            app.runFor(0.05);
+        }
+        return false;
+    };
+    wc->displayModel(second);
+    auto box = addBox(second, 10, 10);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    ASSERT_TRUE(settled());
+    ZDTabbedInspector* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    ASSERT_NE(tabbed, nullptr);
+    auto inspectsBox = [&] {
+        for (const auto& g : tabbed->inspectedObjects())
+            if (g == box) return true;
+        return false;
+    };
+    wc->updateInspectorSidebar();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(inspectsBox()) << "the panes show the selected box";
+    o->tile();
+    wc->window()->display();
+    // The first click selects the row, the second gives the sidebar the keys.
+    const draw::Rect r = o->rectOfRow(o->rowForItem(second));
+    const draw::Point p = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window()));
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window()));
+        app.runFor(0.1);
+        ASSERT_TRUE(settled());
+    }
+    ASSERT_EQ(wc->window()->firstResponder(), o);
+    ASSERT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{second});
+    ASSERT_FALSE(o->isFallbackSelection());
+    const std::string del = "\x7f";
+    app.postEvent(kit::Event::key(kit::EventType::KeyDown, del, del, 0, 0, false, wc->window()));
+    app.postEvent(kit::Event::key(kit::EventType::KeyUp, del, del, 0, 0, false, wc->window()));
+    app.runFor(0.1);
+    ASSERT_TRUE(settled());
+    app.runFor(0.2);
+    ASSERT_EQ(doc->portfolio.models().size(), 1u) << "the chosen canvas goes";
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Canvas");
+    EXPECT_FALSE(inspectsBox()) << "the panes let the deleted canvas's graphic go";
+    ZDShownObjectSet set;
+    wc->addInspectedObjects(set);
+    for (ZDModel* m : set.canvases()) EXPECT_NE(m, second);
+    for (const auto& g : set.graphics()) EXPECT_NE(g, box);
 }
 
 }  // namespace
