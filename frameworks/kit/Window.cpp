@@ -524,6 +524,13 @@ void Window::setFrame(const Rect& frame, bool display) {
     if (resized) d_->placeNativeWidgets();  // from the window's top, which moved for them
     d_->syncWidgetGeometry();
     if (moved || resized) d_->updateBackingScale();  // it may now be on another screen
+    // A shown window the program makes larger or smaller: the window manager
+    // may frame it anew at that size (its borders change with what it
+    // offers), so it is kept on screen again once the size is granted.
+    if (resized && d_->visible && d_->widget && !d_->embedded && !d_->awaitsFraming) {
+        d_->awaitsFraming = true;
+        d_->grantDeadline = steadySeconds() + 2;
+    }
     if (resized) {
         d_->dirty.assign(1, Rect(0, 0, f.size.width, f.size.height));
         if (d_->delegate) d_->delegate->windowDidResize(*this);

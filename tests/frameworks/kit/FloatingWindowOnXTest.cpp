@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "KitTestEnvironment.h"
+#include "kit/ColorPanel.h"
 #include "kit/KeyboardTesting.h"
 #include "kit/Screen.h"
 #include "kit/TextField.h"
@@ -433,3 +434,93 @@ TEST_F(FloatingWindowOnX, AWindowWhoseBarsExceedTheScreenIsStillHeldToAMinimumTh
 }
 
 }  // namespace
+
+// A page much taller than the panel's own palette, with opacity of its own.
+struct TallColorPage : kit::ColorPickerPage {
+    int currentMode() const override { return 127; }
+    std::string buttonToolTip() const override { return "Tall Page"; }
+    std::unique_ptr<View> makeView() override { return std::make_unique<View>(draw::Rect(0, 0, 220, 330)); }
+    bool showsPanelOpacity() const override { return false; }
+};
+
+// The shown colour panel, low on the screen, made taller by a page chosen
+// in it: it moves up, and its whole frame, the borders the window manager
+// gives the taller window included, ends inside the work area.
+TEST_F(FloatingWindowOnX, AColourPanelMadeTallerByItsPageKeepsItsWholeFrameInsideTheWorkArea) {
+    const std::vector<long> area = cardinals("xprop -root _NET_WORKAREA");
+    ASSERT_GE(area.size(), 4u);
+    kit::ColorPanel::addPickerPage(std::make_shared<TallColorPage>());
+    kit::ColorPanel& panel = kit::ColorPanel::shared();
+    panel.setFrameOrigin({560, 60});
+    panel.orderFrontPanel();
+    settle();
+    const double opened = panel.frame().size.height;
+    const unsigned long id = windowTitled("Colors");
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(panel.setCurrentMode(127));
+    settle();
+    settle();
+    ASSERT_GT(panel.frame().size.height, opened + 200) << "the page shows";
+    const std::string geometry = shell("xwininfo -id " + std::to_string(id));
+    auto number = [&geometry](const char* label) {
+        const std::size_t at = geometry.find(label);
+        return at == std::string::npos ? -1L : std::strtol(geometry.c_str() + at + std::strlen(label), nullptr, 10);
+    };
+    const long x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:");
+    const long width = number("Width:"), height = number("Height:");
+    const std::vector<long> extents = cardinals("xprop -id " + std::to_string(id) + " _NET_FRAME_EXTENTS");
+    ASSERT_EQ(extents.size(), 4u) << "framed by the window manager";
+    EXPECT_GE(x - extents[0], area[0]) << geometry;
+    EXPECT_GE(y - extents[2], area[1]) << geometry;
+    EXPECT_LE(x + width + extents[1], area[0] + area[2]) << geometry;
+    EXPECT_LE(y + height + extents[3], area[1] + area[3]) << geometry << "bottom border " << extents[3];
+    // kit knows where its window is.
+    EXPECT_EQ(long(kit::Screen::mainScreen().frame().size.height - panel.frame().maxY()), y);
+    EXPECT_EQ(long(panel.frame().size.height), height);
+    panel.orderOut(nullptr);
+    settle();
+}
+
+// A panel held to one size (the window manager draws no resize handle for
+// it) that the program lets grow and makes taller at once, low on the
+// screen: the window manager frames it anew, with a handle, after kit has
+// placed it; its whole frame, the new border included, ends inside the
+// work area all the same.
+TEST_F(FloatingWindowOnX, APanelMadeTallerAndResizableKeepsItsNewFrameInsideTheWorkArea) {
+    const std::vector<long> area = cardinals("xprop -root _NET_WORKAREA");
+    ASSERT_GE(area.size(), 4u);
+    Window panel(draw::Rect(560, 60, 300, 460),
+                 WindowStyle::Titled | WindowStyle::Closable | WindowStyle::Resizable | WindowStyle::UtilityWindow);
+    panel.setTitle("Held panel");
+    panel.setLevel(WindowLevel::Floating);
+    panel.setContentMinSize({300, 460});
+    panel.setContentMaxSize({300, 460});
+    panel.orderFront(nullptr);
+    settle();
+    const unsigned long id = windowTitled("Held panel");
+    ASSERT_NE(id, 0u);
+    const std::vector<long> held = cardinals("xprop -id " + std::to_string(id) + " _NET_FRAME_EXTENTS");
+    panel.setContentMaxSize({0, 0});
+    panel.setContentSize({300, 714});
+    settle();
+    settle();
+    const std::string geometry = shell("xwininfo -id " + std::to_string(id));
+    auto number = [&geometry](const char* label) {
+        const std::size_t at = geometry.find(label);
+        return at == std::string::npos ? -1L : std::strtol(geometry.c_str() + at + std::strlen(label), nullptr, 10);
+    };
+    const long x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:");
+    const long width = number("Width:"), height = number("Height:");
+    EXPECT_EQ(height, 714) << geometry;
+    const std::vector<long> extents = cardinals("xprop -id " + std::to_string(id) + " _NET_FRAME_EXTENTS");
+    ASSERT_EQ(extents.size(), 4u) << "framed by the window manager";
+    SCOPED_TRACE("bottom border " + std::to_string(held.size() == 4 ? held[3] : -1) + " held, " +
+                 std::to_string(extents[3]) + " grown");
+    EXPECT_GE(x - extents[0], area[0]) << geometry;
+    EXPECT_GE(y - extents[2], area[1]) << geometry;
+    EXPECT_LE(x + width + extents[1], area[0] + area[2]) << geometry;
+    EXPECT_LE(y + height + extents[3], area[1] + area[3]) << geometry;
+    EXPECT_EQ(long(kit::Screen::mainScreen().frame().size.height - panel.frame().maxY()), y);
+    panel.orderOut(nullptr);
+    settle();
+}
