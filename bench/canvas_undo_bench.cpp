@@ -14,12 +14,15 @@
 // timing (and undoes it, for the redo), then times the undo (or the redo)
 // and the work it leaves for the end of the turn (on both sides: in a turn
 // that is the gathered notices, outside the refits before the display).
-// The window is not drawn in the timing.
+// The window is not drawn in the timing. Every iteration checks, outside the
+// timing, that the undo put every graphic back where it was before the move
+// (and the redo where the move left it); the run fails when one did not land.
 //
 //   canvas_undo_bench [google benchmark flags]
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,6 +48,10 @@ namespace {
 constexpr int kColumns = 100, kRows = 90;
 constexpr double kPitch = 30;
 constexpr double Width = 1920, Height = 1080;
+constexpr double kMoveX = 5, kMoveY = 3;
+
+// Set when an iteration's landing check failed: the run then ends with a failure.
+bool landingFailed = false;
 
 struct Scene {
     std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
@@ -81,14 +88,46 @@ struct Scene {
         window->displayIfNeeded();
     }
 
+    // Every graphic's frame before the last move.
+    std::vector<draw::Rect> beforeMove;
+
     void moveAll() {
+        beforeMove.clear();
+        beforeMove.reserve(all.size());
+        for (const auto& g : all) beforeMove.push_back(g->frame());
         undo.beginUndoGrouping();
-        for (auto& g : all) g->moveBy(5, 3, &undo);
+        for (auto& g : all) g->moveBy(kMoveX, kMoveY, &undo);
         undo.endUndoGrouping();
         fnd::RunLoop::main().processPending();
         window->displayIfNeeded();
     }
+
+    // True when every graphic's frame is its frame before the last move,
+    // offset by (dx, dy); the first graphic that is not is printed.
+    bool landedAt(double dx, double dy, const char* what) const {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const draw::Rect now = all[i]->frame(), was = beforeMove[i];
+            if (std::abs(now.x() - (was.x() + dx)) > 1e-9 || std::abs(now.y() - (was.y() + dy)) > 1e-9 ||
+                std::abs(now.width() - was.width()) > 1e-9 || std::abs(now.height() - was.height()) > 1e-9) {
+                std::fprintf(stderr,
+                             "%s: graphic %zu is at (%.3f, %.3f, %.3f x %.3f), expected (%.3f, %.3f, %.3f x %.3f)\n",
+                             what, i, now.x(), now.y(), now.width(), now.height(), was.x() + dx, was.y() + dy,
+                             was.width(), was.height());
+                return false;
+            }
+        }
+        return true;
+    }
 };
+
+// Fails the benchmark (and the run) unless the graphics landed at the offset;
+// the caller leaves its loop when this answers false.
+bool checkLanding(benchmark::State& state, const Scene& s, double dx, double dy, const char* what) {
+    if (s.landedAt(dx, dy, what)) return true;
+    landingFailed = true;
+    state.SkipWithError(what);
+    return false;
+}
 
 Scene& scene() {
     static Scene* s = new Scene;
@@ -105,6 +144,7 @@ void BM_UndoMoveInTurn(benchmark::State& state) {
         fnd::RunLoop::main().processPending();
         state.PauseTiming();
         s.window->displayIfNeeded();
+        if (!checkLanding(state, s, 0, 0, "the undo did not put every graphic back")) break;
         state.ResumeTiming();
     }
 }
@@ -120,6 +160,7 @@ void BM_UndoMoveOutsideTurn(benchmark::State& state) {
         fnd::RunLoop::main().processPending();
         state.PauseTiming();
         s.window->displayIfNeeded();
+        if (!checkLanding(state, s, 0, 0, "the undo did not put every graphic back")) break;
         state.ResumeTiming();
     }
 }
@@ -133,11 +174,13 @@ void BM_RedoMoveInTurn(benchmark::State& state) {
         s.undo.undo();
         fnd::RunLoop::main().processPending();
         s.window->displayIfNeeded();
+        if (!checkLanding(state, s, 0, 0, "the undo before the redo did not put every graphic back")) break;
         state.ResumeTiming();
         fnd::RunLoop::main().postToMain([&s] { s.undo.redo(); });
         fnd::RunLoop::main().processPending();
         state.PauseTiming();
         s.window->displayIfNeeded();
+        if (!checkLanding(state, s, kMoveX, kMoveY, "the redo did not move every graphic again")) break;
         state.ResumeTiming();
     }
 }
@@ -150,11 +193,13 @@ void BM_RedoMoveOutsideTurn(benchmark::State& state) {
         s.undo.undo();
         fnd::RunLoop::main().processPending();
         s.window->displayIfNeeded();
+        if (!checkLanding(state, s, 0, 0, "the undo before the redo did not put every graphic back")) break;
         state.ResumeTiming();
         s.undo.redo();
         fnd::RunLoop::main().processPending();
         state.PauseTiming();
         s.window->displayIfNeeded();
+        if (!checkLanding(state, s, kMoveX, kMoveY, "the redo did not move every graphic again")) break;
         state.ResumeTiming();
     }
 }
@@ -183,6 +228,10 @@ int main(int argc, char** argv) {
     if (redoIn > 0)
         std::printf("median redo: in a turn %.1f ms, outside any turn %.1f ms (ratio %.2f, target at most 1.5)\n", redoIn,
                     redoOut, redoOut / redoIn);
+    if (landingFailed)
+        std::printf("\nTHE RUN FAILS: an undo or a redo did not put the graphics where they belong\n");
+    else
+        std::printf("\nevery undo put every graphic back, every redo moved it again\n");
     std::fflush(stdout);
-    return 0;
+    return landingFailed ? 1 : 0;
 }
