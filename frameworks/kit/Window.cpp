@@ -1071,7 +1071,12 @@ void Window::endSheet(Window* sheet, ModalResponse response) {
     d_->sheetCompletion = nullptr;
     if (d_->visible) makeKeyWindow();
     post(WindowDidEndSheetNotification, this);
-    if (completion) completion(response);
+    if (!completion) return;
+    completion(response);
+    // What the completion holds, often the sheet itself, goes on the next
+    // turn: the sheet may be ending from inside one of its own events (its
+    // Cancel button), which still uses it as it returns.
+    fnd::RunLoop::main().postToMain([held = std::move(completion)]() mutable { held = nullptr; });
 }
 
 Window* Window::attachedSheet() const { return d_->sheet; }

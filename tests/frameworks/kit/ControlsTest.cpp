@@ -6,6 +6,7 @@
 
 #include "KitTestEnvironment.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "kit/Button.h"
 #include "kit/ColorWell.h"
@@ -419,6 +420,38 @@ TEST_F(Controls, TypedTextIsCommittedWhenTheFieldsWindowOrPaneGoes) {
     f->replaceEditedText("7");
     window->endSheet(&sheet);
     EXPECT_TRUE(target.calls.empty());
+}
+
+// A sheet held only by its completion, ended from inside one of its own
+// presses (its Cancel button): it lives until the press is done and goes on
+// the next turn (the sanitizer build sees a use after the end otherwise).
+TEST_F(Controls, ASheetEndedFromItsOwnPressOutlivesThePress) {
+    struct Ender : View {
+        using View::View;
+        std::function<void()> onPress;
+        bool acceptsFirstMouse(const Event*) const override { return true; }
+        void mouseDown(const Event&) override {
+            if (onPress) onPress();
+        }
+    };
+    auto window = std::make_unique<Window>(Rect(100, 100, 400, 300));
+    window->makeKeyAndOrderFront();
+    auto sheet = std::make_shared<Window>(Rect(0, 0, 300, 120), WindowStyle::Titled | WindowStyle::DocModal);
+    auto* ender = sheet->contentView()->addSubview(std::make_unique<Ender>(Rect(10, 10, 80, 30)));
+    Window* raw = sheet.get();
+    std::weak_ptr<Window> watched = sheet;
+    bool ended = false;
+    window->beginSheet(raw, [&ended, sheet](ModalResponse) {
+        ended = true;
+        sheet->orderOut();
+    });
+    sheet.reset();  // the completion holds it now
+    ender->onPress = [&] { window->endSheet(raw); };
+    raw->sendEvent(Event::mouse(EventType::LeftMouseDown, ender->convertPointToView({40, 25}, nullptr), raw));
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(watched.expired()) << "kept while its press returns";
+    fnd::RunLoop::main().runUntil([&] { return watched.expired(); }, fnd::DefaultRunLoopMode, 2, 0.01);
+    EXPECT_TRUE(watched.expired()) << "and let go on the next turn";
 }
 
 TEST_F(Controls, FormatterRefusesBadTextUntilDelegateAccepts) {
