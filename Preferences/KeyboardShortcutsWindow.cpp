@@ -30,6 +30,26 @@ namespace {
 
 constexpr double kWidth = 600, kHeight = 520;
 
+// The window's content: the row of the set's controls along its top stays
+// there as the window is made shorter or taller (a small screen makes it
+// shorter than it was laid out), the search field taking the width.
+class ShortcutsContentView : public kit::View {
+public:
+    using kit::View::View;
+    std::vector<kit::View*> topRow;
+    kit::View* widens = nullptr;
+    void resizeSubviewsWithOldSize(draw::Size oldSize) override {
+        kit::View::resizeSubviewsWithOldSize(oldSize);
+        const double dh = frame().size.height - oldSize.height, dw = frame().size.width - oldSize.width;
+        for (kit::View* v : topRow) {
+            draw::Rect f = v->frame();
+            f.origin.y += dh;
+            if (v == widens) f.size.width = std::max(60.0, f.size.width + dw);
+            v->setFrame(f);
+        }
+    }
+};
+
 std::shared_ptr<const draw::Image> conflictImage(bool active);
 
 // The shortcut column of a shortcut's row: the recorder, bound to the
@@ -165,7 +185,7 @@ std::unique_ptr<kit::Window> KeyboardShortcutsWindowController::makeWindow() {
                                                kit::WindowStyle::Miniaturizable | kit::WindowStyle::Resizable);
     w->setTitle(ZDShortcutString("Keyboard Shortcuts"));
     w->setMinSize(draw::Size(480, 300));
-    auto content = std::make_unique<kit::View>(draw::Rect(0, 0, kWidth, kHeight));
+    auto content = std::make_unique<ShortcutsContentView>(draw::Rect(0, 0, kWidth, kHeight));
     content->setAutoresizesSubviews(true);
     w->setContentView(std::move(content));
     return w;
@@ -174,7 +194,10 @@ std::unique_ptr<kit::Window> KeyboardShortcutsWindowController::makeWindow() {
 void KeyboardShortcutsWindowController::windowDidLoad() {
     kit::WindowController::windowDidLoad();
     kit::View* content = window()->contentView();
-    const double top = kHeight - 40;
+    // Laid out for the content as it is now: a small screen may have made
+    // the window shorter than it was made.
+    const double width = content->frame().size.width > 0 ? content->frame().size.width : kWidth;
+    const double top = (content->frame().size.height > 0 ? content->frame().size.height : kHeight) - 40;
 
     auto chooser = std::make_unique<kit::PopUpButton>(draw::Rect(20, top, 230, 26));
     chooser_ = content->addSubview(std::move(chooser));
@@ -202,18 +225,22 @@ void KeyboardShortcutsWindowController::windowDidLoad() {
     conflicts->setImagePosition(kit::ImagePosition::ImageLeft);
     conflictsButton_ = content->addSubview(std::move(conflicts));
 
-    auto search = std::make_unique<kit::SearchField>(draw::Rect(416, top + 2, kWidth - 436, 22));
+    auto search = std::make_unique<kit::SearchField>(draw::Rect(416, top + 2, width - 436, 22));
     search->setPlaceholderString(ZDShortcutString("Search"));
     search->setDelegate(this);
     search->setTarget(this);
     search->setAction(kit::Selector("searchShortcuts:"));
     searchField_ = content->addSubview(std::move(search));
 
-    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(20, 20, kWidth - 40, top - 30));
+    if (auto* shortcuts = dynamic_cast<ShortcutsContentView*>(content)) {
+        shortcuts->topRow = {chooser_, renameField_, gearButton_, conflictsButton_, searchField_};
+        shortcuts->widens = searchField_;
+    }
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(20, 20, width - 40, top - 30));
     scroll->setHasVerticalScroller(true);
     scroll->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
-    auto outline = std::make_unique<kit::OutlineView>(draw::Rect(0, 0, kWidth - 40, top - 30));
-    outline->addTableColumn({"name", ZDShortcutString("Command"), kWidth - 240, false});
+    auto outline = std::make_unique<kit::OutlineView>(draw::Rect(0, 0, width - 40, top - 30));
+    outline->addTableColumn({"name", ZDShortcutString("Command"), width - 240, false});
     outline->addTableColumn({"shortcut", ZDShortcutString("Shortcut"), 180, false});
     outline->setRowHeight(24);
     outline->setDataSource(this);

@@ -112,6 +112,25 @@ protected:
     std::unique_ptr<KeyboardShortcutsWindowController> window;
 };
 
+// The set's controls stay along the window's top however short the window
+// is made (a small scaled screen makes it shorter than it was laid out), and
+// the list takes the rest.
+TEST_F(ShortcutsWindowTest, TheSetControlsStayAlongTheTopOfAShorterOrTallerWindow) {
+    kit::View* content = window->window()->contentView();
+    for (double height : {300.0, 380.0, 700.0}) {
+        SCOPED_TRACE(height);
+        window->window()->setContentSize({640, height});
+        const double h = content->frame().size.height;
+        ASSERT_NEAR(h, height, 1);
+        for (kit::View* v : {static_cast<kit::View*>(window->setChooser()), static_cast<kit::View*>(window->searchField())}) {
+            const draw::Rect f = v->frame();
+            EXPECT_LE(f.maxY(), h) << "inside the content";
+            EXPECT_GE(f.minY(), h - 44) << "along its top";
+        }
+        EXPECT_LE(window->searchField()->frame().maxX(), content->frame().size.width);
+    }
+}
+
 TEST_F(ShortcutsWindowTest, EditingUnderDefaultForksASetNamedAfterTheUser) {
     EXPECT_EQ(window->activeSetName(), "Default");
     EXPECT_EQ(chooserTitles(), std::vector<std::string>{"Default"});
