@@ -50,11 +50,16 @@ panel=$(position_in_stack "$colors")
 if [ "$above" -le "$panel" ]; then
     fail "after a click on the Colors panel the save question ($above) is under it ($panel) in the window stack"
 fi
-# Escape closes the panel (wherever the keyboard is, the question stays).
+# Escape in the panel closes it; the question stays, and gets the keyboard.
 active=$(xdotool getactivewindow 2>/dev/null)
-if [ $((active)) -eq $((colors)) ]; then
-    xdotool key Escape
-    sleep 1
+if [ $((active)) -ne $((colors)) ]; then
+    xdotool windowactivate --sync "$colors" >/dev/null 2>&1
+    sleep 0.5
+fi
+xdotool key Escape
+sleep 1
+if xdotool search --all --onlyvisible --pid "$app" --name '^Colors$' >/dev/null 2>&1; then
+    fail "Escape in the Colors panel did not close it"
 fi
 if ! xdotool search --all --onlyvisible --pid "$app" --name '^Do you want to save' >/dev/null 2>&1; then
     fail "the save question went before it was answered"
@@ -66,5 +71,4 @@ shot answered
 if xdotool search --all --onlyvisible --pid "$app" --name '^Do you want to save' >/dev/null 2>&1; then
     fail "Return did not answer the save question (active window $(xdotool getactivewindow getwindowname 2>/dev/null))"
 fi
-
 exit "$failed"
