@@ -1,6 +1,8 @@
 #include "kit/DialogSupport.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -23,6 +25,7 @@
 #include "kit/WindowKinds.h"
 #include "kit/QtBridge.h"
 #include "kit/TestHooks.h"
+#include "kit/WindowPlacementX11.h"
 
 namespace kit::dialogs {
 
@@ -51,6 +54,54 @@ void reportUnanswered(const char* kind, const std::string& description) {
                  kind, description.c_str());
 }
 
+namespace {
+// While its dialog shows, the floating panels float no more: in the window
+// manager's layer above the ordinary windows, whichever window was raised
+// last comes first, so a click on a panel would bring it over the dialog (and
+// over the buttons that answer it). The panels stay over the document
+// windows, under the dialog, until it goes.
+class PanelsUnderDialog : public QObject {
+public:
+    PanelsUnderDialog(QWidget* dialog, const QString& name) : QObject(dialog) { setObjectName(name); }
+    ~PanelsUnderDialog() override { floatAgain(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show) sink();
+        else if (e->type() == QEvent::Hide) floatAgain();
+        return false;
+    }
+
+private:
+    void sink() {
+        for (Window* w : Application::shared().windows()) {
+            if (!w->isVisible() || w->level() < WindowLevel::Floating || w->level() >= WindowLevel::PopUpMenu) continue;
+            auto* widget = static_cast<QWidget*>(w->nativeWindow());
+            QWindow* handle = widget ? widget->windowHandle() : nullptr;
+            if (!handle || !(handle->flags() & Qt::WindowStaysOnTopHint)) continue;  // sunk by another dialog
+            // Stacked by itself: Qt marks a utility window as transient for
+            // the whole program, and the window manager then restacks it with
+            // the program's windows, under the one it belonged over.
+            x11::dropTransientFor(handle->winId());
+            handle->setFlags(handle->flags() & ~Qt::WindowStaysOnTopHint);
+            sunk_.emplace_back(handle);
+        }
+        // The ordinary windows' layer may take a panel at its bottom, under
+        // the document windows: it comes up again once the dialog is mapped.
+        QTimer::singleShot(0, this, [this] {
+            for (auto& handle : sunk_)
+                if (handle && handle->isVisible()) handle->raise();
+        });
+    }
+    void floatAgain() {
+        for (auto& handle : sunk_)
+            if (handle) handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+        sunk_.clear();
+    }
+    std::vector<QPointer<QWindow>> sunk_;
+};
+}  // namespace
+
 void keepAboveFloatingPanels(void* dialogWidget) {
     auto* widget = static_cast<QWidget*>(dialogWidget);
     if (!widget) return;
@@ -63,6 +114,10 @@ void keepAboveFloatingPanels(void* dialogWidget) {
     // flags change only when they must, since new flags hide a shown widget.
     if (bool(widget->windowFlags() & Qt::WindowStaysOnTopHint) != panelShows)
         widget->setWindowFlag(Qt::WindowStaysOnTopHint, panelShows);
+    // Once for each dialog.
+    static const QString watchName = QStringLiteral("kitPanelsUnder");
+    if (widget->findChild<QObject*>(watchName, Qt::FindDirectChildrenOnly)) return;
+    widget->installEventFilter(new PanelsUnderDialog(widget, watchName));
 }
 
 bool windowIsAlive(const Window* window) {

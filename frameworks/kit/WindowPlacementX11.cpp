@@ -114,4 +114,11 @@ void watchDestroyedWindows(std::function<void(unsigned long)> destroyed) {
     qGuiApp->installNativeEventFilter(filter);
 }
 
+void dropTransientFor(unsigned long window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    xcb_delete_property(c, xcb_window_t(window), XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(c);
+}
+
 }  // namespace kit::x11

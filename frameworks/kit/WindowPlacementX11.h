@@ -23,4 +23,9 @@ void watchFraming(std::function<void(unsigned long window)> framed);
 // platforms nothing.
 void watchDestroyedWindows(std::function<void(unsigned long window)> destroyed);
 
+// Takes WM_TRANSIENT_FOR off a shown window (Qt marks a utility window as
+// transient for the whole program): the window manager then stacks it by
+// itself, not with the program's other windows. Nothing when not on X.
+void dropTransientFor(unsigned long window);
+
 }  // namespace kit::x11
