@@ -344,6 +344,29 @@ TEST(SVGTarget, OutputIsAnSvgDocumentOfTheGivenSize) {
     xmlFreeDoc(doc);
 }
 
+// A transparency layer and a translucent fill are composed as groups, which
+// the SVG document keeps as drawings of their own (not pictures); under the
+// sanitizer build this also shows that writing them loses no memory.
+TEST(SVGTarget, TranslucentDrawingAndLayersStayVectorGroups) {
+    auto t = std::move(SVGTarget::create(OutputDestination::memory(), {200, 100})).value();
+    Context& c = t->context();
+    c.saveGState();
+    c.setAlpha(0.5);
+    c.beginTransparencyLayer();
+    c.fillRect({10, 10, 40, 40}, Red);
+    c.fillRect({30, 30, 40, 40}, Blue);
+    c.endTransparencyLayer();
+    c.restoreGState();
+    ASSERT_TRUE(t->finish().ok());
+    const std::string svg = text(t->data());
+    // The layer is one group of both paths, drawn through a mask of the alpha.
+    EXPECT_NE(svg.find("<use xlink:href=\"#surface"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("fill-opacity:0.5"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("fill:rgb(100%,0%,0%)"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("fill:rgb(0%,0%,100%)"), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("<image"), std::string::npos) << svg;
+}
+
 // ---- recording ------------------------------------------------------------------------
 
 void drawScene(Context& c) {
