@@ -233,18 +233,12 @@ bool ZDCanvasController::deleteSelection() {
     // a beep, or a sheet asks about a shared layer's last copy: the rows stay
     // as they were, so that no row the user never chose, such as the canvas
     // above, is selected for the next Delete.
-    auto inDocument = [p](const ZDLayer* l) {
-        for (const auto* list : {&p->models(), &p->masterModels()})
-            for (const auto& m : *list)
-                for (const auto& own : m->combinedLayers())
-                    if (own.get() == l) return true;
-        return false;
-    };
     const bool removed =
         !graphics.empty() || !guides.empty() ||
         std::any_of(canvases.begin(), canvases.end(),
                     [p](const ZDModel* m) { return p->indexOfModel(m) < 0; }) ||
-        std::any_of(layers.begin(), layers.end(), [&](const ZDLayer* l) { return !inDocument(l); });
+        std::any_of(layers.begin(), layers.end(),
+                    [](const ZDLayer* l) { return !l->model() || l->model()->indexOfLayer(l) < 0; });
     if (!removed) return true;
     // Rows of removed canvases are rebuilt now, not on the next turn: the
     // inspectors read the rows' selection before then, and a row left

@@ -20,6 +20,14 @@
 #include "foundation/UndoManagerLiveness.h"
 #include "foundation/UndoManagerReplay.h"
 
+namespace {
+// An undo or redo of the manager is replaying. (A portfolio kept past its
+// document, by a script say, may hold a manager that is gone.)
+bool isReplaying(const fnd::UndoManager* manager) {
+    return manager && fnd::undoManagerIsAlive(manager) && (manager->isUndoing() || manager->isRedoing());
+}
+}  // namespace
+
 long long identityValue(const void* object) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(object)); }
 
 void setNotifiedGraphics(fnd::Value& info, const std::vector<Graphic*>& graphics) {
@@ -139,10 +147,7 @@ void ZDPortfolio::scheduleFlush() {
     // undoing or redoing (observers that leave a replay alone still can): the
     // graphics of a large move put back one by one would each send a notice
     // of their own.
-    // (A portfolio kept past its document, by a script say, may hold a
-    // manager that is gone.)
-    if (undoManager_ && fnd::undoManagerIsAlive(undoManager_) &&
-        (undoManager_->isUndoing() || undoManager_->isRedoing())) {
+    if (isReplaying(undoManager_)) {
         if (!undoEndObserver_)
             undoEndObserver_ = undoManager_->notificationCenter().addObserver(
                 fnd::UndoManagerWillEndReplayNotification, undoManager_, [this](const fnd::Notification&) {
@@ -163,9 +168,7 @@ void ZDPortfolio::scheduleFlush() {
 void ZDPortfolio::setUndoManager(fnd::UndoManager* undoManager) {
     if (undoManager == undoManager_) return;
     // What an undo of the old manager gathered goes out now.
-    if (!pending_.empty() && !accumulating_ && undoManager_ && fnd::undoManagerIsAlive(undoManager_) &&
-        (undoManager_->isUndoing() || undoManager_->isRedoing()))
-        flushGraphicChanges();
+    if (!pending_.empty() && !accumulating_ && isReplaying(undoManager_)) flushGraphicChanges();
     undoEndObserver_ = {};
     undoManager_ = undoManager;
 }
@@ -284,12 +287,8 @@ void ZDPortfolio::checkSheetTitleForInsertedModel(ZDModel* model) {
 }
 
 std::shared_ptr<ZDModel> ZDPortfolio::addModelAtIndex(std::size_t index, fnd::UndoManager* um) {
-    auto model = ZDModel::makeModel();
-    // "Canvas N" after the canvases there are; a number taken (a canvas
-    // before it was deleted) gives the next free one, never "Canvas 2 2".
-    std::size_t n = models_.size() + 1;
-    while (uniqueSheetTitle("Canvas " + std::to_string(n)) != "Canvas " + std::to_string(n)) ++n;
-    model->sheetTitle_ = "Canvas " + std::to_string(n);
+    // Titled as the canvases made ahead are: a free "Canvas N".
+    std::shared_ptr<ZDModel> model = modelsToAdd(1).front();
     insertModel(model, index, um);
     return model;
 }
