@@ -248,6 +248,7 @@ long replaceText(Graphic& g, const std::string& search, const std::string& repla
 
 struct Accessors {
     zjs::Body get, set;
+    std::string refusal;  // a read-only property's own message when a script sets it
 };
 using KeyTable = std::map<std::string, Accessors>;
 using CommandTable = std::map<std::string, zjs::Body>;
@@ -1220,8 +1221,10 @@ void applyProperties(Invocation& inv, const std::shared_ptr<Graphic>& g, const J
 }
 
 // The first failure the record would give the new object's class, or none.
+// Given `dropped`, a value of the wrong kind is no failure: its key is added
+// there and the new object keeps its own value for it.
 bool checkProperties(Invocation& inv, const std::string& className, const JSValue& properties,
-                     const std::vector<std::string>& extra) {
+                     const std::vector<std::string>& extra, std::vector<std::string>* dropped = nullptr) {
     const ZDScriptDictionary& d = ZDScriptDictionary::shared();
     for (const auto& [k, v] : properties.dictionary()) {
         if (std::find(extra.begin(), extra.end(), k) != extra.end()) continue;
@@ -1235,6 +1238,10 @@ bool checkProperties(Invocation& inv, const std::string& className, const JSValu
             return false;
         }
         if (auto bad = zjs::checkValue(v, d.typeNamed(found->type, found->optional), k, context)) {
+            if (dropped) {
+                dropped->push_back(k);
+                continue;
+            }
             inv.error = bad;
             return false;
         }
@@ -1587,6 +1594,8 @@ KeyTable canvasKeys() {
             for (const auto& l : inv.receiver<ZDModel>().combinedLayers()) out.push_back(gBridge->layer(l));
         return listOf(out);
     };
+    // Layers are added, moved and removed one by one, never swapped as a list.
+    t["scriptLayers"].refusal = "Cannot directly assign to layers array.";
     t["scriptAutomaticLayout"] = {
         [](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().layoutInfo().autoLayout() == LayoutInfo::AutoLayoutOn); },
         [](Invocation& inv) {
@@ -1628,10 +1637,17 @@ CommandTable canvasCommands() {
     t["makeShape"] = [](Invocation& inv) {
         auto& m = inv.receiver<ZDModel>();
         const JSValue& props = inv.argument(0);
-        if (!checkProperties(inv, "Shape", props, {})) return JSValue();
+        // A value that is not of its property's kind is left out; the shape takes the others.
+        std::vector<std::string> skip{"shapeName", "origin", "size"};
+        std::vector<std::string> dropped;
+        if (!checkProperties(inv, "Shape", props, {}, &dropped)) return JSValue();
+        auto taken = [&](const std::string& key) {
+            return props.dictionary().count(key) && std::find(dropped.begin(), dropped.end(), key) == dropped.end();
+        };
+        skip.insert(skip.end(), dropped.begin(), dropped.end());
         std::string shapeName = "Rectangle";
         auto named = props.dictionary().find("shapeName");
-        if (named != props.dictionary().end()) {
+        if (taken("shapeName")) {
             shapeName = named->second.toString();
             if (!Shape::shapeWithShapeName(shapeName)) {
                 inv.fail(zjs::BadArgumentError, "No shape named " + shapeName);
@@ -1642,14 +1658,13 @@ CommandTable canvasCommands() {
         if (inv.failed()) return JSValue();
         draw::Rect bounds{0, 0, 100, 50};
         const auto& d = props.dictionary();
-        if (auto o = d.find("origin"); o != d.end()) bounds.origin = *zjs::pointFromValue(o->second);
-        if (auto s = d.find("size"); s != d.end()) {
-            draw::Point p = *zjs::pointFromValue(s->second);
-            bounds.size = {std::max(0.0, p.x), std::max(0.0, p.y)};
-        }
+        if (taken("origin"))
+            if (auto p = zjs::pointFromValue(d.at("origin"))) bounds.origin = *p;
+        if (taken("size"))
+            if (auto p = zjs::pointFromValue(d.at("size"))) bounds.size = {std::max(0.0, p->x), std::max(0.0, p->y)};
         auto g = ShapedGraphic::graphicWithShapeName(shapeName, bounds);
         m.addGraphic(g, um);
-        applyProperties(inv, g, props, {"shapeName", "origin", "size"});
+        applyProperties(inv, g, props, skip);
         return graphicValue(std::static_pointer_cast<Graphic>(g));
     };
     t["makeLine"] = [](Invocation& inv) {
@@ -2682,11 +2697,17 @@ std::string recordValue(const JSValue& v, const zjs::TypeInfo& type) {
         case JSValue::Type::Array: {
             const auto& a = v.array();
             std::string out = "{";
-            if (type.kind == Kind::Color) {
-                // Colours as 0 to 65535 components, the alpha when not opaque.
-                for (std::size_t i = 0; i < a.size() && i < 3; ++i)
-                    out += std::string(i ? ", " : "") + recordNumber(std::round(a[i].toNumber() * 65535));
-                if (a.size() > 3 && a[3].toNumber() != 1) out += ", " + recordNumber(a[3].toNumber());
+            if (type.kind == Kind::Color || type.kind == Kind::Point) {
+                // Colours as their sRGB components from 0 to 1, the alpha only when not opaque;
+                // points and sizes as their two coordinates. Both read back as written.
+                char buffer[48];
+                const std::size_t count =
+                    type.kind == Kind::Point ? 2 : (a.size() > 3 && a[3].toNumber() != 1 ? 4 : 3);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const double c = i < a.size() ? a[i].toNumber() : (i == 3 ? 1.0 : 0.0);
+                    std::snprintf(buffer, sizeof buffer, type.kind == Kind::Point ? "%02f" : "%4f", c);
+                    out += std::string(i ? ", " : "") + buffer;
+                }
                 return out + "}";
             }
             const zjs::TypeInfo element = type.element ? *type.element : zjs::TypeInfo::any();
@@ -3651,7 +3672,14 @@ ZDScriptBridge::ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio) : portfolio
             prop.name = ZDScriptDictionary::scriptName(p.term);
             prop.type = dictionary.typeNamed(p.type, p.optional);
             prop.get = scoped(this, a.get);
-            if (p.writable) prop.set = scoped(this, a.set);
+            if (p.writable) {
+                prop.set = scoped(this, a.set);
+            } else if (!a.refusal.empty()) {
+                prop.set = [message = a.refusal](Invocation& inv) {
+                    inv.fail(zjs::WrongKindError, message);
+                    return JSValue();
+                };
+            }
             prop.documentation = docKey + "." + prop.name;
             members.properties.push_back(std::move(prop));
         }

@@ -43,6 +43,15 @@ std::string number(double v) {
     return buffer;
 }
 
+// A point or size as scripts write it: both coordinates with their decimals.
+std::string point(double x, double y) {
+    if (!std::isfinite(x)) x = 0;
+    if (!std::isfinite(y)) y = 0;
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "{%02f, %02f}", x, y);
+    return buffer;
+}
+
 std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
@@ -101,12 +110,11 @@ std::string GraphicViewPasteboard::appleScriptMakeCommand(const Graphic& graphic
     }
     if (const auto* line = dynamic_cast<const LineGraphic*>(&graphic)) {
         std::string points;
-        for (const auto& p : line->points()) points += std::string(points.empty() ? "" : ", ") + "{" + number(p.x) + ", " + number(p.y) + "}";
+        for (const auto& p : line->points()) points += std::string(points.empty() ? "" : ", ") + point(p.x, p.y);
         return in + "make new line at " + location + " with properties {point list:{" + points + "}}\r";
     }
     const draw::Rect b = graphic.geometricBounds();
-    std::string properties = "origin:{" + number(b.origin.x) + ", " + number(b.origin.y) + "}, size:{" +
-                             number(b.size.width) + ", " + number(b.size.height) + "}";
+    std::string properties = "origin:" + point(b.origin.x, b.origin.y) + ", size:" + point(b.size.width, b.size.height);
     if (const auto* shaped = dynamic_cast<const ShapedGraphic*>(&graphic); shaped && shaped->shape())
         properties = "name:" + quoted(shaped->shape()->shapeName()) + ", " + properties;
     if (TextArea* text = graphic.textArea(); text && !text->string().empty())

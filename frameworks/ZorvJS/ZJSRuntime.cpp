@@ -1,5 +1,7 @@
 #include "ZorvJS/ZJSRuntime.h"
 
+#include <cctype>
+
 namespace zjs {
 
 using kit::JSValue;
@@ -215,6 +217,25 @@ JSValue ProxyObject::call(const std::string& method, const JSValue::Array& argum
             const JSValue& a = k < arguments.size() ? arguments[k] : none;
             if (repeats && k > i && k >= arguments.size()) break;
             ErrorContext context = functionArgumentContext(objectType_, method, f.arguments[i].name, static_cast<int>(k));
+            const TypeInfo& type = f.arguments[i].type;
+            if (k == 0 && type.kind == TypeInfo::Kind::List && !a.isArray() &&
+                !((a.isUndefined() || a.isNull()) && type.optional)) {
+                // A command whose direct parameter is a list takes a list, even of one item.
+                ScriptError{NotAListError, "Direct parameter must be a list", context}.raise(error);
+                return {};
+            }
+            if (k == 0 && type.kind == TypeInfo::Kind::List && a.isArray() && type.element &&
+                type.element->kind == TypeInfo::Kind::Object) {
+                // Each item is of the class, or the command names the first that is not.
+                const auto& items = a.array();
+                for (std::size_t e = 0; e < items.size(); ++e)
+                    if (checkValue(items[e], *type.element, f.arguments[i].name, context)) {
+                        std::string kind = type.element->className;
+                        for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                        ScriptError{NotAListError, "Item " + std::to_string(e + 1) + " is not a " + kind, context}.raise(error);
+                        return {};
+                    }
+            }
             if (auto bad = checkValue(a, f.arguments[i].type, f.arguments[i].name, context)) {
                 bad->raise(error);
                 return {};

@@ -123,8 +123,7 @@ TEST_F(ScriptBridgeTest, CanvasesMakeShapesAndLines) {
               JSValue("Circle 5,5 40,40 new 3 1"));
     EXPECT_EQ(run("l.source === s && l.destination === b"), JSValue(true));
     EXPECT_EQ(run("c.graphicWithID(s.id) === s"), JSValue(true));
-    // A bad record makes nothing.
-    EXPECT_EQ(failure("c.makeShape({fillColor: [1, 2]})"), "6|Not correct number of color elements");
+    // An unknown shape or a line without both ends makes nothing.
     EXPECT_EQ(failure("c.makeShape({shapeName: 'Nothing'})"), "3|No shape named Nothing");
     EXPECT_EQ(failure("c.makeLine({source: s})"), "5|No value provided for 'destination'");
     EXPECT_EQ(failure("c.makeLine({source: s, destination: far})"), "3|A line joins graphics of its own canvas.");
@@ -245,7 +244,11 @@ TEST_F(AssembleTest, GroupsAndSubgraphs) {
     undoAll();
     EXPECT_EQ(run("c.assemble([six[2], six[3]], {subgraph: true}).className"), JSValue("Subgraph"));
     EXPECT_EQ(failure("c.assemble([six[4], far])"), "-10001|Item 2 is not a graphic");
-    EXPECT_EQ(failure("c.assemble([six[4], 3])"), "6|Attempted to set graphics to a value of type list (must be list of Graphic)");
+    // The graphics come as a list, of graphics only, even when there is one.
+    EXPECT_EQ(failure("c.assemble([six[4], 3])"), "-10001|Item 2 is not a graphic");
+    EXPECT_EQ(failure("c.assemble([six[4], six[5], c])"), "-10001|Item 3 is not a graphic");
+    EXPECT_EQ(failure("c.assemble(six[4])"), "-10001|Direct parameter must be a list");
+    EXPECT_EQ(failure("c.layout(six[4])"), "-10001|Direct parameter must be a list");
 }
 
 }  // namespace

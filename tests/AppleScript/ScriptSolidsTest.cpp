@@ -157,6 +157,25 @@ TEST_F(ScriptBridgeTest, TheGridTakesItsColoursUndoably) {
 
 namespace {
 
+TEST_F(ScriptBridgeTest, AShapeKeepsItsOwnValueWhereAGivenOneIsOfTheWrongKind) {
+    const std::size_t before = first->graphics().size();
+    EXPECT_EQ(run("var k = c.makeShape({origin: [700, 50], size: [50, 40], text: 'kept', fillColor: true}); "
+                  "[k.text, k.origin.join(), k.size.join(), k.fillColor.join()].join(' ')"),
+              run("var plain = c.makeShape({}); ['kept', '700,50', '50,40', plain.fillColor.join()].join(' ')"));
+    EXPECT_EQ(run("var o = c.makeShape({origin: 'here', size: [30, 20], shapeName: 7}); "
+                  "[o.origin.join(), o.size.join(), o.shapeName].join(' ')"),
+              JSValue("0,0 30,20 Rectangle"));
+    EXPECT_EQ(run("c.makeShape({fillColor: [1, 2], text: 'two'}).text"), JSValue("two"));
+    EXPECT_EQ(first->graphics().size(), before + 4);
+}
+
+TEST_F(ScriptBridgeTest, TheLayerListIsNotAssignedAsAWhole) {
+    const std::size_t layers = first->combinedLayers().size();
+    EXPECT_EQ(failure("c.layers = c.layers"), "6|Cannot directly assign to layers array.");
+    EXPECT_EQ(failure("c.layers = []"), "6|Cannot directly assign to layers array.");
+    EXPECT_EQ(first->combinedLayers().size(), layers);
+}
+
 TEST_F(ScriptBridgeTest, AShapeWhosePropertiesFailIsNotMade) {
     const std::size_t before = first->graphics().size();
     EXPECT_EQ(failure("c.makeShape({text: 'x', fillColor: [1, 0, 0], font: 'NoSuchFontAnywhere-Zz'})"),

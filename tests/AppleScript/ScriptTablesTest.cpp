@@ -146,15 +146,15 @@ TEST_F(ScriptBridgeTest, GroupMembersByClassAndByText) {
 TEST_F(ScriptBridgeTest, RecordsLeaveOutWhatTheirHooksSay) {
     const std::string plain = ZDScriptBridge::scriptRecord(*a);
     EXPECT_NE(plain.find("shape name:\"Rectangle\""), std::string::npos) << plain;
-    EXPECT_NE(plain.find("origin:{10, 20}, size:{100, 50}"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("origin:{10.000000, 20.000000}, size:{100.000000, 50.000000}"), std::string::npos) << plain;
     EXPECT_NE(plain.find("text:\"A\""), std::string::npos) << plain;
     for (const char* absent : {"shadow color", "center point", "star points", "gradient angle", "gradient center",
                                "image scale", "label line", "character spacing", "layer:", "jump"})
         EXPECT_EQ(plain.find(absent), std::string::npos) << absent << " in " << plain;
-    run("a.shadow = true; a.shadowColor = [1, 0, 0]; a.fillType = 'linear gradient'; a.starPoints = 5; "
+    run("a.shadow = true; a.shadowColor = [1, 0, 0]; a.fillColor = [0.5, 0.25, 0, 0.5]; a.fillType = 'linear gradient'; a.starPoints = 5; "
         "a.characterSpacing = 2");
     const std::string styled = ZDScriptBridge::scriptRecord(*a);
-    for (const char* present : {"shadow color:{65535, 0, 0}", "gradient angle:", "star points:5", "fill type:linear gradient",
+    for (const char* present : {"shadow color:{1.000000, 0.000000, 0.000000}", "fill color:{0.500000, 0.250000, 0.000000, 0.500000}", "gradient angle:", "star points:5", "fill type:linear gradient",
                                 "character spacing:2"})
         EXPECT_NE(styled.find(present), std::string::npos) << present << " in " << styled;
     // A line writes its points, a Bezier line its control points instead; neither its origin nor its ends.

@@ -80,7 +80,7 @@ TEST_F(CopyAsAppleScriptInAWindowTest, TheCopiedScriptCarriesTheFullRecord) {
     ASSERT_TRUE(view->tryToPerform(kit::Selector("copyAsAppleScript:"), nullptr));
     const auto text = kit::Pasteboard::general().stringForType();
     ASSERT_TRUE(text);
-    EXPECT_NE(text->find("fill color:{65535, 0, 0}"), std::string::npos) << *text;
+    EXPECT_NE(text->find("fill color:{1.000000, 0.000000, 0.000000}"), std::string::npos) << *text;
     EXPECT_NE(text->find("shape name:"), std::string::npos) << *text;
 }
 
@@ -162,11 +162,11 @@ TEST_F(CopyAsScriptTest, AppleScriptWritesAPatternFillAsItsPatternAndTwoColours)
         }
         view->selection()->clearAndSelectGraphic(g);
         const std::string text = copied("copyAsAppleScript:");
-        EXPECT_NE(text.find("fill color:{65535, 0, 0}"), std::string::npos) << text;
-        EXPECT_EQ(text.find("fill color:{0, 0, 0}"), std::string::npos) << text;
+        EXPECT_NE(text.find("fill color:{1.000000, 0.000000, 0.000000}"), std::string::npos) << text;
+        EXPECT_EQ(text.find("fill color:{0.000000, 0.000000, 0.000000}"), std::string::npos) << text;
         if (c.fill) {
             EXPECT_NE(text.find(c.fill), std::string::npos) << text;
-            EXPECT_NE(text.find("pattern background color:{0, 0, 65535}"), std::string::npos) << text;
+            EXPECT_NE(text.find("pattern background color:{0.000000, 0.000000, 1.000000}"), std::string::npos) << text;
         } else {
             EXPECT_EQ(text.find("fill pattern:"), std::string::npos) << text;
             EXPECT_EQ(text.find("pattern background color:"), std::string::npos) << text;
