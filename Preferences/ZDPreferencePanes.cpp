@@ -258,15 +258,15 @@ void ZDGeneralPreferences::updateAllowRunningScriptActions(kit::Object*) {
         return;
     }
     auto alert = std::make_shared<kit::Alert>();
-    alert->setMessageText(L("Allow script actions?"));
+    alert->setMessageText(L("Allow AppleScript actions?"));
     alert->setInformativeText(
-        L("Enabling this will allow running scripts attached to objects by clicking them with the Browse tool "
+        L("Enabling this will allow running AppleScripts attached to objects by clicking them with the Browse tool "
           "active, or while in Presentation mode.\n\nEach script will be presented for confirmation, unless it has "
           "previously been marked as trusted.\n\nScripts can access and edit information in ZorvDravel and should "
           "be reviewed carefully before accepting."));
     // Cancel first: Return keeps them off.
     alert->addButtonWithTitle(fnd::localizedString("Cancel"));
-    const kit::ModalResponse enable = alert->addButtonWithTitle(L("Enable Script Actions"));
+    const kit::ModalResponse enable = alert->addButtonWithTitle(L("Enable AppleScript Actions"));
     kit::Window* window = isControlBoxLoaded() ? controlBox()->window() : nullptr;
     alert->beginSheetModalForWindow(window, [this, enable](kit::ModalResponse response) {
         if (response == enable) {

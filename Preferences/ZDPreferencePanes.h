@@ -105,7 +105,7 @@ public:
     // The name shown in the template row: the default template's, else "Blank".
     std::string templateName();
     // Script actions: turning the checkbox on asks first (a sheet; only
-    // "Enable Script Actions" allows them), off disallows them at once.
+    // "Enable AppleScript Actions" allows them), off disallows them at once.
     void updateAllowRunningScriptActions(kit::Object* sender);
     // Forgets every trusted script.
     void resetTrustedScriptActions(kit::Object* sender);

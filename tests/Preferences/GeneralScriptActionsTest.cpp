@@ -82,8 +82,8 @@ TEST_F(GeneralScriptActionsTest, TheCheckboxAsksBeforeAllowingAndTurnsOffAtOnce)
         click(c.clickOn);
         ASSERT_EQ(alerts.size(), c.asks ? 1u : 0u);
         if (c.asks) {
-            EXPECT_EQ(alerts.front(), "Allow script actions?");
-            EXPECT_EQ(buttons, (std::vector<std::string>{"Cancel", "Enable Script Actions"}));
+            EXPECT_EQ(alerts.front(), "Allow AppleScript actions?");
+            EXPECT_EQ(buttons, (std::vector<std::string>{"Cancel", "Enable AppleScript Actions"}));
         }
         EXPECT_EQ(ZDScriptApproval::allowsScriptActions(), c.allowed);
         // The pane shows the setting: Cancel turns the checkbox off again.
