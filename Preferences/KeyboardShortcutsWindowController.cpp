@@ -81,8 +81,9 @@ KeyboardShortcutsWindowController::KeyboardShortcutsWindowController()
 
 KeyboardShortcutsWindowController::KeyboardShortcutsWindowController(KeyboardShortcutsController& controller,
                                                                      ZFPreferenceWrapper& preferences,
-                                                                     std::shared_ptr<fnd::Bundle> bundle)
-    : controller_(&controller), preferences_(&preferences), bundle_(std::move(bundle)), fullName_(userFullName()) {
+                                                                     std::shared_ptr<fnd::Bundle> bundle,
+                                                                     std::string fullName)
+    : controller_(&controller), preferences_(&preferences), bundle_(std::move(bundle)), fullName_(std::move(fullName)) {
     loadBuiltinSets();
     auto oldSets = preferences_->preferenceForKey(OldCustomSetsKey, fnd::Value(fnd::Dictionary{}));
     customSetsPreference_ = preferences_->preferenceForKey(CustomSetsKey, oldSets->objectValue());

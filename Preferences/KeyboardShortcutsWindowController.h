@@ -63,9 +63,10 @@ public:
 
     // Over the shared controller and preferences, and the main bundle's sets.
     KeyboardShortcutsWindowController();
-    // Over a controller (not owned), preferences and a bundle (may be null).
+    // Over a controller (not owned), preferences and a bundle (may be null);
+    // sets are forked and renamed under the full name given.
     KeyboardShortcutsWindowController(KeyboardShortcutsController& controller, ZFPreferenceWrapper& preferences,
-                                      std::shared_ptr<fnd::Bundle> bundle);
+                                      std::shared_ptr<fnd::Bundle> bundle, std::string fullName = userFullName());
     ~KeyboardShortcutsWindowController() override;
 
     // The full name sets are forked under (from passwd, else the login name).

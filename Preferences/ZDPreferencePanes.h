@@ -193,6 +193,8 @@ public:
     std::string lineEditingText();
     kit::TableView* toolTable() const { return table_; }
     kit::Matrix* persistentMatrix() const { return persistentMatrix_; }
+    kit::Matrix* lineCreationMatrix() const { return lineCreationMatrix_; }
+    kit::Matrix* lineEditingMatrix() const { return lineEditingMatrix_; }
 
     void updateUI() override;
     void setValueForSender(kit::Object* sender) override;

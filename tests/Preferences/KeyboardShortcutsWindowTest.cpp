@@ -19,6 +19,7 @@
 #include "ShortcutTestSupport.h"
 #include "Preferences/KeyboardShortcutText.h"
 #include "Preferences/MenuKeyboardShortcut.h"
+#include "foundation/Bundle.h"
 #include "foundation/PropertyList.h"
 #include "draw/Context.h"
 #include "kit/Alert.h"
@@ -151,6 +152,48 @@ TEST_F(ShortcutsWindowTest, EditingUnderDefaultForksASetNamedAfterTheUser) {
     editSave("\u2325\u2318S");
     EXPECT_EQ(window->activeSetName(), "Ann Lee's Default 2");
     EXPECT_EQ(chooserTitles(), (std::vector<std::string>{"Ann Lee's Default", "Ann Lee's Default 2", "Default"}));
+}
+
+// The bundle's set files follow Default in the chooser under their own
+// titles; a file named like a set there already, or that does not read, is
+// left out. A custom set stored under a built-in set's name moves to the
+// user's name for it when the window loads; the old keys are read when the
+// new ones are missing.
+TEST_F(ShortcutsWindowTest, BuiltInSetFilesAndCustomSetsNamedLikeThem) {
+    window.reset();
+    const fs::path resources = dir / "Bundle" / "Resources";
+    fs::create_directories(resources);
+    fnd::Value travel = setWith(kSave, "\u2325\u2318S");
+    travel.set(KeyboardShortcutsWindowController::LocalizedNameKey, fnd::Value("Voyage"));
+    ASSERT_TRUE(fnd::writePropertyListFile(travel, (resources / "Travel.dravel-shortcuts").string()).ok());
+    ASSERT_TRUE(fnd::writePropertyListFile(setWith(kSave, "\u2303S"), (resources / "Default.dravel-shortcuts").string()).ok());
+    std::ofstream(resources / "Broken.dravel-shortcuts") << "not a property list {";
+    auto bundle = fnd::Bundle::bundleWithPath((dir / "Bundle").string());
+
+    // Only the old keys: a custom set named like a built-in one, and active.
+    defaults->setObject(KeyboardShortcutsWindowController::OldCustomSetsKey,
+                        fnd::Value(fnd::Dictionary{{"Travel", setWith(kSave, "\u2303\u2318T")},
+                                                   {"Mine", setWith(kSave, "\u2303\u2318M")}}));
+    defaults->setString(KeyboardShortcutsWindowController::OldActiveSetKey, "Mine");
+    window = std::make_unique<KeyboardShortcutsWindowController>(*controller, *prefs, bundle, "Ann Lee");
+    ASSERT_NE(window->window(), nullptr);
+    window->fillSetChooser();
+    EXPECT_EQ(window->builtinSetNames(), (std::vector<std::string>{"Default", "Travel"}));
+    EXPECT_EQ(window->builtinSet("Default")["menu"].dictionaryValue().size(), 0u) << "the bundle's Default is left out";
+    EXPECT_EQ(window->activeSetName(), "Mine");
+    const fnd::Dictionary custom = window->customSets();
+    EXPECT_EQ(custom.count("Travel"), 0u);
+    ASSERT_EQ(custom.count("Ann Lee's Travel"), 1u);
+    EXPECT_EQ(custom.at("Ann Lee's Travel")["menu"][kSave].stringValue(), "\u2303\u2318T");
+    EXPECT_EQ(custom.count("Mine"), 1u);
+    EXPECT_EQ(defaults->objectForKey(KeyboardShortcutsWindowController::CustomSetsKey)["Ann Lee's Travel"]["menu"][kSave]
+                  .stringValue(),
+              "\u2303\u2318T")
+        << "the renamed sets are stored again";
+    EXPECT_EQ(chooserTitles(), (std::vector<std::string>{"Ann Lee's Travel", "Mine", "Default", "Voyage"}));
+    // Choosing the built-in set applies its shortcuts.
+    window->selectShortcuts("Travel");
+    EXPECT_EQ(savedSave(), "\u2325\u2318S");
 }
 
 TEST_F(ShortcutsWindowTest, RenamingRefusesTakenAndBlankNames) {

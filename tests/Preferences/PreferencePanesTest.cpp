@@ -756,6 +756,44 @@ TEST(PreferencePanes, CanvasChoicesAndHints) {
     EXPECT_EQ(countPosts(ListViewPreferencesDidChangeNotification, [&] { pane.restoreDefaultsNoPrompt(); }), 1);
 }
 
+// Each choice of the Tools pane stores its value, and the stored value
+// chooses the same row again (line editing's rows are the other way round).
+TEST(PreferencePanes, ToolsChoicesStoreTheirValuesAndShowThemAgain) {
+    ZDModePreferences pane;
+    pane.controlBox();
+    struct Case {
+        kit::Matrix* matrix;
+        int row;
+        const char* key;
+        long value;
+    };
+    const Case cases[] = {
+        {pane.persistentMatrix(), 2, "Sticky Behavior", 2},
+        {pane.persistentMatrix(), 0, "Sticky Behavior", 0},
+        {pane.persistentMatrix(), 1, "Sticky Behavior", 1},
+        {pane.lineCreationMatrix(), 1, "DoubleClickEndsLine", 0},
+        {pane.lineCreationMatrix(), 0, "DoubleClickEndsLine", 1},
+        {pane.lineEditingMatrix(), 1, "DoubleClickCreatesLabel", 1},
+        {pane.lineEditingMatrix(), 0, "DoubleClickCreatesLabel", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " row " + std::to_string(c.row));
+        ASSERT_NE(c.matrix, nullptr);
+        c.matrix->selectCellAtRow(c.row, 0);
+        pane.setValueForSender(c.matrix);
+        EXPECT_EQ(standard().integerForKey(c.key), c.value);
+        // Another row shown, then the stored value brings this one back.
+        c.matrix->selectCellAtRow(c.row == 0 ? 1 : 0, 0);
+        pane.updateUI();
+        EXPECT_EQ(c.matrix->selectedRow(), c.row);
+    }
+    standard().setBool("DoubleClickEndsLine", true);
+    pane.updateUI();
+    EXPECT_EQ(pane.lineCreationText(), "Double-click to end the line");
+    standard().setBool("DoubleClickCreatesLabel", true);
+    EXPECT_EQ(pane.lineEditingText(), "Alt-Double-click, or Add Point in the line's context menu, to add a point");
+}
+
 TEST(PreferencePanes, TheWindowShowsTheApplicationsPanes) {
     PreferencesController::install();
     auto& prefs = ZAPreferenceController::sharedPreferenceController();
