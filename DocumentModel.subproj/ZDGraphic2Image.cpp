@@ -137,6 +137,8 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
     properties.isExporting = forExport_;
     properties.toCache = true;
     properties.drawBackground = drawBackground_;
+    // Shadows are left out of small pictures.
+    properties.drawShadows = scale_ >= 0.25;
     properties.isRenderingVectorGraphics = properties.isRenderingPDF = vector_;
     properties.isEPS = vector_ && eps_;
     if (drawBackground_) {
@@ -170,8 +172,9 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
             return g && layerIsDrawn(*g) && draw::intersectsRect(g->drawingBounds(), bounds_);
         };
         // Level-2 shadows lie beneath all the graphics.
-        for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
-            if (drawn(*it)) (*it)->drawShadowAtLevel(context, properties, 2);
+        if (properties.drawShadows)
+            for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
+                if (drawn(*it)) (*it)->drawShadowAtLevel(context, properties, 2);
         for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
             if (drawn(*it)) (*it)->drawWithViewSettings(context, properties);
     } else if (snapshot_) {

@@ -84,9 +84,10 @@ void ZDOffsetImageView::awakeFromNib() {
 }
 
 namespace {
-// The field's percentage of an offset; adding 0 turns a negative zero into 0,
-// so a centred image never shows "-0".
-float fieldPercent(double offset, double sign) { return float(offset * 100 * sign) + 0.0f; }
+// The field's percentage of an offset, to a tenth, so that the whole of it
+// fits the narrow field; adding 0 turns a negative zero into 0, so a centred
+// image never shows "-0".
+float fieldPercent(double offset, double sign) { return float(std::round(offset * 1000 * sign) / 10) + 0.0f; }
 }  // namespace
 
 void ZDOffsetImageView::updateTextFields() {

@@ -470,6 +470,31 @@ TEST(Graphic2ImageExport, ShadowsOfBothLevelsAreDrawnInEveryBitmapType) {
     }
 }
 
+TEST(Graphic2ImageExport, PicturesBelowAQuarterOfTheSizeLeaveShadowsOut) {
+    for (int level : {1, 2}) {
+        auto canvas = ZDModel::makeModel();
+        auto box = redBox(*canvas, {0, 0, 200, 200});
+        box->setShadowStyle(ShadowStyleElement::defaultShadow()
+                                ->styleWithShadowType(level)
+                                ->styleWithShadowVector({0, 80})
+                                ->styleWithFuzziness(0)
+                                ->styleWithColor(draw::Color::blackColor()),
+                            nullptr);
+        auto settings = std::make_shared<ZDExportSettings>();
+        for (double scale : {0.25, 0.2}) {
+            SCOPED_TRACE(testing::Message() << "level " << level << " scale " << scale);
+            auto data = exporter(*canvas, {0, 0, 300, 300}, settings)->dataRepresentationOfType(ExportTypePNG, scale);
+            ASSERT_TRUE(data);
+            auto image = decode(*data);
+            ASSERT_TRUE(image);
+            // The point (100, 240) lies in the shadow, below the box.
+            const draw::Rgba8 below = image->colorAt(int(100 * scale), int(240 * scale));
+            EXPECT_EQ(below.r < 60 && below.a == 255, scale >= 0.25) << int(below.r) << " " << int(below.a);
+            EXPECT_GT(image->colorAt(int(100 * scale), int(100 * scale)).r, 200) << "the box itself";
+        }
+    }
+}
+
 TEST(Graphic2ImageExport, ARendererAskedAgainGivesTheSamePicture) {
     // The preview and the file (or an image map's page and its picture) may
     // ask one renderer more than once: the resolution applies once each time.

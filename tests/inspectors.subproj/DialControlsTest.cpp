@@ -239,6 +239,28 @@ TEST_F(DialControlsTest, TheImageOffsetDragsSnapsClampsAndShowsInTheFields) {
     app->processEvents();
 }
 
+// The fields are narrow: an offset shows to a tenth of a percent, sign and all.
+TEST_F(DialControlsTest, AnImageOffsetShowsInItsFieldsToATenth) {
+    auto* view = window->contentView()->addSubview(std::make_unique<ZDOffsetImageView>(draw::Rect{0, 0, 120, 120}));
+    auto* x = window->contentView()->addSubview(std::make_unique<ZDTextField>(draw::Rect{0, 130, 60, 22}));
+    auto* y = window->contentView()->addSubview(std::make_unique<ZDTextField>(draw::Rect{70, 130, 60, 22}));
+    view->setFields(x, y);
+    view->awakeFromNib();
+    view->setOffsetEnabled(true);
+    view->setImageSize({50, 50}, {100, 50});
+    const std::tuple<draw::Point, const char*, const char*> cases[] = {
+        {{-0.253968, 0.253968}, "-25.4", "-25.4"},
+        {{0.380952, -0.21164}, "38.1", "21.2"},
+        {{1, -1}, "100", "100"},
+        {{0.0004, 0.0004}, "0", "0"},
+    };
+    for (const auto& [offset, xs, ys] : cases) {
+        view->setImageOffset(offset);
+        EXPECT_EQ(x->stringValue(), xs) << offset.x;
+        EXPECT_EQ(y->stringValue(), ys) << offset.y;
+    }
+}
+
 TEST_F(DialControlsTest, ACentredImageOffsetShowsZeroNeverMinusZero) {
     auto* view = window->contentView()->addSubview(std::make_unique<ZDOffsetImageView>(draw::Rect{0, 0, 120, 120}));
     auto* x = window->contentView()->addSubview(std::make_unique<ZDTextField>(draw::Rect{0, 130, 60, 22}));
