@@ -682,8 +682,6 @@ public:
     void finishFeedback(int result, bool obscure);
     const std::shared_ptr<kit::Alert>& feedbackSheet() const { return feedbackSheet_; }
     const std::string& lastFeedbackCopy() const { return lastFeedbackCopy_; }
-    // Seconds the attached copy is kept for the mail program to read it.
-    static constexpr double FeedbackCopyLifetime = 300;
     static void setFeedbackAddress(std::string address, std::string subject);
     // Obscures the text of the document file at path in place (the
     // application installs it; without one an obscured copy is never attached).

@@ -181,33 +181,23 @@ void DravelWindowController::finishFeedback(int result, bool obscure) {
             if (!obscured) attachError = obscured.error();
         }
     }
-    if (!path.empty()) lastFeedbackCopy_ = path;
     if (!path.empty() && attachError) {
         // A copy that is not attached (its text perhaps still showing) goes at once.
+        lastFeedbackCopy_ = path;
         std::error_code ec;
         std::filesystem::remove(path, ec);
         path.clear();
     } else if (!path.empty()) {
-        // The mail program reads the attachment when it opens the message;
-        // the copy is removed a while later (and with the scratch folder at exit).
-        fnd::RunLoop::main().perform(this, "removeFeedbackCopy", path, FeedbackCopyLifetime, [path] {
-            std::error_code ec;
-            std::filesystem::remove(path, ec);
-        });
+        // The mail program may read the attachment only when the message is
+        // sent, and the user may attach it by hand: the copy is kept where it
+        // outlasts the program, and the program never removes it.
+        path = keepFeedbackCopy(path);
+        lastFeedbackCopy_ = path;
     }
     // Without a mail program the user sends the mail: the alert gives the
-    // address and keeps the copy to attach by hand.
-    std::weak_ptr<bool> alive = d_->alive;
-    auto answered = [this, alive, address = feedbackAddress(), path](bool composed) {
-        if (composed) return;
-        std::string kept = path;
-        if (!path.empty()) {
-            if (alive.lock()) fnd::RunLoop::main().cancelPreviousPerformRequests(this, "removeFeedbackCopy", path);
-            // Kept where it outlasts the program, for the user to attach.
-            kept = keepFeedbackCopy(path);
-            if (alive.lock()) lastFeedbackCopy_ = kept;
-        }
-        ZDPresentFeedbackMailFailure(address, kept);
+    // address and where the copy is, to attach by hand.
+    auto answered = [address = feedbackAddress(), path](bool composed) {
+        if (!composed) ZDPresentFeedbackMailFailure(address, path);
     };
     if (attachError) {
         kit::Workspace::shared().composeMail(

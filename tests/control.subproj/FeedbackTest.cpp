@@ -64,7 +64,15 @@ TEST_F(FeedbackTest, PlainFeedbackComposesAMailWithoutAttachment) {
     EXPECT_FALSE(mentions(mails[0], "--attach"));
 }
 
-TEST_F(FeedbackTest, AttachedCopyIsObscuredFirstAndRemovedAfterwards) {
+// The attached copy is kept out of the scratch folder (which goes when the
+// program ends) and never removed: the mail program may read it only when
+// the message is sent.
+TEST_F(FeedbackTest, AttachedCopyIsObscuredFirstAndKept) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("zd-feedback-attached-" + std::to_string(::getpid()));
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     DravelWindowController* wc = open(1);
     std::string obscuredPath;
     DravelWindowController::setObscureCopyHandler([&](const std::string& path) -> fnd::Status {
@@ -76,16 +84,23 @@ TEST_F(FeedbackTest, AttachedCopyIsObscuredFirstAndRemovedAfterwards) {
     answer(wc, 0, true);
     ASSERT_EQ(mails.size(), 1u);
     const std::string copy = wc->lastFeedbackCopy();
-    EXPECT_EQ(obscuredPath, copy);
+    EXPECT_EQ(fs::path(copy).filename(), fs::path(obscuredPath).filename()) << "obscured before it is attached";
     EXPECT_TRUE(mentions(mails[0], copy));
-    EXPECT_NE(std::filesystem::path(copy).filename().string().find("Feedback "), std::string::npos);
-    EXPECT_EQ(std::filesystem::path(copy).extension(), ".dravel");
-    ASSERT_TRUE(std::filesystem::exists(copy));
-    clock->advance(DravelWindowController::FeedbackCopyLifetime + 1);
+    EXPECT_NE(fs::path(copy).filename().string().find("Feedback "), std::string::npos);
+    EXPECT_EQ(fs::path(copy).extension(), ".dravel");
+    EXPECT_EQ(fs::path(copy).parent_path(), data / "The Zorv Group" / "ZorvDravel" / "Feedback");
+    std::string text;
+    std::getline(std::ifstream(copy), text);
+    EXPECT_EQ(text, "xxxxxxxx");
+    clock->advance(3600);
     app->processEvents();
-    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_TRUE(fs::exists(copy));
     EXPECT_EQ(doc->fileURL(), "");  // the document itself is untouched
     EXPECT_FALSE(doc->isDocumentEdited());
+    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    std::error_code ec;
+    fs::remove_all(data, ec);
 }
 
 TEST_F(FeedbackTest, ACopyThatCannotBeObscuredIsNeverAttached) {
@@ -130,7 +145,7 @@ TEST_F(FeedbackTest, ACopyNoMailProgramTookIsKeptWhereTheAlertSaysItIs) {
     EXPECT_NE(informative[0].find(copy), std::string::npos) << informative[0];
     EXPECT_EQ(fs::path(copy).parent_path(), data / "The Zorv Group" / "ZorvDravel" / "Feedback");
     EXPECT_TRUE(fs::exists(copy));
-    clock->advance(DravelWindowController::FeedbackCopyLifetime + 1);
+    clock->advance(3600);
     app->processEvents();
     EXPECT_TRUE(fs::exists(copy));
     kit::testing::setAlertResponder(nullptr);
