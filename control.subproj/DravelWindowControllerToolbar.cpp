@@ -73,7 +73,7 @@ struct ToolbarImage {
 };
 constexpr ToolbarImage toolbarImages[] = {
     {"Sidebar", nullptr},      {"NewCanvas", "document-new"}, {"NewLayer", nullptr},
-    {"Tool", nullptr},         {"Rulers", nullptr},           {"Group", nullptr, "Group"},
+    {"Tool", nullptr},         {"Rulers", nullptr, "ShowRulers"},           {"Group", nullptr, "Group"},
     {"Ungroup", nullptr, "Ungroup"}, {"BringToFront", nullptr}, {"SendToBack", nullptr},
     {"Lock", nullptr, "Locked"}, {"Unlock", nullptr, "Unlocked"}, {"ShowStencils", nullptr},
     {"Presentation", "view-fullscreen"}, {"Inspectors", "document-properties"},

@@ -318,7 +318,13 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
     const kit::Selector action = item.action();
     if (viewModel_ && viewModel_->isReadOnly() && contains(readOnlyActions(), action)) return false;
     if (action == kit::Selector("toggleExtras:")) return !refusesDocumentChanges();
-    for (const char* always : {"toggleInspectorVisibility:", "toggleRulers:", "showPresentation:",
+    if (action == kit::Selector("toggleRulers:")) {
+        // The button's face says whether the rulers show.
+        if (auto* ti = dynamic_cast<kit::ToolbarItem*>(const_cast<kit::UserInterfaceItem*>(&item)))
+            ti->setImageName(viewModel_ && viewModel_->rulersVisible() ? "ShowRulers" : "HideRulers");
+        return true;
+    }
+    for (const char* always : {"toggleInspectorVisibility:", "showPresentation:",
                                "toggleFrontColorPanel:", "toggleFontPanel:", "newCanvas:", "toggleOutlineSidebar:",
                                "pickDiagramStyle:", "newLayer:", "newArtboardLayer:", "startSearch:"})
         if (action == kit::Selector(always)) return true;

@@ -2,6 +2,7 @@
 #include "canvas/GraphicView.h"
 #include "kit/Alert.h"
 #include "kit/Menu.h"
+#include "kit/Toolbar.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
@@ -166,6 +167,19 @@ TEST_F(ValidationTest, ReadOnlyDocumentKeepsItsStoredDisplayFlags) {
     EXPECT_FALSE(doc->isDocumentEdited());
     EXPECT_TRUE(enabled(wc, "toggleRulers:"));
     EXPECT_TRUE(wc->validateToolbarItem(ToolbarItem("toggleRulers:")));
+}
+
+TEST_F(ValidationTest, TheRulersButtonShowsWhetherTheRulersShow) {
+    DravelWindowController* wc = open(1);
+    kit::ToolbarItem item("Rulers");
+    item.setAction(kit::Selector("toggleRulers:"));
+    for (int round = 0; round < 2; ++round) {
+        const bool shown = wc->viewModel()->rulersVisible();
+        EXPECT_TRUE(wc->validateToolbarItem(item));
+        EXPECT_EQ(item.imageName(), shown ? "ShowRulers" : "HideRulers");
+        wc->toggleRulers(nullptr);
+        ASSERT_NE(wc->viewModel()->rulersVisible(), shown);
+    }
 }
 
 TEST_F(ValidationTest, AnOpenSheetDisablesEveryMenuItemButNotTheToolbar) {
