@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,77 @@ TEST(VisioShapeImportTest, GroupDisplayModeOrdersItsOwnDrawing) {
     EXPECT_EQ(names(importXML(group("1"))), (std::vector<std::string>{"Circle", "Rectangle"}));
     EXPECT_EQ(names(importXML(group("2"))), (std::vector<std::string>{"Rectangle", "Circle"}));
     EXPECT_EQ(names(importXML(group("0"))), (std::vector<std::string>{"Circle"}));
+}
+
+TEST(VisioShapeImportTest, AGroupWithItsOwnDrawingShowsItsTextOnce) {
+    // A group drawing its own rectangle behind one member, with text of its own.
+    auto o = importXML(pageWith(std::string("<Shape ID='1' Type='Group'>") + xform(3, 3, 2, 2) +
+                                "<Group><DisplayMode>2</DisplayMode></Group>" +
+                                polygonGeom({{0, 0}, {2, 0}, {2, 2}, {0, 2}}) + "<Text>GRPTEXT</Text><Shapes>" +
+                                "<Shape ID='2' Type='Shape'>" + xform(1, 1, 1, 1) +
+                                polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "<Text>A</Text></Shape></Shapes></Shape>"));
+    std::map<std::string, int> shown;
+    std::vector<const Graphic*> todo;
+    for (const auto& g : graphicsOf(o, 0)) todo.push_back(g.get());
+    while (!todo.empty()) {
+        const Graphic* g = todo.back();
+        todo.pop_back();
+        if (!textOf(*g).empty()) ++shown[textOf(*g)];
+        if (g->isGroup())
+            for (const auto& m : static_cast<const Group&>(*g).graphics()) todo.push_back(m.get());
+    }
+    EXPECT_EQ(shown, (std::map<std::string, int>{{"A", 1}, {"GRPTEXT", 1}}));
+}
+
+TEST(VisioShapeImportTest, MembersTurnAndFlipWithTheirGroups) {
+    // In a 2 by 1 inch group pinned at (3, 3): a 1-inch square on the left, one
+    // on the right turned by 30 degrees of its own, and a four-cornered
+    // polygon in the middle.
+    const std::string members =
+        "<Shapes><Shape ID='2' Type='Shape'>" + xform(0.5, 0.5, 1, 1) + polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
+        "</Shape><Shape ID='3' Type='Shape'>" + xform(1.5, 0.5, 1, 1, "<Angle>0.5235987755983</Angle>") +
+        polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape><Shape ID='4' Type='Shape'>" + xform(1, 0.5, 1, 1) +
+        "<Fill><FillPattern>0</FillPattern></Fill><Geom><NoFill>1</NoFill>" +
+        polygonGeom({{0, 0}, {1, 0.2}, {0.7, 1}, {0.1, 0.6}}).substr(6) + "</Shape></Shapes>";
+    struct Member {
+        double rotation;
+        bool flipped;
+    };
+    struct Case {
+        const char* cells;
+        Member left, right;
+        double polygon;        // its corners carry the flips
+        draw::Point leftCentre;  // where the groups' transforms put it, on an 11-inch page
+    } cases[] = {
+        {"<Angle>0.5235987755983</Angle>", {330, false}, {300, false}, 330,
+         {72 * (3 - 0.5 * std::cos(M_PI / 6)), 792 - 72 * (3 - 0.5 * std::sin(M_PI / 6))}},
+        {"<FlipX>1</FlipX>", {0, true}, {30, true}, 0, {72 * 3.5, 792 - 72 * 3}},
+        {"<Angle>0.5235987755983</Angle><FlipX>1</FlipX>", {330, true}, {0, true}, 330,
+         {72 * (3 + 0.5 * std::cos(M_PI / 6)), 792 - 72 * (3 + 0.5 * std::sin(M_PI / 6))}},
+    };
+    // How far apart two turns are, in degrees (angles are read in single precision).
+    auto apart = [](double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360);
+        return std::min(d, 360 - d);
+    };
+    for (const auto& c : cases) {
+        auto o = importXML(pageWith("<Shape ID='1' Type='Group'>" + xform(3, 3, 2, 1, c.cells) + members + "</Shape>"));
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u) << c.cells;
+        ASSERT_TRUE(gs[0]->isGroup());
+        const auto& ms = static_cast<const Group&>(*gs[0]).graphics();
+        ASSERT_EQ(ms.size(), 3u);  // front first: polygon, right, left
+        const Graphic &left = *ms[2], &right = *ms[1], &polygon = *ms[0];
+        ASSERT_TRUE(dynamic_cast<const BezierShape*>(static_cast<const ShapedGraphic&>(polygon).shape().get()));
+        EXPECT_NEAR(apart(left.rotation(), c.left.rotation), 0, 1e-4) << c.cells;
+        EXPECT_EQ(left.flippedHorizontally(), c.left.flipped) << c.cells;
+        EXPECT_NEAR(apart(right.rotation(), c.right.rotation), 0, 1e-4) << c.cells;
+        EXPECT_EQ(right.flippedHorizontally(), c.right.flipped) << c.cells;
+        EXPECT_NEAR(apart(polygon.rotation(), c.polygon), 0, 1e-4) << c.cells;
+        EXPECT_NEAR(left.center().x, c.leftCentre.x, 1e-3) << c.cells;
+        EXPECT_NEAR(left.center().y, c.leftCentre.y, 1e-3) << c.cells;
+        EXPECT_FALSE(left.flippedVertically());
+    }
 }
 
 TEST(VisioShapeImportTest, ConnectorsWithLineJumpsKeepTheirEnds) {

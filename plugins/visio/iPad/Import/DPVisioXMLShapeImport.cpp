@@ -192,15 +192,15 @@ bool isAlphanumeric(char32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
-// The bullet and a space at the start, and after each line break (a CR LF
-// pair counting as one) that some letter or digit follows.
+// The bullet and a space at the start, and after each line break (two
+// breaks in a row counting as one) that some letter or digit follows.
 void addBullets(std::u32string& run, char32_t b) {
     const std::u32string prefix{b, U' '};
     std::u32string out = prefix;
     for (std::size_t i = 0; i < run.size(); ++i) {
         out += run[i];
         if (!isLineBreak(run[i])) continue;
-        if (i + 1 < run.size() && isLineBreak(run[i + 1]) && run[i + 1] != run[i]) out += run[++i];
+        if (i + 1 < run.size() && isLineBreak(run[i + 1])) out += run[++i];
         bool more = false;
         for (std::size_t k = i + 1; k < run.size() && !more; ++k) more = isAlphanumeric(run[k]);
         if (more) out += prefix;
@@ -589,11 +589,29 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
     }
     if (!g->isGroup() && !g->isLineGraphic()) {
         auto* sg = static_cast<ShapedGraphic*>(g.get());
-        const bool bezier = dynamic_cast<const BezierShape*>(sg->shape().get()) != nullptr;
-        if (shape.flipX) g->flipHorizontallyWithUndoManager(nullptr);
-        if (shape.flipY) g->flipVerticallyWithUndoManager(nullptr);
-        if (rotation != 0 && rotation != -0.0) g->setRotation(rotation, nullptr);
-        else if (bezier && rotation != 0) g->setRotation(rotation, nullptr);
+        if (dynamic_cast<const BezierShape*>(sg->shape().get())) {
+            // A polygon's corners already carry every flip; its own turn and
+            // each enclosing group's (mirrored by a flip of one axis between) remain.
+            double turn = rotation;
+            for (const DPVisioXMLShape* a = group; a; a = a->parent) {
+                if ((a->flipX != 0) != (a->flipY != 0)) turn = -turn;
+                turn += graphicRotation(a->angle);
+            }
+            if (std::isfinite(turn) && std::fmod(turn, 360) != 0) g->setRotation(turn, nullptr);
+        } else {
+            // The shape's own flips and turn, then those of each enclosing
+            // group, innermost first, about the graphic's own centre (its
+            // position already comes from the groups' transforms).
+            if (shape.flipX) g->flipHorizontallyWithUndoManager(nullptr);
+            if (shape.flipY) g->flipVerticallyWithUndoManager(nullptr);
+            if (rotation != 0) g->setRotation(rotation, nullptr);
+            for (const DPVisioXMLShape* a = group; a; a = a->parent) {
+                if (a->flipX) g->flipHorizontallyWithUndoManager(nullptr);
+                if (a->flipY) g->flipVerticallyWithUndoManager(nullptr);
+                if (const double r = graphicRotation(a->angle); r != 0 && std::isfinite(r))
+                    g->setRotation(g->rotation() + r, nullptr);
+            }
+        }
     }
 
     if (noDrawing && !isGroup) {
@@ -1016,10 +1034,12 @@ void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
 }
 
 std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLShape& shape, Graphic& graphic) {
+    // The copy that draws a group's own outline shows no text: the group does.
+    if (shape.type && *shape.type == "DPVisioXMLGroupDrawingShapeType") return nullptr;
     const DPVisioXMLShape* source = textShapeForShape(shape);
     if (!source || !source->textElement) return nullptr;
     const DPVisioXMLStyleSheet& own = *shape.styleSheet;
-    if (own.hideText) return nullptr;
+    if (own.hideText || (source->styleSheet && source->styleSheet->hideText)) return nullptr;
 
     // Runs of text with the character row (cp), paragraph row (pp) and tab
     // row (tp) in force; fields (fld) show the shape's field text.
