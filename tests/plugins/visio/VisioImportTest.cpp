@@ -330,6 +330,7 @@ TEST(VisioShapeImportTest, GroupDisplayModeOrdersItsOwnDrawing) {
 }
 
 TEST(VisioShapeImportTest, AGroupWithItsOwnDrawingShowsItsTextOnce) {
+    Shape::LibraryScope library;
     // A group drawing its own rectangle behind one member, with text of its own.
     auto o = importXML(pageWith(std::string("<Shape ID='1' Type='Group'>") + xform(3, 3, 2, 2) +
                                 "<Group><DisplayMode>2</DisplayMode></Group>" +
@@ -350,6 +351,7 @@ TEST(VisioShapeImportTest, AGroupWithItsOwnDrawingShowsItsTextOnce) {
 }
 
 TEST(VisioShapeImportTest, MembersTurnAndFlipWithTheirGroups) {
+    Shape::LibraryScope library;
     // In a 2 by 1 inch group pinned at (3, 3): a 1-inch square on the left, one
     // on the right turned by 30 degrees of its own, and a four-cornered
     // polygon in the middle.
@@ -533,4 +535,29 @@ TEST(VisioShapeImportTest, APictureKeepsTheLineItsShapeGives) {
     EXPECT_TRUE(gs[1]->strokeStyle()->draws());
     EXPECT_NEAR(gs[1]->strokeStyle()->lineWidth(), 0.02 * 72, 0.01);
     EXPECT_TRUE(!gs[0]->strokeStyle() || !gs[0]->strokeStyle()->draws());
+}
+
+TEST(VisioShapeImportTest, AnInstanceShowsItsMasterShapesPicture) {
+    Shape::LibraryScope library;
+    // A 1 by 1 BMP, white; and text that is no picture.
+    const std::string bmp = "Qk06AAAAAAAAADYAAAAoAAAAAQAAAAEAAAABABgAAAAAAAQAAAATCwAAEwsAAAAAAAAAAAAA////AA==";
+    auto master = [](const std::string& id, const std::string& data) {
+        return "<Master ID='" + id + "'><Shapes><Shape ID='1' Type='Foreign'>" + xform(0.5, 0.5, 1, 1) +
+               "<ForeignData ForeignType='Bitmap'>" + data + "</ForeignData>" +
+               polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape></Shapes></Master>";
+    };
+    auto instance = [](const std::string& id, double x, const std::string& masterID) {
+        return "<Shape ID='" + id + "' Type='Shape' Master='" + masterID + "'>" + xform(x, 1, 1, 1) + "</Shape>";
+    };
+    const std::string xml = "<VisioDocument><Masters>" + master("5", bmp) + master("6", "bm90IGFuIGltYWdl") +
+                            "</Masters><Pages><Page ID='0' Name='P'><Shapes>" + instance("1", 1, "5") +
+                            instance("2", 3, "6") + "</Shapes></Page></Pages></VisioDocument>";
+    auto o = importXML(xml);
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 2u);
+    // Front first: the instance of the unreadable picture, then the picture's.
+    EXPECT_TRUE(gs[1]->imageFill());
+    EXPECT_FALSE(gs[0]->imageFill());
+    EXPECT_EQ(gs[0]->fillStyle()->color().hexString(), draw::Color::fromRGB255(128, 128, 128).hexString());
+    EXPECT_TRUE(o.imageReadError);
 }

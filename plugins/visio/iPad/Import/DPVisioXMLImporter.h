@@ -41,6 +41,9 @@ extern unsigned ZDVisioLogLevel;
 
 inline constexpr const char* DravelErrorDomain = "DravelErrorDomain";
 
+// The last fill pattern index drawn from a pattern picture (2 is the first).
+inline constexpr std::int64_t lastVisioPatternIndex = 24;
+
 class DPVisioXMLImporter final : private ZFXMLParserTarget {
 public:
     // Where the plug-in's resources (VisioDefaultColors.plist,

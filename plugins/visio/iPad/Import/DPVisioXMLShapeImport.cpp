@@ -323,7 +323,7 @@ void putPixel(std::uint8_t* at, const draw::Color& c) {
 // pattern colour; made once per pattern and colour pair in an import.
 std::optional<draw::Color> DPVisioXMLImporter::patternColor(std::int64_t p, const std::optional<draw::Color>& foreground,
                                                             const std::optional<draw::Color>& background) {
-    if (p < 2 || p > 24) return std::nullopt;
+    if (p < 2 || p > lastVisioPatternIndex) return std::nullopt;
     const draw::Color f = foreground.value_or(draw::Color::blackColor());
     const draw::Color b = background.value_or(draw::Color::whiteColor());
     const std::string key = std::to_string(p) + " " + f.hexString() + " " + std::to_string(f.alpha()) + " " +
@@ -727,12 +727,18 @@ void DPVisioXMLImporter::importShapeLine(const DPVisioXMLShape& shape, Graphic& 
     if (const int pattern = linePatternCode(sheet.linePattern); pattern != st->linePattern())
         st = st->styleWithLinePattern(pattern);
     if (const bool draws = sheet.linePattern != 0; draws != st->draws()) st = st->styleWithDraws(draws);
-    const auto cap = sheet.lineCap == 1 ? draw::LineCapStyle::Square
-                     : sheet.lineCap == 2 ? draw::LineCapStyle::Butt
-                                          : draw::LineCapStyle::Round;
+    // Visio's round cap (0) rounds the joins too; every other cap is butt with mitred joins.
+    const bool round = sheet.lineCap == 0;
+    const auto cap = round ? draw::LineCapStyle::Round : draw::LineCapStyle::Butt;
+    const auto join = round ? draw::LineJoinStyle::Round : draw::LineJoinStyle::Miter;
     if (cap != st->lineCap()) st = st->styleWithLineCap(cap);
-    if (sheet.rounding > 0 && std::isfinite(sheet.rounding) && std::min(sheet.rounding, 1000.0) != st->cornerRadius())
-        st = st->styleWithCornerRadius(std::min(sheet.rounding, 1000.0));
+    if (join != st->lineJoin()) st = st->styleWithLineJoin(join);
+    // The rounding is a length on the drawing: at the page's scale, like the outline.
+    const double s = currentDrawingScale_ != 0 && std::isfinite(currentDrawingScale_) ? currentDrawingScale_ : 1;
+    const double radius = std::min(static_cast<double>(static_cast<float>(sheet.rounding / s)), 1000.0);
+    if (radius > 0 && std::isfinite(radius) && (graphic.isLineGraphic() || dynamic_cast<ShapedGraphic*>(&graphic)) &&
+        radius != st->cornerRadius())
+        st = st->styleWithCornerRadius(radius);
     if (graphic.isLineGraphic()) {
         // Visio's begin is the line's tail, its end the head; an end that
         // shows no arrowhead keeps the stroke's scale too.
@@ -771,7 +777,7 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
     if (auto pattern = patternColor(p, fg, bg)) fill = fill->styleWithColor(*pattern);
     else if (fg && !(*fg == fill->color())) fill = fill->styleWithColor(*fg);
     bool draws = p != 0 && !fillPathIsEmpty;
-    if (p >= 25 && bg) fill = fill->styleWithGradientColor(*bg);
+    if ((p < 0 || p > lastVisioPatternIndex) && bg) fill = fill->styleWithGradientColor(*bg);
     if (p >= 25 && p <= 30) {
         // Linear gradients, 26 and 29 blending from the background through the foreground.
         static const double angles[] = {0, 0, 180, 90, 90, 270};
@@ -794,7 +800,13 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
         return;
     }
     auto shadow = shadowNow ? shadowNow : ShadowStyleElement::defaultShadow();
-    if (auto c = colorForCell(sheet.shdwForegnd, sheet.shdwForegndTrans)) shadow = shadow->styleWithColor(*c);
+    // A shadow takes its pattern like a fill, but no gradient: a shadow is no fill.
+    const auto shadowFg = colorForCell(sheet.shdwForegnd, sheet.shdwForegndTrans);
+    if (auto pattern = patternColor(sheet.shdwPattern, shadowFg,
+                                    colorForCell(sheet.shdwBkgnd, sheet.shdwBkgndTrans)))
+        shadow = shadow->styleWithColor(*pattern);
+    else if (shadowFg)
+        shadow = shadow->styleWithColor(*shadowFg);
     Point v = currentPageShadowVector_;
     if (sheet.shapeShdwType == 2) log_.push_back("Unsupported oblique shadow type, converting to simple.");
     if (sheet.shapeShdwType != 0) {
@@ -808,14 +820,20 @@ void DPVisioXMLImporter::importShapeImage(const DPVisioXMLShape& shape, Graphic&
     if (shape.imageReadFailed) imageReadError_ = true;
     auto* solid = dynamic_cast<SolidGraphic*>(&graphic);
     if (!solid) return;
-    if (!shape.image) {
-        if (shape.imageReadFailed) {
+    // The shape's own picture, else its master shape's.
+    const DPVisioXMLShape* source = &shape;
+    if (!shape.image && !shape.imageReadFailed)
+        if (const DPVisioXMLShape* master = masterShapeFor(shape); master && (master->image || master->imageReadFailed))
+            source = master;
+    if (!source->image) {
+        if (source->imageReadFailed) {
             // The picture could not be read: a grey stand-in shows where it was.
+            imageReadError_ = true;
             solid->setFillStyle(FillStyleElement::fillWithColor(draw::Color::fromRGB255(128, 128, 128)), nullptr);
         }
         return;
     }
-    auto reference = portfolio_->addImageReference(ImageReference::referenceWithImage(shape.image));
+    auto reference = portfolio_->addImageReference(ImageReference::referenceWithImage(source->image));
     solid->setImageReference(reference, nullptr);
 }
 
