@@ -509,11 +509,34 @@ TEST(VisioShapeImportTest, TextGoesIntoItsShapeOrOntoAShapeOverItsTextBlock) {
                                    "<Text>Label</Text></Shape>"));
     const auto& ls = graphicsOf(line, 0);
     ASSERT_EQ(ls.size(), 2u);
-    const Graphic* label = textOf(*ls[0]) == "Label" ? ls[0].get() : ls[1].get();
+    Graphic* label = textOf(*ls[0]) == "Label" ? ls[0].get() : ls[1].get();
+    Graphic* carrier = label == ls[0].get() ? ls[1].get() : ls[0].get();
+    ASSERT_TRUE(carrier->isLineGraphic());
     EXPECT_EQ(textOf(*label), "Label");
     EXPECT_NEAR(label->bounds().center().x, 108, 1e-6);  // a quarter of the way along the 2-inch line
     EXPECT_NEAR(label->bounds().center().y, 792 - 144, 1e-6);
     EXPECT_NEAR(label->bounds().size.width, 72, 1e-6);
+    ASSERT_TRUE(label->labelConnection());
+    EXPECT_EQ(label->labelConnectionLine(), carrier);
+    // It rides on the line: moved with it.
+    carrier->moveBy(0, 72, nullptr);
+    EXPECT_NEAR(label->bounds().center().x, 108, 1e-6);
+    EXPECT_NEAR(label->bounds().center().y, 792 - 72, 1e-6);
+
+    // A text block half an inch off the line would jump more than ten points
+    // onto it: the text stays where its block is, free of the line.
+    auto off = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 0) +
+                                  "<XForm1D><BeginX>1</BeginX></XForm1D><TextXForm><TxtPinX>0.5</TxtPinX><TxtPinY>0.5</TxtPinY>"
+                                  "<TxtWidth>1</TxtWidth><TxtHeight>0.25</TxtHeight><TxtLocPinX>0.5</TxtLocPinX>"
+                                  "<TxtLocPinY>0.125</TxtLocPinY></TextXForm>"
+                                  "<Geom><NoFill>1</NoFill><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>2</X><Y>0</Y></LineTo></Geom>"
+                                  "<Text>Free</Text></Shape>"));
+    const auto& fs = graphicsOf(off, 0);
+    ASSERT_EQ(fs.size(), 2u);
+    const Graphic* free = textOf(*fs[0]) == "Free" ? fs[0].get() : fs[1].get();
+    EXPECT_FALSE(free->labelConnection());
+    EXPECT_NEAR(free->bounds().center().x, 108, 1e-6);
+    EXPECT_NEAR(free->bounds().center().y, 792 - 144 - 36, 1e-6);
 }
 
 TEST(VisioShapeImportTest, APictureKeepsTheLineItsShapeGives) {

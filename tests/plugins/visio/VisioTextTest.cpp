@@ -337,3 +337,127 @@ TEST(VisioTextTest, TabRowsComeFromTheShapeItsTextStyleOrItsMasterShapeOnly) {
         EXPECT_NEAR(style->tabStops[0].location, c.firstTab, 1e-3) << c.name;
     }
 }
+
+namespace {
+
+// The graphic (at any depth) whose text is `text`.
+const SolidGraphic* holderOf(const DPVisioXMLImporter::Outcome& o, const std::string& text) {
+    std::vector<const Graphic*> todo;
+    for (const auto& g : graphicsOf(o, 0)) todo.push_back(g.get());
+    while (!todo.empty()) {
+        const Graphic* g = todo.back();
+        todo.pop_back();
+        if (auto* s = dynamic_cast<const SolidGraphic*>(g); s && textOf(*s) == text) return s;
+        if (g->isGroup())
+            for (const auto& m : static_cast<const Group&>(*g).graphics()) todo.push_back(m.get());
+    }
+    return nullptr;
+}
+
+// A 2 by 1 inch box at (2, 2) whose text goes to a text-holding shape (it has
+// a text background), with the given text block cells.
+std::string boxWithHeldText(const std::string& cells, const std::string& text, const std::string& extra = "") {
+    return "<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 1, extra) + polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) +
+           "<TextBlock><TextBkgnd>2</TextBkgnd>" + cells + "</TextBlock>" + "<Text>" + text +
+           "</Text></Shape>";
+}
+
+}  // namespace
+
+// A text block smaller than its text grows about its centre to the room the
+// text needs when it wraps at the block's width; a roomy block keeps its size.
+TEST(VisioTextTest, ATextBlockSmallerThanItsTextGrowsToIt) {
+    Shape::LibraryScope library;
+    struct Case {
+        const char* block;  // TextXForm cells: width and height in inches, centred on the shape
+        bool grows;
+        double width, height;  // the block's own size in points
+    } cases[] = {
+        {"<TxtWidth>0.3</TxtWidth><TxtHeight>0.2</TxtHeight><TxtLocPinX>0.15</TxtLocPinX><TxtLocPinY>0.1</TxtLocPinY>",
+         true, 21.6, 14.4},
+        {"<TxtWidth>4</TxtWidth><TxtHeight>1</TxtHeight><TxtLocPinX>2</TxtLocPinX><TxtLocPinY>0.5</TxtLocPinY>",
+         false, 288, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        const std::string shape = "<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 1) +
+                                  polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) +
+                                  "<TextBlock><TextBkgnd>2</TextBkgnd></TextBlock><TextXForm><TxtPinX>1</TxtPinX>"
+                                  "<TxtPinY>0.5</TxtPinY>" + c.block + "</TextXForm>"
+                                  "<Text>A wide text that needs room</Text></Shape>";
+        auto o = importXML(pageWith(shape));
+        const SolidGraphic* h = holderOf(o, "A wide text that needs room");
+        ASSERT_TRUE(h);
+        const draw::Rect r = h->bounds();
+        EXPECT_NEAR(r.center().x, 144, 1e-6);
+        EXPECT_NEAR(r.center().y, 792 - 144, 1e-6);
+        if (c.grows) {
+            // Wide enough for its widest word ("needs", wider than 0.3 inch), and
+            // high enough for the lines the text wraps into at that width.
+            const draw::Size need = TextArea::sizeRequiredToFit(
+                h->textArea()->layoutIntendedForTokensResolved(false), r.size.width - 2 * h->textPositionStyle()->paddings().left);
+            const draw::Size word = TextArea::sizeRequiredToFit(
+                draw::TextLayout(h->textArea()->contents().substring({17, 5})), 0);
+            EXPECT_EQ(h->textArea()->contents().substring({17, 5}).string(), "needs");
+            EXPECT_GT(r.size.width, c.width);
+            EXPECT_GE(r.size.width + 1e-6, word.width);
+            EXPECT_GT(r.size.height, c.height);
+            EXPECT_NEAR(r.size.height, need.height / 1.2, 0.5);
+        } else {
+            EXPECT_NEAR(r.size.width, c.width, 1e-6);
+            EXPECT_NEAR(r.size.height, c.height, 1e-6);
+        }
+    }
+}
+
+// The text-holding shape of a group member turns with the member and its
+// group: a flip across turns it half round.
+TEST(VisioTextTest, AHeldTextTurnsWithItsGroup) {
+    Shape::LibraryScope library;
+    struct Case {
+        const char* group;
+        const char* member;
+        double rotation;
+    } cases[] = {
+        {"<Angle>0.5235987755983</Angle>", "", 330},
+        {"<Angle>0.5235987755983</Angle>", "<Angle>0.5235987755983</Angle>", 300},
+        {"<FlipX>1</FlipX>", "", 180},
+        {"", "", 0},
+    };
+    auto apart = [](double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360);
+        return std::min(d, 360 - d);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " / " + c.member);
+        auto o = importXML(pageWith(std::string("<Shape ID='10' Type='Group'>") + xform(4, 4, 4, 2, c.group) +
+                                    "<Shapes>" + boxWithHeldText("", "Held", c.member) + "</Shapes></Shape>"));
+        const SolidGraphic* h = holderOf(o, "Held");
+        ASSERT_TRUE(h);
+        EXPECT_NEAR(apart(h->rotation(), c.rotation), 0, 1e-4) << h->rotation();
+    }
+}
+
+// On a text-holding shape as in the shape itself: both vertical margins give
+// the aligned one as padding, a single one moves the text off its edge.
+TEST(VisioTextTest, HeldTextTakesTheVerticalMargins) {
+    Shape::LibraryScope library;
+    struct Case {
+        const char* cells;
+        double padding;
+        double offsetY;
+    } cases[] = {
+        {"<TopMargin>0.0555556</TopMargin><BottomMargin>0.0833333</BottomMargin><VerticalAlign>1</VerticalAlign>", 4, 0},
+        {"<TopMargin>0.25</TopMargin><VerticalAlign>0</VerticalAlign>", 0, 0.25},  // 18 of the box's 72 points
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells);
+        auto o = importXML(pageWith(boxWithHeldText(c.cells, "Held")));
+        const SolidGraphic* h = holderOf(o, "Held");
+        ASSERT_TRUE(h && h->textPositionStyle());
+        EXPECT_EQ(h->textPositionStyle()->paddings().top, c.padding);
+        EXPECT_EQ(h->textPositionStyle()->paddings().bottom, c.padding);
+        EXPECT_NEAR(h->textPositionStyle()->offsetFromCenter().y, c.offsetY, 1e-6);
+    }
+}

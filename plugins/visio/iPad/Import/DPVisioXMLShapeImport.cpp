@@ -575,7 +575,7 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
         if (shape.shapeID) setGraphic(g, *shape.shapeID);
     }
 
-    std::shared_ptr<Graphic> label = importShapeText(shape, *g);
+    std::shared_ptr<Graphic> label = importShapeText(shape, *g, group);
     std::vector<std::shared_ptr<Graphic>> answer{g};
     if (label && label != g) {
         if (g->isLineGraphic()) {
@@ -1051,7 +1051,8 @@ void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
     if (st != before) replaceStyle(*line, st);
 }
 
-std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLShape& shape, Graphic& graphic) {
+std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLShape& shape, Graphic& graphic,
+                                                             const DPVisioXMLShape* group) {
     // The copy that draws a group's own outline shows no text: the group does.
     if (shape.type && *shape.type == "DPVisioXMLGroupDrawingShapeType") return nullptr;
     const DPVisioXMLShape* source = textShapeForShape(shape);
@@ -1148,11 +1149,11 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
     }
     if (text.length() == 0) return nullptr;
 
-    return placeText(shape, graphic, text);
+    return placeText(shape, graphic, text, group);
 }
 
 std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& shape, Graphic& graphic,
-                                                       const draw::AttributedString& text) {
+                                                       const draw::AttributedString& text, const DPVisioXMLShape* group) {
     const double s = currentDrawingScale_ != 0 ? currentDrawingScale_ : 1;
     const DPVisioXMLStyleSheet& xf = sectionStyleSheet(shape, Section::TextXForm);
     const DPVisioXMLStyleSheet& block = sectionStyleSheet(shape, Section::TextBlock);
@@ -1179,6 +1180,43 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
     const int placement = block.verticalAlign == 0 ? 0 : block.verticalAlign == 2 ? 2 : 1;
     const double padding = std::max(0.0, std::min(block.leftMargin, block.rightMargin));
     const Rect b = graphic.bounds();
+    const bool bothMargins = block.topMargin != 0 && block.bottomMargin != 0;
+
+    // The vertical margins: both set, the one on the aligned side (the smaller
+    // when centred) as whole points of vertical padding; at most one set, no
+    // vertical padding, and the text moved off the aligned edge by that margin
+    // (a fraction of H, the height of the graphic the text came with).
+    auto withVerticalMargins = [&](std::shared_ptr<const TextPositionStyle> position, double H) {
+        TextPaddings pads = position->paddings();
+        if (bothMargins) {
+            const double v = block.verticalAlign == 2   ? block.bottomMargin
+                             : block.verticalAlign == 0 ? block.topMargin
+                                                        : std::min(block.topMargin, block.bottomMargin);
+            const double whole = std::trunc(static_cast<float>(v));
+            if (std::isfinite(whole) && whole >= 0 && (pads.top != whole || pads.bottom != whole)) {
+                pads.top = pads.bottom = whole;
+                position = position->styleWithPaddings(pads);
+            }
+            return position;
+        }
+        if (pads.top != 0 || pads.bottom != 0) {
+            pads.top = pads.bottom = 0;
+            position = position->styleWithPaddings(pads);
+        }
+        Point o = position->offsetFromCenter();
+        const draw::Size k = position->scaleFactor();
+        bool moved = false;
+        if (H > 0 && block.topMargin != 0 && (block.verticalAlign == 0 || block.verticalAlign == 1)) {
+            o.y = (k.height - 1) * -0.5 + static_cast<float>(block.topMargin / H);
+            moved = true;
+        } else if (H > 0 && block.bottomMargin != 0 && (block.verticalAlign == 1 || block.verticalAlign == 2)) {
+            o.y = (k.height - 1) * 0.5 + static_cast<float>(block.bottomMargin / H);
+            moved = true;
+        }
+        if (moved && std::isfinite(o.y))
+            position = position->styleWithUseDefaultScale(false)->styleWithOffsetFromCenter(o)->styleWithScaleFactor(k);
+        return position;
+    };
 
     auto* solid = dynamic_cast<SolidGraphic*>(&graphic);
     const bool plain = solid && (b.size.width != 0 || b.size.height != 0) && !background && !graphic.isLineGraphic() &&
@@ -1195,14 +1233,6 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
         if (!position->autoWrap()) position = position->styleWithAutoWrap(true);
         TextPaddings pads = position->paddings();
         pads.left = pads.right = padding;
-        // Both vertical margins set: the one on the aligned side (the smaller when centred), whole points.
-        if (block.topMargin != 0 && block.bottomMargin != 0) {
-            const double v = block.verticalAlign == 2   ? block.bottomMargin
-                             : block.verticalAlign == 0 ? block.topMargin
-                                                        : std::min(block.topMargin, block.bottomMargin);
-            const double whole = std::trunc(static_cast<float>(v));
-            if (std::isfinite(whole) && whole >= 0) pads.top = pads.bottom = whole;
-        }
         if (!(pads == position->paddings())) position = position->styleWithPaddings(pads);
         const bool fills = std::fabs(tw - b.size.width) <= 0.001 && std::fabs(th - b.size.height) <= 0.001 &&
                            xf.txtPinX == xf.txtLocPinX && xf.txtPinY == xf.txtLocPinY;
@@ -1214,27 +1244,7 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
                                {(c.x - b.center().x) / (b.size.width / 2), (c.y - b.center().y) / (b.size.height / 2)})
                            ->styleWithScaleFactor(draw::Size{tw / b.size.width, th / b.size.height});
         }
-        if (!(block.topMargin != 0 && block.bottomMargin != 0)) {
-            // At most one vertical margin: no vertical padding; the text is
-            // moved off the aligned edge by that margin instead.
-            if (pads.top != 0 || pads.bottom != 0) {
-                pads.top = pads.bottom = 0;
-                position = position->styleWithPaddings(pads);
-            }
-            const double H = b.size.height;
-            Point o = position->offsetFromCenter();
-            const draw::Size k = position->scaleFactor();
-            bool moved = false;
-            if (H > 0 && block.topMargin != 0 && (block.verticalAlign == 0 || block.verticalAlign == 1)) {
-                o.y = (k.height - 1) * -0.5 + static_cast<float>(block.topMargin / H);
-                moved = true;
-            } else if (H > 0 && block.bottomMargin != 0 && (block.verticalAlign == 1 || block.verticalAlign == 2)) {
-                o.y = (k.height - 1) * 0.5 + static_cast<float>(block.bottomMargin / H);
-                moved = true;
-            }
-            if (moved && std::isfinite(o.y))
-                position = position->styleWithUseDefaultScale(false)->styleWithOffsetFromCenter(o)->styleWithScaleFactor(k);
-        }
+        position = withVerticalMargins(position, b.size.height);
         solid->textArea()->setContents(text, nullptr);
         if (position != before) solid->setTextPositionStyle(position, nullptr);
         return std::shared_ptr<Graphic>();
@@ -1254,24 +1264,85 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
     if (background) h.setFillStyle(FillStyleElement::fillWithColor(*background), nullptr);
     else if (h.fillStyle() && h.fillStyle()->draws()) h.setFillStyleDraws(false, nullptr);
     if (auto shadow = h.shadowStyle(); shadow && shadow->draws()) h.setShadowStyle(shadow->styleWithDraws(false), nullptr);
-    // As in Visio, the text is not cut at the holder's edges, and it wraps.
-    if (h.textFlow() != TextPositionStyle::FlowOverflow) h.setTextFlow(TextPositionStyle::FlowOverflow, nullptr);
-    if (!h.textPositionStyle()->autoWrap()) h.setAutoWrap(true, nullptr);
-    h.setPaddingAroundTextInPixels(padding, nullptr);
+    // As in Visio, the text is not cut at the holder's edges, and it wraps;
+    // the padding across is the block's, none up and down.
+    {
+        auto position = h.textPositionStyle() ? h.textPositionStyle() : TextPositionStyle::defaultTextPosition();
+        const auto before = position;
+        if (position->textFlow() != TextPositionStyle::FlowOverflow)
+            position = position->styleWithTextFlow(TextPositionStyle::FlowOverflow);
+        if (!position->autoWrap()) position = position->styleWithAutoWrap(true);
+        TextPaddings pads = position->paddings();
+        pads.left = pads.right = padding;
+        pads.top = pads.bottom = 0;
+        if (!(pads == position->paddings())) position = position->styleWithPaddings(pads);
+        if (position != before) h.setTextPositionStyle(position, nullptr);
+    }
     h.textArea()->setContents(text, nullptr);
     if (DPVisioXMLStyleSheet::isEmptyTextStyleSheet(xf) && !graphic.isLineGraphic() && !b.isEmpty()) {
         h.setShape(Shape::rectangle(), b, nullptr);
         h.setTextPlacement(placement, nullptr);
     } else {
-        // Centred on the block's centre; a block without height (a line's) gets one line of text.
-        const double w = tw > 0 ? tw : 144, hh = th > 0 ? th : 18;
+        // Centred on the block's centre, and grown (about it) to the room its
+        // text needs when the block is smaller: the text wraps at the
+        // block's width, and a block without height (a line's) gets the text's.
+        double w = tw > 0 ? tw : 144, hh = th;
+        // The widest word sets the least width: the text is laid out again
+        // with a word a line, then wrapped at the block's width or that.
+        draw::AttributedString words;
+        for (const auto& run : text.runs()) {
+            std::u16string piece = text.utf16().substr(run.range.location, run.range.length);
+            std::replace(piece.begin(), piece.end(), u' ', u'\n');
+            words.append(draw::AttributedString(std::move(piece), run.attributes));
+        }
+        const double widest = TextArea::sizeRequiredToFit(draw::TextLayout(words), 0).width;
+        const double inner = std::max({1.0, w - 2 * padding, std::isfinite(widest) ? std::ceil(widest) : 0.0});
+        const draw::Size need = TextArea::sizeRequiredToFit(h.textArea()->layoutIntendedForTokensResolved(false), inner);
+        const double needW = std::ceil(std::max(need.width, std::isfinite(widest) ? widest : 0.0)) + 2 * padding;
+        const double needH = need.height / 1.2;
+        if (std::isfinite(needW) && std::isfinite(needH) && (w - needW < 0 || hh - needH < 0)) {
+            w = std::max(w, needW);
+            hh = std::max(hh, needH);
+        }
+        if (!(hh > 0)) hh = 18;
         Point c = blockTransform(true).transformPoint({tw / 2, th / 2});
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) c = b.center();
         h.setShape(Shape::rectangle(), Rect{c.x - w / 2, c.y - hh / 2, w, hh}, nullptr);
     }
-    const double angle = xf.txtAngle + shape.angle;
-    if (const double r = graphicRotation(angle); r != 0 && std::isfinite(r)) h.setRotation(r, nullptr);
-    else if (reuse) h.setRotation(0, nullptr);
+    // The block's own angle, then the shape's and its group's: a group's
+    // flip across turns the text half round, one up and down mirrors the turn.
+    double a = group ? group->angle : 0;
+    if (group && !(shape.type && *shape.type == "Group")) {
+        if (group->flipX) a += M_PI;
+        if (group->flipY) a = -a;
+    }
+    a += shape.angle;
+    if (const double r = graphicRotation(xf.txtAngle) + graphicRotation(a); r != 0 && std::isfinite(r))
+        h.setRotation(r, nullptr);
+    else if (reuse)
+        h.setRotation(0, nullptr);
+    if (auto position = withVerticalMargins(h.textPositionStyle(), b.size.height); position != h.textPositionStyle())
+        h.setTextPositionStyle(position, nullptr);
     if (reuse) return std::shared_ptr<Graphic>();
+
+    if (graphic.isLineGraphic()) {
+        // The line's label, placed on the line nearest the block's centre; a
+        // block that placing would move more than ten points stays free.
+        auto line = std::static_pointer_cast<LineGraphic>(graphic.shared_from_this());
+        const Rect free = h.bounds();
+        const Point c0 = free.center();
+        auto connection = std::make_shared<Connection>(line, 0);
+        connection->setPosition(line->getPositionForPoint(c0));
+        connection->setOffset(0);
+        if (h.rotation() != 0) connection->setRotationType(Connection::RotationByHand);
+        h.setLabelConnection(connection, nullptr);
+        Point p = h.bounds().origin;
+        if (connection->offset() != 0) p.y += std::tan(shape.angle) * connection->offset();
+        const Point c1{p.x + h.bounds().size.width / 2, p.y + h.bounds().size.height / 2};
+        if (!(std::fabs(c0.x - c1.x) + std::fabs(c0.y - c1.y) <= 10)) {
+            h.setLabelConnection(nullptr, nullptr);
+            h.setBounds(free, nullptr);
+        }
+    }
     return holder;
 }
