@@ -523,20 +523,31 @@ TEST(VisioShapeImportTest, TextGoesIntoItsShapeOrOntoAShapeOverItsTextBlock) {
     EXPECT_NEAR(label->bounds().center().x, 108, 1e-6);
     EXPECT_NEAR(label->bounds().center().y, 792 - 72, 1e-6);
 
-    // A text block half an inch off the line would jump more than ten points
-    // onto it: the text stays where its block is, free of the line.
-    auto off = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 0) +
-                                  "<XForm1D><BeginX>1</BeginX></XForm1D><TextXForm><TxtPinX>0.5</TxtPinX><TxtPinY>0.5</TxtPinY>"
-                                  "<TxtWidth>1</TxtWidth><TxtHeight>0.25</TxtHeight><TxtLocPinX>0.5</TxtLocPinX>"
-                                  "<TxtLocPinY>0.125</TxtLocPinY></TextXForm>"
+    // A text block half an inch above the line rides on it there; one beyond
+    // its end would jump more than ten points onto it and stays free.
+    auto blockAt = [](const char* pinX, const char* pinY) {
+        return importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 0) +
+                                  "<XForm1D><BeginX>1</BeginX></XForm1D><TextXForm><TxtPinX>" + pinX +
+                                  "</TxtPinX><TxtPinY>" + pinY + "</TxtPinY><TxtWidth>1</TxtWidth><TxtHeight>0.25</TxtHeight>"
+                                  "<TxtLocPinX>0.5</TxtLocPinX><TxtLocPinY>0.125</TxtLocPinY></TextXForm>"
                                   "<Geom><NoFill>1</NoFill><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>2</X><Y>0</Y></LineTo></Geom>"
-                                  "<Text>Free</Text></Shape>"));
-    const auto& fs = graphicsOf(off, 0);
-    ASSERT_EQ(fs.size(), 2u);
-    const Graphic* free = textOf(*fs[0]) == "Free" ? fs[0].get() : fs[1].get();
-    EXPECT_FALSE(free->labelConnection());
-    EXPECT_NEAR(free->bounds().center().x, 108, 1e-6);
-    EXPECT_NEAR(free->bounds().center().y, 792 - 144 - 36, 1e-6);
+                                  "<Text>T</Text></Shape>"));
+    };
+    struct Case {
+        const char* pinX;
+        const char* pinY;
+        bool label;
+        draw::Point centre;
+    } cases[] = {{"0.5", "0.5", true, {108, 792 - 144 - 36}}, {"3", "0", false, {288, 792 - 144}}};
+    for (const auto& c : cases) {
+        auto o = blockAt(c.pinX, c.pinY);
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 2u);
+        const Graphic* t = textOf(*gs[0]) == "T" ? gs[0].get() : gs[1].get();
+        EXPECT_EQ(t->labelConnection() != nullptr, c.label) << c.pinX;
+        EXPECT_NEAR(t->bounds().center().x, c.centre.x, 1e-3) << c.pinX;
+        EXPECT_NEAR(t->bounds().center().y, c.centre.y, 1e-3) << c.pinX;
+    }
 }
 
 TEST(VisioShapeImportTest, APictureKeepsTheLineItsShapeGives) {

@@ -1326,18 +1326,22 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
     if (reuse) return std::shared_ptr<Graphic>();
 
     if (graphic.isLineGraphic()) {
-        // The line's label, placed on the line nearest the block's centre; a
-        // block that placing would move more than ten points stays free.
+        // The line's label, where the block is: at the point of the line
+        // nearest the block's centre, as far off the line as the centre is.
+        // A block that placing would move more than ten points (one beyond
+        // the line's ends) stays free.
         auto line = std::static_pointer_cast<LineGraphic>(graphic.shared_from_this());
         const Rect free = h.bounds();
         const Point c0 = free.center();
         auto connection = std::make_shared<Connection>(line, 0);
-        connection->setPosition(line->getPositionForPoint(c0));
-        connection->setOffset(0);
+        const double position = line->getPositionForPoint(c0);
+        const Point on = line->getPointForPosition(position, 0), across = line->getPointForPosition(position, 1) - on;
+        const double offset = (c0.x - on.x) * across.x + (c0.y - on.y) * across.y;
+        connection->setPosition(position);
+        connection->setOffset(std::isfinite(offset) ? offset : 0);
         if (h.rotation() != 0) connection->setRotationType(Connection::RotationByHand);
         h.setLabelConnection(connection, nullptr);
-        Point p = h.bounds().origin;
-        if (connection->offset() != 0) p.y += std::tan(shape.angle) * connection->offset();
+        const Point p = h.bounds().origin;
         const Point c1{p.x + h.bounds().size.width / 2, p.y + h.bounds().size.height / 2};
         if (!(std::fabs(c0.x - c1.x) + std::fabs(c0.y - c1.y) <= 10)) {
             h.setLabelConnection(nullptr, nullptr);
