@@ -122,3 +122,42 @@ TEST(VisioFillTest, GradientPatternsTakeTheirTypeAngleAndCentre) {
         else EXPECT_EQ(fill->gradientCenter(), c.centre);
     }
 }
+
+// Transparency takes the colour's alpha; shadows take their patterns as fills
+// do but never a gradient; a pattern index outside the pictures' range, also a
+// negative one, takes the background as the gradient colour.
+TEST(VisioFillTest, TransparencyShadowPatternsAndGradientColours) {
+    Shape::LibraryScope library;
+    auto shapeWith = [](const std::string& fill) {
+        auto o = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) + "<Fill>" + fill + "</Fill>" +
+                                    polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>"));
+        EXPECT_EQ(graphicsOf(o, 0).size(), 1u);
+        return graphicsOf(o, 0).empty() ? nullptr : graphicsOf(o, 0)[0];
+    };
+    const std::string colours = "<FillForegnd>#FF0000</FillForegnd><FillBkgnd>#0000FF</FillBkgnd>";
+
+    auto clear = shapeWith("<FillForegnd>#FF0000</FillForegnd><FillForegndTrans>0.25</FillForegndTrans><FillPattern>1</FillPattern>");
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->fillStyle()->color().hexString(), draw::Color::fromRGB255(255, 0, 0).hexString());
+    EXPECT_NEAR(clear->fillStyle()->color().alpha(), 0.75, 1e-6);
+
+    auto negative = shapeWith(colours + "<FillPattern>-3</FillPattern>");
+    ASSERT_TRUE(negative);
+    EXPECT_EQ(negative->fillStyle()->color().hexString(), draw::Color::fromRGB255(255, 0, 0).hexString());
+    EXPECT_EQ(negative->fillStyle()->gradientColor().hexString(), draw::Color::fromRGB255(0, 0, 255).hexString());
+
+    const std::string shadowColours = "<ShdwForegnd>#00FF00</ShdwForegnd><ShdwBkgnd>#FFFF00</ShdwBkgnd>";
+    auto hatched = shapeWith(shadowColours + "<ShdwPattern>6</ShdwPattern>");
+    ASSERT_TRUE(hatched && hatched->shadowStyle());
+    EXPECT_TRUE(hatched->shadowStyle()->draws());
+    ASSERT_TRUE(hatched->shadowStyle()->color().isPattern());
+    const auto& tile = hatched->shadowStyle()->color().patternImage();
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(hatchLookOf(*tile, draw::Rgba8{0, 255, 0, 255}), (HatchLook{Hatch::Horizontal, 8}));
+
+    auto graded = shapeWith(shadowColours + "<ShdwPattern>30</ShdwPattern>");
+    ASSERT_TRUE(graded && graded->shadowStyle());
+    EXPECT_FALSE(graded->shadowStyle()->color().isPattern());
+    EXPECT_EQ(graded->shadowStyle()->color().hexString(), draw::Color::fromRGB255(0, 255, 0).hexString());
+    static_assert(lastVisioPatternIndex == 24);
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,79 @@ TEST(VisioShapeImportTest, GroupDisplayModeOrdersItsOwnDrawing) {
     EXPECT_EQ(names(importXML(group("0"))), (std::vector<std::string>{"Circle"}));
 }
 
+TEST(VisioShapeImportTest, AGroupWithItsOwnDrawingShowsItsTextOnce) {
+    Shape::LibraryScope library;
+    // A group drawing its own rectangle behind one member, with text of its own.
+    auto o = importXML(pageWith(std::string("<Shape ID='1' Type='Group'>") + xform(3, 3, 2, 2) +
+                                "<Group><DisplayMode>2</DisplayMode></Group>" +
+                                polygonGeom({{0, 0}, {2, 0}, {2, 2}, {0, 2}}) + "<Text>GRPTEXT</Text><Shapes>" +
+                                "<Shape ID='2' Type='Shape'>" + xform(1, 1, 1, 1) +
+                                polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "<Text>A</Text></Shape></Shapes></Shape>"));
+    std::map<std::string, int> shown;
+    std::vector<const Graphic*> todo;
+    for (const auto& g : graphicsOf(o, 0)) todo.push_back(g.get());
+    while (!todo.empty()) {
+        const Graphic* g = todo.back();
+        todo.pop_back();
+        if (!textOf(*g).empty()) ++shown[textOf(*g)];
+        if (g->isGroup())
+            for (const auto& m : static_cast<const Group&>(*g).graphics()) todo.push_back(m.get());
+    }
+    EXPECT_EQ(shown, (std::map<std::string, int>{{"A", 1}, {"GRPTEXT", 1}}));
+}
+
+TEST(VisioShapeImportTest, MembersTurnAndFlipWithTheirGroups) {
+    Shape::LibraryScope library;
+    // In a 2 by 1 inch group pinned at (3, 3): a 1-inch square on the left, one
+    // on the right turned by 30 degrees of its own, and a four-cornered
+    // polygon in the middle.
+    const std::string members =
+        "<Shapes><Shape ID='2' Type='Shape'>" + xform(0.5, 0.5, 1, 1) + polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
+        "</Shape><Shape ID='3' Type='Shape'>" + xform(1.5, 0.5, 1, 1, "<Angle>0.5235987755983</Angle>") +
+        polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape><Shape ID='4' Type='Shape'>" + xform(1, 0.5, 1, 1) +
+        "<Fill><FillPattern>0</FillPattern></Fill><Geom><NoFill>1</NoFill>" +
+        polygonGeom({{0, 0}, {1, 0.2}, {0.7, 1}, {0.1, 0.6}}).substr(6) + "</Shape></Shapes>";
+    struct Member {
+        double rotation;
+        bool flipped;
+    };
+    struct Case {
+        const char* cells;
+        Member left, right;
+        double polygon;        // its corners carry the flips
+        draw::Point leftCentre;  // where the groups' transforms put it, on an 11-inch page
+    } cases[] = {
+        {"<Angle>0.5235987755983</Angle>", {330, false}, {300, false}, 330,
+         {72 * (3 - 0.5 * std::cos(M_PI / 6)), 792 - 72 * (3 - 0.5 * std::sin(M_PI / 6))}},
+        {"<FlipX>1</FlipX>", {0, true}, {30, true}, 0, {72 * 3.5, 792 - 72 * 3}},
+        {"<Angle>0.5235987755983</Angle><FlipX>1</FlipX>", {330, true}, {0, true}, 330,
+         {72 * (3 + 0.5 * std::cos(M_PI / 6)), 792 - 72 * (3 + 0.5 * std::sin(M_PI / 6))}},
+    };
+    // How far apart two turns are, in degrees (angles are read in single precision).
+    auto apart = [](double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360);
+        return std::min(d, 360 - d);
+    };
+    for (const auto& c : cases) {
+        auto o = importXML(pageWith("<Shape ID='1' Type='Group'>" + xform(3, 3, 2, 1, c.cells) + members + "</Shape>"));
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u) << c.cells;
+        ASSERT_TRUE(gs[0]->isGroup());
+        const auto& ms = static_cast<const Group&>(*gs[0]).graphics();
+        ASSERT_EQ(ms.size(), 3u);  // front first: polygon, right, left
+        const Graphic &left = *ms[2], &right = *ms[1], &polygon = *ms[0];
+        ASSERT_TRUE(dynamic_cast<const BezierShape*>(static_cast<const ShapedGraphic&>(polygon).shape().get()));
+        EXPECT_NEAR(apart(left.rotation(), c.left.rotation), 0, 1e-4) << c.cells;
+        EXPECT_EQ(left.flippedHorizontally(), c.left.flipped) << c.cells;
+        EXPECT_NEAR(apart(right.rotation(), c.right.rotation), 0, 1e-4) << c.cells;
+        EXPECT_EQ(right.flippedHorizontally(), c.right.flipped) << c.cells;
+        EXPECT_NEAR(apart(polygon.rotation(), c.polygon), 0, 1e-4) << c.cells;
+        EXPECT_NEAR(left.center().x, c.leftCentre.x, 1e-3) << c.cells;
+        EXPECT_NEAR(left.center().y, c.leftCentre.y, 1e-3) << c.cells;
+        EXPECT_FALSE(left.flippedVertically());
+    }
+}
+
 TEST(VisioShapeImportTest, ConnectorsWithLineJumpsKeepTheirEnds) {
     // move, line, a jump (an arc), line.
     const std::string geom = "<Geom><NoFill>1</NoFill><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>1</X><Y>0</Y></LineTo>"
@@ -435,11 +509,45 @@ TEST(VisioShapeImportTest, TextGoesIntoItsShapeOrOntoAShapeOverItsTextBlock) {
                                    "<Text>Label</Text></Shape>"));
     const auto& ls = graphicsOf(line, 0);
     ASSERT_EQ(ls.size(), 2u);
-    const Graphic* label = textOf(*ls[0]) == "Label" ? ls[0].get() : ls[1].get();
+    Graphic* label = textOf(*ls[0]) == "Label" ? ls[0].get() : ls[1].get();
+    Graphic* carrier = label == ls[0].get() ? ls[1].get() : ls[0].get();
+    ASSERT_TRUE(carrier->isLineGraphic());
     EXPECT_EQ(textOf(*label), "Label");
     EXPECT_NEAR(label->bounds().center().x, 108, 1e-6);  // a quarter of the way along the 2-inch line
     EXPECT_NEAR(label->bounds().center().y, 792 - 144, 1e-6);
     EXPECT_NEAR(label->bounds().size.width, 72, 1e-6);
+    ASSERT_TRUE(label->labelConnection());
+    EXPECT_EQ(label->labelConnectionLine(), carrier);
+    // It rides on the line: moved with it.
+    carrier->moveBy(0, 72, nullptr);
+    EXPECT_NEAR(label->bounds().center().x, 108, 1e-6);
+    EXPECT_NEAR(label->bounds().center().y, 792 - 72, 1e-6);
+
+    // A text block half an inch above the line rides on it there; one beyond
+    // its end would jump more than ten points onto it and stays free.
+    auto blockAt = [](const char* pinX, const char* pinY) {
+        return importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 0) +
+                                  "<XForm1D><BeginX>1</BeginX></XForm1D><TextXForm><TxtPinX>" + pinX +
+                                  "</TxtPinX><TxtPinY>" + pinY + "</TxtPinY><TxtWidth>1</TxtWidth><TxtHeight>0.25</TxtHeight>"
+                                  "<TxtLocPinX>0.5</TxtLocPinX><TxtLocPinY>0.125</TxtLocPinY></TextXForm>"
+                                  "<Geom><NoFill>1</NoFill><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>2</X><Y>0</Y></LineTo></Geom>"
+                                  "<Text>T</Text></Shape>"));
+    };
+    struct Case {
+        const char* pinX;
+        const char* pinY;
+        bool label;
+        draw::Point centre;
+    } cases[] = {{"0.5", "0.5", true, {108, 792 - 144 - 36}}, {"3", "0", false, {288, 792 - 144}}};
+    for (const auto& c : cases) {
+        auto o = blockAt(c.pinX, c.pinY);
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 2u);
+        const Graphic* t = textOf(*gs[0]) == "T" ? gs[0].get() : gs[1].get();
+        EXPECT_EQ(t->labelConnection() != nullptr, c.label) << c.pinX;
+        EXPECT_NEAR(t->bounds().center().x, c.centre.x, 1e-3) << c.pinX;
+        EXPECT_NEAR(t->bounds().center().y, c.centre.y, 1e-3) << c.pinX;
+    }
 }
 
 TEST(VisioShapeImportTest, APictureKeepsTheLineItsShapeGives) {
@@ -461,4 +569,29 @@ TEST(VisioShapeImportTest, APictureKeepsTheLineItsShapeGives) {
     EXPECT_TRUE(gs[1]->strokeStyle()->draws());
     EXPECT_NEAR(gs[1]->strokeStyle()->lineWidth(), 0.02 * 72, 0.01);
     EXPECT_TRUE(!gs[0]->strokeStyle() || !gs[0]->strokeStyle()->draws());
+}
+
+TEST(VisioShapeImportTest, AnInstanceShowsItsMasterShapesPicture) {
+    Shape::LibraryScope library;
+    // A 1 by 1 BMP, white; and text that is no picture.
+    const std::string bmp = "Qk06AAAAAAAAADYAAAAoAAAAAQAAAAEAAAABABgAAAAAAAQAAAATCwAAEwsAAAAAAAAAAAAA////AA==";
+    auto master = [](const std::string& id, const std::string& data) {
+        return "<Master ID='" + id + "'><Shapes><Shape ID='1' Type='Foreign'>" + xform(0.5, 0.5, 1, 1) +
+               "<ForeignData ForeignType='Bitmap'>" + data + "</ForeignData>" +
+               polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape></Shapes></Master>";
+    };
+    auto instance = [](const std::string& id, double x, const std::string& masterID) {
+        return "<Shape ID='" + id + "' Type='Shape' Master='" + masterID + "'>" + xform(x, 1, 1, 1) + "</Shape>";
+    };
+    const std::string xml = "<VisioDocument><Masters>" + master("5", bmp) + master("6", "bm90IGFuIGltYWdl") +
+                            "</Masters><Pages><Page ID='0' Name='P'><Shapes>" + instance("1", 1, "5") +
+                            instance("2", 3, "6") + "</Shapes></Page></Pages></VisioDocument>";
+    auto o = importXML(xml);
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 2u);
+    // Front first: the instance of the unreadable picture, then the picture's.
+    EXPECT_TRUE(gs[1]->imageFill());
+    EXPECT_FALSE(gs[0]->imageFill());
+    EXPECT_EQ(gs[0]->fillStyle()->color().hexString(), draw::Color::fromRGB255(128, 128, 128).hexString());
+    EXPECT_TRUE(o.imageReadError);
 }

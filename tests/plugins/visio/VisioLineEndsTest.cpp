@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "DravelShapes/LineEnd.h"
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/StyleElements.h"
 #include "VisioTestSupport.h"
 #include "foundation/Log.h"
@@ -97,4 +98,62 @@ TEST(VisioLineEndsTest, UnknownArrowsAndObliqueShadowsAreLogged) {
     EXPECT_TRUE(shadow->draws());
     EXPECT_NEAR(shadow->shadowVector().x, 9, 1e-6);
     EXPECT_NEAR(shadow->shadowVector().y, -9, 1e-6);
+}
+
+TEST(VisioLineEndsTest, LinePatternsCapsAndJoinsFollowTheirCells) {
+    Shape::LibraryScope library;
+    using draw::LineCapStyle;
+    using draw::LineJoinStyle;
+    struct Case {
+        const char* cells;
+        int pattern;
+        LineCapStyle cap;
+        LineJoinStyle join;
+    } cases[] = {
+        // Visio's round cap (0, the default) rounds the joins; any other is butt and mitred.
+        {"", 0, LineCapStyle::Round, LineJoinStyle::Round},
+        {"<LineCap>1</LineCap>", 0, LineCapStyle::Butt, LineJoinStyle::Miter},
+        {"<LineCap>2</LineCap>", 0, LineCapStyle::Butt, LineJoinStyle::Miter},
+        // Patterns: 1 solid, 2 to 8 two up, 9 the model's 1, 10 to 23 one up (an
+        // open outline with pattern 0 is no line: VisioShapeImportTest).
+        {"<LinePattern>1</LinePattern>", 0, LineCapStyle::Round, LineJoinStyle::Round},
+        {"<LinePattern>2</LinePattern>", 4, LineCapStyle::Round, LineJoinStyle::Round},
+        {"<LinePattern>8</LinePattern>", 10, LineCapStyle::Round, LineJoinStyle::Round},
+        {"<LinePattern>9</LinePattern>", 1, LineCapStyle::Round, LineJoinStyle::Round},
+        {"<LinePattern>10</LinePattern><LineCap>1</LineCap>", 11, LineCapStyle::Butt, LineJoinStyle::Miter},
+        {"<LinePattern>23</LinePattern>", 24, LineCapStyle::Round, LineJoinStyle::Round},
+    };
+    for (const Case& c : cases) {
+        auto o = lineWith(c.cells);
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u) << c.cells;
+        const auto stroke = gs[0]->strokeStyle();
+        ASSERT_TRUE(stroke) << c.cells;
+        EXPECT_TRUE(stroke->draws()) << c.cells;
+        EXPECT_EQ(stroke->linePattern(), c.pattern) << c.cells;
+        EXPECT_EQ(stroke->lineCap(), c.cap) << c.cells;
+        EXPECT_EQ(stroke->lineJoin(), c.join) << c.cells;
+    }
+}
+
+TEST(VisioLineEndsTest, RoundingIsMeasuredAtThePagesScale) {
+    Shape::LibraryScope library;
+    // A rounding of 0.125 inch (9 points) on a box and on a line, on pages
+    // drawn at 1:1 and at 1:2.
+    const std::string rounding = "<Line><Rounding>0.125</Rounding></Line>";
+    const std::string shapes =
+        "<Shape ID='1' Type='Shape'>" + xform(2, 2, 4, 4) + rounding +
+        polygonGeom({{0, 0}, {4, 0}, {4, 4}, {0, 4}}) + "</Shape><Shape ID='2' Type='Shape'>" + xform(6, 2, 2, 0) +
+        "<XForm1D><BeginX>5</BeginX><BeginY>2</BeginY><EndX>7</EndX><EndY>2</EndY></XForm1D>" + rounding +
+        "<Geom><NoFill>1</NoFill><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>2</X><Y>0</Y></LineTo></Geom></Shape>";
+    for (const auto& [scale, radius] : {std::pair{"1", 9.0}, std::pair{"2", 4.5}}) {
+        auto o = importXML(pageWith(shapes, std::string("<PageSheet><PageProps><DrawingScale>") + scale +
+                                                "</DrawingScale><PageScale>1</PageScale></PageProps></PageSheet>"));
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 2u) << scale;
+        for (const auto& g : gs) {
+            ASSERT_TRUE(g->strokeStyle());
+            EXPECT_NEAR(g->strokeStyle()->cornerRadius(), radius, 1e-5) << scale << (g->isLineGraphic() ? " line" : " box");
+        }
+    }
 }

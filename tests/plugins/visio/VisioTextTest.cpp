@@ -47,6 +47,10 @@ TEST(VisioTextTest, RunsAndTheirRows) {
         {"private-use breaks and tabs", "", "a\uE00Ab\uE009c", "a\nb\tc"},
         {"a field shows its value", "<Field IX='0'><Value>42</Value></Field>", "n=<fld IX='0'>old</fld>", "n=42"},
         {"a field without a field row adds nothing", "", "n=<fld IX='3'>old</fld>", "n="},
+        {"two line breaks in a row take one bullet", "<Para IX='0'><Bullet>2</Bullet></Para>", "a\n\nb",
+         "\u25C6 a\n\n\u25C6 b"},
+        {"a line break followed only by spaces takes none", "<Para IX='0'><Bullet>1</Bullet></Para>", "a\n  ",
+         "\u2219 a\n  "},
     };
     for (const Case& c : cases) {
         auto o = shapeWithText(c.rows, c.text);
@@ -335,5 +339,240 @@ TEST(VisioTextTest, TabRowsComeFromTheShapeItsTextStyleOrItsMasterShapeOnly) {
         ASSERT_TRUE(style) << c.name;
         ASSERT_FALSE(style->tabStops.empty()) << c.name;
         EXPECT_NEAR(style->tabStops[0].location, c.firstTab, 1e-3) << c.name;
+    }
+}
+
+namespace {
+
+// The graphic (at any depth) whose text is `text`.
+const SolidGraphic* holderOf(const DPVisioXMLImporter::Outcome& o, const std::string& text) {
+    std::vector<const Graphic*> todo;
+    for (const auto& g : graphicsOf(o, 0)) todo.push_back(g.get());
+    while (!todo.empty()) {
+        const Graphic* g = todo.back();
+        todo.pop_back();
+        if (auto* s = dynamic_cast<const SolidGraphic*>(g); s && textOf(*s) == text) return s;
+        if (g->isGroup())
+            for (const auto& m : static_cast<const Group&>(*g).graphics()) todo.push_back(m.get());
+    }
+    return nullptr;
+}
+
+// A 2 by 1 inch box at (2, 2) whose text goes to a text-holding shape (it has
+// a text background), with the given text block cells.
+std::string boxWithHeldText(const std::string& cells, const std::string& text, const std::string& extra = "") {
+    return "<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 1, extra) + polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) +
+           "<TextBlock><TextBkgnd>2</TextBkgnd>" + cells + "</TextBlock>" + "<Text>" + text +
+           "</Text></Shape>";
+}
+
+}  // namespace
+
+// A text block smaller than its text grows about its centre to the room the
+// text needs when it wraps at the block's width; a roomy block keeps its size.
+TEST(VisioTextTest, ATextBlockSmallerThanItsTextGrowsToIt) {
+    Shape::LibraryScope library;
+    struct Case {
+        const char* block;  // TextXForm cells: width and height in inches, centred on the shape
+        bool grows;
+        double width, height;  // the block's own size in points
+    } cases[] = {
+        {"<TxtWidth>0.3</TxtWidth><TxtHeight>0.2</TxtHeight><TxtLocPinX>0.15</TxtLocPinX><TxtLocPinY>0.1</TxtLocPinY>",
+         true, 21.6, 14.4},
+        {"<TxtWidth>4</TxtWidth><TxtHeight>1</TxtHeight><TxtLocPinX>2</TxtLocPinX><TxtLocPinY>0.5</TxtLocPinY>",
+         false, 288, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        const std::string shape = "<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 1) +
+                                  polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) +
+                                  "<TextBlock><TextBkgnd>2</TextBkgnd></TextBlock><TextXForm><TxtPinX>1</TxtPinX>"
+                                  "<TxtPinY>0.5</TxtPinY>" + c.block + "</TextXForm>"
+                                  "<Text>A wide text that needs room</Text></Shape>";
+        auto o = importXML(pageWith(shape));
+        const SolidGraphic* h = holderOf(o, "A wide text that needs room");
+        ASSERT_TRUE(h);
+        const draw::Rect r = h->bounds();
+        EXPECT_NEAR(r.center().x, 144, 1e-6);
+        EXPECT_NEAR(r.center().y, 792 - 144, 1e-6);
+        if (c.grows) {
+            // Wide enough for its widest word ("needs", wider than 0.3 inch), and
+            // high enough for the lines the text wraps into at that width.
+            const draw::Size need = TextArea::sizeRequiredToFit(
+                h->textArea()->layoutIntendedForTokensResolved(false), r.size.width - 2 * h->textPositionStyle()->paddings().left);
+            const draw::Size word = TextArea::sizeRequiredToFit(
+                draw::TextLayout(h->textArea()->contents().substring({17, 5})), 0);
+            EXPECT_EQ(h->textArea()->contents().substring({17, 5}).string(), "needs");
+            EXPECT_GT(r.size.width, c.width);
+            EXPECT_GE(r.size.width + 1e-6, word.width);
+            EXPECT_GT(r.size.height, c.height);
+            EXPECT_NEAR(r.size.height, need.height / 1.2, 0.5);
+        } else {
+            EXPECT_NEAR(r.size.width, c.width, 1e-6);
+            EXPECT_NEAR(r.size.height, c.height, 1e-6);
+        }
+    }
+}
+
+// The text-holding shape of a group member turns with the member and its
+// group: a flip across turns it half round.
+TEST(VisioTextTest, AHeldTextTurnsWithItsGroup) {
+    Shape::LibraryScope library;
+    struct Case {
+        const char* group;
+        const char* member;
+        double rotation;
+    } cases[] = {
+        {"<Angle>0.5235987755983</Angle>", "", 330},
+        {"<Angle>0.5235987755983</Angle>", "<Angle>0.5235987755983</Angle>", 300},
+        {"<FlipX>1</FlipX>", "", 180},
+        {"", "", 0},
+    };
+    auto apart = [](double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360);
+        return std::min(d, 360 - d);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " / " + c.member);
+        auto o = importXML(pageWith(std::string("<Shape ID='10' Type='Group'>") + xform(4, 4, 4, 2, c.group) +
+                                    "<Shapes>" + boxWithHeldText("", "Held", c.member) + "</Shapes></Shape>"));
+        const SolidGraphic* h = holderOf(o, "Held");
+        ASSERT_TRUE(h);
+        EXPECT_NEAR(apart(h->rotation(), c.rotation), 0, 1e-4) << h->rotation();
+    }
+}
+
+// On a text-holding shape as in the shape itself: both vertical margins give
+// the aligned one as padding, a single one moves the text off its edge.
+TEST(VisioTextTest, HeldTextTakesTheVerticalMargins) {
+    Shape::LibraryScope library;
+    struct Case {
+        const char* cells;
+        double padding;
+        double offsetY;
+    } cases[] = {
+        {"<TopMargin>0.0555556</TopMargin><BottomMargin>0.0833333</BottomMargin><VerticalAlign>1</VerticalAlign>", 4, 0},
+        {"<TopMargin>0.25</TopMargin><VerticalAlign>0</VerticalAlign>", 0, 0.25},  // 18 of the box's 72 points
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells);
+        auto o = importXML(pageWith(boxWithHeldText(c.cells, "Held")));
+        const SolidGraphic* h = holderOf(o, "Held");
+        ASSERT_TRUE(h && h->textPositionStyle());
+        EXPECT_EQ(h->textPositionStyle()->paddings().top, c.padding);
+        EXPECT_EQ(h->textPositionStyle()->paddings().bottom, c.padding);
+        EXPECT_NEAR(h->textPositionStyle()->offsetFromCenter().y, c.offsetY, 1e-6);
+    }
+}
+
+// Which character row, paragraph row and text block a shape's text takes:
+// its own sheet's, then along its text style, then its master shape's, then
+// style sheet "0"'s row "0" (12 points, centred, margins of 4 points).
+TEST(VisioTextTest, CharacterParagraphAndBlockRowsFollowTheTextStyleThenTheMaster) {
+    Shape::LibraryScope library;
+    auto size = [](double points) {
+        return "<Size>" + std::to_string(points / 72) + "</Size>";
+    };
+    auto sheet = [](const std::string& id, const std::string& attributes, const std::string& cells) {
+        return "<StyleSheet ID='" + id + "' NameU='S" + id + "'" + attributes + ">" + cells + "</StyleSheet>";
+    };
+    auto box = [](const std::string& attributes, const std::string& cells) {
+        return "<Shape ID='1' Type='Shape'" + attributes + ">" + xform(1, 1, 2, 1) +
+               polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) + cells + "</Shape>";
+    };
+    auto document = [](const std::string& styleSheets, const std::string& masterShape, const std::string& shape) {
+        return "<VisioDocument><StyleSheets>" + styleSheets + "</StyleSheets><Masters>" +
+               (masterShape.empty() ? "" : "<Master ID='5'><Shapes>" + masterShape + "</Shapes></Master>") +
+               "</Masters><Pages><Page ID='0' Name='P'><Shapes>" + shape + "</Shapes></Page></Pages></VisioDocument>";
+    };
+    const std::string charText = "<Text><cp IX='2'/>x</Text>", paraText = "<Text><pp IX='1'/>x</Text>";
+    const std::string sheet7 = sheet("7", "", "<Char IX='2'>" + size(36) + "</Char><Para IX='1'><HorzAlign>0</HorzAlign></Para>");
+    const std::string masterRows = box("", "<Char IX='0'>" + size(30) + "</Char><Char IX='2'>" + size(30) +
+                                               "</Char><Para IX='1'><HorzAlign>2</HorzAlign></Para>"
+                                               "<TextBlock><LeftMargin>0.5</LeftMargin><RightMargin>0.5</RightMargin></TextBlock>");
+    using draw::TextAlignment;
+    struct Case {
+        const char* name;
+        std::string xml;
+        double points;  // the text's size
+        TextAlignment alignment;
+        double padding;  // across, from the text block
+    } cases[] = {
+        {"row 2 of the text style", document(sheet7, "", box(" TextStyle='7'", charText)), 36, TextAlignment::Center, 4},
+        {"the own sheet has character rows: the text style is not asked",
+         document(sheet7, "", box(" TextStyle='7'", "<Char IX='0'>" + size(18) + "</Char>" + charText)), 12,
+         TextAlignment::Center, 4},
+        {"... and the master answers", document(sheet7, masterRows, box(" TextStyle='7' Master='5'", "<Char IX='0'>" + size(18) + "</Char>" + charText)),
+         30, TextAlignment::Center, 4},
+        {"a chain of two text styles", document(sheet("8", " TextStyle='7'", "") + sheet7, "", box(" TextStyle='8'", charText)),
+         36, TextAlignment::Center, 4},
+        {"the first text style with character rows ends the chain",
+         document(sheet("8", " TextStyle='7'", "<Char IX='0'>" + size(24) + "</Char>") + sheet7, "",
+                  box(" TextStyle='8'", charText)),
+         12, TextAlignment::Center, 4},
+        // (Character row 0: the text style has rows but not that one, so the master's.)
+        {"paragraph row 1 of the text style", document(sheet7, masterRows, box(" TextStyle='7' Master='5'", paraText)), 30,
+         TextAlignment::Left, 4},
+        {"paragraph row 1 the text style lacks comes from the master",
+         document(sheet("8", "", "<Para IX='0'><HorzAlign>0</HorzAlign></Para>"), masterRows,
+                  box(" TextStyle='8' Master='5'", paraText)),
+         30, TextAlignment::Right, 4},
+        {"paragraph rows look at one text style only",
+         document(sheet("8", " TextStyle='7'", "") + sheet7, "", box(" TextStyle='8'", paraText)), 12,
+         TextAlignment::Center, 4},
+        {"an unknown text style: rows from the master, the block from sheet 0",
+         document("", masterRows, box(" TextStyle='99' Master='5'", charText)), 30, TextAlignment::Center, 4},
+        {"no text style: the block from the master", document("", masterRows, box(" Master='5'", charText)), 30,
+         TextAlignment::Center, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = importXML(c.xml);
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u);
+        auto* solid = dynamic_cast<const SolidGraphic*>(gs[0].get());
+        ASSERT_TRUE(solid && solid->textArea());
+        const draw::AttributedString& s = solid->textArea()->contents();
+        ASSERT_EQ(s.string(), "x");
+        const draw::TextAttributes& a = s.attributesAtIndex(0);
+        ASSERT_TRUE(a.font && a.paragraphStyle);
+        EXPECT_NEAR(a.font->pointSize(), c.points, 1e-3);
+        EXPECT_EQ(a.paragraphStyle->alignment, c.alignment);
+        EXPECT_NEAR(solid->textPositionStyle()->paddings().left, c.padding, 1e-3);
+    }
+}
+
+// Text hidden by the shape's own style, or by that of the shape whose text it
+// shows (its master shape's), is not imported.
+TEST(VisioTextTest, HiddenTextShowsNothing) {
+    Shape::LibraryScope library;
+    auto box = [](const std::string& attributes, const std::string& cells) {
+        return "<Shape ID='1' Type='Shape'" + attributes + ">" + xform(1, 1, 2, 1) +
+               polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) + cells + "</Shape>";
+    };
+    auto document = [](const std::string& masterShape, const std::string& shape) {
+        return "<VisioDocument><Masters><Master ID='5'><Shapes>" + masterShape +
+               "</Shapes></Master></Masters><Pages><Page ID='0' Name='P'><Shapes>" + shape +
+               "</Shapes></Page></Pages></VisioDocument>";
+    };
+    const std::string hide = "<Misc><HideText>1</HideText></Misc>";
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::string shown;
+    } cases[] = {
+        {"hidden by its own style", document(box("", ""), box("", hide + "<Text>own</Text>")), ""},
+        {"the master shape's text hidden there", document(box("", hide + "<Text>master</Text>"), box(" Master='5'", "")), ""},
+        {"the master shape's text", document(box("", "<Text>master</Text>"), box(" Master='5'", "")), "master"},
+        {"its own text, though the master hides its own", document(box("", hide + "<Text>master</Text>"),
+                                                                     box(" Master='5'", "<Text>own</Text>")),
+         "own"},
+    };
+    for (const Case& c : cases) {
+        auto o = importXML(c.xml);
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u) << c.name;
+        EXPECT_EQ(textOf(*gs[0]), c.shown) << c.name;
     }
 }

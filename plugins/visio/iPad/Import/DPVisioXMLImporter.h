@@ -41,6 +41,9 @@ extern unsigned ZDVisioLogLevel;
 
 inline constexpr const char* DravelErrorDomain = "DravelErrorDomain";
 
+// The last fill pattern index drawn from a pattern picture (2 is the first).
+inline constexpr std::int64_t lastVisioPatternIndex = 24;
+
 class DPVisioXMLImporter final : private ZFXMLParserTarget {
 public:
     // Where the plug-in's resources (VisioDefaultColors.plist,
@@ -139,10 +142,13 @@ private:
     void importShapeImage(const DPVisioXMLShape& shape, Graphic& graphic);
     void importShapeNotesAndCustomData(const DPVisioXMLShape& shape, Graphic& graphic);
     void importShapeConnections(const DPVisioXMLShape& shape, Graphic& graphic, const draw::Rect& localBounds);
-    // Fills the graphic's text; a line or group answers a separate label carrying it.
-    std::shared_ptr<Graphic> importShapeText(const DPVisioXMLShape& shape, Graphic& graphic);
-    // Puts the text in the graphic, or in a text-holding shape over the text block.
-    std::shared_ptr<Graphic> placeText(const DPVisioXMLShape& shape, Graphic& graphic, const draw::AttributedString& text);
+    // Fills the graphic's text; a line or group answers a separate label carrying
+    // it. group is the record of the enclosing group shape, or null.
+    std::shared_ptr<Graphic> importShapeText(const DPVisioXMLShape& shape, Graphic& graphic, const DPVisioXMLShape* group);
+    // Puts the text in the graphic, or in a text-holding shape over the text
+    // block (a line's label, when it can sit on the line).
+    std::shared_ptr<Graphic> placeText(const DPVisioXMLShape& shape, Graphic& graphic, const draw::AttributedString& text,
+                                       const DPVisioXMLShape* group);
     void importConnect(const ZFXMLElement& connect);
     // Puts a connected graphic made from the sheet's shape in its place (its
     // group or canvas layer) and in the graphics table; null when the sheet's

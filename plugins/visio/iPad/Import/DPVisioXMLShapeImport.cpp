@@ -192,15 +192,15 @@ bool isAlphanumeric(char32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
-// The bullet and a space at the start, and after each line break (a CR LF
-// pair counting as one) that some letter or digit follows.
+// The bullet and a space at the start, and after each line break (two
+// breaks in a row counting as one) that some letter or digit follows.
 void addBullets(std::u32string& run, char32_t b) {
     const std::u32string prefix{b, U' '};
     std::u32string out = prefix;
     for (std::size_t i = 0; i < run.size(); ++i) {
         out += run[i];
         if (!isLineBreak(run[i])) continue;
-        if (i + 1 < run.size() && isLineBreak(run[i + 1]) && run[i + 1] != run[i]) out += run[++i];
+        if (i + 1 < run.size() && isLineBreak(run[i + 1])) out += run[++i];
         bool more = false;
         for (std::size_t k = i + 1; k < run.size() && !more; ++k) more = isAlphanumeric(run[k]);
         if (more) out += prefix;
@@ -323,7 +323,7 @@ void putPixel(std::uint8_t* at, const draw::Color& c) {
 // pattern colour; made once per pattern and colour pair in an import.
 std::optional<draw::Color> DPVisioXMLImporter::patternColor(std::int64_t p, const std::optional<draw::Color>& foreground,
                                                             const std::optional<draw::Color>& background) {
-    if (p < 2 || p > 24) return std::nullopt;
+    if (p < 2 || p > lastVisioPatternIndex) return std::nullopt;
     const draw::Color f = foreground.value_or(draw::Color::blackColor());
     const draw::Color b = background.value_or(draw::Color::whiteColor());
     const std::string key = std::to_string(p) + " " + f.hexString() + " " + std::to_string(f.alpha()) + " " +
@@ -575,7 +575,7 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
         if (shape.shapeID) setGraphic(g, *shape.shapeID);
     }
 
-    std::shared_ptr<Graphic> label = importShapeText(shape, *g);
+    std::shared_ptr<Graphic> label = importShapeText(shape, *g, group);
     std::vector<std::shared_ptr<Graphic>> answer{g};
     if (label && label != g) {
         if (g->isLineGraphic()) {
@@ -589,11 +589,29 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
     }
     if (!g->isGroup() && !g->isLineGraphic()) {
         auto* sg = static_cast<ShapedGraphic*>(g.get());
-        const bool bezier = dynamic_cast<const BezierShape*>(sg->shape().get()) != nullptr;
-        if (shape.flipX) g->flipHorizontallyWithUndoManager(nullptr);
-        if (shape.flipY) g->flipVerticallyWithUndoManager(nullptr);
-        if (rotation != 0 && rotation != -0.0) g->setRotation(rotation, nullptr);
-        else if (bezier && rotation != 0) g->setRotation(rotation, nullptr);
+        if (dynamic_cast<const BezierShape*>(sg->shape().get())) {
+            // A polygon's corners already carry every flip; its own turn and
+            // each enclosing group's (mirrored by a flip of one axis between) remain.
+            double turn = rotation;
+            for (const DPVisioXMLShape* a = group; a; a = a->parent) {
+                if ((a->flipX != 0) != (a->flipY != 0)) turn = -turn;
+                turn += graphicRotation(a->angle);
+            }
+            if (std::isfinite(turn) && std::fmod(turn, 360) != 0) g->setRotation(turn, nullptr);
+        } else {
+            // The shape's own flips and turn, then those of each enclosing
+            // group, innermost first, about the graphic's own centre (its
+            // position already comes from the groups' transforms).
+            if (shape.flipX) g->flipHorizontallyWithUndoManager(nullptr);
+            if (shape.flipY) g->flipVerticallyWithUndoManager(nullptr);
+            if (rotation != 0) g->setRotation(rotation, nullptr);
+            for (const DPVisioXMLShape* a = group; a; a = a->parent) {
+                if (a->flipX) g->flipHorizontallyWithUndoManager(nullptr);
+                if (a->flipY) g->flipVerticallyWithUndoManager(nullptr);
+                if (const double r = graphicRotation(a->angle); r != 0 && std::isfinite(r))
+                    g->setRotation(g->rotation() + r, nullptr);
+            }
+        }
     }
 
     if (noDrawing && !isGroup) {
@@ -709,12 +727,18 @@ void DPVisioXMLImporter::importShapeLine(const DPVisioXMLShape& shape, Graphic& 
     if (const int pattern = linePatternCode(sheet.linePattern); pattern != st->linePattern())
         st = st->styleWithLinePattern(pattern);
     if (const bool draws = sheet.linePattern != 0; draws != st->draws()) st = st->styleWithDraws(draws);
-    const auto cap = sheet.lineCap == 1 ? draw::LineCapStyle::Square
-                     : sheet.lineCap == 2 ? draw::LineCapStyle::Butt
-                                          : draw::LineCapStyle::Round;
+    // Visio's round cap (0) rounds the joins too; every other cap is butt with mitred joins.
+    const bool round = sheet.lineCap == 0;
+    const auto cap = round ? draw::LineCapStyle::Round : draw::LineCapStyle::Butt;
+    const auto join = round ? draw::LineJoinStyle::Round : draw::LineJoinStyle::Miter;
     if (cap != st->lineCap()) st = st->styleWithLineCap(cap);
-    if (sheet.rounding > 0 && std::isfinite(sheet.rounding) && std::min(sheet.rounding, 1000.0) != st->cornerRadius())
-        st = st->styleWithCornerRadius(std::min(sheet.rounding, 1000.0));
+    if (join != st->lineJoin()) st = st->styleWithLineJoin(join);
+    // The rounding is a length on the drawing: at the page's scale, like the outline.
+    const double s = currentDrawingScale_ != 0 && std::isfinite(currentDrawingScale_) ? currentDrawingScale_ : 1;
+    const double radius = std::min(static_cast<double>(static_cast<float>(sheet.rounding / s)), 1000.0);
+    if (radius > 0 && std::isfinite(radius) && (graphic.isLineGraphic() || dynamic_cast<ShapedGraphic*>(&graphic)) &&
+        radius != st->cornerRadius())
+        st = st->styleWithCornerRadius(radius);
     if (graphic.isLineGraphic()) {
         // Visio's begin is the line's tail, its end the head; an end that
         // shows no arrowhead keeps the stroke's scale too.
@@ -753,7 +777,7 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
     if (auto pattern = patternColor(p, fg, bg)) fill = fill->styleWithColor(*pattern);
     else if (fg && !(*fg == fill->color())) fill = fill->styleWithColor(*fg);
     bool draws = p != 0 && !fillPathIsEmpty;
-    if (p >= 25 && bg) fill = fill->styleWithGradientColor(*bg);
+    if ((p < 0 || p > lastVisioPatternIndex) && bg) fill = fill->styleWithGradientColor(*bg);
     if (p >= 25 && p <= 30) {
         // Linear gradients, 26 and 29 blending from the background through the foreground.
         static const double angles[] = {0, 0, 180, 90, 90, 270};
@@ -776,7 +800,13 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
         return;
     }
     auto shadow = shadowNow ? shadowNow : ShadowStyleElement::defaultShadow();
-    if (auto c = colorForCell(sheet.shdwForegnd, sheet.shdwForegndTrans)) shadow = shadow->styleWithColor(*c);
+    // A shadow takes its pattern like a fill, but no gradient: a shadow is no fill.
+    const auto shadowFg = colorForCell(sheet.shdwForegnd, sheet.shdwForegndTrans);
+    if (auto pattern = patternColor(sheet.shdwPattern, shadowFg,
+                                    colorForCell(sheet.shdwBkgnd, sheet.shdwBkgndTrans)))
+        shadow = shadow->styleWithColor(*pattern);
+    else if (shadowFg)
+        shadow = shadow->styleWithColor(*shadowFg);
     Point v = currentPageShadowVector_;
     if (sheet.shapeShdwType == 2) log_.push_back("Unsupported oblique shadow type, converting to simple.");
     if (sheet.shapeShdwType != 0) {
@@ -790,14 +820,20 @@ void DPVisioXMLImporter::importShapeImage(const DPVisioXMLShape& shape, Graphic&
     if (shape.imageReadFailed) imageReadError_ = true;
     auto* solid = dynamic_cast<SolidGraphic*>(&graphic);
     if (!solid) return;
-    if (!shape.image) {
-        if (shape.imageReadFailed) {
+    // The shape's own picture, else its master shape's.
+    const DPVisioXMLShape* source = &shape;
+    if (!shape.image && !shape.imageReadFailed)
+        if (const DPVisioXMLShape* master = masterShapeFor(shape); master && (master->image || master->imageReadFailed))
+            source = master;
+    if (!source->image) {
+        if (source->imageReadFailed) {
             // The picture could not be read: a grey stand-in shows where it was.
+            imageReadError_ = true;
             solid->setFillStyle(FillStyleElement::fillWithColor(draw::Color::fromRGB255(128, 128, 128)), nullptr);
         }
         return;
     }
-    auto reference = portfolio_->addImageReference(ImageReference::referenceWithImage(shape.image));
+    auto reference = portfolio_->addImageReference(ImageReference::referenceWithImage(source->image));
     solid->setImageReference(reference, nullptr);
 }
 
@@ -1015,11 +1051,14 @@ void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
     if (st != before) replaceStyle(*line, st);
 }
 
-std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLShape& shape, Graphic& graphic) {
+std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLShape& shape, Graphic& graphic,
+                                                             const DPVisioXMLShape* group) {
+    // The copy that draws a group's own outline shows no text: the group does.
+    if (shape.type && *shape.type == "DPVisioXMLGroupDrawingShapeType") return nullptr;
     const DPVisioXMLShape* source = textShapeForShape(shape);
     if (!source || !source->textElement) return nullptr;
     const DPVisioXMLStyleSheet& own = *shape.styleSheet;
-    if (own.hideText) return nullptr;
+    if (own.hideText || (source->styleSheet && source->styleSheet->hideText)) return nullptr;
 
     // Runs of text with the character row (cp), paragraph row (pp) and tab
     // row (tp) in force; fields (fld) show the shape's field text.
@@ -1110,11 +1149,11 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
     }
     if (text.length() == 0) return nullptr;
 
-    return placeText(shape, graphic, text);
+    return placeText(shape, graphic, text, group);
 }
 
 std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& shape, Graphic& graphic,
-                                                       const draw::AttributedString& text) {
+                                                       const draw::AttributedString& text, const DPVisioXMLShape* group) {
     const double s = currentDrawingScale_ != 0 ? currentDrawingScale_ : 1;
     const DPVisioXMLStyleSheet& xf = sectionStyleSheet(shape, Section::TextXForm);
     const DPVisioXMLStyleSheet& block = sectionStyleSheet(shape, Section::TextBlock);
@@ -1141,6 +1180,43 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
     const int placement = block.verticalAlign == 0 ? 0 : block.verticalAlign == 2 ? 2 : 1;
     const double padding = std::max(0.0, std::min(block.leftMargin, block.rightMargin));
     const Rect b = graphic.bounds();
+    const bool bothMargins = block.topMargin != 0 && block.bottomMargin != 0;
+
+    // The vertical margins: both set, the one on the aligned side (the smaller
+    // when centred) as whole points of vertical padding; at most one set, no
+    // vertical padding, and the text moved off the aligned edge by that margin
+    // (a fraction of H, the height of the graphic the text came with).
+    auto withVerticalMargins = [&](std::shared_ptr<const TextPositionStyle> position, double H) {
+        TextPaddings pads = position->paddings();
+        if (bothMargins) {
+            const double v = block.verticalAlign == 2   ? block.bottomMargin
+                             : block.verticalAlign == 0 ? block.topMargin
+                                                        : std::min(block.topMargin, block.bottomMargin);
+            const double whole = std::trunc(static_cast<float>(v));
+            if (std::isfinite(whole) && whole >= 0 && (pads.top != whole || pads.bottom != whole)) {
+                pads.top = pads.bottom = whole;
+                position = position->styleWithPaddings(pads);
+            }
+            return position;
+        }
+        if (pads.top != 0 || pads.bottom != 0) {
+            pads.top = pads.bottom = 0;
+            position = position->styleWithPaddings(pads);
+        }
+        Point o = position->offsetFromCenter();
+        const draw::Size k = position->scaleFactor();
+        bool moved = false;
+        if (H > 0 && block.topMargin != 0 && (block.verticalAlign == 0 || block.verticalAlign == 1)) {
+            o.y = (k.height - 1) * -0.5 + static_cast<float>(block.topMargin / H);
+            moved = true;
+        } else if (H > 0 && block.bottomMargin != 0 && (block.verticalAlign == 1 || block.verticalAlign == 2)) {
+            o.y = (k.height - 1) * 0.5 + static_cast<float>(block.bottomMargin / H);
+            moved = true;
+        }
+        if (moved && std::isfinite(o.y))
+            position = position->styleWithUseDefaultScale(false)->styleWithOffsetFromCenter(o)->styleWithScaleFactor(k);
+        return position;
+    };
 
     auto* solid = dynamic_cast<SolidGraphic*>(&graphic);
     const bool plain = solid && (b.size.width != 0 || b.size.height != 0) && !background && !graphic.isLineGraphic() &&
@@ -1157,14 +1233,6 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
         if (!position->autoWrap()) position = position->styleWithAutoWrap(true);
         TextPaddings pads = position->paddings();
         pads.left = pads.right = padding;
-        // Both vertical margins set: the one on the aligned side (the smaller when centred), whole points.
-        if (block.topMargin != 0 && block.bottomMargin != 0) {
-            const double v = block.verticalAlign == 2   ? block.bottomMargin
-                             : block.verticalAlign == 0 ? block.topMargin
-                                                        : std::min(block.topMargin, block.bottomMargin);
-            const double whole = std::trunc(static_cast<float>(v));
-            if (std::isfinite(whole) && whole >= 0) pads.top = pads.bottom = whole;
-        }
         if (!(pads == position->paddings())) position = position->styleWithPaddings(pads);
         const bool fills = std::fabs(tw - b.size.width) <= 0.001 && std::fabs(th - b.size.height) <= 0.001 &&
                            xf.txtPinX == xf.txtLocPinX && xf.txtPinY == xf.txtLocPinY;
@@ -1176,27 +1244,7 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
                                {(c.x - b.center().x) / (b.size.width / 2), (c.y - b.center().y) / (b.size.height / 2)})
                            ->styleWithScaleFactor(draw::Size{tw / b.size.width, th / b.size.height});
         }
-        if (!(block.topMargin != 0 && block.bottomMargin != 0)) {
-            // At most one vertical margin: no vertical padding; the text is
-            // moved off the aligned edge by that margin instead.
-            if (pads.top != 0 || pads.bottom != 0) {
-                pads.top = pads.bottom = 0;
-                position = position->styleWithPaddings(pads);
-            }
-            const double H = b.size.height;
-            Point o = position->offsetFromCenter();
-            const draw::Size k = position->scaleFactor();
-            bool moved = false;
-            if (H > 0 && block.topMargin != 0 && (block.verticalAlign == 0 || block.verticalAlign == 1)) {
-                o.y = (k.height - 1) * -0.5 + static_cast<float>(block.topMargin / H);
-                moved = true;
-            } else if (H > 0 && block.bottomMargin != 0 && (block.verticalAlign == 1 || block.verticalAlign == 2)) {
-                o.y = (k.height - 1) * 0.5 + static_cast<float>(block.bottomMargin / H);
-                moved = true;
-            }
-            if (moved && std::isfinite(o.y))
-                position = position->styleWithUseDefaultScale(false)->styleWithOffsetFromCenter(o)->styleWithScaleFactor(k);
-        }
+        position = withVerticalMargins(position, b.size.height);
         solid->textArea()->setContents(text, nullptr);
         if (position != before) solid->setTextPositionStyle(position, nullptr);
         return std::shared_ptr<Graphic>();
@@ -1216,24 +1264,89 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
     if (background) h.setFillStyle(FillStyleElement::fillWithColor(*background), nullptr);
     else if (h.fillStyle() && h.fillStyle()->draws()) h.setFillStyleDraws(false, nullptr);
     if (auto shadow = h.shadowStyle(); shadow && shadow->draws()) h.setShadowStyle(shadow->styleWithDraws(false), nullptr);
-    // As in Visio, the text is not cut at the holder's edges, and it wraps.
-    if (h.textFlow() != TextPositionStyle::FlowOverflow) h.setTextFlow(TextPositionStyle::FlowOverflow, nullptr);
-    if (!h.textPositionStyle()->autoWrap()) h.setAutoWrap(true, nullptr);
-    h.setPaddingAroundTextInPixels(padding, nullptr);
+    // As in Visio, the text is not cut at the holder's edges, and it wraps;
+    // the padding across is the block's, none up and down.
+    {
+        auto position = h.textPositionStyle() ? h.textPositionStyle() : TextPositionStyle::defaultTextPosition();
+        const auto before = position;
+        if (position->textFlow() != TextPositionStyle::FlowOverflow)
+            position = position->styleWithTextFlow(TextPositionStyle::FlowOverflow);
+        if (!position->autoWrap()) position = position->styleWithAutoWrap(true);
+        TextPaddings pads = position->paddings();
+        pads.left = pads.right = padding;
+        pads.top = pads.bottom = 0;
+        if (!(pads == position->paddings())) position = position->styleWithPaddings(pads);
+        if (position != before) h.setTextPositionStyle(position, nullptr);
+    }
     h.textArea()->setContents(text, nullptr);
     if (DPVisioXMLStyleSheet::isEmptyTextStyleSheet(xf) && !graphic.isLineGraphic() && !b.isEmpty()) {
         h.setShape(Shape::rectangle(), b, nullptr);
         h.setTextPlacement(placement, nullptr);
     } else {
-        // Centred on the block's centre; a block without height (a line's) gets one line of text.
-        const double w = tw > 0 ? tw : 144, hh = th > 0 ? th : 18;
+        // Centred on the block's centre, and grown (about it) to the room its
+        // text needs when the block is smaller: the text wraps at the
+        // block's width, and a block without height (a line's) gets the text's.
+        double w = tw > 0 ? tw : 144, hh = th;
+        // The widest word sets the least width: the text is laid out again
+        // with a word a line, then wrapped at the block's width or that.
+        draw::AttributedString words;
+        for (const auto& run : text.runs()) {
+            std::u16string piece = text.utf16().substr(run.range.location, run.range.length);
+            std::replace(piece.begin(), piece.end(), u' ', u'\n');
+            words.append(draw::AttributedString(std::move(piece), run.attributes));
+        }
+        const double widest = TextArea::sizeRequiredToFit(draw::TextLayout(words), 0).width;
+        const double inner = std::max({1.0, w - 2 * padding, std::isfinite(widest) ? std::ceil(widest) : 0.0});
+        const draw::Size need = TextArea::sizeRequiredToFit(h.textArea()->layoutIntendedForTokensResolved(false), inner);
+        const double needW = std::ceil(std::max(need.width, std::isfinite(widest) ? widest : 0.0)) + 2 * padding;
+        const double needH = need.height / 1.2;
+        if (std::isfinite(needW) && std::isfinite(needH) && (w - needW < 0 || hh - needH < 0)) {
+            w = std::max(w, needW);
+            hh = std::max(hh, needH);
+        }
+        if (!(hh > 0)) hh = 18;
         Point c = blockTransform(true).transformPoint({tw / 2, th / 2});
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) c = b.center();
         h.setShape(Shape::rectangle(), Rect{c.x - w / 2, c.y - hh / 2, w, hh}, nullptr);
     }
-    const double angle = xf.txtAngle + shape.angle;
-    if (const double r = graphicRotation(angle); r != 0 && std::isfinite(r)) h.setRotation(r, nullptr);
-    else if (reuse) h.setRotation(0, nullptr);
+    // The block's own angle, then the shape's and its group's: a group's
+    // flip across turns the text half round, one up and down mirrors the turn.
+    double a = group ? group->angle : 0;
+    if (group && !(shape.type && *shape.type == "Group")) {
+        if (group->flipX) a += M_PI;
+        if (group->flipY) a = -a;
+    }
+    a += shape.angle;
+    if (const double r = graphicRotation(xf.txtAngle) + graphicRotation(a); r != 0 && std::isfinite(r))
+        h.setRotation(r, nullptr);
+    else if (reuse)
+        h.setRotation(0, nullptr);
+    if (auto position = withVerticalMargins(h.textPositionStyle(), b.size.height); position != h.textPositionStyle())
+        h.setTextPositionStyle(position, nullptr);
     if (reuse) return std::shared_ptr<Graphic>();
+
+    if (graphic.isLineGraphic()) {
+        // The line's label, where the block is: at the point of the line
+        // nearest the block's centre, as far off the line as the centre is.
+        // A block that placing would move more than ten points (one beyond
+        // the line's ends) stays free.
+        auto line = std::static_pointer_cast<LineGraphic>(graphic.shared_from_this());
+        const Rect free = h.bounds();
+        const Point c0 = free.center();
+        auto connection = std::make_shared<Connection>(line, 0);
+        const double position = line->getPositionForPoint(c0);
+        const Point on = line->getPointForPosition(position, 0), across = line->getPointForPosition(position, 1) - on;
+        const double offset = (c0.x - on.x) * across.x + (c0.y - on.y) * across.y;
+        connection->setPosition(position);
+        connection->setOffset(std::isfinite(offset) ? offset : 0);
+        if (h.rotation() != 0) connection->setRotationType(Connection::RotationByHand);
+        h.setLabelConnection(connection, nullptr);
+        const Point p = h.bounds().origin;
+        const Point c1{p.x + h.bounds().size.width / 2, p.y + h.bounds().size.height / 2};
+        if (!(std::fabs(c0.x - c1.x) + std::fabs(c0.y - c1.y) <= 10)) {
+            h.setLabelConnection(nullptr, nullptr);
+            h.setBounds(free, nullptr);
+        }
+    }
     return holder;
 }
