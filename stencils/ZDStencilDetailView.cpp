@@ -306,7 +306,7 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                 cell.origin.y += r.y;
                 if (c >= static_cast<long>(r.grid->graphics().size())) break;
                 const auto& g = r.grid->graphics()[static_cast<std::size_t>(c)];
-                if (auto image = controller_.drawingCache().imageForGraphic(g, Grid::StencilGridRowViewItemBounds().size.width, scale))
+                if (auto image = gridPictureForGraphic(g))
                     context.drawImage(*image, fittedPicture(image->size(), cell, Grid::StencilGridRowViewItemSize));
                 if (rowView.isSelected() && index == controller_.selectedRow() && c == controller_.selectedCell()) {
                     context.setStrokeColor(rowView.highlightColor());
@@ -700,6 +700,14 @@ draw::Size ZDStencilDetailView::dragImageSize(draw::Size picture, double area) {
     return {picture.width / r, picture.height / r};
 }
 
+std::shared_ptr<const draw::Image> ZDStencilDetailView::gridPictureForGraphic(const std::shared_ptr<Graphic>& graphic) const {
+    if (!graphic) return nullptr;
+    const double scale = backingScale();
+    if (auto image = controller_.drawingCache().imageForGraphic(graphic, Grid::StencilGridRowViewItemBounds().size.width, scale))
+        return image;
+    return kit::ImageRegistry::shared().render(LockedImageName, {}, scale);
+}
+
 draw::Rect ZDStencilDetailView::pictureFrameOfSelection() const {
     const long row = controller_.selectedRow();
     if (row >= 0) {
@@ -725,11 +733,14 @@ bool ZDStencilDetailView::dragSelectionWithEvent(const kit::Event& e) {
     draggedData_ = item.pasteboardData;
     // The picture as the pane shows it: fitted into the cell or list picture area.
     const draw::Rect area = pictureFrameOfSelection();
-    const double side = controller_.selectedRow() >= 0 &&
-                                controller_.rows()[static_cast<std::size_t>(controller_.selectedRow())].kind == Row::ListGraphic
-                            ? ListPictureArea
-                            : Grid::StencilGridRowViewItemSize;
-    if (auto image = controller_.drawingCache().imageForGraphic(graphics.front(), Grid::StencilGridRowViewItemBounds().size.width, backingScale())) {
+    const Row::Kind kind = controller_.selectedRow() >= 0
+                               ? controller_.rows()[static_cast<std::size_t>(controller_.selectedRow())].kind
+                               : Row::Palette;
+    const double side = kind == Row::ListGraphic ? ListPictureArea : Grid::StencilGridRowViewItemSize;
+    auto image = kind == Row::Grid ? gridPictureForGraphic(graphics.front())
+                                   : controller_.drawingCache().imageForGraphic(
+                                         graphics.front(), Grid::StencilGridRowViewItemBounds().size.width, backingScale());
+    if (image) {
         const draw::Size s = dragImageSize(image->size(), side);
         item.image = image;
         item.draggingFrame = {area.origin.x + (area.size.width - s.width) / 2,

@@ -88,6 +88,11 @@ public:
     // The drag image of a picture of the size from a square area: fitted,
     // never enlarged (300 x 100 from 60 gives 60 x 20).
     static draw::Size dragImageSize(draw::Size picture, double area);
+    // The picture a grid cell shows for its graphic: the graphic rendered at
+    // no more than 1:1 for a 76-point cell, or, when the graphic draws
+    // nothing (empty drawing bounds), the image named "Locked".
+    std::shared_ptr<const draw::Image> gridPictureForGraphic(const std::shared_ptr<Graphic>& graphic) const;
+    static constexpr const char* LockedImageName = "Locked";
     static constexpr double ListPictureArea = 60;
 
     // Starts a drag of the selected graphic (the event: the mouse-down or a

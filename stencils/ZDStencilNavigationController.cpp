@@ -11,6 +11,7 @@
 #include "stencils/ZDSearchSourceList.h"
 #include "stencils/ZDStencilResources.h"
 #include "stencils/ZDStencilText.h"
+#include "ZorvLibrary/ZLLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,7 @@ std::string ZDStencilSourceItem::persistentKey() const {
         case Stencil: return path;
         case Group: return path.empty() ? title : path;
         case SearchResults: return title;
-        case OnlineItem: return {};
+        case OnlineItem: return onlineItem ? onlineItem->itemIdentifier() : std::string();
         case OnlineResults: return {};
     }
     return {};

@@ -30,7 +30,9 @@ struct ZDStencilSourceItem {
     std::shared_ptr<ZLItem> onlineItem;  // OnlineItem
     bool isLinkedFolder = false;         // a Group of a folder the user linked
     bool isExpandable() const { return kind == Group || kind == SearchResults || kind == OnlineResults; }
-    // What the saved selection names the row by ("" for the online results row).
+    // What the saved selection names the row by: a stencil's path, a folder's
+    // path, a group's name, an online result's identifier ("" for the online
+    // results row).
     std::string persistentKey() const;
 };
 

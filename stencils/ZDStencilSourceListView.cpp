@@ -205,34 +205,42 @@ void ZDStencilSourceListView::drawRect(const draw::Rect& dirty, draw::Context& c
         if (isSelected) context.fillRect(rect, draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
         const draw::Color fg = isSelected ? draw::Color::whiteColor() : zdstencil::shade(0.88);
         const double x = 8 + rows[i].depth * 16;
-        if (item.isExpandable()) {
+        if (showsDisclosureArrowOfRow(static_cast<long>(i)))
             drawLabel(context, controller_.isExpanded(item) ? "▾" : "▸", {x, rect.origin.y + 4}, 14, false, fg);
-            double textX = x + 16;
-            if (item.kind == ZDStencilSourceItem::Group) {
-                kit::Image::RenderOptions o;
-                o.size = {16, 16};
-                o.scale = window() ? window()->backingScaleFactor() : 1.0;
-                o.tint = fg;
-                if (auto icon = kit::ImageRegistry::shared().render(iconNameOfItem(item), o))
-                    context.drawImage(*icon, {textX, rect.origin.y + 4, 16, 16});
-                textX += 20;
-            }
-            std::string title = item.title;
-            if (item.kind == ZDStencilSourceItem::SearchResults && controller_.searchSourceList() &&
-                controller_.searchSourceList()->isActive())
-                title += "  …";
-            if (item.kind == ZDStencilSourceItem::OnlineResults && controller_.isOnlineSearchRunning()) title += "  …";
-            drawLabel(context, title, {textX, rect.origin.y + 4}, width - textX - 4, true, fg);
-        } else if (item.kind == ZDStencilSourceItem::Recents) {
-            drawLabel(context, "↺", {x, rect.origin.y + 3}, 16, true, fg);
-            drawLabel(context, item.title, {x + 18, rect.origin.y + 4}, width - x - 22, false, fg);
+        kit::Image::RenderOptions o;
+        o.size = {IconSize, IconSize};
+        o.scale = window() ? window()->backingScaleFactor() : 1.0;
+        o.tint = fg;
+        if (auto icon = kit::ImageRegistry::shared().render(iconNameOfItem(item), o))
+            context.drawImage(*icon, iconFrameOfRow(static_cast<long>(i)));
+        const double textX = x + 16 + IconSize + 4;
+        std::string title = item.title;
+        if (item.kind == ZDStencilSourceItem::OnlineItem && item.onlineItem) title = item.onlineItem->name();
+        // A search still running: the trailing ellipsis stands for the spinner.
+        if (item.kind == ZDStencilSourceItem::SearchResults && controller_.searchSourceList() &&
+            controller_.searchSourceList()->isActive())
+            title += "  …";
+        if (item.kind == ZDStencilSourceItem::OnlineResults && controller_.isOnlineSearchRunning()) title += "  …";
+        drawLabel(context, title, {textX, rect.origin.y + 4}, width - textX - 4, item.isExpandable(), fg);
+        if (item.kind == ZDStencilSourceItem::Recents)
             context.fillRect({0, rect.origin.y + rect.size.height - 1, width, 1}, zdstencil::shade(0.2));
-        } else {
-            std::string title = item.title;
-            if (item.kind == ZDStencilSourceItem::OnlineItem && item.onlineItem) title = item.onlineItem->name();
-            drawLabel(context, title, {x + 16, rect.origin.y + 4}, width - x - 20, false, fg);
-        }
     }
+}
+
+draw::Rect ZDStencilSourceListView::iconFrameOfRow(long row) const {
+    if (!hasController() || row < 0 || row >= static_cast<long>(controller_.rows().size())) return {};
+    const double x = 8 + controller_.rows()[static_cast<std::size_t>(row)].depth * 16 + 16;
+    return {x, row * Nav::RowHeight + (Nav::RowHeight - IconSize) / 2, IconSize, IconSize};
+}
+
+bool ZDStencilSourceListView::showsDisclosureArrowOfRow(long row) const {
+    if (!hasController() || row < 0 || row >= static_cast<long>(controller_.rows().size())) return false;
+    const ZDStencilSourceItem& item = *controller_.rows()[static_cast<std::size_t>(row)].item;
+    if (!item.isExpandable()) return false;
+    // The search results are always shown open; the online results while they are being fetched.
+    if (item.kind == ZDStencilSourceItem::SearchResults) return false;
+    if (item.kind == ZDStencilSourceItem::OnlineResults) return !controller_.isOnlineSearchRunning();
+    return true;
 }
 
 void ZDStencilSourceListView::mouseDown(const kit::Event& e) {
@@ -245,7 +253,7 @@ void ZDStencilSourceListView::mouseDown(const kit::Event& e) {
     }
     const auto& r = controller_.rows()[static_cast<std::size_t>(row)];
     const double x = 8 + r.depth * 16;
-    if (r.item->isExpandable() && p.x >= x - 4 && p.x < x + 14) {
+    if (showsDisclosureArrowOfRow(row) && p.x >= x - 4 && p.x < x + 14) {
         controller_.setExpanded(row, !controller_.isExpanded(*r.item));
         return;
     }

@@ -52,6 +52,14 @@ public:
     void rowsDidChange();
     // The image a row shows beside its name (a linked folder has its own).
     static std::string iconNameOfItem(const ZDStencilSourceItem& item);
+    static constexpr double IconSize = 16;
+    // Where a row's icon is drawn (view coordinates), between the disclosure
+    // arrow's place and the name.
+    draw::Rect iconFrameOfRow(long row) const;
+    // Whether a row draws its disclosure arrow: folders and the online results
+    // do, except the online results while the online search runs; the search
+    // results never do.
+    bool showsDisclosureArrowOfRow(long row) const;
     // The context menu of the selected stencils (the browser's gear menu).
     void setMenuProvider(std::function<std::shared_ptr<kit::Menu>()> fn) { menuProvider_ = std::move(fn); }
     // Double click on a stencil row.

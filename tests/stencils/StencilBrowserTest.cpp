@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -11,6 +13,9 @@
 #include "kit/Pasteboard.h"
 #include "kit/Alert.h"
 #include "kit/Event.h"
+#include "kit/ImageRegistry.h"
+#include "draw/Targets.h"
+#include "ZorvLibrary/ZLLibrary.h"
 #include "kit/Menu.h"
 #include "kit/Application.h"
 #include "kit/QtInputTesting.h"
@@ -204,6 +209,144 @@ TEST_F(BrowserTest, SearchingReplacesTheRowsAndCollapsingThenIsNotStored) {
     EXPECT_TRUE(defaults.arrayForKey(ZDStencilNavigationController::CollapsedFoldersKey).empty());
     nav.setSearchString("");
     EXPECT_EQ(rows(nav).front().first, Kind::Group);
+}
+
+// Every row kind draws its icon between the arrow's place and its name; the
+// search results group draws no disclosure arrow, the online results row
+// none while the online search runs.
+TEST_F(BrowserTest, EachRowKindDrawsItsIconAndTheSearchGroupHidesItsArrow) {
+    writeStencil(user / "Recents.dvstencil", {{"Recents", {}}});
+    ZDStencilNavigationController nav(&defaults);
+    ZDStencilSourceListView list({0, 0, 300, 400}, nav);
+    nav.reload();
+    // The list drawn at 1:1.
+    auto draw = [&] {
+        draw::BitmapOptions options;
+        options.flipped = true;
+        auto target = draw::BitmapTarget::create(list.bounds().size, options);
+        EXPECT_TRUE(target.ok());
+        list.drawRect(list.bounds(), (*target)->context());
+        return std::move(*target);
+    };
+    auto differs = [](draw::Rgba8 a, draw::Rgba8 b, int by) {
+        return std::abs(a.r - b.r) > by || std::abs(a.g - b.g) > by || std::abs(a.b - b.b) > by;
+    };
+    // The icon's own strokes, from a rendering of it alone.
+    auto mask = [&](const std::string& name) {
+        auto icon = kit::ImageRegistry::shared().render(name, {16, 16}, 1.0);
+        EXPECT_NE(icon, nullptr) << name;
+        draw::BitmapOptions options;
+        options.flipped = true;
+        auto target = draw::BitmapTarget::create({16, 16}, options);
+        if (icon) (*target)->context().drawImage(*icon, {0, 0, 16, 16});
+        return std::move(*target);
+    };
+    // Whether the row shows that icon: its strokes inked, the rest of its square the row's ground.
+    auto showsIcon = [&](const draw::BitmapTarget& shot, long row, const std::string& name) {
+        const draw::Rect f = list.iconFrameOfRow(row);
+        auto m = mask(name);
+        const draw::Rgba8 ground = shot.pixelAt(2, static_cast<int>(row * ZDStencilNavigationController::RowHeight + 2));
+        int strokes = 0, inked = 0, stray = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const draw::Rgba8 p = shot.pixelAt(static_cast<int>(f.origin.x) + x, static_cast<int>(f.origin.y) + y);
+                if (m->pixelAt(x, y).a > 128) {
+                    ++strokes;
+                    if (differs(p, ground, 40)) ++inked;
+                } else if (m->pixelAt(x, y).a == 0 && differs(p, ground, 60)) {
+                    ++stray;
+                }
+            }
+        return strokes > 10 && inked >= strokes * 9 / 10 && stray <= strokes / 10;
+    };
+    // Ink where a row's disclosure arrow goes.
+    auto arrowInked = [&](const draw::BitmapTarget& shot, long row) {
+        const double x = 8 + nav.rows()[static_cast<std::size_t>(row)].depth * 16;
+        const int top = static_cast<int>(row * ZDStencilNavigationController::RowHeight);
+        const draw::Rgba8 ground = shot.pixelAt(2, top + 2);
+        for (int y = top + 2; y < top + 22; ++y)
+            for (int px = static_cast<int>(x); px < static_cast<int>(x + 14); ++px)
+                if (differs(shot.pixelAt(px, y), ground, 60)) return true;
+        return false;
+    };
+    const std::map<Kind, std::string> icons = {{Kind::Recents, "Stencil-RecentTemplate"},
+                                               {Kind::Group, "Stencil-FolderTemplate"},
+                                               {Kind::Stencil, "Stencil-GenericTemplate"},
+                                               {Kind::SearchResults, "Stencil-SearchTemplate"},
+                                               {Kind::OnlineResults, "Stencil-SearchTemplate"},
+                                               {Kind::OnlineItem, "Stencil-GenericTemplate"}};
+    std::set<Kind> seen;
+    auto checkRows = [&] {
+        auto shot = draw();
+        for (long r = 0; r < static_cast<long>(nav.rows().size()); ++r) {
+            const ZDStencilSourceItem& item = *nav.rows()[static_cast<std::size_t>(r)].item;
+            EXPECT_EQ(ZDStencilSourceListView::iconNameOfItem(item), icons.at(item.kind)) << item.title;
+            EXPECT_TRUE(showsIcon(*shot, r, icons.at(item.kind))) << "row " << r << " " << item.title;
+            // A wrong icon is told apart: the folder's is not the stencil's.
+            if (item.kind == Kind::Stencil) EXPECT_FALSE(showsIcon(*shot, r, "Stencil-FolderTemplate")) << item.title;
+            const bool arrow = item.kind == Kind::Group || (item.kind == Kind::OnlineResults && !nav.isOnlineSearchRunning());
+            EXPECT_EQ(list.showsDisclosureArrowOfRow(r), arrow) << item.title;
+            EXPECT_EQ(arrowInked(*shot, r), arrow) << item.title;
+            seen.insert(item.kind);
+        }
+    };
+    ASSERT_EQ(nav.rows().front().item->kind, Kind::Recents);
+    checkRows();
+    nav.setSearchString("arr");
+    ASSERT_TRUE(runUntil([&] { return nav.searchSourceList() && !nav.searchSourceList()->isActive(); }));
+    // While the online search runs, then with its results.
+    ASSERT_TRUE(nav.isOnlineSearchRunning());
+    checkRows();
+    nav.setOnlineResults({std::make_shared<ZLItem>("k-1", "Gears", std::nullopt, "", "", "gears.dvstencil")}, false);
+    checkRows();
+    EXPECT_EQ(seen.size(), icons.size());
+    // The search results stay open: a click where their arrow would be selects the row, folding nothing.
+    ASSERT_EQ(nav.rows().front().item->kind, Kind::SearchResults);
+    const std::size_t before = nav.rows().size();
+    list.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, list.convertPointToView({10, 12}, nullptr), nullptr));
+    EXPECT_EQ(nav.rows().size(), before);
+    EXPECT_EQ(nav.selectedRows(), (std::vector<long>{0}));
+}
+
+// An online result is kept in the saved selection by its identifier: new
+// results of the same items (a later answer of the service) keep it selected.
+TEST_F(BrowserTest, ASelectedOnlineResultIsKeptByItsIdentifier) {
+    ZDStencilNavigationController nav(&defaults);
+    std::vector<std::shared_ptr<ZLItem>> shownOnline;
+    nav.setSelectionHandler([&](const auto&, const auto& online) { shownOnline = online; });
+    nav.reload();
+    nav.setSearchString("arr");
+    auto results = [] {
+        return std::vector<std::shared_ptr<ZLItem>>{
+            std::make_shared<ZLItem>("k-1", "Cogs", std::nullopt, "", "", "cogs.dvstencil"),
+            std::make_shared<ZLItem>("k-2", "Gears", std::nullopt, "", "", "gears.dvstencil")};
+    };
+    nav.setOnlineResults(results(), false);
+    auto rowOf = [&](const std::string& id) {
+        for (long r = 0; r < static_cast<long>(nav.rows().size()); ++r) {
+            const auto& item = *nav.rows()[static_cast<std::size_t>(r)].item;
+            if (item.kind == Kind::OnlineItem && item.onlineItem->itemIdentifier() == id) return r;
+        }
+        return -1L;
+    };
+    ASSERT_GE(rowOf("k-2"), 0);
+    EXPECT_EQ(nav.rows()[static_cast<std::size_t>(rowOf("k-2"))].item->persistentKey(), "k-2");
+    nav.selectRows({rowOf("k-2")});
+    EXPECT_EQ(nav.selectedStencilsArchive(), (std::vector<std::string>{"k-2"}));
+    const fnd::Array saved = defaults.arrayForKey(ZDStencilNavigationController::SelectedStencilsKey);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].stringValue(), "k-2");
+    ASSERT_EQ(shownOnline.size(), 1u);
+    // Fresh item objects for the same results: the same one stays selected.
+    nav.setOnlineResults(results(), false);
+    EXPECT_EQ(nav.selectedRows(), (std::vector<long>{rowOf("k-2")}));
+    EXPECT_EQ(nav.selectedStencilsArchive(), (std::vector<std::string>{"k-2"}));
+    // And the key selects its row.
+    nav.selectStencilsFromArchive({"k-1"});
+    EXPECT_EQ(nav.selectedRows(), (std::vector<long>{rowOf("k-1")}));
+    // The online results row itself has no key.
+    for (const auto& r : nav.rows())
+        if (r.item->kind == Kind::OnlineResults) EXPECT_EQ(r.item->persistentKey(), "");
 }
 
 TEST(StencilText, FoldsCaseAndDiacritics) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/StyleElements.h"
 #include "foundation/UndoManager.h"
@@ -12,6 +13,7 @@
 #include "draw/Targets.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 #include "ZorvInspector/ZIInspectorWindow.h"
@@ -115,6 +117,61 @@ TEST_F(DetailViewTest, DragImagesAreFittedNeverEnlarged) {
         draw::Size picture, expected;
     } cases[] = {{{300, 100}, {60, 20}}, {{40, 30}, {40, 30}}, {{100, 300}, {20, 60}}, {{0, 10}, {0, 0}}};
     for (const Case& c : cases) EXPECT_EQ(ZDStencilDetailView::dragImageSize(c.picture, 60), c.expected);
+}
+
+// A shape that draws nothing (a group without members: empty drawing
+// bounds) shows the "Locked" picture in its cell, fitted and centred, while
+// the other cells keep their renderings.
+TEST_F(DetailViewTest, AGridCellWhoseShapeDrawsNothingShowsTheLockedPicture) {
+    auto portfolio = makePortfolio({{"One", shapes(1)}});
+    auto empty = std::make_shared<Group>();
+    empty->setGraphicName("Nothing", nullptr);
+    portfolio->models().front()->addGraphic(empty, 0, nullptr);
+    const std::string path = (root / "Empty.dvstencil").string();
+    ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+    load({path});
+    ZDStencilDetailView& view = pane_->detailView();
+    ASSERT_EQ(controller.rows()[2].kind, Row::Grid);
+    const auto& graphics = controller.rows()[2].grid->graphics();
+    ASSERT_EQ(graphics.size(), 2u);
+    ASSERT_EQ(graphics[1]->graphicName(), "Nothing");
+    ASSERT_TRUE(ZDModel::integralDrawingBoundsForGraphics({graphics[1]}, true).isEmpty());
+
+    auto locked = kit::ImageRegistry::shared().imageNamed(ZDStencilDetailView::LockedImageName);
+    ASSERT_NE(locked, nullptr);
+    auto picture = view.gridPictureForGraphic(graphics[1]);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->size(), locked->size());
+    auto shape = view.gridPictureForGraphic(graphics[0]);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NE(shape->size(), locked->size());
+
+    // Drawn: the lock's dark strokes in the middle of the second cell, nothing at its edges.
+    draw::BitmapOptions options;
+    options.flipped = true;
+    auto target = draw::BitmapTarget::create(view.bounds().size, options);
+    ASSERT_TRUE(target.ok());
+    view.drawRect(view.bounds(), (*target)->context());
+    const double scale = (*target)->pixelWidth() / view.bounds().size.width;
+    const Row& row = controller.rows()[2];
+    const draw::Rect cell = ZDStencilGridRowView::frameOfCell(1);
+    auto darkIn = [&](double x0, double y0, double x1, double y1) {
+        int dark = 0;
+        for (int y = static_cast<int>(y0 * scale); y < static_cast<int>(y1 * scale); ++y)
+            for (int x = static_cast<int>(x0 * scale); x < static_cast<int>(x1 * scale); ++x) {
+                const draw::Rgba8 p = (*target)->pixelAt(x, y);
+                if (p.r < 120 && p.g < 120 && p.b < 120 && p.a > 200) ++dark;
+            }
+        return dark;
+    };
+    const double cx = cell.origin.x + cell.size.width / 2, cy = row.y + cell.size.height / 2;
+    const draw::Size s = locked->size();
+    EXPECT_GT(darkIn(cx - s.width / 2, cy - s.height / 2, cx + s.width / 2, cy + s.height / 2), 20);
+    EXPECT_EQ(darkIn(cell.origin.x, row.y, cell.origin.x + 8, row.y + 8), 0);
+    // The cell still holds its shape: a click selects it.
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 1), window.get()));
+    ASSERT_EQ(controller.selectedGraphics().size(), 1u);
+    EXPECT_EQ(controller.selectedGraphics()[0]->graphicName(), "Nothing");
 }
 
 TEST_F(DetailViewTest, ADropOnAWritableStencilIsSavedAndADropOutsideFeedsRecents) {

@@ -17,6 +17,9 @@
 
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Subgraph.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "DravelShapes/layout/ZDOutlineEditing.h"
@@ -342,6 +345,259 @@ TEST(OutlineEditing, InsertingGraphicsIntoAContainerKeepsThemTogetherInOrder) {
     d.um.undo();
     EXPECT_EQ(names(), "XAY");
     EXPECT_EQ(d.b->layer(), d.model->layers()[0].get());
+}
+
+namespace {
+
+fnd::Value styleOf(const Graphic& line) {
+    StyleDictionary s;
+    line.addStylesToDictionary(s);
+    return styleDictionaryPropertyList(s);
+}
+
+std::shared_ptr<const StrokeStyleElement> strokeOf(double width, draw::Color colour) {
+    return StrokeStyleElement::defaultStroke()->styleWithLineWidth(width)->styleWithColor(colour);
+}
+
+// The one line joining tail to head on the canvas.
+LineGraphic* lineBetween(const Graphic& tail, const Graphic& head) {
+    for (Graphic* l : head.connectedLinelikeGraphics())
+        if (l->isLineGraphic() && l->model() && static_cast<LineGraphic*>(l)->tailGraphic() == &tail)
+            return static_cast<LineGraphic*>(l);
+    return nullptr;
+}
+
+std::shared_ptr<ZDOutlineNode> childOf(const std::shared_ptr<ZDOutlineNode>& parent, std::shared_ptr<Graphic> graphic) {
+    auto node = std::make_shared<ZDOutlineNode>(std::move(graphic));
+    std::vector<std::shared_ptr<ZDOutlineNode>> kids = parent->children();
+    kids.push_back(node);
+    parent->setChildren(kids);
+    return node;
+}
+
+}  // namespace
+
+// A new child's line: in the style of the parent's line to its first other
+// child; a first child's in the line tool's style; without a line tool, a
+// default line.
+TEST(OutlineEditing, ANewChildsLineTakesItsSiblingsStyleElseTheLineToolsElseTheDefault) {
+    auto tool = LineGraphic::lineWithPoints({{0, 0}, {10, 10}});
+    tool->setStrokeStyle(strokeOf(3, draw::Color::calibratedRGB(0, 0, 1)), nullptr);
+    auto installTool = [&] {
+        ZDOutlineEditing::setToolPrototypeSource([tool] {
+            ZDOutlineEditing::ToolPrototypes p;
+            p.shape = shape("Circle", {5, 7, 20, 20}, "tool");
+            p.line = tool;
+            return p;
+        });
+    };
+    const fnd::Value toolStyle = styleOf(*tool);
+    const fnd::Value defaultStyle = styleOf(*LineGraphic::lineWithPoints({{0, 0}, {10, 10}}));
+    ASSERT_NE(firstDifference(toolStyle, defaultStyle), "");
+    auto newLineOf = [](const std::shared_ptr<ZDOutlineNode>& made) -> LineGraphic* {
+        if (!made || !made->graphic()) return nullptr;
+        const auto lines = made->graphic()->connectedLinelikeGraphics();
+        return lines.size() == 1 && lines[0]->isLineGraphic() ? static_cast<LineGraphic*>(lines[0]) : nullptr;
+    };
+
+    Outline d;
+    installTool();
+    // A's line to its first child gets a style of its own.
+    ZDOutlineNode* a = d.node(d.a);
+    ASSERT_EQ(a->children().size(), 2u);
+    LineGraphic* firstLine = lineBetween(*d.a, *a->children()[0]->graphic());
+    ASSERT_NE(firstLine, nullptr);
+    firstLine->setStrokeStyle(strokeOf(6, draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    const fnd::Value siblingStyle = styleOf(*firstLine);
+    auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {d.node(d.a)}, *d.model, &d.um);
+    ASSERT_EQ(made.size(), 1u);
+    LineGraphic* line = newLineOf(made[0]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->tailGraphic(), d.a.get());
+    EXPECT_EQ(firstDifference(styleOf(*line), siblingStyle), "");
+    EXPECT_DOUBLE_EQ(line->lineStyle()->lineWidth(), 6);
+
+    // R2 has no child: its first one is joined in the line tool's style.
+    auto first = ZDOutlineEditing::createNewItemAsChildAtIndex(0, d.node(d.r2), *d.model, false, &d.um);
+    line = newLineOf(first);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->tailGraphic(), d.r2.get());
+    EXPECT_EQ(firstDifference(styleOf(*line), toolStyle), "");
+
+    // No line tool: a default line.
+    Outline e;
+    auto plain = ZDOutlineEditing::createNewItemAsChildAtIndex(0, e.node(e.r2), *e.model, false, &e.um);
+    line = newLineOf(plain);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(firstDifference(styleOf(*line), defaultStyle), "");
+}
+
+// Parent and child in one group: the new line goes into that group right
+// before the child's graphic. In different groups it stays where the canvas put it.
+TEST(OutlineEditing, ALineBetweenTopicsOfOneGroupGoesIntoItBeforeTheChild) {
+    Outline d;
+    ZDLayer* layer = d.model->layers()[0].get();
+    auto p = shape("Rectangle", {600, 0, 40, 20}, "P");
+    auto x = shape("Rectangle", {600, 100, 40, 20}, "X");
+    auto c = shape("Rectangle", {700, 100, 40, 20}, "C");
+    auto group = std::make_shared<Group>();
+    group->setGraphics({p, x, c}, nullptr);
+    layer->addGraphic(group, nullptr);
+    auto q = shape("Rectangle", {800, 100, 40, 20}, "Q");
+    auto other = std::make_shared<Group>();
+    other->setGraphics({q}, nullptr);
+    layer->addGraphic(other, nullptr);
+    d.um.removeAllActions();
+    const fnd::Value before = snapshot(*d.portfolio);
+
+    auto root = std::make_shared<ZDOutlineNode>();
+    auto pn = childOf(root, p);
+    auto cn = childOf(pn, c);
+    d.um.beginUndoGrouping();
+    auto line = ZDOutlineEditing::lineFromParent(*pn, *cn, &d.um);
+    d.um.endUndoGrouping();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->tailGraphic(), p.get());
+    EXPECT_EQ(line->headGraphic(), c.get());
+    ASSERT_EQ(line->group(), group.get());
+    ASSERT_EQ(group->graphics().size(), 4u);
+    EXPECT_EQ(group->graphics()[2].get(), line.get());
+    EXPECT_EQ(group->graphics()[3].get(), c.get());
+    EXPECT_EQ(layer->indexOfGraphic(line.get()), -1);
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+
+    // Q lies in another group: the line stays on the layer.
+    auto qn = childOf(pn, q);
+    auto across = ZDOutlineEditing::lineFromParent(*pn, *qn, &d.um);
+    ASSERT_NE(across, nullptr);
+    EXPECT_EQ(across->group(), nullptr);
+    EXPECT_GE(layer->indexOfGraphic(across.get()), 0);
+    EXPECT_EQ(group->graphics().size(), 3u);
+    EXPECT_EQ(other->graphics().size(), 1u);
+}
+
+// Relinking: a line without an attached tail is left alone (the topic gets
+// a new line); a kept line moves into the group that holds both the topic and
+// its new parent, and out of a group onto the layer when the topic is in none.
+TEST(OutlineEditing, RelinkingLeavesATaillessLineAloneAndTakesLinesIntoAndOutOfGroups) {
+    {
+        Outline d;
+        ZDLayer* layer = d.model->layers()[0].get();
+        auto z = d.add(layer, {600, 300}, "Z");
+        auto loose = LineGraphic::lineWithPoints({{500, 250}, z->center()});
+        layer->addGraphic(loose, nullptr);
+        loose->setHead(z.get(), nullptr);
+        ASSERT_EQ(loose->tailGraphic(), nullptr);
+        auto root = std::make_shared<ZDOutlineNode>();
+        auto an = childOf(root, d.a), r2n = childOf(root, d.r2);
+        auto zn = childOf(an, z);
+        ZDOutlineEditing::relinkNodes({zn.get()}, an.get(), d.model, r2n.get(), *d.model, &d.um);
+        EXPECT_EQ(loose->model(), d.model);
+        EXPECT_EQ(loose->tailGraphic(), nullptr);
+        EXPECT_EQ(loose->headGraphic(), z.get());
+        ASSERT_NE(lineBetween(*d.r2, *z), nullptr);
+        EXPECT_NE(lineBetween(*d.r2, *z), loose.get());
+        EXPECT_EQ(linesOn(*z), 2u);
+    }
+    {
+        // Into: N and its new parent NP share group G; the line from A (on the layer) joins them.
+        Outline d;
+        ZDLayer* layer = d.model->layers()[0].get();
+        auto n = shape("Rectangle", {600, 100, 40, 20}, "N");
+        auto np = shape("Rectangle", {600, 0, 40, 20}, "NP");
+        auto g = std::make_shared<Group>();
+        g->setGraphics({np, n}, nullptr);
+        layer->addGraphic(g, nullptr);
+        auto an2n = d.join(layer, d.a, n);
+        d.um.removeAllActions();
+        const fnd::Value before = snapshot(*d.portfolio);
+        const int magnet = an2n->tail()->targetInfo();
+        auto root = std::make_shared<ZDOutlineNode>();
+        auto an = childOf(root, d.a), npn = childOf(root, np);
+        auto nn = childOf(an, n);
+        d.um.beginUndoGrouping();
+        ZDOutlineEditing::relinkNodes({nn.get()}, an.get(), d.model, npn.get(), *d.model, &d.um);
+        d.um.endUndoGrouping();
+        EXPECT_EQ(an2n->tailGraphic(), np.get());
+        EXPECT_EQ(an2n->tail()->targetInfo(), magnet);
+        EXPECT_EQ(an2n->headGraphic(), n.get());
+        ASSERT_EQ(an2n->group(), g.get());
+        EXPECT_EQ(g->graphics().front().get(), an2n.get());
+        EXPECT_EQ(layer->indexOfGraphic(an2n.get()), -1);
+        d.um.undo();
+        EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+    }
+    {
+        // Out of: the line from P lies in P's group; N is on the layer.
+        Outline d;
+        ZDLayer* layer = d.model->layers()[0].get();
+        auto p = shape("Rectangle", {600, 0, 40, 20}, "P");
+        auto g = std::make_shared<Group>();
+        g->setGraphics({p}, nullptr);
+        layer->addGraphic(g, nullptr);
+        auto n = d.add(layer, {600, 200}, "N");
+        auto line = LineGraphic::lineWithPoints({p->center(), n->center()});
+        g->setGraphics({line, p}, nullptr);
+        line->setTail(p.get(), nullptr);
+        line->setHead(n.get(), nullptr);
+        ASSERT_EQ(line->group(), g.get());
+        d.um.removeAllActions();
+        const fnd::Value before = snapshot(*d.portfolio);
+        auto root = std::make_shared<ZDOutlineNode>();
+        auto pn = childOf(root, p), r2n = childOf(root, d.r2);
+        auto nn = childOf(pn, n);
+        d.um.beginUndoGrouping();
+        ZDOutlineEditing::relinkNodes({nn.get()}, pn.get(), d.model, r2n.get(), *d.model, &d.um);
+        d.um.endUndoGrouping();
+        EXPECT_EQ(line->tailGraphic(), d.r2.get());
+        EXPECT_EQ(line->group(), nullptr);
+        EXPECT_GE(layer->indexOfGraphic(line.get()), 0);
+        ASSERT_EQ(g->graphics().size(), 1u);
+        EXPECT_EQ(g->graphics()[0].get(), p.get());
+        EXPECT_TRUE(noLooseLines(*d.model));
+        d.um.undo();
+        EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+    }
+}
+
+// Moving a group topic away from its parent deletes the parent's lines to
+// the group's members too; Undo brings them back.
+TEST(OutlineEditing, UnlinkingAMovedGroupDeletesTheParentsLinesToItsMembersAndUndoRestoresThem) {
+    Outline d;
+    ZDLayer* layer = d.model->layers()[0].get();
+    auto m1 = shape("Rectangle", {600, 200, 40, 20}, "M1");
+    auto m2 = shape("Rectangle", {660, 200, 40, 20}, "M2");
+    auto g = std::make_shared<Group>();
+    g->setGraphics({m1, m2}, nullptr);
+    layer->addGraphic(g, nullptr);
+    auto l1 = LineGraphic::lineWithPoints({d.a->center(), m1->center()});
+    auto l2 = LineGraphic::lineWithPoints({d.a->center(), m2->center()});
+    for (const auto& [l, m] : {std::pair{l1, m1}, std::pair{l2, m2}}) {
+        layer->addGraphic(l, nullptr);
+        l->setTail(d.a.get(), nullptr);
+        l->setHead(m.get(), nullptr);
+    }
+    d.um.removeAllActions();
+    const fnd::Value before = snapshot(*d.portfolio);
+    auto root = std::make_shared<ZDOutlineNode>();
+    auto an = childOf(root, d.a);
+    auto gn = childOf(an, g);
+    d.um.beginUndoGrouping();
+    ZDOutlineEditing::unlinkNodes({gn.get()}, *an, &d.um);
+    d.um.endUndoGrouping();
+    EXPECT_EQ(l1->model(), nullptr);
+    EXPECT_EQ(l2->model(), nullptr);
+    EXPECT_EQ(linesOn(*m1), 0u);
+    EXPECT_EQ(linesOn(*m2), 0u);
+    // A's lines to its own children stay.
+    EXPECT_NE(lineBetween(*d.a, *d.b), nullptr);
+    EXPECT_NE(lineBetween(*d.a, *d.c), nullptr);
+    EXPECT_TRUE(noLooseLines(*d.model));
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+    EXPECT_EQ(lineBetween(*d.a, *m1), l1.get());
+    EXPECT_EQ(lineBetween(*d.a, *m2), l2.get());
 }
 
 TEST(OutlineEditing, MovingUnderAnotherParentKeepsTheOldLineWithItsStyle) {
