@@ -1397,23 +1397,16 @@ void ZDDotFilter::applyAttributes(const Attributes& a, LineGraphic& line, const 
     else if (dir == "none") head = LineEnd::lineEndForType(0), tail = LineEnd::lineEndForType(0);
     if (has(a, "arrowhead")) head = lineEndForArrowStyle(text(a, "arrowhead"));
     if (has(a, "arrowtail")) tail = lineEndForArrowStyle(text(a, "arrowtail"));
+    if (head != style->headArrow()) style = style->styleWithHeadArrow(head);
+    if (tail != style->tailArrow()) style = style->styleWithTailArrow(tail);
+    // The stroke's own head and tail scales are what the line draws its ends at.
     if (has(a, "arrowsize")) {
         double scale = number(a, "arrowsize", 1);
         if (scale > 0 && scale < 100) {
-            if (head) {
-                auto h = head->copy();
-                h->setArrowScale(scale);
-                head = h;
-            }
-            if (tail) {
-                auto t = tail->copy();
-                t->setArrowScale(scale);
-                tail = t;
-            }
+            if (scale != style->headScale()) style = style->styleWithHeadScale(scale);
+            if (scale != style->tailScale()) style = style->styleWithTailScale(scale);
         }
     }
-    if (head != style->headArrow()) style = style->styleWithHeadArrow(head);
-    if (tail != style->tailArrow()) style = style->styleWithTailArrow(tail);
     if (style != line.lineStyle()) line.setStrokeStyle(style, nullptr);
     line.allowNotifications();
 }

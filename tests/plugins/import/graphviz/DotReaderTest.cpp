@@ -305,7 +305,23 @@ TEST(DotEdges, AttributesMapToLineStyles) {
     }
     EXPECT_EQ(style(1)->headArrow()->type(), 1);
     EXPECT_EQ(style(1)->tailArrow()->type(), 1);
-    EXPECT_DOUBLE_EQ(style(1)->headArrow()->arrowScale(), 2);
+    // arrowsize scales both ends as the line draws them: the stroke's own
+    // head and tail scales, not a copy of the end that drawing never reads.
+    EXPECT_DOUBLE_EQ(style(1)->headScale(), 2);
+    EXPECT_DOUBLE_EQ(style(1)->tailScale(), 2);
+    EXPECT_DOUBLE_EQ(style(10)->headScale(), 1);
+    {
+        // Drawn along the same level points, in the two lines' styles.
+        auto drawn = [](const std::shared_ptr<const StrokeStyleElement>& stroke) {
+            auto l = LineGraphic::lineWithPoints({{0, 100}, {200, 100}});
+            l->setStrokeStyle(stroke, nullptr);
+            return l->drawingBounds().size.height;
+        };
+        const double scaled = drawn(style(1)), plain = drawn(style(10));
+        // Twice the head, beside the same allowance for the stroke's corners.
+        EXPECT_GT(plain, 4);
+        EXPECT_GT(scaled, 1.6 * plain);
+    }
     EXPECT_EQ(style(2)->headArrow()->type(), 10);
     EXPECT_TRUE(!style(3)->headArrow() || style(3)->headArrow()->type() == 0);
     EXPECT_EQ(style(4)->headArrow()->type(), 3);
