@@ -249,6 +249,10 @@ fnd::Status ZDDotFilter::importText(std::string contents, bool layOut) {
         settings.setLayoutTarget(0, nullptr);
         settings.setLayoutType(1, nullptr);
         settings.setHierarchicalOrientation(orientation, nullptr);
+        // In points whatever the direction: a row's neighbours are nodesep
+        // apart, a column's ranksep.
+        canvas.setSpaceBetweenObjectsInRow(nodeSep * 72, nullptr);
+        canvas.setSpaceBetweenObjectsInColumn(rankSep * 72, nullptr);
         settings.setDotNodeSep(nodeSep, nullptr);
         settings.setDotRankSep(rankSep, nullptr);
         settings.setAutoLayout(2, nullptr);

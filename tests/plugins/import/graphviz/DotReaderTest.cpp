@@ -490,11 +490,13 @@ TEST(DotFilter, LayoutSettingsComeFromTheGraph) {
         const char* source;
         int orientation;
         double dotRankSep, dotNodeSep;
+        double rowSpace, columnSpace;
     } cases[] = {
-        {"digraph { rankdir=LR; a }", 0, 0.5, 0.25},
-        {"digraph { rankdir=lr; a }", 1, 0.5, 0.25},
-        {"digraph { rankdir=BT ranksep=1.5 nodesep=0.5 a }", 3, 1.5, 0.5},
-        {"digraph { a }", 1, 0.5, 0.25},
+        {"digraph { rankdir=LR; a }", 0, 0.5, 0.25, 18, 36},
+        {"digraph { rankdir=lr; a }", 1, 0.5, 0.25, 18, 36},
+        {"digraph { rankdir=BT ranksep=1.5 nodesep=0.5 a }", 3, 1.5, 0.5, 36, 108},
+        {"digraph { ranksep=1.5 a }", 1, 1.5, 0.25, 18, 108},
+        {"digraph { a }", 1, 0.5, 0.25, 18, 36},
     };
     for (const auto& c : cases) {
         DotImport d(c.source);
@@ -505,6 +507,9 @@ TEST(DotFilter, LayoutSettingsComeFromTheGraph) {
         EXPECT_DOUBLE_EQ(info.dotNodeSep, c.dotNodeSep) << c.source;
         EXPECT_EQ(info.autoLayout(), 2);
         EXPECT_EQ(info.layoutType, 1);
+        // The canvas's own spacing, in points whatever the direction.
+        EXPECT_DOUBLE_EQ(d.model->spaceBetweenObjectsInRow(), c.rowSpace) << c.source;
+        EXPECT_DOUBLE_EQ(d.model->spaceBetweenObjectsInColumn(), c.columnSpace) << c.source;
     }
     DotImport sep("digraph { ranksep=1.5 a }");
     EXPECT_DOUBLE_EQ(sep.model->layoutInfo().twoPiRankSep, 108);
