@@ -18,6 +18,7 @@
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextFitting.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -1372,17 +1373,8 @@ void ZDDotFilter::applyAttributes(const Attributes& a, LineGraphic& line, const 
         if (!label) return;
         if (auto fill = label->fillStyle()) label->setFillStyle(fill->styleWithColor(draw::Color::calibratedRGB(1, 1, 1, 1))->styleWithDraws(false), nullptr);
         label->textArea()->setContents(contents, nullptr);
-        // Wide enough for the text's own lines first: fitted at the new
-        // label's small width, a label would wrap lines the graph does not break.
-        const draw::Size natural = TextArea::sizeRequiredToFit(label->textArea()->layout(), 0);
-        if (const auto position = label->textPositionStyle()) {
-            const TextPaddings& pad = position->paddings();
-            const double scale = position->textScale() > 0 ? position->textScale() : 1;
-            const double width = std::ceil(natural.width * scale + pad.left + pad.right) + 1;
-            if (std::isfinite(width) && width > label->frame().size.width)
-                label->setBounds({label->frame().origin, {width, label->frame().size.height}}, nullptr);
-        }
-        label->sizeToFitText(nullptr);
+        // The text's own lines only: the graph breaks its labels itself.
+        sizeToFitTextUnwrapped(*label, nullptr);
         if (auto c = label->labelConnection()) {
             c->setPosition(position);
             label->placeOnLabelConnection(nullptr);
