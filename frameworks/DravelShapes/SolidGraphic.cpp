@@ -239,6 +239,19 @@ void SolidGraphic::sizeToFitText(fnd::UndoManager* undoManager) {
     setBounds({bounds_.x(), bounds_.y(), size.width, size.height}, undoManager);
 }
 
+void sizeToFitTextUnwrapped(SolidGraphic& g, fnd::UndoManager* undoManager) {
+    TextArea* text = g.textArea();
+    // An empty text keeps its box, so that it stays there to be clicked.
+    if (!text || !g.textPositionStyle() || text->contents().empty()) return;
+    const draw::Size natural = TextArea::sizeRequiredToFit(text->layout(), draw::TextLayout::UnboundedWidth);
+    // A point to spare: laid out again at exactly its own width, a line may
+    // still break by rounding.
+    const double width = std::ceil(boundsSizeHoldingText(g, natural).width) + 1;
+    const draw::Rect b = g.bounds();
+    if (std::isfinite(width) && width > 0 && width != b.width()) g.setBounds({b.x(), b.y(), width, b.height()}, undoManager);
+    g.sizeToFitText(undoManager);
+}
+
 void SolidGraphic::setTextContents(std::string_view utf8, fnd::UndoManager* undoManager) {
     text_->setTextContents(utf8, undoManager);
 }

@@ -407,20 +407,31 @@ Document::~Document() {
     d_->doc.reset();
 }
 
+namespace {
+
+// The file named and why it is refused, as the description and as the reason:
+// an alert that words the failure its own way still says why.
+fnd::Error refused(const std::string& name, const std::string& why) {
+    const std::string sentence = "\u201c" + name + "\u201d " + why;
+    return fnd::Error("DravelErrorDomain", 3, sentence, sentence);
+}
+
+}  // namespace
+
 fnd::Result<std::unique_ptr<Document>> Document::checked(std::unique_ptr<PDFDoc> doc, const std::string& name,
                                                       std::unique_ptr<Document> made) {
     if (!doc->isOk()) {
         if (doc->getErrorCode() == errEncrypted)
-            return fnd::Error("DravelErrorDomain", 3, "\u201c" + name + "\u201d is an encrypted PDF document and cannot be imported.");
-        return fnd::Error("DravelErrorDomain", 3, "\u201c" + name + "\u201d is not a PDF document that can be read.");
+            return refused(name, "is an encrypted PDF document and cannot be imported.");
+        return refused(name, "is not a PDF document that can be read.");
     }
     if (doc->isEncrypted() && !doc->okToCopy())
-        return fnd::Error("DravelErrorDomain", 3, "\u201c" + name + "\u201d is an encrypted PDF document and cannot be imported.");
+        return refused(name, "is an encrypted PDF document and cannot be imported.");
     // A page tree without one page poppler can read (a count no kid backs)
     // leaves nothing to open: the file is as unreadable as a damaged one.
     bool anyPage = false;
     for (int page = 1, pages = doc->getNumPages(); page <= pages && !anyPage; ++page) anyPage = doc->getPage(page) != nullptr;
-    if (!anyPage) return fnd::Error("DravelErrorDomain", 3, "\u201c" + name + "\u201d is not a PDF document that can be read.");
+    if (!anyPage) return refused(name, "is not a PDF document that can be read.");
     made->d_->doc = std::move(doc);
     return made;
 }

@@ -17,6 +17,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextFitting.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -446,6 +447,8 @@ private:
         if (tail) g->setTail(tail, nullptr);
         if (head) g->setHead(head, nullptr);
         if (label) {
+            // As wide as its text's own lines and as high as they are.
+            sizeToFitTextUnwrapped(*label, nullptr);
             auto c = std::make_shared<Connection>(std::static_pointer_cast<Graphic>(g), -1);
             c->setPosition(std::isfinite(labelPosition) ? labelPosition : 0.5);
             c->setOffset(std::isfinite(labelOffset) ? labelOffset : 0);

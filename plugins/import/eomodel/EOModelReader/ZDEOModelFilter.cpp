@@ -12,6 +12,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextFitting.h"
 #include "DravelShapes/ZDImportStatus.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -251,7 +252,10 @@ std::shared_ptr<ShapedGraphic> ZDEOModelFilter::createLabel(const std::string& t
     label->setStrokeStyleDraws(false, nullptr);
     label->setShadowStyleDraws(false, nullptr);
     label->setTextContents(text, nullptr);
-    sizeToText(*label);
+    // "0..1" on one line: the label is as wide as its text.
+    label->setTextFlow(TextPositionStyle::FlowResizeToFit, nullptr);
+    sizeToFitTextUnwrapped(*label, nullptr);
+    label->setTextFlow(TextPositionStyle::FlowClip, nullptr);
     return label;
 }
 

@@ -18,6 +18,7 @@
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextFitting.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -249,6 +250,10 @@ fnd::Status ZDDotFilter::importText(std::string contents, bool layOut) {
         settings.setLayoutTarget(0, nullptr);
         settings.setLayoutType(1, nullptr);
         settings.setHierarchicalOrientation(orientation, nullptr);
+        // In points whatever the direction: a row's neighbours are nodesep
+        // apart, a column's ranksep.
+        canvas.setSpaceBetweenObjectsInRow(nodeSep * 72, nullptr);
+        canvas.setSpaceBetweenObjectsInColumn(rankSep * 72, nullptr);
         settings.setDotNodeSep(nodeSep, nullptr);
         settings.setDotRankSep(rankSep, nullptr);
         settings.setAutoLayout(2, nullptr);
@@ -1368,17 +1373,8 @@ void ZDDotFilter::applyAttributes(const Attributes& a, LineGraphic& line, const 
         if (!label) return;
         if (auto fill = label->fillStyle()) label->setFillStyle(fill->styleWithColor(draw::Color::calibratedRGB(1, 1, 1, 1))->styleWithDraws(false), nullptr);
         label->textArea()->setContents(contents, nullptr);
-        // Wide enough for the text's own lines first: fitted at the new
-        // label's small width, a label would wrap lines the graph does not break.
-        const draw::Size natural = TextArea::sizeRequiredToFit(label->textArea()->layout(), 0);
-        if (const auto position = label->textPositionStyle()) {
-            const TextPaddings& pad = position->paddings();
-            const double scale = position->textScale() > 0 ? position->textScale() : 1;
-            const double width = std::ceil(natural.width * scale + pad.left + pad.right) + 1;
-            if (std::isfinite(width) && width > label->frame().size.width)
-                label->setBounds({label->frame().origin, {width, label->frame().size.height}}, nullptr);
-        }
-        label->sizeToFitText(nullptr);
+        // The text's own lines only: the graph breaks its labels itself.
+        sizeToFitTextUnwrapped(*label, nullptr);
         if (auto c = label->labelConnection()) {
             c->setPosition(position);
             label->placeOnLabelConnection(nullptr);
@@ -1397,23 +1393,16 @@ void ZDDotFilter::applyAttributes(const Attributes& a, LineGraphic& line, const 
     else if (dir == "none") head = LineEnd::lineEndForType(0), tail = LineEnd::lineEndForType(0);
     if (has(a, "arrowhead")) head = lineEndForArrowStyle(text(a, "arrowhead"));
     if (has(a, "arrowtail")) tail = lineEndForArrowStyle(text(a, "arrowtail"));
+    if (head != style->headArrow()) style = style->styleWithHeadArrow(head);
+    if (tail != style->tailArrow()) style = style->styleWithTailArrow(tail);
+    // The stroke's own head and tail scales are what the line draws its ends at.
     if (has(a, "arrowsize")) {
         double scale = number(a, "arrowsize", 1);
         if (scale > 0 && scale < 100) {
-            if (head) {
-                auto h = head->copy();
-                h->setArrowScale(scale);
-                head = h;
-            }
-            if (tail) {
-                auto t = tail->copy();
-                t->setArrowScale(scale);
-                tail = t;
-            }
+            if (scale != style->headScale()) style = style->styleWithHeadScale(scale);
+            if (scale != style->tailScale()) style = style->styleWithTailScale(scale);
         }
     }
-    if (head != style->headArrow()) style = style->styleWithHeadArrow(head);
-    if (tail != style->tailArrow()) style = style->styleWithTailArrow(tail);
     if (style != line.lineStyle()) line.setStrokeStyle(style, nullptr);
     line.allowNotifications();
 }

@@ -21,6 +21,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextFitting.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -700,7 +701,7 @@ void NibFilter::buildConnections() {
             a.foregroundColor = colour;
             l->textArea()->setContents(draw::AttributedString(label, a), nullptr);
             l->setTextFlow(TextPositionStyle::FlowResizeToFit, nullptr);
-            l->sizeToFitText(nullptr);
+            sizeToFitTextUnwrapped(*l, nullptr);
             if (auto lc = l->labelConnection()) {
                 lc->setPosition(0.5);
                 lc->setOffset(4);

@@ -99,6 +99,49 @@ TEST_F(DiagramImport, LinesThroughVerticesBetweenSymbols) {
     EXPECT_EQ(other->points().front(), (draw::Point{0, 0}));
 }
 
+// A line's label is as wide as its text's own lines: a word, or a few, stay
+// on one line; the text's paragraphs stay its lines; a label without text
+// keeps the box it was made with.
+TEST_F(DiagramImport, LineLabelsKeepTheirTextsLines) {
+    const struct {
+        const char* label;
+        const char* text;
+        std::size_t lines;
+    } cases[] = {
+        {"\trtfText {\\rtf1 connectionLabel}\n", "connectionLabel", 1},
+        {"\trtfText {\\rtf1 label text}\n", "label text", 1},
+        {"\trtfText {\\rtf1 two\\par lines}\n", "two\nlines", 2},
+        {"\tlabelPosition 0.3\n", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        ZDDiagramFilter fresh;
+        fresh.setModel(canvas);
+        ASSERT_TRUE(fresh.importText(std::string("symbol 1\n\tlocation 0 0\n\tsize 20 20\nend\n"
+                                                 "symbol 2\n\tlocation 300 0\n\tsize 20 20\nend\n"
+                                                 "line 3\n\tfrom 1\n\tto 2\n") +
+                                         c.label + "end\n",
+                                     "/nowhere"));
+        auto it = fresh.things().find(3);
+        ASSERT_NE(it, fresh.things().end());
+        auto* line = dynamic_cast<LineGraphic*>(it->second.graphic.get());
+        ASSERT_TRUE(line);
+        std::vector<Graphic*> labels;
+        line->addLabelGraphics(labels);
+        ASSERT_EQ(labels.size(), 1u);
+        const auto* label = dynamic_cast<SolidGraphic*>(labels[0]);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->textArea()->string(), c.text);
+        if (c.lines == 0) {
+            EXPECT_EQ(label->frame().size, (draw::Size{40, 20}));
+            continue;
+        }
+        EXPECT_EQ(label->textArea()->layout().lineCount(), c.lines);
+        EXPECT_LE(label->textArea()->sizeToFit().width, label->frame().size.width);
+    }
+}
+
 TEST_F(DiagramImport, GroupsRecordsAndOddFiles) {
     ASSERT_TRUE(filter.importText("symbol 1\n\tlocation 0 0\n\tsize 20 20\nend\n"
                                   "symbol 2\n\tlocation 40 0\n\tsize 20 20\nend\n"

@@ -118,7 +118,11 @@ TEST_F(EOModelImport, CardinalityLabels) {
         write("B.plist", "{ }");
         ASSERT_TRUE(fresh.loadIndexFile(dir.string())) << c.attributes;
         ASSERT_EQ(fresh.labels().size(), 1u);
+        const ShapedGraphic& label = *fresh.labels()[0].first;
         EXPECT_EQ(text(fresh.labels()[0].first.get()), c.label) << c.attributes;
+        // Sized to its text: "0..1" on one line, not "0.." over "1".
+        EXPECT_EQ(label.textArea()->layout().lineCount(), 1u) << c.attributes;
+        EXPECT_LE(label.textArea()->sizeToFit().width, label.frame().size.width) << c.attributes;
     }
 }
 

@@ -305,7 +305,23 @@ TEST(DotEdges, AttributesMapToLineStyles) {
     }
     EXPECT_EQ(style(1)->headArrow()->type(), 1);
     EXPECT_EQ(style(1)->tailArrow()->type(), 1);
-    EXPECT_DOUBLE_EQ(style(1)->headArrow()->arrowScale(), 2);
+    // arrowsize scales both ends as the line draws them: the stroke's own
+    // head and tail scales, not a copy of the end that drawing never reads.
+    EXPECT_DOUBLE_EQ(style(1)->headScale(), 2);
+    EXPECT_DOUBLE_EQ(style(1)->tailScale(), 2);
+    EXPECT_DOUBLE_EQ(style(10)->headScale(), 1);
+    {
+        // Drawn along the same level points, in the two lines' styles.
+        auto drawn = [](const std::shared_ptr<const StrokeStyleElement>& stroke) {
+            auto l = LineGraphic::lineWithPoints({{0, 100}, {200, 100}});
+            l->setStrokeStyle(stroke, nullptr);
+            return l->drawingBounds().size.height;
+        };
+        const double scaled = drawn(style(1)), plain = drawn(style(10));
+        // Twice the head, beside the same allowance for the stroke's corners.
+        EXPECT_GT(plain, 4);
+        EXPECT_GT(scaled, 1.6 * plain);
+    }
     EXPECT_EQ(style(2)->headArrow()->type(), 10);
     EXPECT_TRUE(!style(3)->headArrow() || style(3)->headArrow()->type() == 0);
     EXPECT_EQ(style(4)->headArrow()->type(), 3);
@@ -474,11 +490,13 @@ TEST(DotFilter, LayoutSettingsComeFromTheGraph) {
         const char* source;
         int orientation;
         double dotRankSep, dotNodeSep;
+        double rowSpace, columnSpace;
     } cases[] = {
-        {"digraph { rankdir=LR; a }", 0, 0.5, 0.25},
-        {"digraph { rankdir=lr; a }", 1, 0.5, 0.25},
-        {"digraph { rankdir=BT ranksep=1.5 nodesep=0.5 a }", 3, 1.5, 0.5},
-        {"digraph { a }", 1, 0.5, 0.25},
+        {"digraph { rankdir=LR; a }", 0, 0.5, 0.25, 18, 36},
+        {"digraph { rankdir=lr; a }", 1, 0.5, 0.25, 18, 36},
+        {"digraph { rankdir=BT ranksep=1.5 nodesep=0.5 a }", 3, 1.5, 0.5, 36, 108},
+        {"digraph { ranksep=1.5 a }", 1, 1.5, 0.25, 18, 108},
+        {"digraph { a }", 1, 0.5, 0.25, 18, 36},
     };
     for (const auto& c : cases) {
         DotImport d(c.source);
@@ -489,6 +507,9 @@ TEST(DotFilter, LayoutSettingsComeFromTheGraph) {
         EXPECT_DOUBLE_EQ(info.dotNodeSep, c.dotNodeSep) << c.source;
         EXPECT_EQ(info.autoLayout(), 2);
         EXPECT_EQ(info.layoutType, 1);
+        // The canvas's own spacing, in points whatever the direction.
+        EXPECT_DOUBLE_EQ(d.model->spaceBetweenObjectsInRow(), c.rowSpace) << c.source;
+        EXPECT_DOUBLE_EQ(d.model->spaceBetweenObjectsInColumn(), c.columnSpace) << c.source;
     }
     DotImport sep("digraph { ranksep=1.5 a }");
     EXPECT_DOUBLE_EQ(sep.model->layoutInfo().twoPiRankSep, 108);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -297,6 +298,27 @@ TEST_F(NibImport, ConnectionsAreColouredLinesOnTheirLayers) {
     EXPECT_TRUE(labels.empty());
 
     EXPECT_TRUE(find(filter.graphicForObject("-1"), filter.graphicForObject("12")));  // no destination: the first responder
+}
+
+// A connection's name is one word: its label shows it on one line, whole,
+// however narrow a new label starts.
+TEST_F(NibImport, ConnectionLabelsKeepTheirNamesOnOneLine) {
+    NibFilter filter;
+    filter.setModel(canvas);
+    ASSERT_TRUE(filter.importProperties(windowNib()));
+    std::vector<std::string> names;
+    for (const auto& line : filter.connectionLines()) {
+        std::vector<Graphic*> labels;
+        line->addLabelGraphics(labels);
+        for (Graphic* label : labels) {
+            SCOPED_TRACE(text(label));
+            names.push_back(text(label));
+            EXPECT_EQ(label->textArea()->layout().lineCount(), 1u);
+            EXPECT_LE(label->textArea()->sizeToFit().width, label->frame().size.width);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"choose:", "nameField", "push:"}));
 }
 
 TEST_F(NibImport, RowsOfLeavingLines) {
