@@ -3646,61 +3646,82 @@ std::string ZDScriptBridge::classForGraphic(const Graphic& graphic) {
     return "Graphic";
 }
 
-ZDScriptBridge::ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio) : portfolio_(std::move(portfolio)) {
-    const ZDScriptDictionary& dictionary = ZDScriptDictionary::shared();
-    const auto& impl = implementations();
-    for (const auto& c : dictionary.classes()) {
-        zjs::ClassMembers members;
-        members.objectType = c.name;
-        // Documents answer to the application's own document class name.
-        if (c.name == "Document") members.scriptName = "DravelDocument";
-        members.superclass = c.inherits;
-        // Documentation by key, in the "ZorvDravel-Interfaces" strings.
-        const std::string docKey = ZDScriptDictionary::documentationKey(c.name);
-        members.documentation = docKey;
-        auto found = impl.find(c.name);
-        if (found != impl.end()) members.isValid = found->second.isValid;
-        for (const auto& p : c.properties) {
-            Accessors a;
-            if (found != impl.end() && found->second.keys.count(p.key)) a = found->second.keys.at(p.key);
-            else if (!p.model.empty()) a = modelAccessors(p.model, p.type);
-            if (!a.get) {
-                fnd::logLine("Scripting: " + c.name + "." + p.key + " has no implementation.");
-                continue;
+std::shared_ptr<const zjs::Module> ZDScriptBridge::module() {
+    // Made once: the members' bodies run with whichever bridge declares them (see the constructor).
+    static const std::shared_ptr<const zjs::Module> made = [] {
+        auto module = std::make_shared<zjs::Module>();
+        module->name = "ZorvDravel";
+        const ZDScriptDictionary& dictionary = ZDScriptDictionary::shared();
+        const auto& impl = implementations();
+        for (const auto& c : dictionary.classes()) {
+            zjs::ClassMembers members;
+            members.objectType = c.name;
+            members.superclass = c.inherits;
+            // Documentation by key, in the "ZorvDravel-Interfaces" strings.
+            const std::string docKey = ZDScriptDictionary::documentationKey(c.name);
+            members.documentation = docKey;
+            auto found = impl.find(c.name);
+            if (found != impl.end()) members.isValid = found->second.isValid;
+            for (const auto& p : c.properties) {
+                Accessors a;
+                if (found != impl.end() && found->second.keys.count(p.key)) a = found->second.keys.at(p.key);
+                else if (!p.model.empty()) a = modelAccessors(p.model, p.type);
+                if (!a.get) {
+                    fnd::logLine("Scripting: " + c.name + "." + p.key + " has no implementation.");
+                    continue;
+                }
+                zjs::Property prop;
+                prop.name = ZDScriptDictionary::scriptName(p.term);
+                prop.type = dictionary.typeNamed(p.type, p.optional);
+                prop.get = a.get;
+                if (p.writable) {
+                    prop.set = a.set;
+                } else if (!a.refusal.empty()) {
+                    prop.set = [message = a.refusal](Invocation& inv) {
+                        inv.fail(zjs::WrongKindError, message);
+                        return JSValue();
+                    };
+                }
+                prop.documentation = docKey + "." + prop.name;
+                members.properties.push_back(std::move(prop));
             }
-            zjs::Property prop;
-            prop.name = ZDScriptDictionary::scriptName(p.term);
-            prop.type = dictionary.typeNamed(p.type, p.optional);
-            prop.get = scoped(this, a.get);
-            if (p.writable) {
-                prop.set = scoped(this, a.set);
-            } else if (!a.refusal.empty()) {
-                prop.set = [message = a.refusal](Invocation& inv) {
-                    inv.fail(zjs::WrongKindError, message);
-                    return JSValue();
-                };
+            for (const auto& m : c.commands) {
+                zjs::Body body;
+                if (found != impl.end() && found->second.commands.count(m.key)) body = found->second.commands.at(m.key);
+                if (!body) {
+                    fnd::logLine("Scripting: " + c.name + "." + m.key + "() has no implementation.");
+                    continue;
+                }
+                zjs::Function f;
+                f.name = ZDScriptDictionary::scriptName(m.term);
+                for (const auto& a : m.arguments)
+                    f.arguments.push_back({ZDScriptDictionary::scriptName(a.term), dictionary.typeNamed(a.type, a.optional)});
+                f.returnType = dictionary.typeNamed(m.result);
+                f.invoke = body;
+                f.documentation = docKey + "." + f.name;
+                members.functions.push_back(std::move(f));
             }
-            prop.documentation = docKey + "." + prop.name;
-            members.properties.push_back(std::move(prop));
+            module->classes.push_back(std::move(members));
         }
-        for (const auto& m : c.commands) {
-            zjs::Body body;
-            if (found != impl.end() && found->second.commands.count(m.key)) body = found->second.commands.at(m.key);
-            if (!body) {
-                fnd::logLine("Scripting: " + c.name + "." + m.key + "() has no implementation.");
-                continue;
-            }
-            zjs::Function f;
-            f.name = ZDScriptDictionary::scriptName(m.term);
-            for (const auto& a : m.arguments)
-                f.arguments.push_back({ZDScriptDictionary::scriptName(a.term), dictionary.typeNamed(a.type, a.optional)});
-            f.returnType = dictionary.typeNamed(m.result);
-            f.invoke = scoped(this, body);
-            f.documentation = docKey + "." + f.name;
-            members.functions.push_back(std::move(f));
+        return std::shared_ptr<const zjs::Module>(std::move(module));
+    }();
+    return made;
+}
+
+ZDScriptBridge::ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio)
+    : ZDScriptBridge(std::move(portfolio), zjs::Configuration({module()}, nullptr)) {}
+
+ZDScriptBridge::ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio, const zjs::Configuration& configuration)
+    : portfolio_(std::move(portfolio)) {
+    // Member bodies run with this bridge current.
+    runtime_.configure(configuration, [this](zjs::ClassMembers members) {
+        for (zjs::Property& p : members.properties) {
+            p.get = scoped(this, std::move(p.get));
+            p.set = scoped(this, std::move(p.set));
         }
-        runtime_.add(std::move(members));
-    }
+        for (zjs::Function& f : members.functions) f.invoke = scoped(this, std::move(f.invoke));
+        return members;
+    });
 }
 
 ZDScriptBridge::~ZDScriptBridge() = default;

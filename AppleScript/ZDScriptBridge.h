@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ZorvJS/ZJSConfiguration.h"
 #include "ZorvJS/ZJSRuntime.h"
 #include "draw/Geometry.h"
 
@@ -110,7 +111,11 @@ public:
     };
     static void setDocumentServices(DocumentServices services);
 
+    // The application's module: a class per class of the dictionary.
+    static std::shared_ptr<const zjs::Module> module();
+    // A runtime of the module alone, classes under their own names.
     explicit ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio);
+    ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio, const zjs::Configuration& configuration);
     ~ZDScriptBridge();
     ZDScriptBridge(const ZDScriptBridge&) = delete;
     ZDScriptBridge& operator=(const ZDScriptBridge&) = delete;

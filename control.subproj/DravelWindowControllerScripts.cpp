@@ -225,12 +225,11 @@ void DravelWindowController::_invokeJavascriptAction(const std::string& action, 
     std::shared_ptr<Graphic> clicked = ZDApplication::shared().clickedGraphic();
     if (!clicked) return;
     kit::JSValue selection = environment.context()->selection({clicked}, canvasOf(clicked));
-    environment.performAction(plugIn, action, {selection}, [this](std::optional<fnd::Error> error) {
+    // A failure is written to standard output only; no alert shows it.
+    environment.performAction(plugIn, action, {selection}, [](std::optional<fnd::Error> error) {
         if (!error) return;
         std::printf("Error: %s\n", error->localizedDescription.c_str());
         std::fflush(stdout);
-        // The user clicked the graphic: the failure shows on the window too.
-        displayError({{ScriptErrorMessageKey, fnd::Value(error->localizedDescription)}});
     });
 }
 

@@ -364,8 +364,11 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
             entries.push_back({base, canvas, *run.selection, false, nullptr, true});
             break;
         case ZDExportAreaAllObjects:
-            entries.push_back({base, canvas, ZDGraphicsForDisplay(*canvas, settings->exportNonPrintingLayers()), false,
-                               nullptr});
+            // Framed around what is drawn: a left-out layer leaves no blank margin.
+            entries.push_back({base, canvas,
+                               exportableGraphics(ZDGraphicsForDisplay(*canvas, settings->exportNonPrintingLayers()),
+                                                  *settings),
+                               false, nullptr});
             break;
         case ZDExportAreaCurrentCanvas:
             entries.push_back({fileSafeTitle(canvas->sheetTitle()), canvas, std::nullopt, true, nullptr});
@@ -672,4 +675,16 @@ fnd::Status ExportHelper::moveExport(const std::string& exportURL, const std::st
         std::fflush(stdout);
     }
     return s;
+}
+
+std::vector<std::shared_ptr<Graphic>> exportableGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                         const ZDExportSettings& settings) {
+    std::vector<std::shared_ptr<Graphic>> kept;
+    for (const auto& g : graphics) {
+        const ZDLayer* layer = g ? g->layer() : nullptr;
+        if (layer && layer->isArtboardLayer()) continue;
+        if (layer && !layer->isPrintable() && !settings.exportNonPrintingLayers()) continue;
+        if (g) kept.push_back(g);
+    }
+    return kept;
 }

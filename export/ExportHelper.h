@@ -121,6 +121,12 @@ private:
     std::vector<ZDVisioXMLExportFilter::WindowState> windows_;
 };
 
+// The graphics of a canvas or all-objects export, in their order: those of
+// a layer that prints (any layer when the settings export layers that do not
+// print), never those of an artboard layer.
+std::vector<std::shared_ptr<Graphic>> exportableGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                         const ZDExportSettings& settings);
+
 // The export failure of a type: "Failure when trying to produce data of
 // type <identifier> - check the console for messages".
 fnd::Error errorForFailedExportWithType(int exportType);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DravelShapes/ZDExportSettings.h"
+#include "export/ExportSizesView.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "kit/Button.h"
 
@@ -57,6 +58,27 @@ void ExportSettingsView::differentiateForExportTypeWithType(int type) {
         else hideWithViews(viewsOfPane(pane));
     }
     somethingChanged();
+}
+
+void ExportSettingsView::setPortfolioDescriptor(std::optional<std::vector<CanvasDescriptor>> descriptors) {
+    portfolioDescriptor_ = std::move(descriptors);
+    if (arranged_ && arrangeAreaPane_) arrangeAreaPane_(exportType_);
+}
+
+std::vector<ExportSettingsView::RequestedSize> ExportSettingsView::requestedExportSizes() const {
+    std::vector<RequestedSize> sizes;
+    if (!exportSizesView_ || !exportSizesView_->exportViewModel()) return sizes;
+    for (const ExportSize& row : exportSizesView_->exportViewModel()->exports())
+        sizes.emplace_back(row.scale(), row.suffix());
+    return sizes;
+}
+
+void ExportSettingsView::setRequestedExportSizes(const std::vector<RequestedSize>& sizes) {
+    if (!exportSizesView_ || !exportSizesView_->exportViewModel()) return;
+    std::vector<ExportSize> rows;
+    for (const RequestedSize& size : sizes) rows.emplace_back(ScaledExport{size.first, size.second});
+    // Replacing the rows reports the change (the view model's somethingChanged).
+    exportSizesView_->exportViewModel()->setExports(std::move(rows));
 }
 
 void ExportSettingsView::setSingleFilePageCount(int count) {

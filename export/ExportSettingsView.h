@@ -8,11 +8,16 @@
 // option, each reading and writing one control of a pane.
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "DravelShapes/CanvasDescriptor.h"
 #include "DravelShapes/ZDExportEnumerations.h"
 #include "kit/View.h"
 
+class ExportSizesView;
 class UnitTextField;
 class ZDModel;
 namespace kit {
@@ -55,6 +60,23 @@ public:
 
     ZDModel* currentModel() const { return currentModel_; }
     void setCurrentModel(ZDModel* model) { currentModel_ = model; }
+
+    // The document's canvas descriptors, for the area pane. Setting them
+    // has the area pane arrange itself again once a type was told.
+    const std::optional<std::vector<CanvasDescriptor>>& portfolioDescriptor() const { return portfolioDescriptor_; }
+    void setPortfolioDescriptor(std::optional<std::vector<CanvasDescriptor>> descriptors);
+    // The area pane's own arrangement for the told type (installed by the sheet).
+    void setAreaPaneArrangement(std::function<void(int exportType)> f) { arrangeAreaPane_ = std::move(f); }
+
+    // The sizes pane (a view of this container).
+    ExportSizesView* exportSizesView() const { return exportSizesView_; }
+    void setExportSizesView(ExportSizesView* view) { exportSizesView_ = view; }
+    // The sizes pane's rows as (scale, suffix) pairs, in row order. Setting
+    // them makes one scaled row per pair (none for an empty list) and
+    // reports the change through the pane.
+    using RequestedSize = std::pair<float, std::string>;
+    std::vector<RequestedSize> requestedExportSizes() const;
+    void setRequestedExportSizes(const std::vector<RequestedSize>& sizes);
 
     // The controls behind the option properties (any may be missing).
     struct Controls {
@@ -122,5 +144,8 @@ private:
     int singleFilePageCount_ = 1;
     int singlePageFileCount_ = 1;
     ZDModel* currentModel_ = nullptr;
+    std::optional<std::vector<CanvasDescriptor>> portfolioDescriptor_;
+    std::function<void(int)> arrangeAreaPane_;
+    ExportSizesView* exportSizesView_ = nullptr;
     std::function<void()> settingsDidChange_ = [] {};
 };

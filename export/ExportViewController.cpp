@@ -121,6 +121,7 @@ void ExportViewController::setWithModel(ZDModel* model, ZDSelection* selection) 
     descriptors_.clear();
     if (model_ && model_->portfolio())
         descriptors_ = exportDescriptorWithSelectedModels(*model_->portfolio(), {model_}, selection_);
+    if (options_) options_->setPortfolioDescriptor(descriptors_);
     fixAreaForType();
     syncControls();
 }
@@ -160,6 +161,8 @@ void ExportViewController::differentiateForExportTypeWithType(int type) {
     if (preview_) preview_->differentiateForExportTypeWithType(type);
     fixAreaForType();
     if (options_) {
+        // The area pane judges its items by the container's descriptors.
+        options_->setPortfolioDescriptor(descriptors_);
         // The container arranges its panes and reports the change once.
         options_->differentiateForExportTypeWithType(type);
         syncControls();
@@ -199,10 +202,13 @@ bool ExportViewController::isAreaEnabled(int area) const {
     if (isWholeDocumentType(choices_.type)) return false;
     switch (area) {
         case 0: {
-            if (descriptors_.empty()) return false;
+            // The area pane's descriptors: the container's once the view is made.
+            const std::vector<CanvasDescriptor>& descriptors =
+                options_ && options_->portfolioDescriptor() ? *options_->portfolioDescriptor() : descriptors_;
+            if (descriptors.empty()) return false;
             // A selection holding an artboard is refused; else the selected canvas needs selected graphics.
             bool enabled = true;
-            for (const CanvasDescriptor& d : descriptors_) {
+            for (const CanvasDescriptor& d : descriptors) {
                 bool onArtboard = false;
                 for (const auto& g : d.selectedGraphics)
                     if (g && g->layer() && g->layer()->isArtboardLayer()) onArtboard = true;

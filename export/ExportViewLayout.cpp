@@ -199,7 +199,20 @@ void ExportViewController::syncControls() {
     // The sizes pane shows the choices' rows; its own changes arrive through its closure.
     if (sizesView_ && sizesView_->exportViewModel()) {
         ExportSizesViewModel* rows = sizesView_->exportViewModel();
-        if (!sameSizes(rows->exports(), c.sizes)) rows->setExports(c.sizes);
+        if (!sameSizes(rows->exports(), c.sizes)) {
+            // Scaled rows go through the container's (scale, suffix) pairs; a
+            // fit-to-size row keeps its target, so those lists go in whole.
+            const bool scaledOnly = std::all_of(c.sizes.begin(), c.sizes.end(), [](const ExportSize& size) {
+                return size.sizingType() == ExportSizingType::Scaled;
+            });
+            if (scaledOnly) {
+                std::vector<ExportSettingsView::RequestedSize> pairs;
+                for (const ExportSize& size : c.sizes) pairs.emplace_back(size.scale(), size.suffix());
+                options_->setRequestedExportSizes(pairs);
+            } else {
+                rows->setExports(c.sizes);
+            }
+        }
     }
     set(transparencyBox_, c.transparent);
     options_->setCreateSinglePDF(c.singlePDF);
@@ -424,6 +437,13 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     controls.transparency = transparencyBox_;
     controls.htmlImage = htmlImageButtons_;
     options_->setControls(std::move(controls));
+    options_->setExportSizesView(sizesView_);
+    // New descriptors have the area pop-up judge its items and the chosen area again.
+    options_->setAreaPaneArrangement([this](int) {
+        fixAreaForType();
+        syncControls();
+    });
+    options_->setPortfolioDescriptor(descriptors_);
     // Arranged for the restored type before the sheet listens: loading changes no setting.
     options_->differentiateForExportTypeWithType(choices_.type);
     options_->setSettingsDidChange([this] { settingsDidChange(); });

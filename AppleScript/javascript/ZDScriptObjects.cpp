@@ -8,8 +8,8 @@
 
 using kit::JSValue;
 
-ZDScriptObjects::ZDScriptObjects(std::weak_ptr<ZDPortfolio> portfolio)
-    : bridge_(std::make_unique<ZDScriptBridge>(std::move(portfolio))) {
+ZDScriptObjects::ZDScriptObjects(std::weak_ptr<ZDPortfolio> portfolio, const zjs::Configuration& configuration)
+    : bridge_(std::make_unique<ZDScriptBridge>(std::move(portfolio), configuration)) {
     bridge_->clickedGraphic = [] { return ZDApplication::shared().clickedGraphic(); };
     bridge_->setClickedGraphic = [](const std::shared_ptr<Graphic>& g) { ZDApplication::shared().setClickedGraphic(g); };
     bridge_->storedExportSettings = [] { return ZDApplication::shared().scriptExportSettings(); };

@@ -20,10 +20,14 @@ class ZDModel;
 class ZDPortfolio;
 class ZDScriptBridge;
 class ZDScriptWindow;
+namespace zjs {
+class Configuration;
+}
 
 class ZDScriptObjects {
 public:
-    explicit ZDScriptObjects(std::weak_ptr<ZDPortfolio> portfolio);
+    // The runtime is made from the configuration.
+    ZDScriptObjects(std::weak_ptr<ZDPortfolio> portfolio, const zjs::Configuration& configuration);
     ~ZDScriptObjects();
     ZDScriptObjects(const ZDScriptObjects&) = delete;
     ZDScriptObjects& operator=(const ZDScriptObjects&) = delete;

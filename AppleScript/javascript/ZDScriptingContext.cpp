@@ -12,13 +12,37 @@ ZDScriptingContext::RunObserver gRunObserver;
 
 void ZDScriptingContext::setRunObserver(RunObserver observer) { gRunObserver = std::move(observer); }
 
-std::shared_ptr<ZDScriptingContext> ZDScriptingContext::makeContextWithPortfolio(
-    const std::shared_ptr<ZDPortfolio>& portfolio) {
-    return std::shared_ptr<ZDScriptingContext>(new ZDScriptingContext(portfolio));
+namespace {
+
+// The application's checker: the runtime's check, each class's own test.
+class CompatibleObjectsChecker final : public zjs::CompatibleObjectsChecker {
+public:
+    CompatibleObjectsChecker() = default;
+};
+
+}  // namespace
+
+zjs::Configuration RuntimeConfiguration() {
+    using Kind = zjs::Configuration::Kind;
+    zjs::Configuration configuration({ZDScriptBridge::module()},
+                                     [] { return std::make_shared<CompatibleObjectsChecker>(); });
+    configuration.add(zjs::ApplicationClass, Kind::DirectObject);
+    configuration.add(zjs::DocumentProxyClass, Kind::Proxy);
+    configuration.add("Document", Kind::Proxy, "DravelDocument");
+    configuration.add(zjs::ToolbarItemProxyClass, Kind::Proxy);
+    configuration.add(zjs::MenuItemProxyClass, Kind::Proxy);
+    configuration.add("Window", Kind::Proxy);
+    configuration.add("GraphicView", Kind::Proxy);
+    return configuration;
 }
 
-ZDScriptingContext::ZDScriptingContext(const std::shared_ptr<ZDPortfolio>& portfolio)
-    : objects_(std::make_unique<ZDScriptObjects>(portfolio)),
+std::shared_ptr<ZDScriptingContext> ZDScriptingContext::makeContext(const std::shared_ptr<ZDPortfolio>& portfolio) {
+    return std::shared_ptr<ZDScriptingContext>(new ZDScriptingContext(RuntimeConfiguration(), portfolio));
+}
+
+ZDScriptingContext::ZDScriptingContext(const zjs::Configuration& configuration,
+                                       const std::shared_ptr<ZDPortfolio>& portfolio)
+    : objects_(std::make_unique<ZDScriptObjects>(portfolio, configuration)),
       engine_(std::make_unique<kit::JSEngine>()),
       hasDocument_(portfolio != nullptr) {
     if (hasDocument_) engine_->setGlobal("document", objects_->document());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ZorvJS/ZJSConfiguration.h"
 #include "kit/JavaScript.h"
 
 class Graphic;
@@ -22,9 +23,22 @@ class ZDPortfolio;
 class ZDScriptObjects;
 class ZDScriptWindow;
 
+// A new runtime configuration on every call: the application's module, a
+// checker factory that makes a new checker on every call, and the classes
+// scripts meet, in order: the application object, documents, the
+// application's documents (as "DravelDocument"), action toolbar items,
+// action menu items, windows and canvas views.
+zjs::Configuration RuntimeConfiguration();
+
 class ZDScriptingContext {
 public:
-    static std::shared_ptr<ZDScriptingContext> makeContextWithPortfolio(const std::shared_ptr<ZDPortfolio>& portfolio);
+    // A new context whose runtime is made from RuntimeConfiguration(); a
+    // portfolio is its global `document` (none: the documentation context).
+    static std::shared_ptr<ZDScriptingContext> makeContext(const std::shared_ptr<ZDPortfolio>& portfolio);
+    // The name the rest of the program calls it by.
+    static std::shared_ptr<ZDScriptingContext> makeContextWithPortfolio(const std::shared_ptr<ZDPortfolio>& portfolio) {
+        return makeContext(portfolio);
+    }
     ~ZDScriptingContext();
 
     // None for the documentation context, or once the portfolio is gone.
@@ -53,7 +67,7 @@ public:
     static void setRunObserver(RunObserver observer);
 
 private:
-    explicit ZDScriptingContext(const std::shared_ptr<ZDPortfolio>& portfolio);
+    ZDScriptingContext(const zjs::Configuration& configuration, const std::shared_ptr<ZDPortfolio>& portfolio);
     template <class Run>
     kit::JSResult run(Run&& body);
 

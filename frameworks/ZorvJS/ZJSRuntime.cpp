@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "ZorvJS/ZJSConfiguration.h"
+
 namespace zjs {
 
 using kit::JSValue;
@@ -30,6 +32,23 @@ void Runtime::addModule(const Module& module) {
 void Runtime::add(ClassMembers members) {
     std::string name = members.objectType;
     classes_[name] = std::move(members);
+    resolved_.clear();
+}
+
+void Runtime::configure(const Configuration& configuration,
+                        const std::function<ClassMembers(ClassMembers)>& adapt) {
+    for (const auto& module : configuration.modules()) {
+        if (!module) continue;
+        for (const ClassMembers& c : module->classes) add(adapt ? adapt(c) : c);
+    }
+    for (const Configuration::Registration& r : configuration.classes()) {
+        if (!classNamed(r.objectType))
+            for (const ClassMembers& own : Configuration::runtimeClasses())
+                if (own.objectType == r.objectType) add(own);
+        auto it = classes_.find(r.objectType);
+        if (it != classes_.end() && !r.scriptName.empty()) it->second.scriptName = r.scriptName;
+    }
+    checkers_ = configuration.checkerFactory();
     resolved_.clear();
 }
 
@@ -138,6 +157,10 @@ std::vector<std::string> ProxyObject::methodNames() const { return asResolved(re
 std::shared_ptr<void> ProxyObject::validTarget() const {
     auto t = target_.lock();
     if (!t) return nullptr;
+    if (runtime_->checkers_) {
+        auto checker = runtime_->checkers_();
+        if (checker) return checker->check(asResolved(resolved_)->chain, t) ? t : nullptr;
+    }
     for (const ClassMembers* c : asResolved(resolved_)->chain)
         if (c->isValid && !c->isValid(t)) return nullptr;
     return t;

@@ -94,6 +94,8 @@ struct Module {
 };
 
 class ProxyObject;
+class Configuration;
+class CompatibleObjectsChecker;
 
 class Runtime {
 public:
@@ -104,6 +106,12 @@ public:
 
     void addModule(const Module& module);
     void add(ClassMembers members);
+    // Declares the configuration's modules' classes (each passed through
+    // adapt, when given, on its way in), then the runtime's own classes it
+    // registers, and gives every registered class its script name. Objects
+    // are checked by the configuration's checkers from then on.
+    void configure(const Configuration& configuration,
+                   const std::function<ClassMembers(ClassMembers)>& adapt = nullptr);
     const ClassMembers* classNamed(const std::string& objectType) const;
     std::vector<std::string> classNames() const;
     // Whether objectType is ofType or one of its subclasses.
@@ -152,6 +160,7 @@ private:
     };
     std::map<std::pair<const void*, std::string>, Entry> proxies_;
     std::chrono::steady_clock::time_point lastCommand_;
+    std::function<std::shared_ptr<CompatibleObjectsChecker>()> checkers_;
 };
 
 // A program object as scripts see it.

@@ -191,7 +191,7 @@ TEST_F(ScriptActionsTest, APlugInActionOfAGraphicActsOnTheClickedGraphicOnly) {
     wc->invokeJavascriptAction("mark", "com.example.tools");
     EXPECT_EQ(selected->textArea()->string(), "selected");
 
-    // A failing or missing action is reported.
+    // A failing or missing action is reported on standard output, not on the window.
     testing::internal::CaptureStdout();
     wc->performLinkOfGraphic(boxWithLink(Link::linkWithJavascriptPlugin("com.example.tools", "fail")).get());
     wc->performLinkOfGraphic(boxWithLink(Link::linkWithJavascriptPlugin("com.example.gone", "mark")).get());
@@ -202,7 +202,55 @@ TEST_F(ScriptActionsTest, APlugInActionOfAGraphicActsOnTheClickedGraphicOnly) {
         << out;
     turns();
     turns();
-    EXPECT_EQ(alerts.size(), 2u);
+    EXPECT_TRUE(alerts.empty());
+}
+
+// A plug-in action of a clicked graphic that is gone runs nothing and says nothing.
+TEST_F(ScriptActionsTest, APlugInActionWithoutItsClickedGraphicRunsNothingAndPrintsNothing) {
+    DravelWindowController* wc = openGraph();
+    ZDJavaScriptPlugIns::shared().registerPlugIn(
+        "com.example.tools", {{"mark", "selection.graphics[0].text = 'marked'; throw new Error('it ran');", ""}});
+    auto other = addBox(canvas(), 300, 10, "other");
+    for (bool released : {false, true}) {
+        SCOPED_TRACE(released ? "released" : "none");
+        if (released) {
+            std::shared_ptr<Graphic> g = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 10, 40, 30});
+            ZDApplication::shared().setClickedGraphic(g);
+            g.reset();
+        } else {
+            ZDApplication::shared().setClickedGraphic(nullptr);
+        }
+        testing::internal::CaptureStdout();
+        wc->invokeJavascriptAction("mark", "com.example.tools");
+        turns();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(other->textArea()->string(), "other");
+        EXPECT_TRUE(alerts.empty());
+    }
+}
+
+// On the real event loop, with no recorder in place of alerts: a failing
+// plug-in action writes its "Error: " line and opens no sheet or window.
+TEST_F(ScriptActionsTest, AFailingPlugInActionPrintsItsErrorAndOpensNoAlert) {
+    kit::testing::setAlertResponder(nullptr);
+    DravelWindowController* wc = openGraph();
+    ZDJavaScriptPlugIns::shared().registerPlugIn("com.example.tools",
+                                                 {{"fail", "throw new Error('the plug-in failed');", ""}});
+    wc->showWindow(nullptr);
+    fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0.2, 0.2);
+    const std::size_t windowsBefore = kit::Application::shared().orderedWindows().size();
+    const int unansweredBefore = kit::testing::unansweredDialogCount();
+    testing::internal::CaptureStdout();
+    wc->performLinkOfGraphic(boxWithLink(Link::linkWithJavascriptPlugin("com.example.tools", "fail")).get());
+    // A sheet would be attached at once, and answered (as unanswered) on a later turn.
+    EXPECT_EQ(wc->window()->attachedSheet(), nullptr);
+    fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0.5, 0.5);
+    EXPECT_EQ(kit::testing::unansweredDialogCount(), unansweredBefore);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Error: Error: the plug-in failed"), std::string::npos) << out;
+    EXPECT_EQ(wc->window()->attachedSheet(), nullptr);
+    EXPECT_EQ(kit::Application::shared().orderedWindows().size(), windowsBefore);
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(ScriptActionsTest, ToolbarPlugInActionsGetTheWindowsSelectionAndShowTheirErrors) {

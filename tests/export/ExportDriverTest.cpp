@@ -14,6 +14,7 @@
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -177,6 +178,70 @@ TEST_F(ExportDriverTest, ASelectionOnALayerThatDoesNotPrintIsDrawn) {
             if (c.a > 128 && c.r < 200 && c.g < 200 && c.b < 200) ++outline;
         }
     EXPECT_GT(outline, 100) << (*image)->pixelWidth() << " x " << (*image)->pixelHeight();
+}
+
+// Canvas and all-objects exports leave out the graphics of a layer that
+// does not print, unless the settings ask for such layers, and always leave
+// out the graphics of an artboard layer; a canvas export keeps the whole
+// canvas rectangle either way.
+TEST_F(ExportDriverTest, CanvasAndAllObjectsExportsFilterTheirLayers) {
+    struct Case {
+        int area;
+        bool artboardLayer;  // else a layer that does not print
+        bool includeNonPrinting;
+        bool drawn;
+    } cases[] = {
+        {ZDExportAreaCurrentCanvas, false, false, false}, {ZDExportAreaCurrentCanvas, false, true, true},
+        {ZDExportAreaAllObjects, false, false, false},    {ZDExportAreaAllObjects, false, true, true},
+        {ZDExportAreaCurrentCanvas, true, false, false},  {ZDExportAreaCurrentCanvas, true, true, false},
+        {ZDExportAreaAllObjects, true, false, false},     {ZDExportAreaAllObjects, true, true, false},
+        {ZDExportAreaEntireDocument, false, false, false}, {ZDExportAreaEntireDocument, false, true, true},
+    };
+    auto& canvas = document->portfolio()->models()[0];
+    auto layer = canvas->addLayerAtCombinedIndex(0, nullptr);
+    auto red = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 100, 40, 30});
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    canvas->addGraphic(red, 0, nullptr);
+    ASSERT_EQ(red->layer(), layer.get());
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.area) + (c.artboardLayer ? " artboard layer" : " not printing") +
+                                 (c.includeNonPrinting ? ", non-printing layers on" : "");
+        layer->setIsArtboardLayer(c.artboardLayer, nullptr);
+        layer->setIsPrintable(c.artboardLayer, nullptr);
+        settings().setExportAreaType(c.area);
+        settings().setExportNonPrintingLayers(c.includeNonPrinting);
+        settings().setUseArtboards(false);
+        ExportHelper helper(*document);
+        ExportHelper::Run r;
+        const fs::path path = folder / ("layers" + std::to_string(n++) + ".png");
+        r.url = path.string();
+        r.type = ExportTypePNG;
+        auto built = helper.makeExportOperation(r);
+        ASSERT_TRUE(built.ok()) << what;
+        built->operation->exportMainOperation();
+        ASSERT_FALSE(built->operation->exportError()) << what;
+        // The entire document writes a folder with a picture per canvas.
+        const fs::path picture =
+            c.area == ZDExportAreaEntireDocument ? folder / path.stem() / "Plan.png" : path;
+        auto image = draw::Image::fromFile(picture.string());
+        ASSERT_TRUE(image && *image) << what;
+        int reds = 0;
+        for (int y = 0; y < (*image)->pixelHeight(); ++y)
+            for (int x = 0; x < (*image)->pixelWidth(); ++x) {
+                const draw::Rgba8 px = (*image)->colorAt(x, y);
+                if (px.a > 200 && px.r > 200 && px.g < 60 && px.b < 60) ++reds;
+            }
+        if (c.drawn) EXPECT_GT(reds, 500) << what;
+        else EXPECT_EQ(reds, 0) << what;
+        if (c.area != ZDExportAreaAllObjects) {
+            EXPECT_EQ((*image)->pixelWidth(), 300) << what;
+            EXPECT_EQ((*image)->pixelHeight(), 200) << what;
+        } else if (!c.drawn) {
+            // The picture frames the rectangle that is drawn, not the left-out one.
+            EXPECT_LT((*image)->pixelWidth(), 180) << what;
+        }
+    }
 }
 
 TEST_F(ExportDriverTest, ForcedMainThreadExportsFinishBeforeTheRunReturns) {

@@ -273,3 +273,95 @@ TEST(ExportSettingsViewSheet, TheFormatOptionsShownForEachType) {
 }
 
 }  // namespace
+
+#include "DravelShapes/ZDSelection.h"
+#include "export/ExportSizesView.h"
+
+namespace {
+
+// The sizes pane's rows as (scale, suffix) pairs through the container:
+// an empty list leaves no row, one pair one scaled row, and what is set
+// reaches the sheet's choices and the document.
+TEST(ExportSettingsViewSheet, RequestedSizesAreTheSizesPanesRows) {
+    kit::Application::shared();
+    auto document = std::make_shared<GraphDocument>();
+    ExportViewController sheet;
+    sheet.setDocument(document.get());
+    sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
+    sheet.view();
+    sheet.differentiateForExportTypeWithType(ExportTypePNG);
+    ExportSettingsView& options = *sheet.optionsContainer();
+    ASSERT_EQ(options.exportSizesView(), sheet.sizesView());
+    ExportSizesViewModel& rows = *sheet.sizesView()->exportViewModel();
+    using Pairs = std::vector<ExportSettingsView::RequestedSize>;
+    EXPECT_EQ(options.requestedExportSizes(), (Pairs{{1.0f, ""}}));
+
+    struct Case {
+        Pairs set;
+        Pairs read;
+    } cases[] = {
+        {{}, {}},
+        {{{2.0f, "@big"}}, {{2.0f, "@big"}}},
+        {{{1.0f, ""}, {2.0f, "@2x"}, {0.5f, "-half"}}, {{1.0f, ""}, {2.0f, "@2x"}, {0.5f, "-half"}}},
+        {{{3.0f, ""}}, {{3.0f, ""}}},  // a stored empty suffix stays empty
+    };
+    for (const Case& c : cases) {
+        int reports = 0;
+        auto previous = rows.somethingChanged;
+        rows.somethingChanged = [&, previous] {
+            ++reports;
+            previous();
+        };
+        options.setRequestedExportSizes(c.set);
+        rows.somethingChanged = previous;
+        EXPECT_EQ(reports, 1) << c.set.size();
+        ASSERT_EQ(rows.exports().size(), c.set.size());
+        for (const ExportSize& row : rows.exports()) EXPECT_EQ(row.sizingType(), ExportSizingType::Scaled);
+        EXPECT_EQ(options.requestedExportSizes(), c.read);
+        sheet.sizesView()->updateDisplay();
+        EXPECT_EQ(sheet.sizesView()->tableView()->numberOfRows(), static_cast<long>(c.set.size()));
+        // The sheet took the rows as its choices and saved them.
+        ASSERT_EQ(sheet.choices().sizes.size(), c.set.size());
+        EXPECT_EQ(document->exportSettings()->exportSizes().size(), 2 * c.set.size());
+    }
+    document->close();
+}
+
+kit::MenuItem* selectionItem(const ExportViewController& sheet) {
+    return sheet.areaPopUp()->itemAtIndex(sheet.areaPopUp()->indexOfItemWithTag(ZDExportAreaSelection));
+}
+
+// New descriptors through the container re-arrange the area pane: a
+// selection handed over afterwards enables the Selection item.
+TEST(ExportSettingsViewSheet, NewDescriptorsReArrangeTheAreaPane) {
+    kit::Application::shared();
+    auto document = std::make_shared<GraphDocument>();
+    ZDModel* canvas = document->portfolio()->models()[0].get();
+    auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80});
+    canvas->addGraphic(shape, nullptr);
+    ExportViewController sheet;
+    sheet.setDocument(document.get());
+    sheet.setWithModel(canvas, nullptr);
+    sheet.view();
+    sheet.differentiateForExportTypeWithType(ExportTypePNG);
+    ExportSettingsView& options = *sheet.optionsContainer();
+    ASSERT_TRUE(options.portfolioDescriptor());
+    EXPECT_EQ(options.portfolioDescriptor()->size(), 1u);
+    EXPECT_FALSE(sheet.isAreaEnabled(ZDExportAreaSelection));
+
+    auto withSelection = sheet.portfolioExportDescriptor();
+    withSelection[0].selected = true;
+    withSelection[0].selectedGraphics = {shape};
+    options.setPortfolioDescriptor(withSelection);
+    EXPECT_TRUE(sheet.isAreaEnabled(ZDExportAreaSelection));
+    EXPECT_TRUE(selectionItem(sheet)->isEnabled());
+    sheet.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaSelection; });
+    EXPECT_EQ(sheet.choices().area, ZDExportAreaSelection);
+    // Descriptors without a selection take it back: the area falls back.
+    options.setPortfolioDescriptor(std::vector<CanvasDescriptor>{});
+    EXPECT_FALSE(selectionItem(sheet)->isEnabled());
+    EXPECT_NE(sheet.choices().area, ZDExportAreaSelection);
+    document->close();
+}
+
+}  // namespace

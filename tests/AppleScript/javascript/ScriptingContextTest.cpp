@@ -287,3 +287,52 @@ TEST_F(ScriptingContextTest, PlugInsAreReadFromTheirFolder) {
 }
 
 }  // namespace
+
+#include "AppleScript/ZDScriptBridge.h"
+
+namespace {
+
+// Every call makes a configuration of its own over the one module value,
+// with the seven classes scripts meet, in order, and a new checker on
+// every call of its factory.
+TEST(RuntimeConfigurationTest, EachCallGivesANewConfigurationOfTheSameModule) {
+    using Kind = zjs::Configuration::Kind;
+    zjs::Configuration first = RuntimeConfiguration();
+    zjs::Configuration second = RuntimeConfiguration();
+    ASSERT_EQ(first.modules().size(), 1u);
+    ASSERT_EQ(second.modules().size(), 1u);
+    EXPECT_EQ(first.modules()[0], second.modules()[0]);
+    EXPECT_EQ(first.modules()[0], ZDScriptBridge::module());
+    EXPECT_FALSE(first.modules()[0]->classes.empty());
+
+    const struct {
+        const char* objectType;
+        Kind kind;
+        const char* scriptName;
+    } expected[] = {
+        {"Application", Kind::DirectObject, ""}, {"NSDocumentProxy", Kind::Proxy, ""},
+        {"Document", Kind::Proxy, "DravelDocument"}, {"ToolbarItemProxy", Kind::Proxy, ""},
+        {"MenuItemProxy", Kind::Proxy, ""},      {"Window", Kind::Proxy, ""},
+        {"GraphicView", Kind::Proxy, ""},
+    };
+    ASSERT_EQ(first.classes().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].objectType);
+        EXPECT_EQ(first.classes()[i].objectType, expected[i].objectType);
+        EXPECT_EQ(first.classes()[i].kind, expected[i].kind);
+        EXPECT_EQ(first.classes()[i].scriptName, expected[i].scriptName);
+    }
+    // Independent: what is added to one is not in the other.
+    first.add("Canvas", Kind::Proxy, "Sheet");
+    EXPECT_EQ(first.classes().size(), std::size(expected) + 1);
+    EXPECT_EQ(second.classes().size(), std::size(expected));
+    // A new checker on every call.
+    auto a = first.makeChecker();
+    auto b = first.makeChecker();
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, second.makeChecker());
+}
+
+}  // namespace
+

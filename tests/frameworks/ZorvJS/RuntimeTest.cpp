@@ -174,3 +174,71 @@ TEST_F(RuntimeTest, AnEndlessLoopStopsAtTheLimitAndOnStop) {
 }
 
 }  // namespace
+
+#include "ZorvJS/ZJSConfiguration.h"
+
+namespace {
+
+// A runtime made from a configuration: the modules' classes, the runtime's
+// own classes it registers, their script names, and its checkers deciding
+// whether an object may still be used.
+TEST(RuntimeConfigurationTest, ARuntimeIsMadeFromItsConfiguration) {
+    auto module = std::make_shared<zjs::Module>();
+    module->name = "test";
+    zjs::ClassMembers thing;
+    thing.objectType = "Thing";
+    thing.properties.push_back({"kind", TypeInfo::string(), [](Invocation&) { return JSValue("thing"); }, nullptr, "", false});
+    module->classes.push_back(thing);
+    int checks = 0;
+    bool refuse = false;
+    struct Checker : zjs::CompatibleObjectsChecker {
+        Checker(int& n, bool& r) : checks(n), refuse(r) {}
+        bool check(const std::vector<const zjs::ClassMembers*>& chain, const std::shared_ptr<void>& target) const override {
+            ++checks;
+            return !refuse && CompatibleObjectsChecker::check(chain, target);
+        }
+        int& checks;
+        bool& refuse;
+    };
+    zjs::Configuration configuration({module}, [&] { return std::make_shared<Checker>(checks, refuse); });
+    configuration.add("Thing", zjs::Configuration::Kind::Proxy, "Gadget");
+    configuration.add(zjs::ToolbarItemProxyClass, zjs::Configuration::Kind::Proxy);
+    configuration.add(zjs::MenuItemProxyClass, zjs::Configuration::Kind::Proxy);
+    zjs::Runtime runtime;
+    runtime.configure(configuration);
+    // The runtime's own classes come only when registered.
+    ASSERT_NE(runtime.classNamed(zjs::MenuItemProxyClass), nullptr);
+    EXPECT_EQ(runtime.classNamed(zjs::DocumentProxyClass), nullptr);
+
+    kit::JSEngine engine;
+    auto object = std::make_shared<int>(1);
+    engine.setGlobal("t", runtime.wrap("Thing", object));
+    auto item = std::make_shared<zjs::ActionItem>(zjs::ActionItem{"Number Rows", "com.example.tools", "number"});
+    engine.setGlobal("b", runtime.wrap(zjs::ToolbarItemProxyClass, item));
+    engine.setGlobal("i", runtime.wrap(zjs::MenuItemProxyClass, item));
+    auto run = [&](const std::string& source) {
+        auto r = engine.evaluate("try { " + source + " } catch (e) { e.number + '|' + e.message }");
+        EXPECT_TRUE(r.ok()) << source;
+        return r.value.toString();
+    };
+    EXPECT_EQ(run("String(t) + ' ' + t.kind"), "[object Gadget] thing");
+    EXPECT_EQ(run("[String(b), b.title, b.plugIn, b.action].join(' ')"),
+              "[object ToolbarItemProxy] Number Rows com.example.tools number");
+    EXPECT_EQ(run("[String(i), i.title].join(' ')"), "[object MenuItemProxy] Number Rows");
+    // Only what identifies an item, each read-only.
+    std::vector<std::string> names;
+    for (const zjs::Property& p : runtime.classNamed(zjs::MenuItemProxyClass)->properties) {
+        names.push_back(p.name);
+        EXPECT_FALSE(p.set) << p.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"title", "plugIn", "action"}));
+    EXPECT_TRUE(runtime.classNamed(zjs::MenuItemProxyClass)->functions.empty());
+    // What identifies an item cannot be changed by a script.
+    run("i.title = 'Other'");
+    EXPECT_EQ(item->title, "Number Rows");
+    EXPECT_GT(checks, 0);
+    refuse = true;
+    EXPECT_EQ(run("t.kind"), "-1728|The Thing no longer exists.");
+}
+
+}  // namespace
