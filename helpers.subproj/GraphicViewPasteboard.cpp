@@ -30,6 +30,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "sidebar/ZDCanvasController.h"
@@ -677,6 +678,9 @@ void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool
         return;
     }
     pasteFromPasteboard(view, pb, true, preserveLocation, breakupText);
+    // A canvas that styles itself styles what was pasted too; the styles the
+    // user set by hand stay, and undoing the paste takes the graphics away.
+    if (model->layoutInfo().autoStyle) OutlineStyler::applyAutoStyleTo(*model, true, nullptr);
     view.scrollSelectionToVisible(nullptr);
     reportProblems(view);
 }
