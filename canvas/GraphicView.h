@@ -118,6 +118,8 @@ public:
     void keyUp(const kit::Event& e) override;
     void flagsChanged(const kit::Event& e) override;
     bool becomeFirstResponder() override;
+    // Forgets the click location a paste might have used.
+    bool resignFirstResponder() override;
     // Ends the focusing click's grace (after the event that focused the view).
     void clearResponderFlag() { becomingFirstResponder_ = false; }
     bool isBecomingFirstResponder() const { return becomingFirstResponder_; }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <cairo.h>
+
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
@@ -13,6 +15,7 @@
 #include "kit/Application.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
+#include "draw/Image.h"
 
 namespace {
 
@@ -69,8 +72,23 @@ bool GraphicView::beginDraggingGraphics(const std::vector<std::shared_ptr<Graphi
 }
 
 std::shared_ptr<const draw::Image> GraphicView::dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
-    if (auto& renderer = dragImageRenderer()) return renderer(*this, graphics);
-    return nullptr;
+    auto& renderer = dragImageRenderer();
+    if (!renderer) return nullptr;
+    auto rendered = renderer(*this, graphics);
+    if (!rendered) return nullptr;
+    auto bitmap = rendered->rasterize(rendered->dpiX() / 72.0);
+    if (!bitmap || !*bitmap) return rendered;
+    // The picture that follows the pointer shows the graphics half transparent.
+    const draw::Image& b = **bitmap;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.pixelWidth(), b.pixelHeight());
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_surface(cr, b.cairoSurface(), 0, 0);
+    cairo_paint_with_alpha(cr, 0.5);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    auto faded = draw::Image::fromCairoSurface(surface, b.dpiX(), b.dpiY());
+    cairo_surface_destroy(surface);
+    return faded ? *faded : rendered;
 }
 
 GraphicView::DragImageRenderer& GraphicView::dragImageRenderer() {

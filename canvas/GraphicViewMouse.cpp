@@ -67,6 +67,13 @@ bool GraphicView::becomeFirstResponder() {
     return true;
 }
 
+bool GraphicView::resignFirstResponder() {
+    // A click on the canvas places the next paste only while the canvas
+    // keeps the keyboard: after work elsewhere a paste cascades again.
+    pasteState_.maybeUseLastMouseClickForPaste = false;
+    return true;
+}
+
 void GraphicView::mouseDown(const kit::Event& e) {
     if (isMouseDown_) return;  // a press re-dispatched while one is tracked
     isMouseDown_ = true;

@@ -493,10 +493,12 @@ private:
         // With Command the new graphics are connected to the selection of before.
         std::vector<std::shared_ptr<Graphic>> before;
         if ((modifiers & kit::EventModifierFlags::Command) && sel) before = sel->orderedSelectedGraphics();
-        if (source == &view && sel && !sel->isEmpty()) {
-            // Out of this view and back: copies at the drop place.
-            graphics = gvp::duplicateInPlace(view);
-        } else {
+        if (source == &view && !view.draggingGraphics().empty()) {
+            // Out of this view and back: copies of what was dragged (the
+            // pressed graphic alone when it was not selected) at the drop place.
+            graphics = gvp::duplicateGraphicsInPlace(view, view.draggingGraphics());
+        }
+        if (graphics.empty()) {
             const bool preserveLayers = !dynamic_cast<GraphicView*>(source);
             auto helper = PasteboardHelper::pasteboardHelper();
             helper->setPlacesGraphics(false);

@@ -30,6 +30,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "sidebar/ZDCanvasController.h"
@@ -677,6 +678,9 @@ void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool
         return;
     }
     pasteFromPasteboard(view, pb, true, preserveLocation, breakupText);
+    // A canvas that styles itself styles what was pasted too; the styles the
+    // user set by hand stay, and undoing the paste takes the graphics away.
+    if (model->layoutInfo().autoStyle) OutlineStyler::applyAutoStyleTo(*model, true, nullptr);
     view.scrollSelectionToVisible(nullptr);
     reportProblems(view);
 }
@@ -691,11 +695,22 @@ void GraphicViewPasteboard::pasteAsPlainText(GraphicView& view) {
 // ---- duplicating ------------------------------------------------------------------------------------
 
 std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateInPlace(GraphicView& view) {
+    ZDSelection* selection = view.selection();
+    if (!selection || selection->isEmpty()) return {};
+    return duplicateGraphicsInPlace(view, selection->orderedSelectedGraphics());
+}
+
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateGraphicsInPlace(
+    GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics) {
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
-    if (!model || !selection || selection->isEmpty()) return {};
+    if (!model || !selection) return {};
+    std::vector<std::shared_ptr<Graphic>> own;
+    for (const auto& g : graphics)
+        if (g && g->model() == model) own.push_back(g);
+    if (own.empty()) return {};
     fnd::UndoManager* um = view.undoManager();
-    const auto list = withLabelsInCanvasOrder(selection->orderedSelectedGraphics(), model);
+    const auto list = withLabelsInCanvasOrder(own, model);
     // Copies in the layers of their originals, each in front of it.
     auto helper = PasteboardHelper::pasteboardHelper();
     helper->copyGraphics(list, *model);

@@ -152,6 +152,9 @@ std::vector<std::shared_ptr<Graphic>> duplicate(GraphicView& view);
 // Copies of the selection (with its line labels) where the originals are,
 // each in front of its original on its layer; they become the selection.
 std::vector<std::shared_ptr<Graphic>> duplicateInPlace(GraphicView& view);
+// The same for the given graphics of the view's canvas (others are left out).
+std::vector<std::shared_ptr<Graphic>> duplicateGraphicsInPlace(GraphicView& view,
+                                                               const std::vector<std::shared_ptr<Graphic>>& graphics);
 void graphicsDidMoveAfterDuplicate(GraphicView& view, draw::Point delta);
 void resetPasteCascade(GraphicView& view, kit::Pasteboard& pasteboard);
 

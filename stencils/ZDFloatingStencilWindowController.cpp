@@ -109,8 +109,24 @@ fnd::Value ZDFloatingStencilWindowController::configuration() {
     c.mutableDictionary()["frame"] =
         fnd::Value(fnd::stringFromRect({{f.origin.x, f.origin.y}, {f.size.width, f.size.height}}));
     c.mutableDictionary()["stencil"] = fnd::Value(path_);
+    addWindowState(c);
     return c;
 }
+
+void ZDFloatingStencilWindowController::addWindowState(fnd::Value& c) {
+    auto& d = c.mutableDictionary();
+    d.erase("miniature");
+    d.erase("hidden");
+    if (window_ && window_->isMiniaturized()) d["miniature"] = fnd::Value("YES");
+    else if (!isVisible()) d["hidden"] = fnd::Value("YES");
+}
+
+namespace {
+bool yes(const fnd::Value& v) {
+    if (v.isString()) return v.stringValue() == "YES" || v.stringValue() == "yes" || v.stringValue() == "true" || v.stringValue() == "1";
+    return v.isNumber() && v.boolValue(false);
+}
+}  // namespace
 
 void ZDFloatingStencilWindowController::loadConfiguration(const fnd::Value& c) {
     stencilBrowser()->loadConfiguration(c);
@@ -119,6 +135,21 @@ void ZDFloatingStencilWindowController::loadConfiguration(const fnd::Value& c) {
         window()->setFrame({r.origin.x, r.origin.y, r.size.width, r.size.height}, false);
     keepOnScreen();
     updateWindowTitle();
+    applyWindowState(c);
+}
+
+void ZDFloatingStencilWindowController::applyWindowState(const fnd::Value& c) {
+    if (yes(c["miniature"])) {
+        // Shown first: only a window on the screen goes into the task bar.
+        if (!window()->isMiniaturized()) {
+            showWindow();
+            window_->miniaturize();
+        }
+    } else if (yes(c["hidden"])) {
+        close();
+    } else {
+        showWindow();
+    }
 }
 
 void ZDFloatingStencilWindowController::showWindow() {

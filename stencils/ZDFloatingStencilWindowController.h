@@ -56,8 +56,13 @@ public:
     // "Stencils", or "Stencils: " and the first shown stencil's name.
     std::string windowTitle();
     void updateWindowTitle();
-    // The browser's configuration with the window's frame.
+    // The browser's configuration with the window's frame, and "miniature"
+    // YES when the window is minimised or "hidden" YES when it is not shown.
     fnd::Value configuration();
+    // Writes the window's "miniature" or "hidden" entry into c.
+    void addWindowState(fnd::Value& c);
+    // Shows, hides or minimises the window as c's entries say.
+    void applyWindowState(const fnd::Value& c);
     void loadConfiguration(const fnd::Value& configuration);
 
     // Called on the main loop CloseForgetDelay seconds after the user closed

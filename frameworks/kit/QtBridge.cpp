@@ -447,6 +447,8 @@ protected:
             fullScreenStateChanged(e->spontaneous());
             // Brought back from the task bar by the desktop.
             if (!isMinimized()) window_->impl().qtDeminiaturized();
+            // Sent there by the desktop (the title bar's button, a key of its own).
+            else window_->impl().qtMiniaturized();
         }
         QMainWindow::changeEvent(e);
     }

@@ -12,6 +12,7 @@
 #include "draw/Context.h"
 #include "draw/Image.h"
 #include "foundation/NotificationCenter.h"
+#include "kit/WindowMiniaturizing.h"
 #include "foundation/RunLoop.h"
 #include "kit/DialogSupport.h"
 #include "kit/DirtyRects.h"
@@ -691,8 +692,10 @@ void Window::orderFront(Object*) {
     d_->syncWidgetGeometry();
     d_->visible = true;
     d_->closed = false;
+    const bool wasMiniaturized = d_->miniaturized;
     if (d_->miniaturized && d_->widget) qtbridge::setWidgetMinimized(d_->widget, false);
     d_->miniaturized = false;
+    if (wasMiniaturized) post(WindowDidDeminiaturizeNotification, this);
     // Showing may report the place and size the widget had when it was last
     // shown (those notices come before the new geometry takes effect): where
     // the desktop lets programs place windows, the frame set here stands.
@@ -747,6 +750,7 @@ void Window::miniaturize(Object*) {
     d_->visible = false;
     if (d_->widget) qtbridge::setWidgetMinimized(d_->widget, true);
     Application::shared().windowOrderChanged(this, false);
+    post(WindowDidMiniaturizeNotification, this);
 }
 void Window::deminiaturize(Object*) { makeKeyAndOrderFront(nullptr); }
 

@@ -9,6 +9,8 @@
 #include "kit/QtBridge.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/WindowMiniaturizing.h"
 #include "kit/WindowImpl.h"
 
 namespace kit {
@@ -27,6 +29,15 @@ void Window::Impl::qtDeminiaturized() {
     miniaturized = false;
     visible = true;
     Application::shared().windowOrderChanged(self, true);
+    fnd::NotificationCenter::defaultCenter().post(WindowDidDeminiaturizeNotification, self);
+}
+
+void Window::Impl::qtMiniaturized() {
+    if (miniaturized || !visible) return;
+    miniaturized = true;
+    visible = false;
+    Application::shared().windowOrderChanged(self, false);
+    fnd::NotificationCenter::defaultCenter().post(WindowDidMiniaturizeNotification, self);
 }
 
 void Window::performMiniaturize(Object* sender) {

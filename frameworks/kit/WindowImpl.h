@@ -160,6 +160,8 @@ struct Window::Impl {
     Window* menusPanel = nullptr;
     int menusPanelNumber = 0;
     void qtDeminiaturized();
+    // The desktop put the window into its task bar (the title bar's button).
+    void qtMiniaturized();
     // The desktop put the window into full screen or took it out (its window
     // manager, a key of its own); nothing when kit already is in that state.
     void qtFullScreenChanged(bool on);

@@ -9,6 +9,7 @@
 #include "foundation/Files.h"
 #include "foundation/RunLoop.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
+#include "inspectors.subproj/object/ZDImageFilterControls.h"
 #include "kit/Accessibility.h"
 #include "kit/Application.h"
 #include "kit/DragAndDrop.h"
@@ -169,7 +170,12 @@ void ZDOffsetImageView::drawRect(const draw::Rect& dirty, draw::Context& context
     const draw::Color background = draw::Color::controlBackgroundColor();
     context.setLineWidth(4.0);
     context.stroke(draw::BezierPath::roundedRect(g.frame, 3.0, 3.0), separator);
-    context.fill(draw::BezierPath::roundedRect(g.frame, 3.0, 3.0), background);
+    // The picture and the shape over it stay inside the rounded well, however
+    // large the image or far its offset.
+    context.saveGState();
+    clipRoundedRect(context, g.frame, 3.0);
+    context.setFillColor(background);
+    context.fillRect(dirty);
     const draw::Point c = pixelAlignedCenter();
     if (image_) {
         draw::Rect r;
@@ -193,7 +199,7 @@ void ZDOffsetImageView::drawRect(const draw::Rect& dirty, draw::Context& context
         context.setLineWidth(0.5);
         context.stroke(draw::BezierPath::rect(shape), draw::Color::blackColor());
     }
-    (void)dirty;
+    context.restoreGState();
 }
 
 kit::DragOperation ZDOffsetImageView::dragOperationFor(kit::DraggingInfo& info) {

@@ -22,6 +22,7 @@
 #include "kit/FontManager.h"
 #include "kit/FontPanel.h"
 #include "kit/Window.h"
+#include "kit/WindowMiniaturizing.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
 
 namespace cfg = ZDInspectorConfiguration;
@@ -147,6 +148,17 @@ void ZDInspectorRegistry::observeConfigurations() {
     }));
     observers_.push_back(center.addObserver(FloatingInfoConfigurationNotification, nullptr,
                                             [this](const fnd::Notification&) { floatingInfoConfigurationChanged(); }));
+    // A floating stencil window minimised or brought back is kept so in the
+    // workspace, for the next switch and the next launch.
+    for (const char* name : {kit::WindowDidMiniaturizeNotification, kit::WindowDidDeminiaturizeNotification})
+        observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
+            if (restoring_ || !n.object) return;
+            auto ours = [&n](const std::shared_ptr<ZDFloatingStencilWindowController>& w) {
+                return w && w->isWindowLoaded() && w->window() == n.object;
+            };
+            if (std::any_of(stencilWindows_.begin(), stencilWindows_.end(), ours) || (browserWindow_ && ours(browserWindow_)))
+                saveWorkspace();
+        }));
 }
 
 void ZDInspectorRegistry::loadConfigurations() {
@@ -299,7 +311,7 @@ void ZDInspectorRegistry::restoreFloatingWindows() {
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (i < stencilWindows_.size() && stencilWindows_[i]->stencilPath() == list[i]["stencil"].stringValue()) {
-            stencilWindows_[i]->showWindow();
+            stencilWindows_[i]->applyWindowState(list[i]);
             continue;
         }
         auto w = stencilWindowFromConfiguration(list[i]);
@@ -311,7 +323,8 @@ void ZDInspectorRegistry::restoreFloatingWindows() {
         }
     }
     if (!browserWindow_ && ws.floatingStencilBrowserConfiguration().isDictionary() &&
-        cfg::flag(ws.floatingStencilBrowserConfiguration()["visible"], false))
+        (cfg::flag(ws.floatingStencilBrowserConfiguration()["visible"], false) ||
+         cfg::flag(ws.floatingStencilBrowserConfiguration()["miniature"], false)))
         browserWindow_ = stencilWindowFromConfiguration(ws.floatingStencilBrowserConfiguration());
 }
 
@@ -321,6 +334,8 @@ fnd::Value ZDInspectorRegistry::stencilWindowConfiguration(ZDFloatingStencilWind
     d.set("visible", cfg::flagValue(w.isVisible()));
     d.set("collapsed", cfg::flagValue(w.isNavigationCollapsed()));
     if (w.isWindowLoaded()) d.set("frame", rectValue(w.window()->frame()));
+    // A minimised window comes back minimised.
+    w.addWindowState(d);
     return d;
 }
 
@@ -331,7 +346,7 @@ std::shared_ptr<ZDFloatingStencilWindowController> ZDInspectorRegistry::stencilW
     w->setNavigationCollapsed(cfg::flag(c["collapsed"], false));
     const draw::Rect frame = rectFrom(c["frame"]);
     if (frame.size.width > 0 && frame.size.height > 0) w->window()->setFrame(frame, false);
-    w->showWindow();
+    w->applyWindowState(c);
     return w;
 }
 
@@ -736,7 +751,8 @@ void ZDInspectorRegistry::saveWorkspace() {
     storeFloatingConfiguration();
     fnd::Array stencils;
     for (auto& w : stencilWindows_)
-        if (w->isVisible()) stencils.push_back(stencilWindowConfiguration(*w));
+        if (w->isVisible() || (w->isWindowLoaded() && w->window()->isMiniaturized()))
+            stencils.push_back(stencilWindowConfiguration(*w));
     workspace().setFloatingStencilConfiguration(fnd::Value(std::move(stencils)));
     if (browserWindow_) workspace().setFloatingStencilBrowserConfiguration(stencilWindowConfiguration(*browserWindow_));
     workspace().save();

@@ -188,7 +188,8 @@ TEST_F(DropFeedbackOnX, TheCanvasShowsWhereDraggedGraphicsLandAndTheyLandUnderTh
     EXPECT_NEAR(landedOnScreen.minY(), pictureOnScreen.minY(), 1.5);
 
     // The screen while the pointer rested: inside the landing place the
-    // canvas's half-transparent red, not the drag's opaque picture, not white.
+    // canvas's half-transparent red, not the source window's opaque red
+    // picture (which the drag shows elsewhere), not white.
     std::ifstream in(shot, std::ios::binary);
     ASSERT_TRUE(in.good()) << "no screenshot was taken";
     const std::string png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -207,7 +208,7 @@ TEST_F(DropFeedbackOnX, TheCanvasShowsWhereDraggedGraphicsLandAndTheyLandUnderTh
         const std::uint32_t argb = *reinterpret_cast<const std::uint32_t*>(px.data + y * px.stride + x * 4);
         const int red = (argb >> 16) & 0xff, green = (argb >> 8) & 0xff, blue = argb & 0xff;
         EXPECT_GT(red, 200);
-        EXPECT_GT(green, 80) << "opaque red: the drag's own picture covers the canvas";
+        EXPECT_GT(green, 80) << "opaque red: the source's own picture covers the canvas";
         EXPECT_LT(green, 180) << "no picture of the graphics where they land";
         EXPECT_NEAR(green, blue, 30);
     }

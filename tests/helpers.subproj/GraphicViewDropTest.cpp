@@ -29,6 +29,7 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/DragQt.h"
 #include "kit/DraggingSession.h"
 #include "kit/FilePromise.h"
 #include "kit/Event.h"
@@ -350,6 +351,32 @@ TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCop
     EXPECT_TRUE(view->draggingGraphics().empty());
     gvp::pruneDragFiles();
     EXPECT_FALSE(std::ifstream(fnd::pathOfFileURL(files[0])).good());
+    gvp::setImageRenderer({});
+}
+
+// The picture that follows the pointer shows the dragged graphics half
+// transparent: an opaque rendering arrives at half its alpha, both in the
+// drag's item and in the picture the drag shows.
+TEST_F(DragOutTest, TheDragPictureShowsTheGraphicsHalfTransparent) {
+    gvp::setImageRenderer([](const gvp::RenderRequest& r) -> std::optional<std::string> {
+        if (r.exportType == 0) return pngBytes(50, 40);
+        return std::nullopt;
+    });
+    view->selection()->clearAndSelectGraphic(box);
+    const draw::Point press = inWindow({120, 120});
+    ASSERT_TRUE(view->beginDraggingSelection(kit::Event::mouse(kit::EventType::LeftMouseDragged, press, wc->window())));
+    kit::DraggingSession* session = kit::currentDraggingSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(session->draggingItems().size(), 1u);
+    const auto& image = session->draggingItems().front().image;
+    ASSERT_TRUE(image);
+    const draw::Rgba8 item = image->colorAt(image->pixelWidth() / 2, image->pixelHeight() / 2);
+    EXPECT_NEAR(item.a, 128, 2);
+    EXPECT_NEAR(item.r, 230, 3) << "the colour stays, only its alpha is halved";
+    auto shown = kit::dragqt::dragImage(*view, session->draggingItems(), press, nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_NEAR(shown->colorAt(shown->pixelWidth() / 2, shown->pixelHeight() / 2).a, 128, 2);
+    kit::cancelDraggingSession();
     gvp::setImageRenderer({});
 }
 

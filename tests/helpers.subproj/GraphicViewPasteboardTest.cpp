@@ -5,11 +5,16 @@
 #include "tests/control.subproj/ControlTestSupport.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <fstream>
 
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/layout/OutlineStyler.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDSelection.h"
@@ -204,6 +209,52 @@ TEST_F(PasteboardCommandsTest, PasteAfterAClickCentresOnTheClick) {
     perform("paste:");
     EXPECT_EQ(selectedOne()->geometricBounds().origin, (draw::Point{175, 130}));
     EXPECT_FALSE(view->pasteState().maybeUseLastMouseClickForPaste);
+}
+
+// A canvas that styles itself automatically gives what is pasted the look
+// of its diagram style: here a circle with a 5-point stroke for every topic.
+// Paste as Plain Text, and a canvas without automatic styling, keep the
+// copied look.
+TEST_F(PasteboardCommandsTest, PasteIntoAnAutomaticallyStyledCanvasTakesTheStyle) {
+    ZDPortfolio style;
+    auto styleCanvas = style.addModelAtIndex(0, nullptr);
+    auto prototype = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 50, 50});
+    prototype->setStrokeStyle(prototype->strokeStyle()->styleWithLineWidth(5), nullptr);
+    styleCanvas->layers()[0]->addGraphic(prototype, nullptr);
+    const std::string file = ::testing::TempDir() + "/paste-auto-style-" + std::to_string(::getpid()) + ".dvtemplate";
+    ASSERT_TRUE(writePortfolio(style, file, NativeWriteOptions{}).ok());
+    OutlineStyler::clearCache();
+
+    auto box = controltest::addBox(canvas, 10, 10);
+    view->selection()->clearAndSelectGraphic(box);
+    perform("copy:");
+    canvas->setOutlineStyleURL("file://" + file, nullptr);
+    const struct {
+        const char* action;
+        bool autoStyle;
+        bool styled;
+    } cases[] = {{"paste:", true, true},
+                 {"pasteInPlace:", true, true},
+                 {"pasteAsPlainText:", true, false},
+                 {"paste:", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.autoStyle ? " with automatic styling" : " without"));
+        LayoutInfo info = canvas->layoutInfo();
+        info.autoStyle = c.autoStyle;
+        canvas->setLayoutInfo(info, nullptr);
+        perform(c.action);
+        auto pasted = std::dynamic_pointer_cast<ShapedGraphic>(selectedOne());
+        ASSERT_NE(pasted, nullptr);
+        ASSERT_NE(pasted, box);
+        ASSERT_TRUE(pasted->shape());
+        EXPECT_EQ(pasted->shape()->shapeName(), c.styled ? "Circle" : "Rectangle");
+        EXPECT_EQ(pasted->strokeStyle()->lineWidth() == 5, c.styled);
+        EXPECT_EQ(um->undoActionName(), "Paste");
+        um->undo();
+        EXPECT_EQ(canvas->graphics().size(), 1u) << "the paste is one undo step";
+    }
+    std::remove(file.c_str());
+    OutlineStyler::clearCache();
 }
 
 // The first Duplicate never places the copy past the view's right or bottom

@@ -3,12 +3,18 @@
 // ring and inside drags, Shift's 15 degrees (also on a flags change) and
 // relative rotations for mixed selections.
 #include <cmath>
+#include <cstdint>
+
+#include <cairo.h>
 #include "InspectorTestSupport.h"
 #include "inspectors.subproj/controls/RotationView.h"
 #include "inspectors.subproj/controls/ZDCenterPointView.h"
 #include "inspectors.subproj/controls/ZDOffsetImageView.h"
 #include "inspectors.subproj/controls/ZDShadowVectorView.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "draw/Targets.h"
 #include "kit/DragAndDrop.h"
 #include "kit/Pasteboard.h"
 #include "kit/Event.h"
@@ -291,6 +297,69 @@ TEST_F(DialControlsTest, ACentredImageOffsetShowsZeroNeverMinusZero) {
     EXPECT_FALSE(std::signbit(target.offsets.back().first.y));
     EXPECT_EQ(y->stringValue(), "0");
     app->processEvents();
+}
+
+// However large the picture or far its offset, it stays inside the rounded
+// well: nothing of it outside the well's frame nor in its rounded corners.
+TEST_F(DialControlsTest, TheImageStaysInsideTheRoundedWell) {
+    auto* view = window->contentView()->addSubview(std::make_unique<ZDOffsetImageView>(draw::Rect{0, 0, 120, 120}));
+    draw::BitmapOptions red;
+    red.background = draw::Color::calibratedRGB(1, 0, 0, 1);
+    auto bitmap = draw::BitmapTarget::create({200, 200}, red);
+    ASSERT_TRUE(bitmap);
+    auto image = draw::Image::fromBitmap((*bitmap)->pixels());
+    ASSERT_TRUE(image);
+    view->setImage(*image);
+    view->setScaleEnabled(true);
+    view->setOffsetEnabled(true);
+    const struct {
+        const char* name;
+        draw::Size imageSize;
+        draw::Point offset;
+    } cases[] = {{"four times the well, centred", {200, 200}, {0, 0}}, {"the well's size, offset to the right", {50, 50}, {1, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setImageSize(c.imageSize, {50, 50});
+        view->setImageOffset(c.offset);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 120);
+        cairo_t* cr = cairo_create(surface);
+        {
+            draw::Context ctx(cr);
+            view->drawRect(view->bounds(), ctx);
+        }
+        cairo_surface_flush(surface);
+        auto pixel = [&](int x, int y) {
+            auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+            return reinterpret_cast<std::uint32_t*>(row)[x];
+        };
+        auto isRed = [&](int x, int y) {
+            const std::uint32_t p = pixel(x, y);
+            return (p >> 24) > 200 && ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
+        };
+        // The well F is the bounds inset by 4, its corners rounded by 3.
+        for (auto [x, y] : {std::pair{0, 0}, {0, 60}, {119, 60}, {119, 119}, {60, 0}})
+            EXPECT_EQ(pixel(x, y) >> 24, 0u) << "outside the well at " << x << ", " << y;
+        EXPECT_FALSE(isRed(4, 4)) << "in the well's rounded corner";
+        EXPECT_FALSE(isRed(115, 115)) << "in the well's rounded corner";
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    // The picture itself shows inside.
+    view->setImageSize({200, 200}, {50, 50});
+    view->setImageOffset({0, 0});
+    view->setOffsetEnabled(false);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 120);
+    cairo_t* cr = cairo_create(surface);
+    {
+        draw::Context ctx(cr);
+        view->drawRect(view->bounds(), ctx);
+    }
+    cairo_surface_flush(surface);
+    const std::uint32_t centre =
+        reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) + 60 * cairo_image_surface_get_stride(surface))[60];
+    EXPECT_EQ(centre, 0xffff0000u);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
 
 TEST_F(DialControlsTest, ADroppedImageFileIsOfferedForCopyAndSendsTheAction) {

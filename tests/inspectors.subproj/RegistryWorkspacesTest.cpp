@@ -117,6 +117,72 @@ TEST_F(RegistryTest, PalettesCascadesItsWindowsAndReplacesTheStencilsWindow) {
     EXPECT_TRUE(registry->controllers().empty());
 }
 
+// A floating stencil window says in its configuration whether it is
+// minimised ("miniature") or not shown ("hidden"), and a configuration loaded
+// shows, hides or minimises it. The workspace keeps a minimised window
+// minimised: the next launch brings it back so.
+TEST_F(RegistryTest, AMinimisedFloatingStencilWindowComesBackMinimised) {
+    registry->restoreWorkspace();
+    ZDFloatingStencilWindowController* minimised = registry->addFloatingStencil("/stencils/Arrows.dvstencil", {200, 700}, true, true);
+    ZDFloatingStencilWindowController* shown = registry->addFloatingStencil("/stencils/Network.dvstencil", {600, 700}, true, true);
+    ASSERT_TRUE(minimised && shown);
+    // As the desktop's title-bar button does.
+    minimised->window()->miniaturize();
+    ASSERT_TRUE(minimised->window()->isMiniaturized());
+
+    const struct {
+        const char* name;
+        ZDFloatingStencilWindowController* window;
+        bool miniature, hidden;
+    } states[] = {{"minimised", minimised, true, false}, {"shown", shown, false, false}};
+    for (const auto& c : states) {
+        SCOPED_TRACE(c.name);
+        const fnd::Value config = c.window->configuration();
+        EXPECT_EQ(config.contains("miniature"), c.miniature);
+        EXPECT_EQ(config.contains("hidden"), c.hidden);
+        if (c.miniature) { EXPECT_EQ(config["miniature"].stringValue(), "YES"); }
+    }
+
+    // Loading a configuration restores the state it names.
+    const struct {
+        const char* name;
+        fnd::Value state;
+        bool visible, miniaturized;
+    } loads[] = {{"miniature", fnd::Value("YES"), false, true}, {"hidden", fnd::Value("YES"), false, false}, {"", {}, true, false}};
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.name);
+        ZDFloatingStencilWindowController again("/stencils/Arrows.dvstencil");
+        fnd::Value config = shown->configuration();
+        if (*l.name) config.mutableDictionary()[l.name] = l.state;
+        again.loadConfiguration(config);
+        EXPECT_EQ(again.isVisible(), l.visible);
+        EXPECT_EQ(again.window()->isMiniaturized(), l.miniaturized);
+        if (!*l.name) { EXPECT_FALSE(again.configuration().contains("hidden")); }
+        if (!*l.name) { EXPECT_FALSE(again.configuration().contains("miniature")); }
+        again.close();
+    }
+
+    // The minimising was stored at once; the next launch comes back to it.
+    ZDInspectorRegistry relaunched;
+    relaunched.restoreWorkspace();
+    ASSERT_EQ(relaunched.floatingStencilWindows().size(), 2u);
+    const auto& back = relaunched.floatingStencilWindows();
+    EXPECT_EQ(back[0]->stencilPath(), "/stencils/Arrows.dvstencil");
+    EXPECT_TRUE(back[0]->window()->isMiniaturized()) << "minimised as it was left";
+    EXPECT_TRUE(back[1]->isVisible());
+    EXPECT_FALSE(back[1]->window()->isMiniaturized());
+    // Brought back from the task bar: stored as shown.
+    minimised->window()->deminiaturize(nullptr);
+    ZDInspectorRegistry third;
+    third.restoreWorkspace();
+    ASSERT_EQ(third.floatingStencilWindows().size(), 2u);
+    EXPECT_FALSE(third.floatingStencilWindows()[0]->window()->isMiniaturized());
+    EXPECT_TRUE(third.floatingStencilWindows()[0]->isVisible());
+    third.removeAllFloatingWindows();
+    relaunched.removeAllFloatingWindows();
+    registry->removeAllFloatingWindows();
+}
+
 TEST_F(RegistryTest, AWindowIsAsHighAsItsEntrySaysOr800) {
     struct Case {
         fnd::Value height;
