@@ -292,6 +292,10 @@ public:
     std::vector<ZUIResourceGroup> filterTemplateStyleResources(const std::vector<ZUIResourceGroup>& groups) override;
     draw::Image::Ptr previewImageForResource(const std::string& url, draw::Size size) override;
     void resourceFoldersChanged() override;
+    // The browser's Restore Samples: the shipped samples installed again,
+    // whatever version the user's folders hold.
+    void restoreAllSampleDocumentsOfType(int type) override;
+    void restoreAllSampleDocuments() override;
     bool supportsUploadingResourceAtURL(const std::string& url) const override;
     // A picture of the stencil's first canvas for the upload sheet: its
     // graphics with 8 points around them (only those in the top-left

@@ -144,6 +144,10 @@ ZUIResourceBrowserController& DravelAppDelegate::templateChooser() {
 
 void DravelAppDelegate::resourceFoldersChanged() { resourceManager().updateFolders(); }
 
+void DravelAppDelegate::restoreAllSampleDocumentsOfType(int type) { installer_->restoreAllSampleDocumentsOfType(type); }
+
+void DravelAppDelegate::restoreAllSampleDocuments() { installer_->restoreAllSampleDocuments(); }
+
 std::vector<std::string> DravelAppDelegate::recentDocumentURLs() const {
     return kit::DocumentController::shared().recentDocumentURLs();
 }

@@ -12,6 +12,8 @@
 #include "kit/ActionTarget.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
 #include "kit/ScrollView.h"
 #include "kit/SegmentedControl.h"
 #include "kit/TextField.h"
@@ -353,6 +355,7 @@ struct ZUIResourceBrowserController::Views {
     std::vector<std::pair<kit::TextField*, kit::TextField*>> infoLines;
     kit::Button* useForNew = nullptr;
     kit::Button* choose = nullptr;
+    kit::PopUpButton* restore = nullptr;
 };
 
 ZUIResourceBrowserController::ZUIResourceBrowserController(ZUIResourceManager& manager, fnd::UserDefaults& defaults,
@@ -656,6 +659,28 @@ void ZUIResourceBrowserController::buildWindow() {
             setResourceType(int(views_->types->tagForSegment(views_->types->selectedSegment())));
         }));
         v.types = content->addSubview(std::move(types));
+
+        // The shipped samples, back as they came (an edited copy is set aside).
+        auto restore = std::make_unique<kit::PopUpButton>(draw::Rect(W - 190, H - Top + 8, 174, 26), true);
+        restore->addItemWithTitle(L("Restore Samples"));
+        const std::pair<const char*, int> kinds[] = {{"Restore Sample Templates", ZUIResourceTypeTemplate},
+                                                     {"Restore Sample Stencils", ZUIResourceTypeStencil},
+                                                     {"Restore All Samples", 0}};
+        for (const auto& [label, type] : kinds) {
+            restore->addItemWithTitle(L(label));
+            kit::MenuItem* item = restore->lastItem();
+            item->setTag(type);
+            item->setTarget(&v.actions);
+            item->setAction(on("restoreSampleResources:", [this](kit::Object* sender) {
+                auto* chosen = dynamic_cast<kit::MenuItem*>(sender);
+                if (!chosen) return;
+                if (chosen->tag() == 0) manager_.delegate().restoreAllSampleDocuments();
+                else manager_.delegate().restoreAllSampleDocumentsOfType(int(chosen->tag()));
+                manager_.updateFolders();
+                reload();
+            }));
+        }
+        v.restore = content->addSubview(std::move(restore));
     } else {
         auto prompt = kit::TextField::labelWithString(draw::Rect(16, H - Top + 12, W - 32, 20),
                                                       styles ? L("Choose the diagram style for the selected canvases.")
@@ -729,6 +754,8 @@ void ZUIResourceBrowserController::buildWindow() {
     choose->setAction(on("choose:", [this](kit::Object*) { chooseSelection(); }));
     v.choose = content->addSubview(std::move(choose));
 }
+
+kit::PopUpButton* ZUIResourceBrowserController::restoreSamplesButton() const { return views_->restore; }
 
 void ZUIResourceBrowserController::updateInformationPane() {
     Views& v = *views_;

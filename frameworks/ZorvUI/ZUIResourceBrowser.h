@@ -22,6 +22,7 @@ class Bundle;
 class UserDefaults;
 }  // namespace fnd
 namespace kit {
+class PopUpButton;
 class Window;
 }
 class ZDModel;
@@ -112,6 +113,10 @@ public:
     // The resource folders changed on disk (the application then asks the
     // manager to read them again).
     virtual void resourceFoldersChanged() {}
+    // Installs the application's shipped samples again: of one resource
+    // type, or both kinds.
+    virtual void restoreAllSampleDocumentsOfType(int /*type*/) {}
+    virtual void restoreAllSampleDocuments() {}
 };
 
 class ZUIResourceManager {
@@ -258,6 +263,10 @@ public:
     // an autosave expansion key the folded groups are kept under that key.
     bool isGroupExpanded(const std::string& group) const;
     void setGroupExpanded(const std::string& group, bool expanded);
+    // The "Restore Samples" pull-down of the browser (none in the choosers):
+    // templates, stencils or both kinds installed again from the
+    // application, then the folders read again.
+    kit::PopUpButton* restoreSamplesButton() const;
     // The information pane's lines ("Size: …"), for the selected item.
     std::vector<std::pair<std::string, std::string>> informationLines() const;
 

@@ -14,8 +14,10 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDPageWindows.h"
+#include "app/ZDResourceInstaller.h"
 #include "foundation/Bundle.h"
 #include "kit/PageWindow.h"
+#include "kit/PopUpButton.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Window.h"
@@ -229,6 +231,47 @@ TEST_F(ResourceBrowserTest, BrowserOpensTemplatesAsDocumentsAndStencilsAsFloatin
     EXPECT_EQ(delegate->defaultTemplateURL(), (bundleDir / "Templates/Diagrams/Flow.dvtemplate").string());
     browser.chooseSelection();
     EXPECT_EQ(delegate->newDocuments, (std::vector<std::string>{(bundleDir / "Templates/Diagrams/Flow.dvtemplate").string()}));
+}
+
+// The shipped samples come back from the browser's Restore Samples,
+// however current the installed version says they are.
+TEST_F(ResourceBrowserTest, RestoreSamplesInstallsTheShippedResourcesAgain) {
+    delegate->installer().restoreAllSampleDocumentsValidatingInstalledVersion(true);  // as at launch
+    const fs::path basic = stencils() / "Basic.dvstencil", flow = templates() / "Diagrams/Flow.dvtemplate";
+    ASSERT_TRUE(fs::exists(basic));
+    ASSERT_TRUE(fs::exists(flow));
+    fs::remove(basic);
+    fs::remove(flow);
+    delegate->installer().restoreAllSampleDocumentsValidatingInstalledVersion(true);  // the next launch: current
+    ASSERT_FALSE(fs::exists(basic));
+
+    ZUIResourceBrowserController& browser = delegate->resourceBrowser();
+    browser.showWindow();
+    browser.setResourceType(ZUIResourceTypeStencil);
+    EXPECT_FALSE(browser.selectItemWithURL(basic.string()));
+    kit::PopUpButton* restore = browser.restoreSamplesButton();
+    ASSERT_TRUE(restore);
+    ASSERT_TRUE(restore->pullsDown());
+    EXPECT_EQ(restore->title(), "Restore Samples");
+    auto indexOf = [&](const std::string& title) {
+        for (std::size_t i = 0; i < restore->numberOfItems(); ++i)
+            if (restore->itemAtIndex(long(i))->title() == title) return long(i);
+        return -1L;
+    };
+    restore->chooseItemAtIndex(indexOf("Restore Sample Stencils"));
+    EXPECT_EQ(apptest::readFile(basic), "basic");
+    EXPECT_FALSE(fs::exists(flow));  // only the kind asked for
+    EXPECT_TRUE(browser.selectItemWithURL(basic.string()));  // and the browser shows it at once
+
+    fs::remove(basic);
+    restore->chooseItemAtIndex(indexOf("Restore Sample Templates"));
+    EXPECT_EQ(apptest::readFile(flow), "flow");
+    EXPECT_FALSE(fs::exists(basic));
+    fs::remove(flow);
+    restore->chooseItemAtIndex(indexOf("Restore All Samples"));
+    EXPECT_TRUE(fs::exists(basic));
+    EXPECT_TRUE(fs::exists(flow));
+    browser.close();
 }
 
 TEST_F(ResourceBrowserTest, NewStartsFromTheDefaultTemplateOrShowsTheBrowser) {
