@@ -18,6 +18,7 @@
 #include "app/ZDDocumentController.h"
 #include "app/ZDModelImages.h"
 #include "app/ZDResourceInstaller.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "app/ZDPageWindows.h"
 #include "app/ZDURL.h"
 #include "foundation/Bundle.h"
@@ -117,6 +118,10 @@ bool DravelAppDelegate::supportsUploadingResourceAtURL(const std::string& url) c
     const std::string type = ZFUTIForFileURLPreferringNative(url);
     return !type.empty() &&
            (fnd::typeConformsTo(type, fnd::TypeStencil) || fnd::typeConformsTo(type, fnd::TypeStencilPackage));
+}
+
+std::string DravelAppDelegate::validFilenameForUploading(const std::string& filename, bool zipExtension) const {
+    return ZDPortfolio::truncatedFilenameForUploadingToKessavale(filename, zipExtension);
 }
 
 // ---- the manager and the browser --------------------------------------------------------------

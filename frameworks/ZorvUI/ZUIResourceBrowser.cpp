@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "ZorvFoundation/ZFFileTypes.h"
 #include "ZorvUI/ZUIResourceGridView.h"
 #include "foundation/Bundle.h"
@@ -356,6 +358,9 @@ struct ZUIResourceBrowserController::Views {
     kit::Button* useForNew = nullptr;
     kit::Button* choose = nullptr;
     kit::PopUpButton* restore = nullptr;
+    kit::TextField* subject = nullptr;
+    kit::TextField* description = nullptr;
+    std::string metadataURL;  // whose metadata the two fields show
 };
 
 ZUIResourceBrowserController::ZUIResourceBrowserController(ZUIResourceManager& manager, fnd::UserDefaults& defaults,
@@ -717,6 +722,23 @@ void ZUIResourceBrowserController::buildWindow() {
         y -= 24;
     }
 
+    // The selected resource's subject and description.
+    if (!chooser) {
+        const char* const labels[] = {"Subject:", "Description:"};
+        kit::TextField** fields[] = {&v.subject, &v.description};
+        double fy = 236;
+        for (int i = 0; i < 2; ++i) {
+            content->addSubview(kit::TextField::labelWithString(draw::Rect(ix, fy, iw, 18), L(labels[i])));
+            auto field = std::make_unique<kit::TextField>(draw::Rect(ix, fy - 26, iw, 22));
+            field->setSendsActionOnEndEditing(true);
+            field->setEnabled(false);
+            field->setTarget(&v.actions);
+            field->setAction(on("changeResourceMetadata:", [this](kit::Object*) { storeMetadata(); }));
+            *fields[i] = content->addSubview(std::move(field));
+            fy -= 56;
+        }
+    }
+
     // The buttons.
     double x = 16;
     if (!chooser) {
@@ -756,6 +778,51 @@ void ZUIResourceBrowserController::buildWindow() {
 }
 
 kit::PopUpButton* ZUIResourceBrowserController::restoreSamplesButton() const { return views_->restore; }
+kit::TextField* ZUIResourceBrowserController::subjectField() const { return views_->subject; }
+kit::TextField* ZUIResourceBrowserController::descriptionField() const { return views_->description; }
+
+namespace {
+constexpr const char* MetadataSubjectKey = "kMDItemSubject";
+constexpr const char* MetadataDescriptionKey = "kMDItemDescription";
+}  // namespace
+
+void ZUIResourceBrowserController::updateMetadataFields() {
+    Views& v = *views_;
+    if (!v.subject || !v.description) return;
+    const ZUIResourceBrowserItem* item = selectedItem();
+    const std::string url = item ? item->url : std::string();
+    if (url == v.metadataURL && !url.empty()) return;  // shown already (and perhaps being edited)
+    v.metadataURL.clear();
+    fnd::Value metadata;
+    // Only the native resources the user can change: a shipped or foreign one
+    // has nothing to edit. The pane's description comes from reading the file,
+    // so one without it (unreadable) is not read again here, where a failure
+    // would be presented at every selection.
+    const bool read = item && item->extraValues.isDictionary() && item->extraValues.contains(ZUIResourceBrowserItemUnits);
+    if (read && ::access(url.c_str(), W_OK) == 0) {
+        const auto native = manager_.delegate().nativeUTIsForResourceType(type_);
+        const std::string type = ZFUTIForFileURLPreferringNative(url);
+        if (!type.empty() && std::find(native.begin(), native.end(), type) != native.end()) {
+            metadata = manager_.delegate().spotlightMetadataForResourceAtURL(url);
+            if (metadata.isDictionary()) v.metadataURL = url;
+        }
+    }
+    const bool editable = !v.metadataURL.empty();
+    v.subject->setStringValue(editable ? metadata[MetadataSubjectKey].stringValue() : std::string());
+    v.description->setStringValue(editable ? metadata[MetadataDescriptionKey].stringValue() : std::string());
+    v.subject->setEnabled(editable);
+    v.description->setEnabled(editable);
+}
+
+void ZUIResourceBrowserController::storeMetadata() {
+    Views& v = *views_;
+    if (v.metadataURL.empty() || !v.subject || !v.description) return;
+    fnd::Dictionary metadata;
+    if (!v.subject->stringValue().empty()) metadata[MetadataSubjectKey] = fnd::Value(v.subject->stringValue());
+    if (!v.description->stringValue().empty())
+        metadata[MetadataDescriptionKey] = fnd::Value(v.description->stringValue());
+    manager_.delegate().updateSpotlightMetadata(fnd::Value(std::move(metadata)), v.metadataURL);
+}
 
 void ZUIResourceBrowserController::updateInformationPane() {
     Views& v = *views_;
@@ -768,4 +835,5 @@ void ZUIResourceBrowserController::updateInformationPane() {
         v.infoLines[i].second->setStringValue(i < lines.size() ? lines[i].second : std::string());
     }
     if (v.choose) v.choose->setEnabled(item != nullptr);
+    updateMetadataFields();
 }

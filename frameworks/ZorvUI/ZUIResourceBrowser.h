@@ -23,6 +23,7 @@ class UserDefaults;
 }  // namespace fnd
 namespace kit {
 class PopUpButton;
+class TextField;
 class Window;
 }
 class ZDModel;
@@ -117,6 +118,12 @@ public:
     // type, or both kinds.
     virtual void restoreAllSampleDocumentsOfType(int /*type*/) {}
     virtual void restoreAllSampleDocuments() {}
+    // The resource's descriptive metadata: a dictionary that may hold its
+    // subject ("kMDItemSubject") and description ("kMDItemDescription");
+    // null when it has none to offer. The information pane shows both and
+    // hands the user's edits to updateSpotlightMetadata.
+    virtual fnd::Value spotlightMetadataForResourceAtURL(const std::string& /*url*/) { return {}; }
+    virtual void updateSpotlightMetadata(const fnd::Value& /*metadata*/, const std::string& /*url*/) {}
 };
 
 class ZUIResourceManager {
@@ -267,6 +274,11 @@ public:
     // templates, stencils or both kinds installed again from the
     // application, then the folders read again.
     kit::PopUpButton* restoreSamplesButton() const;
+    // The information pane's subject and description of the selected
+    // resource (the browser's own resources that it can write: editable;
+    // others: empty and off). Return or leaving a field stores both.
+    kit::TextField* subjectField() const;
+    kit::TextField* descriptionField() const;
     // The information pane's lines ("Size: …"), for the selected item.
     std::vector<std::pair<std::string, std::string>> informationLines() const;
 
@@ -274,6 +286,8 @@ private:
     void reload();
     void buildWindow();
     void updateInformationPane();
+    void updateMetadataFields();
+    void storeMetadata();
     ZUIResourceManager& manager_;
     fnd::UserDefaults& defaults_;
     Mode mode_;

@@ -18,6 +18,7 @@
 #include "foundation/Bundle.h"
 #include "kit/PageWindow.h"
 #include "kit/PopUpButton.h"
+#include "kit/TextField.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Window.h"
@@ -271,6 +272,54 @@ TEST_F(ResourceBrowserTest, RestoreSamplesInstallsTheShippedResourcesAgain) {
     restore->chooseItemAtIndex(indexOf("Restore All Samples"));
     EXPECT_TRUE(fs::exists(basic));
     EXPECT_TRUE(fs::exists(flow));
+    browser.close();
+}
+
+// The information pane shows a resource's subject and description and
+// writes the user's edits into the file.
+TEST_F(ResourceBrowserTest, SubjectAndDescriptionAreShownAndEditedInTheInformationPane) {
+    const fs::path mine = stencils() / "Racks.dvstencil";
+    {
+        ZDPortfolio portfolio;
+        portfolio.addModelWithUndoManager(nullptr);
+        fnd::Dictionary data;
+        data["kMDItemSubject"] = fnd::Value("Networks");
+        portfolio.setUserData(fnd::Value(data), nullptr);
+        fs::create_directories(mine.parent_path());
+        ASSERT_TRUE(writePortfolio(portfolio, mine.string(), {}).ok());
+    }
+    writeFile(stencils() / "Visio.vssx", "not ours");
+    auto onDisk = [&] {
+        ZDPortfolio read;
+        EXPECT_TRUE(readPortfolio(read, mine.string()).ok());
+        return read.userData();
+    };
+
+    ZUIResourceBrowserController& browser = delegate->resourceBrowser();
+    browser.showWindow();
+    browser.setResourceType(ZUIResourceTypeStencil);
+    kit::TextField* subject = browser.subjectField();
+    kit::TextField* description = browser.descriptionField();
+    ASSERT_TRUE(subject && description);
+    ASSERT_TRUE(browser.selectItemWithURL(mine.string()));
+    EXPECT_TRUE(subject->isEnabled());
+    EXPECT_EQ(subject->stringValue(), "Networks");
+    EXPECT_EQ(description->stringValue(), "");
+
+    description->setStringValue("Racks and patch panels");
+    description->sendAction();
+    EXPECT_EQ(onDisk()["kMDItemSubject"].stringValue(), "Networks");
+    EXPECT_EQ(onDisk()["kMDItemDescription"].stringValue(), "Racks and patch panels");
+    subject->setStringValue("");  // an emptied field removes its key
+    subject->sendAction();
+    EXPECT_FALSE(onDisk().contains("kMDItemSubject"));
+    EXPECT_EQ(onDisk()["kMDItemDescription"].stringValue(), "Racks and patch panels");
+
+    // A file of another program offers nothing to edit.
+    if (browser.selectItemWithURL((stencils() / "Visio.vssx").string())) {
+        EXPECT_FALSE(subject->isEnabled());
+        EXPECT_EQ(description->stringValue(), "");
+    }
     browser.close();
 }
 
