@@ -668,6 +668,7 @@ void ZUIResourceBrowserController::buildWindow() {
         // The shipped samples, back as they came (an edited copy is set aside).
         auto restore = std::make_unique<kit::PopUpButton>(draw::Rect(W - 190, H - Top + 8, 174, 26), true);
         restore->addItemWithTitle(L("Restore Samples"));
+        restore->lastItem()->setHidden(true);  // the button's title, not a choice
         const std::pair<const char*, int> kinds[] = {{"Restore Sample Templates", ZUIResourceTypeTemplate},
                                                      {"Restore Sample Stencils", ZUIResourceTypeStencil},
                                                      {"Restore All Samples", 0}};
@@ -803,8 +804,9 @@ void ZUIResourceBrowserController::updateMetadataFields() {
         const auto native = manager_.delegate().nativeUTIsForResourceType(type_);
         const std::string type = ZFUTIForFileURLPreferringNative(url);
         if (!type.empty() && std::find(native.begin(), native.end(), type) != native.end()) {
+            // None: no metadata yet (or a failure the delegate presented).
             metadata = manager_.delegate().spotlightMetadataForResourceAtURL(url);
-            if (metadata.isDictionary()) v.metadataURL = url;
+            v.metadataURL = url;
         }
     }
     const bool editable = !v.metadataURL.empty();

@@ -315,6 +315,27 @@ TEST_F(ResourceBrowserTest, SubjectAndDescriptionAreShownAndEditedInTheInformati
     EXPECT_FALSE(onDisk().contains("kMDItemSubject"));
     EXPECT_EQ(onDisk()["kMDItemDescription"].stringValue(), "Racks and patch panels");
 
+    // A resource without any metadata yet gets its first.
+    const fs::path plain = stencils() / "Plain.dvstencil";
+    {
+        ZDPortfolio portfolio;
+        portfolio.addModelWithUndoManager(nullptr);
+        ASSERT_TRUE(writePortfolio(portfolio, plain.string(), {}).ok());
+    }
+    delegate->resourceManager().updateFolders();
+    browser.setResourceType(ZUIResourceTypeTemplate);
+    browser.setResourceType(ZUIResourceTypeStencil);
+    ASSERT_TRUE(browser.selectItemWithURL(plain.string()));
+    EXPECT_TRUE(subject->isEnabled());
+    EXPECT_EQ(subject->stringValue(), "");
+    subject->setStringValue("Plain shapes");
+    subject->sendAction();
+    {
+        ZDPortfolio read;
+        ASSERT_TRUE(readPortfolio(read, plain.string()).ok());
+        EXPECT_EQ(read.userData()["kMDItemSubject"].stringValue(), "Plain shapes");
+    }
+
     // A file of another program offers nothing to edit.
     if (browser.selectItemWithURL((stencils() / "Visio.vssx").string())) {
         EXPECT_FALSE(subject->isEnabled());
