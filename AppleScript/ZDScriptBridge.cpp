@@ -3323,9 +3323,9 @@ KeyTable selectionKeys() {
 KeyTable stencilKeys() {
     KeyTable t;
     t["name"].get = [](Invocation& inv) {
-        return JSValue(std::filesystem::path(inv.receiver<std::string>()).stem().string());
+        return JSValue(std::filesystem::path(inv.receiver<Stencil>().url()).stem().string());
     };
-    t["file"].get = [](Invocation& inv) { return JSValue(inv.receiver<std::string>()); };
+    t["file"].get = [](Invocation& inv) { return JSValue(inv.receiver<Stencil>().url()); };
     return t;
 }
 
@@ -3382,8 +3382,11 @@ KeyTable applicationKeys() {
         if (auto& paths = ZDApplicationServices::shared().stencilPaths; paths && gBridge)
             for (const auto& path : paths()) {
                 // Scripts hold it weakly: the bridge keeps it.
-                auto file = gBridge->retained("Stencil " + path, [&] { return std::make_shared<std::string>(path); });
-                out.push_back(gBridge->runtime().wrap("Stencil", std::static_pointer_cast<std::string>(file)));
+                // Each carries the application's loader, which opens it as a document when asked.
+                auto stencil = gBridge->retained("Stencil " + path, [&] {
+                    return std::make_shared<Stencil>(path, ZDApplicationServices::shared().stencilLoader);
+                });
+                out.push_back(gBridge->runtime().wrap("Stencil", std::static_pointer_cast<Stencil>(stencil)));
             }
         return listOf(out);
     };

@@ -292,7 +292,13 @@ public:
     std::vector<ZUIResourceGroup> filterTemplateStyleResources(const std::vector<ZUIResourceGroup>& groups) override;
     draw::Image::Ptr previewImageForResource(const std::string& url, draw::Size size) override;
     void resourceFoldersChanged() override;
+    // The browser's Restore Samples: the shipped samples installed again,
+    // whatever version the user's folders hold.
+    void restoreAllSampleDocumentsOfType(int type) override;
+    void restoreAllSampleDocuments() override;
     bool supportsUploadingResourceAtURL(const std::string& url) const override;
+    // The model's name for uploading to the online stencil library.
+    std::string validFilenameForUploading(const std::string& filename, bool zipExtension) const override;
     // A picture of the stencil's first canvas for the upload sheet: its
     // graphics with 8 points around them (only those in the top-left
     // 780-point square of a larger stencil, when any lie there), over the
@@ -313,11 +319,11 @@ public:
     // Answers the destination, or the failure for the browser to present.
     fnd::Result<std::string> didDownloadStencil(const ZLFileWrapper& file);
     // A copy of the resource's document user data (null after a presented error).
-    fnd::Value spotlightMetadataForResourceAtURL(const std::string& url);
+    fnd::Value spotlightMetadataForResourceAtURL(const std::string& url) override;
     // Sets "kMDItemSubject" and "kMDItemDescription" from metadata (removed
     // when absent): an undoable edit of the open document of that file, else
     // written into the file.
-    void updateSpotlightMetadata(const fnd::Value& metadata, const std::string& url);
+    void updateSpotlightMetadata(const fnd::Value& metadata, const std::string& url) override;
     // The stencil documents the automation module lists: the document and
     // its portfolio, or nulls when the file cannot be read.
     using StencilDocumentCompletion =

@@ -167,7 +167,7 @@ void DravelAppDelegate::copyGraphicStyle(kit::Object* sender) {
 }
 
 void DravelAppDelegate::pasteGraphicStyle(kit::Object*) {
-    if (!pasteboardOffers(GraphicStyleType)) return;
+    if (inspectableGraphicsAreReadOnly() || !pasteboardOffers(GraphicStyleType)) return;
     auto plist = readStylePlist(kit::Pasteboard::general());
     if (!plist) return;
     const StyleDictionary style = styleDictionaryFromPropertyList(*plist);
@@ -190,6 +190,7 @@ void DravelAppDelegate::pasteGraphicStyle(kit::Object*) {
 void DravelAppDelegate::copyFont(kit::Object*) { fontHelper().copyFontFromGraphics(inspectableGraphics()); }
 
 void DravelAppDelegate::pasteFont(kit::Object*) {
+    if (inspectableGraphicsAreReadOnly()) return;
     const Graphics graphics = inspectableGraphics();
     if (!graphics.empty()) fontHelper().pasteFontToGraphics(graphics, firstUndoManager(graphics));
 }
@@ -197,6 +198,7 @@ void DravelAppDelegate::pasteFont(kit::Object*) {
 #define ZD_TEXT_COMMAND(name, call)                                 \
     void DravelAppDelegate::name(kit::Object* sender) {             \
         (void)sender;                                               \
+        if (inspectableGraphicsAreReadOnly()) return;               \
         const Graphics graphics = inspectableGraphics();            \
         if (graphics.empty()) return;                               \
         fnd::UndoManager* um = firstUndoManager(graphics);          \
@@ -407,12 +409,19 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
         else if (action == "outline:") on = helper.isTextOutlinedForGraphics(graphics);
         else on = helper.isTextStrikeThroughForGraphics(graphics);
         state(on);
-        return true;
+        // A read-only document shows its text's state but is not changed.
+        return !inspectableGraphicsAreReadOnly();
     }
-    static const char* const needsOne[] = {"lowercase:", "allCaps:",  "smallCaps:", "titleCase:", "startCase:",
-                                           "modifyFont:", "addFontTrait:", "copyFont:", "pasteFont:"};
-    for (const char* name : needsOne)
-        if (action == name) return !inspectableGraphics().empty();
+    if (action == "copyFont:") return !inspectableGraphics().empty();
+    // Commands that change the text: off in a read-only document.
+    static const char* const changesText[] = {"lowercase:", "allCaps:",     "smallCaps:", "titleCase:",
+                                              "startCase:", "modifyFont:",  "addFontTrait:", "pasteFont:"};
+    for (const char* name : changesText)
+        if (action == name) return !inspectableGraphicsAreReadOnly() && !inspectableGraphics().empty();
+    static const char* const sizeAndKerning[] = {"increaseFontSize:", "decreaseFontSize:", "loosenKerning:",
+                                                 "tightenKerning:",   "turnOffKerning:",   "useStandardKerning:"};
+    for (const char* name : sizeAndKerning)
+        if (action == name && inspectableGraphicsAreReadOnly()) return false;
 
     auto anyMagnetic = [] {
         const Graphics graphics = inspectableGraphics();
@@ -424,6 +433,7 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
     if (action == "pasteMagnets:")
         return !inspectableGraphicsAreReadOnly() && pasteboardOffers(GraphicMagnetType) && anyMagnetic();
     if (action == "copyGraphicStyle:") return inspectableGraphics().size() == 1;
-    if (action == "pasteGraphicStyle:") return pasteboardOffers(GraphicStyleType) && !inspectableGraphics().empty();
+    if (action == "pasteGraphicStyle:")
+        return !inspectableGraphicsAreReadOnly() && pasteboardOffers(GraphicStyleType) && !inspectableGraphics().empty();
     return kit::Responder::validateMenuItem(item);
 }

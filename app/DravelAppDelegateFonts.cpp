@@ -42,6 +42,7 @@ FontHelper& mainFontHelper() {
 }  // namespace
 
 void DravelAppDelegate::changeFont(kit::Object* sender) {
+    if (inspectableGraphicsAreReadOnly()) return;
     auto* manager = dynamic_cast<kit::FontManager*>(sender);
     const Graphics graphics = inspectableGraphics();
     if (!manager || graphics.empty()) return;
@@ -49,6 +50,7 @@ void DravelAppDelegate::changeFont(kit::Object* sender) {
 }
 
 void DravelAppDelegate::changeAttributes(kit::Object* sender) {
+    if (inspectableGraphicsAreReadOnly()) return;
     auto* converter = dynamic_cast<kit::FontAttributeConverter*>(sender);
     const Graphics graphics = inspectableGraphics();
     if (!converter || graphics.empty()) return;
@@ -56,6 +58,7 @@ void DravelAppDelegate::changeAttributes(kit::Object* sender) {
 }
 
 void DravelAppDelegate::changeFontColor(kit::Object* sender) {
+    if (inspectableGraphicsAreReadOnly()) return;
     auto* well = dynamic_cast<kit::ColorWell*>(sender);
     const Graphics graphics = inspectableGraphics();
     if (!well || graphics.empty()) return;

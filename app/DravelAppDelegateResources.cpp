@@ -18,6 +18,7 @@
 #include "app/ZDDocumentController.h"
 #include "app/ZDModelImages.h"
 #include "app/ZDResourceInstaller.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "app/ZDPageWindows.h"
 #include "app/ZDURL.h"
 #include "foundation/Bundle.h"
@@ -119,6 +120,10 @@ bool DravelAppDelegate::supportsUploadingResourceAtURL(const std::string& url) c
            (fnd::typeConformsTo(type, fnd::TypeStencil) || fnd::typeConformsTo(type, fnd::TypeStencilPackage));
 }
 
+std::string DravelAppDelegate::validFilenameForUploading(const std::string& filename, bool zipExtension) const {
+    return ZDPortfolio::truncatedFilenameForUploadingToKessavale(filename, zipExtension);
+}
+
 // ---- the manager and the browser --------------------------------------------------------------
 
 ZUIResourceManager& DravelAppDelegate::resourceManager() {
@@ -143,6 +148,10 @@ ZUIResourceBrowserController& DravelAppDelegate::templateChooser() {
 }
 
 void DravelAppDelegate::resourceFoldersChanged() { resourceManager().updateFolders(); }
+
+void DravelAppDelegate::restoreAllSampleDocumentsOfType(int type) { installer_->restoreAllSampleDocumentsOfType(type); }
+
+void DravelAppDelegate::restoreAllSampleDocuments() { installer_->restoreAllSampleDocuments(); }
 
 std::vector<std::string> DravelAppDelegate::recentDocumentURLs() const {
     return kit::DocumentController::shared().recentDocumentURLs();

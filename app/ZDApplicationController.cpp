@@ -57,6 +57,9 @@ public:
                 paths.insert(paths.end(), group.urls.begin(), group.urls.end());
             return paths;
         };
+        ZDApplicationServices::shared().stencilLoader = [](const Stencil& stencil, const Stencil::Completion& done) {
+            DravelAppDelegate::loadStencilDocument(stencil.url(), done);
+        };
         ZDApplicationServices::shared().buildStyleMenu = [this](kit::Menu& menu, kit::Responder* target,
                                                                 const kit::Selector& action) {
             ZDBuildOutlineStyleMenu(menu, target, action, resourceManager().groupsForResourceType(ZUIResourceTypeTemplate));

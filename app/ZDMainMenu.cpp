@@ -574,6 +574,20 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*shapes, "Draw Merged as Subtraction", "_mergeShapes:")->setTag(3);
         add(*shapes, "Draw Separately", "_mergeShapes:")->setTag(0);
     }
+    {
+        // The magnets of the selected graphics, by pattern tag: 0-5 the
+        // cardinal patterns, 8 every vertex, 9-13 a count of magnets. Each
+        // item shows its pattern's picture once validated.
+        auto magnets = submenu(*arrange, "Magnets");
+        const std::pair<long, const char*> patterns[] = {
+            {0, "No Magnets"},     {1, "Top and Bottom"},          {2, "Left and Right"}, {3, "Side Magnets"},
+            {4, "Corner Magnets"}, {5, "Side and Corner Magnets"}, {8, "On Every Vertex"}, {9, "1 Magnet"},
+            {10, "2 Magnets"},     {11, "3 Magnets"},              {12, "4 Magnets"},     {13, "5 Magnets"}};
+        for (const auto& [tag, title] : patterns) {
+            if (tag == 8) magnets->addSeparator();
+            add(*magnets, title, "magnetPosition:")->setTag(tag);
+        }
+    }
 
     // ---- Canvas: validation appends the canvas list to this menu and the
     // layer list to the Layer menu each time they open.

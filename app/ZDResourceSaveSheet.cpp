@@ -181,7 +181,10 @@ void ZDResourceSaveSheet::predeterminedSaveLocationSave(kit::Object*) {
     if (!folder) {
         document_->presentError(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
                                            L("Choose a folder for the resource.")));
-        finish(false);
+        // Nothing was written: a close waiting for this save must keep the
+        // document and its changes.
+        endSheet();
+        finish(true);
         return;
     }
     // The name is one file name in the chosen folder: a path or an empty

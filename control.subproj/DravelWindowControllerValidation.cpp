@@ -26,6 +26,7 @@
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDStringFormat.h"
+#include "inspectors.subproj/canvas/ZDIConnections.h"
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
@@ -567,6 +568,8 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         return clone != nullptr && !readOnly;
     }
     if (is("magnetPosition:")) {
+        if (item && ZDImageForMagnets(int(item->tag())))
+            item->setImage(kit::ImageRegistry::shared().render(ZDImageNameForMagnets(int(item->tag())), {16, 16}, 2.0));
         ZDSelection* sel = currentSelection();
         bool on = false;
         if (sel)

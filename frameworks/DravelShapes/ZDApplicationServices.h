@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "DravelShapes/Stencil.h"
+
 class ZDModel;
 class ZDPortfolio;
 namespace kit {
@@ -31,6 +33,9 @@ struct ZDApplicationServices {
     std::function<std::vector<std::string>()> templatePaths;
     // The same for its stencils.
     std::function<std::vector<std::string>()> stencilPaths;
+    // Opens a stencil file as a document for the automation module's
+    // Stencil objects (none and none when it cannot be read).
+    Stencil::Loader stencilLoader;
     // Fills the menu with the outline styles of the resource manager's
     // templates, group by group, each item sending the action to the target
     // with its ZDOutlineStyle as represented object (LayoutManager::buildStyleMenu).

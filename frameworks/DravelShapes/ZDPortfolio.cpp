@@ -707,3 +707,22 @@ fnd::Status ZDPortfolio::loadPropertyList(const fnd::Value& p, const std::string
     for (const std::string& problem : readProblems_) fnd::logf("%s: %s", name.c_str(), problem.c_str());
     return {};
 }
+
+std::string ZDPortfolio::truncatedFilenameForUploadingToKessavale(const std::string& filename, bool zipExtension) {
+    constexpr std::size_t Limit = 255;
+    std::string stem = filename, extension;
+    const std::size_t dot = filename.rfind('.');
+    if (dot != std::string::npos && dot > 0 && filename.size() - dot < Limit) {
+        stem = filename.substr(0, dot);
+        extension = filename.substr(dot);
+    }
+    if (zipExtension && extension != ".zip") extension += ".zip";
+    const std::size_t room = Limit > extension.size() ? Limit - extension.size() : 0;
+    if (stem.size() > room) {
+        std::size_t cut = room;
+        // Back to the first byte of a character: a UTF-8 continuation byte is 10xxxxxx.
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        stem.resize(cut);
+    }
+    return stem + extension;
+}

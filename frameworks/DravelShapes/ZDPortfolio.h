@@ -57,6 +57,11 @@ public:
     ~ZDPortfolio();
     // The contents of a new document: one canvas with one layer, active.
     static std::shared_ptr<ZDPortfolio> newPortfolio();
+    // The name a file is uploaded to the online stencil library under: at
+    // most 255 bytes of UTF-8 (the longest file name either end can store),
+    // the extension kept and the name before it shortened without splitting
+    // a character. zipExtension: the file goes zipped, so ".zip" ends it.
+    static std::string truncatedFilenameForUploadingToKessavale(const std::string& filename, bool zipExtension);
     // The thread the document and its canvases and graphics belong to: the
     // one that made it (the main thread for every open document). A worker
     // that reads a document for another thread hands it over: the receiving

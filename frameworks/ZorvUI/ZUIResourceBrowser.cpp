@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "ZorvFoundation/ZFFileTypes.h"
 #include "ZorvUI/ZUIResourceGridView.h"
 #include "foundation/Bundle.h"
@@ -12,6 +14,8 @@
 #include "kit/ActionTarget.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
 #include "kit/ScrollView.h"
 #include "kit/SegmentedControl.h"
 #include "kit/TextField.h"
@@ -353,6 +357,10 @@ struct ZUIResourceBrowserController::Views {
     std::vector<std::pair<kit::TextField*, kit::TextField*>> infoLines;
     kit::Button* useForNew = nullptr;
     kit::Button* choose = nullptr;
+    kit::PopUpButton* restore = nullptr;
+    kit::TextField* subject = nullptr;
+    kit::TextField* description = nullptr;
+    std::string metadataURL;  // whose metadata the two fields show
 };
 
 ZUIResourceBrowserController::ZUIResourceBrowserController(ZUIResourceManager& manager, fnd::UserDefaults& defaults,
@@ -656,6 +664,29 @@ void ZUIResourceBrowserController::buildWindow() {
             setResourceType(int(views_->types->tagForSegment(views_->types->selectedSegment())));
         }));
         v.types = content->addSubview(std::move(types));
+
+        // The shipped samples, back as they came (an edited copy is set aside).
+        auto restore = std::make_unique<kit::PopUpButton>(draw::Rect(W - 190, H - Top + 8, 174, 26), true);
+        restore->addItemWithTitle(L("Restore Samples"));
+        restore->lastItem()->setHidden(true);  // the button's title, not a choice
+        const std::pair<const char*, int> kinds[] = {{"Restore Sample Templates", ZUIResourceTypeTemplate},
+                                                     {"Restore Sample Stencils", ZUIResourceTypeStencil},
+                                                     {"Restore All Samples", 0}};
+        for (const auto& [label, type] : kinds) {
+            restore->addItemWithTitle(L(label));
+            kit::MenuItem* item = restore->lastItem();
+            item->setTag(type);
+            item->setTarget(&v.actions);
+            item->setAction(on("restoreSampleResources:", [this](kit::Object* sender) {
+                auto* chosen = dynamic_cast<kit::MenuItem*>(sender);
+                if (!chosen) return;
+                if (chosen->tag() == 0) manager_.delegate().restoreAllSampleDocuments();
+                else manager_.delegate().restoreAllSampleDocumentsOfType(int(chosen->tag()));
+                manager_.updateFolders();
+                reload();
+            }));
+        }
+        v.restore = content->addSubview(std::move(restore));
     } else {
         auto prompt = kit::TextField::labelWithString(draw::Rect(16, H - Top + 12, W - 32, 20),
                                                       styles ? L("Choose the diagram style for the selected canvases.")
@@ -690,6 +721,23 @@ void ZUIResourceBrowserController::buildWindow() {
         auto value = kit::TextField::labelWithString(draw::Rect(ix + 90, y - (i == 4 ? 60 : 0), iw - 90, i == 4 ? 78 : 18), {});
         v.infoLines.emplace_back(content->addSubview(std::move(key)), content->addSubview(std::move(value)));
         y -= 24;
+    }
+
+    // The selected resource's subject and description.
+    if (!chooser) {
+        const char* const labels[] = {"Subject:", "Description:"};
+        kit::TextField** fields[] = {&v.subject, &v.description};
+        double fy = 236;
+        for (int i = 0; i < 2; ++i) {
+            content->addSubview(kit::TextField::labelWithString(draw::Rect(ix, fy, iw, 18), L(labels[i])));
+            auto field = std::make_unique<kit::TextField>(draw::Rect(ix, fy - 26, iw, 22));
+            field->setSendsActionOnEndEditing(true);
+            field->setEnabled(false);
+            field->setTarget(&v.actions);
+            field->setAction(on("changeResourceMetadata:", [this](kit::Object*) { storeMetadata(); }));
+            *fields[i] = content->addSubview(std::move(field));
+            fy -= 56;
+        }
     }
 
     // The buttons.
@@ -730,6 +778,54 @@ void ZUIResourceBrowserController::buildWindow() {
     v.choose = content->addSubview(std::move(choose));
 }
 
+kit::PopUpButton* ZUIResourceBrowserController::restoreSamplesButton() const { return views_->restore; }
+kit::TextField* ZUIResourceBrowserController::subjectField() const { return views_->subject; }
+kit::TextField* ZUIResourceBrowserController::descriptionField() const { return views_->description; }
+
+namespace {
+constexpr const char* MetadataSubjectKey = "kMDItemSubject";
+constexpr const char* MetadataDescriptionKey = "kMDItemDescription";
+}  // namespace
+
+void ZUIResourceBrowserController::updateMetadataFields() {
+    Views& v = *views_;
+    if (!v.subject || !v.description) return;
+    const ZUIResourceBrowserItem* item = selectedItem();
+    const std::string url = item ? item->url : std::string();
+    if (url == v.metadataURL && !url.empty()) return;  // shown already (and perhaps being edited)
+    v.metadataURL.clear();
+    fnd::Value metadata;
+    // Only the native resources the user can change: a shipped or foreign one
+    // has nothing to edit. The pane's description comes from reading the file,
+    // so one without it (unreadable) is not read again here, where a failure
+    // would be presented at every selection.
+    const bool read = item && item->extraValues.isDictionary() && item->extraValues.contains(ZUIResourceBrowserItemUnits);
+    if (read && ::access(url.c_str(), W_OK) == 0) {
+        const auto native = manager_.delegate().nativeUTIsForResourceType(type_);
+        const std::string type = ZFUTIForFileURLPreferringNative(url);
+        if (!type.empty() && std::find(native.begin(), native.end(), type) != native.end()) {
+            // None: no metadata yet (or a failure the delegate presented).
+            metadata = manager_.delegate().spotlightMetadataForResourceAtURL(url);
+            v.metadataURL = url;
+        }
+    }
+    const bool editable = !v.metadataURL.empty();
+    v.subject->setStringValue(editable ? metadata[MetadataSubjectKey].stringValue() : std::string());
+    v.description->setStringValue(editable ? metadata[MetadataDescriptionKey].stringValue() : std::string());
+    v.subject->setEnabled(editable);
+    v.description->setEnabled(editable);
+}
+
+void ZUIResourceBrowserController::storeMetadata() {
+    Views& v = *views_;
+    if (v.metadataURL.empty() || !v.subject || !v.description) return;
+    fnd::Dictionary metadata;
+    if (!v.subject->stringValue().empty()) metadata[MetadataSubjectKey] = fnd::Value(v.subject->stringValue());
+    if (!v.description->stringValue().empty())
+        metadata[MetadataDescriptionKey] = fnd::Value(v.description->stringValue());
+    manager_.delegate().updateSpotlightMetadata(fnd::Value(std::move(metadata)), v.metadataURL);
+}
+
 void ZUIResourceBrowserController::updateInformationPane() {
     Views& v = *views_;
     if (!v.infoTitle) return;
@@ -741,4 +837,5 @@ void ZUIResourceBrowserController::updateInformationPane() {
         v.infoLines[i].second->setStringValue(i < lines.size() ? lines[i].second : std::string());
     }
     if (v.choose) v.choose->setEnabled(item != nullptr);
+    updateMetadataFields();
 }

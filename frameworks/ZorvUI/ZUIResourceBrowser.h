@@ -22,6 +22,8 @@ class Bundle;
 class UserDefaults;
 }  // namespace fnd
 namespace kit {
+class PopUpButton;
+class TextField;
 class Window;
 }
 class ZDModel;
@@ -112,6 +114,16 @@ public:
     // The resource folders changed on disk (the application then asks the
     // manager to read them again).
     virtual void resourceFoldersChanged() {}
+    // Installs the application's shipped samples again: of one resource
+    // type, or both kinds.
+    virtual void restoreAllSampleDocumentsOfType(int /*type*/) {}
+    virtual void restoreAllSampleDocuments() {}
+    // The resource's descriptive metadata: a dictionary that may hold its
+    // subject ("kMDItemSubject") and description ("kMDItemDescription");
+    // null when it has none to offer. The information pane shows both and
+    // hands the user's edits to updateSpotlightMetadata.
+    virtual fnd::Value spotlightMetadataForResourceAtURL(const std::string& /*url*/) { return {}; }
+    virtual void updateSpotlightMetadata(const fnd::Value& /*metadata*/, const std::string& /*url*/) {}
 };
 
 class ZUIResourceManager {
@@ -258,6 +270,15 @@ public:
     // an autosave expansion key the folded groups are kept under that key.
     bool isGroupExpanded(const std::string& group) const;
     void setGroupExpanded(const std::string& group, bool expanded);
+    // The "Restore Samples" pull-down of the browser (none in the choosers):
+    // templates, stencils or both kinds installed again from the
+    // application, then the folders read again.
+    kit::PopUpButton* restoreSamplesButton() const;
+    // The information pane's subject and description of the selected
+    // resource (the browser's own resources that it can write: editable;
+    // others: empty and off). Return or leaving a field stores both.
+    kit::TextField* subjectField() const;
+    kit::TextField* descriptionField() const;
     // The information pane's lines ("Size: …"), for the selected item.
     std::vector<std::pair<std::string, std::string>> informationLines() const;
 
@@ -265,6 +286,8 @@ private:
     void reload();
     void buildWindow();
     void updateInformationPane();
+    void updateMetadataFields();
+    void storeMetadata();
     ZUIResourceManager& manager_;
     fnd::UserDefaults& defaults_;
     Mode mode_;

@@ -14,6 +14,8 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
+#include "kit/ColorWell.h"
+#include "kit/FontManager.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 
@@ -185,6 +187,63 @@ TEST_F(AppCommandsTest, MagnetCommandsLeaveAReadOnlyDocumentAlone) {
     controller.deleteMagnets(nullptr);
     EXPECT_EQ(g(0).magnetPositions().size(), 2u);
     EXPECT_EQ(step(), "");
+
+    // Every other command that changes the inspected graphics: a style, a
+    // font and magnets wait on the pasteboards, yet each command is off in
+    // the menu and, sent anyway, leaves the graphics and the undo stack alone.
+    g(0).setTextContents("hello world", nullptr);
+    g(0).textArea()->setFont(draw::Font::withFamily("Courier", 18), nullptr);
+    g(0).setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0, 1)), nullptr);
+    g(1).setTextContents("second TEXT", nullptr);
+    readOnly = false;
+    controller.copyGraphicStyle(nullptr);
+    controller.copyFont(nullptr);
+    inspectable = {graphics[1]};
+    kit::FontManager& fonts = kit::FontManager::shared();
+    fonts.resetForTesting();
+    fonts.modifyFontSize(30);
+    fonts.attributeConverter().setChange({kit::FontEffectChange::Kind::Underline, true, {}});
+    kit::ColorWell well({}, draw::Color::calibratedRGB(0, 0.6, 0));
+    const struct {
+        const char* action;
+        kit::Object* sender;
+        bool validated;  // an item of the menus (the font panel's messages are not)
+        bool kept = false;  // not undone: the next case undoes it in its own way
+    } cases[] = {
+        {"pasteGraphicStyle:", nullptr, true},   {"pasteFont:", nullptr, true},
+        {"bold:", nullptr, true},                {"italicize:", nullptr, true},
+        {"underline:", nullptr, true},           {"outline:", nullptr, true},
+        {"strikeThrough:", nullptr, true},       {"increaseFontSize:", nullptr, true},
+        {"decreaseFontSize:", nullptr, true},    {"loosenKerning:", nullptr, true},
+        {"tightenKerning:", nullptr, true},      {"turnOffKerning:", nullptr, true, true},
+        {"useStandardKerning:", nullptr, true},  {"lowercase:", nullptr, true},
+        {"allCaps:", nullptr, true},             {"smallCaps:", nullptr, true},
+        {"titleCase:", nullptr, true},           {"startCase:", nullptr, true},
+        {"changeFont:", &fonts, false},          {"changeAttributes:", &fonts.attributeConverter(), false},
+        {"changeFontColor:", &well, false},
+    };
+    // Writable, each one changes the second graphic (so the cases are real).
+    for (const auto& c : cases) {
+        if (c.validated) EXPECT_TRUE(enabled(c.action)) << c.action;
+        undo.removeAllActions();
+        EXPECT_TRUE(controller.tryToPerform(kit::Selector(c.action), c.sender)) << c.action;
+        undo.endAutomaticGroupIfOpen();
+        EXPECT_TRUE(undo.canUndo()) << c.action;
+        if (!c.kept) undo.undo();
+    }
+    readOnly = true;
+    const fnd::Value before = g(1).propertyListRepresentation(nullptr);
+    undo.removeAllActions();
+    for (const auto& c : cases) {
+        if (c.validated) EXPECT_FALSE(enabled(c.action)) << c.action;
+        controller.tryToPerform(kit::Selector(c.action), c.sender);
+        EXPECT_EQ(g(1).propertyListRepresentation(nullptr), before) << c.action;
+    }
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_FALSE(undo.canUndo());
+    // Copying changes nothing: it stays available.
+    for (const char* action : {"copyGraphicStyle:", "copyFont:", "copyMagnets:"}) EXPECT_TRUE(enabled(action)) << action;
+    fonts.resetForTesting();
     DravelAppDelegate::setInspectableGraphicsReadOnlyProvider(nullptr);
 }
 

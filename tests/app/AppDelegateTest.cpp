@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,13 @@ public:
     int messageOfTheDayChecks = 0;
     int pasteboardClears = 0, windowsClosed = 0;
     bool finishingDuringInstall = true;
+    // Unset, the base class's own answer about the process.
+    std::optional<bool> hostsUnitTests = false;
 
 protected:
-    bool processHostsUnitTests() const override { return false; }
+    bool processHostsUnitTests() const override {
+        return hostsUnitTests ? *hostsUnitTests : DravelAppDelegate::processHostsUnitTests();
+    }
     bool hasModalWindow() const override { return modal; }
     unsigned presentationOptions() const override { return presentation; }
     bool hasTopmostDocument() const override { return topmost; }
@@ -152,11 +157,21 @@ TEST_F(AppDelegateTest, UntitledDocumentRule) {
 }
 
 TEST_F(AppDelegateTest, UnderUnitTestsTheRuleOpensNothing) {
-    DravelAppDelegate plain(defaults, bundle, templates().string(), stencils().string(), "");
     // The base class answers the process's own state; ./test runs under ZD_RUNNING_TESTS.
     ::setenv("ZD_RUNNING_TESTS", "1", 1);
+    delegate->hostsUnitTests.reset();
+    // Everything else asks for a window: from the template, or the browser.
+    for (bool useTemplate : {true, false}) {
+        defaults.setBool(UseDocumentTemplateKey, useTemplate);
+        delegate->openUntitledDocumentIfNoDocumentOpen();
+    }
+    EXPECT_TRUE(delegate->newDocuments.empty());
+    EXPECT_EQ(delegate->resourceBrowsers, 0);
+    // Without any template either, nothing is reached that should not be.
+    fs::remove(bundleBlank());
+    defaults.setBool(UseDocumentTemplateKey, true);
     const auto before = fnd::backtraceRecordCount();
-    plain.openUntitledDocumentIfNoDocumentOpen();
+    delegate->openUntitledDocumentIfNoDocumentOpen();
     EXPECT_EQ(fnd::backtraceRecordCount(), before);
 }
 

@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelViewModel.h"
 #include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/DravelAppDelegate.h"
@@ -442,6 +443,34 @@ TEST_F(MainMenuTest, ArrangeCommandsFromTheMenuUndoWithTheirNames) {
     choose("group:");
     auto groups = [&] { return std::to_string(canvas->graphics().size()); };
     undoAndRedo("Group", groups, "2", "1");
+}
+
+// Arrange > Magnets: one item per magnet pattern, each showing its picture,
+// checked for the pattern the selected shape has.
+TEST_F(MainMenuTest, ArrangeMagnetsSetsTheSelectionsPatternAndShowsEachPicture) {
+    ZDModel* canvas = portfolio()->models().front().get();
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 0, 50, 40});
+    canvas->addGraphic(box, nullptr);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({box});
+    std::vector<long> tags;
+    walk(*bar, [&](kit::MenuItem& item) {
+        if (item.action() != kit::Selector("magnetPosition:")) return;
+        EXPECT_EQ(path(item).rfind("Arrange > Magnets > ", 0), 0u) << path(item);
+        tags.push_back(item.tag());
+        EXPECT_TRUE(kit::Menu::validateItem(item)) << path(item);
+        EXPECT_TRUE(item.image()) << path(item);
+    });
+    EXPECT_EQ(tags, (std::vector<long>{0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13}));
+    choose("magnetPosition:", 4);
+    auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(box.get());
+    ASSERT_TRUE(magnetic);
+    EXPECT_EQ(magnetic->magnets(), ZDMagneticGraphic::cardinalMagnetsForTag(4));
+    kit::MenuItem* corners = find("magnetPosition:", 4);
+    kit::Menu::validateItem(*corners);
+    EXPECT_EQ(corners->state(), kit::ControlState::On);
+    kit::MenuItem* sides = find("magnetPosition:", 3);
+    kit::Menu::validateItem(*sides);
+    EXPECT_EQ(sides->state(), kit::ControlState::Off);
 }
 
 TEST_F(MainMenuTest, FormatOutlineItemsAreTheOutlineViewsCommands) {

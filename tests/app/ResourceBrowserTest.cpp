@@ -14,8 +14,11 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDPageWindows.h"
+#include "app/ZDResourceInstaller.h"
 #include "foundation/Bundle.h"
 #include "kit/PageWindow.h"
+#include "kit/PopUpButton.h"
+#include "kit/TextField.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Window.h"
@@ -229,6 +232,116 @@ TEST_F(ResourceBrowserTest, BrowserOpensTemplatesAsDocumentsAndStencilsAsFloatin
     EXPECT_EQ(delegate->defaultTemplateURL(), (bundleDir / "Templates/Diagrams/Flow.dvtemplate").string());
     browser.chooseSelection();
     EXPECT_EQ(delegate->newDocuments, (std::vector<std::string>{(bundleDir / "Templates/Diagrams/Flow.dvtemplate").string()}));
+}
+
+// The shipped samples come back from the browser's Restore Samples,
+// however current the installed version says they are.
+TEST_F(ResourceBrowserTest, RestoreSamplesInstallsTheShippedResourcesAgain) {
+    delegate->installer().restoreAllSampleDocumentsValidatingInstalledVersion(true);  // as at launch
+    const fs::path basic = stencils() / "Basic.dvstencil", flow = templates() / "Diagrams/Flow.dvtemplate";
+    ASSERT_TRUE(fs::exists(basic));
+    ASSERT_TRUE(fs::exists(flow));
+    fs::remove(basic);
+    fs::remove(flow);
+    delegate->installer().restoreAllSampleDocumentsValidatingInstalledVersion(true);  // the next launch: current
+    ASSERT_FALSE(fs::exists(basic));
+
+    ZUIResourceBrowserController& browser = delegate->resourceBrowser();
+    browser.showWindow();
+    browser.setResourceType(ZUIResourceTypeStencil);
+    EXPECT_FALSE(browser.selectItemWithURL(basic.string()));
+    kit::PopUpButton* restore = browser.restoreSamplesButton();
+    ASSERT_TRUE(restore);
+    ASSERT_TRUE(restore->pullsDown());
+    EXPECT_EQ(restore->title(), "Restore Samples");
+    auto indexOf = [&](const std::string& title) {
+        for (std::size_t i = 0; i < restore->numberOfItems(); ++i)
+            if (restore->itemAtIndex(long(i))->title() == title) return long(i);
+        return -1L;
+    };
+    restore->chooseItemAtIndex(indexOf("Restore Sample Stencils"));
+    EXPECT_EQ(apptest::readFile(basic), "basic");
+    EXPECT_FALSE(fs::exists(flow));  // only the kind asked for
+    EXPECT_TRUE(browser.selectItemWithURL(basic.string()));  // and the browser shows it at once
+
+    fs::remove(basic);
+    restore->chooseItemAtIndex(indexOf("Restore Sample Templates"));
+    EXPECT_EQ(apptest::readFile(flow), "flow");
+    EXPECT_FALSE(fs::exists(basic));
+    fs::remove(flow);
+    restore->chooseItemAtIndex(indexOf("Restore All Samples"));
+    EXPECT_TRUE(fs::exists(basic));
+    EXPECT_TRUE(fs::exists(flow));
+    browser.close();
+}
+
+// The information pane shows a resource's subject and description and
+// writes the user's edits into the file.
+TEST_F(ResourceBrowserTest, SubjectAndDescriptionAreShownAndEditedInTheInformationPane) {
+    const fs::path mine = stencils() / "Racks.dvstencil";
+    {
+        ZDPortfolio portfolio;
+        portfolio.addModelWithUndoManager(nullptr);
+        fnd::Dictionary data;
+        data["kMDItemSubject"] = fnd::Value("Networks");
+        portfolio.setUserData(fnd::Value(data), nullptr);
+        fs::create_directories(mine.parent_path());
+        ASSERT_TRUE(writePortfolio(portfolio, mine.string(), {}).ok());
+    }
+    writeFile(stencils() / "Visio.vssx", "not ours");
+    auto onDisk = [&] {
+        ZDPortfolio read;
+        EXPECT_TRUE(readPortfolio(read, mine.string()).ok());
+        return read.userData();
+    };
+
+    ZUIResourceBrowserController& browser = delegate->resourceBrowser();
+    browser.showWindow();
+    browser.setResourceType(ZUIResourceTypeStencil);
+    kit::TextField* subject = browser.subjectField();
+    kit::TextField* description = browser.descriptionField();
+    ASSERT_TRUE(subject && description);
+    ASSERT_TRUE(browser.selectItemWithURL(mine.string()));
+    EXPECT_TRUE(subject->isEnabled());
+    EXPECT_EQ(subject->stringValue(), "Networks");
+    EXPECT_EQ(description->stringValue(), "");
+
+    description->setStringValue("Racks and patch panels");
+    description->sendAction();
+    EXPECT_EQ(onDisk()["kMDItemSubject"].stringValue(), "Networks");
+    EXPECT_EQ(onDisk()["kMDItemDescription"].stringValue(), "Racks and patch panels");
+    subject->setStringValue("");  // an emptied field removes its key
+    subject->sendAction();
+    EXPECT_FALSE(onDisk().contains("kMDItemSubject"));
+    EXPECT_EQ(onDisk()["kMDItemDescription"].stringValue(), "Racks and patch panels");
+
+    // A resource without any metadata yet gets its first.
+    const fs::path plain = stencils() / "Plain.dvstencil";
+    {
+        ZDPortfolio portfolio;
+        portfolio.addModelWithUndoManager(nullptr);
+        ASSERT_TRUE(writePortfolio(portfolio, plain.string(), {}).ok());
+    }
+    delegate->resourceManager().updateFolders();
+    browser.setResourceType(ZUIResourceTypeTemplate);
+    browser.setResourceType(ZUIResourceTypeStencil);
+    ASSERT_TRUE(browser.selectItemWithURL(plain.string()));
+    EXPECT_TRUE(subject->isEnabled());
+    EXPECT_EQ(subject->stringValue(), "");
+    subject->setStringValue("Plain shapes");
+    subject->sendAction();
+    {
+        ZDPortfolio read;
+        ASSERT_TRUE(readPortfolio(read, plain.string()).ok());
+        EXPECT_EQ(read.userData()["kMDItemSubject"].stringValue(), "Plain shapes");
+    }
+
+    // A file of another program offers nothing to edit.
+    if (browser.selectItemWithURL((stencils() / "Visio.vssx").string())) {
+        EXPECT_FALSE(subject->isEnabled());
+        EXPECT_EQ(description->stringValue(), "");
+    }
+    browser.close();
 }
 
 TEST_F(ResourceBrowserTest, NewStartsFromTheDefaultTemplateOrShowsTheBrowser) {

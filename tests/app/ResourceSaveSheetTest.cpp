@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <optional>
 
@@ -238,6 +240,45 @@ TEST_F(ResourceSaveSheetTest, ClosingAnUntitledTemplateGoesThroughTheSheet) {
     ASSERT_TRUE(doc->resourceSaveSheet());
     doc->resourceSaveSheet()->abortPredeterminedSaveLocationSave(nullptr);
     EXPECT_EQ(mayClose, true);
+}
+
+TEST_F(ResourceSaveSheetTest, ClosingWhenNoFolderCanBeOfferedKeepsTheDocumentAndItsChanges) {
+    // The user's Stencils folder cannot be made: a plain file stands in its place.
+    const fs::path stencils = zd::userStencilsFolder();
+    std::error_code ec;
+    fs::remove_all(stencils, ec);
+    fs::create_directories(stencils.parent_path());
+    { std::ofstream(stencils) << "not a folder"; }
+    ASSERT_TRUE(fs::is_regular_file(stencils));
+
+    DravelWindowController::registerStoryboardController();
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeStencil);
+    doc->makeWindowControllers();
+    ASSERT_FALSE(doc->windowControllers().empty());
+    doc->windowControllers().front()->window()->makeKeyAndOrderFront();
+    edit(*doc);
+    ASSERT_TRUE(doc->isDocumentEdited());
+
+    std::optional<bool> mayClose;
+    doc->canCloseDocument([&](bool ok) { mayClose = ok; });  // Save in the question
+    settle();
+    ZDResourceSaveSheet* sheet = doc->resourceSaveSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->folderPopUp()->numberOfItems(), 0u);
+    sheet->nameField()->setStringValue("Arrows");
+    sheet->saveButton()->performClick(nullptr);
+    settle();
+
+    EXPECT_NE(std::find(alerts.begin(), alerts.end(), "Choose a folder for the resource."), alerts.end());
+    ASSERT_TRUE(mayClose.has_value());
+    EXPECT_FALSE(*mayClose);
+    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->fileURL().empty());
+    EXPECT_EQ(doc->portfolio()->models().front()->graphics().size(), 1u);
+    EXPECT_FALSE(doc->resourceSaveSheet());
+    EXPECT_TRUE(fs::is_regular_file(stencils));
+    doc->close();
+    settle();
 }
 
 }  // namespace

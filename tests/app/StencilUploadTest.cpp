@@ -106,6 +106,11 @@ TEST_F(StencilUploadTest, TheCommandOpensTheUploadSheetOnTheStencilsWindow) {
     EXPECT_EQ(window->attachedSheet(), upload->window());
     EXPECT_EQ(upload->nameField()->stringValue(), "Gear.dvstencil");
     EXPECT_TRUE(alerts.empty());
+    // The sheet's names are the model's upload names.
+    const std::string longName = std::string(250, 'g') + ".dvstencil";
+    EXPECT_EQ(controller.validFilenameForUploading(longName, true),
+              ZDPortfolio::truncatedFilenameForUploadingToKessavale(longName, true));
+    EXPECT_EQ(controller.validFilenameForUploading(longName, true).size(), 255u);
     upload->cancel(nullptr);
     EXPECT_EQ(window->attachedSheet(), nullptr);
 }

@@ -13,7 +13,10 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/Stencil.h"
+#include "DravelShapes/ZDApplicationServices.h"
 #include "app/DravelAppDelegate.h"
+#include "app/ZDApplicationController.h"
 #include "app/ZDAbstractDocument.h"
 #include "app/ZDDravelDocument.h"
 #include "foundation/FileTypes.h"
@@ -200,6 +203,43 @@ TEST_F(StencilsTest, StencilDocumentsForTheAutomationModule) {
                                                EXPECT_FALSE(d || p);
                                            });
     EXPECT_EQ(calls, 3);
+}
+
+// The application controller hands its loader to the automation module:
+// the Stencil objects the module makes open their file through it.
+TEST(StencilLoaderTest, TheApplicationsLoaderReachesTheAutomationModulesStencils) {
+    apptest::TempHome home;
+    EXPECT_FALSE(ZDApplicationServices::shared().stencilLoader);
+    const fs::path good = home.root() / "Good.dvstencil";
+    writeStencil(good);
+    {
+        auto controller = ZDMakeApplicationController();
+        const Stencil::Loader& loader = ZDApplicationServices::shared().stencilLoader;
+        ASSERT_TRUE(loader);
+        std::shared_ptr<kit::Document> document;
+        std::shared_ptr<ZDPortfolio> portfolio;
+        Stencil(good.string(), loader).loadDocument([&](auto d, auto p) {
+            document = std::move(d);
+            portfolio = std::move(p);
+        });
+        ASSERT_TRUE(document && portfolio);
+        EXPECT_EQ(dynamic_cast<ZDDravelDocument*>(document.get())->portfolio(), portfolio);
+        EXPECT_EQ(portfolio->models().size(), 1u);
+        bool answered = false;
+        Stencil((home.root() / "none.dvstencil").string(), loader).loadDocument([&](auto d, auto p) {
+            answered = true;
+            EXPECT_FALSE(d || p);
+        });
+        EXPECT_TRUE(answered);
+    }
+    // Gone with the controller; a stencil without a loader answers none and none.
+    EXPECT_FALSE(ZDApplicationServices::shared().stencilLoader);
+    bool answered = false;
+    Stencil(good.string(), nullptr).loadDocument([&](auto d, auto p) {
+        answered = true;
+        EXPECT_FALSE(d || p);
+    });
+    EXPECT_TRUE(answered);
 }
 
 }  // namespace

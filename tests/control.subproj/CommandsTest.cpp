@@ -321,6 +321,14 @@ TEST_F(CommandsTest, MagnetPositionsFollowTheItemsTag) {
     nine.setTag(9);
     wc->magnetPosition(&nine);
     EXPECT_EQ(m->magnets().size(), 1u);  // tag 9: one magnet spread round the box
+
+    // Validation gives each pattern's item its picture; tags without a pattern get none.
+    for (long tag : {0L, 1L, 2L, 3L, 4L, 5L, 8L, 9L, 10L, 11L, 12L, 13L, 6L, 7L}) {
+        kit::MenuItem item("Pattern", "magnetPosition:");
+        item.setTag(tag);
+        wc->validateMenuItem(item);
+        EXPECT_EQ(item.image() != nullptr, tag != 6 && tag != 7) << tag;
+    }
 }
 
 TEST_F(CommandsTest, RankItemsSetTheLayoutRankAndShowTheSharedOne) {

@@ -447,3 +447,31 @@ TEST(ZDPortfolio, APortfolioOutlivingItsUndoManagerIsChangedSafely) {
     box->moveBy(5, 0, nullptr);
     EXPECT_DOUBLE_EQ(box->frame().x(), 5);
 }
+
+// The upload name of the online stencil library: at most 255 bytes, the
+// extension kept, never half a character.
+TEST(ZDPortfolio, UploadNamesFitTheLibraryAndKeepTheirExtension) {
+    const std::string e = "\xC3\xA9";  // é, two bytes
+    const struct {
+        std::string name;
+        bool zip;
+        std::string expected;
+    } cases[] = {
+        {"Gear.dvstencil", false, "Gear.dvstencil"},
+        {"Gear.dvstencil", true, "Gear.dvstencil.zip"},
+        {"Gear.zip", true, "Gear.zip"},
+        {"Gear", false, "Gear"},
+        {".hidden", false, ".hidden"},
+        {std::string(245, 'a') + ".dvstencil", false, std::string(245, 'a') + ".dvstencil"},
+        {std::string(245, 'a') + ".dvstencil", true, std::string(241, 'a') + ".dvstencil.zip"},
+        {std::string(300, 'b'), false, std::string(255, 'b')},
+        // 122 two-byte characters and one more: the cut falls inside it, so it goes whole.
+        {[&] { std::string s; for (int i = 0; i < 123; ++i) s += e; return s; }() + ".dvstencil", false,
+         [&] { std::string s; for (int i = 0; i < 122; ++i) s += e; return s; }() + ".dvstencil"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = ZDPortfolio::truncatedFilenameForUploadingToKessavale(c.name, c.zip);
+        EXPECT_EQ(out, c.expected) << c.name.substr(0, 20) << " " << c.zip;
+        EXPECT_LE(out.size(), 255u);
+    }
+}
