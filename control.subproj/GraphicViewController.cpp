@@ -77,7 +77,9 @@ void StatusBarView::setRightText(std::string text) {
 
 void StatusBarView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Window).withAlpha(0.92));
-    context.fillRect(separatorFrame(), kit::paletteColor(kit::PaletteRole::Mid));
+    // The same hairline as the sidebars' bars.
+    const auto separator = draw::Color::named("inspectorHeaderSeparator");
+    context.fillRect(separatorFrame(), separator ? *separator : draw::Color::tertiaryLabelColor());
     draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
     attrs.font = draw::Font::systemFont(11);
     attrs.foregroundColor = kit::paletteColor(kit::PaletteRole::WindowText);

@@ -5,6 +5,8 @@
 
 #include "ZorvPDFParser/ZPDFPageParser.h"
 
+#include "foundation/Log.h"
+
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -416,17 +418,22 @@ fnd::Error refused(const std::string& name, const std::string& why) {
     return fnd::Error("DravelErrorDomain", 3, sentence, sentence);
 }
 
+fnd::Error encrypted(const std::string& name) {
+    fnd::logf("PDF document '%s' is encrypted.", name.c_str());
+    return refused(name, "is an encrypted PDF document and cannot be imported.");
+}
+
 }  // namespace
 
 fnd::Result<std::unique_ptr<Document>> Document::checked(std::unique_ptr<PDFDoc> doc, const std::string& name,
                                                       std::unique_ptr<Document> made) {
     if (!doc->isOk()) {
         if (doc->getErrorCode() == errEncrypted)
-            return refused(name, "is an encrypted PDF document and cannot be imported.");
+            return encrypted(name);
         return refused(name, "is not a PDF document that can be read.");
     }
     if (doc->isEncrypted() && !doc->okToCopy())
-        return refused(name, "is an encrypted PDF document and cannot be imported.");
+        return encrypted(name);
     // A page tree without one page poppler can read (a count no kid backs)
     // leaves nothing to open: the file is as unreadable as a damaged one.
     bool anyPage = false;

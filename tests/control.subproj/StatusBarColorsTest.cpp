@@ -48,6 +48,30 @@ protected:
     }
 };
 
+TEST_F(StatusBarColorsTest, TheSeparatorIsTheSidebarsHairline) {
+    DravelWindowController* wc = open(1);
+    auto* bar = dynamic_cast<StatusBarView*>(wc->graphicViewController()->statusBar());
+    ASSERT_NE(bar, nullptr);
+    for (bool dark : {false, true}) {
+        kit::setDarkAppearance(dark);
+        const auto named = draw::Color::named("inspectorHeaderSeparator");
+        const draw::Color expected = named ? *named : draw::Color::tertiaryLabelColor();
+        draw::BitmapOptions options;
+        options.background = draw::Color::blackColor();
+        auto target = draw::BitmapTarget::create(bar->bounds().size, options);
+        ASSERT_TRUE(target);
+        bar->drawRect(bar->bounds(), (*target)->context());
+        const draw::Rect line = bar->separatorFrame();
+        // Bitmap rows run top down; the view may count from its bottom.
+        const int row = bar->isFlipped() ? int(line.midY()) : int(bar->bounds().size.height - line.midY());
+        const auto seen = (*target)->pixelAt(int(line.midX()), row);
+        // The hairline lies over the strip: its shade is the colour over the strip's.
+        const auto strip = (*target)->pixelAt(int(bar->bounds().size.width) - 2, int(bar->bounds().size.height / 2));
+        const double shade = 255 * expected.green() * expected.alpha() + strip.g * (1 - expected.alpha());
+        EXPECT_NEAR(seen.g, shade, 3) << dark;
+    }
+}
+
 TEST_F(StatusBarColorsTest, TextAndStripFollowTheAppearance) {
     DravelWindowController* wc = open(1);
     auto* shown = dynamic_cast<StatusBarView*>(wc->graphicViewController()->statusBar());

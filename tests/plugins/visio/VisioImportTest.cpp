@@ -10,6 +10,7 @@
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ZDLayer.h"
 #include "VisioTestSupport.h"
+#include "foundation/Log.h"
 
 using namespace visiotest;
 
@@ -439,6 +440,7 @@ TEST(VisioShapeImportTest, PicturesAreDecodedOnceAndTheirTemporaryFilesRemoved) 
         return "<Shape ID='" + id + "' Type='Foreign'>" + xform(x, 1, 1, 1) + "<ForeignData ForeignType='" + type +
                "'>" + data + "</ForeignData>" + polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
     };
+    fnd::LogCapture log;
     auto o = importXML(pageWith(picture("1", 1, "Bitmap", bmp) + picture("2", 3, "Bitmap", "\n  " + bmp + "\n") +
                                 picture("3", 5, "Bitmap", "bm90IGFuIGltYWdl") + picture("4", 7, "Object", bmp) +
                                 picture("5", 9, "EnhMetaFile", "AQAAAGwAAAA=")));
@@ -453,6 +455,15 @@ TEST(VisioShapeImportTest, PicturesAreDecodedOnceAndTheirTemporaryFilesRemoved) 
     }
     EXPECT_TRUE(o.imageReadError);
     EXPECT_TRUE(fs::is_empty(tmpl));
+    // Each failure is logged as what it is: a picture that does not read, or
+    // data of a kind the reader does not take (OLE objects among them).
+    const char* unknownKind =
+        "This file contains an object with an unknown 'ForeignType', and therefore does not fit the Visio 2003 XML "
+        "specification.";
+    EXPECT_EQ(log.count("An image in this file could not be parsed."), 2u);
+    EXPECT_EQ(log.count(unknownKind), 1u);
+    auto unknown = importXML(pageWith(picture("1", 1, "Strange", bmp)));
+    EXPECT_EQ(log.count(unknownKind), 2u);
 
     // A file that stops inside a picture leaves nothing behind either.
     auto cut = importXML(pageWith(picture("1", 1, "Bitmap", bmp)).substr(0, 300));

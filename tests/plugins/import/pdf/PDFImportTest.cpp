@@ -36,6 +36,7 @@
 #include "foundation/NotificationCenter.h"
 #include "plugins/import/pdf/PDFReader/ZDPDFFilter.h"
 #include "PDFTestSupport.h"
+#include "foundation/Log.h"
 #include "support/ExternalTools.h"
 
 namespace fs = std::filesystem;
@@ -433,9 +434,11 @@ TEST(PDFImport, DamagedAndEncryptedFilesAreRefusedNamingThem) {
         Sample sample;
         fs::path locked = fs::temp_directory_path() / "zd-locked.pdf";
         zdtest::runCommand("qpdf --encrypt user owner 256 -- '" + sample.path.string() + "' '" + locked.string() + "'");
+        fnd::LogCapture log;
         auto enc = zpdf::Document::open(locked.string());
         ASSERT_FALSE(enc);
         EXPECT_NE(enc.error().localizedDescription.find("encrypted"), std::string::npos);
+        EXPECT_EQ(log.count("PDF document '" + locked.string() + "' is encrypted."), 1u);
         fs::remove(locked);
     }
 }
