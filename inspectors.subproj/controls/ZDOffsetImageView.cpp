@@ -9,7 +9,7 @@
 #include "foundation/Files.h"
 #include "foundation/RunLoop.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
-#include "inspectors.subproj/object/ZDImageFilterControls.h"
+#include "inspectors.subproj/controls/ZDRoundedClip.h"
 #include "kit/Accessibility.h"
 #include "kit/Application.h"
 #include "kit/DragAndDrop.h"

@@ -13,12 +13,6 @@
 #include "kit/TextField.h"
 #include "kit/Window.h"
 
-void clipRoundedRect(draw::Context& context, const draw::Rect& rect, double cornerRadius) {
-    const double r = std::max(0.0, cornerRadius);
-    if (r == 0) context.clipToRect(rect);
-    else context.clip(draw::BezierPath::roundedRect(rect, r, r));
-}
-
 namespace {
 
 std::unique_ptr<kit::TextField> smallLabel(const draw::Rect& r) {

@@ -6,15 +6,12 @@
 // its value in filterValue; the slider and the field (the picker and the
 // fields) show it, and a change in any of them sets it and tells the
 // value observer. No pane places them.
-//
-// clipRoundedRect intersects a context's clip with a rectangle whose four
-// corners are rounded by the radius (the caller saves and restores the
-// graphics state).
 
 #include <functional>
 #include <memory>
 
 #include "draw/Geometry.h"
+#include "inspectors.subproj/controls/ZDRoundedClip.h"
 #include "kit/View.h"
 
 namespace draw {
@@ -24,8 +21,6 @@ namespace kit {
 class Slider;
 class TextField;
 }  // namespace kit
-
-void clipRoundedRect(draw::Context& context, const draw::Rect& rect, double cornerRadius);
 
 class ZDIImageFiltersSliderControl : public kit::View {
 public:
