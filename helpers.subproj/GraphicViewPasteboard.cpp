@@ -679,8 +679,12 @@ void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool
     }
     pasteFromPasteboard(view, pb, true, preserveLocation, breakupText);
     // A canvas that styles itself styles what was pasted too; the styles the
-    // user set by hand stay, and undoing the paste takes the graphics away.
-    if (model->layoutInfo().autoStyle) OutlineStyler::applyAutoStyleTo(*model, true, nullptr);
+    // user set by hand stay. The restyling is part of the paste's step, so
+    // undoing the paste also gives graphics already there their old styles.
+    if (model->layoutInfo().autoStyle) {
+        OutlineStyler::applyAutoStyleTo(*model, true, um);
+        if (um) um->setActionName(undoString("Paste"));
+    }
     view.scrollSelectionToVisible(nullptr);
     reportProblems(view);
 }

@@ -252,6 +252,11 @@ TEST_F(PasteboardCommandsTest, PasteIntoAnAutomaticallyStyledCanvasTakesTheStyle
         EXPECT_EQ(um->undoActionName(), "Paste");
         um->undo();
         EXPECT_EQ(canvas->graphics().size(), 1u) << "the paste is one undo step";
+        // The graphic that was there keeps its own look once the paste is undone.
+        auto kept = std::dynamic_pointer_cast<ShapedGraphic>(box);
+        ASSERT_TRUE(kept && kept->shape());
+        EXPECT_EQ(kept->shape()->shapeName(), "Rectangle");
+        EXPECT_NE(kept->strokeStyle()->lineWidth(), 5);
     }
     std::remove(file.c_str());
     OutlineStyler::clearCache();
