@@ -22,6 +22,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Alert.h"
 #include "kit/Cursor.h"
@@ -337,11 +338,13 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                 y += 20;
             }
             if (controller_.listPreference(ZDStencilListViewShowDimensionsPreference)) {
-                // Width and height side by side, in the canvas's ruler units.
-                const double half = std::max(0.0, (width - x - 8) / 2);
-                drawAttributed(context, ZDStencilDetailController::dimensionText(g, false, fg), {x, y}, half - 4);
-                drawAttributed(context, ZDStencilDetailController::dimensionText(g, true, fg), {x + half, y}, half);
-                y += 20;
+                // Width and height in the canvas's ruler units: side by side
+                // when both fit, else the height on a line of its own.
+                const auto at = ZDStencilDetailController::dimensionLayout(g, width - x - 8);
+                drawAttributed(context, ZDStencilDetailController::dimensionText(g, false, fg), {x, y}, at.widthRoom);
+                drawAttributed(context, ZDStencilDetailController::dimensionText(g, true, fg),
+                               {x + at.heightOrigin.x, y + at.heightOrigin.y}, at.heightRoom);
+                y += 20 + at.heightOrigin.y;
             }
             // Notes, then the custom data a line a key, wrapped at the row's width.
             const draw::AttributedString notes = controller_.listNotesText(g, fg);
@@ -668,7 +671,10 @@ void ZDStencilDetailView::copy(kit::Object*) {
     if (graphics.empty()) return;  // nothing selected: the pasteboard stays as it is
     ZDModel* model = graphics.front()->model();
     kit::Pasteboard& pb = kit::Pasteboard::general();
-    pb.declareTypes({GraphicsPasteboardType}, nullptr);
+    // The graphics, and pictures of them (made when a receiver asks) for
+    // programs that take images, as a copy from a canvas gives.
+    pb.declareTypes({GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF},
+                    GraphicViewPasteboard::lazyImageOwner());
     PasteboardHelper::pasteboardHelper()->loadGraphics(graphics, model,
                                                        model ? model->backgroundColor() : std::nullopt, 1.0, pb);
 }
@@ -728,7 +734,9 @@ bool ZDStencilDetailView::dragSelectionWithEvent(const kit::Event& e) {
     if (graphics.empty()) return false;
     kit::DraggingItem item;
     item.pasteboardData =
-        PasteboardHelper::pasteboardHelper()->dragDataForGraphics(graphics, graphics.front()->model(), std::nullopt);
+        PasteboardHelper::pasteboardHelper()->dragDataForGraphics(
+            graphics, graphics.front()->model(), std::nullopt,
+            {kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF}, GraphicViewPasteboard::lazyImageOwner());
     if (item.pasteboardData.empty()) return false;
     draggedData_ = item.pasteboardData;
     // The picture as the pane shows it: fitted into the cell or list picture area.
