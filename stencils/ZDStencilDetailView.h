@@ -79,8 +79,14 @@ public:
     const std::shared_ptr<Graphic>& linkTarget() const { return linkTarget_; }
     void updateLinkTargetAtPoint(draw::Point p);
 
-    // The graphic selected in a palette row (the controller keeps grid and list selections).
+    // The graphic last clicked in a palette row (the controller keeps grid
+    // and list selections), and all the graphics selected there, in their
+    // canvas's order: Shift- or Command-clicks and a rubber band over the
+    // palette select several, and a drag takes them all.
     const std::shared_ptr<Graphic>& paletteSelection() const { return paletteSelection_; }
+    std::vector<std::shared_ptr<Graphic>> paletteSelectedGraphics() const;
+    // The rubber band being dragged over a palette row (view coordinates), or empty.
+    const draw::Rect& paletteBand() const { return band_; }
     // A double click: the selected graphic's notes and custom data in the shared popover.
     void showMetadataOfSelection();
     // Where a graphic's picture lies in a view point's row, for drag images.
@@ -186,6 +192,16 @@ private:
     ZDStencilDetailController& controller_;
     std::weak_ptr<bool> controllerAlive_;
     std::shared_ptr<Graphic> paletteSelection_;
+    std::vector<std::shared_ptr<Graphic>> paletteSelected_;
+    // A plain click on a member of a multiple selection selects it alone
+    // when the mouse goes up without a drag.
+    bool selectAloneOnUp_ = false;
+    long bandRow_ = -1;
+    draw::Rect band_;
+    std::vector<std::shared_ptr<Graphic>> bandBase_;
+    void clearPaletteSelection();
+    void setPaletteSelection(long row, std::vector<std::shared_ptr<Graphic>> graphics, std::shared_ptr<Graphic> clicked);
+    void updateBand(draw::Point p);
     std::shared_ptr<Graphic> linkTarget_;
     long paletteRow_ = -1;
     draw::Point downPoint_;

@@ -865,3 +865,97 @@ TEST_F(DetailViewTest, LongNotesScrollInThePopoverDownToTheCustomData) {
     EXPECT_GE(visible.origin.y + visible.size.height, textHeight - 1);
     shared.close();
 }
+
+// The palette keeps several selected shapes: Shift and Command clicks add
+// and remove, a rubber band selects the shapes it encloses (only search
+// matches while searching), a plain click on a member released without a
+// drag selects it alone, and a drag takes every selected shape.
+TEST_F(DetailViewTest, ThePaletteSelectsSeveralShapesAndDragsThemTogether) {
+    auto portfolio = makePortfolio({{"One",
+                                     {{"Alpha", {0, 0, 60, 60}},
+                                      {"Beta", {100, 0, 60, 60}},
+                                      {"Gamma", {200, 0, 60, 60}},
+                                      {"Delta", {0, 100, 60, 60}}}}});
+    const std::string path = (root / "P.dvstencil").string();
+    ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+    controller.setStencilViewMode(ZDStencilDetailController::StencilPaletteViewMode);
+    load({path});
+    ASSERT_EQ(controller.rows()[2].kind, Row::Palette);
+    ZDStencilDetailView& view = pane_->detailView();
+    // (Rows are laid out again when the filter changes: looked up each time.)
+    auto at = [&](double x, double y) {
+        const Row& palette = controller.rows()[2];
+        const draw::Rect content = ZDStencilPaletteLayout::contentRect(*palette.model);
+        const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, {view.bounds().size.width, palette.height});
+        const double s = view.bounds().size.width / b.size.width;
+        return view.convertPointToView({(x - b.origin.x) * s, palette.y + (y - b.origin.y) * s}, nullptr);
+    };
+    auto event = [&](kit::EventType type, draw::Point p, unsigned flags = 0) {
+        kit::Event e = kit::Event::mouse(type, p, window.get());
+        e.modifierFlags = flags;
+        return e;
+    };
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& g : view.paletteSelectedGraphics()) out.push_back(g->graphicName());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    const unsigned shift = kit::EventModifierFlags::Shift, command = kit::EventModifierFlags::Command;
+
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(30, 30)));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(30, 30)));
+    EXPECT_EQ(names(), (Names{"Alpha"}));
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(130, 30), shift));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(130, 30), shift));
+    EXPECT_EQ(names(), (Names{"Alpha", "Beta"}));
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(230, 30), command));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(230, 30), command));
+    EXPECT_EQ(names(), (Names{"Alpha", "Beta", "Gamma"}));
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(30, 30), shift));  // out again
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(30, 30), shift));
+    EXPECT_EQ(names(), (Names{"Beta", "Gamma"}));
+
+    // A plain click on a member keeps the selection for a drag, which takes both.
+    const auto down = event(kit::EventType::LeftMouseDown, at(130, 30));
+    view.mouseDown(down);
+    EXPECT_EQ(names(), (Names{"Beta", "Gamma"}));
+    ASSERT_TRUE(view.dragSelectionWithEvent(down));
+    ASSERT_NE(kit::currentDraggingSession(), nullptr);
+    auto scratch = makePortfolio({{"Scratch", {}}});
+    auto helper = PasteboardHelper::pasteboardHelper();
+    helper->setPlacesGraphics(false);
+    helper->unloadFromPasteboard(kit::currentDraggingSession()->draggingPasteboard(), scratch->models().front().get(), false);
+    Names dragged;
+    for (const auto& g : helper->graphics()) dragged.push_back(g->graphicName());
+    std::sort(dragged.begin(), dragged.end());
+    EXPECT_EQ(dragged, (Names{"Beta", "Gamma"}));
+    kit::cancelDraggingSession();
+    // Released without a drag, the click selects that shape alone.
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(230, 30)));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(230, 30)));
+    EXPECT_EQ(names(), (Names{"Gamma"}));
+
+    // A rubber band from empty space selects what it encloses, and draws while dragged.
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(90, 80)));
+    EXPECT_TRUE(names().empty());
+    view.mouseDragged(event(kit::EventType::LeftMouseDragged, at(270, -5)));
+    EXPECT_FALSE(view.paletteBand().isEmpty());
+    EXPECT_EQ(names(), (Names{"Beta", "Gamma"}));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(270, -5)));
+    EXPECT_TRUE(view.paletteBand().isEmpty());
+    EXPECT_EQ(names(), (Names{"Beta", "Gamma"}));
+    // With Shift it adds to the selection.
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(80, 170), shift));
+    view.mouseDragged(event(kit::EventType::LeftMouseDragged, at(-5, 90), shift));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(-5, 90), shift));
+    EXPECT_EQ(names(), (Names{"Beta", "Delta", "Gamma"}));
+    // While searching, a band over everything selects only the matches.
+    controller.setFilterString("beta");
+    ASSERT_EQ(controller.rows()[2].kind, Row::Palette);
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(180, 80)));
+    view.mouseDragged(event(kit::EventType::LeftMouseDragged, at(-5, -5)));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(-5, -5)));
+    EXPECT_EQ(names(), (Names{"Beta"}));
+}
