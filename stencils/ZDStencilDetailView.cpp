@@ -214,6 +214,70 @@ void ZDStencilDetailView::drawRect(const draw::Rect& dirty, draw::Context& conte
         if (draw::intersectionRect(rect, dirty).isEmpty()) continue;
         drawRow(static_cast<long>(i), context);
     }
+    // The header of the stencil whose rows are scrolled under the top edge
+    // stays there, over them, until the next stencil's header pushes it up.
+    const PinnedHeader pinned = pinnedHeader();
+    if (pinned.row >= 0) {
+        const Row& r = rows[static_cast<std::size_t>(pinned.row)];
+        const draw::Rect rect{0, pinned.y, bounds().size.width, r.height};
+        if (!draw::intersectionRect(rect, dirty).isEmpty()) {
+            context.saveGState();
+            context.clipToRect(rect);
+            context.translate(0, pinned.y - r.y);
+            drawRow(pinned.row, context);
+            context.restoreGState();
+        }
+    }
+    pinnedShown_ = pinned;
+}
+
+ZDStencilDetailView::PinnedHeader ZDStencilDetailView::pinnedHeader() const {
+    const auto& rows = controller_.rows();
+    const double top = visibleRect().origin.y;
+    long header = -1;
+    for (std::size_t i = 0; i < rows.size() && rows[i].y < top; ++i)
+        if (rows[i].kind == Row::Header) header = static_cast<long>(i);
+    if (header < 0) return {};
+    const Row& r = rows[static_cast<std::size_t>(header)];
+    // Its stencil's rows end at the next stencil (or online results).
+    double end = controller_.totalHeight();
+    for (std::size_t i = static_cast<std::size_t>(header) + 1; i < rows.size(); ++i)
+        if (rows[i].kind == Row::Header || rows[i].kind == Row::Online) {
+            end = rows[i].y;
+            break;
+        }
+    const double y = std::min(top, end - r.height);
+    if (y <= r.y) return {};
+    return {header, y};
+}
+
+long ZDStencilDetailView::rowAtPoint(draw::Point& p) const {
+    const PinnedHeader pinned = pinnedHeader();
+    if (pinned.row >= 0) {
+        const Row& r = controller_.rows()[static_cast<std::size_t>(pinned.row)];
+        if (p.y >= pinned.y && p.y < pinned.y + r.height) {
+            p.y = r.y + (p.y - pinned.y);  // as on the header's own row
+            return pinned.row;
+        }
+    }
+    return controller_.rowAtY(p.y);
+}
+
+void ZDStencilDetailView::viewDidMoveToSuperview() {
+    kit::View::viewDidMoveToSuperview();
+    clipBounds_ = {};
+    if (!superview()) return;
+    // Scrolling moves the drawn pixels: the pinned header is drawn again
+    // where it was and where it goes.
+    clipBounds_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::ViewBoundsDidChangeNotification, superview(), [this](const fnd::Notification&) {
+            const double width = bounds().size.width;
+            if (pinnedShown_.row >= 0) setNeedsDisplayInRect({0, pinnedShown_.y, width, ZDStencilDetailController::HeaderHeight});
+            const PinnedHeader pinned = pinnedHeader();
+            if (pinned.row >= 0) setNeedsDisplayInRect({0, pinned.y, width, ZDStencilDetailController::HeaderHeight});
+            const double top = visibleRect().origin.y;
+            setNeedsDisplayInRect({0, top, width, ZDStencilDetailController::HeaderHeight});
+        });
 }
 
 void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
@@ -466,11 +530,11 @@ bool ZDStencilDetailView::applyStyleOfShape(const Graphic& shape) {
 
 void ZDStencilDetailView::mouseDown(const kit::Event& e) {
     if (window()) window()->makeFirstResponder(this);
-    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
     downPoint_ = p;
     mayDrag_ = false;
     dragStencilRow_ = -1;
-    const long row = controller_.rowAtY(p.y);
+    const long row = rowAtPoint(p);
     selectAloneOnUp_ = false;
     bandRow_ = -1;
     band_ = {};
@@ -599,8 +663,8 @@ kit::Menu* ZDStencilDetailView::stencilMenuOfRow(long row) {
 
 kit::Menu* ZDStencilDetailView::menuForEvent(const kit::Event& e) {
     // A stencil header's right click: its gear menu.
-    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
-    return stencilMenuOfRow(controller_.rowAtY(p.y));
+    draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    return stencilMenuOfRow(rowAtPoint(p));
 }
 
 bool ZDStencilDetailView::offerToShapeClickHandler(const kit::Event& e) {
@@ -746,7 +810,7 @@ void ZDStencilDetailView::mouseMoved(const kit::Event& e) {
 
 void ZDStencilDetailView::updateLinkTargetAtPoint(draw::Point p) {
     std::shared_ptr<Graphic> target;
-    const long row = controller_.rowAtY(p.y);
+    const long row = rowAtPoint(p);
     if (row >= 0) {
         const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
         if (r.kind == Row::Palette && r.model) {

@@ -49,6 +49,17 @@ public:
     void keyDown(const kit::Event& e) override;
     void mouseMoved(const kit::Event& e) override;
     void viewDidMoveToWindow() override;
+    void viewDidMoveToSuperview() override;
+    // The stencil header drawn pinned at the top of the visible rows (its
+    // row and where it is drawn), row -1 when every header is in its place.
+    struct PinnedHeader {
+        long row = -1;
+        double y = 0;
+    };
+    PinnedHeader pinnedHeader() const;
+    // The row under a point, the pinned header first; a point on it is
+    // moved to where it would be on the header's own row.
+    long rowAtPoint(draw::Point& p) const;
 
     // Offered every shape a click lands on before the pane's own handling
     // (the style brush, while it is the current tool, picks up its style);
@@ -213,7 +224,8 @@ private:
     void setDropTargetRow(long row);
     std::vector<std::unique_ptr<ZDStencilDetailOutlineRowView>> rowViews_;
     bool drawing_ = false;
-    fnd::ObserverToken becameKey_, resignedKey_;
+    fnd::ObserverToken becameKey_, resignedKey_, clipBounds_;
+    PinnedHeader pinnedShown_;
     std::vector<std::pair<std::string, std::string>> draggedData_;
     std::function<void(kit::Pasteboard&)> droppedOutside_;
 };

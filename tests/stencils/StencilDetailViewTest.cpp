@@ -959,3 +959,56 @@ TEST_F(DetailViewTest, ThePaletteSelectsSeveralShapesAndDragsThemTogether) {
     view.mouseUp(event(kit::EventType::LeftMouseUp, at(-5, -5)));
     EXPECT_EQ(names(), (Names{"Beta"}));
 }
+
+// Stencil headers float: scrolled past, a stencil's header stays at the top
+// over its rows (and takes the clicks there), is pushed up by the next
+// stencil's header, and goes back into its place when scrolled back.
+TEST_F(DetailViewTest, StencilHeadersStayInViewWhileTheirRowsScroll) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(40)}});
+    auto b = writeStencil(root / "B.dvstencil", {{"Two", shapes(40)}});
+    load({a, b});
+    ZDStencilDetailView& view = pane_->detailView();
+    const auto& rows = controller.rows();
+    long second = -1;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].kind == Row::Header) second = static_cast<long>(i);
+    ASSERT_EQ(rows[0].kind, Row::Header);
+    ASSERT_GT(second, 0);
+    const double secondY = rows[static_cast<std::size_t>(second)].y;
+    ASSERT_GT(secondY, 400);
+    ASSERT_GT(controller.totalHeight(), secondY + 400);
+    EXPECT_EQ(view.pinnedHeader().row, -1);
+
+    // Part-way down the first stencil: its header at the top, taking clicks there.
+    view.scrollPoint({0, 200});
+    ASSERT_EQ(view.visibleRect().origin.y, 200);
+    EXPECT_EQ(view.pinnedHeader().row, 0);
+    EXPECT_EQ(view.pinnedHeader().y, 200);
+    draw::Point p{100, 210};
+    EXPECT_EQ(view.rowAtPoint(p), 0);
+    EXPECT_EQ(p.y, rows[0].y + 10);
+    draw::Point below{100, 240};
+    EXPECT_NE(view.rowAtPoint(below), 0);
+    // Drawn there: the header's shade over the shapes' rows.
+    draw::BitmapOptions options;
+    options.flipped = true;
+    auto target = draw::BitmapTarget::create(view.bounds().size, options);
+    ASSERT_TRUE(target.ok());
+    view.drawRect(view.bounds(), (*target)->context());
+    const double scale = (*target)->pixelWidth() / view.bounds().size.width;
+    auto shade = [&](double y) { return (*target)->pixelAt(3, static_cast<int>(y * scale)).r; };
+    EXPECT_EQ(shade(205), shade(rows[0].y + 5));
+    EXPECT_NE(shade(205), shade(245));
+
+    // Just above the second header: pushed up by it.
+    view.scrollPoint({0, secondY - 10});
+    EXPECT_EQ(view.pinnedHeader().row, 0);
+    EXPECT_EQ(view.pinnedHeader().y, secondY - rows[0].height);
+    // Past it: the second stencil's header is the one at the top.
+    view.scrollPoint({0, secondY + 100});
+    EXPECT_EQ(view.pinnedHeader().row, second);
+    EXPECT_EQ(view.pinnedHeader().y, secondY + 100);
+    // Back at the top, every header is in its place.
+    view.scrollPoint({0, 0});
+    EXPECT_EQ(view.pinnedHeader().row, -1);
+}
