@@ -186,6 +186,10 @@ bool ZDStencilDetailView::becomeFirstResponder() {
 }
 
 bool ZDStencilDetailView::resignFirstResponder() {
+    // A palette's selection lasts only while the pane has the focus.
+    clearPaletteSelection();
+    bandRow_ = -1;
+    band_ = {};
     setNeedsDisplay(true);
     return true;
 }

@@ -958,6 +958,11 @@ TEST_F(DetailViewTest, ThePaletteSelectsSeveralShapesAndDragsThemTogether) {
     view.mouseDragged(event(kit::EventType::LeftMouseDragged, at(-5, -5)));
     view.mouseUp(event(kit::EventType::LeftMouseUp, at(-5, -5)));
     EXPECT_EQ(names(), (Names{"Beta"}));
+    // Losing the focus empties it.
+    ASSERT_EQ(window->firstResponder(), &view);
+    window->makeFirstResponder(nullptr);
+    EXPECT_TRUE(view.paletteSelectedGraphics().empty());
+    EXPECT_FALSE(view.paletteSelection());
 }
 
 // Stencil headers float: scrolled past, a stencil's header stays at the top
