@@ -8,6 +8,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelStructureEditing.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Pasteboard.h"
@@ -300,6 +301,7 @@ bool LayersSidebarLogicProvider::acceptGraphicDrop(ZDCanvasOutlineView& outline,
     if (graphics.empty()) return false;
     ZDModel* canvas = nullptr;
     ZDLayer* layer = nullptr;
+    ZDModel* display = nullptr;  // the canvas a shared layer's graphics are seen on
     switch (outline.kindOfItem(item)) {
     case ZDSidebarItemKind::Canvas: {
         canvas = kit::itemAs<ZDModel>(item);
@@ -331,6 +333,7 @@ bool LayersSidebarLogicProvider::acceptGraphicDrop(ZDCanvasOutlineView& outline,
                 }
             if (!layer) return false;
             canvas = master;
+            display = clone->model();
         } else {
             if (l->isLocked() || !l->model()) return false;
             layer = l;
@@ -357,6 +360,10 @@ bool LayersSidebarLogicProvider::acceptGraphicDrop(ZDCanvasOutlineView& outline,
     const auto copies = ZDDuplicatedGraphics(*canvas, graphics);
     move = move && portfolioOf(graphics.front()->model()) == canvas->portfolio();
     fnd::UndoManager* um = canvas->undoManager();
+    // Copies onto a shared layer read their text tags (canvas title, number)
+    // as the canvas they were dropped on.
+    if (display)
+        for (const auto& copy : copies) setDisplayModel(*copy, display);
     if (!move) {
         if (copies.empty()) return false;
         ZDInsertGraphics(*canvas, copies, index, *layer, um);

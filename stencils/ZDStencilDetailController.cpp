@@ -280,7 +280,11 @@ double ZDStencilDetailController::listRowHeight(const Graphic& g) const {
     const draw::AttributedString text = listNotesText(g, draw::Color::blackColor());
     const double t = text.length() == 0 ? 0 : draw::TextLayout(text, std::max(1.0, width_ - 70 - 8 - 8 - 8)).usedSize().height;
     double h = t + (listPreference(ZDStencilListViewShowNamePreference) ? 29 : 9);
-    if (listPreference(ZDStencilListViewShowDimensionsPreference)) h += 20;
+    if (listPreference(ZDStencilListViewShowDimensionsPreference)) {
+        h += 20;
+        // In a narrow pane the height text takes a line of its own.
+        if (dimensionLayout(g, listTextColumnWidth(width_)).stacked) h += DimensionLineHeight;
+    }
     return h > ListRowHeight ? std::ceil(h) : ListRowHeight;
 }
 
@@ -329,6 +333,26 @@ draw::AttributedString ZDStencilDetailController::dimensionText(const Graphic& g
     draw::AttributedString out(fnd::localizedString(height ? "h:" : "w:"), label);
     out.append(draw::AttributedString(" ", value));
     out.append(draw::AttributedString(number, value));
+    return out;
+}
+
+ZDStencilDetailController::DimensionLayout ZDStencilDetailController::dimensionLayout(const Graphic& g, double available) {
+    const draw::Color black = draw::Color::blackColor();
+    const double w = std::ceil(draw::TextLayout::sizeToFit(dimensionText(g, false, black)).width);
+    const double h = std::ceil(draw::TextLayout::sizeToFit(dimensionText(g, true, black)).width);
+    DimensionLayout out;
+    const double gap = 12;
+    const double at = std::max(available / 2, w + gap);
+    if (at + h <= available) {
+        out.heightOrigin = {at, 0};
+        out.widthRoom = at - 4;
+        out.heightRoom = available - at;
+    } else {
+        out.heightOrigin = {0, DimensionLineHeight};
+        out.widthRoom = std::max(0.0, available);
+        out.heightRoom = out.widthRoom;
+        out.stacked = true;
+    }
     return out;
 }
 
@@ -706,17 +730,18 @@ fnd::Status ZDStencilDetailController::addGraphicsToRow(long row, const std::vec
     std::shared_ptr<ZDIStencilPresenter> presenter = r.presenter;
     ZDModel* model = r.model ? r.model : presenter->portfolio()->models().front().get();
     if (graphics.empty()) return {};
-    // The first visible, unlocked layer takes them.
-    std::size_t layerIndex = 0;
-    const auto layers = model->layers();
-    for (std::size_t i = 0; i < layers.size(); ++i)
-        if (layers[i]->isVisible() && !layers[i]->isLocked()) {
-            layerIndex = i;
+    // The first visible, unlocked, printing layer takes them, so they show
+    // in the pane; a canvas without one gets a new layer at the back first.
+    ZDLayer* layer = nullptr;
+    for (const auto& l : model->layers())
+        if (l->isVisible() && !l->isLocked() && l->isPrintable()) {
+            layer = l.get();
             break;
         }
     fnd::UndoManager& undo = presenter->undoManager();
     undo.beginUndoGrouping();
-    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) model->addGraphic(*it, layerIndex, &undo);
+    if (!layer) layer = model->addLayerAtCombinedIndex(0, &undo).get();
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) layer->insertGraphic(*it, 0, &undo);
     undo.setActionName(fnd::localizedString("Dropped Graphic", "UndoStrings"));
     undo.endUndoGrouping();
     rebuild(true);

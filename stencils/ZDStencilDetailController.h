@@ -153,6 +153,19 @@ public:
     // The dimension texts: grey "w:" / "h:", a blank, and the width / height
     // of the graphic's geometric bounds in its canvas's ruler units.
     static draw::AttributedString dimensionText(const Graphic& graphic, bool height, const draw::Color& textColor);
+    // Where a list row puts the two dimension texts in a text column
+    // `available` points wide: the height text at the column's middle, or
+    // after the whole width text when that is longer, on the same line when
+    // both fit, else on a line of its own below. Each text gets its room.
+    struct DimensionLayout {
+        draw::Point heightOrigin;  // from the width text's origin
+        double widthRoom = 0, heightRoom = 0;
+        bool stacked = false;
+    };
+    static DimensionLayout dimensionLayout(const Graphic& graphic, double available);
+    static constexpr double DimensionLineHeight = 16;
+    // The text column of a list row in a pane of the given width.
+    static double listTextColumnWidth(double paneWidth) { return paneWidth - 10 - 60 - 12 - 8; }
     static constexpr double ListTextFontSize = 11;
     void setShowsNonPrintingGraphics(bool on);
 

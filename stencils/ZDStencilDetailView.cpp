@@ -14,6 +14,8 @@
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDRectTest.h"
+#include "DravelShapes/ZDLayer.h"
 #include "draw/AttributedString.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
@@ -22,6 +24,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Alert.h"
 #include "kit/Cursor.h"
@@ -124,7 +127,7 @@ void ZDStencilDetailView::rowsDidChange() {
                 paletteRow_ = static_cast<long>(i);
                 found = true;
             }
-        if (!found) paletteSelection_.reset(), paletteRow_ = -1;
+        if (!found) clearPaletteSelection();
     }
     double height = controller_.totalHeight();
     if (auto* clip = superview()) height = std::max(height, clip->bounds().size.height);
@@ -183,6 +186,10 @@ bool ZDStencilDetailView::becomeFirstResponder() {
 }
 
 bool ZDStencilDetailView::resignFirstResponder() {
+    // A palette's selection lasts only while the pane has the focus.
+    clearPaletteSelection();
+    bandRow_ = -1;
+    band_ = {};
     setNeedsDisplay(true);
     return true;
 }
@@ -211,6 +218,70 @@ void ZDStencilDetailView::drawRect(const draw::Rect& dirty, draw::Context& conte
         if (draw::intersectionRect(rect, dirty).isEmpty()) continue;
         drawRow(static_cast<long>(i), context);
     }
+    // The header of the stencil whose rows are scrolled under the top edge
+    // stays there, over them, until the next stencil's header pushes it up.
+    const PinnedHeader pinned = pinnedHeader();
+    if (pinned.row >= 0) {
+        const Row& r = rows[static_cast<std::size_t>(pinned.row)];
+        const draw::Rect rect{0, pinned.y, bounds().size.width, r.height};
+        if (!draw::intersectionRect(rect, dirty).isEmpty()) {
+            context.saveGState();
+            context.clipToRect(rect);
+            context.translate(0, pinned.y - r.y);
+            drawRow(pinned.row, context);
+            context.restoreGState();
+        }
+    }
+    pinnedShown_ = pinned;
+}
+
+ZDStencilDetailView::PinnedHeader ZDStencilDetailView::pinnedHeader() const {
+    const auto& rows = controller_.rows();
+    const double top = visibleRect().origin.y;
+    long header = -1;
+    for (std::size_t i = 0; i < rows.size() && rows[i].y < top; ++i)
+        if (rows[i].kind == Row::Header) header = static_cast<long>(i);
+    if (header < 0) return {};
+    const Row& r = rows[static_cast<std::size_t>(header)];
+    // Its stencil's rows end at the next stencil (or online results).
+    double end = controller_.totalHeight();
+    for (std::size_t i = static_cast<std::size_t>(header) + 1; i < rows.size(); ++i)
+        if (rows[i].kind == Row::Header || rows[i].kind == Row::Online) {
+            end = rows[i].y;
+            break;
+        }
+    const double y = std::min(top, end - r.height);
+    if (y <= r.y) return {};
+    return {header, y};
+}
+
+long ZDStencilDetailView::rowAtPoint(draw::Point& p) const {
+    const PinnedHeader pinned = pinnedHeader();
+    if (pinned.row >= 0) {
+        const Row& r = controller_.rows()[static_cast<std::size_t>(pinned.row)];
+        if (p.y >= pinned.y && p.y < pinned.y + r.height) {
+            p.y = r.y + (p.y - pinned.y);  // as on the header's own row
+            return pinned.row;
+        }
+    }
+    return controller_.rowAtY(p.y);
+}
+
+void ZDStencilDetailView::viewDidMoveToSuperview() {
+    kit::View::viewDidMoveToSuperview();
+    clipBounds_ = {};
+    if (!superview()) return;
+    // Scrolling moves the drawn pixels: the pinned header is drawn again
+    // where it was and where it goes.
+    clipBounds_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::ViewBoundsDidChangeNotification, superview(), [this](const fnd::Notification&) {
+            const double width = bounds().size.width;
+            if (pinnedShown_.row >= 0) setNeedsDisplayInRect({0, pinnedShown_.y, width, ZDStencilDetailController::HeaderHeight});
+            const PinnedHeader pinned = pinnedHeader();
+            if (pinned.row >= 0) setNeedsDisplayInRect({0, pinned.y, width, ZDStencilDetailController::HeaderHeight});
+            const double top = visibleRect().origin.y;
+            setNeedsDisplayInRect({0, top, width, ZDStencilDetailController::HeaderHeight});
+        });
 }
 
 void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
@@ -337,11 +408,13 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                 y += 20;
             }
             if (controller_.listPreference(ZDStencilListViewShowDimensionsPreference)) {
-                // Width and height side by side, in the canvas's ruler units.
-                const double half = std::max(0.0, (width - x - 8) / 2);
-                drawAttributed(context, ZDStencilDetailController::dimensionText(g, false, fg), {x, y}, half - 4);
-                drawAttributed(context, ZDStencilDetailController::dimensionText(g, true, fg), {x + half, y}, half);
-                y += 20;
+                // Width and height in the canvas's ruler units: side by side
+                // when both fit, else the height on a line of its own.
+                const auto at = ZDStencilDetailController::dimensionLayout(g, width - x - 8);
+                drawAttributed(context, ZDStencilDetailController::dimensionText(g, false, fg), {x, y}, at.widthRoom);
+                drawAttributed(context, ZDStencilDetailController::dimensionText(g, true, fg),
+                               {x + at.heightOrigin.x, y + at.heightOrigin.y}, at.heightRoom);
+                y += 20 + at.heightOrigin.y;
             }
             // Notes, then the custom data a line a key, wrapped at the row's width.
             const draw::AttributedString notes = controller_.listNotesText(g, fg);
@@ -391,12 +464,18 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                 context.setLineWidth(2 / s);
                 context.strokeRect(linkTarget_->drawingBounds());
             }
-            if (paletteSelection_ && paletteRow_ == index) {
+            if (paletteRow_ == index) {
                 context.setStrokeColor(draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
                 context.setLineWidth(3 / s);
-                context.strokeRect(paletteSelection_->drawingBounds());
+                for (const auto& g : paletteSelected_) context.strokeRect(g->drawingBounds());
             }
             context.restoreGState();
+            if (bandRow_ == index && !band_.isEmpty()) {
+                context.fillRect(band_, draw::Color::calibratedRGB(0.2, 0.45, 0.9, 0.15));
+                context.setStrokeColor(draw::Color::calibratedRGB(0.2, 0.45, 0.9, 0.9));
+                context.setLineWidth(1);
+                context.strokeRect(draw::insetRect(band_, 0.5, 0.5));
+            }
             context.fillRect({0, r.y + r.height - 1, width, 1}, zdstencil::shade(0.18));
             break;
         }
@@ -455,13 +534,17 @@ bool ZDStencilDetailView::applyStyleOfShape(const Graphic& shape) {
 
 void ZDStencilDetailView::mouseDown(const kit::Event& e) {
     if (window()) window()->makeFirstResponder(this);
-    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
     downPoint_ = p;
     mayDrag_ = false;
     dragStencilRow_ = -1;
-    const long row = controller_.rowAtY(p.y);
-    paletteSelection_.reset();
-    paletteRow_ = -1;
+    const long row = rowAtPoint(p);
+    selectAloneOnUp_ = false;
+    bandRow_ = -1;
+    band_ = {};
+    const long previousRow = paletteRow_;
+    std::vector<std::shared_ptr<Graphic>> previous = std::move(paletteSelected_);
+    clearPaletteSelection();
     if (row < 0) {
         controller_.clearSelection();
         setNeedsDisplay(true);
@@ -514,29 +597,52 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
             if (offerToShapeClickHandler(e)) break;
             if (e.clickCount == 2) showMetadataOfSelection();
             break;
-        case Row::Palette:
+        case Row::Palette: {
             controller_.clearSelection();
-            paletteSelection_ = paletteGraphicAt(row, p);
-            if (paletteSelection_ && shapeClickHandler() && shapeClickHandler()(*paletteSelection_, e)) {
-                paletteRow_ = row;
+            if (previousRow != row) previous.clear();
+            const bool modified = e.has(kit::EventModifierFlags::Shift) || e.has(kit::EventModifierFlags::Command);
+            std::shared_ptr<Graphic> hit = paletteGraphicAt(row, p);
+            if (hit && shapeClickHandler() && shapeClickHandler()(*hit, e)) {
+                setPaletteSelection(row, {hit}, hit);
                 break;
             }
             // A locked graphic with an action is a link: a plain click performs it.
-            if (paletteSelection_ && paletteSelection_->isLocked() && paletteSelection_->link() &&
-                !e.has(kit::EventModifierFlags::Shift) && !e.has(kit::EventModifierFlags::Command)) {
-                const std::shared_ptr<Graphic> graphic = std::move(paletteSelection_);
-                paletteSelection_.reset();
+            if (hit && hit->isLocked() && hit->link() && !modified) {
                 linkTarget_.reset();
                 kit::Cursor::arrow().set();
                 setNeedsDisplay(true);
-                ZDStencilScriptActions::performPaletteAction(graphic, r.presenter ? r.presenter->fileURL() : std::string());
+                ZDStencilScriptActions::performPaletteAction(hit, r.presenter ? r.presenter->fileURL() : std::string());
                 return;
             }
-            if (paletteSelection_) paletteRow_ = row, mayDrag_ = true;
+            if (hit && !modified) {
+                // A click on a member of the selection keeps it for a drag.
+                const bool member = std::find(previous.begin(), previous.end(), hit) != previous.end();
+                selectAloneOnUp_ = member && previous.size() > 1;
+                setPaletteSelection(row, member ? previous : std::vector<std::shared_ptr<Graphic>>{hit}, hit);
+                mayDrag_ = true;
+            } else if (hit) {
+                // Shift or Command: the graphic joins the selection, or leaves it.
+                auto at = std::find(previous.begin(), previous.end(), hit);
+                if (at == previous.end()) {
+                    previous.push_back(hit);
+                    setPaletteSelection(row, previous, hit);
+                    mayDrag_ = true;
+                } else {
+                    previous.erase(at);
+                    setPaletteSelection(row, previous, previous.empty() ? nullptr : previous.back());
+                }
+            } else {
+                // Empty space: a rubber band, adding to the selection when modified.
+                if (modified) setPaletteSelection(row, previous, previous.empty() ? nullptr : previous.back());
+                bandRow_ = row;
+                bandBase_ = paletteSelected_;
+            }
             // A palette's double click gives the shape's style to the
             // document's selection (the other views show its metadata).
-            if (paletteSelection_ && e.clickCount == 2) applyStyleOfShape(*paletteSelection_);
+            if (hit && e.clickCount == 2 && paletteSelected_.size() == 1 && paletteSelection_ == hit)
+                applyStyleOfShape(*hit);
             break;
+        }
         default:
             controller_.clearSelection();
             break;
@@ -561,8 +667,8 @@ kit::Menu* ZDStencilDetailView::stencilMenuOfRow(long row) {
 
 kit::Menu* ZDStencilDetailView::menuForEvent(const kit::Event& e) {
     // A stencil header's right click: its gear menu.
-    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
-    return stencilMenuOfRow(controller_.rowAtY(p.y));
+    draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    return stencilMenuOfRow(rowAtPoint(p));
 }
 
 bool ZDStencilDetailView::offerToShapeClickHandler(const kit::Event& e) {
@@ -582,14 +688,78 @@ void ZDStencilDetailView::mouseDragged(const kit::Event& e) {
         dragStencilOfRow(row, e);
         return;
     }
+    if (bandRow_ >= 0) {
+        updateBand(p);
+        return;
+    }
     if (!mayDrag_) return;
     mayDrag_ = false;
+    selectAloneOnUp_ = false;
     dragSelectionWithEvent(e);
 }
 
 void ZDStencilDetailView::mouseUp(const kit::Event&) {
     mayDrag_ = false;
     dragStencilRow_ = -1;
+    if (bandRow_ >= 0) {
+        bandRow_ = -1;
+        band_ = {};
+        bandBase_.clear();
+        setNeedsDisplay(true);
+    }
+    if (selectAloneOnUp_ && paletteSelection_) {
+        setPaletteSelection(paletteRow_, {paletteSelection_}, paletteSelection_);
+        setNeedsDisplay(true);
+    }
+    selectAloneOnUp_ = false;
+}
+
+void ZDStencilDetailView::clearPaletteSelection() {
+    paletteSelection_.reset();
+    paletteSelected_.clear();
+    paletteRow_ = -1;
+}
+
+void ZDStencilDetailView::setPaletteSelection(long row, std::vector<std::shared_ptr<Graphic>> graphics,
+                                              std::shared_ptr<Graphic> clicked) {
+    paletteSelected_ = std::move(graphics);
+    paletteSelection_ = paletteSelected_.empty() ? nullptr : clicked ? std::move(clicked) : paletteSelected_.back();
+    paletteRow_ = paletteSelected_.empty() ? -1 : row;
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDStencilDetailView::paletteSelectedGraphics() const {
+    if (paletteSelected_.empty() || !paletteSelected_.front()->model()) return paletteSelected_;
+    std::vector<std::shared_ptr<Graphic>> ordered;
+    for (const auto& g : paletteSelected_.front()->model()->graphics())
+        if (std::find(paletteSelected_.begin(), paletteSelected_.end(), g) != paletteSelected_.end()) ordered.push_back(g);
+    return ordered;
+}
+
+void ZDStencilDetailView::updateBand(draw::Point p) {
+    if (bandRow_ < 0 || bandRow_ >= static_cast<long>(controller_.rows().size())) return;
+    const Row& r = controller_.rows()[static_cast<std::size_t>(bandRow_)];
+    if (r.kind != Row::Palette || !r.model) return;
+    const draw::Rect rowRect{0, r.y, bounds().size.width, r.height};
+    const double x0 = std::min(downPoint_.x, p.x), y0 = std::min(downPoint_.y, p.y);
+    band_ = draw::intersectionRect({x0, y0, std::abs(p.x - downPoint_.x), std::abs(p.y - downPoint_.y)}, rowRect);
+    // The band in the canvas's coordinates selects the graphics it encloses
+    // on open layers; while searching only the matches.
+    const draw::Rect content = ZDStencilPaletteLayout::contentRect(*r.model);
+    const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, {bounds().size.width, r.height});
+    const double s = b.size.width > 0 ? bounds().size.width / b.size.width : 1;
+    const draw::Rect canvasBand{band_.origin.x / s + b.origin.x, (band_.origin.y - r.y) / s + b.origin.y,
+                                band_.size.width / s, band_.size.height / s};
+    const auto hittable =
+        controller_.filterString().empty() ? r.model->graphics() : controller_.filteredGraphics(*r.model);
+    std::vector<std::shared_ptr<Graphic>> selected = bandBase_;
+    for (const auto& g : hittable) {
+        const ZDLayer* layer = g->layer();
+        if (layer && (!layer->isVisible() || layer->isLocked())) continue;
+        if (!ZDRectTakesFrame(canvasBand, g->frame(), ZDRectOptionEnclosed)) continue;
+        if (std::find(selected.begin(), selected.end(), g) == selected.end()) selected.push_back(g);
+    }
+    setPaletteSelection(bandRow_, std::move(selected), nullptr);
+    setNeedsDisplay(true);
 }
 
 bool ZDStencilDetailView::dragStencilOfRow(long row, const kit::Event& e) {
@@ -644,7 +814,7 @@ void ZDStencilDetailView::mouseMoved(const kit::Event& e) {
 
 void ZDStencilDetailView::updateLinkTargetAtPoint(draw::Point p) {
     std::shared_ptr<Graphic> target;
-    const long row = controller_.rowAtY(p.y);
+    const long row = rowAtPoint(p);
     if (row >= 0) {
         const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
         if (r.kind == Row::Palette && r.model) {
@@ -664,18 +834,21 @@ void ZDStencilDetailView::updateLinkTargetAtPoint(draw::Point p) {
 
 void ZDStencilDetailView::copy(kit::Object*) {
     std::vector<std::shared_ptr<Graphic>> graphics = controller_.selectedGraphics();
-    if (graphics.empty() && paletteSelection_) graphics = {paletteSelection_};
+    if (graphics.empty()) graphics = paletteSelectedGraphics();
     if (graphics.empty()) return;  // nothing selected: the pasteboard stays as it is
     ZDModel* model = graphics.front()->model();
     kit::Pasteboard& pb = kit::Pasteboard::general();
-    pb.declareTypes({GraphicsPasteboardType}, nullptr);
+    // The graphics, and pictures of them (made when a receiver asks) for
+    // programs that take images, as a copy from a canvas gives.
+    pb.declareTypes({GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF},
+                    GraphicViewPasteboard::lazyImageOwner());
     PasteboardHelper::pasteboardHelper()->loadGraphics(graphics, model,
                                                        model ? model->backgroundColor() : std::nullopt, 1.0, pb);
 }
 
 bool ZDStencilDetailView::validateMenuItem(kit::MenuItem& item) {
     if (item.action() == kit::Selector("copy:"))
-        return !controller_.selectedGraphics().empty() || paletteSelection_ != nullptr;
+        return !controller_.selectedGraphics().empty() || !paletteSelected_.empty();
     return kit::View::validateMenuItem(item);
 }
 
@@ -687,7 +860,7 @@ const kit::ActionTable& ZDStencilDetailView::actionTable() const {
 
 void ZDStencilDetailView::showMetadataOfSelection() {
     std::vector<std::shared_ptr<Graphic>> graphics = controller_.selectedGraphics();
-    if (graphics.empty() && paletteSelection_) graphics = {paletteSelection_};
+    if (graphics.empty()) graphics = paletteSelectedGraphics();
     if (graphics.empty()) return;
     ZDStencilMetadataPopover::sharedMetadataPopover().showPopoverAtRect(pictureFrameOfSelection(), this, *graphics.front());
 }
@@ -724,11 +897,13 @@ draw::Rect ZDStencilDetailView::pictureFrameOfSelection() const {
 
 bool ZDStencilDetailView::dragSelectionWithEvent(const kit::Event& e) {
     std::vector<std::shared_ptr<Graphic>> graphics = controller_.selectedGraphics();
-    if (graphics.empty() && paletteSelection_) graphics = {paletteSelection_};
+    if (graphics.empty()) graphics = paletteSelectedGraphics();
     if (graphics.empty()) return false;
     kit::DraggingItem item;
     item.pasteboardData =
-        PasteboardHelper::pasteboardHelper()->dragDataForGraphics(graphics, graphics.front()->model(), std::nullopt);
+        PasteboardHelper::pasteboardHelper()->dragDataForGraphics(
+            graphics, graphics.front()->model(), std::nullopt,
+            {kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF}, GraphicViewPasteboard::lazyImageOwner());
     if (item.pasteboardData.empty()) return false;
     draggedData_ = item.pasteboardData;
     // The picture as the pane shows it: fitted into the cell or list picture area.
@@ -1039,7 +1214,9 @@ draw::Rect ZDStencilDetailView::frameOfShape(const ShownShape& shape) const {
 bool ZDStencilDetailView::isShapeSelected(const ShownShape& shape) const {
     if (!isShapeShown(shape)) return false;
     const Row& r = controller_.rows()[static_cast<std::size_t>(shape.row)];
-    if (r.kind == Row::Palette) return paletteRow_ == shape.row && paletteSelection_ == shape.graphic;
+    if (r.kind == Row::Palette)
+        return paletteRow_ == shape.row &&
+               std::find(paletteSelected_.begin(), paletteSelected_.end(), shape.graphic) != paletteSelected_.end();
     return controller_.selectedRow() == shape.row && controller_.selectedCell() == shape.cell;
 }
 
@@ -1049,11 +1226,9 @@ bool ZDStencilDetailView::selectShape(const ShownShape& shape) {
     const Row& r = controller_.rows()[static_cast<std::size_t>(shape.row)];
     if (r.kind == Row::Palette) {
         controller_.clearSelection();
-        paletteSelection_ = shape.graphic;
-        paletteRow_ = shape.row;
+        setPaletteSelection(shape.row, {shape.graphic}, shape.graphic);
     } else {
-        paletteSelection_.reset();
-        paletteRow_ = -1;
+        clearPaletteSelection();
         controller_.selectGraphicAt(shape.row, shape.cell);
     }
     scrollRectToVisible(frameOfShape(shape));

@@ -49,6 +49,17 @@ public:
     void keyDown(const kit::Event& e) override;
     void mouseMoved(const kit::Event& e) override;
     void viewDidMoveToWindow() override;
+    void viewDidMoveToSuperview() override;
+    // The stencil header drawn pinned at the top of the visible rows (its
+    // row and where it is drawn), row -1 when every header is in its place.
+    struct PinnedHeader {
+        long row = -1;
+        double y = 0;
+    };
+    PinnedHeader pinnedHeader() const;
+    // The row under a point, the pinned header first; a point on it is
+    // moved to where it would be on the header's own row.
+    long rowAtPoint(draw::Point& p) const;
 
     // Offered every shape a click lands on before the pane's own handling
     // (the style brush, while it is the current tool, picks up its style);
@@ -79,8 +90,14 @@ public:
     const std::shared_ptr<Graphic>& linkTarget() const { return linkTarget_; }
     void updateLinkTargetAtPoint(draw::Point p);
 
-    // The graphic selected in a palette row (the controller keeps grid and list selections).
+    // The graphic last clicked in a palette row (the controller keeps grid
+    // and list selections), and all the graphics selected there, in their
+    // canvas's order: Shift- or Command-clicks and a rubber band over the
+    // palette select several, and a drag takes them all.
     const std::shared_ptr<Graphic>& paletteSelection() const { return paletteSelection_; }
+    std::vector<std::shared_ptr<Graphic>> paletteSelectedGraphics() const;
+    // The rubber band being dragged over a palette row (view coordinates), or empty.
+    const draw::Rect& paletteBand() const { return band_; }
     // A double click: the selected graphic's notes and custom data in the shared popover.
     void showMetadataOfSelection();
     // Where a graphic's picture lies in a view point's row, for drag images.
@@ -186,6 +203,16 @@ private:
     ZDStencilDetailController& controller_;
     std::weak_ptr<bool> controllerAlive_;
     std::shared_ptr<Graphic> paletteSelection_;
+    std::vector<std::shared_ptr<Graphic>> paletteSelected_;
+    // A plain click on a member of a multiple selection selects it alone
+    // when the mouse goes up without a drag.
+    bool selectAloneOnUp_ = false;
+    long bandRow_ = -1;
+    draw::Rect band_;
+    std::vector<std::shared_ptr<Graphic>> bandBase_;
+    void clearPaletteSelection();
+    void setPaletteSelection(long row, std::vector<std::shared_ptr<Graphic>> graphics, std::shared_ptr<Graphic> clicked);
+    void updateBand(draw::Point p);
     std::shared_ptr<Graphic> linkTarget_;
     long paletteRow_ = -1;
     draw::Point downPoint_;
@@ -197,7 +224,8 @@ private:
     void setDropTargetRow(long row);
     std::vector<std::unique_ptr<ZDStencilDetailOutlineRowView>> rowViews_;
     bool drawing_ = false;
-    fnd::ObserverToken becameKey_, resignedKey_;
+    fnd::ObserverToken becameKey_, resignedKey_, clipBounds_;
+    PinnedHeader pinnedShown_;
     std::vector<std::pair<std::string, std::string>> draggedData_;
     std::function<void(kit::Pasteboard&)> droppedOutside_;
 };

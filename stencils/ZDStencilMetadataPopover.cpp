@@ -12,6 +12,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
 #include "kit/Popover.h"
+#include "kit/ScrollView.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "stencils/ZDStencilColors.h"
@@ -35,34 +36,43 @@ std::string valueText(const fnd::Value& v) {
     return {};
 }
 
+// The notes, then the table, from the top; draws when given a context and
+// answers the height the text takes.
+double layOutContent(const ZDStencilMetadataPopover::Content& content, double width, draw::Context* context) {
+    if (content.isEmpty()) {
+        draw::TextLayout line(draw::AttributedString(fnd::localizedString("No notes or metadata"),
+                                                     attributes(zdstencil::shade(0.5))));
+        if (context) context->drawTextLayout(line, {(width - line.usedSize().width) / 2, 20});
+        return 20 + line.usedSize().height + 20;
+    }
+    double y = 20;
+    if (!content.notes.empty()) {
+        draw::TextLayout notes(draw::AttributedString(content.notes, attributes(draw::Color::blackColor())),
+                               std::max(1.0, width - 40));
+        if (context) context->drawTextLayout(notes, {20, y});
+        y += notes.usedSize().height + 8;
+    }
+    double keys = 0;
+    for (const auto& [k, v] : content.data) keys = std::max(keys, textWidth(k));
+    for (const auto& [k, v] : content.data) {
+        draw::TextLayout key(draw::AttributedString(k, attributes(draw::Color::blackColor())));
+        draw::TextLayout value(draw::AttributedString(v, attributes(draw::Color::blackColor())));
+        if (context) {
+            context->drawTextLayout(key, {20 + keys - key.usedSize().width, y});  // keys aligned right
+            context->drawTextLayout(value, {20 + keys + 12, y});
+        }
+        y += std::max(key.usedSize().height, 14.0) + 2;
+    }
+    return y + 20;
+}
+
 class MetadataView : public kit::View {
 public:
     MetadataView(const draw::Rect& frame, ZDStencilMetadataPopover::Content content)
         : kit::View(frame), content_(std::move(content)) {}
     bool isFlipped() const override { return true; }
     void drawRect(const draw::Rect&, draw::Context& context) override {
-        const double width = bounds().size.width;
-        if (content_.isEmpty()) {
-            draw::TextLayout line(draw::AttributedString(fnd::localizedString("No notes or metadata"),
-                                                         attributes(zdstencil::shade(0.5))));
-            context.drawTextLayout(line, {(width - line.usedSize().width) / 2, 20});
-            return;
-        }
-        double y = 20;
-        if (!content_.notes.empty()) {
-            draw::TextLayout notes(draw::AttributedString(content_.notes, attributes(draw::Color::blackColor())), width - 40);
-            context.drawTextLayout(notes, {20, y});
-            y += notes.usedSize().height + 8;
-        }
-        double keys = 0;
-        for (const auto& [k, v] : content_.data) keys = std::max(keys, textWidth(k));
-        for (const auto& [k, v] : content_.data) {
-            draw::TextLayout key(draw::AttributedString(k, attributes(draw::Color::blackColor())));
-            draw::TextLayout value(draw::AttributedString(v, attributes(draw::Color::blackColor())));
-            context.drawTextLayout(key, {20 + keys - key.usedSize().width, y});  // keys aligned right
-            context.drawTextLayout(value, {20 + keys + 12, y});
-            y += std::max(key.usedSize().height, 14.0) + 2;
-        }
+        layOutContent(content_, bounds().size.width, &context);
     }
 
 private:
@@ -89,6 +99,10 @@ ZDStencilMetadataPopover::Content ZDStencilMetadataPopover::contentForGraphic(co
     return c;
 }
 
+double ZDStencilMetadataPopover::textHeightForWidth(const Content& content, double width) {
+    return std::ceil(layOutContent(content, width, nullptr));
+}
+
 double ZDStencilMetadataPopover::tableWidth(const Content& content) {
     double keys = 0, values = 0;
     for (const auto& [k, v] : content.data) {
@@ -105,7 +119,15 @@ void ZDStencilMetadataPopover::showPopoverAtRect(const draw::Rect& rect, kit::Vi
     const draw::Size size = contentSizeForTableWidth(tableWidth(content));
     popover_ = std::make_shared<kit::Popover>();
     popover_->setBehavior(kit::PopoverBehavior::Transient);
-    popover_->setContentView(std::make_unique<MetadataView>(draw::Rect{0, 0, size.width, size.height}, std::move(content)));
+    // The text scrolls inside the popover when it is taller: long notes
+    // never hide the table below them.
+    const double textHeight = std::max(size.height, textHeightForWidth(content, size.width));
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{0, 0, size.width, size.height});
+    scroll->setHasVerticalScroller(textHeight > size.height);
+    scroll->setHasHorizontalScroller(false);
+    scroll->setDocumentView(
+        std::make_unique<MetadataView>(draw::Rect{0, 0, size.width, textHeight}, std::move(content)));
+    popover_->setContentView(std::move(scroll));
     popover_->setContentSize(size);
     popover_->showRelativeToRect(rect, view, draw::RectEdge::MinX);
 }

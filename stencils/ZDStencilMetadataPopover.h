@@ -34,6 +34,9 @@ public:
         bool isEmpty() const { return notes.empty() && data.empty(); }
     };
     static Content contentForGraphic(const Graphic& graphic);
+    // The height the notes and the table take, margins included, laid out
+    // at a popover width; taller than the popover, they scroll.
+    static double textHeightForWidth(const Content& content, double width);
     // The width the table's keys and values take.
     static double tableWidth(const Content& content);
 

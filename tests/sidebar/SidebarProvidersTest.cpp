@@ -5,6 +5,7 @@
 // undo gives back the document's property list, redo the one after.
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Pasteboard.h"
@@ -482,12 +483,19 @@ TEST_F(SidebarProvidersTest, GraphicsDroppedOnASharedLayerGoOntoItsMaster) {
     showRows(o);
     ZDModel* master = shared->masterModel().get();
     const std::size_t before = master->graphics().size();
+    const auto earlier = master->graphics();
     const fnd::Value contents = plist(*doc);
     Result r = drag(cc, {g.get()}, cc, shared.get(), 0);
     ASSERT_EQ(r.op, kit::DragOperationMove);
     ASSERT_TRUE(r.accepted);
     EXPECT_EQ(master->graphics().size(), before + 1);
     EXPECT_TRUE(B->graphics().empty());
+    // The dropped graphic is seen on the canvas of the shared layer it was dropped on.
+    for (const auto& added : master->graphics()) {
+        if (std::find(earlier.begin(), earlier.end(), added) != earlier.end()) continue;
+        EXPECT_EQ(added->model(), master);
+        EXPECT_EQ(ZDDisplayModelOfGraphic(*added), A);
+    }
     expectOneUndoStep(*doc, contents);
     // A locked shared layer refuses.
     shared->setIsLocked(true, nullptr);

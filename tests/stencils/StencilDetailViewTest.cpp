@@ -9,13 +9,18 @@
 #include "foundation/RunLoop.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "StencilTestSupport.h"
+#include "DravelShapes/ZDLayer.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "draw/Targets.h"
+#include "draw/TextLayout.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
+#include "kit/ScrollView.h"
+#include "kit/ViewController.h"
 #include "ZorvInspector/ZIInspectorWindow.h"
 #include "kit/Window.h"
 #include "stencils/ZDStencilDetailController.h"
@@ -691,3 +696,324 @@ TEST_F(DetailViewTest, DoubleClickingTwoGraphicsLeavesOnePopoverForTheSecond) {
 }
 
 }  // namespace
+
+// A drop onto a stencil whose layers would hide the shape (hidden, locked or
+// not printing) goes onto a new layer at the back, so the shape shows in the
+// pane and the stencil's own layer is left as it was.
+TEST_F(DetailViewTest, ADropOnAStencilWithoutAnOpenLayerMakesOneAndShows) {
+    struct Case {
+        const char* name;
+        bool visible, locked, printable;
+    } cases[] = {{"Hidden", false, false, true}, {"Locked", true, true, true}, {"NotPrinting", true, false, false}};
+    auto source = makePortfolio({{"Src", {{"Star"}}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto portfolio = makePortfolio({{"One", shapes(1)}});
+        // Its other layers do not print or are hidden already.
+        ZDModel& canvas = *portfolio->models().front();
+        const std::size_t layerCount = canvas.layers().size();
+        ZDLayer& own = *canvas.layers().front();
+        own.setIsVisible(c.visible, nullptr);
+        own.setIsLocked(c.locked, nullptr);
+        own.setIsPrintable(c.printable, nullptr);
+        const std::string path = (root / (std::string(c.name) + ".dvstencil")).string();
+        ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+        load({path});
+        ASSERT_GE(controller.rows().size(), 2u);
+        ASSERT_EQ(controller.rows()[1].kind, Row::CanvasHeader);
+        ASSERT_NE(controller.rows()[1].model, nullptr);
+        const std::size_t before = controller.filteredGraphics(*controller.rows()[1].model).size();
+
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        pb.declareTypes({GraphicsPasteboardType}, nullptr);
+        PasteboardHelper::pasteboardHelper()->loadGraphics(source->models().front()->graphics(),
+                                                           source->models().front().get(), std::nullopt, 1.0, pb);
+        const Row& header = controller.rows()[1];
+        const draw::Point at = pane_->detailView().convertPointToView({100, header.y + header.height / 2}, nullptr);
+        EXPECT_EQ(kit::testing::simulateDrop(*window, at, pb, kit::DragOperationCopy), kit::DragOperationCopy);
+        pb.releaseGlobally();
+
+        // Shown in the pane at once...
+        ASSERT_NE(controller.rows()[1].model, nullptr);
+        const auto shown = controller.filteredGraphics(*controller.rows()[1].model);
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& g) { return g->graphicName() == "Star"; }));
+        // ...and in the saved file: a new open layer at the back, the old one untouched.
+        auto reread = ZDIStencilPresenter::presenterReadingNow(path);
+        ASSERT_TRUE(reread->portfolio());
+        const auto layers = reread->portfolio()->models().front()->layers();
+        ASSERT_EQ(layers.size(), layerCount + 1);
+        EXPECT_TRUE(layers[0]->isVisible());
+        EXPECT_FALSE(layers[0]->isLocked());
+        EXPECT_TRUE(layers[0]->isPrintable());
+        ASSERT_EQ(layers[0]->graphicCount(), 1u);
+        EXPECT_EQ(layers[0]->graphics().front()->graphicName(), "Star");
+        EXPECT_EQ(layers[1]->graphicCount(), 1u);
+        EXPECT_EQ(layers[1]->isVisible(), c.visible);
+        EXPECT_EQ(layers[1]->isLocked(), c.locked);
+    }
+}
+
+// A drag out of the pane and a Copy both carry the graphics and the PDF,
+// PNG and TIFF pictures, made only when a receiver asks for them.
+TEST_F(DetailViewTest, DragsAndCopiesOutOfThePaneCarryPictures) {
+    std::vector<int> rendered;
+    GraphicViewPasteboard::setImageRenderer([&](const GraphicViewPasteboard::RenderRequest& r) -> std::optional<std::string> {
+        rendered.push_back(r.exportType);
+        return r.graphics.empty() ? std::nullopt : std::optional<std::string>(std::string("picture"));
+    });
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(2)}});
+    load({a});
+    ZDStencilDetailView& view = pane_->detailView();
+    const std::vector<std::string> pictures{kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF};
+
+    const auto down = kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 0), window.get());
+    view.mouseDown(down);
+    ASSERT_TRUE(view.dragSelectionWithEvent(down));
+    ASSERT_NE(kit::currentDraggingSession(), nullptr);
+    kit::Pasteboard& drag = kit::currentDraggingSession()->draggingPasteboard();
+    EXPECT_FALSE(drag.availableTypeFromArray({GraphicsPasteboardType}).empty());
+    for (const std::string& type : pictures) EXPECT_FALSE(drag.availableTypeFromArray({type}).empty()) << type;
+    kit::cancelDraggingSession();
+
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.clearContents();
+    rendered.clear();
+    view.copy(nullptr);
+    EXPECT_FALSE(pb.availableTypeFromArray({GraphicsPasteboardType}).empty());
+    for (const std::string& type : pictures) EXPECT_FALSE(pb.availableTypeFromArray({type}).empty()) << type;
+    EXPECT_TRUE(rendered.empty());  // nothing rendered until asked
+    auto png = pb.dataForType(kit::PasteboardTypePNG);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(*png, "picture");
+    GraphicViewPasteboard::setImageRenderer(nullptr);
+}
+
+// A list row's width text is never cut by the height text: at a sidebar's
+// width both get the room they need side by side, and where they cannot
+// fit the height text takes a line of its own, which the row's height
+// allows for.
+TEST(StencilListDimensions, TheWidthTextIsNeverCut) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 1234.5, 72});
+    const draw::Color black = draw::Color::blackColor();
+    const double w = draw::TextLayout::sizeToFit(ZDStencilDetailController::dimensionText(*g, false, black)).width;
+    const double h = draw::TextLayout::sizeToFit(ZDStencilDetailController::dimensionText(*g, true, black)).width;
+    ASSERT_GT(w, h);
+    struct Case {
+        double available;
+        bool stacked;
+    } cases[] = {{w + h + 40, false}, {2 * w + 10, false}, {w + h + 16, false}, {w + h, true}, {w + 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.available);
+        const auto at = ZDStencilDetailController::dimensionLayout(*g, c.available);
+        EXPECT_EQ(at.stacked, c.stacked);
+        EXPECT_GE(at.widthRoom, w);
+        EXPECT_GE(at.heightRoom, h);
+        if (at.stacked) {
+            EXPECT_EQ(at.heightOrigin.x, 0);
+            EXPECT_GE(at.heightOrigin.y, 14);
+        } else {
+            EXPECT_EQ(at.heightOrigin.y, 0);
+            EXPECT_GE(at.heightOrigin.x, w + 4);  // after the whole width text
+            EXPECT_LE(at.heightOrigin.x + h, c.available);
+            EXPECT_GE(at.heightOrigin.x, c.available / 2);
+        }
+    }
+}
+
+// Notes taller than the popover do not hide the custom data below them: the
+// popover keeps its size and its text scrolls, with the wheel, down to the
+// last row of the table.
+TEST_F(DetailViewTest, LongNotesScrollInThePopoverDownToTheCustomData) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(1)}});
+    load({a});
+    window->orderFront();
+    std::string notes;
+    for (int i = 0; i < 30; ++i) notes += "This is a sentence of the shape's long notes, number " + std::to_string(i) + ". ";
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    g->setNotesString(notes, nullptr);
+    g->setUserData(fnd::dict({{"Vendor", fnd::Value("Acme")}, {"Ports", fnd::Value(24LL)}, {"Zone", fnd::Value("Last")}}),
+                   nullptr);
+    const auto content = ZDStencilMetadataPopover::contentForGraphic(*g);
+    const draw::Size size = ZDStencilMetadataPopover::contentSizeForTableWidth(ZDStencilMetadataPopover::tableWidth(content));
+    EXPECT_EQ(size, (draw::Size{240, 230}));
+    const double textHeight = ZDStencilMetadataPopover::textHeightForWidth(content, size.width);
+    ASSERT_GT(textHeight, 2 * size.height);
+    // Short content fits without scrolling.
+    EXPECT_LE(ZDStencilMetadataPopover::textHeightForWidth(ZDStencilMetadataPopover::Content{"Rack unit", {{"Vendor", "Acme"}}},
+                                                            size.width),
+              size.height);
+
+    auto& shared = ZDStencilMetadataPopover::sharedMetadataPopover();
+    shared.showPopoverAtRect({20, 20, 40, 40}, &pane_->detailView(), *g);
+    kit::Popover* popover = shared.previouslyPresentedPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(popover->isShown());
+    EXPECT_EQ(popover->contentSize(), size);
+    auto* scroll = dynamic_cast<kit::ScrollView*>(popover->contentViewController()->view());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->documentView(), nullptr);
+    EXPECT_EQ(scroll->documentView()->frame().size.height, textHeight);
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 0);
+    // The wheel scrolls it to the end, where the table's last row is.
+    kit::Event wheel = kit::Event::other(kit::EventType::ScrollWheel, 0, 0, 0, popover->popoverWindow());
+    wheel.deltaY = wheel.scrollingDeltaY = -1000;
+    wheel.locationInWindow = {size.width / 2, size.height / 2};
+    scroll->scrollWheel(wheel);
+    const draw::Rect visible = scroll->documentVisibleRect();
+    EXPECT_GT(visible.origin.y, 0);
+    EXPECT_GE(visible.origin.y + visible.size.height, textHeight - 1);
+    shared.close();
+}
+
+// The palette keeps several selected shapes: Shift and Command clicks add
+// and remove, a rubber band selects the shapes it encloses (only search
+// matches while searching), a plain click on a member released without a
+// drag selects it alone, and a drag takes every selected shape.
+TEST_F(DetailViewTest, ThePaletteSelectsSeveralShapesAndDragsThemTogether) {
+    auto portfolio = makePortfolio({{"One",
+                                     {{"Alpha", {0, 0, 60, 60}},
+                                      {"Beta", {100, 0, 60, 60}},
+                                      {"Gamma", {200, 0, 60, 60}},
+                                      {"Delta", {0, 100, 60, 60}}}}});
+    const std::string path = (root / "P.dvstencil").string();
+    ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+    controller.setStencilViewMode(ZDStencilDetailController::StencilPaletteViewMode);
+    load({path});
+    ASSERT_EQ(controller.rows()[2].kind, Row::Palette);
+    ZDStencilDetailView& view = pane_->detailView();
+    // (Rows are laid out again when the filter changes: looked up each time.)
+    auto at = [&](double x, double y) {
+        const Row& palette = controller.rows()[2];
+        const draw::Rect content = ZDStencilPaletteLayout::contentRect(*palette.model);
+        const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, {view.bounds().size.width, palette.height});
+        const double s = view.bounds().size.width / b.size.width;
+        return view.convertPointToView({(x - b.origin.x) * s, palette.y + (y - b.origin.y) * s}, nullptr);
+    };
+    auto event = [&](kit::EventType type, draw::Point p, unsigned flags = 0) {
+        kit::Event e = kit::Event::mouse(type, p, window.get());
+        e.modifierFlags = flags;
+        return e;
+    };
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& g : view.paletteSelectedGraphics()) out.push_back(g->graphicName());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    const unsigned shift = kit::EventModifierFlags::Shift, command = kit::EventModifierFlags::Command;
+
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(30, 30)));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(30, 30)));
+    EXPECT_EQ(names(), (Names{"Alpha"}));
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(130, 30), shift));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(130, 30), shift));
+    EXPECT_EQ(names(), (Names{"Alpha", "Beta"}));
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(230, 30), command));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(230, 30), command));
+    EXPECT_EQ(names(), (Names{"Alpha", "Beta", "Gamma"}));
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(30, 30), shift));  // out again
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(30, 30), shift));
+    EXPECT_EQ(names(), (Names{"Beta", "Gamma"}));
+
+    // A plain click on a member keeps the selection for a drag, which takes both.
+    const auto down = event(kit::EventType::LeftMouseDown, at(130, 30));
+    view.mouseDown(down);
+    EXPECT_EQ(names(), (Names{"Beta", "Gamma"}));
+    ASSERT_TRUE(view.dragSelectionWithEvent(down));
+    ASSERT_NE(kit::currentDraggingSession(), nullptr);
+    auto scratch = makePortfolio({{"Scratch", {}}});
+    auto helper = PasteboardHelper::pasteboardHelper();
+    helper->setPlacesGraphics(false);
+    helper->unloadFromPasteboard(kit::currentDraggingSession()->draggingPasteboard(), scratch->models().front().get(), false);
+    Names dragged;
+    for (const auto& g : helper->graphics()) dragged.push_back(g->graphicName());
+    std::sort(dragged.begin(), dragged.end());
+    EXPECT_EQ(dragged, (Names{"Beta", "Gamma"}));
+    kit::cancelDraggingSession();
+    // Released without a drag, the click selects that shape alone.
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(230, 30)));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(230, 30)));
+    EXPECT_EQ(names(), (Names{"Gamma"}));
+
+    // A rubber band from empty space selects what it encloses, and draws while dragged.
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(90, 80)));
+    EXPECT_TRUE(names().empty());
+    view.mouseDragged(event(kit::EventType::LeftMouseDragged, at(270, -5)));
+    EXPECT_FALSE(view.paletteBand().isEmpty());
+    EXPECT_EQ(names(), (Names{"Beta", "Gamma"}));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(270, -5)));
+    EXPECT_TRUE(view.paletteBand().isEmpty());
+    EXPECT_EQ(names(), (Names{"Beta", "Gamma"}));
+    // With Shift it adds to the selection.
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(80, 170), shift));
+    view.mouseDragged(event(kit::EventType::LeftMouseDragged, at(-5, 90), shift));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(-5, 90), shift));
+    EXPECT_EQ(names(), (Names{"Beta", "Delta", "Gamma"}));
+    // While searching, a band over everything selects only the matches.
+    controller.setFilterString("beta");
+    ASSERT_EQ(controller.rows()[2].kind, Row::Palette);
+    view.mouseDown(event(kit::EventType::LeftMouseDown, at(180, 80)));
+    view.mouseDragged(event(kit::EventType::LeftMouseDragged, at(-5, -5)));
+    view.mouseUp(event(kit::EventType::LeftMouseUp, at(-5, -5)));
+    EXPECT_EQ(names(), (Names{"Beta"}));
+    // Losing the focus empties it.
+    ASSERT_EQ(window->firstResponder(), &view);
+    window->makeFirstResponder(nullptr);
+    EXPECT_TRUE(view.paletteSelectedGraphics().empty());
+    EXPECT_FALSE(view.paletteSelection());
+}
+
+// Stencil headers float: scrolled past, a stencil's header stays at the top
+// over its rows (and takes the clicks there), is pushed up by the next
+// stencil's header, and goes back into its place when scrolled back.
+TEST_F(DetailViewTest, StencilHeadersStayInViewWhileTheirRowsScroll) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(40)}});
+    auto b = writeStencil(root / "B.dvstencil", {{"Two", shapes(40)}});
+    load({a, b});
+    ZDStencilDetailView& view = pane_->detailView();
+    const auto& rows = controller.rows();
+    long second = -1;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].kind == Row::Header) second = static_cast<long>(i);
+    ASSERT_EQ(rows[0].kind, Row::Header);
+    ASSERT_GT(second, 0);
+    const double secondY = rows[static_cast<std::size_t>(second)].y;
+    ASSERT_GT(secondY, 400);
+    ASSERT_GT(controller.totalHeight(), secondY + 400);
+    EXPECT_EQ(view.pinnedHeader().row, -1);
+
+    // Part-way down the first stencil: its header at the top, taking clicks there.
+    view.scrollPoint({0, 200});
+    ASSERT_EQ(view.visibleRect().origin.y, 200);
+    EXPECT_EQ(view.pinnedHeader().row, 0);
+    EXPECT_EQ(view.pinnedHeader().y, 200);
+    draw::Point p{100, 210};
+    EXPECT_EQ(view.rowAtPoint(p), 0);
+    EXPECT_EQ(p.y, rows[0].y + 10);
+    draw::Point below{100, 240};
+    EXPECT_NE(view.rowAtPoint(below), 0);
+    // Drawn there: the header's shade over the shapes' rows.
+    draw::BitmapOptions options;
+    options.flipped = true;
+    auto target = draw::BitmapTarget::create(view.bounds().size, options);
+    ASSERT_TRUE(target.ok());
+    view.drawRect(view.bounds(), (*target)->context());
+    const double scale = (*target)->pixelWidth() / view.bounds().size.width;
+    auto shade = [&](double y) { return (*target)->pixelAt(3, static_cast<int>(y * scale)).r; };
+    EXPECT_EQ(shade(205), shade(rows[0].y + 5));
+    EXPECT_NE(shade(205), shade(245));
+
+    // Just above the second header: pushed up by it.
+    view.scrollPoint({0, secondY - 10});
+    EXPECT_EQ(view.pinnedHeader().row, 0);
+    EXPECT_EQ(view.pinnedHeader().y, secondY - rows[0].height);
+    // Past it: the second stencil's header is the one at the top.
+    view.scrollPoint({0, secondY + 100});
+    EXPECT_EQ(view.pinnedHeader().row, second);
+    EXPECT_EQ(view.pinnedHeader().y, secondY + 100);
+    // Back at the top, every header is in its place.
+    view.scrollPoint({0, 0});
+    EXPECT_EQ(view.pinnedHeader().row, -1);
+}

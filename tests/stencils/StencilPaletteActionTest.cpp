@@ -296,8 +296,9 @@ TEST_F(PaletteActionTest, APlainClickOnALockedLinkInThePalettePerformsIt) {
     } cases[] = {
         {"plain click", &first, 0, {"url https://example.org"}, false},
         {"shift click", &first, kit::EventModifierFlags::Shift, {}, true},
-        {"command click", &first, kit::EventModifierFlags::Command, {}, true},
         {"unlocked", &second, 0, {}, true},
+        // (after a click in another palette: a modified click on a selected shape would deselect it)
+        {"command click", &first, kit::EventModifierFlags::Command, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
