@@ -164,7 +164,7 @@ def stencils_shown(win):
 
 def drag_sources(win):
     """What a user drags in WIN: ("shape", row) for each shape of a stencil detail pane and ("row", row)
-    for each row of the sidebar's outline (canvases, layers, graphics)."""
+    for each row of the sidebar's outline (canvases, layers, graphics) of a document window."""
     out = []
     for n in win.nodes:
         p = n.parent
@@ -172,7 +172,8 @@ def drag_sources(win):
             continue
         if p.role == "list" and p.name == STENCIL_SHAPES:
             out.append(("shape", n))
-        elif p.role in OUTLINE_ROLES:
+        elif p.role in OUTLINE_ROLES and win.menubar is not None:
+            # (A table of a panel, as Keyboard Shortcuts has, is no sidebar.)
             out.append(("row", n))
     return out
 
@@ -840,12 +841,16 @@ class Driver:
 
     def _make(self):
         while self.queue and "gen" in self.queue[0]:
-            # A step made when its turn comes, in the windows up then.
-            self.queue.pop(0)
+            # A step made when its turn comes, in the windows up then; a window the step before
+            # opened may take a moment to show.
+            g = self.queue.pop(0)
             a = self.make_stencil(self.snap, [w for w in self.snap.windows if w.menubar is not None
                                               and w.role == "frame"]) if self.snap is not None else None
             if a is not None:
                 return a
+            if g.get("waited", 0) < 4:
+                self.queue.insert(0, dict(g, waited=g.get("waited", 0) + 1))
+                return {"t": "wait", "ms": 500}
         if self.queue and self.queue[0].get("unless") == "stencils shown":
             a = self.queue.pop(0)
             if self.snap is not None and any(stencils_shown(w) for w in self.snap.windows):
@@ -908,7 +913,7 @@ class Driver:
         has_rows = bool(drag_sources(win))
         kinds = [("menu", 16), ("control", 30), ("field", 16 if has_fields else 6), ("popup", 14 if has_popups else 3),
                  ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6),
-                 ("rowdrag", 8 if has_rows else 0)]
+                 ("rowdrag", 14 if has_rows else 0)]
         if win in modal:
             # The main menu, window commands, opening documents and the canvas are behind it.
             kinds = [(k, w) for k, w in kinds if k not in BEHIND_KINDS]

@@ -293,6 +293,14 @@ class Drags(unittest.TestCase):
         self.assertEqual(got, [("row", self.rows[0]), ("row", self.rows[2]), ("row", self.rows[3]),
                                ("canvas", self.canvas)])
 
+    def test_a_panel_table_is_no_sidebar(self):
+        import driver
+        frame = fake_node("frame", "Keyboard Shortcuts", w=600, h=500)
+        table = fake_node("table", "Shortcuts", frame, 10, 10, 500, 400)
+        panel = fake_window(frame, [table, fake_node("table cell", "Rubber Stamp", table),
+                                    fake_node("table cell", "Shape", table)])
+        self.assertEqual(driver.drag_sources(panel), [])
+
     def test_a_drag_names_its_target_and_is_tallied_by_it(self):
         import random
         import tempfile
@@ -331,6 +339,10 @@ class Drags(unittest.TestCase):
         fake.snap = types.SimpleNamespace(windows=[self.doc, self.pop], find_window=lambda d: None)
         fake.queue = [{"gen": "stencil"}]
         a = fake._make()
+        # Made later, when the window it goes to is not up yet: the step waits for it a few times.
+        fake.snap = types.SimpleNamespace(windows=[self.doc], find_window=lambda d: None)
+        fake.queue = [{"gen": "stencil"}, {"t": "key", "keys": ["Escape"]}]
+        self.assertEqual([fake._make()["t"] for _ in range(5)], ["wait"] * 4 + ["key"])
         self.assertEqual(a["win"]["title"], "")
         self.assertIn(a["el"]["name"], ("Process", "Decision", "Basic Shapes", "Flowchart"))
 
