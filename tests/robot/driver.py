@@ -763,7 +763,7 @@ class Driver:
             # The choice changes only the setting (the sidebar shows its stencils at once): the
             # stencils are asked for, unless they show already (the menu item would hide them).
             {"t": "menu", "path": ["Window", "Stencils"], "unless": "stencils shown"},
-            {"gen": "stencil"}, {"gen": "stencil"}, {"gen": "stencil"},
+            {"gen": "stencil"}, {"gen": "stencil"}, {"gen": "stencil"}, {"gen": "stencil"},
         ],
         "floating inspector": [
             {"t": "menu", "path": ["Window", "Inspectors", "    Floating"]},
@@ -788,7 +788,8 @@ class Driver:
 
     def make_stencil(self, snap, docs):
         """A step in whichever window shows the stencil browser's lists: a shape dragged (mostly), a
-        stencil chosen in the source list or a shape clicked; None when no window shows them."""
+        stencil chosen in the source list or a shape clicked (the hidden source list shown first, when
+        there is nothing to choose); None when no window shows them."""
         rng = self.rng
         for win in sorted(snap.windows, key=lambda w: not w.node.active):
             shapes = [n for n in win.nodes if n.role in ROW_ROLES and n.name and n.parent is not None
@@ -796,6 +797,12 @@ class Driver:
             sources = [n for n in win.nodes if n.role in ROW_ROLES and n.name and n.parent is not None
                        and n.parent.role == "list" and n.parent.name == STENCIL_SOURCES]
             if not shapes and not sources:
+                # The stencil list hidden (as a new floating browser shows it) and no stencil chosen
+                # yet: the list is shown first.
+                toggle = [n for n in win.nodes if n.role == "push button"
+                          and n.name == "Show or Hide the Stencil List"] if stencils_shown(win) else []
+                if toggle:
+                    return {"t": "click", "win": win.desc(), "el": toggle[0].desc(), "at": [0.5, 0.5], "count": 1}
                 continue
             r = rng.random()
             if shapes and r < 0.6:

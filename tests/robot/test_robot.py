@@ -339,12 +339,21 @@ class Drags(unittest.TestCase):
         fake.snap = types.SimpleNamespace(windows=[self.doc, self.pop], find_window=lambda d: None)
         fake.queue = [{"gen": "stencil"}]
         a = fake._make()
+        self.assertEqual(a["win"]["title"], "")
+        self.assertIn(a["el"]["name"], ("Process", "Decision", "Basic Shapes", "Flowchart"))
+        # A floating browser with its stencil list hidden and no stencil chosen: the list is shown first.
+        frame = fake_node("frame", "Stencils", w=560, h=440)
+        bare = fake_window(frame, [fake_node("push button", "Show or Hide the Stencil List", frame),
+                                   fake_node("list", "Stencil Shapes", frame, 0, 30, 500, 300)])
+        fake.snap = types.SimpleNamespace(windows=[self.doc, bare], find_window=lambda d: None)
+        fake.queue = [{"gen": "stencil"}]
+        a = fake._make()
+        self.assertEqual((a["t"], a["win"]["title"], a["el"]["name"]), ("click", "Stencils",
+                                                                         "Show or Hide the Stencil List"))
         # Made later, when the window it goes to is not up yet: the step waits for it a few times.
         fake.snap = types.SimpleNamespace(windows=[self.doc], find_window=lambda d: None)
         fake.queue = [{"gen": "stencil"}, {"t": "key", "keys": ["Escape"]}]
         self.assertEqual([fake._make()["t"] for _ in range(5)], ["wait"] * 4 + ["key"])
-        self.assertEqual(a["win"]["title"], "")
-        self.assertIn(a["el"]["name"], ("Process", "Decision", "Basic Shapes", "Flowchart"))
 
 
 class Close(unittest.TestCase):
