@@ -823,7 +823,10 @@ class Driver:
         targets = drag_targets(what, src, win, docs)
         if not targets:
             return None
-        onto, tw, tn = rng.choice(targets)
+        # Each kind of target as likely as the next, however many shapes or rows there are.
+        kinds = sorted({t[0] for t in targets})
+        onto = rng.choice(kinds)
+        onto, tw, tn = rng.choice([t for t in targets if t[0] == onto])
         if onto == "canvas":
             to = [round(rng.uniform(0.05, 0.95), 3), round(rng.uniform(0.05, 0.95), 3)]
         elif onto == "row":

@@ -314,6 +314,15 @@ class Drags(unittest.TestCase):
         self.assertEqual({(a["what"], a["onto"]) for a in made},
                          {("shape", "canvas"), ("shape", "stencil"), ("shape", "shape"), ("row", "row"),
                           ("row", "canvas")})
+        # Onto the canvas as often as onto the shapes, however many there are.
+        shapes = self.shapes[0].parent
+        many = [fake_node("list item", "Shape %d" % i, shapes, 1016, 300, 76, 70) for i in range(30)]
+        self.pop.nodes += many
+        for n in many:
+            n.win = self.pop
+        onto = [fake.make_rowdrag(self.pop, None, [self.doc])["onto"] for _ in range(300)]
+        self.assertGreater(onto.count("canvas"), 75, onto.count("canvas"))
+        self.assertLess(onto.count("shape"), 130, onto.count("shape"))
         a = next(a for a in made if a["onto"] == "canvas" and a["what"] == "shape")
         self.assertEqual(a["to_win"]["title"], "AllGraphics")
         self.assertEqual(a["to_el"]["name"], "Canvas 1")
