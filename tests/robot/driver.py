@@ -1637,6 +1637,11 @@ class Driver:
         xid = self._xid(win)
         if xid is None:
             return "missing window"
+        if self.snap is not None and any(not w.title and w.role in ("frame", "window") for w in self.snap.windows):
+            # A transient popover holds the keyboard and the pointer, as an open menu does: the click a
+            # user makes on the window's title bar closes it first.
+            key("Escape")
+            time.sleep(0.3)
         xdo("windowactivate", xid)
         time.sleep(0.1)
         key("alt+F4")

@@ -385,6 +385,26 @@ class Close(unittest.TestCase):
         for name, target, before, wins, want in cases:
             with self.subTest(name):
                 self.assertEqual(driver.close_verdict(target, before, wins), want)
+        # A transient popover up holds the keyboard: it is closed (Escape) before the window manager's close.
+        import types
+        sent = []
+        fake = driver.Driver.__new__(driver.Driver)
+        console = types.SimpleNamespace(title="AllGraphics \u2014 JavaScript Console", role="frame")
+        for up in ([console, types.SimpleNamespace(title="", role="frame")], [console]):
+            sent.clear()
+            fake.snap = types.SimpleNamespace(windows=up)
+            fake._window_count = lambda w: 1
+            fake._xid = lambda w: "42"
+            fake._close_result = lambda w, before, ok: ok
+            keep = driver.key, driver.xdo
+            driver.key = lambda *k: sent.append(("key",) + k)
+            driver.xdo = lambda *a: sent.append(a)
+            try:
+                self.assertEqual(fake.run_close(console), "ok")
+            finally:
+                driver.key, driver.xdo = keep
+            want = ([("key", "Escape")] if len(up) > 1 else []) + [("windowactivate", "42"), ("key", "alt+F4")]
+            self.assertEqual(sent, want)
         # What the step reports is a step that did not run when the window stayed.
         self.assertTrue(driver.NOT_RUN.match("no change: the window is still there after its close"))
 
