@@ -306,14 +306,12 @@ void ZDGeneralPreferences::setValueForSender(kit::Object* sender) {
 
 void ZDGeneralPreferences::changeStencilDisplayPreference(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
-    if (!item || forwardingStencilDisplay_) return;
-    // The application stores the mode and applies it at once (the stencil
-    // windows close or show); without it, only stored.
-    forwardingStencilDisplay_ = true;
-    const bool applied =
-        kit::Application::shared().sendAction(kit::Selector("changeStencilDisplayPreference:"), nullptr, item);
-    forwardingStencilDisplay_ = false;
-    if (!applied) defaults().setInteger(item->tag(), "StencilBrowserDisplayPreference");
+    if (!item) return;
+    // Only the setting changes: the places that show stencils follow it
+    // themselves (the inspectors' stencil tab, the floating browser they keep,
+    // the canvas sidebar's stencils), and the popover opens when the user
+    // next asks for the stencils, not while Preferences is in front.
+    defaults().setInteger(item->tag(), "StencilBrowserDisplayPreference");
     valuesHaveChanged();
     updateUI();
 }

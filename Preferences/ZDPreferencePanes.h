@@ -131,7 +131,6 @@ private:
     kit::Button* allowScriptsCheckbox_ = nullptr;
     kit::Button* resetTrustedButton_ = nullptr;
     std::unique_ptr<ZUIResourceBrowserController> templateBrowser_;
-    bool forwardingStencilDisplay_ = false;
     // The default template when the pane first compared with the defaults;
     // restoring makes it the default again.
     std::optional<std::string> originalDefaultTemplate_;

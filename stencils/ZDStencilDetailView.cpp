@@ -1114,7 +1114,7 @@ public:
     }
     draw::Rect accessibilityFrame() const override {
         if (!isAccessibilityValid() || !view_->window()) return {};
-        const draw::Rect r = draw::intersectionRect(view_->frameOfShape(shape_), view_->visibleRect());
+        const draw::Rect r = draw::intersectionRect(view_->frameOfShapeInItsRow(shape_), view_->visibleRect());
         if (r.isEmpty()) return {};
         return view_->window()->convertRectToScreen(view_->convertRectToView(r, nullptr));
     }
@@ -1209,6 +1209,12 @@ draw::Rect ZDStencilDetailView::frameOfShape(const ShownShape& shape) const {
     const double s = b.size.width > 0 ? bounds().size.width / b.size.width : 1;
     const draw::Rect g = shape.graphic->frame();
     return {(g.origin.x - b.origin.x) * s, (g.origin.y - b.origin.y) * s + r.y, g.size.width * s, g.size.height * s};
+}
+
+draw::Rect ZDStencilDetailView::frameOfShapeInItsRow(const ShownShape& shape) const {
+    if (!isShapeShown(shape)) return {};
+    const Row& r = controller_.rows()[static_cast<std::size_t>(shape.row)];
+    return draw::intersectionRect(frameOfShape(shape), {0, r.y, bounds().size.width, r.height});
 }
 
 bool ZDStencilDetailView::isShapeSelected(const ShownShape& shape) const {

@@ -184,6 +184,9 @@ public:
     // coordinates), whether it is selected, and selecting it.
     bool isShapeShown(const ShownShape& shape) const;
     draw::Rect frameOfShape(const ShownShape& shape) const;
+    // The part of the shape's frame inside its own row: a grid cell is drawn
+    // a little taller than its row, which a screen reader's frame must not be.
+    draw::Rect frameOfShapeInItsRow(const ShownShape& shape) const;
     bool isShapeSelected(const ShownShape& shape) const;
     bool selectShape(const ShownShape& shape);
     bool hasController() const { return !controllerAlive_.expired(); }

@@ -11,6 +11,7 @@
 
 #include "AppTestSupport.h"
 #include "Preferences/KeyboardShortcutsWindowController.h"
+#include "Preferences/ZDPreferencePanes.h"
 #include "ZorvAppKit/ZAPreferenceController.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDApplicationController.h"
@@ -28,6 +29,8 @@
 #include "kit/FontPanel.h"
 #include "kit/Menu.h"
 #include "kit/NativeWidgetTesting.h"
+#include "kit/Popover.h"
+#include "kit/PopUpButton.h"
 #include "kit/QtInputTesting.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
@@ -142,6 +145,44 @@ TEST_F(PanelKeysRealLoopTest, PanelsCarryNoMenuBarNeverBecomeMainAndCloseWithEsc
         EXPECT_TRUE(preferences->isVisible());
     });
     testsupport::runRealLoopSteps(app, steps);
+}
+
+// Choosing where the stencils show, in Preferences, changes the setting and
+// nothing in front of the user: no stencil popover opens over Preferences.
+// The popover is the stencils' place the next time they are asked for.
+TEST_F(PanelKeysRealLoopTest, ChoosingThePopoverInPreferencesOpensNoPopover) {
+    if (kit::Application::shared().hasTerminated())
+        GTEST_SKIP() << "the real loop ran in this process already (ctest runs each test on its own)";
+    auto* wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+    ASSERT_NE(wc, nullptr);
+    fnd::UserDefaults& standard = fnd::UserDefaults::standardUserDefaults();
+    standard.setInteger("StencilBrowserDisplayPreference", 3);
+    ZAPreferenceController& preferences = ZAPreferenceController::sharedPreferenceController();
+    std::vector<testsupport::RealLoopSteps::Step> steps;
+    steps.push_back([&] { send("showPreferencesPanelAction:"); });
+    steps.push_back([&] {
+        ASSERT_TRUE(preferences.setCurrentClientByIdentifier("com.zorvworks.ZorvDravel.General"));
+        auto* general = dynamic_cast<ZDGeneralPreferences*>(preferences.currentClient());
+        ASSERT_NE(general, nullptr);
+        ASSERT_NE(general->stencilDisplayPopUp(), nullptr);
+        preferences.window()->makeKeyAndOrderFront(nullptr);
+        general->stencilDisplayPopUp()->chooseItemAtIndex(0);  // "In a popover"
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(standard.integerForKey("StencilBrowserDisplayPreference"), 0);
+        EXPECT_EQ(wc->currentStencilPopover(), nullptr) << "the choice opened the popover over Preferences";
+        ASSERT_NE(preferences.window(), nullptr);
+        EXPECT_TRUE(preferences.window()->isVisible());
+        EXPECT_EQ(app->keyWindow(), preferences.window());
+        documentWindow->makeKeyAndOrderFront(nullptr);
+        send("showStencils:");
+    });
+    steps.push_back([&] {
+        ASSERT_NE(wc->currentStencilPopover(), nullptr) << "Stencils, asked for, show in the popover chosen";
+        wc->currentStencilPopover()->close();
+    });
+    testsupport::runRealLoopSteps(app, steps);
+    standard.removeObjectForKey("StencilBrowserDisplayPreference");
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ def window_kind(win):
     if t in ("Open", "Save", "Save As", "Choose", "Export As") or win.role == "file chooser":
         return "file panel"
     if not t:
+        # The stencil browser in its popover is the stencil browser still.
+        if any(n.role == "list" and n.name in STENCIL_LISTS for n in win.nodes[:400]):
+            return "stencil browser"
         return "popover"
     return "other"
 
@@ -146,6 +149,79 @@ def modal_windows(wins):
 
 
 ROW_ROLES = {"list item", "table cell", "tree item", "table row"}
+# The stencil browser's two lists: its sources (stencils a shape can be dropped into) and the
+# shapes of the chosen stencils (what is dragged out).
+STENCIL_SOURCES, STENCIL_SHAPES = "Stencil Sources", "Stencil Shapes"
+STENCIL_LISTS = {STENCIL_SOURCES, STENCIL_SHAPES}
+# The sidebar's outline of canvases, layers and graphics (its name follows the sidebar's mode).
+OUTLINE_ROLES = {"tree", "tree table", "table"}
+
+
+def stencils_shown(win):
+    """Whether WIN shows the stencil browser's lists (in its sidebar, its inspectors, or as the browser)."""
+    return any(n.role == "list" and n.name in STENCIL_LISTS for n in win.nodes)
+
+
+def drag_sources(win):
+    """What a user drags in WIN: ("shape", row) for each shape of a stencil detail pane and ("row", row)
+    for each row of the sidebar's outline (canvases, layers, graphics) of a document window."""
+    out = []
+    for n in win.nodes:
+        p = n.parent
+        if n.role not in ROW_ROLES or not n.name or n.w < 4 or n.h < 4 or p is None:
+            continue
+        if p.role == "list" and p.name == STENCIL_SHAPES:
+            out.append(("shape", n))
+        elif p.role in OUTLINE_ROLES and win.menubar is not None:
+            # (A table of a panel, as Keyboard Shortcuts has, is no sidebar.)
+            out.append(("row", n))
+    return out
+
+
+def drag_targets(what, src, win, docs):
+    """Where a dragged SRC of kind WHAT (from drag_sources) in WIN may be dropped, as (onto, window, node):
+    a shape onto a canvas of a document window, onto a stencil of the source list or onto another shape;
+    a sidebar row onto another row of its outline or out onto the canvas beside it."""
+    out = []
+    canvases = []
+    for d in ([win] if win in docs else []) + [d for d in docs if d is not win]:
+        canvases += [(d, c) for c in d.nodes if c.role in ("canvas", "drawing area") and c.w > 100 and c.h > 100]
+    if what == "shape":
+        out += [("canvas", d, c) for d, c in canvases]
+        out += [("stencil", win, n) for n in win.nodes if n.role in ROW_ROLES and n.name and n.parent is not None
+                and n.parent.role == "list" and n.parent.name == STENCIL_SOURCES]
+        out += [("shape", win, n) for n in win.nodes if n is not src and n.role in ROW_ROLES and n.name
+                and n.parent is src.parent]
+    else:
+        out += [("row", win, n) for n in win.nodes if n is not src and n.role in ROW_ROLES and n.name
+                and n.parent is src.parent]
+        out += [("canvas", d, c) for d, c in canvases if d is win]
+    return out
+
+
+CLOSE_ANSWER = re.compile(r"(Don.t Save|Discard|Discard Changes|Delete)$")
+
+
+def close_question_button(buttons):
+    """The button of a save question that closes without saving, among BUTTONS (names), or None."""
+    return next((b for b in buttons if CLOSE_ANSWER.match(b)), None)
+
+
+def close_verdict(target, before, wins):
+    """What a close of the window TARGET (title, role), of which BEFORE were up, left in WINS (title, role,
+    button names): "gone" when one fewer such window is up, "question" when a save question (a window with
+    a Don't Save button) asks first, else "stayed"."""
+    if len([w for w in wins if (w[0], w[1]) == tuple(target)]) < before:
+        return "gone"
+    if any(close_question_button(w[2]) for w in wins):
+        return "question"
+    return "stayed"
+
+
+def drag_tally_key(a):
+    """How a drag is counted in a campaign's tally: what was dragged and onto what."""
+    return "%s onto %s" % ({"shape": "stencil shape", "row": "sidebar row"}.get(a.get("what"), a.get("what")),
+                           a.get("onto", "?"))
 # What the rows of one list weigh together, against 1 for any other control.
 LIST_WEIGHT = 2.0
 
@@ -516,6 +592,24 @@ def drag(x0, y0, x1, y1, button=1, mods="", steps=6):
             xdo("keyup", m)
 
 
+def drag_row(x0, y0, x1, y1, steps=14):
+    """A drag as a hand makes it: the press, a short move past the drag threshold, then steps to the
+    target, a rest over it (drop targets highlight and scroll), and the release."""
+    xdo("mousemove", x0, y0)
+    time.sleep(0.05)
+    xdo("mousedown", 1)
+    for d in (3, 6, 12):
+        time.sleep(0.05)
+        xdo("mousemove", x0 + d, y0 + d // 2)
+    for i in range(1, steps + 1):
+        time.sleep(0.04)
+        xdo("mousemove", int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps))
+    time.sleep(0.25)
+    xdo("mousemove", x1 + 1, y1)
+    time.sleep(0.1)
+    xdo("mouseup", 1)
+
+
 def key(*combos):
     xdo("key", "--delay", 40, *combos)
 
@@ -645,6 +739,9 @@ class Driver:
             parts.append("%s at %s" % (a["how"], a["at"]))
         if a.get("key_first"):
             parts.append("after [%s]" % a["key_first"].get("title", ""))
+        if a["t"] == "dragto":
+            tw, te = a.get("to_win") or {}, a.get("to_el") or {}
+            parts.append("onto [%s] %s %r" % (tw.get("title", ""), te.get("role"), te.get("name")))
         for k in ("path", "item", "text", "keys", "end", "file"):
             if k in a:
                 parts.append("%s=%s" % (k, " > ".join(a[k]) if isinstance(a[k], list) else a[k]))
@@ -654,18 +751,91 @@ class Driver:
     # of "active" is the window that is active when the step is made (a panel's title
     # follows what it shows).
     MACROS = {
+        # The stencil browser in one of its places (the seed chooses), then a few steps in it: a
+        # stencil chosen, a shape dragged.
         "stencil browser": [
             {"t": "menu", "path": ["ZorvDravel", "Preferences…"]},
             {"t": "click", "win": "active", "el": {"role": "check box", "name": "General", "n": 0}, "at": [0.5, 0.5]},
             {"t": "popup", "win": "active", "el": {"role": "combo box", "name": "Stencils", "n": 0},
-             "item": "In a floating window"},
-            # The choice shows the floating stencil browser at once.
-            {"t": "close", "win": "active"},
+             "item": "PLACE"},
+            # Preferences, titled by its pane (the floating browser the choice shows may be the active window).
+            {"t": "close", "win": {"title": "General", "role": "frame", "n": 0}},
+            # The choice changes only the setting (the sidebar shows its stencils at once): the
+            # stencils are asked for, unless they show already (the menu item would hide them).
+            {"t": "menu", "path": ["Window", "Stencils"], "unless": "stencils shown"},
+            {"gen": "stencil"}, {"gen": "stencil"}, {"gen": "stencil"}, {"gen": "stencil"},
         ],
         "floating inspector": [
             {"t": "menu", "path": ["Window", "Inspectors", "    Floating"]},
         ],
     }
+    # Where the stencil browser can be.
+    STENCIL_PLACES = ["In a popover", "In a floating window", "In the sidebar"]
+
+    def macro_steps(self, name, doc):
+        place = self.rng.choice(self.STENCIL_PLACES)
+        steps = []
+        for x in self.MACROS[name]:
+            x = dict(x)
+            if x.pop("if", place) != place:
+                continue
+            if x.get("item") == "PLACE":
+                x["item"] = place
+            if "gen" not in x:
+                x.setdefault("win", doc.desc())
+            steps.append(x)
+        return steps
+
+    def make_stencil(self, snap, docs):
+        """A step in whichever window shows the stencil browser's lists: a shape dragged (mostly), a
+        stencil chosen in the source list or a shape clicked (the hidden source list shown first, when
+        there is nothing to choose); None when no window shows them."""
+        rng = self.rng
+        for win in sorted(snap.windows, key=lambda w: not w.node.active):
+            shapes = [n for n in win.nodes if n.role in ROW_ROLES and n.name and n.parent is not None
+                      and n.parent.role == "list" and n.parent.name == STENCIL_SHAPES]
+            sources = [n for n in win.nodes if n.role in ROW_ROLES and n.name and n.parent is not None
+                       and n.parent.role == "list" and n.parent.name == STENCIL_SOURCES]
+            if not shapes and not sources:
+                # The stencil list hidden (as a new floating browser shows it) and no stencil chosen
+                # yet: the list is shown first.
+                toggle = [n for n in win.nodes if n.role == "push button"
+                          and n.name == "Show or Hide the Stencil List"] if stencils_shown(win) else []
+                if toggle:
+                    return {"t": "click", "win": win.desc(), "el": toggle[0].desc(), "at": [0.5, 0.5], "count": 1}
+                continue
+            r = rng.random()
+            if shapes and r < 0.6:
+                a = self.make_rowdrag(win, snap, docs, only="shape")
+                if a is not None:
+                    return a
+            pick = rng.choice(sources if sources and (r < 0.85 or not shapes) else shapes)
+            return {"t": "click", "win": win.desc(), "el": pick.desc(), "at": [0.5, 0.5], "count": 1}
+        return None
+
+    def make_rowdrag(self, win, snap, docs, only=None):
+        """A sidebar row or a stencil shape dragged with the mouse onto where it may go (drag_targets)."""
+        rng = self.rng
+        srcs = [(w, n) for w, n in drag_sources(win) if only is None or w == only]
+        if not srcs:
+            return None
+        what, src = rng.choice(srcs)
+        targets = drag_targets(what, src, win, docs)
+        if not targets:
+            return None
+        # Each kind of target as likely as the next, however many shapes or rows there are.
+        kinds = sorted({t[0] for t in targets})
+        onto = rng.choice(kinds)
+        onto, tw, tn = rng.choice([t for t in targets if t[0] == onto])
+        if onto == "canvas":
+            to = [round(rng.uniform(0.05, 0.95), 3), round(rng.uniform(0.05, 0.95), 3)]
+        elif onto == "row":
+            # On the row, or just above or below it (between two rows).
+            to = [0.5, rng.choice([0.5, 0.5, 0.15, 0.85])]
+        else:
+            to = [0.5, 0.5]
+        return {"t": "dragto", "win": win.desc(), "el": src.desc(), "from": [0.5, 0.5], "what": what,
+                "onto": onto, "to_win": tw.desc(), "to_el": tn.desc(), "to": to}
 
     def make(self):
         a = self._make()
@@ -680,6 +850,23 @@ class Driver:
         return window_kind(w) if w is not None else ""
 
     def _make(self):
+        while self.queue and "gen" in self.queue[0]:
+            # A step made when its turn comes, in the windows up then; a window the step before
+            # opened may take a moment to show.
+            g = self.queue.pop(0)
+            a = self.make_stencil(self.snap, [w for w in self.snap.windows if w.menubar is not None
+                                              and w.role == "frame"]) if self.snap is not None else None
+            if a is not None:
+                return a
+            if g.get("waited", 0) < 4:
+                self.queue.insert(0, dict(g, waited=g.get("waited", 0) + 1))
+                return {"t": "wait", "ms": 500}
+        if self.queue and self.queue[0].get("unless") == "stencils shown":
+            a = self.queue.pop(0)
+            if self.snap is not None and any(stencils_shown(w) for w in self.snap.windows):
+                return self._make()
+            a.pop("unless")
+            return a
         if self.queue:
             a = self.queue.pop(0)
             if a.get("win") == "active":
@@ -692,10 +879,7 @@ class Driver:
             if docs and not modal_windows(self.snap.windows):
                 names = sorted(self.MACROS)
                 name = self.rng.choices(names, [1.0 / (1 + self.kind_counts.get(m, 0)) for m in names])[0]
-                steps = [dict(x) for x in self.MACROS[name]]
-                for x in steps:
-                    x.setdefault("win", docs[0].desc())
-                self.queue = steps
+                self.queue = self.macro_steps(name, docs[0])
                 return self._make()
         snap = self.snap
         if snap is None or not snap.windows:
@@ -736,8 +920,10 @@ class Driver:
         # Pop-ups and fields get more of the actions in the windows that have them.
         has_popups = any(n.role == "combo box" and n.enabled for n in win.nodes)
         has_fields = any(n.role in FIELD_ROLES and n.enabled for n in win.nodes)
+        has_rows = bool(drag_sources(win))
         kinds = [("menu", 16), ("control", 30), ("field", 16 if has_fields else 6), ("popup", 14 if has_popups else 3),
-                 ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6)]
+                 ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6),
+                 ("rowdrag", 14 if has_rows else 0)]
         if win in modal:
             # The main menu, window commands, opening documents and the canvas are behind it.
             kinds = [(k, w) for k, w in kinds if k not in BEHIND_KINDS]
@@ -1063,9 +1249,7 @@ class Driver:
             if self.kind_counts.get(k, 0) == 0 and k not in self.opened and self.rng.random() < 0.75:
                 self.opened.add(k)
                 if k in self.MACROS:
-                    steps = [dict(x) for x in self.MACROS[k]]
-                    for x in steps:
-                        x.setdefault("win", docs[0].desc())
+                    steps = self.macro_steps(k, docs[0])
                     self.queue = steps[1:]
                     return steps[0]
                 path = next(p for p in self.OPEN_PATHS if self.OPENS.get(p[-1]) == k)
@@ -1130,6 +1314,8 @@ class Driver:
             return self.run_blind(win, a)
         if el is None:
             return "missing element"
+        if t == "dragto":
+            return self.run_rowdrag(win, el, a)
         self.raise_window(win)
         if t == "click":
             x, y = el.center(*a.get("at", [0.5, 0.5]))
@@ -1159,6 +1345,17 @@ class Driver:
         elif t == "context":
             x, y = el.center(*a.get("at", [0.5, 0.5]))
             return self.run_context(x, y, a)
+        return "ok"
+
+    def run_rowdrag(self, win, el, a):
+        tw = self.snap.find_window(a.get("to_win")) if self.snap else None
+        tn = Snapshot.find_node(tw, a["to_el"]) if tw is not None and a.get("to_el") else None
+        if tn is None:
+            return "missing target %s %r" % ((a.get("to_el") or {}).get("role"), (a.get("to_el") or {}).get("name"))
+        self.raise_window(win)
+        x0, y0 = el.center(*a.get("from", [0.5, 0.5]))
+        x1, y1 = tn.center(*a.get("to", [0.5, 0.5]))
+        drag_row(x0, y0, x1, y1)
         return "ok"
 
     def _popups(self):
@@ -1431,18 +1628,54 @@ class Driver:
                                                          ", ".join("%s %r" % (n.role, n.name) for n in got) or "nothing")
 
     def run_close(self, win):
+        before = self._window_count(win)
         if not win.title:
             # A popover closes with Escape.
             key("Escape")
-            return "ok (Escape)"
+            return self._close_result(win, before, "ok (Escape)")
         # What the window manager's close button sends.
         xid = self._xid(win)
         if xid is None:
             return "missing window"
+        if self.snap is not None and any(not w.title and w.role in ("frame", "window") for w in self.snap.windows):
+            # A transient popover holds the keyboard and the pointer, as an open menu does: the click a
+            # user makes on the window's title bar closes it first.
+            key("Escape")
+            time.sleep(0.3)
         xdo("windowactivate", xid)
         time.sleep(0.1)
         key("alt+F4")
-        return "ok"
+        return self._close_result(win, before, "ok")
+
+    def _window_count(self, win):
+        snap = self.snap
+        return len([w for w in snap.windows if (w.title, w.role) == (win.title, win.role)]) if snap else 0
+
+    def _close_result(self, win, before, ok, seconds=3.0):
+        """Whether the close took the window away, read back in the accessibility tree: a save question
+        it raised is answered without saving (then the window must go); a window still there after it
+        is a close that did not happen."""
+        end = now() + seconds
+        answered = ""
+        while True:
+            time.sleep(0.3)
+            snap = self.refresh()
+            wins = [(w.title, w.role, [n.name for n in w.nodes if n.role == "push button" and n.name])
+                    for w in (snap.windows if snap else [])]
+            verdict = close_verdict((win.title, win.role), before, wins)
+            if verdict == "question" and not answered:
+                q = next(w for w in snap.windows if close_question_button(
+                    [n.name for n in w.nodes if n.role == "push button" and n.name]))
+                b = next(n for n in q.nodes if n.role == "push button" and close_question_button([n.name]))
+                self.raise_window(q)
+                click(*b.center())
+                answered = " (answered %r)" % b.name
+                end = now() + seconds
+                continue
+            if verdict == "gone":
+                return ok + answered
+            if now() >= end or not self.alive():
+                return "no change: the window is still there after its close%s" % answered
 
     def _xid(self, win):
         # A window shown first; one minimised (not viewable) is still the window the tree lists.

@@ -142,7 +142,7 @@ def read_actions(log):
 
 # Results of steps that did not do what they say: their target was not found, a dialog was
 # in the way, the menu or the choice did not open. The driver writes them.
-from driver import NOT_RUN, STEPPER  # noqa: E402
+from driver import NOT_RUN, STEPPER, drag_tally_key  # noqa: E402
 
 
 def steps_not_run(log):
@@ -179,9 +179,10 @@ def scenario_verdict(result, expected_steps):
 
 def tally(logs):
     """What the runs did: actions by kind of window and by kind of action, pop-up choices made in
-    kit pop-ups, holds, and the kinds of text each pane's fields got (only steps that ran)."""
+    kit pop-ups, holds, the kinds of text each pane's fields got, and the drags of sidebar rows and
+    stencil shapes by what they were dropped onto (only steps that ran)."""
     out = {"windows": {}, "kit_choices": 0, "qt_choices": 0, "holds": 0, "steppers_held": 0, "panes": {},
-           "menus_from_panels": 0, "not_run": 0}
+           "menus_from_panels": 0, "not_run": 0, "drags": {}}
     for log in logs:
         acts = {}
         try:
@@ -214,6 +215,9 @@ def tally(logs):
             if a["t"] == "type" and a.get("kind"):
                 p = out["panes"].setdefault(a.get("pane") or "?", {})
                 p[a["kind"]] = p.get(a["kind"], 0) + 1
+            if a["t"] == "dragto":
+                k = drag_tally_key(a)
+                out["drags"][k] = out["drags"].get(k, 0) + 1
             if a.get("key_first") or (a["t"] == "key" and a.get("path")):
                 out["menus_from_panels"] += 1
     return out
@@ -733,6 +737,7 @@ def campaign(cfg, seconds, seed, jobs, displays):
     print("robot:   %d kit pop-up choices, %d Qt pop-up choices, %d holds (%d of steppers), %d main-menu actions "
           "from panels, %d steps that did not run" % (t["kit_choices"], t["qt_choices"], t["holds"],
                                                       t["steppers_held"], t["menus_from_panels"], t["not_run"]))
+    print("robot:   drags: %s" % (", ".join("%s %d" % kv for kv in sorted(t["drags"].items())) or "none"))
     unnamed = set()
     for r in results:
         try:

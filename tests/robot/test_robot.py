@@ -237,6 +237,178 @@ class ControlChoice(unittest.TestCase):
         self.assertLess(picked["Drop styles here to keep them"], 60, picked)
 
 
+def fake_node(role, name="", parent=None, x=0, y=0, w=80, h=24, active=False):
+    import driver
+    n = driver.Node()
+    n.acc, n.role, n.name = None, role, name
+    n.x, n.y, n.w, n.h = x, y, w, h
+    n.enabled, n.focused, n.checked, n.active, n.editable = True, False, False, active, False
+    n.depth, n.parent, n.win, n.near, n.n, n.k, n.r, n.children, n.index = 0, parent, None, "", 0, 0, 0, [], 0
+    return n
+
+
+def fake_window(frame, kids, menubar=None):
+    import driver
+    w = driver.Window(frame, 0)
+    frame.win = w
+    w.nodes = kids
+    for k in kids:
+        k.win = w
+    w.menubar = menubar
+    return w
+
+
+class Drags(unittest.TestCase):
+    def setUp(self):
+        # A document window with its sidebar outline and canvas, and the stencil browser in a popover.
+        doc_frame = fake_node("frame", "AllGraphics", w=1400, h=800)
+        self.bar = fake_node("menu bar", "", doc_frame)
+        tree = fake_node("tree", "Layers", doc_frame, 70, 140, 200, 600)
+        self.rows = [fake_node("table cell", n, tree, 72, 150 + 40 * i, 200, 38)
+                     for i, n in enumerate(("Canvas 1", "Layer 1", "Canvas 2", "Layer 1"))]
+        self.canvas = fake_node("canvas", "Canvas 1", doc_frame, 300, 110, 900, 700)
+        graphic = fake_node("label", "Rectangle", self.canvas, 320, 130, 90, 60)
+        self.doc = fake_window(doc_frame, [self.bar, tree] + self.rows + [self.canvas, graphic], self.bar)
+        pop_frame = fake_node("window", "", None, 760, 110, 560, 450, active=True)
+        sources = fake_node("list", "Stencil Sources", pop_frame, 767, 152, 240, 400)
+        shapes = fake_node("list", "Stencil Shapes", pop_frame, 1008, 152, 320, 400)
+        self.sources = [fake_node("list item", n, sources, 767, 152 + 24 * i, 240, 24)
+                        for i, n in enumerate(("Basic Shapes", "Flowchart"))]
+        self.shapes = [fake_node("list item", n, shapes, 1016 + 76 * i, 203, 76, 70)
+                       for i, n in enumerate(("Process", "Decision"))]
+        self.pop = fake_window(pop_frame, [sources, shapes] + self.sources + self.shapes)
+
+    def test_rows_and_shapes_are_dragged_onto_where_they_may_go(self):
+        import driver
+        self.assertEqual(driver.window_kind(self.pop), "stencil browser")
+        self.assertEqual([(w, n.name) for w, n in driver.drag_sources(self.doc)],
+                         [("row", n.name) for n in self.rows])
+        self.assertEqual([(w, n.name) for w, n in driver.drag_sources(self.pop)],
+                         [("shape", "Process"), ("shape", "Decision")])
+        docs = [self.doc]
+        got = {(onto, w.title, n.name) for onto, w, n in driver.drag_targets("shape", self.shapes[0], self.pop, docs)}
+        self.assertEqual(got, {("canvas", "AllGraphics", "Canvas 1"), ("stencil", "", "Basic Shapes"),
+                               ("stencil", "", "Flowchart"), ("shape", "", "Decision")})
+        got = [(onto, n) for onto, w, n in driver.drag_targets("row", self.rows[1], self.doc, docs)]
+        self.assertEqual(got, [("row", self.rows[0]), ("row", self.rows[2]), ("row", self.rows[3]),
+                               ("canvas", self.canvas)])
+
+    def test_a_panel_table_is_no_sidebar(self):
+        import driver
+        frame = fake_node("frame", "Keyboard Shortcuts", w=600, h=500)
+        table = fake_node("table", "Shortcuts", frame, 10, 10, 500, 400)
+        panel = fake_window(frame, [table, fake_node("table cell", "Rubber Stamp", table),
+                                    fake_node("table cell", "Shape", table)])
+        self.assertEqual(driver.drag_sources(panel), [])
+
+    def test_a_drag_names_its_target_and_is_tallied_by_it(self):
+        import random
+        import tempfile
+        import types
+        import driver
+        import robot
+        fake = driver.Driver.__new__(driver.Driver)
+        fake.rng = random.Random(3)
+        made = [fake.make_rowdrag(self.pop, None, [self.doc]) for _ in range(60)]
+        made += [fake.make_rowdrag(self.doc, None, [self.doc]) for _ in range(60)]
+        self.assertEqual({(a["what"], a["onto"]) for a in made},
+                         {("shape", "canvas"), ("shape", "stencil"), ("shape", "shape"), ("row", "row"),
+                          ("row", "canvas")})
+        # Onto the canvas as often as onto the shapes, however many there are.
+        shapes = self.shapes[0].parent
+        many = [fake_node("list item", "Shape %d" % i, shapes, 1016, 300, 76, 70) for i in range(30)]
+        self.pop.nodes += many
+        for n in many:
+            n.win = self.pop
+        onto = [fake.make_rowdrag(self.pop, None, [self.doc])["onto"] for _ in range(300)]
+        self.assertGreater(onto.count("canvas"), 75, onto.count("canvas"))
+        self.assertLess(onto.count("shape"), 130, onto.count("shape"))
+        a = next(a for a in made if a["onto"] == "canvas" and a["what"] == "shape")
+        self.assertEqual(a["to_win"]["title"], "AllGraphics")
+        self.assertEqual(a["to_el"]["name"], "Canvas 1")
+        self.assertIn("onto [AllGraphics] canvas 'Canvas 1'", driver.Driver.sig(fake, a))
+        with tempfile.NamedTemporaryFile("w", suffix=".jsonl", delete=False) as f:
+            for i, a in enumerate(made[:3] + made[60:62], 1):
+                f.write(json.dumps(dict(a, i=i, wk="x")) + "\n")
+                f.write(json.dumps({"done": i, "result": "ok" if i != 2 else "missing target list item 'X'"}) + "\n")
+        t = robot.tally([f.name])
+        os.unlink(f.name)
+        self.assertEqual(sum(t["drags"].values()), 4)
+        self.assertEqual(t["not_run"], 1)
+        self.assertTrue(all(k.split(" onto ")[0] in ("stencil shape", "sidebar row") for k in t["drags"]))
+        # The stencils are asked for only when no window shows them (the menu item would hide them).
+        fake.snap = types.SimpleNamespace(windows=[self.doc], find_window=lambda d: None)
+        fake.queue = [{"t": "menu", "path": ["Window", "Stencils"], "unless": "stencils shown", "win": {}}]
+        self.assertEqual(fake._make(), {"t": "menu", "path": ["Window", "Stencils"], "win": {}})
+        fake.snap = types.SimpleNamespace(windows=[self.doc, self.pop], find_window=lambda d: None)
+        fake.queue = [{"t": "menu", "path": ["Window", "Stencils"], "unless": "stencils shown", "win": {}},
+                      {"t": "wait", "ms": 1}]
+        self.assertEqual(fake._make(), {"t": "wait", "ms": 1})
+        # A drag made on its turn in a macro goes to the window showing the stencil lists.
+        fake.snap = types.SimpleNamespace(windows=[self.doc, self.pop], find_window=lambda d: None)
+        fake.queue = [{"gen": "stencil"}]
+        a = fake._make()
+        self.assertEqual(a["win"]["title"], "")
+        self.assertIn(a["el"]["name"], ("Process", "Decision", "Basic Shapes", "Flowchart"))
+        # A floating browser with its stencil list hidden and no stencil chosen: the list is shown first.
+        frame = fake_node("frame", "Stencils", w=560, h=440)
+        bare = fake_window(frame, [fake_node("push button", "Show or Hide the Stencil List", frame),
+                                   fake_node("list", "Stencil Shapes", frame, 0, 30, 500, 300)])
+        fake.snap = types.SimpleNamespace(windows=[self.doc, bare], find_window=lambda d: None)
+        fake.queue = [{"gen": "stencil"}]
+        a = fake._make()
+        self.assertEqual((a["t"], a["win"]["title"], a["el"]["name"]), ("click", "Stencils",
+                                                                         "Show or Hide the Stencil List"))
+        # Made later, when the window it goes to is not up yet: the step waits for it a few times.
+        fake.snap = types.SimpleNamespace(windows=[self.doc], find_window=lambda d: None)
+        fake.queue = [{"gen": "stencil"}, {"t": "key", "keys": ["Escape"]}]
+        self.assertEqual([fake._make()["t"] for _ in range(5)], ["wait"] * 4 + ["key"])
+
+
+class Close(unittest.TestCase):
+    def test_a_close_counts_only_when_the_window_went(self):
+        import driver
+        prefs = ("General", "frame")
+        cases = [
+            ("the window went", prefs, 1, [("AllGraphics", "frame", [])], "gone"),
+            ("it stayed", prefs, 1, [("General", "frame", ["Reset"]), ("AllGraphics", "frame", [])], "stayed"),
+            ("a second one of that title stayed", ("AllGraphics", "frame"), 2,
+             [("AllGraphics", "frame", [])], "gone"),
+            ("a save question asks first", ("Untitled 2", "frame"), 1,
+             [("Untitled 2", "frame", []), ("", "alert", ["Save", "Cancel", "Don\u2019t Save"])], "question"),
+            ("Don't Save spelt plainly", ("Untitled 2", "frame"), 1,
+             [("Untitled 2", "frame", []), ("", "dialog", ["Don't Save", "Save"])], "question"),
+            ("another alert is no save question", ("Untitled 2", "frame"), 1,
+             [("Untitled 2", "frame", []), ("", "alert", ["OK"])], "stayed"),
+            ("a popover closed with Escape", ("", "window"), 1, [("AllGraphics", "frame", [])], "gone"),
+        ]
+        for name, target, before, wins, want in cases:
+            with self.subTest(name):
+                self.assertEqual(driver.close_verdict(target, before, wins), want)
+        # A transient popover up holds the keyboard: it is closed (Escape) before the window manager's close.
+        import types
+        sent = []
+        fake = driver.Driver.__new__(driver.Driver)
+        console = types.SimpleNamespace(title="AllGraphics \u2014 JavaScript Console", role="frame")
+        for up in ([console, types.SimpleNamespace(title="", role="frame")], [console]):
+            sent.clear()
+            fake.snap = types.SimpleNamespace(windows=up)
+            fake._window_count = lambda w: 1
+            fake._xid = lambda w: "42"
+            fake._close_result = lambda w, before, ok: ok
+            keep = driver.key, driver.xdo
+            driver.key = lambda *k: sent.append(("key",) + k)
+            driver.xdo = lambda *a: sent.append(a)
+            try:
+                self.assertEqual(fake.run_close(console), "ok")
+            finally:
+                driver.key, driver.xdo = keep
+            want = ([("key", "Escape")] if len(up) > 1 else []) + [("windowactivate", "42"), ("key", "alt+F4")]
+            self.assertEqual(sent, want)
+        # What the step reports is a step that did not run when the window stayed.
+        self.assertTrue(driver.NOT_RUN.match("no change: the window is still there after its close"))
+
+
 class ModalPanels(unittest.TestCase):
     def test_while_a_modal_panel_is_up_every_step_goes_to_it(self):
         import random

@@ -145,10 +145,14 @@ TEST_F(StencilAccessibility, AListWhoseRowsWentAnswersNothing) {
 
 // The stencil's shapes in the detail pane, in each of its three ways of
 // showing them: items of a list, named by the shapes' names, where the pane
-// draws them; a press selects the shape as a click does.
+// draws them, each at a place of its own (a grid cell within its row); a
+// press selects the shape as a click does. Enough shapes to fill several
+// rows of the grid.
 TEST_F(StencilAccessibility, TheShapesOfTheDetailPaneAreItemsByNameInEachMode) {
-    writeStencil(root / "Stencils" / "Flow.dvstencil",
-                 {{"Flow", {{"Start", {10, 10, 40, 30}}, {"Decide", {80, 10, 40, 30}}, {"Stop", {150, 10, 40, 30}}}}});
+    std::vector<ShapeSpec> shapes{{"Start", {10, 10, 40, 30}}, {"Decide", {80, 10, 40, 30}}, {"Stop", {150, 10, 40, 30}}};
+    for (int i = 3; i < 14; ++i)
+        shapes.push_back({"Shape " + std::to_string(i + 1), {10.0 + 70 * (i % 7), 10.0 + 50 * (i / 7), 40, 30}});
+    writeStencil(root / "Stencils" / "Flow.dvstencil", {{"Flow", shapes}});
     auto browser = std::make_shared<ZDIAllStencils>();
     kit::Window window({100, 100, 800, 520}, kit::WindowStyle::Titled);
     std::unique_ptr<kit::View> v = browser->takeView();
@@ -164,7 +168,8 @@ TEST_F(StencilAccessibility, TheShapesOfTheDetailPaneAreItemsByNameInEachMode) {
     ASSERT_GE(flow, 0);
     browser->sourceListView()->selectRow(flow);
     ZDStencilDetailController& detail = browser->detailController();
-    const std::vector<std::string> names{"Start", "Decide", "Stop"};
+    std::vector<std::string> names;
+    for (const ShapeSpec& shape : shapes) names.push_back(shape.name);
     const ax::ObjectId top = ax::windowObject(window);
     auto shapesList = [&] {
         return findObject(top, [](ax::ObjectId o) { return ax::role(o) == "List" && ax::name(o) == "Stencil Shapes"; });
@@ -183,18 +188,23 @@ TEST_F(StencilAccessibility, TheShapesOfTheDetailPaneAreItemsByNameInEachMode) {
         })) << m.what << ": " << (shapesList() ? testing::PrintToString(childNames(shapesList())) : "no list 'Stencil Shapes'");
         const ax::ObjectId list = shapesList();
         const draw::Rect l = ax::rect(list);
-        draw::Rect previous;
+        std::vector<draw::Rect> before;
         for (int i = 0, n = ax::childCount(list); i < n; ++i) {
             const ax::ObjectId item = ax::child(list, i);
             EXPECT_EQ(ax::role(item), "ListItem") << m.what << " " << ax::name(item);
             EXPECT_TRUE(ax::hasState(item, "selectable")) << m.what << " " << ax::name(item);
             EXPECT_FALSE(ax::hasState(item, "selected")) << m.what << " " << ax::name(item);
-            // On screen inside the pane, each at a place of its own.
+            // On screen inside the pane, each at a place of its own; the list's
+            // tall rows run past the pane's bottom, and those scrolled out of
+            // sight have no frame.
             const draw::Rect r = ax::rect(item);
+            if (r.size.width <= 0 && m.mode == ZDStencilDetailController::StencilListViewMode && i >= 3) continue;
             EXPECT_GT(r.size.width, 0) << m.what << " " << ax::name(item);
             EXPECT_TRUE(draw::containsRect(draw::insetRect(l, -1, -1), r)) << m.what << " " << ax::name(item);
-            EXPECT_FALSE(i > 0 && draw::intersectsRect(previous, r)) << m.what << " " << ax::name(item);
-            previous = r;
+            for (std::size_t j = 0; j < before.size(); ++j)
+                EXPECT_FALSE(draw::intersectsRect(before[j], r))
+                    << m.what << " " << ax::name(item) << " overlaps " << ax::name(ax::child(list, int(j)));
+            before.push_back(r);
             const auto actions = ax::actionNames(item);
             EXPECT_NE(std::find(actions.begin(), actions.end(), "Press"), actions.end()) << m.what;
         }
