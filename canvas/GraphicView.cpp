@@ -30,6 +30,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/Value.h"
@@ -616,6 +617,16 @@ GraphTextView* GraphicView::startEditingText(TextArea* text) {
     text->beginEditing();
     editor_->updateFrame();  // over the text, as the session lays it out
     if (kit::Window* w = window()) w->makeFirstResponder(editor_);
+    // An empty text is typed into in the style of the current graphic tool's
+    // prototype text; the tool then sees the modifier keys held now.
+    DravelWindowController* wc = dravelWindowController();
+    ZDModeController* mc = wc ? wc->modeController() : nullptr;
+    if (mc && text->contents().empty())
+        if (auto* tool = dynamic_cast<ZDGraphicTool*>(mc->currentTool()))
+            if (std::optional<draw::TextAttributes> attributes = tool->typingAttributes())
+                editor_->setTypingAttributes(*attributes);
+    if (mc)
+        if (const kit::Event* event = kit::Application::shared().currentEvent()) mc->flagsChanged(*event);
     if (fnd::UndoManager* um = undoManager()) {
         // An undo or redo sent past the editor (another control has the
         // focus, a script): the typing is recorded before it runs, else the

@@ -864,6 +864,10 @@ public:
     // The accessory view while it is held here or the live horizontal ruler
     // shows it; none once a ruler took it away.
     kit::View* rulerAccessoryView() const;
+    // Whether the view is itself adding a layer and moving graphics onto it
+    // (New Layer from Selection); the canvas sidebar reads it.
+    bool justAddedLayer() const { return justAddedLayer_; }
+    void setJustAddedLayer(bool on) { justAddedLayer_ = on; }
     // The graphic whose text is being edited, or none.
     Graphic* editingGraphic() const;
     // The open text editor (its delegate is the edited text area), or none.
@@ -1189,6 +1193,7 @@ private:
     void turnRotatingGraphic(double rotation, fnd::UndoManager* undo);
     void endRotation();
 
+    bool justAddedLayer_ = false;
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
     fnd::ObserverToken editingUndoObserver_, editingRedoObserver_;
     bool endingEditing_ = false;       // the text being closed may change the selection

@@ -84,7 +84,15 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
     auto keep = graphic.shared_from_this();
     if (knob.knobType == ZDKnob::AdjustKnob) {
         if (!std::dynamic_pointer_cast<const ZDAdjustableShape>(graphic.shape())) return false;
+        // The pressed handle is the selected one, and the crosshair shows while it moves.
+        kit::ScrollView* scroll = enclosingScrollView();
+        const std::optional<kit::Cursor> cursorBefore = scroll ? scroll->documentCursor() : std::nullopt;
+        if (scroll) scroll->setDocumentCursor(kit::Cursor::crosshair());
+        kit::Cursor::crosshair().push();
+        if (ZDSelection* sel = selection()) sel->setSelectedKnob({knob.knobNumber, knob.knobType});
         trackAdjustableKnob(graphic, knob, e);
+        kit::Cursor::pop();
+        if (scroll) scroll->setDocumentCursor(cursorBefore);
         return true;
     }
     if (knob.knobType != ZDKnob::PointKnob && knob.knobType != ZDKnob::FirstControlKnob &&
@@ -181,7 +189,7 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
         if (!bez || static_cast<std::size_t>(element) >= bez->elementCount()) break;
         if (next->type != kit::EventType::FlagsChanged) p = convertPointFromView(next->locationInWindow, nullptr);
         if (next->type == kit::EventType::LeftMouseUp) break;
-        draw::Point to = m->gridPoint(p);
+        draw::Point to = nearestInterestingPoint(p);
         if (next->has(kit::EventModifierFlags::Shift) && reference >= 0 && !referenceSelected)
             to = LineGraphic::constrainPoint(to, bez->pointAtIndex(static_cast<std::size_t>(reference), graphic));
         const draw::Point at = bez->pointAtIndex(static_cast<std::size_t>(element), graphic);

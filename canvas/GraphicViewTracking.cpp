@@ -17,6 +17,7 @@
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDPreferenceKeys.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphTextView.h"
@@ -368,16 +369,22 @@ bool GraphicView::doubleClickGraphic(Graphic& graphic, const kit::Event& e) {
     // The text of the graphic (or of the member hit inside it) opens in place.
     const draw::Point P = convertPointFromView(e.locationInWindow, nullptr);
     if (isReadOnly() || presentationMode()) return false;
+    // A closed group hands the double click to the member under the point,
+    // which answers it as it would on its own (a live-linked image opens in
+    // its source, a text opens for editing, a nested group hands it on).
+    if (graphic.isGroup()) {
+        if (graphic.isLocked()) return false;
+        const bool clickThrough = fnd::UserDefaults::standardUserDefaults().boolForKey(ZDClickThroughUnfilledPreferenceKey);
+        Graphic* member = static_cast<Group&>(graphic).hitGraphic(P, 1.0, clickThrough);
+        return member && doubleClickGraphic(*member, e);
+    }
     if (std::optional<bool> edited = doubleClickLinkBack(graphic)) return *edited;
     if (e.modifierFlags & kExtend) return false;  // Shift or Command: no text editing
     if (auto* line = dynamic_cast<LineGraphic*>(&graphic)) return doubleClickLine(*line, e);
-    Graphic* target = &graphic;
-    if (graphic.isGroup())
-        if (Graphic* deepest = static_cast<Group&>(graphic).deepestHitGraphic(P, hitPadding())) target = deepest;
-    TextArea* text = target->textAreaAtPoint(P);
-    if (!text) text = target->textArea();
-    if (!text || target->isLocked()) return false;
-    if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(target->shared_from_this());
+    TextArea* text = graphic.textAreaAtPoint(P);
+    if (!text) text = graphic.textArea();
+    if (!text || graphic.isLocked()) return false;
+    if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(graphic.shared_from_this());
     return startEditingText(text) != nullptr;
 }
 

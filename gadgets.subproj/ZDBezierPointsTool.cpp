@@ -55,7 +55,8 @@ kit::Cursor ZDBezierPointsTool::cursorForGraphicView(GraphicView& view) const {
         return bidirectionalCursor();
     if (shaped && sel && sel->graphicIsSelected(shaped)) {
         if (shaped->bezierKnobUnderPoint(p, knobScaleOf(view))) return bidirectionalCursor();
-        if (shaped->solidPath().isStrokeHitByPoint(p, view.hitPadding())) return kit::Cursor::crosshair();
+        // Held only by its key, the tool inserts no points: no crosshair over the edge.
+        if (!isTemporary() && shaped->solidPath().isStrokeHitByPoint(p, view.hitPadding())) return kit::Cursor::crosshair();
     }
     return kit::Cursor::arrow();
 }

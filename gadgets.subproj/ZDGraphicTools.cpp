@@ -37,6 +37,7 @@
 #include "gadgets.subproj/ZDFavoriteStyles.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTextShape.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "control.subproj/DravelViewModel.h"
 #include "draw/Image.h"
 #include "DravelShapes/NativeFormatDocument.h"
@@ -255,6 +256,28 @@ ZDGraphicTool::ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototy
             const std::shared_ptr<Graphic>& current = this->prototype();
             if (current && note.object == current.get()) graphicChanged(*current);
         });
+    // A workspace of inspector configurations was loaded: the prototypes are read again.
+    toolConfigurationObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        ToolConfigurationNotification, nullptr, [this](const fnd::Notification&) { loadTool(); });
+}
+
+void ZDGraphicTool::loadTool() {
+    resetDefaults();
+    prototypeToolbarImage_.reset();
+    loadFavorites();
+}
+
+std::optional<draw::TextAttributes> ZDGraphicTool::typingAttributes() const {
+    const auto* solid = dynamic_cast<const SolidGraphic*>(prototype().get());
+    const TextArea* text = solid ? solid->textArea() : nullptr;
+    if (!text || text->contents().empty()) return std::nullopt;
+    // A run without a font or colour of its own draws with the prototype's.
+    draw::TextAttributes a = text->contents().attributesAtIndex(0);
+    if (const auto& style = solid->fontStyle()) {
+        if (!a.font) a.font = style->font();
+        if (!a.foregroundColor) a.foregroundColor = style->textColor();
+    }
+    return a;
 }
 
 ZDGraphicTool::~ZDGraphicTool() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DravelShapes/ZDStyleKinds.h"
+#include "draw/AttributedString.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
 #include "gadgets.subproj/ZDBezierPointsTool.h"
@@ -170,6 +171,13 @@ public:
         favorites_.clear();
         selectedPrototypeIndex_ = 0;
     }
+    // Reads the whole prototype list again from what is stored (also when an
+    // inspector workspace has been loaded).
+    void loadTool();
+    // The attributes of the first character of the current prototype's text
+    // (its tokens unresolved); none when the prototype is no solid graphic
+    // or its text is empty. Text editing of an empty text starts with them.
+    std::optional<draw::TextAttributes> typingAttributes() const;
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::crosshair(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     // The new graphic; none when the gesture made nothing.
@@ -208,6 +216,7 @@ private:
     mutable std::size_t selectedPrototypeIndex_ = 0;
     mutable std::shared_ptr<const draw::Image> prototypeToolbarImage_;
     fnd::ObserverToken toolGraphicObserver_;
+    fnd::ObserverToken toolConfigurationObserver_;
     std::weak_ptr<Graphic> last_;
     bool lastCancelled_ = false;
     mutable std::vector<std::shared_ptr<Graphic>> favorites_;

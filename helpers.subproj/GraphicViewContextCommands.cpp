@@ -11,6 +11,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/CanvasCommands.h"
@@ -19,6 +20,7 @@
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
+#include "sidebar/ZDCanvasController.h"
 
 namespace canvascommands {
 
@@ -43,19 +45,29 @@ bool newLayerFromSelection(GraphicView& view) {
         if (!g->layer() || g->layer()->isLocked() || g->layer()->isLayerClone() || g->group()) return false;
     if (graphics.empty()) return false;
     fnd::UndoManager* um = view.undoManager();
-    return asOneStep(view, "New Layer from Selection", [&] {
+    // The canvas sidebar hears of the new layer before and after.
+    DravelWindowController* wc = view.dravelWindowController();
+    ZDCanvasController* cc = wc ? wc->canvasController() : nullptr;
+    if (cc) cc->willAddLayer();
+    ZDLayer* added = nullptr;
+    const bool done = asOneStep(view, "New Layer from Selection", [&] {
         auto layer = model->addLayerAtCombinedIndex(0, um);
         if (!layer) return false;
         view.setActiveLayer(layer.get());
+        view.setJustAddedLayer(true);
         // In the canvas's stacking order, so the graphics keep it on the new layer.
         std::vector<Graphic*> ordered;
         for (Graphic* g : model->allGraphics())
             if (std::any_of(graphics.begin(), graphics.end(), [g](const auto& s) { return s.get() == g; }))
                 ordered.push_back(g);
         model->moveGraphicsToLayer(ordered, layer.get(), um);
+        view.setJustAddedLayer(false);
         sel->clearAndSelectGraphics(graphics);
+        added = layer.get();
         return true;
     });
+    if (cc && added) cc->didAddLayer(added);
+    return done;
 }
 
 void zoomToSelection(GraphicView& view) { view.zoomToSelection(nullptr); }

@@ -5,8 +5,11 @@
 // Each drag is one named undo step that undo and redo take back and forth
 // exactly; a press that moved nothing leaves no step.
 
+#include <cmath>
+
 #include "CanvasInteractionSupport.h"
 
+#include "DravelScale/ZDScale.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
@@ -18,6 +21,8 @@
 #include "DravelShapes/StyleElements.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "foundation/UndoManager.h"
+#include "kit/Cursor.h"
+#include "kit/ScrollView.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
 
@@ -118,6 +123,13 @@ TEST(ShapeEditingRules, WedgeAnglesBelowZeroAreRaisedByWholeTurns) {
 
 class ShapeEditing : public InteractionTest {
 protected:
+    // The canvas measures in points: with snapping off a dragged point lands
+    // on whole points at 100 %, where the pointer is.
+    void SetUp() override {
+        InteractionTest::SetUp();
+        ASSERT_TRUE(canvas->displayScale());
+        ASSERT_TRUE(canvas->displayScale()->setDisplay(1, 9, 1, 9, nullptr));
+    }
     std::shared_ptr<ShapedGraphic> addShape(const char* name, draw::Rect r, bool select = true) {
         auto g = ShapedGraphic::graphicWithShapeName(name, r);
         canvas->addGraphic(g, nullptr);
@@ -232,6 +244,37 @@ TEST_F(ShapeEditing, ShiftClickedPointsMoveTogether) {
     dragPath({200, 200}, {{250, 200}});
     EXPECT_EQ(g->bounds(), (draw::Rect{100, 100, 150, 100}));  // the right edge moved as one
     expectUndoRedo(*g, before, "Reshape");
+}
+
+// With snapping off a dragged point lands under the pointer, on the smallest
+// step the zoom shows: whole canvas points at 150 %, not between them.
+TEST_F(ShapeEditing, APointDraggedAtOneAndAHalfTimesLandsOnTheZoomsStepUnderThePointer) {
+    GridInfo grid = canvas->gridInfo();
+    grid.snapsToGrid = false;
+    canvas->setGridInfo(grid, nullptr);
+    const double backing = wc->window()->backingScaleFactor();
+    gv->setZoom(1.5 / backing);
+    endTurn();
+    ASSERT_DOUBLE_EQ(gv->smallestInterestingDistance(), 1.0);
+    auto g = addShape("Rectangle", {100, 100, 100, 100});
+    g->convertToBezierShapeWithUndoManager(nullptr);
+    usePointEditor();
+    const auto k = g->bezierKnobUnderPoint({200, 200}, 1);
+    ASSERT_TRUE(k);
+    const long e = k->knobNumber - 11;
+    const draw::Point start = win({200, 200});
+    const draw::Point w0 = win({231, 217});
+    const draw::Point to{std::round(w0.x) + 1, std::round(w0.y) + 1};  // between canvas points
+    const draw::Point pointer = gv->convertPointFromView(to, nullptr);
+    ASSERT_GT(std::fabs(pointer.x - std::round(pointer.x)), 0.1);
+    postAtWindow(kit::EventType::LeftMouseDown, start);
+    postAtWindow(kit::EventType::LeftMouseDragged, to);
+    postAtWindow(kit::EventType::LeftMouseUp, to);
+    app->processEvents();
+    const draw::Point now = bez(*g)->pointAtIndex(static_cast<std::size_t>(e), *g);
+    EXPECT_NEAR(now.x, std::round(pointer.x), 1e-6);
+    EXPECT_NEAR(now.y, std::round(pointer.y), 1e-6);
+    EXPECT_EQ(undo->undoActionName(), "Reshape");
 }
 
 TEST_F(ShapeEditing, ShiftKeepsAPointAtAFortyFiveDegreeStepFromThePointBefore) {
@@ -353,6 +396,44 @@ TEST_F(ShapeEditing, TheStarsInnerRadiusHandleIsOneReshape) {
     ASSERT_NE(star, nullptr);
     EXPECT_NE(star->innerRadius(), 0.45);
     expectUndoRedo(*g, before, "Reshape");
+}
+
+// While an adjust handle moves it is the selected knob and the pointer is the
+// crosshair; afterwards the document cursor is the one from before.
+TEST_F(ShapeEditing, AnAdjustHandleDragSelectsTheHandleAndShowsTheCrosshair) {
+    auto g = addShape("Rectangle", {100, 100, 200, 200});
+    g->setShape(std::make_shared<ZDAdjustableStarShape>(5, 0.45), nullptr);
+    undo->removeAllActions();
+    auto handles = g->handleKnobs();
+    ASSERT_GE(handles.size(), 2u);
+    const draw::Point inner = handles[1].second;
+    kit::ScrollView* scroll = gv->enclosingScrollView();
+    ASSERT_NE(scroll, nullptr);
+    const std::optional<kit::Cursor> documentBefore = scroll->documentCursor();
+    bool fed = false;
+    std::optional<kit::Cursor> during, documentDuring;
+    std::vector<ZDKnobRef> knobsDuring;
+    post(kit::EventType::LeftMouseDown, inner);
+    post(kit::EventType::LeftMouseDragged, {inner.x + 5, inner.y + 5});
+    app->setIdleHandler([&]() -> bool {
+        if (fed) return false;
+        fed = true;
+        during = kit::Cursor::current();
+        documentDuring = scroll->documentCursor();
+        knobsDuring = sel->selectedKnobs();
+        post(kit::EventType::LeftMouseDragged, {200, 180});
+        post(kit::EventType::LeftMouseUp, {200, 180});
+        return true;
+    });
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    ASSERT_TRUE(fed);
+    EXPECT_EQ(during, kit::Cursor::crosshair());
+    EXPECT_EQ(documentDuring, kit::Cursor::crosshair());
+    ASSERT_EQ(knobsDuring.size(), 1u);
+    EXPECT_EQ(knobsDuring[0], (ZDKnobRef{handles[1].first.knobNumber, handles[1].first.knobType}));
+    EXPECT_EQ(scroll->documentCursor(), documentBefore);
+    EXPECT_EQ(undo->undoActionName(), "Reshape");
 }
 
 TEST_F(ShapeEditing, AClickOnAnAdjustHandleRecordsNothing) {

@@ -8,6 +8,7 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include "DravelScale/ZDScale.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDLayer.h"
@@ -26,6 +27,9 @@ protected:
         InteractionTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(20);
+        // In points, a dragged point lands on whole points at 100 %.
+        ASSERT_TRUE(canvas->displayScale());
+        ASSERT_TRUE(canvas->displayScale()->setDisplay(1, 9, 1, 9, nullptr));
         shape = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 100, 100});
         canvas->addGraphic(shape, nullptr);
         sel->clearAndSelectGraphic(shape);

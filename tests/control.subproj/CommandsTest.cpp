@@ -1,10 +1,16 @@
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
+#include "helpers.subproj/CanvasCommands.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "foundation/NotificationCenter.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "kit/Event.h"
@@ -136,6 +142,40 @@ TEST_F(CommandsTest, CanvasPagingStopsAtTheEnds) {
     wc->nextWorksheet(nullptr);
     EXPECT_EQ(wc->currentModel(), doc->canvas(2));
     EXPECT_EQ(wc->canvasController()->canvasOutlineView()->selectedCanvases(), std::vector<ZDModel*>{doc->canvas(2)});
+}
+
+// New Layer from Selection tells the canvas sidebar of the layer before and
+// after the graphics move (the new row is selected, and named at once when
+// the user asked for that); while they move, the view says it is adding the
+// layer itself.
+TEST_F(CommandsTest, NewLayerFromSelectionTellsTheSidebarAndMarksTheMove) {
+    installCanvasCommands();
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    GraphicView* gv = wc->graphicView();
+    ASSERT_NE(gv, nullptr);
+    ZDModel* a = doc->canvas(0);
+    auto box = addBox(a, 0, 0);
+    addBox(a, 100, 0);
+    gv->selection()->clearAndSelectGraphic(box);
+    ZDCanvasController* cc = wc->canvasController();
+    ASSERT_NE(cc, nullptr);
+    ASSERT_EQ(gv->dravelWindowController(), wc);
+    const int calls = cc->addLayerCalls();
+    std::vector<bool> marked;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    // What the model tells its observers while the command runs.
+    auto onAny = center.addObserver("", nullptr, [&](const fnd::Notification&) { marked.push_back(gv->justAddedLayer()); });
+    kit::MenuItem item("New Layer from Selection", "newLayerFromSelection:");
+    gv->perform(kit::Selector("newLayerFromSelection:"), &item);
+    onAny.reset();
+    ASSERT_EQ(a->layers().size(), 2u);
+    ZDLayer* made = a->layers().front().get();
+    ASSERT_EQ(box->layer(), made);
+    EXPECT_EQ(cc->addLayerCalls(), calls + 1);
+    EXPECT_NE(std::find(marked.begin(), marked.end(), true), marked.end()) << "marked while the graphics move";
+    EXPECT_FALSE(gv->justAddedLayer());
+    EXPECT_EQ(a->activeLayer(), made);
 }
 
 TEST_F(CommandsTest, LayerCommandsChangeTheCanvasUnderTheirUndoNames) {

@@ -162,3 +162,20 @@ TEST_F(PrototypeEdits, AGraphicOutlivingItsToolNoLongerReportsToIt) {
     EXPECT_EQ(kept->owner(), nullptr);
     kept->setStrokeStyle(kept->strokeStyle()->styleWithLineWidth(4), nullptr);  // reaches nobody
 }
+
+// Loading an inspector workspace tells the graphic tools to read their
+// prototypes again: what is stored then replaces what the tool held.
+TEST_F(PrototypeEdits, ALoadedInspectorWorkspaceMakesTheToolReadItsPrototypesAgain) {
+    EditedShapeTool tool;
+    auto width = [&] { return dynamic_cast<SolidGraphic&>(*tool.prototype()).strokeStyle()->lineWidth(); };
+    const double original = width();
+    ASSERT_NE(original, 7);
+    auto& d = fnd::UserDefaults::standardUserDefaults();
+    const fnd::Value stored = d.objectForKey(tool.prototypesDefaultsKey());
+    tool.setCurrentPrototype(*box(7));
+    ASSERT_EQ(width(), 7);
+    d.setObject(tool.prototypesDefaultsKey(), stored);  // the stored list changes behind the tool
+    EXPECT_EQ(width(), 7);                              // kept until told
+    fnd::NotificationCenter::defaultCenter().post("ToolConfigurationNotification");  // the inspector registry posts it
+    EXPECT_EQ(width(), original);
+}

@@ -346,6 +346,35 @@ TEST_F(SelectionCursor, TheArtboardToolResizesOrMovesAnArtboardAndItsCursorSaysW
 // The movement handle in the middle of a selection moves it, with the
 // two-way cursor over it, while the document shows movement handles; the
 // same press between the graphics otherwise starts a rubber band.
+// The point editor chosen shows the crosshair over a selected shape's edge
+// (a double click there adds a point); held only by its key it adds none, so
+// the edge gives the arrow, while its point handles keep the two-way arrow.
+TEST_F(SelectionCursor, ThePointEditorHeldByItsKeyGivesTheArrowOverTheEdge) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 200, 100});
+    canvas->addGraphic(g, nullptr);
+    sel->clearAndSelectGraphic(g);
+    display();
+    const draw::Point edge{200, 100}, corner{300, 200};
+    auto keyEvent = [&](kit::EventType type) {
+        app->postEvent(kit::Event::key(type, "f", "f", 0, 0, false, wc->window()));
+        app->processEvents();
+    };
+    keyEvent(kit::EventType::KeyDown);  // held
+    ASSERT_EQ(modes()->currentTool()->label(), "Point Editor");
+    ASSERT_TRUE(modes()->currentTool()->isTemporary());
+    moveTo(edge);
+    EXPECT_EQ(cursorName(), "arrow");
+    moveTo(corner);
+    EXPECT_EQ(cursorName(), "BiDirectional");
+    keyEvent(kit::EventType::KeyUp);  // a tap: the point editor stays chosen
+    ASSERT_EQ(modes()->currentTool()->label(), "Point Editor");
+    ASSERT_FALSE(modes()->currentTool()->isTemporary());
+    moveTo(edge);
+    EXPECT_EQ(cursorName(), "crosshair");
+    moveTo(corner);
+    EXPECT_EQ(cursorName(), "BiDirectional");
+}
+
 TEST_F(SelectionCursor, TheMovementHandleOfASelectionMovesItWhileShown) {
     ZDPortfolio* portfolio = canvas->portfolio();
     ASSERT_NE(portfolio, nullptr);
