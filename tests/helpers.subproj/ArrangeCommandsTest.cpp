@@ -192,6 +192,41 @@ TEST_F(ArrangeCommandsTest, SubgraphsAreMadeCollapsedAndExpandedAsNamedSteps) {
     EXPECT_EQ(um->undoActionName(), "Expand");
 }
 
+// A subgraph drawn without a background has no box to collapse into: the
+// command is offered, changes nothing, names no step and beeps.
+TEST_F(ArrangeCommandsTest, CollapsingASubgraphWithoutABackgroundBeeps) {
+    openCanvas();
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 0, 40, 40});
+    auto sub = std::make_shared<Subgraph>();
+    sub->setGraphics({a, b}, nullptr);
+    canvas->addGraphic(sub, nullptr);
+    ASSERT_FALSE(sub->backgroundGraphic());
+    const draw::Rect frame = sub->frame();
+    select({sub});
+    settle();
+    EXPECT_EQ(validate("collapseSubgraph:"), 1u);
+    const int beeps = app->beepCount();
+    perform("collapseSubgraph:");
+    EXPECT_FALSE(sub->isCollapsed());
+    EXPECT_EQ(sub->frame(), frame);
+    EXPECT_FALSE(um->canUndo());
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    // With an expanded subgraph that has one beside it, that one collapses, silently.
+    auto c = box(300, 0), d = box(400, 0);
+    select({c, d});
+    perform("groupAsSubgraph:");
+    gv->endEditing();
+    um->endAutomaticGroupIfOpen();
+    auto framed = std::dynamic_pointer_cast<Subgraph>(selection()->selectedGraphics().front());
+    ASSERT_TRUE(framed && framed->backgroundGraphic());
+    select({sub, framed});
+    perform("collapseSubgraph:");
+    EXPECT_TRUE(framed->isCollapsed());
+    EXPECT_EQ(um->undoActionName(), "Collapse");
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+}
+
 // Undoing the grouping gives back every member exactly where and as large as
 // it was, and redoing it makes the same subgraph again.
 TEST_F(ArrangeCommandsTest, UndoingGroupAsSubgraphGivesBackEveryMembersFrame) {
