@@ -194,7 +194,7 @@ void FontHelper::copyFontFromGraphics(const Graphics& graphics) {
         const draw::AttributedString& contents = text->contents();
         if (contents.empty()) continue;
         const auto& font = contents.attributesAtIndex(0).font;
-        if (!font) return;
+        if (!font) continue;
         draw::TextAttributes a;
         a.font = *font;
         auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);

@@ -187,17 +187,20 @@ void registerArrangeCommands() {
     for (bool collapse : {true, false})
         reg(collapse ? "collapseSubgraph:" : "expandSubgraph:", [collapse](GraphicView& v, kit::Object*) {
             Graphics graphics = selectedGraphics(v);
-            asOneStep(v, collapse ? "Collapse" : "Expand", [&] {
-                bool changed = false;
+            // A subgraph without a background has no box to collapse into:
+            // when none changed, the beep says so.
+            const bool changed = asOneStep(v, collapse ? "Collapse" : "Expand", [&] {
+                bool any = false;
                 for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
                     auto* s = dynamic_cast<Subgraph*>(it->get());
                     if (!s || s->isCollapsed() != !collapse) continue;
                     if (collapse) s->collapseWithUndoManager(v.undoManager());
                     else s->expandWithUndoManager(v.undoManager());
-                    changed = true;
+                    any = any || s->isCollapsed() == collapse;
                 }
-                return changed;
+                return any;
             });
+            if (!changed) beep();
         });
     reg("makeArtboardForSelectedGraphics:", [](GraphicView& v, kit::Object*) {
         ZDModel* m = v.graphModel();

@@ -55,6 +55,9 @@ std::shared_ptr<kit::Menu> targetFormsMenu(GraphicView& view, kit::Responder* ta
 bool makeSameWidthHeight(GraphicView& view, bool width, bool height);
 // Whether the graphic shows an image with a size of its own.
 bool hasImageSize(const Graphic& graphic);
+// Whether the graphic has a natural size to be brought back to: the size of
+// the image it shows.
+bool hasNaturalSize(const Graphic& graphic);
 // Where a graphic related to a parent or a sibling goes (a direction code).
 int offsetDirection(const ZDModel* model, const Graphic* parent, const Graphic* sibling);
 // Moves graphic beside from in the direction, the canvas's gap between them.

@@ -14,6 +14,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/ZDOutlineEditing.h"
 #include "canvas/GraphicView.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDToolManager.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 
 namespace canvascommands {
@@ -82,8 +84,13 @@ std::shared_ptr<Graphic> addGraphicInDirection(GraphicView& view, int direction,
     return copy;
 }
 
+// The new line takes the style of the tail's last outgoing line, else the
+// line tool's current style.
 std::shared_ptr<Graphic> addLine(Graphic* tail, Graphic* head, fnd::UndoManager* undoManager) {
-    return addNewLineFromTail(tail, head, nullptr, undoManager);
+    const LineGraphic* fallback = nullptr;
+    if (auto* tool = ZDToolManager::sharedToolManager().firstToolOfClass<ZDLineTool>())
+        fallback = dynamic_cast<const LineGraphic*>(tool->prototype().get());
+    return addNewLineFromTail(tail, head, fallback, undoManager);
 }
 
 std::shared_ptr<Graphic> addConnectedGraphicInDirection(GraphicView& view, int direction,

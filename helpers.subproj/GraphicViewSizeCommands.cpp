@@ -98,6 +98,7 @@ bool sizeToImages(GraphicView& view, const Graphics& graphics, bool* lockedStaye
 }  // namespace
 
 bool hasImageSize(const Graphic& graphic) { return imageSize(graphic).has_value(); }
+bool hasNaturalSize(const Graphic& graphic) { return hasImageSize(graphic); }
 
 void registerSizeCommands() {
     // The item stays on for a locked image, which keeps its size: when

@@ -452,7 +452,7 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
     // Natural size: the image's; locked graphics keep theirs.
     if (is("makeNaturalSize:"))
         return answer(std::any_of(selected.begin(), selected.end(),
-                                  [](const auto& g) { return !g->isLocked() && hasImageSize(*g); }));
+                                  [](const auto& g) { return !g->isLocked() && hasNaturalSize(*g); }));
     if (is("sizeToFitImage:"))
         return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) { return hasImageSize(*g); }));
     if (is("toggleShapePointsEditable:")) {
@@ -485,11 +485,11 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
         return answer(!view.openGroup() && shape && !shape->isLocked() && !shape->group() && !shape->combinedShapes().empty() &&
                       shape->combinedShapesType() != 0);
     }
-    if (is("uncombineShapes:"))
-        return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
-            auto* shape = dynamic_cast<const ShapedGraphic*>(g.get());
-            return shape && !shape->isLocked() && !shape->group() && !shape->combinedShapes().empty();
-        }));
+    if (is("uncombineShapes:")) {
+        auto* shape = selected.size() == 1 ? dynamic_cast<const ShapedGraphic*>(selected.front().get()) : nullptr;
+        return answer(!view.openGroup() && shape && !shape->isLocked() && !shape->group() &&
+                      !shape->combinedShapes().empty());
+    }
     if (is("toggleHyphenation:")) {
         // Titled by what the toggle would do; a title edited elsewhere stays.
         const int code = allowHyphenation(view, false);

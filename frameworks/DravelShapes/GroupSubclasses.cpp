@@ -21,7 +21,11 @@ draw::Rect Subgraph::innerBounds() const {
 void Subgraph::setHasBackground(bool on, fnd::UndoManager* undoManager) {
     if (on == hasBackground_) return;
     registerUndo(undoManager, [on, undoManager](Graphic& g) { static_cast<Subgraph&>(g).setHasBackground(!on, undoManager); });
+    willChange();
     hasBackground_ = on;
+    // Whether the last member frames the others changes the bounds.
+    recomputeBounds();
+    didChange(GraphicChangeGeometry);
 }
 
 void Subgraph::setMargins(Margins m, fnd::UndoManager* undoManager) {
@@ -43,8 +47,10 @@ void Subgraph::setBackgroundGraphic(std::shared_ptr<Graphic> background, fnd::Un
     std::erase(list, background);
     list.push_back(std::move(background));
     willChange();
-    setHasBackground(true, undoManager);
+    // The list first and the flag after it: undone, the flag goes before the
+    // list, so the last member is never fitted as if it were the background.
     setGraphics(std::move(list), undoManager);
+    setHasBackground(true, undoManager);
     if (framesMembers()) fitBackgroundWithUndoManager(undoManager);
     didChange(GraphicChangeGeometry);
 }

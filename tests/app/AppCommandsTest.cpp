@@ -65,7 +65,7 @@ protected:
 
 TEST_F(AppCommandsTest, ValidationWithoutAnythingInspectable) {
     for (const char* a : {"underline:", "bold:", "italicize:", "outline:", "strikeThrough:", "lowercase:", "allCaps:",
-                          "copyFont:", "pasteFont:", "copyMagnets:", "pasteMagnets:", "deleteMagnets:",
+                          "smallCaps:", "titleCase:", "startCase:", "copyFont:", "pasteFont:", "copyMagnets:", "pasteMagnets:", "deleteMagnets:",
                           "copyGraphicStyle:", "pasteGraphicStyle:"})
         EXPECT_FALSE(enabled(a)) << a;
     for (const char* a : {"toggleContinuousSpellChecking:", "toggleGrammarChecking:", "showAboutPanel:",
@@ -90,6 +90,22 @@ TEST_F(AppCommandsTest, ValidationWithoutAnythingInspectable) {
     EXPECT_EQ(mode.state(), kit::ControlState::Off);
     // An unsaved stencil or no document: nothing to submit.
     EXPECT_FALSE(enabled("submitToKessavale:"));
+}
+
+// With something inspectable the Capitalization items are all on and none
+// carries a check mark, whatever the text's case.
+TEST_F(AppCommandsTest, CapitalizationItemsAreOnWithoutACheckMark) {
+    g(0).setTextContents("HELLO", nullptr);
+    inspectable = {graphics[0]};
+    for (const char* a : {"lowercase:", "allCaps:", "smallCaps:", "titleCase:", "startCase:"}) {
+        kit::MenuItem item("Item", kit::Selector(a));
+        item.setState(kit::ControlState::On);
+        EXPECT_TRUE(controller.validateMenuItem(item)) << a;
+        EXPECT_EQ(item.state(), kit::ControlState::On) << a << ": validation leaves the state alone";
+        kit::MenuItem fresh("Item", kit::Selector(a));
+        EXPECT_TRUE(controller.validateMenuItem(fresh)) << a;
+        EXPECT_EQ(fresh.state(), kit::ControlState::Off) << a;
+    }
 }
 
 TEST_F(AppCommandsTest, CopyStyleNeedsExactlyOneAndPasteSkipsLockedGraphics) {
@@ -267,6 +283,21 @@ TEST_F(AppCommandsTest, FontsTravelOnTheFontPasteboard) {
     auto font = g(1).textArea()->contents().attributesAtIndex(0).fontOrDefault();
     EXPECT_EQ(font.familyName(), "Courier");
     EXPECT_DOUBLE_EQ(font.pointSize(), 18);
+
+    // A first text that names no font is passed over for the next one that does.
+    fonts.clearContents();
+    g(0).textArea()->setContents(draw::AttributedString("plain", draw::TextAttributes{}), nullptr);
+    ASSERT_FALSE(g(0).textArea()->contents().attributesAtIndex(0).font);
+    g(1).textArea()->setFont(draw::Font::withFamily("Courier", 24), nullptr);
+    inspectable = {graphics[0], graphics[1]};
+    controller.copyFont(nullptr);
+    ASSERT_TRUE(fonts.dataForType(kit::PasteboardTypeRTF)) << "the second text's font is copied";
+    g(2).setTextContents("Third", nullptr);
+    inspectable = {graphics[2]};
+    controller.pasteFont(nullptr);
+    font = g(2).textArea()->contents().attributesAtIndex(0).fontOrDefault();
+    EXPECT_EQ(font.familyName(), "Courier");
+    EXPECT_DOUBLE_EQ(font.pointSize(), 24);
 }
 
 TEST_F(AppCommandsTest, TextFormattingCommandsWithTheirUndoNames) {
@@ -293,6 +324,8 @@ TEST_F(AppCommandsTest, TextFormattingCommandsWithTheirUndoNames) {
         const char* text;
     } cases[] = {
         {&DravelAppDelegate::allCaps, "Make Upper Case", "HELLO WORLD"},
+        {&DravelAppDelegate::lowercase, "Make Lower Case", "hello world"},
+        {&DravelAppDelegate::startCase, "Set Start Case", "Hello World"},
         {&DravelAppDelegate::lowercase, "Make Lower Case", "hello world"},
         {&DravelAppDelegate::titleCase, "Capitalize", "Hello World"},
         {&DravelAppDelegate::bold, "Set Bold", nullptr},
@@ -324,6 +357,14 @@ TEST_F(AppCommandsTest, TextFormattingCommandsWithTheirUndoNames) {
     undo.undo();
     EXPECT_EQ(g(0).textArea()->string(), "Hello World");
     EXPECT_EQ(g(1).textArea()->string(), "Second Text");
+
+    // Small capitals: the lower-case letters become capitals, undone as one step.
+    undo.removeAllActions();
+    controller.smallCaps(nullptr);
+    EXPECT_EQ(step(), "Set Small Caps");
+    EXPECT_EQ(g(0).textArea()->string(), "HELLO WORLD");
+    undo.undo();
+    EXPECT_EQ(g(0).textArea()->string(), "Hello World");
 
     // Nothing inspectable: nothing changes and no step is recorded.
     inspectable.clear();

@@ -5,6 +5,8 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDToolManager.h"
 
 using namespace canvastest;
 
@@ -190,6 +192,80 @@ TEST_F(ArrangeCommandsTest, SubgraphsAreMadeCollapsedAndExpandedAsNamedSteps) {
     EXPECT_EQ(um->undoActionName(), "Expand");
 }
 
+// A subgraph drawn without a background has no box to collapse into: the
+// command is offered, changes nothing, names no step and beeps.
+TEST_F(ArrangeCommandsTest, CollapsingASubgraphWithoutABackgroundBeeps) {
+    openCanvas();
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 0, 40, 40});
+    auto sub = std::make_shared<Subgraph>();
+    sub->setGraphics({a, b}, nullptr);
+    canvas->addGraphic(sub, nullptr);
+    ASSERT_FALSE(sub->backgroundGraphic());
+    const draw::Rect frame = sub->frame();
+    select({sub});
+    settle();
+    EXPECT_EQ(validate("collapseSubgraph:"), 1u);
+    const int beeps = app->beepCount();
+    perform("collapseSubgraph:");
+    EXPECT_FALSE(sub->isCollapsed());
+    EXPECT_EQ(sub->frame(), frame);
+    EXPECT_FALSE(um->canUndo());
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    // With an expanded subgraph that has one beside it, that one collapses, silently.
+    auto c = box(300, 0), d = box(400, 0);
+    select({c, d});
+    perform("groupAsSubgraph:");
+    gv->endEditing();
+    um->endAutomaticGroupIfOpen();
+    auto framed = std::dynamic_pointer_cast<Subgraph>(selection()->selectedGraphics().front());
+    ASSERT_TRUE(framed && framed->backgroundGraphic());
+    select({sub, framed});
+    perform("collapseSubgraph:");
+    EXPECT_TRUE(framed->isCollapsed());
+    EXPECT_EQ(um->undoActionName(), "Collapse");
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+}
+
+// Undoing the grouping gives back every member exactly where and as large as
+// it was, and redoing it makes the same subgraph again.
+TEST_F(ArrangeCommandsTest, UndoingGroupAsSubgraphGivesBackEveryMembersFrame) {
+    openCanvas();
+    auto a = box(20, 30, 80, 50);
+    auto b = oval(160, 40, 30, 30);
+    auto c = box(300, 300, 20, 20);
+    const std::vector<std::shared_ptr<Graphic>> all{a, b, c};
+    std::vector<draw::Rect> before;
+    for (const auto& g : all) before.push_back(g->frame());
+    select({a, b});
+    settle();
+    perform("groupAsSubgraph:");
+    gv->endEditing();
+    um->endAutomaticGroupIfOpen();
+    ASSERT_EQ(um->undoActionName(), "Group as Subgraph");
+    auto sub = std::dynamic_pointer_cast<Subgraph>(selection()->selectedGraphics().front());
+    ASSERT_TRUE(sub);
+    ASSERT_TRUE(sub->backgroundGraphic());
+    const draw::Rect grouped = sub->frame();
+    const auto members = sub->graphics();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        um->undo();
+        EXPECT_EQ(canvas->graphics().size(), 3u);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(all[i]->frame(), before[i]);
+            EXPECT_EQ(all[i]->owner(), static_cast<GraphicOwner*>(a->layer()));
+        }
+        EXPECT_EQ(canvas->graphics().size(), 3u);
+        um->redo();
+        EXPECT_EQ(sub->graphics(), members);
+        EXPECT_EQ(sub->frame(), grouped);
+        EXPECT_EQ(a->frame(), before[0]);
+        EXPECT_EQ(b->frame(), before[1]);
+    }
+}
+
 // Artboards draw above every ordinary layer while clicks reach the graphics
 // in front of them: the board is a frame, and what it was made under stays
 // in sight.
@@ -291,6 +367,58 @@ TEST_F(DiagramCommandsTest, SeveralCopiesAreSelectedAndConnectedOnesGetALine) {
     select({});
     perform("newGraphicLeft:");
     EXPECT_EQ(app->beepCount(), beeps + 1);
+}
+
+// A graphic with no outgoing line of its own is connected in the line tool's
+// current style; once it has one, its newest outgoing line is followed.
+TEST_F(DiagramCommandsTest, NewConnectingLinesTakeTheLineToolsStyle) {
+    openCanvas();
+    auto* tool = ZDToolManager::sharedToolManager().firstToolOfClass<ZDLineTool>();
+    ASSERT_TRUE(tool && tool->prototype());
+    std::shared_ptr<Graphic> proto = tool->prototype();
+    auto saved = proto->strokeStyle();
+    const draw::Color green = draw::Color::greenColor();
+    proto->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithColor(green), nullptr);
+    struct Case {
+        const char* action;
+        bool newIsTail;  // the new graphic is the line's tail (a parent)
+    } cases[] = {{"newConnectedGraphicRight:", false}, {"addChild:", false}, {"addParent:", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        auto a = box(0, 400);
+        select({a});
+        perform(c.action);
+        gv->endEditing();
+        auto added = selection()->selectedGraphics().front();
+        ASSERT_NE(added, a);
+        LineGraphic* made = nullptr;
+        for (Graphic* l : added->connectedLinelikeGraphics())
+            if (auto* line = dynamic_cast<LineGraphic*>(l)) made = line;
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->tailGraphic(), c.newIsTail ? added.get() : a.get());
+        ASSERT_TRUE(made->strokeStyle());
+        EXPECT_TRUE(made->strokeStyle()->color().isSimilarTo(green));
+    }
+    // The tail's own outgoing line wins over the tool.
+    auto a = box(0, 600);
+    select({a});
+    perform("newConnectedGraphicRight:");
+    gv->endEditing();
+    Graphic* first = nullptr;
+    for (Graphic* l : a->connectedLinelikeGraphics()) first = l;
+    ASSERT_TRUE(first);
+    const draw::Color red = draw::Color::redColor();
+    first->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithColor(red), nullptr);
+    select({a});
+    perform("newConnectedGraphicBelow:");
+    gv->endEditing();
+    auto added = selection()->selectedGraphics().front();
+    LineGraphic* made = nullptr;
+    for (Graphic* l : added->connectedLinelikeGraphics())
+        if (auto* line = dynamic_cast<LineGraphic*>(l)) made = line;
+    ASSERT_TRUE(made && made->strokeStyle());
+    EXPECT_TRUE(made->strokeStyle()->color().isSimilarTo(red));
+    proto->setStrokeStyle(saved, nullptr);
 }
 
 TEST_F(DiagramCommandsTest, ChildrenSiblingsAndParentsFollowTheHierarchy) {

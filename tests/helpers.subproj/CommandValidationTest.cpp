@@ -5,6 +5,7 @@
 
 #include "CanvasCommandsTestSupport.h"
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
@@ -124,9 +125,84 @@ TEST_F(CommandValidationTest, StackingOrderIsEnabledOnlyWhereABlockCanStillMove)
     select({x, c, b});
     EXPECT_EQ(validate("bringToFront:"), 0u);
     EXPECT_EQ(validate("sendToBack:"), 1u);
-    // Inside an open group nothing is reordered.
+    // The front one alone can still go back.
     select({c});
     EXPECT_EQ(validate("sendToBack:"), 1u);
+}
+
+// Working inside an open group, its members are neither locked, unlocked,
+// laid out, made into a table nor reordered, and the lock button keeps
+// whatever face it showed.
+TEST_F(CommandValidationTest, InsideAnOpenGroupLockingLayoutTablesAndTheStackingOrderAreOff) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0), c = box(200, 0);
+    b->setIsLocked(true, nullptr);
+    auto group = Group::groupGraphics({a, b, c}, nullptr);
+    ASSERT_TRUE(group);
+    const char* const actions[] = {"lock:",         "unlock:",      "autoLayoutSelection:", "makeTable:",
+                                   "bringToFront:", "bringForward:", "sendBackward:",        "sendToBack:"};
+    // Outside the group the same members would take some of them.
+    select({a, b});
+    EXPECT_EQ(validate("lock:"), 1u);
+    EXPECT_EQ(validate("unlock:"), 1u);
+    gv->resetOpenGroups(a.get());
+    ASSERT_EQ(gv->openGroup(), group.get());
+    for (const auto& chosen : std::vector<std::vector<std::shared_ptr<Graphic>>>{{a}, {b}, {a, b}, {c}}) {
+        select(chosen);
+        gv->resetOpenGroups(chosen.front().get());
+        ASSERT_EQ(gv->openGroup(), group.get());
+        for (const char* action : actions) EXPECT_EQ(validate(action), 0u) << action << " with " << chosen.size();
+        for (const char* action : {"smartLock:", "smartUnlock:"})
+            for (long tag : {0L, 1L}) {
+                SCOPED_TRACE(std::string(action) + " tag " + std::to_string(tag));
+                kit::ToolbarItem item(action);
+                item.setAction(action);
+                item.setTag(tag);
+                item.setImageName(tag ? "Unlocked" : "Locked");
+                item.setLabel(tag ? "Unlock" : "Lock");
+                EXPECT_FALSE(gv->validateUserInterfaceItem(item));
+                EXPECT_EQ(item.tag(), tag);
+                EXPECT_EQ(item.imageName(), tag ? "Unlocked" : "Locked");
+                EXPECT_EQ(item.label(), tag ? "Unlock" : "Lock");
+            }
+    }
+}
+
+// With only the label of a locked line selected there is nothing to lock or
+// unlock: the button is off and keeps its face.
+TEST_F(CommandValidationTest, TheLabelOfALockedLineAloneLeavesTheLockButtonAsItWas) {
+    openCanvas();
+    auto a = box(0, 0), b = box(300, 0);
+    auto l = LineGraphic::lineWithPoints({a->center(), b->center()});
+    canvas->addGraphic(l, nullptr);
+    l->setTail(a.get(), nullptr);
+    l->setHead(b.get(), nullptr);
+    auto label = l->createLabel(nullptr);
+    ASSERT_TRUE(label);
+    l->setIsLocked(true, nullptr);
+    label->setIsLocked(true, nullptr);
+    select({label});
+    EXPECT_EQ(validate("unlock:"), 0u) << "the label goes with its line";
+    for (const char* action : {"smartLock:", "smartUnlock:"})
+        for (long tag : {0L, 1L}) {
+            SCOPED_TRACE(std::string(action) + " tag " + std::to_string(tag));
+            kit::ToolbarItem item(action);
+            item.setAction(action);
+            item.setTag(tag);
+            item.setImageName(tag ? "Unlocked" : "Locked");
+            item.setLabel(tag ? "Unlock" : "Lock");
+            EXPECT_FALSE(gv->validateUserInterfaceItem(item));
+            EXPECT_EQ(item.tag(), tag);
+            EXPECT_EQ(item.imageName(), tag ? "Unlocked" : "Locked");
+            EXPECT_EQ(item.label(), tag ? "Unlock" : "Lock");
+        }
+    // With the line itself beside it, the button shows unlocking.
+    select({label, l});
+    kit::ToolbarItem item("smartLock:");
+    item.setAction("smartLock:");
+    EXPECT_TRUE(gv->validateUserInterfaceItem(item));
+    EXPECT_EQ(item.tag(), 1);
+    EXPECT_EQ(item.imageName(), "Unlocked");
 }
 
 TEST_F(CommandValidationTest, GroupingCountsWithoutUngroupablesAndUngroupNeedsAGroup) {

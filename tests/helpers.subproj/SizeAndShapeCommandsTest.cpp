@@ -341,6 +341,10 @@ TEST_F(UncombineTest, AUnionKeepsItsShapesAndLinesAndUncombiningGivesThemBack) {
     EXPECT_EQ(copied->combinedShapes().size(), 2u);
 
     settle();
+    // Exactly one graphic: the combined shape with another beside it is refused.
+    select({back, other});
+    EXPECT_EQ(validate("uncombineShapes:"), 0u);
+    select({back});
     EXPECT_EQ(validate("uncombineShapes:"), 1u);
     perform("uncombineShapes:");
     EXPECT_EQ(um->undoActionName(), "Uncombine");
@@ -533,6 +537,9 @@ TEST_F(SizeCommandsTest, ImagesGiveTheirSizeAndLockedOnesStay) {
     locked->setIsLocked(true, nullptr);
     select({plain});
     EXPECT_EQ(validate("sizeToFitImage:"), 0u);
+    EXPECT_EQ(validate("makeNaturalSize:"), 0u) << "a shape without an image has no natural size";
+    select({pictured, plain});
+    EXPECT_EQ(validate("makeNaturalSize:"), 1u);
     select({locked});
     EXPECT_EQ(validate("sizeToFitImage:"), 1u);  // enabled for a locked image
     EXPECT_EQ(validate("makeNaturalSize:"), 0u);
