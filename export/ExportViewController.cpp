@@ -666,6 +666,12 @@ void ExportViewController::exportHelp(kit::Object*) {
     alert->showHelp();
 }
 
+void ExportViewController::formatInfo(kit::Object*) {
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setHelpAnchor(FormatsHelpAnchor);
+    alert->showHelp();
+}
+
 void ExportViewController::endSheet(long response) {
     kit::Window* sheet = sheet_;
     if (sheet && sheet->sheetParent()) sheet->sheetParent()->endSheet(sheet, response);

@@ -78,6 +78,8 @@ public:
     static constexpr const char* LastExportTypeKey = "LastExportType";
     static constexpr const char* LastExportDirectoryKey = "LastExportDirectoryKey";
     static constexpr const char* HelpAnchor = "exporting";
+    // The help page on exporting also describes the formats and their options.
+    static constexpr const char* FormatsHelpAnchor = "exporting";
 
     struct Format {
         const char* label;
@@ -165,6 +167,8 @@ public:
     bool confirmFolderOfOperation(const ExportOperation& operation, const std::string& path) const;
     void cancel(kit::Object* sender = nullptr);
     void exportHelp(kit::Object* sender = nullptr);
+    // The info button beside the file type: the help page on the export formats.
+    void formatInfo(kit::Object* sender = nullptr);
     const std::string& lastError() const { return lastError_; }
     // The file name the save panel proposes.
     std::string proposedFileName() const;
@@ -175,6 +179,12 @@ public:
     // ---- the controls (made with the view)
     kit::PopUpButton* areaPopUp() const { return areaPopUp_; }
     kit::TextField* resolutionField() const { return resolutionField_; }
+    kit::PopUpButton* resolutionUnitsPopUp() const { return unitsPopUp_; }
+    // The file type the chosen export writes: its one format title, or a
+    // pop-up of its titles (the native type's kinds).
+    kit::TextField* staticFormatLabel() const { return staticFormatLabel_; }
+    kit::PopUpButton* formatPopUp() const { return fileKindPopUp_; }
+    kit::Button* infoButton() const { return infoButton_; }
     // The margin, typed in the canvas's drawing units (points without a drawing scale).
     UnitTextField* marginField() const { return marginField_; }
     ExportSizesView* sizesView() const { return sizesView_; }
@@ -249,7 +259,11 @@ private:
     std::vector<kit::Button*> singlePDFButtons_;  // one multi-page file, one file per page
     kit::Button* notesBox_ = nullptr;
     kit::PopUpButton* documentFormatPopUp_ = nullptr;
-    kit::PopUpButton* fileKindPopUp_ = nullptr;
+    kit::TextField* staticFormatLabel_ = nullptr;
+    kit::PopUpButton* fileKindPopUp_ = nullptr;  // the kind pop-up, made from the format titles
+    kit::Button* infoButton_ = nullptr;
+    int formatTitlesType_ = -1;  // the type whose titles fileKindPopUp_ holds
+    std::vector<std::pair<std::string, std::optional<std::string>>> formatTitles_;
     kit::Button* compressBox_ = nullptr;
     kit::Button* readOnlyBox_ = nullptr;
     kit::Button* copyImagesBox_ = nullptr;

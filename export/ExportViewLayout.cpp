@@ -83,6 +83,7 @@ const kit::ActionTable& ExportViewController::actionTable() const {
                                              {"optionChanged:", &C::optionChanged},
                                              {"chooseFileAndExport:", &C::chooseFileAndExport},
                                              {"exportHelp:", &C::exportHelp},
+                                             {"formatInfo:", &C::formatInfo},
                                              {"cancel:", &C::cancel}});
     return table;
 }
@@ -144,8 +145,14 @@ void ExportViewController::readControls(kit::Object* sender) {
         const double v = marginField_->doubleValue();
         if (std::isfinite(v) && v >= 0 && v <= 10000) c.marginAmount = v;
     }
-    if (unitsPopUp_ && sender == unitsPopUp_) c.resolutionUnits = resolutionUnitsFromRawValue(static_cast<int>(unitsPopUp_->indexOfSelectedItem()))
-                                                                        .value_or(ResolutionUnits::PixelsPerInch);
+    if (unitsPopUp_ && sender == unitsPopUp_) {
+        // The number shown stays; in the other unit it means another number
+        // of pixels per point (144 pixels/inch becomes 144 pixels/cm).
+        const double shown = std::clamp(std::round(c.pixelsPerPoint * pointsPerUnit(c.resolutionUnits)), 1.0, 10000.0);
+        c.resolutionUnits = resolutionUnitsFromRawValue(static_cast<int>(unitsPopUp_->indexOfSelectedItem()))
+                                .value_or(ResolutionUnits::PixelsPerInch);
+        c.pixelsPerPoint = shown / pointsPerUnit(c.resolutionUnits);
+    }
     if (resolutionField_ && sender == resolutionField_) {
         // Committed as a whole number of pixels per unit, shown as committed.
         const double typed = committedResolution(resolutionField_->stringValue());
@@ -160,7 +167,12 @@ void ExportViewController::readControls(kit::Object* sender) {
     if (notesBox_) c.notes = on(notesBox_);
     if (documentFormatPopUp_ && documentFormatPopUp_->selectedItem())
         c.documentFormat = static_cast<int>(documentFormatPopUp_->selectedItem()->tag());
-    if (fileKindPopUp_) c.fileKind = static_cast<DravelFileExtension>(std::clamp(fileKindPopUp_->indexOfSelectedItem(), 0L, 3L));
+    // The native type's kind: the chosen item's tag indexes its format titles.
+    if (fileKindPopUp_ && fileKindPopUp_->selectedItem() && c.type == ExportTypeDravel && formatTitlesType_ == c.type) {
+        const long tag = fileKindPopUp_->selectedItem()->tag();
+        if (tag >= 0 && static_cast<std::size_t>(tag) < formatTitles_.size() && formatTitles_[std::size_t(tag)].second)
+            if (auto kind = dravelFileExtensionFromRawValue(*formatTitles_[std::size_t(tag)].second)) c.fileKind = *kind;
+    }
 }
 
 void ExportViewController::syncControls() {
@@ -218,19 +230,44 @@ void ExportViewController::syncControls() {
     options_->setCreateSinglePDF(c.singlePDF);
     set(notesBox_, c.notes);
     documentFormatPopUp_->selectItemWithTag(c.documentFormat);
-    fileKindPopUp_->selectItemAtIndex(static_cast<int>(c.fileKind));
+    // The file type: the type's format title (the image map's followed by its
+    // pictures' extension), or with two titles or more a pop-up of them.
+    if (formatTitlesType_ != c.type) {
+        formatTitlesType_ = c.type;
+        formatTitles_ = exportTypeFormatOptionTitles(c.type);
+        fileKindPopUp_->removeAllItems();
+        for (std::size_t i = 0; i < formatTitles_.size(); ++i) {
+            fileKindPopUp_->addItemWithTitle(fnd::localizedString(formatTitles_[i].first));
+            fileKindPopUp_->lastItem()->setTag(static_cast<long>(i));
+        }
+    }
+    const std::string kindExtension = rawValue(c.fileKind);
+    for (std::size_t i = 0; i < formatTitles_.size(); ++i)
+        if (formatTitles_[i].second == kindExtension) fileKindPopUp_->selectItemWithTag(static_cast<long>(i));
+    {
+        std::string text = formatTitles_.empty() ? std::string() : fnd::localizedString(formatTitles_[0].first);
+        if (c.type == ExportTypeHTML)
+            if (std::optional<std::string> ext = preferredFileExtension(c.htmlImageType)) text += "+ (." + *ext + ")";
+        staticFormatLabel_->setStringValue(text);
+    }
     options_->setCompressOnDisk(c.compress);
     options_->setReadOnly(c.readOnly);
     options_->setCopyLinkedImages(c.copyLinkedImages);
 
     // The rows that apply, top down without gaps.
     const Rows r = visibleRows();
-    const std::vector<bool> shown = {true,           r.nonPrintingLayers, r.artboards,      r.margin,
+    const std::vector<bool> shown = {true,           true,                r.nonPrintingLayers, r.artboards,      r.margin,
                                      r.svgMetadata,  r.resolution,        r.htmlImageType,  r.jpegQuality,
                                      r.epsPreview,   r.sizes,             r.transparency,   r.singlePDF,
-                                     r.notes,        r.documentFormat,    r.documentFormat, r.compress,
-                                     r.documentFormat, r.documentFormat};
+                                     r.notes,        r.documentFormat,    r.compress,       r.documentFormat,
+                                     r.documentFormat};
     if (options_) options_->stackRows(shown, SheetHeight - 96, RowHeight);
+    // The file type's row shows the label or the pop-up, never both.
+    if (!staticFormatLabel_->isHidden() || !fileKindPopUp_->isHidden()) {
+        const bool several = formatTitles_.size() >= 2;
+        staticFormatLabel_->setHidden(several);
+        fileKindPopUp_->setHidden(!several);
+    }
     if (preview_) preview_->differentiateForExportTypeWithType(c.type);
     if (exportButton_) exportButton_->setEnabled(isExportButtonEnabled());
     syncing_ = false;
@@ -336,6 +373,26 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     };
 
     // Row order is the order syncControls lays them out in.
+    {
+        // The file type, first: a label or the kind pop-up in the same place,
+        // and the info button beside them.
+        kit::View* l = label("File type:");
+        const double width = OptionsWidth - LabelWidth - 30;
+        auto text = kit::TextField::labelWithString({OptionsLeft + LabelWidth, 2, width, 20}, "");
+        staticFormatLabel_ = options_->addSubview(std::move(text));
+        staticFormatLabel_->setAccessibilityTitle(fnd::localizedString("File type"));
+        auto kinds = std::make_unique<kit::PopUpButton>(draw::Rect{OptionsLeft + LabelWidth, 0, width, 24});
+        kinds->setTarget(this);
+        kinds->setAction("optionChanged:");
+        fileKindPopUp_ = options_->addSubview(std::move(kinds));
+        fileKindPopUp_->setAccessibilityTitle(fnd::localizedString("Kind"));
+        auto info = std::make_unique<kit::Button>(draw::Rect{OptionsLeft + OptionsWidth - 26, 0, 24, 24}, "i");
+        info->setTarget(this);
+        info->setAction("formatInfo:");
+        info->setAccessibilityTitle(fnd::localizedString("About the export formats"));
+        infoButton_ = options_->addSubview(std::move(info));
+        rows_.push_back({l, staticFormatLabel_, fileKindPopUp_, infoButton_});
+    }
     areaPopUp_ = popUp("Export:",
                        {{"Entire Document", 4}, {"Current Canvas", 3}, {"All Objects (Current Canvas)", 1},
                         {"Selection (Current Canvas)", 0}},
@@ -406,19 +463,17 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
                                   {"Legacy (Compressed Single File)", ZDDocumentFormatCompressedSingleFile},
                                   {"Legacy (Uncompressed Package)", ZDDocumentFormatUncompressedPackage}},
                                  "optionChanged:");
-    fileKindPopUp_ = popUp("Kind:", {{"Document", 0}, {"Stencil", 1}, {"Template", 2}, {"Diagram Style", 3}},
-                           "optionChanged:");
     compressBox_ = checkbox("Compress");
     readOnlyBox_ = checkbox("Read only");
     copyImagesBox_ = checkbox("Copy linked images into the document");
 
     // Each row's pane, in the order the rows were made.
     using Pane = ExportSettingsView::Pane;
-    const Pane panes[] = {Pane::Area,          Pane::Area,          Pane::Area,          Pane::Area,
+    const Pane panes[] = {Pane::Format,        Pane::Area,          Pane::Area,          Pane::Area,          Pane::Area,
                           Pane::Area,          Pane::ImageSettings, Pane::ImageSettings, Pane::ImageSettings,
                           Pane::ImageSettings, Pane::Sizes,         Pane::Format,        Pane::CreateOptions,
                           Pane::Format,        Pane::Format,        Pane::Format,        Pane::Format,
-                          Pane::Format,        Pane::Format};
+                          Pane::Format};
     for (std::size_t i = 0; i < rows_.size(); ++i) options_->addRow(i < std::size(panes) ? panes[i] : Pane::Format, rows_[i]);
     ExportSettingsView::Controls controls;
     if (singlePDFButtons_.size() == 2) {

@@ -330,6 +330,13 @@ TEST_F(ExportPreviewTest, TheOneFileChoiceShowsOnlyForTwoPagesOrMore) {
 }
 
 TEST_F(ExportPreviewTest, PictureTypeAndEPSPreviewAreRadioButtons) {
+    // The preview kind is a preference shared by every document: put back
+    // what was there, so later exports in this process write what they expect.
+    struct KeepPreference {
+        fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+        fnd::Value before = defaults.hasApplicationValue("EPSPreview") ? defaults.objectForKey("EPSPreview") : fnd::Value();
+        ~KeepPreference() { defaults.setObject("EPSPreview", before); }  // a null value removes it
+    } keep;
     ExportViewController& s = open();
     s.differentiateForExportTypeWithType(ExportTypeHTML);
     const auto& html = s.htmlImageButtons();
@@ -940,6 +947,38 @@ TEST_F(ExportPreviewTest, TypedResolutionsAreWholeAndTheMetadataChoiceIsNotReadB
     ExportViewController next;
     next.setDocument(document.get());
     EXPECT_TRUE(next.choices().svgMetadata);
+}
+
+// Choosing the other unit keeps the number in the field: the same number of
+// pixels per centimetre is a finer resolution than per inch, and the other way.
+TEST_F(ExportPreviewTest, AnotherResolutionUnitKeepsTheNumberShown) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    kit::PopUpButton* units = s.resolutionUnitsPopUp();
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(units->numberOfItems(), 2u);
+    constexpr double perCm = 72.0 / 2.54;  // points in a centimetre
+    struct Case {
+        long from, to;       // the units' raw values: pixels/inch 0, pixels/cm 1
+        const char* typed;   // committed in the first unit
+        double ppp;          // pixels per point after choosing the second
+    } cases[] = {{0, 1, "144", 144 / perCm}, {1, 0, "144", 2.0}, {0, 1, "72", 72 / perCm},
+                 {1, 0, "10000", 10000 / 72.0}, {0, 1, "1", 1 / perCm}};
+    for (const Case& c : cases) {
+        units->selectItemAtIndex(c.from);
+        s.optionChanged(units);
+        s.resolutionField()->setStringValue(c.typed);
+        s.optionChanged(s.resolutionField());
+        ASSERT_EQ(document->exportSettings()->resolutionUnits(), static_cast<ResolutionUnits>(c.from));
+        units->selectItemAtIndex(c.to);
+        s.optionChanged(units);
+        EXPECT_EQ(s.resolutionField()->stringValue(), c.typed) << c.typed << " " << c.to;
+        EXPECT_EQ(s.choices().resolutionUnits, static_cast<ResolutionUnits>(c.to)) << c.typed;
+        EXPECT_NEAR(s.choices().pixelsPerPoint, c.ppp, 1e-4) << c.typed << " " << c.to;
+        // Announced: the sheet keeps it with the document, as the export draws it.
+        EXPECT_EQ(document->exportSettings()->resolutionUnits(), static_cast<ResolutionUnits>(c.to));
+        EXPECT_NEAR(document->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), c.ppp, 1e-4) << c.typed;
+    }
 }
 
 // A preview that cannot be made (a picture far too large for one bitmap)

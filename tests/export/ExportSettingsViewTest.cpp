@@ -272,6 +272,80 @@ TEST(ExportSettingsViewSheet, TheFormatOptionsShownForEachType) {
     EXPECT_EQ(document->exportSettings()->dravelDocumentFormat(), 4);
 }
 
+// The file type row names what each export type writes: a type with one
+// format title shows it as a label, the native type's kinds are a pop-up
+// of its titles; the image map's label names its pictures' extension.
+TEST(ExportSettingsViewSheet, TheFileTypeNamesTheFormatOfEachType) {
+    kit::Application::shared();
+    auto document = std::make_shared<GraphDocument>();
+    ExportViewController sheet;
+    sheet.setDocument(document.get());
+    sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
+    sheet.view();
+    kit::TextField* label = sheet.staticFormatLabel();
+    kit::PopUpButton* kinds = sheet.formatPopUp();
+    kit::Button* info = sheet.infoButton();
+    ASSERT_TRUE(label && kinds && info);
+    struct Case {
+        int type;
+        const char* label;  // none: the kinds pop-up instead
+    } cases[] = {{ExportTypePNG, "PNG"},
+                 {ExportTypeJPEG, "JPEG"},
+                 {ExportTypeGIF, "GIF"},
+                 {ExportTypeBMP, "BMP"},
+                 {ExportTypeTIFF, "TIFF"},
+                 {ExportTypePSD, "PSD"},
+                 {ExportTypePDF, "PDF"},
+                 {ExportTypeEPS, "EPS"},
+                 {ExportTypeSVG, "SVG"},
+                 {ExportTypeHTML, "HTML+ (.png)"},  // a new document's maps link PNG pictures
+                 {ExportTypeTessary, "Tessary Outline"},
+                 {ExportTypeVisioXML, "Visio 2003 XML Drawing"},
+                 {ExportTypeDravel, nullptr}};
+    ASSERT_EQ(std::size(cases), exportTypes().size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(exportTypeToolbarTitle(c.type));
+        sheet.differentiateForExportTypeWithType(c.type);
+        EXPECT_EQ(!label->isHiddenOrHasHiddenAncestor(), c.label != nullptr);
+        EXPECT_EQ(!kinds->isHiddenOrHasHiddenAncestor(), c.label == nullptr);
+        EXPECT_FALSE(info->isHiddenOrHasHiddenAncestor());
+        if (c.label) {
+            EXPECT_EQ(label->stringValue(), c.label);
+        }
+    }
+
+    // The image map's label follows the picture type chosen for it.
+    sheet.differentiateForExportTypeWithType(ExportTypeHTML);
+    ASSERT_EQ(sheet.htmlImageButtons().size(), 3u);
+    const std::pair<std::size_t, const char*> pictures[] = {{0, "HTML+ (.jpg)"}, {2, "HTML+ (.tiff)"}, {1, "HTML+ (.png)"}};
+    for (const auto& [button, text] : pictures) {
+        sheet.htmlImageButtons()[button]->performClick();
+        EXPECT_EQ(label->stringValue(), text);
+    }
+
+    // The native kinds: the titles in their order, tagged by their place,
+    // the one of the document's kind chosen; a choice is kept by its extension.
+    sheet.differentiateForExportTypeWithType(ExportTypeDravel);
+    const auto titles = exportTypeFormatOptionTitles(ExportTypeDravel);
+    ASSERT_EQ(kinds->numberOfItems(), titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(kinds->itemAtIndex(long(i))->title(), titles[i].first);
+        EXPECT_EQ(kinds->itemAtIndex(long(i))->tag(), long(i));
+    }
+    EXPECT_EQ(kinds->titleOfSelectedItem(), "ZorvDravel Document");
+    const std::pair<long, DravelFileExtension> chosen[] = {{2, DravelFileExtension::Template},
+                                                           {1, DravelFileExtension::Stencil},
+                                                           {3, DravelFileExtension::DiagramStyle}};
+    for (const auto& [index, kind] : chosen) {
+        kinds->selectItemAtIndex(index);
+        sheet.optionChanged(kinds);
+        EXPECT_EQ(document->exportSettings()->fileFormat(), kind) << index;
+        sheet.differentiateForExportTypeWithType(ExportTypePNG);
+        sheet.differentiateForExportTypeWithType(ExportTypeDravel);
+        EXPECT_EQ(kinds->titleOfSelectedItem(), titles[std::size_t(index)].first);
+    }
+}
+
 }  // namespace
 
 #include "DravelShapes/ZDSelection.h"
