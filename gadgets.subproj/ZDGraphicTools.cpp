@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,6 +49,7 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/UndoManager.h"
 #include "kit/Event.h"
+#include "kit/HapticFeedback.h"
 #include "kit/Window.h"
 
 std::string ZDSelectionTool::toolTip() const {
@@ -733,12 +735,19 @@ void ZDGraphicTool::replacePrototypeAtIndex(std::size_t index, const Graphic& gr
 
 void ZDGraphicTool::setCurrentPrototype(const Graphic& graphic) {
     loadFavorites();
-    if (&graphic == prototype().get()) return;
+    // Alt held while a style is picked shows it in the inspectors as well.
+    const kit::Event* event = kit::Application::shared().currentEvent();
+    const bool option = event && event->has(kit::EventModifierFlags::Option);
+    if (&graphic == prototype().get()) {
+        if (option) inspectStyle();
+        return;
+    }
     std::shared_ptr<Graphic> copy = loadPrototypeFromGraphic(graphic);
     if (!copy) return;
     setPrototype(std::move(copy));
     storeFavorites();
     storeSelection();
+    if (option) inspectStyle();
     fnd::NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, this);
 }
 
@@ -794,6 +803,25 @@ bool ZDShapeTool::graphicAppliesToTool(const Graphic& graphic) const {
     const auto fill = graphic.fillStyle();
     const auto stroke = graphic.strokeStyle();
     return (fill && fill->draws()) || (stroke && stroke->draws());
+}
+
+std::shared_ptr<Graphic> ZDShapeTool::loadPrototypeUsingPropertyList(const fnd::Value& plist,
+                                                                     PropertyListImportContext& context) const {
+    std::shared_ptr<Graphic> g = ZDGraphicTool::loadPrototypeUsingPropertyList(plist, context);
+    if (auto* solid = dynamic_cast<SolidGraphic*>(g.get())) {
+        solid->disallowNotifications();
+        if (solid->textArea()) solid->setTextContents("", nullptr);
+        solid->setBounds({0, 0, 32, 32}, nullptr);
+        solid->allowNotifications();
+    }
+    return g;
+}
+
+std::string ZDShapeTool::descriptionForPrototype(const Graphic& prototype) const {
+    std::string out = ZDGraphicTool::descriptionForPrototype(prototype);
+    const auto image = prototype.imageFill();
+    if (image && !image->isEmpty()) out += ", " + fnd::localizedString("Image");
+    return out;
 }
 
 namespace {
@@ -852,7 +880,33 @@ std::shared_ptr<Graphic> ZDTextTool::loadPrototypeFromGraphic(const Graphic& gra
     return g;
 }
 
+std::string ZDTextTool::descriptionForPrototype(const Graphic& prototype) const {
+    const auto* solid = dynamic_cast<const SolidGraphic*>(&prototype);
+    const TextArea* text = solid ? solid->textArea() : nullptr;
+    std::optional<draw::Font> font;
+    if (text) font = text->typingAttributes().font;
+    if (!font && solid && solid->fontStyle()) font = solid->fontStyle()->font();
+    if (!font) return ZDGraphicTool::descriptionForPrototype(prototype);
+    std::string name = font->familyName();
+    const std::string& face = font->faceName();
+    if (!face.empty() && face != "Regular" && face != "Roman" && face != "Book" && face != "Normal") name += " " + face;
+    char size[32];
+    std::snprintf(size, sizeof size, "%0.1f", font->pointSize());
+    return name + " " + size + fnd::localizedString("pt");
+}
+
+bool ZDTextTool::graphicAppliesToTool(const Graphic& graphic) const {
+    if (std::string_view(graphic.className()) != "ShapedGraphic") return false;
+    const TextArea* text = graphic.textArea();
+    return text && !text->isEmpty();
+}
+
+bool ZDTextTool::graphicPrototypeIsEquivalentToPrototype(const Graphic& graphic, const Graphic& prototype) const {
+    return graphic.isSimilarToGraphic(prototype, true, 0x108);
+}
+
 bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
+    resignActiveToolInView(view);
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     // A click on a graphic with text edits that text.
     if (auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups)) {
@@ -914,10 +968,25 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
 }
 
 void ZDTextTool::mouseMoved(const kit::Event& e, GraphicView& view) {
+    const std::shared_ptr<Graphic> before = hover_.lock();
     hover_.reset();
+    followTextAt(e, view);
+    // The text a click would edit is outlined; nothing else is.
+    const std::shared_ptr<Graphic> now = hover_.lock();
+    if (now != before || (now && view.hoverTargetGraphic() != now))
+        view.setHoverTargetGraphic(now, now ? ZDTargetHighlightText2 : 0);
+}
+
+void ZDTextTool::resignActiveToolInView(GraphicView& view) {
+    if (hover_.lock() && view.hoverTargetGraphic() == hover_.lock()) view.setHoverTargetGraphic(nullptr, 0);
+    hover_.reset();
+}
+
+void ZDTextTool::followTextAt(const kit::Event& e, GraphicView& view) {
     const ZDModel* canvas = view.graphModel();
     if (!canvas) return;
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
+    if (!draw::pointInRect(p, view.visibleRect())) return;
     // Only text under the pointer is followed. The click's hit test (which
     // also decides whether a graphic in front hides that text) runs only
     // when some graphic near the pointer, on any shown layer, has text there.
@@ -960,9 +1029,18 @@ void ZDLineTool::mouseMoved(const kit::Event& e, GraphicView& view) {
                 if (draw::intersectsRect(g->drawingBounds(), around)) near.push_back(g->shared_from_this());
         target = Graphic::connectionUnderPoint(p, near, &info, 1 / std::max(view.pixelsPerPoint(), 1e-9), option);
     }
+    // A new place to connect to is felt: another magnet, or a magnet of another target.
+    if (hapticFeedback_ && target && info >= 0 && view.lineTargetInfo() != info)
+        kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
+            kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
     hover_ = target;
     // The place on the target too: a magnet's index + 1 animates that magnet.
     view.setTargetGraphicForLine(target, target ? info : 0);
+}
+
+void ZDLineTool::becomeActiveToolInView(GraphicView&) {
+    auto& d = fnd::UserDefaults::standardUserDefaults();
+    hapticFeedback_ = d.boolForKey("EnableHapticFeedback") && d.boolForKey("EnableHapticFeedbackForGuides");
 }
 
 void ZDLineTool::flagsChanged(const kit::Event& e, GraphicView& view) {

@@ -235,6 +235,12 @@ public:
     std::string toolTip() const override;
     // A shape of the prototype's class that shows something: an image, a fill or a stroke.
     bool graphicAppliesToTool(const Graphic& graphic) const override;
+    // Every stored shape prototype is 32 by 32 points at the origin with no text.
+    std::shared_ptr<Graphic> loadPrototypeUsingPropertyList(const fnd::Value& plist,
+                                                            PropertyListImportContext& context) const override;
+    // "Rectangle, Fill, 1 pt Line": the shape's name and its styles; an
+    // image fill is named too ("…, Image").
+    std::string descriptionForPrototype(const Graphic& prototype) const override;
 
 protected:
     ZDShapeTool(std::string label, std::shared_ptr<Graphic> prototype);
@@ -252,6 +258,14 @@ public:
     // Follows the text area under the pointer (the one a click would edit).
     void mouseMoved(const kit::Event& e, GraphicView& view) override;
     Graphic* hoverGraphic() const { return hover_.lock().get(); }
+    // The font of the prototype's text and its size: "Helvetica 12.0pt".
+    std::string descriptionForPrototype(const Graphic& prototype) const override;
+    // Only shapes of exactly the shape class whose text is not empty.
+    bool graphicAppliesToTool(const Graphic& graphic) const override;
+    // One text style: the graphics compared by their fonts and text styles only.
+    bool graphicPrototypeIsEquivalentToPrototype(const Graphic& graphic, const Graphic& prototype) const override;
+    void resignActiveToolInView(GraphicView& view) override;
+    void mouseExited(const kit::Event&, GraphicView& view) override { resignActiveToolInView(view); }
     // The new text gets its graphic selected while the press goes on.
     bool allowsGraphicSelectionChanges() const override { return true; }
     // Text prototypes size themselves by their text and place it by the
@@ -267,6 +281,8 @@ protected:
 
 private:
     void swallowHeldHotKey(GraphicView& view);
+    // Sets hover_ to the text under the pointer a click would edit.
+    void followTextAt(const kit::Event& e, GraphicView& view);
     std::weak_ptr<Graphic> hover_;
 };
 
@@ -285,8 +301,14 @@ public:
     void flagsChanged(const kit::Event& e, GraphicView& view) override;
     void mouseExited(const kit::Event&, GraphicView& view) override { resignActiveToolInView(view); }
     void resignActiveToolInView(GraphicView& view) override;
+    // Reads whether a change of the highlighted target is felt (the haptic
+    // feedback preferences for guides).
+    void becomeActiveToolInView(GraphicView& view) override;
     Graphic* hoverTarget() const { return hover_; }
+    bool hapticFeedback() const { return hapticFeedback_; }
+    void setHapticFeedback(bool on) { hapticFeedback_ = on; }
 
 private:
     Graphic* hover_ = nullptr;  // compared only, never followed
+    bool hapticFeedback_ = false;
 };

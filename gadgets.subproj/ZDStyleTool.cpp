@@ -335,7 +335,14 @@ bool lockedForBrushing(Graphic& g) {
 
 void ZDStyleTool::mouseMoved(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
-    std::shared_ptr<Graphic> hit = draw::pointInRect(p, view.visibleRect()) ? graphicToBrushAtPoint(p, view) : nullptr;
+    const bool inside = draw::pointInRect(p, view.visibleRect());
+    // The cursor says what a click does now: a pick-up or a clear since the
+    // last move changes it under the resting pointer too.
+    const kit::Cursor cursor = inside ? cursorForGraphicView(view) : kit::Cursor::arrow();
+    if (kit::ScrollView* sv = view.enclosingScrollView(); sv && !(sv->documentCursor() == cursor))
+        sv->setDocumentCursor(cursor);
+    if (!(kit::Cursor::current() == cursor)) cursor.set();
+    std::shared_ptr<Graphic> hit = inside ? graphicToBrushAtPoint(p, view) : nullptr;
     // A locked graphic (or one in a locked group) a click would refuse is
     // not highlighted; picking up (Option, or an empty brush) takes it.
     if (hit && !e.has(kit::EventModifierFlags::Option) && isLoaded() && lockedForBrushing(*hit))

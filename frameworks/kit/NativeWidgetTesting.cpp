@@ -255,16 +255,20 @@ draw::Size nativeSegmentImageSize(const SegmentedControl& control, int segment) 
     return {double(s.width()), double(s.height())};
 }
 
-void sendWindowSystemClick(Window& window, draw::Point p) {
+void sendWindowSystemClick(Window& window, draw::Point p, unsigned qtModifiers) {
     auto* top = static_cast<QWidget*>(window.nativeWindow());
     QWidget* content = contentOf(&window);
     if (!top || !content || !top->windowHandle()) return;
     QWindow* handle = top->windowHandle();
     const QPoint global = content->mapToGlobal(QPoint(int(p.x), int(content->height() - p.y)));
     const QPointF local = handle->mapFromGlobal(global);
+    Qt::KeyboardModifiers mods;
+    if (qtModifiers & 1) mods |= Qt::ShiftModifier;
+    if (qtModifiers & 2) mods |= Qt::ControlModifier;
+    if (qtModifiers & 4) mods |= Qt::AltModifier;
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-        QMouseEvent e(type, local, local, QPointF(global), Qt::LeftButton, held, Qt::NoModifier);
+        QMouseEvent e(type, local, local, QPointF(global), Qt::LeftButton, held, mods);
         QCoreApplication::sendEvent(handle, &e);
     }
 }

@@ -79,8 +79,9 @@ draw::Rect nativeContentFrame(const Window& window);
 
 // A press and release of the left button at locationInWindow (base
 // coordinates of window), delivered to the window's native window as the
-// window system delivers clicks: an open Qt pop-up sees it first.
-void sendWindowSystemClick(Window& window, draw::Point locationInWindow);
+// window system delivers clicks: an open Qt pop-up sees it first. The
+// modifier keys held are qtModifiers' bits: 1 Shift, 2 Ctrl, 4 Alt.
+void sendWindowSystemClick(Window& window, draw::Point locationInWindow, unsigned qtModifiers = 0);
 // A press and release of the left button on the title of the menuIndex-th
 // menu of the window's menu bar, as the user clicks it: the menu opens. False
 // without such a menu or when no menu shows after it.

@@ -375,6 +375,81 @@ TEST_F(ToolInspector, ClicksOnAStyleRowInTheShownPopoverPickIt) {
     }
 }
 
+// Alt held while a row is clicked also shows the picked style in the
+// inspectors; Alt-clicking the current style does only that and stores nothing.
+TEST_F(ToolInspector, AnAltClickedRowIsPickedAndInspectedAndTheCurrentStyleOnlyInspected) {
+    tool.addPrototypeFromGraphic(*withStroke(box(0), 7), 1);
+    kit::Application& app = kit::Application::shared();
+    kit::Window host({100, 100, 500, 400});
+    host.makeKeyAndOrderFront();
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    struct Case {
+        const char* name;
+        long row;        // 1: the current style, 3: the favourite
+        unsigned keys;   // 4: Alt
+        double width;    // the current style's line width after the click
+        bool inspecting;
+        bool stores;
+    };
+    const Case cases[] = {
+        {"a favourite", 3, 0, 7, false, true},
+        {"a favourite with Alt", 3, 4, 7, true, true},
+    };
+    for (const Case& k : cases) {
+        tool.setCurrentPrototype(*box(0));  // a 1-point line again
+        tool.setInspectTool(false);
+        ASSERT_DOUBLE_EQ(tool.prototype()->strokeStyle()->lineWidth(), 1) << k.name;
+        const fnd::Value before = defaults.objectForKey(tool.prototypesDefaultsKey());
+        closed = 0;
+        std::shared_ptr<ZDToolInspectorViewController> c = open();
+        kit::Popover popover;
+        popover.setBehavior(kit::PopoverBehavior::Transient);
+        popover.setContentViewController(c);
+        c->setCloseHandler([&] {
+            ++closed;
+            popover.close();
+        });
+        popover.showRelativeToRect({200, 300, 40, 40}, host.contentView(), draw::RectEdge::MinY);
+        kit::testing::processNativeEvents();
+        app.processEvents();
+        ASSERT_TRUE(popover.isShown()) << k.name;
+        kit::Window& shown = *popover.popoverWindow();
+        kit::TableView& table = *c->protoTable();
+        const draw::Rect row = table.rectOfRow(k.row);
+        const draw::Point at = table.convertPointToView({120, row.midY()}, nullptr);
+        ASSERT_NE(c->graphicOfRow(k.row), nullptr) << k.name;
+        kit::testing::sendWindowSystemClick(shown, at, k.keys);
+        kit::testing::processNativeEvents();
+        app.processEvents();
+        EXPECT_DOUBLE_EQ(tool.prototype()->strokeStyle()->lineWidth(), k.width) << k.name;
+        EXPECT_EQ(tool.isInspecting(), k.inspecting) << k.name;
+        EXPECT_EQ(defaults.objectForKey(tool.prototypesDefaultsKey()) != before, k.stores) << k.name;
+        popover.close();
+        kit::testing::processNativeEvents();
+        app.processEvents();
+    }
+    // The current style picked again with Alt held (the list's current row
+    // gets no new selection, so it is asked for directly, in an Alt event's turn).
+    tool.setInspectTool(false);
+    const double width = tool.prototype()->strokeStyle()->lineWidth();
+    const fnd::Value before = defaults.objectForKey(tool.prototypesDefaultsKey());
+    const std::int64_t selection = defaults.integerForKey(tool.selectionDefaultsKey());
+    auto pickCurrentWith = [&](unsigned modifiers) {
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, {50, 50}, &host, modifiers));
+        app.processEvents();
+        ASSERT_NE(app.currentEvent(), nullptr);
+        tool.setCurrentPrototype(*tool.prototype());
+    };
+    pickCurrentWith(0);
+    EXPECT_FALSE(tool.isInspecting()) << "without Alt";
+    pickCurrentWith(kit::EventModifierFlags::Option);
+    EXPECT_TRUE(tool.isInspecting()) << "the current style with Alt";
+    EXPECT_DOUBLE_EQ(tool.prototype()->strokeStyle()->lineWidth(), width);
+    EXPECT_EQ(defaults.objectForKey(tool.prototypesDefaultsKey()), before) << "nothing is written";
+    EXPECT_EQ(defaults.integerForKey(tool.selectionDefaultsKey()), selection);
+    tool.setInspectTool(false);
+}
+
 // What a screen reader finds in the shown popover: the styles list and every
 // control of the inspector under it go by a name.
 TEST_F(ToolInspector, TheShownPopoverNamesEachOfItsControls) {

@@ -16,6 +16,8 @@
 #include "DravelShapes/ZDModel.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ZDAbstractDrawingView.h"
+#include "foundation/UserDefaults.h"
+#include "kit/HapticFeedback.h"
 #include "kit/Layer.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDMagnetTool.h"
@@ -97,6 +99,64 @@ TEST_F(ConnectionHover, TheLineToolHighlightsTheMagnetALineWouldTake) {
     // No highlight outlives the tool.
     modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
     EXPECT_EQ(gv->lineTarget(), nullptr);
+}
+
+struct RecordingPerformer : kit::HapticFeedbackPerformer {
+    int calls = 0;
+    void performFeedbackPattern(kit::HapticFeedbackPattern pattern, kit::HapticFeedbackPerformanceTime time) override {
+        EXPECT_EQ(pattern, kit::HapticFeedbackPattern::Alignment);
+        EXPECT_EQ(time, kit::HapticFeedbackPerformanceTime::DrawCompleted);
+        ++calls;
+    }
+};
+
+// With the haptic feedback preferences on, each change of the magnet a line
+// would take is felt once; the body, a resting pointer and empty canvas are not.
+TEST_F(ConnectionHover, EachNewMagnetUnderTheLineToolIsFeltOnceWhenPreferred) {
+    draw::Point left;
+    auto box = boxWithMagnet(100, 100, &left);
+    ASSERT_TRUE(box);
+    ASSERT_GE(box->createMagnetAtViewLocation({150, 120}, nullptr), 0);
+    ASSERT_EQ(box->magnetLocations().size(), 2u);
+    const draw::Point right = box->magnetLocations().at(1);
+    auto performer = std::make_shared<RecordingPerformer>();
+    kit::HapticFeedbackManager::setDefaultPerformer(performer);
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    struct Step {
+        draw::Point at;
+        int felt;  // calls so far
+    };
+    const Step steps[] = {
+        {{125, 120}, 0},  // the body
+        {left, 1},        // a magnet
+        {left, 1},        // resting on it
+        {right, 2},       // another magnet of the same target
+        {{400, 400}, 2},  // off every target
+        {{125, 120}, 2},  // the body again
+        {right, 3},
+    };
+    for (bool on : {false, true}) {
+        defaults.setBool("EnableHapticFeedback", on);
+        defaults.setBool("EnableHapticFeedbackForGuides", on);
+        pick<ZDTool>("Selection");
+        auto* tool = pick<ZDLineTool>("Line");  // reads the preference as it becomes active
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->hapticFeedback(), on);
+        move({400, 400});
+        performer->calls = 0;
+        for (const Step& s : steps) {
+            move(s.at);
+            EXPECT_EQ(performer->calls, on ? s.felt : 0) << "preference " << on << " at " << s.at.x << "," << s.at.y;
+        }
+    }
+    // Only one of the two preferences is not enough.
+    defaults.setBool("EnableHapticFeedback", true);
+    defaults.setBool("EnableHapticFeedbackForGuides", false);
+    pick<ZDTool>("Selection");
+    EXPECT_FALSE(pick<ZDLineTool>("Line")->hapticFeedback());
+    defaults.removeObjectForKey("EnableHapticFeedback");
+    defaults.removeObjectForKey("EnableHapticFeedbackForGuides");
+    kit::HapticFeedbackManager::setDefaultPerformer(nullptr);
 }
 
 // The highlight promises what the line's creation does: it attaches to the

@@ -218,4 +218,39 @@ TEST_F(DiagramToolClicks, TheNewGraphicFollowsThePointerUntilRelease) {
     EXPECT_NEAR(c.y, 360, 2);
 }
 
+
+TEST_F(DiagramToolClicks, NewTopicsGoOntoAVisibleLayerAndChainBelowEachOther) {
+    // The bottom layer holds a topic and is hidden; the layer in front of it
+    // is the active one.
+    ZDLayer* bottom = canvas->activeLayer();
+    ASSERT_NE(bottom, nullptr);
+    auto hiddenTopic = addBox(canvas, 100, 100);
+    ASSERT_EQ(hiddenTopic->layer(), bottom);
+    ZDLayer* front = canvas->addLayerAtCombinedIndex(0, nullptr).get();
+    ASSERT_NE(front, bottom);
+    canvas->setActiveLayer(front);
+    bottom->setIsVisible(false, nullptr);
+    sel->clearSelection();
+
+    const std::size_t linesBefore = lineCount();
+    std::shared_ptr<Graphic> previous;
+    const draw::Point clicks[] = {{300, 200}, {300, 320}, {300, 440}};
+    for (const draw::Point& at : clicks) {
+        click(at);
+        auto made = selectedOne();
+        ASSERT_TRUE(made) << at.y;
+        ASSERT_NE(made->layer(), nullptr) << at.y;
+        EXPECT_TRUE(made->layer()->isVisible()) << at.y;
+        EXPECT_NE(made->layer(), bottom) << at.y;
+        if (previous) {
+            // The topic made before is an anchor: the clicks grow a chain.
+            EXPECT_EQ(outlineParent(made.get()), previous.get()) << at.y;
+            EXPECT_TRUE(lineBetween(previous.get(), made.get())) << at.y;
+        }
+        previous = made;
+    }
+    EXPECT_EQ(lineCount(), linesBefore + 2);
+    EXPECT_EQ(hiddenTopic->layer(), bottom);
+}
+
 }  // namespace

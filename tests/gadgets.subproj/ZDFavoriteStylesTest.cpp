@@ -34,6 +34,18 @@ public:
                       prototype ? std::move(prototype) : ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72})) {}
 };
 
+// The same with the graphic tools' own loader, which keeps what was stored
+// (a shape tool's loader makes every prototype 32 points square with no
+// text): for the tests of what the store itself keeps.
+class StoreTestTool : public TestShapeTool {
+public:
+    using TestShapeTool::TestShapeTool;
+    std::shared_ptr<Graphic> loadPrototypeUsingPropertyList(const fnd::Value& plist,
+                                                            PropertyListImportContext& context) const override {
+        return ZDGraphicTool::loadPrototypeUsingPropertyList(plist, context);
+    }
+};
+
 std::shared_ptr<SolidGraphic> box(double strokeWidth) {
     auto g = std::dynamic_pointer_cast<SolidGraphic>(ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 30}));
     g->setStrokeStyle(g->strokeStyle()->styleWithLineWidth(strokeWidth), nullptr);
@@ -289,7 +301,7 @@ TEST_F(FavoriteStyles, TheSelectedPrototypeStaysSelectedWhenEntriesMoveOrGo) {
 TEST_F(FavoriteStyles, StoredEntriesHoldOnlyWhatDiffersFromTheDefaultAndReadBackWhole) {
     auto textDefault = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72});
     dynamic_cast<SolidGraphic&>(*textDefault).setTextContents("Hello", nullptr);
-    TestShapeTool tool(textDefault);
+    StoreTestTool tool(textDefault);
     auto favourite = box(4);
     tool.addPrototypeFromGraphic(*favourite, 1);
     const fnd::Value stored =
@@ -299,7 +311,7 @@ TEST_F(FavoriteStyles, StoredEntriesHoldOnlyWhatDiffersFromTheDefaultAndReadBack
     EXPECT_LT(stored.dictionaryValue().size(), whole.dictionaryValue().size());
     EXPECT_FALSE(stored.contains("Class"));  // the same as the default's
     EXPECT_FALSE(stored.contains("Text"));
-    TestShapeTool next(textDefault);
+    StoreTestTool next(textDefault);
     ASSERT_EQ(next.favorites().size(), 1u);
     const auto& read = next.favorites()[0];
     EXPECT_TRUE(read->isSimilarToGraphic(*favourite, true));
@@ -311,12 +323,12 @@ TEST_F(FavoriteStyles, StoredEntriesHoldOnlyWhatDiffersFromTheDefaultAndReadBack
 
 TEST_F(FavoriteStyles, WholeEntriesAsStoredBeforeAreStillReadAndPenCurvesAreStoredWhole) {
     auto circle = ShapedGraphic::graphicWithShapeName("Circle", {5, 6, 30, 40});
-    TestShapeTool writer;
+    StoreTestTool writer;
     fnd::UserDefaults::standardUserDefaults().setObject(
         writer.prototypesDefaultsKey(),
         fnd::Value(fnd::Array{writer.prototype()->propertyListRepresentation(nullptr),
                               circle->propertyListRepresentation(nullptr)}));
-    TestShapeTool tool;
+    StoreTestTool tool;
     ASSERT_EQ(tool.favorites().size(), 1u);
     // The same graphic but for its identifier.
     fnd::Value read = tool.favorites()[0]->propertyListRepresentation(nullptr), written = circle->propertyListRepresentation(nullptr);
@@ -362,6 +374,43 @@ TEST_F(FavoriteStyles, TheShapeToolTakesShapesThatShowSomethingAndTheLineToolLin
         EXPECT_EQ(shapes.graphicAppliesToTool(*c.graphic), c.shapeTool) << c.name;
         EXPECT_EQ(lines.graphicAppliesToTool(*c.graphic), c.lineTool) << c.name;
     }
+}
+
+
+// A stored shape prototype comes back 32 points square at the origin with no
+// text, whatever size and text it was stored with; its style stays.
+TEST_F(FavoriteStyles, TheShapeToolLoadsEveryPrototypeThirtyTwoPointsSquareWithoutText) {
+    auto labelled = box(3);
+    labelled->setTextContents("Hello", nullptr);
+    ASSERT_NE(labelled->geometricBounds(), (draw::Rect{0, 0, 32, 32}));
+    {
+        TestShapeTool writer;
+        writer.addPrototypeFromGraphic(*labelled, 1);
+        writer.replacePrototypeAtIndex(0, *labelled);
+    }
+    TestShapeTool tool;
+    ASSERT_EQ(tool.favorites().size(), 1u);
+    for (const auto& p : tool.prototypes()) {
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->geometricBounds(), (draw::Rect{0, 0, 32, 32}));
+        EXPECT_TRUE(!p->textArea() || p->textArea()->isEmpty());
+        EXPECT_DOUBLE_EQ(p->strokeStyle()->lineWidth(), 3);
+    }
+}
+
+// The popover names a shape prototype by its shape and style, and says
+// "Image" when an image fills it.
+TEST_F(FavoriteStyles, TheShapeToolsDescriptionNamesAnImageFill) {
+    TestShapeTool tool;
+    auto plain = box(1);
+    const std::string base = tool.ZDGraphicTool::descriptionForPrototype(*plain);
+    ASSERT_FALSE(base.empty());
+    EXPECT_EQ(tool.descriptionForPrototype(*plain), base);
+    EXPECT_EQ(base.find("Image"), std::string::npos) << base;
+    auto pictured = boxWithImage(8);
+    const std::string described = tool.descriptionForPrototype(*pictured);
+    EXPECT_EQ(described, tool.ZDGraphicTool::descriptionForPrototype(*pictured) + ", Image");
+    EXPECT_EQ(described.rfind("Rectangle", 0), 0u) << described;
 }
 
 }  // namespace

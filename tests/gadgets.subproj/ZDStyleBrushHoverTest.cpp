@@ -115,11 +115,16 @@ TEST_F(StyleBrushHover, APointerMovementThroughTheWindowReachesTheBrush) {
     ASSERT_NE(tool, nullptr);
     // Each event taken from the queue and sent as the run loop does (no
     // further turns: they would spend themselves on the outline's pulse).
+    // Events queued before it (the cursor's rectangles following the
+    // brush's cursor) are sent first, in their order.
     auto deliver = [&](draw::Point at) {
         app->postEvent(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window()));
-        auto event = app->nextEventMatchingMask(kit::EventMasks::Any, 0.0, fnd::DefaultRunLoopMode, true);
-        ASSERT_TRUE(event);
-        app->sendEvent(*event);
+        for (;;) {
+            auto event = app->nextEventMatchingMask(kit::EventMasks::Any, 0.0, fnd::DefaultRunLoopMode, true);
+            ASSERT_TRUE(event);
+            app->sendEvent(*event);
+            if (event->type == kit::EventType::MouseMoved) break;
+        }
     };
     deliver({120, 120});
     EXPECT_EQ(tool->hoverGraphic(), plain.get());

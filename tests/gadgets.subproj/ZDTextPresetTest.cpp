@@ -4,6 +4,8 @@
 
 #include "tests/canvas/CanvasInteractionSupport.h"
 
+#include "DravelShapes/ConnectedGraphic.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -68,6 +70,47 @@ TEST(TextPreset, ALoadedPrototypeTakesTheToolsSizeStylesAndLetter) {
     ASSERT_NE(solid, nullptr);
     EXPECT_EQ(solid->autosizing(), 1);
     EXPECT_EQ(solid->verticalPadding(), 7);
+}
+
+// The popover names a text style by its font and size; the tool's graphics on
+// a canvas are exactly shapes with text; two count as one text style when
+// their fonts and text placements agree, whatever else they show.
+TEST(TextPreset, TheTextToolNamesItsStylesByFontAndTakesOnlyShapesWithText) {
+    kit::Application::shared();
+    ZDTextTool tool;
+    auto text = [](const char* contents, double size) {
+        auto g = std::dynamic_pointer_cast<SolidGraphic>(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 60, 30}));
+        g->setFontStyle(std::make_shared<FontStyleElement>(draw::Font::withFamily("Helvetica", size), draw::Color::blackColor()),
+                        nullptr);
+        g->setTextContents(contents, nullptr);
+        if (g->textArea() && *contents) g->textArea()->setFont(draw::Font::withFamily("Helvetica", size), nullptr);
+        return g;
+    };
+    EXPECT_EQ(tool.descriptionForPrototype(*text("A", 12)), "Helvetica 12.0pt");
+    EXPECT_EQ(tool.descriptionForPrototype(*text("A", 18.5)), "Helvetica 18.5pt");
+    EXPECT_EQ(tool.descriptionForPrototype(*text("", 9)), "Helvetica 9.0pt") << "the font new text would get";
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<Graphic> graphic;
+        bool applies;
+    };
+    auto connected = std::make_shared<ConnectedGraphic>();
+    connected->setTextContents("On a connection", nullptr);
+    const Case cases[] = {
+        {"a shape with text", text("Hello", 12), true},
+        {"a shape with an empty text", text("", 12), false},
+        {"a shape of a subclass, with text", connected, false},
+        {"a line", LineGraphic::lineWithPoints({{0, 0}, {40, 0}}), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tool.graphicAppliesToTool(*c.graphic), c.applies) << c.name;
+
+    auto a = text("One", 12), b = text("Two", 12);
+    b->setFillStyleDraws(true, nullptr);
+    b->setStrokeStyleDraws(true, nullptr);
+    EXPECT_TRUE(tool.graphicPrototypeIsEquivalentToPrototype(*a, *b)) << "fill and line do not count";
+    auto bigger = text("One", 24);
+    EXPECT_FALSE(tool.graphicPrototypeIsEquivalentToPrototype(*a, *bigger)) << "the font counts";
 }
 
 class TextPresetClick : public InteractionTest {};

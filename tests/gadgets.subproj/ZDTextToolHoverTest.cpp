@@ -10,6 +10,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "canvas/ZDAbstractDrawingView.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 
 using namespace controltest;
@@ -76,6 +77,36 @@ TEST_F(TextToolHover, TheTextAClickWouldEditIsFollowedAndNothingElse) {
     // Text on a locked layer is not followed.
     canvas->layers()[0]->setIsLocked(true, nullptr);
     EXPECT_EQ(hoverAt(*tool, onLabel), nullptr);
+}
+
+
+// What the tool follows is shown: the view's target is the text a click
+// would edit, outlined around its text; elsewhere, off the visible canvas,
+// after a press and once the tool is left, nothing is.
+TEST_F(TextToolHover, TheTextAClickWouldEditIsOutlinedOnTheCanvas) {
+    auto labelled = addBox(canvas, 100, 100, "Label");
+    auto plain = addBox(canvas, 200, 100);
+    ZDTextTool* tool = textTool();
+    ASSERT_NE(tool, nullptr);
+    const draw::Point onLabel = labelled->geometricBounds().center();
+    auto shown = [&](draw::Point at) {
+        hoverAt(*tool, at);
+        return gv->hoverTargetGraphic().get();
+    };
+    EXPECT_EQ(shown(onLabel), labelled.get());
+    EXPECT_EQ(gv->targetHighlightMode(), std::uint64_t(ZDTargetHighlightText2));
+    EXPECT_EQ(shown(plain->geometricBounds().center()), nullptr);
+    EXPECT_EQ(gv->targetHighlightMode(), 0u);
+    EXPECT_EQ(shown(onLabel), labelled.get());
+    const draw::Rect v = gv->visibleRect();
+    tool->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({v.maxX() + 40, v.y() + 10}), wc->window()), *gv);
+    EXPECT_EQ(gv->hoverTargetGraphic(), nullptr) << "off the visible canvas";
+    EXPECT_EQ(shown(onLabel), labelled.get());
+    tool->mouseExited(kit::Event::mouse(kit::EventType::MouseExited, win({v.maxX() + 40, v.y() + 10}), wc->window()), *gv);
+    EXPECT_EQ(gv->hoverTargetGraphic(), nullptr) << "the pointer left the canvas";
+    EXPECT_EQ(shown(onLabel), labelled.get());
+    modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
+    EXPECT_EQ(gv->hoverTargetGraphic(), nullptr) << "no highlight outlives the tool";
 }
 
 }  // namespace

@@ -7,7 +7,14 @@
 #include <algorithm>
 #include <map>
 
+#include "DravelShapes/ConnectedGraphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "draw/Targets.h"
+#include "draw/Image.h"
+#include "gadgets.subproj/ZDPenTool.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDSelection.h"
@@ -183,6 +190,62 @@ protected:
     }
     void drawBox(double x = 100) { dragPath({x, 100}, {{x + 40, 130}}); }
 };
+
+// The tool a graphic's style belongs to: text alone (no fill, no line, no
+// image) is the text tool's; a picture makes it a shape again, a drawn
+// outline the pen's; lines are the line tool's.
+TEST_F(Modes, EachGraphicGoesToTheToolThatMakesIt) {
+    auto shape = [](bool fill, bool stroke, const char* text, bool picture, bool bezier) {
+        std::shared_ptr<Graphic> g;
+        if (bezier) {
+            g = dynamic_cast<ZDGraphicTool&>(*ZDToolManager::sharedToolManager().firstToolOfClass<ZDPenTool>())
+                    .prototype()
+                    ->copy();
+        } else {
+            g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 30});
+        }
+        auto* solid = dynamic_cast<SolidGraphic*>(g.get());
+        solid->setFillStyleDraws(fill, nullptr);
+        solid->setStrokeStyleDraws(stroke, nullptr);
+        solid->setTextContents(text, nullptr);
+        if (picture) {
+            auto bitmap = draw::BitmapTarget::create({4, 4}, draw::BitmapOptions{});
+            EXPECT_TRUE(bitmap);
+            solid->setImageReference(ImageReference::referenceWithImage(*(*bitmap)->makeImage()), nullptr);
+        }
+        return g;
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<Graphic> graphic;
+        const char* tool;  // null: none
+    };
+    const Case cases[] = {
+        {"unfilled, unstroked, with text", shape(false, false, "Note", false, false), "Text"},
+        {"the same with an image fill", shape(false, false, "Note", true, false), "Shape"},
+        {"a drawn outline with text and an image", shape(false, false, "Note", true, true), "Pen"},
+        {"a drawn outline with text alone", shape(false, false, "Note", false, true), "Text"},
+        {"unfilled, unstroked, no text", shape(false, false, "", false, false), "Shape"},
+        {"filled with text", shape(true, false, "Note", false, false), "Shape"},
+        {"stroked with text", shape(false, true, "Note", false, false), "Shape"},
+        {"a drawn outline", shape(true, true, "", false, true), "Pen"},
+        {"a line", LineGraphic::lineWithPoints({{0, 0}, {40, 0}}), "Line"},
+        {"a connected shape", std::make_shared<ConnectedGraphic>(), "Line"},
+        {"a group", Group::groupGraphics({shape(true, true, "", false, false), shape(true, true, "", false, false)},
+                                         nullptr),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.graphic) << c.name;
+        ZDTool* t = modes()->toolForGraphic(*c.graphic);
+        if (!c.tool) {
+            EXPECT_EQ(t, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->label(), c.tool) << c.name;
+    }
+}
 
 TEST_F(Modes, StickyBehaviorDecidesWhetherAPaletteToolStaysAfterOneUse) {
     struct Case {

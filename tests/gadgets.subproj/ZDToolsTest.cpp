@@ -598,6 +598,43 @@ TEST_F(Tools, TheStyleBrushsCursorShowsWhetherAClickPicksUpOrApplies) {
 
 // The brush picks up only the kinds its menu leaves on; an empty brush
 // picks up on a plain click; the last kind cannot be switched off.
+// The cursor on screen follows the brush while the pointer merely moves: a
+// pick-up or an emptied brush changes it at the next move, as the window
+// routes the move to the tool; off the visible canvas it is the arrow.
+TEST_F(Tools, TheStyleBrushsCursorOnScreenFollowsAPickUpAtTheNextMove) {
+    auto red = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    modes()->switchToTool(modes()->toolWithLabel("Style Brush"), true);
+    auto* brush = dynamic_cast<ZDStyleTool*>(modes()->currentTool());
+    ASSERT_NE(brush, nullptr);
+    brush->clearContents();
+    kit::ScrollView* scroll = gv->enclosingScrollView();
+    ASSERT_NE(scroll, nullptr);
+    auto moveTo = [&](draw::Point windowPoint) {
+        wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, windowPoint, wc->window()));
+        const kit::Cursor shown = scroll->documentCursor().value_or(kit::Cursor::arrow());
+        EXPECT_EQ(kit::Cursor::current(), shown) << "the document cursor is the one set";
+        return shown;
+    };
+    const kit::Cursor plain = ZDStyleTool::plainBrushCursor();
+    EXPECT_EQ(moveTo(win({220, 220})), plain) << "empty";
+    click({120, 120});  // picks up the red
+    ASSERT_TRUE(brush->isLoaded());
+    const kit::Cursor loaded = brush->cursorForGraphicView(*gv);
+    ASSERT_NE(loaded, plain);
+    EXPECT_EQ(moveTo(win({220, 220})), loaded) << "after the pick-up, a click applies";
+    EXPECT_EQ(moveTo(win({230, 230})), loaded);
+    brush->clearContents();
+    EXPECT_EQ(moveTo(win({220, 220})), plain) << "emptied, a click picks up again";
+    // Off the visible canvas (below the scroll view's visible part).
+    const draw::Rect visible = gv->visibleRect();
+    const draw::Point outside = win({visible.x() - 50, visible.y() - 50});
+    ASSERT_FALSE(draw::pointInRect(gv->convertPointFromView(outside, nullptr), visible));
+    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, outside, wc->window()), *gv);
+    EXPECT_EQ(scroll->documentCursor().value_or(kit::Cursor::arrow()), kit::Cursor::arrow());
+    EXPECT_EQ(kit::Cursor::current(), kit::Cursor::arrow());
+}
+
 TEST_F(Tools, TheStyleBrushsMenuChoosesTheKindsItPicksUp) {
     auto red = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
     auto plain = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 300, 100));

@@ -502,6 +502,12 @@ struct OneStructuralChange {
     const bool was;
 };
 
+// A new topic goes only onto a layer one sees and may change: a sibling on a
+// hidden, locked or shared layer does not take its new neighbour there.
+bool takesNewTopics(const ZDLayer* layer) {
+    return layer && !layer->isLayerClone() && !layer->isLocked() && layer->isVisible();
+}
+
 void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t index, ZDOutlineNode* neighbour,
                    ZDModel& model, fnd::UndoManager* um) {
     const OneStructuralChange report(node, model);
@@ -519,7 +525,7 @@ void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t index
         if (line) put.push_back(line);
         ZDOutlineEditing::insertGraphics(put, *s, k < 0 ? 0 : static_cast<std::size_t>(k), um);
     } else if (ZDLayer* layer = ng ? ng->layer() : nullptr;
-               layer && !layer->isLocked() && ng->group() == nullptr && layer->model() == &model) {
+               takesNewTopics(layer) && ng->group() == nullptr && layer->model() == &model) {
         long j = indexIn(model.graphics(), ng);
         // Of topics at one place the one in front comes first: the new one
         // goes in front of the sibling after it too.
@@ -541,9 +547,17 @@ void placeNewChild(ZDOutlineNode& node, ZDOutlineNode& parent, std::size_t index
         if (at >= 0) makeRoomAfter(*g, parent, static_cast<std::size_t>(at) + 1, d, model, um);
     } else {
         ZDLayer* active = model.activeLayer();
-        if (!active || dynamic_cast<ZDLayerClone*>(active)) {
+        if (!takesNewTopics(active)) {
+            // A hidden or locked active layer gives way to the first own layer
+            // that shows and takes topics; with none such an own active layer
+            // stays, a shared one gives way to the first own layer.
             std::vector<std::shared_ptr<ZDLayer>> own = model.layers();
-            active = own.empty() ? nullptr : own.front().get();
+            if (!active || active->isLayerClone()) active = own.empty() ? nullptr : own.front().get();
+            for (const auto& l : own)
+                if (takesNewTopics(l.get())) {
+                    active = l.get();
+                    break;
+                }
         }
         if (!active) {
             // Nowhere to put it: the line made for it goes too.
