@@ -53,6 +53,8 @@ ZDScriptingContext::~ZDScriptingContext() { engine_.reset(); }
 
 std::shared_ptr<ZDPortfolio> ZDScriptingContext::portfolio() const { return objects_->portfolio(); }
 
+ZDScriptBridge& ZDScriptingContext::bridge() { return objects_->bridge(); }
+
 template <class Run>
 kit::JSResult ZDScriptingContext::run(Run&& body) {
     const bool outermost = !engine_->isEvaluating();

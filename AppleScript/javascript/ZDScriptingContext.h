@@ -20,6 +20,7 @@
 class Graphic;
 class ZDModel;
 class ZDPortfolio;
+class ZDScriptBridge;
 class ZDScriptObjects;
 class ZDScriptWindow;
 
@@ -61,6 +62,8 @@ public:
     kit::JSValue scriptObjectForGraphic(const std::shared_ptr<Graphic>& graphic);
 
     kit::JSEngine& engine() { return *engine_; }
+    // The bridge that gives this context's scripts their objects.
+    ZDScriptBridge& bridge();
 
     // Called with true before and false after each outermost run.
     using RunObserver = std::function<void(bool running)>;

@@ -7,6 +7,7 @@
 #include "DravelShapes/ZDApplicationServices.h"
 #include "DravelShapes/ZDLineAdding.h"
 #include "ScriptBridgeTestSupport.h"
+#include "DravelShapes/Stencil.h"
 
 namespace {
 
@@ -95,6 +96,11 @@ TEST_F(ScriptApplicationTest, AnUnknownTitleIsError3AndAnUnreadableFileError6) {
 }
 
 TEST_F(ScriptApplicationTest, StencilsAreTheKnownStencilFiles) {
+    std::vector<std::string> loaded;
+    ZDApplicationServices::shared().stencilLoader = [&](const Stencil& s, const Stencil::Completion& done) {
+        loaded.push_back(s.url());
+        done(nullptr, nullptr);
+    };
     EXPECT_EQ(run("app.stencils.length"), JSValue(0)) << "none known";
     ZDApplicationServices::shared().stencilPaths = [] {
         return std::vector<std::string>{"/res/Stencils/Basic Shapes.dvstencil", "/home/u/Stencils/Network Gear.dvstencil"};
@@ -102,6 +108,20 @@ TEST_F(ScriptApplicationTest, StencilsAreTheKnownStencilFiles) {
     EXPECT_EQ(run("app.stencils.map(function (s) { return s.name + '=' + s.file; }).join('|')"),
               JSValue("Basic Shapes=/res/Stencils/Basic Shapes.dvstencil|"
                       "Network Gear=/home/u/Stencils/Network Gear.dvstencil"));
+    // Each carries the application's loader, which opens its file when asked.
+    const kit::JSValue list = run("app.stencils");
+    ASSERT_TRUE(list.isArray());
+    ASSERT_EQ(list.array().size(), 2u);
+    int answered = 0;
+    for (const auto& value : list.array()) {
+        auto stencil = context->bridge().runtime().target<Stencil>(value, "Stencil");
+        ASSERT_NE(stencil, nullptr);
+        stencil->loadDocument([&](std::shared_ptr<kit::Document>, std::shared_ptr<ZDPortfolio>) { ++answered; });
+    }
+    EXPECT_EQ(loaded, (std::vector<std::string>{"/res/Stencils/Basic Shapes.dvstencil",
+                                                "/home/u/Stencils/Network Gear.dvstencil"}));
+    EXPECT_EQ(answered, 2);
+    ZDApplicationServices::shared().stencilLoader = nullptr;
 }
 
 TEST_F(ScriptApplicationTest, AvailableTemplatesNameFolderAndTemplate) {
