@@ -605,7 +605,18 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
     // folder and asks about it, not about a file of the type's extension.
     const bool folder = previewReady && fs::is_directory(*exportURL_, ec) &&
                         !exportTypeDirectoryShouldHaveFileExtension(choices_.type);
-    if (!folder) panel->setAllowedFileTypes({selectedFormat().type});
+    if (!folder) {
+        // The panel asks for the file the export makes: a drawing exported as
+        // a stencil or a template is named by that kind's extension.
+        std::string type = selectedFormat().type;
+        if (previewReady) {
+            const std::string extension = fs::path(*exportURL_).extension().string();
+            const auto ofType = fnd::extensionsForType(type);
+            if (extension.size() > 1 && std::find(ofType.begin(), ofType.end(), extension.substr(1)) == ofType.end())
+                type = extension.substr(1);
+        }
+        panel->setAllowedFileTypes({type});
+    }
     panel->setSavesFolder(folder);
     panel->setCanCreateDirectories(true);
     panel->setNameFieldStringValue(proposedFileName());

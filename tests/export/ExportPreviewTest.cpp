@@ -158,6 +158,35 @@ TEST_F(ExportPreviewTest, APNGPreviewShowsItsSizeAndCounter) {
     EXPECT_EQ(s.previewRuns(), runs);
 }
 
+// A drawing exported as a template or a stencil is saved under that kind's
+// extension: the panel asks for it, and the file written carries it once.
+TEST_F(ExportPreviewTest, ADrawingExportedAsAnotherKindTakesThatKindsExtension) {
+    const struct {
+        DravelFileExtension kind;
+        const char* extension;
+    } cases[] = {{DravelFileExtension::Template, "template"}, {DravelFileExtension::Stencil, "dvstencil"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        ExportViewController& s = open();
+        s.differentiateForExportTypeWithType(ExportTypeDravel);
+        s.changeChoices([&](ExportChoices& ch) { ch.fileKind = c.kind; });
+        advance(0.2);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(s.exportURL());
+        ASSERT_EQ(fs::path(*s.exportURL()).extension().string(), std::string(".") + c.extension);
+        std::vector<std::string> asked;
+        const fs::path out = folder / (std::string("kind.") + c.extension);
+        kit::testing::setSavePanelResponder([&](const kit::SavePanel& panel) {
+            asked = panel.allowedExtensions();
+            return std::optional<std::string>(out.string());
+        });
+        s.chooseFileAndExport();
+        EXPECT_EQ(asked, std::vector<std::string>{c.extension});
+        EXPECT_TRUE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(folder / (std::string("kind.") + c.extension + ".dravel")));
+    }
+}
+
 TEST_F(ExportPreviewTest, AMovedFolderOfFilesIsNamedWithoutTheTypesExtension) {
     struct Case {
         int type, area;
