@@ -401,7 +401,7 @@ std::string ExportViewController::tempExportURLWithType(int type) const {
     fs::path folder = privateFolder_.empty() ? fs::temp_directory_path() : fs::path(privateFolder_);
     std::string name = documentBaseName();
     if (name.empty()) name = fnd::localizedString("Untitled");
-    std::optional<std::string> ext = type == ExportTypeDravel ? std::optional<std::string>(rawValue(choices_.fileKind))
+    std::optional<std::string> ext = type == ExportTypeDravel ? std::optional<std::string>(fileExtension(choices_.fileKind))
                                                               : exportTypePreferredFileExtension(type);
     if (ext) name += "." + *ext;
     return (folder / exportfiles::fileSystemSafeName(name)).string();
@@ -493,7 +493,9 @@ bool ExportViewController::isExportButtonEnabled() const {
 // ---------------------------------------------------------------- running
 
 std::string ExportViewController::proposedFileName() const {
-    if (exportURL_) {
+    // A preview still to come (the choices just changed) names nothing: the
+    // name follows the choices as they are now.
+    if (exportURL_ && !hasPendingPreview()) {
         std::error_code ec;
         // A folder of files is saved under its own name, which has no extension.
         if (fs::is_directory(*exportURL_, ec) && !exportTypeDirectoryShouldHaveFileExtension(choices_.type))
@@ -609,12 +611,10 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
         // The panel asks for the file the export makes: a drawing exported as
         // a stencil or a template is named by that kind's extension.
         std::string type = selectedFormat().type;
-        if (previewReady) {
-            const std::string extension = fs::path(*exportURL_).extension().string();
-            const auto ofType = fnd::extensionsForType(type);
-            if (extension.size() > 1 && std::find(ofType.begin(), ofType.end(), extension.substr(1)) == ofType.end())
-                type = extension.substr(1);
-        }
+        const std::string extension = fs::path(proposedFileName()).extension().string();
+        const auto ofType = fnd::extensionsForType(type);
+        if (extension.size() > 1 && std::find(ofType.begin(), ofType.end(), extension.substr(1)) == ofType.end())
+            type = extension.substr(1);
         panel->setAllowedFileTypes({type});
     }
     panel->setSavesFolder(folder);

@@ -20,6 +20,10 @@ std::string rawValue(DravelFileExtension kind) {
     return i >= 0 && i < 4 ? fileExtensions[i] : fileExtensions[0];
 }
 
+std::string fileExtension(DravelFileExtension kind) {
+    return kind == DravelFileExtension::Template ? std::string("dvtemplate") : rawValue(kind);
+}
+
 std::optional<DravelFileExtension> dravelFileExtensionFromRawValue(const std::string& raw) {
     for (int i = 0; i < 4; ++i)
         if (raw == fileExtensions[i]) return static_cast<DravelFileExtension>(i);

@@ -19,6 +19,10 @@ enum class DravelFileExtension : int { Dravel = 0, Stencil = 1, Template = 2, Di
 // "dravel", "dvstencil", "template", "diagramstyle".
 std::string rawValue(DravelFileExtension kind);
 std::optional<DravelFileExtension> dravelFileExtensionFromRawValue(const std::string& raw);
+// The extension a file of the kind is written with, the one the program
+// opens it by: "dravel", "dvstencil", "dvtemplate", "diagramstyle" (a
+// template's stored value is "template", its files' extension is not).
+std::string fileExtension(DravelFileExtension kind);
 
 // The picture type of an HTML image map (stored 0, 1, 2).
 enum class HTMLImageMapImageType : int { JPEG = 0, PNG = 1, TIFF = 2 };

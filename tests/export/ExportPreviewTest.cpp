@@ -164,7 +164,7 @@ TEST_F(ExportPreviewTest, ADrawingExportedAsAnotherKindTakesThatKindsExtension) 
     const struct {
         DravelFileExtension kind;
         const char* extension;
-    } cases[] = {{DravelFileExtension::Template, "template"}, {DravelFileExtension::Stencil, "dvstencil"}};
+    } cases[] = {{DravelFileExtension::Template, "dvtemplate"}, {DravelFileExtension::Stencil, "dvstencil"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
         ExportViewController& s = open();
@@ -185,6 +185,26 @@ TEST_F(ExportPreviewTest, ADrawingExportedAsAnotherKindTakesThatKindsExtension) 
         EXPECT_TRUE(fs::exists(out));
         EXPECT_FALSE(fs::exists(folder / (std::string("kind.") + c.extension + ".dravel")));
     }
+    // Export pressed before the preview of a new kind came: the panel asks
+    // for the kind chosen, not the one the last preview showed.
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypeDravel);
+    s.changeChoices([](ExportChoices& ch) { ch.fileKind = DravelFileExtension::Stencil; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    s.changeChoices([](ExportChoices& ch) { ch.fileKind = DravelFileExtension::Template; });
+    std::string named;
+    std::vector<std::string> asked;
+    kit::testing::setSavePanelResponder([&](const kit::SavePanel& panel) {
+        named = panel.nameFieldStringValue();
+        asked = panel.allowedExtensions();
+        return std::optional<std::string>((folder / "early.dvtemplate").string());
+    });
+    s.chooseFileAndExport();
+    EXPECT_EQ(fs::path(named).extension(), ".dvtemplate") << named;
+    EXPECT_EQ(asked, std::vector<std::string>{"dvtemplate"});
+    EXPECT_TRUE(fs::exists(folder / "early.dvtemplate"));
+    EXPECT_FALSE(fs::exists(folder / "early.dvtemplate.dravel"));
 }
 
 TEST_F(ExportPreviewTest, AMovedFolderOfFilesIsNamedWithoutTheTypesExtension) {
@@ -759,7 +779,8 @@ TEST_F(ExportPreviewTest, TheTemporaryNameFollowsTheDocument) {
     EXPECT_EQ(fs::path(s.tempExportURLWithType(ExportTypePNG)).filename(), "Plan.png");
     EXPECT_EQ(fs::path(s.tempExportURLWithType(ExportTypePDF)).filename(), "Plan.pdf");
     s.changeChoices([](ExportChoices& c) { c.fileKind = DravelFileExtension::Template; });
-    EXPECT_EQ(fs::path(s.tempExportURLWithType(ExportTypeDravel)).filename(), "Plan.template");
+    // A template is written under the extension the program opens templates by.
+    EXPECT_EQ(fs::path(s.tempExportURLWithType(ExportTypeDravel)).filename(), "Plan.dvtemplate");
 }
 
 TEST(ExportPSDReader, TheMergedPictureReadsBack) {
