@@ -818,10 +818,16 @@ std::shared_ptr<Graphic> ZDShapeTool::loadPrototypeUsingPropertyList(const fnd::
 }
 
 std::string ZDShapeTool::descriptionForPrototype(const Graphic& prototype) const {
-    std::string out = ZDGraphicTool::descriptionForPrototype(prototype);
+    // The shape's name, then its style; a shape with no style to tell of is
+    // named by its image fill, else by its name alone.
+    const std::string name = shortHumanReadableDescription(prototype);
+    std::string style = ZDGraphicTool::descriptionForPrototype(prototype);
+    if (style == name) style.clear();
+    else if (style.rfind(name + ", ", 0) == 0) style.erase(0, name.size() + 2);
+    if (!style.empty()) return name + ", " + style;
     const auto image = prototype.imageFill();
-    if (image && !image->isEmpty()) out += ", " + fnd::localizedString("Image");
-    return out;
+    if (image && !image->isEmpty()) return name + ", " + fnd::localizedString("Image");
+    return name;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -102,7 +103,22 @@ void ZDToolInspectorTableView::mouseDown(const kit::Event& e) {
         trackCarriedPress(e);
         return;
     }
+    // The list tells of a change of selection only; a click on the row that
+    // is selected already is told on its release, unless it became a drag.
+    pressPoint_ = convertPointFromView(e.locationInWindow, nullptr);
+    const long row = rowAtPoint(pressPoint_);
+    pressedSelectedRow_ = e.clickCount < 2 && row >= 0 && selectedRow() == row ? row : -1;
     kit::TableView::mouseDown(e);
+}
+
+void ZDToolInspectorTableView::mouseUp(const kit::Event& e) {
+    const long row = pressedSelectedRow_;
+    pressedSelectedRow_ = -1;
+    kit::TableView::mouseUp(e);
+    if (row < 0 || !links_->owner) return;
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    if (std::hypot(p.x - pressPoint_.x, p.y - pressPoint_.y) >= 4 || rowAtPoint(p) != row || selectedRow() != row) return;
+    links_->owner->selectedRowClicked();
 }
 
 void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
@@ -316,6 +332,10 @@ void ZDToolInspectorViewController::trackMouse() {
     kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown,
                                         links_->table->convertPointToView(draw::Point{1, 1}, nullptr), links_->table->window(), 0, 1);
     app.postEvent(down);
+}
+
+void ZDToolInspectorViewController::selectedRowClicked() {
+    if (links_->table) selectionDidChange(*links_->table);
 }
 
 void ZDToolInspectorViewController::selectionDidChange(kit::TableView& table) {

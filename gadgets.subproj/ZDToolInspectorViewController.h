@@ -57,11 +57,15 @@ public:
     ZDToolInspectorTableView(std::shared_ptr<ZDToolInspectorViewLinks> links, const draw::Rect& frame);
     ~ZDToolInspectorTableView() override;
     void mouseDown(const kit::Event& e) override;
+    void mouseUp(const kit::Event& e) override;
     void keyDown(const kit::Event& e) override;
 
 private:
     void trackCarriedPress(const kit::Event& e);
     std::shared_ptr<ZDToolInspectorViewLinks> links_;
+    // The row that was already the selected one when pressed, and where.
+    long pressedSelectedRow_ = -1;
+    draw::Point pressPoint_;
 };
 
 class ZDToolInspectorViewController : public kit::ViewController,
@@ -133,6 +137,8 @@ public:
     double heightOfRow(kit::TableView&, long row) override;
     bool shouldSelectRow(kit::TableView&, long row) override;
     void selectionDidChange(kit::TableView&) override;
+    // A click on the row that is already selected picks its style again.
+    void selectedRowClicked();
     std::shared_ptr<kit::Menu> menuForRow(kit::TableView&, long row) override { return contextMenuForRow(row); }
     bool writeRowsWithIndexes(kit::TableView&, const kit::IndexSet& rows, kit::Pasteboard& pasteboard) override;
     kit::DragOperation validateDrop(kit::TableView& table, kit::DraggingInfo& info, long row,

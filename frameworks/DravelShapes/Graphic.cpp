@@ -410,11 +410,14 @@ void Graphic::applyStyle(const StyleDictionary& dictionary, fnd::UndoManager* un
     didChange(GraphicChangeStyle);
 }
 
-bool Graphic::isSimilarToGraphic(const Graphic& other, bool filterStyles, long) const {
+bool Graphic::isSimilarToGraphic(const Graphic& other, bool filterStyles, long styleMask) const {
     if (std::string_view(className()) != other.className()) return false;
-    if (!stylesEqual(strokeStyle(), other.strokeStyle())) return false;
-    if (!stylesEqual(fillStyle(), other.fillStyle())) return false;
-    if (!stylesEqual(shadowStyle(), other.shadowStyle())) return false;
+    // The stroke carries the line type and the arrowheads.
+    if ((styleMask & (ZDStyleKind::Stroke | ZDStyleKind::LineType | ZDStyleKind::Arrows)) &&
+        !stylesEqual(strokeStyle(), other.strokeStyle()))
+        return false;
+    if ((styleMask & ZDStyleKind::Fill) && !stylesEqual(fillStyle(), other.fillStyle())) return false;
+    if ((styleMask & ZDStyleKind::Shadow) && !stylesEqual(shadowStyle(), other.shadowStyle())) return false;
     if (filterStyles) return true;
     return name_ == other.name_ && notesString() == other.notesString() && displayText() == other.displayText();
 }

@@ -384,10 +384,13 @@ bool SolidGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles, l
     if (!Graphic::isSimilarToGraphic(other, filterStyles, styleMask)) return false;
     auto* o = dynamic_cast<const SolidGraphic*>(&other);
     if (!o) return false;
-    if (!sameStyle(font_, o->font_) || !sameStyle(textPosition_, o->textPosition_)) return false;
-    bool imgA = imageFill_ != nullptr, imgB = o->imageFill_ != nullptr;
-    if (imgA != imgB) return false;
-    if (!filterStyles && imgA && !imageFill_->isEqualToImageFill(*o->imageFill_)) return false;
+    if ((styleMask & ZDStyleKind::Font) && !sameStyle(font_, o->font_)) return false;
+    if ((styleMask & ZDStyleKind::TextPlacement) && !sameStyle(textPosition_, o->textPosition_)) return false;
+    if (styleMask & ZDStyleKind::Image) {
+        bool imgA = imageFill_ != nullptr, imgB = o->imageFill_ != nullptr;
+        if (imgA != imgB) return false;
+        if (!filterStyles && imgA && !imageFill_->isEqualToImageFill(*o->imageFill_)) return false;
+    }
     return filterStyles || text_->contents() == o->text_->contents();
 }
 

@@ -394,6 +394,9 @@ TEST_F(ToolInspector, AnAltClickedRowIsPickedAndInspectedAndTheCurrentStyleOnlyI
     const Case cases[] = {
         {"a favourite", 3, 0, 7, false, true},
         {"a favourite with Alt", 3, 4, 7, true, true},
+        // The current style's row is selected already: the click still picks it.
+        {"the current style", 1, 0, 1, false, false},
+        {"the current style with Alt", 1, 4, 1, true, false},
     };
     for (const Case& k : cases) {
         tool.setCurrentPrototype(*box(0));  // a 1-point line again
@@ -424,6 +427,7 @@ TEST_F(ToolInspector, AnAltClickedRowIsPickedAndInspectedAndTheCurrentStyleOnlyI
         EXPECT_DOUBLE_EQ(tool.prototype()->strokeStyle()->lineWidth(), k.width) << k.name;
         EXPECT_EQ(tool.isInspecting(), k.inspecting) << k.name;
         EXPECT_EQ(defaults.objectForKey(tool.prototypesDefaultsKey()) != before, k.stores) << k.name;
+        EXPECT_EQ(closed, 1) << k.name << ": the pick closes the popover";
         popover.close();
         kit::testing::processNativeEvents();
         app.processEvents();

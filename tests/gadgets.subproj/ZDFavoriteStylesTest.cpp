@@ -398,19 +398,31 @@ TEST_F(FavoriteStyles, TheShapeToolLoadsEveryPrototypeThirtyTwoPointsSquareWitho
     }
 }
 
-// The popover names a shape prototype by its shape and style, and says
-// "Image" when an image fills it.
-TEST_F(FavoriteStyles, TheShapeToolsDescriptionNamesAnImageFill) {
+// The popover names a shape prototype by its shape, then its style; only a
+// prototype with no style to tell of is named by its image fill.
+TEST_F(FavoriteStyles, TheShapeToolsDescriptionIsTheShapeThenItsStyleElseItsImage) {
     TestShapeTool tool;
-    auto plain = box(1);
-    const std::string base = tool.ZDGraphicTool::descriptionForPrototype(*plain);
-    ASSERT_FALSE(base.empty());
-    EXPECT_EQ(tool.descriptionForPrototype(*plain), base);
-    EXPECT_EQ(base.find("Image"), std::string::npos) << base;
-    auto pictured = boxWithImage(8);
-    const std::string described = tool.descriptionForPrototype(*pictured);
-    EXPECT_EQ(described, tool.ZDGraphicTool::descriptionForPrototype(*pictured) + ", Image");
-    EXPECT_EQ(described.rfind("Rectangle", 0), 0u) << described;
+    auto bare = [](std::shared_ptr<SolidGraphic> g) {
+        g->setFillStyle(nullptr, nullptr);
+        g->setStrokeStyle(nullptr, nullptr);
+        g->setShadowStyle(nullptr, nullptr);
+        return g;
+    };
+    struct Case {
+        const char* what;
+        std::shared_ptr<SolidGraphic> prototype;
+        std::string expected;
+    } cases[] = {
+        {"styled", box(1), "Rectangle, Fill, 1 pt Line"},
+        {"styled with an image", boxWithImage(8), "Rectangle, Fill, 1 pt Line"},
+        {"image only", bare(boxWithImage(8)), "Rectangle, Image"},
+        {"neither", bare(box(1)), "Rectangle"},
+    };
+    for (const auto& c : cases) {
+        const std::string base = tool.ZDGraphicTool::descriptionForPrototype(*c.prototype);
+        ASSERT_FALSE(base.empty()) << c.what;
+        EXPECT_EQ(tool.descriptionForPrototype(*c.prototype), c.expected) << c.what << " (base: " << base << ")";
+    }
 }
 
 }  // namespace

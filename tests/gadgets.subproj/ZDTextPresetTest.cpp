@@ -109,6 +109,18 @@ TEST(TextPreset, TheTextToolNamesItsStylesByFontAndTakesOnlyShapesWithText) {
     b->setFillStyleDraws(true, nullptr);
     b->setStrokeStyleDraws(true, nullptr);
     EXPECT_TRUE(tool.graphicPrototypeIsEquivalentToPrototype(*a, *b)) << "fill and line do not count";
+    // Texts of one font and placement are one text style whatever their colours.
+    {
+        auto red = text("Red", 12), blue = text("Blue", 12);
+        red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+        blue->setFillStyle(FillStyleElement::fillWithColor(draw::Color::blueColor()), nullptr);
+        blue->setStrokeStyle(blue->strokeStyle()->styleWithLineWidth(4), nullptr);
+        EXPECT_TRUE(tool.graphicPrototypeIsEquivalentToPrototype(*red, *blue)) << "fills of other colours";
+        EXPECT_TRUE(red->isSimilarToGraphic(*blue, true, 264));
+        EXPECT_FALSE(red->isSimilarToGraphic(*blue, true, Graphic::SimilarAllStyles)) << "the full mask tells them apart";
+        EXPECT_FALSE(red->isSimilarToGraphic(*blue, true, ZDStyleKind::Fill));
+        EXPECT_FALSE(red->isSimilarToGraphic(*blue, true, ZDStyleKind::Stroke));
+    }
     auto bigger = text("One", 24);
     EXPECT_FALSE(tool.graphicPrototypeIsEquivalentToPrototype(*a, *bigger)) << "the font counts";
 }

@@ -49,6 +49,51 @@ TEST(StyleMask, WithoutTheShapeKindOnlyTheOutlineIsLeftUncompared) {
     EXPECT_FALSE(redBox->isSimilarToGraphic(*line, true, noShape));
 }
 
+// Each kind of the mask compares only its own aspect: two shapes that differ
+// in one aspect are told apart by a mask holding that kind, and by no other.
+TEST(StyleMask, EachKindComparesOnlyItsOwnAspect) {
+    using Change = void (*)(ShapedGraphic&);
+    struct Case {
+        const char* name;
+        Change change;
+        long kind;
+    };
+    const Case cases[] = {
+        {"fill", [](ShapedGraphic& g) { g.setFillStyle(FillStyleElement::fillWithColor(draw::Color::blueColor()), nullptr); },
+         ZDStyleKind::Fill},
+        {"stroke", [](ShapedGraphic& g) { g.setStrokeStyle(g.strokeStyle()->styleWithLineWidth(5), nullptr); },
+         ZDStyleKind::Stroke},
+        {"shadow", [](ShapedGraphic& g) { g.setShadowStyleDraws(!(g.shadowStyle() && g.shadowStyle()->draws()), nullptr); },
+         ZDStyleKind::Shadow},
+        {"font",
+         [](ShapedGraphic& g) { g.setFontStyle(g.fontStyle()->styleWithFont(g.fontStyle()->font().withSize(31)), nullptr); },
+         ZDStyleKind::Font},
+        {"text placement",
+         [](ShapedGraphic& g) {
+             const int p = g.textPositionStyle()->textPlacement() == TextPositionStyle::PlacementTop
+                               ? TextPositionStyle::PlacementBottom
+                               : TextPositionStyle::PlacementTop;
+             g.setTextPositionStyle(g.textPositionStyle()->styleWithTextPlacement(p), nullptr);
+         },
+         ZDStyleKind::TextPlacement},
+    };
+    const long fontAndPlacement = ZDStyleKind::Font | ZDStyleKind::TextPlacement;
+    for (const Case& c : cases) {
+        auto a = shape("Rectangle", draw::Color::redColor());
+        auto b = shape("Rectangle", draw::Color::redColor());
+        ASSERT_TRUE(a->fontStyle() && a->textPositionStyle() && a->strokeStyle()) << c.name;
+        ASSERT_TRUE(a->isSimilarToGraphic(*b, true, Graphic::SimilarAllStyles)) << c.name;
+        c.change(*b);
+        EXPECT_FALSE(a->isSimilarToGraphic(*b, true, Graphic::SimilarAllStyles)) << c.name;
+        EXPECT_FALSE(a->isSimilarToGraphic(*b, true, c.kind)) << c.name;
+        // The stroke also carries the line type and the arrowheads.
+        const long others = c.kind == ZDStyleKind::Stroke ? ZDStyleKind::Stroke | ZDStyleKind::LineType | ZDStyleKind::Arrows
+                                                          : c.kind;
+        EXPECT_TRUE(a->isSimilarToGraphic(*b, true, Graphic::SimilarAllStyles & ~others)) << c.name;
+        EXPECT_EQ(a->isSimilarToGraphic(*b, true, fontAndPlacement), !(c.kind & fontAndPlacement)) << c.name;
+    }
+}
+
 TEST(Autosizing, IsStoredUndoneAndReadBackFromOldOrBadFiles) {
     auto g = shape("Rectangle", draw::Color::redColor());
     EXPECT_EQ(g->autosizing(), 0);
