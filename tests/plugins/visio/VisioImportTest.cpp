@@ -459,7 +459,7 @@ TEST(VisioShapeImportTest, PicturesAreDecodedOnceAndTheirTemporaryFilesRemoved) 
     // data of a kind the reader does not take (OLE objects among them).
     const char* unknownKind =
         "This file contains an object with an unknown 'ForeignType', and therefore does not fit the Visio 2003 XML "
-        "specification.";
+        "format.";
     EXPECT_EQ(log.count("An image in this file could not be parsed."), 2u);
     EXPECT_EQ(log.count(unknownKind), 1u);
     auto unknown = importXML(pageWith(picture("1", 1, "Strange", bmp)));

@@ -14,7 +14,7 @@ namespace visio {
 // Logged for embedded data whose ForeignType the reader does not know.
 inline constexpr const char* UnknownForeignTypeMessage =
     "This file contains an object with an unknown 'ForeignType', and therefore does not fit the "
-    "Visio 2003 XML specification.";
+    "Visio 2003 XML format.";
 
 // The leading integer of the text (0 without one); saturates instead of overflowing.
 inline std::int64_t leadingInteger(const std::string& text) {
