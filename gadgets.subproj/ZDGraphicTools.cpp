@@ -269,8 +269,10 @@ void ZDGraphicTool::loadTool() {
     loadFavorites();
 }
 
-std::optional<draw::TextAttributes> ZDGraphicTool::typingAttributes() const {
-    const auto* solid = dynamic_cast<const SolidGraphic*>(prototype().get());
+std::optional<draw::TextAttributes> ZDGraphicTool::typingAttributes() const { return typingAttributesOf(prototype().get()); }
+
+std::optional<draw::TextAttributes> ZDGraphicTool::typingAttributesOf(const Graphic* prototype) {
+    const auto* solid = dynamic_cast<const SolidGraphic*>(prototype);
     const TextArea* text = solid ? solid->textArea() : nullptr;
     if (!text || text->contents().empty()) return std::nullopt;
     // A run without a font or colour of its own draws with the prototype's.

@@ -178,6 +178,9 @@ public:
     // (its tokens unresolved); none when the prototype is no solid graphic
     // or its text is empty. Text editing of an empty text starts with them.
     std::optional<draw::TextAttributes> typingAttributes() const;
+    // The same for any prototype graphic: a run without a font or colour of
+    // its own takes the graphic's.
+    static std::optional<draw::TextAttributes> typingAttributesOf(const Graphic* prototype);
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::crosshair(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     // The new graphic; none when the gesture made nothing.

@@ -109,33 +109,15 @@ std::shared_ptr<Graphic> ZDModeController::textToolPrototype() const {
     return nullptr;
 }
 
-namespace {
-
-// The attributes the first character of the prototype's text draws with:
-// a run without a font or colour of its own takes the graphic's.
-std::optional<draw::TextAttributes> firstCharacterAttributes(const Graphic* prototype) {
-    const auto* solid = dynamic_cast<const SolidGraphic*>(prototype);
-    const TextArea* text = solid ? solid->textArea() : nullptr;
-    if (!text || text->contents().empty()) return std::nullopt;
-    draw::TextAttributes a = text->contents().attributesAtIndex(0);
-    if (const auto& style = solid->fontStyle()) {
-        if (!a.font) a.font = style->font();
-        if (!a.foregroundColor) a.foregroundColor = style->textColor();
-    }
-    return a;
-}
-
-}  // namespace
-
 std::optional<draw::Font> ZDModeController::defaultFontFromTextToolPrototype() const {
     const std::shared_ptr<Graphic> prototype = textToolPrototype();
-    const std::optional<draw::TextAttributes> a = firstCharacterAttributes(prototype.get());
+    const std::optional<draw::TextAttributes> a = ZDGraphicTool::typingAttributesOf(prototype.get());
     return a ? a->font : std::nullopt;
 }
 
 draw::Color ZDModeController::defaultTextColorFromTextToolPrototype() const {
     const std::shared_ptr<Graphic> prototype = textToolPrototype();
-    const std::optional<draw::TextAttributes> a = firstCharacterAttributes(prototype.get());
+    const std::optional<draw::TextAttributes> a = ZDGraphicTool::typingAttributesOf(prototype.get());
     return a && a->foregroundColor ? *a->foregroundColor : draw::Color::blackColor();
 }
 
