@@ -1087,6 +1087,14 @@ int chromeHeightBelow(void* widget) {
     return std::max(0, windowManagerFrame(t).bottom());
 }
 
+void windowManagerBorders(void* widget, int& above, int& below, int& left, int& right) {
+    const QMargins frame = windowManagerFrame(top(widget));
+    above = std::max(0, frame.top());
+    below = std::max(0, frame.bottom());
+    left = std::max(0, frame.left());
+    right = std::max(0, frame.right());
+}
+
 void chromeWidthsBeside(void* widget, int& left, int& right) {
     TopWidget* t = top(widget);
     const QMargins frame = windowManagerFrame(t);

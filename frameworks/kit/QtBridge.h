@@ -115,6 +115,8 @@ void activateAsTheDesktop(void* widget);
 // the window manager's title bar, in Qt pixels.
 int chromeHeightAbove(void* widget);
 int chromeHeightBelow(void* widget);
+// The window manager's own borders around a framed window (0 before it is framed).
+void windowManagerBorders(void* widget, int& above, int& below, int& left, int& right);
 // The window manager's borders left and right of the window (known once framed).
 void chromeWidthsBeside(void* widget, int& left, int& right);
 // True once the window manager has framed the shown window (its borders are known).

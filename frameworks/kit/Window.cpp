@@ -3,6 +3,7 @@
 #include "kit/WindowFocus.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cairo.h>
 #include <cmath>
@@ -119,9 +120,25 @@ double steadySeconds() {
 }
 }  // namespace
 
+// The borders the window manager draws around a framed window's widget.
+static std::array<int, 4> windowManagerBorders(void* widget) {
+    std::array<int, 4> b{};
+    qtbridge::windowManagerBorders(widget, b[0], b[1], b[2], b[3]);
+    return b;
+}
+
 void Window::Impl::keepOnScreenOnceFramed() {
-    if (!awaitsFraming || !widget || !visible) return;
-    if (!qtbridge::isFramed(widget)) return;
+    if (!widget || !visible || !qtbridge::isFramed(widget)) return;
+    if (!awaitsFraming) {
+        // Framed before: only borders drawn anew around the size the program
+        // asked for move it again (not a size the user is dragging to).
+        if (keptBorders[0] < 0 || frame.size != requestedSize) return;
+        const std::array<int, 4> now = windowManagerBorders(widget);
+        if (std::equal(now.begin(), now.end(), keptBorders) || !qtbridge::isPlaced(widget)) return;
+        std::copy(now.begin(), now.end(), keptBorders);
+        if (Rect kept = keepOnScreen(*this, frame); kept != frame) self->setFrame(kept, false);
+        return;
+    }
     // Until the window shows, the window manager may still move it, and
     // kit's frame may hold a passing size. A shown window passes through
     // sizes on the way to the one asked for (its content before its tool
@@ -148,6 +165,8 @@ void Window::Impl::keepOnScreenOnceFramed() {
         return;
     }
     awaitsFraming = false;
+    const std::array<int, 4> borders = windowManagerBorders(widget);
+    std::copy(borders.begin(), borders.end(), keptBorders);
     if (Rect kept = keepOnScreen(*this, frame); kept != frame) self->setFrame(kept, false);
 }
 

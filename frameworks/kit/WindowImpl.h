@@ -68,6 +68,11 @@ struct Window::Impl {
     draw::Size requestedSize;
     double grantDeadline = 0;
     bool grantTimerSet = false;  // a timer frames the window at the deadline
+    // The window manager's borders (above, below, left, right) the frame was
+    // last kept on screen with: it may draw them anew later (a resize handle
+    // that comes back once it has read the window's new size limits), and
+    // then the window is kept on screen again.
+    int keptBorders[4] = {-1, -1, -1, -1};
     bool autorecalculatesKeyViewLoop = false;
     // The first responder changed from old (or, old being the first
     // responder, the key state changed): repaint the focus ring; a change
