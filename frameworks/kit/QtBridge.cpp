@@ -409,6 +409,10 @@ public:
     // requests and notices never feed each other, so two windows cannot hand
     // the key state back and forth.
     void activateFromKit(bool evenIfActive = false) {
+        // A window under an alert shown as a sheet (the desktop's dialog,
+        // modal to it): the alert takes the keys, as the window manager
+        // would give it them, or the keys go to a window that refuses them.
+        if (activateWindowModalDialogOf(this)) return;
         if (isActiveWindow() && !evenIfActive) return;  // already active: no notice will come
         askedToActivate_ = true;
         askedAt_.start();
