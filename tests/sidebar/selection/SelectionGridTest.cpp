@@ -34,6 +34,9 @@ class SelectionGridTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
+        // The filter is a user default: every test starts from the default
+        // filter, whatever an earlier test or run left stored.
+        ZFPreference::preferenceForKey(SelectionFilterPreferenceKey)->restoreDefaultValue();
         wc = open(1);
         wc->window()->makeKeyAndOrderFront();
         controller = std::make_unique<ZDSelectionViewController>(wc);
@@ -44,6 +47,7 @@ protected:
     void TearDown() override {
         if (controller) controller->invalidate();
         ControlTest::TearDown();
+        ZFPreference::preferenceForKey(SelectionFilterPreferenceKey)->restoreDefaultValue();
     }
     // n boxes of n different fills: n bins.
     std::vector<std::shared_ptr<Graphic>> boxes(int n) {
@@ -114,6 +118,7 @@ TEST_F(SelectionGridTest, APlainClickSelectsTheBinAndLeavesTheFocusUntilTheCellI
     boxes(3);
     refresh();
     auto g = inCellOrder();
+    ASSERT_EQ(g.size(), 3u);
     kit::Responder* before = wc->window()->firstResponder();
     press(0, 1);
     EXPECT_TRUE(selection()->graphicIsSelected(g[1].get()));
@@ -132,6 +137,7 @@ TEST_F(SelectionGridTest, ADoubleClickOnAnOffCellTakesTheFocusAndSelects) {
     boxes(2);
     refresh();
     auto g = inCellOrder();
+    ASSERT_EQ(g.size(), 2u);
     press(0, 0, 0, 2);
     EXPECT_EQ(wc->window()->firstResponder(), grid());
     EXPECT_TRUE(selection()->graphicIsSelected(g[0].get()));
@@ -141,6 +147,7 @@ TEST_F(SelectionGridTest, ShiftExtendsFromTheFirstCellThatIsOn) {
     boxes(10);
     refresh();
     auto g = inCellOrder();
+    ASSERT_EQ(g.size(), 10u);
     ASSERT_EQ(grid()->numberOfRows(), 2);
     struct Case {
         int anchor;  // -1: none on
@@ -162,6 +169,7 @@ TEST_F(SelectionGridTest, CommandTogglesOneBin) {
     boxes(3);
     refresh();
     auto g = inCellOrder();
+    ASSERT_EQ(g.size(), 3u);
     press(0, 0);
     press(0, 2, kit::EventModifierFlags::Command);
     EXPECT_EQ(onCells(), (std::vector<int>{0, 2}));
@@ -175,6 +183,7 @@ TEST_F(SelectionGridTest, DraggingSelectsTheBlockAndShrinksItBack) {
     boxes(10);
     refresh();
     auto g = inCellOrder();
+    ASSERT_EQ(g.size(), 10u);
     press(0, 0, 0, 1, {{0, 1}, {1, 2}});
     EXPECT_EQ(onCells(), (std::vector<int>{0, 1, 2, 5, 6, 7}));
     EXPECT_EQ(selection()->count(), 6u);
@@ -194,6 +203,7 @@ TEST_F(SelectionGridTest, AClickPastTheLastRowSelectsTheBinAboveAndAnEmptySpotSe
     boxes(7);
     refresh();
     auto g = inCellOrder();
+    ASSERT_EQ(g.size(), 7u);
     ASSERT_EQ(grid()->numberOfRows(), 2);
     // Below the grid's cells under column 1: its last-row cell shows bin 6.
     const draw::Rect f = grid()->cellFrameAtRow(1, 1);
@@ -278,6 +288,7 @@ TEST_F(SelectionGridTest, DeleteRemovesTheSelectedMembersWithUndoButNotInAReadOn
     boxes(2);
     refresh();
     auto g = inCellOrder();
+    ASSERT_EQ(g.size(), 2u);
     press(0, 0);
     refresh();
     ASSERT_EQ(grid()->cells()[0]->selectedCount(), 1u);
@@ -663,6 +674,7 @@ TEST_F(SelectionGridTest, ASelectionChangeIsALittleUpdateThatRecountsOncePerTurn
     boxes(2);
     refresh();
     auto g = inCellOrder();
+    ASSERT_EQ(g.size(), 2u);
     const long little = controller->littleUpdates(), big = controller->bigUpdates();
     selection()->selectGraphic(g[0]);
     selection()->selectGraphic(g[1]);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "DravelShapes/StyleElements.h"
+#include "ZorvFoundation/ZFPreference.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
@@ -22,6 +23,7 @@ protected:
         ControlTest::SetUp();
         fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
         ::alarm(20);
+        ZFPreference::preferenceForKey(SelectionFilterPreferenceKey)->restoreDefaultValue();
         wc = open(1);
         wc->window()->makeKeyAndOrderFront();
         controller = std::make_unique<ZDSelectionViewController>(wc);
