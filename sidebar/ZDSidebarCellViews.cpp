@@ -66,6 +66,7 @@ void ZDGenericCanvasCellView::edit() {
 void ZDGenericCanvasCellView::updateForSelection(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    selectionStateChanged();
     setNeedsDisplay(true);
 }
 
@@ -258,6 +259,10 @@ draw::Image::Ptr ZDListObjectCellView::iconForLayerType() const {
     options.scale = outline_ ? outline_->controller()->imageScale() : 1;
     options.tint = textColor(selected_, false);
     return kit::ImageRegistry::shared().render(ZDLayerKindImageName(layer()), options);
+}
+
+void ZDListObjectCellView::selectionStateChanged() {
+    if (layer() && outline_->controller()->useSmallIcons()) layerImageView_->setImage(iconForLayerType(), false);
 }
 
 void ZDListObjectCellView::layoutLayerImage() {

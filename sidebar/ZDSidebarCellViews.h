@@ -52,6 +52,8 @@ public:
     long updates() const { return updates_; }
 
 protected:
+    // The row became selected or stopped being selected (selected_ holds the new state).
+    virtual void selectionStateChanged() {}
     // Draws one line of text in the rectangle (vertically centred).
     void drawText(draw::Context& context, const std::string& text, const draw::Rect& r, bool bold, bool secondary);
     ZDCanvasOutlineView* outline_;
@@ -145,6 +147,10 @@ public:
     // The printing toggle's tool tip follows the layer and the toggle's place.
     void update() override;
     void setFrame(const draw::Rect& frame) override;
+
+protected:
+    // The kind icon is drawn in the row's text colour, which the selection changes.
+    void selectionStateChanged() override;
 
 private:
     void updateToolTips();

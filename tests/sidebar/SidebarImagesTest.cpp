@@ -280,6 +280,72 @@ TEST_F(SidebarImagesTest, LayerRowsShowTheirThumbnailOrWithSmallIconsTheirKind) 
     cc->setUseSmallIcons(false);
 }
 
+// With small icons the kind icon takes the row's text colour: light on a
+// selected row, dark again as soon as the row is no longer selected (a light
+// icon on an unselected row cannot be seen).
+TEST_F(SidebarImagesTest, ASmallKindIconFollowsItsRowsSelection) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    a->addLayerAtCombinedIndex(0, nullptr);
+    auto box = addBox(a, 10, 10);
+    // The row looked at is the box's layer; the other layer is another row to select.
+    ZDLayer* bottom = box->layer();
+    ZDLayer* top = a->combinedLayers()[0].get() == bottom ? a->combinedLayers()[1].get() : a->combinedLayers()[0].get();
+    ASSERT_NE(bottom, nullptr);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    cc->setUseSmallIcons(true);
+    fnd::RunLoop::main().processPending();
+    o->expandItem(bottom);
+    o->tile();
+    auto cell = [&] { return dynamic_cast<ZDListObjectCellView*>(o->viewAtColumn(0, o->rowForItem(bottom), true)); };
+    ASSERT_NE(cell(), nullptr);
+    // The mean brightness of the icon's inked pixels.
+    auto ink = [&] {
+        draw::Image::Ptr image = cell()->layerImageView()->image();
+        EXPECT_NE(image, nullptr);
+        if (!image) return -1.0;
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                auto p = image->colorAt(x, y);
+                if (p.a < 128) continue;
+                // Premultiplied or not, a light pixel stays light against its alpha.
+                sum += (p.r + p.g + p.b) / (3.0 * p.a);
+                ++n;
+            }
+        EXPECT_GT(n, 0);
+        return n ? sum / n : -1.0;
+    };
+    const double plain = ink();
+    // A refresh while the row is selected (a reload that restores the
+    // selection, a model change) draws the light icon; the row then stops
+    // being selected with no refresh of its own.
+    cell()->updateForSelection(true);
+    cell()->update();
+    EXPECT_GT(ink(), 0.9);
+    cell()->updateForSelection(false);
+    EXPECT_NEAR(ink(), plain, 0.05) << "dark again once the row is not selected";
+    o->selectRowIndexes({o->rowForItem(bottom)}, false);
+    fnd::RunLoop::main().processPending();
+    ASSERT_TRUE(cell()->isRowSelected());
+    EXPECT_GT(ink(), 0.9) << "light on the selection";
+    // Another row is selected (the layer's own graphic, or another layer):
+    // this row's icon is dark again.
+    for (kit::OutlineItem other : {kit::OutlineItem(box.get()), kit::OutlineItem(top)}) {
+        o->selectRowIndexes({o->rowForItem(bottom)}, false);
+        fnd::RunLoop::main().processPending();
+        o->selectRowIndexes({o->rowForItem(other)}, false);
+        fnd::RunLoop::main().processPending();
+        ASSERT_FALSE(cell()->isRowSelected());
+        EXPECT_NEAR(ink(), plain, 0.05);
+        EXPECT_LT(ink(), 0.6);
+    }
+    cc->setUseSmallIcons(false);
+}
+
 // A layer's picture: its graphics in the canvas's rectangle, never enlarged.
 TEST_F(SidebarImagesTest, ALayersPictureShowsItsGraphicsInTheCanvasNeverEnlarged) {
     auto d = std::make_shared<TestDocument>(1);
