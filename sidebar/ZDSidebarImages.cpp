@@ -7,6 +7,9 @@
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
@@ -15,6 +18,7 @@
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/OperationQueue.h"
+#include "kit/ImageRegistry.h"
 #include "sidebar/ZDLayerSidebarIcon.h"
 
 int ZDWholeImageScale(double devicePixelRatio) {
@@ -170,6 +174,14 @@ draw::Image::Ptr ZDSidebarImageRenderer::layerIcon(ZDLayer& layer, unsigned long
                    fit, std::move(ready), &source, true, 0.4);
 }
 
+const char* ZDGroupChitImageName(const Graphic& g) {
+    // Tables and subgraphs are groups too: they are asked for first.
+    if (dynamic_cast<const TableGroup*>(&g)) return "OutlineTableChit";
+    if (dynamic_cast<const Subgraph*>(&g)) return "OutlineSubgraphChit";
+    if (dynamic_cast<const Group*>(&g)) return "OutlineGroupChit";
+    return nullptr;
+}
+
 // The chit's picture of a graphic: a copy of it in the chit's square, its
 // stroke thinned so a thick outline does not fill the chit.
 std::shared_ptr<Graphic> ZDChitPrototype(const Graphic& g) {
@@ -195,6 +207,9 @@ std::shared_ptr<Graphic> ZDChitPrototype(const Graphic& g) {
 
 draw::Image::Ptr ZDSidebarImageRenderer::chit(const Graphic& graphic, int scale, Ready ready) {
     const Graphic* g = &graphic;
+    // Groups, tables and subgraphs show a fixed image, never a drawing.
+    if (const char* name = ZDGroupChitImageName(graphic))
+        return kit::ImageRegistry::shared().render(name, {ZDChitSize, ZDChitSize}, scale);
     return request(g, graphic.drawingChangeCount(), {ZDChitSize, ZDChitSize}, scale,
                    [g]() -> std::shared_ptr<const ZDRenderSnapshot> {
                        auto p = ZDChitPrototype(*g);

@@ -27,7 +27,10 @@ int ZDWholeImageScale(double devicePixelRatio);
 double ZDChitStrokeWidth(double lineWidth);
 // The chit of a graphic is drawn at this size (points).
 inline constexpr double ZDChitSize = 18;
-class Graphic;
+// The fixed image that stands for a group's chit: "OutlineTableChit" for a
+// table, "OutlineSubgraphChit" for a subgraph, "OutlineGroupChit" for any
+// other group; null for graphics that are not groups (their chits are drawn).
+const char* ZDGroupChitImageName(const Graphic& graphic);
 // The copy of a graphic its chit draws: in the chit's square, stroke thinned,
 // text shown as an "A" at 10 points.
 std::shared_ptr<Graphic> ZDChitPrototype(const Graphic& graphic);

@@ -3,7 +3,12 @@
 // device-pixel factor.
 #include <algorithm>
 
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/ZDSubgraphGrouping.h"
 #include "DravelShapes/ZDLayer.h"
 #include "kit/ImageRegistry.h"
 #include "control.subproj/ControlTestSupport.h"
@@ -206,6 +211,44 @@ TEST_F(SidebarImagesTest, AChitShowsTextAsOneLetterAtTenPoints) {
     auto q = ZDChitPrototype(*plain);
     ASSERT_NE(q, nullptr);
     EXPECT_TRUE(!q->textArea() || q->textArea()->isEmpty());
+}
+
+// Groups, tables and subgraphs show a fixed image each, chosen table first
+// and subgraph next (both are groups too); nothing is drawn for them.
+TEST_F(SidebarImagesTest, GroupsTablesAndSubgraphsShowTheirNamedChits) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    auto group = Group::groupGraphics({addBox(a, 10, 10), addBox(a, 70, 10)});
+    auto subgraph = groupGraphicsAsSubgraph({addBox(a, 10, 100), addBox(a, 70, 100)}, nullptr);
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int i = 0; i < 4; ++i)
+        cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {200.0 + 50 * (i % 2), 200.0 + 30 * (i / 2), 50, 30}));
+    auto table = TableGroup::tableWithGraphics(cells, {200, 200, 100, 60}, 2, {30, 30}, 2, {50, 50});
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(subgraph, nullptr);
+    ASSERT_NE(table, nullptr);
+    a->addGraphic(table, nullptr);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    fnd::RunLoop::main().processPending();
+    o->expandItem(a->combinedLayers().front().get());
+    o->tile();
+    const int started = cc->imageRenderer().drawingsStarted();
+    const std::pair<std::shared_ptr<Graphic>, const char*> cases[] = {
+        {group, "OutlineGroupChit"}, {subgraph, "OutlineSubgraphChit"}, {table, "OutlineTableChit"}};
+    for (auto& [g, name] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(ZDGroupChitImageName(*g), nullptr);
+        EXPECT_STREQ(ZDGroupChitImageName(*g), name);
+        auto* cell = dynamic_cast<ZDListGraphicCellView*>(o->viewAtColumn(0, o->rowForItem(g.get()), true));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->chit(), nullptr) << "there at once, not drawn later";
+        EXPECT_EQ(cell->chit(), kit::ImageRegistry::shared().render(name, {ZDChitSize, ZDChitSize}, cc->imageScale()));
+        EXPECT_EQ(cell->chit()->size(), draw::Size(ZDChitSize, ZDChitSize));
+    }
+    EXPECT_EQ(cc->imageRenderer().drawingsStarted(), started);
+    EXPECT_EQ(ZDGroupChitImageName(*cells[0]), nullptr);
 }
 
 // Each kind of layer has its image, and each image is there to draw.
