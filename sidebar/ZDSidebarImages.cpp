@@ -7,6 +7,9 @@
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/ZDStyleKinds.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TableGroup.h"
@@ -19,6 +22,7 @@
 #include "draw/Targets.h"
 #include "foundation/OperationQueue.h"
 #include "kit/ImageRegistry.h"
+#include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "sidebar/ZDLayerSidebarIcon.h"
 
 int ZDWholeImageScale(double devicePixelRatio) {
@@ -75,7 +79,7 @@ void ZDSidebarImageRenderer::waitUntilIdle() { queue_->waitUntilAllOperationsAre
 draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long generation, draw::Size size, int scale,
                                                  const std::function<std::shared_ptr<const ZDRenderSnapshot>()>& take,
                                                  draw::Rect fitInto, Ready ready, const draw::Rect* source,
-                                                 bool neverEnlarge, double thinnestLine) {
+                                                 bool neverEnlarge, double thinnestLine, bool shadows) {
     auto& slot = entries_[key];
     if (!slot) slot = std::make_shared<Entry>();
     std::shared_ptr<Entry> e = slot;
@@ -100,7 +104,8 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
     auto result = std::make_shared<draw::Image::Ptr>();
     ++started_;
     const std::optional<draw::Rect> from = source ? std::optional<draw::Rect>(*source) : std::nullopt;
-    auto work = [snapshot, size, scale, fitInto, result, from, neverEnlarge, thinnestLine](const fnd::Operation& op) {
+    auto work = [snapshot, size, scale, fitInto, result, from, neverEnlarge, thinnestLine,
+                 shadows](const fnd::Operation& op) {
         if (op.isCancelled()) return;
         draw::BitmapOptions options;
         options.scale = scale;
@@ -121,7 +126,7 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         props.pixelsPerPoint = s * scale;
         props.backingScale = scale;
         props.isScreen = true;
-        props.drawShadows = false;
+        props.drawShadows = shadows;
         props.thinnestPossibleLine = thinnestLine;
         snapshot->draw(cx, props);
         cx.restoreGState();
@@ -182,11 +187,35 @@ const char* ZDGroupChitImageName(const Graphic& g) {
     return nullptr;
 }
 
-// The chit's picture of a graphic: a copy of it in the chit's square, its
-// stroke thinned so a thick outline does not fill the chit.
+// The chit's picture of a solid: a copy of it in the chit's square (a solid
+// without a shape of its own as a rectangle of its styles), its stroke
+// thinned so a thick outline does not fill the chit. A graphic of an
+// artboard layer shows as a 1-point outline: no fill, no shadow.
 std::shared_ptr<Graphic> ZDChitPrototype(const Graphic& g) {
-    std::shared_ptr<Graphic> p = g.copy();
+    std::shared_ptr<Graphic> p;
+    const auto* solid = dynamic_cast<const SolidGraphic*>(&g);
+    if (solid && !dynamic_cast<const ShapedGraphic*>(&g)) {
+        auto r = ShapedGraphic::graphicWithShapeName("Rectangle", {1, 1, ZDChitSize - 2, ZDChitSize - 2});
+        if (!r) return nullptr;
+        r->disallowNotifications();
+        r->setFillStyle(solid->fillStyle(), nullptr);
+        r->setStrokeStyle(solid->strokeStyle(), nullptr);
+        r->setShadowStyle(solid->shadowStyle(), nullptr);
+        r->setImageFill(solid->imageFill(), nullptr);
+        if (solid->textArea() && !solid->textArea()->isEmpty() && r->textArea())
+            r->textArea()->setContents(solid->textArea()->contents(), nullptr);
+        if (solid->rotation() != 0) r->setRotation(solid->rotation(), nullptr);
+        p = r;
+    } else {
+        p = g.copy();
+    }
     if (!p) return nullptr;
+    if (const ZDLayer* layer = g.layer(); layer && layer->isArtboardLayer()) {
+        if (auto fill = p->fillStyle()) p->setFillStyle(fill->styleWithDraws(false), nullptr);
+        if (auto shadow = p->shadowStyle()) p->setShadowStyle(shadow->styleWithDraws(false), nullptr);
+        auto stroke = p->strokeStyle() ? p->strokeStyle() : std::make_shared<const StrokeStyleElement>();
+        p->setStrokeStyle(stroke->styleWithLineWidth(1)->styleWithDraws(true), nullptr);
+    }
     if (auto stroke = p->strokeStyle()) {
         const double w = ZDChitStrokeWidth(stroke->lineWidth());
         auto thin = w > 0 ? stroke->styleWithLineWidth(w) : stroke->styleWithDraws(false);
@@ -205,15 +234,46 @@ std::shared_ptr<Graphic> ZDChitPrototype(const Graphic& g) {
     return p;
 }
 
+draw::Image::Ptr ZDLineChitImage(const Graphic& line) {
+    // One style chit for every line, kept for the life of the process.
+    static ZDStyleCell* cell = new ZDStyleCell;
+    auto shown = std::const_pointer_cast<Graphic>(line.shared_from_this());
+    cell->setCellStyle(ZDStyleKind::All, shown);
+    draw::Image::Ptr image = cell->styleChitImage(true);
+    // The cell does not keep the line (nor its document) alive.
+    cell->setCellStyle(ZDStyleKind::All, nullptr);
+    return image;
+}
+
 draw::Image::Ptr ZDSidebarImageRenderer::chit(const Graphic& graphic, int scale, Ready ready) {
     const Graphic* g = &graphic;
+    static const draw::Rect chitSquare{0, 0, ZDChitSize, ZDChitSize};
     // Groups, tables and subgraphs show a fixed image, never a drawing.
     if (const char* name = ZDGroupChitImageName(graphic))
         return kit::ImageRegistry::shared().render(name, {ZDChitSize, ZDChitSize}, scale);
+    if (graphic.isLineGraphic()) {
+        // A line's chit is its style chit, drawn here and at once (the
+        // style chits draw on the main thread).
+        auto& slot = entries_[g];
+        if (!slot) slot = std::make_shared<Entry>();
+        if (slot->pending) slot->pending->cancel();
+        slot->pending.reset();
+        const unsigned long generation = graphic.drawingChangeCount();
+        if (!slot->image || slot->imageGeneration != generation) {
+            slot->image = ZDLineChitImage(graphic);
+            slot->imageGeneration = generation;
+            slot->generation = generation;
+            slot->size = {ZDChitSize, ZDChitSize};
+            slot->scale = scale;
+        }
+        return slot->image;
+    }
     return request(g, graphic.drawingChangeCount(), {ZDChitSize, ZDChitSize}, scale,
                    [g]() -> std::shared_ptr<const ZDRenderSnapshot> {
                        auto p = ZDChitPrototype(*g);
                        return p ? ZDRenderSnapshot::snapshotOfGraphics({p}) : nullptr;
                    },
-                   {1, 1, ZDChitSize - 2, ZDChitSize - 2}, std::move(ready));
+                   // The prototype stands in the chit's square as it is, its
+                   // shadow with it (thumbnails leave shadows out).
+                   {0, 0, ZDChitSize, ZDChitSize}, std::move(ready), &chitSquare, false, 0, true);
 }

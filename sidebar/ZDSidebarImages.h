@@ -34,6 +34,9 @@ const char* ZDGroupChitImageName(const Graphic& graphic);
 // The copy of a graphic its chit draws: in the chit's square, stroke thinned,
 // text shown as an "A" at 10 points.
 std::shared_ptr<Graphic> ZDChitPrototype(const Graphic& graphic);
+// A line's chit: the style chit of all its styles, in the compact form of
+// sidebar chits, 18 points square.
+draw::Image::Ptr ZDLineChitImage(const Graphic& line);
 
 class ZDSidebarImageRenderer {
 public:
@@ -67,7 +70,7 @@ private:
     draw::Image::Ptr request(const void* key, unsigned long generation, draw::Size size, int scale,
                              const std::function<std::shared_ptr<const ZDRenderSnapshot>()>& snapshot,
                              draw::Rect fitInto, Ready ready, const draw::Rect* source = nullptr,
-                             bool neverEnlarge = false, double thinnestLine = 0);
+                             bool neverEnlarge = false, double thinnestLine = 0, bool shadows = false);
     std::unique_ptr<fnd::OperationQueue> queue_;
     std::map<const void*, std::shared_ptr<Entry>> entries_;
     std::shared_ptr<bool> alive_;

@@ -4,14 +4,17 @@
 #include <algorithm>
 
 #include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TableGroup.h"
+#include "DravelShapes/ZDStyleKinds.h"
 #include "DravelShapes/ZDSubgraphGrouping.h"
 #include "DravelShapes/ZDLayer.h"
 #include "kit/ImageRegistry.h"
 #include "control.subproj/ControlTestSupport.h"
+#include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarImages.h"
@@ -249,6 +252,104 @@ TEST_F(SidebarImagesTest, GroupsTablesAndSubgraphsShowTheirNamedChits) {
     }
     EXPECT_EQ(cc->imageRenderer().drawingsStarted(), started);
     EXPECT_EQ(ZDGroupChitImageName(*cells[0]), nullptr);
+}
+
+// What a solid's chit draws: a graphic of an artboard layer as a 1-point
+// outline without fill or shadow, a solid without a shape as a rectangle;
+// otherwise its own fill, shadow and thinned stroke.
+TEST_F(SidebarImagesTest, AChitsPrototypeFollowsTheGraphicsLayerAndKind) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    m->addLayerAtCombinedIndex(0, nullptr);
+    ZDLayer* artboards = m->combinedLayers()[0].get();
+    artboards->setIsArtboardLayer(true, nullptr);
+    ZDLayer* plain = m->combinedLayers()[1].get();
+    auto styled = [&](std::shared_ptr<Graphic> g, double strokeWidth, ZDLayer* layer) {
+        g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+        g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+        auto stroke = g->strokeStyle() ? g->strokeStyle() : std::make_shared<const StrokeStyleElement>();
+        g->setStrokeStyle(stroke->styleWithLineWidth(strokeWidth)->styleWithDraws(true), nullptr);
+        m->setActiveLayer(layer);
+        m->addGraphic(g, nullptr);
+        EXPECT_EQ(g->layer(), layer);
+        return g;
+    };
+    auto box = [] { return std::static_pointer_cast<Graphic>(ShapedGraphic::graphicWithShapeName("Circle", {10, 10, 60, 40})); };
+    auto solid = [] {
+        auto s = std::make_shared<SolidGraphic>();
+        s->setBounds({10, 10, 60, 40}, nullptr);
+        return std::static_pointer_cast<Graphic>(s);
+    };
+    struct Case {
+        const char* what;
+        std::shared_ptr<Graphic> graphic;
+        bool fill, shadow;
+        double stroke;
+        const char* shape;
+    } cases[] = {
+        {"a shape", styled(box(), 10, plain), true, true, 2, "Circle"},
+        {"a shape on an artboard layer", styled(box(), 10, artboards), false, false, 1, "Circle"},
+        {"a thick stroke on an artboard layer", styled(box(), 20, artboards), false, false, 1, "Circle"},
+        {"a solid without a shape", styled(solid(), 20, plain), true, true, 3, "Rectangle"},
+        {"a solid on an artboard layer", styled(solid(), 0.5, artboards), false, false, 1, "Rectangle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = ZDChitPrototype(*c.graphic);
+        ASSERT_NE(p, nullptr);
+        auto* shaped = dynamic_cast<ShapedGraphic*>(p.get());
+        ASSERT_NE(shaped, nullptr);
+        EXPECT_EQ(shaped->shape()->shapeName(), c.shape);
+        EXPECT_EQ(p->geometricBounds(), draw::Rect(1, 1, 16, 16));
+        ASSERT_NE(p->fillStyle(), nullptr);
+        EXPECT_EQ(p->fillStyle()->draws(), c.fill);
+        if (c.fill) {
+            EXPECT_EQ(p->fillStyle()->color(), draw::Color::redColor());
+        }
+        EXPECT_EQ(p->shadowStyle() && p->shadowStyle()->draws(), c.shadow);
+        ASSERT_NE(p->strokeStyle(), nullptr);
+        EXPECT_TRUE(p->strokeStyle()->draws());
+        EXPECT_EQ(p->strokeStyle()->lineWidth(), c.stroke);
+        // The graphic itself keeps its look.
+        EXPECT_TRUE(c.graphic->fillStyle()->draws());
+    }
+}
+
+// A line's chit is its style chit (all its styles, in the sidebar's compact
+// form), there at once; the shared chit cell does not keep the line.
+TEST_F(SidebarImagesTest, ALinesChitIsItsStyleChit) {
+    auto d = std::make_shared<TestDocument>(1);
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {300, 200}});
+    line->setStrokeStyle(line->strokeStyle()->styleWithLineWidth(12)->styleWithColor(draw::Color::blueColor()), nullptr);
+    d->canvas(0)->addGraphic(line, nullptr);
+    ZDSidebarImageRenderer r;
+    draw::Image::Ptr chit = r.chit(*line, 1, {});
+    ASSERT_NE(chit, nullptr);
+    EXPECT_EQ(r.drawingsStarted(), 0);
+    EXPECT_EQ(chit->size(), draw::Size(ZDChitSize, ZDChitSize));
+    ZDStyleCell cell;
+    cell.setCellStyle(ZDStyleKind::All, line);
+    draw::Image::Ptr expected = cell.styleChitImage(true);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_EQ(chit->pixelWidth(), expected->pixelWidth());
+    ASSERT_EQ(chit->pixelHeight(), expected->pixelHeight());
+    int blue = 0;
+    for (int y = 0; y < chit->pixelHeight(); ++y)
+        for (int x = 0; x < chit->pixelWidth(); ++x) {
+            const auto p = chit->colorAt(x, y), q = expected->colorAt(x, y);
+            ASSERT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a) << x << "," << y;
+            blue += p.a > 128 && p.b > 2 * p.r;
+        }
+    EXPECT_GT(blue, 0) << "the line's blue stroke is drawn";
+    // The same drawing until the line changes.
+    EXPECT_EQ(r.chit(*line, 1, {}), chit);
+    line->setStrokeStyle(line->strokeStyle()->styleWithColor(draw::Color::redColor()), nullptr);
+    EXPECT_NE(r.chit(*line, 1, {}), chit);
+    cell.setCellStyle(ZDStyleKind::All, nullptr);
+    std::weak_ptr<Graphic> gone = line;
+    d->canvas(0)->removeGraphics({line.get()}, nullptr);
+    line.reset();
+    EXPECT_TRUE(gone.expired()) << "nothing keeps the line";
 }
 
 // Each kind of layer has its image, and each image is there to draw.
