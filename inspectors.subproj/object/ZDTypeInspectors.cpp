@@ -17,6 +17,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDFontManager.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
 #include "helpers.subproj/FontHelper.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
@@ -605,9 +606,12 @@ void ZDITypeText::updateFlow() {
         if (!firstBool(valueForKey(*s, K::FitToTextIsPossible))) fitPossible = false;
     }
     if (!textFlowMatrix || !textWrapButton) return;
-    if (list.empty() || allOnPath) {
+    // The text tool's prototype sizes itself by its text: its flow is not the user's to choose.
+    ZDTool* tool = currentTool();
+    const bool textToolInspecting = tool && tool->isInspecting() && dynamic_cast<ZDTextTool*>(tool);
+    if (list.empty() || allOnPath || textToolInspecting) {
         textFlowMatrix->setEnabled(false);
-        textFlowMatrix->setSelectedSegment(allOnPath ? 3 : -1);
+        textFlowMatrix->setSelectedSegment(allOnPath || textToolInspecting ? 3 : -1);
         textWrapButton->setAllowsMixedState(false);
         textWrapButton->setEnabled(false);
         textWrapButton->setState(kit::ControlState::Off);
