@@ -282,7 +282,7 @@ void ZDITypeFont::update() {
         color = defaultColorOf(*list.front());
     }
     selectedFont_ = firstFont;
-    if (fontColorWell) setColorForColorPopUp(color.value_or(draw::Color::blackColor()), fontColorWell), fontColorWell->setEnabled(true);
+    if (fontColorWell) showTextColor(color.value_or(draw::Color::blackColor())), fontColorWell->setEnabled(true);
     setEnabled(fontPanelButton, true);
     if (fontFamilyPopUp) {
         fontFamilyPopUp->setEnabled(true);
@@ -359,11 +359,23 @@ void ZDITypeFont::updateInterLineSpacing() {
     else interLineSpacingTextField->setDoubleValue(ZDFontManager::interLineSpacing());
 }
 
+// Text is black in grey unless coloured: the pop-up names it by the accent
+// colour it looks like rather than as a custom colour.
+void ZDITypeFont::showTextColor(const draw::Color& color) {
+    for (const auto& [accent, name] : fontColorWell->availableColorsAndNames())
+        if (accent.isSimilarTo(color)) {
+            if (!fontColorWell->hasSelectedColor() || !(fontColorWell->selectedColor() == accent))
+                fontColorWell->setSelectedColor(accent);
+            return;
+        }
+    setColorForColorPopUp(color, fontColorWell);
+}
+
 void ZDITypeFont::updateFontColor() {
     const auto& c = ZDFontManager::fontColor();
     if (!c || !fontColorWell || !isViewLoaded()) return;
     kit::Window* w = view()->window();
-    if (w && w->isMainWindow()) setColorForColorPopUp(*c, fontColorWell);
+    if (w && w->isMainWindow()) showTextColor(*c);
 }
 
 std::vector<std::string> ZDITypeFont::fontFamilies() const {

@@ -367,6 +367,10 @@ TEST_F(FontPaneTest, TheTextColourPopUpOffersTheAccentColours) {
     auto* p = fontPane({textShape("a", helvetica(12))});
     ASSERT_NE(p->fontColorWell, nullptr);
     EXPECT_EQ(p->fontColorWell->availableColorsAndNames(), ZDDisclosableInspector::accentColorsAndNames());
+    // Plain text is black in grey: the pop-up names it as the accent it looks like.
+    const auto black = ZDDisclosableInspector::accentColorsAndNames().front();
+    EXPECT_EQ(p->fontColorWell->selectedColor(), black.first);
+    EXPECT_EQ(p->fontColorWell->titleOfSelectedItem(), black.second);
 }
 
 }  // namespace
