@@ -20,6 +20,12 @@ void ZDActionTextView::keyDown(const kit::Event& e) {
             kit::Application::shared().sendAction(kit::Selector("checkScript:"), checkTarget_, this);
             return;
         }
+        // Option-Return breaks a long line with the continuation mark.
+        const bool optionReturn = (c == "\r" || c == "\n") && (e.modifiers() & kit::EventModifierFlags::Option);
+        if (optionReturn && isEditable()) {
+            insertText("\u00AC\n");
+            return;
+        }
     }
     kit::TextView::keyDown(e);
 }

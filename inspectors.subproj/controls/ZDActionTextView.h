@@ -1,8 +1,8 @@
 #pragma once
 // ZDActionTextView: the script field of the action inspector, a plain-text
 // view in a monospace font: Enter (the keypad's) checks the script with
-// checkTarget's checkScript:, inserting nothing. Scripts are JavaScript, so
-// Alt+Return is an ordinary line break.
+// checkTarget's checkScript:, inserting nothing; Option-Return (Alt+Return)
+// inserts the continuation mark U+00AC and a line break.
 
 #include "kit/TextView.h"
 

@@ -14,6 +14,7 @@
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Log.h"
+#include "gadgets.subproj/ZDModeController.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -157,6 +158,20 @@ std::vector<std::shared_ptr<Graphic>> ZDDisclosableInspector::editableGraphics()
     return out;
 }
 
+DravelWindowController* ZDDisclosableInspector::dravelWindowController() const {
+    if (isViewLoaded())
+        if (kit::Window* w = const_cast<ZDDisclosableInspector*>(this)->view()->window())
+            if (auto* wc = dynamic_cast<DravelWindowController*>(w->windowController())) return wc;
+    kit::Window* main = kit::Application::shared().mainWindow();
+    return main ? dynamic_cast<DravelWindowController*>(main->windowController()) : nullptr;
+}
+
+ZDTool* ZDDisclosableInspector::currentTool() const {
+    DravelWindowController* wc = dravelWindowController();
+    ZDModeController* modes = wc ? wc->modeController() : nullptr;
+    return modes ? modes->currentTool() : nullptr;
+}
+
 bool ZDDisclosableInspector::isInspectingOnlyLockedGraphics() const {
     const ZDContainingInspector* g = containingInspector();
     if (!g || g->selectedGraphics().empty()) return false;
@@ -254,6 +269,24 @@ void ZDDisclosableInspector::updateKeyWindowAndFirstResponder(kit::Control* cont
 }
 
 // ---- the write-back road
+
+std::vector<std::pair<draw::Color, std::string>> ZDDisclosableInspector::accentColorsAndNames() {
+    struct Accent {
+        int red, green, blue;
+        const char* name;
+    };
+    static const Accent accents[12] = {
+        {0, 0, 0, "Black"},          {102, 102, 102, "Dim Grey"},  {165, 165, 165, "Dark Grey"},
+        {255, 255, 255, "White"},    {177, 0, 28, "Crimson"},       {179, 68, 0, "Rust"},
+        {109, 80, 0, "Olive Brown"}, {35, 94, 0, "Dark Green"},     {0, 92, 93, "Teal"},
+        {0, 55, 118, "Navy"},        {49, 0, 103, "Indigo"},        {40, 52, 80, "Midnight Blue"}};
+    std::vector<std::pair<draw::Color, std::string>> list;
+    list.reserve(12);
+    for (const Accent& a : accents)
+        list.emplace_back(draw::Color::calibratedRGB(a.red / 255.0, a.green / 255.0, a.blue / 255.0, 1),
+                          fnd::localizedString(a.name, {}, nullptr, a.name));
+    return list;
+}
 
 std::string ZDDisclosableInspector::undoString(const std::string& key) {
     return fnd::localizedString(key, "UndoStrings", nullptr, key);

@@ -13,13 +13,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZorvInspector/ZIInspector.h"
 #include "draw/Color.h"
 #include "draw/Geometry.h"
 
+class DravelWindowController;
 class Graphic;
+class ZDTool;
 class ZDContainingInspector;
 class ZDDisclosableView;
 class ZDShownObjectSet;
@@ -80,6 +83,11 @@ public:
     // ---- the group and what it shows
     ZDContainingInspector* containingInspector() const { return invalidated_ ? nullptr : group_; }
     void setContainingInspector(ZDContainingInspector* group) { group_ = group; }
+    // The document window the pane serves: its own window's controller, or,
+    // in a window of no document (a floating inspector), the main window's.
+    DravelWindowController* dravelWindowController() const;
+    // The current tool of that window (null without one).
+    ZDTool* currentTool() const;
     const std::vector<std::shared_ptr<Graphic>>& inspectedGraphics() const;
     std::vector<std::shared_ptr<Graphic>> editableGraphics() const;
     bool isInspectingOnlyLockedGraphics() const;
@@ -116,6 +124,9 @@ public:
     // Shows the colour in a colour pop-up without sending its action: none,
     // or a colour like the one shown, leaves the pop-up as it is.
     static void setColorForColorPopUp(const std::optional<draw::Color>& color, ZUIColorWellPopUpButton* popUp);
+    // The accent colours the panes hand to their colour pop-ups: twelve
+    // opaque colours, each with the name of the nearest named colour.
+    static std::vector<std::pair<draw::Color, std::string>> accentColorsAndNames();
     // Every control inside the view, depth first (a control's own subviews are not searched).
     static std::vector<kit::Control*> subControlsForView(kit::View* view);
     void disableControlsIfOnlyInspectingLockedGraphics();

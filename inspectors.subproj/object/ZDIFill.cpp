@@ -200,7 +200,7 @@ void ZDIFill::awakeFromNib() {
     percentFormat_ = std::make_shared<PercentFormatter>(C::MagnificationMinimum);
     noFormat_ = nullptr;
     if (fillColorPopUp && !loadedPopUp_) {
-        const auto list = accentColorsAndNames();
+        const auto list = fillColorsAndNames();
         for (ZUIColorWellPopUpButton* p : {fillColorPopUp, gradientColorPopUp, middleColorPopUp})
             if (p) p->setAvailableColorsAndNames(list);
         loadedPopUp_ = true;

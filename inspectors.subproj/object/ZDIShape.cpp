@@ -13,6 +13,8 @@
 #include "DravelShapes/ZDPropertyTableShapes.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "gadgets.subproj/ZDPenTool.h"
+#include "gadgets.subproj/ZDToolManager.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "foundation/Strings.h"
@@ -114,6 +116,11 @@ void ZDIShape::update() {
     ZDICorner::update();
 }
 
+bool ZDIShape::penToolIsInspecting() {
+    const ZDPenTool* pen = ZDToolManager::sharedToolManager().firstToolOfClass<ZDPenTool>();
+    return pen && pen->isInspecting();
+}
+
 void ZDIShape::shapeUpdate() {
     if (!shapeButton) return;
     std::shared_ptr<const Shape> first;
@@ -138,15 +145,22 @@ void ZDIShape::shapeUpdate() {
         if (combined && drawn + loadable >= 2 && mixed) break;
     }
     const bool twoOrMore = drawn + loadable >= 2;
-    // A tool's prototype has no canvas: there is nothing to pick a shape for.
-    if (!first || !firstGraphic->model()) {
+    // The pen draws lines point by point: while it shows its prototype (which
+    // has no canvas) there is no shape to pick. The shape tools' prototypes
+    // take a shape like any graphic.
+    const bool noCanvas = !first || !firstGraphic->model();
+    if (noCanvas && penToolIsInspecting()) {
         shapeButton->setEnabled(false);
-        if (!first) {
-            represented_ = nullptr;
-            shapeButton->setRepresentedShape({});
-            shapeButton->setImage(nullptr);
-            if (!isHorizontal()) shapeButton->setTitle("");
-        }
+        for (kit::Button* b : {uniteButton, intersectButton, subtractButton, uncombineButton})
+            if (b) b->setEnabled(false);
+        return;
+    }
+    if (!first) {
+        shapeButton->setEnabled(false);
+        represented_ = nullptr;
+        shapeButton->setRepresentedShape({});
+        shapeButton->setImage(nullptr);
+        if (!isHorizontal()) shapeButton->setTitle("");
         for (kit::Button* b : {uniteButton, intersectButton, subtractButton, uncombineButton})
             if (b) b->setEnabled(false);
         if (editableShapeField) editableShapeField->setEnabled(false);

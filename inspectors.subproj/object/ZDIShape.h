@@ -37,6 +37,8 @@ public:
     void update() override;
     const kit::ActionTable& actionTable() const override;
     void shapeUpdate();
+    // The shared tool manager's pen tool is showing its prototype.
+    static bool penToolIsInspecting();
 
     // Applies the shape the sender represents (a shape matrix), or only
     // updates when it represents none.

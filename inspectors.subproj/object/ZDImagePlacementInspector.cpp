@@ -197,6 +197,11 @@ std::string ZDIImagePlacement::resolutionText(const draw::Image* image, draw::Si
     return buf;
 }
 
+std::string ZDIImagePlacement::colorSpaceText(const draw::Image* image) {
+    if (!image || image->isVector()) return {};
+    return fnd::localizedString("RGB");
+}
+
 void ZDIImagePlacement::update() {
     const auto& inspected = inspectedGraphics();
     const auto editable = editableGraphics();
@@ -241,7 +246,8 @@ void ZDIImagePlacement::update() {
                          std::abs(visible.width - visible1.width) >= Tolerance ||
                          std::abs(visible.height - visible1.height) >= Tolerance;
     }
-    kit::TextField* labels[] = {fileTypeLabel, imageSizeLabel, visibleSizeLabel, resolutionLabel, fileSizeLabel};
+    kit::TextField* labels[] = {fileTypeLabel, imageSizeLabel, visibleSizeLabel, resolutionLabel, fileSizeLabel,
+                                colorSpaceLabel};
     enable(setImageButton, !editable.empty());
     enable(imageButton, !editable.empty());
     if (n == 0 || k == 0) {
@@ -310,6 +316,7 @@ void ZDIImagePlacement::update() {
         if (resolutionLabel) resolutionLabel->setStringValue(resolutionText(image, ref1 ? ref1->size() : draw::Size{}));
         if (fileSizeLabel)
             fileSizeLabel->setStringValue(byteCount(ref1 && ref1->originalData() ? ref1->originalData()->size() : 0));
+        if (colorSpaceLabel) colorSpaceLabel->setStringValue(colorSpaceText(image));
     }
 }
 

@@ -79,6 +79,7 @@ public:
     kit::TextField* visibleSizeLabel = nullptr;
     kit::TextField* resolutionLabel = nullptr;
     kit::TextField* fileSizeLabel = nullptr;
+    kit::TextField* colorSpaceLabel = nullptr;
     // From "PlaceImage": the copy or link choice the open panel shows, kept
     // between panels.
     bool linksChosenFile = false;
@@ -112,6 +113,9 @@ public:
     // The label texts of one image (exposed for tests).
     static std::string imageSizeText(const draw::Image* image);
     static std::string resolutionText(const draw::Image* image, draw::Size pointSize);
+    // The name of the image's colour space: bitmaps are held as RGB; a PDF
+    // page and no image have none (empty).
+    static std::string colorSpaceText(const draw::Image* image);
 
 private:
     fnd::ObserverToken cropObserver_;

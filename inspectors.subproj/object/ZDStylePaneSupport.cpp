@@ -14,7 +14,7 @@
 
 namespace ZDStylePanes {
 
-std::vector<std::pair<draw::Color, std::string>> accentColorsAndNames() {
+std::vector<std::pair<draw::Color, std::string>> fillColorsAndNames() {
     static const int rgb[12][3] = {{0, 0, 0},      {165, 165, 165}, {218, 218, 218}, {255, 255, 255},
                                    {242, 96, 119}, {255, 145, 77},  {222, 173, 38},  {104, 188, 54},
                                    {0, 191, 192},  {58, 142, 237},  {150, 98, 208},  {107, 124, 165}};

@@ -28,8 +28,9 @@ class Control;
 
 namespace ZDStylePanes {
 
-// The twelve colours the fill and stroke colour pop-ups offer, with their names.
-std::vector<std::pair<draw::Color, std::string>> accentColorsAndNames();
+// The twelve colours the fill pane's colour pop-ups offer, with their names
+// (lighter than the pane base's accent colours).
+std::vector<std::pair<draw::Color, std::string>> fillColorsAndNames();
 // White 0.9, opaque: what a colour pop-up with nothing to show shows.
 draw::Color lightGrey();
 // Shows the colour (none: leaves the swatch as it is) without sending the action.

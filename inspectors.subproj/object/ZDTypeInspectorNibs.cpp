@@ -135,14 +135,7 @@ std::unique_ptr<kit::View> fontBody(ZDDisclosableInspector& owner, bool ruler) {
                                      ruler ? draw::Rect{448, y0, 100, 22} : draw::Rect{164, y0, 124, 22}));
     fontColor->setIsTextColorPopUpButton(true);
     pane->fontColorWell = fontColor;
-    pane->fontColorWell->setAvailableColorsAndNames({{draw::Color::blackColor(), L("Black")},
-                                                     {draw::Color::deviceGray(0.5), L("Gray")},
-                                                     {draw::Color::whiteColor(), L("White")},
-                                                     {draw::Color::deviceRGB(0.8, 0.1, 0.1), L("Red")},
-                                                     {draw::Color::deviceRGB(0.95, 0.55, 0.1), L("Orange")},
-                                                     {draw::Color::deviceRGB(0.2, 0.6, 0.2), L("Green")},
-                                                     {draw::Color::deviceRGB(0.15, 0.35, 0.8), L("Blue")},
-                                                     {draw::Color::deviceRGB(0.5, 0.2, 0.6), L("Purple")}});
+    pane->fontColorWell->setAvailableColorsAndNames(ZDDisclosableInspector::accentColorsAndNames());
     pane->fontColorWell->setTarget(pane);
     pane->fontColorWell->setAction(kit::Selector("fontColorWellAction:"));
     pane->fontColorWell->setToolTip(L("Text color"));
@@ -267,7 +260,7 @@ std::unique_ptr<kit::View> textBody(ZDDisclosableInspector& owner, bool ruler) {
 std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
     auto* pane = dynamic_cast<ZDIImagePlacement*>(&owner);
     if (!pane) return nullptr;
-    const double h = 330;
+    const double h = 352;
     auto body = std::make_unique<kit::View>(draw::Rect{0, 0, 296, h});
     Rows rows{h};
     pane->offsetImageView = add(*body, std::make_unique<ZDOffsetImageView>(draw::Rect{8, h - 10 - 96, 120, 96}));
@@ -326,7 +319,8 @@ std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
                  {&pane->imageSizeLabel, "Image size"},
                  {&pane->visibleSizeLabel, "Shown size"},
                  {&pane->resolutionLabel, "Resolution"},
-                 {&pane->fileSizeLabel, "File size"}};
+                 {&pane->fileSizeLabel, "File size"},
+                 {&pane->colorSpaceLabel, "Color space"}};
     double y = rows.y(7, 18);
     for (const Info& i : infos) {
         y -= 4;

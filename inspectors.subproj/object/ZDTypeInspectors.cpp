@@ -17,6 +17,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDFontManager.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
 #include "helpers.subproj/FontHelper.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
@@ -281,7 +282,7 @@ void ZDITypeFont::update() {
         color = defaultColorOf(*list.front());
     }
     selectedFont_ = firstFont;
-    if (fontColorWell) setColorForColorPopUp(color.value_or(draw::Color::blackColor()), fontColorWell), fontColorWell->setEnabled(true);
+    if (fontColorWell) showTextColor(color.value_or(draw::Color::blackColor())), fontColorWell->setEnabled(true);
     setEnabled(fontPanelButton, true);
     if (fontFamilyPopUp) {
         fontFamilyPopUp->setEnabled(true);
@@ -358,11 +359,23 @@ void ZDITypeFont::updateInterLineSpacing() {
     else interLineSpacingTextField->setDoubleValue(ZDFontManager::interLineSpacing());
 }
 
+// Text is black in grey unless coloured: the pop-up names it by the accent
+// colour it looks like rather than as a custom colour.
+void ZDITypeFont::showTextColor(const draw::Color& color) {
+    for (const auto& [accent, name] : fontColorWell->availableColorsAndNames())
+        if (accent.isSimilarTo(color)) {
+            if (!fontColorWell->hasSelectedColor() || !(fontColorWell->selectedColor() == accent))
+                fontColorWell->setSelectedColor(accent);
+            return;
+        }
+    setColorForColorPopUp(color, fontColorWell);
+}
+
 void ZDITypeFont::updateFontColor() {
     const auto& c = ZDFontManager::fontColor();
     if (!c || !fontColorWell || !isViewLoaded()) return;
     kit::Window* w = view()->window();
-    if (w && w->isMainWindow()) setColorForColorPopUp(*c, fontColorWell);
+    if (w && w->isMainWindow()) showTextColor(*c);
 }
 
 std::vector<std::string> ZDITypeFont::fontFamilies() const {
@@ -605,9 +618,12 @@ void ZDITypeText::updateFlow() {
         if (!firstBool(valueForKey(*s, K::FitToTextIsPossible))) fitPossible = false;
     }
     if (!textFlowMatrix || !textWrapButton) return;
-    if (list.empty() || allOnPath) {
+    // The text tool's prototype sizes itself by its text: its flow is not the user's to choose.
+    ZDTool* tool = currentTool();
+    const bool textToolInspecting = tool && tool->isInspecting() && dynamic_cast<ZDTextTool*>(tool);
+    if (list.empty() || allOnPath || textToolInspecting) {
         textFlowMatrix->setEnabled(false);
-        textFlowMatrix->setSelectedSegment(allOnPath ? 3 : -1);
+        textFlowMatrix->setSelectedSegment(allOnPath || textToolInspecting ? 3 : -1);
         textWrapButton->setAllowsMixedState(false);
         textWrapButton->setEnabled(false);
         textWrapButton->setState(kit::ControlState::Off);

@@ -111,6 +111,8 @@ public:
     // title of the font's own face ("" when none or ambiguous).
     std::string buildFacePopupFromFont(const std::optional<draw::Font>& font);
     void updateFontColor();
+    // Shows the text colour, as the accent colour it looks like when there is one.
+    void showTextColor(const draw::Color& color);
     void updateKerning();
     void updateInterLineSpacing();
 

@@ -20,7 +20,7 @@
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
-#include "inspectors.subproj/object/ZDIAlignment.h"
+#include "inspectors.subproj/object/ZDIAlign.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -56,7 +56,7 @@ protected:
         std::vector<std::shared_ptr<Graphic>> boxes;
         std::shared_ptr<Group> group;
         ZDContainingInspector* panes = nullptr;  // the group holding the alignment pane
-        ZDIAlignment* align = nullptr;
+        ZDIAlign* align = nullptr;
     };
 
     Fixture build() {
@@ -83,7 +83,7 @@ protected:
                 if (!g) continue;
 
                 for (const auto& p : g->inspectors())
-                    if (auto* a = dynamic_cast<ZDIAlignment*>(p.get())) {
+                    if (auto* a = dynamic_cast<ZDIAlign*>(p.get())) {
                         f.align = a;
                         f.panes = g;
                         tabbed->setSelectedTabIdentifiers({id}, {});

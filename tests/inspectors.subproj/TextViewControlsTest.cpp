@@ -15,7 +15,7 @@ using namespace inspectortest;
 
 namespace {
 
-TEST_F(RegistryTest, TheScriptFieldChecksOnEnterAndAltReturnIsALineBreak) {
+TEST_F(RegistryTest, TheScriptFieldChecksOnEnterAndAltReturnContinuesTheLine) {
     struct Checker : kit::Responder {
         int checks = 0;
         void check(kit::Object*) { ++checks; }
@@ -31,10 +31,14 @@ TEST_F(RegistryTest, TheScriptFieldChecksOnEnterAndAltReturnIsALineBreak) {
     window.makeFirstResponder(view);
     view->insertText("tell");
     view->keyDown(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", kit::EventModifierFlags::Option, 36, false, &window));
-    EXPECT_EQ(view->string(), "tell\n") << "no continuation character in JavaScript";
+    EXPECT_EQ(view->string(), "tell\u00AC\n") << "the continuation mark, then a line break";
+    EXPECT_EQ(checker.checks, 0);
+    view->keyDown(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", 0, 36, false, &window));
+    EXPECT_EQ(view->string(), "tell\u00AC\n\n") << "a plain Return breaks the line only";
     view->keyDown(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", kit::EventModifierFlags::NumericPad, 76, false, &window));
-    EXPECT_EQ(checker.checks, 1);
-    EXPECT_EQ(view->string(), "tell\n") << "Enter inserts nothing";
+    view->keyDown(kit::Event::key(kit::EventType::KeyDown, "\x03", "\x03", 0, 76, false, &window));
+    EXPECT_EQ(checker.checks, 2);
+    EXPECT_EQ(view->string(), "tell\u00AC\n\n") << "Enter inserts nothing";
     EXPECT_TRUE(view->typingAttributes().font && view->typingAttributes().font->isFixedPitch());
 }
 

@@ -7,8 +7,11 @@
 #include "DravelScale/ZDScale.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
-#include "inspectors.subproj/object/ZDIAlignment.h"
+#include "inspectors.subproj/object/ZDIAlign.h"
+#include "foundation/RunLoop.h"
+#include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/Event.h"
 #include "kit/SegmentedControl.h"
 
 namespace {
@@ -19,20 +22,29 @@ protected:
         PaneFixture::SetUp();
         ASSERT_TRUE(canvas->displayScale()->setScaleString("1pt=1pt", nullptr).ok());
         registerGeometryInspectorPanes();
-        ZDIAlignment::setAlignsToCanvas(false);
+        ZDIAlign::setAlignsToCanvas(false);
         group = makeGroup();
-        pane = dynamic_cast<ZDIAlignment*>(group->inspectors().at(0).get());
+        pane = dynamic_cast<ZDIAlign*>(group->inspectors().at(0).get());
         ASSERT_TRUE(pane);
     }
     void TearDown() override {
-        ZDIAlignment::setAlignsToCanvas(false);
+        forgetModifiers();
+        ZDIAlign::setAlignsToCanvas(false);
         group.reset();
         PaneFixture::TearDown();
+    }
+    // The last event taken stays the application's current event: a plain
+    // one takes the place of an Option click, so that later panes reading
+    // the modifiers see none held.
+    static void forgetModifiers() {
+        kit::Application& app = kit::Application::shared();
+        app.postEvent(kit::Event::other(kit::EventType::ApplicationDefined));
+        app.nextEventMatchingMask(kit::EventMasks::Any, fnd::RunLoop::main().now());
     }
     std::unique_ptr<ZDContainingInspector> makeGroup() {
         return ZDContainingInspector::fromDictionary(panetest::groupDictionary(
             "com.zorvworks.ZorvDravel.inspectorGroup.object",
-            {fnd::dict({{"class", "ZDIAlignment"}, {"identifier", "com.zorvworks.ZorvDravel.AlignInspector"}})}));
+            {fnd::dict({{"class", "ZDIAlign"}, {"identifier", "com.zorvworks.ZorvDravel.AlignInspector"}})}));
     }
     std::shared_ptr<ShapedGraphic> shapeAt(draw::Rect r, bool locked = false) {
         auto g = shape();
@@ -50,8 +62,25 @@ protected:
     }
 
     std::unique_ptr<ZDContainingInspector> group;
-    ZDIAlignment* pane = nullptr;
+    ZDIAlign* pane = nullptr;
 };
+
+// Saved workspaces of earlier versions name the pane's class ZDIAlignment:
+// they still load it, and it is saved back under its own name.
+TEST_F(AlignmentPaneTest, ThePaneLoadsUnderEitherNameAndIsSavedAsZDIAlign) {
+    for (const char* name : {"ZDIAlign", "ZDIAlignment"}) {
+        SCOPED_TRACE(name);
+        auto g = ZDContainingInspector::fromDictionary(panetest::groupDictionary(
+            "com.zorvworks.ZorvDravel.inspectorGroup.object",
+            {fnd::dict({{"class", name}, {"identifier", "com.zorvworks.ZorvDravel.AlignInspector"}})}));
+        ASSERT_EQ(g->inspectors().size(), 1u);
+        auto* p = dynamic_cast<ZDIAlign*>(g->inspectors().at(0).get());
+        ASSERT_NE(p, nullptr);
+        const fnd::Value saved = p->configuration();
+        EXPECT_EQ(saved["class"].stringValue(), "ZDIAlign");
+        EXPECT_EQ(saved["identifier"].stringValue(), "com.zorvworks.ZorvDravel.AlignInspector");
+    }
+}
 
 TEST_F(AlignmentPaneTest, ButtonsAreEnabledByTheCountOfAlignableGraphics) {
     struct Case {
@@ -129,14 +158,14 @@ TEST_F(AlignmentPaneTest, ATypedGapIsStoredBeforeStacking) {
 
 TEST_F(AlignmentPaneTest, TheCanvasChoiceIsSharedByEveryPane) {
     auto other = makeGroup();
-    auto* second = dynamic_cast<ZDIAlignment*>(other->inspectors().at(0).get());
+    auto* second = dynamic_cast<ZDIAlign*>(other->inspectors().at(0).get());
     auto a = shapeAt({0, 0, 20, 20});
     inspect({a});
     other->inspectObjects(setOf({a}));
     EXPECT_EQ(second->imageNameOf(second->alignRowTopButton), "alignRowTopTemplate");
     EXPECT_EQ(second->alignRowTopButton->toolTip(), "Align top edges");
     chooseCanvas(true);
-    EXPECT_TRUE(ZDIAlignment::alignsToCanvas());
+    EXPECT_TRUE(ZDIAlign::alignsToCanvas());
     other->setNeedsUpdate();
     EXPECT_EQ(second->imageNameOf(second->alignRowTopButton), "alignCanvasRowTopTemplate");
     EXPECT_EQ(second->alignRowTopButton->toolTip(), "Align to the top of the canvas");
@@ -189,7 +218,7 @@ TEST_F(AlignmentPaneTest, EachAlignButtonsMenuItemDoesWhatItsOptionClickDoes) {
     // Three shapes selected in this order; answers their frames after the alignment.
     auto run = [&](int button, bool byMenu, const std::string& title) {
         auto g = makeGroup();
-        auto* p = dynamic_cast<ZDIAlignment*>(g->inspectors().at(0).get());
+        auto* p = dynamic_cast<ZDIAlign*>(g->inspectors().at(0).get());
         std::vector<std::shared_ptr<Graphic>> shapes{shapeAt({60, 50, 20, 20}), shapeAt({0, 0, 30, 10}),
                                                      shapeAt({200, 120, 10, 40})};
         g->inspectObjects(setOf(shapes));

@@ -362,4 +362,15 @@ TEST_F(FontPaneTest, TheCanvasFontsAreListedByFaceAndChoosingOneSetsFamilyAndFac
     EXPECT_EQ(undo.undoActionName(), "Set Font");
 }
 
+// The text colour pop-up offers the pane base's accent colours.
+TEST_F(FontPaneTest, TheTextColourPopUpOffersTheAccentColours) {
+    auto* p = fontPane({textShape("a", helvetica(12))});
+    ASSERT_NE(p->fontColorWell, nullptr);
+    EXPECT_EQ(p->fontColorWell->availableColorsAndNames(), ZDDisclosableInspector::accentColorsAndNames());
+    // Plain text is black in grey: the pop-up names it as the accent it looks like.
+    const auto black = ZDDisclosableInspector::accentColorsAndNames().front();
+    EXPECT_EQ(p->fontColorWell->selectedColor(), black.first);
+    EXPECT_EQ(p->fontColorWell->titleOfSelectedItem(), black.second);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // a file (copied or linked) and removed as one step, opacity and scale, and
 // the canvas background's pane.
 #include <cstdio>
+#include <cairo-pdf.h>
 #include <fstream>
 
 #include "DravelShapes/ImageFill.h"
@@ -26,6 +27,27 @@ const std::string SamplePNG = std::string(ZD_SOURCE_DIR) + "/resources/samples/A
 draw::Image::Ptr bitmap(int w, int h, double dpiX, double dpiY) {
     std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4, 0xff);
     return *draw::Image::fromBitmap(w, h, w * 4, pixels.data(), dpiX, dpiY);
+}
+
+// A one-page PDF of 50 x 40 points.
+draw::Image::Ptr pdfPage() {
+    fnd::Bytes out;
+    cairo_surface_t* s = cairo_pdf_surface_create_for_stream(
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* bytes = static_cast<fnd::Bytes*>(closure);
+            bytes->insert(bytes->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out, 50, 40);
+    cairo_t* cr = cairo_create(s);
+    cairo_rectangle(cr, 5, 5, 20, 20);
+    cairo_fill(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    auto r = draw::Image::fromData(out);
+    return r.ok() ? *r : nullptr;
 }
 
 class ImagePaneTest : public TypePaneTest {
@@ -58,6 +80,33 @@ TEST_F(ImagePaneTest, SizeAndResolutionLabels) {
         EXPECT_EQ(ZDIImagePlacement::imageSizeText(c.image.get()), c.size) << c.name;
         EXPECT_EQ(ZDIImagePlacement::resolutionText(c.image.get(), c.points), c.resolution) << c.name;
     }
+}
+
+// The sixth label names the image's colour space; a PDF page has none.
+TEST_F(ImagePaneTest, TheColourSpaceLabelNamesTheBitmapsSpaceOnly) {
+    auto pdf = pdfPage();
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_TRUE(pdf->isVector());
+    EXPECT_EQ(ZDIImagePlacement::colorSpaceText(bitmap(4, 3, 72, 72).get()), "RGB");
+    EXPECT_EQ(ZDIImagePlacement::colorSpaceText(pdf.get()), "");
+    EXPECT_EQ(ZDIImagePlacement::colorSpaceText(nullptr), "");
+    auto a = imageShape();
+    ZDIImagePlacement* p = imagePane({a});
+    ASSERT_NE(p->colorSpaceLabel, nullptr);
+    EXPECT_EQ(p->colorSpaceLabel->stringValue(), "RGB");
+    EXPECT_TRUE(p->colorSpaceLabel->isEnabled());
+    // It sits in the pane below the file size, inside the body.
+    EXPECT_LT(p->colorSpaceLabel->frame().maxY(), p->fileSizeLabel->frame().minY() + 0.5);
+    EXPECT_GE(p->colorSpaceLabel->frame().minY(), 0);
+    auto vector = textShape("", helvetica(12));
+    vector->setImageReference(portfolio->addImage(pdf, "", false), nullptr);
+    p = imagePane({vector});
+    EXPECT_EQ(p->colorSpaceLabel->stringValue(), "");
+    p = imagePane({a, imageShape()});
+    EXPECT_EQ(p->colorSpaceLabel->stringValue(), "") << "two images: no facts";
+    p = imagePane({});
+    EXPECT_EQ(p->colorSpaceLabel->stringValue(), "");
+    EXPECT_FALSE(p->colorSpaceLabel->isEnabled());
 }
 
 TEST_F(ImagePaneTest, NothingOrNoImageLeavesOnlyTheDropAndChoose) {

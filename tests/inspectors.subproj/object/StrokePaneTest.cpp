@@ -6,6 +6,7 @@
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/object/ZDIFill.h"
 #include "inspectors.subproj/object/ZDIStroke.h"
 #include "kit/Slider.h"
 #include "kit/Application.h"
@@ -384,6 +385,33 @@ TEST_F(StrokePanePatternPictureTest, DashPicturesAreFullSizeAndTheirInkFollowsTh
     EXPECT_GT(ink(p->linePatternPopUpButton, 24).first, 0.5);
     kit::setDarkAppearance(false);
     EXPECT_LT(ink(p->linePatternPopUpButton, 0).first, 0.5);
+}
+
+// The stroke's line and gap colours offer the pane base's twelve accent
+// colours in order; the fill pane keeps its own, lighter list.
+TEST_F(StrokePaneTest, LineAndGapColoursOfferTheAccentColoursAndTheFillKeepsItsOwn) {
+    const int accents[12][3] = {{0, 0, 0},   {102, 102, 102}, {165, 165, 165}, {255, 255, 255},
+                                {177, 0, 28}, {179, 68, 0},    {109, 80, 0},    {35, 94, 0},
+                                {0, 92, 93},  {0, 55, 118},    {49, 0, 103},    {40, 52, 80}};
+    const auto base = ZDDisclosableInspector::accentColorsAndNames();
+    ASSERT_EQ(base.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i + 1);
+        const draw::Color& c = base[i].first;
+        EXPECT_DOUBLE_EQ(c.red(), accents[i][0] / 255.0);
+        EXPECT_DOUBLE_EQ(c.green(), accents[i][1] / 255.0);
+        EXPECT_DOUBLE_EQ(c.blue(), accents[i][2] / 255.0);
+        EXPECT_DOUBLE_EQ(c.alpha(), 1.0);
+        EXPECT_FALSE(base[i].second.empty());
+    }
+    auto* stroke = open<ZDIStroke>("ZDIStroke", {stroked(1)});
+    EXPECT_EQ(stroke->lineColorPopUp->availableColorsAndNames(), base);
+    EXPECT_EQ(stroke->gapColorPopUp->availableColorsAndNames(), base);
+    auto* fill = open<ZDIFill>("ZDIFill", {shape()});
+    const auto& own = fill->fillColorPopUp->availableColorsAndNames();
+    ASSERT_EQ(own.size(), 12u);
+    EXPECT_NE(own, base);
+    EXPECT_DOUBLE_EQ(own[1].first.red(), double(165.0f / 255.0f)) << "the fill's second colour is 165 grey";
 }
 
 }  // namespace

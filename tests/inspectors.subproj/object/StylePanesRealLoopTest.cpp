@@ -11,6 +11,7 @@
 #include "kit/Window.h"
 #include "tests/inspectors.subproj/object/StylePaneTestSupport.h"
 #include "support/RealLoopSteps.h"
+#include "tests/inspectors.subproj/object/RealLoopOncePerProcess.h"
 
 using namespace stylepanetest;
 
@@ -30,6 +31,7 @@ protected:
 };
 
 TEST_F(StylePanesRealLoopTest, AColourChosenInTheShownPaneIsOneNamedStep) {
+    if (testsupport::ranAloneInNewProcess()) return;
     auto a = shape(), b = shape();
     auto* p = open<ZDIFill>("ZDIFill", {a, b});
     kit::Window window({100, 100, 320, 300});

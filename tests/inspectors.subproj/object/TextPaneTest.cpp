@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDPropertyTable.h"
 #include "foundation/NotificationCenter.h"
@@ -73,6 +75,29 @@ TEST_F(TextPaneTest, AnEmptySelectionDisablesTheFlowAndEmptiesTheFields) {
                            p->horizontalPaddingTextField})
         EXPECT_EQ(f->stringValue(), "");
     EXPECT_FALSE(p->textAlignmentMatrix->isEnabled());
+}
+
+// A label whose text runs along its line: the flow shows "Fit" but cannot
+// be changed, wrapping is off, and nothing that places the text in a box
+// applies.
+TEST_F(TextPaneTest, TextAlongItsLineShowsAFixedFlowAndNothingToPlace) {
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {200, 0}});
+    layer->addGraphic(line, nullptr);
+    auto label = textShape("along", helvetica(12));
+    label->setAutoWrap(true, nullptr);
+    label->setLabelConnection(line->createConnectionAtPoint(line->getPointForPosition(0.5, 0), 0), nullptr);
+    label->labelConnection()->setRotationType(Connection::RotationFollowsLine);
+    ASSERT_TRUE(label->followsPath());
+    ZDITypeText* p = textPane({label});
+    EXPECT_FALSE(p->textFlowMatrix->isEnabled());
+    EXPECT_EQ(p->textFlowMatrix->selectedSegment(), 3);
+    EXPECT_FALSE(p->textWrapButton->isEnabled());
+    EXPECT_EQ(p->textWrapButton->state(), kit::ControlState::Off);
+    EXPECT_FALSE(p->textWrapButton->allowsMixedState());
+    for (kit::Control* c : std::initializer_list<kit::Control*>{p->textAlignmentMatrix, p->textPlacementMatrix,
+                                                                p->horizontalPaddingTextField, p->verticalPaddingTextField,
+                                                                p->rotationSlider, p->rotationTextField})
+        EXPECT_FALSE(c->isEnabled());
 }
 
 TEST_F(TextPaneTest, DifferingShapesShowMixedValues) {

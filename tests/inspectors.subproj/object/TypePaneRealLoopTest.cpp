@@ -7,6 +7,7 @@
 #include "kit/ComboBox.h"
 #include "kit/Window.h"
 #include "support/RealLoopSteps.h"
+#include "tests/inspectors.subproj/object/RealLoopOncePerProcess.h"
 #include "tests/inspectors.subproj/object/TypePaneTestSupport.h"
 
 using namespace typetest;
@@ -27,6 +28,7 @@ protected:
 };
 
 TEST_F(TypePaneRealLoopTest, ATypedSizeIsOneStepClosedByTheLoopAndUndoShowsTheOldSize) {
+    if (testsupport::ranAloneInNewProcess()) return;
     auto a = textShape("real", helvetica(12)), b = textShape("loop", helvetica(12));
     ZDITypeFont* p = pane<ZDITypeFont>("ZDITypeFont", "TypeCharacterInspector", {a, b});
     ASSERT_NE(p, nullptr);

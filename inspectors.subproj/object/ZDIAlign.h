@@ -1,5 +1,5 @@
 #pragma once
-// ZDIAlignment: the Alignment pane. Its buttons line the selected graphics
+// ZDIAlign: the Alignment pane. Its buttons line the selected graphics
 // up in a column or a row, stack them with the canvas's gaps, spread them
 // evenly and snap them to the grid, relative to the selection or to the
 // canvas (one choice for the whole program); its fields show and set the
@@ -21,11 +21,13 @@ class MenuItem;
 class SegmentedControl;
 }  // namespace kit
 
-class ZDIAlignment : public ZDDisclosableInspector, public kit::Responder {
+class ZDIAlign : public ZDDisclosableInspector, public kit::Responder {
 public:
-    explicit ZDIAlignment(const fnd::Value& dictionary);
+    explicit ZDIAlign(const fnd::Value& dictionary);
 
     std::string nibName() const override { return "Align-6"; }
+    // Written into saved workspaces whatever name the pane was loaded under.
+    std::string className() const override { return "ZDIAlign"; }
     std::string displayName() const override;
     bool skipIfNotEnabled() const override { return editableGraphics().empty(); }
     void update() override;

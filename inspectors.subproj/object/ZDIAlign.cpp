@@ -1,4 +1,4 @@
-#include "inspectors.subproj/object/ZDIAlignment.h"
+#include "inspectors.subproj/object/ZDIAlign.h"
 
 #include <any>
 
@@ -95,39 +95,39 @@ void registerAlignImages() {
 }
 }  // namespace
 
-bool ZDIAlignment::alignsToCanvas() { return alignToCanvasFlag; }
-void ZDIAlignment::setAlignsToCanvas(bool on) { alignToCanvasFlag = on; }
+bool ZDIAlign::alignsToCanvas() { return alignToCanvasFlag; }
+void ZDIAlign::setAlignsToCanvas(bool on) { alignToCanvasFlag = on; }
 
-ZDIAlignment::ZDIAlignment(const fnd::Value& d) : ZDDisclosableInspector(d) {
+ZDIAlign::ZDIAlign(const fnd::Value& d) : ZDDisclosableInspector(d) {
     setInspectorType(GraphicPane);
     setGraphicInspectorFilter(SelectedGraphicsWithoutGroupContents);
 }
 
-std::string ZDIAlignment::displayName() const {
+std::string ZDIAlign::displayName() const {
     return dictionary()["label"].isString() ? dictionary()["label"].stringValue() : std::string("Alignment");
 }
 
-const kit::ActionTable& ZDIAlignment::actionTable() const {
-    static const kit::ActionTable table = kit::ActionTable::of<ZDIAlignment>(
+const kit::ActionTable& ZDIAlign::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDIAlign>(
         kit::Responder::actionTable(),
-        {{"columnSpacingFieldAction:", &ZDIAlignment::columnSpacingFieldAction},
-         {"rowSpacingFieldAction:", &ZDIAlignment::rowSpacingFieldAction},
-         {"makeColumn:", &ZDIAlignment::makeColumn},
-         {"makeRow:", &ZDIAlignment::makeRow},
-         {"spaceColumn:", &ZDIAlignment::spaceColumn},
-         {"spaceRow:", &ZDIAlignment::spaceRow},
-         {"distributeColumn:", &ZDIAlignment::distributeColumn},
-         {"distributeRow:", &ZDIAlignment::distributeRow},
-         {"alignColumn:", &ZDIAlignment::alignColumn},
-         {"alignRow:", &ZDIAlignment::alignRow},
-         {"alignToGrid:", &ZDIAlignment::alignToGrid},
-         {"alignCenterToGrid:", &ZDIAlignment::alignCenterToGrid},
-         {"pageOrCanvasAction:", &ZDIAlignment::pageOrCanvasAction},
-         {"alignWithOtherReference:", &ZDIAlignment::alignWithOtherReference}});
+        {{"columnSpacingFieldAction:", &ZDIAlign::columnSpacingFieldAction},
+         {"rowSpacingFieldAction:", &ZDIAlign::rowSpacingFieldAction},
+         {"makeColumn:", &ZDIAlign::makeColumn},
+         {"makeRow:", &ZDIAlign::makeRow},
+         {"spaceColumn:", &ZDIAlign::spaceColumn},
+         {"spaceRow:", &ZDIAlign::spaceRow},
+         {"distributeColumn:", &ZDIAlign::distributeColumn},
+         {"distributeRow:", &ZDIAlign::distributeRow},
+         {"alignColumn:", &ZDIAlign::alignColumn},
+         {"alignRow:", &ZDIAlign::alignRow},
+         {"alignToGrid:", &ZDIAlign::alignToGrid},
+         {"alignCenterToGrid:", &ZDIAlign::alignCenterToGrid},
+         {"pageOrCanvasAction:", &ZDIAlign::pageOrCanvasAction},
+         {"alignWithOtherReference:", &ZDIAlign::alignWithOtherReference}});
     return table;
 }
 
-void ZDIAlignment::awakeFromNib() {
+void ZDIAlign::awakeFromNib() {
     for (UnitTextField* f : {columnSpacingField, rowSpacingField}) {
         if (!f) continue;
         f->allowNegativeNumbers(true);
@@ -141,7 +141,7 @@ namespace {
 constexpr const char* OtherReferenceAction = "alignWithOtherReference:";
 }  // namespace
 
-void ZDIAlignment::installAlignButtonMenus() {
+void ZDIAlign::installAlignButtonMenus() {
     // A right-click reaches the Option-click form where the window manager takes Alt-clicks.
     for (kit::Button* b : {alignColumnLeftButton, alignColumnCenterButton, alignColumnRightButton, alignRowTopButton,
                            alignRowCenterButton, alignRowBottomButton}) {
@@ -154,7 +154,7 @@ void ZDIAlignment::installAlignButtonMenus() {
     }
 }
 
-bool ZDIAlignment::validateMenuItem(kit::MenuItem& item) {
+bool ZDIAlign::validateMenuItem(kit::MenuItem& item) {
     if (item.action() != kit::Selector(OtherReferenceAction)) return kit::Responder::validateMenuItem(item);
     // Named after the reference the preference does not name: the one an Option-click uses.
     const bool bySelectionNormally = alignHelper()->alignBehavior() == 1;
@@ -163,7 +163,7 @@ bool ZDIAlignment::validateMenuItem(kit::MenuItem& item) {
     return !alignToCanvasFlag && button && *button;
 }
 
-void ZDIAlignment::alignWithOtherReference(kit::Object* sender) {
+void ZDIAlign::alignWithOtherReference(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     auto* const* button = item ? std::any_cast<kit::Button*>(&item->representedObject()) : nullptr;
     if (!button || !*button || alignToCanvasFlag) return;
@@ -173,21 +173,21 @@ void ZDIAlignment::alignWithOtherReference(kit::Object* sender) {
     forceOption_ = false;
 }
 
-bool ZDIAlignment::optionHeld() const {
+bool ZDIAlign::optionHeld() const {
     if (forceOption_) return true;
     const kit::Event* e = kit::Application::shared().currentEvent();
     return e && e->has(kit::EventModifierFlags::Option);
 }
 
-std::unique_ptr<AlignHelper> ZDIAlignment::alignHelper() const {
+std::unique_ptr<AlignHelper> ZDIAlign::alignHelper() const {
     auto helper = AlignHelper::alignHelper();
     if (optionHeld()) helper->setOptionFlag(true);
     return helper;
 }
 
-GraphicView* ZDIAlignment::graphicView() const {
+GraphicView* ZDIAlign::graphicView() const {
     if (!isViewLoaded()) return nullptr;
-    kit::Window* w = const_cast<ZDIAlignment*>(this)->view()->window();
+    kit::Window* w = const_cast<ZDIAlign*>(this)->view()->window();
     auto* wc = w ? dynamic_cast<DravelWindowController*>(w->windowController()) : nullptr;
     GraphicView* gv = wc ? wc->graphicView() : nullptr;
     ZDContainingInspector* g = containingInspector();
@@ -195,13 +195,13 @@ GraphicView* ZDIAlignment::graphicView() const {
     return gv && g && gv->graphModel() == g->graphModel() ? gv : nullptr;
 }
 
-bool ZDIAlignment::sendMenuCommand(const char* selector, kit::Object* sender) {
+bool ZDIAlign::sendMenuCommand(const char* selector, kit::Object* sender) {
     if (optionHeld()) return false;
     GraphicView* gv = graphicView();
     return gv && gv->tryToPerform(kit::Selector(selector), sender);
 }
 
-void ZDIAlignment::line(bool column, int alignment, int spacing, bool toPage) {
+void ZDIAlign::line(bool column, int alignment, int spacing, bool toPage) {
     ZDContainingInspector* g = containingInspector();
     ZDModel* canvas = g ? g->graphModel() : nullptr;
     if (!canvas) return;
@@ -213,7 +213,7 @@ void ZDIAlignment::line(bool column, int alignment, int spacing, bool toPage) {
 
 // ---- display
 
-void ZDIAlignment::update() {
+void ZDIAlign::update() {
     if (!alignColumnLeftButton) return;
     ZDContainingInspector* g = containingInspector();
     ZDModel* canvas = g ? g->graphModel() : nullptr;
@@ -247,13 +247,13 @@ void ZDIAlignment::update() {
     if (pageOrCanvasAlignSegmentedControl) pageOrCanvasAlignSegmentedControl->setEnabled(true);
 }
 
-std::string ZDIAlignment::imageNameOf(const kit::Button* button) const {
+std::string ZDIAlign::imageNameOf(const kit::Button* button) const {
     for (const auto& [b, name] : imageNames_)
         if (b == button) return name;
     return {};
 }
 
-void ZDIAlignment::updateButtonTooltips() {
+void ZDIAlign::updateButtonTooltips() {
     registerAlignImages();
     struct Entry {
         kit::Button* button;
@@ -287,59 +287,59 @@ void ZDIAlignment::updateButtonTooltips() {
 
 // ---- actions
 
-void ZDIAlignment::columnSpacingFieldAction(kit::Object*) {
+void ZDIAlign::columnSpacingFieldAction(kit::Object*) {
     ZDContainingInspector* g = containingInspector();
     ZDModel* canvas = g ? g->graphModel() : nullptr;
     if (!canvas || !columnSpacingField || columnSpacingField->stringValue() == UnitTextField::MixedValues) return;
     canvas->setSpaceBetweenObjectsInColumn(columnSpacingField->doubleValue(), canvas->undoManager());
 }
 
-void ZDIAlignment::rowSpacingFieldAction(kit::Object*) {
+void ZDIAlign::rowSpacingFieldAction(kit::Object*) {
     ZDContainingInspector* g = containingInspector();
     ZDModel* canvas = g ? g->graphModel() : nullptr;
     if (!canvas || !rowSpacingField || rowSpacingField->stringValue() == UnitTextField::MixedValues) return;
     canvas->setSpaceBetweenObjectsInRow(rowSpacingField->doubleValue(), canvas->undoManager());
 }
 
-void ZDIAlignment::makeColumn(kit::Object* sender) {
+void ZDIAlign::makeColumn(kit::Object* sender) {
     columnSpacingFieldAction(sender);
     ZDContainingInspector* g = containingInspector();
     if (ZDModel* canvas = g ? g->graphModel() : nullptr) line(true, canvas->columnAlignment(), 1, alignToCanvasFlag);
 }
 
-void ZDIAlignment::makeRow(kit::Object* sender) {
+void ZDIAlign::makeRow(kit::Object* sender) {
     rowSpacingFieldAction(sender);
     ZDContainingInspector* g = containingInspector();
     if (ZDModel* canvas = g ? g->graphModel() : nullptr) line(false, canvas->rowAlignment(), 1, alignToCanvasFlag);
 }
 
-void ZDIAlignment::spaceColumn(kit::Object* sender) {
+void ZDIAlign::spaceColumn(kit::Object* sender) {
     updateKeyWindowAndFirstResponder(dynamic_cast<kit::Control*>(sender));
     columnSpacingFieldAction(sender);
     if (!sendMenuCommand("offsetVertically:", sender)) line(true, -1, 1, false);
 }
 
-void ZDIAlignment::spaceRow(kit::Object* sender) {
+void ZDIAlign::spaceRow(kit::Object* sender) {
     updateKeyWindowAndFirstResponder(dynamic_cast<kit::Control*>(sender));
     rowSpacingFieldAction(sender);
     if (!sendMenuCommand("offsetHorizontally:", sender)) line(false, -1, 1, false);
 }
 
-void ZDIAlignment::distributeColumn(kit::Object* sender) {
+void ZDIAlign::distributeColumn(kit::Object* sender) {
     updateKeyWindowAndFirstResponder(dynamic_cast<kit::Control*>(sender));
     if (alignToCanvasFlag || !sendMenuCommand("spreadColumn:", sender)) line(true, -1, 2, alignToCanvasFlag);
 }
 
-void ZDIAlignment::distributeRow(kit::Object* sender) {
+void ZDIAlign::distributeRow(kit::Object* sender) {
     updateKeyWindowAndFirstResponder(dynamic_cast<kit::Control*>(sender));
     if (alignToCanvasFlag || !sendMenuCommand("spreadRow:", sender)) line(false, -1, 2, alignToCanvasFlag);
 }
 
-void ZDIAlignment::alignColumn(kit::Object* sender) { alignLine(sender, true); }
+void ZDIAlign::alignColumn(kit::Object* sender) { alignLine(sender, true); }
 
-void ZDIAlignment::alignRow(kit::Object* sender) { alignLine(sender, false); }
+void ZDIAlign::alignRow(kit::Object* sender) { alignLine(sender, false); }
 
-void ZDIAlignment::alignLine(kit::Object* sender, bool column) {
+void ZDIAlign::alignLine(kit::Object* sender, bool column) {
     auto* control = dynamic_cast<kit::Control*>(sender);
     updateKeyWindowAndFirstResponder(control);
     ZDContainingInspector* g = containingInspector();
@@ -365,7 +365,7 @@ void ZDIAlignment::alignLine(kit::Object* sender, bool column) {
     if (changed && um && um->groupingLevel() > 0) um->setActionName(undoString(column ? "Align Column" : "Align Row"));
 }
 
-void ZDIAlignment::alignToGrid(kit::Object* sender) {
+void ZDIAlign::alignToGrid(kit::Object* sender) {
     updateKeyWindowAndFirstResponder(dynamic_cast<kit::Control*>(sender));
     if (sendMenuCommand("alignEdgeToGrid:", sender)) return;
     ZDContainingInspector* g = containingInspector();
@@ -373,7 +373,7 @@ void ZDIAlignment::alignToGrid(kit::Object* sender) {
         adjustGraphicsToGrid(*canvas, g->selectedGraphicsWithoutGroupContents(), true, false, canvas->undoManager());
 }
 
-void ZDIAlignment::alignCenterToGrid(kit::Object* sender) {
+void ZDIAlign::alignCenterToGrid(kit::Object* sender) {
     updateKeyWindowAndFirstResponder(dynamic_cast<kit::Control*>(sender));
     if (sendMenuCommand("alignCenterToGrid:", sender)) return;
     ZDContainingInspector* g = containingInspector();
@@ -381,7 +381,7 @@ void ZDIAlignment::alignCenterToGrid(kit::Object* sender) {
         centerGraphicsOnGrid(*canvas, g->selectedGraphicsWithoutGroupContents(), canvas->undoManager());
 }
 
-void ZDIAlignment::pageOrCanvasAction(kit::Object* sender) {
+void ZDIAlign::pageOrCanvasAction(kit::Object* sender) {
     if (auto* seg = dynamic_cast<kit::SegmentedControl*>(sender)) alignToCanvasFlag = seg->selectedSegment() == 1;
     runUpdate();
 }
@@ -390,7 +390,7 @@ void ZDIAlignment::pageOrCanvasAction(kit::Object* sender) {
 
 void registerAlignmentNibs() {
     ZDDisclosableInspector::registerNib("Align-6", [](ZDDisclosableInspector& owner) {
-        auto& pane = dynamic_cast<ZDIAlignment&>(owner);
+        auto& pane = dynamic_cast<ZDIAlign&>(owner);
         auto body = std::make_unique<ZDPaneBody>(draw::Rect{0, 0, 296, 132});
         auto button = [&](draw::Rect r, const char* title, const char* action, long tag, const char* tip) {
             auto* b = static_cast<kit::Button*>(body->addSubview(std::make_unique<kit::Button>(r, title)));
