@@ -10,6 +10,7 @@
 #include <set>
 
 #include "DravelShapes/ConnectedGraphic.h"
+#include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
@@ -754,8 +755,20 @@ void ZDGraphicTool::setCurrentPrototype(const Graphic& graphic) {
 }
 
 std::shared_ptr<Graphic> ZDGraphicTool::loadPrototypeFromGraphic(const Graphic& graphic) const {
-    std::shared_ptr<Graphic> copy = graphic.copy();
-    if (copy && copy->isLocked()) copy->setIsLocked(false, nullptr);
+    // Through the graphic's property list and the tool's own loader, so a
+    // style taken from a drawing is made into a prototype as a stored one is
+    // (the shape tool's size and empty text, the text tool's sample letter).
+    // The copy keeps the document's images until the list is written.
+    DuplicationContext duplication(graphic.model());
+    const fnd::Value plist = graphic.propertyListRepresentation(&duplication.exportContext());
+    PropertyListImportContext& context = duplication.importContext();
+    for (const auto& reference : duplication.exportContext().imageReferences())
+        if (reference && reference->identifier()) context.setImageReference(reference, reference->identifier());
+    std::shared_ptr<Graphic> copy = loadPrototypeUsingPropertyList(plist, context);
+    if (!copy) return nullptr;
+    copy->restoreFromArchiveWithContext(&context);
+    context.finishModelImport();
+    if (copy->isLocked()) copy->setIsLocked(false, nullptr);
     return copy;
 }
 
@@ -791,7 +804,7 @@ std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::uniqueGraphicsUnrepresented
     return out;
 }
 
-ZDShapeTool::ZDShapeTool() : ZDGraphicTool("Shape", ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72})) {}
+ZDShapeTool::ZDShapeTool() : ZDGraphicTool("Shape", ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 32, 32})) {}
 ZDShapeTool::ZDShapeTool(std::string label, std::shared_ptr<Graphic> prototype)
     : ZDGraphicTool(std::move(label), std::move(prototype)) {}
 std::string ZDShapeTool::toolTip() const { return "Shape Tool" + parentheticalHotKeyString() + ": Create shapes"; }
@@ -882,11 +895,6 @@ std::shared_ptr<Graphic> ZDTextTool::loadPrototypeUsingPropertyList(const fnd::V
     return g;
 }
 
-std::shared_ptr<Graphic> ZDTextTool::loadPrototypeFromGraphic(const Graphic& graphic) const {
-    std::shared_ptr<Graphic> g = ZDGraphicTool::loadPrototypeFromGraphic(graphic);
-    if (auto* solid = dynamic_cast<SolidGraphic*>(g.get())) adjustTextPrototype(*solid);
-    return g;
-}
 
 std::string ZDTextTool::descriptionForPrototype(const Graphic& prototype) const {
     const auto* solid = dynamic_cast<const SolidGraphic*>(&prototype);

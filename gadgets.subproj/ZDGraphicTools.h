@@ -128,7 +128,8 @@ public:
     // ToolPresets.dravel, from its backmost graphic (the current style) on;
     // none (logged) when no canvas has the title.
     std::vector<std::shared_ptr<Graphic>> presetsInCanvasNamed(const std::string& title) const;
-    // A canvas graphic as a prototype: an unlocked copy on no canvas.
+    // A canvas graphic as a prototype: an unlocked copy on no canvas, made
+    // by the tool's loader as a stored prototype is.
     virtual std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const;
     // A stored entry, completed to a whole property list, as a prototype:
     // unlocked, with what the tool's prototypes always have.
@@ -277,7 +278,6 @@ public:
     void graphicChanged(Graphic& graphic) override;
     std::shared_ptr<Graphic> loadPrototypeUsingPropertyList(const fnd::Value& plist,
                                                             PropertyListImportContext& context) const override;
-    std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const override;
 
 protected:
     void editCreatedGraphic(Graphic& graphic, GraphicView& view) override;
