@@ -481,7 +481,8 @@ TEST_F(Modes, ShapesDrawnWithAStickyInspectedToolAreSelectedWhenTheSelectionTool
 
 // The shape tool's styles are 32 points square, the shipped ones too: a
 // drag makes the size dragged, smaller or larger than that, whatever the
-// style; a click without a drag makes nothing.
+// style (the new shape is no smart guide to its own size); a click without
+// a drag makes nothing.
 TEST_F(Modes, AShapeDragMakesTheSizeDraggedAndAClickMakesNothing) {
     auto* shape = dynamic_cast<ZDGraphicTool*>(tool("Shape"));
     ASSERT_NE(shape, nullptr);
@@ -499,6 +500,7 @@ TEST_F(Modes, AShapeDragMakesTheSizeDraggedAndAClickMakesNothing) {
         {"smaller", 0, {300, 100}, {320, 110}},
         {"a favourite", 3, {100, 250}, {170, 290}},
         {"narrow and tall", 0, {300, 250}, {310, 330}},
+        {"within a guide's reach of the style's own size", 0, {100, 400}, {160, 430}},
     };
     for (const Case& c : cases) {
         if (c.style) shape->setCurrentPrototype(*shape->favorites()[c.style - 1]);
