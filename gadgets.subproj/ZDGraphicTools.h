@@ -23,6 +23,7 @@ class ImageReference;
 class LineGraphic;
 class ZDLayer;
 class PropertyListImportContext;
+class TextArea;
 
 struct ZDKnob;
 
@@ -259,9 +260,11 @@ public:
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::IBeam(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     bool acceptsMouseMovedEvents() const override { return true; }
-    // Follows the text area under the pointer (the one a click would edit).
+    // Follows what a click at the pointer would edit, and outlines it.
     void mouseMoved(const kit::Event& e, GraphicView& view) override;
     Graphic* hoverGraphic() const { return hover_.lock().get(); }
+    // Whether a click on the graphic followed would add text, not edit it.
+    bool hoverWouldCreateText() const { return hoverWouldCreate_ && hover_.lock(); }
     // The font of the prototype's text and its size: "Helvetica 12.0pt".
     std::string descriptionForPrototype(const Graphic& prototype) const override;
     // Only shapes of exactly the shape class whose text is not empty.
@@ -283,10 +286,22 @@ protected:
     void editCreatedGraphic(Graphic& graphic, GraphicView& view) override;
 
 private:
+    // What a click at a point would edit: the graphic whose text it edits
+    // (a shape anywhere on it, a line's label, a closed group's member) or
+    // adds (a shape with no text yet, a new label where it meets a line),
+    // and that text area (none for a new label). No graphic: the click makes a new text shape.
+    struct TextClickTarget {
+        std::shared_ptr<Graphic> graphic;
+        std::shared_ptr<Graphic> selected;  // what the click selects (a member's group)
+        TextArea* text = nullptr;
+        bool wouldCreate = false;
+    };
+    TextClickTarget textClickTargetAt(draw::Point p, GraphicView& view) const;
     void swallowHeldHotKey(GraphicView& view);
-    // Sets hover_ to the text under the pointer a click would edit.
+    // Sets hover_ to what a click at the pointer would edit.
     void followTextAt(const kit::Event& e, GraphicView& view);
     std::weak_ptr<Graphic> hover_;
+    bool hoverWouldCreate_ = false;  // a click there would add text, not edit it
 };
 
 // Lines by dragging or click by click, connected at their ends.
