@@ -233,7 +233,7 @@ private:
     mutable bool storing_ = false;  // the store's own changes to the prototypes are no edits
 };
 
-// A rectangle from its prototype.
+// Shapes from its prototypes; its default style is a rectangle 32 points square.
 class ZDShapeTool : public ZDGraphicTool {
 public:
     ZDShapeTool();
@@ -243,8 +243,8 @@ public:
     // Every stored shape prototype is 32 by 32 points at the origin with no text.
     std::shared_ptr<Graphic> loadPrototypeUsingPropertyList(const fnd::Value& plist,
                                                             PropertyListImportContext& context) const override;
-    // "Rectangle, Fill, 1 pt Line": the shape's name and its styles; an
-    // image fill is named too ("…, Image").
+    // "Rectangle, Fill, 1 pt Line": the shape's name and its styles; a
+    // shape with no style to tell of is named by its image fill ("…, Image").
     std::string descriptionForPrototype(const Graphic& prototype) const override;
 
 protected:
