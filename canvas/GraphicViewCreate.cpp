@@ -3,6 +3,7 @@
 // size), and a line drawn by dragging or click by click, connecting its
 // ends to the graphics under them.
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravelScale/ZDScale.h"
@@ -73,8 +74,12 @@ bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     kit::Application& app = kit::Application::shared();
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     ZDPortfolio* portfolio = m->portfolio();
+    // The graphic being sized lies on its layer already, at the size it was
+    // made with: it is no guide to its own size.
     auto makeCache = [&] {
-        return ZDGuideCache::withGraphicsNearRect(m, visibleRect(), portfolio ? portfolio->smartGuidesEnabled() : true);
+        std::vector<std::shared_ptr<Graphic>> near = ZDGuideCache::graphicsNearRect(*m, visibleRect());
+        near.erase(std::remove_if(near.begin(), near.end(), [&](const auto& g) { return g.get() == &graphic; }), near.end());
+        return ZDGuideCache::withApplicableGraphics(near, m, portfolio ? portfolio->smartGuidesEnabled() : true);
     };
     std::unique_ptr<ZDGuideCache> cache = makeCache();
     const bool centring = e.has(kit::EventModifierFlags::Option);

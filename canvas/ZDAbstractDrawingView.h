@@ -33,6 +33,7 @@ enum ZDTargetHighlightFlags : std::uint64_t {
     ZDTargetHighlightConnection = 0x4,
     ZDTargetHighlightBadge = 0x8,
     ZDTargetHighlightStrokeSegment = 0x10,  // the outline segment under the pointer
+    ZDTargetHighlightTextPlace = 0x10,      // the text tool: a click there adds text to the graphic
     ZDTargetHighlightText1 = 0x20,
     ZDTargetHighlightText2 = 0x40,
     ZDTargetHighlightBehavior0 = 0x80,

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "DravelShapes/ConnectedGraphic.h"
+#include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
@@ -754,8 +755,20 @@ void ZDGraphicTool::setCurrentPrototype(const Graphic& graphic) {
 }
 
 std::shared_ptr<Graphic> ZDGraphicTool::loadPrototypeFromGraphic(const Graphic& graphic) const {
-    std::shared_ptr<Graphic> copy = graphic.copy();
-    if (copy && copy->isLocked()) copy->setIsLocked(false, nullptr);
+    // Through the graphic's property list and the tool's own loader, so a
+    // style taken from a drawing is made into a prototype as a stored one is
+    // (the shape tool's size and empty text, the text tool's sample letter).
+    // The copy keeps the document's images until the list is written.
+    DuplicationContext duplication(graphic.model());
+    const fnd::Value plist = graphic.propertyListRepresentation(&duplication.exportContext());
+    PropertyListImportContext& context = duplication.importContext();
+    for (const auto& reference : duplication.exportContext().imageReferences())
+        if (reference && reference->identifier()) context.setImageReference(reference, reference->identifier());
+    std::shared_ptr<Graphic> copy = loadPrototypeUsingPropertyList(plist, context);
+    if (!copy) return nullptr;
+    copy->restoreFromArchiveWithContext(&context);
+    context.finishModelImport();
+    if (copy->isLocked()) copy->setIsLocked(false, nullptr);
     return copy;
 }
 
@@ -791,7 +804,7 @@ std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::uniqueGraphicsUnrepresented
     return out;
 }
 
-ZDShapeTool::ZDShapeTool() : ZDGraphicTool("Shape", ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72})) {}
+ZDShapeTool::ZDShapeTool() : ZDGraphicTool("Shape", ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 32, 32})) {}
 ZDShapeTool::ZDShapeTool(std::string label, std::shared_ptr<Graphic> prototype)
     : ZDGraphicTool(std::move(label), std::move(prototype)) {}
 std::string ZDShapeTool::toolTip() const { return "Shape Tool" + parentheticalHotKeyString() + ": Create shapes"; }
@@ -882,11 +895,6 @@ std::shared_ptr<Graphic> ZDTextTool::loadPrototypeUsingPropertyList(const fnd::V
     return g;
 }
 
-std::shared_ptr<Graphic> ZDTextTool::loadPrototypeFromGraphic(const Graphic& graphic) const {
-    std::shared_ptr<Graphic> g = ZDGraphicTool::loadPrototypeFromGraphic(graphic);
-    if (auto* solid = dynamic_cast<SolidGraphic*>(g.get())) adjustTextPrototype(*solid);
-    return g;
-}
 
 std::string ZDTextTool::descriptionForPrototype(const Graphic& prototype) const {
     const auto* solid = dynamic_cast<const SolidGraphic*>(&prototype);
@@ -913,44 +921,61 @@ bool ZDTextTool::graphicPrototypeIsEquivalentToPrototype(const Graphic& graphic,
     return graphic.isSimilarToGraphic(prototype, true, 0x108);
 }
 
+ZDTextTool::TextClickTarget ZDTextTool::textClickTargetAt(draw::Point p, GraphicView& view) const {
+    TextClickTarget target;
+    auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups);
+    if (!hit) return target;
+    if (auto* line = dynamic_cast<LineGraphic*>(hit.get())) {
+        // On a line: the text of its label under the click (a label may lie
+        // behind its line), else a new label where the click meets the
+        // line's path. A locked line, or a click on an arrowhead, makes a
+        // text shape.
+        if (line->isLocked()) return target;
+        std::vector<Graphic*> labels;
+        line->addLabelGraphics(labels);
+        for (Graphic* label : labels)
+            if (TextArea* text = label->textAreaAtPoint(p); text && !label->isLocked()) {
+                target.graphic = label->shared_from_this();
+                target.selected = target.graphic;
+                target.text = text;
+                target.wouldCreate = text->isEmpty();
+                return target;
+            }
+        if (line->bezierPath().isStrokeHitByPoint(p, view.hitPadding())) {
+            target.graphic = hit;
+            target.wouldCreate = true;
+        }
+        return target;
+    }
+    // Anywhere on a graphic with a text area: its text, the one under the
+    // click when it has several. A locked group passes no click to its
+    // members' text.
+    for (const Graphic* up = hit->group(); up; up = up->group())
+        if (up->isLocked()) return target;
+    TextArea* text = hit->textAreaAtPoint(p) ? hit->textAreaAtPoint(p) : hit->textArea();
+    if (!text || hit->isLocked()) return target;
+    // The graphic the text belongs to is outlined (a group's member), the
+    // one hit is selected.
+    target.graphic = text->graphic() ? text->graphic()->shared_from_this() : hit;
+    target.selected = hit;
+    target.text = text;
+    target.wouldCreate = text->isEmpty();
+    return target;
+}
+
 bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
     resignActiveToolInView(view);
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
-    // A click on a graphic with text edits that text.
-    if (auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups)) {
-        if (auto* line = dynamic_cast<LineGraphic*>(hit.get())) {
-            // On a line: the text of its label under the click (a label may
-            // lie behind its line), else a new label where the click meets
-            // the line's path. A locked line, or a click on an arrowhead,
-            // makes a text shape.
-            if (!line->isLocked()) {
-                std::vector<Graphic*> labels;
-                line->addLabelGraphics(labels);
-                for (Graphic* label : labels)
-                    if (TextArea* text = label->textAreaAtPoint(p); text && !label->isLocked()) {
-                        if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(label->shared_from_this());
-                        view.startEditingText(text);
-                        swallowHeldHotKey(view);
-                        return true;
-                    }
-                if (line->bezierPath().isStrokeHitByPoint(p, view.hitPadding())) {
-                    view.addLabelToLine(*line, p);
-                    swallowHeldHotKey(view);
-                    return true;
-                }
-            }
-        } else {
-            // A locked group passes no click to its members' text.
-            bool lockedGroup = false;
-            for (const Graphic* up = hit->group(); up && !lockedGroup; up = up->group()) lockedGroup = up->isLocked();
-            if (TextArea* text = hit->textAreaAtPoint(p) ? hit->textAreaAtPoint(p) : hit->textArea();
-                text && !hit->isLocked() && !lockedGroup) {
-                if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(hit);
-                view.startEditingText(text);
-                swallowHeldHotKey(view);
-                return true;
-            }
+    // A click on a graphic that has text, or takes it, edits that text.
+    if (const TextClickTarget target = textClickTargetAt(p, view); target.graphic) {
+        if (target.text) {
+            if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(target.selected);
+            view.startEditingText(target.text);
+        } else if (auto* line = dynamic_cast<LineGraphic*>(target.graphic.get())) {
+            view.addLabelToLine(*line, p);
         }
+        swallowHeldHotKey(view);
+        return true;
     }
     ZDGraphicTool::mouseDown(e, view);
     // A drag cancelled with Escape makes nothing, not even the click's text.
@@ -977,17 +1002,23 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
 
 void ZDTextTool::mouseMoved(const kit::Event& e, GraphicView& view) {
     const std::shared_ptr<Graphic> before = hover_.lock();
+    const bool wasCreating = hoverWouldCreate_;
     hover_.reset();
+    hoverWouldCreate_ = false;
     followTextAt(e, view);
-    // The text a click would edit is outlined; nothing else is.
+    // What a click would edit is outlined: the text it would edit, or the
+    // graphic it would add text to; nothing else is.
     const std::shared_ptr<Graphic> now = hover_.lock();
-    if (now != before || (now && view.hoverTargetGraphic() != now))
-        view.setHoverTargetGraphic(now, now ? ZDTargetHighlightText2 : 0);
+    std::uint64_t mode = 0;
+    if (now) mode = hoverWouldCreate_ ? ZDTargetHighlightTextPlace : ZDTargetHighlightText2;
+    if (now != before || hoverWouldCreate_ != wasCreating || (now && view.hoverTargetGraphic() != now))
+        view.setHoverTargetGraphic(now, mode);
 }
 
 void ZDTextTool::resignActiveToolInView(GraphicView& view) {
     if (hover_.lock() && view.hoverTargetGraphic() == hover_.lock()) view.setHoverTargetGraphic(nullptr, 0);
     hover_.reset();
+    hoverWouldCreate_ = false;
 }
 
 void ZDTextTool::followTextAt(const kit::Event& e, GraphicView& view) {
@@ -995,22 +1026,19 @@ void ZDTextTool::followTextAt(const kit::Event& e, GraphicView& view) {
     if (!canvas) return;
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     if (!draw::pointInRect(p, view.visibleRect())) return;
-    // Only text under the pointer is followed. The click's hit test (which
-    // also decides whether a graphic in front hides that text) runs only
-    // when some graphic near the pointer, on any shown layer, has text there.
+    // The click's hit test runs only when some graphic of a shown layer is
+    // near the pointer.
     auto shown = [](const ZDLayer& layer) { return layer.isVisible(); };
-    bool textNear = false;
-    for (const auto& layer : ZDSpatialIndex::candidatesInRect(*canvas, ZDSpatialIndex::rectAroundPoint(p, view.hitPadding()), shown)) {
-        for (const Graphic* g : layer.graphics)
-            if (g->textAreaAtPoint(p)) {
-                textNear = true;
-                break;
-            }
-        if (textNear) break;
-    }
-    if (!textNear) return;
-    auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups);
-    hover_ = hit && hit->textAreaAtPoint(p) ? hit : nullptr;
+    bool near = false;
+    for (const auto& layer : ZDSpatialIndex::candidatesInRect(*canvas, ZDSpatialIndex::rectAroundPoint(p, view.hitPadding()), shown))
+        if (!layer.graphics.empty()) {
+            near = true;
+            break;
+        }
+    if (!near) return;
+    const TextClickTarget target = textClickTargetAt(p, view);
+    hover_ = target.graphic;
+    hoverWouldCreate_ = target.graphic && target.wouldCreate;
 }
 
 void ZDLineTool::mouseMoved(const kit::Event& e, GraphicView& view) {

@@ -23,6 +23,7 @@ class ImageReference;
 class LineGraphic;
 class ZDLayer;
 class PropertyListImportContext;
+class TextArea;
 
 struct ZDKnob;
 
@@ -128,7 +129,8 @@ public:
     // ToolPresets.dravel, from its backmost graphic (the current style) on;
     // none (logged) when no canvas has the title.
     std::vector<std::shared_ptr<Graphic>> presetsInCanvasNamed(const std::string& title) const;
-    // A canvas graphic as a prototype: an unlocked copy on no canvas.
+    // A canvas graphic as a prototype: an unlocked copy on no canvas, made
+    // by the tool's loader as a stored prototype is.
     virtual std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const;
     // A stored entry, completed to a whole property list, as a prototype:
     // unlocked, with what the tool's prototypes always have.
@@ -231,7 +233,7 @@ private:
     mutable bool storing_ = false;  // the store's own changes to the prototypes are no edits
 };
 
-// A rectangle from its prototype.
+// Shapes from its prototypes; its default style is a rectangle 32 points square.
 class ZDShapeTool : public ZDGraphicTool {
 public:
     ZDShapeTool();
@@ -241,8 +243,8 @@ public:
     // Every stored shape prototype is 32 by 32 points at the origin with no text.
     std::shared_ptr<Graphic> loadPrototypeUsingPropertyList(const fnd::Value& plist,
                                                             PropertyListImportContext& context) const override;
-    // "Rectangle, Fill, 1 pt Line": the shape's name and its styles; an
-    // image fill is named too ("…, Image").
+    // "Rectangle, Fill, 1 pt Line": the shape's name and its styles; a
+    // shape with no style to tell of is named by its image fill ("…, Image").
     std::string descriptionForPrototype(const Graphic& prototype) const override;
 
 protected:
@@ -258,9 +260,11 @@ public:
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::IBeam(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     bool acceptsMouseMovedEvents() const override { return true; }
-    // Follows the text area under the pointer (the one a click would edit).
+    // Follows what a click at the pointer would edit, and outlines it.
     void mouseMoved(const kit::Event& e, GraphicView& view) override;
     Graphic* hoverGraphic() const { return hover_.lock().get(); }
+    // Whether a click on the graphic followed would add text, not edit it.
+    bool hoverWouldCreateText() const { return hoverWouldCreate_ && hover_.lock(); }
     // The font of the prototype's text and its size: "Helvetica 12.0pt".
     std::string descriptionForPrototype(const Graphic& prototype) const override;
     // Only shapes of exactly the shape class whose text is not empty.
@@ -277,16 +281,27 @@ public:
     void graphicChanged(Graphic& graphic) override;
     std::shared_ptr<Graphic> loadPrototypeUsingPropertyList(const fnd::Value& plist,
                                                             PropertyListImportContext& context) const override;
-    std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const override;
 
 protected:
     void editCreatedGraphic(Graphic& graphic, GraphicView& view) override;
 
 private:
+    // What a click at a point would edit: the graphic whose text it edits
+    // (a shape anywhere on it, a line's label, a closed group's member) or
+    // adds (a shape with no text yet, a new label where it meets a line),
+    // and that text area (none for a new label). No graphic: the click makes a new text shape.
+    struct TextClickTarget {
+        std::shared_ptr<Graphic> graphic;
+        std::shared_ptr<Graphic> selected;  // what the click selects (a member's group)
+        TextArea* text = nullptr;
+        bool wouldCreate = false;
+    };
+    TextClickTarget textClickTargetAt(draw::Point p, GraphicView& view) const;
     void swallowHeldHotKey(GraphicView& view);
-    // Sets hover_ to the text under the pointer a click would edit.
+    // Sets hover_ to what a click at the pointer would edit.
     void followTextAt(const kit::Event& e, GraphicView& view);
     std::weak_ptr<Graphic> hover_;
+    bool hoverWouldCreate_ = false;  // a click there would add text, not edit it
 };
 
 // Lines by dragging or click by click, connected at their ends.

@@ -8,6 +8,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -525,7 +526,11 @@ TEST(ToolPresets, ToolsWithNothingStoredTakeTheShippedPresets) {
         EXPECT_TRUE(!stroke || stroke->draws());
     }
     // The shape tool's current style is the plain rectangle it makes by default.
-    EXPECT_EQ(shape.prototype()->geometricBounds().size, (draw::Size{72, 72}));
+    EXPECT_EQ(shape.prototype()->geometricBounds().size, (draw::Size{32, 32}));
+    for (const auto& g : shape.prototypes()) {
+        EXPECT_EQ(g->geometricBounds(), (draw::Rect{0, 0, 32, 32})) << "every preset is made by the tool's loader";
+        EXPECT_TRUE(!g->textArea() || g->textArea()->isEmpty());
+    }
     // Every built-in shape once, the rectangle first.
     std::vector<std::string> shown;
     for (const auto& g : shape.prototypes())

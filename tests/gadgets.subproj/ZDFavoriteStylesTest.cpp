@@ -387,6 +387,11 @@ TEST_F(FavoriteStyles, TheShapeToolLoadsEveryPrototypeThirtyTwoPointsSquareWitho
         TestShapeTool writer;
         writer.addPrototypeFromGraphic(*labelled, 1);
         writer.replacePrototypeAtIndex(0, *labelled);
+        // Taken from a drawing, a style is made by the same loader.
+        for (const auto& p : writer.prototypes()) {
+            EXPECT_EQ(p->geometricBounds(), (draw::Rect{0, 0, 32, 32})) << "taken from a drawing";
+            EXPECT_TRUE(!p->textArea() || p->textArea()->isEmpty()) << "taken from a drawing";
+        }
     }
     TestShapeTool tool;
     ASSERT_EQ(tool.favorites().size(), 1u);

@@ -1,9 +1,11 @@
-// The text tool follows the text a click would edit: text under the pointer,
-// unless a graphic in front of it or a locked layer keeps the click from it.
-// Its quick answer for pointers with no text near them agrees everywhere
-// with the click's hit test.
+// The text tool follows what a click would edit: anywhere on a graphic
+// with a text area (the one in front), its text; on a line, its label or the
+// place for a new one. Hovering shows it, and a click there edits it (or adds
+// the text): the outline never promises what the click does not do.
 
 #include "tests/canvas/CanvasInteractionSupport.h"
+
+#include <algorithm>
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
@@ -28,14 +30,9 @@ protected:
         wc->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window()));
         return tool.hoverGraphic();
     }
-    // What the click's own hit test says the pointer is over.
-    Graphic* clickTarget(draw::Point p) const {
-        auto hit = gv->graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups);
-        return hit && hit->textAreaAtPoint(p) ? hit.get() : nullptr;
-    }
 };
 
-TEST_F(TextToolHover, TheTextAClickWouldEditIsFollowedAndNothingElse) {
+TEST_F(TextToolHover, WhatAClickWouldEditIsFollowedAndTheClickEditsIt) {
     auto labelled = addBox(canvas, 100, 100, "Label");
     auto plain = addBox(canvas, 200, 100);
     auto hidden = addBox(canvas, 300, 100, "Hidden");
@@ -43,45 +40,76 @@ TEST_F(TextToolHover, TheTextAClickWouldEditIsFollowedAndNothingElse) {
     auto member = addBox(canvas, 100, 200, "Member");
     auto partner = addBox(canvas, 160, 200);
     ASSERT_TRUE(Group::groupGraphics({member, partner}, nullptr));
-    canvas->addGraphic(LineGraphic::lineWithPoints({{90, 170}, {400, 170}}), nullptr);
+    auto shut = addBox(canvas, 100, 260, "Shut");
+    auto shutPartner = addBox(canvas, 160, 260);
+    auto shutGroup = Group::groupGraphics({shut, shutPartner}, nullptr);
+    ASSERT_TRUE(shutGroup);
+    shutGroup->setIsLocked(true, nullptr);
+    auto line = LineGraphic::lineWithPoints({{90, 170}, {400, 170}});
+    canvas->addGraphic(line, nullptr);
     ZDTextTool* tool = textTool();
     ASSERT_NE(tool, nullptr);
     const draw::Point onLabel = labelled->geometricBounds().center();
     ASSERT_NE(labelled->textAreaAtPoint(onLabel), nullptr);
-    const draw::Point onHidden = hidden->geometricBounds().center();
-    ASSERT_NE(hidden->textAreaAtPoint(onHidden), nullptr);
+    const draw::Point corner{103, 103};  // inside the shape, off its text
+    ASSERT_EQ(labelled->textAreaAtPoint(corner), nullptr);
+    auto labelsOfLine = [&] {
+        std::vector<Graphic*> labels;
+        line->addLabelGraphics(labels);
+        return labels;
+    };
 
     struct Case {
         const char* name;
         draw::Point at;
-        Graphic* expected;
+        Graphic* expected;  // none: a click makes a new text shape
+        bool adds;          // the click adds text rather than edits it
     };
+    // The cases that make new graphics come last, away from the others.
     const Case cases[] = {
-        {"text", onLabel, labelled.get()},
-        {"a shape without text", plain->geometricBounds().center(), nullptr},
-        {"text behind a shape", onHidden, nullptr},
-        {"between graphics", {250, 160}, nullptr},
-        {"on a line", {250, 170}, nullptr},
+        {"text", onLabel, labelled.get(), false},
+        {"a shape's corner, off its text", corner, labelled.get(), false},
+        {"a shape without text", plain->geometricBounds().center(), plain.get(), true},
+        {"text behind a shape", hidden->geometricBounds().center(), cover.get(), true},
+        {"a group's member", member->geometricBounds().center(), member.get(), false},
+        {"a line", {250, 170}, line.get(), true},
+        {"a locked group's member", shut->geometricBounds().center(), nullptr, false},
+        {"between graphics", {270, 150}, nullptr, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(hoverAt(*tool, c.at), c.expected) << c.name;
-    // A group's member's text: the group a click would open.
-    EXPECT_NE(hoverAt(*tool, member->geometricBounds().center()), nullptr);
-
-    // Everywhere over the scene the answer is the click's.
-    for (double y = 90; y <= 260; y += 7)
-        for (double x = 90; x <= 370; x += 9) {
-            const draw::Point p{x, y};
-            ASSERT_EQ(hoverAt(*tool, p), clickTarget(p)) << x << ", " << y;
+    for (const Case& c : cases) {
+        const std::size_t before = canvas->allGraphics().size();
+        const std::size_t labels = labelsOfLine().size();
+        EXPECT_EQ(hoverAt(*tool, c.at), c.expected) << c.name;
+        EXPECT_EQ(gv->hoverTargetGraphic().get(), c.expected) << c.name;
+        EXPECT_EQ(tool->hoverWouldCreateText(), c.adds) << c.name;
+        const std::uint64_t mode = !c.expected ? 0 : c.adds ? ZDTargetHighlightTextPlace : ZDTargetHighlightText2;
+        EXPECT_EQ(gv->targetHighlightMode(), mode) << c.name;
+        click(c.at);
+        Graphic* edited = gv->editingGraphic();
+        ASSERT_NE(edited, nullptr) << c.name;
+        if (c.expected == line.get()) {
+            const std::vector<Graphic*> now = labelsOfLine();
+            EXPECT_EQ(now.size(), labels + 1) << c.name << ": a new label";
+            EXPECT_NE(std::find(now.begin(), now.end(), edited), now.end()) << c.name << ": the new label is edited";
+        } else if (c.expected) {
+            EXPECT_EQ(edited, c.expected) << c.name;
+            EXPECT_EQ(canvas->allGraphics().size(), before) << c.name;
+        } else {
+            EXPECT_EQ(canvas->allGraphics().size(), before + 1) << c.name << ": a new text shape";
         }
+        gv->endEditing();
+        modes()->switchToTool(tool, true);
+    }
 
-    // Text on a locked layer is not followed.
+    // Nothing on a locked layer is followed.
     canvas->layers()[0]->setIsLocked(true, nullptr);
     EXPECT_EQ(hoverAt(*tool, onLabel), nullptr);
+    EXPECT_EQ(hoverAt(*tool, plain->geometricBounds().center()), nullptr);
 }
 
-
 // What the tool follows is shown: the view's target is the text a click
-// would edit, outlined around its text; elsewhere, off the visible canvas,
+// would edit, outlined around its text, or the graphic a click would add
+// text to; elsewhere, off the visible canvas,
 // after a press and once the tool is left, nothing is.
 TEST_F(TextToolHover, TheTextAClickWouldEditIsOutlinedOnTheCanvas) {
     auto labelled = addBox(canvas, 100, 100, "Label");
@@ -95,7 +123,9 @@ TEST_F(TextToolHover, TheTextAClickWouldEditIsOutlinedOnTheCanvas) {
     };
     EXPECT_EQ(shown(onLabel), labelled.get());
     EXPECT_EQ(gv->targetHighlightMode(), std::uint64_t(ZDTargetHighlightText2));
-    EXPECT_EQ(shown(plain->geometricBounds().center()), nullptr);
+    EXPECT_EQ(shown(plain->geometricBounds().center()), plain.get());
+    EXPECT_EQ(gv->targetHighlightMode(), std::uint64_t(ZDTargetHighlightTextPlace)) << "a click there adds text";
+    EXPECT_EQ(shown({300, 300}), nullptr);
     EXPECT_EQ(gv->targetHighlightMode(), 0u);
     EXPECT_EQ(shown(onLabel), labelled.get());
     const draw::Rect v = gv->visibleRect();

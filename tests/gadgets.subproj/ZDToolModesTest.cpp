@@ -479,6 +479,47 @@ TEST_F(Modes, ShapesDrawnWithAStickyInspectedToolAreSelectedWhenTheSelectionTool
     EXPECT_EQ(toolLabel(), "Selection");
 }
 
+// The shape tool's styles are 32 points square, the shipped ones too: a
+// drag makes the size dragged, smaller or larger than that, whatever the
+// style (the new shape is no smart guide to its own size); a click without
+// a drag makes nothing.
+TEST_F(Modes, AShapeDragMakesTheSizeDraggedAndAClickMakesNothing) {
+    auto* shape = dynamic_cast<ZDGraphicTool*>(tool("Shape"));
+    ASSERT_NE(shape, nullptr);
+    defaults().removeObjectForKey(shape->prototypesDefaultsKey());
+    shape->resetDefaults();
+    ASSERT_EQ(shape->prototype()->geometricBounds().size, (draw::Size{32, 32}));
+    ASSERT_GT(shape->favorites().size(), 3u);
+    struct Case {
+        const char* name;
+        std::size_t style;  // 0 the current style, else a favourite
+        draw::Point from, to;
+    };
+    const Case cases[] = {
+        {"wider and taller", 0, {100, 100}, {190, 150}},
+        {"smaller", 0, {300, 100}, {320, 110}},
+        {"a favourite", 3, {100, 250}, {170, 290}},
+        {"narrow and tall", 0, {300, 250}, {310, 330}},
+        {"within a guide's reach of the style's own size", 0, {100, 400}, {160, 430}},
+    };
+    for (const Case& c : cases) {
+        if (c.style) shape->setCurrentPrototype(*shape->favorites()[c.style - 1]);
+        modes()->switchToTool(tool("Shape"), false);
+        const std::size_t before = canvas->allGraphics().size();
+        dragPath(c.from, {{(c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2}, c.to});
+        ASSERT_EQ(canvas->allGraphics().size(), before + 1) << c.name;
+        ASSERT_EQ(sel->selectedGraphics().size(), 1u) << c.name;
+        EXPECT_EQ(sel->selectedGraphics().front()->geometricBounds(),
+                  (draw::Rect{c.from.x, c.from.y, c.to.x - c.from.x, c.to.y - c.from.y}))
+            << c.name;
+    }
+    modes()->switchToTool(tool("Shape"), false);
+    const std::size_t before = canvas->allGraphics().size();
+    click({400, 400});
+    EXPECT_EQ(canvas->allGraphics().size(), before) << "a click";
+    shape->resetDefaults();
+}
+
 TEST_F(Modes, TheModeMenuIsBuiltAfreshAndItsChoiceRunsTheToolChange) {
     auto menu = modes()->modeMenu();
     ASSERT_EQ(menu->numberOfItems(), 14u);
