@@ -104,7 +104,30 @@ double ZDScriptingEnvironment::scriptActionTimeLimit() {
     return v.isNumber() ? v.realValue() : 10.0;
 }
 
-std::optional<fnd::Error> ZDScriptingEnvironment::runScriptAction(const std::string& source, const std::string& name) {
+std::string ZDScriptingEnvironment::joinContinuedLines(const std::string& source) {
+    // The action text's Alt-Return ends a line with "\u00AC" to go on with
+    // the same statement on the next one: the mark is read as a space, and
+    // the line break stays, so the script's line numbers stay too.
+    static const std::string mark = "\u00AC";
+    std::string out;
+    out.reserve(source.size());
+    for (size_t i = 0; i < source.size();) {
+        if (source.compare(i, mark.size(), mark) == 0) {
+            size_t next = i + mark.size();
+            if (next < source.size() && source[next] == '\r') ++next;
+            if (next < source.size() && source[next] == '\n') {
+                out += ' ';
+                i += mark.size();
+                continue;
+            }
+        }
+        out += source[i++];
+    }
+    return out;
+}
+
+std::optional<fnd::Error> ZDScriptingEnvironment::runScriptAction(const std::string& text, const std::string& name) {
+    const std::string source = joinContinuedLines(text);
     kit::JSEngine& engine = context_->engine();
     // A script that runs another one keeps the outer run's limit.
     if (engine.isEvaluating()) return runScript(source, name);
@@ -115,7 +138,8 @@ std::optional<fnd::Error> ZDScriptingEnvironment::runScriptAction(const std::str
     return failure;
 }
 
-std::optional<kit::JSError> ZDScriptingEnvironment::checkScriptSyntax(const std::string& source) {
+std::optional<kit::JSError> ZDScriptingEnvironment::checkScriptSyntax(const std::string& text) {
+    const std::string source = joinContinuedLines(text);
     // An engine of its own, with nothing of the document in reach. The
     // Function constructor compiles the text and runs none of it.
     kit::JSEngine engine;

@@ -58,6 +58,9 @@ public:
     static double scriptActionTimeLimit();
     // Compiles source without running it: the syntax error, or none.
     static std::optional<kit::JSError> checkScriptSyntax(const std::string& source);
+    // An action's text with each continuation mark ("\u00AC" ending a line)
+    // read as a space; run and checked actions go through it.
+    static std::string joinContinuedLines(const std::string& source);
 
     // Runs a plug-in's action with arguments (the selection first); the
     // handler receives the failure or none.

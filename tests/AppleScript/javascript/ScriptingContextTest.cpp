@@ -235,6 +235,23 @@ TEST_F(ScriptingContextTest, ARunawayScriptIsStoppedAndReportedAsInterrupted) {
     EXPECT_EQ(eval("document.canvases.length"), JSValue(2));
 }
 
+TEST_F(ScriptingContextTest, AnActionLineEndedByTheContinuationMarkGoesOnOnTheNextLine) {
+    const std::string continued = "document.canvases[0].name = 'con' +\u00AC\n  'tinued';";
+    EXPECT_FALSE(ZDScriptingEnvironment::checkScriptSyntax("var a = f(1,\u00AC\r\n 2);").has_value());
+    EXPECT_FALSE(ZDScriptingEnvironment::checkScriptSyntax(continued).has_value());
+    // A mark anywhere else is the character it is: here a syntax error on the line it stands on.
+    auto misplaced = ZDScriptingEnvironment::checkScriptSyntax("var a = 1;\nvar b = \u00AC 2;");
+    ASSERT_TRUE(misplaced.has_value());
+    EXPECT_EQ(misplaced->line, 2);
+    // The line break stays: an error after a continued line names its own line.
+    auto later = ZDScriptingEnvironment::checkScriptSyntax("var a = 1 +\u00AC\n 2;\nvar = ;");
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(later->line, 3);
+    auto env = std::make_shared<ZDScriptingEnvironment>(context);
+    EXPECT_FALSE(env->runScriptAction(continued).has_value());
+    EXPECT_EQ(portfolio->models()[0]->sheetTitle(), "continued");
+}
+
 TEST_F(ScriptingContextTest, AScriptsUnusedResultIsNeverConverted) {
     auto env = std::make_shared<ZDScriptingEnvironment>(context);
     // A result far beyond what the engine converts: the run only reports success.
