@@ -360,7 +360,8 @@ void ZDCanvasController::setViewType(int type) {
     // being set up, not yet on screen, keeps the focus it was given.
     if (isViewLoaded())
         if (kit::Window* w = view()->window(); w && w->isVisible()) {
-            if (GraphicView* gv = windowController_ ? windowController_->graphicView() : nullptr) gv->endEditing();
+            DravelWindowController* wc = windowController_ ? windowController_ : documentWindowController();
+            if (GraphicView* gv = wc ? wc->graphicView() : nullptr) gv->endEditing();
             w->makeFirstResponder(nullptr);
         }
     // Expanded rows come back when the view type does; the view type shown
