@@ -78,6 +78,7 @@ TEST_F(SidebarAddingTest, ALayerTheSidebarOnlyShowsOrLeavesAloneSelectsAndRename
         bool rowShown;
         // The canvas view's selection stays as the addition left it.
         bool keepsCanvasSelection = false;
+        int canvases = 1;
     };
     const Case cases[] = {
         {"in the Guides view", 1,
@@ -107,10 +108,21 @@ TEST_F(SidebarAddingTest, ALayerTheSidebarOnlyShowsOrLeavesAloneSelectsAndRename
              return box->layer();
          },
          true, true},
+        {"shared by three canvases", 0,
+         [](DravelWindowController* wc) -> ZDLayer* {
+             kit::MenuItem item("New Shared Layer", "newSharedLayer:");
+             std::vector<ZDModel*> all;
+             for (const auto& m : wc->currentModel()->portfolio()->models()) all.push_back(m.get());
+             item.setRepresentedObject(all);
+             wc->newSharedLayer(&item);
+             auto clones = wc->currentModel()->sharedLayers();
+             return clones.empty() ? nullptr : clones.front().get();
+         },
+         true, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DravelWindowController* wc = open(1);
+        DravelWindowController* wc = open(c.canvases);
         ZDCanvasController* cc = wc->canvasController();
         cc->setViewType(c.viewType);
         wc->window()->display();
@@ -128,8 +140,20 @@ TEST_F(SidebarAddingTest, ALayerTheSidebarOnlyShowsOrLeavesAloneSelectsAndRename
             ASSERT_EQ(wc->graphicView()->selection()->selectedGraphics().size(), 1u);
             EXPECT_EQ(wc->graphicView()->selection()->selectedGraphics().front()->layer(), layer);
         } else if (c.rowShown) {
-            EXPECT_TRUE(o->isItemExpanded(layer));
-            EXPECT_FALSE(o->isRowSelected(o->rowForItem(layer)));
+            // Under every canvas showing it.
+            int shown = 0;
+            for (ZDModel* m : o->canvases())
+                for (const auto& l : m->combinedLayers()) {
+                    auto* clone = dynamic_cast<ZDLayerClone*>(l.get());
+                    if (l.get() != layer && !(clone && clone->masterModel() && layer->isLayerClone() &&
+                                              clone->masterModel() == static_cast<ZDLayerClone*>(layer)->masterModel()))
+                        continue;
+                    ASSERT_GE(o->rowForItem(l.get()), 0) << m->sheetTitle();
+                    EXPECT_TRUE(o->isItemExpanded(l.get())) << m->sheetTitle();
+                    EXPECT_FALSE(o->isRowSelected(o->rowForItem(l.get()))) << m->sheetTitle();
+                    ++shown;
+                }
+            EXPECT_EQ(shown, c.canvases);
         }
         if (ZDModeController* mc = wc->modeController()) mc->switchToSelectionMode();
         doc->close();
