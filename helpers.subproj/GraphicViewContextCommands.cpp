@@ -61,12 +61,13 @@ bool newLayerFromSelection(GraphicView& view) {
             if (std::any_of(graphics.begin(), graphics.end(), [g](const auto& s) { return s.get() == g; }))
                 ordered.push_back(g);
         model->moveGraphicsToLayer(ordered, layer.get(), um);
-        view.setJustAddedLayer(false);
         sel->clearAndSelectGraphics(graphics);
         added = layer.get();
         return true;
     });
+    // The sidebar hears that the canvas view added the layer itself.
     if (cc && added) cc->didAddLayer(added);
+    view.setJustAddedLayer(false);
     return done;
 }
 

@@ -16,7 +16,9 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
+#include "gadgets.subproj/ZDTool.h"
 #include "foundation/UserDefaults.h"
 #include "draw/Context.h"
 #include "kit/Button.h"
@@ -323,6 +325,7 @@ void ZDCanvasController::invalidate() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     observing_ = false;
     cancelQueuedSelectors(this);
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     preparingToReload_ = false;
     preparingToReloadSelection_ = false;
     passWaitingForWindow_ = false;
@@ -333,8 +336,13 @@ void ZDCanvasController::invalidate() {
 void ZDCanvasController::setUseSmallIcons(bool on) {
     if (on == smallIcons_) return;
     smallIcons_ = on;
+    // The rows change height: the same rows stay selected.
     updatingSelection_ = true;
-    canvasOutlineView()->reloadData();
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    const std::vector<kit::OutlineItem> selected = ::selectedItems(*o);
+    o->reloadData();
+    ::setSelectedItems(*o, selected);
+    o->setNeedsDisplay(true);
     updatingSelection_ = false;
 }
 
@@ -346,19 +354,33 @@ std::string ZDCanvasController::titleForCurrentViewType() const {
 
 void ZDCanvasController::setViewType(int type) {
     if (type < 0 || type > 4) return;
-    const bool changed = type != viewType_;
-    // Expanded rows come back when the view type does.
-    if (changed && outline_) expansionByViewType_[viewType_] = expansionKeys();
+    // The keys go nowhere they were going before: a text being edited on the
+    // canvas is ended, and no view of the window keeps the focus (the row
+    // or browser that had it may leave the window now). A window still
+    // being set up, not yet on screen, keeps the focus it was given.
+    if (isViewLoaded())
+        if (kit::Window* w = view()->window(); w && w->isVisible()) {
+            DravelWindowController* wc = windowController_ ? windowController_ : documentWindowController();
+            if (GraphicView* gv = wc ? wc->graphicView() : nullptr) gv->endEditing();
+            w->makeFirstResponder(nullptr);
+        }
+    // Expanded rows come back when the view type does; the view type shown
+    // again keeps the rows open as they are.
+    if (outline_) expansionByViewType_[viewType_] = expansionKeys();
     viewType_ = type;
     updateTabButtonStates();
     const auto saved = expansionByViewType_.find(type);
-    const std::vector<std::string> keys = changed && saved != expansionByViewType_.end() ? saved->second
-                                                                                        : std::vector<std::string>{};
+    const std::vector<std::string> keys = saved != expansionByViewType_.end() ? saved->second
+                                                                              : std::vector<std::string>{};
     ZDCanvasOutlineView* outline = canvasOutlineView();
     kit::View* pane = pane_;
     // The Stencils view lies over the outline while it shows.
     if (type == 4 && !stencilView_) {
-        if (!stencils_) stencils_ = std::make_shared<ZDIAllStencils>();
+        if (!stencils_) {
+            stencils_ = std::make_shared<ZDIAllStencils>();
+            // In the sidebar the browser stays where it is: no button to detach it.
+            stencils_->hideDetachButton();
+        }
         std::unique_ptr<kit::View> v = hiddenStencilView_ ? std::move(hiddenStencilView_) : stencils_->takeView();
         if (!v) v = std::make_unique<kit::View>();
         v->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
@@ -389,8 +411,8 @@ void ZDCanvasController::setViewType(int type) {
     if (kit::View* scroll = outline->enclosingScrollView()) scroll->setHidden(stencilView_ || selectionView_);
     pane->setAutoresizesSubviews(true);
     updateHeader();  // places the view laid over the outline below the header too
-    if (changed) {
-        outline->placeholders_.clear();
+    outline->placeholders_.clear();
+    if (type <= 2) {
         updatingSelection_ = true;
         ignoreItemExpandNotification_ = true;
         outline->reloadData();
@@ -415,8 +437,11 @@ void ZDCanvasController::setPresentationMode(bool on) {
     if (on) setViewType(0);
     canvasOutlineView();
     updateHeader();
+    // The rows start from the current canvas's.
     updatingSelection_ = true;
-    canvasOutlineView()->reloadData();
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    o->reloadData();
+    if (DravelViewModel* vm = viewModel(); vm && vm->currentModel()) ::setSelectedItem(*o, vm->currentModel().get());
     updatingSelection_ = false;
 }
 
@@ -441,48 +466,137 @@ bool ZDCanvasController::hasOnlyCanvasSelected() {
     return false;
 }
 
-void ZDCanvasController::willAddModel() { addingModel_ = true; }
-
-void ZDCanvasController::didAddModel(ZDModel* model) {
-    addingModel_ = false;
-    ++addModelCalls_;
-    ZDCanvasOutlineView* o = canvasOutlineView();
-    o->reloadData();
-    // The new row opens into place.
-    if (ZDPortfolio* p = portfolio(); p && model && p->indexOfModel(model) >= 0)
-        o->insertItems({p->indexOfModel(model)}, nullptr, true);
-    o->selectItems({model}, {});
-    // The user may have asked for new canvases to be named at once.
-    if (fnd::UserDefaults::standardUserDefaults().boolForKey("RenameCanvasAndLayerUponCreation"))
-        canvasOutlineView()->editColumn(0, canvasOutlineView()->rowForItem(model), nullptr, true);
+bool ZDCanvasController::areWeVisible() const {
+    if (!outline_ || !outline_->window()) return false;
+    const draw::Rect r = outline_->visibleRect();
+    return r.size.width != 0 && r.size.height != 0;
 }
 
-void ZDCanvasController::didAddModel(ZDModel* model, ZDModel*) { didAddModel(model); }
+void ZDCanvasController::willAddModel() {
+    addingModel_ = true;
+    if (!areWeVisible()) return;
+    ignoreItemExpandNotification_ = true;
+    updatingSelection_ = true;
+}
+
+void ZDCanvasController::scheduleDelayedEdit(long row) {
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    // A later addition takes the place of the one still waiting.
+    loop.cancelPreviousPerformRequests(this);
+    justAddedLayerOrCanvas_ = true;
+    loop.perform(this, "delayedEdit:", {}, kit::OutlineView::InsertionAnimationDuration, [this, row] { delayedEdit(row); });
+}
+
+void ZDCanvasController::didAddModel(ZDModel* model, bool expandNewModel) {
+    addingModel_ = false;
+    ++addModelCalls_;
+    if (areWeVisible()) {
+        ZDCanvasOutlineView* o = canvasOutlineView();
+        ZDPortfolio* p = model ? model->portfolio() : nullptr;
+        const long index = p ? p->indexOfModel(model) : -1;
+        const bool inPlace = index >= 0 && index <= o->numberOfRows();
+        o->reloadData();
+        // The new row opens into place; it is selected (and maybe renamed)
+        // once it has opened.
+        if (inPlace) o->insertItems({index}, nullptr, true);
+        if (model && o->rowForItem(model) >= 0) {
+            if (expandNewModel) ::expandItemAndChildren(*o, model);
+            else o->collapseItem(model);
+        }
+        if (inPlace && o->rowForItem(model) >= 0) scheduleDelayedEdit(o->rowForItem(model));
+    }
+    ignoreItemExpandNotification_ = false;
+    updatingSelection_ = false;
+}
+
+void ZDCanvasController::didAddModel(ZDModel* model) { didAddModel(model, true); }
+
+void ZDCanvasController::didAddModel(ZDModel* model, ZDModel* fromModel) {
+    ZDCanvasOutlineView* o = outline_;
+    didAddModel(model, !fromModel || !o || o->isItemExpanded(fromModel));
+}
 
 void ZDCanvasController::didAddModels(const std::vector<ZDModel*>& models) {
     addingModel_ = false;
     ++addModelCalls_;
-    ZDCanvasOutlineView* o = canvasOutlineView();
-    o->reloadData();
-    ZDPortfolio* p = portfolio();
-    kit::IndexSet rows;
-    for (ZDModel* model : models)
-        if (p && model && p->indexOfModel(model) >= 0) rows.insert(p->indexOfModel(model));
-    if (!rows.empty()) o->insertItems(rows, nullptr, true);
-    if (!models.empty() && models.front()) o->selectItems({models.front()}, {});
+    if (areWeVisible()) {
+        ZDCanvasOutlineView* o = canvasOutlineView();
+        kit::IndexSet rows;
+        for (ZDModel* model : models)
+            if (ZDPortfolio* p = model ? model->portfolio() : nullptr; p && p->indexOfModel(model) >= 0)
+                rows.insert(p->indexOfModel(model));
+        o->reloadData();
+        if (!rows.empty()) o->insertItems(rows, nullptr, true);
+        fnd::RunLoop& loop = fnd::RunLoop::main();
+        loop.cancelPreviousPerformRequests(this);
+        justAddedLayerOrCanvas_ = true;
+        const long row = !models.empty() && models.front() ? o->rowForItem(models.front()) : -1;
+        loop.perform(this, "delayedSelection:", {}, kit::OutlineView::InsertionAnimationDuration,
+                     [this, row] { delayedSelection(row); });
+    }
+    ignoreItemExpandNotification_ = false;
+    updatingSelection_ = false;
 }
 
 void ZDCanvasController::didAddLayer(ZDLayer* layer) {
     ++addLayerCalls_;
+    if (!layer || !areWeVisible() || viewType_ != 0) return;
     ZDCanvasOutlineView* o = canvasOutlineView();
+    // A shared layer shows under every canvas that shares it: there the
+    // first clone of the same master stands for it.
+    std::vector<ZDLayer*> shown;
+    if (auto* clone = dynamic_cast<ZDLayerClone*>(layer); clone && clone->masterModel()) {
+        for (ZDModel* m : clone->masterModel()->dependentModels())
+            for (const auto& c : m->sharedLayers())
+                if (c->masterModel() == clone->masterModel()) {
+                    shown.push_back(c.get());
+                    break;
+                }
+    } else {
+        shown.push_back(layer);
+    }
     o->reloadData();
-    if (layer && layer->model() && layer->model()->indexOfLayer(layer) >= 0 && o->rowForItem(layer->model()) >= 0)
-        o->insertItems({layer->model()->indexOfLayer(layer)}, layer->model(), true);
-    if (!layer) return;
-    o->selectItems({}, {layer});
-    // New layers are named at once too when the user asked for it.
-    if (fnd::UserDefaults::standardUserDefaults().boolForKey("RenameCanvasAndLayerUponCreation"))
-        if (const long row = o->rowForItem(layer); row >= 0) o->editColumn(0, row, nullptr, true);
+    for (ZDLayer* l : shown) {
+        ZDModel* m = l->model();
+        if (!m || o->rowForItem(m) < 0) continue;
+        if (o->isItemExpanded(m)) {
+            if (const long index = m->indexOfLayer(l); index >= 0) o->insertItems({index}, m, true);
+        } else {
+            o->expandItem(m);
+        }
+        o->expandItem(l);
+    }
+    // A layer made while a tool is held down only shows; so do layers
+    // shown under several canvases.
+    DravelViewModel* vm = viewModel();
+    ZDTool* tool = vm ? vm->currentTool() : nullptr;
+    if ((tool && tool->isTemporary()) || shown.size() > 1) return;
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    // The canvas view that adds a layer for its own graphics keeps them selected.
+    if (DravelWindowController* wc = documentWindowController())
+        if (GraphicView* gv = wc->graphicView(); gv && gv->justAddedLayer()) return;
+    if (shown.empty()) return;
+    if (const long row = o->rowForItem(shown.front()); row >= 0) scheduleDelayedEdit(row);
+}
+
+void ZDCanvasController::delayedEdit(long row) {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (row < 0 || row >= o->numberOfRows()) return;
+    updatingSelection_ = true;
+    o->selectRowIndexes({row}, false);
+    if (auto* cell = dynamic_cast<ZDGenericCanvasCellView*>(o->viewAtColumn(0, row, false))) {
+        // The user may have asked for new canvases and layers to be named at
+        // once; otherwise a row just added is only selected.
+        if (fnd::UserDefaults::standardUserDefaults().boolForKey("RenameCanvasAndLayerUponCreation")) cell->edit();
+        else if (justAddedLayerOrCanvas_) justAddedLayerOrCanvas_ = false;
+        else cell->edit();
+    }
+    updatingSelection_ = false;
+}
+
+void ZDCanvasController::delayedSelection(long row) {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (row >= 0 && row < o->numberOfRows()) o->selectRowIndexes({row}, false);
 }
 
 // ---- images ----------------------------------------------------------------------

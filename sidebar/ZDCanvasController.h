@@ -131,7 +131,14 @@ public:
     ~ZDCanvasOutlineView() override;
     ZDCanvasController* controller() const { return owner_; }
     void mouseDown(const kit::Event& e) override;
+    // Besides the Outline view's keys (Return, Tab, Escape), Return renames
+    // the selected row, the Delete keys delete the rows, and the other keys
+    // go to the window's tool controller first: the tool hot keys work
+    // while the outline has the focus (not while a row is being renamed).
     void keyDown(const kit::Event& e) override;
+    void keyUp(const kit::Event& e) override;
+    // The window's tool controller (null outside a document window).
+    class ZDModeController* modeController() const;
     // The Delete keys and delete: delete the selected rows' canvases,
     // layers, graphics or guides; duplicate: duplicates them. Rows standing
     // for nothing to delete beep.
@@ -367,15 +374,34 @@ public:
     // The Selection view's controller (made the first time it shows).
     ZDSelectionViewController* selectionViewController() const { return selection_.get(); }
 
-    // Around adding a canvas or layer: the sidebar selects the new row.
+    // Around adding a canvas or layer. While the sidebar is visible the new
+    // row opens into place; once it has opened (InsertionAnimationDuration
+    // later) it is selected and, with "RenameCanvasAndLayerUponCreation",
+    // renamed in place. A later addition cancels the selection still waiting.
     void willAddModel();
+    // The canvas row is expanded with everything below it when asked.
+    void didAddModel(ZDModel* model, bool expandNewModel);
     void didAddModel(ZDModel* model);
+    // A copy: expanded when its source's row is.
     void didAddModel(ZDModel* model, ZDModel* fromModel);
     // Canvases added together (a paste): their rows open into place and the
     // first of them is selected.
     void didAddModels(const std::vector<ZDModel*>& models);
     void willAddLayer() {}
+    // Only in the Layers view. A shared layer's row opens under every canvas
+    // showing it, and nothing is selected then; neither is a layer made
+    // while a tool is held down (a temporary tool), nor one the canvas view
+    // adds for the graphics it moves onto it (justAddedLayer).
     void didAddLayer(ZDLayer* layer);
+    // Selects the row alone and renames it in place: with the rename
+    // preference always, else unless a row was just added (which only
+    // lowers justAddedLayerOrCanvas). Rows out of range are ignored.
+    void delayedEdit(long row);
+    // Selects the row alone (rows out of range are ignored).
+    void delayedSelection(long row);
+    bool justAddedLayerOrCanvas() const { return justAddedLayerOrCanvas_; }
+    // The outline is in a window with a visible area.
+    bool areWeVisible() const;
     // The calls seen (for the window's callers).
     int addModelCalls() const { return addModelCalls_; }
     int addLayerCalls() const { return addLayerCalls_; }
@@ -496,6 +522,8 @@ public:
     bool acceptStyleDrop(kit::Pasteboard& pasteboard, kit::OutlineItem item);
     // Copies graphics of the graphics pasteboard type into the row's layer,
     // group or canvas (its active layer, else a new one) as one undo step.
+    // Onto an outline topic they go to the topic's layer, and each one that
+    // is not a line is joined to the topic's graphic by a new line.
     bool acceptGraphicsDrop(kit::Pasteboard& pasteboard, kit::OutlineItem item);
     // The rows a user's selection of the proposed rows selects: those like
     // the last one proposed (graphics: of its group), else the current canvas's row.
@@ -621,6 +649,10 @@ private:
     bool invalid_ = false;
     bool observing_ = false;
     bool addingModel_ = false;
+    bool justAddedLayerOrCanvas_ = false;
+    // Cancels what waits for the controller and schedules delayedEdit on
+    // the row once the rows have opened.
+    void scheduleDelayedEdit(long row);
     int addModelCalls_ = 0;
     int addLayerCalls_ = 0;
     // reload state

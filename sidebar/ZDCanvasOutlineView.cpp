@@ -15,6 +15,7 @@
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/BezierPath.h"
+#include "gadgets.subproj/ZDModeController.h"
 #include "draw/Context.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -764,6 +765,15 @@ void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
             else owner_->insertTabAndEdit(false);
             return;
         }
+        // Escape renames the first selected topic; without one it does nothing.
+        if (c == "\x1b") {
+            for (kit::OutlineItem item : ::selectedItems(*this))
+                if (kindOfItem(item) == ZDSidebarItemKind::Topic) {
+                    if (const long row = rowForItem(item); row >= 0) owner_->delayedEdit(row);
+                    break;
+                }
+            return;
+        }
     }
     // Return renames the selected row.
     if ((e.characters == "\r" || e.characters == "\n" || e.characters == "\x03") && !isEditing() &&
@@ -772,7 +782,25 @@ void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
         if (!isEditing()) kit::Application::shared().beep();
         return;
     }
+    // The tool hot keys work here as on the canvas (the Delete keys delete rows).
+    const char32_t key = e.firstCharacterIgnoringModifiers();
+    const bool deletes = key == 127 || key == 8 || key == kit::FunctionKey::Delete;
+    if (!deletes && !isEditing())
+        if (ZDModeController* mc = modeController(); mc && mc->handleKeyDown(e)) return;
     kit::OutlineView::keyDown(e);
+}
+
+void ZDCanvasOutlineView::keyUp(const kit::Event& e) {
+    // The release of a hot key tells a tap (the tool stays) from a key held
+    // for a while (the tool before comes back).
+    if (!isEditing())
+        if (ZDModeController* mc = modeController(); mc && mc->handleKeyUp(e)) return;
+    kit::OutlineView::keyUp(e);
+}
+
+ZDModeController* ZDCanvasOutlineView::modeController() const {
+    DravelWindowController* wc = owner_ ? owner_->documentWindowController() : nullptr;
+    return wc ? wc->modeController() : nullptr;
 }
 
 void ZDCanvasOutlineView::doCommandBySelector(kit::Selector sel) {

@@ -5,6 +5,8 @@
 #include "sidebar/ZDSidebarDragAndDrop.h"
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -15,7 +17,9 @@
 #include "DravelShapes/StyleElements.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDStyleTool.h"
+#include "gadgets.subproj/ZDToolManager.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDModelStructureEditing.h"
@@ -244,6 +248,7 @@ bool ZDCanvasController::acceptGraphicsDrop(kit::Pasteboard& pb, kit::OutlineIte
     ZDModel* canvas = nullptr;
     ZDLayer* layer = nullptr;
     Group* group = nullptr;
+    Graphic* topic = nullptr;
     switch (o->kindOfItem(item)) {
     case ZDSidebarItemKind::Layer:
         layer = kit::itemAs<ZDLayer>(item);
@@ -268,6 +273,14 @@ bool ZDCanvasController::acceptGraphicsDrop(kit::Pasteboard& pb, kit::OutlineIte
         canvas = kit::itemAs<ZDModel>(item);
         layer = canvas->activeLayer();
         break;
+    case ZDSidebarItemKind::Topic:
+        // Onto a topic: the graphics join its layer, each one its child.
+        topic = o->graphicOfItem(item);
+        if (!topic) return false;
+        canvas = topic->model();
+        layer = topic->layer();
+        if (!layer) return false;
+        break;
     default: return false;
     }
     if (!canvas || (group && group->isLocked()) || (layer && layer->isLocked())) return false;
@@ -288,6 +301,18 @@ bool ZDCanvasController::acceptGraphicsDrop(kit::Pasteboard& pb, kit::OutlineIte
     } else {
         if (!layer && !canvas->isMasterModel() && !loose.empty()) layer = canvas->addLayerAtCombinedIndex(0, um).get();
         if (layer && !loose.empty()) layer->addGraphics(loose, um);
+    }
+    // A line from the topic to each graphic but the lines makes them its
+    // children, drawn as the line tool's first style draws.
+    if (topic && layer) {
+        std::shared_ptr<Graphic> prototype;
+        if (auto* tool = ZDToolManager::sharedToolManager().firstToolOfClass<ZDLineTool>()) {
+            const auto prototypes = tool->prototypes();
+            if (!prototypes.empty()) prototype = prototypes.front();
+        }
+        const auto* fallback = dynamic_cast<const LineGraphic*>(prototype.get());
+        for (const auto& g : loose)
+            if (!g->isConsideredALine()) addNewLineFromTail(topic, g.get(), fallback, um);
     }
     if (um) {
         um->setActionName(fnd::localizedString(graphics.size() > 1 ? "Copy Graphics" : "Copy Graphic", "UndoStrings"));

@@ -101,7 +101,12 @@ bool ZDCanvasController::validateMenuItem(kit::MenuItem& item) {
     return ZDPaneController::validateMenuItem(item);
 }
 
-void ZDCanvasController::toggleUseSmallIcons(kit::Object*) { setUseSmallIcons(!smallIcons_); }
+void ZDCanvasController::toggleUseSmallIcons(kit::Object* sender) {
+    // The item shows the mode now: on turns it off. Windows opened later start in the mode chosen.
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    setUseSmallIcons(item ? item->state() == kit::ControlState::Off : !smallIcons_);
+    fnd::UserDefaults::standardUserDefaults().setBool("ZDAlwaysUseSmallIcons", smallIcons_);
+}
 
 void ZDCanvasController::toggleShowCanvasPageCount(kit::Object*) {
     const bool on = !showsCanvasPageCount();

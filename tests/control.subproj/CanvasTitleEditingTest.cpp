@@ -18,6 +18,13 @@ namespace {
 class CanvasTitleEditingTest : public ControlTest {
 protected:
     ZDCanvasOutlineView* outline(DravelWindowController* wc) { return wc->canvasController()->canvasOutlineView(); }
+    // A new row is renamed once it has opened.
+    void afterTheRowsOpened(DravelWindowController* wc) {
+        fnd::RunLoop::main().processPending();
+        wc->window()->display();
+        clock->advance(kit::OutlineView::InsertionAnimationDuration + 0.05);
+        fnd::RunLoop::main().processPending();
+    }
     void key(DravelWindowController* wc, const std::string& chars) {
         app->postEvent(kit::Event::key(kit::EventType::KeyDown, chars, chars, 0, 0, false, wc->window()));
         app->processEvents();
@@ -219,10 +226,13 @@ TEST_F(CanvasTitleEditingTest, NewCanvasIsPutIntoRenamingOnlyWhenTheUserAsksForI
     DravelWindowController* wc = open(1);
     ZDCanvasOutlineView* o = outline(wc);
     wc->newCanvas(nullptr);
+    afterTheRowsOpened(wc);
     EXPECT_FALSE(o->isEditingTitle());
 
     defaults.setBool("RenameCanvasAndLayerUponCreation", true);
     wc->newCanvas(nullptr);
+    EXPECT_FALSE(o->isEditingTitle()) << "not before the row has opened";
+    afterTheRowsOpened(wc);
     defaults.removeObjectForKey("RenameCanvasAndLayerUponCreation");
     ASSERT_TRUE(o->isEditingTitle());
     EXPECT_EQ(o->editedCanvas(), wc->currentModel());
@@ -239,11 +249,13 @@ TEST_F(CanvasTitleEditingTest, NewLayerIsPutIntoRenamingOnlyWhenTheUserAsksForIt
     ZDModel* canvas = wc->currentModel();
     ASSERT_TRUE(canvas);
     wc->newLayer(nullptr);
+    afterTheRowsOpened(wc);
     EXPECT_FALSE(o->isEditingTitle());
 
     defaults.setBool("RenameCanvasAndLayerUponCreation", true);
     const std::size_t before = canvas->layers().size();
     wc->newLayer(nullptr);
+    afterTheRowsOpened(wc);
     defaults.removeObjectForKey("RenameCanvasAndLayerUponCreation");
     ASSERT_EQ(canvas->layers().size(), before + 1);
     ASSERT_TRUE(o->isEditingTitle());

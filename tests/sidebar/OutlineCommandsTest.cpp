@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
@@ -791,6 +792,59 @@ TEST_F(OutlineCommandsTest, OutlinerItemsDroppedOnATopicGoOntoItsCanvas) {
     const fnd::Value before = plist();
     dropItems("not an outline");
     EXPECT_TRUE(plist() == before);
+}
+
+TEST_F(OutlineCommandsTest, GraphicsDroppedOnATopicBecomeItsChildrenJoinedByLines) {
+    // From another document: a shape and a line; only the shape is joined to the topic.
+    auto other = std::make_shared<TestDocument>(1);
+    auto shape = addBox(other->canvas(0), 300, 300, "N");
+    auto loose = LineGraphic::lineWithPoints({{0, 0}, {40, 40}});
+    other->canvas(0)->addGraphic(loose, nullptr);
+    auto linesFrom = [&](Graphic* tail) {
+        std::vector<LineGraphic*> out;
+        for (auto& g : m->graphics())
+            if (auto* line = dynamic_cast<LineGraphic*>(g.get()); line && line->tail() && line->tail()->targetGraphic() == tail)
+                out.push_back(line);
+        return out;
+    };
+    const std::size_t linesBefore = linesFrom(a.get()).size();
+    const std::size_t graphicsBefore = m->graphics().size();
+    wc->window()->display();
+    const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(a)));
+    const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+    kit::DragOperation op = kit::DragOperationNone;
+    doUndoRedo([&] {
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        PasteboardHelper::pasteboardHelper()->loadGraphics({shape, loose}, std::nullopt, 1, pb);
+        op = kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery);
+        turn();
+    });
+    EXPECT_EQ(op, kit::DragOperationCopy);
+    // The shape and the line copied, and one line from the topic to the shape.
+    EXPECT_EQ(m->graphics().size(), graphicsBefore + 3);
+    const auto joined = linesFrom(a.get());
+    ASSERT_EQ(joined.size(), linesBefore + 1);
+    Graphic* child = nullptr;
+    for (LineGraphic* line : joined)
+        if (Graphic* head = line->head() ? line->head()->targetGraphic() : nullptr; head != b.get() && head != c.get())
+            child = head;
+    ASSERT_TRUE(child);
+    EXPECT_EQ(textOf(child), "N");
+    EXPECT_EQ(child->layer(), a->layer());
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C N)) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, EscapeRenamesTheFirstSelectedTopicAndWithoutOneDoesNothing) {
+    selectRows({c, b});
+    o->keyDown(key("\x1b"));
+    ASSERT_TRUE(o->isEditing());
+    EXPECT_EQ(o->editedRow(), o->rowForItem(rowOf(b))) << "the first selected row";
+    o->endTitleEditing(false);
+    // Canvas rows hold no topic: nothing is renamed.
+    o->selectItems({m}, {});
+    o->keyDown(key("\x1b"));
+    EXPECT_FALSE(o->isEditing());
+    EXPECT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{m});
 }
 
 TEST_F(OutlineCommandsTest, DeleteKeysDeleteTheSelectedTopicsWithTheirLines) {

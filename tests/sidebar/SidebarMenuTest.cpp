@@ -3,6 +3,7 @@
 
 #include "DravelShapes/ZDLayer.h"
 #include "control.subproj/ControlTestSupport.h"
+#include "foundation/UserDefaults.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
@@ -190,6 +191,13 @@ TEST_F(SidebarMenuTest, DisplayOptionsToggleAndShowTheirState) {
     EXPECT_EQ(o->rectOfRow(0).size.height, 24);
     cc->validateMenuItem(*small);
     EXPECT_EQ(small->state(), kit::ControlState::On);
+    // Windows opened later start in the mode chosen; choosing the item again turns it off.
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    EXPECT_TRUE(defaults.boolForKey("ZDAlwaysUseSmallIcons"));
+    cc->perform(small->action(), small);
+    EXPECT_FALSE(cc->useSmallIcons());
+    EXPECT_FALSE(defaults.boolForKey("ZDAlwaysUseSmallIcons"));
+    defaults.removeObjectForKey("ZDAlwaysUseSmallIcons");
 
     // The page count: one item in every menu, its check mark following the
     // default, and a notification each time for every window's rows.

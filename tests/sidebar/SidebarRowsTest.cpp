@@ -392,19 +392,23 @@ TEST_F(SidebarRowsTest, AnAddedCanvasOrLayerOpensIntoPlaceAndIsSelected) {
     c->didAddModel(m.get());
     EXPECT_TRUE(o->isAnimatingInsertion());
     EXPECT_LT(o->rectOfRow(o->rowForItem(m.get())).size.height, ZDCanvasOutlineView::CanvasRowHeight);
-    EXPECT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{m.get()});
+    // Selected once it has opened.
+    EXPECT_NE(o->selectedCanvases(), std::vector<ZDModel*>{m.get()});
+    turn();  // the reload pass the change asked for
     clock->advance(kit::OutlineView::InsertionAnimationDuration + 0.05);
     turn();
     EXPECT_FALSE(o->isAnimatingInsertion());
     EXPECT_EQ(o->rectOfRow(o->rowForItem(m.get())).size.height, ZDCanvasOutlineView::CanvasRowHeight);
+    EXPECT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{m.get()});
 
     c->willAddLayer();
     auto layer = m->addLayerAtCombinedIndex(0, nullptr);
     c->didAddLayer(layer.get());
     EXPECT_TRUE(o->isAnimatingInsertion());
-    EXPECT_EQ(o->selectedLayers(), std::vector<ZDLayer*>{layer.get()});
+    turn();
     clock->advance(kit::OutlineView::InsertionAnimationDuration + 0.05);
     turn();
+    EXPECT_EQ(o->selectedLayers(), std::vector<ZDLayer*>{layer.get()});
     EXPECT_EQ(o->rectOfRow(o->rowForItem(layer.get())).size.height, ZDCanvasOutlineView::LayerRowHeight);
 }
 
