@@ -118,10 +118,18 @@ TextField::TextField(const draw::Rect& frame, std::string text) : Control(frame)
         if (updatingEditor_) return;
         std::string typed = ss(t);
         if (!acceptsPartialText(typed)) {
-            // The text from before the change comes back, the caret where the change was.
-            const int caret = std::max(0, w->cursorPosition() - std::max(0, int(t.size()) - int(w->text().size())));
+            // The text from before the change comes back, with the part the
+            // change replaced selected again (a caret where it inserted).
+            const QString before = qs(stringValue());
+            int head = 0, tail = 0;
+            while (head < before.size() && head < t.size() && before[head] == t[head]) ++head;
+            while (tail < before.size() - head && tail < t.size() - head &&
+                   before[before.size() - 1 - tail] == t[t.size() - 1 - tail])
+                ++tail;
             refreshEditor();
-            w->setCursorPosition(std::min(caret, int(w->text().size())));
+            const int replaced = int(before.size()) - head - tail;
+            if (replaced > 0) w->setSelection(head, replaced);
+            else w->setCursorPosition(head);
             return;
         }
         if (!editing_) {
