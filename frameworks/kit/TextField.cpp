@@ -128,8 +128,16 @@ TextField::TextField(const draw::Rect& frame, std::string text) : Control(frame)
                 ++tail;
             refreshEditor();
             const int replaced = int(before.size()) - head - tail;
-            if (replaced > 0) w->setSelection(head, replaced);
-            else w->setCursorPosition(head);
+            const auto reselect = [head, replaced](QLineEdit* e) {
+                if (replaced > 0) e->setSelection(head, replaced);
+                else e->setCursorPosition(head);
+            };
+            reselect(w);
+            // Input methods place the caret after their text once the change is
+            // handled: the selection is put back again after that.
+            qtbridge::callSoon([edit = QPointer<QLineEdit>(w), reselect, expected = w->text()] {
+                if (edit && edit->text() == expected) reselect(edit);
+            });
             return;
         }
         if (!editing_) {
