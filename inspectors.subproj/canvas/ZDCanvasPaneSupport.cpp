@@ -30,12 +30,9 @@ std::vector<ZDModel*> ZDCanvasBackgroundStandIns::canvasesWithoutBackground(cons
 }
 
 void ZDCanvasBackgroundStandIns::refresh(const ZDDisclosableInspector& pane) {
+    // Made again each time: they show the canvas of now (its size, its colour).
     std::vector<std::pair<ZDModel*, std::shared_ptr<Graphic>>> next;
-    for (ZDModel* m : canvasesWithoutBackground(pane)) {
-        // A stand-in already shown stays, so what the pane holds stays valid.
-        auto it = std::find_if(standIns_.begin(), standIns_.end(), [m](const auto& e) { return e.first == m; });
-        next.emplace_back(m, it != standIns_.end() ? it->second : m->makeCanvasBackgroundGraphic());
-    }
+    for (ZDModel* m : canvasesWithoutBackground(pane)) next.emplace_back(m, m->makeCanvasBackgroundGraphic());
     standIns_ = std::move(next);
 }
 
@@ -59,8 +56,10 @@ bool ZDCanvasBackgroundStandIns::adopt(ZDDisclosableInspector& pane) {
     }
     for (ZDModel* m : missing) {
         auto it = std::find_if(standIns_.begin(), standIns_.end(), [m](const auto& e) { return e.first == m; });
-        m->setCanvasBackgroundGraphic(it != standIns_.end() ? it->second : m->makeCanvasBackgroundGraphic(),
-                                      m->undoManager());
+        std::shared_ptr<Graphic> g = it != standIns_.end() ? it->second : m->makeCanvasBackgroundGraphic();
+        // Over the whole canvas as it is now, which may have changed since the stand-in was made.
+        g->setBounds(m->finiteCanvasRect(), nullptr);
+        m->setCanvasBackgroundGraphic(std::move(g), m->undoManager());
     }
     standIns_.clear();
     // The group inspects the new backgrounds at once: the change that follows

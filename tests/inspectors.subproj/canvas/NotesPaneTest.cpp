@@ -213,10 +213,12 @@ TEST_F(NotesPaneTest, ANewCanvasIsNamedAndTakesNotesAndDataBeforeItHasABackgroun
     EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr) << "one step takes the note and the background away";
     EXPECT_FALSE(undo.canUndo());
 
-    // So does the first data item.
+    // So does the first data item, over the canvas as it is now.
+    canvas->setCanvasSize({900, 700}, nullptr);
     inspect({});
     step([&] { p->addButtonAction(); });
     ASSERT_NE(canvas->canvasBackgroundGraphic(), nullptr);
+    EXPECT_EQ(canvas->canvasBackgroundGraphic()->bounds(), canvas->finiteCanvasRect());
     EXPECT_TRUE(canvas->canvasBackgroundGraphic()->userData().contains("key 1"));
     EXPECT_EQ(p->sortedKeys(), (std::vector<std::string>{"key 1"}));
     undo.undo();
