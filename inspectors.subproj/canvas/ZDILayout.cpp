@@ -91,6 +91,8 @@ void ZDILayout::setUsingAlternateButtonTitles(bool on) {
         autoStyleButton->setTitle(fnd::localizedString(on ? "Restyle Selection" : "Restyle Now"));
         autoStyleButton->setAction(kit::Selector(on ? "restyleSelectionButtonAction:" : "restyleNowButtonAction:"));
     }
+    // Restyle Now's own form of the command gives way to it meanwhile.
+    if (restyleSelectionButton) restyleSelectionButton->setHidden(on);
     if (autoLayoutButton) {
         autoLayoutButton->setTitle(fnd::localizedString(on ? "Lay Out Selection" : "Lay Out Now"));
         autoLayoutButton->setAction(kit::Selector(on ? "layoutSelectionButtonAction:" : "layoutNowButtonAction:"));
@@ -279,6 +281,7 @@ std::unique_ptr<kit::View> ZDILayout::makeBody() {
         autoStyleButton->setAction(kit::Selector("restyleSelectionButtonAction:"));
         autoLayoutButton->setTitle(fnd::localizedString("Lay Out Selection"));
         autoLayoutButton->setAction(kit::Selector("layoutSelectionButtonAction:"));
+        restyleSelectionButton->setHidden(true);
     }
     return v;
 }

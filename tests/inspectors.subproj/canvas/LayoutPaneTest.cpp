@@ -218,6 +218,7 @@ TEST_F(LayoutPaneTest, WhileOptionIsHeldTheButtonsActOnTheSelectionOfOneCanvas) 
         EXPECT_EQ(pane->autoStyleButton->action().name(), "restyleSelectionButtonAction:");
         EXPECT_EQ(pane->autoLayoutButton->isEnabled(), c.enabled) << c.canvases.size();
         EXPECT_EQ(pane->autoStyleButton->isEnabled(), c.enabled) << c.canvases.size();
+        EXPECT_TRUE(pane->restyleSelectionButton->isHidden()) << "no second Restyle Selection";
 
         // Other modifiers leave the titles; letting Option go restores them.
         flagsChanged(kit::EventModifierFlags::Option | kit::EventModifierFlags::Shift);
@@ -228,6 +229,7 @@ TEST_F(LayoutPaneTest, WhileOptionIsHeldTheButtonsActOnTheSelectionOfOneCanvas) 
         EXPECT_EQ(pane->autoLayoutButton->action().name(), "layoutNowButtonAction:");
         EXPECT_EQ(pane->autoStyleButton->title(), "Restyle Now");
         EXPECT_EQ(pane->autoStyleButton->action().name(), "restyleNowButtonAction:");
+        EXPECT_FALSE(pane->restyleSelectionButton->isHidden());
     }
 }
 
