@@ -15,6 +15,7 @@
 #include "kit/DialogSupport.h"
 #include "kit/ModalSessionTime.h"
 #include "kit/DocumentController.h"
+#include "kit/EventMonitor.h"
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
 #include "kit/SingleInstance.h"
@@ -601,11 +602,52 @@ void dialogs::afterEvents(std::function<void()> fn) {
     d.eventsOver();
 }
 
+namespace {
+struct LocalMonitor {
+    EventMonitorId id;
+    EventMask mask;
+    EventMonitorHandler handler;
+};
+std::vector<LocalMonitor>& localMonitors() {
+    static std::vector<LocalMonitor> monitors;
+    return monitors;
+}
+// False when a monitor dropped the event.
+bool passLocalMonitors(const Event& e) {
+    if (localMonitors().empty()) return true;
+    const EventMask bit = eventMaskFromType(e.type);
+    std::vector<EventMonitorId> ids;
+    for (const LocalMonitor& m : localMonitors())
+        if (m.mask & bit) ids.push_back(m.id);
+    for (EventMonitorId id : ids) {
+        auto& all = localMonitors();
+        auto it = std::find_if(all.begin(), all.end(), [id](const LocalMonitor& m) { return m.id == id; });
+        if (it == all.end()) continue;  // removed by an earlier handler
+        EventMonitorHandler handler = it->handler;  // it may remove itself
+        if (!handler(e)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+EventMonitorId addLocalMonitorForEvents(EventMask mask, EventMonitorHandler handler) {
+    static EventMonitorId last = 0;
+    localMonitors().push_back({++last, mask, std::move(handler)});
+    return last;
+}
+
+void removeMonitor(EventMonitorId monitor) {
+    auto& all = localMonitors();
+    all.erase(std::remove_if(all.begin(), all.end(), [monitor](const LocalMonitor& m) { return m.id == monitor; }),
+              all.end());
+}
+
 void Application::sendEvent(const Event& event) {
     Event e = event;
     e.window = listedWindow(d_->windows, e);
     // Nothing reaches a closed window's views: their document may be gone.
     if (e.window && e.window->impl().closed) return;
+    if (!passLocalMonitors(e)) return;
     const bool action = e.type == EventType::KeyDown || e.type == EventType::LeftMouseDown ||
                         e.type == EventType::RightMouseDown || e.type == EventType::OtherMouseDown;
     if (action) ++userActions;

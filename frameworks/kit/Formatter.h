@@ -22,6 +22,14 @@ public:
     virtual bool getObjectValue(fnd::Value& value, const std::string& string, std::string* errorDescription) const = 0;
     // The string for editing (the display string by default).
     virtual std::string editingStringForObjectValue(const fnd::Value& value) const { return stringForObjectValue(value); }
+    // Whether the text, as typing leaves it, may stand; a field refuses a
+    // change to a text this answers false for (with a beep), keeping the
+    // text from before the change. A formatter may propose another text
+    // instead (newEditingString), or say why (errorDescription).
+    virtual bool isPartialStringValid(const std::string& /*partialString*/, std::string* /*newEditingString*/,
+                                      std::string* /*errorDescription*/) const {
+        return true;
+    }
 };
 
 class NumberFormatter : public Formatter {

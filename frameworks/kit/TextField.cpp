@@ -116,6 +116,30 @@ TextField::TextField(const draw::Rect& frame, std::string text) : Control(frame)
     filter_ = filter;
     QObject::connect(w, &QLineEdit::textEdited, filter, [this, w](const QString& t) {
         if (updatingEditor_) return;
+        std::string typed = ss(t);
+        if (!acceptsPartialText(typed)) {
+            // The text from before the change comes back, with the part the
+            // change replaced selected again (a caret where it inserted).
+            const QString before = qs(stringValue());
+            int head = 0, tail = 0;
+            while (head < before.size() && head < t.size() && before[head] == t[head]) ++head;
+            while (tail < before.size() - head && tail < t.size() - head &&
+                   before[before.size() - 1 - tail] == t[t.size() - 1 - tail])
+                ++tail;
+            refreshEditor();
+            const int replaced = int(before.size()) - head - tail;
+            const auto reselect = [head, replaced](QLineEdit* e) {
+                if (replaced > 0) e->setSelection(head, replaced);
+                else e->setCursorPosition(head);
+            };
+            reselect(w);
+            // Input methods place the caret after their text once the change is
+            // handled: the selection is put back again after that.
+            qtbridge::callSoon([edit = QPointer<QLineEdit>(w), reselect, expected = w->text()] {
+                if (edit && edit->text() == expected) reselect(edit);
+            });
+            return;
+        }
         if (!editing_) {
             // Beginning shows the value's text: the change that began the
             // session is put back over it, caret and all.
@@ -124,11 +148,12 @@ TextField::TextField(const draw::Rect& frame, std::string text) : Control(frame)
                 refreshEditor();
                 return;
             }
-            edited_ = ss(t);
+            edited_ = typed;
             refreshEditor();
             w->setCursorPosition(caret);
         }
-        edited_ = ss(t);
+        edited_ = typed;
+        if (w->text() != qs(edited_)) refreshEditor();
         textDidChange();
     });
     setNativeWidget(w);
@@ -181,6 +206,11 @@ void TextField::setBezeled(bool on) {
     bezeled_ = on;
     refreshEditor();
 }
+void TextField::setTextColor(std::optional<draw::Color> color) {
+    if (color == textColor_) return;
+    textColor_ = std::move(color);
+    refreshEditor();
+}
 void TextField::setPlaceholderString(std::string s) {
     placeholder_ = std::move(s);
     refreshEditor();
@@ -211,18 +241,27 @@ void TextField::refreshEditor() {
     const bool label = !editable_ && !selectable_;
     w->setAttribute(Qt::WA_TransparentForMouseEvents, label);
     w->setContextMenuPolicy(label ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+    // A text colour of the field's own is the other role it may own.
     const bool clear = !editable_ && !bezeled_;
-    const bool ownGround = w->testAttribute(Qt::WA_SetPalette) && w->palette().isBrushSet(QPalette::Active, QPalette::Base);
-    if (clear) {
-        w->setFocusPolicy(selectable_ ? Qt::ClickFocus : Qt::NoFocus);
-        if (!ownGround) {
+    const bool own = w->testAttribute(Qt::WA_SetPalette);
+    const bool ownGround = own && w->palette().isBrushSet(QPalette::Active, QPalette::Base);
+    const bool ownText = own && w->palette().isBrushSet(QPalette::Active, QPalette::Text);
+    const QColor text = textColor_ ? toQColor(*textColor_) : QColor();
+    const bool textAsWanted =
+        textColor_ ? ownText && w->palette().color(QPalette::Active, QPalette::Text) == text : !ownText;
+    if (clear) w->setFocusPolicy(selectable_ ? Qt::ClickFocus : Qt::NoFocus);
+    if (clear != ownGround || !textAsWanted) {
+        if (!clear && !textColor_) {
+            w->setPalette(QPalette());
+        } else {
             QPalette p = w->palette();
             p.setResolveMask(0);
-            p.setBrush(QPalette::Base, Qt::transparent);
+            if (clear) p.setBrush(QPalette::Base, Qt::transparent);
+            // The disabled look stays the palette's.
+            if (textColor_)
+                for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) p.setColor(g, QPalette::Text, text);
             w->setPalette(p);
         }
-    } else if (ownGround) {
-        w->setPalette(QPalette());
     }
     updatingEditor_ = false;
 }
@@ -257,10 +296,25 @@ void TextField::textDidChange() {
     if (isContinuous()) sendAction();
 }
 
+bool TextField::acceptsPartialText(std::string& text) const {
+    const Formatter* f = formatter();
+    if (!f) return true;
+    std::string proposed;
+    if (f->isPartialStringValid(text, &proposed, nullptr)) return true;
+    if (!proposed.empty()) {
+        text = proposed;
+        return true;
+    }
+    Application::shared().beep();
+    return false;
+}
+
 void TextField::replaceEditedText(const std::string& text) {
     if (!editing_ && !beginEditing()) return;
     if (!editable_) return;
-    edited_ = text;
+    std::string typed = text;
+    if (!acceptsPartialText(typed)) return;
+    edited_ = typed;
     refreshEditor();
     textDidChange();
 }
@@ -395,8 +449,9 @@ void TextField::insertText(const std::string& text) {
         Application::shared().beep();
         return;
     }
-    if (wholeSelected_) edited_ = text;
-    else edited_ += text;
+    std::string typed = wholeSelected_ ? text : edited_ + text;
+    if (!acceptsPartialText(typed)) return;
+    edited_ = typed;
     refreshEditor();
     textDidChange();
 }

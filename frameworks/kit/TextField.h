@@ -40,9 +40,11 @@
 // leaving the front or closing) ends the session without asking, the text
 // going back to the value; a corrected text is offered as any other.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "draw/Color.h"
 #include "kit/Control.h"
 #include "kit/TextMovement.h"
 
@@ -93,6 +95,11 @@ public:
     void setBezeled(bool on);
     const std::string& placeholderString() const { return placeholder_; }
     void setPlaceholderString(std::string s);
+    // The colour the text is drawn in while the field is enabled; none (the
+    // default) draws it in the palette's text colour, which follows the
+    // appearance.
+    const std::optional<draw::Color>& textColor() const { return textColor_; }
+    void setTextColor(std::optional<draw::Color> color);
     bool sendsActionOnEndEditing() const { return actionOnEnd_; }
     void setSendsActionOnEndEditing(bool on) { actionOnEnd_ = on; }
 
@@ -193,6 +200,9 @@ protected:
 private:
     friend struct TextFieldQt;
     void refreshEditor();
+    // Whether the formatter lets typing leave the edited text as text
+    // (text becomes its proposal when it makes one); a refusal beeps.
+    bool acceptsPartialText(std::string& text) const;
     bool sendsOnEnd(bool changed) const;
     // Editing the text last refused, unchanged since.
     bool holdsRefusedText() const;
@@ -209,6 +219,7 @@ private:
     unsigned long long refusedAction_ = 0;
     std::string refusedText_;
     std::string placeholder_;
+    std::optional<draw::Color> textColor_;
     std::string edited_;
     void* filter_ = nullptr;  // the QObject event filter of the line edit
 };

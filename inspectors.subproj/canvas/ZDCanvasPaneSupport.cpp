@@ -1,15 +1,83 @@
 #include "inspectors.subproj/canvas/ZDCanvasPaneSupport.h"
 
+#include <algorithm>
+
 #include "DravelDocument/GraphDocument.h"
 #include "DravelScale/ZDScale.h"
+#include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "kit/Application.h"
+
+std::vector<ZDModel*> ZDCanvasBackgroundStandIns::canvasesWithoutBackground(const ZDDisclosableInspector& pane) {
+    std::vector<ZDModel*> out;
+    const ZDContainingInspector* group = pane.containingInspector();
+    if (!group || group->readOnly()) return out;
+    const auto& shown = pane.inspectedGraphics();
+    for (ZDModel* m : group->selectedModels()) {
+        if (!m || m->canvasBackgroundGraphic() || zdpane::isReadOnly(m)) continue;
+        // A background the group already shows for the canvas needs no stand-in.
+        if (std::any_of(shown.begin(), shown.end(), [m](const auto& g) { return g->model() == m; })) continue;
+        out.push_back(m);
+    }
+    return out;
+}
+
+void ZDCanvasBackgroundStandIns::refresh(const ZDDisclosableInspector& pane) {
+    // Made again each time: they show the canvas of now (its size, its colour).
+    std::vector<std::pair<ZDModel*, std::shared_ptr<Graphic>>> next;
+    for (ZDModel* m : canvasesWithoutBackground(pane)) next.emplace_back(m, m->makeCanvasBackgroundGraphic());
+    standIns_ = std::move(next);
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDCanvasBackgroundStandIns::graphics() const {
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (const auto& [m, g] : standIns_) out.push_back(g);
+    return out;
+}
+
+ZDModel* ZDCanvasBackgroundStandIns::canvasOf(const Graphic& graphic) const {
+    for (const auto& [m, g] : standIns_)
+        if (g.get() == &graphic) return m;
+    return nullptr;
+}
+
+bool ZDCanvasBackgroundStandIns::adopt(ZDDisclosableInspector& pane) {
+    const auto missing = canvasesWithoutBackground(pane);
+    if (missing.empty()) {
+        standIns_.clear();
+        return false;
+    }
+    for (ZDModel* m : missing) {
+        auto it = std::find_if(standIns_.begin(), standIns_.end(), [m](const auto& e) { return e.first == m; });
+        std::shared_ptr<Graphic> g = it != standIns_.end() ? it->second : m->makeCanvasBackgroundGraphic();
+        // Over the whole canvas as it is now, which may have changed since the stand-in was made.
+        g->setBounds(m->finiteCanvasRect(), nullptr);
+        m->setCanvasBackgroundGraphic(std::move(g), m->undoManager());
+    }
+    standIns_.clear();
+    // The group inspects the new backgrounds at once: the change that follows
+    // is written to them, and the other canvas panes show them.
+    if (ZDContainingInspector* group = pane.containingInspector()) {
+        adopting_ = true;
+        ZDShownObjectSet set;
+        for (ZDModel* m : group->selectedModels()) {
+            set.addCanvas(m);
+            if (const auto& bg = m->canvasBackgroundGraphic()) set.addGraphic(bg);
+        }
+        set.addGraphics(group->selectedGraphicsWithoutGroupContents());
+        if (GraphDocument* doc = group->graphDocument()) set.addDocument(static_cast<kit::Document*>(doc));
+        group->inspectObjects(set);
+        adopting_ = false;
+    }
+    return true;
+}
 
 ZDPaneActions::ZDPaneActions() : table_(&kit::Responder::actionTable(), {}) {}
 

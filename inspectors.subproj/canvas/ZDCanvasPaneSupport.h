@@ -16,11 +16,40 @@
 #include "kit/View.h"
 
 class GraphDocument;
+class Graphic;
 class ZDDisclosableInspector;
 class ZDModel;
 namespace fnd {
 class UndoManager;
 }
+
+// The backgrounds a canvas pane shows for canvases that have none yet. A new
+// canvas has no background graphic: it is made by the first change a canvas
+// pane writes to it. Until then the pane shows a stand-in for each writable
+// selected canvas without one (made again at each refresh, so it shows the
+// canvas of now); adopt() sets the stand-ins as the canvases' backgrounds
+// (undoable, in the step of the change that follows) and has the group
+// inspect them.
+class ZDCanvasBackgroundStandIns {
+public:
+    // The writable selected canvases without a background graphic (none
+    // among the inspected graphics either).
+    static std::vector<ZDModel*> canvasesWithoutBackground(const ZDDisclosableInspector& pane);
+    void refresh(const ZDDisclosableInspector& pane);
+    void clear() { standIns_.clear(); }
+    bool empty() const { return standIns_.empty(); }
+    std::vector<std::shared_ptr<Graphic>> graphics() const;
+    // The canvas a stand-in stands for; null for any other graphic.
+    ZDModel* canvasOf(const Graphic& graphic) const;
+    // Sets the stand-ins as backgrounds; false when there was none to set.
+    bool adopt(ZDDisclosableInspector& pane);
+    // While adopt() has the group inspect the new backgrounds.
+    bool isAdopting() const { return adopting_; }
+
+private:
+    std::vector<std::pair<ZDModel*, std::shared_ptr<Graphic>>> standIns_;
+    bool adopting_ = false;
+};
 
 // The target of a pane's controls: each action name runs its function.
 class ZDPaneActions : public kit::Responder {

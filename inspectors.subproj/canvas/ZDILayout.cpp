@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -67,9 +68,40 @@ ZDILayout::ZDILayout(const fnd::Value& d) : ZDDisclosableInspector(d) {
             if (alive.expired()) return;
             if (n.object && n.object == currentModel()) updateProgressButton();
         });
+    eventMonitor_ = kit::addLocalMonitorForEvents(kit::EventMasks::FlagsChanged, [this, alive](const kit::Event& e) {
+        if (!alive.expired()) modifierFlagsChanged(e);
+        return true;
+    });
+}
+
+void ZDILayout::modifierFlagsChanged(const kit::Event& e) {
+    // A pane gone from its group follows the keys no more.
+    if (hasInvalidated()) {
+        kit::removeMonitor(eventMonitor_);
+        eventMonitor_ = 0;
+        return;
+    }
+    const bool option = e.has(kit::EventModifierFlags::Option);
+    if (option != alternateTitles_) setUsingAlternateButtonTitles(option);
+}
+
+void ZDILayout::setUsingAlternateButtonTitles(bool on) {
+    alternateTitles_ = on;
+    if (autoStyleButton) {
+        autoStyleButton->setTitle(fnd::localizedString(on ? "Restyle Selection" : "Restyle Now"));
+        autoStyleButton->setAction(kit::Selector(on ? "restyleSelectionButtonAction:" : "restyleNowButtonAction:"));
+    }
+    // Restyle Now's own form of the command gives way to it meanwhile.
+    if (restyleSelectionButton) restyleSelectionButton->setHidden(on);
+    if (autoLayoutButton) {
+        autoLayoutButton->setTitle(fnd::localizedString(on ? "Lay Out Selection" : "Lay Out Now"));
+        autoLayoutButton->setAction(kit::Selector(on ? "layoutSelectionButtonAction:" : "layoutNowButtonAction:"));
+    }
+    update();
 }
 
 ZDILayout::~ZDILayout() {
+    kit::removeMonitor(eventMonitor_);
     *alive_ = false;
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
 }
@@ -240,6 +272,17 @@ std::unique_ptr<kit::View> ZDILayout::makeBody() {
     chooseStyleTemplateButton = zdpane::button(*v, {12, 300, 274, 26}, fnd::localizedString("Choose Diagram Style…"));
     actions_.wire(chooseStyleTemplateButton,
                   "chooseStyleButtonAction:", [this](kit::Object* s) { chooseStyleButtonAction(s); });
+    // The action of the layout button's "Selection" form.
+    actions_.add("layoutSelectionButtonAction:", [this](kit::Object* s) { layoutSelectionButtonAction(s); });
+    // The keys held as the pane comes give its first titles.
+    alternateTitles_ = kit::Application::shared().currentModifierFlags() & kit::EventModifierFlags::Option;
+    if (alternateTitles_) {
+        autoStyleButton->setTitle(fnd::localizedString("Restyle Selection"));
+        autoStyleButton->setAction(kit::Selector("restyleSelectionButtonAction:"));
+        autoLayoutButton->setTitle(fnd::localizedString("Lay Out Selection"));
+        autoLayoutButton->setAction(kit::Selector("layoutSelectionButtonAction:"));
+        restyleSelectionButton->setHidden(true);
+    }
     return v;
 }
 
@@ -345,8 +388,18 @@ void ZDILayout::update() {
         styleLabel->setStringValue(prefix + fnd::localizedString("(none)"));
     else
         styleLabel->setStringValue(prefix + lastPathComponentWithoutExtension(current->outlineStyleURL()));
-    autoLayoutButton->setEnabled(!allAuto);
-    autoStyleButton->setEnabled(hasStyle);
+    if (!alternateTitles_) {
+        autoLayoutButton->setEnabled(!allAuto);
+        autoStyleButton->setEnabled(hasStyle);
+    } else {
+        // The "Selection" forms act on the selected graphics of one canvas.
+        const ZDContainingInspector* group = containingInspector();
+        const auto& graphics = group ? group->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
+        bool oneCanvasSelection = zdpane::selectedModels(*this).size() <= 1 && !graphics.empty();
+        for (const auto& g : graphics) oneCanvasSelection &= g->model() == graphics.front()->model();
+        autoStyleButton->setEnabled(oneCanvasSelection);
+        autoLayoutButton->setEnabled(oneCanvasSelection && !allAuto);
+    }
     restyleSelectionButton->setEnabled(hasStyle);
     GraphDocument* doc = zdpane::document(*this);
     const bool isTemplate = doc && doc->isTemplate();
@@ -359,13 +412,6 @@ void ZDILayout::update() {
 
 void ZDILayout::layoutNowButtonAction(kit::Object* sender) {
     ZDModel* current = zdpane::writableCurrentModel(*this);
-    // With Option held the button lays out the selected graphics only.
-    const kit::Event* event = kit::Application::shared().currentEvent();
-    if (current && event && event->has(kit::EventModifierFlags::Option))
-        if (DravelWindowController* wc = windowControllerOf(*this)) {
-            wc->autoLayoutSelection(sender);
-            return;
-        }
     for (ZDModel* m : layoutModels(*this, current)) {
         if (LayoutManager::layoutOperationInQueue(*m)) continue;
         // A request of the user's, not a change of the document: no undo.
@@ -374,6 +420,12 @@ void ZDILayout::layoutNowButtonAction(kit::Object* sender) {
     }
     updateKeyWindowAndFirstResponder(dynamic_cast<kit::Control*>(sender));
     update();
+}
+
+void ZDILayout::layoutSelectionButtonAction(kit::Object* sender) {
+    DravelWindowController* wc = windowControllerOf(*this);
+    if (!wc || !zdpane::writableCurrentModel(*this)) return kit::Application::shared().beep();
+    wc->autoLayoutSelection(sender);
 }
 
 void ZDILayout::stopLayoutAction(kit::Object*) {

@@ -5,9 +5,11 @@
 // the diagram style and automatic styling, over the selected canvases'
 // LayoutInfo. "Lay Out Now" lays each canvas out after the
 // "LMGraphVizLayoutDelay" seconds as one undo step "Layout"; while a layout
-// has run for half a second a spinner and a Stop button show; Option-clicking
-// it lays out the selected graphics only. A canvas of a read-only document
-// counts as none.
+// has run for half a second a spinner and a Stop button show. While Option
+// is held the two buttons become "Lay Out Selection" and "Restyle Selection"
+// (the selected graphics of one canvas; Format ▸ Lay Out Selection and
+// Restyle Selection do the same). A canvas of a read-only document counts as
+// none.
 
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "foundation/ObserverToken.h"
 #include "inspectors.subproj/canvas/ZDCanvasPaneSupport.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
+#include "kit/EventMonitor.h"
 
 struct LayoutInfo;
 class UnitTextField;
@@ -52,7 +55,15 @@ public:
     bool enableControls() const { return enableControls_; }
     void updateProgressButton();
 
+    // The buttons' "Selection" titles and actions, shown while Option is held.
+    void setUsingAlternateButtonTitles(bool on);
+    bool usingAlternateButtonTitles() const { return alternateTitles_; }
+    // Follows the Option key: the pane's flags-changed monitor.
+    void modifierFlagsChanged(const kit::Event& event);
+
     void layoutNowButtonAction(kit::Object* sender);
+    // Lays out the selected graphics of the current canvas.
+    void layoutSelectionButtonAction(kit::Object* sender);
     void stopLayoutAction(kit::Object* sender);
     void autoLayoutCheckboxAction(kit::Object* sender);
     void includeGraphicsAction(kit::Object* sender);
@@ -95,6 +106,8 @@ private:
     ZDModel* currentModel() const;
     void sliderAction(kit::Object* sender, kit::Slider* slider, int which);
     bool enableControls_ = false;
+    bool alternateTitles_ = false;
+    kit::EventMonitorId eventMonitor_ = 0;
     fnd::ObserverToken statusObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ZDPaneActions actions_;

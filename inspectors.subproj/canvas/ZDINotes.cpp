@@ -73,6 +73,7 @@ ZDINotes::~ZDINotes() {
     if (!isViewLoaded()) return;
     for (kit::Control* c : subControlsForView(contentView())) c->setTarget(nullptr);
     if (notesView_) notesView_->setDelegate(nullptr);
+    if (split_) split_->setDelegate(nullptr);
     if (table_) {
         table_->setDataSource(nullptr);
         table_->setDelegate(nullptr);
@@ -91,24 +92,36 @@ std::unique_ptr<kit::View> ZDINotes::makeView(ZDINotes& pane) {
     name->setSendsActionOnEndEditing(true);
     pane.nameField_ = root->addSubview(std::move(name));
     pane.notesLabel_ = root->addSubview(kit::TextField::labelWithString({10, 38, 100, 18}, localized("Notes")));
-    auto notes = std::make_unique<ZDNotesTextView>(draw::Rect{10, 58, W - 20, 90});
+    // Notes above the divider, the data's label and table below it.
+    constexpr double NotesHeight = 90, DataHeight = 116;
+    auto split = std::make_unique<kit::SplitView>(draw::Rect{10, 58, W - 20, NotesHeight + DataHeight});
+    split->setVertical(false);
+    split->setDividerStyle(kit::SplitViewDividerStyle::Thick);
+    split->setFrameSize({W - 20, NotesHeight + split->dividerThickness() + DataHeight});
+    split->setDelegate(&pane);
+    pane.split_ = root->addSubview(std::move(split));
+    auto notes = std::make_unique<ZDNotesTextView>(draw::Rect{0, 0, W - 20, NotesHeight});
     notes->setDelegate(&pane);
-    pane.notesView_ = root->addSubview(std::move(notes));
-    pane.dataLabel_ = root->addSubview(kit::TextField::labelWithString({10, 154, 100, 18}, localized("Data")));
-    auto table = std::make_unique<ZDNotesTable>(draw::Rect{10, 174, W - 20, 90});
+    notes->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
+    pane.notesView_ = static_cast<ZDNotesTextView*>(pane.split_->addPane(std::move(notes), NotesHeight));
+    kit::View* data = pane.split_->addPane(std::make_unique<ZDPaneBodyView>(draw::Rect{0, 0, W - 20, DataHeight}),
+                                           DataHeight);
+    pane.dataLabel_ = data->addSubview(kit::TextField::labelWithString({0, 4, 100, 18}, localized("Data")));
+    auto table = std::make_unique<ZDNotesTable>(draw::Rect{0, 24, W - 20, DataHeight - 24});
+    table->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
     table->addTableColumn({"key", localized("Key"), 120, true});
     table->addTableColumn({"value", localized("Value"), W - 150, true});
     table->setDataSource(&pane);
     table->setDelegate(&pane);
     table->setNotesDelegate(&pane);
-    pane.table_ = root->addSubview(std::move(table));
-    const draw::Rect addFrame{10, 270, 28, 22};
+    pane.table_ = data->addSubview(std::move(table));
+    const draw::Rect addFrame{10, pane.split_->frame().maxY() + 4, 28, 22};
     pane.addFrame_ = root->addSubview(std::make_unique<ZDNotesAddButtonCell>(addFrame));
     auto add = std::make_unique<kit::Button>(addFrame, "+");
     add->setTarget(&pane.actions_);
     add->setAction("addButtonAction:");
     pane.add_ = root->addSubview(std::move(add));
-    auto remove = std::make_unique<kit::Button>(draw::Rect{42, 270, 28, 22}, "−");
+    auto remove = std::make_unique<kit::Button>(draw::Rect{42, addFrame.origin.y, 28, 22}, "−");
     remove->setTarget(&pane.actions_);
     remove->setAction("removeButtonAction:");
     pane.remove_ = root->addSubview(std::move(remove));
@@ -127,7 +140,7 @@ bool ZDINotes::anyUnlocked() const {
 }
 
 void ZDINotes::update() {
-    auto editable = editableGraphics();
+    auto editable = workingGraphics();
     if (editable != savedGraphics_) savedGraphics_ = std::move(editable);
     updateNotes();
     updateMetaData();
@@ -231,7 +244,8 @@ void ZDINotes::updateName() {
     std::string name;
     for (std::size_t i = 0; i < graphics.size(); ++i) {
         const Graphic& g = *graphics[i];
-        if (i == 0) name = g.isCanvasBackgroundGraphic() && g.model() ? g.model()->sheetTitle() : g.graphicName();
+        const ZDModel* named = canvasNamedBy(g);
+        if (i == 0) name = named ? named->sheetTitle() : g.graphicName();
         else if (g.graphicName() != name) name = "--";
     }
     if (!nameField_) return;
@@ -308,6 +322,7 @@ void ZDINotes::setRowText(long row, int column, const std::string& text) {
 
 void ZDINotes::addButtonAction() {
     if (!anyUnlocked()) return;
+    willWrite();
     std::string base = fnd::localizedString("new metadata item", {}, nullptr, "key");
     std::set<std::string> keys;
     for (const auto& g : savedGraphics_)
@@ -393,6 +408,16 @@ void ZDINotes::nameFieldAction() {
     if (!nameField_) return;
     const std::string text = nameField_->stringValue();
     if (text == "--") return;
+    // A canvas shown by a stand-in takes its title directly: a name needs no background.
+    fnd::UndoManager* named = nullptr;
+    for (const auto& g : savedGraphics_) {
+        if (g->model()) continue;
+        if (ZDModel* m = canvasNamedBy(*g)) {
+            m->setSheetTitle(text, m->undoManager());
+            if (!named) named = m->undoManager();
+        }
+    }
+    if (named) zdpane::nameUndo(*this, "Set Name", named);
     applyBlock(
         [&text](Graphic& g, std::size_t, bool&) {
             if (g.isCanvasBackgroundGraphic() && g.model()) g.model()->setSheetTitle(text, g.undoManager());
@@ -403,6 +428,8 @@ void ZDINotes::nameFieldAction() {
 
 // ---- notes: everything typed in one editing session is one "Set Note"
 
+ZDModel* ZDINotes::canvasNamedBy(const Graphic& g) const { return g.isCanvasBackgroundGraphic() ? g.model() : nullptr; }
+
 void ZDINotes::notesDidBeginEditing() {
     if (isEditing_) return;
     textWasChanged_ = false;
@@ -411,6 +438,7 @@ void ZDINotes::notesDidBeginEditing() {
 
 void ZDINotes::notesDidChange() {
     if (!isEditing_ || !notesView_) return;
+    if (!textWasChanged_) willWrite();
     std::vector<std::shared_ptr<Graphic>> unlocked;
     for (const auto& g : savedGraphics_)
         if (!g->isLocked()) unlocked.push_back(g);
@@ -439,3 +467,29 @@ void ZDINotes::notesDidEndEditing() {
     isEditing_ = false;
     textWasChanged_ = false;
 }
+
+// ---- the canvas's pane
+
+void ZDICanvasNotes::update() {
+    // While the stand-ins become backgrounds, the pane keeps what it works on.
+    if (standIns_.isAdopting()) return;
+    standIns_.refresh(*this);
+    ZDINotes::update();
+}
+
+bool ZDICanvasNotes::skipIfNotEnabled() const {
+    return ZDINotes::skipIfNotEnabled() && ZDCanvasBackgroundStandIns::canvasesWithoutBackground(*this).empty();
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDICanvasNotes::workingGraphics() const {
+    auto out = editableGraphics();
+    for (auto& g : standIns_.graphics()) out.push_back(std::move(g));
+    return out;
+}
+
+ZDModel* ZDICanvasNotes::canvasNamedBy(const Graphic& g) const {
+    if (ZDModel* m = standIns_.canvasOf(g)) return m;
+    return ZDINotes::canvasNamedBy(g);
+}
+
+void ZDICanvasNotes::willWrite() { standIns_.adopt(*this); }

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "foundation/Value.h"
+#include "inspectors.subproj/canvas/ZDCanvasPaneSupport.h"
 #include "inspectors.subproj/canvas/ZDNotesTable.h"
 #include "inspectors.subproj/canvas/ZDPaneBodyView.h"
 #include "kit/ActionTarget.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
+#include "kit/SplitView.h"
 #include "kit/TableView.h"
 #include "kit/TextField.h"
 #include "kit/TextView.h"
@@ -28,6 +30,7 @@ class ZDINotes : public ZDDisclosableInspector,
                  public kit::TextViewDelegate,
                  public kit::TableViewDataSource,
                  public kit::TableViewDelegate,
+                 public kit::SplitViewDelegate,
                  public ZDNotesTableDelegate {
 public:
     explicit ZDINotes(const fnd::Value& dictionary);
@@ -37,6 +40,8 @@ public:
     std::string displayName() const override;
     void update() override;
     bool skipIfNotEnabled() const override { return editableGraphics().empty(); }
+    // The graphics the pane works on (taken by each refresh).
+    const std::vector<std::shared_ptr<Graphic>>& savedGraphics() const { return savedGraphics_; }
 
     // ---- the data table's rows: shared keys, then the others, then the
     // ghost row that adds a key
@@ -65,6 +70,8 @@ public:
     ZDNotesTextView* notesView() const { return notesView_; }
     kit::TextField* nameField() const { return nameField_; }
     ZDNotesTable* metaTable() const { return table_; }
+    // Divides the notes (above) from the data (below).
+    kit::SplitView* splitView() const { return split_; }
     kit::Button* addButton() const { return add_; }
     // The light frame round the add button.
     kit::View* addButtonFrame() const { return addFrame_; }
@@ -85,10 +92,22 @@ public:
     // Each value cell carries the row's remove button, hidden.
     std::unique_ptr<kit::View> viewForTableColumn(kit::TableView& table, const kit::TableColumn* column,
                                                   long row) override;
+    // The divider stays between 25 and 150 points from the top.
+    double splitViewConstrainMinCoordinate(kit::SplitView&, double, long) override { return 25.0; }
+    double splitViewConstrainMaxCoordinate(kit::SplitView&, double, long) override { return 150.0; }
+    double splitViewConstrainSplitPosition(kit::SplitView&, double proposed, long) override { return proposed; }
     void notesTableAddItem(kit::Object*) override { addButtonAction(); }
     void notesTableRemoveItem(kit::Object* sender) override { removeButtonAction(sender); }
 
     static std::unique_ptr<kit::View> makeView(ZDINotes& pane);
+
+protected:
+    // The graphics a refresh takes: the editable ones.
+    virtual std::vector<std::shared_ptr<Graphic>> workingGraphics() const { return editableGraphics(); }
+    // The canvas whose title a graphic's name is: a canvas background's.
+    virtual ZDModel* canvasNamedBy(const Graphic& graphic) const;
+    // Called before notes or data are first written.
+    virtual void willWrite() {}
 
 private:
     void updateNotes();
@@ -101,6 +120,7 @@ private:
     kit::ActionTarget actions_;
     ZDNotesTextView* notesView_ = nullptr;
     ZDNotesTable* table_ = nullptr;
+    kit::SplitView* split_ = nullptr;
     kit::TextField* notesLabel_ = nullptr;
     kit::TextField* dataLabel_ = nullptr;
     kit::TextField* nameField_ = nullptr;
@@ -118,7 +138,20 @@ private:
     bool addingFromGhostRow_ = false;
 };
 
+// A canvas that has no background graphic yet shows a stand-in: its notes and
+// data are written with the first change, which then also sets the stand-in
+// as the canvas's background (one step); its name is the canvas's title.
 class ZDICanvasNotes : public ZDINotes {
 public:
     explicit ZDICanvasNotes(const fnd::Value& dictionary) : ZDINotes(dictionary) { setInspectorType(CanvasPane); }
+    void update() override;
+    bool skipIfNotEnabled() const override;
+
+protected:
+    std::vector<std::shared_ptr<Graphic>> workingGraphics() const override;
+    ZDModel* canvasNamedBy(const Graphic& graphic) const override;
+    void willWrite() override;
+
+private:
+    ZDCanvasBackgroundStandIns standIns_;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "DravelScale/ZDDistanceParse.h"
+#include "inspectors.subproj/controls/UnitFormatter.h"
 #include "kit/Application.h"
 
 namespace {
@@ -15,7 +16,10 @@ bool isMixed(const std::string& s) { return s == UnitTextField::MixedValues; }
 void beep() { kit::Application::shared().beep(); }
 }  // namespace
 
-UnitTextField::UnitTextField(const draw::Rect& frame) : ZDAbstractTextField(frame) {}
+UnitTextField::UnitTextField(const draw::Rect& frame) : ZDAbstractTextField(frame) {
+    // Typing that leaves nothing number-like is refused at once.
+    setFormatter(std::make_shared<UnitFormatter>());
+}
 
 void UnitTextField::setUsePaperUnits(bool on) {
     paper_ = on;
@@ -25,13 +29,19 @@ void UnitTextField::setUsePaperUnits(bool on) {
 void UnitTextField::setStringValue(const std::string& s) {
     last_ = s;
     hasLast_ = true;
-    disabledColor_ = false;
+    showDisabledColor(false);
     ZDAbstractTextField::setStringValue(s);
 }
 
 void UnitTextField::setDisabledColoredStringValue(const std::string& s) {
     setStringValue(s);
-    disabledColor_ = true;
+    showDisabledColor(true);
+}
+
+void UnitTextField::showDisabledColor(bool on) {
+    disabledColor_ = on;
+    // The normal colour is the palette's own, which follows the appearance.
+    setTextColor(on ? std::optional<draw::Color>(draw::Color::disabledControlTextColor()) : std::nullopt);
 }
 
 void UnitTextField::setDoubleValue(double points) {
@@ -45,7 +55,7 @@ void UnitTextField::setDoubleValue(double points) {
 
 void UnitTextField::setDisabledColoredDoubleValue(double points) {
     setDoubleValue(points);
-    disabledColor_ = true;
+    showDisabledColor(true);
 }
 
 int UnitTextField::defaultUnits() const {

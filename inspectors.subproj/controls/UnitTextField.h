@@ -36,6 +36,8 @@ public:
     void setUsePartialDecrements(bool on) { partial_ = on; }
     const std::string& lastStringValue() const { return last_; }
 
+    // Shown in the control text colour; the disabled-coloured forms show a
+    // value that is derived, not set (the text stays editable).
     void setStringValue(const std::string& s) override;
     void setDisabledColoredStringValue(const std::string& s);
     bool isShowingDisabledColor() const { return disabledColor_; }
@@ -73,6 +75,7 @@ protected:
     bool handleCommand(kit::Selector sel) override;
     int defaultUnits() const;
     void sendStepAction();
+    void showDisabledColor(bool on);
 
 private:
     std::shared_ptr<const ZDScale> scale_;

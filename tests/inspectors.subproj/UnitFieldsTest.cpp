@@ -6,6 +6,7 @@
 
 #include "InspectorTestSupport.h"
 #include "DravelScale/ZDScaleUnits.h"
+#include "inspectors.subproj/controls/UnitFormatter.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "draw/Image.h"
@@ -44,6 +45,15 @@ protected:
         window = std::make_unique<kit::Window>(draw::Rect{100, 100, 300, 100});
         scale = std::make_shared<ZDScale>();
         scale->setDisplay(1, ZDScaleUnits::Points, 1, ZDScaleUnits::Points, nullptr);
+    }
+    void TearDown() override {
+        // The last event dispatched stays the application's current event:
+        // end with one that holds no keys, so Shift pressed here is not held
+        // in the next test's steps.
+        app->postEvent(kit::Event::other(kit::EventType::ApplicationDefined));
+        app->processEvents();
+        window.reset();
+        RegistryTest::TearDown();
     }
     template <class F>
     F* place(std::unique_ptr<F> field) {
@@ -186,6 +196,42 @@ TEST_F(UnitFieldsTest, EndingTheEditRefusesWhatIsNotADistanceAndRevertsIt) {
         EXPECT_TRUE(enter(*field, c.text)) << "editing always ends";
         EXPECT_EQ(field->stringValue(), c.shown);
     }
+}
+
+TEST_F(UnitFieldsTest, TypingThatLeavesNothingNumberLikeIsRefusedAtOnce) {
+    const UnitFormatter formatter;
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"", true},    {"3", true},    {"-", true},    {"2 in", true}, {"50%", true}, {".5", true},
+        {"1,5", true}, {"12 pt", true}, {"abc", false}, {"in", false}, {" ", false}, {"pt ", false},
+    };
+    for (const auto& c : cases) {
+        std::string proposed, error;
+        EXPECT_EQ(formatter.isPartialStringValid(c.text, &proposed, &error), c.valid) << '"' << c.text << '"';
+        EXPECT_TRUE(proposed.empty() && error.empty()) << "no other text, no reason";
+    }
+
+    // Typed into a distance field: a refused key beeps and leaves the text.
+    auto* field = place(std::make_unique<UnitTextField>());
+    field->setScale(scale);
+    field->setStringValue("12");
+    window->makeFirstResponder(field);
+    field->selectText();
+    const int beeps = app->beepCount();
+    for (const char* key : {"a", "b", "c"}) field->insertText(key);
+    EXPECT_EQ(app->beepCount(), beeps + 3);
+    EXPECT_EQ(field->stringValue(), "12") << "the selected text stays";
+    EXPECT_FALSE(field->hasUncommittedEdits()) << "a refused key is no edit";
+    for (const char* key : {"2", " ", "i", "n"}) field->insertText(key);
+    EXPECT_EQ(field->stringValue(), "2 in");
+    EXPECT_EQ(app->beepCount(), beeps + 3);
+    ASSERT_TRUE(field->endEditing());
+    EXPECT_DOUBLE_EQ(field->doubleValue(), 144);
+    // The value is the text as shown: the field's numbers are unchanged by the formatter.
+    field->setIntValue(7);
+    EXPECT_EQ(field->stringValue(), "7 pt");
 }
 
 TEST_F(UnitFieldsTest, IntegerValuesRoundHalvesToEven) {

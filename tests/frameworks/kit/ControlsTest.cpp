@@ -454,6 +454,38 @@ TEST_F(Controls, ASheetEndedFromItsOwnPressOutlivesThePress) {
     EXPECT_TRUE(watched.expired()) << "and let go on the next turn";
 }
 
+// A formatter that refuses, while typing, a text without a digit.
+TEST_F(Controls, TypingAFormatterRefusesBeepsAndKeepsTheTextAndItsSelection) {
+    struct DigitsFormatter : Formatter {
+        std::string stringForObjectValue(const fnd::Value& v) const override { return v.stringValue(); }
+        bool getObjectValue(fnd::Value& v, const std::string& s, std::string*) const override {
+            v = fnd::Value(s);
+            return true;
+        }
+        bool isPartialStringValid(const std::string& s, std::string*, std::string*) const override {
+            return s.empty() || s.find_first_of("0123456789") != std::string::npos;
+        }
+    };
+    auto* f = add(std::make_unique<TextField>(Rect(10, 200, 200, 22), "12"));
+    f->setFormatter(std::make_shared<DigitsFormatter>());
+    app->processEvents();
+    ASSERT_TRUE(window->makeFirstResponder(f));
+    f->selectText();
+    app->processEvents();
+    const int beeps = app->beepCount();
+    // Typed over the whole text, by the line edit and by key events alike.
+    for (const char* key : {"a", "b"}) qtinput::testing::typeIntoNativeWidget(*f, key);
+    f->insertText("c");
+    EXPECT_EQ(app->beepCount(), beeps + 3);
+    EXPECT_EQ(f->stringValue(), "12");
+    EXPECT_EQ(f->selectedText(), "12") << "the text typed over is selected again";
+    qtinput::testing::typeIntoNativeWidget(*f, "3");
+    EXPECT_EQ(f->stringValue(), "3");
+    qtinput::testing::typeIntoNativeWidget(*f, "x");
+    EXPECT_EQ(f->stringValue(), "3x") << "a text that keeps a digit stands";
+    EXPECT_EQ(app->beepCount(), beeps + 3);
+}
+
 TEST_F(Controls, FormatterRefusesBadTextUntilDelegateAccepts) {
     auto fmt = std::make_shared<NumberFormatter>();
     fmt->setMinimum(0);

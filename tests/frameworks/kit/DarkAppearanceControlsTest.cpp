@@ -99,6 +99,20 @@ TEST_F(DarkControls, ADisabledLabelTakesTheDarkDisabledColour) {
     EXPECT_LT(dark, enabled - 40);
 }
 
+TEST_F(DarkControls, AFieldsOwnTextColourIsDrawnUntilItGivesWayToThePalettesAgain) {
+    auto window = shownWindow();
+    auto* field = static_cast<TextField*>(
+        window->contentView()->addSubview(std::make_unique<TextField>(Rect(10, 150, 120, 22), "8.5 in")));
+    // Over the field's own white ground only the frame and the text differ.
+    const double normal = kt::nativeWidgetInkColor(*field, 255).lightness();
+    field->setTextColor(draw::Color::disabledControlTextColor());
+    const double greyed = kt::nativeWidgetInkColor(*field, 255).lightness();
+    EXPECT_GT(greyed, normal + 20) << "the disabled text colour is drawn while the field is enabled";
+    EXPECT_TRUE(field->isEnabled());
+    field->setTextColor(std::nullopt);
+    EXPECT_NEAR(kt::nativeWidgetInkColor(*field, 255).lightness(), normal, 2) << "back to the palette's colour";
+}
+
 TEST_F(DarkControls, ALabelMadeEditableGetsItsFieldGroundBack) {
     auto window = shownWindow();
     auto* label = static_cast<TextField*>(

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +27,6 @@
 #include "kit/Window.h"
 #include "kit/Application.h"
 #include "tests/inspectors.subproj/canvas/PropertyPaneSupport.h"
-#include "support/RealLoopSteps.h"
 
 using namespace proptest;
 
@@ -487,7 +488,23 @@ protected:
     }
     void TearDown() override {
         ::alarm(0);
+        // The application runs on for the tests after this one: a run that
+        // terminated it would dispatch their events no more and stop the
+        // workers their layouts need.
+        EXPECT_FALSE(kit::Application::shared().hasTerminated());
         ActionPaneTest::TearDown();
+    }
+    // Turns of the real loop (events, timers, work queued for a turn) until
+    // done holds; false when limit seconds pass first.
+    static bool turnUntil(const std::function<bool()>& done, double limit) {
+        auto& loop = fnd::RunLoop::main();
+        const double end = loop.now() + limit;
+        while (!done()) {
+            if (loop.now() > end) return false;
+            kit::Application::shared().processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
 };
 
@@ -500,18 +517,16 @@ TEST_F(ActionPaneRealLoopTest, CheckShowsTheSheetOnTheWindow) {
     auto& loop = fnd::RunLoop::main();
     kit::Application& app = kit::Application::shared();
     const double start = loop.now();
-    using Steps = testsupport::RealLoopSteps;
-    const bool ran = testsupport::runRealLoopSteps(
-        &app, {[&] {
-                   p->selectLinkType(ZDIAction::ScriptAction);
-                   p->sourceTextView()->setString("var ok = 1;\nvar broken = ;");
-                   p->scriptCheckButton()->setEnabled(true);
-                   p->scriptCheckButton()->performClick();
-                   EXPECT_TRUE(alerts.empty()) << "the sheet comes in a later turn";
-               },
-               Steps::until([&] { return !alerts.empty(); }, "the check's sheet"),
-               [] {}});  // a turn more, where a second sheet would come
-    EXPECT_TRUE(ran);
+    app.processEvents();
+    p->selectLinkType(ZDIAction::ScriptAction);
+    p->sourceTextView()->setString("var ok = 1;\nvar broken = ;");
+    p->scriptCheckButton()->setEnabled(true);
+    p->scriptCheckButton()->performClick();
+    EXPECT_TRUE(alerts.empty()) << "the sheet comes in a later turn";
+    EXPECT_TRUE(turnUntil([&] { return !alerts.empty(); }, 15.0)) << "the check's sheet";
+    // Turns more, where a second sheet would come.
+    const double settled = loop.now() + 0.2;
+    turnUntil([&] { return loop.now() > settled; }, 1.0);
     EXPECT_LT(loop.now() - start, 10.0);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].rfind("Script Error | ", 0), 0u) << alerts[0];

@@ -109,12 +109,21 @@ TEST_F(CanvasSizePaneTest, TypingAWidthStopsSidewaysGrowth) {
     inUnits(canvases[0], {300, 400});
     canvases[0]->setAutosizingBehavior(ZDAutosizeRight | ZDAutosizeDown, nullptr);
     inspect({canvases[0]});
+    // A derived size is drawn in the disabled text colour; the field stays editable.
+    const std::optional<draw::Color> disabled = draw::Color::disabledControlTextColor();
     EXPECT_TRUE(pane->widthField->isShowingDisabledColor()) << "a derived width";
-    EXPECT_FALSE(pane->heightField->isShowingDisabledColor() && false);
+    EXPECT_EQ(pane->widthField->textColor(), disabled);
+    EXPECT_TRUE(pane->widthField->isEnabled());
+    EXPECT_EQ(pane->heightField->textColor(), disabled) << "growing downwards derives the height";
     pane->widthField->setStringValue("350 pt");
+    EXPECT_EQ(pane->widthField->textColor(), std::nullopt) << "a value set is drawn in the normal colour";
     pane->setSize(pane->widthField);
     endStep();
     EXPECT_EQ(canvases[0]->autosizingBehavior(), ZDAutosizeDown);
+    inspect({canvases[0]});
+    EXPECT_FALSE(pane->widthField->isShowingDisabledColor());
+    EXPECT_EQ(pane->widthField->textColor(), std::nullopt) << "the width typed is no longer derived";
+    EXPECT_EQ(pane->heightField->textColor(), disabled);
 }
 
 TEST_F(CanvasSizePaneTest, ToggleTurnsEveryDirectionOnOrOff) {

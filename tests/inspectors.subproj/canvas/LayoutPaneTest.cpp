@@ -11,6 +11,7 @@
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/Event.h"
 #include "kit/PopUpButton.h"
 #include "kit/ProgressIndicator.h"
 #include "kit/SegmentedControl.h"
@@ -182,6 +183,54 @@ TEST_F(LayoutPaneTest, RestyleSelectionSitsBesideRestyleNowAndFollowsItsEnabling
     pane->restyleSelectionButtonAction(restyle);
     EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1);
     EXPECT_FALSE(undo()->canUndo());
+}
+
+TEST_F(LayoutPaneTest, WhileOptionIsHeldTheButtonsActOnTheSelectionOfOneCanvas) {
+    auto graphic = std::make_shared<ShapedGraphic>();
+    canvases[0]->layers().front()->addGraphic(graphic, nullptr);
+    const auto flagsChanged = [this](unsigned flags) {
+        kit::Event e = kit::Event::other(kit::EventType::FlagsChanged);
+        e.modifierFlags = flags;
+        app->sendEvent(e);
+    };
+    const struct {
+        std::vector<ZDModel*> canvases;
+        bool graphicSelected, enabled;
+    } cases[] = {
+        {{canvases[0]}, true, true},
+        {{canvases[0], canvases[1]}, true, false},  // two canvases selected
+        {{canvases[0]}, false, false},              // nothing selected to act on
+    };
+    for (const auto& c : cases) {
+        ZDShownObjectSet s;
+        for (ZDModel* m : c.canvases) s.addCanvas(m);
+        if (c.graphicSelected) s.addGraphic(graphic);
+        s.addDocument(static_cast<kit::Document*>(doc.get()));
+        group->inspectObjects(s);
+        EXPECT_EQ(pane->autoLayoutButton->title(), "Lay Out Now");
+        EXPECT_TRUE(pane->autoLayoutButton->isEnabled());
+
+        flagsChanged(kit::EventModifierFlags::Option);
+        EXPECT_TRUE(pane->usingAlternateButtonTitles());
+        EXPECT_EQ(pane->autoLayoutButton->title(), "Lay Out Selection");
+        EXPECT_EQ(pane->autoLayoutButton->action().name(), "layoutSelectionButtonAction:");
+        EXPECT_EQ(pane->autoStyleButton->title(), "Restyle Selection");
+        EXPECT_EQ(pane->autoStyleButton->action().name(), "restyleSelectionButtonAction:");
+        EXPECT_EQ(pane->autoLayoutButton->isEnabled(), c.enabled) << c.canvases.size();
+        EXPECT_EQ(pane->autoStyleButton->isEnabled(), c.enabled) << c.canvases.size();
+        EXPECT_TRUE(pane->restyleSelectionButton->isHidden()) << "no second Restyle Selection";
+
+        // Other modifiers leave the titles; letting Option go restores them.
+        flagsChanged(kit::EventModifierFlags::Option | kit::EventModifierFlags::Shift);
+        EXPECT_TRUE(pane->usingAlternateButtonTitles());
+        flagsChanged(0);
+        EXPECT_FALSE(pane->usingAlternateButtonTitles());
+        EXPECT_EQ(pane->autoLayoutButton->title(), "Lay Out Now");
+        EXPECT_EQ(pane->autoLayoutButton->action().name(), "layoutNowButtonAction:");
+        EXPECT_EQ(pane->autoStyleButton->title(), "Restyle Now");
+        EXPECT_EQ(pane->autoStyleButton->action().name(), "restyleNowButtonAction:");
+        EXPECT_FALSE(pane->restyleSelectionButton->isHidden());
+    }
 }
 
 class LayoutRealLoopTest : public LayoutPaneTest {

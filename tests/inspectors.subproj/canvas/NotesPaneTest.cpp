@@ -13,6 +13,7 @@
 #include "inspectors.subproj/controls/ZDNotesTextView.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/SplitView.h"
 #include "tests/inspectors.subproj/canvas/PropertyPaneSupport.h"
 
 using namespace proptest;
@@ -171,6 +172,91 @@ TEST_F(NotesPaneTest, NamesShowMixedAndACanvasIsRenamedThroughItsTitle) {
     step([&] { canvasPane->nameFieldAction(); });
     EXPECT_EQ(canvas->sheetTitle(), "Overview");
     EXPECT_EQ(undo.undoActionName(), "Set Name");
+}
+
+TEST_F(NotesPaneTest, ANewCanvasIsNamedAndTakesNotesAndDataBeforeItHasABackground) {
+    ASSERT_EQ(canvas->canvasBackgroundGraphic(), nullptr);
+    canvas->setSheetTitle("Canvas 1", nullptr);
+    auto* p = show<ZDINotes>("ZDICanvasData", {});
+    EXPECT_FALSE(p->skipIfNotEnabled()) << "a new canvas offers its notes";
+    EXPECT_TRUE(p->nameField()->isEnabled());
+    EXPECT_EQ(p->nameField()->stringValue(), "Canvas 1");
+    EXPECT_TRUE(p->notesView()->isEditable());
+    EXPECT_TRUE(p->addButton()->isEnabled());
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr) << "showing the pane writes nothing";
+
+    // The name is the canvas's: no background is made for it.
+    p->nameField()->setStringValue("Overview");
+    step([&] { p->nameFieldAction(); });
+    EXPECT_EQ(canvas->sheetTitle(), "Overview");
+    EXPECT_EQ(undo.undoActionName(), "Set Name");
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr);
+    undo.undo();
+    EXPECT_EQ(canvas->sheetTitle(), "Canvas 1");
+    EXPECT_FALSE(undo.canUndo());
+
+    // The first note makes the background, in the same step.
+    step([&] {
+        p->notesDidBeginEditing();
+        for (const char* typed : {"t", "to do"}) {
+            p->notesView()->setString(typed);
+            p->notesDidChange();
+        }
+        p->notesDidEndEditing();
+    });
+    const auto bg = canvas->canvasBackgroundGraphic();
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->notesString(), "to do");
+    EXPECT_EQ(undo.undoActionName(), "Set Note");
+    ASSERT_EQ(p->inspectedGraphics().size(), 1u) << "the pane inspects the new background";
+    undo.undo();
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr) << "one step takes the note and the background away";
+    EXPECT_FALSE(undo.canUndo());
+
+    // So does the first data item, over the canvas as it is now.
+    canvas->setCanvasSize({900, 700}, nullptr);
+    inspect({});
+    step([&] { p->addButtonAction(); });
+    ASSERT_NE(canvas->canvasBackgroundGraphic(), nullptr);
+    EXPECT_EQ(canvas->canvasBackgroundGraphic()->bounds(), canvas->finiteCanvasRect());
+    EXPECT_TRUE(canvas->canvasBackgroundGraphic()->userData().contains("key 1"));
+    EXPECT_EQ(p->sortedKeys(), (std::vector<std::string>{"key 1"}));
+    undo.undo();
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr);
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(NotesPaneTest, AReadOnlyCanvasWithoutABackgroundOffersNothing) {
+    portfolio->setReadOnly(true);
+    auto* p = show<ZDINotes>("ZDICanvasData", {});
+    EXPECT_TRUE(p->skipIfNotEnabled());
+    EXPECT_FALSE(p->nameField()->isEnabled());
+    EXPECT_FALSE(p->notesView()->isEditable());
+    p->addButtonAction();
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr);
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(NotesPaneTest, TheDividerBetweenNotesAndDataStopsAt25And150Points) {
+    ZDINotes* p = pane({shape()});
+    kit::SplitView* split = p->splitView();
+    ASSERT_NE(split, nullptr);
+    ASSERT_EQ(split->paneCount(), 2u);
+    EXPECT_EQ(split->paneAt(0), p->notesView()) << "the notes above";
+    EXPECT_EQ(p->metaTable()->superview(), split->paneAt(1)) << "the data below";
+    EXPECT_EQ(split->minPossiblePositionOfDividerAtIndex(0), 25);
+    EXPECT_EQ(split->maxPossiblePositionOfDividerAtIndex(0), 150);
+    const struct {
+        double proposed, position;
+    } cases[] = {{5, 25}, {25, 25}, {80, 80}, {150, 150}, {400, 150}};
+    for (const auto& c : cases) {
+        split->setPosition(c.proposed, 0);
+        EXPECT_EQ(split->positionOfDividerAtIndex(0), c.position) << c.proposed;
+        EXPECT_EQ(p->notesView()->frame().size.height, c.position) << "the notes view fills its part";
+        EXPECT_FALSE(split->isSubviewCollapsed(p->notesView()));
+    }
+    // The table takes what the notes leave.
+    EXPECT_GT(p->metaTable()->frame().size.height, split->thicknessOfPane(1) - 30);
 }
 
 TEST_F(NotesPaneTest, ANameTypedAndLeftByAClickElsewhereIsKept) {
