@@ -7,7 +7,6 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -66,14 +65,7 @@ bool ZDCanvasBackgroundStandIns::adopt(ZDDisclosableInspector& pane) {
     // is written to them, and the other canvas panes show them.
     if (ZDContainingInspector* group = pane.containingInspector()) {
         adopting_ = true;
-        ZDShownObjectSet set;
-        for (ZDModel* m : group->selectedModels()) {
-            set.addCanvas(m);
-            if (const auto& bg = m->canvasBackgroundGraphic()) set.addGraphic(bg);
-        }
-        set.addGraphics(group->selectedGraphicsWithoutGroupContents());
-        if (GraphDocument* doc = group->graphDocument()) set.addDocument(static_cast<kit::Document*>(doc));
-        group->inspectObjects(set);
+        group->inspectSelectedCanvasesWithTheirBackgrounds();
         adopting_ = false;
     }
     return true;

@@ -296,6 +296,17 @@ void ZDContainingInspector::addSelectedGraphicsFromGroup(const Graphic& group) {
     }
 }
 
+void ZDContainingInspector::inspectSelectedCanvasesWithTheirBackgrounds() {
+    ZDShownObjectSet set;
+    for (ZDModel* m : selectedModels()) {
+        set.addCanvas(m);
+        if (const auto& bg = m->canvasBackgroundGraphic()) set.addGraphic(bg);
+    }
+    set.addGraphics(selectedGraphicsWithoutGroupContents());
+    if (GraphDocument* doc = graphDocument()) set.addDocument(static_cast<kit::Document*>(doc));
+    inspectObjects(set);
+}
+
 void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
     if (invalidated_) return;
     selected_.clear();

@@ -64,6 +64,9 @@ public:
 
     // ---- inspecting
     void inspectObjects(const ZDShownObjectSet& set);
+    // Inspects the selected canvases again with their background graphics
+    // (just made for them) among the graphics, beside the selected graphics.
+    void inspectSelectedCanvasesWithTheirBackgrounds();
     // runUpdate on every pane.
     // changeCodes: the kinds of change the panes are read again for (all by default).
     void setNeedsUpdate(int changeCodes = ~0);

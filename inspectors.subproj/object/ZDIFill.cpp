@@ -11,7 +11,6 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelDocument/GraphDocument.h"
-#include "control.subproj/ZDShownObjectSet.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
@@ -632,14 +631,7 @@ bool ZDICanvasFill::adoptBackgrounds() {
     // The group inspects the new backgrounds at once: the action that follows writes to them.
     if (ZDContainingInspector* group = containingInspector()) {
         adopting_ = true;
-        ZDShownObjectSet set;
-        for (ZDModel* m : group->selectedModels()) {
-            set.addCanvas(m);
-            if (const auto& bg = m->canvasBackgroundGraphic()) set.addGraphic(bg);
-        }
-        set.addGraphics(group->selectedGraphicsWithoutGroupContents());
-        if (GraphDocument* doc = group->graphDocument()) set.addDocument(static_cast<kit::Document*>(doc));
-        group->inspectObjects(set);
+        group->inspectSelectedCanvasesWithTheirBackgrounds();
         adopting_ = false;
     }
     shown_ = inspectedGraphics();
