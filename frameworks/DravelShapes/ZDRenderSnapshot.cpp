@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDDocumentThread.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelIconGraphics.h"
 #include "draw/Context.h"
 #include "draw/FontMap.h"
 #include "foundation/Value.h"
@@ -304,8 +305,25 @@ struct ZDRenderSnapshot::Impl {
 ZDRenderSnapshot::ZDRenderSnapshot(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ZDRenderSnapshot::~ZDRenderSnapshot() = default;
 
+namespace {
+// An icon's picture of a canvas is under this many points either way: no
+// graphic is worth drawing in it.
+constexpr double SmallestIconCanvas = 5;
+}  // namespace
+
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const ZDModel& model,
                                                                           const ZDModelDrawingOptions& options) {
+    return snapshotOfModelAtScale(model, options, 0, 1);
+}
+
+std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelForIcon(const ZDModel& model, double iconScale,
+                                                                                 int imageScale) {
+    return snapshotOfModelAtScale(model, {}, iconScale > 0 ? iconScale : 1, std::max(imageScale, 1));
+}
+
+std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale(const ZDModel& model,
+                                                                                 const ZDModelDrawingOptions& options,
+                                                                                 double iconScale, int imageScale) {
     ZDAssertDocumentThread(model.portfolio(), "canvas");
     auto d = std::make_unique<Impl>();
     d->ofModel = true;
@@ -324,6 +342,10 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
     }
     if (options.drawPageBreaks && !options.printing && model.canvasSizeIsMeasuredInPages()) d->pageBreaks = model.pageSize();
     // Back to front, as drawModel draws.
+    const draw::Rect canvas = d->canvasRect;
+    const bool nothingWorthDrawing = iconScale > 0 && (canvas.size.width * iconScale < SmallestIconCanvas ||
+                                                       canvas.size.height * iconScale < SmallestIconCanvas);
+    std::vector<std::shared_ptr<Graphic>> candidates, chosen;
     std::vector<const ZDModel*> masters;
     const auto& layers = model.combinedLayers();
     std::size_t layerNumber = 0;
@@ -340,7 +362,15 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
             if (it == masters.end()) masters.push_back(master);
         }
         const auto& graphics = layer.graphics();
-        for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);
+        if (iconScale > 0) {
+            if (nothingWorthDrawing) continue;
+            candidates.assign(graphics.rbegin(), graphics.rend());
+            chosen.clear();
+            ZDModelAddIconDrawableGraphics(model, candidates, chosen, iconScale * imageScale);
+            for (const auto& g : chosen) d->take(*g, context, source, layerNumber);
+        } else {
+            for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);
+        }
         ++layerNumber;
     }
     d->sourceCount = masters.size() + 1;
