@@ -582,6 +582,7 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
         int scale;
         long taken;  // graphics the icon's snapshot takes
         bool likeTheCanvas;
+        int tolerance = 2;  // levels a channel may be apart from the whole drawing's
     };
     const Case cases[] = {
         {"large shapes with text",
@@ -606,6 +607,15 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
          1, 1, false},
         {"a graphic a pixel wide at a double scale kept",
          [](ZDModel& m) { addBox(&m, 10, 10)->setBounds({100, 100, 8, 8}, nullptr); }, 2, 1, true},
+        {"texts under a pixel high drawn as the canvas draws them",
+         [](ZDModel& m) {
+             for (int i = 0; i < 6; ++i) {
+                 auto box = addBox(&m, 10, 10, "Notes under a pixel");
+                 box->setBounds({40.0 + 80 * (i % 3), 100.0 + 200 * (i / 3), 60, 80}, nullptr);
+                 box->textArea()->setFont(draw::Font::systemFont(8), nullptr);
+             }
+         },
+         1, 6, true},
         {"the same graphic at a single scale left out",
          [](ZDModel& m) { addBox(&m, 10, 10)->setBounds({100, 100, 8, 8}, nullptr); }, 1, 0, false},
     };
@@ -625,7 +635,7 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
         draw::Image::Ptr full = fullDrawingAtIconSize(*m, size, c.scale);
         ASSERT_NE(icon, nullptr);
         ASSERT_NE(full, nullptr);
-        if (c.likeTheCanvas) EXPECT_EQ(pixelsApart(*icon, *full, 2), 0);
+        if (c.likeTheCanvas) EXPECT_EQ(pixelsApart(*icon, *full, c.tolerance), 0);
         else EXPECT_GT(pixelsApart(*icon, *full, 2), 0) << "the left-out graphics showed in the whole drawing";
     }
     // A canvas that would be under 5 points high in the icon shows none of its graphics.
