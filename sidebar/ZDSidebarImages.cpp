@@ -45,6 +45,13 @@ struct ZDSidebarImageRenderer::Entry {
     unsigned long askedGeneration = 0;
     double askedAt = 0;
     std::shared_ptr<fnd::Timer> settle;
+    // When the drawing under way was started, and how long the last one
+    // took from its snapshot to its arrival (the main run loop's clock).
+    double startedAt = 0;
+    double lastDrawing = 0;
+    // Edits that come faster than a picture is drawn wait for one another:
+    // the settle delay, or twice the last drawing's time when longer.
+    double settledAt(double delay) const { return askedAt + std::max(delay, 2 * lastDrawing); }
     void stopSettling() {
         if (settle) settle->invalidate();
         settle.reset();
@@ -94,7 +101,7 @@ void ZDSidebarImageRenderer::settleLater(const std::shared_ptr<Entry>& entry, do
         if (!life || !*life || !e) return;
         e->settle.reset();
         if (e->pending) return;  // its arrival asks the callers again
-        const double due = e->askedAt + settleDelay_;
+        const double due = e->settledAt(settleDelay_);
         if (fnd::RunLoop::main().now() < due) {
             settleLater(e, due);
             return;
@@ -131,13 +138,14 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
             e->askedGeneration = generation;
             e->askedAt = now;
         }
-        if (now < e->askedAt + settleDelay_) {
-            settleLater(e, e->askedAt + settleDelay_);
+        if (now < e->settledAt(settleDelay_)) {
+            settleLater(e, e->settledAt(settleDelay_));
             return e->image;
         }
     }
     e->stopSettling();
     e->askedGeneration = generation;
+    e->startedAt = fnd::RunLoop::main().now();
     if (e->pending) e->pending->cancel();
     const unsigned long ticket = ++e->ticket;
     e->generation = generation;
@@ -187,6 +195,7 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         if (!life || !*life || !entry || cancelled || !*result) return;
         if (entry->ticket != ticket || !entry->pending) return;  // cancelled, or a newer drawing replaced it
         entry->pending.reset();
+        entry->lastDrawing = std::max(0.0, fnd::RunLoop::main().now() - entry->startedAt);
         entry->image = *result;
         entry->imageGeneration = generation;
         ++delivered_;

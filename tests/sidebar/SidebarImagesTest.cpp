@@ -647,3 +647,29 @@ TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
     EXPECT_EQ(ZDRenderSnapshot::snapshotOfModelForIcon(*m, 60.0 / 6000, 1)->graphicCount(), 0u);
     EXPECT_EQ(ZDRenderSnapshot::snapshotOfModelForIcon(*m, 60.0 / 4000, 1)->graphicCount(), 1u);
 }
+
+// A picture that takes long to draw makes the edits wait longer for one
+// another: twice the time the last one took, when that is over the delay.
+TEST_F(SidebarImagesTest, EditsWaitTwiceAsLongAsTheLastPictureTook) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    auto box = addBox(m, 10, 10);
+    ZDSidebarImageRenderer r;
+    r.canvasIcon(*m, 1, {80, 60}, 1, {});
+    r.waitUntilIdle();
+    clock->advance(1.0);  // the picture arrives a second after it was asked for
+    fnd::RunLoop::main().processPending();
+    ASSERT_NE(r.canvasIcon(*m, 1, {80, 60}, 1, {}), nullptr);
+    box->moveBy(10, 0, nullptr);
+    r.canvasIcon(*m, 2, {80, 60}, 1, {});
+    for (double wait : {r.settleDelay(), 1.0}) {
+        clock->advance(wait);
+        fnd::RunLoop::main().processPending();
+        r.canvasIcon(*m, 2, {80, 60}, 1, {});
+        EXPECT_EQ(r.drawingsStarted(), 1) << "after " << wait << " s";
+    }
+    clock->advance(2.0);
+    fnd::RunLoop::main().processPending();
+    r.canvasIcon(*m, 2, {80, 60}, 1, {});
+    EXPECT_EQ(r.drawingsStarted(), 2);
+}
