@@ -21,6 +21,7 @@
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
 #include "kit/ImageRegistry.h"
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "sidebar/ZDLayerSidebarIcon.h"
@@ -47,6 +48,22 @@ struct ZDSidebarImageRenderer::Entry {
     unsigned long pendingGeneration = 0;
     unsigned long ticket = 0;  // the drawing whose image is awaited; cancel moves it on
     std::vector<Ready> waiting;
+    // The newest generation asked for and when it was first asked for (the
+    // main run loop's clock); the timer that asks again once it settled.
+    unsigned long askedGeneration = 0;
+    double askedAt = 0;
+    std::shared_ptr<fnd::Timer> settle;
+    // When the drawing under way was started, and how long the last one
+    // took from its snapshot to its arrival (the main run loop's clock).
+    double startedAt = 0;
+    double lastDrawing = 0;
+    // Edits that come faster than a picture is drawn wait for one another:
+    // the settle delay, or twice the last drawing's time when longer.
+    double settledAt(double delay) const { return askedAt + std::max(delay, 2 * lastDrawing); }
+    void stopSettling() {
+        if (settle) settle->invalidate();
+        settle.reset();
+    }
 };
 
 ZDSidebarImageRenderer::ZDSidebarImageRenderer()
@@ -64,6 +81,7 @@ void ZDSidebarImageRenderer::cancelAll() {
         e->pending.reset();
         ++e->ticket;
         e->waiting.clear();
+        e->stopSettling();
     }
 }
 
@@ -71,10 +89,39 @@ void ZDSidebarImageRenderer::forget(const void* key) {
     auto it = entries_.find(key);
     if (it == entries_.end()) return;
     if (it->second->pending) it->second->pending->cancel();
+    it->second->stopSettling();
     entries_.erase(it);
 }
 
 void ZDSidebarImageRenderer::waitUntilIdle() { queue_->waitUntilAllOperationsAreFinished(); }
+
+void ZDSidebarImageRenderer::settleLater(const std::shared_ptr<Entry>& entry, double at) {
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    if (entry->settle && entry->settle->isValid()) {
+        entry->settle->setFireDate(at);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<Entry> weak = entry;
+    entry->settle = loop.scheduleTimer(std::max(0.0, at - loop.now()), false, [this, alive, weak](fnd::Timer&) {
+        auto life = alive.lock();
+        auto e = weak.lock();
+        if (!life || !*life || !e) return;
+        e->settle.reset();
+        if (e->pending) return;  // its arrival asks the callers again
+        const double due = e->settledAt(settleDelay_);
+        if (fnd::RunLoop::main().now() < due) {
+            settleLater(e, due);
+            return;
+        }
+        // The callers ask again and this time the picture is drawn; they
+        // stay waiting for it (a caller that asks again without a callback
+        // is told when it is in).
+        const std::vector<Ready> callers = e->waiting;
+        for (const auto& fn : callers) fn();
+        if (!e->pending) e->waiting.clear();
+    });
+}
 
 draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long generation, draw::Size size, int scale,
                                                  const std::function<std::shared_ptr<const ZDRenderSnapshot>()>& take,
@@ -91,6 +138,22 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
     // is drawn when the callers come back for it after this one arrives, so
     // a run of edits takes one snapshot per drawing, not one per edit.
     if (e->pending && same) return e->image;
+    // A newer picture of one shown at this size waits until the generations
+    // stop changing for the settle delay: a run of edits is drawn once.
+    if (e->image && same && settleDelay_ > 0) {
+        const double now = fnd::RunLoop::main().now();
+        if (e->askedGeneration != generation) {
+            e->askedGeneration = generation;
+            e->askedAt = now;
+        }
+        if (now < e->settledAt(settleDelay_)) {
+            settleLater(e, e->settledAt(settleDelay_));
+            return e->image;
+        }
+    }
+    e->stopSettling();
+    e->askedGeneration = generation;
+    e->startedAt = fnd::RunLoop::main().now();
     if (e->pending) e->pending->cancel();
     const unsigned long ticket = ++e->ticket;
     e->generation = generation;
@@ -141,6 +204,7 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         if (!life || !*life || !entry || cancelled || !*result) return;
         if (entry->ticket != ticket || !entry->pending) return;  // cancelled, or a newer drawing replaced it
         entry->pending.reset();
+        entry->lastDrawing = std::max(0.0, fnd::RunLoop::main().now() - entry->startedAt);
         entry->image = *result;
         entry->imageGeneration = generation;
         ++delivered_;
@@ -155,8 +219,17 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
 draw::Image::Ptr ZDSidebarImageRenderer::canvasIcon(ZDModel& canvas, unsigned long generation, draw::Size size,
                                                     int scale, Ready ready) {
     ZDModel* m = &canvas;
-    return request(m, generation, size, scale, [m] { return ZDRenderSnapshot::snapshotOfModel(*m); },
-                   {1, 1, size.width - 2, size.height - 2}, std::move(ready));
+    const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
+    return request(m, generation, size, scale,
+                   [m, fit, scale] {
+                       // Only what can be seen at this size is copied and drawn.
+                       const draw::Rect c = m->finiteCanvasRect();
+                       const double s = c.isEmpty() ? 1
+                                                    : std::min(fit.size.width / c.size.width,
+                                                               fit.size.height / c.size.height);
+                       return ZDRenderSnapshot::snapshotOfModelForIcon(*m, s, scale);
+                   },
+                   fit, std::move(ready));
 }
 
 draw::Image::Ptr ZDSidebarImageRenderer::layerIcon(ZDLayer& layer, unsigned long generation, draw::Size size,

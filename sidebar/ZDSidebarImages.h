@@ -50,7 +50,13 @@ public:
     // in. An image of an older generation is answered meanwhile (stale
     // pictures beat empty ones); while a drawing is under way a newer
     // generation waits for it (ready runs, and asking again draws it).
-    // generation: the caller's count of the canvas's changes.
+    // generation: the caller's count of the canvas's changes. A newer
+    // generation of a picture already shown at this size is drawn once the
+    // generations have stopped changing for the settle delay, or for twice
+    // the time the last picture of the key took when that is longer (edits
+    // that come faster than a picture is drawn, a held arrow key or a drag,
+    // make one drawing after they stop); ready runs when the delay is over
+    // (asking again then draws) and again when that picture is in.
     draw::Image::Ptr canvasIcon(ZDModel& canvas, unsigned long generation, draw::Size size, int scale, Ready ready);
     // A layer's graphics in its canvas's rectangle, never enlarged; nothing
     // but the background when the canvas would be drawn under 5 points.
@@ -63,6 +69,11 @@ public:
     // Blocks until the worker is idle (completions arrive with the next turn).
     void waitUntilIdle();
     long drawingsStarted() const { return started_; }
+    // Seconds a newer generation waits for the next one (0: drawn at once).
+    void setSettleDelay(double seconds) { settleDelay_ = seconds; }
+    double settleDelay() const { return settleDelay_; }
+    // The delay a new renderer starts with.
+    static constexpr double DefaultSettleDelay = 0.3;
     long imagesDelivered() const { return delivered_; }
 
 private:
@@ -73,6 +84,8 @@ private:
                              bool neverEnlarge = false, double thinnestLine = 0, bool shadows = false);
     std::unique_ptr<fnd::OperationQueue> queue_;
     std::map<const void*, std::shared_ptr<Entry>> entries_;
+    void settleLater(const std::shared_ptr<Entry>& entry, double at);
     std::shared_ptr<bool> alive_;
     long started_ = 0, delivered_ = 0;
+    double settleDelay_ = DefaultSettleDelay;
 };

@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDDocumentThread.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelIconGraphics.h"
 #include "draw/Context.h"
 #include "draw/FontMap.h"
 #include "foundation/Value.h"
@@ -123,6 +124,58 @@ private:
     std::vector<std::unique_ptr<BuiltGraphics>> entries_;
 };
 
+// The property lists the last snapshots of a few canvases took, by graphic,
+// with the graphic's drawing change count when taken: a later snapshot of
+// the same canvas takes the list of a graphic that has not changed since
+// over (lists are immutable shared values), so taking a snapshot costs what
+// changed. A list that registered images is taken afresh each time.
+class TakenLists {
+public:
+    struct Entry {
+        std::weak_ptr<const Graphic> graphic;
+        unsigned long changeCount = 0;
+        fnd::Value list;
+    };
+    using Map = std::unordered_map<const Graphic*, Entry>;
+
+    static TakenLists& shared() {
+        static TakenLists* lists = new TakenLists;
+        return *lists;
+    }
+    // Those kept of that canvas and kind of snapshot, taken out (the
+    // snapshot puts back what it took).
+    Map takeOut(const void* origin, int kind) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->origin == origin && it->kind == kind) {
+                Map found = std::move(it->lists);
+                entries_.erase(it);
+                return found;
+            }
+        return {};
+    }
+    void putBack(const void* origin, int kind, Map lists) {
+        if (!origin) return;
+        std::vector<Kept> dropped;
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_back({origin, kind, std::move(lists)});
+        while (entries_.size() > MaximumCanvases) {
+            dropped.push_back(std::move(entries_.front()));
+            entries_.erase(entries_.begin());
+        }
+    }
+
+private:
+    static constexpr std::size_t MaximumCanvases = 4;
+    struct Kept {
+        const void* origin;
+        int kind;
+        Map lists;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> entries_;
+};
+
 }  // namespace
 
 struct ZDRenderSnapshot::Impl {
@@ -162,8 +215,34 @@ struct ZDRenderSnapshot::Impl {
     std::vector<std::size_t> graphicLayers;  // of each built graphic
     std::shared_ptr<Graphic> background;
 
+    // The lists of the last snapshot of the same canvas, and those of this one.
+    TakenLists::Map earlierLists, takenLists;
+
+    fnd::Value listOf(const Graphic& g, PropertyListExportContext& context) {
+        auto it = earlierLists.find(&g);
+        if (it != earlierLists.end() && it->second.changeCount == g.drawingChangeCount() &&
+            it->second.graphic.lock().get() == &g) {
+            fnd::Value list = it->second.list;
+            takenLists.emplace(&g, std::move(it->second));
+            return list;
+        }
+        const std::size_t images = context.imageReferences().size();
+        fnd::Value list = g.propertyListRepresentation(&context);
+        std::weak_ptr<const Graphic> weak = g.weak_from_this();
+        if (context.imageReferences().size() == images && !weak.expired())
+            takenLists[&g] = TakenLists::Entry{std::move(weak), g.drawingChangeCount(), list};
+        return list;
+    }
+    // Lists are kept by what they were taken of (a canvas, a layer).
+    void beginTaking(const void* of, int kind) { earlierLists = TakenLists::shared().takeOut(of, kind); }
+    void endTaking(const void* of, int kind) {
+        earlierLists.clear();
+        TakenLists::shared().putBack(of, kind, std::move(takenLists));
+        takenLists.clear();
+    }
+
     void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0, std::size_t layer = 0) {
-        lists.push_back(g.propertyListRepresentation(&context));
+        lists.push_back(listOf(g, context));
         sources.push_back(source);
         layers.push_back(layer);
         std::vector<TextArea*> areas;
@@ -304,8 +383,25 @@ struct ZDRenderSnapshot::Impl {
 ZDRenderSnapshot::ZDRenderSnapshot(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ZDRenderSnapshot::~ZDRenderSnapshot() = default;
 
+namespace {
+// An icon's picture of a canvas is under this many points either way: no
+// graphic is worth drawing in it.
+constexpr double SmallestIconCanvas = 5;
+}  // namespace
+
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const ZDModel& model,
                                                                           const ZDModelDrawingOptions& options) {
+    return snapshotOfModelAtScale(model, options, 0, 1);
+}
+
+std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelForIcon(const ZDModel& model, double iconScale,
+                                                                                 int imageScale) {
+    return snapshotOfModelAtScale(model, {}, iconScale > 0 ? iconScale : 1, std::max(imageScale, 1));
+}
+
+std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModelAtScale(const ZDModel& model,
+                                                                                 const ZDModelDrawingOptions& options,
+                                                                                 double iconScale, int imageScale) {
     ZDAssertDocumentThread(model.portfolio(), "canvas");
     auto d = std::make_unique<Impl>();
     d->ofModel = true;
@@ -324,6 +420,12 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
     }
     if (options.drawPageBreaks && !options.printing && model.canvasSizeIsMeasuredInPages()) d->pageBreaks = model.pageSize();
     // Back to front, as drawModel draws.
+    const int kind = 0;
+    d->beginTaking(&model, kind);
+    const draw::Rect canvas = d->canvasRect;
+    const bool nothingWorthDrawing = iconScale > 0 && (canvas.size.width * iconScale < SmallestIconCanvas ||
+                                                       canvas.size.height * iconScale < SmallestIconCanvas);
+    std::vector<std::shared_ptr<Graphic>> candidates, chosen;
     std::vector<const ZDModel*> masters;
     const auto& layers = model.combinedLayers();
     std::size_t layerNumber = 0;
@@ -340,9 +442,18 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
             if (it == masters.end()) masters.push_back(master);
         }
         const auto& graphics = layer.graphics();
-        for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);
+        if (iconScale > 0) {
+            if (nothingWorthDrawing) continue;
+            candidates.assign(graphics.rbegin(), graphics.rend());
+            chosen.clear();
+            ZDModelAddIconDrawableGraphics(model, candidates, chosen, iconScale * imageScale);
+            for (const auto& g : chosen) d->take(*g, context, source, layerNumber);
+        } else {
+            for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source, layerNumber);
+        }
         ++layerNumber;
     }
+    d->endTaking(&model, kind);
     d->sourceCount = masters.size() + 1;
     d->takeImages(context);
     return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));
@@ -354,10 +465,21 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
     auto d = std::make_unique<Impl>();
     PropertyListExportContext context;
     for (const auto& g : graphicsInDrawingOrder)
-        if (g) {
-            if (!d->origin) d->origin = g->model();
-            d->take(*g, context);
+        if (g && g->model()) {
+            d->origin = g->model();
+            break;
         }
+    // The lists of graphics of one layer (a layer's icon) are kept by layer.
+    const void* of = nullptr;
+    for (const auto& g : graphicsInDrawingOrder)
+        if (g && g->model()) {
+            of = g->layer();
+            break;
+        }
+    d->beginTaking(of, 1);
+    for (const auto& g : graphicsInDrawingOrder)
+        if (g) d->take(*g, context);
+    d->endTaking(of, 1);
     d->takeImages(context);
     return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));
 }

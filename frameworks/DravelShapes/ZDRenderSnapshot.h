@@ -39,6 +39,15 @@ public:
     // options is not kept: give one to draw.
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModel(const ZDModel& model,
                                                                    const ZDModelDrawingOptions& options = {});
+    // Main thread. What the canvas's icon shows when the canvas is drawn at
+    // iconScale (icon points a canvas point) on a screen of imageScale
+    // device pixels a point: the background, grid and page breaks, and of
+    // the visible layers' graphics only those worth drawing at that size
+    // (ZDModelAddIconDrawableGraphics at one device pixel); no graphic at
+    // all when the canvas would be under 5 points either way. Only what is
+    // taken is copied.
+    static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelForIcon(const ZDModel& model, double iconScale,
+                                                                          int imageScale);
     // Main thread. The graphics alone, drawn in the order given (the first
     // is drawn first, so it ends up at the back).
     static std::shared_ptr<const ZDRenderSnapshot> snapshotOfGraphics(
@@ -69,6 +78,9 @@ public:
                      const std::optional<draw::Rect>& dirtyRect = std::nullopt) const;
 
 private:
+    static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModelAtScale(const ZDModel& model,
+                                                                          const ZDModelDrawingOptions& options,
+                                                                          double iconScale, int imageScale);
     struct Impl;
     explicit ZDRenderSnapshot(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

@@ -65,7 +65,11 @@ TEST_F(SidebarImagesTest, AThumbnailArrivesOnTheMainThreadAtTheScaleAsked) {
     draw::Image::Ptr image = r.canvasIcon(*m, 1, {60, 40}, 2, {});
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixelWidth(), 120);
-    // A new generation draws again; the old picture is shown meanwhile.
+    // A new generation draws again once it settled; the old picture is shown meanwhile.
+    EXPECT_EQ(r.canvasIcon(*m, 2, {60, 40}, 2, {}), image);
+    EXPECT_EQ(r.drawingsStarted(), 1);
+    clock->advance(r.settleDelay());
+    fnd::RunLoop::main().processPending();
     EXPECT_EQ(r.canvasIcon(*m, 2, {60, 40}, 2, {}), image);
     EXPECT_EQ(r.drawingsStarted(), 2);
     deliver(r);
@@ -129,6 +133,10 @@ TEST_F(SidebarImagesTest, CanvasRowsShowTheirThumbnailAndObjectRowsTheirChit) {
     box->setBounds({100, 100, 80, 80}, nullptr);
     fnd::RunLoop::main().processPending();
     deliver(cc->imageRenderer());
+    EXPECT_EQ(canvasCell->thumbnail(), before) << "drawn once the edits settle";
+    clock->advance(cc->imageRenderer().settleDelay());
+    fnd::RunLoop::main().processPending();
+    deliver(cc->imageRenderer());
     EXPECT_NE(canvasCell->thumbnail(), before);
     a->setHorizontalPages(2, 2, nullptr);
     EXPECT_EQ(canvasCell->pageCountText(), "4 pages");
@@ -145,6 +153,9 @@ TEST_F(SidebarImagesTest, ADuplicatedCanvasShowsItsGraphicsInItsThumbnail) {
     ZDCanvasOutlineView* o = cc->canvasOutlineView();
     fnd::RunLoop::main().processPending();
     ZDSidebarImageRenderer& r = cc->imageRenderer();
+    deliver(r);
+    clock->advance(r.settleDelay());  // the box's edit settles
+    fnd::RunLoop::main().processPending();
     deliver(r);
     wc->duplicateWorksheet(static_cast<kit::Object*>(nullptr));
     deliver(r);
@@ -670,3 +681,205 @@ TEST_F(SidebarImagesTest, ALayersIconTakesItsKindsLookAndDrawsHiddenGraphics) {
 }
 
 }  // namespace
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDModelDrawing.h"
+#include "DravelShapes/ZDRenderSnapshot.h"
+#include "draw/Targets.h"
+
+namespace {
+
+// The whole canvas drawn live into a picture of the icon's size, placed as
+// the canvas icon places it: what the icon is to look like.
+draw::Image::Ptr fullDrawingAtIconSize(const ZDModel& m, draw::Size size, int scale) {
+    draw::BitmapOptions o;
+    o.scale = scale;
+    o.flipped = true;
+    auto target = draw::BitmapTarget::create(size, o);
+    if (!target) return nullptr;
+    draw::Context& cx = (*target)->context();
+    const draw::Rect fit{1, 1, size.width - 2, size.height - 2};
+    const draw::Rect src = m.finiteCanvasRect();
+    const double s = std::min(fit.size.width / src.size.width, fit.size.height / src.size.height);
+    cx.translate(fit.origin.x + (fit.size.width - src.size.width * s) / 2,
+                 fit.origin.y + (fit.size.height - src.size.height * s) / 2);
+    cx.scale(s, s);
+    cx.translate(-src.origin.x, -src.origin.y);
+    ZDDrawingViewProperties p;
+    p.pixelsPerPoint = s * scale;
+    p.backingScale = scale;
+    p.isScreen = true;
+    p.drawShadows = false;
+    drawModel(m, cx, p);
+    auto image = (*target)->makeImage();
+    return image ? *image : nullptr;
+}
+
+// Pixels of two pictures of one size whose channels differ by more than tolerance.
+long pixelsApart(const draw::Image& a, const draw::Image& b, int tolerance) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return -1;
+    long n = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            const draw::Rgba8 p = a.colorAt(x, y), q = b.colorAt(x, y);
+            n += std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance ||
+                 std::abs(p.b - q.b) > tolerance || std::abs(p.a - q.a) > tolerance;
+        }
+    return n;
+}
+
+}  // namespace
+
+// Edits that come faster than a picture is drawn (a held arrow key, a drag)
+// make one drawing once they stop, never two at once, and it shows the last.
+TEST_F(SidebarImagesTest, QuickEditsMakeOneThumbnailAfterTheySettleShowingTheLast) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    auto box = addBox(m, 10, 10, "Moving");
+    box->setBounds({20, 20, 300, 200}, nullptr);
+    ZDSidebarImageRenderer r;
+    unsigned long generation = 1;
+    int asked = 0;
+    // As a row does: when told, it asks again for the newest picture.
+    std::function<void()> reask = [&] {
+        ++asked;
+        r.canvasIcon(*m, generation, {80, 60}, 1, {});
+    };
+    r.canvasIcon(*m, generation, {80, 60}, 1, reask);
+    deliver(r);
+    ASSERT_NE(r.canvasIcon(*m, generation, {80, 60}, 1, {}), nullptr);
+    const long first = r.drawingsStarted();
+    for (int i = 0; i < 20; ++i) {
+        box->moveBy(10, 5, nullptr);
+        r.canvasIcon(*m, ++generation, {80, 60}, 1, reask);
+        clock->advance(r.settleDelay() / 4);
+        fnd::RunLoop::main().processPending();
+        r.waitUntilIdle();
+        fnd::RunLoop::main().processPending();
+    }
+    EXPECT_EQ(r.drawingsStarted(), first) << "nothing drawn while the edits keep coming";
+    // The edits stop: one drawing, and the row is told when it is in.
+    clock->advance(r.settleDelay());
+    fnd::RunLoop::main().processPending();
+    EXPECT_EQ(r.drawingsStarted(), first + 1);
+    box->moveBy(1, 0, nullptr);  // an edit while it is drawn waits for it
+    r.canvasIcon(*m, generation, {80, 60}, 1, reask);
+    EXPECT_EQ(r.drawingsStarted(), first + 1);
+    box->moveBy(-1, 0, nullptr);
+    const int askedBefore = asked;
+    deliver(r);
+    EXPECT_GT(asked, askedBefore) << "the row hears that the picture is in";
+    draw::Image::Ptr shown = r.canvasIcon(*m, generation, {80, 60}, 1, {});
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(r.drawingsStarted(), first + 1);
+    ZDSidebarImageRenderer fresh;
+    fresh.canvasIcon(*m, 1, {80, 60}, 1, {});
+    deliver(fresh);
+    draw::Image::Ptr expected = fresh.canvasIcon(*m, 1, {80, 60}, 1, {});
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(pixelsApart(*shown, *expected, 0), 0) << "the last edit is what is shown";
+}
+
+// A canvas icon draws what can be seen at its size: graphics under a device
+// pixel are left out (neither copied nor drawn), everything else looks as
+// the whole canvas scaled down does.
+TEST_F(SidebarImagesTest, ACanvasIconLooksLikeTheCanvasScaledDown) {
+    struct Case {
+        const char* what;
+        std::function<void(ZDModel&)> fill;
+        int scale;
+        long taken;  // graphics the icon's snapshot takes
+        bool likeTheCanvas;
+        int tolerance = 2;  // levels a channel may be apart from the whole drawing's
+    };
+    const Case cases[] = {
+        {"large shapes with text",
+         [](ZDModel& m) {
+             addBox(&m, 10, 10, "Quarterly figures")->setBounds({40, 40, 300, 200}, nullptr);
+             addBox(&m, 10, 10, "Second")->setBounds({300, 400, 200, 300}, nullptr);
+         },
+         1, 2, true},
+        {"a line and a group",
+         [](ZDModel& m) {
+             m.addGraphic(LineGraphic::lineWithPoints({{50, 50}, {500, 700}}), nullptr);
+             auto a = ShapedGraphic::graphicWithShapeName("Circle", {100, 300, 150, 150});
+             auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 350, 150, 150});
+             m.addGraphic(Group::groupWithGraphics({a, b}), nullptr);
+         },
+         2, 2, true},
+        {"graphics under a pixel left out",
+         [](ZDModel& m) {
+             addBox(&m, 10, 10)->setBounds({40, 40, 300, 200}, nullptr);
+             for (int i = 0; i < 30; ++i) addBox(&m, 10, 10)->setBounds({20.0 + i * 15, 600, 4, 4}, nullptr);
+         },
+         1, 1, false},
+        {"a graphic a pixel wide at a double scale kept",
+         [](ZDModel& m) { addBox(&m, 10, 10)->setBounds({100, 100, 8, 8}, nullptr); }, 2, 1, true},
+        {"texts under a pixel high drawn as the canvas draws them",
+         [](ZDModel& m) {
+             for (int i = 0; i < 6; ++i) {
+                 auto box = addBox(&m, 10, 10, "Notes under a pixel");
+                 box->setBounds({40.0 + 80 * (i % 3), 100.0 + 200 * (i / 3), 60, 80}, nullptr);
+                 box->textArea()->setFont(draw::Font::systemFont(8), nullptr);
+             }
+         },
+         1, 6, true},
+        {"the same graphic at a single scale left out",
+         [](ZDModel& m) { addBox(&m, 10, 10)->setBounds({100, 100, 8, 8}, nullptr); }, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = std::make_shared<TestDocument>(1);
+        ZDModel* m = d->canvas(0);
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize({600, 800}, nullptr);
+        c.fill(*m);
+        const draw::Size size{62, 62};  // the canvas at 0.075
+        EXPECT_EQ(long(ZDRenderSnapshot::snapshotOfModelForIcon(*m, 60.0 / 800, c.scale)->graphicCount()), c.taken);
+        ZDSidebarImageRenderer r;
+        r.canvasIcon(*m, 1, size, c.scale, {});
+        deliver(r);
+        draw::Image::Ptr icon = r.canvasIcon(*m, 1, size, c.scale, {});
+        draw::Image::Ptr full = fullDrawingAtIconSize(*m, size, c.scale);
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(full, nullptr);
+        if (c.likeTheCanvas) EXPECT_EQ(pixelsApart(*icon, *full, c.tolerance), 0);
+        else EXPECT_GT(pixelsApart(*icon, *full, 2), 0) << "the left-out graphics showed in the whole drawing";
+    }
+    // A canvas that would be under 5 points high in the icon shows none of its graphics.
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    m->setCanvasSize({6000, 400}, nullptr);
+    addBox(m, 10, 10)->setBounds({0, 0, 3000, 400}, nullptr);
+    EXPECT_EQ(ZDRenderSnapshot::snapshotOfModelForIcon(*m, 60.0 / 6000, 1)->graphicCount(), 0u);
+    EXPECT_EQ(ZDRenderSnapshot::snapshotOfModelForIcon(*m, 60.0 / 4000, 1)->graphicCount(), 1u);
+}
+
+// A picture that takes long to draw makes the edits wait longer for one
+// another: twice the time the last one took, when that is over the delay.
+TEST_F(SidebarImagesTest, EditsWaitTwiceAsLongAsTheLastPictureTook) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    auto box = addBox(m, 10, 10);
+    ZDSidebarImageRenderer r;
+    r.canvasIcon(*m, 1, {80, 60}, 1, {});
+    r.waitUntilIdle();
+    clock->advance(1.0);  // the picture arrives a second after it was asked for
+    fnd::RunLoop::main().processPending();
+    ASSERT_NE(r.canvasIcon(*m, 1, {80, 60}, 1, {}), nullptr);
+    box->moveBy(10, 0, nullptr);
+    r.canvasIcon(*m, 2, {80, 60}, 1, {});
+    for (double wait : {r.settleDelay(), 1.0}) {
+        clock->advance(wait);
+        fnd::RunLoop::main().processPending();
+        r.canvasIcon(*m, 2, {80, 60}, 1, {});
+        EXPECT_EQ(r.drawingsStarted(), 1) << "after " << wait << " s";
+    }
+    clock->advance(2.0);
+    fnd::RunLoop::main().processPending();
+    r.canvasIcon(*m, 2, {80, 60}, 1, {});
+    EXPECT_EQ(r.drawingsStarted(), 2);
+}

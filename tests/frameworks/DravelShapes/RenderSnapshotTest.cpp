@@ -422,3 +422,76 @@ TEST_F(RenderSnapshotTest, AChangedStyleElementWritesItsOwnList) {
     EXPECT_NE(green->keptPropertyListRepresentation(), first);
     EXPECT_EQ(red->keptPropertyListRepresentation(), first);
 }
+
+namespace {
+
+// A snapshot takes the lists of the graphics that did not change since the
+// last snapshot of the same canvas over; after each kind of change, made to
+// a graphic, inside a group, on a shared layer or through undo, the
+// snapshot still draws what the canvas draws, for the canvas and for a
+// layer's graphics alike.
+TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    ZDLayer& layer = *canvas.layers()[0];
+    fnd::UndoManager um;
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto layerGraphics = [&] {
+        const auto& all = layer.graphics();
+        return std::vector<std::shared_ptr<Graphic>>(all.rbegin(), all.rend());
+    };
+    auto liveLayer = [&] {
+        auto t = bitmap(size);
+        for (const auto& g : layerGraphics()) g->drawWithViewSettings(t->context(), printProperties());
+        return t;
+    };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+        auto layerSnap = ZDRenderSnapshot::snapshotOfGraphics(layerGraphics());
+        std::unique_ptr<draw::BitmapTarget> picture, layerPicture;
+        std::thread([&] {
+            picture = drawSnapshot(*snap, size);
+            layerPicture = drawSnapshot(*layerSnap, size);
+        }).join();
+        EXPECT_EQ(differingPixels(*drawLive(canvas, size), *picture), 0);
+        EXPECT_EQ(differingPixels(*liveLayer(), *layerPicture), 0);
+    };
+    Group* group = nullptr;
+    SolidGraphic* picture = nullptr;
+    for (const auto& g : layer.graphics()) {
+        if (auto* gr = dynamic_cast<Group*>(g.get())) group = gr;
+        if (auto* s = dynamic_cast<SolidGraphic*>(g.get()); s && s->imageFill()) picture = s;
+    }
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(picture, nullptr);
+    check("first");
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"nothing", [] {}},
+        {"a group's member moved", [&] { group->graphics()[0]->moveBy(25, 5, nullptr); }},
+        {"a group's member filled",
+         [&] { group->graphics()[1]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.8, 0.1, 0.1)), nullptr); }},
+        {"a picture's image replaced",
+         [&] {
+             auto other = *ImageReference::referenceWithData(zdtest::makePNG(16, 12, 20, 60, 240), "png");
+             picture->setImageReference(doc.portfolio->addImageReference(other), nullptr);
+         }},
+        {"a shape on the shared layer's canvas moved", [&] { doc.master->layers()[0]->graphics()[0]->moveBy(0, -40, nullptr); }},
+        {"everything moved", [&] { for (const auto& g : layer.graphics()) g->moveBy(7, 3, &um); }},
+        {"the move undone", [&] { um.undo(); }},
+        {"a graphic deleted and another added",
+         [&] {
+             layer.graphics().front()->deleteGraphicWithUndoManager(nullptr);
+             layer.addGraphic(zdtest::shape("Hexagon", {120, 320, 90, 60}, "New"), nullptr);
+         }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        check(s.name);
+    }
+}
+
+}  // namespace

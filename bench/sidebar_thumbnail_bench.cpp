@@ -1,0 +1,349 @@
+// The sidebar's canvas thumbnail after an edit of the 10,000-graphic canvas,
+// side by side in one run with what it used to cost and with its floor.
+//
+// Document: the benchmarks' 10,000-graphic canvas (1920 x 1080 points), every
+// top-level graphic moved by one point before each repetition (a nudge of
+// Select All), the thumbnail of the canvas row (91 x 68 points, as a row of
+// 76 points shows it) at 1 and 2 device pixels a point.
+//
+//   Thumbnail          what the sidebar does after the edit: the icon's
+//                      snapshot on the main thread (the graphics worth
+//                      drawing at that size), the drawing on the worker,
+//                      the picture delivered in the next turn.
+//   IconSnapshot       the thumbnail's part on the main thread: the icon's
+//                      snapshot alone (the rest is the worker's).
+//   IconSnapshotDrawnAgain
+//                      the worker's drawing alone: the icon's snapshot
+//                      drawn a second time (built and laid out already);
+//                      the rest of the worker's time builds the graphics.
+//   WholeSnapshot      the thumbnail as it was made before: a snapshot of
+//                      every graphic of the canvas, drawn on this thread
+//                      into the same bitmap at the same place.
+//   LiveIconGraphics   the floor: what the icon shows drawn with the draw
+//                      layer into a bitmap of the icon's size, from copies
+//                      of the graphics made once (moved with the canvas's):
+//                      no snapshot, no worker.
+//   LiveWholeCanvas    the whole canvas drawn live into that bitmap
+//                      (drawModel): the full drawing scaled down.
+//
+// Before timing, the thumbnail's picture is compared with the live floor's;
+// the run fails when they differ in more than 0.1 % of the pixels; how far
+// the icon is from the whole canvas scaled down is printed too (with
+// ZD_THUMB_SHOTS=<folder> both pictures are written there as PPM files).
+// The run ends with the medians and their ratios.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "BenchDocuments.h"
+#include "BenchSupport.h"
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelDrawing.h"
+#include "DravelShapes/ZDModelIconGraphics.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDRenderSnapshot.h"
+#include "draw/Targets.h"
+#include "foundation/RunLoop.h"
+#include "sidebar/ZDSidebarImages.h"
+
+namespace {
+
+constexpr draw::Size IconSize{91, 68};
+
+struct Scene {
+    std::unique_ptr<ZDPortfolio> document = bench::makeTenThousandGraphicDocument();
+    ZDModel* canvas = document->models().front().get();
+    ZDSidebarImageRenderer renderer;
+    unsigned long generation = 0;
+    double step = 1;
+
+    // The floor's graphics at each scale: copies of those the icon draws,
+    // in drawing order, without the texts the icon leaves out.
+    std::map<int, std::vector<std::shared_ptr<Graphic>>> floorGraphics;
+
+    Scene() { renderer.setSettleDelay(0); }
+
+    // A nudge of every top-level graphic, one point right then back.
+    void edit() {
+        for (const auto& layer : canvas->layers())
+            for (const auto& g : layer->graphics()) g->moveBy(step, 0, nullptr);
+        for (auto& [scale, graphics] : floorGraphics)
+            for (const auto& g : graphics) g->moveBy(step, 0, nullptr);
+        step = -step;
+        ++generation;
+    }
+};
+
+Scene& scene() {
+    static Scene* s = new Scene;
+    return *s;
+}
+
+// The icon's placement of the canvas: its scale, and the context set up for
+// canvas coordinates.
+double placeCanvas(draw::Context& cx, const ZDModel& m) {
+    const draw::Rect fit{1, 1, IconSize.width - 2, IconSize.height - 2};
+    const draw::Rect src = m.finiteCanvasRect();
+    const double s = std::min(fit.size.width / src.size.width, fit.size.height / src.size.height);
+    cx.translate(fit.origin.x + (fit.size.width - src.size.width * s) / 2,
+                 fit.origin.y + (fit.size.height - src.size.height * s) / 2);
+    cx.scale(s, s);
+    cx.translate(-src.origin.x, -src.origin.y);
+    return s;
+}
+
+std::unique_ptr<draw::BitmapTarget> iconBitmap(int scale) {
+    draw::BitmapOptions o;
+    o.scale = scale;
+    o.flipped = true;
+    auto t = draw::BitmapTarget::create(IconSize, o);
+    return t ? std::move(*t) : nullptr;
+}
+
+ZDDrawingViewProperties iconProperties(double s, int scale) {
+    ZDDrawingViewProperties p;
+    p.pixelsPerPoint = s * scale;
+    p.backingScale = scale;
+    p.isScreen = true;
+    p.drawShadows = false;
+    return p;
+}
+
+draw::Image::Ptr thumbnail(Scene& sc, int scale) {
+    sc.renderer.canvasIcon(*sc.canvas, sc.generation, IconSize, scale, {});
+    sc.renderer.waitUntilIdle();
+    fnd::RunLoop::main().processPending();
+    return sc.renderer.canvasIcon(*sc.canvas, sc.generation, IconSize, scale, {});
+}
+
+// Copies of the graphics the icon draws at that scale.
+std::vector<std::shared_ptr<Graphic>> iconGraphicCopies(const ZDModel& m, double s, int scale) {
+    std::vector<std::shared_ptr<Graphic>> candidates, chosen, copies;
+    for (const auto& layer : m.layers()) {
+        if (!layer->isVisible()) continue;
+        candidates.assign(layer->graphics().rbegin(), layer->graphics().rend());
+        ZDModelAddIconDrawableGraphics(m, candidates, chosen, s * scale);
+    }
+    for (const auto& g : chosen) copies.push_back(g->copy());
+    return copies;
+}
+
+std::unique_ptr<draw::BitmapTarget> liveIconGraphics(Scene& sc, int scale) {
+    auto t = iconBitmap(scale);
+    draw::Context& cx = t->context();
+    cx.saveGState();
+    const double s = placeCanvas(cx, *sc.canvas);
+    const ZDDrawingViewProperties p = iconProperties(s, scale);
+    if (auto color = sc.canvas->backgroundColor()) cx.fillRect(sc.canvas->finiteCanvasRect(), *color);
+    auto& graphics = sc.floorGraphics[scale];
+    if (graphics.empty()) graphics = iconGraphicCopies(*sc.canvas, s, scale);
+    for (const auto& g : graphics) g->drawWithViewSettings(cx, p);
+    cx.restoreGState();
+    return t;
+}
+
+void BM_Thumbnail(benchmark::State& state) {
+    Scene& sc = scene();
+    const int scale = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        sc.edit();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(thumbnail(sc, scale));
+    }
+}
+
+// The thumbnail's part on the main thread: the icon's snapshot alone.
+void BM_IconSnapshot(benchmark::State& state) {
+    Scene& sc = scene();
+    const int scale = static_cast<int>(state.range(0));
+    const double s = std::min((IconSize.width - 2) / 1920, (IconSize.height - 2) / 1080.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sc.edit();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ZDRenderSnapshot::snapshotOfModelForIcon(*sc.canvas, s, scale));
+    }
+}
+
+// The worker's drawing alone: the icon's snapshot drawn again (its
+// graphics built and laid out by the first drawing).
+void BM_IconSnapshotDrawnAgain(benchmark::State& state) {
+    Scene& sc = scene();
+    const int scale = static_cast<int>(state.range(0));
+    const double s = std::min((IconSize.width - 2) / 1920, (IconSize.height - 2) / 1080.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sc.edit();
+        auto snapshot = ZDRenderSnapshot::snapshotOfModelForIcon(*sc.canvas, s, scale);
+        {
+            auto t = iconBitmap(scale);
+            draw::Context& cx = t->context();
+            cx.saveGState();
+            snapshot->draw(cx, iconProperties(placeCanvas(cx, *sc.canvas), scale));
+            cx.restoreGState();
+        }
+        state.ResumeTiming();
+        auto t = iconBitmap(scale);
+        draw::Context& cx = t->context();
+        cx.saveGState();
+        snapshot->draw(cx, iconProperties(placeCanvas(cx, *sc.canvas), scale));
+        cx.restoreGState();
+        benchmark::DoNotOptimize(t->makeImage());
+    }
+}
+
+void BM_WholeSnapshot(benchmark::State& state) {
+    Scene& sc = scene();
+    const int scale = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        sc.edit();
+        state.ResumeTiming();
+        auto snapshot = ZDRenderSnapshot::snapshotOfModel(*sc.canvas);
+        auto t = iconBitmap(scale);
+        draw::Context& cx = t->context();
+        cx.saveGState();
+        const double s = placeCanvas(cx, *sc.canvas);
+        snapshot->draw(cx, iconProperties(s, scale));
+        cx.restoreGState();
+        benchmark::DoNotOptimize(t->makeImage());
+    }
+}
+
+void BM_LiveIconGraphics(benchmark::State& state) {
+    Scene& sc = scene();
+    const int scale = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        sc.edit();
+        state.ResumeTiming();
+        auto t = liveIconGraphics(sc, scale);
+        benchmark::DoNotOptimize(t->makeImage());
+    }
+}
+
+void BM_LiveWholeCanvas(benchmark::State& state) {
+    Scene& sc = scene();
+    const int scale = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        sc.edit();
+        state.ResumeTiming();
+        auto t = iconBitmap(scale);
+        draw::Context& cx = t->context();
+        cx.saveGState();
+        const double s = placeCanvas(cx, *sc.canvas);
+        drawModel(*sc.canvas, cx, iconProperties(s, scale));
+        cx.restoreGState();
+        benchmark::DoNotOptimize(t->makeImage());
+    }
+}
+
+#define ICON_BENCH(fn) BENCHMARK(fn)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+ICON_BENCH(BM_Thumbnail);
+ICON_BENCH(BM_IconSnapshot);
+ICON_BENCH(BM_IconSnapshotDrawnAgain);
+ICON_BENCH(BM_WholeSnapshot);
+ICON_BENCH(BM_LiveIconGraphics);
+ICON_BENCH(BM_LiveWholeCanvas);
+
+// The share of pixels whose channels differ by more than 2 levels.
+double differingShare(const draw::Image& a, const draw::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return 1;
+    long n = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            const draw::Rgba8 p = a.colorAt(x, y), q = b.colorAt(x, y);
+            n += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2 ||
+                 std::abs(p.a - q.a) > 2;
+        }
+    return double(n) / (double(a.pixelWidth()) * a.pixelHeight());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool agree = true;
+    {
+        Scene& sc = scene();
+        for (int scale : {1, 2}) {
+            sc.edit();
+            draw::Image::Ptr icon = thumbnail(sc, scale);
+            auto floor = liveIconGraphics(sc, scale);
+            draw::Image::Ptr floorImage;
+            if (floor)
+                if (auto made = floor->makeImage()) floorImage = *made;
+            if (!icon || !floorImage) {
+                std::printf("scale %d: no picture\n", scale);
+                return 1;
+            }
+            const double s = std::min((IconSize.width - 2) / 1920, (IconSize.height - 2) / 1080.0);
+            std::printf("scale %d: canvas at %.4f points a point; the icon's snapshot takes %zu of %zu top-level graphics\n",
+                        scale, s, ZDRenderSnapshot::snapshotOfModelForIcon(*sc.canvas, s, scale)->graphicCount(),
+                        ZDRenderSnapshot::snapshotOfModel(*sc.canvas)->graphicCount());
+            {
+                // How far the icon is from the whole canvas scaled down (what it leaves out).
+                auto whole = iconBitmap(scale);
+                draw::Context& cx = whole->context();
+                cx.saveGState();
+                drawModel(*sc.canvas, cx, iconProperties(placeCanvas(cx, *sc.canvas), scale));
+                cx.restoreGState();
+                auto wholeImage = whole->makeImage();
+                int most = 0;
+                if (wholeImage)
+                    for (int y = 0; y < icon->pixelHeight(); ++y)
+                        for (int x = 0; x < icon->pixelWidth(); ++x) {
+                            const draw::Rgba8 p = icon->colorAt(x, y), q = (*wholeImage)->colorAt(x, y);
+                            most = std::max({most, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b),
+                                             std::abs(p.a - q.a)});
+                        }
+                if (wholeImage && std::getenv("ZD_THUMB_SHOTS")) {
+                    for (auto [name, im] : {std::pair{"icon", icon}, std::pair{"whole", *wholeImage}}) {
+                        std::string path = std::string(std::getenv("ZD_THUMB_SHOTS")) + "/" + name + std::to_string(scale) + ".ppm";
+                        FILE* f = std::fopen(path.c_str(), "wb");
+                        std::fprintf(f, "P6 %d %d 255\n", im->pixelWidth(), im->pixelHeight());
+                        for (int y = 0; y < im->pixelHeight(); ++y)
+                            for (int x = 0; x < im->pixelWidth(); ++x) {
+                                draw::Rgba8 c = im->colorAt(x, y);
+                                unsigned char px[3] = {(unsigned char)((c.r * c.a + 255 * (255 - c.a)) / 255),
+                                                       (unsigned char)((c.g * c.a + 255 * (255 - c.a)) / 255),
+                                                       (unsigned char)((c.b * c.a + 255 * (255 - c.a)) / 255)};
+                                std::fwrite(px, 1, 3, f);
+                            }
+                        std::fclose(f);
+                    }
+                }
+                if (wholeImage)
+                    std::printf("scale %d: the icon against the whole canvas scaled down: %.2f %% of pixels more than 2 "
+                                "levels apart, at most %d levels\n",
+                                scale, 100 * differingShare(*icon, **wholeImage), most);
+            }
+            const std::string what = "thumbnail against the live icon graphics, scale " + std::to_string(scale);
+            agree = bench::picturesAgree(what.c_str(), differingShare(*icon, *floorImage), 0.001) && agree;
+        }
+    }
+    if (!agree) return 1;
+    auto medians = bench::runBenchmarks(argc, argv, 5, {}, bench::MedianNames::Full);
+    auto at = [&](const std::string& name) { return bench::medianOf(medians, name); };
+    for (int scale : {1, 2}) {
+        const std::string a = "/" + std::to_string(scale) + "/iterations:3/real_time";
+        const double t = at("BM_Thumbnail" + a), i = at("BM_IconSnapshot" + a), again = at("BM_IconSnapshotDrawnAgain" + a), w = at("BM_WholeSnapshot" + a), f = at("BM_LiveIconGraphics" + a),
+                     c = at("BM_LiveWholeCanvas" + a);
+        std::printf("\nscale %d, medians (ms): thumbnail %.2f (its snapshot on the main thread %.2f, the worker %.2f: drawing %.2f, building %.2f), whole snapshot (before) %.2f, live icon graphics (floor) %.3f, "
+                    "live whole canvas %.2f\n",
+                    scale, t, i, t - i, again, t - i - again, w, f, c);
+        if (f > 0) std::printf("thumbnail / live icon graphics: %.2f\n", t / f);
+        if (t > 0) std::printf("whole snapshot / thumbnail: %.1f\n", w / t);
+    }
+    return 0;
+}
