@@ -134,21 +134,32 @@ void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
         return row >= 0 && links_->owner && links_->owner->graphicOfRow(row) ? row : -1;
     };
     long row = -1;
+    bool cancelled = false;
     for (;;) {
-        auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
-                                              std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        auto next = app.nextEventMatchingMask(
+            kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged | kit::EventMasks::KeyDown, std::nullopt,
+            fnd::EventTrackingRunLoopMode, true);
         if (!next) break;
+        if (next->type == kit::EventType::KeyDown) {
+            // Escape closes the list; the release then picks nothing.
+            if (next->firstCharacterIgnoringModifiers() == 27 && !cancelled && links_->owner) {
+                cancelled = true;
+                links_->owner->closePopover();
+            }
+            continue;
+        }
         row = rowUnder(*next);
         if (next->type == kit::EventType::LeftMouseUp) break;
     }
     ZDToolInspectorViewController* owner = links_->owner;
     if (!owner) return;  // the popover went while the press lasted
     owner->setIsTracking(false);
-    if (row >= 0) {
-        selectRowIndexes({row}, false);
-    } else {
-        owner->closePopover();
-    }
+    // Closed meanwhile (Escape): the release picks nothing.
+    auto closed = [owner] { return owner->popover() && !owner->popover()->isShown(); };
+    if (cancelled || closed()) return;
+    if (row >= 0) selectRowIndexes({row}, false);
+    // Released elsewhere, or on the style already current: the list closes all the same.
+    if (links_->owner && !closed() && (row < 0 || owner->popover())) owner->closePopover();
 }
 
 void ZDToolInspectorTableView::keyDown(const kit::Event& e) {
@@ -314,17 +325,33 @@ void ZDToolInspectorViewController::closePopover() {
 
 void ZDToolInspectorViewController::trackMouse() {
     kit::Application& app = kit::Application::shared();
-    const kit::Event* press = app.currentEvent();
-    if (!press || press->type != kit::EventType::LeftMouseDown) return;
-    const double y0 = press->locationInWindow.y;
-    kit::Window* pressWindow = press->window;
+    const kit::Event* current = app.currentEvent();
+    if (!current || current->type != kit::EventType::LeftMouseDown) return;
+    const kit::Event press = *current;
+    // What is still queued from before the press belongs to no part of it.
+    app.discardEventsMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged, &press);
+    const double y0 = press.locationInWindow.y;
+    kit::Window* pressWindow = press.window;
+    bool cancelled = false;
     for (;;) {
-        auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
-                                              std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        auto next = app.nextEventMatchingMask(
+            kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged | kit::EventMasks::KeyDown, std::nullopt,
+            fnd::EventTrackingRunLoopMode, true);
         if (!next || next->type == kit::EventType::LeftMouseUp) return;  // a click: the popover stays open
-        if (pressWindow && next->window && next->window != pressWindow) continue;
+        if (next->type == kit::EventType::KeyDown) {
+            // Escape closes the list; the rest of the press then does nothing.
+            if (next->firstCharacterIgnoringModifiers() == 27 && !cancelled) {
+                cancelled = true;
+                closePopover();
+            }
+            continue;
+        }
+        if (cancelled) continue;
+        draw::Point at = next->locationInWindow;
+        if (pressWindow && next->window && next->window != pressWindow)
+            at = pressWindow->convertPointFromScreen(next->window->convertPointToScreen(at));
         // Window coordinates grow upwards: below the press is a smaller y.
-        if (next->locationInWindow.y - y0 < -TrackingDistance) break;
+        if (at.y - y0 < -TrackingDistance) break;
     }
     if (!links_->table || !links_->table->window()) return;
     setIsTracking(true);

@@ -42,6 +42,7 @@
 #include "kit/ControlSupport.h"
 #include "kit/ImageQt.h"
 #include "kit/ImageRegistry.h"
+#include "kit/UserActions.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -51,6 +52,64 @@ namespace kit {
 using namespace controls;
 
 namespace {
+
+// A press that a control of the bar took at once goes on while the button
+// is held: Qt gives its drags and its release to the bar's widget, or to a
+// pop-up the press opened (which then has the pointer), inside it or not.
+// Whichever widget Qt picks, they become events of the bar's window in the
+// application's queue, where the control's tracking loop (or one it handed
+// the press to) takes them. Qt's window-level handling still runs first, so
+// its record of the pressed widget ends with the release.
+class CarriedPress : public QObject {
+public:
+    static void start(QWidget* content, int windowNumber) {
+        stop();
+        current() = new CarriedPress(content, windowNumber);
+        QCoreApplication::instance()->installEventFilter(current());
+    }
+    static void stop() {
+        if (CarriedPress* c = current()) {
+            current() = nullptr;
+            QCoreApplication::instance()->removeEventFilter(c);
+            c->deleteLater();  // maybe called from its own filter
+        }
+    }
+    static bool isCarrying() { return current() != nullptr; }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::MouseMove && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonPress &&
+            t != QEvent::MouseButtonDblClick)
+            return false;
+        if (!o->isWidgetType()) return false;
+        auto* me = static_cast<QMouseEvent*>(e);
+        Window* window = Application::exists() ? Application::shared().windowWithNumber(windowNumber_) : nullptr;
+        if (!content_ || !window || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
+            (t == QEvent::MouseMove && !(me->buttons() & Qt::LeftButton))) {
+            // A new press, or the release went by unseen: the press is over.
+            stop();
+            return false;
+        }
+        if (t == QEvent::MouseButtonRelease && me->button() != Qt::LeftButton) return false;
+        const QPointF c = content_->mapFromGlobal(me->globalPosition());
+        const draw::Point at{c.x(), content_->height() - c.y()};
+        const bool up = t == QEvent::MouseButtonRelease;
+        if (up) stop();
+        Application::shared().postEvent(Event::mouse(up ? EventType::LeftMouseUp : EventType::LeftMouseDragged, at,
+                                                     window, qtbridge::eventModifierFlags(int(me->modifiers())), 1));
+        return true;
+    }
+
+private:
+    CarriedPress(QWidget* content, int windowNumber) : content_(content), windowNumber_(windowNumber) {}
+    static CarriedPress*& current() {
+        static CarriedPress* c = nullptr;
+        return c;
+    }
+    QPointer<QWidget> content_;
+    int windowNumber_;
+};
+
 // A control shown in the tool bar lets the mouse through to kit inside a
 // window; there kit never sees the press, so the bar's widget takes the
 // click and hands it to the control at the point.
@@ -71,6 +130,10 @@ public:
         auto* control = item ? dynamic_cast<Control*>(item->view()) : nullptr;
         if (!control || me->button() != Qt::LeftButton) return true;
         auto* segmented = dynamic_cast<SegmentedControl*>(control);
+        if (!segmented && item->actsOnPress() && e->type() != QEvent::MouseButtonRelease) {
+            pressOnControl(*item, *control, me);
+            return true;
+        }
         if (segmented && e->type() != QEvent::MouseButtonRelease) {
             pressSegment(w, *segmented, me->position().toPoint());
             return true;
@@ -98,6 +161,26 @@ public:
     }
 
 private:
+    // A press on a control that acts on it: the control's mouseDown gets it
+    // as a press of the bar's window, at the pointer (above the content
+    // area, where the bar is), while its drags and release are carried on.
+    // Its release never clicks the control.
+    void pressOnControl(ToolbarItem& item, Control& control, QMouseEvent* me) {
+        pressTaken_ = true;
+        Toolbar* bar = item.toolbar();
+        Window* window = bar ? bar->window() : nullptr;
+        auto* content = window ? static_cast<QWidget*>(qtbridge::contentWidget(window->nativeWindow())) : nullptr;
+        if (!content || !control.isEnabled()) return;
+        const QPointF c = content->mapFromGlobal(me->globalPosition());
+        const Event down = Event::mouse(EventType::LeftMouseDown, {c.x(), content->height() - c.y()}, window,
+                                        qtbridge::eventModifierFlags(int(me->modifiers())), 1);
+        CarriedPress::start(content, window->windowNumber());
+        std::weak_ptr<ToolbarItem> held = item_;
+        internal::performNativePress(down, [&] {
+            if (auto alive = held.lock(); alive && alive->view() == &control) control.mouseDown(down);
+        });
+    }
+
     // The segment whose button is under a point of the bar's widget (the bar
     // lays them out), or -1.
     static int segmentUnder(QWidget* w, QPoint q) {
