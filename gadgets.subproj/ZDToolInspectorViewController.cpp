@@ -148,7 +148,11 @@ void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
             }
             continue;
         }
-        row = rowUnder(*next);
+        const long under = rowUnder(*next);
+        // The style under the pointer shows selected, as the list's own
+        // tracking shows it; none under it shows the current one again.
+        if (under != row && !cancelled && links_->owner) links_->owner->showRowUnderPress(under);
+        row = under;
         if (next->type == kit::EventType::LeftMouseUp) break;
     }
     ZDToolInspectorViewController* owner = links_->owner;
@@ -157,7 +161,10 @@ void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
     // Closed meanwhile (Escape): the release picks nothing.
     auto closed = [owner] { return owner->popover() && !owner->popover()->isShown(); };
     if (cancelled || closed()) return;
-    if (row >= 0) selectRowIndexes({row}, false);
+    if (row >= 0) {
+        owner->showRowUnderPress(row);
+        owner->selectedRowClicked();
+    }
     // Released elsewhere, or on the style already current: the list closes all the same.
     if (links_->owner && !closed() && (row < 0 || owner->popover())) owner->closePopover();
 }
@@ -359,6 +366,11 @@ void ZDToolInspectorViewController::trackMouse() {
     kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown,
                                         links_->table->convertPointToView(draw::Point{1, 1}, nullptr), links_->table->window(), 0, 1);
     app.postEvent(down);
+}
+
+void ZDToolInspectorViewController::showRowUnderPress(long row) {
+    if (row >= 0 && graphicOfRow(row)) selectRowQuietly(row);
+    else updateSelection();
 }
 
 void ZDToolInspectorViewController::selectedRowClicked() {

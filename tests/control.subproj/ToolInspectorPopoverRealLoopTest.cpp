@@ -130,15 +130,26 @@ protected:
 
 TEST_F(ToolButtonPress, DraggedDownIntoTheListAndReleasedOnAStyleItPicksItAndCloses) {
     // Base coordinates grow upwards: down is a smaller y.
+    long selectedOver = -1, favouriteRow = -2;
     steps = {
         [&] { move({pressAt.x, pressAt.y - 4}); },
         [&] { move({pressAt.x, pressAt.y - 11}); },  // into the list
         [&] { move(overTheFavourite()); },
+        [&] {
+            // Over the favourite, before the release: its row shows selected.
+            kit::TableView* list = inspector() ? inspector()->protoTable() : nullptr;
+            if (!list) return;
+            selectedOver = list->selectedRow();
+            const draw::Point at = list->convertPointFromView(
+                shown->popoverWindow()->convertPointFromScreen(win->convertPointToScreen(overTheFavourite())), nullptr);
+            favouriteRow = list->rowAtPoint(at);
+        },
         [&] { release(overTheFavourite()); },
     };
     press();
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(selectedOver, favouriteRow);
     EXPECT_FALSE(shown->isShown());
     ASSERT_NE(inspector(), nullptr);
     EXPECT_FALSE(inspector()->isTracking());
