@@ -294,6 +294,11 @@ bool pressIsOnView(kit::View& view, kit::Window* window) {
 }  // namespace
 
 void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
+    // A press still carried into the list of the one closed is not over yet.
+    if (toolInspectorPopover_)
+        if (auto* open = dynamic_cast<ZDToolInspectorViewController*>(toolInspectorPopover_->contentViewController());
+            open && open->isTracking())
+            return;
     if (toolInspectorPopover_ && !toolInspectorPopover_->isShown()) {
         toolInspectorPopover_->setDelegate(nullptr);
         toolInspectorPopover_.reset();

@@ -125,8 +125,11 @@ void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
     // The button is still down from the toolbar press: follow it over the
     // rows and pick the style it is released over.
     kit::Application& app = kit::Application::shared();
-    kit::Window* own = window();
     auto rowUnder = [&](const kit::Event& ev) -> long {
+        // The list's window now: none once the popover closed (its window
+        // goes soon after), while the press still lasts.
+        kit::Window* own = window();
+        if (!own) return -1;
         draw::Point p = ev.locationInWindow;
         if (ev.window && own && ev.window != own) p = own->convertPointFromScreen(ev.window->convertPointToScreen(p));
         else if (!ev.window && own && &ev != &e) p = ev.locationInWindow;
@@ -148,7 +151,7 @@ void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
             }
             continue;
         }
-        const long under = rowUnder(*next);
+        const long under = cancelled ? -1 : rowUnder(*next);
         // The style under the pointer shows selected, as the list's own
         // tracking shows it; none under it shows the current one again.
         if (under != row && !cancelled && links_->owner) links_->owner->showRowUnderPress(under);

@@ -58,8 +58,12 @@ namespace {
 // pop-up the press opened (which then has the pointer), inside it or not.
 // Whichever widget Qt picks, they become events of the bar's window in the
 // application's queue, where the control's tracking loop (or one it handed
-// the press to) takes them. Qt's window-level handling still runs first, so
-// its record of the pressed widget ends with the release.
+// the press to) takes them. They are taken as Qt hands them to a window
+// (once the pop-up closed on Escape while the button is still down, Qt has
+// no widget to give them to and drops them), or to a widget where Qt sends
+// them straight there. Qt's own handling of a window's event goes on, so
+// its record of the pressed widget ends with the release; only the widget
+// the event then reaches does not get it.
 class CarriedPress : public QObject {
 public:
     static void start(QWidget* content, int windowNumber) {
@@ -74,19 +78,24 @@ public:
             c->deleteLater();  // maybe called from its own filter
         }
     }
-    static bool isCarrying() { return current() != nullptr; }
 
     bool eventFilter(QObject* o, QEvent* e) override {
         const QEvent::Type t = e->type();
         if (t != QEvent::MouseMove && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonPress &&
             t != QEvent::MouseButtonDblClick)
             return false;
-        if (!o->isWidgetType()) return false;
         auto* me = static_cast<QMouseEvent*>(e);
+        const Seen seen{t, me->timestamp(), me->globalPosition()};
+        if (o->isWidgetType() && seen == forwarded_) {
+            // Taken at its window already: the widget Qt gives it to does not get it.
+            if (ended_) stop();
+            return true;
+        }
+        if (!o->isWidgetType() && !o->isWindowType()) return false;
         Window* window = Application::exists() ? Application::shared().windowWithNumber(windowNumber_) : nullptr;
-        if (!content_ || !window || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
+        if (ended_ || !content_ || !window || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
             (t == QEvent::MouseMove && !(me->buttons() & Qt::LeftButton))) {
-            // A new press, or the release went by unseen: the press is over.
+            // Over (the release went to no widget, or by unseen), or a new press.
             stop();
             return false;
         }
@@ -94,14 +103,25 @@ public:
         const QPointF c = content_->mapFromGlobal(me->globalPosition());
         const draw::Point at{c.x(), content_->height() - c.y()};
         const bool up = t == QEvent::MouseButtonRelease;
-        if (up) stop();
+        forwarded_ = seen;
+        ended_ = up;
         Application::shared().postEvent(Event::mouse(up ? EventType::LeftMouseUp : EventType::LeftMouseDragged, at,
                                                      window, qtbridge::eventModifierFlags(int(me->modifiers())), 1));
+        if (!o->isWidgetType()) return false;  // a window's event goes on, to be dropped at its widget
+        if (up) stop();
         return true;
     }
 
 private:
+    struct Seen {
+        QEvent::Type type = QEvent::None;
+        quint64 timestamp = 0;
+        QPointF global;
+        bool operator==(const Seen& o) const { return type == o.type && timestamp == o.timestamp && global == o.global; }
+    };
     CarriedPress(QWidget* content, int windowNumber) : content_(content), windowNumber_(windowNumber) {}
+    Seen forwarded_;
+    bool ended_ = false;  // the release was forwarded
     static CarriedPress*& current() {
         static CarriedPress* c = nullptr;
         return c;

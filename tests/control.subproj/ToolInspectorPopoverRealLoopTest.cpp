@@ -192,7 +192,10 @@ TEST_F(ToolButtonPress, EscapeWhileThePressIsInTheListClosesItAndTheReleasePicks
         [&] {
             if (shown && shown->popoverWindow()) qt::sendKey(*shown->popoverWindow(), qt::QtKey::Escape, true, 0);
         },
-        [&] { release(overTheFavourite()); },
+        // The pop-up's window goes meanwhile; the press goes on over where it was.
+        [&] { kit::testing::processNativeEvents(); },
+        [&] { move({pressAt.x, pressAt.y - 150}); },
+        [&] { release({pressAt.x, pressAt.y - 150}); },
     };
     press();
     ASSERT_NE(shown, nullptr);
