@@ -175,6 +175,8 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         item->setMinSize({ToolButtonSize, ToolButtonSize});
         item->setMaxSize({ToolButtonSize, ToolButtonSize});
         item->setVisibilityPriority(kit::ToolbarItemVisibilityPriority::Low);
+        // Its press opens the popover and may go on down into the list.
+        item->setActsOnPress(true);
         if (zaItem) zaItem->setDelegate(toolbarItemDelegate_.get());
     }
     if (identifier == "CombineShapes") {
@@ -275,16 +277,28 @@ std::optional<ZDToolbarItemPlace> ZDPlaceOfToolbarItemView(const kit::Toolbar& t
 
 namespace {
 
-// The event being handled is a press on the view, in the view's window.
-bool pressIsOnView(kit::View& view) {
+// The event being handled is a press on the view, in the view's window; for
+// a view in the tool bar, a press of the bar's window where the bar shows it.
+bool pressIsOnView(kit::View& view, kit::Window* window) {
     const kit::Event* e = kit::Application::shared().currentEvent();
-    if (!e || e->type != kit::EventType::LeftMouseDown || !view.window() || e->window != view.window()) return false;
-    return draw::pointInRect(view.convertPointFromView(e->locationInWindow, nullptr), view.bounds());
+    if (!e || e->type != kit::EventType::LeftMouseDown) return false;
+    if (view.window())
+        return e->window == view.window() &&
+               draw::pointInRect(view.convertPointFromView(e->locationInWindow, nullptr), view.bounds());
+    kit::Toolbar* toolbar = window ? kit::windowToolbar(*window) : nullptr;
+    if (!toolbar || e->window != window) return false;
+    auto place = ZDPlaceOfToolbarItemView(*toolbar, &view);
+    return place && draw::pointInRect(place->content->convertPointFromView(e->locationInWindow, nullptr), place->rect);
 }
 
 }  // namespace
 
 void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
+    // A press still carried into the list of the one closed is not over yet.
+    if (toolInspectorPopover_)
+        if (auto* open = dynamic_cast<ZDToolInspectorViewController*>(toolInspectorPopover_->contentViewController());
+            open && open->isTracking())
+            return;
     if (toolInspectorPopover_ && !toolInspectorPopover_->isShown()) {
         toolInspectorPopover_->setDelegate(nullptr);
         toolInspectorPopover_.reset();
@@ -313,11 +327,11 @@ void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
         }
         toolInspectorPopover_->showRelativeToRect(place->rect, place->content, place->below);
     }
-    // A press on the button that is still down may go on into the list. The
-    // tool bar clicks its buttons on the release: then the event kit handled
-    // last is some earlier one (a press long released, maybe in a popover
-    // gone since), and following it would wait for a release that never comes.
-    if (pressIsOnView(*view)) inspector->trackMouse();
+    // A press on the button that is still down may go on into the list (the
+    // tool bar hands the button its press). Opened otherwise (a click from
+    // the keyboard, the overflow's menu) the event kit handled last is some
+    // earlier one, and following it would wait for a release that never comes.
+    if (pressIsOnView(*view, isWindowLoaded() ? window() : nullptr)) inspector->trackMouse();
 }
 
 void DravelWindowController::closePopover() {

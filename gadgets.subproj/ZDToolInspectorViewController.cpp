@@ -125,8 +125,11 @@ void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
     // The button is still down from the toolbar press: follow it over the
     // rows and pick the style it is released over.
     kit::Application& app = kit::Application::shared();
-    kit::Window* own = window();
     auto rowUnder = [&](const kit::Event& ev) -> long {
+        // The list's window now: none once the popover closed (its window
+        // goes soon after), while the press still lasts.
+        kit::Window* own = window();
+        if (!own) return -1;
         draw::Point p = ev.locationInWindow;
         if (ev.window && own && ev.window != own) p = own->convertPointFromScreen(ev.window->convertPointToScreen(p));
         else if (!ev.window && own && &ev != &e) p = ev.locationInWindow;
@@ -134,21 +137,39 @@ void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
         return row >= 0 && links_->owner && links_->owner->graphicOfRow(row) ? row : -1;
     };
     long row = -1;
+    bool cancelled = false;
     for (;;) {
-        auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
-                                              std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        auto next = app.nextEventMatchingMask(
+            kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged | kit::EventMasks::KeyDown, std::nullopt,
+            fnd::EventTrackingRunLoopMode, true);
         if (!next) break;
-        row = rowUnder(*next);
+        if (next->type == kit::EventType::KeyDown) {
+            // Escape closes the list; the release then picks nothing.
+            if (next->firstCharacterIgnoringModifiers() == 27 && !cancelled && links_->owner) {
+                cancelled = true;
+                links_->owner->closePopover();
+            }
+            continue;
+        }
+        const long under = cancelled ? -1 : rowUnder(*next);
+        // The style under the pointer shows selected, as the list's own
+        // tracking shows it; none under it shows the current one again.
+        if (under != row && !cancelled && links_->owner) links_->owner->showRowUnderPress(under);
+        row = under;
         if (next->type == kit::EventType::LeftMouseUp) break;
     }
     ZDToolInspectorViewController* owner = links_->owner;
     if (!owner) return;  // the popover went while the press lasted
     owner->setIsTracking(false);
+    // Closed meanwhile (Escape): the release picks nothing.
+    auto closed = [owner] { return owner->popover() && !owner->popover()->isShown(); };
+    if (cancelled || closed()) return;
     if (row >= 0) {
-        selectRowIndexes({row}, false);
-    } else {
-        owner->closePopover();
+        owner->showRowUnderPress(row);
+        owner->selectedRowClicked();
     }
+    // Released elsewhere, or on the style already current: the list closes all the same.
+    if (links_->owner && !closed() && (row < 0 || owner->popover())) owner->closePopover();
 }
 
 void ZDToolInspectorTableView::keyDown(const kit::Event& e) {
@@ -314,17 +335,33 @@ void ZDToolInspectorViewController::closePopover() {
 
 void ZDToolInspectorViewController::trackMouse() {
     kit::Application& app = kit::Application::shared();
-    const kit::Event* press = app.currentEvent();
-    if (!press || press->type != kit::EventType::LeftMouseDown) return;
-    const double y0 = press->locationInWindow.y;
-    kit::Window* pressWindow = press->window;
+    const kit::Event* current = app.currentEvent();
+    if (!current || current->type != kit::EventType::LeftMouseDown) return;
+    const kit::Event press = *current;
+    // What is still queued from before the press belongs to no part of it.
+    app.discardEventsMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged, &press);
+    const double y0 = press.locationInWindow.y;
+    kit::Window* pressWindow = press.window;
+    bool cancelled = false;
     for (;;) {
-        auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
-                                              std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        auto next = app.nextEventMatchingMask(
+            kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged | kit::EventMasks::KeyDown, std::nullopt,
+            fnd::EventTrackingRunLoopMode, true);
         if (!next || next->type == kit::EventType::LeftMouseUp) return;  // a click: the popover stays open
-        if (pressWindow && next->window && next->window != pressWindow) continue;
+        if (next->type == kit::EventType::KeyDown) {
+            // Escape closes the list; the rest of the press then does nothing.
+            if (next->firstCharacterIgnoringModifiers() == 27 && !cancelled) {
+                cancelled = true;
+                closePopover();
+            }
+            continue;
+        }
+        if (cancelled) continue;
+        draw::Point at = next->locationInWindow;
+        if (pressWindow && next->window && next->window != pressWindow)
+            at = pressWindow->convertPointFromScreen(next->window->convertPointToScreen(at));
         // Window coordinates grow upwards: below the press is a smaller y.
-        if (next->locationInWindow.y - y0 < -TrackingDistance) break;
+        if (at.y - y0 < -TrackingDistance) break;
     }
     if (!links_->table || !links_->table->window()) return;
     setIsTracking(true);
@@ -332,6 +369,11 @@ void ZDToolInspectorViewController::trackMouse() {
     kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown,
                                         links_->table->convertPointToView(draw::Point{1, 1}, nullptr), links_->table->window(), 0, 1);
     app.postEvent(down);
+}
+
+void ZDToolInspectorViewController::showRowUnderPress(long row) {
+    if (row >= 0 && graphicOfRow(row)) selectRowQuietly(row);
+    else updateSelection();
 }
 
 void ZDToolInspectorViewController::selectedRowClicked() {

@@ -139,6 +139,9 @@ public:
     void selectionDidChange(kit::TableView&) override;
     // A click on the row that is already selected picks its style again.
     void selectedRowClicked();
+    // A press carried into the list over a style's row selects that row
+    // without picking it; over no style's row, the current style's row.
+    void showRowUnderPress(long row);
     std::shared_ptr<kit::Menu> menuForRow(kit::TableView&, long row) override { return contextMenuForRow(row); }
     bool writeRowsWithIndexes(kit::TableView&, const kit::IndexSet& rows, kit::Pasteboard& pasteboard) override;
     kit::DragOperation validateDrop(kit::TableView& table, kit::DraggingInfo& info, long row,

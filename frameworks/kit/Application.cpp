@@ -596,6 +596,13 @@ void internal::performNativeKey(const Event& key, const std::function<void()>& p
     d.eventsOver();
 }
 
+void internal::performNativePress(const Event& press, const std::function<void()>& perform) {
+    ++userActions;
+    ++dispatchingUserActions;
+    performNativeKey(press, perform);
+    --dispatchingUserActions;
+}
+
 void dialogs::afterEvents(std::function<void()> fn) {
     Application::Impl& d = Application::shared().impl();
     d.afterEvents.push_back(std::move(fn));

@@ -42,6 +42,7 @@
 #include "kit/ControlSupport.h"
 #include "kit/ImageQt.h"
 #include "kit/ImageRegistry.h"
+#include "kit/UserActions.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -51,6 +52,84 @@ namespace kit {
 using namespace controls;
 
 namespace {
+
+// A press that a control of the bar took at once goes on while the button
+// is held: Qt gives its drags and its release to the bar's widget, or to a
+// pop-up the press opened (which then has the pointer), inside it or not.
+// Whichever widget Qt picks, they become events of the bar's window in the
+// application's queue, where the control's tracking loop (or one it handed
+// the press to) takes them. They are taken as Qt hands them to a window
+// (once the pop-up closed on Escape while the button is still down, Qt has
+// no widget to give them to and drops them), or to a widget where Qt sends
+// them straight there. Qt's own handling of a window's event goes on, so
+// its record of the pressed widget ends with the release; only the widget
+// the event then reaches does not get it.
+class CarriedPress : public QObject {
+public:
+    static void start(QWidget* content, int windowNumber) {
+        stop();
+        current() = new CarriedPress(content, windowNumber);
+        QCoreApplication::instance()->installEventFilter(current());
+    }
+    static void stop() {
+        if (CarriedPress* c = current()) {
+            current() = nullptr;
+            QCoreApplication::instance()->removeEventFilter(c);
+            c->deleteLater();  // maybe called from its own filter
+        }
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::MouseMove && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonPress &&
+            t != QEvent::MouseButtonDblClick)
+            return false;
+        auto* me = static_cast<QMouseEvent*>(e);
+        const Seen seen{t, me->timestamp(), me->globalPosition()};
+        if (o->isWidgetType() && seen == forwarded_) {
+            // Taken at its window already: the widget Qt gives it to does not get it.
+            if (ended_) stop();
+            return true;
+        }
+        if (!o->isWidgetType() && !o->isWindowType()) return false;
+        Window* window = Application::exists() ? Application::shared().windowWithNumber(windowNumber_) : nullptr;
+        if (ended_ || !content_ || !window || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
+            (t == QEvent::MouseMove && !(me->buttons() & Qt::LeftButton))) {
+            // Over (the release went to no widget, or by unseen), or a new press.
+            stop();
+            return false;
+        }
+        if (t == QEvent::MouseButtonRelease && me->button() != Qt::LeftButton) return false;
+        const QPointF c = content_->mapFromGlobal(me->globalPosition());
+        const draw::Point at{c.x(), content_->height() - c.y()};
+        const bool up = t == QEvent::MouseButtonRelease;
+        forwarded_ = seen;
+        ended_ = up;
+        Application::shared().postEvent(Event::mouse(up ? EventType::LeftMouseUp : EventType::LeftMouseDragged, at,
+                                                     window, qtbridge::eventModifierFlags(int(me->modifiers())), 1));
+        if (!o->isWidgetType()) return false;  // a window's event goes on, to be dropped at its widget
+        if (up) stop();
+        return true;
+    }
+
+private:
+    struct Seen {
+        QEvent::Type type = QEvent::None;
+        quint64 timestamp = 0;
+        QPointF global;
+        bool operator==(const Seen& o) const { return type == o.type && timestamp == o.timestamp && global == o.global; }
+    };
+    CarriedPress(QWidget* content, int windowNumber) : content_(content), windowNumber_(windowNumber) {}
+    Seen forwarded_;
+    bool ended_ = false;  // the release was forwarded
+    static CarriedPress*& current() {
+        static CarriedPress* c = nullptr;
+        return c;
+    }
+    QPointer<QWidget> content_;
+    int windowNumber_;
+};
+
 // A control shown in the tool bar lets the mouse through to kit inside a
 // window; there kit never sees the press, so the bar's widget takes the
 // click and hands it to the control at the point.
@@ -71,6 +150,10 @@ public:
         auto* control = item ? dynamic_cast<Control*>(item->view()) : nullptr;
         if (!control || me->button() != Qt::LeftButton) return true;
         auto* segmented = dynamic_cast<SegmentedControl*>(control);
+        if (!segmented && item->actsOnPress() && e->type() != QEvent::MouseButtonRelease) {
+            pressOnControl(*item, *control, me);
+            return true;
+        }
         if (segmented && e->type() != QEvent::MouseButtonRelease) {
             pressSegment(w, *segmented, me->position().toPoint());
             return true;
@@ -98,6 +181,26 @@ public:
     }
 
 private:
+    // A press on a control that acts on it: the control's mouseDown gets it
+    // as a press of the bar's window, at the pointer (above the content
+    // area, where the bar is), while its drags and release are carried on.
+    // Its release never clicks the control.
+    void pressOnControl(ToolbarItem& item, Control& control, QMouseEvent* me) {
+        pressTaken_ = true;
+        Toolbar* bar = item.toolbar();
+        Window* window = bar ? bar->window() : nullptr;
+        auto* content = window ? static_cast<QWidget*>(qtbridge::contentWidget(window->nativeWindow())) : nullptr;
+        if (!content || !control.isEnabled()) return;
+        const QPointF c = content->mapFromGlobal(me->globalPosition());
+        const Event down = Event::mouse(EventType::LeftMouseDown, {c.x(), content->height() - c.y()}, window,
+                                        qtbridge::eventModifierFlags(int(me->modifiers())), 1);
+        CarriedPress::start(content, window->windowNumber());
+        std::weak_ptr<ToolbarItem> held = item_;
+        internal::performNativePress(down, [&] {
+            if (auto alive = held.lock(); alive && alive->view() == &control) control.mouseDown(down);
+        });
+    }
+
     // The segment whose button is under a point of the bar's widget (the bar
     // lays them out), or -1.
     static int segmentUnder(QWidget* w, QPoint q) {

@@ -99,6 +99,14 @@ public:
     bool autovalidates() const { return autovalidates_; }
     void setAutovalidates(bool on) { autovalidates_ = on; }
     bool isStandardItem() const;
+    // The item's control acts on the press itself (its mouseDown sends the
+    // action at once, as a button that opens a list does): the bar hands it
+    // the press as a kit event of the bar's window, and the drags and the
+    // release of that press reach kit through the application's queue as
+    // events of that window, wherever the pointer goes meanwhile (into a
+    // pop-up the press opened). Otherwise the bar clicks the control on release.
+    bool actsOnPress() const { return actsOnPress_; }
+    void setActsOnPress(bool on) { actsOnPress_ = on; }
 
     // Validates the item (see Toolbar); subclasses may decide themselves.
     virtual void validate();
@@ -113,7 +121,7 @@ private:
     Responder* target_ = nullptr;
     Selector action_;
     long tag_ = 0;
-    bool enabled_ = true, autovalidates_ = true;
+    bool enabled_ = true, autovalidates_ = true, actsOnPress_ = false;
     std::unique_ptr<View> view_;
     draw::Size minSize_{}, maxSize_{};
     int visibilityPriority_ = ToolbarItemVisibilityPriority::Standard;

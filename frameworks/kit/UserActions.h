@@ -32,4 +32,9 @@ void performMenuChoice(unsigned modifierFlags, const std::function<void()>& perf
 // read the key's modifiers there.
 void performNativeKey(const Event& key, const std::function<void()>& perform);
 
+// Runs what a press does that a native widget took (a control in the tool
+// bar that acts on its press) with that press as the event being handled
+// and counted as the user's action, so a tracking loop it starts begins there.
+void performNativePress(const Event& press, const std::function<void()>& perform);
+
 }  // namespace kit::internal
