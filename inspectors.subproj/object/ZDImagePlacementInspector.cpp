@@ -534,6 +534,10 @@ void ZDICanvasImage::update() {
     ZDIImagePlacement::update();
 }
 
+bool ZDICanvasImage::skipIfNotEnabled() const {
+    return ZDIImagePlacement::skipIfNotEnabled() && ZDCanvasBackgroundStandIns::canvasesWithoutBackground(*this).empty();
+}
+
 std::vector<std::shared_ptr<Graphic>> ZDICanvasImage::shownGraphics() const {
     auto out = inspectedGraphics();
     for (auto& g : standIns_.graphics()) out.push_back(std::move(g));

@@ -47,7 +47,7 @@ public:
 
     std::string displayName() const override;
     std::string nibName() const override { return "ImagePlacement-6"; }
-    bool skipIfNotEnabled() const override { return workingGraphics().empty(); }
+    bool skipIfNotEnabled() const override { return editableGraphics().empty(); }
     void awakeFromNib();
     void update() override;
     const kit::ActionTable& actionTable() const override;
@@ -158,6 +158,7 @@ class ZDICanvasImage final : public ZDIImagePlacement {
 public:
     explicit ZDICanvasImage(const fnd::Value& dictionary) : ZDIImagePlacement(dictionary) { setInspectorType(CanvasPane); }
     void update() override;
+    bool skipIfNotEnabled() const override;
 
 protected:
     std::vector<std::shared_ptr<Graphic>> shownGraphics() const override;
