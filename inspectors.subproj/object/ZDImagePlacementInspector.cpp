@@ -123,8 +123,8 @@ const kit::ActionTable& ZDIImagePlacement::actionTable() const {
 
 bool ZDIImagePlacement::validateUserInterfaceItem(const kit::UserInterfaceItem& item) {
     const std::string a = item.action().name();
+    if (a == "addImageAction:") return !workingGraphics().empty();
     const auto graphics = editableGraphics();
-    if (a == "addImageAction:") return !graphics.empty();
     if (a == "aliasReveal:" || a == "aliasEmbed:") {
         for (const auto& g : graphics)
             if (auto f = g->imageFill(); f && f->imageReference() && !f->imageReference()->linkedPath().empty()) return true;
@@ -203,8 +203,8 @@ std::string ZDIImagePlacement::colorSpaceText(const draw::Image* image) {
 }
 
 void ZDIImagePlacement::update() {
-    const auto& inspected = inspectedGraphics();
-    const auto editable = editableGraphics();
+    const auto inspected = shownGraphics();
+    const auto editable = workingGraphics();
     const std::size_t n = inspected.size();
     std::size_t k = 0;
     int s1 = ImageFill::Stretch;
@@ -400,10 +400,19 @@ bool ZDIImagePlacement::setImageFromFile(const draw::Image::Ptr& image, const st
     ZDModel* model = group ? group->graphModel() : nullptr;
     ZDPortfolio* portfolio = doc && doc->portfolio() ? doc->portfolio().get() : (model ? model->portfolio() : nullptr);
     if (!portfolio || !image) return false;
-    auto graphics = editableGraphics();
-    std::erase_if(graphics, [&](const std::shared_ptr<Graphic>& g) {
-        return !solidOf(g) || !g->model() || g->model()->portfolio() != portfolio;
-    });
+    auto writable = [&](std::vector<std::shared_ptr<Graphic>> graphics) {
+        std::erase_if(graphics, [&](const std::shared_ptr<Graphic>& g) {
+            return !solidOf(g) || !g->model() || g->model()->portfolio() != portfolio;
+        });
+        return graphics;
+    };
+    auto graphics = writable(editableGraphics());
+    // Stand-ins for canvases without a background are on no canvas yet.
+    const bool standIns = workingGraphics().size() > editableGraphics().size();
+    if (graphics.empty() && !standIns) return false;
+    // Those canvases get their backgrounds first, in the step of the image.
+    const bool adopted = standIns && willSetImage();
+    if (adopted) graphics = writable(editableGraphics());
     if (graphics.empty()) return false;
     std::shared_ptr<ImageReference> reference = portfolio->addImage(image, path, link);
     if (!reference) return false;
@@ -422,6 +431,8 @@ bool ZDIImagePlacement::setImageFromFile(const draw::Image::Ptr& image, const st
         s->setImageReference(reference, um);
         if (previous && previous != reference) portfolio->removeImageReferenceIfUnused(previous, um);
     }, graphics, undoString("Set Image"), nullptr);
+    // The controls kept their state while the new backgrounds were taken in.
+    if (adopted) runUpdate();
     return true;
 }
 
@@ -444,15 +455,16 @@ void ZDIImagePlacement::imageWellAction(kit::Object*) {
     if (!offsetImageView) return;
     const std::string file = offsetImageView->imageFilename();
     const bool link = offsetImageView->shouldAliasImage();
-    if (link && !file.empty()) {
-        placeImageFile(file, true);
+    // A dropped file gives the image, copied or linked as the drop said.
+    if (!file.empty()) {
+        placeImageFile(file, link);
         return;
     }
     if (auto img = offsetImageView->image()) setImageFromFile(std::const_pointer_cast<draw::Image>(img), file, false);
 }
 
 void ZDIImagePlacement::addImageAction(kit::Object*) {
-    if (editableGraphics().empty()) return;
+    if (workingGraphics().empty()) return;
     auto panel = kit::OpenPanel::openPanel();
     panel->setCanChooseFiles(true);
     panel->setCanChooseDirectories(false);
@@ -511,6 +523,31 @@ void ZDIImagePlacement::editCropping(kit::Object* sender) {
 
 void ZDIImagePlacement::endCropEditing(kit::Object* sender) {
     if (GraphicView* v = canvasViewOf(containingInspector())) v->endCropEditing(sender);
+}
+
+// ---- the canvas background's pane
+
+void ZDICanvasImage::update() {
+    // While the stand-ins become backgrounds, the pane keeps what it shows.
+    if (standIns_.isAdopting()) return;
+    standIns_.refresh(*this);
+    ZDIImagePlacement::update();
+}
+
+bool ZDICanvasImage::skipIfNotEnabled() const {
+    return ZDIImagePlacement::skipIfNotEnabled() && ZDCanvasBackgroundStandIns::canvasesWithoutBackground(*this).empty();
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDICanvasImage::shownGraphics() const {
+    auto out = inspectedGraphics();
+    for (auto& g : standIns_.graphics()) out.push_back(std::move(g));
+    return out;
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDICanvasImage::workingGraphics() const {
+    auto out = editableGraphics();
+    for (auto& g : standIns_.graphics()) out.push_back(std::move(g));
+    return out;
 }
 
 // ---- the copy-or-link choice

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "draw/Image.h"
+#include "inspectors.subproj/canvas/ZDCanvasPaneSupport.h"
 #include "inspectors.subproj/controls/ZDOffsetImageView.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "foundation/ObserverToken.h"
@@ -117,6 +118,15 @@ public:
     // page and no image have none (empty).
     static std::string colorSpaceText(const draw::Image* image);
 
+protected:
+    // The graphics the pane shows, and those an image may be given to: the
+    // inspected ones, and the editable ones among them.
+    virtual std::vector<std::shared_ptr<Graphic>> shownGraphics() const { return inspectedGraphics(); }
+    virtual std::vector<std::shared_ptr<Graphic>> workingGraphics() const { return editableGraphics(); }
+    // Called before an image is set; answers whether the graphics to write
+    // to changed (they are read again).
+    virtual bool willSetImage() { return false; }
+
 private:
     fnd::ObserverToken cropObserver_;
     // Lets a sheet that ends after the pane went away know it.
@@ -141,9 +151,22 @@ private:
     bool link_ = false;
 };
 
+// The image on the canvas background. A canvas without a background graphic
+// shows the one it would get; setting an image gives the canvas that graphic
+// in the same undo step.
 class ZDICanvasImage final : public ZDIImagePlacement {
 public:
     explicit ZDICanvasImage(const fnd::Value& dictionary) : ZDIImagePlacement(dictionary) { setInspectorType(CanvasPane); }
+    void update() override;
+    bool skipIfNotEnabled() const override;
+
+protected:
+    std::vector<std::shared_ptr<Graphic>> shownGraphics() const override;
+    std::vector<std::shared_ptr<Graphic>> workingGraphics() const override;
+    bool willSetImage() override { return standIns_.adopt(*this); }
+
+private:
+    ZDCanvasBackgroundStandIns standIns_;
 };
 
 // Registers the nib "ImagePlacement-6".

@@ -12,8 +12,11 @@
 #include "inspectors.subproj/object/ZDImagePlacementInspector.h"
 #include "kit/Alert.h"
 #include "kit/Button.h"
+#include "kit/DragAndDrop.h"
 #include "kit/Menu.h"
 #include "kit/OpenPanel.h"
+#include "kit/Pasteboard.h"
+#include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
 #include "tests/inspectors.subproj/object/TypePaneTestSupport.h"
@@ -48,6 +51,25 @@ draw::Image::Ptr pdfPage() {
     cairo_surface_destroy(s);
     auto r = draw::Image::fromData(out);
     return r.ok() ? *r : nullptr;
+}
+
+// A file dragged from the file manager, copied (no keys held).
+struct FileDrag : kit::DraggingInfo {
+    kit::Pasteboard* pb;
+    explicit FileDrag(const std::string& path) : pb(&kit::Pasteboard::withName("zd-image-pane-drop")) {
+        pb->declareTypes({kit::PasteboardTypeFileURL}, nullptr);
+        pb->setString("file://" + path, kit::PasteboardTypeFileURL);
+    }
+    draw::Point draggingLocation() const override { return {10, 10}; }
+    kit::Pasteboard* draggingPasteboard() const override { return pb; }
+    kit::DragOperation draggingSourceOperationMask() const override { return kit::DragOperationCopy | kit::DragOperationLink; }
+    kit::View* draggingSource() const override { return nullptr; }
+};
+
+// Drops the file on the pane's image well as the drag machinery does.
+bool dropFile(ZDOffsetImageView& well, const std::string& path) {
+    FileDrag drag(path);
+    return well.draggingEntered(drag) != 0 && well.prepareForDragOperation(drag) && well.performDragOperation(drag);
 }
 
 class ImagePaneTest : public TypePaneTest {
@@ -182,6 +204,18 @@ TEST_F(ImagePaneTest, SettingAnImageIsOneStepAndUndoDropsItFromTheDocument) {
     EXPECT_EQ(portfolio->imageReferences().size(), 1u);
 }
 
+TEST_F(ImagePaneTest, AFileDroppedOnTheWellIsCopiedIntoTheShape) {
+    auto a = textShape("", helvetica(12));
+    ZDIImagePlacement* p = imagePane({a});
+    step([&] { EXPECT_TRUE(dropFile(*p->offsetImageView, SamplePNG)); });
+    ASSERT_TRUE(a->imageFill()) << "the dropped file's image, not the empty well's";
+    ASSERT_TRUE(a->imageFill()->imageReference());
+    EXPECT_TRUE(a->imageFill()->imageReference()->linkedPath().empty()) << "copied";
+    EXPECT_EQ(a->imageFill()->imageReference()->image()->pixelWidth(),
+              (*draw::Image::fromFile(SamplePNG))->pixelWidth());
+    EXPECT_EQ(undo.undoActionName(), "Set Image");
+}
+
 TEST_F(ImagePaneTest, TheOpenPanelsLinkChoiceLinksTheFile) {
     auto a = textShape("", helvetica(12));
     ZDIImagePlacement* p = imagePane({a});
@@ -294,6 +328,84 @@ TEST_F(ImagePaneTest, TheCanvasImagePaneShowsTheBackgroundGraphic) {
 }  // namespace
 
 namespace {
+
+TEST_F(ImagePaneTest, ANewCanvasTakesAnImageWithTheBackgroundItGetsInOneStep) {
+    kit::testing::setOpenPanelResponder(
+        [](const kit::OpenPanel&) { return std::optional<std::vector<std::string>>(std::vector<std::string>{SamplePNG}); });
+    const struct {
+        const char* how;
+        std::function<void(ZDIImagePlacement&)> place;
+    } ways[] = {{"Choose…", [](ZDIImagePlacement& p) { p.addImageAction(p.setImageButton); }},
+                {"a drop", [](ZDIImagePlacement& p) { EXPECT_TRUE(dropFile(*p.offsetImageView, SamplePNG)); }}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ASSERT_EQ(canvas->canvasBackgroundGraphic(), nullptr);
+        auto* p = pane<ZDIImagePlacement>("ZDICanvasImage", "CanvasImageInspector", {});
+        EXPECT_FALSE(p->skipIfNotEnabled()) << "a new canvas offers its image";
+        EXPECT_TRUE(p->setImageButton->isEnabled());
+        EXPECT_TRUE(p->imageButton->isEnabled());
+        EXPECT_TRUE(p->offsetImageView->isEnabled()) << "an image can be dropped";
+        EXPECT_TRUE(p->validateUserInterfaceItem(kit::MenuItem("Choose…", kit::Selector("addImageAction:"))));
+        EXPECT_FALSE(p->removeImageButton->isEnabled());
+        EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr) << "showing the pane writes nothing";
+
+        step([&] { way.place(*p); });
+        const auto bg = canvas->canvasBackgroundGraphic();
+        ASSERT_NE(bg, nullptr);
+        EXPECT_TRUE(bg->isCanvasBackgroundGraphic());
+        EXPECT_EQ(bg->bounds(), canvas->finiteCanvasRect());
+        ASSERT_TRUE(bg->imageFill() && bg->imageFill()->imageReference());
+        EXPECT_EQ(undo.undoActionName(), "Set Image");
+        EXPECT_EQ(p->inspectedGraphics(), (Graphics{bg})) << "the pane inspects the new background";
+        EXPECT_TRUE(p->removeImageButton->isEnabled());
+        EXPECT_EQ(p->imageSizeLabel->stringValue(), ZDIImagePlacement::imageSizeText(bg->imageFill()->imageReference()->image().get()));
+
+        // The placement controls work on it, each its own step.
+        ASSERT_TRUE(p->imageSizingMatrix->isEnabled());
+        p->imageSizingMatrix->setSelectedSegment(ZDIImagePlacement::TileSegment);
+        step([&] { p->imageSizingMatrixAction(p->imageSizingMatrix); });
+        EXPECT_EQ(bg->imageFill()->imageSizing(), ImageFill::Tile);
+        step([&] { p->imageOpacityAction(p->transparentButton); });
+        EXPECT_LT(bg->imageFill()->imageOpacity(), 1);
+
+        undo.undo();
+        undo.undo();
+        EXPECT_EQ(bg->imageFill()->imageSizing(), ImageFill::Stretch);
+        EXPECT_EQ(canvas->canvasBackgroundGraphic(), bg);
+        undo.undo();
+        EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr) << "one step takes the image and the background away";
+        EXPECT_TRUE(portfolio->imageReferences().empty());
+        EXPECT_FALSE(undo.canUndo());
+        undo.removeAllActions();
+    }
+}
+
+TEST_F(ImagePaneTest, ANewCanvasKeepsNoBackgroundWhenNoImageIsSet) {
+    auto* p = pane<ZDIImagePlacement>("ZDICanvasImage", "CanvasImageInspector", {});
+    kit::testing::setOpenPanelResponder([](const kit::OpenPanel&) { return std::optional<std::vector<std::string>>(); });
+    step([&] { p->addImageAction(p->setImageButton); });
+    std::vector<std::string> alerts;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        alerts.push_back(a.messageText());
+        return long(kit::AlertFirstButtonReturn);
+    });
+    step([&] { EXPECT_FALSE(p->placeImageFile("/nonexistent/picture.png", false)); });
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr) << "cancelled or unreadable: no background either";
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(ImagePaneTest, AReadOnlyCanvasWithoutABackgroundOffersNoImage) {
+    portfolio->setReadOnly(true);
+    auto* p = pane<ZDIImagePlacement>("ZDICanvasImage", "CanvasImageInspector", {});
+    EXPECT_TRUE(p->skipIfNotEnabled());
+    EXPECT_FALSE(p->setImageButton->isEnabled());
+    EXPECT_FALSE(p->offsetImageView->isEnabled());
+    EXPECT_FALSE(p->validateUserInterfaceItem(kit::MenuItem("Choose…", kit::Selector("addImageAction:"))));
+    step([&] { EXPECT_FALSE(p->placeImageFile(SamplePNG, false)); });
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr);
+    EXPECT_FALSE(undo.canUndo());
+}
 
 TEST_F(ImagePaneTest, ALinkedImageIsCopiedIntoTheDocumentAsOneStep) {
     auto a = textShape("", helvetica(12));
