@@ -850,6 +850,9 @@ class Driver:
         return window_kind(w) if w is not None else ""
 
     def _make(self):
+        if self.queue and self.snap is not None and modal_windows(self.snap.windows):
+            # A question came up in the middle of a macro: its steps would act behind it.
+            self.queue = []
         while self.queue and "gen" in self.queue[0]:
             # A step made when its turn comes, in the windows up then; a window the step before
             # opened may take a moment to show.
@@ -889,7 +892,12 @@ class Driver:
         wins = [w for w in snap.windows if w.role != "popup menu"]
         if not wins:
             return {"t": "key", "keys": ["Escape"]}
-        if len(wins) >= 7:
+        # A question or a modal panel comes first: the windows behind it take no input, so neither
+        # a close of one of them nor the fields of the inspector tab chosen before it came up.
+        modal = modal_windows(wins)
+        if modal:
+            self.field_next = None
+        if len(wins) >= 7 and not modal:
             # A user closes windows before there are a dozen: more than ten at once is then a storm.
             spare = [w for w in wins if w is not (docs[0] if docs else None)]
             return {"t": "close", "win": rng.choice(spare).desc()}
@@ -900,7 +908,6 @@ class Driver:
             a = self.make_field(win, snap, docs, switch=False) if win is not None else None
             if a is not None:
                 return a
-        modal = modal_windows(wins)
         win = snap.active() if rng.random() < 0.5 else None
         if modal:
             # A question or a modal panel takes every input until it is answered: the robot works in

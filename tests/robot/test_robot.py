@@ -443,22 +443,33 @@ class ModalPanels(unittest.TestCase):
                                      node("text", "File name:", panel_frame, 220, 520, 300, 24),
                                      node("push button", "Open", panel_frame, 700, 560),
                                      node("push button", "Cancel", panel_frame, 600, 560)])
-        snap = types.SimpleNamespace(windows=[doc, panel], active=lambda: panel)
-        snap.find_window = lambda d: next((w for w in (doc, panel) if d and w.title == d.get("title")), None)
-        fake = driver.Driver.__new__(driver.Driver)
-        fake.args = types.SimpleNamespace(coverage=None, seed=9)
-        fake.rng = random.Random(9)
-        fake.snap, fake.queue, fake.kind_counts, fake.field_counts, fake.pane_counts = snap, [], {}, {}, {}
-        fake.field_next, fake.opened, fake._menu_keys, fake._menu_keys_age, fake.docs = None, set(), [], 0, []
-        made = [fake.make() for _ in range(300)]
-        for a in made:
-            with self.subTest(a=a):
-                self.assertNotEqual(a["t"], "menu")
-                self.assertNotIn("key_first", a)
-                self.assertEqual((a.get("win") or {}).get("title", "Open"), "Open")
-        # It is worked in and now and then closed.
-        self.assertTrue(any(a["t"] == "key" and a["keys"] == ["Escape"] for a in made))
-        self.assertGreater(sum(1 for a in made if a["t"] == "click"), 30)
+        # Alone, and with seven windows up (which the robot thins out by closing one) while an inspector
+        # tab was just chosen for its fields and a macro had steps to go: the panel comes first.
+        inspectors = [window(node("frame", t, None, 40 * i, 40, 300, 400),
+                             [node("text", "Width", None, 40 * i + 10, 60, 100, 24)])
+                      for i, t in enumerate(("Canvas", "Grid", "Fonts", "Colors", "Stencils"))]
+        for others in ([], inspectors):
+            ws = [doc] + others + [panel]
+            snap = types.SimpleNamespace(windows=ws, active=lambda: panel)
+            snap.find_window = lambda d, ws=ws: next((w for w in ws if d and w.title == d.get("title")), None)
+            fake = driver.Driver.__new__(driver.Driver)
+            fake.args = types.SimpleNamespace(coverage=None, seed=9)
+            fake.rng = random.Random(9)
+            fake.snap, fake.queue, fake.kind_counts, fake.field_counts, fake.pane_counts = snap, [], {}, {}, {}
+            fake.field_next, fake.opened, fake._menu_keys, fake._menu_keys_age, fake.docs = None, set(), [], 0, []
+            if others:
+                fake.field_next = others[0].desc()
+                fake.queue = [{"t": "click", "win": others[1].desc(), "el": {"role": "text", "name": "Width"}}]
+            made = [fake.make() for _ in range(300)]
+            for a in made:
+                with self.subTest(windows=len(ws), a=a):
+                    self.assertNotEqual(a["t"], "menu")
+                    self.assertNotEqual(a["t"], "close")
+                    self.assertNotIn("key_first", a)
+                    self.assertEqual((a.get("win") or {}).get("title", "Open"), "Open")
+            # It is worked in and now and then closed.
+            self.assertTrue(any(a["t"] == "key" and a["keys"] == ["Escape"] for a in made))
+            self.assertGreater(sum(1 for a in made if a["t"] == "click"), 30)
 
 
 class ReplayWait(unittest.TestCase):
