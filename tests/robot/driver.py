@@ -199,21 +199,33 @@ def drag_targets(what, src, win, docs):
     return out
 
 
-CLOSE_ANSWER = re.compile(r"(Don.t Save|Discard|Discard Changes|Delete)$")
+CLOSE_ANSWER = re.compile(r"(Don.t Save|Discard|Discard Changes)$")
+# What a save question says (its message or its informative text): a close that would lose changes.
+SAVE_WORDS = re.compile(r"\b(save|saved|saving|changes)\b", re.I)
+BUTTON_ROLES = {"push button", "toggle button"}
 
 
-def close_question_button(buttons):
-    """The button of a save question that closes without saving, among BUTTONS (names), or None."""
+def window_texts(win):
+    """The texts a window shows, for reading a question: its title and what is not a button."""
+    return [win.title or ""] + [n.name for n in win.nodes if n.name and n.role not in BUTTON_ROLES]
+
+
+def close_question_button(role, buttons, texts):
+    """The button that closes without saving, when a window of ROLE with BUTTONS (names) and TEXTS is a
+    save question: an alert or a dialog that asks about saving changes and has a Don't Save button.
+    Another window with a button of that kind of name (a sheet's Delete) is no answer. None otherwise."""
+    if role not in ("alert", "dialog") or not any(SAVE_WORDS.search(t) for t in texts):
+        return None
     return next((b for b in buttons if CLOSE_ANSWER.match(b)), None)
 
 
 def close_verdict(target, before, wins):
     """What a close of the window TARGET (title, role), of which BEFORE were up, left in WINS (title, role,
-    button names): "gone" when one fewer such window is up, "question" when a save question (a window with
-    a Don't Save button) asks first, else "stayed"."""
+    button names, texts): "gone" when one fewer such window is up, "question" when a save question
+    (close_question_button) asks first, else "stayed"."""
     if len([w for w in wins if (w[0], w[1]) == tuple(target)]) < before:
         return "gone"
-    if any(close_question_button(w[2]) for w in wins):
+    if any(close_question_button(w[1], w[2], w[3] if len(w) > 3 else [w[0]]) for w in wins):
         return "question"
     return "stayed"
 
@@ -1667,13 +1679,14 @@ class Driver:
         while True:
             time.sleep(0.3)
             snap = self.refresh()
-            wins = [(w.title, w.role, [n.name for n in w.nodes if n.role == "push button" and n.name])
-                    for w in (snap.windows if snap else [])]
+            ws = snap.windows if snap else []
+            wins = [(w.title, w.role, [n.name for n in w.nodes if n.role in BUTTON_ROLES and n.name],
+                     window_texts(w)) for w in ws]
             verdict = close_verdict((win.title, win.role), before, wins)
             if verdict == "question" and not answered:
-                q = next(w for w in snap.windows if close_question_button(
-                    [n.name for n in w.nodes if n.role == "push button" and n.name]))
-                b = next(n for n in q.nodes if n.role == "push button" and close_question_button([n.name]))
+                q, name = next((w, close_question_button(*x[1:])) for w, x in zip(ws, wins)
+                               if close_question_button(*x[1:]))
+                b = next(n for n in q.nodes if n.role in BUTTON_ROLES and n.name == name)
                 self.raise_window(q)
                 click(*b.center())
                 answered = " (answered %r)" % b.name
@@ -1709,15 +1722,16 @@ class Driver:
             # A save question is answered without saving; other panels are closed.
             answered = False
             for w in wins:
-                for n in w.nodes:
-                    if n.role == "push button" and re.match(r"(Don.t Save|Delete|Discard|Discard Changes|Quit Anyway)$",
-                                                            n.name):
-                        self.raise_window(w)
-                        x, y = n.center()
-                        click(x, y)
-                        answered = True
-                        break
-                if answered:
+                buttons = [n.name for n in w.nodes if n.role in BUTTON_ROLES and n.name]
+                name = close_question_button(w.role, buttons, window_texts(w))
+                if name is None and w.role == "alert" and "Quit Anyway" in buttons:
+                    name = "Quit Anyway"
+                n = next((n for n in w.nodes if n.role in BUTTON_ROLES and n.name == name), None) if name else None
+                if n is not None:
+                    self.raise_window(w)
+                    x, y = n.center()
+                    click(x, y)
+                    answered = True
                     break
             if not answered:
                 # A panel left open (a file panel, an export sheet) is cancelled first.

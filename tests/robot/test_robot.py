@@ -375,11 +375,23 @@ class Close(unittest.TestCase):
             ("a second one of that title stayed", ("AllGraphics", "frame"), 2,
              [("AllGraphics", "frame", [])], "gone"),
             ("a save question asks first", ("Untitled 2", "frame"), 1,
-             [("Untitled 2", "frame", []), ("", "alert", ["Save", "Cancel", "Don\u2019t Save"])], "question"),
+             [("Untitled 2", "frame", []), ("", "alert", ["Save", "Cancel", "Don\u2019t Save"], [
+                 "", "Do you want to save the changes made to the document \u201cUntitled 2\u201d?"])], "question"),
             ("Don't Save spelt plainly", ("Untitled 2", "frame"), 1,
-             [("Untitled 2", "frame", []), ("", "dialog", ["Don't Save", "Save"])], "question"),
+             [("Untitled 2", "frame", []), ("", "dialog", ["Don't Save", "Save"],
+                                            ["", "Your changes will be lost if you don't save them."])], "question"),
             ("another alert is no save question", ("Untitled 2", "frame"), 1,
-             [("Untitled 2", "frame", []), ("", "alert", ["OK"])], "stayed"),
+             [("Untitled 2", "frame", []), ("", "alert", ["OK"], ["", "The document could not be saved."])],
+             "stayed"),
+            # The workspace sheet has a Delete button: it deletes a workspace and answers nothing.
+            ("the workspace sheet is no save question", ("Canvas", "frame"), 1,
+             [("Canvas", "frame", []), ("Workspaces", "frame", ["Restore", "Overwrite", "Delete", "Done"],
+                                        ["Workspaces", "Workspace", "Default"])], "stayed"),
+            ("nor a question to delete", ("Canvas", "frame"), 1,
+             [("Canvas", "frame", []), ("", "alert", ["Cancel", "Delete"], ["", "Delete the workspace \u201cA\u201d?"])],
+             "stayed"),
+            ("nor a Don't Save that asks nothing about saving", ("Canvas", "frame"), 1,
+             [("Canvas", "frame", []), ("Workspaces", "frame", ["Don't Save"], ["Workspaces"])], "stayed"),
             ("a popover closed with Escape", ("", "window"), 1, [("AllGraphics", "frame", [])], "gone"),
         ]
         for name, target, before, wins, want in cases:
