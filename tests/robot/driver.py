@@ -199,6 +199,52 @@ def drag_targets(what, src, win, docs):
     return out
 
 
+def visible_rect(node, win=None):
+    """The part of NODE on screen within its window, as (x0, y0, x1, y1): its extents cut by those of each
+    element it lies in (a scroll view shows part of a canvas) and by its window's; None when nothing shows."""
+    x0, y0, x1, y1 = node.x, node.y, node.x + node.w, node.y + node.h
+    p = node.parent
+    outer = [win.node] if win is not None and win.node is not None else []
+    while p is not None:
+        outer.append(p)
+        p = p.parent
+    for o in outer:
+        if o.w > 0 and o.h > 0:
+            x0, y0, x1, y1 = max(x0, o.x), max(y0, o.y), min(x1, o.x + o.w), min(y1, o.y + o.h)
+    return (x0, y0, x1, y1) if x1 - x0 > 8 and y1 - y0 > 8 else None
+
+
+def drop_point(rng, node, win, covers, tries=60):
+    """Where on NODE a drop lands on it: a point of its visible part (visible_rect) outside the windows
+    that may lie over it (COVERS, as (x, y, w, h): the stencil browser dragged from, floating panels), as
+    fractions of NODE's extents, so that it replays as any other step; None when no such point is found."""
+    r = visible_rect(node, win)
+    if r is None or node.w <= 0 or node.h <= 0:
+        return None
+    x0, y0, x1, y1 = r
+    mx, my = (x1 - x0) * 0.05, (y1 - y0) * 0.05
+    for _ in range(tries):
+        x, y = rng.uniform(x0 + mx, x1 - mx), rng.uniform(y0 + my, y1 - my)
+        if not any(cx - 4 <= x <= cx + cw + 4 and cy - 4 <= y <= cy + ch + 4 for cx, cy, cw, ch in covers):
+            return [round((x - node.x) / node.w, 3), round((y - node.y) / node.h, 3)]
+    return None
+
+
+def landing_mark(onto, node):
+    """What a drop onto NODE changes when it lands, read before and after the drag: the graphics of a
+    canvas (a shape dropped makes one), the rows of an outline (a row dragged onto another moves). None
+    for a drop the tree shows no sign of (a shape into a stencil)."""
+    try:
+        if onto == "canvas":
+            return node.acc.get_child_count()
+        if onto == "row" and node.parent is not None:
+            p = node.parent.acc
+            return tuple((p.get_child_at_index(i).get_name() or "") for i in range(min(p.get_child_count(), 400)))
+    except Exception:
+        return None
+    return None
+
+
 CLOSE_ANSWER = re.compile(r"(Don.t Save|Discard|Discard Changes)$")
 # What a save question says (its message or its informative text): a close that would lose changes.
 SAVE_WORDS = re.compile(r"\b(save|saved|saving|changes)\b", re.I)
@@ -760,15 +806,16 @@ class Driver:
         return " ".join(parts)
 
     # Windows a random walk reaches seldom, reached on purpose now and then. A step's "win"
-    # of "active" is the window that is active when the step is made (a panel's title
-    # follows what it shows).
+    # given as a kind of window ("preferences") is the window of that kind up when the step is
+    # made (a panel's title follows what it shows), not whichever window is active then.
     MACROS = {
         # The stencil browser in one of its places (the seed chooses), then a few steps in it: a
         # stencil chosen, a shape dragged.
         "stencil browser": [
             {"t": "menu", "path": ["ZorvDravel", "Preferences…"]},
-            {"t": "click", "win": "active", "el": {"role": "check box", "name": "General", "n": 0}, "at": [0.5, 0.5]},
-            {"t": "popup", "win": "active", "el": {"role": "combo box", "name": "Stencils", "n": 0},
+            {"t": "click", "win": "preferences", "el": {"role": "check box", "name": "General", "n": 0},
+             "at": [0.5, 0.5]},
+            {"t": "popup", "win": "preferences", "el": {"role": "combo box", "name": "Stencils", "n": 0},
              "item": "PLACE"},
             # Preferences, titled by its pane (the floating browser the choice shows may be the active window).
             {"t": "close", "win": {"title": "General", "role": "frame", "n": 0}},
@@ -840,14 +887,25 @@ class Driver:
         onto = rng.choice(kinds)
         onto, tw, tn = rng.choice([t for t in targets if t[0] == onto])
         if onto == "canvas":
-            to = [round(rng.uniform(0.05, 0.95), 3), round(rng.uniform(0.05, 0.95), 3)]
-        elif onto == "row":
+            # Where the canvas shows: within its scroll view and its window, not under a panel over it
+            # (the browser the shape comes from); a canvas hidden that way gives another target.
+            covers = [(w.node.x, w.node.y, w.node.w, w.node.h) for w in (snap.windows if snap is not None else [win])
+                      if w is not tw and w.role != "popup menu"]
+            if win is not tw and not any(c == (win.node.x, win.node.y, win.node.w, win.node.h) for c in covers):
+                covers.append((win.node.x, win.node.y, win.node.w, win.node.h))
+            to = drop_point(rng, tn, tw, covers)
+            if to is None:
+                rest = [t for t in targets if t[0] != "canvas"]
+                if not rest:
+                    return None
+                onto, tw, tn = rng.choice(rest)
+        if onto == "row":
             # On the row, or just above or below it (between two rows).
             to = [0.5, rng.choice([0.5, 0.5, 0.15, 0.85])]
-        else:
+        elif onto != "canvas":
             to = [0.5, 0.5]
         return {"t": "dragto", "win": win.desc(), "el": src.desc(), "from": [0.5, 0.5], "what": what,
-                "onto": onto, "to_win": tw.desc(), "to_el": tn.desc(), "to": to}
+                "onto": onto, "to_win": tw.desc(), "to_el": tn.desc(), "to": to, "of": kinds}
 
     def make(self):
         a = self._make()
@@ -884,9 +942,18 @@ class Driver:
             return a
         if self.queue:
             a = self.queue.pop(0)
-            if a.get("win") == "active":
-                w = self.snap.active() if self.snap is not None else None
-                a["win"] = w.desc() if w is not None else None
+            if isinstance(a.get("win"), str):
+                # The window of that kind (the active one first); it may take a moment to show.
+                ws = sorted([w for w in (self.snap.windows if self.snap is not None else [])
+                             if window_kind(w) == a["win"]], key=lambda w: not w.node.active)
+                if not ws:
+                    if a.get("waited", 0) < 4:
+                        self.queue.insert(0, dict(a, waited=a.get("waited", 0) + 1))
+                        return {"t": "wait", "ms": 500}
+                    self.queue = []
+                    return {"t": "wait", "ms": 100}
+                a.pop("waited", None)
+                a["win"] = ws[0].desc()
             return a
         if self.snap is not None and self.rng.random() < 0.03:
             docs = [w for w in self.snap.windows if w.menubar is not None and w.role == "frame"]
@@ -1289,6 +1356,52 @@ class Driver:
         el = Snapshot.find_node(win, a["el"]) if a.get("el") and win else None
         return win, el
 
+    def live_active(self, win):
+        """Whether WIN is the active window now (the snapshot may be older than a panel that came up since)."""
+        try:
+            return win.node.acc.get_state_set().contains(Atspi.StateType.ACTIVE)
+        except Exception:
+            return False
+
+    def active_titles(self):
+        """The titles of the program's windows that are active now, read without a whole snapshot."""
+        out = []
+        try:
+            desk = Atspi.get_desktop(0)
+            for i in range(desk.get_child_count()):
+                app = desk.get_child_at_index(i)
+                if app is None or app.get_process_id() != self.pid:
+                    continue
+                for k in range(app.get_child_count()):
+                    w = app.get_child_at_index(k)
+                    if w is not None and w.get_state_set().contains(Atspi.StateType.ACTIVE):
+                        out.append(w.get_name() or "")
+        except Exception:
+            pass
+        return out
+
+    def make_active(self, win, seconds=1.5):
+        """Makes WIN the active window before input goes to it: a panel that came up since the step was
+        made (the Fonts panel) would take its keys and its clicks. None when WIN is active, else why the
+        step cannot go to it (another window stays active). A popover and a window without a title (a
+        sheet's alert) are not checked: they do not take the activation from their window."""
+        if win is None or win.role == "popup menu" or not win.title:
+            return None
+        if self.live_active(win):
+            return None
+        self.raise_window(win, force=True)
+        end = now() + seconds
+        while True:
+            if self.live_active(win):
+                return None
+            if now() >= end:
+                break
+            time.sleep(0.1)
+        others = [t for t in self.active_titles() if t and t != win.title]
+        if not others:
+            return None
+        return "blocked (the active window is %s, not %s)" % (", ".join("[%s]" % t for t in others), win.title)
+
     def raise_window(self, win, force=False):
         if win is None or (win.node.active and not force) or win.role == "popup menu":
             return
@@ -1316,7 +1429,9 @@ class Driver:
             return self.run_quit(a)
         if t == "key" and not a.get("el"):
             win, _ = self.resolve(a)
-            self.raise_window(win)
+            blocked = self.make_active(win) if a.get("win") else None
+            if blocked:
+                return blocked
             key(*a["keys"])
             return "ok"
         win, el = self.resolve(a)
@@ -1326,6 +1441,10 @@ class Driver:
             if a.get("key_first"):
                 # The panel is key last, then the document window's menu is used.
                 self.raise_window(self.snap.find_window(a["key_first"]) if self.snap else None)
+            else:
+                blocked = self.make_active(win)
+                if blocked:
+                    return blocked
             return self.run_menu(win, a["path"])
         if t == "close":
             return self.run_close(win)
@@ -1335,7 +1454,9 @@ class Driver:
             return "missing element"
         if t == "dragto":
             return self.run_rowdrag(win, el, a)
-        self.raise_window(win)
+        blocked = self.make_active(win)
+        if blocked:
+            return blocked
         if t == "click":
             x, y = el.center(*a.get("at", [0.5, 0.5]))
             click(x, y, count=a.get("count", 1), mods=a.get("mods", ""))
@@ -1371,11 +1492,22 @@ class Driver:
         tn = Snapshot.find_node(tw, a["to_el"]) if tw is not None and a.get("to_el") else None
         if tn is None:
             return "missing target %s %r" % ((a.get("to_el") or {}).get("role"), (a.get("to_el") or {}).get("name"))
-        self.raise_window(win)
+        blocked = self.make_active(win)
+        if blocked:
+            return blocked
         x0, y0 = el.center(*a.get("from", [0.5, 0.5]))
         x1, y1 = tn.center(*a.get("to", [0.5, 0.5]))
+        onto = a.get("onto")
+        before = landing_mark(onto, tn)
         drag_row(x0, y0, x1, y1)
-        return "ok"
+        if before is None:
+            return "ok"
+        end = now() + 1.5
+        while now() < end:
+            time.sleep(0.25)
+            if landing_mark(onto, tn) not in (before, None):
+                return "ok (landed)"
+        return "ok (nothing dropped)"
 
     def _popups(self):
         """Open menus (context menus, sub-menus) of the program, newest last."""
@@ -1607,7 +1739,9 @@ class Driver:
         return "ok"
 
     def run_blind(self, win, a):
-        self.raise_window(win)
+        blocked = self.make_active(win)
+        if blocked:
+            return blocked
         n = win.node
         x, y = int(n.x + n.w * a["at"][0]), int(n.y + n.h * a["at"][1])
         how = a["how"]

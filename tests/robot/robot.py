@@ -180,9 +180,9 @@ def scenario_verdict(result, expected_steps):
 def tally(logs):
     """What the runs did: actions by kind of window and by kind of action, pop-up choices made in
     kit pop-ups, holds, the kinds of text each pane's fields got, and the drags of sidebar rows and
-    stencil shapes by what they were dropped onto (only steps that ran)."""
+    stencil shapes by what they were dropped onto and how many of them landed (only steps that ran)."""
     out = {"windows": {}, "kit_choices": 0, "qt_choices": 0, "holds": 0, "steppers_held": 0, "panes": {},
-           "menus_from_panels": 0, "not_run": 0, "drags": {}}
+           "menus_from_panels": 0, "not_run": 0, "drags": {}, "landed": {}}
     for log in logs:
         acts = {}
         try:
@@ -218,9 +218,18 @@ def tally(logs):
             if a["t"] == "dragto":
                 k = drag_tally_key(a)
                 out["drags"][k] = out["drags"].get(k, 0) + 1
+                if res.startswith("ok (landed"):
+                    out["landed"][k] = out["landed"].get(k, 0) + 1
             if a.get("key_first") or (a["t"] == "key" and a.get("path")):
                 out["menus_from_panels"] += 1
     return out
+
+
+def drag_counts(t):
+    """The drags of a tally, one "what onto what N" each, with how many landed where a landing is read
+    (a graphic more on the canvas, the outline's rows moved)."""
+    return ["%s %d%s" % (k, n, " (%d landed)" % t["landed"].get(k, 0) if k.endswith((" canvas", " row")) else "")
+            for k, n in sorted(t["drags"].items())]
 
 
 def read_header(log):
@@ -737,7 +746,7 @@ def campaign(cfg, seconds, seed, jobs, displays):
     print("robot:   %d kit pop-up choices, %d Qt pop-up choices, %d holds (%d of steppers), %d main-menu actions "
           "from panels, %d steps that did not run" % (t["kit_choices"], t["qt_choices"], t["holds"],
                                                       t["steppers_held"], t["menus_from_panels"], t["not_run"]))
-    print("robot:   drags: %s" % (", ".join("%s %d" % kv for kv in sorted(t["drags"].items())) or "none"))
+    print("robot:   drags: %s" % (", ".join(drag_counts(t)) or "none"))
     unnamed = set()
     for r in results:
         try:

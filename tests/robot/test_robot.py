@@ -349,7 +349,7 @@ class Drags(unittest.TestCase):
         fake.queue = [{"gen": "stencil"}]
         a = fake._make()
         self.assertEqual(a["win"]["title"], "")
-        self.assertIn(a["el"]["name"], ("Process", "Decision", "Basic Shapes", "Flowchart"))
+        self.assertIn(a["el"]["name"], ["Process", "Decision", "Basic Shapes", "Flowchart"] + [n.name for n in many])
         # A floating browser with its stencil list hidden and no stencil chosen: the list is shown first.
         frame = fake_node("frame", "Stencils", w=560, h=440)
         bare = fake_window(frame, [fake_node("push button", "Show or Hide the Stencil List", frame),
@@ -363,6 +363,107 @@ class Drags(unittest.TestCase):
         fake.snap = types.SimpleNamespace(windows=[self.doc], find_window=lambda d: None)
         fake.queue = [{"gen": "stencil"}, {"t": "key", "keys": ["Escape"]}]
         self.assertEqual([fake._make()["t"] for _ in range(5)], ["wait"] * 4 + ["key"])
+
+
+class DropAim(unittest.TestCase):
+    def test_a_shape_is_dropped_where_the_canvas_shows(self):
+        import random
+        import types
+        import driver
+        # The canvas runs past its scroll view and its window; the popover it is dragged from and a floating
+        # inspector lie over it.
+        frame = fake_node("frame", "AllGraphics", None, 0, 0, 1400, 800)
+        bar = fake_node("menu bar", "", frame)
+        scroll = fake_node("scroll pane", "", frame, 300, 110, 900, 600)
+        canvas = fake_node("canvas", "Canvas 1", scroll, 300, 110, 1600, 1200)
+        doc = fake_window(frame, [bar, scroll, canvas], bar)
+        pop_frame = fake_node("window", "", None, 760, 110, 560, 450, active=True)
+        shapes = fake_node("list", "Stencil Shapes", pop_frame, 1008, 152, 320, 400)
+        pop = fake_window(pop_frame, [shapes, fake_node("list item", "Process", shapes, 1016, 203, 76, 70),
+                                      fake_node("list item", "Decision", shapes, 1092, 203, 76, 70)])
+        insp = fake_window(fake_node("frame", "Object", None, 250, 600, 300, 300), [])
+        snap = types.SimpleNamespace(windows=[doc, pop, insp])
+        fake = driver.Driver.__new__(driver.Driver)
+        fake.rng = random.Random(5)
+        made = [fake.make_rowdrag(pop, snap, [doc], only="shape") for _ in range(200)]
+        drops = [a for a in made if a["onto"] == "canvas"]
+        self.assertGreater(len(drops), 40)
+        for a in drops:
+            x, y = canvas.center(*a["to"])
+            with self.subTest(to=a["to"], at=(x, y)):
+                self.assertTrue(300 <= x <= 1200 and 110 <= y <= 710, "outside the scroll view")
+                self.assertFalse(760 <= x <= 1320 and 110 <= y <= 560, "under the popover")
+                self.assertFalse(250 <= x <= 550 and 600 <= y <= 900, "under the inspector")
+        # A canvas wholly under panels is no target: the drag goes elsewhere.
+        cover = fake_window(fake_node("frame", "Fonts", None, 250, 100, 1000, 700), [])
+        snap.windows.append(cover)
+        self.assertFalse(any(fake.make_rowdrag(pop, snap, [doc], only="shape")["onto"] == "canvas"
+                             for _ in range(50)))
+
+    def test_drags_that_landed_are_counted(self):
+        import tempfile
+        import robot
+        rows = [({"t": "dragto", "what": "shape", "onto": "canvas"}, "ok (landed)"),
+                ({"t": "dragto", "what": "shape", "onto": "canvas"}, "ok (nothing dropped)"),
+                ({"t": "dragto", "what": "shape", "onto": "canvas"}, "ok (landed)"),
+                ({"t": "dragto", "what": "row", "onto": "row"}, "ok (nothing dropped)"),
+                ({"t": "dragto", "what": "shape", "onto": "stencil"}, "ok"),
+                ({"t": "dragto", "what": "shape", "onto": "canvas"}, "blocked (the active window is [Fonts], not A)")]
+        with tempfile.NamedTemporaryFile("w", suffix=".jsonl", delete=False) as f:
+            for i, (a, res) in enumerate(rows, 1):
+                f.write(json.dumps(dict(a, i=i, wk="stencil browser")) + "\n")
+                f.write(json.dumps({"done": i, "result": res}) + "\n")
+        t = robot.tally([f.name])
+        os.unlink(f.name)
+        self.assertEqual(robot.drag_counts(t), ["sidebar row onto row 1 (0 landed)",
+                                                "stencil shape onto canvas 3 (2 landed)",
+                                                "stencil shape onto stencil 1"])
+        self.assertEqual(t["not_run"], 1)
+
+
+class ActiveWindow(unittest.TestCase):
+    def test_a_step_goes_to_its_window_only_once_it_is_the_active_one(self):
+        import random
+        import types
+        import driver
+        prefs_frame = fake_node("frame", "General", None, 200, 470, 520, 500)
+        panes = fake_node("tool bar", "Toolbar", prefs_frame)
+        panes.children = [fake_node("check box", n, panes) for n in ("General", "Canvas", "Tools")]
+        prefs = fake_window(prefs_frame, [panes] + panes.children)
+        fonts = fake_window(fake_node("frame", "Fonts", None, 200, 470, 340, 310, active=True), [])
+        doc_frame = fake_node("frame", "AllGraphics", None, 0, 0, 1400, 800)
+        bar = fake_node("menu bar", "", doc_frame)
+        doc = fake_window(doc_frame, [bar], bar)
+        # A macro's step for Preferences goes to Preferences, though the Fonts panel is the active window.
+        fake = driver.Driver.__new__(driver.Driver)
+        fake.rng = random.Random(1)
+        fake.snap = types.SimpleNamespace(windows=[doc, prefs, fonts], active=lambda: fonts)
+        steps = fake.macro_steps("stencil browser", doc)
+        self.assertFalse([x for x in steps if x.get("win") == "active"])
+        fake.queue = [x for x in steps if x.get("win") == "preferences"]
+        self.assertEqual(fake._make()["win"]["title"], "General")
+        # At its turn, a step whose window is no longer active raises it first; when another window keeps
+        # the activation, the step does not run and sends nothing.
+        sent = []
+        fake.snap = types.SimpleNamespace(windows=[doc, prefs, fonts], find_window=lambda d: prefs)
+        fake.active_titles = lambda: ["Fonts"]
+        fake.raise_window = lambda w, force=False: sent.append(("raise", w.title))
+        keep = driver.click
+        driver.click = lambda *a, **k: sent.append(("click",) + a)
+        step = {"t": "click", "win": prefs.desc(), "el": panes.children[1].desc(), "at": [0.5, 0.5]}
+        try:
+            for raised in (False, True):
+                sent.clear()
+                fake.live_active = lambda w, raised=raised: raised and ("raise", w.title) in sent
+                got = fake.run(step)
+                if raised:
+                    self.assertEqual((got, sent[0], sent[1][0]), ("ok", ("raise", "General"), "click"))
+                else:
+                    self.assertTrue(driver.NOT_RUN.match(got), got)
+                    self.assertIn("[Fonts]", got)
+                    self.assertEqual(sent, [("raise", "General")])
+        finally:
+            driver.click = keep
 
 
 class Close(unittest.TestCase):
