@@ -230,6 +230,77 @@ def drop_point(rng, node, win, covers, tries=60):
     return None
 
 
+# Controls a window lays over its canvas or beside it within the canvas's extents (scroll bars, rulers,
+# the status bar's fields): a drop there lands on them.
+OVER_ROLES = {"scroll bar", "tool bar", "status bar", "ruler", "push button", "toggle button", "combo box", "text",
+              "slider", "spin button", "page tab list"}
+
+
+def controls_over(node, win):
+    """The rectangles (x, y, w, h) of the controls of WIN that lie over NODE without being in it."""
+    inside = {id(node)}
+    p = node.parent
+    while p is not None:
+        inside.add(id(p))
+        p = p.parent
+    out = []
+    for n in (win.nodes if win is not None else []):
+        if n.role not in OVER_ROLES or id(n) in inside:
+            continue
+        q = n.parent
+        while q is not None and q is not node:
+            q = q.parent
+        if q is node:
+            continue
+        if n.x < node.x + node.w and node.x < n.x + n.w and n.y < node.y + node.h and node.y < n.y + n.h:
+            out.append((n.x, n.y, n.w, n.h))
+    return out
+
+
+def window_stacking():
+    """The titles of the display's managed windows from the bottom up, as the window manager stacks
+    them (_NET_CLIENT_LIST_STACKING), or None when they cannot be read."""
+    try:
+        import Xlib.display
+        import Xlib.X
+        d = Xlib.display.Display()
+    except Exception:
+        return None
+    try:
+        root = d.screen().root
+        ids = root.get_full_property(d.intern_atom("_NET_CLIENT_LIST_STACKING"), Xlib.X.AnyPropertyType)
+        if ids is None:
+            return None
+        name, utf8 = d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING")
+        out = []
+        for wid in ids.value:
+            w = d.create_resource_object("window", wid)
+            p = w.get_full_property(name, utf8)
+            out.append(p.value.decode("utf-8", "replace") if p is not None else (w.get_wm_name() or ""))
+        return out
+    except Exception:
+        return None
+    finally:
+        d.close()
+
+
+def covering(wins, target, source, stack):
+    """The windows among WINS that may lie over a drop onto the window TARGET dragged from SOURCE: the
+    source (it floats over what it is dragged to), the windows without a title (popovers) and those the
+    window manager stacks above TARGET; every other window when the stacking is not known."""
+    def top(title):
+        return max((i for i, t in enumerate(stack or []) if t == title), default=None)
+    t = top(target.title) if stack else None
+    out = []
+    for w in wins:
+        if w is target or w.role == "popup menu":
+            continue
+        i = top(w.title) if stack else None
+        if w is source or not w.title or t is None or i is None or i > t:
+            out.append(w)
+    return out
+
+
 def landing_mark(onto, node):
     """What a drop onto NODE changes when it lands, read before and after the drag: the graphics of a
     canvas (a shape dropped makes one), the rows of an outline (a row dragged onto another moves). None
@@ -872,6 +943,9 @@ class Driver:
             return {"t": "click", "win": win.desc(), "el": pick.desc(), "at": [0.5, 0.5], "count": 1}
         return None
 
+    def stacking(self):
+        return window_stacking()
+
     def make_rowdrag(self, win, snap, docs, only=None):
         """A sidebar row or a stencil shape dragged with the mouse onto where it may go (drag_targets)."""
         rng = self.rng
@@ -882,18 +956,21 @@ class Driver:
         targets = drag_targets(what, src, win, docs)
         if not targets:
             return None
-        # Each kind of target as likely as the next, however many shapes or rows there are.
+        # Each kind of target as likely as the next, however many shapes or rows there are; a shape goes onto
+        # a canvas (what a user does with it) as often as onto the other kinds together.
         kinds = sorted({t[0] for t in targets})
-        onto = rng.choice(kinds)
+        weights = [max(1, len(kinds) - 1) if what == "shape" and k == "canvas" else 1 for k in kinds]
+        onto = rng.choices(kinds, weights)[0]
         onto, tw, tn = rng.choice([t for t in targets if t[0] == onto])
         if onto == "canvas":
             # Where the canvas shows: within its scroll view and its window, not under a panel over it
             # (the browser the shape comes from); a canvas hidden that way gives another target.
-            covers = [(w.node.x, w.node.y, w.node.w, w.node.h) for w in (snap.windows if snap is not None else [win])
-                      if w is not tw and w.role != "popup menu"]
-            if win is not tw and not any(c == (win.node.x, win.node.y, win.node.w, win.node.h) for c in covers):
-                covers.append((win.node.x, win.node.y, win.node.w, win.node.h))
-            to = drop_point(rng, tn, tw, covers)
+            wins = list(snap.windows) if snap is not None else []
+            if win not in wins:
+                wins.append(win)
+            stack = self.stacking() if len(wins) > 1 else None
+            covers = [(w.node.x, w.node.y, w.node.w, w.node.h) for w in covering(wins, tw, win, stack)]
+            to = drop_point(rng, tn, tw, covers + controls_over(tn, tw))
             if to is None:
                 rest = [t for t in targets if t[0] != "canvas"]
                 if not rest:
@@ -1391,11 +1468,19 @@ class Driver:
             return None
         self.raise_window(win, force=True)
         end = now() + seconds
+        escaped = False
         while True:
             if self.live_active(win):
                 return None
             if now() >= end:
-                break
+                if escaped or "" not in self.active_titles():
+                    break
+                # A transient popover (the stencil browser's) keeps the activation with its window, as an
+                # open menu does: the click a user makes elsewhere closes it first.
+                key("Escape")
+                time.sleep(0.3)
+                self.raise_window(win, force=True)
+                escaped, end = True, now() + seconds
             time.sleep(0.1)
         others = [t for t in self.active_titles() if t and t != win.title]
         if not others:
@@ -1978,6 +2063,11 @@ class Driver:
         except Exception as e:
             res = "error %r" % e
         self.write({"done": self.count, "result": res, "ms": int((now() - t0) * 1000)})
+        fault = getattr(self.args, "fault_after", None)
+        if fault and re.search(fault, "%s => %s" % (rec["sig"], res)):
+            # A constructed fault, for trying the replay and the reducer on a kind of step.
+            self.write({"note": "a constructed fault after step %d: the program is sent SIGSEGV" % self.count})
+            os.kill(self.pid, signal.SIGSEGV)
         time.sleep(a.get("pause", 0.25))
         return res
 
@@ -2031,6 +2121,8 @@ def main():
     p.add_argument("--quit", action="store_true")
     p.add_argument("--await-seconds", type=float, default=15.0,
                    help="how long a replayed step waits for its window and element to show")
+    p.add_argument("--fault-after", help="a constructed fault: SIGSEGV to the program right after a step whose "
+                   "'SIG => RESULT' line matches this regular expression")
     p.add_argument("--coverage", help="file of what the fields got in the runs before, shared by a campaign's runs")
     args = p.parse_args()
     # The robot asks for the driver's stacks when it makes no progress (into driver.log).

@@ -314,6 +314,7 @@ def make_config(args):
     cfg.skip = skips + args.skip
     cfg.known_findings = known
     cfg.rss_mb = args.rss_mb
+    cfg.fault_after = getattr(args, "fault_after", None)
     return cfg
 
 
@@ -359,6 +360,7 @@ class Run:
                                 "docs": [os.path.basename(d) for d in self.docs],
                                 "doc_sources": self.docs, "sanitize": cfg.sanitize, "app": cfg.app,
                                 "skip": cfg.skip, "replay": self.replay, "rss_bound_mib": cfg.rss_bound_kib // 1024,
+                                "fault_after": getattr(cfg, "fault_after", None),
                                 "started": time.strftime("%Y-%m-%d %H:%M:%S")}) + "\n")
         s = Session(cfg, self.rundir, self.display, self.docs)
         wd = None
@@ -382,6 +384,8 @@ class Run:
                 argv += ["--skip", k]
             if self.replay:
                 argv += ["--replay", self.replay]
+            if getattr(cfg, "fault_after", None):
+                argv += ["--fault-after", cfg.fault_after]
             drvlog = open(os.path.join(self.rundir, "driver.log"), "wb")
             driver = subprocess.Popen(argv, env=s.env, stdout=drvlog, stderr=subprocess.STDOUT,
                                       start_new_session=True)
@@ -620,6 +624,7 @@ def reduce_log(cfg, log, displays, budget, jobs=1):
     up to JOBS at once on their own displays."""
     header = read_header(log)
     actions = read_actions(log)
+    cfg.fault_after = cfg.fault_after or header.get("fault_after")
     res = json.load(open(os.path.join(os.path.dirname(log), "result.json")))
     target = res["finding"]
     sig = fault_signature(res)
@@ -685,7 +690,8 @@ def reduce_log(cfg, log, displays, budget, jobs=1):
     out = os.path.join(os.path.dirname(log), "reduced.jsonl")
     with open(out, "w") as f:
         f.write(json.dumps({"robot": 1, "reduced_from": log, "finding": target, "seed": header.get("seed"),
-                            "docs": header.get("docs"), "doc_sources": docs}) + "\n")
+                            "docs": header.get("docs"), "doc_sources": docs,
+                            "fault_after": cfg.fault_after}) + "\n")
         for a in cur:
             f.write(json.dumps(a, ensure_ascii=False) + "\n")
     print("robot: reduced %d actions to %d in %d replays: %s" % (len(actions), len(cur), tries[0], out))
@@ -845,6 +851,9 @@ def main():
     p.add_argument("--out", default=os.environ.get("ZD_ROBOT_OUT", "/tmp/zd-robot"))
     p.add_argument("--skip", action="append", default=[], help="regular expression of actions not to make")
     p.add_argument("--no-known", action="store_true", help="make the actions of known open faults too")
+    p.add_argument("--fault-after", metavar="REGEX",
+                   help="a constructed fault, for trying --replay and --reduce on a kind of step: the program is sent "
+                   "SIGSEGV right after a step whose 'SIG => RESULT' line matches REGEX (a log keeps it for its replays)")
     p.add_argument("--hang-seconds", type=float)
     p.add_argument("--rss-mb", type=int)
     args = p.parse_args()
@@ -860,6 +869,7 @@ def main():
     if args.replay:
         header = read_header(args.replay)
         actions = read_actions(args.replay)
+        cfg.fault_after = cfg.fault_after or header.get("fault_after")
         os.makedirs(cfg.out, exist_ok=True)
         path = os.path.join(cfg.out, "replay-actions.jsonl")
         with open(path, "w") as f:

@@ -376,7 +376,8 @@ class DropAim(unittest.TestCase):
         bar = fake_node("menu bar", "", frame)
         scroll = fake_node("scroll pane", "", frame, 300, 110, 900, 600)
         canvas = fake_node("canvas", "Canvas 1", scroll, 300, 110, 1600, 1200)
-        doc = fake_window(frame, [bar, scroll, canvas], bar)
+        vbar = fake_node("scroll bar", "", scroll, 1185, 110, 15, 600)
+        doc = fake_window(frame, [bar, scroll, canvas, vbar], bar)
         pop_frame = fake_node("window", "", None, 760, 110, 560, 450, active=True)
         shapes = fake_node("list", "Stencil Shapes", pop_frame, 1008, 152, 320, 400)
         pop = fake_window(pop_frame, [shapes, fake_node("list item", "Process", shapes, 1016, 203, 76, 70),
@@ -387,18 +388,38 @@ class DropAim(unittest.TestCase):
         fake.rng = random.Random(5)
         made = [fake.make_rowdrag(pop, snap, [doc], only="shape") for _ in range(200)]
         drops = [a for a in made if a["onto"] == "canvas"]
-        self.assertGreater(len(drops), 40)
+        # Half of the drags of a shape go onto a canvas (what a user does with it), the rest onto the others.
+        self.assertGreater(len(drops), 80)
         for a in drops:
             x, y = canvas.center(*a["to"])
             with self.subTest(to=a["to"], at=(x, y)):
                 self.assertTrue(300 <= x <= 1200 and 110 <= y <= 710, "outside the scroll view")
                 self.assertFalse(760 <= x <= 1320 and 110 <= y <= 560, "under the popover")
                 self.assertFalse(250 <= x <= 550 and 600 <= y <= 900, "under the inspector")
+                self.assertLess(x, 1185, "on the scroll bar")
         # A canvas wholly under panels is no target: the drag goes elsewhere.
         cover = fake_window(fake_node("frame", "Fonts", None, 250, 100, 1000, 700), [])
         snap.windows.append(cover)
         self.assertFalse(any(fake.make_rowdrag(pop, snap, [doc], only="shape")["onto"] == "canvas"
                              for _ in range(50)))
+
+    def test_only_windows_stacked_above_the_target_hide_it(self):
+        import types
+        import driver
+
+        def w(title):
+            return types.SimpleNamespace(title=title, role="frame")
+        a, b, src, pop, insp = w("A"), w("B"), w("Stencils"), w(""), w("Object")
+        wins = [a, b, src, pop, insp]
+        cases = [
+            ("B over A: A hides nothing of B", ["A", "B", "Object", "Stencils"], b, {"Stencils", "", "Object"}),
+            ("A over B", ["B", "A", "Stencils", "Object"], b, {"A", "Stencils", "", "Object"}),
+            ("the source below its target still floats over it", ["Object", "Stencils", "A", "B"], b, {"Stencils", ""}),
+            ("the stacking not known", None, b, {"A", "Stencils", "", "Object"}),
+        ]
+        for name, stack, target, want in cases:
+            with self.subTest(name):
+                self.assertEqual({x.title for x in driver.covering(wins, target, src, stack)}, want)
 
     def test_drags_that_landed_are_counted(self):
         import tempfile
@@ -462,8 +483,48 @@ class ActiveWindow(unittest.TestCase):
                     self.assertTrue(driver.NOT_RUN.match(got), got)
                     self.assertIn("[Fonts]", got)
                     self.assertEqual(sent, [("raise", "General")])
+            # A popover up keeps the activation with its window: it is closed first, as a user's click does.
+            sent.clear()
+            fake.active_titles = lambda: ["AllGraphics", ""]
+            fake.live_active = lambda w: ("key", "Escape") in sent
+            keep_key = driver.key
+            driver.key = lambda *k: sent.append(("key",) + k)
+            try:
+                self.assertEqual(fake.run(step), "ok")
+            finally:
+                driver.key = keep_key
+            self.assertEqual([x[0] for x in sent if x[0] != "raise"], ["key", "click"])
+            self.assertEqual(sent[sent.index(("key", "Escape")) + 1], ("raise", "General"))
         finally:
             driver.click = keep
+
+
+class ConstructedFault(unittest.TestCase):
+    def test_the_program_is_sent_a_fault_only_after_the_step_named(self):
+        import io
+        import types
+        import driver
+        kills = []
+        fake = driver.Driver.__new__(driver.Driver)
+        fake.pid, fake.count, fake.snap, fake.log = 4242, 0, None, io.StringIO()
+        fake.args = types.SimpleNamespace(fault_after=r"^dragto .* canvas .* => ok \(landed\)")
+        drop = {"t": "dragto", "win": {"title": ""}, "el": {"role": "list item", "name": "Process"}, "what": "shape",
+                "onto": "canvas", "to_win": {"title": "AllGraphics"}, "to_el": {"role": "canvas", "name": "Page"},
+                "pause": 0}
+        keep = driver.os.kill
+        driver.os.kill = lambda pid, sig: kills.append((pid, sig))
+        try:
+            for res, want in (("ok (nothing dropped)", []), ("ok (landed)", [(4242, driver.signal.SIGSEGV)])):
+                kills.clear()
+                fake.run = lambda a, res=res: res
+                fake.step(dict(drop))
+                self.assertEqual(kills, want, res)
+            kills.clear()
+            fake.args.fault_after = None
+            fake.step(dict(drop))
+            self.assertEqual(kills, [])
+        finally:
+            driver.os.kill = keep
 
 
 class Close(unittest.TestCase):
