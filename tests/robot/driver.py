@@ -961,21 +961,29 @@ class Driver:
         kinds = sorted({t[0] for t in targets})
         weights = [max(1, len(kinds) - 1) if what == "shape" and k == "canvas" else 1 for k in kinds]
         onto = rng.choices(kinds, weights)[0]
-        onto, tw, tn = rng.choice([t for t in targets if t[0] == onto])
+        to = None
         if onto == "canvas":
-            # Where the canvas shows: within its scroll view and its window, not under a panel over it
-            # (the browser the shape comes from); a canvas hidden that way gives another target.
+            # Where a canvas shows: within its scroll view and its window, not under a window over it (the
+            # browser the shape comes from, a document window stacked above); the canvases in turn, and
+            # when every one is hidden, another target.
             wins = list(snap.windows) if snap is not None else []
             if win not in wins:
                 wins.append(win)
             stack = self.stacking() if len(wins) > 1 else None
-            covers = [(w.node.x, w.node.y, w.node.w, w.node.h) for w in covering(wins, tw, win, stack)]
-            to = drop_point(rng, tn, tw, covers + controls_over(tn, tw))
+            cands = [t for t in targets if t[0] == "canvas"]
+            rng.shuffle(cands)
+            for _, tw, tn in cands:
+                covers = [(w.node.x, w.node.y, w.node.w, w.node.h) for w in covering(wins, tw, win, stack)]
+                to = drop_point(rng, tn, tw, covers + controls_over(tn, tw))
+                if to is not None:
+                    break
             if to is None:
                 rest = [t for t in targets if t[0] != "canvas"]
                 if not rest:
                     return None
                 onto, tw, tn = rng.choice(rest)
+        else:
+            onto, tw, tn = rng.choice([t for t in targets if t[0] == onto])
         if onto == "row":
             # On the row, or just above or below it (between two rows).
             to = [0.5, rng.choice([0.5, 0.5, 0.15, 0.85])]

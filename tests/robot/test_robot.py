@@ -397,6 +397,17 @@ class DropAim(unittest.TestCase):
                 self.assertFalse(760 <= x <= 1320 and 110 <= y <= 560, "under the popover")
                 self.assertFalse(250 <= x <= 550 and 600 <= y <= 900, "under the inspector")
                 self.assertLess(x, 1185, "on the scroll bar")
+        # A second document window stacked wholly over the first: its canvas takes the drops, as often.
+        frame2 = fake_node("frame", "B", None, 0, 0, 1400, 800)
+        bar2 = fake_node("menu bar", "", frame2)
+        canvas2 = fake_node("canvas", "Canvas 1", frame2, 300, 110, 900, 600)
+        doc2 = fake_window(frame2, [bar2, canvas2], bar2)
+        snap2 = types.SimpleNamespace(windows=[doc, doc2, pop, insp])
+        fake.stacking = lambda: ["AllGraphics", "B", "Object"]
+        made = [fake.make_rowdrag(pop, snap2, [doc, doc2], only="shape") for _ in range(200)]
+        self.assertEqual({a["to_win"]["title"] for a in made if a["onto"] == "canvas"}, {"B"})
+        self.assertGreater(len([a for a in made if a["onto"] == "canvas"]), 80)
+        del fake.stacking
         # A canvas wholly under panels is no target: the drag goes elsewhere.
         cover = fake_window(fake_node("frame", "Fonts", None, 250, 100, 1000, 700), [])
         snap.windows.append(cover)
