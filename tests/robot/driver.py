@@ -103,7 +103,8 @@ def window_kind(win):
         return "keyboard shortcuts"
     if shows_panes(win, t):
         return "preferences"
-    if t == "Stencils":
+    if t == "Stencils" or t.startswith("Stencils: "):
+        # (Titled by the stencil it shows once one is chosen.)
         return "stencil browser"
     if ("page tab list", "Inspectors") in names:
         return "floating inspector"

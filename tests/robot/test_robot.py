@@ -192,6 +192,7 @@ class Driver(unittest.TestCase):
              win("Grid", els=[el("tool bar", "Toolbar", [el("check box", "Grid")])]), "other"),
             ("a document window", win("AllGraphics", els=[panes], menubar=el("menu bar")), "document"),
             ("the stencil browser", win("Stencils"), "stencil browser"),
+            ("the stencil browser showing a stencil", win("Stencils: Flowchart"), "stencil browser"),
             ("a floating inspector", win("Canvas", els=[el("page tab list", "Inspectors")]),
              "floating inspector"),
             ("an alert", win("", role="alert"), "alert"),
