@@ -103,7 +103,8 @@ def window_kind(win):
         return "keyboard shortcuts"
     if shows_panes(win, t):
         return "preferences"
-    if t == "Stencils":
+    if t == "Stencils" or t.startswith("Stencils: "):
+        # (Titled by the stencil it shows once one is chosen.)
         return "stencil browser"
     if ("page tab list", "Inspectors") in names:
         return "floating inspector"
@@ -199,21 +200,150 @@ def drag_targets(what, src, win, docs):
     return out
 
 
-CLOSE_ANSWER = re.compile(r"(Don.t Save|Discard|Discard Changes|Delete)$")
+def visible_rect(node, win=None):
+    """The part of NODE on screen within its window, as (x0, y0, x1, y1): its extents cut by those of each
+    element it lies in (a scroll view shows part of a canvas) and by its window's; None when nothing shows."""
+    x0, y0, x1, y1 = node.x, node.y, node.x + node.w, node.y + node.h
+    p = node.parent
+    outer = [win.node] if win is not None and win.node is not None else []
+    while p is not None:
+        outer.append(p)
+        p = p.parent
+    for o in outer:
+        if o.w > 0 and o.h > 0:
+            x0, y0, x1, y1 = max(x0, o.x), max(y0, o.y), min(x1, o.x + o.w), min(y1, o.y + o.h)
+    return (x0, y0, x1, y1) if x1 - x0 > 8 and y1 - y0 > 8 else None
 
 
-def close_question_button(buttons):
-    """The button of a save question that closes without saving, among BUTTONS (names), or None."""
+def drop_point(rng, node, win, covers, tries=60):
+    """Where on NODE a drop lands on it: a point of its visible part (visible_rect) outside the windows
+    that may lie over it (COVERS, as (x, y, w, h): the stencil browser dragged from, floating panels), as
+    fractions of NODE's extents, so that it replays as any other step; None when no such point is found."""
+    r = visible_rect(node, win)
+    if r is None or node.w <= 0 or node.h <= 0:
+        return None
+    x0, y0, x1, y1 = r
+    mx, my = (x1 - x0) * 0.05, (y1 - y0) * 0.05
+    for _ in range(tries):
+        x, y = rng.uniform(x0 + mx, x1 - mx), rng.uniform(y0 + my, y1 - my)
+        if not any(cx - 4 <= x <= cx + cw + 4 and cy - 4 <= y <= cy + ch + 4 for cx, cy, cw, ch in covers):
+            return [round((x - node.x) / node.w, 3), round((y - node.y) / node.h, 3)]
+    return None
+
+
+# Controls a window lays over its canvas or beside it within the canvas's extents (scroll bars, rulers,
+# the status bar's fields): a drop there lands on them.
+OVER_ROLES = {"scroll bar", "tool bar", "status bar", "ruler", "push button", "toggle button", "combo box", "text",
+              "slider", "spin button", "page tab list"}
+
+
+def controls_over(node, win):
+    """The rectangles (x, y, w, h) of the controls of WIN that lie over NODE without being in it."""
+    inside = {id(node)}
+    p = node.parent
+    while p is not None:
+        inside.add(id(p))
+        p = p.parent
+    out = []
+    for n in (win.nodes if win is not None else []):
+        if n.role not in OVER_ROLES or id(n) in inside:
+            continue
+        q = n.parent
+        while q is not None and q is not node:
+            q = q.parent
+        if q is node:
+            continue
+        if n.x < node.x + node.w and node.x < n.x + n.w and n.y < node.y + node.h and node.y < n.y + n.h:
+            out.append((n.x, n.y, n.w, n.h))
+    return out
+
+
+def window_stacking():
+    """The titles of the display's managed windows from the bottom up, as the window manager stacks
+    them (_NET_CLIENT_LIST_STACKING), or None when they cannot be read."""
+    try:
+        import Xlib.display
+        import Xlib.X
+        d = Xlib.display.Display()
+    except Exception:
+        return None
+    try:
+        root = d.screen().root
+        ids = root.get_full_property(d.intern_atom("_NET_CLIENT_LIST_STACKING"), Xlib.X.AnyPropertyType)
+        if ids is None:
+            return None
+        name, utf8 = d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING")
+        out = []
+        for wid in ids.value:
+            w = d.create_resource_object("window", wid)
+            p = w.get_full_property(name, utf8)
+            out.append(p.value.decode("utf-8", "replace") if p is not None else (w.get_wm_name() or ""))
+        return out
+    except Exception:
+        return None
+    finally:
+        d.close()
+
+
+def covering(wins, target, source, stack):
+    """The windows among WINS that may lie over a drop onto the window TARGET dragged from SOURCE: the
+    source (it floats over what it is dragged to), the windows without a title (popovers) and those the
+    window manager stacks above TARGET; every other window when the stacking is not known."""
+    def top(title):
+        return max((i for i, t in enumerate(stack or []) if t == title), default=None)
+    t = top(target.title) if stack else None
+    out = []
+    for w in wins:
+        if w is target or w.role == "popup menu":
+            continue
+        i = top(w.title) if stack else None
+        if w is source or not w.title or t is None or i is None or i > t:
+            out.append(w)
+    return out
+
+
+def landing_mark(onto, node):
+    """What a drop onto NODE changes when it lands, read before and after the drag: the graphics of a
+    canvas (a shape dropped makes one), the rows of an outline (a row dragged onto another moves). None
+    for a drop the tree shows no sign of (a shape into a stencil)."""
+    try:
+        if onto == "canvas":
+            return node.acc.get_child_count()
+        if onto == "row" and node.parent is not None:
+            p = node.parent.acc
+            return tuple((p.get_child_at_index(i).get_name() or "") for i in range(min(p.get_child_count(), 400)))
+    except Exception:
+        return None
+    return None
+
+
+CLOSE_ANSWER = re.compile(r"(Don.t Save|Discard|Discard Changes)$")
+# What a save question says (its message or its informative text): a close that would lose changes.
+SAVE_WORDS = re.compile(r"\b(save|saved|saving|changes)\b", re.I)
+BUTTON_ROLES = {"push button", "toggle button"}
+
+
+def window_texts(win):
+    """The texts a window shows, for reading a question: its title and what is not a button."""
+    return [win.title or ""] + [n.name for n in win.nodes if n.name and n.role not in BUTTON_ROLES]
+
+
+def close_question_button(role, buttons, texts):
+    """The button that closes without saving, when a window of ROLE with BUTTONS (names) and TEXTS is a
+    save question: an alert or a dialog that asks about saving changes and has a Don't Save button.
+    Another window with a button of that kind of name (a sheet's Delete) is no answer. None otherwise."""
+    if role not in ("alert", "dialog") or not any(SAVE_WORDS.search(t) for t in texts):
+        return None
     return next((b for b in buttons if CLOSE_ANSWER.match(b)), None)
 
 
 def close_verdict(target, before, wins):
     """What a close of the window TARGET (title, role), of which BEFORE were up, left in WINS (title, role,
-    button names): "gone" when one fewer such window is up, "question" when a save question (a window with
-    a Don't Save button) asks first, else "stayed"."""
+    button names, texts): "gone" when one fewer such window is up, "question" when a save question
+    (close_question_button) asks first, else "stayed"."""
     if len([w for w in wins if (w[0], w[1]) == tuple(target)]) < before:
         return "gone"
-    if any(close_question_button(w[2]) for w in wins):
+    if any(close_question_button(w[1], w[2], w[3] if len(w) > 3 else [w[0]]) for w in wins):
         return "question"
     return "stayed"
 
@@ -748,15 +878,16 @@ class Driver:
         return " ".join(parts)
 
     # Windows a random walk reaches seldom, reached on purpose now and then. A step's "win"
-    # of "active" is the window that is active when the step is made (a panel's title
-    # follows what it shows).
+    # given as a kind of window ("preferences") is the window of that kind up when the step is
+    # made (a panel's title follows what it shows), not whichever window is active then.
     MACROS = {
         # The stencil browser in one of its places (the seed chooses), then a few steps in it: a
         # stencil chosen, a shape dragged.
         "stencil browser": [
             {"t": "menu", "path": ["ZorvDravel", "Preferences…"]},
-            {"t": "click", "win": "active", "el": {"role": "check box", "name": "General", "n": 0}, "at": [0.5, 0.5]},
-            {"t": "popup", "win": "active", "el": {"role": "combo box", "name": "Stencils", "n": 0},
+            {"t": "click", "win": "preferences", "el": {"role": "check box", "name": "General", "n": 0},
+             "at": [0.5, 0.5]},
+            {"t": "popup", "win": "preferences", "el": {"role": "combo box", "name": "Stencils", "n": 0},
              "item": "PLACE"},
             # Preferences, titled by its pane (the floating browser the choice shows may be the active window).
             {"t": "close", "win": {"title": "General", "role": "frame", "n": 0}},
@@ -813,6 +944,9 @@ class Driver:
             return {"t": "click", "win": win.desc(), "el": pick.desc(), "at": [0.5, 0.5], "count": 1}
         return None
 
+    def stacking(self):
+        return window_stacking()
+
     def make_rowdrag(self, win, snap, docs, only=None):
         """A sidebar row or a stencil shape dragged with the mouse onto where it may go (drag_targets)."""
         rng = self.rng
@@ -823,19 +957,41 @@ class Driver:
         targets = drag_targets(what, src, win, docs)
         if not targets:
             return None
-        # Each kind of target as likely as the next, however many shapes or rows there are.
+        # Each kind of target as likely as the next, however many shapes or rows there are; a shape goes onto
+        # a canvas (what a user does with it) as often as onto the other kinds together.
         kinds = sorted({t[0] for t in targets})
-        onto = rng.choice(kinds)
-        onto, tw, tn = rng.choice([t for t in targets if t[0] == onto])
+        weights = [max(1, len(kinds) - 1) if what == "shape" and k == "canvas" else 1 for k in kinds]
+        onto = rng.choices(kinds, weights)[0]
+        to = None
         if onto == "canvas":
-            to = [round(rng.uniform(0.05, 0.95), 3), round(rng.uniform(0.05, 0.95), 3)]
-        elif onto == "row":
+            # Where a canvas shows: within its scroll view and its window, not under a window over it (the
+            # browser the shape comes from, a document window stacked above); the canvases in turn, and
+            # when every one is hidden, another target.
+            wins = list(snap.windows) if snap is not None else []
+            if win not in wins:
+                wins.append(win)
+            stack = self.stacking() if len(wins) > 1 else None
+            cands = [t for t in targets if t[0] == "canvas"]
+            rng.shuffle(cands)
+            for _, tw, tn in cands:
+                covers = [(w.node.x, w.node.y, w.node.w, w.node.h) for w in covering(wins, tw, win, stack)]
+                to = drop_point(rng, tn, tw, covers + controls_over(tn, tw))
+                if to is not None:
+                    break
+            if to is None:
+                rest = [t for t in targets if t[0] != "canvas"]
+                if not rest:
+                    return None
+                onto, tw, tn = rng.choice(rest)
+        else:
+            onto, tw, tn = rng.choice([t for t in targets if t[0] == onto])
+        if onto == "row":
             # On the row, or just above or below it (between two rows).
             to = [0.5, rng.choice([0.5, 0.5, 0.15, 0.85])]
-        else:
+        elif onto != "canvas":
             to = [0.5, 0.5]
         return {"t": "dragto", "win": win.desc(), "el": src.desc(), "from": [0.5, 0.5], "what": what,
-                "onto": onto, "to_win": tw.desc(), "to_el": tn.desc(), "to": to}
+                "onto": onto, "to_win": tw.desc(), "to_el": tn.desc(), "to": to, "of": kinds}
 
     def make(self):
         a = self._make()
@@ -850,6 +1006,9 @@ class Driver:
         return window_kind(w) if w is not None else ""
 
     def _make(self):
+        if self.queue and self.snap is not None and modal_windows(self.snap.windows):
+            # A question came up in the middle of a macro: its steps would act behind it.
+            self.queue = []
         while self.queue and "gen" in self.queue[0]:
             # A step made when its turn comes, in the windows up then; a window the step before
             # opened may take a moment to show.
@@ -869,9 +1028,18 @@ class Driver:
             return a
         if self.queue:
             a = self.queue.pop(0)
-            if a.get("win") == "active":
-                w = self.snap.active() if self.snap is not None else None
-                a["win"] = w.desc() if w is not None else None
+            if isinstance(a.get("win"), str):
+                # The window of that kind (the active one first); it may take a moment to show.
+                ws = sorted([w for w in (self.snap.windows if self.snap is not None else [])
+                             if window_kind(w) == a["win"]], key=lambda w: not w.node.active)
+                if not ws:
+                    if a.get("waited", 0) < 4:
+                        self.queue.insert(0, dict(a, waited=a.get("waited", 0) + 1))
+                        return {"t": "wait", "ms": 500}
+                    self.queue = []
+                    return {"t": "wait", "ms": 100}
+                a.pop("waited", None)
+                a["win"] = ws[0].desc()
             return a
         if self.snap is not None and self.rng.random() < 0.03:
             docs = [w for w in self.snap.windows if w.menubar is not None and w.role == "frame"]
@@ -889,7 +1057,12 @@ class Driver:
         wins = [w for w in snap.windows if w.role != "popup menu"]
         if not wins:
             return {"t": "key", "keys": ["Escape"]}
-        if len(wins) >= 7:
+        # A question or a modal panel comes first: the windows behind it take no input, so neither
+        # a close of one of them nor the fields of the inspector tab chosen before it came up.
+        modal = modal_windows(wins)
+        if modal:
+            self.field_next = None
+        if len(wins) >= 7 and not modal:
             # A user closes windows before there are a dozen: more than ten at once is then a storm.
             spare = [w for w in wins if w is not (docs[0] if docs else None)]
             return {"t": "close", "win": rng.choice(spare).desc()}
@@ -900,7 +1073,6 @@ class Driver:
             a = self.make_field(win, snap, docs, switch=False) if win is not None else None
             if a is not None:
                 return a
-        modal = modal_windows(wins)
         win = snap.active() if rng.random() < 0.5 else None
         if modal:
             # A question or a modal panel takes every input until it is answered: the robot works in
@@ -1270,6 +1442,60 @@ class Driver:
         el = Snapshot.find_node(win, a["el"]) if a.get("el") and win else None
         return win, el
 
+    def live_active(self, win):
+        """Whether WIN is the active window now (the snapshot may be older than a panel that came up since)."""
+        try:
+            return win.node.acc.get_state_set().contains(Atspi.StateType.ACTIVE)
+        except Exception:
+            return False
+
+    def active_titles(self):
+        """The titles of the program's windows that are active now, read without a whole snapshot."""
+        out = []
+        try:
+            desk = Atspi.get_desktop(0)
+            for i in range(desk.get_child_count()):
+                app = desk.get_child_at_index(i)
+                if app is None or app.get_process_id() != self.pid:
+                    continue
+                for k in range(app.get_child_count()):
+                    w = app.get_child_at_index(k)
+                    if w is not None and w.get_state_set().contains(Atspi.StateType.ACTIVE):
+                        out.append(w.get_name() or "")
+        except Exception:
+            pass
+        return out
+
+    def make_active(self, win, seconds=1.5):
+        """Makes WIN the active window before input goes to it: a panel that came up since the step was
+        made (the Fonts panel) would take its keys and its clicks. None when WIN is active, else why the
+        step cannot go to it (another window stays active). A popover and a window without a title (a
+        sheet's alert) are not checked: they do not take the activation from their window."""
+        if win is None or win.role == "popup menu" or not win.title:
+            return None
+        if self.live_active(win):
+            return None
+        self.raise_window(win, force=True)
+        end = now() + seconds
+        escaped = False
+        while True:
+            if self.live_active(win):
+                return None
+            if now() >= end:
+                if escaped or "" not in self.active_titles():
+                    break
+                # A transient popover (the stencil browser's) keeps the activation with its window, as an
+                # open menu does: the click a user makes elsewhere closes it first.
+                key("Escape")
+                time.sleep(0.3)
+                self.raise_window(win, force=True)
+                escaped, end = True, now() + seconds
+            time.sleep(0.1)
+        others = [t for t in self.active_titles() if t and t != win.title]
+        if not others:
+            return None
+        return "blocked (the active window is %s, not %s)" % (", ".join("[%s]" % t for t in others), win.title)
+
     def raise_window(self, win, force=False):
         if win is None or (win.node.active and not force) or win.role == "popup menu":
             return
@@ -1297,7 +1523,9 @@ class Driver:
             return self.run_quit(a)
         if t == "key" and not a.get("el"):
             win, _ = self.resolve(a)
-            self.raise_window(win)
+            blocked = self.make_active(win) if a.get("win") else None
+            if blocked:
+                return blocked
             key(*a["keys"])
             return "ok"
         win, el = self.resolve(a)
@@ -1307,6 +1535,10 @@ class Driver:
             if a.get("key_first"):
                 # The panel is key last, then the document window's menu is used.
                 self.raise_window(self.snap.find_window(a["key_first"]) if self.snap else None)
+            else:
+                blocked = self.make_active(win)
+                if blocked:
+                    return blocked
             return self.run_menu(win, a["path"])
         if t == "close":
             return self.run_close(win)
@@ -1316,7 +1548,9 @@ class Driver:
             return "missing element"
         if t == "dragto":
             return self.run_rowdrag(win, el, a)
-        self.raise_window(win)
+        blocked = self.make_active(win)
+        if blocked:
+            return blocked
         if t == "click":
             x, y = el.center(*a.get("at", [0.5, 0.5]))
             click(x, y, count=a.get("count", 1), mods=a.get("mods", ""))
@@ -1352,11 +1586,22 @@ class Driver:
         tn = Snapshot.find_node(tw, a["to_el"]) if tw is not None and a.get("to_el") else None
         if tn is None:
             return "missing target %s %r" % ((a.get("to_el") or {}).get("role"), (a.get("to_el") or {}).get("name"))
-        self.raise_window(win)
+        blocked = self.make_active(win)
+        if blocked:
+            return blocked
         x0, y0 = el.center(*a.get("from", [0.5, 0.5]))
         x1, y1 = tn.center(*a.get("to", [0.5, 0.5]))
+        onto = a.get("onto")
+        before = landing_mark(onto, tn)
         drag_row(x0, y0, x1, y1)
-        return "ok"
+        if before is None:
+            return "ok"
+        end = now() + 1.5
+        while now() < end:
+            time.sleep(0.25)
+            if landing_mark(onto, tn) not in (before, None):
+                return "ok (landed)"
+        return "ok (nothing dropped)"
 
     def _popups(self):
         """Open menus (context menus, sub-menus) of the program, newest last."""
@@ -1588,7 +1833,9 @@ class Driver:
         return "ok"
 
     def run_blind(self, win, a):
-        self.raise_window(win)
+        blocked = self.make_active(win)
+        if blocked:
+            return blocked
         n = win.node
         x, y = int(n.x + n.w * a["at"][0]), int(n.y + n.h * a["at"][1])
         how = a["how"]
@@ -1660,13 +1907,14 @@ class Driver:
         while True:
             time.sleep(0.3)
             snap = self.refresh()
-            wins = [(w.title, w.role, [n.name for n in w.nodes if n.role == "push button" and n.name])
-                    for w in (snap.windows if snap else [])]
+            ws = snap.windows if snap else []
+            wins = [(w.title, w.role, [n.name for n in w.nodes if n.role in BUTTON_ROLES and n.name],
+                     window_texts(w)) for w in ws]
             verdict = close_verdict((win.title, win.role), before, wins)
             if verdict == "question" and not answered:
-                q = next(w for w in snap.windows if close_question_button(
-                    [n.name for n in w.nodes if n.role == "push button" and n.name]))
-                b = next(n for n in q.nodes if n.role == "push button" and close_question_button([n.name]))
+                q, name = next((w, close_question_button(*x[1:])) for w, x in zip(ws, wins)
+                               if close_question_button(*x[1:]))
+                b = next(n for n in q.nodes if n.role in BUTTON_ROLES and n.name == name)
                 self.raise_window(q)
                 click(*b.center())
                 answered = " (answered %r)" % b.name
@@ -1702,15 +1950,16 @@ class Driver:
             # A save question is answered without saving; other panels are closed.
             answered = False
             for w in wins:
-                for n in w.nodes:
-                    if n.role == "push button" and re.match(r"(Don.t Save|Delete|Discard|Discard Changes|Quit Anyway)$",
-                                                            n.name):
-                        self.raise_window(w)
-                        x, y = n.center()
-                        click(x, y)
-                        answered = True
-                        break
-                if answered:
+                buttons = [n.name for n in w.nodes if n.role in BUTTON_ROLES and n.name]
+                name = close_question_button(w.role, buttons, window_texts(w))
+                if name is None and w.role == "alert" and "Quit Anyway" in buttons:
+                    name = "Quit Anyway"
+                n = next((n for n in w.nodes if n.role in BUTTON_ROLES and n.name == name), None) if name else None
+                if n is not None:
+                    self.raise_window(w)
+                    x, y = n.center()
+                    click(x, y)
+                    answered = True
                     break
             if not answered:
                 # A panel left open (a file panel, an export sheet) is cancelled first.
@@ -1823,6 +2072,11 @@ class Driver:
         except Exception as e:
             res = "error %r" % e
         self.write({"done": self.count, "result": res, "ms": int((now() - t0) * 1000)})
+        fault = getattr(self.args, "fault_after", None)
+        if fault and re.search(fault, "%s => %s" % (rec["sig"], res)):
+            # A constructed fault, for trying the replay and the reducer on a kind of step.
+            self.write({"note": "a constructed fault after step %d: the program is sent SIGSEGV" % self.count})
+            os.kill(self.pid, signal.SIGSEGV)
         time.sleep(a.get("pause", 0.25))
         return res
 
@@ -1876,6 +2130,8 @@ def main():
     p.add_argument("--quit", action="store_true")
     p.add_argument("--await-seconds", type=float, default=15.0,
                    help="how long a replayed step waits for its window and element to show")
+    p.add_argument("--fault-after", help="a constructed fault: SIGSEGV to the program right after a step whose "
+                   "'SIG => RESULT' line matches this regular expression")
     p.add_argument("--coverage", help="file of what the fields got in the runs before, shared by a campaign's runs")
     args = p.parse_args()
     # The robot asks for the driver's stacks when it makes no progress (into driver.log).

@@ -180,9 +180,9 @@ def scenario_verdict(result, expected_steps):
 def tally(logs):
     """What the runs did: actions by kind of window and by kind of action, pop-up choices made in
     kit pop-ups, holds, the kinds of text each pane's fields got, and the drags of sidebar rows and
-    stencil shapes by what they were dropped onto (only steps that ran)."""
+    stencil shapes by what they were dropped onto and how many of them landed (only steps that ran)."""
     out = {"windows": {}, "kit_choices": 0, "qt_choices": 0, "holds": 0, "steppers_held": 0, "panes": {},
-           "menus_from_panels": 0, "not_run": 0, "drags": {}}
+           "menus_from_panels": 0, "not_run": 0, "drags": {}, "landed": {}}
     for log in logs:
         acts = {}
         try:
@@ -218,9 +218,18 @@ def tally(logs):
             if a["t"] == "dragto":
                 k = drag_tally_key(a)
                 out["drags"][k] = out["drags"].get(k, 0) + 1
+                if res.startswith("ok (landed"):
+                    out["landed"][k] = out["landed"].get(k, 0) + 1
             if a.get("key_first") or (a["t"] == "key" and a.get("path")):
                 out["menus_from_panels"] += 1
     return out
+
+
+def drag_counts(t):
+    """The drags of a tally, one "what onto what N" each, with how many landed where a landing is read
+    (a graphic more on the canvas, the outline's rows moved)."""
+    return ["%s %d%s" % (k, n, " (%d landed)" % t["landed"].get(k, 0) if k.endswith((" canvas", " row")) else "")
+            for k, n in sorted(t["drags"].items())]
 
 
 def read_header(log):
@@ -305,6 +314,7 @@ def make_config(args):
     cfg.skip = skips + args.skip
     cfg.known_findings = known
     cfg.rss_mb = args.rss_mb
+    cfg.fault_after = getattr(args, "fault_after", None)
     return cfg
 
 
@@ -350,6 +360,7 @@ class Run:
                                 "docs": [os.path.basename(d) for d in self.docs],
                                 "doc_sources": self.docs, "sanitize": cfg.sanitize, "app": cfg.app,
                                 "skip": cfg.skip, "replay": self.replay, "rss_bound_mib": cfg.rss_bound_kib // 1024,
+                                "fault_after": getattr(cfg, "fault_after", None),
                                 "started": time.strftime("%Y-%m-%d %H:%M:%S")}) + "\n")
         s = Session(cfg, self.rundir, self.display, self.docs)
         wd = None
@@ -373,6 +384,8 @@ class Run:
                 argv += ["--skip", k]
             if self.replay:
                 argv += ["--replay", self.replay]
+            if getattr(cfg, "fault_after", None):
+                argv += ["--fault-after", cfg.fault_after]
             drvlog = open(os.path.join(self.rundir, "driver.log"), "wb")
             driver = subprocess.Popen(argv, env=s.env, stdout=drvlog, stderr=subprocess.STDOUT,
                                       start_new_session=True)
@@ -611,6 +624,7 @@ def reduce_log(cfg, log, displays, budget, jobs=1):
     up to JOBS at once on their own displays."""
     header = read_header(log)
     actions = read_actions(log)
+    cfg.fault_after = cfg.fault_after or header.get("fault_after")
     res = json.load(open(os.path.join(os.path.dirname(log), "result.json")))
     target = res["finding"]
     sig = fault_signature(res)
@@ -676,7 +690,8 @@ def reduce_log(cfg, log, displays, budget, jobs=1):
     out = os.path.join(os.path.dirname(log), "reduced.jsonl")
     with open(out, "w") as f:
         f.write(json.dumps({"robot": 1, "reduced_from": log, "finding": target, "seed": header.get("seed"),
-                            "docs": header.get("docs"), "doc_sources": docs}) + "\n")
+                            "docs": header.get("docs"), "doc_sources": docs,
+                            "fault_after": cfg.fault_after}) + "\n")
         for a in cur:
             f.write(json.dumps(a, ensure_ascii=False) + "\n")
     print("robot: reduced %d actions to %d in %d replays: %s" % (len(actions), len(cur), tries[0], out))
@@ -737,7 +752,7 @@ def campaign(cfg, seconds, seed, jobs, displays):
     print("robot:   %d kit pop-up choices, %d Qt pop-up choices, %d holds (%d of steppers), %d main-menu actions "
           "from panels, %d steps that did not run" % (t["kit_choices"], t["qt_choices"], t["holds"],
                                                       t["steppers_held"], t["menus_from_panels"], t["not_run"]))
-    print("robot:   drags: %s" % (", ".join("%s %d" % kv for kv in sorted(t["drags"].items())) or "none"))
+    print("robot:   drags: %s" % (", ".join(drag_counts(t)) or "none"))
     unnamed = set()
     for r in results:
         try:
@@ -836,6 +851,9 @@ def main():
     p.add_argument("--out", default=os.environ.get("ZD_ROBOT_OUT", "/tmp/zd-robot"))
     p.add_argument("--skip", action="append", default=[], help="regular expression of actions not to make")
     p.add_argument("--no-known", action="store_true", help="make the actions of known open faults too")
+    p.add_argument("--fault-after", metavar="REGEX",
+                   help="a constructed fault, for trying --replay and --reduce on a kind of step: the program is sent "
+                   "SIGSEGV right after a step whose 'SIG => RESULT' line matches REGEX (a log keeps it for its replays)")
     p.add_argument("--hang-seconds", type=float)
     p.add_argument("--rss-mb", type=int)
     args = p.parse_args()
@@ -851,6 +869,7 @@ def main():
     if args.replay:
         header = read_header(args.replay)
         actions = read_actions(args.replay)
+        cfg.fault_after = cfg.fault_after or header.get("fault_after")
         os.makedirs(cfg.out, exist_ok=True)
         path = os.path.join(cfg.out, "replay-actions.jsonl")
         with open(path, "w") as f:

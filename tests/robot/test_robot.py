@@ -192,6 +192,7 @@ class Driver(unittest.TestCase):
              win("Grid", els=[el("tool bar", "Toolbar", [el("check box", "Grid")])]), "other"),
             ("a document window", win("AllGraphics", els=[panes], menubar=el("menu bar")), "document"),
             ("the stencil browser", win("Stencils"), "stencil browser"),
+            ("the stencil browser showing a stencil", win("Stencils: Flowchart"), "stencil browser"),
             ("a floating inspector", win("Canvas", els=[el("page tab list", "Inspectors")]),
              "floating inspector"),
             ("an alert", win("", role="alert"), "alert"),
@@ -349,7 +350,7 @@ class Drags(unittest.TestCase):
         fake.queue = [{"gen": "stencil"}]
         a = fake._make()
         self.assertEqual(a["win"]["title"], "")
-        self.assertIn(a["el"]["name"], ("Process", "Decision", "Basic Shapes", "Flowchart"))
+        self.assertIn(a["el"]["name"], ["Process", "Decision", "Basic Shapes", "Flowchart"] + [n.name for n in many])
         # A floating browser with its stencil list hidden and no stencil chosen: the list is shown first.
         frame = fake_node("frame", "Stencils", w=560, h=440)
         bare = fake_window(frame, [fake_node("push button", "Show or Hide the Stencil List", frame),
@@ -365,6 +366,179 @@ class Drags(unittest.TestCase):
         self.assertEqual([fake._make()["t"] for _ in range(5)], ["wait"] * 4 + ["key"])
 
 
+class DropAim(unittest.TestCase):
+    def test_a_shape_is_dropped_where_the_canvas_shows(self):
+        import random
+        import types
+        import driver
+        # The canvas runs past its scroll view and its window; the popover it is dragged from and a floating
+        # inspector lie over it.
+        frame = fake_node("frame", "AllGraphics", None, 0, 0, 1400, 800)
+        bar = fake_node("menu bar", "", frame)
+        scroll = fake_node("scroll pane", "", frame, 300, 110, 900, 600)
+        canvas = fake_node("canvas", "Canvas 1", scroll, 300, 110, 1600, 1200)
+        vbar = fake_node("scroll bar", "", scroll, 1185, 110, 15, 600)
+        doc = fake_window(frame, [bar, scroll, canvas, vbar], bar)
+        pop_frame = fake_node("window", "", None, 760, 110, 560, 450, active=True)
+        shapes = fake_node("list", "Stencil Shapes", pop_frame, 1008, 152, 320, 400)
+        pop = fake_window(pop_frame, [shapes, fake_node("list item", "Process", shapes, 1016, 203, 76, 70),
+                                      fake_node("list item", "Decision", shapes, 1092, 203, 76, 70)])
+        insp = fake_window(fake_node("frame", "Object", None, 250, 600, 300, 300), [])
+        snap = types.SimpleNamespace(windows=[doc, pop, insp])
+        fake = driver.Driver.__new__(driver.Driver)
+        fake.rng = random.Random(5)
+        made = [fake.make_rowdrag(pop, snap, [doc], only="shape") for _ in range(200)]
+        drops = [a for a in made if a["onto"] == "canvas"]
+        # Half of the drags of a shape go onto a canvas (what a user does with it), the rest onto the others.
+        self.assertGreater(len(drops), 80)
+        for a in drops:
+            x, y = canvas.center(*a["to"])
+            with self.subTest(to=a["to"], at=(x, y)):
+                self.assertTrue(300 <= x <= 1200 and 110 <= y <= 710, "outside the scroll view")
+                self.assertFalse(760 <= x <= 1320 and 110 <= y <= 560, "under the popover")
+                self.assertFalse(250 <= x <= 550 and 600 <= y <= 900, "under the inspector")
+                self.assertLess(x, 1185, "on the scroll bar")
+        # A second document window stacked wholly over the first: its canvas takes the drops, as often.
+        frame2 = fake_node("frame", "B", None, 0, 0, 1400, 800)
+        bar2 = fake_node("menu bar", "", frame2)
+        canvas2 = fake_node("canvas", "Canvas 1", frame2, 300, 110, 900, 600)
+        doc2 = fake_window(frame2, [bar2, canvas2], bar2)
+        snap2 = types.SimpleNamespace(windows=[doc, doc2, pop, insp])
+        fake.stacking = lambda: ["AllGraphics", "B", "Object"]
+        made = [fake.make_rowdrag(pop, snap2, [doc, doc2], only="shape") for _ in range(200)]
+        self.assertEqual({a["to_win"]["title"] for a in made if a["onto"] == "canvas"}, {"B"})
+        self.assertGreater(len([a for a in made if a["onto"] == "canvas"]), 80)
+        del fake.stacking
+        # A canvas wholly under panels is no target: the drag goes elsewhere.
+        cover = fake_window(fake_node("frame", "Fonts", None, 250, 100, 1000, 700), [])
+        snap.windows.append(cover)
+        self.assertFalse(any(fake.make_rowdrag(pop, snap, [doc], only="shape")["onto"] == "canvas"
+                             for _ in range(50)))
+
+    def test_only_windows_stacked_above_the_target_hide_it(self):
+        import types
+        import driver
+
+        def w(title):
+            return types.SimpleNamespace(title=title, role="frame")
+        a, b, src, pop, insp = w("A"), w("B"), w("Stencils"), w(""), w("Object")
+        wins = [a, b, src, pop, insp]
+        cases = [
+            ("B over A: A hides nothing of B", ["A", "B", "Object", "Stencils"], b, {"Stencils", "", "Object"}),
+            ("A over B", ["B", "A", "Stencils", "Object"], b, {"A", "Stencils", "", "Object"}),
+            ("the source below its target still floats over it", ["Object", "Stencils", "A", "B"], b, {"Stencils", ""}),
+            ("the stacking not known", None, b, {"A", "Stencils", "", "Object"}),
+        ]
+        for name, stack, target, want in cases:
+            with self.subTest(name):
+                self.assertEqual({x.title for x in driver.covering(wins, target, src, stack)}, want)
+
+    def test_drags_that_landed_are_counted(self):
+        import tempfile
+        import robot
+        rows = [({"t": "dragto", "what": "shape", "onto": "canvas"}, "ok (landed)"),
+                ({"t": "dragto", "what": "shape", "onto": "canvas"}, "ok (nothing dropped)"),
+                ({"t": "dragto", "what": "shape", "onto": "canvas"}, "ok (landed)"),
+                ({"t": "dragto", "what": "row", "onto": "row"}, "ok (nothing dropped)"),
+                ({"t": "dragto", "what": "shape", "onto": "stencil"}, "ok"),
+                ({"t": "dragto", "what": "shape", "onto": "canvas"}, "blocked (the active window is [Fonts], not A)")]
+        with tempfile.NamedTemporaryFile("w", suffix=".jsonl", delete=False) as f:
+            for i, (a, res) in enumerate(rows, 1):
+                f.write(json.dumps(dict(a, i=i, wk="stencil browser")) + "\n")
+                f.write(json.dumps({"done": i, "result": res}) + "\n")
+        t = robot.tally([f.name])
+        os.unlink(f.name)
+        self.assertEqual(robot.drag_counts(t), ["sidebar row onto row 1 (0 landed)",
+                                                "stencil shape onto canvas 3 (2 landed)",
+                                                "stencil shape onto stencil 1"])
+        self.assertEqual(t["not_run"], 1)
+
+
+class ActiveWindow(unittest.TestCase):
+    def test_a_step_goes_to_its_window_only_once_it_is_the_active_one(self):
+        import random
+        import types
+        import driver
+        prefs_frame = fake_node("frame", "General", None, 200, 470, 520, 500)
+        panes = fake_node("tool bar", "Toolbar", prefs_frame)
+        panes.children = [fake_node("check box", n, panes) for n in ("General", "Canvas", "Tools")]
+        prefs = fake_window(prefs_frame, [panes] + panes.children)
+        fonts = fake_window(fake_node("frame", "Fonts", None, 200, 470, 340, 310, active=True), [])
+        doc_frame = fake_node("frame", "AllGraphics", None, 0, 0, 1400, 800)
+        bar = fake_node("menu bar", "", doc_frame)
+        doc = fake_window(doc_frame, [bar], bar)
+        # A macro's step for Preferences goes to Preferences, though the Fonts panel is the active window.
+        fake = driver.Driver.__new__(driver.Driver)
+        fake.rng = random.Random(1)
+        fake.snap = types.SimpleNamespace(windows=[doc, prefs, fonts], active=lambda: fonts)
+        steps = fake.macro_steps("stencil browser", doc)
+        self.assertFalse([x for x in steps if x.get("win") == "active"])
+        fake.queue = [x for x in steps if x.get("win") == "preferences"]
+        self.assertEqual(fake._make()["win"]["title"], "General")
+        # At its turn, a step whose window is no longer active raises it first; when another window keeps
+        # the activation, the step does not run and sends nothing.
+        sent = []
+        fake.snap = types.SimpleNamespace(windows=[doc, prefs, fonts], find_window=lambda d: prefs)
+        fake.active_titles = lambda: ["Fonts"]
+        fake.raise_window = lambda w, force=False: sent.append(("raise", w.title))
+        keep = driver.click
+        driver.click = lambda *a, **k: sent.append(("click",) + a)
+        step = {"t": "click", "win": prefs.desc(), "el": panes.children[1].desc(), "at": [0.5, 0.5]}
+        try:
+            for raised in (False, True):
+                sent.clear()
+                fake.live_active = lambda w, raised=raised: raised and ("raise", w.title) in sent
+                got = fake.run(step)
+                if raised:
+                    self.assertEqual((got, sent[0], sent[1][0]), ("ok", ("raise", "General"), "click"))
+                else:
+                    self.assertTrue(driver.NOT_RUN.match(got), got)
+                    self.assertIn("[Fonts]", got)
+                    self.assertEqual(sent, [("raise", "General")])
+            # A popover up keeps the activation with its window: it is closed first, as a user's click does.
+            sent.clear()
+            fake.active_titles = lambda: ["AllGraphics", ""]
+            fake.live_active = lambda w: ("key", "Escape") in sent
+            keep_key = driver.key
+            driver.key = lambda *k: sent.append(("key",) + k)
+            try:
+                self.assertEqual(fake.run(step), "ok")
+            finally:
+                driver.key = keep_key
+            self.assertEqual([x[0] for x in sent if x[0] != "raise"], ["key", "click"])
+            self.assertEqual(sent[sent.index(("key", "Escape")) + 1], ("raise", "General"))
+        finally:
+            driver.click = keep
+
+
+class ConstructedFault(unittest.TestCase):
+    def test_the_program_is_sent_a_fault_only_after_the_step_named(self):
+        import io
+        import types
+        import driver
+        kills = []
+        fake = driver.Driver.__new__(driver.Driver)
+        fake.pid, fake.count, fake.snap, fake.log = 4242, 0, None, io.StringIO()
+        fake.args = types.SimpleNamespace(fault_after=r"^dragto .* canvas .* => ok \(landed\)")
+        drop = {"t": "dragto", "win": {"title": ""}, "el": {"role": "list item", "name": "Process"}, "what": "shape",
+                "onto": "canvas", "to_win": {"title": "AllGraphics"}, "to_el": {"role": "canvas", "name": "Page"},
+                "pause": 0}
+        keep = driver.os.kill
+        driver.os.kill = lambda pid, sig: kills.append((pid, sig))
+        try:
+            for res, want in (("ok (nothing dropped)", []), ("ok (landed)", [(4242, driver.signal.SIGSEGV)])):
+                kills.clear()
+                fake.run = lambda a, res=res: res
+                fake.step(dict(drop))
+                self.assertEqual(kills, want, res)
+            kills.clear()
+            fake.args.fault_after = None
+            fake.step(dict(drop))
+            self.assertEqual(kills, [])
+        finally:
+            driver.os.kill = keep
+
+
 class Close(unittest.TestCase):
     def test_a_close_counts_only_when_the_window_went(self):
         import driver
@@ -375,11 +549,23 @@ class Close(unittest.TestCase):
             ("a second one of that title stayed", ("AllGraphics", "frame"), 2,
              [("AllGraphics", "frame", [])], "gone"),
             ("a save question asks first", ("Untitled 2", "frame"), 1,
-             [("Untitled 2", "frame", []), ("", "alert", ["Save", "Cancel", "Don\u2019t Save"])], "question"),
+             [("Untitled 2", "frame", []), ("", "alert", ["Save", "Cancel", "Don\u2019t Save"], [
+                 "", "Do you want to save the changes made to the document \u201cUntitled 2\u201d?"])], "question"),
             ("Don't Save spelt plainly", ("Untitled 2", "frame"), 1,
-             [("Untitled 2", "frame", []), ("", "dialog", ["Don't Save", "Save"])], "question"),
+             [("Untitled 2", "frame", []), ("", "dialog", ["Don't Save", "Save"],
+                                            ["", "Your changes will be lost if you don't save them."])], "question"),
             ("another alert is no save question", ("Untitled 2", "frame"), 1,
-             [("Untitled 2", "frame", []), ("", "alert", ["OK"])], "stayed"),
+             [("Untitled 2", "frame", []), ("", "alert", ["OK"], ["", "The document could not be saved."])],
+             "stayed"),
+            # The workspace sheet has a Delete button: it deletes a workspace and answers nothing.
+            ("the workspace sheet is no save question", ("Canvas", "frame"), 1,
+             [("Canvas", "frame", []), ("Workspaces", "frame", ["Restore", "Overwrite", "Delete", "Done"],
+                                        ["Workspaces", "Workspace", "Default"])], "stayed"),
+            ("nor a question to delete", ("Canvas", "frame"), 1,
+             [("Canvas", "frame", []), ("", "alert", ["Cancel", "Delete"], ["", "Delete the workspace \u201cA\u201d?"])],
+             "stayed"),
+            ("nor a Don't Save that asks nothing about saving", ("Canvas", "frame"), 1,
+             [("Canvas", "frame", []), ("Workspaces", "frame", ["Don't Save"], ["Workspaces"])], "stayed"),
             ("a popover closed with Escape", ("", "window"), 1, [("AllGraphics", "frame", [])], "gone"),
         ]
         for name, target, before, wins, want in cases:
@@ -443,22 +629,33 @@ class ModalPanels(unittest.TestCase):
                                      node("text", "File name:", panel_frame, 220, 520, 300, 24),
                                      node("push button", "Open", panel_frame, 700, 560),
                                      node("push button", "Cancel", panel_frame, 600, 560)])
-        snap = types.SimpleNamespace(windows=[doc, panel], active=lambda: panel)
-        snap.find_window = lambda d: next((w for w in (doc, panel) if d and w.title == d.get("title")), None)
-        fake = driver.Driver.__new__(driver.Driver)
-        fake.args = types.SimpleNamespace(coverage=None, seed=9)
-        fake.rng = random.Random(9)
-        fake.snap, fake.queue, fake.kind_counts, fake.field_counts, fake.pane_counts = snap, [], {}, {}, {}
-        fake.field_next, fake.opened, fake._menu_keys, fake._menu_keys_age, fake.docs = None, set(), [], 0, []
-        made = [fake.make() for _ in range(300)]
-        for a in made:
-            with self.subTest(a=a):
-                self.assertNotEqual(a["t"], "menu")
-                self.assertNotIn("key_first", a)
-                self.assertEqual((a.get("win") or {}).get("title", "Open"), "Open")
-        # It is worked in and now and then closed.
-        self.assertTrue(any(a["t"] == "key" and a["keys"] == ["Escape"] for a in made))
-        self.assertGreater(sum(1 for a in made if a["t"] == "click"), 30)
+        # Alone, and with seven windows up (which the robot thins out by closing one) while an inspector
+        # tab was just chosen for its fields and a macro had steps to go: the panel comes first.
+        inspectors = [window(node("frame", t, None, 40 * i, 40, 300, 400),
+                             [node("text", "Width", None, 40 * i + 10, 60, 100, 24)])
+                      for i, t in enumerate(("Canvas", "Grid", "Fonts", "Colors", "Stencils"))]
+        for others in ([], inspectors):
+            ws = [doc] + others + [panel]
+            snap = types.SimpleNamespace(windows=ws, active=lambda: panel)
+            snap.find_window = lambda d, ws=ws: next((w for w in ws if d and w.title == d.get("title")), None)
+            fake = driver.Driver.__new__(driver.Driver)
+            fake.args = types.SimpleNamespace(coverage=None, seed=9)
+            fake.rng = random.Random(9)
+            fake.snap, fake.queue, fake.kind_counts, fake.field_counts, fake.pane_counts = snap, [], {}, {}, {}
+            fake.field_next, fake.opened, fake._menu_keys, fake._menu_keys_age, fake.docs = None, set(), [], 0, []
+            if others:
+                fake.field_next = others[0].desc()
+                fake.queue = [{"t": "click", "win": others[1].desc(), "el": {"role": "text", "name": "Width"}}]
+            made = [fake.make() for _ in range(300)]
+            for a in made:
+                with self.subTest(windows=len(ws), a=a):
+                    self.assertNotEqual(a["t"], "menu")
+                    self.assertNotEqual(a["t"], "close")
+                    self.assertNotIn("key_first", a)
+                    self.assertEqual((a.get("win") or {}).get("title", "Open"), "Open")
+            # It is worked in and now and then closed.
+            self.assertTrue(any(a["t"] == "key" and a["keys"] == ["Escape"] for a in made))
+            self.assertGreater(sum(1 for a in made if a["t"] == "click"), 30)
 
 
 class ReplayWait(unittest.TestCase):
