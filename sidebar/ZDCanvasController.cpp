@@ -479,10 +479,28 @@ void ZDCanvasController::willAddModel() {
     updatingSelection_ = true;
 }
 
+void ZDCanvasController::letGoOfSelectionUntilTheNewRowOpens() {
+    // The rows selected before stand for nothing while the new one opens:
+    // the window's panes and commands take the current canvas and its
+    // active layer (the new ones) until the new row is selected.
+    const bool was = updatingSelection_;
+    updatingSelection_ = true;
+    canvasOutlineView()->deselectAll();
+    updatingSelection_ = was;
+    if (DravelWindowController* wc = documentWindowController()) wc->updateInspectorSidebar();
+}
+
+void ZDCanvasController::selectedRowOpened() {
+    // Selected while the sidebar kept to itself: the window reads what is
+    // inspected again, with the new row among the selected ones.
+    if (DravelWindowController* wc = documentWindowController()) wc->updateInspectorSidebar();
+}
+
 void ZDCanvasController::scheduleDelayedEdit(long row) {
     fnd::RunLoop& loop = fnd::RunLoop::main();
     // A later addition takes the place of the one still waiting.
     loop.cancelPreviousPerformRequests(this);
+    letGoOfSelectionUntilTheNewRowOpens();
     justAddedLayerOrCanvas_ = true;
     loop.perform(this, "delayedEdit:", {}, kit::OutlineView::InsertionAnimationDuration, [this, row] { delayedEdit(row); });
 }
@@ -529,6 +547,7 @@ void ZDCanvasController::didAddModels(const std::vector<ZDModel*>& models) {
         if (!rows.empty()) o->insertItems(rows, nullptr, true);
         fnd::RunLoop& loop = fnd::RunLoop::main();
         loop.cancelPreviousPerformRequests(this);
+        letGoOfSelectionUntilTheNewRowOpens();
         justAddedLayerOrCanvas_ = true;
         const long row = !models.empty() && models.front() ? o->rowForItem(models.front()) : -1;
         loop.perform(this, "delayedSelection:", {}, kit::OutlineView::InsertionAnimationDuration,
@@ -592,11 +611,14 @@ void ZDCanvasController::delayedEdit(long row) {
         else cell->edit();
     }
     updatingSelection_ = false;
+    selectedRowOpened();
 }
 
 void ZDCanvasController::delayedSelection(long row) {
     ZDCanvasOutlineView* o = canvasOutlineView();
-    if (row >= 0 && row < o->numberOfRows()) o->selectRowIndexes({row}, false);
+    if (row < 0 || row >= o->numberOfRows()) return;
+    o->selectRowIndexes({row}, false);
+    selectedRowOpened();
 }
 
 // ---- images ----------------------------------------------------------------------

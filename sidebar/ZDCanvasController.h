@@ -652,6 +652,8 @@ private:
     bool justAddedLayerOrCanvas_ = false;
     // Cancels what waits for the controller and schedules delayedEdit on
     // the row once the rows have opened.
+    void letGoOfSelectionUntilTheNewRowOpens();
+    void selectedRowOpened();
     void scheduleDelayedEdit(long row);
     int addModelCalls_ = 0;
     int addLayerCalls_ = 0;

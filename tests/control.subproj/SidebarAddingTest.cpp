@@ -13,6 +13,9 @@
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "helpers.subproj/CanvasCommands.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -189,6 +192,54 @@ TEST_F(SidebarAddingTest, PastedCanvasesSelectTheFirstAndTheNextEditRequestOnlyL
     cc->delayedEdit(-1);
     cc->delayedEdit(o->numberOfRows());
     EXPECT_FALSE(o->isEditingTitle());
+}
+
+// While a new row opens the rows selected before it stand for nothing: the
+// canvas panes act on the new canvas alone, before and after its row is
+// selected, and a layer added meanwhile goes beside the newest layer.
+TEST_F(SidebarAddingTest, WhileANewRowOpensThePanesAndCommandsTakeTheNewCanvasAndLayer) {
+    DravelWindowController* wc = open(1);
+    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    tabbed->loadConfiguration(
+        fnd::dict({{"class", "ZDTabbedInspector"},
+                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
+                                                  {"identifier", "Canvas"},
+                                                  {"subInspectors", fnd::Array{}}})}}}),
+        true);
+    ZDContainingInspector* group = tabbed->groupWithIdentifier("Canvas");
+    ASSERT_NE(group, nullptr);
+    wc->window()->display();
+    ZDCanvasOutlineView* o = wc->canvasController()->canvasOutlineView();
+    ZDModel* first = doc->canvas(0);
+    // Clicked: the row is selected and the outline has the keys.
+    wc->window()->makeFirstResponder(o);
+    o->selectItems({first}, {});
+    wc->updateInspectorSidebar();
+    turn();
+    ASSERT_EQ(group->selectedModels(), std::vector<ZDModel*>{first});
+    wc->newWorksheet(nullptr);
+    ZDModel* added = wc->currentModel();
+    ASSERT_NE(added, first);
+    turn();
+    EXPECT_EQ(group->selectedModels(), std::vector<ZDModel*>{added}) << "while its row opens";
+    afterTheRowsOpened(wc);
+    EXPECT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{added});
+    EXPECT_EQ(group->selectedModels(), std::vector<ZDModel*>{added}) << "once its row is selected";
+
+    // Two New Layers in quick succession from a selected layer row: each goes
+    // beside the one made before it.
+    ZDLayer* old = added->layers().front().get();
+    o->selectItems({}, {old});
+    wc->newLayer(nullptr);
+    ZDLayer* a = added->activeLayer();
+    wc->newLayer(nullptr);
+    ZDLayer* b = added->activeLayer();
+    ASSERT_TRUE(a != old && b != a && b != old);
+    const long io = added->indexOfLayer(old), ia = added->indexOfLayer(a), ib = added->indexOfLayer(b);
+    EXPECT_GT((ia - io) * (ib - ia), 0) << "order " << io << " " << ia << " " << ib;
+    EXPECT_EQ(std::abs(ib - ia), 1);
+    afterTheRowsOpened(wc);
+    EXPECT_EQ(o->selectedLayers(), std::vector<ZDLayer*>{b});
 }
 
 TEST_F(SidebarAddingTest, UseSmallIconsKeepsTheSelectedRowsAndIsRememberedForWindowsOpenedLater) {
