@@ -46,9 +46,15 @@ protected:
             for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
                 const bool disabled = g == QPalette::Disabled;
                 const QColor ground = opt.palette.color(g, QPalette::Button);
-                opt.palette.setColor(g, QPalette::Button,
-                                     blend(ground, opt.palette.color(g, QPalette::Highlight), disabled ? 0.35 : 0.85));
+                const QColor marked = blend(ground, opt.palette.color(g, QPalette::Highlight), disabled ? 0.35 : 0.85);
+                opt.palette.setColor(g, QPalette::Button, marked);
                 if (!disabled) opt.palette.setColor(g, QPalette::ButtonText, opt.palette.color(g, QPalette::HighlightedText));
+                // The disabled text colour is close to the marked ground: the
+                // label of a selected segment shown disabled is the normal
+                // text colour, muted towards that ground, so it still reads.
+                else
+                    opt.palette.setColor(g, QPalette::ButtonText,
+                                         blend(opt.palette.color(QPalette::Active, QPalette::ButtonText), marked, 0.3));
             }
         }
         p.drawComplexControl(QStyle::CC_ToolButton, opt);

@@ -182,6 +182,47 @@ TEST_F(DarkControls, TheSelectedSegmentStandsOutInBothAppearances) {
 
 namespace {
 
+// How far the label's ink in the middle of a segment lies from the segment's
+// ground: the largest difference of any pixel of its middle band from the
+// ground above the label.
+double labelContrast(Window& window, const SegmentedControl& control, int segment) {
+    const Mean ground = segmentGround(window, control, segment);
+    auto img = qtbridge::grabContentWidget(window.nativeWindow());
+    if (!img) return 0;
+    const Rect r = control.convertRectToView(control.rectForSegment(segment), nullptr);
+    const double s = window.backingScaleFactor();
+    const double h = window.contentView()->frame().size.height;
+    const int mid = int(std::lround((h - r.midY()) * s));
+    double most = 0;
+    for (int y = mid - int(3 * s); y <= mid + int(3 * s); ++y)
+        for (int x = int((r.minX() + 6) * s); x < int((r.maxX() - 6) * s); ++x) {
+            const draw::Rgba8 c = img->bitmap().colorAt(x, y);
+            most = std::max(most, difference(ground, Mean{double(c.r), double(c.g), double(c.b)}));
+        }
+    return most;
+}
+
+}  // namespace
+
+TEST_F(DarkControls, TheSelectedSegmentOfADisabledControlKeepsAReadableLabel) {
+    for (bool dark : {false, true}) {
+        setDarkAppearance(dark);
+        auto window = shownWindow();
+        auto* control = static_cast<SegmentedControl*>(
+            window->contentView()->addSubview(std::make_unique<SegmentedControl>(Rect(20, 80, 240, 24), 3)));
+        control->setLabel("Clip", 0);
+        control->setLabel("Fit", 1);
+        control->setLabel("Path", 2);
+        control->setSelectedSegment(1);
+        control->setEnabled(false);
+        const double unselected = labelContrast(*window, *control, 0), selected = labelContrast(*window, *control, 1);
+        EXPECT_GT(unselected, 60) << "dark " << dark << ": a disabled label shows";
+        EXPECT_GT(selected, 120) << "dark " << dark << ": the selected segment's label shows on its marked ground";
+    }
+}
+
+namespace {
+
 // The lightest and darkest grey kit draws inside r (window coordinates).
 std::pair<int, int> greyRange(Window& window, const Rect& r) {
     window.displayIfNeeded();
