@@ -388,19 +388,20 @@ void ZDILayout::update() {
         styleLabel->setStringValue(prefix + fnd::localizedString("(none)"));
     else
         styleLabel->setStringValue(prefix + lastPathComponentWithoutExtension(current->outlineStyleURL()));
+    // The "Selection" forms act on the selected graphics of one canvas.
+    const ZDContainingInspector* group = containingInspector();
+    const auto& graphics = group ? group->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
+    bool oneCanvasSelection = zdpane::selectedModels(*this).size() <= 1 && !graphics.empty();
+    for (const auto& g : graphics) oneCanvasSelection &= g->model() == graphics.front()->model();
     if (!alternateTitles_) {
         autoLayoutButton->setEnabled(!allAuto);
         autoStyleButton->setEnabled(hasStyle);
     } else {
-        // The "Selection" forms act on the selected graphics of one canvas.
-        const ZDContainingInspector* group = containingInspector();
-        const auto& graphics = group ? group->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
-        bool oneCanvasSelection = zdpane::selectedModels(*this).size() <= 1 && !graphics.empty();
-        for (const auto& g : graphics) oneCanvasSelection &= g->model() == graphics.front()->model();
         autoStyleButton->setEnabled(oneCanvasSelection);
         autoLayoutButton->setEnabled(oneCanvasSelection && !allAuto);
     }
-    restyleSelectionButton->setEnabled(hasStyle);
+    // The selection's form of Restyle Now, for a hand that cannot hold Alt.
+    restyleSelectionButton->setEnabled(hasStyle && oneCanvasSelection);
     GraphDocument* doc = zdpane::document(*this);
     const bool isTemplate = doc && doc->isTemplate();
     autoStyleCheckbox->setEnabled(hasStyle || isTemplate);
