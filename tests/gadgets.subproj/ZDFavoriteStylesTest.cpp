@@ -430,4 +430,45 @@ TEST_F(FavoriteStyles, TheShapeToolsDescriptionIsTheShapeThenItsStyleElseItsImag
     }
 }
 
+// The shape tool's own default is the plain rectangle 32 points square: a
+// style that differs from it only in what the loader sets (size, place,
+// text) is stored as an entry that holds nothing and loads as the default.
+TEST_F(FavoriteStyles, AShapeStyleThatDiffersOnlyInSizeAndTextIsStoredEmptyAndLoadsAsTheDefault) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    ZDShapeTool tool;
+    defaults.removeObjectForKey(tool.prototypesDefaultsKey());
+    tool.resetDefaults();  // the shipped presets
+    const std::size_t presets = tool.prototypes().size();
+    ASSERT_GT(presets, 1u);
+    auto drawn = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 50, 120, 80});
+    drawn->setTextContents("Label", nullptr);
+    tool.setCurrentPrototype(*drawn);
+    const fnd::Value stored = defaults.objectForKey(tool.prototypesDefaultsKey());
+    ASSERT_TRUE(stored.isArray());
+    const fnd::Array& list = stored.arrayValue();
+    ASSERT_EQ(list.size(), presets);
+    // Every entry is made by the loader, so none keeps a size or a text.
+    std::string sized, texts;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        ASSERT_TRUE(list[i].isDictionary()) << i;
+        if (list[i].contains("Bounds")) sized += std::to_string(i) + " ";
+        if (list[i].contains("Text")) texts += std::to_string(i) + " ";
+    }
+    EXPECT_EQ(sized, "") << "entries stored with a size of their own";
+    EXPECT_EQ(texts, "") << "entries stored with a text";
+    std::string kept;
+    for (const auto& [key, value] : list[0].dictionaryValue())
+        if (key != "OmittedDefaultKeys") kept += key + " ";
+    EXPECT_EQ(kept, "") << "the drawn rectangle's entry holds nothing of its own";
+    tool.resetDefaults();  // the next launch
+    ASSERT_EQ(tool.prototypes().size(), presets);
+    const auto fallback = tool.defaultPrototype();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->geometricBounds(), (draw::Rect{0, 0, 32, 32}));
+    EXPECT_EQ(tool.prototype()->geometricBounds(), fallback->geometricBounds());
+    EXPECT_TRUE(tool.prototype()->isSimilarToGraphic(*fallback, true));
+    defaults.removeObjectForKey(tool.prototypesDefaultsKey());
+    defaults.removeObjectForKey(tool.selectionDefaultsKey());
+}
+
 }  // namespace
