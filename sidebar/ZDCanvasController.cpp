@@ -490,9 +490,10 @@ void ZDCanvasController::letGoOfSelectionUntilTheNewRowOpens() {
     if (DravelWindowController* wc = documentWindowController()) wc->updateInspectorSidebar();
 }
 
-void ZDCanvasController::selectedRowOpened() {
-    // Selected while the sidebar kept to itself: the window reads what is
-    // inspected again, with the new row among the selected ones.
+void ZDCanvasController::askWindowToInspectAgain() {
+    // Rows selected while the sidebar kept to itself (a new row opened), or
+    // rows of several canvases: the window reads what is inspected again,
+    // with these rows among the selected ones.
     if (DravelWindowController* wc = documentWindowController()) wc->updateInspectorSidebar();
 }
 
@@ -611,14 +612,14 @@ void ZDCanvasController::delayedEdit(long row) {
         else cell->edit();
     }
     updatingSelection_ = false;
-    selectedRowOpened();
+    askWindowToInspectAgain();
 }
 
 void ZDCanvasController::delayedSelection(long row) {
     ZDCanvasOutlineView* o = canvasOutlineView();
     if (row < 0 || row >= o->numberOfRows()) return;
     o->selectRowIndexes({row}, false);
-    selectedRowOpened();
+    askWindowToInspectAgain();
 }
 
 // ---- images ----------------------------------------------------------------------

@@ -653,7 +653,7 @@ private:
     // Cancels what waits for the controller and schedules delayedEdit on
     // the row once the rows have opened.
     void letGoOfSelectionUntilTheNewRowOpens();
-    void selectedRowOpened();
+    void askWindowToInspectAgain();
     void scheduleDelayedEdit(long row);
     int addModelCalls_ = 0;
     int addLayerCalls_ = 0;

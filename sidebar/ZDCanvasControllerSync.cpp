@@ -443,13 +443,17 @@ void ZDCanvasController::outlineSelectionDidChange() {
     ZDCanvasOutlineView* o = canvasOutlineView();
     if (!vm || !vm->currentModel() || updatingSelection_) return;
     const kit::IndexSet rows = o->selectedRowIndexes();
-    // Rows of several canvases change nothing on the canvas.
+    // Rows of several canvases change nothing on the canvas; the canvas
+    // panes show (and edit) all the canvases selected.
     ZDModel* reference = nullptr;
     bool first = true;
     for (long row : rows) {
         ZDModel* m = o->canvasOfItem(o->itemAtRow(row));
         if (first) reference = m;
-        else if (m != reference) return;
+        else if (m != reference) {
+            askWindowToInspectAgain();
+            return;
+        }
         first = false;
     }
     std::shared_ptr<ZDSelection> old = vm->currentSelection();

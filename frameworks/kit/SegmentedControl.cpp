@@ -43,6 +43,8 @@ protected:
         QStyleOptionToolButton opt;
         initStyleOption(&opt);
         if (isChecked()) {
+            // Read before the loop: the active group's text colour is changed in it.
+            const QColor text = opt.palette.color(QPalette::Active, QPalette::ButtonText);
             for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
                 const bool disabled = g == QPalette::Disabled;
                 const QColor ground = opt.palette.color(g, QPalette::Button);
@@ -53,8 +55,7 @@ protected:
                 // label of a selected segment shown disabled is the normal
                 // text colour, muted towards that ground, so it still reads.
                 else
-                    opt.palette.setColor(g, QPalette::ButtonText,
-                                         blend(opt.palette.color(QPalette::Active, QPalette::ButtonText), marked, 0.3));
+                    opt.palette.setColor(g, QPalette::ButtonText, blend(text, marked, 0.3));
             }
         }
         p.drawComplexControl(QStyle::CC_ToolButton, opt);

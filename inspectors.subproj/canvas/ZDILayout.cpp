@@ -91,8 +91,6 @@ void ZDILayout::setUsingAlternateButtonTitles(bool on) {
         autoStyleButton->setTitle(fnd::localizedString(on ? "Restyle Selection" : "Restyle Now"));
         autoStyleButton->setAction(kit::Selector(on ? "restyleSelectionButtonAction:" : "restyleNowButtonAction:"));
     }
-    // Restyle Now's own form of the command gives way to it meanwhile.
-    if (restyleSelectionButton) restyleSelectionButton->setHidden(on);
     if (autoLayoutButton) {
         autoLayoutButton->setTitle(fnd::localizedString(on ? "Lay Out Selection" : "Lay Out Now"));
         autoLayoutButton->setAction(kit::Selector(on ? "layoutSelectionButtonAction:" : "layoutNowButtonAction:"));
@@ -266,9 +264,8 @@ std::unique_ptr<kit::View> ZDILayout::makeBody() {
     actions_.wire(autoStyleCheckbox, "styleCheckboxAction:", [this](kit::Object* s) { styleCheckboxAction(s); });
     autoStyleButton = zdpane::button(*v, {12, 270, 134, 26}, fnd::localizedString("Restyle Now"));
     actions_.wire(autoStyleButton, "restyleNowButtonAction:", [this](kit::Object* s) { restyleNowButtonAction(s); });
-    restyleSelectionButton = zdpane::button(*v, {152, 270, 134, 26}, fnd::localizedString("Restyle Selection"));
-    actions_.wire(restyleSelectionButton,
-                  "restyleSelectionButtonAction:", [this](kit::Object* s) { restyleSelectionButtonAction(s); });
+    // The action of the restyle button's "Selection" form.
+    actions_.add("restyleSelectionButtonAction:", [this](kit::Object* s) { restyleSelectionButtonAction(s); });
     chooseStyleTemplateButton = zdpane::button(*v, {12, 300, 274, 26}, fnd::localizedString("Choose Diagram Style…"));
     actions_.wire(chooseStyleTemplateButton,
                   "chooseStyleButtonAction:", [this](kit::Object* s) { chooseStyleButtonAction(s); });
@@ -281,7 +278,6 @@ std::unique_ptr<kit::View> ZDILayout::makeBody() {
         autoStyleButton->setAction(kit::Selector("restyleSelectionButtonAction:"));
         autoLayoutButton->setTitle(fnd::localizedString("Lay Out Selection"));
         autoLayoutButton->setAction(kit::Selector("layoutSelectionButtonAction:"));
-        restyleSelectionButton->setHidden(true);
     }
     return v;
 }
@@ -377,7 +373,6 @@ void ZDILayout::update() {
         styleLabel->setStringValue(prefix + "-");
         autoLayoutButton->setEnabled(false);
         autoStyleButton->setEnabled(false);
-        restyleSelectionButton->setEnabled(false);
         autoStyleCheckbox->setEnabled(false);
         chooseStyleTemplateButton->setEnabled(false);
         return;
@@ -400,8 +395,6 @@ void ZDILayout::update() {
         autoStyleButton->setEnabled(oneCanvasSelection);
         autoLayoutButton->setEnabled(oneCanvasSelection && !allAuto);
     }
-    // The selection's form of Restyle Now, for a hand that cannot hold Alt.
-    restyleSelectionButton->setEnabled(hasStyle && oneCanvasSelection);
     GraphDocument* doc = zdpane::document(*this);
     const bool isTemplate = doc && doc->isTemplate();
     autoStyleCheckbox->setEnabled(hasStyle || isTemplate);

@@ -98,7 +98,6 @@ public:
     kit::TextField* styleLabel = nullptr;
     kit::Button* autoStyleCheckbox = nullptr;
     kit::Button* autoStyleButton = nullptr;
-    kit::Button* restyleSelectionButton = nullptr;
     kit::Button* chooseStyleTemplateButton = nullptr;
 
 private:

@@ -4,6 +4,8 @@
 // one still waiting; layers shown only, or not at all, where the sidebar
 // must leave the selection alone; and "Use Small Icons" remembered for the
 // windows opened later.
+#include <algorithm>
+
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
@@ -240,6 +242,37 @@ TEST_F(SidebarAddingTest, WhileANewRowOpensThePanesAndCommandsTakeTheNewCanvasAn
     EXPECT_EQ(std::abs(ib - ia), 1);
     afterTheRowsOpened(wc);
     EXPECT_EQ(o->selectedLayers(), std::vector<ZDLayer*>{b});
+}
+
+// A second canvas's row added to the selection (Ctrl-click) changes nothing
+// on the canvas, and the canvas panes then show and edit both canvases.
+TEST_F(SidebarAddingTest, TheCanvasPanesTakeEveryCanvasWhoseRowIsSelected) {
+    DravelWindowController* wc = open(2);
+    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    tabbed->loadConfiguration(
+        fnd::dict({{"class", "ZDTabbedInspector"},
+                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
+                                                  {"identifier", "Canvas"},
+                                                  {"subInspectors", fnd::Array{}}})}}}),
+        true);
+    ZDContainingInspector* group = tabbed->groupWithIdentifier("Canvas");
+    ASSERT_NE(group, nullptr);
+    wc->window()->display();
+    turn();
+    ZDCanvasOutlineView* o = wc->canvasController()->canvasOutlineView();
+    ZDModel* current = wc->currentModel();
+    ZDModel* other = doc->canvas(0) == current ? doc->canvas(1) : doc->canvas(0);
+    o->selectRowIndexes({o->rowForItem(current)}, false);
+    turn();
+    ASSERT_EQ(group->selectedModels(), std::vector<ZDModel*>{current});
+    o->selectRowIndexes({o->rowForItem(other)}, true);
+    turn();
+    EXPECT_EQ(wc->currentModel(), current) << "the canvas shown stays";
+    std::vector<ZDModel*> both = group->selectedModels();
+    std::sort(both.begin(), both.end());
+    std::vector<ZDModel*> expected{current, other};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(both, expected);
 }
 
 TEST_F(SidebarAddingTest, UseSmallIconsKeepsTheSelectedRowsAndIsRememberedForWindowsOpenedLater) {

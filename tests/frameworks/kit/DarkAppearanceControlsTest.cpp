@@ -217,7 +217,9 @@ TEST_F(DarkControls, TheSelectedSegmentOfADisabledControlKeepsAReadableLabel) {
         control->setEnabled(false);
         const double unselected = labelContrast(*window, *control, 0), selected = labelContrast(*window, *control, 1);
         EXPECT_GT(unselected, 60) << "dark " << dark << ": a disabled label shows";
-        EXPECT_GT(selected, 120) << "dark " << dark << ": the selected segment's label shows on its marked ground";
+        // On its marked ground it reads at least as well as the others do.
+        EXPECT_GT(selected, 220) << "dark " << dark << ": the selected segment's label shows on its marked ground";
+        EXPECT_GT(selected, unselected) << "dark " << dark;
     }
 }
 

@@ -166,21 +166,16 @@ TEST_F(LayoutPaneTest, ReadOnlyDocumentOffersNoEdits) {
     EXPECT_FALSE(fnd::RunLoop::main().hasPendingPerform(canvases[0], "_delayedLayoutModel:", {}));
 }
 
-TEST_F(LayoutPaneTest, RestyleSelectionSitsBesideRestyleNowAndFollowsItsEnabling) {
+TEST_F(LayoutPaneTest, RestyleSelectionIsRestyleNowsAltFormAndWithoutACanvasViewBeeps) {
     inspect({canvases[0]});
-    auto* restyle = pane->restyleSelectionButton;
-    ASSERT_NE(restyle, nullptr);
-    EXPECT_EQ(restyle->title(), "Restyle Selection");
-    EXPECT_EQ(restyle->frame().origin.y, pane->autoStyleButton->frame().origin.y) << "on Restyle Now's row";
-    EXPECT_GE(restyle->frame().origin.x, pane->autoStyleButton->frame().maxX());
-    EXPECT_FALSE(restyle->isEnabled()) << "a canvas without a diagram style";
-    EXPECT_EQ(restyle->isEnabled(), pane->autoStyleButton->isEnabled());
+    EXPECT_EQ(pane->autoStyleButton->title(), "Restyle Now");
+    EXPECT_FALSE(pane->autoStyleButton->isEnabled()) << "a canvas without a diagram style";
     portfolio->setReadOnly(true);
     inspect();
-    EXPECT_FALSE(restyle->isEnabled());
-    // Without a canvas view to restyle, the press beeps and changes nothing.
+    EXPECT_FALSE(pane->autoStyleButton->isEnabled());
+    // Without a canvas view to restyle, the selection's form beeps and changes nothing.
     const int beeps = kit::Application::shared().beepCount();
-    pane->restyleSelectionButtonAction(restyle);
+    pane->restyleSelectionButtonAction(pane->autoStyleButton);
     EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1);
     EXPECT_FALSE(undo()->canUndo());
 }
@@ -218,7 +213,6 @@ TEST_F(LayoutPaneTest, WhileOptionIsHeldTheButtonsActOnTheSelectionOfOneCanvas) 
         EXPECT_EQ(pane->autoStyleButton->action().name(), "restyleSelectionButtonAction:");
         EXPECT_EQ(pane->autoLayoutButton->isEnabled(), c.enabled) << c.canvases.size();
         EXPECT_EQ(pane->autoStyleButton->isEnabled(), c.enabled) << c.canvases.size();
-        EXPECT_TRUE(pane->restyleSelectionButton->isHidden()) << "no second Restyle Selection";
 
         // Other modifiers leave the titles; letting Option go restores them.
         flagsChanged(kit::EventModifierFlags::Option | kit::EventModifierFlags::Shift);
@@ -229,7 +223,6 @@ TEST_F(LayoutPaneTest, WhileOptionIsHeldTheButtonsActOnTheSelectionOfOneCanvas) 
         EXPECT_EQ(pane->autoLayoutButton->action().name(), "layoutNowButtonAction:");
         EXPECT_EQ(pane->autoStyleButton->title(), "Restyle Now");
         EXPECT_EQ(pane->autoStyleButton->action().name(), "restyleNowButtonAction:");
-        EXPECT_FALSE(pane->restyleSelectionButton->isHidden());
     }
 }
 
