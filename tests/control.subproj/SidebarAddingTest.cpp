@@ -213,7 +213,6 @@ TEST_F(SidebarAddingTest, WhileANewRowOpensThePanesAndCommandsTakeTheNewCanvasAn
     wc->window()->display();
     ZDCanvasOutlineView* o = wc->canvasController()->canvasOutlineView();
     ZDModel* first = doc->canvas(0);
-    // Clicked: the row is selected and the outline has the keys.
     wc->window()->makeFirstResponder(o);
     o->selectItems({first}, {});
     wc->updateInspectorSidebar();
