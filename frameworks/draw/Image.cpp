@@ -28,6 +28,7 @@ inline double rectH(const Rect& r) { return r.size.height; }
 
 struct Image::Impl {
     ImageFormat format = ImageFormat::Unknown;
+    ImageColorModel colorModel = ImageColorModel::None;
     int pageCount = 1;
     int pageIndex = 0;
     std::shared_ptr<const fnd::Bytes> original;
@@ -75,6 +76,17 @@ fnd::Error imageReadError(std::string description) {
 }
 
 // ---- formats ---------------------------------------------------------------
+
+std::string_view imageColorModelName(ImageColorModel model) {
+    switch (model) {
+    case ImageColorModel::Gray: return "Gray";
+    case ImageColorModel::RGB: return "RGB";
+    case ImageColorModel::CMYK: return "CMYK";
+    case ImageColorModel::Lab: return "Lab";
+    case ImageColorModel::None: break;
+    }
+    return {};
+}
 
 std::string_view imageFormatExtension(ImageFormat format) {
     switch (format) {
@@ -184,6 +196,7 @@ std::unique_ptr<Image::Impl> bitmapImpl(detail::DecodedBitmap&& bitmap, ImageFor
     impl->dpiX = impl->hasResolution ? bitmap.dpiX : 72.0;
     impl->dpiY = impl->hasResolution ? bitmap.dpiY : 72.0;
     impl->hasAlpha = bitmap.hasAlpha;
+    impl->colorModel = bitmap.colorModel;
     impl->pageCount = bitmap.pageCount;
     impl->pageIndex = bitmap.pageIndex;
     return impl;
@@ -351,6 +364,7 @@ fnd::Result<Image::Ptr> Image::fromCairoSurface(cairo_surface_t* surface, double
 // ---- queries ---------------------------------------------------------------
 
 ImageFormat Image::sourceFormat() const { return impl_->format; }
+ImageColorModel Image::colorModel() const { return impl_->colorModel; }
 int Image::sourcePageCount() const { return impl_->pageCount; }
 int Image::sourcePageIndex() const { return impl_->pageIndex; }
 std::shared_ptr<const fnd::Bytes> Image::originalData() const { return impl_->original; }
@@ -502,6 +516,7 @@ fnd::Result<Image::Ptr> Image::rasterize(double scale) const {
         // The same pixels at the asked resolution: share them.
         auto impl = std::make_unique<Impl>();
         impl->format = impl_->format;
+        impl->colorModel = impl_->colorModel;
         impl->surface = cairo_surface_reference(impl_->surface);
         impl->width = impl_->width;
         impl->height = impl_->height;
@@ -527,6 +542,7 @@ fnd::Result<Image::Ptr> Image::rasterize(double scale) const {
     detail::DecodedBitmap bitmap;
     bitmap.surface = std::move(*surface);
     bitmap.hasAlpha = impl_->hasAlpha;
+    bitmap.colorModel = impl_->colorModel;
     auto impl = bitmapImpl(std::move(bitmap), impl_->format);
     impl->dpiX = impl->dpiY = dpi;
     impl->hasResolution = true;

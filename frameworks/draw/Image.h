@@ -40,6 +40,15 @@ ImageFormat imageFormatFromName(std::string_view name);
 // The format the bytes are in, judged by their signature only.
 ImageFormat imageFormatOfData(const std::uint8_t* data, std::size_t size);
 
+// The colour model of the data an image was decoded from. The decoded
+// pixels are always RGB; this names what the source stored, so a greyscale
+// PNG answers Gray and a CMYK JPEG answers CMYK. Images made from pixels and
+// PDF pages (whose content may mix models) have None.
+enum class ImageColorModel { None, Gray, RGB, CMYK, Lab };
+
+// The model's name: "Gray", "RGB", "CMYK", "Lab"; empty for None.
+std::string_view imageColorModelName(ImageColorModel model);
+
 // How smoothly a bitmap is resampled when it is drawn scaled.
 enum class InterpolationQuality { Default, None, Low, Medium, High };
 
@@ -128,6 +137,9 @@ public:
     int sourcePageCount() const;
     // The page, directory or frame of the source that this image shows.
     int sourcePageIndex() const;
+    // The colour model of the decoded source (None for images made from
+    // pixels and for PDF pages). A bitmap rasterized from an image keeps its model.
+    ImageColorModel colorModel() const;
     // The encoded bytes when they were kept (always for PDF pages); else null.
     std::shared_ptr<const fnd::Bytes> originalData() const;
 

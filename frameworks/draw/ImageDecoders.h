@@ -22,6 +22,7 @@ struct DecodedBitmap {
     SurfacePtr surface;        // ARGB32, premultiplied, flushed
     double dpiX = 0, dpiY = 0; // 0 when the file gave no resolution
     bool hasAlpha = false;
+    ImageColorModel colorModel = ImageColorModel::None;  // what the file stored
     int pageCount = 1;
     int pageIndex = 0;
 };

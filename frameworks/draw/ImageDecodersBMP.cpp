@@ -235,6 +235,7 @@ fnd::Result<DecodedBitmap> decodeBMP(const std::uint8_t* data, std::size_t size)
         result.dpiY = dpiFromPixelsPerMetre(ppmY);
     }
     result.hasAlpha = hasAlpha;
+    result.colorModel = ImageColorModel::RGB;
     return result;
 }
 

@@ -184,6 +184,7 @@ done:
     DecodedBitmap result;
     result.surface = std::move(*surface);
     result.hasAlpha = frameTransparent || !coversScreen;
+    result.colorModel = ImageColorModel::RGB;  // a palette of RGB colours
     result.pageCount = frames;
     result.pageIndex = frameIndex;
     return result;

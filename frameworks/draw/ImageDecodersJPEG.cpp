@@ -57,6 +57,7 @@ struct JPEGReadContext {
     std::size_t size = 0;
     int width = 0, height = 0;
     double dpiX = 0, dpiY = 0;
+    ImageColorModel colorModel = ImageColorModel::RGB;
     std::vector<std::uint8_t> pixels;  // width * height * 4: B G R A in memory order of cairo
 };
 
@@ -83,6 +84,9 @@ bool readProtected(jpeg_decompress_struct* cinfo, JPEGErrorManager* err, JPEGRea
     }
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    ctx->colorModel = cmyk ? ImageColorModel::CMYK
+                      : cinfo->jpeg_color_space == JCS_GRAYSCALE ? ImageColorModel::Gray
+                                                                 : ImageColorModel::RGB;
     if (cmyk) {
         cinfo->out_color_space = JCS_CMYK;
     } else {
@@ -165,6 +169,7 @@ fnd::Result<DecodedBitmap> decodeJPEG(const std::uint8_t* data, std::size_t size
     result.dpiX = ctx.dpiX;
     result.dpiY = ctx.dpiY;
     result.hasAlpha = false;
+    result.colorModel = ctx.colorModel;
     return result;
 }
 

@@ -25,6 +25,7 @@ struct PNGReadContext {
     png_uint_32 width = 0, height = 0;
     double dpiX = 0, dpiY = 0;
     bool hasAlpha = false;
+    bool gray = false;  // the file stores grey levels (with or without alpha)
     std::vector<std::uint8_t> rgba;
     std::vector<png_bytep> rows;
 };
@@ -70,6 +71,7 @@ bool readProtected(png_structp png, png_infop info, PNGReadContext* ctx) {
         ctx->dpiY = dpiFromPixelsPerMetre(resY);
     }
 
+    ctx->gray = !(colorType & PNG_COLOR_MASK_COLOR);
     ctx->hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -143,6 +145,7 @@ fnd::Result<DecodedBitmap> decodePNG(const std::uint8_t* data, std::size_t size)
     result.dpiX = ctx.dpiX;
     result.dpiY = ctx.dpiY;
     result.hasAlpha = ctx.hasAlpha;
+    result.colorModel = ctx.gray ? ImageColorModel::Gray : ImageColorModel::RGB;
     return result;
 }
 

@@ -58,6 +58,22 @@ fnd::Result<DecodedBitmap> decodeTIFF(const std::uint8_t* data, std::size_t size
         hasAlpha = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA ||
                    extraTypes[0] == EXTRASAMPLE_UNSPECIFIED;
 
+    // What the directory stores; libtiff converts every one of them to RGBA.
+    std::uint16_t photometric = PHOTOMETRIC_RGB;
+    ImageColorModel colorModel = ImageColorModel::RGB;
+    if (TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric)) {
+        switch (photometric) {
+        case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_MINISBLACK:
+        case PHOTOMETRIC_LOGL: colorModel = ImageColorModel::Gray; break;
+        case PHOTOMETRIC_SEPARATED: colorModel = ImageColorModel::CMYK; break;
+        case PHOTOMETRIC_CIELAB:
+        case PHOTOMETRIC_ICCLAB:
+        case PHOTOMETRIC_ITULAB: colorModel = ImageColorModel::Lab; break;
+        default: colorModel = ImageColorModel::RGB; break;  // RGB, palette, YCbCr, LogLuv
+        }
+    }
+
     double dpiX = 0, dpiY = 0;
     float rx = 0, ry = 0;
     std::uint16_t unit = RESUNIT_INCH;
@@ -105,6 +121,7 @@ fnd::Result<DecodedBitmap> decodeTIFF(const std::uint8_t* data, std::size_t size
     result.dpiX = dpiX;
     result.dpiY = dpiY;
     result.hasAlpha = hasAlpha;
+    result.colorModel = colorModel;
     result.pageCount = pages;
     result.pageIndex = pageIndex;
     return result;

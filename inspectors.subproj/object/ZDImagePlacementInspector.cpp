@@ -198,8 +198,9 @@ std::string ZDIImagePlacement::resolutionText(const draw::Image* image, draw::Si
 }
 
 std::string ZDIImagePlacement::colorSpaceText(const draw::Image* image) {
-    if (!image || image->isVector()) return {};
-    return fnd::localizedString("RGB");
+    const std::string_view name = image ? draw::imageColorModelName(image->colorModel()) : std::string_view();
+    if (name.empty()) return {};
+    return fnd::localizedString(name);
 }
 
 void ZDIImagePlacement::update() {

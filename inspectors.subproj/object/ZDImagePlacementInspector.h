@@ -114,8 +114,9 @@ public:
     // The label texts of one image (exposed for tests).
     static std::string imageSizeText(const draw::Image* image);
     static std::string resolutionText(const draw::Image* image, draw::Size pointSize);
-    // The name of the image's colour space: bitmaps are held as RGB; a PDF
-    // page and no image have none (empty).
+    // The localized name of the colour model the image's source stored
+    // ("RGB", "Gray", "CMYK"); empty for a PDF page, an image made from
+    // pixels and no image.
     static std::string colorSpaceText(const draw::Image* image);
 
 protected:

@@ -22,6 +22,8 @@
 
 using namespace draw;
 using draw::test::TestBitmap;
+using draw::test::makeJPEG;
+using draw::test::makePNG;
 
 namespace {
 
@@ -338,6 +340,82 @@ TEST(Image, DecodesAdobeCMYKJPEG) {
     ASSERT_TRUE(image);
     expectColor(*image, 2, 4, Rgba8{0, 255, 255, 255}, 6);
     expectColor(*image, 13, 4, kWhite, 6);
+}
+
+// ---- source colour models --------------------------------------------------
+
+namespace {
+
+// A 2 x 2 uncompressed TIFF of the photometric interpretation, every sample 128.
+fnd::Bytes makeTIFF(std::uint16_t photometric, int samples) {
+    fnd::Bytes out;
+    detail::TIFFMemory mem;
+    mem.out = &out;
+    TIFF* tif = mem.open("w", 1u << 20);
+    if (!tif) return out;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+    std::vector<std::uint8_t> row(std::size_t(2 * samples), 128);
+    for (int y = 0; y < 2; ++y) TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
+    TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return out;
+}
+
+}  // namespace
+
+// Each image keeps the colour model its source stored, while its pixels are
+// decoded to RGB as before; images made from pixels and PDF pages have none.
+TEST(Image, KeepsTheColourModelOfItsSource) {
+    const TestBitmap opaque(4, 2, [](int x, int) { return Rgba8{std::uint8_t(x * 60), 20, 200, 255}; });
+    JPEGOptions grayJPEG;
+    grayJPEG.grayscale = true;
+    TIFFOptions grayTIFF;
+    grayTIFF.grayscale = true;
+    struct Case {
+        const char* name;
+        fnd::Bytes data;
+        ImageColorModel model;
+    } cases[] = {
+        {"grey PNG", makePNG(PNG_COLOR_TYPE_GRAY), ImageColorModel::Gray},
+        {"grey PNG with alpha", makePNG(PNG_COLOR_TYPE_GRAY_ALPHA), ImageColorModel::Gray},
+        {"RGB PNG", makePNG(PNG_COLOR_TYPE_RGB), ImageColorModel::RGB},
+        {"RGBA PNG", makePNG(PNG_COLOR_TYPE_RGB_ALPHA), ImageColorModel::RGB},
+        {"palette PNG", makePNG(PNG_COLOR_TYPE_PALETTE), ImageColorModel::RGB},
+        {"grey JPEG", *encodeJPEG(opaque.view(), grayJPEG), ImageColorModel::Gray},
+        {"RGB JPEG", *encodeJPEG(opaque.view()), ImageColorModel::RGB},
+        {"CMYK JPEG", makeJPEG(JCS_CMYK, 4), ImageColorModel::CMYK},
+        {"grey TIFF", *encodeTIFF(opaque.view(), grayTIFF), ImageColorModel::Gray},
+        {"RGB TIFF", *encodeTIFF(opaque.view()), ImageColorModel::RGB},
+        {"CMYK TIFF", makeTIFF(PHOTOMETRIC_SEPARATED, 4), ImageColorModel::CMYK},
+        {"Lab TIFF", makeTIFF(PHOTOMETRIC_CIELAB, 3), ImageColorModel::Lab},
+        {"GIF", *encodeGIF(opaque.view()), ImageColorModel::RGB},
+        {"BMP", *encodeBMP(opaque.view()), ImageColorModel::RGB},
+        {"PDF page", makePDF(1), ImageColorModel::None},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.data.empty()) << c.name;
+        auto image = load(c.data);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->colorModel(), c.model) << c.name;
+    }
+    // The grey PNG's pixels are RGB with equal components, as before.
+    auto gray = load(makePNG(PNG_COLOR_TYPE_GRAY));
+    ASSERT_TRUE(gray);
+    expectColor(*gray, 2, 1, Rgba8{128, 128, 128, 255});
+    EXPECT_EQ(gray->rasterize(2.0).value()->colorModel(), ImageColorModel::Gray) << "a rescaled bitmap is the same picture";
+    EXPECT_EQ(load(makePDF(1))->rasterize(1.0).value()->colorModel(), ImageColorModel::None);
+    EXPECT_EQ(Image::fromBitmap(opaque.view()).value()->colorModel(), ImageColorModel::None);
+
+    EXPECT_EQ(imageColorModelName(ImageColorModel::Gray), "Gray");
+    EXPECT_EQ(imageColorModelName(ImageColorModel::RGB), "RGB");
+    EXPECT_EQ(imageColorModelName(ImageColorModel::CMYK), "CMYK");
+    EXPECT_EQ(imageColorModelName(ImageColorModel::None), "");
 }
 
 // ---- PDF pages -------------------------------------------------------------

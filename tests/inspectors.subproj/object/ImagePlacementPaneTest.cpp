@@ -19,6 +19,7 @@
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
+#include "tests/frameworks/draw/ImageTestSupport.h"
 #include "tests/inspectors.subproj/object/TypePaneTestSupport.h"
 
 using namespace typetest;
@@ -30,6 +31,11 @@ const std::string SamplePNG = std::string(ZD_SOURCE_DIR) + "/resources/samples/A
 draw::Image::Ptr bitmap(int w, int h, double dpiX, double dpiY) {
     std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4, 0xff);
     return *draw::Image::fromBitmap(w, h, w * 4, pixels.data(), dpiX, dpiY);
+}
+
+draw::Image::Ptr decoded(const fnd::Bytes& data) {
+    auto r = draw::Image::fromData(data);
+    return r.ok() ? *r : nullptr;
 }
 
 // A one-page PDF of 50 x 40 points.
@@ -104,18 +110,33 @@ TEST_F(ImagePaneTest, SizeAndResolutionLabels) {
     }
 }
 
-// The sixth label names the image's colour space; a PDF page has none.
+// The sixth label names the colour model of the image's source; a PDF page
+// and an image made from pixels have none.
 TEST_F(ImagePaneTest, TheColourSpaceLabelNamesTheBitmapsSpaceOnly) {
     auto pdf = pdfPage();
     ASSERT_NE(pdf, nullptr);
     ASSERT_TRUE(pdf->isVector());
-    EXPECT_EQ(ZDIImagePlacement::colorSpaceText(bitmap(4, 3, 72, 72).get()), "RGB");
-    EXPECT_EQ(ZDIImagePlacement::colorSpaceText(pdf.get()), "");
-    EXPECT_EQ(ZDIImagePlacement::colorSpaceText(nullptr), "");
-    auto a = imageShape();
+    struct Case {
+        const char* name;
+        draw::Image::Ptr image;
+        std::string text;
+    } cases[] = {
+        {"grey PNG", decoded(draw::test::makePNG(PNG_COLOR_TYPE_GRAY)), "Gray"},
+        {"RGB PNG", decoded(draw::test::makePNG(PNG_COLOR_TYPE_RGB)), "RGB"},
+        {"CMYK JPEG", decoded(draw::test::makeJPEG(JCS_CMYK, 4)), "CMYK"},
+        {"PDF page", pdf, ""},
+        {"made from pixels", bitmap(4, 3, 72, 72), ""},
+        {"no image", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.name) != "no image") ASSERT_NE(c.image, nullptr) << c.name;
+        EXPECT_EQ(ZDIImagePlacement::colorSpaceText(c.image.get()), c.text) << c.name;
+    }
+    auto a = textShape("", helvetica(12));
+    a->setImageReference(portfolio->addImage(cases[0].image, "", false), nullptr);
     ZDIImagePlacement* p = imagePane({a});
     ASSERT_NE(p->colorSpaceLabel, nullptr);
-    EXPECT_EQ(p->colorSpaceLabel->stringValue(), "RGB");
+    EXPECT_EQ(p->colorSpaceLabel->stringValue(), "Gray");
     EXPECT_TRUE(p->colorSpaceLabel->isEnabled());
     // It sits in the pane below the file size, inside the body.
     EXPECT_LT(p->colorSpaceLabel->frame().maxY(), p->fileSizeLabel->frame().minY() + 0.5);
