@@ -23,6 +23,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "kit/EventLocation.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/HapticFeedback.h"
@@ -91,9 +92,7 @@ bool hapticsForRotationGuides() {
     return d.boolForKey("EnableHapticFeedback") && d.boolForKey("EnableHapticFeedbackForRotationGuides");
 }
 
-draw::Point integralLocation(const kit::Event& e) {
-    return {std::floor(e.locationInWindow.x + 0.5), std::floor(e.locationInWindow.y + 0.5)};
-}
+draw::Point integralLocation(const kit::Event& e) { return kit::integralLocationInWindow(e); }
 
 // Other graphics the rotation may match: lines have no rotation of their own.
 bool canBeInvolvedInRotationGuides(const Graphic& g) { return !g.isLineGraphic() && !g.isLocked(); }

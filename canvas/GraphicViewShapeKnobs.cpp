@@ -32,6 +32,7 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "DravelShapes/LineGraphic.h"
+#include "kit/EventLocation.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
@@ -49,9 +50,7 @@ bool shapeDragBegins() {
     return peek && peek->type == kit::EventType::LeftMouseDragged;
 }
 
-draw::Point integralWindowPoint(const kit::Event& e) {
-    return {std::nearbyint(e.locationInWindow.x), std::nearbyint(e.locationInWindow.y)};
-}
+draw::Point integralWindowPoint(const kit::Event& e) { return kit::integralLocationInWindow(e); }
 
 // The shape and bounds a drag started from, and its recording as one undo
 // registration from there to where the drag left the graphic.

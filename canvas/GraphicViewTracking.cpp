@@ -30,6 +30,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "kit/EventLocation.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
@@ -42,9 +43,7 @@ constexpr unsigned kHitDeep = GraphicView::HitMasterCanvasLayers | GraphicView::
 constexpr unsigned kHitPlain = GraphicView::HitMasterCanvasLayers | GraphicView::HitLockedGraphics;  // 5
 constexpr unsigned kHitText = GraphicView::HitMasterCanvasLayers | GraphicView::HitTextAreasFirst;  // 65
 
-draw::Point integralLocation(const kit::Event& e) {
-    return {std::nearbyint(e.locationInWindow.x), std::nearbyint(e.locationInWindow.y)};
-}
+draw::Point integralLocation(const kit::Event& e) { return kit::integralLocationInWindow(e); }
 
 // Whether a graphic still lies on a canvas (a script may remove it meanwhile).
 bool isOnCanvas(const Graphic* g) { return g && g->layer(); }

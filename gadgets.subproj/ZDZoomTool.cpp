@@ -7,6 +7,7 @@
 #include "canvas/ZDCanvasConstants.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/UserDefaults.h"
+#include "kit/EventLocation.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/PointerWarp.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr double DragThreshold = 5;
 constexpr double PointerTolerance = 1.5;
 
-draw::Point rounded(draw::Point p) { return {std::round(p.x), std::round(p.y)}; }
 double manhattan(draw::Point a, draw::Point b) { return std::abs(a.x - b.x) + std::abs(a.y - b.y); }
 
 ZoomScrollView* zoomScrollView(GraphicView& v) { return dynamic_cast<ZoomScrollView*>(v.enclosingScrollView()); }
@@ -71,7 +71,7 @@ bool ZDZoomTool::mouseDown(const kit::Event& e, GraphicView& v) {
     kit::Application& app = kit::Application::shared();
     const unsigned downFlags = e.modifierFlags;
     const bool optionDown = (downFlags & kit::EventModifierFlags::Option) != 0;
-    const draw::Point w0 = rounded(e.locationInWindow);
+    const draw::Point w0 = kit::integralLocationInWindow(e);
     const draw::Point d = v.convertPointFromView(w0, nullptr);
     draw::Point a = d, prev = d;
     draw::Rect toBe;
@@ -85,7 +85,7 @@ bool ZDZoomTool::mouseDown(const kit::Event& e, GraphicView& v) {
         else if (!u.has(kit::EventModifierFlags::Shift)) setZoom(v, v.zoom() * 2);
         // Keep the clicked point under the pointer.
         const draw::Rect V = v.visibleRect();
-        const draw::Point wu = rounded(u.locationInWindow);
+        const draw::Point wu = kit::integralLocationInWindow(u);
         const draw::Point p = v.convertPointFromView(wu, nullptr);
         v.scrollRectToVisible({V.x() + clicked.x - p.x, V.y() + clicked.y - p.y, V.width(), V.height()});
         // Where it could not be kept, the pointer goes to it.
@@ -100,7 +100,7 @@ bool ZDZoomTool::mouseDown(const kit::Event& e, GraphicView& v) {
         if (next->type == kit::EventType::FlagsChanged) continue;
         last = *next;
         const bool up = next->type == kit::EventType::LeftMouseUp;
-        const draw::Point w = rounded(next->locationInWindow);
+        const draw::Point w = kit::integralLocationInWindow(*next);
         if (!pushed && manhattan(w, w0) < DragThreshold) {
             if (up) {
                 click(d, *next);
@@ -142,7 +142,7 @@ bool ZDZoomTool::mouseDown(const kit::Event& e, GraphicView& v) {
     }
     v.setRubberbandRect({}, {});
     if (!pushed) {
-        click(v.convertPointFromView(rounded(last.locationInWindow), nullptr), last);
+        click(v.convertPointFromView(kit::integralLocationInWindow(last), nullptr), last);
     } else {
         kit::Cursor::pop();
         if (target > 0) {

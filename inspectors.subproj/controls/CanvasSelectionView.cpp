@@ -1,5 +1,6 @@
 #include "inspectors.subproj/controls/CanvasSelectionView.h"
 
+#include "kit/EventLocation.h"
 #include "kit/Accessibility.h"
 
 #include <algorithm>
@@ -130,8 +131,7 @@ void CanvasSelectionView::mouseMoved(const kit::Event& e) {
 }
 
 draw::Point CanvasSelectionView::integralPointOf(const kit::Event& e) const {
-    const draw::Point w{std::round(e.locationInWindow.x), std::round(e.locationInWindow.y)};
-    return convertPointFromView(w, nullptr);
+    return convertPointFromView(kit::integralLocationInWindow(e), nullptr);
 }
 
 void CanvasSelectionView::mouseDown(const kit::Event& down) {

@@ -7,6 +7,7 @@
 #include "draw/Context.h"
 #include "draw/BezierPath.h"
 #include "foundation/RunLoop.h"
+#include "kit/EventLocation.h"
 #include "kit/Accessibility.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -49,7 +50,7 @@ void ZDShadowVectorView::mouseDown(const kit::Event& down) {
     kit::Event e = down;
     for (;;) {
         setNeedsDisplay(true);
-        const draw::Point loc{std::round(e.locationInWindow.x), std::round(e.locationInWindow.y)};
+        const draw::Point loc = kit::integralLocationInWindow(e);
         const draw::Point p = convertPointFromView(loc, nullptr);
         const double dx = p.x - c.x, dy = p.y - c.y;
         double x = dx;
