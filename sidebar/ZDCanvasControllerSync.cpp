@@ -518,6 +518,10 @@ void ZDCanvasController::outlineSelectionDidChange() {
     updatingSelection_ = false;
     refreshLayerCells(nullptr);
     o->setNeedsDisplay(true);
+    // The canvas rows selected may have changed without the canvas's own
+    // selection (back from rows of several canvases to one): the canvas
+    // panes read the canvases selected again.
+    askWindowToInspectAgain();
 }
 
 kit::IndexSet ZDCanvasController::selectedIndexSetFromGraphicSelection() {

@@ -272,6 +272,10 @@ TEST_F(SidebarAddingTest, TheCanvasPanesTakeEveryCanvasWhoseRowIsSelected) {
     std::vector<ZDModel*> expected{current, other};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(both, expected);
+    // Back to the shown canvas's row alone: the panes let the other go.
+    o->selectRowIndexes({o->rowForItem(current)}, false);
+    turn();
+    EXPECT_EQ(group->selectedModels(), std::vector<ZDModel*>{current});
 }
 
 TEST_F(SidebarAddingTest, UseSmallIconsKeepsTheSelectedRowsAndIsRememberedForWindowsOpenedLater) {
