@@ -617,9 +617,8 @@ void ZDCanvasController::delayedEdit(long row) {
 
 void ZDCanvasController::delayedSelection(long row) {
     ZDCanvasOutlineView* o = canvasOutlineView();
-    if (row < 0 || row >= o->numberOfRows()) return;
-    o->selectRowIndexes({row}, false);
-    askWindowToInspectAgain();
+    // Selected as a click selects it: the window reads what is inspected again.
+    if (row >= 0 && row < o->numberOfRows()) o->selectRowIndexes({row}, false);
 }
 
 // ---- images ----------------------------------------------------------------------

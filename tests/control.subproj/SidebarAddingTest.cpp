@@ -41,6 +41,17 @@ protected:
     void turn() {
         for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
     }
+    // The window's inspector with one empty group: what its canvas panes would inspect.
+    static ZDContainingInspector* inspectorGroup(DravelWindowController* wc) {
+        auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+        tabbed->loadConfiguration(
+            fnd::dict({{"class", "ZDTabbedInspector"},
+                       {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
+                                                      {"identifier", "Canvas"},
+                                                      {"subInspectors", fnd::Array{}}})}}}),
+            true);
+        return tabbed->groupWithIdentifier("Canvas");
+    }
     // The rows open, are laid out, and what waited for them runs.
     void afterTheRowsOpened(DravelWindowController* wc) {
         turn();  // the reload pass the change asked for
@@ -201,14 +212,7 @@ TEST_F(SidebarAddingTest, PastedCanvasesSelectTheFirstAndTheNextEditRequestOnlyL
 // selected, and a layer added meanwhile goes beside the newest layer.
 TEST_F(SidebarAddingTest, WhileANewRowOpensThePanesAndCommandsTakeTheNewCanvasAndLayer) {
     DravelWindowController* wc = open(1);
-    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
-    tabbed->loadConfiguration(
-        fnd::dict({{"class", "ZDTabbedInspector"},
-                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
-                                                  {"identifier", "Canvas"},
-                                                  {"subInspectors", fnd::Array{}}})}}}),
-        true);
-    ZDContainingInspector* group = tabbed->groupWithIdentifier("Canvas");
+    ZDContainingInspector* group = inspectorGroup(wc);
     ASSERT_NE(group, nullptr);
     wc->window()->display();
     ZDCanvasOutlineView* o = wc->canvasController()->canvasOutlineView();
@@ -247,14 +251,7 @@ TEST_F(SidebarAddingTest, WhileANewRowOpensThePanesAndCommandsTakeTheNewCanvasAn
 // on the canvas, and the canvas panes then show and edit both canvases.
 TEST_F(SidebarAddingTest, TheCanvasPanesTakeEveryCanvasWhoseRowIsSelected) {
     DravelWindowController* wc = open(2);
-    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
-    tabbed->loadConfiguration(
-        fnd::dict({{"class", "ZDTabbedInspector"},
-                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
-                                                  {"identifier", "Canvas"},
-                                                  {"subInspectors", fnd::Array{}}})}}}),
-        true);
-    ZDContainingInspector* group = tabbed->groupWithIdentifier("Canvas");
+    ZDContainingInspector* group = inspectorGroup(wc);
     ASSERT_NE(group, nullptr);
     wc->window()->display();
     turn();

@@ -26,17 +26,8 @@ namespace {
 
 namespace qi = kit::qtinput::testing;
 
-class SidebarKeysRealLoopTest : public controltest::ControlTest {
+class SidebarKeysRealLoopTest : public controltest::RealLoopControlTest {
 protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-        ::alarm(30);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        ControlTest::TearDown();
-    }
     void type(const std::string& text) {
         for (char c : text) {
             const std::string k(1, c);
