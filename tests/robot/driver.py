@@ -353,6 +353,21 @@ def close_verdict(target, before, wins):
     return "stayed"
 
 
+# The menu item that chooses the Browse tool, with which the approval trap is clicked.
+TRAP_BROWSE = ["View", "Tools", "Browse*"]
+# The watchdog's bound: more top-level windows than this at once is a storm.
+MAX_WINDOWS = 10
+# Steps that open several windows at once, by the last item of their menu path: the inspectors as
+# palettes show a window for each inspector group.
+OPENS_WINDOWS = {"Palettes": 6}
+
+
+def windows_opened_by(a):
+    """How many windows step A may open at once (0 for one or none)."""
+    path = a.get("path") if a.get("t") in ("menu", "key") else None
+    return OPENS_WINDOWS.get(path[-1].strip(), 0) if path else 0
+
+
 def refused_silently(title, verdict, answered, wins):
     """What to report when the titled window TITLE stayed after its close (VERDICT "stayed") with no
     question answered and nothing up that would explain it (a question, a modal panel, a message):
@@ -938,7 +953,7 @@ class Driver:
         # The drawing whose graphic runs a script (trap.py), clicked with the Browse tool: the program
         # must ask first.
         "script trap": [
-            {"t": "menu", "win": "script trap", "path": ["View", "Tools", "Browse*"]},
+            {"t": "menu", "win": "script trap", "path": TRAP_BROWSE},
             {"t": "click", "win": "script trap", "el": {"role": "canvas", "name": CANVAS_TITLE, "n": 0},
              "at": [0.5, 0.5], "count": 1},
         ],
@@ -1040,10 +1055,29 @@ class Driver:
 
     def make(self):
         a = self._make()
+        a = self.room_for(a)
         # Counted as made, by the kind of window it goes to.
         wk = self.target_kind(a)
         self.kind_counts[wk] = self.kind_counts.get(wk, 0) + 1
         return a
+
+    def room_for(self, a):
+        """A step that opens several windows at once (the inspectors as palettes: a window for each
+        group) goes only where they fit under the watchdog's bound; otherwise a window is closed
+        first, as a user makes room (the step may come again later)."""
+        opens = windows_opened_by(a)
+        snap = self.snap
+        if not opens or snap is None:
+            return a
+        wins = [w for w in snap.windows if w.role != "popup menu"]
+        if len(wins) + opens <= MAX_WINDOWS or modal_windows(wins):
+            return a
+        docs = [w for w in wins if w.menubar is not None and w.role == "frame"]
+        spare = [w for w in wins if w is not (docs[0] if docs else None)]
+        if not spare:
+            return {"t": "wait", "ms": 100}
+        self.queue = []
+        return {"t": "close", "win": self.rng.choice(spare).desc()}
 
     def target_kind(self, a):
         w = self.snap.find_window(a.get("win")) if self.snap is not None and a.get("t") not in (
@@ -2163,6 +2197,9 @@ class Driver:
                 continue
             a["pause"] = round(self.rng.choice([0.15, 0.25, 0.4, 0.8]), 2)
             res = self.step(a)
+            if a.get("path") == TRAP_BROWSE and NOT_RUN.match(str(res)):
+                # (Something else held the activation: the trap is clicked again later.)
+                self.trap_tried = False
             if self.queue and NOT_RUN.match(str(res)):
                 # A step of a macro that did not run: the ones after it would act elsewhere.
                 self.write({"note": "the %d steps after it not made" % len(self.queue)})

@@ -657,6 +657,38 @@ class Unclosable(unittest.TestCase):
                     self.assertIsNone(got)
 
 
+class WindowRoom(unittest.TestCase):
+    def test_the_palettes_open_only_where_their_windows_fit_under_the_storm_bound(self):
+        import random
+        import types
+        import driver
+
+        palettes = {"t": "menu", "win": {"title": "AllGraphics", "role": "frame", "n": 0},
+                    "path": ["Window", "Inspectors", "    Palettes"]}
+        by_key = dict(palettes, t="key", keys=["F4"])
+        doc_frame = fake_node("frame", "AllGraphics", w=1200, h=800)
+        bar = fake_node("menu bar", "", doc_frame)
+        doc = fake_window(doc_frame, [bar], bar)
+        others = [fake_window(fake_node("frame", t, w=300, h=300), [])
+                  for t in ("General", "Untitled 2", "Resource Browser", "Untitled 3", "Fonts")]
+        cases = [("four windows and six palettes fit", 3, palettes, "menu"),
+                 ("five and six do not: one is closed first", 4, palettes, "close"),
+                 ("nor by the menu's key", 4, by_key, "close"),
+                 ("another step is left alone", 5, dict(palettes, path=["View", "Rulers"]), "menu")]
+        for name, n_others, step, want in cases:
+            with self.subTest(name):
+                ws = [doc] + others[:n_others]
+                fake = driver.Driver.__new__(driver.Driver)
+                fake.snap = types.SimpleNamespace(windows=ws, find_window=lambda d: None)
+                fake.rng, fake.queue, fake.kind_counts = random.Random(1), [], {}
+                fake._make = lambda step=step: dict(step)
+                a = fake.make()
+                self.assertEqual(a["t"], want)
+                if want == "close":
+                    self.assertNotEqual(a["win"]["title"], "AllGraphics")
+                    self.assertLessEqual(len(ws) - 1 + 6, driver.MAX_WINDOWS)
+
+
 class ApprovalTrap(unittest.TestCase):
     """The drawing whose script must not run without the question, and the watchdog's reading of it."""
 
