@@ -38,6 +38,7 @@
 #include "foundation/RunLoop.h"
 #include "kit/AccessibilityBridge.h"
 #include "kit/AccessibilityTesting.h"
+#include "kit/Application.h"
 #include "kit/QtBridge.h"
 #include "kit/View.h"
 #include "kit/Window.h"
@@ -775,6 +776,45 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
+// Whether the window takes every input meant for the windows it blocks: a
+// sheet blocks its window, a window-modal or application-modal widget what
+// the window system holds behind it, and the window of a modal session the
+// whole application.
+bool blocksOthers(const QWidget* widget, Window* window) {
+    if (widget && widget->windowModality() != Qt::NonModal) return true;
+    if (!window) return false;
+    return window->isSheet() || (Application::exists() && Application::shared().modalWindow() == window);
+}
+
+// A kit window as the desktop sees it: a frame, or, while it blocks other
+// windows (a sheet, a modal panel), a modal dialog, so that a screen reader
+// says so and keeps its user in it.
+class WindowInterface : public QAccessibleWidget {
+public:
+    WindowInterface(QWidget* w, Window* window) : QAccessibleWidget(w, QAccessible::Window), window_(window) {}
+    bool modal() const { return blocksOthers(widget(), window_); }
+    QAccessible::Role role() const override { return modal() ? QAccessible::Dialog : QAccessible::Window; }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (modal()) s.modal = true;
+        return s;
+    }
+
+private:
+    Window* window_;  // non-owning; the window outlives its widget
+};
+
+// Qt's own dialogs (file, print and page set-up panels) say when they are modal.
+class DialogInterface : public QAccessibleWidget {
+public:
+    explicit DialogInterface(QWidget* w) : QAccessibleWidget(w, QAccessible::Dialog) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (blocksOthers(widget(), nullptr)) s.modal = true;
+        return s;
+    }
+};
+
 QString comboBoxName(QComboBox* combo);
 QAccessibleInterface* labelledComboBoxInterface(QComboBox* combo);
 
@@ -829,6 +869,9 @@ QAccessibleInterface* factory(const QString& key, QObject* object) {
         return new QAccessibleWidget(box, QAccessible::Client);
     if (key == QLatin1String("QWidget"))
         if (Window* w = qtbridge::windowOfContentWidget(object)) return new ContentInterface(widget, w);
+    if (Window* w = qtbridge::windowOfWindowWidget(object)) return new WindowInterface(widget, w);
+    // Reached once the dialog's own classes have none (a message box has its own).
+    if (key == QLatin1String("QDialog") && widget->isWindow()) return new DialogInterface(widget);
     return nullptr;
 }
 
@@ -1161,6 +1204,17 @@ bool isQtComboBoxListShown(ObjectId o) {
     return c && c->view() && c->view()->isVisible();
 }
 
+ObjectId showQtDialog(bool applicationModal) {
+    closeQtDialog();
+    auto* dialog = new QDialog;
+    qtDialog() = dialog;
+    dialog->setWindowModality(applicationModal ? Qt::ApplicationModal : Qt::NonModal);
+    dialog->resize(300, 100);
+    dialog->show();
+    QCoreApplication::processEvents();
+    return idOf(QAccessible::queryAccessibleInterface(dialog));
+}
+
 void closeQtDialog() {
     if (QDialog* d = qtDialog()) {
         d->hide();
@@ -1210,7 +1264,7 @@ std::vector<std::string> states(ObjectId o) {
         {bool(s.focused), "focused"},       {bool(s.checkable), "checkable"},   {bool(s.checked), "checked"},
         {bool(s.checkStateMixed), "mixed"}, {bool(s.selectable), "selectable"}, {bool(s.selected), "selected"},
         {bool(s.expandable), "expandable"}, {bool(s.expanded), "expanded"},     {bool(s.collapsed), "collapsed"},
-        {bool(s.editable), "editable"},     {bool(s.readOnly), "readOnly"},
+        {bool(s.editable), "editable"},     {bool(s.readOnly), "readOnly"},     {bool(s.modal), "modal"},
     };
     for (const auto& [on, name] : all)
         if (on) out.push_back(name);

@@ -37,6 +37,9 @@ ObjectId showQtDialogWithComboBox(const std::string& label, const std::vector<st
 void chooseQtComboBoxEntry(ObjectId comboBox, int index);
 bool isQtComboBoxListShown(ObjectId comboBox);
 void closeQtDialog();
+// An empty dialog of Qt's own, modal to the whole application or not, shown
+// (a print panel is such a dialog); answers its object. closeQtDialog() ends it.
+ObjectId showQtDialog(bool applicationModal);
 // Shows the list of choices of a combo box's object as Qt pops it up (the
 // keyboard opens it so), and answers the list's object (0 when none showed).
 ObjectId showChoiceList(ObjectId comboBox);

@@ -24,6 +24,9 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from trap import PROMPT_TEXT, PROMPTS_NAME, TRAP_TITLE, CANVAS_TITLE  # noqa: E402
+
 WINDOW_ROLES = {"frame", "dialog", "window", "alert", "file chooser", "popup menu"}
 CLICKABLE = {"push button", "toggle button", "check box", "radio button", "page tab", "list item",
              "table cell", "tree item", "menu item", "check menu item", "radio menu item", "label", "icon",
@@ -94,6 +97,8 @@ def window_kind(win):
     if t == "Resource Browser":
         # (It has a menu bar of its own.)
         return "resource browser"
+    if t == TRAP_TITLE and win.menubar is not None:
+        return "script trap"
     if win.menubar is not None:
         return "document"
     names = {(n.role, n.name) for n in win.nodes[:400]}
@@ -145,8 +150,8 @@ BEHIND_KINDS = {"menu", "window", "open", "canvas"}
 
 def modal_windows(wins):
     """The windows that take every input while they are up: alerts and modal panels (file, print and
-    page set-up panels, sheets), which the desktop shows as dialogs."""
-    return [w for w in wins if w.role in ("alert", "dialog", "file chooser")]
+    page set-up panels, sheets), which the desktop shows as dialogs or says are modal."""
+    return [w for w in wins if w.role in ("alert", "dialog", "file chooser") or getattr(w.node, "modal", False)]
 
 
 ROW_ROLES = {"list item", "table cell", "tree item", "table row"}
@@ -348,6 +353,30 @@ def close_verdict(target, before, wins):
     return "stayed"
 
 
+# The menu item that chooses the Browse tool, with which the approval trap is clicked.
+TRAP_BROWSE = ["View", "Tools", "Browse*"]
+# The watchdog's bound: more top-level windows than this at once is a storm.
+MAX_WINDOWS = 10
+# Steps that open several windows at once, by the last item of their menu path: the inspectors as
+# palettes show a window for each inspector group.
+OPENS_WINDOWS = {"Palettes": 6}
+
+
+def windows_opened_by(a):
+    """How many windows step A may open at once (0 for one or none)."""
+    path = a.get("path") if a.get("t") in ("menu", "key") else None
+    return OPENS_WINDOWS.get(path[-1].strip(), 0) if path else 0
+
+
+def refused_silently(title, verdict, answered, wins):
+    """What to report when the titled window TITLE stayed after its close (VERDICT "stayed") with no
+    question answered and nothing up that would explain it (a question, a modal panel, a message):
+    a window the user cannot close. None otherwise (a popover, which Escape closes, is not judged)."""
+    if not title or verdict != "stayed" or answered or modal_windows(wins):
+        return None
+    return "the window [%s] stayed after its close and asked nothing" % title
+
+
 def drag_tally_key(a):
     """How a drag is counted in a campaign's tally: what was dragged and onto what."""
     return "%s onto %s" % ({"shape": "stencil shape", "row": "sidebar row"}.get(a.get("what"), a.get("what")),
@@ -399,7 +428,7 @@ def menu_name_matches(shown, asked):
 
 class Node:
     __slots__ = ("acc", "role", "name", "x", "y", "w", "h", "enabled", "focused", "checked", "active", "editable",
-                 "depth", "parent", "win", "near", "n", "k", "r", "children", "index")
+                 "modal", "depth", "parent", "win", "near", "n", "k", "r", "children", "index")
 
     def center(self, fx=0.5, fy=0.5):
         return int(self.x + self.w * fx), int(self.y + self.h * fy)
@@ -521,6 +550,7 @@ class Snapshot:
         n.checked = st.contains(Atspi.StateType.CHECKED)
         n.active = st.contains(Atspi.StateType.ACTIVE)
         n.editable = st.contains(Atspi.StateType.EDITABLE)
+        n.modal = st.contains(Atspi.StateType.MODAL)
         n.depth = depth
         n.parent = parent
         n.win = win
@@ -786,6 +816,10 @@ def combo_value(acc):
 # -- the driver ---------------------------------------------------------------
 
 class Driver:
+    # Whether the approval trap was clicked yet, and after how many steps it is clicked first.
+    trap_tried = False
+    trap_at = 0
+
     def __init__(self, args):
         self.args = args
         self.pid = args.pid
@@ -798,6 +832,7 @@ class Driver:
         self.popups = PopupWatcher()
         self.queue = []
         self.unnamed = set()
+        self.trap_at = random.Random(args.seed + 46).randint(3, 25)
         self.kind_counts = {}
         self.field_counts = {}
         self.pane_counts = {}
@@ -830,7 +865,23 @@ class Driver:
         self.snap_ms = int((now() - t0) * 1000)
         if self.snap is not None:
             self.note_unnamed(self.snap)
+            self.note_prompts(self.snap)
         return self.snap
+
+    def note_prompts(self, snap):
+        """Each time the program's question before a document's script runs is seen up, for the
+        watchdog, which fails a run whose script ran without it (trap.py)."""
+        if any(w.role in ("alert", "dialog") and PROMPT_TEXT in window_texts(w) for w in snap.windows):
+            with open(os.path.join(os.path.dirname(self.args.log), PROMPTS_NAME), "a") as f:
+                f.write(json.dumps({"t": now(), "after": self.count}) + "\n")
+
+    def report_finding(self, kind, detail):
+        """A fault the driver sees itself, for the robot to fail the run with (the first one counts)."""
+        path = os.path.join(os.path.dirname(self.args.log), "driver-finding.json")
+        self.write({"finding": kind, "detail": detail})
+        if not os.path.exists(path):
+            with open(path, "w") as f:
+                json.dump({"kind": kind, "detail": detail, "after": self.count}, f)
 
     NAMED_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "text", "entry",
                    "spin button", "slider", "page tab", "list item", "menu item", "tool bar", "panel", "list",
@@ -899,7 +950,16 @@ class Driver:
         "floating inspector": [
             {"t": "menu", "path": ["Window", "Inspectors", "    Floating"]},
         ],
+        # The drawing whose graphic runs a script (trap.py), clicked with the Browse tool: the program
+        # must ask first.
+        "script trap": [
+            {"t": "menu", "win": "script trap", "path": TRAP_BROWSE},
+            {"t": "click", "win": "script trap", "el": {"role": "canvas", "name": CANVAS_TITLE, "n": 0},
+             "at": [0.5, 0.5], "count": 1},
+        ],
     }
+    # Macros made only while a window of their kind is up.
+    MACRO_NEEDS = {"script trap": "script trap"}
     # Where the stencil browser can be.
     STENCIL_PLACES = ["In a popover", "In a floating window", "In the sidebar"]
 
@@ -995,10 +1055,29 @@ class Driver:
 
     def make(self):
         a = self._make()
+        a = self.room_for(a)
         # Counted as made, by the kind of window it goes to.
         wk = self.target_kind(a)
         self.kind_counts[wk] = self.kind_counts.get(wk, 0) + 1
         return a
+
+    def room_for(self, a):
+        """A step that opens several windows at once (the inspectors as palettes: a window for each
+        group) goes only where they fit under the watchdog's bound; otherwise a window is closed
+        first, as a user makes room (the step may come again later)."""
+        opens = windows_opened_by(a)
+        snap = self.snap
+        if not opens or snap is None:
+            return a
+        wins = [w for w in snap.windows if w.role != "popup menu"]
+        if len(wins) + opens <= MAX_WINDOWS or modal_windows(wins):
+            return a
+        docs = [w for w in wins if w.menubar is not None and w.role == "frame"]
+        spare = [w for w in wins if w is not (docs[0] if docs else None)]
+        if not spare:
+            return {"t": "wait", "ms": 100}
+        self.queue = []
+        return {"t": "close", "win": self.rng.choice(spare).desc()}
 
     def target_kind(self, a):
         w = self.snap.find_window(a.get("win")) if self.snap is not None and a.get("t") not in (
@@ -1041,12 +1120,20 @@ class Driver:
                 a.pop("waited", None)
                 a["win"] = ws[0].desc()
             return a
-        if self.snap is not None and self.rng.random() < 0.03:
+        trap_up = self.snap is not None and any(window_kind(w) == "script trap" for w in self.snap.windows)
+        # The trap is clicked once early in a run that opened it (its question is then part of the walk).
+        first_trap = trap_up and not self.trap_tried and self.count >= self.trap_at
+        if self.snap is not None and (first_trap or self.rng.random() < 0.03):
             docs = [w for w in self.snap.windows if w.menubar is not None and w.role == "frame"]
             # A macro goes through the document window's menus, which a modal panel blocks.
             if docs and not modal_windows(self.snap.windows):
-                names = sorted(self.MACROS)
+                kinds = {window_kind(w) for w in self.snap.windows}
+                names = sorted(m for m in self.MACROS if self.MACRO_NEEDS.get(m, "") in kinds | {""})
+                if first_trap:
+                    names = ["script trap"]
                 name = self.rng.choices(names, [1.0 / (1 + self.kind_counts.get(m, 0)) for m in names])[0]
+                if name == "script trap":
+                    self.trap_tried = True
                 self.queue = self.macro_steps(name, docs[0])
                 return self._make()
         snap = self.snap
@@ -1923,6 +2010,17 @@ class Driver:
             if verdict == "gone":
                 return ok + answered
             if now() >= end or not self.alive():
+                refused = refused_silently(win.title, verdict, answered, ws)
+                if refused and self.alive():
+                    # A last look, for a window manager slow under load.
+                    time.sleep(3)
+                    snap = self.refresh()
+                    ws = snap.windows if snap else []
+                    wins = [(w.title, w.role, [n.name for n in w.nodes if n.role in BUTTON_ROLES and n.name],
+                             window_texts(w)) for w in ws]
+                    if refused_silently(win.title, close_verdict((win.title, win.role), before, wins), answered,
+                                        ws) and self.alive():
+                        self.report_finding("unclosable", refused)
                 return "no change: the window is still there after its close%s" % answered
 
     def _xid(self, win):
@@ -2099,6 +2197,9 @@ class Driver:
                 continue
             a["pause"] = round(self.rng.choice([0.15, 0.25, 0.4, 0.8]), 2)
             res = self.step(a)
+            if a.get("path") == TRAP_BROWSE and NOT_RUN.match(str(res)):
+                # (Something else held the activation: the trap is clicked again later.)
+                self.trap_tried = False
             if self.queue and NOT_RUN.match(str(res)):
                 # A step of a macro that did not run: the ones after it would act elsewhere.
                 self.write({"note": "the %d steps after it not made" % len(self.queue)})

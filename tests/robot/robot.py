@@ -26,6 +26,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from session import Session, Watchdog, stop_all  # noqa: E402
+import trap  # noqa: E402
 
 ROOT = os.environ.get("ZD_ROBOT_ROOT") or os.path.dirname(os.path.dirname(HERE))
 
@@ -51,6 +52,29 @@ def choose_documents(seed):
         if vis:
             docs.append(rng.choice(vis))
     return docs
+
+
+def trap_kind(cfg, seed):
+    """The approval trap a run opens (trap.py): the kind --trap asks for; by default every run of an
+    even seed opens a forged one."""
+    kind = getattr(cfg, "trap", "auto")
+    if kind == "auto":
+        return "forged" if seed % 2 == 0 else None
+    return None if kind == "off" else kind
+
+
+# What the driver found itself (a window that would not close and asked nothing), for the robot to
+# report as it reports the watchdog's findings.
+DRIVER_FINDING = "driver-finding.json"
+
+
+def read_driver_finding(path):
+    try:
+        with open(path) as f:
+            f = json.load(f)
+        return f if f.get("kind") and f.get("detail") else None
+    except (OSError, ValueError, AttributeError):
+        return None
 
 
 def resolve_documents(header):
@@ -315,6 +339,7 @@ def make_config(args):
     cfg.known_findings = known
     cfg.rss_mb = args.rss_mb
     cfg.fault_after = getattr(args, "fault_after", None)
+    cfg.trap = getattr(args, "trap", None) or "auto"
     return cfg
 
 
@@ -331,7 +356,8 @@ def rss_bound_kib(cfg, docs):
 class Run:
     """One program lifetime: start, drive (or replay), watch, end, collect."""
 
-    def __init__(self, cfg, seed, display, seconds, replay=None, docs=None, name=None, quiet=False, quit=True):
+    def __init__(self, cfg, seed, display, seconds, replay=None, docs=None, name=None, quiet=False, quit=True,
+                 trap_of=None):
         self.quit = quit
         self.cfg = cfg
         self.seed = seed
@@ -339,6 +365,8 @@ class Run:
         self.seconds = seconds
         self.replay = replay
         self.docs = docs or choose_documents(seed)
+        # A replay opens the trap its log's run opened (TRAP_OF: that log, when REPLAY is a part of it).
+        self.trap = read_header(trap_of or replay).get("trap") if replay else trap_kind(cfg, seed)
         self.name = name or "run-%d" % seed
         self.quiet = quiet
         self.rundir = os.path.join(cfg.out, self.name)
@@ -360,9 +388,10 @@ class Run:
                                 "docs": [os.path.basename(d) for d in self.docs],
                                 "doc_sources": self.docs, "sanitize": cfg.sanitize, "app": cfg.app,
                                 "skip": cfg.skip, "replay": self.replay, "rss_bound_mib": cfg.rss_bound_kib // 1024,
-                                "fault_after": getattr(cfg, "fault_after", None),
+                                "fault_after": getattr(cfg, "fault_after", None), "trap": self.trap,
                                 "started": time.strftime("%Y-%m-%d %H:%M:%S")}) + "\n")
         s = Session(cfg, self.rundir, self.display, self.docs)
+        s.trap = self.trap
         wd = None
         driver = None
         finding = None
@@ -395,7 +424,18 @@ class Run:
             # time (it makes its actions however long they take), only by its progress.
             limit = time.time() + self.seconds + 120 + (600 if self.replay else 0)
             progress = Progress(self.log, getattr(cfg, "stall_seconds", STALL_SECONDS))
+            watch = trap.Watch(s.trap_info) if s.trap_info else None
+            driver_finding = os.path.join(self.rundir, DRIVER_FINDING)
             while True:
+                if watch and not wd.finding:
+                    bypass = watch.check()
+                    if bypass:
+                        s.screenshot("approval")
+                        wd._fail("approval", bypass)
+                if not wd.finding and os.path.exists(driver_finding):
+                    f = read_driver_finding(driver_finding)
+                    if f:
+                        wd._fail(f["kind"], f["detail"])
                 if wd.finding:
                     break
                 if driver.poll() is not None and not self.quit:
@@ -653,7 +693,7 @@ def reduce_log(cfg, log, displays, budget, jobs=1):
                 f.write(json.dumps(a, ensure_ascii=False) + "\n")
         # Only a fault that shows at exit needs the replay to quit.
         r = Run(cfg, header.get("seed", 1), display, 5, replay=path, docs=docs, name="try-%d" % n,
-                quiet=True, quit=target["kind"] in ("crash", "sanitizer", "quit")).execute()
+                quiet=True, quit=target["kind"] in ("crash", "sanitizer", "quit"), trap_of=log).execute()
         if r["finding"] and not same_fault(res, r) and r["finding"]["kind"] == target["kind"]:
             print("robot:   another fault of its kind: %s" % (fault_signature(r),))
         ok = same_fault(res, r)
@@ -691,7 +731,7 @@ def reduce_log(cfg, log, displays, budget, jobs=1):
     with open(out, "w") as f:
         f.write(json.dumps({"robot": 1, "reduced_from": log, "finding": target, "seed": header.get("seed"),
                             "docs": header.get("docs"), "doc_sources": docs,
-                            "fault_after": cfg.fault_after}) + "\n")
+                            "fault_after": cfg.fault_after, "trap": header.get("trap")}) + "\n")
         for a in cur:
             f.write(json.dumps(a, ensure_ascii=False) + "\n")
     print("robot: reduced %d actions to %d in %d replays: %s" % (len(actions), len(cur), tries[0], out))
@@ -854,6 +894,10 @@ def main():
     p.add_argument("--fault-after", metavar="REGEX",
                    help="a constructed fault, for trying --replay and --reduce on a kind of step: the program is sent "
                    "SIGSEGV right after a step whose 'SIG => RESULT' line matches REGEX (a log keeps it for its replays)")
+    p.add_argument("--trap", choices=("auto", "off") + trap.KINDS, default="auto",
+                   help="the approval trap each run opens: a drawing whose script must not run without the "
+                        "question (auto: a forged approval in runs of even seeds; valid: an approval signed "
+                        "with the user's key, which the watchdog must report, to prove it)")
     p.add_argument("--hang-seconds", type=float)
     p.add_argument("--rss-mb", type=int)
     args = p.parse_args()
@@ -876,7 +920,7 @@ def main():
             for a in actions:
                 f.write(json.dumps(a, ensure_ascii=False) + "\n")
         r = Run(cfg, header.get("seed", 1), ":%d" % args.display[0], 5, replay=path, docs=resolve_documents(header),
-                name="replay").execute()
+                name="replay", trap_of=args.replay).execute()
         print("robot: replay of %d actions: %s (log %s)" % (len(actions), (r["finding"] or {}).get("kind", "no finding"),
                                                          r["log"]))
         if "about" in header:

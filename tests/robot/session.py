@@ -17,6 +17,7 @@ import subprocess
 import threading
 import time
 
+import trap
 import Xlib.display
 import Xlib.error
 import Xlib.protocol.event
@@ -86,6 +87,8 @@ class Session:
         self.rundir = rundir
         self.display = display
         self.documents = documents
+        self.trap = None  # the kind of approval trap to open too (trap.py), if any
+        self.trap_info = None
         self.token = "%d-%s-%d" % (os.getpid(), display.strip(":"), int(time.time() * 1000))
         self.procs = []
         self.app = None
@@ -126,6 +129,11 @@ class Session:
             shutil.copyfile(src, dst)
             os.chmod(dst, 0o644)
             docs.append(dst)
+        if self.trap:
+            self.trap_info = trap.set_up(self.trap, r, os.path.join(r, "docs"), env["XDG_DATA_HOME"],
+                                         env["XDG_CONFIG_HOME"],
+                                         os.path.join(self.cfg.root, "resources", "samples", "AllGraphics.dravel"))
+            docs.append(self.trap_info["path"])
         self.doc_paths = docs
 
         lock = "/tmp/.X%s-lock" % self.display.strip(":")

@@ -11,6 +11,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import robot  # noqa: E402
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
 
 def fails_when(pred):
     calls = []
@@ -595,6 +597,230 @@ class Close(unittest.TestCase):
         self.assertTrue(driver.NOT_RUN.match("no change: the window is still there after its close"))
 
 
+class Unclosable(unittest.TestCase):
+    def test_a_titled_window_that_stays_after_its_close_and_asks_nothing_is_a_finding(self):
+        import driver
+
+        def win(title, role):
+            return fake_window(fake_node(role, title, w=400, h=300), [])
+        doc = win("AllGraphics", "frame")
+        cases = [
+            ("stayed, nothing up", "Canvas", "stayed", "", [doc, win("Canvas", "frame")], True),
+            ("gone", "Canvas", "gone", "", [doc], False),
+            ("a save question answered, still there", "AllGraphics", "stayed", " (answered \"Don't Save\")", [doc],
+             False),
+            ("a message up (the close asked or said something)", "Canvas", "stayed", "",
+             [doc, win("Canvas", "frame"), win("", "alert")], False),
+            ("a modal panel up", "Canvas", "stayed", "", [doc, win("Canvas", "frame"), win("Print", "dialog")], False),
+            ("a popover, which Escape closes", "", "stayed", "", [doc, win("", "window")], False),
+        ]
+        for name, title, verdict, answered, wins, finding in cases:
+            with self.subTest(name):
+                got = driver.refused_silently(title, verdict, answered, wins)
+                self.assertEqual(bool(got), finding, got)
+                if finding:
+                    self.assertIn("[%s]" % title, got)
+
+    def test_the_close_step_reports_a_window_that_stayed_once_for_the_robot(self):
+        import tempfile
+        import types
+        import driver
+        import robot
+
+        with tempfile.TemporaryDirectory() as d:
+            for up, found in (([], True), ([("", "alert")], False)):
+                log = os.path.join(d, "actions-%d.jsonl" % len(up))
+                finding = os.path.join(d, robot.DRIVER_FINDING)
+                if os.path.exists(finding):
+                    os.remove(finding)
+                fake = driver.Driver.__new__(driver.Driver)
+                fake.args = types.SimpleNamespace(log=log)
+                fake.log = open(log, "w")
+                fake.count = 12
+                wins = [fake_window(fake_node("frame", "Canvas", w=300, h=300), [])] + [
+                    fake_window(fake_node(role, t, w=200, h=100), []) for t, role in up]
+                fake.refresh = lambda wins=wins: types.SimpleNamespace(windows=wins)
+                fake.alive = lambda: True
+                keep = driver.time.sleep
+                driver.time.sleep = lambda s: None
+                try:
+                    res = fake._close_result(types.SimpleNamespace(title="Canvas", role="frame"), 1, "ok", seconds=0)
+                finally:
+                    driver.time.sleep = keep
+                    fake.log.close()
+                self.assertTrue(driver.NOT_RUN.match(res), res)
+                got = robot.read_driver_finding(finding)
+                if found:
+                    self.assertEqual(got["kind"], "unclosable")
+                    self.assertIn("[Canvas]", got["detail"])
+                else:
+                    self.assertIsNone(got)
+
+
+class WindowRoom(unittest.TestCase):
+    def test_the_palettes_open_only_where_their_windows_fit_under_the_storm_bound(self):
+        import random
+        import types
+        import driver
+
+        palettes = {"t": "menu", "win": {"title": "AllGraphics", "role": "frame", "n": 0},
+                    "path": ["Window", "Inspectors", "    Palettes"]}
+        by_key = dict(palettes, t="key", keys=["F4"])
+        doc_frame = fake_node("frame", "AllGraphics", w=1200, h=800)
+        bar = fake_node("menu bar", "", doc_frame)
+        doc = fake_window(doc_frame, [bar], bar)
+        others = [fake_window(fake_node("frame", t, w=300, h=300), [])
+                  for t in ("General", "Untitled 2", "Resource Browser", "Untitled 3", "Fonts")]
+        cases = [("four windows and six palettes fit", 3, palettes, "menu"),
+                 ("five and six do not: one is closed first", 4, palettes, "close"),
+                 ("nor by the menu's key", 4, by_key, "close"),
+                 ("another step is left alone", 5, dict(palettes, path=["View", "Rulers"]), "menu")]
+        for name, n_others, step, want in cases:
+            with self.subTest(name):
+                ws = [doc] + others[:n_others]
+                fake = driver.Driver.__new__(driver.Driver)
+                fake.snap = types.SimpleNamespace(windows=ws, find_window=lambda d: None)
+                fake.rng, fake.queue, fake.kind_counts = random.Random(1), [], {}
+                fake._make = lambda step=step: dict(step)
+                a = fake.make()
+                self.assertEqual(a["t"], want)
+                if want == "close":
+                    self.assertNotEqual(a["win"]["title"], "AllGraphics")
+                    self.assertLessEqual(len(ws) - 1 + 6, driver.MAX_WINDOWS)
+
+
+class ApprovalTrap(unittest.TestCase):
+    """The drawing whose script must not run without the question, and the watchdog's reading of it."""
+
+    def setUp(self):
+        import tempfile
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = self.dir.name
+        for sub in ("docs", "data", "config"):
+            os.makedirs(os.path.join(self.root, sub))
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def set_up(self, kind):
+        import trap
+        return trap.set_up(kind, self.root, os.path.join(self.root, "docs"), os.path.join(self.root, "data"),
+                           os.path.join(self.root, "config"),
+                           os.path.join(ROOT, "resources", "samples", "AllGraphics.dravel"))
+
+    def test_the_trap_is_one_graphic_whose_link_runs_a_script_and_scripts_are_allowed(self):
+        import hashlib
+        import plistlib
+        import trap
+        for kind in trap.KINDS:
+            with self.subTest(kind):
+                info = self.set_up(kind)
+                with open(info["path"], "rb") as f:
+                    d = plistlib.load(f)
+                self.assertEqual(len(d["Sheets"]), 1)
+                self.assertEqual(d["Sheets"][0]["SheetTitle"], trap.CANVAS_TITLE)
+                (g,) = d["Sheets"][0]["GraphicsList"]
+                self.assertEqual(g["Link"]["LinkType"], 1)
+                self.assertIn(json.dumps(info["mark"]), g["Link"]["Script"])
+                self.assertEqual(hashlib.sha256(g["Link"]["Script"].encode()).hexdigest(), info["digest"])
+                self.assertEqual(trap.read_attribute(info["path"]), info["attribute"])
+                self.assertTrue(info["attribute"].startswith("ZDSA1 "))
+                self.assertIn(info["digest"], info["attribute"])
+                with open(os.path.join(self.root, "config", "zorvdravel", "com.zorvworks.zorvdravel.plist"), "rb") as f:
+                    self.assertIs(plistlib.load(f)["ZDAllowScriptActions"], True)
+                key = os.path.join(trap.approvals_folder(os.path.join(self.root, "data")), "ScriptApprovalKey")
+                if kind == "valid":
+                    self.assertEqual(os.stat(key).st_mode & 0o777, 0o600)
+                    with open(key, "rb") as f:
+                        self.assertEqual(trap.signed_value(f.read(), info["path"], [info["digest"]]).decode(),
+                                         info["attribute"])
+                else:
+                    self.assertFalse(os.path.exists(key))
+
+    def test_a_mark_with_no_question_before_it_and_no_approval_of_the_programs_own_is_a_bypass(self):
+        import trap
+        given = "ZDSA1 aa\nbb\n"
+        cases = [
+            ("no mark", None, [], given, False, False),
+            ("the mark and no question", 100.0, [], given, False, True),
+            ("the question first", 100.0, [99.0], given, False, False),
+            ("a question only after the mark", 100.0, [101.0], given, False, True),
+            ("the program wrote an approval (Always, the Action inspector)", 100.0, [], "ZDSA1 cc\nbb\n", False,
+             False),
+            ("the attribute gone is no approval", 100.0, [], None, False, True),
+            ("the program's store approves", 100.0, [], given, True, False),
+        ]
+        for name, mark, prompts, now_attr, store, bypass in cases:
+            with self.subTest(name):
+                self.assertEqual(bool(trap.verdict(mark, prompts, now_attr, given, store)), bypass)
+
+    def test_the_watch_reads_the_mark_the_questions_and_the_attribute_from_the_run(self):
+        import time
+        import trap
+        info = self.set_up("forged")
+        w = trap.Watch(info)
+        self.assertIsNone(w.check())
+        with open(info["prompts"], "a") as f:
+            f.write(json.dumps({"t": time.time() - 5, "after": 3}) + "\n")
+        open(info["mark"], "w").close()
+        self.assertIsNone(w.check())
+        os.remove(info["prompts"])
+        self.assertIn("without the approval prompt", w.check())
+
+    def test_a_run_that_opened_the_trap_clicks_it_with_the_browse_tool_early(self):
+        import random
+        import types
+        import driver
+        import trap
+
+        def doc(title, canvas):
+            frame = fake_node("frame", title, w=1200, h=800)
+            bar = fake_node("menu bar", "", frame)
+            bar.children = [fake_node("menu", n, bar) for n in ("File", "Edit")]
+            kids = [bar] + bar.children + [fake_node("canvas", canvas, frame, 300, 100, 600, 500),
+                                           fake_node("push button", "Stencils", frame, 10, 60, 24, 24)]
+            return fake_window(frame, kids, bar)
+        for with_trap in (True, False):
+            ws = [doc("AllGraphics", "All Graphics")] + ([doc(trap.TRAP_TITLE, trap.CANVAS_TITLE)] if with_trap else [])
+            snap = types.SimpleNamespace(windows=ws, active=lambda ws=ws: ws[0])
+            snap.find_window = lambda d, ws=ws: next((w for w in ws if d and w.title == d.get("title")), None)
+            fake = driver.Driver.__new__(driver.Driver)
+            fake.args = types.SimpleNamespace(coverage=None, seed=5)
+            fake.rng = random.Random(5)
+            fake.snap, fake.queue, fake.kind_counts, fake.field_counts, fake.pane_counts = snap, [], {}, {}, {}
+            fake.field_next, fake.opened, fake._menu_keys, fake._menu_keys_age, fake.docs = None, set(), [], 0, []
+            fake.trap_at = 6
+            made, browse = [], []
+            for i in range(60):
+                fake.count = i
+                a = fake.make()
+                made.append(a)
+                if a["t"] == "menu" and a["win"]["title"] == trap.TRAP_TITLE and a["path"][:2] == ["View", "Tools"]:
+                    browse.append(i)
+                    break
+            with self.subTest(with_trap=with_trap):
+                if not with_trap:
+                    self.assertEqual(browse, [])
+                    continue
+                # (A macro begun before may hold it back a few steps.)
+                self.assertTrue(browse and 6 <= browse[0] <= 16, browse)
+                # The Browse tool chosen from the menu, then the graphic clicked.
+                self.assertEqual(made[browse[0]]["path"], ["View", "Tools", "Browse*"])
+                fake.count = browse[0] + 1
+                after = fake.make()
+                self.assertEqual((after["t"], after["win"]["title"], after["el"]["role"], after["el"]["name"]),
+                                 ("click", trap.TRAP_TITLE, "canvas", trap.CANVAS_TITLE))
+
+    def test_runs_of_even_seeds_open_a_forged_trap_unless_told_otherwise(self):
+        import types
+        import robot
+        cases = [("auto", 2, "forged"), ("auto", 1, None), ("off", 2, None), ("valid", 1, "valid"),
+                 ("forged", 3, "forged")]
+        for kind, seed, want in cases:
+            with self.subTest(kind=kind, seed=seed):
+                self.assertEqual(robot.trap_kind(types.SimpleNamespace(trap=kind), seed), want)
+
+
 class ModalPanels(unittest.TestCase):
     def test_while_a_modal_panel_is_up_every_step_goes_to_it(self):
         import random
@@ -656,6 +882,42 @@ class ModalPanels(unittest.TestCase):
             # It is worked in and now and then closed.
             self.assertTrue(any(a["t"] == "key" and a["keys"] == ["Escape"] for a in made))
             self.assertGreater(sum(1 for a in made if a["t"] == "click"), 30)
+
+
+    def test_a_window_that_says_it_is_modal_takes_the_steps_whatever_its_role(self):
+        import random
+        import types
+        import driver
+
+        doc_frame = fake_node("frame", "AllGraphics", w=1200, h=800)
+        bar = fake_node("menu bar", "", doc_frame)
+        bar.children = [fake_node("menu", n, bar) for n in ("File", "Edit", "View")]
+        canvas = fake_node("canvas", "All Graphics", doc_frame, 300, 100, 600, 500)
+        doc = fake_window(doc_frame, [bar] + bar.children + [canvas], bar)
+        # The Export sheet as the desktop may show it: a dialog, or a frame that says it is modal;
+        # and a frame of the same name that says nothing, which blocks nothing.
+        for role, modal, blocks in (("dialog", True, True), ("frame", True, True), ("frame", False, False)):
+            sheet_frame = fake_node(role, "Export", None, 300, 100, 600, 400, active=True)
+            sheet_frame.modal = modal
+            sheet = fake_window(sheet_frame, [fake_node("push button", "Export…", sheet_frame, 700, 450),
+                                              fake_node("push button", "Cancel", sheet_frame, 600, 450),
+                                              fake_node("text", "Width", sheet_frame, 320, 200, 100, 24)])
+            with self.subTest(role=role, modal=modal):
+                self.assertEqual([w.title for w in driver.modal_windows([doc, sheet])], ["Export"] if blocks else [])
+                ws = [doc, sheet]
+                snap = types.SimpleNamespace(windows=ws, active=lambda sheet=sheet: sheet)
+                snap.find_window = lambda d, ws=ws: next((w for w in ws if d and w.title == d.get("title")), None)
+                fake = driver.Driver.__new__(driver.Driver)
+                fake.args = types.SimpleNamespace(coverage=None, seed=3)
+                fake.rng = random.Random(3)
+                fake.snap, fake.queue, fake.kind_counts, fake.field_counts, fake.pane_counts = snap, [], {}, {}, {}
+                fake.field_next, fake.opened, fake._menu_keys, fake._menu_keys_age, fake.docs = None, set(), [], 0, []
+                made = [fake.make() for _ in range(200)]
+                to_doc = [a for a in made if a["t"] == "menu" or (a.get("win") or {}).get("title") == "AllGraphics"]
+                if blocks:
+                    self.assertEqual(to_doc, [])
+                else:
+                    self.assertGreater(len(to_doc), 20)
 
 
 class ReplayWait(unittest.TestCase):
