@@ -4,7 +4,8 @@
 # Undo and a held arrow key, each from the key's XTest event to the canvas's
 # first change and to its last. Runs its own Xvfb and openbox.
 #   bash bench/pixel_probe.sh [BLOCKS] [REPEAT]
-#   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program)
+#   (ZD_PROBE_DISPLAY=N: on display :N; ZD_APP: another build's program;
+#    ZD_PROBE_LAUNCHES=N: the median first paint of N launches first)
 # Needs the normal build and its write_bench_document target:
 #   cmake --build build --target write_bench_document
 set -euo pipefail
@@ -54,6 +55,23 @@ probe="/usr/bin/python3 $root/bench/pixel_probe.py"
 # The canvas fills the middle of the window the program opens on a fresh
 # home; a rectangle there holds graphics from the first paint on.
 rect=760,420,400,240
+
+# ZD_PROBE_LAUNCHES=N: the first paint of N launches of their own (each on
+# a fresh home, the program ended after it), their median, before the run
+# below; one launch is one sample of a noisy machine.
+launches=${ZD_PROBE_LAUNCHES:-0}
+if [ "$launches" -gt 0 ]; then
+  firsts=()
+  for _ in $(seq "$launches"); do
+    rm -rf "$HOME" && mkdir -p "$HOME"
+    one=$($probe launch --rect "$rect" -- "$app" "$doc")
+    firsts+=("$(echo "$one" | sed -n 's/^first paint: \([0-9]*\) ms.*/\1/p')")
+    kill "$(echo "$one" | sed -n 's/^pid //p')" 2>/dev/null || true
+    sleep 1
+  done
+  /usr/bin/python3 -c 'import statistics, sys; v = [int(x) for x in sys.argv[1:]]; print(f"first paint over {len(v)} launches: median {statistics.median(v):.0f} ms  min {min(v)}  max {max(v)}")' "${firsts[@]}"
+  rm -rf "$HOME" && mkdir -p "$HOME"
+fi
 out=$($probe launch --rect "$rect" -- "$app" "$doc")
 echo "$out" | grep -v '^pid '
 pids+=("$(echo "$out" | sed -n 's/^pid //p')")

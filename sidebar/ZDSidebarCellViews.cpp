@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -20,6 +21,7 @@
 #include "control.subproj/DravelViewModel.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -148,6 +150,34 @@ void ZDCanvasSlabCellView::setFrame(const draw::Rect& frame) {
     if (waitingForRoom_ && bounds().size.height >= ZDCanvasOutlineView::CanvasRowHeight) requestThumbnail();
 }
 
+namespace {
+
+// A row set up in a window not yet on screen (the window of a document being
+// opened) asks for its picture in the turn after the window's first display
+// pass: taking the picture copies the graphics it shows, and the canvas's
+// first picture does not wait for that. Asked again meanwhile, it asks once.
+bool askAfterTheWindowsFirstDisplay(const kit::View* outline, const std::shared_ptr<char>& rowLife, bool& waiting,
+                                    std::function<void()> ask) {
+    // The row itself may not be in its outline yet.
+    kit::Window* window = outline ? outline->window() : nullptr;
+    if (!window || window->isVisible()) return false;
+    if (waiting) return true;
+    waiting = true;
+    std::weak_ptr<char> life = rowLife;
+    bool* flag = &waiting;
+    fnd::RunLoop::main().performBeforeNextDisplay([life, flag, ask] {
+        if (life.expired()) return;
+        fnd::RunLoop::main().performOnNextTurn([life, flag, ask] {
+            if (life.expired()) return;
+            *flag = false;
+            ask();
+        });
+    });
+    return true;
+}
+
+}  // namespace
+
 void ZDCanvasSlabCellView::requestThumbnail() {
     ZDModel* m = canvas();
     const draw::Rect r = thumbnailRect();
@@ -158,6 +188,14 @@ void ZDCanvasSlabCellView::requestThumbnail() {
         thumbnail_.reset();
         return;
     }
+    if (askAfterTheWindowsFirstDisplay(outline_, life_, askingAfterFirstDisplay_, [this] { askForThumbnail(); })) return;
+    askForThumbnail();
+}
+
+void ZDCanvasSlabCellView::askForThumbnail() {
+    ZDModel* m = canvas();
+    const draw::Rect r = thumbnailRect();
+    if (!m || r.isEmpty() || waitingForRoom_ || !outline_) return;
     ZDCanvasController* cc = outline_->controller();
     kit::OutlineItem asked = item_;
     auto self = this;
@@ -276,6 +314,18 @@ void ZDListObjectCellView::layoutLayerImage() {
 }
 
 void ZDListObjectCellView::requestLayerIcon() {
+    if (!layer()) {
+        layerImageView_->setImage(nullptr, false);
+        return;
+    }
+    // The kind icon of small icons copies nothing.
+    if (!outline_->controller()->useSmallIcons() &&
+        askAfterTheWindowsFirstDisplay(outline_, life_, askingAfterFirstDisplay_, [this] { askForLayerIcon(); }))
+        return;
+    askForLayerIcon();
+}
+
+void ZDListObjectCellView::askForLayerIcon() {
     ZDLayer* l = layer();
     if (!l) {
         layerImageView_->setImage(nullptr, false);

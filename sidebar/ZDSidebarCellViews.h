@@ -90,7 +90,12 @@ public:
 
 private:
     void requestThumbnail();
+    void askForThumbnail();
     draw::Image::Ptr thumbnail_;
+    // Set up in a window not yet on screen (the window of a document being
+    // opened): the picture is asked for once the window has been drawn, so
+    // the canvas's first picture does not wait for the thumbnail's copy of it.
+    bool askingAfterFirstDisplay_ = false;
     // Given its canvas while shorter than a canvas row (a new row opens from
     // no height): the picture is asked for once the row is open, at its size.
     bool waitingForRoom_ = false;
@@ -156,6 +161,9 @@ private:
     void updateToolTips();
     void layoutLayerImage();
     void requestLayerIcon();
+    void askForLayerIcon();
+    // Set up in a window not yet on screen: the icon is asked for once the window has been drawn.
+    bool askingAfterFirstDisplay_ = false;
     ZDLayerImageView* layerImageView_ = nullptr;
 };
 

@@ -408,6 +408,9 @@ TEST_F(SidebarImagesTest, LayerRowsShowTheirThumbnailOrWithSmallIconsTheirKind) 
     for (auto [l, border] : {std::pair{plain, 1}, std::pair{artboards, 2}}) {
         ZDListObjectCellView* c = cell(l);
         ASSERT_NE(c, nullptr);
+        // The window is not on screen: its rows ask for their pictures in
+        // the turn after a display pass, and the pictures come in the next.
+        fnd::RunLoop::main().processPending();
         deliver(cc->imageRenderer());
         ZDLayerImageView* v = c->layerImageView();
         ASSERT_NE(v, nullptr);

@@ -57,6 +57,38 @@ TEST_F(SidebarRealLoopTest, AChangeReloadsOnceAndTheThumbnailArrives) {
     EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return cell->thumbnail() != nullptr; }, fnd::DefaultRunLoopMode, 5, 5));
 }
 
+// A document's window is built with its canvas rows before it is shown; the
+// canvas row's picture copies the whole canvas, so it is taken in the turn
+// after the window's first display pass, and it still arrives.
+TEST_F(SidebarRealLoopTest, AWindowBeingOpenedDrawsItsCanvasBeforeTheThumbnailIsTaken) {
+    doc = std::make_shared<TestDocument>(1);
+    ZDModel* a = doc->canvas(0);
+    addBox(a, 10, 10);
+    addBox(a, 90, 10);
+    DravelWindowController* wc = attach();
+    ZDCanvasController* cc = wc->canvasController();
+    ZDSidebarImageRenderer& r = cc->imageRenderer();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    o->tile();
+    auto* cell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(a), false));
+    ASSERT_NE(cell, nullptr);
+    cell->update();
+    EXPECT_EQ(r.drawingsStarted(), 0) << "the thumbnail was taken while the window was being built";
+    doc->showWindows();
+    ASSERT_TRUE(wc->window()->isVisible());
+    GraphicView* gv = wc->graphicView();
+    ASSERT_NE(gv, nullptr);
+    // The pass that draws the window first.
+    for (int i = 0; i < 20 && (gv->needsDisplay() || wc->window()->viewsNeedDisplay()) && r.drawingsStarted() == 0; ++i)
+        fnd::RunLoop::main().processPending();
+    EXPECT_FALSE(gv->needsDisplay()) << "the canvas was not drawn";
+    EXPECT_EQ(r.drawingsStarted(), 0) << "the thumbnail was taken before the window's first display";
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return cell->thumbnail() != nullptr; }, fnd::DefaultRunLoopMode, 5, 5))
+        << "the thumbnail never arrived";
+    // The canvas row's picture and its layer row's, each asked for once.
+    EXPECT_EQ(r.drawingsStarted(), 2);
+}
+
 // Delete pressed on object rows, each press through the window's own
 // dispatch: the rows and the canvas show the same selection after each
 // press, and Delete only takes what both show.
