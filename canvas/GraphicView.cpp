@@ -21,7 +21,7 @@
 #include "ZorvFoundation/ZFPreference.h"
 #include "canvas/NotifiedDrawingBounds.h"
 #include "canvas/OverlayView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/Color.h"
 #include "draw/Context.h"

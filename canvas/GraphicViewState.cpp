@@ -15,7 +15,7 @@
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "canvas/ZDSelectionRestorer.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/UndoManager.h"
 #include "kit/RulerView.h"

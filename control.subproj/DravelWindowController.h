@@ -27,7 +27,7 @@
 #include "DravelDocument/GraphDocument.h"
 #include "draw/Color.h"
 #include "draw/Font.h"
-#include "control.subproj/ZDAbstractWindowController.h"
+#include "control.subproj/core/ZDAbstractWindowController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Result.h"
 #include "foundation/Value.h"

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/ObserverToken.h"
 #include "kit/DragAndDrop.h"

@@ -19,7 +19,7 @@
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"

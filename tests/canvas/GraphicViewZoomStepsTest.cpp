@@ -8,7 +8,7 @@
 
 #include "canvas/GraphicView.h"
 #include "canvas/ZDCanvasConstants.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 
 namespace {
 
