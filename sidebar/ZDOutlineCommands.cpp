@@ -74,6 +74,10 @@ OutliningSidebarLogicProvider& ZDCanvasController::outliningLogicProvider() {
     return *outlining_;
 }
 
+std::shared_ptr<ZDOutlineTree> ZDCanvasController::outlineTreeForModel(ZDModel& model) {
+    return outliningLogicProvider().outlineForModel(model);
+}
+
 std::vector<ZDOutlineNode*> ZDCanvasController::reloadOutlineCanvases(const std::vector<ZDModel*>& canvases,
                                                                      const std::vector<Graphic*>& graphicsToFind) {
     // Pending passes first, so that none reloads the rows again after this.
