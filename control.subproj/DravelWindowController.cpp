@@ -184,6 +184,8 @@ DravelWindowController::DravelWindowController()
 
 DravelWindowController::~DravelWindowController() {
     *d_->alive = false;
+    // The canvas view outlives this part of the controller while the window goes.
+    if (GraphicView* gv = graphicView()) gv->setDocumentWindow(nullptr, nullptr);
     if (deferredDisplayTimer_) deferredDisplayTimer_->invalidate();
     cancelUpdateInspectorSidebar();
     cancelQueuedLayout();

@@ -281,6 +281,7 @@ void GraphicViewController::setupNewGraphicViewForModel(DravelViewModel* vm) {
     scrollView_->setPageScroll(0);
     scrollView_->setDocumentView(std::move(gv));
     graphicView_ = raw;
+    raw->setDocumentWindow(windowController_, windowController_);
     raw->setViewModel(vm);
     raw->setZoomSteps(zoomValues());
     raw->setRulersVisible(vm && vm->rulersVisible());
