@@ -25,7 +25,7 @@
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
-#include "control.subproj/ZDStringFormat.h"
+#include "control.subproj/core/ZDStringFormat.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"

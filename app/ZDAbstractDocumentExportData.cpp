@@ -25,7 +25,7 @@
 #include "kit/DocumentController.h"
 #include "app/ZDAbstractDocument.h"
 #include "export/ExportHelper.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/GraphicViewController.h"
 #include "kit/Window.h"

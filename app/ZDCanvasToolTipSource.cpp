@@ -3,7 +3,7 @@
 #include "DravelShapes/Graphic.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/ZDAbstractWindowController.h"
+#include "control.subproj/core/ZDAbstractWindowController.h"
 #include "kit/Application.h"
 #include "kit/Document.h"
 #include "kit/DocumentController.h"

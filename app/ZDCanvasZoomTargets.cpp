@@ -1,22 +1,10 @@
-// Canvas settings that come from the application: the canvases the stepped
-// zoom acts on (those selected in the window's sidebar) and the smart guides'
-// colour, the colours of manual guides and Bezier control handles.
+// Canvas settings that come from the application: the smart guides' colour,
+// the colours of manual guides and Bezier control handles.
 
 #include "ZorvBase/ZBLoadAction.h"
 #include "app/DravelAppDelegate.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
-#include "control.subproj/DravelWindowController.h"
-#include "sidebar/ZDCanvasController.h"
-
-ZB_LOAD_ACTION("installCanvasZoomTargets") {
-    GraphicView::setZoomedCanvasesSource([](const GraphicView& view) -> std::vector<ZDModel*> {
-        DravelWindowController* wc = view.dravelWindowController();
-        ZDCanvasController* cc = wc ? wc->canvasController() : nullptr;
-        return cc ? cc->selectedCanvases() : std::vector<ZDModel*>{};
-    });
-}
-
 // Smart guides take the colour the preferences give them.
 ZB_LOAD_ACTION("installSmartGuidesColor") {
     OverlayView::setSmartGuidesColorSource([] {

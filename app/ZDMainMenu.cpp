@@ -6,7 +6,7 @@
 #include "DravelScale/ZDScaleUnitsMenuOptions.h"
 #include "DravelShapes/ZDModel.h"
 #include "app/DravelAppDelegate.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/Bundle.h"
 #include "inspectors.subproj/ZDControlsGallery.h"

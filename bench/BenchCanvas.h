@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"

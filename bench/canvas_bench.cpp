@@ -56,7 +56,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "draw/TextLayout.h"

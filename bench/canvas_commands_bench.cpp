@@ -32,7 +32,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "draw/PathBoolean.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/CanvasCommands.h"

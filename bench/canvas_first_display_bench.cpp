@@ -32,7 +32,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/Window.h"

@@ -33,7 +33,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPropertyTable.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"

@@ -34,7 +34,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPropertyTable.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"

@@ -35,7 +35,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "kit/Application.h"

@@ -49,7 +49,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"

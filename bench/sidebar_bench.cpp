@@ -35,7 +35,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/ScrollView.h"

@@ -21,8 +21,10 @@
 #include "ZorvFoundation/ZFPreference.h"
 #include "canvas/NotifiedDrawingBounds.h"
 #include "canvas/OverlayView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDCanvasSidebar.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
@@ -372,6 +374,15 @@ ZDModel* GraphicView::graphModel() const { return viewModel_ ? viewModel_->curre
 
 ZDSelection* GraphicView::selection() const { return viewModel_ ? viewModel_->currentSelection().get() : nullptr; }
 
+ZDDocumentWindow* GraphicView::documentWindow() const { return window() ? documentWindow_ : nullptr; }
+
+ZDWindowCommands* GraphicView::windowCommands() const { return window() ? windowCommands_ : nullptr; }
+
+void GraphicView::setDocumentWindow(ZDDocumentWindow* window, ZDWindowCommands* commands) {
+    documentWindow_ = window;
+    windowCommands_ = commands;
+}
+
 DravelWindowController* GraphicView::dravelWindowController() const {
     return window() ? dynamic_cast<DravelWindowController*>(window()->windowController()) : nullptr;
 }
@@ -565,18 +576,12 @@ void stepZoom(GraphicView& view, bool up) {
     if (vm->zoomLevel() == stored) fnd::NotificationCenter::defaultCenter().post(ZoomLevelDidChangeNotification, vm);
 }
 
-GraphicView::ZoomedCanvasesSource& zoomedCanvasesSource() {
-    static GraphicView::ZoomedCanvasesSource source;
-    return source;
-}
-
 }  // namespace
-
-void GraphicView::setZoomedCanvasesSource(ZoomedCanvasesSource source) { zoomedCanvasesSource() = std::move(source); }
 
 std::vector<ZDModel*> GraphicView::zoomedCanvases() const {
     std::vector<ZDModel*> out;
-    if (const auto& source = zoomedCanvasesSource()) out = source(*this);
+    if (ZDDocumentWindow* w = documentWindow())
+        if (ZDCanvasSidebar* sidebar = w->canvasController()) out = sidebar->selectedCanvases();
     if (out.empty() && graphModel()) out.push_back(graphModel());
     return out;
 }

@@ -52,6 +52,8 @@ namespace draw {
 class Image;
 }
 class DravelWindowController;
+class ZDDocumentWindow;
+class ZDWindowCommands;
 class Graphic;
 class LineGraphic;
 class TextArea;
@@ -668,6 +670,12 @@ public:
     // The document shown cannot be changed.
     bool isReadOnly() const;
     DravelWindowController* dravelWindowController() const;
+    // The document window the view belongs to and its commands, handed in
+    // by the pane that makes the view (non-owning); null while the view is
+    // in no window.
+    ZDDocumentWindow* documentWindow() const;
+    ZDWindowCommands* windowCommands() const;
+    void setDocumentWindow(ZDDocumentWindow* window, ZDWindowCommands* commands);
     ZDLayer* activeLayer() const;
     void setActiveLayer(ZDLayer* layer);
     // The shown canvas's undo manager (the document's), else the window's.
@@ -1014,10 +1022,7 @@ public:
     void setZoomSteps(std::vector<double> steps) { zoomSteps_ = std::move(steps); }
     const std::vector<double>& zoomSteps() const { return zoomSteps_; }
     // The canvases the stepped zoom acts on: those selected in the window's
-    // sidebar, answered by the source the application installs; the shown
-    // canvas without a source or when it names none.
-    using ZoomedCanvasesSource = std::function<std::vector<ZDModel*>(const GraphicView& view)>;
-    static void setZoomedCanvasesSource(ZoomedCanvasesSource source);
+    // canvas sidebar; the shown canvas without a sidebar or when it names none.
     std::vector<ZDModel*> zoomedCanvases() const;
 
     // ---- drawing (one pass of drawRect, back to front: the surround and the
@@ -1203,6 +1208,8 @@ private:
     std::vector<std::weak_ptr<Graphic>> animatedGraphics_;
     void rebuildAnimatingGraphics();
     DravelViewModel* viewModel_ = nullptr;
+    ZDDocumentWindow* documentWindow_ = nullptr;
+    ZDWindowCommands* windowCommands_ = nullptr;
     ZDModel* model_ = nullptr;
     double zoom_ = 1.0;
     int appliedZoomBasis_ = 0;  // the zoom basis the pixels per point were set for

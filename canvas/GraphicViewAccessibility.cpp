@@ -8,7 +8,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/AccessibleGraphic.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Window.h"
 

@@ -11,7 +11,7 @@
 #include "canvas/GraphicView.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "kit/Document.h"
 #include "kit/RulerView.h"

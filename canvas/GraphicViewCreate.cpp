@@ -15,7 +15,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
@@ -61,7 +61,7 @@ void GraphicView::insertCreatedGraphicToLayer(ZDLayer* layer, fnd::UndoManager* 
     // A shared layer's graphic reads its canvas (title, number) as the one looked at.
     if (layer && layer->isLayerClone())
         if (ZDModel* shown = viewModel() ? viewModel()->currentModel().get() : nullptr) setDisplayModel(*created, shown);
-    ZDModeController* modes = viewModel() ? viewModel()->modeController().get() : nullptr;
+    ZDToolModes* modes = viewModel() ? viewModel()->modeController().get() : nullptr;
     if (modes) modes->graphicViewDidCreateGraphic(created);
     else if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(created);
     if (undoManager) undoManager->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));

@@ -17,9 +17,9 @@
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "foundation/UserDefaults.h"
-#include "gadgets.subproj/ZDModeController.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/HapticFeedback.h"
@@ -231,7 +231,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             continue;
         }
         if (ev->type == kit::EventType::KeyUp) {
-            ZDModeController* mc = dravelWindowController() ? dravelWindowController()->modeController() : nullptr;
+            ZDToolModes* mc = documentWindow() ? documentWindow()->modeController() : nullptr;
             if (mc && mc->handleKeyUp(*ev)) {
                 ending = Ending::Done;
                 continue;

@@ -22,7 +22,7 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"

@@ -25,8 +25,8 @@
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ShapeEditing.h"
-#include "control.subproj/DravelWindowController.h"
-#include "gadgets.subproj/ZDModeController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
@@ -415,8 +415,8 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                 knob = ZDKnob::knobWithNumber(state.knob(), ZDKnob::ResizeKnob);
                 const ZDKnobRef ref{knob.knobNumber, knob.knobType};
                 if (ZDSelection* sel = selection()) sel->setPressedKnob(&ref);
-                if (DravelWindowController* wc = dravelWindowController(); wc && wc->modeController())
-                    wc->modeController()->setCurrentCursor();
+                if (ZDDocumentWindow* w = documentWindow(); w && w->modeController())
+                    w->modeController()->setCurrentCursor();
             }
             if (echo) continueEchoingMoveToRulers(graphic.frame());
             // A table's side knobs add whole rows or columns: the tip counts them.

@@ -13,6 +13,7 @@
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDWindowCommands.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "kit/Application.h"
 #include "gadgets.subproj/ZDTool.h"
@@ -236,7 +237,7 @@ void GraphicView::flagsChanged(const kit::Event& e) {
 
 void GraphicView::cancelOperation(kit::Object*) {
     if (presentationMode()) {
-        if (DravelWindowController* wc = dravelWindowController()) wc->showPresentation(nullptr);
+        if (ZDWindowCommands* commands = windowCommands()) commands->showPresentation(nullptr);
         return;
     }
     ZDSelection* sel = selection();
@@ -255,7 +256,7 @@ void GraphicView::cancelOperation(kit::Object*) {
 
 void GraphicView::moveLeft(kit::Object*) {
     if (presentationMode()) {
-        if (DravelWindowController* wc = dravelWindowController()) wc->previousArtboard();
+        if (ZDWindowCommands* commands = windowCommands()) commands->previousArtboard();
         return;
     }
     moveSelectedGraphicsRight(-1, 0, false);
@@ -263,7 +264,7 @@ void GraphicView::moveLeft(kit::Object*) {
 
 void GraphicView::moveRight(kit::Object*) {
     if (presentationMode()) {
-        if (DravelWindowController* wc = dravelWindowController()) wc->nextArtboard();
+        if (ZDWindowCommands* commands = windowCommands()) commands->nextArtboard();
         return;
     }
     moveSelectedGraphicsRight(1, 0, false);
@@ -272,7 +273,7 @@ void GraphicView::moveRight(kit::Object*) {
 void GraphicView::moveUp(kit::Object*) {
     if (presentationMode()) {
         if (ZDSelection* sel = selection(); sel && !sel->isEmpty()) sel->clearSelection();
-        else if (DravelWindowController* wc = dravelWindowController()) wc->previousWorksheet(nullptr);
+        else if (ZDWindowCommands* commands = windowCommands()) commands->previousWorksheet(nullptr);
         return;
     }
     moveSelectedGraphicsRight(0, -1, false);
@@ -280,7 +281,7 @@ void GraphicView::moveUp(kit::Object*) {
 
 void GraphicView::moveDown(kit::Object*) {
     if (presentationMode()) {
-        if (DravelWindowController* wc = dravelWindowController()) wc->nextWorksheet(nullptr);
+        if (ZDWindowCommands* commands = windowCommands()) commands->nextWorksheet(nullptr);
         return;
     }
     moveSelectedGraphicsRight(0, 1, false);

@@ -11,7 +11,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
 #include "canvas/ZDCanvasConstants.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDWindowCommands.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 #include "kit/Menu.h"
@@ -230,7 +230,7 @@ void GraphicView::unitsMenuItemChosen(kit::Object* sender) {
 }
 
 void GraphicView::hideRulers(kit::Object* sender) {
-    if (DravelWindowController* wc = dravelWindowController()) wc->toggleRulers(sender);
+    if (ZDWindowCommands* commands = windowCommands()) commands->toggleRulers(sender);
     else setRulersVisible(false);
 }
 

@@ -15,8 +15,8 @@
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "canvas/ZDSelectionRestorer.h"
-#include "control.subproj/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/DravelViewModel.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/UndoManager.h"
 #include "kit/RulerView.h"
 #include "kit/ScrollView.h"
@@ -57,7 +57,7 @@ void GraphicView::setRulersVisible(bool on) {
     sv->setRulersVisible(true);
     sv->tile();
     updateRulers();
-    if (DravelWindowController* wc = dravelWindowController()) wc->updateInspectorSidebar();
+    if (ZDDocumentWindow* w = documentWindow()) w->updateInspectorSidebar();
 }
 
 // ---- canvas size

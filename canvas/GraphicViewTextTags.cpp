@@ -16,7 +16,7 @@
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Menu.h"

@@ -16,14 +16,14 @@
 #include "ZorvFoundation/ZFScheduler.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
-#include "control.subproj/ZDPaneController.h"
-#include "control.subproj/ZDStringFormat.h"
+#include "control.subproj/core/ZDPaneController.h"
+#include "control.subproj/core/ZDStringFormat.h"
 #include "control.subproj/ZDWindowChrome.h"
-#include "control.subproj/ZDWindowDocument.h"
-#include "control.subproj/ZDWindowDocumentAdapter.h"
+#include "control.subproj/core/ZDWindowDocument.h"
+#include "control.subproj/core/ZDWindowDocumentAdapter.h"
 #include "draw/AttributedString.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
@@ -184,6 +184,8 @@ DravelWindowController::DravelWindowController()
 
 DravelWindowController::~DravelWindowController() {
     *d_->alive = false;
+    // The canvas view outlives this part of the controller while the window goes.
+    if (GraphicView* gv = graphicView()) gv->setDocumentWindow(nullptr, nullptr);
     if (deferredDisplayTimer_) deferredDisplayTimer_->invalidate();
     cancelUpdateInspectorSidebar();
     cancelQueuedLayout();

@@ -27,7 +27,9 @@
 #include "DravelDocument/GraphDocument.h"
 #include "draw/Color.h"
 #include "draw/Font.h"
-#include "control.subproj/ZDAbstractWindowController.h"
+#include "control.subproj/core/ZDAbstractWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDWindowCommands.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Result.h"
 #include "foundation/Value.h"
@@ -35,6 +37,8 @@
 #include "ZorvAppKit/ZAFindControllerTarget.h"
 #include "DravelShapes/LinkWindowController.h"
 #include "kit/JavaScript.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "sidebar/ZDCanvasController.h"
 
 class DravelViewModel;
 class ExportViewController;
@@ -99,7 +103,9 @@ class DravelWindowController : public ZDAbstractWindowController,
                                public ZAFindControllerTarget,
                                public GraphDocumentWindowInfoSource,
                                public LinkWindowController,
-                               public kit::PopoverDelegate {
+                               public kit::PopoverDelegate,
+                               public ZDDocumentWindow,
+                               public ZDWindowCommands {
 public:
     // The storyboard and identifier the document's window comes from.
     static constexpr const char* StoryboardName = "ZDDocument";
@@ -142,16 +148,17 @@ public:
     bool isClosing() const { return isClosing_; }
     // None while closing and the window was never loaded.
     kit::Window* windowIfAvailable();
+    kit::Window* window() override { return ZDAbstractWindowController::window(); }
 
     // ---- accessors other parts use
-    ZDCanvasController* canvasController() const;
+    ZDCanvasController* canvasController() const override;
     GraphicViewController* graphicViewController() const;
-    ZDInspectorViewController* inspectorViewController() const;
+    ZDInspectorViewController* inspectorViewController() const override;
     ZDSplitView* splitView() const;
-    GraphicView* graphicView() const;
+    GraphicView* graphicView() const override;
     GraphicView* dravelView() const override { return graphicView(); }
-    DravelViewModel* viewModel() const { return viewModel_.get(); }
-    ZDModeController* modeController() const { return modeController_.get(); }
+    DravelViewModel* viewModel() const override { return viewModel_.get(); }
+    ZDModeController* modeController() const override { return modeController_.get(); }
     // The mode controller's text-tool defaults (a new label's font and
     // colour when its line's do not apply): none and black without one.
     std::optional<draw::Font> defaultFontFromTextToolPrototype() const;
@@ -160,17 +167,17 @@ public:
     // ("ShouldDefuzzOnRetinaPreference", off unless set); made when the
     // window is set up, none before.
     ZFPreference* defuzzPreference() const { return defuzzPreference_.get(); }
-    ZDModel* currentModel() const;
-    ZDPortfolio* portfolio() const;
+    ZDModel* currentModel() const override;
+    ZDPortfolio* portfolio() const override;
     std::vector<std::shared_ptr<ZDModel>> currentModelArray() const;
     ZDWindowDocument* dravelDocument() const;
     fnd::UndoManager* undoManager() const override;
     // The window's own font helper, made with the controller: the text
     // commands of the application act through the main window's.
-    FontHelper& fontHelper() const { return *fontHelper_; }
+    FontHelper& fontHelper() const override { return *fontHelper_; }
     kit::View* lastKeyView() const { return lastKeyView_; }
-    void setLastKeyView(kit::View* view) { lastKeyView_ = view; }
-    void resetLastKeyView();
+    void setLastKeyView(kit::View* view) override { lastKeyView_ = view; }
+    void resetLastKeyView() override;
     const fnd::Value& initialPropertyListRepresentation() const { return initialInfo_; }
     // Shows the document's waiting dialogs on the window, from the turn after
     // the set-up; none once they were shown.
@@ -205,7 +212,7 @@ public:
     // Hides the cursor until the mouse moves.
     void hideCursor();
     bool isCursorHidden() const { return cursorHidden_; }
-    void setCurrentCursor();
+    void setCurrentCursor() override;
     fnd::Timer* presentationModeTimer() const { return presentationModeTimer_.get(); }
     // The height the menu bar and the toolbar take above the window's frame.
     double toolbarHeight() const;
@@ -248,14 +255,14 @@ public:
 
     // ---- canvas commands
     void newCanvas(kit::Object* sender);
-    void newWorksheet(kit::Object* sender);
-    void duplicateWorksheet(kit::Object* sender);
+    void newWorksheet(kit::Object* sender) override;
+    void duplicateWorksheet(kit::Object* sender) override;
     void duplicateCanvas(ZDModel* canvas);
-    void deleteWorksheet(kit::Object* sender);
+    void deleteWorksheet(kit::Object* sender) override;
     void removeCanvasesAction(kit::Object* sender);
-    void removeCanvases(const std::vector<ZDModel*>& canvases);
-    void previousWorksheet(kit::Object* sender);
-    void nextWorksheet(kit::Object* sender);
+    void removeCanvases(const std::vector<ZDModel*>& canvases) override;
+    void previousWorksheet(kit::Object* sender) override;
+    void nextWorksheet(kit::Object* sender) override;
     void moveToCanvas(kit::Object* sender);
     // Starts editing the canvas's title in its sidebar row; nothing without a row.
     void editCanvasTitle(ZDModel* canvas);
@@ -271,7 +278,7 @@ public:
     static void setModifierFlagsForTesting(std::optional<unsigned> flags);
 
     // ---- layer commands
-    void newLayer(kit::Object* sender);
+    void newLayer(kit::Object* sender) override;
     void newSharedLayer(kit::Object* sender);
     void newArtboardLayer(kit::Object* sender);
     void dupeLayer(ZDLayer* layer);
@@ -284,7 +291,7 @@ public:
     void mergeLayerDown(kit::Object* sender);
     void deleteLayer(kit::Object* sender);
     void removeLayersAction(kit::Object* sender);
-    void removeLayers(std::vector<ZDLayer*> layers);
+    void removeLayers(std::vector<ZDLayer*> layers) override;
     void forceRemoveLayer(ZDLayer* layer);
     void selectLayer(kit::Object* sender);
     void selectAllInLayer(kit::Object* sender);
@@ -297,7 +304,7 @@ public:
     ZDLayer* createNewSharedLayerIn(ZDModel* canvas, ZDLayer* near);
     // A copy of the layer on the current canvas, in front of it (or last),
     // with copies of its graphics, its flags and its name.
-    ZDLayer* duplicateLayerAtEnd(ZDLayer* source, bool atEnd);
+    ZDLayer* duplicateLayerAtEnd(ZDLayer* source, bool atEnd) override;
 
     // ---- command targets
     ZDModel* modelForAction(kit::Object* sender) const;
@@ -340,9 +347,9 @@ public:
     void toggleAutostyling(kit::Object* sender);
     // Opens the diagram style chooser for the selected canvases as a sheet
     // (one at a time); the chosen style is applied by the application.
-    void pickDiagramStyle(kit::Object* sender);
+    void pickDiagramStyle(kit::Object* sender) override;
     // Gives the current canvas's graphics the look of its diagram style (one undo step).
-    void reapplyStyle(kit::Object* sender);
+    void reapplyStyle(kit::Object* sender) override;
     // The open chooser, null when none.
     ZUIResourceBrowserController* diagramStyleBrowser() const { return diagramStyleBrowser_.get(); }
     void setDiagramStyleBrowser(std::shared_ptr<ZUIResourceBrowserController> browser);
@@ -365,7 +372,7 @@ public:
     void addInspectedObjects(ZDShownObjectSet& set);
 
     // ---- inspector updates
-    void updateInspectorSidebar();
+    void updateInspectorSidebar() override;
     // The same after graphics changed in these ways (their change codes):
     // with the same objects inspected, only the panes such changes can
     // alter read them again.
@@ -392,7 +399,7 @@ public:
     int displayRequestCount() const { return displayRequests_; }
 
     // ---- view toggles, sidebars, status bar
-    void toggleRulers(kit::Object* sender);
+    void toggleRulers(kit::Object* sender) override;
     void setRulersShouldBeVisible(bool on);
     // Orders the shared font panel out when it shows, else front.
     void toggleFontPanel(kit::Object* sender);
@@ -409,13 +416,13 @@ public:
     // hierarchical layout: tag -1 maximum, -2 minimum, -3 any, others one
     // rank shared by them. An automatic layout follows at once.
     void objectRank(kit::Object* sender);
-    void toggleStatusBar(kit::Object* sender);
+    void toggleStatusBar(kit::Object* sender) override;
     bool isShowingStatusBar() const;
     bool isShowingOutlineSidebar() const;
     void setIsShowingOutlineSidebar(bool on);
     void toggleOutlineSidebar(kit::Object* sender);
     bool isShowingInspectorSidebar() const;
-    void setIsShowingInspectorSidebar(bool on);
+    void setIsShowingInspectorSidebar(bool on) override;
     void toggleInspectorVisibility(kit::Object* sender);
     // Show the canvas sidebar with view type 0 Layers, 1 Guides, 2 Outline, 3 Selection.
     void showList(kit::Object* sender);
@@ -514,8 +521,8 @@ public:
     bool hasPendingAutomaticLayout() const;
     void cancelModalLayout(kit::Object* sender);
     // Lays out the current canvas, or its selected graphics, now (one undo step "Layout").
-    void autoLayout(kit::Object* sender);
-    void autoLayoutSelection(kit::Object* sender);
+    void autoLayout(kit::Object* sender) override;
+    void autoLayoutSelection(kit::Object* sender) override;
     // Turns the current canvas's automatic layout on or off (undoable).
     void toggleAutomaticLayout(kit::Object* sender);
     // Switches the layout's slide of graphics to their new places on or off
@@ -547,7 +554,7 @@ public:
     ExportViewController* exportViewController() const;
 
     // ---- presentation mode
-    void showPresentation(kit::Object* sender);
+    void showPresentation(kit::Object* sender) override;
     void prepareForPresentationMode();
     void didStartPresentation();
     void willExitPresentation();
@@ -562,6 +569,7 @@ public:
     void windowWillExitFullScreen(kit::Window& window) override;
     void windowDidExitFullScreen(kit::Window& window) override;
     bool isPresenting() const;
+    bool presentationMode() const override { return isPresenting(); }
     bool wasShowingStatusBar() const { return wasShowingStatusBar_; }
     bool wasShowingSidebar() const { return wasShowingSidebar_; }
     bool wasShowingInspectorSidebar() const { return wasShowingInspectorSidebar_; }
@@ -576,12 +584,12 @@ public:
     // Follows a link's jump: to a graphic, a point, a rectangle, the previous
     // or next canvas, or a canvas.
     void performJump(const DocumentJump& jump) override;
-    void nextArtboard();
-    void previousArtboard();
+    void nextArtboard() override;
+    void previousArtboard() override;
 
     // ---- graphic actions and scripts (…Scripts.cpp)
     // Runs the action of the graphic, if it has one.
-    void performLinkOfGraphic(Graphic* graphic);
+    void performLinkOfGraphic(Graphic* graphic) override;
     // The link callbacks: the clicked graphic is the application's while its
     // action runs; scripts run in the document's environment; their failures
     // show as a sheet on the window.
@@ -597,7 +605,7 @@ public:
     void _invokeJavascriptAction(const std::string& action, const std::string& plugIn,
                                  ZDScriptingEnvironment& environment);
     // The document's scripting environment; none without a document or automation.
-    std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const;
+    std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const override;
     std::shared_ptr<ZDScriptingEnvironment> toolbarScriptingEnvironment(kit::Toolbar&) const { return scriptingEnvironment(); }
     // The arguments of a toolbar plug-in action: the window's selection, or
     // none without an environment or a loaded window.
@@ -631,14 +639,14 @@ public:
     // Opens the tool inspector popover under the sending button when the
     // current tool creates graphics and no popover is open.
     void inspectCurrentTool(kit::Object* sender);
-    void closePopover();
+    void closePopover() override;
     kit::Popover* toolInspectorPopover() const { return toolInspectorPopover_.get(); }
     // The shape-combination menu of the toolbar: its title item, Unite,
     // Intersect, Subtract, a separator and Uncombine (made on first use).
     kit::Menu& combineShapesMenu();
     // Pops the combination menu up over the sending view.
     void combineShapesToolbarAction(kit::Object* sender);
-    void setToolbarShown(bool on);
+    void setToolbarShown(bool on) override;
     void toggleToolbarShown(kit::Object* sender);
     // The style widget of the toolbar's "StyleTray" item, made with the
     // first such item; none while no item shows it.

@@ -2,7 +2,7 @@
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAFlagsChangedQueuedNotification.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "export/ExportViewController.h"

@@ -13,7 +13,7 @@
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/ZDFeedbackMail.h"
-#include "control.subproj/ZDStringFormat.h"
+#include "control.subproj/core/ZDStringFormat.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/ScratchFiles.h"

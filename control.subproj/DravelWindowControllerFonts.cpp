@@ -5,7 +5,7 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "gadgets.subproj/ZDFontManager.h"
 #include "helpers.subproj/FontHelper.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control.subproj/DravelWindowController.h"
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "foundation/ObserverToken.h"
 #include "kit/View.h"
 

@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"

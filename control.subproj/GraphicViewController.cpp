@@ -17,9 +17,9 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
-#include "control.subproj/ZDStringFormat.h"
+#include "control.subproj/core/ZDStringFormat.h"
 #include "draw/AttributedString.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
@@ -281,6 +281,7 @@ void GraphicViewController::setupNewGraphicViewForModel(DravelViewModel* vm) {
     scrollView_->setPageScroll(0);
     scrollView_->setDocumentView(std::move(gv));
     graphicView_ = raw;
+    raw->setDocumentWindow(windowController_, windowController_);
     raw->setViewModel(vm);
     raw->setZoomSteps(zoomValues());
     raw->setRulersVisible(vm && vm->rulersVisible());

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
 #include "kit/TextField.h"

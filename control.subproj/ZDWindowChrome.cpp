@@ -6,7 +6,7 @@
 
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
-#include "control.subproj/ZDStringFormat.h"
+#include "control.subproj/core/ZDStringFormat.h"
 #include "draw/Context.h"
 #include "draw/Image.h"
 #include "foundation/Bundle.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "canvas/GraphicView.h"
-#include "control.subproj/ZDStringFormat.h"
+#include "control.subproj/core/ZDStringFormat.h"
 
 std::string ZDZoomPercentText(double zoom) {
     if (!std::isfinite(zoom) || zoom <= 0) return "\u2014";

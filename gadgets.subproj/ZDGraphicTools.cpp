@@ -40,7 +40,7 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTextShape.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "draw/Image.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ZDPortfolio.h"

@@ -15,7 +15,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/GraphicViewController.h"  // ActiveToolPreferencesDidChangeNotification
 #include "foundation/UserDefaults.h"
@@ -518,6 +519,14 @@ void ZDModeController::flagsChanged(const kit::Event& event) {
 
 void ZDModeController::mouseMoved(const kit::Event& event) {
     if (GraphicView* gv = graphicView()) mouseMoved(event, *gv);
+}
+
+void ZDModeController::mouseExited(const kit::Event& event, GraphicView& view) {
+    if (current_) current_->mouseExited(event, view);
+}
+
+void ZDModeController::addInspectedObjects(ZDShownObjectSet& objects) const {
+    if (current_ && current_->isInspecting()) objects.addGraphics(current_->inspectableGraphics());
 }
 
 void ZDModeController::mouseMoved(const kit::Event& event, GraphicView& view) {

@@ -17,6 +17,7 @@
 
 #include "draw/Color.h"
 #include "draw/Font.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "foundation/NotificationCenter.h"
 
 namespace kit {
@@ -32,7 +33,7 @@ class StickyButton;
 class StickyMatrix;
 class ZDTool;
 
-class ZDModeController {
+class ZDModeController : public ZDToolModes {
 public:
     // Keeps controller as its window controller (non-owning) and builds the palette.
     explicit ZDModeController(DravelWindowController* controller);
@@ -45,7 +46,7 @@ public:
     DravelViewModel* viewModel() const { return viewModel_; }
 
     bool isReadOnly() const { return readOnly_; }
-    void setReadOnly(bool on);
+    void setReadOnly(bool on) override;
 
     // ---- tools
     // The palette's tools: the shared list (then any added to this window),
@@ -58,12 +59,12 @@ public:
     // The creation tool of a graphic (line, text, pen or shape).
     ZDTool* toolForGraphic(const Graphic& graphic) const;
     // The prototype of the shared list's first text tool; none without one.
-    std::shared_ptr<Graphic> textToolPrototype() const;
+    std::shared_ptr<Graphic> textToolPrototype() const override;
     // The font of the first character of that prototype's text; none when
     // it has no text.
-    std::optional<draw::Font> defaultFontFromTextToolPrototype() const;
+    std::optional<draw::Font> defaultFontFromTextToolPrototype() const override;
     // The colour of that character; black when there is none.
-    draw::Color defaultTextColorFromTextToolPrototype() const;
+    draw::Color defaultTextColorFromTextToolPrototype() const override;
     // The graphic's style becomes the last favourite of its creation tool.
     void addGraphicToFavorites(const Graphic& graphic);
     // The creation tool's title for adding the graphic's style to its
@@ -77,7 +78,7 @@ public:
     ZDTool* toolForHotKey(char32_t key) const { return toolForChar(key); }
 
     // ---- switching
-    ZDTool* currentTool() const { return current_; }
+    ZDTool* currentTool() const override { return current_; }
     bool isSticky() const { return sticky_; }
     void setIsSticky(bool on) { sticky_ = on; }
     void setSticky(bool on) { sticky_ = on; }
@@ -89,8 +90,8 @@ public:
     void switchToTool(ZDTool* tool, bool overrideSticky);
     // The tool-change handling after every user switch.
     void selectedToolDidChange();
-    void switchToSelectionMode();
-    void switchToActionMode();
+    void switchToSelectionMode() override;
+    void switchToActionMode() override;
     void switchToTemporaryTool(ZDTool* tool);
     void switchFromTemporaryTool(ZDTool* tool);
     // The palette's action (sender: the clicked button).
@@ -98,37 +99,41 @@ public:
     // The mode menu's action: the tool at the item's tag.
     void selectToolByMenuItem(kit::MenuItem* item);
     // The tool before the present one (null when none or gone).
-    ZDTool* lastTool() const { return last_; }
+    ZDTool* lastTool() const override { return last_; }
     // The tool to return to after a temporary switch (null when none is pending).
     ZDTool* lastRealTool() const { return lastReal_; }
     bool didInteractWithCurrentTool() const { return interacted_; }
 
     bool isInvalid() const { return invalid_; }
-    void invalidate();
+    void invalidate() override;
 
     // ---- events
     // A press on the window's canvas view: the current tool runs its
     // gesture. False when the view runs its own selection gesture instead.
-    bool mouseDown(const kit::Event& event, GraphicView& view);
+    bool mouseDown(const kit::Event& event, GraphicView& view) override;
     // Falls back to the remembered or the selection tool after a press.
     void graphicViewPerformedMouseDown();
     // The current tool follows the pointer over the window's canvas view.
     void mouseMoved(const kit::Event& event);
     // The same over the given canvas view.
     void mouseMoved(const kit::Event& event, GraphicView& view);
+    // The pointer left the canvas view: the current tool drops its hover feedback.
+    void mouseExited(const kit::Event& event, GraphicView& view) override;
     // Answers whether the key was a hot key.
-    bool handleKeyDown(const kit::Event& event);
-    bool handleKeyUp(const kit::Event& event);
+    bool handleKeyDown(const kit::Event& event) override;
+    bool handleKeyUp(const kit::Event& event) override;
     // Button 3 (the middle button): the hand tool drags the canvas.
-    void otherMouseDown(const kit::Event& event);
-    void flagsChanged(const kit::Event& event);
+    void otherMouseDown(const kit::Event& event) override;
+    void flagsChanged(const kit::Event& event) override;
     // A graphic the current tool created: selected now, or when the
     // selection tool returns (a sticky, inspecting tool).
-    void graphicViewDidCreateGraphic(const std::shared_ptr<Graphic>& graphic);
+    void graphicViewDidCreateGraphic(const std::shared_ptr<Graphic>& graphic) override;
+    // The graphics an inspecting current tool offers the inspectors.
+    void addInspectedObjects(ZDShownObjectSet& objects) const override;
     const std::vector<std::weak_ptr<Graphic>>& graphicsToBeSelected() const { return toBeSelected_; }
     // The current tool's cursor over the canvas view becomes the scroll
     // view's document cursor and the current cursor.
-    void setCurrentCursor();
+    void setCurrentCursor() override;
 
     // ---- palette and mode menu
     StickyMatrix& matrixView() { return *matrix_; }

@@ -15,7 +15,7 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"

@@ -5,7 +5,7 @@
 
 #include "canvas/GraphicView.h"
 #include "canvas/ZDCanvasConstants.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/UserDefaults.h"
 #include "kit/EventLocation.h"
 #include "kit/Application.h"

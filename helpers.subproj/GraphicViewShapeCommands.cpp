@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "DravelShapes/Group.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"

@@ -25,7 +25,7 @@
 #include "DravelShapes/ZDTextConversion.h"
 #include "DravelScale/ZDScaleUnits.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "DravelShapes/ZDApplicationServices.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "foundation/Value.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 

@@ -11,7 +11,7 @@
 #include "inspectors.subproj/ZDStyleChitClassifier.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/TableGroup.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/controls/ZDStyleCell.h"

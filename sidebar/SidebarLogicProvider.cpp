@@ -11,7 +11,7 @@
 #include "DravelShapes/ZDModelStructureEditing.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "sidebar/ZDCanvasController.h"

@@ -14,7 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDCanvasSidebar.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/ObserverToken.h"
 #include "kit/DragAndDrop.h"
@@ -299,7 +300,9 @@ private:
 class DravelWindowController;
 class ZDSelectionViewController;
 
-class ZDCanvasController : public ZDPaneController, public ZDCanvasOutlineViewDisclosureDelegate {
+class ZDCanvasController : public ZDPaneController,
+                           public ZDCanvasOutlineViewDisclosureDelegate,
+                           public ZDCanvasSidebar {
 public:
     ZDCanvasController();
     ~ZDCanvasController() override;
@@ -360,7 +363,7 @@ public:
     ZDPortfolio* portfolio() const;
 
     // Selected canvases in the Layers and Outline view types, else the current canvas.
-    std::vector<ZDModel*> selectedCanvases();
+    std::vector<ZDModel*> selectedCanvases() override;
     // True when at least one selected row is not a canvas.
     bool hasOnlyCanvasSelected();
     // True in the Stencils view while a view of the stencil browser has the
@@ -387,12 +390,12 @@ public:
     // Canvases added together (a paste): their rows open into place and the
     // first of them is selected.
     void didAddModels(const std::vector<ZDModel*>& models);
-    void willAddLayer() {}
+    void willAddLayer() override {}
     // Only in the Layers view. A shared layer's row opens under every canvas
     // showing it, and nothing is selected then; neither is a layer made
     // while a tool is held down (a temporary tool), nor one the canvas view
     // adds for the graphics it moves onto it (justAddedLayer).
-    void didAddLayer(ZDLayer* layer);
+    void didAddLayer(ZDLayer* layer) override;
     // Selects the row alone and renames it in place: with the rename
     // preference always, else unless a row was just added (which only
     // lowers justAddedLayerOrCanvas). Rows out of range are ignored.
@@ -541,6 +544,8 @@ public:
     // The provider of the Outline view's topics, made on first use, its
     // canvases set to the document's.
     OutliningSidebarLogicProvider& outliningLogicProvider();
+    // The outline provider's tree of the canvas.
+    std::shared_ptr<ZDOutlineTree> outlineTreeForModel(ZDModel& model) override;
     // The topics of the selected rows in the Outline view; in the other
     // views those of the canvas selection.
     std::vector<ZDOutlineNode*> selectedOutlineNodes();
@@ -548,19 +553,19 @@ public:
     // new topics' graphics. One new topic is selected and its row edited.
     std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship, const std::vector<ZDOutlineNode*>& nodes);
     void addForCurrentlySelectedNodes(int relationship);
-    void addChildren(kit::Object* sender);
-    void addSiblings(kit::Object* sender);
-    void addParents(kit::Object* sender);
-    void addSpouses(kit::Object* sender);
-    void addAunts(kit::Object* sender);
+    void addChildren(kit::Object* sender) override;
+    void addSiblings(kit::Object* sender) override;
+    void addParents(kit::Object* sender) override;
+    void addSpouses(kit::Object* sender) override;
+    void addAunts(kit::Object* sender) override;
     // A new topic after the last (before the first) selected topic, or at
     // the end (start) of the current canvas's top level.
     void newItem(kit::Object* sender);
     void newItemBeforeSelection(kit::Object* sender);
     // Indent: topics become the last children of the sibling before them.
     // Outdent: topics move after their parent, adopting their later siblings.
-    void indentItem(kit::Object*) { insertTabAndEdit(false); }
-    void outdentItem(kit::Object*) { insertBacktabAndEdit(false); }
+    void indentItem(kit::Object*) override { insertTabAndEdit(false); }
+    void outdentItem(kit::Object*) override { insertBacktabAndEdit(false); }
     void insertTabAndEdit(bool edit);
     void insertBacktabAndEdit(bool edit);
     // Whether the outline commands can act now (a canvas, not read-only; with topics for the relations).

@@ -13,7 +13,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"

@@ -19,7 +19,7 @@
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -72,6 +72,10 @@ OutliningSidebarLogicProvider& ZDCanvasController::outliningLogicProvider() {
         for (auto& m : p->models()) models.push_back(m.get());
     outlining_->setModels(std::move(models));
     return *outlining_;
+}
+
+std::shared_ptr<ZDOutlineTree> ZDCanvasController::outlineTreeForModel(ZDModel& model) {
+    return outliningLogicProvider().outlineForModel(model);
 }
 
 std::vector<ZDOutlineNode*> ZDCanvasController::reloadOutlineCanvases(const std::vector<ZDModel*>& canvases,

@@ -18,7 +18,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "foundation/RunLoop.h"

@@ -6,7 +6,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "sidebar/ZDCanvasController.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "inspectors.subproj/canvas/ZDISpotlight.h"
-#include "inspectors.subproj/controls/ZDScrollMyParentView.h"
+#include "control.subproj/core/ZDScrollMyParentView.h"
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDPortfolio.h"

@@ -6,7 +6,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphTextView.h"
 #include "control.subproj/DravelWindowController.h"
-#include "control.subproj/ZDWindowDocument.h"
+#include "control.subproj/core/ZDWindowDocument.h"
 #include "kit/Application.h"
 #include "kit/ColorWell.h"
 #include "kit/Control.h"

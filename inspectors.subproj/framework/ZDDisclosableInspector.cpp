@@ -12,7 +12,7 @@
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "canvas/GraphTextView.h"
 #include "control.subproj/DravelWindowController.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "foundation/Log.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/Strings.h"

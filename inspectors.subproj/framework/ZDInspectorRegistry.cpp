@@ -5,7 +5,7 @@
 #include "DravelShapes/PatternColors.h"
 #include "DravelShapes/StyleElements.h"
 #include "control.subproj/DravelWindowController.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "inspectors.subproj/controls/ZDPatternColorPicker.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"

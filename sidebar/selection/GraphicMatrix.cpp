@@ -17,7 +17,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/AttributedString.h"
 #include "draw/BezierPath.h"

@@ -6,7 +6,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"

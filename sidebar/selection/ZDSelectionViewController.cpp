@@ -12,7 +12,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvFoundation/ZFPreference.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"

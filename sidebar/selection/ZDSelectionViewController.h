@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/ObserverToken.h"
 #include "sidebar/selection/GraphicMatrix.h"

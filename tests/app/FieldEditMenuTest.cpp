@@ -20,7 +20,7 @@
 #include "app/ZDDocumentController.h"
 #include "app/ZDMainMenu.h"
 #include "app/ZDPasteboardServices.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "canvas/GraphicView.h"
 #include "kit/Application.h"

@@ -29,7 +29,7 @@
 #include "kit/SavePanel.h"
 #include "app/ZDDocumentController.h"
 #include "app/ZDDravelDocument.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UndoManager.h"

@@ -18,7 +18,7 @@
 #include "DravelShapes/TextArea.h"
 #include "draw/Font.h"
 #include "DravelShapes/ZDSelection.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDModel.h"

@@ -18,7 +18,7 @@
 #include "app/ZDApplicationController.h"
 #include "app/ZDDocumentController.h"
 #include "app/ZDMainMenu.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "sidebar/ZDCanvasController.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/Color.h"

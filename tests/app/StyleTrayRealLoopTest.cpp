@@ -23,7 +23,7 @@
 #include "app/ZDApplicationController.h"
 #include "app/ZDDravelDocument.h"
 #include "app/ZDMainMenu.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/OperationQueue.h"

@@ -11,7 +11,7 @@
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "kit/RulerView.h"
 #include "kit/ScrollView.h"
 #include "foundation/UserDefaults.h"

@@ -8,7 +8,8 @@
 
 #include "canvas/GraphicView.h"
 #include "canvas/ZDCanvasConstants.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
+#include "support/FakeDocumentWindow.h"
 
 namespace {
 
@@ -24,8 +25,14 @@ protected:
         ASSERT_NE(gv, nullptr);
         gv->setZoom(1);
     }
+    // Selects the canvases in a sidebar of the view's own.
+    void selectInSidebar(std::vector<ZDModel*> canvases) {
+        sidebarHost.sidebar.selected = std::move(canvases);
+        gv->setDocumentWindow(&sidebarHost, wc);
+    }
     DravelWindowController* wc = nullptr;
     GraphicView* gv = nullptr;
+    FakeDocumentWindow sidebarHost;
 };
 
 TEST_F(ZoomSteps, EachStepGoesToTheNextListValueWithOneNotice) {
@@ -116,11 +123,17 @@ protected:
         gv->setZoom(1);
     }
     void TearDown() override {
-        GraphicView::setZoomedCanvasesSource(nullptr);
+        if (gv) gv->setDocumentWindow(wc, wc);
         ControlTest::TearDown();
+    }
+    // Selects the canvases in a sidebar of the view's own.
+    void selectInSidebar(std::vector<ZDModel*> canvases) {
+        sidebarHost.sidebar.selected = std::move(canvases);
+        gv->setDocumentWindow(&sidebarHost, wc);
     }
     DravelWindowController* wc = nullptr;
     GraphicView* gv = nullptr;
+    FakeDocumentWindow sidebarHost;
 };
 
 TEST_F(SelectedCanvasZoomSteps, EverySelectedCanvasStepsWithOneNotice) {
@@ -132,7 +145,7 @@ TEST_F(SelectedCanvasZoomSteps, EverySelectedCanvasStepsWithOneNotice) {
     vm->setZoomLevel(0.5, second);
     vm->setFitInWindow(true, second);
     vm->setZoomLevel(1, unselected);
-    GraphicView::setZoomedCanvasesSource([&](const GraphicView&) { return std::vector<ZDModel*>{shown, second}; });
+    selectInSidebar({shown, second});
     const std::vector<double> list = gv->zoomSteps();
     auto above = [&](double z) {
         for (double v : list)
@@ -149,7 +162,7 @@ TEST_F(SelectedCanvasZoomSteps, EverySelectedCanvasStepsWithOneNotice) {
     EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(unselected), 1) << "a canvas not selected stays";
 
     // The shown canvas not among them: its zoom stays, the notice still goes once.
-    GraphicView::setZoomedCanvasesSource([&](const GraphicView&) { return std::vector<ZDModel*>{second}; });
+    selectInSidebar({second});
     const double before = gv->zoom(), secondBefore = vm->zoomLevelForModel(second);
     NotificationCounter again(ZoomLevelDidChangeNotification, vm);
     gv->zoomOut(nullptr);

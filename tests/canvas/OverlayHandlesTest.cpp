@@ -12,7 +12,7 @@
 #include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "draw/Targets.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDModeController.h"

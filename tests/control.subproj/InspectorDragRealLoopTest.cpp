@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ControlTestSupport.h"
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"

@@ -6,7 +6,7 @@
 #include "ControlTestSupport.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDModelManipulation.h"

@@ -8,7 +8,7 @@
 #include "ControlTestSupport.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
-#include "control.subproj/ZDWindowFrames.h"
+#include "control.subproj/core/ZDWindowFrames.h"
 #include "kit/Window.h"
 
 using namespace controltest;

@@ -8,7 +8,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/framework/ZDInspectorController.h"

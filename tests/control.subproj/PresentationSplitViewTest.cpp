@@ -1,6 +1,6 @@
 #include "ControlTestSupport.h"
 #include "SplitViewPanes.h"
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Window.h"
 

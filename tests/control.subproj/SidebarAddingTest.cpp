@@ -11,7 +11,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/ControlTestSupport.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "helpers.subproj/CanvasCommands.h"

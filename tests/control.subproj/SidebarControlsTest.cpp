@@ -6,7 +6,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/ControlTestSupport.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "draw/Context.h"
 #include "draw/Image.h"
 #include "draw/Targets.h"

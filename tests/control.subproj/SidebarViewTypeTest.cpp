@@ -9,7 +9,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/ControlTestSupport.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"

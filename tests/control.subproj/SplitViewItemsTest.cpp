@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SplitViewPanes.h"
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "kit/View.h"
 
 struct PaneState {

@@ -1,6 +1,6 @@
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "foundation/UndoManager.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -296,7 +296,7 @@ TEST_F(ViewTogglesTest, SelectionViewOverAllCanvasesAddsTheOtherCanvasesSelectio
 
 }  // namespace
 
-#include "inspectors.subproj/controls/ZDScrollMyParentView.h"
+#include "control.subproj/core/ZDScrollMyParentView.h"
 #include "kit/Event.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"

@@ -2,7 +2,7 @@
 #include "ZorvFoundation/ZFPreference.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 #include "helpers.subproj/FontHelper.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Window.h"
@@ -189,7 +189,7 @@ TEST_F(WindowSetupTest, ScriptingPageAndSelection) {
 
 }  // namespace
 
-#include "control.subproj/ZDWindowDocumentAdapter.h"
+#include "control.subproj/core/ZDWindowDocumentAdapter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
 #include "foundation/UndoManager.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "kit/Application.h"

@@ -4,6 +4,7 @@
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "DravelShapes/Group.h"
 #include "foundation/RunLoop.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
@@ -61,6 +62,25 @@ TEST_F(ZoomTest, StepsMoveEverySelectedCanvasFromItsOwnZoom) {
     wc->graphicViewController()->zoomUp(nullptr);
     EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(0)), 1.5);
     EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(1)), 8.0);
+}
+
+// The canvas view's own zoom commands (View menu, keys) ask the window's
+// sidebar which canvases are selected.
+TEST_F(ZoomTest, TheCanvasViewsStepsMoveTheCanvasesSelectedInTheWindowsSidebar) {
+    DravelWindowController* wc = open(3);
+    DravelViewModel* vm = wc->viewModel();
+    GraphicView* gv = wc->graphicView();
+    ASSERT_NE(gv, nullptr);
+    ASSERT_EQ(gv->documentWindow(), static_cast<ZDDocumentWindow*>(wc));
+    vm->setZoomLevel(1.0, doc->canvas(0));
+    vm->setZoomLevel(4.0, doc->canvas(1));
+    vm->setZoomLevel(2.0, doc->canvas(2));
+    gv->setZoom(1.0);
+    wc->canvasController()->canvasOutlineView()->selectItems({doc->canvas(0), doc->canvas(1)}, {});
+    gv->zoomIn(nullptr);
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(0)), 1.5);
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(1)), 8.0);
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(2)), 2.0) << "not selected";
 }
 
 TEST_F(ZoomTest, TypedZoomIsClampedByTheCanvasViewAndTheComboShowsIt) {

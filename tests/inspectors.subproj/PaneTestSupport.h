@@ -16,7 +16,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/RunLoop.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/Value.h"

@@ -6,7 +6,7 @@
 #include "foundation/UserDefaults.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "helpers.subproj/CanvasCommands.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "kit/Event.h"

@@ -27,7 +27,7 @@
 #include "sidebar/selection/ZDSelectionViewController.h"
 #include "sidebar/selection/ZDSidebarBars.h"
 #include "DravelShapes/ZDSelection.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "draw/Targets.h"
 
 using namespace controltest;

@@ -3,7 +3,7 @@
 // is not filtered.
 #include "DravelShapes/Group.h"
 #include "control.subproj/ControlTestSupport.h"
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"

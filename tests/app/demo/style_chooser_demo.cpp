@@ -12,7 +12,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/DravelAppDelegate.h"
 #include "control.subproj/DravelWindowController.h"
-#include "control.subproj/ZDWindowDocument.h"
+#include "control.subproj/core/ZDWindowDocument.h"
 #include "foundation/Bundle.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"

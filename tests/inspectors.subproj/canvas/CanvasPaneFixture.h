@@ -10,7 +10,7 @@
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"

@@ -13,7 +13,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "control.subproj/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "control.subproj/ZDAbstractWindowController.h"
+#include "control.subproj/core/ZDAbstractWindowController.h"
 
 #include "ZorvBase/ZBAssertions.h"
 #include "kit/Document.h"

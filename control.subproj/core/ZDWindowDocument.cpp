@@ -1,4 +1,4 @@
-#include "control.subproj/ZDWindowDocument.h"
+#include "control.subproj/core/ZDWindowDocument.h"
 
 #include "kit/Document.h"
 

@@ -1,4 +1,4 @@
-#include "inspectors.subproj/controls/ZDScrollMyParentView.h"
+#include "control.subproj/core/ZDScrollMyParentView.h"
 
 #include "kit/Event.h"
 

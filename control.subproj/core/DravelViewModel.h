@@ -21,9 +21,8 @@ class Graphic;
 class ZDModel;
 class ZDPortfolio;
 class ZDSelection;
-class ZDModeController;
 class ZDTool;
-class ZDInspectorRegistry;
+class ZDToolModes;
 
 // Notification names. The current-canvas and zoom notifications carry the
 // view model; the selection notification carries the current canvas, so an
@@ -71,7 +70,7 @@ class DravelViewModel {
 public:
     DravelViewModel();
     // modeController is not owned here beyond a shared reference; may be null.
-    explicit DravelViewModel(std::shared_ptr<ZDModeController> modeController);
+    explicit DravelViewModel(std::shared_ptr<ZDToolModes> modeController);
     ~DravelViewModel();
     DravelViewModel(const DravelViewModel&) = delete;
     DravelViewModel& operator=(const DravelViewModel&) = delete;
@@ -96,7 +95,6 @@ public:
 
     // ---- tools and inspectors
     ZDTool* currentTool() const;
-    ZDInspectorRegistry* inspectorRegistry() const;
     bool isReadOnly() const { return readOnly_; }
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on);
@@ -144,8 +142,8 @@ public:
     void setSnapsToGrid(bool on) { snapsToGrid_ = on; }
     bool isShowingInspectorSidebar() const { return showingInspectorSidebar_; }
     void setIsShowingInspectorSidebar(bool on) { showingInspectorSidebar_ = on; }
-    const std::shared_ptr<ZDModeController>& modeController() const { return modeController_; }
-    void setModeController(std::shared_ptr<ZDModeController> mc) { modeController_ = std::move(mc); }
+    const std::shared_ptr<ZDToolModes>& modeController() const { return modeController_; }
+    void setModeController(std::shared_ptr<ZDToolModes> mc) { modeController_ = std::move(mc); }
 
 private:
     std::shared_ptr<ZDModel> sharedModel(ZDModel* model) const;
@@ -162,7 +160,7 @@ private:
     ZDPortfolio* portfolio_ = nullptr;
     unsigned long long sidebarMode_ = 0;
     std::vector<std::unique_ptr<DravelViewModelSettings>> settings_;
-    std::shared_ptr<ZDModeController> modeController_;
+    std::shared_ptr<ZDToolModes> modeController_;
     mutable std::mutex visibleRectMutex_;
     draw::Rect visibleRect_{};
     fnd::ObserverToken removedGraphicsObserver_;

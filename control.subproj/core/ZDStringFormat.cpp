@@ -1,4 +1,4 @@
-#include "control.subproj/ZDStringFormat.h"
+#include "control.subproj/core/ZDStringFormat.h"
 
 #include "foundation/Strings.h"
 

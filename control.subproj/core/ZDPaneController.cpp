@@ -1,4 +1,4 @@
-#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/core/ZDPaneController.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/core/DravelViewModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +13,8 @@
 #include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
-#include "gadgets.subproj/ZDModeController.h"
-#include "gadgets.subproj/ZDTool.h"
-#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "control.subproj/core/ZDShownObjectSet.h"
+#include "control.subproj/core/ZDToolModes.h"
 
 std::unique_ptr<DravelViewModelSettings> DravelViewModelSettings::forNoCanvas() {
     auto s = std::make_unique<DravelViewModelSettings>(nullptr);
@@ -32,7 +31,7 @@ bool DravelViewModelSettings::isForModel(const ZDModel* model) const {
 
 DravelViewModel::DravelViewModel() = default;
 
-DravelViewModel::DravelViewModel(std::shared_ptr<ZDModeController> modeController)
+DravelViewModel::DravelViewModel(std::shared_ptr<ZDToolModes> modeController)
     : modeController_(std::move(modeController)) {}
 
 DravelViewModel::~DravelViewModel() = default;
@@ -135,8 +134,10 @@ void DravelViewModel::deselectAllGraphics() {
 
 std::vector<std::shared_ptr<Graphic>> DravelViewModel::inspectableGraphics() const {
     if (currentSelection_ && !currentSelection_->isEmpty()) return currentSelection_->selectedGraphics();
-    if (auto* tool = currentTool(); tool && tool->isInspecting()) return tool->inspectableGraphics();
-    return {};
+    if (!modeController_) return {};
+    ZDShownObjectSet offered;
+    modeController_->addInspectedObjects(offered);
+    return offered.graphics();
 }
 
 void DravelViewModel::modelRemovedGraphic(const fnd::Notification& notification) {
@@ -161,8 +162,6 @@ void DravelViewModel::modelRemovedGraphic(const fnd::Notification& notification)
 // ---- tools and inspectors
 
 ZDTool* DravelViewModel::currentTool() const { return modeController_ ? modeController_->currentTool() : nullptr; }
-
-ZDInspectorRegistry* DravelViewModel::inspectorRegistry() const { return ZDInspectorRegistry::inspectorRegistryForMainWindow(); }
 
 void DravelViewModel::setReadOnly(bool on) {
     if (on == readOnly_) return;

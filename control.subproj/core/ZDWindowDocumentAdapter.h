@@ -16,7 +16,7 @@
 
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "control.subproj/ZDWindowDocument.h"
+#include "control.subproj/core/ZDWindowDocument.h"
 #include "kit/Document.h"
 
 template <class Doc>

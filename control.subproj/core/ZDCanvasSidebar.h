@@ -1,0 +1,46 @@
+#pragma once
+// ZDCanvasSidebar: what the canvas view, its commands and the tools ask of a
+// document window's canvas sidebar: to hear of a layer added from the
+// canvas, the canvases whose rows are selected, a canvas's outline, and the
+// outline commands. The sidebar's controller implements it.
+
+#include <memory>
+#include <vector>
+
+namespace kit {
+class Object;
+}
+class ZDLayer;
+class ZDModel;
+class ZDOutlineTree;
+
+class ZDCanvasSidebar {
+public:
+    virtual ~ZDCanvasSidebar() = default;
+
+    // ---- layers added from the canvas
+    virtual void willAddLayer() = 0;
+    // Opens the layer's row in a visible Layers view.
+    virtual void didAddLayer(ZDLayer* layer) = 0;
+
+    // ---- canvases and outline
+    // The canvases of the selected rows in the Layers and Outline views,
+    // else the current canvas alone (or none).
+    virtual std::vector<ZDModel*> selectedCanvases() = 0;
+    // The canvas's outline tree, or null.
+    virtual std::shared_ptr<ZDOutlineTree> outlineTreeForModel(ZDModel& model) = 0;
+
+    // ---- outline commands (on the selected topics)
+    virtual void addChildren(kit::Object* sender) = 0;
+    virtual void addSiblings(kit::Object* sender) = 0;
+    virtual void addParents(kit::Object* sender) = 0;
+    virtual void addSpouses(kit::Object* sender) = 0;
+    virtual void addAunts(kit::Object* sender) = 0;
+    virtual void indentItem(kit::Object* sender) = 0;
+    virtual void outdentItem(kit::Object* sender) = 0;
+
+protected:
+    ZDCanvasSidebar() = default;
+    ZDCanvasSidebar(const ZDCanvasSidebar&) = default;
+    ZDCanvasSidebar& operator=(const ZDCanvasSidebar&) = default;
+};

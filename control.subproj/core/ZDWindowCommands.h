@@ -1,0 +1,52 @@
+#pragma once
+// ZDWindowCommands: the canvas, layer and view commands of a document window
+// that the canvas view, its context menu and the panes send to it. The
+// document window controller implements them.
+
+#include <vector>
+
+namespace kit {
+class Object;
+}
+class ZDLayer;
+class ZDModel;
+
+class ZDWindowCommands {
+public:
+    virtual ~ZDWindowCommands() = default;
+
+    // ---- canvases
+    virtual void newWorksheet(kit::Object* sender) = 0;
+    virtual void duplicateWorksheet(kit::Object* sender) = 0;
+    virtual void deleteWorksheet(kit::Object* sender) = 0;
+    virtual void nextWorksheet(kit::Object* sender) = 0;
+    virtual void previousWorksheet(kit::Object* sender) = 0;
+    virtual void nextArtboard() = 0;
+    virtual void previousArtboard() = 0;
+    // Removes the canvases as one undoable step.
+    virtual void removeCanvases(const std::vector<ZDModel*>& canvases) = 0;
+
+    // ---- layers
+    virtual void newLayer(kit::Object* sender) = 0;
+    // A copy of the layer above it, or at the end of its canvas's layers.
+    virtual ZDLayer* duplicateLayerAtEnd(ZDLayer* source, bool atEnd) = 0;
+    virtual void removeLayers(std::vector<ZDLayer*> layers) = 0;
+
+    // ---- diagram style and layout
+    virtual void pickDiagramStyle(kit::Object* sender) = 0;
+    virtual void reapplyStyle(kit::Object* sender) = 0;
+    virtual void autoLayout(kit::Object* sender) = 0;
+    virtual void autoLayoutSelection(kit::Object* sender) = 0;
+
+    // ---- view
+    virtual void toggleRulers(kit::Object* sender) = 0;
+    virtual void showPresentation(kit::Object* sender) = 0;
+    virtual void setToolbarShown(bool on) = 0;
+    virtual void toggleStatusBar(kit::Object* sender) = 0;
+    virtual void setIsShowingInspectorSidebar(bool on) = 0;
+
+protected:
+    ZDWindowCommands() = default;
+    ZDWindowCommands(const ZDWindowCommands&) = default;
+    ZDWindowCommands& operator=(const ZDWindowCommands&) = default;
+};

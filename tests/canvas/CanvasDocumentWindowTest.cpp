@@ -1,0 +1,118 @@
+// The canvas view reaches its document window only through what the pane
+// that makes it hands in: the window's services, its commands, its canvas
+// sidebar. Here a view of its own, in a window of its own, is handed fakes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "kit/Application.h"
+#include "kit/ScrollView.h"
+#include "support/FakeDocumentWindow.h"
+#include "support/FakeWindowCommands.h"
+
+namespace {
+
+using Sent = std::vector<std::string>;
+
+class CanvasDocumentWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        for (int i = 0; i < 3; ++i) portfolio.addModelAtIndex(static_cast<std::size_t>(i), nullptr);
+        host.model.setPortfolio(&portfolio);
+        host.model.setCurrentModel(portfolio.models()[0]);
+        scroll = host.window()->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect{0, 0, 600, 400}));
+        auto owned = std::make_unique<GraphicView>();
+        gv = owned.get();
+        scroll->setDocumentView(std::move(owned));
+        gv->setDocumentWindow(&host, &commands);
+        gv->setViewModel(&host.model);
+        gv->setZoom(1);
+        host.canvasView = gv;
+    }
+    ZDModel* canvas(int i) const { return portfolio.models()[static_cast<std::size_t>(i)].get(); }
+
+    ZDPortfolio portfolio;
+    FakeDocumentWindow host;
+    FakeWindowCommands commands;
+    kit::ScrollView* scroll = nullptr;
+    GraphicView* gv = nullptr;
+};
+
+TEST_F(CanvasDocumentWindow, ZoomStepsMoveTheCanvasesTheSidebarSelectsElseTheShownOne) {
+    DravelViewModel& vm = host.model;
+    vm.setZoomLevel(4.0, canvas(1));
+    vm.setZoomLevel(2.0, canvas(2));
+    host.sidebar.selected = {canvas(0), canvas(1)};
+    gv->zoomIn(nullptr);
+    EXPECT_GT(vm.zoomLevelForModel(canvas(0)), 1.0);
+    EXPECT_GT(vm.zoomLevelForModel(canvas(1)), 4.0);
+    EXPECT_DOUBLE_EQ(vm.zoomLevelForModel(canvas(2)), 2.0) << "not selected";
+
+    // Nothing selected, or no sidebar at all: the shown canvas alone.
+    const double first = vm.zoomLevelForModel(canvas(0)), second = vm.zoomLevelForModel(canvas(1));
+    for (bool sidebar : {true, false}) {
+        host.sidebar.selected.clear();
+        host.hasSidebar = sidebar;
+        const double shown = vm.zoomLevelForModel(canvas(0));
+        gv->zoomOut(nullptr);
+        EXPECT_LT(vm.zoomLevelForModel(canvas(0)), shown) << "sidebar " << sidebar;
+        EXPECT_DOUBLE_EQ(vm.zoomLevelForModel(canvas(1)), second) << "sidebar " << sidebar;
+    }
+    EXPECT_LT(vm.zoomLevelForModel(canvas(0)), first);
+}
+
+TEST_F(CanvasDocumentWindow, PresentationKeysPageThroughTheWindowsCommands) {
+    gv->moveLeft(nullptr);
+    gv->cancelOperation(nullptr);
+    EXPECT_TRUE(commands.sent.empty()) << "outside presentation the keys edit";
+
+    gv->setPresentationMode(true);
+    gv->moveLeft(nullptr);
+    gv->moveRight(nullptr);
+    gv->moveDown(nullptr);
+    gv->moveUp(nullptr);
+    gv->cancelOperation(nullptr);
+    EXPECT_EQ(commands.sent,
+              (Sent{"previousArtboard", "nextArtboard", "nextWorksheet", "previousWorksheet", "showPresentation"}));
+
+    // Up with a selection only drops the selection.
+    commands.sent.clear();
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 50, 40});
+    canvas(0)->addGraphic(g, nullptr);
+    gv->selection()->selectGraphic(g);
+    gv->moveUp(nullptr);
+    EXPECT_TRUE(commands.sent.empty());
+    EXPECT_TRUE(gv->selection()->isEmpty());
+}
+
+TEST_F(CanvasDocumentWindow, RulersShownTellTheInspectorsAndHiddenGoThroughTheWindow) {
+    gv->setRulersVisible(true);
+    EXPECT_TRUE(scroll->rulersVisible());
+    EXPECT_EQ(host.calls, (Sent{"updateInspectorSidebar"}));
+    gv->hideRulers(nullptr);
+    EXPECT_EQ(commands.sent, (Sent{"toggleRulers"}));
+    EXPECT_TRUE(scroll->rulersVisible()) << "the window decides";
+
+    // Without a window to ask, the view hides its rulers itself.
+    gv->setDocumentWindow(nullptr, nullptr);
+    gv->hideRulers(nullptr);
+    EXPECT_EQ(commands.sent, (Sent{"toggleRulers"}));
+    EXPECT_FALSE(scroll->rulersVisible());
+}
+
+TEST_F(CanvasDocumentWindow, AViewOutOfItsWindowAsksTheWindowNothing) {
+    ASSERT_EQ(gv->documentWindow(), &host);
+    ASSERT_EQ(gv->windowCommands(), &commands);
+    std::unique_ptr<kit::View> out = gv->enclosingScrollView()->removeFromSuperview();
+    EXPECT_EQ(gv->documentWindow(), nullptr);
+    EXPECT_EQ(gv->windowCommands(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// A window's canvas sidebar for tests of the folders below the window: it
+// answers the canvases the test selected and records what it was told.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control.subproj/core/ZDCanvasSidebar.h"
+
+class FakeCanvasSidebar : public ZDCanvasSidebar {
+public:
+    std::vector<ZDModel*> selected;
+    std::shared_ptr<ZDOutlineTree> outline;
+    std::vector<std::string> calls;
+    std::vector<ZDLayer*> addedLayers;
+
+    void willAddLayer() override { calls.push_back("willAddLayer"); }
+    void didAddLayer(ZDLayer* layer) override {
+        calls.push_back("didAddLayer");
+        addedLayers.push_back(layer);
+    }
+    std::vector<ZDModel*> selectedCanvases() override { return selected; }
+    std::shared_ptr<ZDOutlineTree> outlineTreeForModel(ZDModel&) override { return outline; }
+    void addChildren(kit::Object*) override { calls.push_back("addChildren"); }
+    void addSiblings(kit::Object*) override { calls.push_back("addSiblings"); }
+    void addParents(kit::Object*) override { calls.push_back("addParents"); }
+    void addSpouses(kit::Object*) override { calls.push_back("addSpouses"); }
+    void addAunts(kit::Object*) override { calls.push_back("addAunts"); }
+    void indentItem(kit::Object*) override { calls.push_back("indentItem"); }
+    void outdentItem(kit::Object*) override { calls.push_back("outdentItem"); }
+};

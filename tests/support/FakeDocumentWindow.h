@@ -1,0 +1,55 @@
+#pragma once
+// A document window for tests of the folders below the window: a view model
+// and a kit window of its own, the fake tool modes and canvas sidebar, and
+// a record of the services asked.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control.subproj/core/DravelViewModel.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "kit/Window.h"
+#include "support/FakeCanvasSidebar.h"
+#include "support/FakeToolModes.h"
+
+class FakeDocumentWindow : public ZDDocumentWindow {
+public:
+    FakeDocumentWindow() : window_(std::make_unique<kit::Window>(draw::Rect{100, 100, 600, 400})) {}
+
+    std::shared_ptr<FakeToolModes> modes = std::make_shared<FakeToolModes>();
+    DravelViewModel model{modes};
+    FakeCanvasSidebar sidebar;
+    bool hasSidebar = true;
+    GraphicView* canvasView = nullptr;
+    bool presenting = false;
+    fnd::UndoManager* undo = nullptr;
+    std::vector<std::string> calls;
+    std::vector<Graphic*> linksFollowed;
+    kit::View* lastKeyView = nullptr;
+
+    DravelViewModel* viewModel() const override { return const_cast<DravelViewModel*>(&model); }
+    ZDModel* currentModel() const override { return model.currentModel().get(); }
+    ZDPortfolio* portfolio() const override { return model.portfolio(); }
+    fnd::UndoManager* undoManager() const override { return undo; }
+    kit::Window* window() override { return window_.get(); }
+    GraphicView* graphicView() const override { return canvasView; }
+    ZDToolModes* modeController() const override { return modes.get(); }
+    ZDCanvasSidebar* canvasController() const override {
+        return hasSidebar ? const_cast<FakeCanvasSidebar*>(&sidebar) : nullptr;
+    }
+    bool presentationMode() const override { return presenting; }
+    void closePopover() override { calls.push_back("closePopover"); }
+    void setCurrentCursor() override { calls.push_back("setCurrentCursor"); }
+    void mouseMoved(const kit::Event&) override { calls.push_back("mouseMoved"); }
+    void updateInspectorSidebar() override { calls.push_back("updateInspectorSidebar"); }
+    ZDInspectorViewController* inspectorViewController() const override { return nullptr; }
+    void setLastKeyView(kit::View* view) override { lastKeyView = view; }
+    void resetLastKeyView() override { lastKeyView = nullptr; }
+    void performLinkOfGraphic(Graphic* graphic) override { linksFollowed.push_back(graphic); }
+    FontHelper& fontHelper() const override { std::abort(); }  // no test of the canvas asks for fonts
+    std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const override { return nullptr; }
+
+private:
+    std::unique_ptr<kit::Window> window_;
+};
