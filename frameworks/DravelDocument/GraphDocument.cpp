@@ -249,9 +249,15 @@ fnd::Status GraphDocument::writeToURL(const std::string& path, const std::string
     // The graphics are made as they are written; what the document and its
     // subclasses add goes around them.
     ZDPortfolio::PropertyListInPieces pieces = portfolio_->propertyListInPieces();
-    writingPieces_ = &pieces.plist;
-    fnd::Value plist = documentPropertyListRepresentation();
-    writingPieces_ = nullptr;
+    fnd::Value plist;
+    {
+        struct Done {
+            const fnd::Value*& pieces;
+            ~Done() { pieces = nullptr; }
+        } done{writingPieces_};
+        writingPieces_ = &pieces.plist;
+        plist = documentPropertyListRepresentation();
+    }
     pieces.plist = fnd::Value();
     info.addToPropertyList(plist);
     fnd::Status st = writeNativeDocumentInPieces(pieces, plist, path, options, [&] {
