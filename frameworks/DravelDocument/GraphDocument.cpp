@@ -201,7 +201,8 @@ void loadPrintInfo(kit::PrintInfo& p, const fnd::Value& d) {
 fnd::Value GraphDocument::documentPropertyListRepresentation() const {
     NativeDocumentInfo info = info_;
     info.windowInfo = windowInfoForSaving();
-    fnd::Value plist = nativeDocumentPropertyList(*portfolio_, info);
+    fnd::Value plist = writingPieces_ ? *writingPieces_ : nativeDocumentPropertyList(*portfolio_, info);
+    if (writingPieces_) info.addToPropertyList(plist);
     if (const kit::PrintInfo* p = const_cast<GraphDocument*>(this)->documentPrintInfo())
         plist.set("PrintInfo", printInfoPropertyList(*p));
     if (useEntireImageablePageBounds_) plist.set("UseEntireImageablePageBounds", true);
@@ -245,9 +246,25 @@ fnd::Status GraphDocument::writeToURL(const std::string& path, const std::string
     if (info.creationDate.secondsSinceReferenceDate == 0) info.creationDate = now;
     info.modificationDate = now;
     info.lastModifier = nativeDocumentProgramName();
-    fnd::Value plist = documentPropertyListRepresentation();
+    // The graphics are made as they are written; what the document and its
+    // subclasses add goes around them.
+    ZDPortfolio::PropertyListInPieces pieces = portfolio_->propertyListInPieces();
+    fnd::Value plist;
+    {
+        struct Done {
+            const fnd::Value*& pieces;
+            ~Done() { pieces = nullptr; }
+        } done{writingPieces_};
+        writingPieces_ = &pieces.plist;
+        plist = documentPropertyListRepresentation();
+    }
+    pieces.plist = fnd::Value();
     info.addToPropertyList(plist);
-    fnd::Status st = writeNativeDocument(plist, path, options);
+    fnd::Status st = writeNativeDocumentInPieces(pieces, plist, path, options, [&] {
+        fnd::Value whole = documentPropertyListRepresentation();
+        info.addToPropertyList(whole);
+        return whole;
+    });
     if (st) {
         info_ = info;
         windowInfo_ = info.windowInfo;

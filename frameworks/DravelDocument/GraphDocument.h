@@ -153,6 +153,9 @@ protected:
 
 private:
     void adoptPortfolio(std::shared_ptr<ZDPortfolio> portfolio);
+    // While a write is under way: the list it starts from, without graphics
+    // (they are made as they are written).
+    mutable const fnd::Value* writingPieces_ = nullptr;
 
     std::shared_ptr<ZDPortfolio> portfolio_;
     std::vector<std::shared_ptr<kit::LiveLink>> activeLinkBacks_;

@@ -632,7 +632,99 @@ static fnd::Value copyLinkedImages(const fnd::Value& plist) {
     return out;
 }
 
+namespace {
+
+// Where the property list's text goes as it is made: a file (gzip-compressed
+// on the way when asked) or memory. The first failure is kept; later pieces
+// are dropped.
+class PlistOutput {
+public:
+    PlistOutput(int fd, std::string path, bool compressed) : fd_(fd), path_(std::move(path)), compressed_(compressed) {}
+    explicit PlistOutput(std::string* memory) : memory_(memory) {}
+    ~PlistOutput() {
+        if (started_) deflateEnd(&zs_);
+    }
+    PlistOutput(const PlistOutput&) = delete;
+    PlistOutput& operator=(const PlistOutput&) = delete;
+
+    bool put(std::string_view bytes) {
+        if (!status_) return false;
+        if (memory_) {
+            memory_->append(bytes);
+            return true;
+        }
+        if (!compressed_) return store(writeAll(fd_, bytes));
+        if (!started_) {
+            if (deflateInit2(&zs_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                return fail(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "Compression could not start."));
+            started_ = true;
+        }
+        return deflateSome(bytes, Z_NO_FLUSH);
+    }
+    // Ends the compressed stream; answers the first failure.
+    fnd::Status finish() {
+        if (status_ && compressed_ && !memory_) {
+            if (!started_) put({});
+            if (status_) deflateSome({}, Z_FINISH);
+        }
+        return status_;
+    }
+    bool failed() const { return !status_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    bool compressed_ = false;
+    std::string* memory_ = nullptr;
+    z_stream zs_{};
+    bool started_ = false;
+    fnd::Status status_;
+
+    bool fail(fnd::Error e) {
+        status_ = std::move(e);
+        return false;
+    }
+    bool store(fnd::Status st) {
+        if (!st) return fail(saveError(path_, static_cast<int>(st.error().code)));
+        return true;
+    }
+    bool deflateSome(std::string_view bytes, int flush) {
+        char buf[1 << 16];
+        zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        zs_.avail_in = static_cast<uInt>(bytes.size());
+        for (;;) {
+            zs_.next_out = reinterpret_cast<Bytef*>(buf);
+            zs_.avail_out = sizeof buf;
+            int rc = deflate(&zs_, flush);
+            if (rc == Z_STREAM_ERROR)
+                return fail(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "Compression failed."));
+            std::size_t made = sizeof buf - zs_.avail_out;
+            if (made && !store(writeAll(fd_, std::string_view(buf, made)))) return false;
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : zs_.avail_in == 0 && zs_.avail_out != 0) return true;
+        }
+    }
+};
+
+// Writes the property list's text into out, the producer's arrays as they come.
+fnd::Status writePlistText(const fnd::Value& plist, PlistOutput& out, const NativeStreamedLists* lists) {
+    static const fnd::XMLArrayProducer none;
+    fnd::Status st = fnd::writeXMLPropertyListStream(
+        plist, [&](std::string_view bytes) { return out.put(bytes); }, lists ? lists->producer : none);
+    fnd::Status end = out.finish();
+    if (!end) return end;  // the file's own failure says more than the writer's
+    if (!st) return st;
+    if (lists && lists->check) return lists->check();
+    return {};
+}
+
+}  // namespace
+
 fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& givenPath, const NativeWriteOptions& options) {
+    return writeNativeDocument(plistIn, givenPath, options, nullptr);
+}
+
+fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& givenPath, const NativeWriteOptions& options,
+                                const NativeStreamedLists* lists) {
     // Saving through a symbolic link replaces the file it names, not the link.
     const std::string path = fnd::pathThroughSymbolicLinks(givenPath);
     fnd::Value plist = options.copyLinkedImages ? copyLinkedImages(plistIn) : plistIn;
@@ -641,19 +733,21 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& gi
     if (options.preferredFileType == NativeFileTypePackage || options.preferredFileType == NativeFileTypeZippedSingleFile) {
         std::vector<std::pair<std::string, std::string>> files;
         fnd::Value outer = externalizeImages(plist, files);
-        auto xml = fnd::writeXMLPropertyList(outer);
-        if (!xml) return xml.error();
-        std::string plistBytes = std::move(*xml);
-        if (options.saveCompressed && options.preferredFileType == NativeFileTypePackage) {
-            auto gz = gzipCompress(plistBytes);
-            if (!gz) return gz.error();
-            plistBytes = std::move(*gz);
-        }
+        plist = fnd::Value();
         std::string temp = siblingTemplate(path);
         if (options.preferredFileType == NativeFileTypePackage) {
             if (!::mkdtemp(temp.data())) return saveError(path, errno);
             ::chmod(temp.c_str(), modeFor(path, true));
-            fnd::Status st = writeNewFile(temp + "/" + PackagePropertyListName, plistBytes);
+            std::string member = temp + "/" + PackagePropertyListName;
+            fnd::Status st;
+            int fd = ::open(member.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) st = saveError(member, errno);
+            if (fd >= 0) {
+                PlistOutput out(fd, member, options.saveCompressed);
+                st = writePlistText(outer, out, lists);
+                if (st && ::fsync(fd) != 0) st = saveError(member, errno);
+                if (::close(fd) != 0 && st) st = saveError(member, errno);
+            }
             for (std::size_t i = 0; st && i < files.size(); ++i) st = writeNewFile(temp + "/" + files[i].first, files[i].second);
             if (st) syncFolder(temp);
             if (st) st = checkFault("temporary-written", path);
@@ -661,6 +755,13 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& gi
             if (!st) removeTree(temp);
             return st;
         }
+        // The archive's member is compressed as a whole: its text is made in memory.
+        std::string plistBytes;
+        {
+            PlistOutput out(&plistBytes);
+            if (fnd::Status st = writePlistText(outer, out, lists); !st) return st;
+        }
+        outer = fnd::Value();
         int fd = ::mkstemp(temp.data());
         if (fd < 0) return saveError(path, errno);
         ::close(fd);
@@ -672,20 +773,15 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& gi
         return st;
     }
 
-    auto xml = fnd::writeXMLPropertyList(plist);
-    if (!xml) return xml.error();
-    std::string bytes = std::move(*xml);
-    if (options.saveCompressed) {
-        auto gz = gzipCompress(bytes);
-        if (!gz) return gz.error();
-        bytes = std::move(*gz);
-    }
     std::string temp = siblingTemplate(path);
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return saveError(path, errno);
     ::fchmod(fd, modeFor(path, false));
-    fnd::Status st = writeAll(fd, bytes);
-    if (!st) st = saveError(path, static_cast<int>(st.error().code));
+    fnd::Status st;
+    {
+        PlistOutput out(fd, path, options.saveCompressed);
+        st = writePlistText(plist, out, lists);
+    }
     if (st && ::fsync(fd) != 0) st = saveError(path, errno);
     if (::close(fd) != 0 && st) st = saveError(path, errno);
     if (st) st = checkFault("temporary-written", path);

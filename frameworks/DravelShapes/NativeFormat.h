@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/PropertyList.h"
 #include "foundation/Result.h"
 #include "foundation/Value.h"
 
@@ -71,6 +72,18 @@ struct NativeReadInfo {
 // bytes under ImageDataKey) at path in the form asked for. FormatVersionKey is
 // set by the writer. On failure nothing at path has changed.
 fnd::Status writeNativeDocument(const fnd::Value& plist, const std::string& path, const NativeWriteOptions& options);
+
+// The same with the long arrays made as they are written: plist holds
+// stand-ins that producer.array replaces (see fnd::writeXMLPropertyListStream),
+// so neither the whole list nor its whole text is ever held. check runs once
+// the text is complete, before the file is swapped in: a failure abandons the
+// write and is answered.
+struct NativeStreamedLists {
+    fnd::XMLArrayProducer producer;
+    std::function<fnd::Status()> check;
+};
+fnd::Status writeNativeDocument(const fnd::Value& plist, const std::string& path, const NativeWriteOptions& options,
+                                const NativeStreamedLists* lists);
 
 // Reads a document in any form. The answer's image list entries hold their
 // bytes under ImageDataKey whatever the form was. Damaged, truncated or

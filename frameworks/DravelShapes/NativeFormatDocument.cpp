@@ -43,6 +43,46 @@ fnd::Value nativeDocumentPropertyList(const ZDPortfolio& portfolio, const Native
     return plist;
 }
 
+fnd::Status writeNativeDocumentInPieces(const ZDPortfolio::PropertyListInPieces& pieces, const fnd::Value& plist,
+                                        const std::string& path, const NativeWriteOptions& options,
+                                        const std::function<fnd::Value()>& whole) {
+    bool imagesMissed = false;
+    NativeStreamedLists lists;
+    lists.producer.maxDepth = 3;
+    lists.producer.array = [&](const std::vector<fnd::PropertyListPathStep>& at,
+                               const std::function<bool(const fnd::Value&)>& element) -> std::optional<bool> {
+        if (at.size() != 3 || at[2].key != ZDModel::GraphicsListKey) return std::nullopt;
+        bool master = at[0].key == ZDPortfolio::MasterModelsKey;
+        if (!master && at[0].key != ZDPortfolio::ModelsKey) return std::nullopt;
+        return pieces.graphics(master, at[1].index, element);
+    };
+    lists.check = [&]() -> fnd::Status {
+        if (pieces.imagesAsListed()) return {};
+        imagesMissed = true;
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "The image list is incomplete.");
+    };
+    fnd::Status st = writeNativeDocument(plist, path, options, &lists);
+    // A graphic used an image the list made ahead lacks: the write is made
+    // again from the whole list.
+    if (st || !imagesMissed) return st;
+    return writeNativeDocument(whole(), path, options);
+}
+
+namespace {
+
+// Writes the portfolio with each canvas's graphics made as they are written,
+// so the save never holds the whole property list.
+fnd::Status writeStreamedPortfolio(const ZDPortfolio& portfolio, const NativeDocumentInfo& info, const std::string& path,
+                                   const NativeWriteOptions& options) {
+    ZDPortfolio::PropertyListInPieces pieces = portfolio.propertyListInPieces();
+    fnd::Value plist = std::move(pieces.plist);
+    info.addToPropertyList(plist);
+    return writeNativeDocumentInPieces(pieces, plist, path, options,
+                                       [&] { return nativeDocumentPropertyList(portfolio, info); });
+}
+
+}  // namespace
+
 fnd::Status writePortfolio(const ZDPortfolio& portfolio, const std::string& path, const NativeWriteOptions& options,
                            NativeDocumentInfo* info) {
     NativeDocumentInfo local;
@@ -54,7 +94,7 @@ fnd::Status writePortfolio(const ZDPortfolio& portfolio, const std::string& path
     if (next.creationDate.secondsSinceReferenceDate == 0) next.creationDate = now;
     next.modificationDate = now;
     next.lastModifier = nativeDocumentProgramName();
-    fnd::Status st = writeNativeDocument(nativeDocumentPropertyList(portfolio, next), path, options);
+    fnd::Status st = writeStreamedPortfolio(portfolio, next, path, options);
     if (st) i = std::move(next);
     return st;
 }

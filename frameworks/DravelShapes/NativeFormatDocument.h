@@ -4,15 +4,16 @@
 // window information) and the one-call save and open of a portfolio used by
 // the document class, the document reader and the tools.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "foundation/Result.h"
 #include "foundation/Value.h"
 
-class ZDPortfolio;
 struct ZDStreamedRead;
 
 // The document's own entries around the portfolio.
@@ -34,6 +35,13 @@ std::string nativeDocumentProgramName();
 
 // The portfolio's property list with the document entries added.
 fnd::Value nativeDocumentPropertyList(const ZDPortfolio& portfolio, const NativeDocumentInfo& info);
+
+// Writes plist, made of pieces.plist with other entries added, with the
+// graphics pieces makes as they are written. Should a graphic use an image
+// the list lacks, the write is made again from whole().
+fnd::Status writeNativeDocumentInPieces(const ZDPortfolio::PropertyListInPieces& pieces, const fnd::Value& plist,
+                                        const std::string& path, const NativeWriteOptions& options,
+                                        const std::function<fnd::Value()>& whole);
 
 // Saves the portfolio at path. info's dates are completed (creation date set
 // when missing, modification date now) and its modifier set.

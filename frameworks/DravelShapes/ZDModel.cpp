@@ -10,6 +10,7 @@
 #include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ImageFill.h"
 #include "DravelShapes/LayerChangeNotice.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
@@ -1178,7 +1179,49 @@ void ZDModel::moveGraphicsToLayer(const std::vector<Graphic*>& graphics, ZDLayer
 
 // ---- archiving ---------------------------------------------------------------------------------------------
 
+namespace {
+
+void registerImagesOf(const Graphic& g, PropertyListExportContext& context) {
+    if (auto fill = g.imageFill(); fill && fill->imageReference()) context.identifierForImageReference(fill->imageReference());
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics())
+            if (member) registerImagesOf(*member, context);
+}
+
+}  // namespace
+
+fnd::Value ZDModel::propertyListRepresentationWithoutGraphics(PropertyListExportContext* context) const {
+    if (context) {
+        for (std::size_t i = 0; i < combined_.size(); ++i) {
+            if (combined_[i]->isLayerClone()) continue;
+            for (const auto& g : combined_[i]->graphics())
+                if (g) registerImagesOf(*g, *context);
+        }
+        if (background_) registerImagesOf(*background_, *context);
+    }
+    return propertyListRepresentation(context, false);
+}
+
+bool ZDModel::graphicsPropertyLists(PropertyListExportContext* context,
+                                    const std::function<bool(const fnd::Value&)>& element) const {
+    if (context)
+        for (std::size_t i = 0; i < combined_.size(); ++i) context->setIdentifierForLayer(combined_[i].get(), static_cast<long>(i));
+    for (std::size_t i = 0; i < combined_.size(); ++i) {
+        if (combined_[i]->isLayerClone()) continue;
+        for (const auto& g : combined_[i]->graphics()) {
+            fnd::Value entry = g->propertyListRepresentation(context);
+            entry.set(LayerIndexKey, static_cast<long long>(i));
+            if (!element(entry)) return false;
+        }
+    }
+    return true;
+}
+
 fnd::Value ZDModel::propertyListRepresentation(PropertyListExportContext* context) const {
+    return propertyListRepresentation(context, true);
+}
+
+fnd::Value ZDModel::propertyListRepresentation(PropertyListExportContext* context, bool withGraphics) const {
     fnd::Value d = fnd::Value(fnd::Dictionary{});
     d.set(SheetTitleKey, sheetTitle_);
     if (uniqueID_) d.set(UniqueIDKey, uniqueID_);
@@ -1191,8 +1234,8 @@ fnd::Value ZDModel::propertyListRepresentation(PropertyListExportContext* contex
     d.set(LayersKey, fnd::Value(std::move(layerList)));
     d.set(CombinedLayersKey, fnd::Value(std::move(titles)));
     fnd::Array list;
-    list.reserve(graphics().size());
-    for (std::size_t i = 0; i < combined_.size(); ++i) {
+    if (withGraphics) list.reserve(graphics().size());
+    for (std::size_t i = 0; withGraphics && i < combined_.size(); ++i) {
         if (combined_[i]->isLayerClone()) continue;
         for (const auto& g : combined_[i]->graphics()) {
             fnd::Value entry = g->propertyListRepresentation(context);

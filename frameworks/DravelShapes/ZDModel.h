@@ -405,6 +405,15 @@ public:
     // The canvas dictionary (FORMAT.md, "Documents"). Images met are
     // registered with the context.
     fnd::Value propertyListRepresentation(PropertyListExportContext* context) const;
+    // The same without the graphics: "GraphicsList" is an empty stand-in,
+    // and images the graphics (and the background) use are registered ahead,
+    // in the order the whole dictionary would meet them.
+    fnd::Value propertyListRepresentationWithoutGraphics(PropertyListExportContext* context) const;
+    // The entries of "GraphicsList", one at a time, as the whole dictionary
+    // holds them; stops when element answers false. The layers are
+    // registered with the context again first.
+    bool graphicsPropertyLists(PropertyListExportContext* context,
+                               const std::function<bool(const fnd::Value&)>& element) const;
     // Loads a canvas dictionary into this (empty) canvas: layers, shared
     // layers (resolved through the portfolio's masters by identifier), graphics
     // and their fix-ups. With merging the read layers and graphics are added
@@ -454,6 +463,7 @@ public:
     bool notificationsAllowed() const;
 
 private:
+    fnd::Value propertyListRepresentation(PropertyListExportContext* context, bool withGraphics) const;
     friend class ZDLayer;
     friend class ZDPortfolio;
     template <class T>

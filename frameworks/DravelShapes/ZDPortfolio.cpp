@@ -549,17 +549,39 @@ void ZDPortfolio::setExportSettings(std::shared_ptr<ZDExportSettings> settings) 
 // ---- archiving ---------------------------------------------------------------------------------------
 
 fnd::Value ZDPortfolio::propertyListRepresentation() const {
+    PropertyListExportContext context;
+    return propertyList(context, false);
+}
+
+ZDPortfolio::PropertyListInPieces ZDPortfolio::propertyListInPieces() const {
+    auto context = std::make_shared<PropertyListExportContext>();
+    PropertyListInPieces pieces;
+    pieces.plist = propertyList(*context, true);
+    std::size_t listed = context->imageReferences().size();
+    std::vector<std::shared_ptr<ZDModel>> masters = masters_, models = models_;
+    pieces.graphics = [context, masters, models](bool master, std::size_t index,
+                                                 const std::function<bool(const fnd::Value&)>& element) {
+        const auto& list = master ? masters : models;
+        return index < list.size() && list[index]->graphicsPropertyLists(context.get(), element);
+    };
+    pieces.imagesAsListed = [context, listed] { return context->imageReferences().size() == listed; };
+    return pieces;
+}
+
+fnd::Value ZDPortfolio::propertyList(PropertyListExportContext& context, bool inPieces) const {
     fnd::Value d = fnd::Value(fnd::Dictionary{});
     d.set(VersionKey, PropertyListImportContext::CurrentPropertyListVersion);
     auto modelIndex = [this](const ZDModel* m) { return indexOfModel(m); };
     // Images of the table first, so their identifiers stay as they are.
-    PropertyListExportContext context;
     context.setModelIndexFunction(modelIndex);
     for (const auto& [id, ref] : images_) context.identifierForImageReference(ref);
+    auto canvas = [&](const ZDModel& m) {
+        return inPieces ? m.propertyListRepresentationWithoutGraphics(&context) : m.propertyListRepresentation(&context);
+    };
     fnd::Array masters;
-    for (const auto& m : masters_) masters.push_back(m->propertyListRepresentation(&context));
+    for (const auto& m : masters_) masters.push_back(canvas(*m));
     fnd::Array sheets;
-    for (const auto& m : models_) sheets.push_back(m->propertyListRepresentation(&context));
+    for (const auto& m : models_) sheets.push_back(canvas(*m));
     d.set(MasterModelsKey, fnd::Value(std::move(masters)));
     d.set(ModelsKey, fnd::Value(std::move(sheets)));
     fnd::Array images;

@@ -209,6 +209,18 @@ public:
     // The document's property list: canvases, masters, images (with their
     // bytes), switches, user data, export settings (FORMAT.md, "Documents").
     fnd::Value propertyListRepresentation() const;
+    // The same list made as it is written: plist is the whole list but for
+    // each canvas's "GraphicsList", an empty stand-in whose entries
+    // `graphics` hands over one by one (master: of "MasterSheets", else of
+    // "Sheets"), as the whole list holds them. The graphics must not change
+    // in between. imagesAsListed answers, after, whether the graphics used no
+    // image the list lacks.
+    struct PropertyListInPieces {
+        fnd::Value plist;
+        std::function<bool(bool master, std::size_t index, const std::function<bool(const fnd::Value&)>& element)> graphics;
+        std::function<bool()> imagesAsListed;
+    };
+    PropertyListInPieces propertyListInPieces() const;
     // Replaces the contents with a document property list. Damaged parts give
     // an error naming what is damaged (name: the file's name for messages);
     // the contents are then incomplete, so callers read into a fresh portfolio.
@@ -231,6 +243,7 @@ public:
     static constexpr const char* VersionKey = "Version";
 
 private:
+    fnd::Value propertyList(PropertyListExportContext& context, bool inPieces) const;
     fnd::Status loadPropertyList(const fnd::Value& plist, const std::string& name, ZDStreamedRead* streamed);
     enum Flag : unsigned {
         MagnetsVisible = 1u << 0, LinksVisible = 1u << 1, NotesVisible = 1u << 2, OriginVisible = 1u << 3,

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,22 @@ Result<Value> readOpenStepPropertyList(std::string_view bytes);
 // Writing. A null value cannot be written to XML or binary property lists
 // (they have no "none"): it answers PropertyListWriteInvalidError, naming the key path.
 Result<std::string> writeXMLPropertyList(const Value& v);
+// The same bytes handed to sink in pieces as they are made (sink answers
+// false to stop the write), so a large list need never be held whole, text or
+// tree. Arrays at most producer.maxDepth containers deep (the path as the
+// reader's hook has it) are offered to producer.array: answering nothing, the
+// array is written as it stands in v; otherwise producer.array has handed its
+// elements, in order, to `element` instead (v holds a stand-in there), and
+// answers whether it could. A failed sink or producer answers
+// PropertyListWriteInvalidError naming the writer; the caller knows the cause.
+struct XMLArrayProducer {
+    std::size_t maxDepth = 0;
+    std::function<std::optional<bool>(const std::vector<PropertyListPathStep>& path,
+                                      const std::function<bool(const Value&)>& element)>
+        array;
+};
+Status writeXMLPropertyListStream(const Value& v, const std::function<bool(std::string_view)>& sink,
+                                  const XMLArrayProducer& producer = {});
 Result<std::string> writeBinaryPropertyList(const Value& v);
 // Old-style text cannot hold booleans, numbers or dates as types: they are
 // written as strings (the way the platform writes them). Data is written as <hex>.

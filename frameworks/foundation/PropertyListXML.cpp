@@ -394,14 +394,37 @@ Result<Value> XMLReader::runFile(int fd, std::size_t size, const XMLArrayElement
 class XMLWriter {
 public:
     std::string out;
+    // When set, out is handed over whenever it grows past kFlushSize.
+    const std::function<bool(std::string_view)>* sink = nullptr;
+    const XMLArrayProducer* producer = nullptr;
+    bool sinkFailed = false;
 
     bool write(const Value& v, int depth);
+    bool flush() {
+        if (!sink || out.empty()) return true;
+        if (!(*sink)(out)) {
+            sinkFailed = true;
+            return false;
+        }
+        out.clear();
+        return true;
+    }
     const Error& error() const { return trail_.error(); }
     // Characters XML 1.0 cannot hold, replaced with U+FFFD.
     std::size_t replaced = 0;
 
 private:
+    static constexpr std::size_t kFlushSize = std::size_t(1) << 18;
     plist::WriteTrail trail_{kFormat};
+    // The path to the value being written, kept while producer may be asked.
+    std::vector<PropertyListPathStep> path_;
+    // Containers entered inside an array a producer hands over: not offered again.
+    int produced_ = 0;
+    // Containers entered below the depth producer is asked about.
+    int untracked_ = 0;
+
+    bool step() { return out.size() < kFlushSize || flush(); }
+    bool produceArray(int depth, bool& handled);
 
     void indent(int depth) { out.append(static_cast<std::size_t>(depth), '\t'); }
     bool escaped(std::string_view s);
@@ -503,6 +526,11 @@ bool XMLWriter::write(const Value& v, int depth) {
         return true;
     }
     case ValueType::Array: {
+        if (producer && produced_ == 0 && untracked_ == 0 && path_.size() <= producer->maxDepth) {
+            bool handled = false;
+            bool ok = produceArray(depth, handled);
+            if (handled) return ok;
+        }
         const Array& a = v.arrayValue();
         if (a.empty()) {
             out += "<array/>\n";
@@ -510,10 +538,16 @@ bool XMLWriter::write(const Value& v, int depth) {
         }
         out += "<array>\n";
         trail_.enter();
+        bool tracked = producer && produced_ == 0 && untracked_ == 0 && path_.size() < producer->maxDepth;
+        if (tracked) path_.push_back({});
+        else ++untracked_;
         for (std::size_t i = 0; i < a.size(); ++i) {
             trail_.atIndex(i);
-            if (!write(a[i], depth + 1)) return false;
+            if (tracked) path_.back() = {std::string_view(), i};
+            if (!write(a[i], depth + 1) || !step()) return false;
         }
+        if (tracked) path_.pop_back();
+        else --untracked_;
         trail_.leave();
         indent(depth);
         out += "</array>\n";
@@ -527,14 +561,20 @@ bool XMLWriter::write(const Value& v, int depth) {
         }
         out += "<dict>\n";
         trail_.enter();
+        bool tracked = producer && produced_ == 0 && untracked_ == 0 && path_.size() < producer->maxDepth;
+        if (tracked) path_.push_back({});
+        else ++untracked_;
         for (const auto& [k, e] : d) {
             trail_.atKey(k);
+            if (tracked) path_.back() = {std::string_view(k), 0};
             indent(depth + 1);
             out += "<key>";
             if (!escaped(k)) return false;
             out += "</key>\n";
-            if (!write(e, depth + 1)) return false;
+            if (!write(e, depth + 1) || !step()) return false;
         }
+        if (tracked) path_.pop_back();
+        else --untracked_;
         trail_.leave();
         indent(depth);
         out += "</dict>\n";
@@ -542,6 +582,41 @@ bool XMLWriter::write(const Value& v, int depth) {
     }
     }
     return false;
+}
+
+// The array at path_ from producer: its elements as they come, "<array/>"
+// when there are none, as write does for an array held whole.
+bool XMLWriter::produceArray(int depth, bool& handled) {
+    std::size_t count = 0;
+    bool failed = false;
+    trail_.enter();
+    ++produced_;
+    auto element = [&](const Value& e) {
+        if (failed) return false;
+        if (count == 0) out += "<array>\n";
+        trail_.atIndex(count++);
+        if (!write(e, depth + 1) || !step()) failed = true;
+        return !failed;
+    };
+    std::optional<bool> answer = producer->array(path_, element);
+    --produced_;
+    trail_.leave();
+    if (!answer) {
+        // Nothing may have been written for an array the producer leaves alone.
+        if (count == 0) return true;
+        handled = true;
+        return fail("an array was written in part");
+    }
+    handled = true;
+    if (failed) return false;
+    if (!*answer) return fail("the producer of an array failed");
+    if (count == 0) {
+        out += "<array/>\n";
+        return true;
+    }
+    indent(depth);
+    out += "</array>\n";
+    return true;
 }
 
 }  // namespace
@@ -574,6 +649,27 @@ Result<std::string> writeXMLPropertyList(const Value& v) {
         logf("XML property list: %zu character(s) that XML 1.0 cannot hold were written as U+FFFD", w.replaced);
     w.out += "</plist>\n";
     return std::move(w.out);
+}
+
+Status writeXMLPropertyListStream(const Value& v, const std::function<bool(std::string_view)>& sink,
+                                  const XMLArrayProducer& producer) {
+    XMLWriter w;
+    w.sink = &sink;
+    if (producer.array) w.producer = &producer;
+    w.out +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n";
+    bool ok = w.write(v, 0);
+    if (!ok && w.sinkFailed)
+        return Error(PlatformErrorDomain, PropertyListWriteInvalidError, "The property list could not be handed on.");
+    if (!ok) return w.error();
+    if (w.replaced)
+        logf("XML property list: %zu character(s) that XML 1.0 cannot hold were written as U+FFFD", w.replaced);
+    w.out += "</plist>\n";
+    if (!w.flush())
+        return Error(PlatformErrorDomain, PropertyListWriteInvalidError, "The property list could not be handed on.");
+    return {};
 }
 
 }  // namespace fnd

@@ -166,6 +166,44 @@ TEST(GraphDocument, SavesAndReadsEveryFormThroughTheSafeSave) {
     }
 }
 
+// A document that adds an entry of its own, as the application's does.
+class DocumentWithEntry : public GraphDocument {
+public:
+    fnd::Value documentPropertyListRepresentation() const override {
+        fnd::Value plist = GraphDocument::documentPropertyListRepresentation();
+        plist.set("OwnEntry", fnd::array({1, 2, 3}));
+        return plist;
+    }
+};
+
+// A save makes the graphics as it writes them; the file is the one the whole
+// list, subclass entries and all, would make.
+TEST(GraphDocument, SavesWhatTheWholeListWrites) {
+    std::string folder = folderFor("pieces");
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "gzip" : "plain");
+        DocumentWithEntry doc;
+        fill(doc);
+        for (int i = 0; i < 300; ++i) {
+            auto g = ShapedGraphic::graphicWithShapeName("Circle", {double(i), double(2 * i), 30, 20});
+            g->setTextContents("shape " + std::to_string(i), nullptr);
+            doc.portfolio()->models()[i % 2]->addGraphic(g, nullptr);
+        }
+        doc.setWindowInfo(fnd::dict({{"Sidebar", 200}}));
+        doc.setSaveCompressed(compressed);
+        std::string saved = folder + "/saved" + std::to_string(compressed) + ".dravel";
+        std::string whole = folder + "/whole" + std::to_string(compressed) + ".dravel";
+        ASSERT_TRUE(doc.writeSafelyToURL(saved, fnd::TypeDravel, kit::SaveOperation::Save));
+        fnd::Value list = doc.documentPropertyListRepresentation();
+        ASSERT_EQ(list["Sheets"][0]["GraphicsList"].size(), 151u);
+        ASSERT_TRUE(writeNativeDocument(list, whole, {NativeFileTypeSingleFile, compressed}));
+        EXPECT_TRUE(readFile(saved) == readFile(whole));
+        fnd::Value back = *readNativeDocument(saved);
+        EXPECT_EQ(back["OwnEntry"], fnd::array({1, 2, 3}));
+        EXPECT_EQ(back["Sheets"][1]["GraphicsList"].size(), 150u);
+    }
+}
+
 TEST(GraphDocument, WindowInfoComesFromTheWindowController) {
     std::string folder = folderFor("windowinfo");
     GraphDocument doc;

@@ -7,12 +7,18 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
+
+#include <zip.h>
 
 #include "DravelShapes/DocumentReader.h"
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ImageReference.h"
 #include "ZDModelTestSupport.h"
 #include "foundation/PropertyList.h"
 
@@ -39,6 +45,37 @@ std::vector<std::string> strayEntries(const std::string& folder, const std::set<
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder))
         if (!expected.count(e.path().filename().string())) out.push_back(e.path().filename().string());
+    return out;
+}
+
+// What a saved document holds, byte for byte: the file, each file of a
+// package, or each member of an archive (whose own headers carry times).
+std::map<std::string, std::string> savedBytes(const std::string& path) {
+    std::map<std::string, std::string> out;
+    if (fs::is_directory(path)) {
+        for (const auto& e : fs::directory_iterator(path)) out[e.path().filename().string()] = readFile(e.path().string());
+        return out;
+    }
+    std::string bytes = readFile(path);
+    if (!hasZipMagic(bytes)) {
+        out[""] = bytes;
+        return out;
+    }
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!z) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
+        std::string member(static_cast<std::size_t>(st.size), '\0');
+        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+        if (f) {
+            zip_fread(f, member.data(), member.size());
+            zip_fclose(f);
+        }
+        out[st.name] = member;
+    }
+    zip_close(z);
     return out;
 }
 
@@ -101,6 +138,65 @@ TEST(NativeFormat, EveryFormReadsBackToTheSameDocument) {
         EXPECT_EQ(*back.imageReferences()[0]->originalData(), *d.image->originalData());
         EXPECT_EQ(c1->graphics()[0]->notesString(), "the first step");
         EXPECT_EQ(c1->graphics()[0]->model(), c1);
+    }
+}
+
+// A save makes each canvas's graphics as it writes them; the bytes are those
+// of writing the document's whole property list at once.
+TEST(NativeFormat, SavingAsItGoesWritesWhatTheWholeListWrites) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ZDPortfolio>()> make;
+    };
+    const std::vector<Case> cases = {
+        {"every graphic kind (the sample)",
+         [] {
+             auto p = std::make_unique<ZDPortfolio>();
+             EXPECT_TRUE(readPortfolio(*p, ZD_SOURCE_DIR "/resources/samples/AllGraphics.dravel"));
+             return p;
+         }},
+        {"canvases, shared layers and an image", [] { return std::move(buildRichDocument().portfolio); }},
+        {"images the table lacks, in a group and in the background",
+         [] {
+             auto p = std::move(buildRichDocument().portfolio);
+             auto loose = *ImageReference::referenceWithData(makePNG(8, 6, 10, 200, 90), "png");
+             auto pic = shape("Rectangle", {5, 5, 40, 30});
+             pic->setImageReference(loose, nullptr);
+             auto group = Group::groupWithGraphics({shape("Circle", {60, 5, 20, 20}), pic});
+             p->models()[1]->layers()[0]->addGraphic(group, nullptr);
+             auto back = shape("Rectangle", {0, 0, 600, 800});
+             back->setImageReference(*ImageReference::referenceWithData(makePNG(4, 4, 0, 0, 255), "png"), nullptr);
+             p->models()[0]->setCanvasBackgroundGraphic(back, nullptr);
+             return p;
+         }},
+        {"an empty document", [] { return std::make_unique<ZDPortfolio>(); }},
+    };
+    std::string folder = freshFolder("streamed-bytes");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = c.make();
+        for (const auto& form : kForms) {
+            SCOPED_TRACE(form.name);
+            std::string streamed = folder + "/s" + std::to_string(n) + ".dravel";
+            std::string whole = folder + "/w" + std::to_string(n++) + ".dravel";
+            NativeDocumentInfo info;
+            info.windowInfo = fnd::dict({{"Frame", "{{10, 20}, {800, 600}}"}});
+            ASSERT_TRUE(writePortfolio(*p, streamed, form.options, &info));
+            ASSERT_TRUE(writeNativeDocument(nativeDocumentPropertyList(*p, info), whole, form.options));
+            auto a = savedBytes(streamed), b = savedBytes(whole);
+            ASSERT_FALSE(a.empty());
+            EXPECT_EQ(a.size(), b.size());
+            for (const auto& [name, bytes] : b) {
+                SCOPED_TRACE(name);
+                ASSERT_TRUE(a.count(name));
+                EXPECT_TRUE(a[name] == bytes) << "sizes " << a[name].size() << " and " << bytes.size();
+            }
+            // And it reads back as the document it was.
+            ZDPortfolio back;
+            ASSERT_TRUE(readPortfolio(back, streamed));
+            EXPECT_PLIST_EQ(snapshot(back), snapshot(*p));
+        }
     }
 }
 
