@@ -141,6 +141,18 @@ public:
     // The value equal to v already held (v is left alone), or null after
     // keeping v (when there is room).
     const Value* find(std::uint64_t hash, const Value& v) {
+        return lookUp(hash, [&](const Value& held) { return sameValue(held, v); }, [&] { return v; });
+    }
+    // The same for a string, made only when it was not met before.
+    const Value* findString(std::uint64_t hash, std::string_view text, Value& made) {
+        return lookUp(
+            hash, [&](const Value& held) { return held.isString() && held.stringValue() == text; },
+            [&] { return made = Value(text); });
+    }
+
+private:
+    template <class Same, class Make>
+    const Value* lookUp(std::uint64_t hash, Same same, Make make) {
         if (slots_.empty()) slots_.resize(kSlots);
         std::size_t i = static_cast<std::size_t>(hash) & (kSlots - 1);
         for (;; i = (i + 1) & (kSlots - 1)) {
@@ -149,16 +161,15 @@ public:
                 if (count_ < kSlots / 2) {
                     s.used = true;
                     s.hash = hash;
-                    s.value = v;
+                    s.value = make();
                     ++count_;
                 }
                 return nullptr;
             }
-            if (s.hash == hash && sameValue(s.value, v)) return &s.value;
+            if (s.hash == hash && same(s.value)) return &s.value;
         }
     }
 
-private:
     static constexpr std::size_t kSlots = std::size_t(1) << 15;
     struct Slot {
         std::uint64_t hash = 0;
@@ -360,11 +371,13 @@ void XMLReader::finishLeaf() {
     switch (tag) {
     case Tag::Key: stack_[depth_ - 1].haveKey = true; return;
     case Tag::String: {
-        Value v{std::string(text_)};
-        if (text_.size() > kShareTextBytes) return deliver(std::move(v), 0, false);
+        if (text_.size() > kShareTextBytes) return deliver(Value(std::string(text_)), 0, false);
         std::uint64_t hash = mix(1, hashText(text_));
-        share(v, hash);
-        deliver(std::move(v), hash, true);
+        Value made;
+        const Value* same = shared_.findString(hash, text_, made);
+        if (same) return deliver(*same, hash, true);
+        if (made.isNull()) made = Value(std::string(text_));  // the table is full
+        deliver(std::move(made), hash, true);
         return;
     }
     case Tag::True:
