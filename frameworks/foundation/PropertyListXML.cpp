@@ -202,7 +202,21 @@ private:
     }
     static void onStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
                         int nbAttributes, int, const xmlChar** attributes) {
-        self(ctx)->start(reinterpret_cast<const char*>(localname), prefix != nullptr, nbAttributes, attributes);
+        XMLReader* me = self(ctx);
+        me->start(reinterpret_cast<const char*>(localname), prefix ? Tag::Unknown : me->tagOf(localname), nbAttributes,
+                  attributes);
+    }
+    // The parser hands out each element name as one string of its
+    // dictionary, so the names met so far are known by address.
+    Tag tagOf(const xmlChar* name) {
+        for (std::size_t i = 0; i < namesSeen_; ++i)
+            if (names_[i] == name) return tags_[i];
+        Tag tag = classify(reinterpret_cast<const char*>(name));
+        if (namesSeen_ < std::size(names_)) {
+            names_[namesSeen_] = name;
+            tags_[namesSeen_++] = tag;
+        }
+        return tag;
     }
     static void onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { self(ctx)->end(); }
     static void onCharacters(void* ctx, const xmlChar* ch, int len) {
@@ -240,7 +254,7 @@ private:
         xmlStopParser(ctxt_);
     }
 
-    void start(const char* name, bool prefixed, int nbAttributes, const xmlChar** attributes);
+    void start(const char* name, Tag tag, int nbAttributes, const xmlChar** attributes);
     void end();
     void characters(const char* s, std::size_t n);
     // v is the value just read; hash says what it holds when shareable.
@@ -268,10 +282,18 @@ private:
     std::string text_;
     const XMLArrayElementHook* hook_ = nullptr;
     std::vector<PropertyListPathStep> path_;
+    // A read whose elements a hook takes as they come makes them into
+    // objects and lets them go: nothing is shared there, and no table holds
+    // on to what would be freed.
+    bool sharing_ = true;
     ValueTable shared_;
+    const xmlChar* names_[16] = {};
+    Tag tags_[16] = {};
+    std::size_t namesSeen_ = 0;
 };
 
 void XMLReader::share(Value& v, std::uint64_t hash) {
+    if (!sharing_) return;
     if (const Value* same = shared_.find(hash, v)) v = *same;
 }
 
@@ -308,10 +330,9 @@ void XMLReader::deliver(Value v, std::uint64_t hash, bool shareable) {
     }
 }
 
-void XMLReader::start(const char* name, bool prefixed, int nbAttributes, const xmlChar** attributes) {
+void XMLReader::start(const char* name, Tag tag, int nbAttributes, const xmlChar** attributes) {
     if (failed_) return;
     if (leaf_ != Tag::Unknown) return fail(std::string("unexpected element <") + name + "> inside a value");
-    Tag tag = prefixed ? Tag::Unknown : classify(name);
     if (tag == Tag::Plist) {
         if (seenPlist_ || haveRoot_ || depth_ > 0) return fail("unexpected <plist>");
         seenPlist_ = plistOpen_ = true;
@@ -371,7 +392,7 @@ void XMLReader::finishLeaf() {
     switch (tag) {
     case Tag::Key: stack_[depth_ - 1].haveKey = true; return;
     case Tag::String: {
-        if (text_.size() > kShareTextBytes) return deliver(Value(std::string(text_)), 0, false);
+        if (!sharing_ || text_.size() > kShareTextBytes) return deliver(Value(std::string(text_)), 0, false);
         std::uint64_t hash = mix(1, hashText(text_));
         Value made;
         const Value* same = shared_.findString(hash, text_, made);
@@ -505,6 +526,7 @@ Result<Value> XMLReader::run(std::string_view bytes) {
 Result<Value> XMLReader::runFile(int fd, std::size_t size, const XMLArrayElementHook& hook) {
     ensureParserInitialised();
     hook_ = hook.element ? &hook : nullptr;
+    sharing_ = hook_ == nullptr;
     textLeft_ = std::max(kMinTextBudget, kTextPerByte * size);
     xmlSAXHandler sax = saxHandler();
     ctxt_ = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
