@@ -9,8 +9,9 @@
 //                      parser with callbacks that do nothing: the parse our
 //                      import is built on, nothing built
 //   BM_TextReader      for comparison: the same bytes through libxml2's
-//                      streaming text reader, which our import's XML parser
-//                      uses, looking at nothing
+//                      streaming text reader looking at nothing (our
+//                      import's XML parser read through it until it moved
+//                      to the SAX2 parser)
 // and the binary road's added cost on the largest shared binary drawing:
 //   BM_BinaryRoad      compound file, helper, XML re-read: the whole conversion
 //   BM_HelperOnly      the helper alone on the same file

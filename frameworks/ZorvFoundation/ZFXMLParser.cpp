@@ -1,9 +1,13 @@
 #include "ZorvFoundation/ZFXMLParser.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
-#include <libxml/xmlreader.h>
 
 #include <climits>
+#include <cstring>
 
 // ---- elements ----------------------------------------------------------------------------------
 
@@ -132,8 +136,6 @@ void recordError(void* context, const xmlError* error) {
         first->message.pop_back();
 }
 
-// libxml2 declares the handler's error argument non-const before 2.12.
-void recordErrorShim(void* context, xmlErrorPtr error) { recordError(context, error); }
 
 std::string str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : std::string(); }
 
@@ -143,21 +145,203 @@ bool isWhitespaceOnly(std::string_view text) {
     return true;
 }
 
-ZFXMLAttributes readAttributes(xmlTextReaderPtr reader) {
-    ZFXMLAttributes attributes;
-    if (xmlTextReaderHasAttributes(reader) != 1) return attributes;
-    while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
-        // Namespace declarations are not attributes of the document's model.
-        if (xmlTextReaderIsNamespaceDecl(reader) == 1) continue;
-        attributes.emplace_back(str(xmlTextReaderConstLocalName(reader)), str(xmlTextReaderConstValue(reader)));
-    }
-    xmlTextReaderMoveToElement(reader);
-    return attributes;
-}
+// One parse: libxml2's SAX2 parser calls in, and the target hears of
+// elements and of whole runs of text (text is gathered until the next
+// element, end, comment, processing instruction or entity reference, as a
+// tree would hold it).
+class SAXParse {
+public:
+    SAXParse(const ZFXMLWhitespaceBehavior& whitespace, ZFXMLParserTarget& target)
+        : whitespace_(whitespace), target_(target) {}
 
-struct ReaderCloser {
-    void operator()(xmlTextReaderPtr r) const { xmlFreeTextReader(r); }
+    fnd::Status run(std::string_view data);
+
+private:
+    // Callbacks for the document itself; the parser also runs them on a
+    // context of its own while it checks a declared entity's content, which
+    // is never delivered (entities other than the predefined ones are not
+    // substituted).
+    static SAXParse* self(void* ctx) {
+        auto* c = static_cast<xmlParserCtxtPtr>(ctx);
+        auto* me = c ? static_cast<SAXParse*>(c->_private) : nullptr;
+        return me && me->ctxt_ == c ? me : nullptr;
+    }
+    // Attributes a DTD gives by default come last; the document's model has
+    // only those written.
+    static void onStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                        int nbAttributes, int nbDefaulted, const xmlChar** attributes) {
+        if (SAXParse* me = self(ctx)) me->start(localname, nbAttributes - nbDefaulted, attributes);
+    }
+    static void onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+        if (SAXParse* me = self(ctx)) me->end();
+    }
+    static void onCharacters(void* ctx, const xmlChar* ch, int len) {
+        if (SAXParse* me = self(ctx)) me->characters(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+    }
+    static void onBreak(void* ctx, const xmlChar*) {
+        if (SAXParse* me = self(ctx)) me->breakText();
+    }
+    static void onInstruction(void* ctx, const xmlChar*, const xmlChar*) { onBreak(ctx, nullptr); }
+    static xmlParserInputPtr onResolveEntity(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+    static void onError(void* ctx, xmlErrorPtr error) {
+        auto* c = static_cast<xmlParserCtxtPtr>(ctx);
+        auto* me = c ? static_cast<SAXParse*>(c->_private) : nullptr;
+        if (me) recordError(&me->first_, error);
+    }
+
+    void start(const xmlChar* localname, int nbAttributes, const xmlChar** attributes) {
+        if (skipDepth_ > 0) {
+            ++skipDepth_;
+            return;
+        }
+        if (unparsedDepth_ > 0) {
+            ++unparsedDepth_;
+            return;
+        }
+        breakText();
+        std::string name = str(localname);
+        // Attributes come as (localname, prefix, URI, value, end) quintuples;
+        // namespace declarations come apart from them.
+        ZFXMLAttributes list;
+        list.reserve(static_cast<std::size_t>(nbAttributes));
+        for (int i = 0; i < nbAttributes; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            list.emplace_back(str(a[0]), attributeValue(reinterpret_cast<const char*>(a[3]),
+                                                        reinterpret_cast<const char*>(a[4])));
+        }
+        const ZFXMLElementBehavior behavior = target_.behaviorForElement(name, list);
+        if (behavior == ZFXMLElementBehavior::Skip) {
+            skipDepth_ = 1;
+            return;
+        }
+        target_.startElement(name, list);
+        if (behavior == ZFXMLElementBehavior::Unparsed) {
+            unparsedDepth_ = 1;
+            unparsedName_ = std::move(name);
+            contents_.clear();
+            return;
+        }
+        open_.push_back(std::move(name));
+    }
+    // Without substitution the parser leaves "&#38;" for an ampersand and
+    // "&name;" for a declared entity in attribute values; a tree's reading
+    // of the value has the ampersand and the entity's own text, which the
+    // document's size bounds (beyond it, references read as nothing).
+    std::string attributeValue(const char* begin, const char* end) {
+        std::string_view raw(begin, static_cast<std::size_t>(end - begin));
+        if (raw.find('&') == std::string_view::npos) return std::string(raw);
+        std::string out;
+        std::size_t i = 0;
+        while (i < raw.size()) {
+            const std::size_t amp = raw.find('&', i);
+            const std::size_t semi = amp == std::string_view::npos ? amp : raw.find(';', amp);
+            if (semi == std::string_view::npos) {
+                out.append(raw.substr(i));
+                break;
+            }
+            out.append(raw.substr(i, amp - i));
+            const std::string name(raw.substr(amp + 1, semi - amp - 1));
+            if (name == "#38") {
+                out += '&';
+            } else if (xmlEntityPtr e = ctxt_->myDoc ? xmlGetDocEntity(ctxt_->myDoc, reinterpret_cast<const xmlChar*>(name.c_str())) : nullptr;
+                       e && e->etype == XML_INTERNAL_GENERAL_ENTITY && e->content) {
+                const std::string_view content(reinterpret_cast<const char*>(e->content));
+                if (content.size() <= entityBudget_) {
+                    entityBudget_ -= content.size();
+                    out.append(content);
+                }
+            }
+            i = semi + 1;
+        }
+        return out;
+    }
+    void end() {
+        if (skipDepth_ > 0) {
+            --skipDepth_;
+            return;
+        }
+        if (unparsedDepth_ > 0) {
+            if (--unparsedDepth_ == 0) target_.endUnparsedElement(unparsedName_, contents_);
+            return;
+        }
+        breakText();
+        if (open_.empty()) return;
+        std::string name = std::move(open_.back());
+        open_.pop_back();
+        target_.endElement(name);
+    }
+    void characters(const char* s, std::size_t n) {
+        if (skipDepth_ > 0) return;
+        if (unparsedDepth_ > 0) {
+            contents_.append(s, n);
+            return;
+        }
+        if (!open_.empty()) text_.append(s, n);
+    }
+    void breakText() {
+        if (text_.empty() || skipDepth_ > 0 || unparsedDepth_ > 0) return;
+        if (!isWhitespaceOnly(text_))
+            target_.addString(text_);
+        else if (whitespace_.behaviorForElementName(open_.back()) == ZFXMLWhitespaceBehavior::Keep)
+            target_.addWhitespace(text_);
+        text_.clear();
+    }
+
+    const ZFXMLWhitespaceBehavior& whitespace_;
+    ZFXMLParserTarget& target_;
+    xmlParserCtxtPtr ctxt_ = nullptr;
+    FirstError first_;
+    std::vector<std::string> open_;  // names of the open, parsed elements
+    int skipDepth_ = 0;              // inside a skipped element: elements open in it
+    int unparsedDepth_ = 0;          // inside an element delivered unparsed: the same
+    std::string unparsedName_, contents_;
+    std::string text_;  // the run of text under way
+    std::size_t entityBudget_ = 0;  // entity text attribute values may still take
 };
+
+fnd::Status SAXParse::run(std::string_view data) {
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    xmlSAXVersion(&sax, 2);  // keeps the handlers that record the document's own entity declarations
+    sax.startElementNs = &SAXParse::onStart;
+    sax.endElementNs = &SAXParse::onEnd;
+    sax.characters = &SAXParse::onCharacters;
+    sax.ignorableWhitespace = &SAXParse::onCharacters;
+    sax.cdataBlock = &SAXParse::onCharacters;
+    sax.reference = &SAXParse::onBreak;
+    sax.comment = &SAXParse::onBreak;
+    sax.processingInstruction = &SAXParse::onInstruction;
+    sax.resolveEntity = &SAXParse::onResolveEntity;
+    sax.externalSubset = nullptr;
+    sax.warning = nullptr;
+    sax.error = nullptr;
+    sax.fatalError = nullptr;
+    sax.serror = &SAXParse::onError;
+    entityBudget_ = data.size();
+    ctxt_ = xmlCreateMemoryParserCtxt(data.data(), static_cast<int>(data.size()));
+    if (!ctxt_) {
+        if (data.empty()) return fnd::Error(ZFXMLParserErrorDomain, XML_ERR_DOCUMENT_EMPTY, "line 1: the document is empty");
+        return fnd::Error(ZFXMLParserErrorDomain, XML_ERR_NO_MEMORY, "line 0: the XML parser could not start");
+    }
+    std::memcpy(ctxt_->sax, &sax, sizeof sax);
+    ctxt_->_private = this;
+    ctxt_->userData = ctxt_;
+    // No DTD loading, no entity substitution, no network; the default limits
+    // (no XML_PARSE_HUGE) stay on.
+    xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_NOCDATA);
+    xmlParseDocument(ctxt_);
+    const bool wellFormed = ctxt_->wellFormed != 0;
+    if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
+    ctxt_->myDoc = nullptr;
+    xmlFreeParserCtxt(ctxt_);
+    ctxt_ = nullptr;
+    if (!wellFormed || first_.set) {
+        if (!first_.set) first_.message = "the document is not well-formed";
+        return fnd::Error(ZFXMLParserErrorDomain, first_.code,
+                          "line " + std::to_string(first_.line) + ": " + first_.message);
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -167,89 +351,8 @@ ZFXMLParser::ZFXMLParser(ZFXMLWhitespaceBehavior whitespace, ZFXMLParserTarget& 
 fnd::Status ZFXMLParser::parseData(std::string_view data) {
     if (data.size() > static_cast<std::size_t>(INT_MAX))
         return fnd::Error(ZFXMLParserErrorDomain, XML_ERR_NO_MEMORY, "line 0: document too large");
-    // No DTD loading, no entity substitution, no network; the default limits
-    // (no XML_PARSE_HUGE) stay on.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOCDATA;
-    std::unique_ptr<xmlTextReader, ReaderCloser> reader(
-        xmlReaderForMemory(data.data(), static_cast<int>(data.size()), nullptr, nullptr, options));
-    if (!reader) return fnd::Error(ZFXMLParserErrorDomain, XML_ERR_NO_MEMORY, "line 0: the XML reader could not start");
-    FirstError first;
-    xmlTextReaderSetStructuredErrorHandler(reader.get(), recordErrorShim, &first);
-
-    std::vector<std::string> open;  // names of the open, parsed elements
-    int rc = xmlTextReaderRead(reader.get());
-    while (rc == 1) {
-        xmlTextReaderPtr r = reader.get();
-        const int type = xmlTextReaderNodeType(r);
-        bool advanced = false;
-        switch (type) {
-            case XML_READER_TYPE_ELEMENT: {
-                std::string name = str(xmlTextReaderConstLocalName(r));
-                const bool empty = xmlTextReaderIsEmptyElement(r) == 1;
-                ZFXMLAttributes attributes = readAttributes(r);
-                const ZFXMLElementBehavior behavior = target_.behaviorForElement(name, attributes);
-                if (behavior == ZFXMLElementBehavior::Skip) {
-                    if (!empty) {
-                        rc = xmlTextReaderNext(r);
-                        advanced = true;
-                    }
-                    break;
-                }
-                target_.startElement(name, attributes);
-                if (behavior == ZFXMLElementBehavior::Unparsed) {
-                    std::string contents;
-                    if (!empty) {
-                        const int depth = xmlTextReaderDepth(r);
-                        while ((rc = xmlTextReaderRead(r)) == 1) {
-                            const int t = xmlTextReaderNodeType(r);
-                            if (t == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(r) == depth) break;
-                            if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA ||
-                                t == XML_READER_TYPE_WHITESPACE || t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE)
-                                contents += str(xmlTextReaderConstValue(r));
-                        }
-                        if (rc != 1) break;  // the fault ends the parse below
-                    }
-                    target_.endUnparsedElement(name, contents);
-                    break;
-                }
-                if (empty)
-                    target_.endElement(name);
-                else
-                    open.push_back(std::move(name));
-                break;
-            }
-            case XML_READER_TYPE_END_ELEMENT:
-                if (!open.empty()) {
-                    std::string name = std::move(open.back());
-                    open.pop_back();
-                    target_.endElement(name);
-                }
-                break;
-            case XML_READER_TYPE_TEXT:
-            case XML_READER_TYPE_CDATA:
-            case XML_READER_TYPE_WHITESPACE:
-            case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
-                if (open.empty()) break;
-                const xmlChar* value = xmlTextReaderConstValue(r);
-                std::string_view text = value ? reinterpret_cast<const char*>(value) : "";
-                if (!isWhitespaceOnly(text))
-                    target_.addString(text);
-                else if (whitespace_.behaviorForElementName(open.back()) == ZFXMLWhitespaceBehavior::Keep)
-                    target_.addWhitespace(text);
-                break;
-            }
-            default:
-                break;  // comments, processing instructions, entity references, the DTD
-        }
-        if (rc != 1) break;
-        if (!advanced) rc = xmlTextReaderRead(r);
-    }
-    if (rc < 0 || first.set) {
-        if (!first.set) first.message = "the document is not well-formed";
-        return fnd::Error(ZFXMLParserErrorDomain, first.code,
-                          "line " + std::to_string(first.line) + ": " + first.message);
-    }
-    return {};
+    SAXParse parse(whitespace_, target_);
+    return parse.run(data);
 }
 
 namespace {

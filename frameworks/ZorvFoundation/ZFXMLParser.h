@@ -1,5 +1,6 @@
 #pragma once
-// ZFXMLParser: a streaming XML reader on libxml2. The parser walks the input
+// ZFXMLParser: a streaming XML reader on libxml2's SAX2 parser (no document
+// tree is built). The parser walks the input
 // once and calls its target for every element start and end and every run of
 // text; the target decides per element whether it is parsed, delivered whole
 // as unparsed text, or skipped with its content. Whitespace-only text is kept
@@ -7,7 +8,8 @@
 //
 // The reader loads no DTD and no external entity, substitutes no entity
 // other than the predefined ones, reaches no network, and keeps libxml2's
-// limits on nesting depth and node size, so memory and time follow the input.
+// limits on nesting depth; the text it gathers is never more than the input,
+// so memory and time follow the input.
 //
 // ZFXMLElement is the small element tree that targets build from the
 // callbacks (and parseElementTree builds for a whole document).

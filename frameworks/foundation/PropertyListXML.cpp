@@ -2,6 +2,11 @@
 // builds the Value as the elements arrive, so no document tree is ever made;
 // writing appends to one string.
 //
+// Equal small values read once: short strings and small containers whose
+// content repeats (styles, colours, attribute runs) are built once per read
+// and shared (Values are copied on write), which keeps the value small and
+// spares most of its allocations.
+//
 // Entities: the parser never loads a DTD or an external entity (no network,
 // no local files); internal entities declared in the document are expanded
 // by libxml2 under its usual amplification limits, and the text they deliver
@@ -17,8 +22,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -70,6 +78,108 @@ void ensureParserInitialised() {
 constexpr std::size_t kTextPerByte = 4;
 constexpr std::size_t kMinTextBudget = std::size_t(1) << 20;
 
+
+// ---------------------------------------------------------------------------
+// Sharing equal values within one read
+
+// Strings up to this many bytes, and containers of up to kShareEntries
+// entries that hold only shareable values, are looked up before they are kept.
+constexpr std::size_t kShareTextBytes = 48;
+constexpr std::size_t kShareEntries = 12;
+
+inline std::uint64_t mix(std::uint64_t h, std::uint64_t x) {
+    h ^= x + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xFF51AFD7ED558CCDull;
+}
+inline std::uint64_t hashText(std::string_view s) { return std::hash<std::string_view>{}(s); }
+
+// Exact equality: reals and dates bit for bit (so 0 and -0 stay apart),
+// integers with their signedness.
+// Values shared already are the same payload: compared by address first.
+bool sameValue(const Value& a, const Value& b) {
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+    case ValueType::Null: return true;
+    case ValueType::Boolean: return a.boolValue() == b.boolValue();
+    case ValueType::Integer:
+        if (a.isUnsignedInteger() != b.isUnsignedInteger()) return false;
+        return a.isUnsignedInteger() ? a.unsignedIntegerValue() == b.unsignedIntegerValue()
+                                     : a.integerValue() == b.integerValue();
+    case ValueType::Real: return std::bit_cast<std::uint64_t>(a.realValue()) == std::bit_cast<std::uint64_t>(b.realValue());
+    case ValueType::Date:
+        return std::bit_cast<std::uint64_t>(a.dateValue().secondsSinceReferenceDate) ==
+               std::bit_cast<std::uint64_t>(b.dateValue().secondsSinceReferenceDate);
+    case ValueType::String: return &a.stringValue() == &b.stringValue() || a.stringValue() == b.stringValue();
+    case ValueType::Data: return &a.dataValue() == &b.dataValue() || a.dataValue() == b.dataValue();
+    case ValueType::Array: {
+        const Array& x = a.arrayValue();
+        const Array& y = b.arrayValue();
+        if (&x == &y) return true;
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (!sameValue(x[i], y[i])) return false;
+        return true;
+    }
+    case ValueType::Dictionary: {
+        const Dictionary& x = a.dictionaryValue();
+        const Dictionary& y = b.dictionaryValue();
+        if (&x == &y) return true;
+        if (x.size() != y.size()) return false;
+        for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+            if (i->first != j->first || !sameValue(i->second, j->second)) return false;
+        return true;
+    }
+    }
+    return false;
+}
+
+// The values met so far, by content hash: open addressing, never more than
+// half full, so a lookup ends at an empty slot. It stops taking new values
+// once full; what it holds lives until the read ends.
+class ValueTable {
+public:
+    // The value equal to v already held (v is left alone), or null after
+    // keeping v (when there is room).
+    const Value* find(std::uint64_t hash, const Value& v) {
+        return lookUp(hash, [&](const Value& held) { return sameValue(held, v); }, [&] { return v; });
+    }
+    // The same for a string, made only when it was not met before.
+    const Value* findString(std::uint64_t hash, std::string_view text, Value& made) {
+        return lookUp(
+            hash, [&](const Value& held) { return held.isString() && held.stringValue() == text; },
+            [&] { return made = Value(text); });
+    }
+
+private:
+    template <class Same, class Make>
+    const Value* lookUp(std::uint64_t hash, Same same, Make make) {
+        if (slots_.empty()) slots_.resize(kSlots);
+        std::size_t i = static_cast<std::size_t>(hash) & (kSlots - 1);
+        for (;; i = (i + 1) & (kSlots - 1)) {
+            Slot& s = slots_[i];
+            if (!s.used) {
+                if (count_ < kSlots / 2) {
+                    s.used = true;
+                    s.hash = hash;
+                    s.value = make();
+                    ++count_;
+                }
+                return nullptr;
+            }
+            if (s.hash == hash && same(s.value)) return &s.value;
+        }
+    }
+
+    static constexpr std::size_t kSlots = std::size_t(1) << 15;
+    struct Slot {
+        std::uint64_t hash = 0;
+        bool used = false;
+        Value value;
+    };
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 class XMLReader {
 public:
     Result<Value> run(std::string_view bytes);
@@ -80,8 +190,10 @@ private:
     struct Frame {
         bool isDict = false;
         bool haveKey = false;
+        bool shareable = true;   // small, and holds only shareable values
+        std::uint64_t hash = 0;  // of what it holds so far
         std::string key;
-        Array array;
+        Array array;  // kept with its capacity; each array's value gets an exact copy
         Dictionary dict;
     };
 
@@ -90,7 +202,21 @@ private:
     }
     static void onStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
                         int nbAttributes, int, const xmlChar** attributes) {
-        self(ctx)->start(reinterpret_cast<const char*>(localname), prefix != nullptr, nbAttributes, attributes);
+        XMLReader* me = self(ctx);
+        me->start(reinterpret_cast<const char*>(localname), prefix ? Tag::Unknown : me->tagOf(localname), nbAttributes,
+                  attributes);
+    }
+    // The parser hands out each element name as one string of its
+    // dictionary, so the names met so far are known by address.
+    Tag tagOf(const xmlChar* name) {
+        for (std::size_t i = 0; i < namesSeen_; ++i)
+            if (names_[i] == name) return tags_[i];
+        Tag tag = classify(reinterpret_cast<const char*>(name));
+        if (namesSeen_ < std::size(names_)) {
+            names_[namesSeen_] = name;
+            tags_[namesSeen_++] = tag;
+        }
+        return tag;
     }
     static void onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { self(ctx)->end(); }
     static void onCharacters(void* ctx, const xmlChar* ch, int len) {
@@ -128,10 +254,13 @@ private:
         xmlStopParser(ctxt_);
     }
 
-    void start(const char* name, bool prefixed, int nbAttributes, const xmlChar** attributes);
+    void start(const char* name, Tag tag, int nbAttributes, const xmlChar** attributes);
     void end();
     void characters(const char* s, std::size_t n);
-    void deliver(Value v);
+    // v is the value just read; hash says what it holds when shareable.
+    void deliver(Value v, std::uint64_t hash, bool shareable);
+    // v itself, or the equal value read before.
+    void share(Value& v, std::uint64_t hash);
     void finishLeaf();
     xmlSAXHandler saxHandler() const;
     Result<Value> finish();
@@ -153,9 +282,22 @@ private:
     std::string text_;
     const XMLArrayElementHook* hook_ = nullptr;
     std::vector<PropertyListPathStep> path_;
+    // A read whose elements a hook takes as they come makes them into
+    // objects and lets them go: nothing is shared there, and no table holds
+    // on to what would be freed.
+    bool sharing_ = true;
+    ValueTable shared_;
+    const xmlChar* names_[16] = {};
+    Tag tags_[16] = {};
+    std::size_t namesSeen_ = 0;
 };
 
-void XMLReader::deliver(Value v) {
+void XMLReader::share(Value& v, std::uint64_t hash) {
+    if (!sharing_) return;
+    if (const Value* same = shared_.find(hash, v)) v = *same;
+}
+
+void XMLReader::deliver(Value v, std::uint64_t hash, bool shareable) {
     if (depth_ == 0) {
         root_ = std::move(v);
         haveRoot_ = true;
@@ -163,11 +305,20 @@ void XMLReader::deliver(Value v) {
     }
     Frame& f = stack_[depth_ - 1];
     if (f.isDict) {
+        if (f.shareable) {
+            f.shareable = shareable && f.dict.size() < kShareEntries;
+            f.hash = mix(mix(f.hash, hashText(f.key)), hash);
+        }
         f.dict.insert_or_assign(f.dict.end(), std::move(f.key), std::move(v));
         f.key.clear();
         f.haveKey = false;
     } else {
+        if (f.shareable) {
+            f.shareable = shareable && f.array.size() < kShareEntries;
+            f.hash = mix(f.hash, hash);
+        }
         if (hook_ && depth_ <= hook_->maxDepth) {
+            f.shareable = false;  // the hook may put a stand-in in the element's place
             path_.resize(depth_);
             for (std::size_t i = 0; i < depth_; ++i) {
                 const Frame& g = stack_[i];
@@ -179,10 +330,9 @@ void XMLReader::deliver(Value v) {
     }
 }
 
-void XMLReader::start(const char* name, bool prefixed, int nbAttributes, const xmlChar** attributes) {
+void XMLReader::start(const char* name, Tag tag, int nbAttributes, const xmlChar** attributes) {
     if (failed_) return;
     if (leaf_ != Tag::Unknown) return fail(std::string("unexpected element <") + name + "> inside a value");
-    Tag tag = prefixed ? Tag::Unknown : classify(name);
     if (tag == Tag::Plist) {
         if (seenPlist_ || haveRoot_ || depth_ > 0) return fail("unexpected <plist>");
         seenPlist_ = plistOpen_ = true;
@@ -215,6 +365,8 @@ void XMLReader::start(const char* name, bool prefixed, int nbAttributes, const x
         Frame& f = stack_[depth_++];
         f.isDict = tag == Tag::Dict;
         f.haveKey = false;
+        f.shareable = true;
+        f.hash = f.isDict ? 0x64696374u : 0x61727261u;
         return;
     }
     leaf_ = tag;
@@ -239,42 +391,54 @@ void XMLReader::finishLeaf() {
     leaf_ = Tag::Unknown;
     switch (tag) {
     case Tag::Key: stack_[depth_ - 1].haveKey = true; return;
-    case Tag::String: deliver(Value(std::string(text_))); return;
+    case Tag::String: {
+        if (!sharing_ || text_.size() > kShareTextBytes) return deliver(Value(std::string(text_)), 0, false);
+        std::uint64_t hash = mix(1, hashText(text_));
+        Value made;
+        const Value* same = shared_.findString(hash, text_, made);
+        if (same) return deliver(*same, hash, true);
+        if (made.isNull()) made = Value(std::string(text_));  // the table is full
+        deliver(std::move(made), hash, true);
+        return;
+    }
     case Tag::True:
     case Tag::False:
         if (!allSpace(text_.data(), text_.size()))
             return fail(std::string(tag == Tag::True ? "<true>" : "<false>") + " holds text");
-        deliver(Value(tag == Tag::True));
+        deliver(Value(tag == Tag::True), tag == Tag::True ? 2 : 3, true);
         return;
     case Tag::Integer: {
         std::int64_t i;
         if (!plist::parseInteger(text_, i)) {
             std::uint64_t beyond;
             if (plist::parseUnsignedBeyondSigned(text_, beyond)) {
-                deliver(Value::unsignedInteger(beyond));
+                deliver(Value::unsignedInteger(beyond), mix(5, beyond), true);
                 return;
             }
             return fail("bad <integer> “" + std::string(plist::trim(text_)) + "”");
         }
-        deliver(Value(static_cast<long long>(i)));
+        deliver(Value(static_cast<long long>(i)), mix(4, static_cast<std::uint64_t>(i)), true);
         return;
     }
     case Tag::Real: {
         double d;
         if (!plist::parseReal(text_, d)) return fail("bad <real> “" + std::string(plist::trim(text_)) + "”");
-        deliver(Value(d));
+        deliver(Value(d), mix(6, std::bit_cast<std::uint64_t>(d)), true);
         return;
     }
     case Tag::Date: {
         Date d;
         if (!dateFromXMLString(text_, d)) return fail("bad <date> “" + std::string(plist::trim(text_)) + "”");
-        deliver(Value(d));
+        deliver(Value(d), mix(7, std::bit_cast<std::uint64_t>(d.secondsSinceReferenceDate)), true);
         return;
     }
     case Tag::Data: {
         Bytes b;
         if (!plist::decodeBase64(text_, b)) return fail("bad base64 in <data>");
-        deliver(Value(std::move(b)));
+        bool small = b.size() <= kShareTextBytes;
+        std::uint64_t hash =
+            small ? mix(8, hashText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))) : 0;
+        deliver(Value(std::move(b)), hash, small);
         return;
     }
     default: return;
@@ -290,11 +454,15 @@ void XMLReader::end() {
     }
     Frame& f = stack_[depth_ - 1];
     if (f.isDict && f.haveKey) return fail("<key>" + f.key + "</key> has no value");
-    Value v = f.isDict ? Value(std::move(f.dict)) : Value(std::move(f.array));
+    Value v = f.isDict ? Value(std::move(f.dict))
+                       : Value(Array(std::make_move_iterator(f.array.begin()), std::make_move_iterator(f.array.end())));
     f.dict.clear();
     f.array.clear();
+    bool shareable = f.shareable;
+    std::uint64_t hash = f.hash;
     --depth_;
-    deliver(std::move(v));
+    if (shareable) share(v, hash);
+    deliver(std::move(v), hash, shareable);
 }
 
 xmlSAXHandler XMLReader::saxHandler() const {
@@ -358,6 +526,7 @@ Result<Value> XMLReader::run(std::string_view bytes) {
 Result<Value> XMLReader::runFile(int fd, std::size_t size, const XMLArrayElementHook& hook) {
     ensureParserInitialised();
     hook_ = hook.element ? &hook : nullptr;
+    sharing_ = hook_ == nullptr;
     textLeft_ = std::max(kMinTextBudget, kTextPerByte * size);
     xmlSAXHandler sax = saxHandler();
     ctxt_ = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);

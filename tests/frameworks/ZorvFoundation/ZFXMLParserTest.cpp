@@ -52,6 +52,13 @@ TEST(ZFXMLParserTest, CallbacksFollowTheDocument) {
         {"<a><raw/></a>", "<a><raw>raw()</raw></a>"},
         {"<a>&lt;&amp;<![CDATA[<c>]]></a>", "<a>[<&<c>]</a>"},
         {"<v:a xmlns:v='urn:x' v:k='1'/>", "<a k=1></a>"},
+        // Attribute values hold the ampersand and a declared entity's text;
+        // in content an entity is no text, and comments end a run of text.
+        {"<!DOCTYPE a [<!ENTITY e 'E'>]><a k='x&amp;y&#38;z&e;&#65;'/>", "<a k=x&y&zEA></a>"},
+        {"<!DOCTYPE a [<!ENTITY e 'E'>]><a>x&e;y&amp;z</a>", "<a>[x][y&z]</a>"},
+        {"<a>x<!--c-->y<![CDATA[ q ]]>z</a>", "<a>[x][y q z]</a>"},
+        {"<a><raw>x&amp;<b>y</b><!--c-->z</raw></a>", "<a><raw>raw(x&yz)</raw></a>"},
+        {"<!DOCTYPE a [<!ATTLIST a d CDATA 'def'>]><a/>", "<a></a>"},  // only the attributes written
     };
     for (const auto& c : cases) {
         fnd::Status status;

@@ -607,3 +607,47 @@ TEST(PropertyListReading, EmptyInputSaysSoOnce) {
         EXPECT_EQ(r.error().localizedDescription, "The property list couldn’t be read: there is no content.");
     }
 }
+
+TEST(PropertyListReading, RepeatedValuesReadExactlyAndStayIndependent) {
+    // Each pair is equal under ==, or holds the same bits, and is not the same value.
+    struct Case {
+        const char* first;
+        const char* second;
+        std::function<bool(const Value&)> isFirst;
+    };
+    const Case cases[] = {
+        {"<real>0</real>", "<real>-0</real>", [](const Value& v) { return v.isReal() && !std::signbit(v.realValue()); }},
+        {"<integer>1</integer>", "<real>1</real>", [](const Value& v) { return v.isInteger(); }},
+        {"<true/>", "<integer>1</integer>", [](const Value& v) { return v.isBoolean(); }},
+        {"<integer>18446744073709551615</integer>", "<integer>-1</integer>",
+         [](const Value& v) { return v.isUnsignedInteger(); }},
+        {"<string>a</string>", "<data>YQ==</data>", [](const Value& v) { return v.isString(); }},
+        {"<array><string>x</string></array>", "<dict><key>0</key><string>x</string></dict>",
+         [](const Value& v) { return v.isArray(); }},
+    };
+    for (const Case& c : cases) {
+        // The same small dictionary around each, three times over, alternating.
+        std::string xml = "<plist version=\"1.0\"><array>";
+        for (int i = 0; i < 6; ++i)
+            xml += std::string("<dict><key>k</key>") + (i % 2 ? c.second : c.first) + "<key>z</key><string>s</string></dict>";
+        xml += "</array></plist>";
+        auto read = readXMLPropertyList(xml);
+        ASSERT_TRUE(read.ok()) << read.error().message();
+        ASSERT_EQ(read->size(), 6u) << c.first;
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(c.isFirst((*read)[i]["k"]), i % 2 == 0) << c.first << " / " << c.second << " at " << i;
+            EXPECT_EQ((*read)[i]["z"], Value("s"));
+        }
+    }
+
+    // Equal dictionaries read from different places change one at a time.
+    auto read = readXMLPropertyList(
+        "<plist version=\"1.0\"><array><dict><key>a</key><array><integer>1</integer></array></dict>"
+        "<dict><key>a</key><array><integer>1</integer></array></dict></array></plist>");
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    Value root = *read;
+    root.mutableArray()[0].set("b", 2);
+    root.mutableArray()[1].mutableDictionary()["a"].append(3);
+    EXPECT_EQ(root.debugDescription(), "({a = (1); b = 2}, {a = (1, 3)})");
+    EXPECT_EQ(read->debugDescription(), "({a = (1)}, {a = (1)})");
+}

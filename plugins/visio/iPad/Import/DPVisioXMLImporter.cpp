@@ -152,30 +152,36 @@ DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::s
 // ---- parser callbacks --------------------------------------------------------------------------
 
 ZFXMLElementBehavior DPVisioXMLImporter::behaviorForElement(const std::string& name, const ZFXMLAttributes&) {
-    static const char* const skipped[] = {"DocumentProperties", "DocumentSettings", "DocumentSheet",
-                                          "PageLeftMargin",     "PageRightMargin",  "PageTopMargin",
-                                          "PageBottomMargin",   "Icon",             "PreviewPicture"};
-    for (const char* s : skipped)
-        if (name == s) return ZFXMLElementBehavior::Skip;
-    if (name == "ForeignData") return ZFXMLElementBehavior::Unparsed;
+    // Asked for every element: the names are compared by length first.
+    static constexpr std::string_view skipped[] = {"DocumentProperties", "DocumentSettings", "DocumentSheet",
+                                                   "PageLeftMargin",     "PageRightMargin",  "PageTopMargin",
+                                                   "PageBottomMargin",   "Icon",             "PreviewPicture"};
+    const std::string_view n = name;
+    for (std::string_view s : skipped)
+        if (n == s) return ZFXMLElementBehavior::Skip;
+    if (n == std::string_view("ForeignData")) return ZFXMLElementBehavior::Unparsed;
     return ZFXMLElementBehavior::Parse;
 }
 
 void DPVisioXMLImporter::startElement(const std::string& name, const ZFXMLAttributes& attributes) {
-    if (name == "VisioDocument") {
+    // Called for every element: the names are compared by length first.
+    using namespace std::string_view_literals;
+    const std::string_view n = name;
+    if (n == "VisioDocument"sv) {
         for (const auto& [k, v] : attributes)
             if (k == "version") documentVersion_ = v;
         return;
     }
-    if (name == "ColorEntry") return addColorEntry(attributes);
-    if (name == "FaceName") return addFaceName(attributes);
+    if (n == "ColorEntry"sv) return addColorEntry(attributes);
+    if (n == "FaceName"sv) return addFaceName(attributes);
     if (!elementStack_.empty()) {
         auto element = std::make_shared<ZFXMLElement>(name, attributes);
-        elementStack_.back()->appendChild(element);
+        ZFXMLElement* parent = elementStack_.back().get();
         elementStack_.push_back(element);
+        parent->appendChild(std::move(element));
         return;
     }
-    if (name == "PrintSetup" || name == "PrintProps" || name == "StyleSheet" || name == "Master" || name == "Page")
+    if (n == "PrintSetup"sv || n == "PrintProps"sv || n == "StyleSheet"sv || n == "Master"sv || n == "Page"sv)
         elementStack_.push_back(std::make_shared<ZFXMLElement>(name, attributes));
 }
 

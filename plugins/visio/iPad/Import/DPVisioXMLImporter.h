@@ -159,6 +159,8 @@ private:
                                             const std::optional<draw::Color>& background);
     std::optional<draw::Color> colorForCell(const std::optional<std::string>& text, double transparency) const;
     std::shared_ptr<const Shape> customShapeForOutline(const draw::BezierPath& unitPath);
+    // The outline's counted segments (as countedSetOfEncodedStrokeSegments).
+    std::shared_ptr<const ZDEncodedSegmentSet> segmentSetFor(const draw::BezierPath& unitPath);
 
     std::shared_ptr<ZDPortfolio> portfolio_;
     std::map<std::string, draw::Color> colorTable_;
@@ -183,6 +185,7 @@ private:
     std::string documentVersion_;
     std::vector<std::shared_ptr<ZFXMLElement>> elementStack_;
     std::vector<std::pair<draw::BezierPath, std::shared_ptr<const Shape>>> newLoadableShapes_;
+    std::vector<std::pair<draw::BezierPath, std::shared_ptr<const ZDEncodedSegmentSet>>> segmentSets_;
     int customShapeCounter_ = 0;
     // The line type and hop type the line being made takes with its stroke.
     int pendingLineType_ = 0, pendingHopType_ = -1;

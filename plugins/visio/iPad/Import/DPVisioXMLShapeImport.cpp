@@ -3,6 +3,7 @@
 // and the Connect rows that attach line ends.
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cmath>
 
@@ -389,6 +390,35 @@ std::optional<std::vector<draw::TabStop>> DPVisioXMLImporter::tabStops(const std
     return stops;
 }
 
+namespace {
+
+// The same elements with the same coordinates, bit for bit (0 and -0 apart).
+bool sameOutline(const BezierPath& a, const BezierPath& b) {
+    const auto& x = a.elements();
+    const auto& y = b.elements();
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i].type != y[i].type) return false;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (std::bit_cast<std::uint64_t>(x[i].points[k].x) != std::bit_cast<std::uint64_t>(y[i].points[k].x) ||
+                std::bit_cast<std::uint64_t>(x[i].points[k].y) != std::bit_cast<std::uint64_t>(y[i].points[k].y))
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const ZDEncodedSegmentSet> DPVisioXMLImporter::segmentSetFor(const BezierPath& unitPath) {
+    // Drawings repeat a few outlines many times over: the latest ones are kept.
+    for (const auto& [path, set] : segmentSets_)
+        if (sameOutline(path, unitPath)) return set;
+    auto set = std::make_shared<const ZDEncodedSegmentSet>(countedSetOfEncodedStrokeSegments(unitPath));
+    if (segmentSets_.size() >= 32) segmentSets_.erase(segmentSets_.begin());
+    segmentSets_.emplace_back(unitPath, set);
+    return set;
+}
+
 std::shared_ptr<const Shape> DPVisioXMLImporter::customShapeForOutline(const BezierPath& unitPath) {
     // Equal outlines share one shape; the counter advances for every attempt
     // and skips names the library already has.
@@ -484,8 +514,9 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
             draw::AffineTransform unit(sx, 0, 0, -sy, -r.origin.x * sx, 1 + r.origin.y * sy);
             BezierPath nStroke = strokeS.transformed(unit), nFill = fillS.transformed(unit);
             if (ZDVisioLogLevel >= 3) log_.push_back("normalized stroke path is " + pathDescription(nStroke));
-            const ZDEncodedSegmentSet strokeSet = countedSetOfEncodedStrokeSegments(nStroke);
-            const ZDEncodedSegmentSet fillSet = countedSetOfEncodedStrokeSegments(nFill);
+            const auto strokeSets = segmentSetFor(nStroke), fillSets = segmentSetFor(nFill);
+            const ZDEncodedSegmentSet& strokeSet = *strokeSets;
+            const ZDEncodedSegmentSet& fillSet = *fillSets;
             std::shared_ptr<const Shape> builtIn;
             for (const auto& [name, sets] : builtInShapes_)
                 if (!strokeSet.empty() && sets.first == strokeSet && (fillEmpty || sets.second == fillSet)) {
