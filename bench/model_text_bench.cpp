@@ -11,6 +11,8 @@
 //                        string, width, wrapping and alignment, its extents
 //                        asked for; each layout is kept (for drawing) and the
 //                        previous one freed, as the shape's is
+// Every pass of the shapes' side starts with no word widths remembered (as
+// a document's first display does).
 // Both sides lay out at the width the shape's text uses (taken once from
 // the shapes before timing). After the run: the medians and their ratio;
 // the same comparison with the sides alternating every 100 texts (the
@@ -152,7 +154,11 @@ Scene& scene() {
 
 void BM_ShapeTextLayout(benchmark::State& state) {
     Scene& s = scene();
-    for (auto _ : state) s.layOutModel();
+    for (auto _ : state) {
+        // Each pass starts as a document's first display does: no word met yet.
+        TextArea::forgetMeasuredWords();
+        s.layOutModel();
+    }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(s.texts.size()));
 }
 BENCHMARK(BM_ShapeTextLayout)->Unit(benchmark::kMillisecond);
@@ -184,6 +190,7 @@ void measureInterleaved(Scene& s, int rounds) {
     std::vector<double> model, bare, ratio;
     for (int r = 0; r < rounds; ++r) {
         double m = 0, b = 0;
+        TextArea::forgetMeasuredWords();
         for (std::size_t from = 0; from < s.texts.size(); from += 100) {
             double t0 = threadCpuMs();
             s.layOutModel(from, from + 100);
@@ -217,6 +224,7 @@ std::size_t heapInUse() {
 // keep them.
 void reportMemory(Scene& s) {
     for (TextArea* t : s.texts) t->invalidateLayout();
+    TextArea::forgetMeasuredWords();
     std::size_t before = heapInUse();
     for (TextArea* t : s.texts) benchmark::DoNotOptimize(t->layout().usedSize());
     std::size_t after = heapInUse();
@@ -257,7 +265,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     double model = reporter.medians["BM_ShapeTextLayout"], bare = reporter.medians["BM_BarePango"];
     if (model > 0 && bare > 0) {
-        std::printf("\nmedian CPU time per 10,000 texts: shape text %.1f ms, bare pango %.1f ms, ratio %.2f (target within 2)\n",
+        std::printf("\nmedian CPU time per 10,000 texts: shape text %.1f ms, bare pango %.1f ms, ratio %.2f (target within 1.3)\n",
                     model, bare, model / bare);
         std::printf("per text: shape text %.1f us, bare pango %.1f us\n", model * 0.1, bare * 0.1);
     }

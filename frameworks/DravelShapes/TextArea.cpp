@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -469,15 +471,116 @@ bool mayHoldWordWiderThan(const draw::AttributedString& text, double width) {
     return wide;
 }
 
+// Widths of words as a layout of their whole text on one line measures
+// them, remembered per thread: a text whose words were all met before (in
+// the same font, between the same characters) needs no such layout to find
+// its widest. Every font map measures alike (unhinted, a pixel a point), so
+// one table serves them all.
+class MeasuredWords {
+public:
+    static MeasuredWords& forThisThread() {
+        thread_local MeasuredWords words;
+        return words;
+    }
+
+    // The word [start, end) as remembered, keyed with the characters either
+    // side (kerning against them changes its width); null when its
+    // characters are not all in one font with nothing else that spaces them.
+    std::unordered_map<std::u16string, double>* tableFor(const draw::AttributedString& text, std::size_t start,
+                                                         std::size_t end, std::u16string& key) {
+        draw::Range run;
+        const draw::TextAttributes& a = text.attributesAtIndex(start, &run);
+        if (run.end() < end || a.kerning) return nullptr;
+        const std::u16string& s = text.utf16();
+        key.clear();
+        key += start > 0 ? s[start - 1] : u'\0';
+        key.append(s, start, end - start);
+        key += end < s.size() ? s[end] : u'\0';
+        const draw::Font font = a.fontOrDefault();
+        if (last_ < tables_.size() && tables_[last_].font == font) return &tables_[last_].widths;
+        for (std::size_t i = 0; i < tables_.size(); ++i)
+            if (tables_[i].font == font) return &tables_[last_ = i].widths;
+        if (tables_.size() >= 32) forget();
+        tables_.push_back({font, {}});
+        last_ = tables_.size() - 1;
+        return &tables_.back().widths;
+    }
+    void remember(std::unordered_map<std::u16string, double>& table, std::u16string&& key, double width) {
+        if (count_ >= MaximumWords) {
+            forget();
+            return;
+        }
+        if (table.emplace(std::move(key), width).second) ++count_;
+    }
+    void forget() {
+        tables_.clear();
+        last_ = 0;
+        count_ = 0;
+    }
+
+private:
+    static constexpr std::size_t MaximumWords = 50000;
+    struct Table {
+        draw::Font font;
+        std::unordered_map<std::u16string, double> widths;
+    };
+    std::vector<Table> tables_;
+    std::size_t last_ = 0;
+    std::size_t count_ = 0;
+};
+
+// Whether a word of basic Latin, Greek or Cyrillic letters estimated at
+// estimate cannot be wider than width: kerning never widens such a word by
+// a tenth.
+bool cannotBeWiderThan(std::u16string_view word, double estimate, double width) {
+    if (estimate > width * 0.9) return false;
+    for (char16_t c : word)
+        if (c >= 0x0300 && !(c >= 0x0370 && c < 0x0483) && !(c >= 0x048A && c < 0x0530)) return false;
+    return true;
+}
+
+// The widest of the words of text that may be wider than width, from the
+// widths remembered on this thread; false when one of those was not met yet.
+bool rememberedWidestWord(const draw::AttributedString& text, double width, double& widest) {
+    MeasuredWords& words = MeasuredWords::forThisThread();
+    const std::u16string& s = text.utf16();
+    std::u16string key;
+    bool known = true;
+    widest = 0;
+    forEachWord(s, [&](std::size_t start, std::size_t end) {
+        if (!known) return;
+        std::u16string_view word = std::u16string_view(s).substr(start, end - start);
+        const draw::TextAttributes& a = text.attributesAtIndex(start);
+        if (!a.kerning && cannotBeWiderThan(word, a.fontOrDefault().estimatedWidthOfCharacters(word), width)) return;
+        auto* table = words.tableFor(text, start, end, key);
+        auto found = table ? table->find(key) : decltype(table->end()){};
+        if (!table || found == table->end()) {
+            known = false;
+            return;
+        }
+        widest = std::max(widest, found->second);
+    });
+    return known;
+}
+
 }  // namespace
 
-double TextArea::longestWordWidth(const draw::TextLayout& layout) const {
+void TextArea::forgetMeasuredWords() { MeasuredWords::forThisThread().forget(); }
+
+double TextArea::longestWordWidth(const draw::TextLayout& layout, bool unbroken) const {
     if (longestWord_ >= 0) return longestWord_;
     longestWord_ = 0;
     // Measured in the layout at hand: a word broken across lines counts
-    // both of its parts, so no word needs a layout of its own.
-    forEachWord(layout.attributedString().utf16(), [&](std::size_t start, std::size_t end) {
-        longestWord_ = std::max(longestWord_, layout.widthOfRange({start, end - start}));
+    // both of its parts, so no word needs a layout of its own. Words
+    // measured on one line are remembered for the texts that follow.
+    MeasuredWords& words = MeasuredWords::forThisThread();
+    const draw::AttributedString& text = layout.attributedString();
+    std::u16string key;
+    forEachWord(text.utf16(), [&](std::size_t start, std::size_t end) {
+        double w = layout.widthOfRange({start, end - start});
+        longestWord_ = std::max(longestWord_, w);
+        if (!unbroken) return;
+        if (auto* table = words.tableFor(text, start, end, key)) words.remember(*table, std::move(key), w);
     });
     return longestWord_;
 }
@@ -636,8 +739,14 @@ const draw::TextLayout& TextArea::layout() const {
     if (graphic_ && std::isfinite(base) && mayHoldWordWiderThan(text, base)) {
         // Words are measured unbroken first: laying out text whose words
         // break costs about twice as much as laying it out where they fit.
-        draw::TextLayout probe = draw::TextLayout::borrowing(text);
-        double word = longestWordWidth(probe);
+        // Words met before need no measuring again.
+        double word = 0;
+        if (!rememberedWidestWord(text, base, word)) {
+            draw::TextLayout probe = draw::TextLayout::borrowing(text);
+            word = longestWordWidth(probe, true);
+        } else if (word > base) {
+            longestWord_ = word;  // the widest: no word left out is wider than base
+        }
         double width = base;
         if (word > base) {
             layoutBrokeWord_ = true;
@@ -652,7 +761,7 @@ const draw::TextLayout& TextArea::layout() const {
     if (graphic_ && std::isfinite(base) && breaksInsideWord(*layout_)) {
         layoutBrokeWord_ = true;
         double room = roomAcross(c) / textScaleOf(graphic_);
-        double word = longestWordWidth(*layout_);
+        double word = longestWordWidth(*layout_, false);
         double widened = std::min(std::ceil(word), room);
         if (widened > base) layout_->setWidth(widened);
     }

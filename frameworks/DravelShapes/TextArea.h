@@ -140,6 +140,10 @@ public:
     // The size the text of a layout needs when it wraps at maxWidth (zero,
     // negative or not finite: one line per paragraph); padding not included.
     static draw::Size sizeRequiredToFit(const draw::TextLayout& layout, double maxWidth);
+    // Forgets the widths of words this thread remembers from the texts it
+    // laid out (a text whose words were all met before is laid out once,
+    // without measuring its words on one line first).
+    static void forgetMeasuredWords();
     // A layout of the contents, unbounded, with their text tags resolved or
     // as written; for sizeRequiredToFit.
     draw::TextLayout layoutIntendedForTokensResolved(bool tokensResolved) const;
@@ -226,7 +230,9 @@ private:
     bool holdsTags() const;
     void forgetLayout() const;
     // The natural width of the widest word of the layout's text, in layout units.
-    double longestWordWidth(const draw::TextLayout& layout) const;
+    // unbroken: the layout holds each word on one line (its widths are
+    // remembered for later texts).
+    double longestWordWidth(const draw::TextLayout& layout, bool unbroken) const;
     // The container's width in layout units (UnboundedWidth when not wrapping).
     double baseWrapWidth(const draw::Rect& container) const;
     bool breaksInsideWord(const draw::TextLayout& layout) const;

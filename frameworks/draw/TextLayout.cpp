@@ -228,6 +228,49 @@ struct TextLayout::Impl {
         return none;
     }
 
+    // Whether a word of the paragraph may be wider than width, judged from
+    // the advances of its characters (a little generously), or the
+    // paragraph holds a soft hyphen.
+    bool mayBreakInsideWord(const Paragraph& p, double width) const {
+        const std::u16string& s = text().utf16();
+        const std::size_t end = p.start + p.length;
+        auto space = [](char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); };
+        std::size_t i = p.start;
+        while (i < end) {
+            while (i < end && space(s[i])) ++i;
+            const std::size_t start = i;
+            while (i < end && !space(s[i])) {
+                if (s[i] == 0x00AD) return true;
+                ++i;
+            }
+            if (i == start) continue;
+            const TextAttributes& a = text().attributesAtIndex(start);
+            double estimate = a.fontOrDefault().estimatedWidthOfCharacters(std::u16string_view(s).substr(start, i - start));
+            if (a.kerning && *a.kerning > 0) estimate += *a.kerning * double(i - start);
+            if (estimate > width) return true;
+        }
+        return false;
+    }
+
+    // Whether a line of the layout (laid out already) starts where the
+    // text offers no line break (inside a word), or where breaking shows a
+    // hyphen.
+    static bool breaksInsideWord(PangoLayout* layout) {
+        if (pango_layout_get_line_count(layout) < 2) return false;
+        int count = 0;
+        const PangoLogAttr* log = pango_layout_get_log_attrs_readonly(layout, &count);
+        const char* text = pango_layout_get_text(layout);
+        bool inside = false;
+        GSList* lines = pango_layout_get_lines_readonly(layout);
+        for (GSList* l = lines ? lines->next : nullptr; l && !inside; l = l->next) {
+            auto* line = static_cast<PangoLayoutLine*>(l->data);
+            long at = g_utf8_pointer_to_offset(text, text + line->start_index);
+            // A break the text offers may still show a hyphen (after a soft hyphen).
+            inside = at < count && (!log[at].is_line_break || log[at].break_inserts_hyphen);
+        }
+        return inside;
+    }
+
     void build() {
         clear();
         hasShadow = false;
@@ -251,17 +294,23 @@ struct TextLayout::Impl {
             pango_layout_set_font_description(layout, FontAccess::sharedDescription(baseFont));
             pango_layout_set_text(layout, p.map.utf8().data(), static_cast<int>(p.map.utf8().size()));
             PangoAttrList* attrs = attributesFor(p, baseFont);
-            // Hyphens at the breaks inside words only where the paragraph hyphenates.
-            pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(st.hyphenationFactor > 0));
+            const bool lineWraps = wrap && st.lineBreakMode != LineBreakMode::Clipping;
+            const double right = st.tailIndent > 0 ? st.tailIndent : width - trailingInset;
+            const double avail = std::max(1.0 / kScale, right - st.headIndent);
+            // Hyphens at the breaks inside words only where the paragraph
+            // hyphenates. Pango hyphenates unless told not to, and the
+            // attribute that tells it costs every layout: it is set where a
+            // word may not fit the line (or the text has soft hyphens), and
+            // where a line still breaks inside a word without it the
+            // paragraph is laid out again with it.
+            const bool withoutHyphens = lineWraps && !(st.hyphenationFactor > 0);
+            const bool hyphensLikely = withoutHyphens && mayBreakInsideWord(p, avail);
+            if (hyphensLikely) pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
             pango_layout_set_attributes(layout, attrs);
-            pango_attr_list_unref(attrs);
             pango_layout_set_auto_dir(layout, TRUE);
             pango_layout_set_indent(layout, static_cast<int>(std::lround((st.firstLineHeadIndent - st.headIndent) * kScale)));
 
-            bool lineWraps = wrap && st.lineBreakMode != LineBreakMode::Clipping;
             if (lineWraps) {
-                double right = st.tailIndent > 0 ? st.tailIndent : width - trailingInset;
-                double avail = std::max(1.0 / kScale, right - st.headIndent);
                 pango_layout_set_width(layout, static_cast<int>(std::ceil(avail * kScale - 1e-6)));
                 pango_layout_set_alignment(layout, pangoAlignment(st.alignment));
                 pango_layout_set_justify(layout, st.alignment == TextAlignment::Justified);
@@ -291,6 +340,15 @@ struct TextLayout::Impl {
                     pango_tab_array_free(tabs);
                 }
             }
+
+            if (withoutHyphens && !hyphensLikely && breaksInsideWord(layout)) {
+                // A new list: the layout keeps (and compares with) the one it has.
+                PangoAttrList* without = pango_attr_list_copy(attrs);
+                pango_attr_list_insert(without, pango_attr_insert_hyphens_new(FALSE));
+                pango_layout_set_attributes(layout, without);
+                pango_attr_list_unref(without);
+            }
+            pango_attr_list_unref(attrs);
 
             if (pi > 0) y += st.paragraphSpacingBefore;
 

@@ -161,3 +161,73 @@ TEST(TextAreaWrap, ALayoutIsTakenOverOnlyForTheSameTextAtTheSameWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a text area's layout decided: the width it wraps at and its lines.
+struct Decided {
+    double width;
+    std::vector<std::string> lines;
+    bool operator==(const Decided&) const = default;
+};
+
+// In a diamond (whose text rectangle is half as wide as the shape) or a wide rectangle.
+Decided layOut(const draw::AttributedString& text, bool narrow) {
+    auto g = narrow ? ShapedGraphic::graphicWithShapeName("Diamond", {0, 0, 95, 95})
+                    : ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 300, 80});
+    g->textArea()->setContents(text, nullptr);
+    const draw::TextLayout& l = g->textArea()->layout();
+    return {l.width(), lineTexts(*g->textArea())};
+}
+
+draw::AttributedString inFont(const char* s, const draw::Font& font, std::optional<double> kerning = {}) {
+    draw::TextAttributes a;
+    a.font = font;
+    a.kerning = kerning;
+    return draw::AttributedString(std::string_view(s), a);
+}
+
+}  // namespace
+
+// Widths of words measured for one text serve the texts laid out after it
+// on the same thread; a text decides its wrapping width and lines as it
+// would with nothing remembered, whatever was laid out before it.
+TEST(TextAreaWrap, RememberedWordWidthsDecideAsMeasuringAgainWould) {
+    const draw::Font helvetica = draw::Font::withFamily("Helvetica", 12);
+    const draw::Font large = draw::Font::withFamily("Helvetica", 24);
+    const draw::Font courier = draw::Font::withFamily("Courier", 12);
+    const bool narrow = true, wide = false;
+    struct Case {
+        const char* name;
+        draw::AttributedString before;  // laid out first, in a wide shape
+        draw::AttributedString text;    // then this one, in a narrow shape
+    };
+    const Case cases[] = {
+        {"the same text", inFont("Configuration manager", helvetica), inFont("Configuration manager", helvetica)},
+        {"the same word, larger", inFont("Configuration", helvetica), inFont("Configuration", large)},
+        {"the same word, smaller", inFont("Configuration", large), inFont("Configuration", helvetica)},
+        {"the same word in another face", inFont("Configuration", helvetica), inFont("Configuration", courier)},
+        {"the same word spaced out", inFont("Configuration", helvetica), inFont("Configuration", helvetica, 4.0)},
+        {"the same word no longer spaced", inFont("Configuration", helvetica, 4.0), inFont("Configuration", helvetica)},
+        {"the word among others", inFont("Configuration", helvetica), inFont("A Configuration tool", helvetica)},
+        {"a word ending in a hyphen", inFont("Self-configuration", helvetica), inFont("Self-configuration", large)},
+        {"a word of a script without spaces", inFont("\xe8\xa8\xad\xe5\xae\x9a", helvetica),
+         inFont("\xe8\xa8\xad\xe5\xae\x9a\xe8\xa8\xad\xe5\xae\x9a", large)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextArea::forgetMeasuredWords();
+        const Decided cold = layOut(c.text, narrow);
+        TextArea::forgetMeasuredWords();
+        layOut(c.before, wide);
+        layOut(c.before, narrow);
+        EXPECT_EQ(layOut(c.text, narrow), cold);
+        // And once more, everything of it remembered now.
+        EXPECT_EQ(layOut(c.text, narrow), cold);
+    }
+    // A word wider than the narrow shape widens its text there, remembered or not.
+    TextArea::forgetMeasuredWords();
+    const Decided first = layOut(inFont("Configuration", helvetica), narrow);
+    EXPECT_GT(first.width, layOut(inFont("Config", helvetica), narrow).width);
+    EXPECT_EQ(layOut(inFont("Configuration", helvetica), narrow), first);
+}

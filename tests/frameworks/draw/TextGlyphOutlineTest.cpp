@@ -73,3 +73,24 @@ TEST(TextGlyphOutline, AHyphenatingParagraphShowsAHyphenWhereAWordBreaks) {
         }
     }
 }
+
+// A paragraph that does not hyphenate shows no hyphen where its lines
+// break, inside a word or at a soft hyphen; between words nothing changes.
+TEST(TextGlyphOutline, AParagraphThatDoesNotHyphenateShowsNoHyphenAtItsBreaks) {
+    auto ink = [](const std::u16string& s) {
+        return pathArea(TextLayout(text(AttributedString(s).string().c_str())).glyphOutlines({0, 0}));
+    };
+    const char* const texts[] = {"Donaudampfschifffahrtsgesellschaft", "Donau\xc2\xad" "dampf\xc2\xad" "schiff\xc2\xad" "fahrt",
+                                 "one two three four five"};
+    for (const char* s : texts) {
+        SCOPED_TRACE(s);
+        TextLayout layout(text(s), 100);
+        ASSERT_GT(layout.lineCount(), 1u);
+        const LineFragment& first = layout.lines().front();
+        std::u16string head = layout.attributedString().utf16().substr(first.range.location, first.range.length);
+        while (!head.empty() && (head.back() == u' ' || head.back() == 0x00AD)) head.pop_back();
+        const Rect line = first.rect;
+        const double shown = pathArea(pathIntersection(layout.glyphOutlines({0, 0}), BezierPath::rect(line)));
+        EXPECT_NEAR(shown, ink(head), 1.0);
+    }
+}
