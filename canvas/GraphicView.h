@@ -1263,9 +1263,10 @@ private:
     };
     std::unique_ptr<MoveCache, MoveCacheDeleter> moveCache_;
     // Which part of the canvas a pass of drawModel draws: all of it, what
-    // lies below the lowest moving graphic, what does not move above it, or
-    // the moving graphics and everything above them where they are.
-    enum class MovePass { All, Below, StillAbove, MovingAndAbove };
+    // lies below the lowest moving graphic, what does not move above it, the
+    // graphics from the lowest moving one to the highest (where they are),
+    // or what lies above the highest.
+    enum class MovePass { All, Below, StillAbove, Middle, Above };
     MovePass movePass_ = MovePass::All;
     std::size_t movePassesFromPictures_ = 0;
     std::size_t movePicturesDropped_ = 0;

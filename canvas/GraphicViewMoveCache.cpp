@@ -50,15 +50,17 @@ struct GraphicView::MoveCache {
     // The moving graphics as the layers hold them (top-level).
     std::unordered_set<const Graphic*> movingTop;
     std::vector<std::weak_ptr<Graphic>> movingKeep;
-    // The top-level graphics drawn from the lowest moving one on.
-    std::unordered_set<const Graphic*> upper;
+    // The top-level graphics drawn from the lowest moving one on, and those
+    // of them drawn after the highest.
+    std::unordered_set<const Graphic*> upper, above;
     std::unordered_map<const ZDLayer*, int> layerOrder;
-    int splitLayer = 0;
+    int splitLayer = 0, highLayer = 0;  // the layers of the lowest and the highest
     bool usable = true;  // no moving graphic casts a shadow
 
     // The pictures, of the target's size and device scale.
     cairo_surface_t* below = nullptr;
     cairo_surface_t* still = nullptr;
+    cairo_surface_t* over = nullptr;  // transparent: what lies above the highest
     int width = 0, height = 0;
     double scaleX = 1, scaleY = 1;
     cairo_matrix_t matrix{};  // the view's user space to the target's
@@ -80,8 +82,9 @@ struct GraphicView::MoveCache {
     void clearPictures() {
         if (below) cairo_surface_destroy(below);
         if (still) cairo_surface_destroy(still);
+        if (over) cairo_surface_destroy(over);
         if (valid) cairo_region_destroy(valid);
-        below = still = nullptr;
+        below = still = over = nullptr;
         valid = nullptr;
         drawn.clear();
     }
@@ -202,18 +205,28 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
     for (std::size_t i = layers.size(); i-- > 0;)
         if (layers[i]->isArtboardLayer()) order.push_back(layers[i].get());
     bool found = false;
+    std::vector<const Graphic*> after;  // from the lowest moving graphic on, in order
+    std::size_t highest = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         cache->layerOrder[order[i]] = static_cast<int>(i);
         const auto& list = order[i]->graphics();  // front first
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if (!found && cache->movingTop.count(it->get())) {
+            const bool moves = cache->movingTop.count(it->get()) > 0;
+            if (!found && moves) {
                 found = true;
                 cache->splitLayer = static_cast<int>(i);
             }
-            if (found) cache->upper.insert(it->get());
+            if (!found) continue;
+            if (moves) {
+                highest = after.size();
+                cache->highLayer = static_cast<int>(i);
+            }
+            after.push_back(it->get());
+            cache->upper.insert(it->get());
         }
     }
     if (!found) return;
+    for (std::size_t k = highest + 1; k < after.size(); ++k) cache->above.insert(after[k]);
     moveCache_ = std::move(cache);
 }
 
@@ -250,18 +263,22 @@ bool GraphicView::takeMovePassShare(const ZDLayer& layer, std::vector<std::share
     const auto at = c.layerOrder.find(&layer);
     // A layer that came after the drag began: above everything.
     const int place = at == c.layerOrder.end() ? static_cast<int>(c.layerOrder.size()) : at->second;
-    const bool before = place < c.splitLayer, split = place == c.splitLayer;
+    // Each layer draws its shadows beneath all its graphics: they go with the
+    // part of the drawing that begins the layer.
+    const bool beforeLow = place < c.splitLayer, low = place == c.splitLayer;
+    const bool beforeHigh = place < c.highLayer, high = place == c.highLayer, afterHigh = place > c.highLayer;
     auto keep = [&graphics](auto&& wanted) {
         graphics.erase(std::remove_if(graphics.begin(), graphics.end(), [&](const auto& g) { return !wanted(*g); }), graphics.end());
     };
     auto isMoving = [&c](const Graphic& g) { return c.movingTop.count(&g) > 0; };
     auto isUpper = [&c](const Graphic& g) { return c.upper.count(&g) > 0; };
+    auto isAbove = [&c](const Graphic& g) { return c.above.count(&g) > 0; };
     switch (movePass_) {
     case MovePass::All:
         return true;
     case MovePass::Below:
-        if (!before && !split) return false;
-        if (before) {
+        if (!beforeLow && !low) return false;
+        if (beforeLow) {
             shadows = graphics;
         } else {
             for (const auto& g : graphics)
@@ -272,15 +289,22 @@ bool GraphicView::takeMovePassShare(const ZDLayer& layer, std::vector<std::share
         for (const auto& g : graphics) c.record(g);
         return true;
     case MovePass::StillAbove:
-        if (before) return false;
-        keep([&](const Graphic& g) { return !isMoving(g) && (!split || isUpper(g)); });
-        if (!split) shadows = graphics;
+        if (beforeLow) return false;
+        keep([&](const Graphic& g) { return !isMoving(g) && (!low || isUpper(g)); });
+        if (!low) shadows = graphics;
         for (const auto& g : graphics) c.record(g);
         return true;
-    case MovePass::MovingAndAbove:
-        if (before) return false;
-        keep([&](const Graphic& g) { return (!split || isUpper(g)) && c.meetsMovingRegion(g); });
-        if (!split) shadows = graphics;
+    case MovePass::Middle:
+        if (beforeLow || afterHigh) return false;
+        keep([&](const Graphic& g) { return (!low || isUpper(g)) && !isAbove(g) && c.meetsMovingRegion(g); });
+        if (!low) shadows = graphics;
+        return true;
+    case MovePass::Above:
+        if (beforeHigh) return false;
+        if (!high) shadows = graphics;
+        keep([&](const Graphic& g) { return !high || isAbove(g); });
+        for (const auto& g : shadows) c.record(g);
+        for (const auto& g : graphics) c.record(g);
         return true;
     }
     return true;
@@ -355,8 +379,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     if (!c.below) {
         c.below = cairo_surface_create_similar_image(target, format, width, height);
         c.still = cairo_surface_create_similar_image(target, format, width, height);
-        cairo_surface_set_device_scale(c.below, scaleX, scaleY);
-        cairo_surface_set_device_scale(c.still, scaleX, scaleY);
+        c.over = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        for (cairo_surface_t* picture : {c.below, c.still, c.over}) cairo_surface_set_device_scale(picture, scaleX, scaleY);
         c.valid = cairo_region_create();
     }
     // Where the pictures lack pixels this pass needs, they are made now.
@@ -370,8 +394,8 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         auto make = [&](cairo_surface_t* picture, cairo_surface_t* from, MovePass pass) {
             cairo_t* pc = cairo_create(picture);
             clipToRegion(pc, missing, scaleX, scaleY);
-            cairo_set_operator(pc, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_surface(pc, from, 0, 0);
+            cairo_set_operator(pc, from ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_CLEAR);
+            if (from) cairo_set_source_surface(pc, from, 0, 0);
             cairo_paint(pc);
             cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
             cairo_set_matrix(pc, &matrix);
@@ -395,6 +419,7 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         // graphics; the still picture goes on from there.
         make(c.below, target, MovePass::Below);
         make(c.still, c.below, MovePass::StillAbove);
+        make(c.over, nullptr, MovePass::Above);
         cairo_region_union(c.valid, missing);
     }
     cairo_region_destroy(missing);
@@ -432,11 +457,14 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
         cairo_set_matrix(cr, &matrix);
         {
             draw::Context moving(cr);
-            movePass_ = MovePass::MovingAndAbove;
+            movePass_ = MovePass::Middle;
             drawModel(*m, area, moving, props);
             movePass_ = MovePass::All;
-            drawFrontDecorations(area, moving);
         }
+        // What lies above the highest moving graphic, and the decorations in front.
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, c.over, 0, 0);
+        cairo_paint(cr);
         cairo_restore(cr);
     }
     cairo_region_destroy(c.movingRegion);

@@ -124,10 +124,12 @@ TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
         bool attachedLine = false;  // a line from a selected shape to a still one
         bool lineBetween = false;   // a line joining two selected shapes
         double dx = 5, dy = 3;
-        // Levels a pixel may differ by: cairo rounds an antialiased edge
-        // drawn under another clip by one level; zoomed or scrolled, a whole
-        // pass of the same small place differs by a few too.
-        int tolerance = 1;
+        // Levels a pixel may differ by: what lies above the moving graphics
+        // comes as one picture laid over them, which rounds the antialiased
+        // edges it holds by a level or two against drawing them one by one;
+        // zoomed or scrolled, a whole pass of the same small place differs
+        // by a few too.
+        int tolerance = 2;
     };
     const Case cases[] = {
         {"graphics above and below the moving ones", {14, 15, 22, 23}},
@@ -202,7 +204,7 @@ TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
         display();
         const Drag d = moveSelection(at(14), 8, 4, 3, [&](int step) {
             if (step == 4) c.change(*canvas, grid);
-        });
+        }, 2);
         EXPECT_EQ(d.steps, 8);
         EXPECT_EQ(d.worst, 0);
         EXPECT_GE(d.dropped, 1u);
