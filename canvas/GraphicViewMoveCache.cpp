@@ -23,6 +23,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -55,7 +56,8 @@ struct GraphicView::MoveCache {
     std::unordered_set<const Graphic*> upper, above;
     std::unordered_map<const ZDLayer*, int> layerOrder;
     int splitLayer = 0, highLayer = 0;  // the layers of the lowest and the highest
-    bool usable = true;  // no moving graphic casts a shadow
+    bool usable = true;  // no moving graphic casts a shadow, the view does not keep scrolling
+    int transformChanges = 0;
 
     // The pictures, of the target's size and device scale.
     cairo_surface_t* below = nullptr;
@@ -145,6 +147,16 @@ void addIdentities(const Graphic& g, std::unordered_set<const void*>& out) {
     out.insert(&g);
     if (g.isGroup())
         for (const auto& member : static_cast<const Group&>(g).graphics()) addIdentities(*member, out);
+}
+
+// How far a graphic's stroke may paint beyond its drawing bounds: a mitre
+// at a sharp corner reaches up to five widths (the limit of ten half widths).
+double strokeReach(const Graphic& g) {
+    double reach = 0;
+    if (const auto& stroke = g.strokeStyle()) reach = 5 * stroke->lineWidth() + stroke->cornerRadius();
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics()) reach = std::max(reach, strokeReach(*member));
+    return reach;
 }
 
 bool castsAnyShadow(const Graphic& g) {
@@ -339,9 +351,16 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     cairo_get_matrix(cr, &matrix);
     const bool sameMatrix = matrix.xx == c.matrix.xx && matrix.yx == c.matrix.yx && matrix.xy == c.matrix.xy &&
                             matrix.yy == c.matrix.yy && matrix.x0 == c.matrix.x0 && matrix.y0 == c.matrix.y0;
-    if (c.valid && (!sameMatrix || width != c.width || height != c.height || scaleX != c.scaleX || scaleY != c.scaleY ||
-                    !c.pictureGraphicsUnchanged()))
+    const bool moved = !sameMatrix || width != c.width || height != c.height || scaleX != c.scaleX || scaleY != c.scaleY;
+    if (c.valid && moved) {
+        // A drag that scrolls the canvas under it at every step (autoscroll)
+        // would make the pictures again each time: it draws whole.
+        if (++c.transformChanges > 2) c.usable = false;
         dropMovePictures();
+        if (!c.usable) return false;
+    } else if (c.valid && !c.pictureGraphicsUnchanged()) {
+        dropMovePictures();
+    }
     c.matrix = matrix;
     c.width = width;
     c.height = height;
@@ -438,7 +457,10 @@ bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& c
     c.movingRegion = cairo_region_create();
     for (const auto& weak : c.movingKeep)
         if (auto g = weak.lock(); g && g->layer()) {
-            const PixelBox b = c.deviceBox(draw::insetRect(g->drawingBounds(), -c.magnetMargin, -c.magnetMargin), 1);
+            // Everything the graphic may paint, with two pixels of antialiasing.
+            const double reach = c.magnetMargin + strokeReach(*g) + 2 / std::max(pixelsPerPoint(), 1e-9);
+            const draw::Rect paints = draw::unionRect(g->drawingBounds(), g->invalidationBounds());
+            const PixelBox b = c.deviceBox(draw::insetRect(paints, -reach, -reach), 1);
             const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
             if (r.width > 0 && r.height > 0) cairo_region_union_rectangle(c.movingRegion, &r);
         }
