@@ -10,6 +10,9 @@
 //                              (grid, the move, the redisplay rectangles),
 //                              without the window's display
 //   BM_PointDragStep           the same and the display of what it dirtied
+//   BM_PointDragStepWholePasses  the same with every display pass drawn
+//                              whole (the view keeping no pictures of what
+//                              does not change)
 //   BM_BareFloorFirstStep      the floor of the first step's display with
 //                              bare cairo calls: the paper, the grid shapes
 //                              and lines, the ring and its 6,000 knobs where
