@@ -13,6 +13,9 @@
 //                               the move, the ruler echo, the tip), without
 //                               the window's display
 //   BM_CanvasDragStep           the same and the display of what it dirtied
+//   BM_CanvasDragStepWholePasses  the step with display, every pass drawn
+//                               whole (the view keeping no pictures of what
+//                               does not move)
 //   BM_CanvasDragStepAttached   the same with the 500 leaving lines attached
 //                               to shapes outside the selection (they stretch
 //                               at every step, so the move takes the path
@@ -238,11 +241,19 @@ void BM_ModelMoveStep(benchmark::State& state) {
 void BM_CanvasDragStepNoDisplay(benchmark::State& state) { detached().drag(state, false); }
 void BM_CanvasDragStep(benchmark::State& state) { detached().drag(state, true); }
 void BM_CanvasDragStepAttached(benchmark::State& state) { attached().drag(state, true); }
+// The same drag with every display pass drawn whole (no pictures kept of
+// what does not move): the view as it drew before it kept them.
+void BM_CanvasDragStepWholePasses(benchmark::State& state) {
+    GraphicView::setKeepsPicturesDuringMoves(false);
+    detached().drag(state, true);
+    GraphicView::setKeepsPicturesDuringMoves(true);
+}
 
 BENCHMARK(BM_ModelMoveStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_CanvasDragStepAttached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+BENCHMARK(BM_CanvasDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_BareFloorMidDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 
 }  // namespace
@@ -263,6 +274,9 @@ int main(int argc, char** argv) {
         std::printf("\nmedian step: model %.3f ms, loop without display %.3f ms (ratio %.2f, target at most 1.5), "
                     "with display %.3f ms (target under 16.7 ms), leaving lines attached %.3f ms\n",
                     model, loop, loop / model, whole, withLines);
+    if (const double wholePasses = get("BM_CanvasDragStepWholePasses"); wholePasses > 0)
+        std::printf("with display, every pass drawn whole %.3f ms (pictures kept / whole %.2f)\n", wholePasses,
+                    whole / wholePasses);
     if (const double floor = get("BM_BareFloorMidDrag"); floor > 0)
         std::printf("bare cairo floor of a display 30 steps out %.3f ms (step with display / floor %.2f)\n", floor,
                     whole > 0 ? whole / floor : 0.0);

@@ -10,6 +10,9 @@
 //                              (grid, the move, the redisplay rectangles),
 //                              without the window's display
 //   BM_PointDragStep           the same and the display of what it dirtied
+//   BM_PointDragStepWholePasses  the same with every display pass drawn
+//                              whole (the view keeping no pictures of what
+//                              does not change)
 //   BM_BareFloorFirstStep      the floor of the first step's display with
 //                              bare cairo calls: the paper, the grid shapes
 //                              and lines, the ring and its 6,000 knobs where
@@ -246,10 +249,18 @@ void BM_BareFloorFirstStep(benchmark::State& state) {
 }
 void BM_PointDragStepNoDisplay(benchmark::State& state) { pointDrag().drag(state, false); }
 void BM_PointDragStep(benchmark::State& state) { pointDrag().drag(state, true); }
+// The same with every display pass drawn whole (no pictures kept of what
+// does not change): the view as it drew before it kept them.
+void BM_PointDragStepWholePasses(benchmark::State& state) {
+    GraphicView::setKeepsPicturesDuringMoves(false);
+    pointDrag().drag(state, true);
+    GraphicView::setKeepsPicturesDuringMoves(true);
+}
 
 BENCHMARK(BM_ModelMoveKnobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_PointDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_PointDragStepWholePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
 BENCHMARK(BM_BareFloorFirstStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps);
 
 }  // namespace
@@ -269,6 +280,9 @@ int main(int argc, char** argv) {
         std::printf("\nmedian step: model %.3f ms, loop without display %.3f ms (ratio %.2f, target at most 1.5), "
                     "with display %.3f ms (target under 16.7 ms)\n",
                     model, loop, loop / model, whole);
+    if (const double wholePasses = get("BM_PointDragStepWholePasses"); wholePasses > 0)
+        std::printf("with display, every pass drawn whole %.3f ms (pictures kept / whole %.2f)\n", wholePasses,
+                    whole / wholePasses);
     if (floor > 0)
         std::printf("bare cairo floor of the first step's display %.3f ms (step with display / floor %.2f)\n", floor,
                     whole > 0 ? whole / floor : 0.0);

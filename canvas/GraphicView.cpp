@@ -294,6 +294,7 @@ void GraphicView::modelChanged() {
 
 void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
     if (editor_) editor_->updateFrame();  // the edited graphic may have moved
+    noteChangeDuringMove(n);
     if (isNoticeOfPiecewiseReshape(n)) return;
     // While graphics slide over the canvas a notice about one graphic leaves
     // it as drawn (it is drawn again when the last slide ends); one about a
@@ -419,6 +420,7 @@ void GraphicView::snapRectToVisible(const draw::Rect& r) {
 }
 
 void GraphicView::setNeedsDisplay(bool flag) {
+    if (flag) dropMovePictures();
     if (flag && shouldDisplayLater()) return;
     if (flag && defersDisplay_) {
         deferredDisplay_ = true;

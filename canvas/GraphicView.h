@@ -1062,6 +1062,28 @@ public:
     const draw::Rect& lastDrawnRect() const { return lastDrawnRect_; }
     void drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
                                    const ZDDrawingViewProperties& properties) override;
+    // ---- drawing while graphics follow the pointer (GraphicViewMoveCache.cpp)
+    // Between begin and end the view keeps two pictures of its own pixels,
+    // made where a pass first needs them: what is drawn below the lowest
+    // moving graphic, and the canvas without the moving graphics. A pass
+    // then copies the pictures and draws only, where the moving graphics
+    // are, the moving graphics and what is drawn above them, then the
+    // highlights. The pictures are dropped when the view's transform, its
+    // target or anything drawn in them changes; a pass they cannot serve
+    // (shadows that move, badges, a crop, a graphic being made) draws whole.
+    void beginDrawingMovingGraphics(const std::vector<std::shared_ptr<Graphic>>& moving);
+    void endDrawingMovingGraphics();
+    bool isDrawingMovingGraphics() const { return moveCache_ != nullptr; }
+    // Once a step: when a graphic drawn in the pictures changed or went away
+    // meanwhile (a script, another window; a drag holds the notices), the
+    // pictures go and the whole view is drawn again.
+    void redrawWhereStillGraphicsChanged();
+    // On by default; off, every pass of a drag draws whole (to compare).
+    static void setKeepsPicturesDuringMoves(bool on);
+    // The passes served from the pictures so far, and the times the
+    // pictures were dropped (for tests and benchmarks).
+    std::size_t movePassesFromPictures() const { return movePassesFromPictures_; }
+    std::size_t movePicturesDropped() const { return movePicturesDropped_; }
     // ---- badges (view coordinates; a constant size on screen)
     static draw::Point linkDrawingCenter(const Graphic& graphic);
     draw::Rect linkDrawingBoundsInView(const Graphic& graphic) const override;
@@ -1241,6 +1263,32 @@ private:
     std::vector<double> zoomSteps_;
     std::size_t graphicsDrawn_ = 0;
     std::size_t drawingPasses_ = 0;
+    // The pictures of a drag (GraphicViewMoveCache.cpp).
+    struct MoveCache;
+    struct MoveCacheDeleter {
+        void operator()(MoveCache* cache) const;
+    };
+    std::unique_ptr<MoveCache, MoveCacheDeleter> moveCache_;
+    // Which part of the canvas a pass of drawModel draws: all of it, what
+    // lies below the lowest moving graphic, what does not move above it, the
+    // graphics from the lowest moving one to the highest (where they are),
+    // or what lies above the highest.
+    enum class MovePass { All, Below, StillAbove, Middle, Above };
+    MovePass movePass_ = MovePass::All;
+    std::size_t movePassesFromPictures_ = 0;
+    std::size_t movePicturesDropped_ = 0;
+    bool drawFromMovePictures(const draw::Rect& dirty, draw::Context& context);
+    // The pass's share of a layer's graphics (front first): those to draw and
+    // those whose shadows beneath the layer to draw. False: none of either.
+    bool takeMovePassShare(const ZDLayer& layer, std::vector<std::shared_ptr<Graphic>>& graphics,
+                           std::vector<std::shared_ptr<Graphic>>& shadows);
+    // Forgets the pictures' pixels (kept: the drag's graphics).
+    void dropMovePictures();
+    // Forgets the pictures when the notice names a graphic that does not move.
+    void noteChangeDuringMove(const fnd::Notification& notification);
+    // The decorations drawn over the graphics, and the selection highlights.
+    void drawFrontDecorations(const draw::Rect& dirty, draw::Context& context);
+    void drawSelectionHighlights(const draw::Rect& dirty, draw::Context& context, const ZDDrawingViewProperties& props);
     draw::Rect lastDrawnRect_;
     const Graphic* piecewiseReshape_ = nullptr;  // during a point drag's piecewise steps
     std::shared_ptr<fnd::Timer> delayedDisplayTimer_;

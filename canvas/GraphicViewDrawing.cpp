@@ -245,6 +245,10 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     } else {
         for (const auto& g : layer.graphics()) take(g);
     }
+    // A pass over the pictures of a drag takes its share of the layer.
+    std::vector<std::shared_ptr<Graphic>> shadowsOf;
+    if (movePass_ != MovePass::All && !takeMovePassShare(layer, list, shadowsOf)) return;
+    const std::vector<std::shared_ptr<Graphic>>& shadowed = movePass_ == MovePass::All ? list : shadowsOf;
     bool clipped = false;
     if (shownArtboards.size() == 1 && sel->selectedGraphics().size() == 1) {
         context.saveGState();
@@ -252,7 +256,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         clipped = true;
     }
     // The list is front first: both passes run from its end.
-    drawShadows(list, r, 0, list.size(), context, properties);
+    drawShadows(shadowed, r, 0, shadowed.size(), context, properties);
     drawGraphics(list, r, 0, list.size(), context, properties);
     if (clipped) context.restoreGState();
     drawCreatingGraphicOnLayer(layer, r, context, properties);
@@ -316,12 +320,20 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     graphicsDrawn_ = 0;
     ++drawingPasses_;
     lastDrawnRect_ = dirty;
+    if (moveCache_ && drawFromMovePictures(dirty, context)) return;
     drawBackgroundInRect(dirty, context);
     ZDModel* m = graphModel();
     if (!m) return;
     drawGrid(false, dirty, context);
     const ZDDrawingViewProperties props = drawingProperties();
     drawModel(*m, dirty, context, props);
+    drawFrontDecorations(dirty, context);
+    drawSelectionHighlights(dirty, context, props);
+}
+
+void GraphicView::drawFrontDecorations(const draw::Rect& dirty, draw::Context& context) {
+    ZDModel* m = graphModel();
+    if (!m) return;
     drawActionBadges(dirty, context);
     drawGrid(true, dirty, context);
     drawCropImageHandles(dirty, context);
@@ -348,6 +360,9 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         border.setLineWidth(w);
         context.stroke(border, draw::Color::darkGrayColor().withAlpha(alpha));
     }
+}
+
+void GraphicView::drawSelectionHighlights(const draw::Rect& dirty, draw::Context& context, const ZDDrawingViewProperties& props) {
     // The selection's highlights above everything; the overlay draws the
     // handles over them.
     ZDSelection* sel = selection();

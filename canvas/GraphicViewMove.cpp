@@ -290,6 +290,16 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     draw::Rect runningRect = fixedRect;
     if (efficient && portfolio) portfolio->disallowNotifications();
     bool wasHighlighting = shouldDrawSelectionHighlights();
+    // What does not move is drawn from kept pictures until the release.
+    {
+        std::vector<std::shared_ptr<Graphic>> moving = prepared;
+        moving.insert(moving.end(), base.begin(), base.end());
+        beginDrawingMovingGraphics(moving);
+    }
+    struct EndPictures {
+        GraphicView* view;
+        ~EndPictures() { view->endDrawingMovingGraphics(); }
+    } endPictures{this};
 
     // A single shape may be dropped onto a line as its label; a label alone
     // slides along its line (Shift: its distance from it) until it leaves it.
@@ -387,6 +397,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             const draw::Rect moving = draw::offsetRect(movableBounds, delta.x, delta.y);
             if (!labelTarget)
                 delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0, single ? single : virtualGroup());
+            redrawWhereStillGraphicsChanged();
             if (delta.x != 0 || delta.y != 0) {
                 // Every window's selection group is redrawn where it was and
                 // where it goes, step by step (the move holds the notices).
@@ -486,6 +497,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             current.modifierFlags = current.modifierFlags;  // the pass below uses the flags as they are now
     }
     periodic.stop();
+    endDrawingMovingGraphics();
     setTargetGraphicForLine(nullptr);
     // Ending.
     if (efficient && portfolio) portfolio->allowNotifications();

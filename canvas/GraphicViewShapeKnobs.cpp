@@ -172,6 +172,12 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
     setDirtyRectLimit(std::max<std::size_t>(dirtyLimit, 64));
     OutlinePoints outline;
     std::shared_ptr<const Shape> outlineShape;
+    // What does not change is drawn from kept pictures until the release.
+    if (auto self = graphic.weak_from_this().lock()) beginDrawingMovingGraphics({self});
+    struct EndPictures {
+        GraphicView* view;
+        ~EndPictures() { view->endDrawingMovingGraphics(); }
+    } endPictures{this};
     auto redisplay = [this](const std::vector<draw::Rect>& rects) {
         if (shouldDisplayLater()) return;
         if (defersDisplay_) {
@@ -193,6 +199,7 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
             to = LineGraphic::constrainPoint(to, bez->pointAtIndex(static_cast<std::size_t>(reference), graphic));
         const draw::Point at = bez->pointAtIndex(static_cast<std::size_t>(element), graphic);
         if (to == at || !std::isfinite(to.x) || !std::isfinite(to.y)) continue;
+        redrawWhereStillGraphicsChanged();
         if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
         const std::vector<draw::Rect> wholeBefore = selectedDrawingBounds();
         // The points after the last step serve as long as the shape is the one it made.
@@ -460,6 +467,7 @@ bool GraphicView::trackBezierControlKnob(ShapedGraphic& graphic, long control, c
         }
         const draw::Point old = now->pointAtIndex(static_cast<std::size_t>(control), graphic);
         if (s == old || !std::isfinite(s.x) || !std::isfinite(s.y)) continue;
+        redrawWhereStillGraphicsChanged();
         if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
         invalidateSelectedDrawingBounds();
         const draw::Point other = opposite >= 0 ? now->pointAtIndex(static_cast<std::size_t>(opposite), graphic) : centre;

@@ -1,8 +1,11 @@
 #include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
+#include "kit/BackingStore.h"
 
 #include "kit/WindowFocus.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <chrono>
 #include <cairo.h>
@@ -1454,6 +1457,47 @@ std::shared_ptr<const draw::Image> Window::snapshot(double scale) {
 }
 
 void* Window::nativeWindow() const { return d_->widget; }
+
+bool isBackingStoreOfWindow(const Window& window, const cairo_surface_t* surface) {
+    return surface && window.impl().surface == surface;
+}
+
+int testing::planePixelsDifferingFromFreshDrawing(Window& w, bool overlay, int tolerance) {
+    w.displayIfNeeded();
+    Window::Impl& d = w.impl();
+    if (!d.surface || !d.overlay || !d.content) return -1;
+    const double W = d.frame.size.width, H = d.frame.size.height;
+    const Rect all(0, 0, W, H);
+    cairo_surface_t* kept = overlay ? d.overlay : d.surface;
+    cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, d.surfaceWidth, d.surfaceHeight);
+    cairo_surface_set_device_scale(fresh, d.surfaceScale, d.surfaceScale);
+    cairo_t* cr = cairo_create(fresh);
+    std::vector<Rect> rects{all};
+    PaintState ps{cr, H, fnd::RunLoop::main().now(), &rects, overlay};
+    if (!overlay) paintBackground(cr, rects, H);
+    paintView(d.content.get(), all, ps, false);
+    if (overlay) d.drawFocusRing(cr, all, H);
+    cairo_destroy(cr);
+    cairo_surface_flush(fresh);
+    cairo_surface_flush(kept);
+    const unsigned char* a = cairo_image_surface_get_data(kept);
+    const unsigned char* b = cairo_image_surface_get_data(fresh);
+    const int strideA = cairo_image_surface_get_stride(kept), strideB = cairo_image_surface_get_stride(fresh);
+    int differing = 0;
+    for (int y = 0; y < d.surfaceHeight; ++y)
+        for (int x = 0; x < d.surfaceWidth; ++x) {
+            const std::uint32_t p = *reinterpret_cast<const std::uint32_t*>(a + y * strideA + x * 4);
+            const std::uint32_t q = *reinterpret_cast<const std::uint32_t*>(b + y * strideB + x * 4);
+            if (p == q) continue;
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) > tolerance) {
+                    ++differing;
+                    break;
+                }
+        }
+    cairo_surface_destroy(fresh);
+    return differing;
+}
 
 void Window::setUndoManagerProvider(std::function<fnd::UndoManager*(Window&)> provider) {
     undoManagerHook() = std::move(provider);

@@ -18,6 +18,11 @@ namespace kit::testing {
 // (an edge drawn at another offset may differ by a sample row; a stale
 // pixel differs by far more); -1 when the window has no pixels yet.
 int pixelsDifferingFromFreshRender(Window& window);
+// The pixels of the backing store (overlay false) or of the overlay plane
+// that differ from a fresh drawing of that plane whole by more than
+// tolerance levels in a channel (0: any difference; no compositing stands
+// between the two); -1 when the window has no pixels yet.
+int planePixelsDifferingFromFreshDrawing(Window& window, bool overlay, int tolerance = 0);
 
 // How far the window's title bar and its own bars reach above its content,
 // in points, as the window keeps itself on the screen with: the desktop's

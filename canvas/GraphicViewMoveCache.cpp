@@ -1,0 +1,498 @@
+// Drawing while graphics follow the pointer: two kept pictures of the view's
+// own pixels stand for what does not move.
+//
+// A full pass draws, back to front, the surround and sheet, the grid behind,
+// the layers (each layer's shadows beneath it, then its graphics), the
+// decorations in front and the selection highlights. With the graphics that
+// move left out, a pixel the moving graphics do not reach is the same in
+// every step: the still picture keeps it. Where the moving graphics are, the
+// pass starts from the below picture (everything drawn before the lowest
+// moving graphic, with the shadows beneath its layer) and draws the moving
+// graphics and every graphic above them in order, then the decorations in
+// front; the highlights go over both. Each picture is made, piece by piece,
+// where a pass first needs it, from the pixels the window had drawn there
+// under the view, so that both start from what a full pass starts from.
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <cairo.h>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "canvas/GraphicView.h"
+#include "draw/Context.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Value.h"
+#include "kit/BackingStore.h"
+#include "kit/Window.h"
+
+namespace {
+
+bool keepsPicturesDuringMoves = true;
+
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+
+}  // namespace
+
+struct GraphicView::MoveCache {
+    // Identities of everything that moves: the graphics, their members and
+    // groups, the lines that follow them (compared, never dereferenced).
+    std::unordered_set<const void*> moving;
+    // The moving graphics as the layers hold them (top-level).
+    std::unordered_set<const Graphic*> movingTop;
+    std::vector<std::weak_ptr<Graphic>> movingKeep;
+    // The top-level graphics drawn from the lowest moving one on, and those
+    // of them drawn after the highest.
+    std::unordered_set<const Graphic*> upper, above;
+    std::unordered_map<const ZDLayer*, int> layerOrder;
+    int splitLayer = 0, highLayer = 0;  // the layers of the lowest and the highest
+    bool usable = true;  // no moving graphic casts a shadow, the view does not keep scrolling
+    int transformChanges = 0;
+
+    // The pictures, of the target's size and device scale.
+    cairo_surface_t* below = nullptr;
+    cairo_surface_t* still = nullptr;
+    cairo_surface_t* over = nullptr;  // transparent: what lies above the highest
+    int width = 0, height = 0;
+    double scaleX = 1, scaleY = 1;
+    cairo_matrix_t matrix{};  // the view's user space to the target's
+    cairo_region_t* valid = nullptr;  // device pixels the pictures hold
+    // The still graphics drawn into the pictures and their drawing counts.
+    struct Drawn {
+        std::weak_ptr<Graphic> graphic;
+        unsigned long count = 0;
+    };
+    std::unordered_map<const Graphic*, Drawn> drawn;
+    // Within a pass over the moving graphics: where they are (device pixels).
+    cairo_region_t* movingRegion = nullptr;
+    double magnetMargin = 0;
+
+    ~MoveCache() {
+        clearPictures();
+        if (movingRegion) cairo_region_destroy(movingRegion);
+    }
+    void clearPictures() {
+        if (below) cairo_surface_destroy(below);
+        if (still) cairo_surface_destroy(still);
+        if (over) cairo_surface_destroy(over);
+        if (valid) cairo_region_destroy(valid);
+        below = still = over = nullptr;
+        valid = nullptr;
+        drawn.clear();
+    }
+
+    // r (view coordinates) in device pixels of the target, rounded out.
+    PixelBox deviceBox(const draw::Rect& r, double outset) const {
+        double xs[4], ys[4];
+        const draw::Point corners[4] = {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.minX(), r.maxY()}, {r.maxX(), r.maxY()}};
+        for (int i = 0; i < 4; ++i) {
+            double x = corners[i].x, y = corners[i].y;
+            cairo_matrix_transform_point(&matrix, &x, &y);
+            xs[i] = x * scaleX;
+            ys[i] = y * scaleY;
+        }
+        const double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
+        const double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
+        auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
+        return {clampInt(std::floor(x0 - outset)), clampInt(std::floor(y0 - outset)), clampInt(std::ceil(x1 + outset)),
+                clampInt(std::ceil(y1 + outset))};
+    }
+    // Device pixels back to view coordinates (the box round them).
+    draw::Rect viewRect(const cairo_rectangle_int_t& b) const {
+        cairo_matrix_t inverse = matrix;
+        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return {};
+        double xs[4] = {b.x / scaleX, (b.x + b.width) / scaleX, b.x / scaleX, (b.x + b.width) / scaleX};
+        double ys[4] = {b.y / scaleY, b.y / scaleY, (b.y + b.height) / scaleY, (b.y + b.height) / scaleY};
+        for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&inverse, &xs[i], &ys[i]);
+        const double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
+        const double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    bool meetsMovingRegion(const Graphic& g) const {
+        if (!movingRegion) return false;
+        const PixelBox b = deviceBox(draw::insetRect(g.drawingBounds(), -magnetMargin, -magnetMargin), 1);
+        const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        return cairo_region_contains_rectangle(movingRegion, &r) != CAIRO_REGION_OVERLAP_OUT;
+    }
+    void record(const std::shared_ptr<Graphic>& g) {
+        drawn.try_emplace(g.get(), Drawn{g, g->drawingChangeCount()});
+        if (g->isGroup())
+            for (const auto& member : static_cast<const Group&>(*g).graphics()) record(member);
+    }
+    // Whether every still graphic drawn into the pictures is as it was.
+    bool pictureGraphicsUnchanged() const {
+        for (const auto& [key, d] : drawn) {
+            auto g = d.graphic.lock();
+            if (!g || g.get() != key || g->drawingChangeCount() != d.count || !g->layer()) return false;
+        }
+        return true;
+    }
+};
+
+void GraphicView::MoveCacheDeleter::operator()(MoveCache* cache) const { delete cache; }
+
+namespace {
+
+void addIdentities(const Graphic& g, std::unordered_set<const void*>& out) {
+    out.insert(&g);
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics()) addIdentities(*member, out);
+}
+
+// How far a graphic's stroke may paint beyond its drawing bounds: a mitre
+// at a sharp corner reaches up to five widths (the limit of ten half widths).
+double strokeReach(const Graphic& g) {
+    double reach = 0;
+    if (const auto& stroke = g.strokeStyle()) reach = 5 * stroke->lineWidth() + stroke->cornerRadius();
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics()) reach = std::max(reach, strokeReach(*member));
+    return reach;
+}
+
+bool castsAnyShadow(const Graphic& g) {
+    if (g.shadowStyle()) return true;
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics())
+            if (castsAnyShadow(*member)) return true;
+    return false;
+}
+
+void clipToRegion(cairo_t* cr, const cairo_region_t* region, double scaleX, double scaleY) {
+    const int n = cairo_region_num_rectangles(region);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        cairo_rectangle(cr, r.x / scaleX, r.y / scaleY, r.width / scaleX, r.height / scaleY);
+    }
+    cairo_clip(cr);
+}
+
+}  // namespace
+
+void GraphicView::setKeepsPicturesDuringMoves(bool on) { keepsPicturesDuringMoves = on; }
+
+void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    moveCache_.reset();
+    ZDModel* m = graphModel();
+    if (!m || graphics.empty() || !keepsPicturesDuringMoves) return;
+    std::unique_ptr<MoveCache, MoveCacheDeleter> cache(new MoveCache);
+    std::vector<Graphic*> followers;
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        addIdentities(*g, cache->moving);
+        for (Graphic* up = g->group(); up; up = up->group()) cache->moving.insert(up);
+        Graphic* top = g->greatestAncestor();
+        if (!top) top = g.get();
+        if (cache->movingTop.insert(top).second) cache->movingKeep.push_back(top->weak_from_this());
+        g->addConnectedLinesToSet(followers, true);
+        g->addConnectedLinesToSet(followers, false);
+    }
+    // Lines that follow what moves change with it.
+    for (Graphic* line : followers) {
+        addIdentities(*line, cache->moving);
+        Graphic* top = line->greatestAncestor();
+        if (!top) top = line;
+        if (cache->movingTop.insert(top).second) cache->movingKeep.push_back(top->weak_from_this());
+    }
+    for (const Graphic* top : cache->movingTop)
+        if (castsAnyShadow(*top)) cache->usable = false;
+    // Only graphics the canvas holds by reference are followed.
+    for (const auto& weak : cache->movingKeep)
+        if (weak.expired()) return;
+    // Drawing order, as drawModel draws: artboard layers above the others.
+    const auto& layers = m->combinedLayers();
+    std::vector<const ZDLayer*> order;
+    for (std::size_t i = layers.size(); i-- > 0;)
+        if (!layers[i]->isArtboardLayer()) order.push_back(layers[i].get());
+    for (std::size_t i = layers.size(); i-- > 0;)
+        if (layers[i]->isArtboardLayer()) order.push_back(layers[i].get());
+    bool found = false;
+    std::vector<const Graphic*> after;  // from the lowest moving graphic on, in order
+    std::size_t highest = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        cache->layerOrder[order[i]] = static_cast<int>(i);
+        const auto& list = order[i]->graphics();  // front first
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            const bool moves = cache->movingTop.count(it->get()) > 0;
+            if (!found && moves) {
+                found = true;
+                cache->splitLayer = static_cast<int>(i);
+            }
+            if (!found) continue;
+            if (moves) {
+                highest = after.size();
+                cache->highLayer = static_cast<int>(i);
+            }
+            after.push_back(it->get());
+            cache->upper.insert(it->get());
+        }
+    }
+    if (!found) return;
+    for (std::size_t k = highest + 1; k < after.size(); ++k) cache->above.insert(after[k]);
+    moveCache_ = std::move(cache);
+}
+
+void GraphicView::endDrawingMovingGraphics() { moveCache_.reset(); }
+
+void GraphicView::redrawWhereStillGraphicsChanged() {
+    if (!moveCache_ || !moveCache_->valid || moveCache_->pictureGraphicsUnchanged()) return;
+    setNeedsDisplay(true);
+}
+
+void GraphicView::dropMovePictures() {
+    if (!moveCache_ || !moveCache_->valid) return;
+    moveCache_->clearPictures();
+    ++movePicturesDropped_;
+}
+
+void GraphicView::noteChangeDuringMove(const fnd::Notification& n) {
+    if (!moveCache_ || !moveCache_->valid) return;
+    bool named = false, still = false;
+    auto consider = [&](const fnd::Value& v) {
+        if (!v.isNumber()) return;
+        named = true;
+        const auto* g = reinterpret_cast<const void*>(static_cast<std::intptr_t>(v.integerValue()));
+        if (!moveCache_->moving.count(g)) still = true;
+    };
+    consider(n.info(GraphicKey));
+    for (const auto& v : n.info(GraphicsKey).arrayValue()) consider(v);
+    if (!named || still) dropMovePictures();
+}
+
+bool GraphicView::takeMovePassShare(const ZDLayer& layer, std::vector<std::shared_ptr<Graphic>>& graphics,
+                                    std::vector<std::shared_ptr<Graphic>>& shadows) {
+    MoveCache& c = *moveCache_;
+    const auto at = c.layerOrder.find(&layer);
+    // A layer that came after the drag began: above everything.
+    const int place = at == c.layerOrder.end() ? static_cast<int>(c.layerOrder.size()) : at->second;
+    // Each layer draws its shadows beneath all its graphics: they go with the
+    // part of the drawing that begins the layer.
+    const bool beforeLow = place < c.splitLayer, low = place == c.splitLayer;
+    const bool beforeHigh = place < c.highLayer, high = place == c.highLayer, afterHigh = place > c.highLayer;
+    auto keep = [&graphics](auto&& wanted) {
+        graphics.erase(std::remove_if(graphics.begin(), graphics.end(), [&](const auto& g) { return !wanted(*g); }), graphics.end());
+    };
+    auto isMoving = [&c](const Graphic& g) { return c.movingTop.count(&g) > 0; };
+    auto isUpper = [&c](const Graphic& g) { return c.upper.count(&g) > 0; };
+    auto isAbove = [&c](const Graphic& g) { return c.above.count(&g) > 0; };
+    switch (movePass_) {
+    case MovePass::All:
+        return true;
+    case MovePass::Below:
+        if (!beforeLow && !low) return false;
+        if (beforeLow) {
+            shadows = graphics;
+        } else {
+            for (const auto& g : graphics)
+                if (!isMoving(*g)) shadows.push_back(g);
+            keep([&](const Graphic& g) { return !isUpper(g); });
+        }
+        for (const auto& g : shadows) c.record(g);
+        for (const auto& g : graphics) c.record(g);
+        return true;
+    case MovePass::StillAbove:
+        if (beforeLow) return false;
+        keep([&](const Graphic& g) { return !isMoving(g) && (!low || isUpper(g)); });
+        if (!low) shadows = graphics;
+        for (const auto& g : graphics) c.record(g);
+        return true;
+    case MovePass::Middle:
+        if (beforeLow || afterHigh) return false;
+        keep([&](const Graphic& g) { return (!low || isUpper(g)) && !isAbove(g) && c.meetsMovingRegion(g); });
+        if (!low) shadows = graphics;
+        return true;
+    case MovePass::Above:
+        if (beforeHigh) return false;
+        if (!high) shadows = graphics;
+        keep([&](const Graphic& g) { return !high || isAbove(g); });
+        for (const auto& g : shadows) c.record(g);
+        for (const auto& g : graphics) c.record(g);
+        return true;
+    }
+    return true;
+}
+
+bool GraphicView::drawFromMovePictures(const draw::Rect& dirty, draw::Context& context) {
+    MoveCache& c = *moveCache_;
+    ZDModel* m = graphModel();
+    if (!m || !c.usable) return false;
+    // What the pictures cannot stand for: pixels that change with the
+    // selection or the pointer beyond the moving graphics.
+    if (cropEditingGraphic() || creatingGraphic_ || !animatingGraphics_.empty() || lineTarget() || areLinksVisible() ||
+        areNotesVisible() || presentationMode()) {
+        dropMovePictures();
+        return false;
+    }
+    cairo_t* cr = context.cairo();
+    if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    // The pictures are of the window's own pixels: other targets (a
+    // snapshot, a print) are drawn whole.
+    if (!window() || !kit::isBackingStoreOfWindow(*window(), target)) return false;
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (offsetX != 0 || offsetY != 0 || !(scaleX > 0) || !(scaleY > 0)) return false;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    const bool sameMatrix = matrix.xx == c.matrix.xx && matrix.yx == c.matrix.yx && matrix.xy == c.matrix.xy &&
+                            matrix.yy == c.matrix.yy && matrix.x0 == c.matrix.x0 && matrix.y0 == c.matrix.y0;
+    const bool moved = !sameMatrix || width != c.width || height != c.height || scaleX != c.scaleX || scaleY != c.scaleY;
+    if (c.valid && moved) {
+        // A drag that scrolls the canvas under it at every step (autoscroll)
+        // would make the pictures again each time: it draws whole.
+        if (++c.transformChanges > 2) c.usable = false;
+        dropMovePictures();
+        if (!c.usable) return false;
+    } else if (c.valid && !c.pictureGraphicsUnchanged()) {
+        dropMovePictures();
+    }
+    c.matrix = matrix;
+    c.width = width;
+    c.height = height;
+    c.scaleX = scaleX;
+    c.scaleY = scaleY;
+
+    // The device pixels this pass draws: the clip the window set.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    if (clip->status != CAIRO_STATUS_SUCCESS) {
+        cairo_rectangle_list_destroy(clip);
+        return false;
+    }
+    cairo_region_t* needed = cairo_region_create();
+    for (int i = 0; i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        const int x0 = static_cast<int>(std::floor(r.x * scaleX + 1e-6)), y0 = static_cast<int>(std::floor(r.y * scaleY + 1e-6));
+        const int x1 = static_cast<int>(std::ceil((r.x + r.width) * scaleX - 1e-6));
+        const int y1 = static_cast<int>(std::ceil((r.y + r.height) * scaleY - 1e-6));
+        const cairo_rectangle_int_t box{x0, y0, x1 - x0, y1 - y0};
+        if (box.width > 0 && box.height > 0) cairo_region_union_rectangle(needed, &box);
+    }
+    cairo_rectangle_list_destroy(clip);
+    const cairo_rectangle_int_t whole{0, 0, width, height};
+    cairo_region_intersect_rectangle(needed, &whole);
+    if (cairo_region_is_empty(needed)) {
+        cairo_region_destroy(needed);
+        return false;
+    }
+
+    const ZDDrawingViewProperties props = drawingProperties();
+    c.magnetMargin = props.showsMagnets ? 4 / pixelsPerPoint() : 0;
+    if (!c.below) {
+        c.below = cairo_surface_create_similar_image(target, format, width, height);
+        c.still = cairo_surface_create_similar_image(target, format, width, height);
+        c.over = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        for (cairo_surface_t* picture : {c.below, c.still, c.over}) cairo_surface_set_device_scale(picture, scaleX, scaleY);
+        c.valid = cairo_region_create();
+    }
+    // Where the pictures lack pixels this pass needs, they are made now.
+    cairo_region_t* missing = cairo_region_copy(needed);
+    cairo_region_subtract(missing, c.valid);
+    if (!cairo_region_is_empty(missing)) {
+        cairo_rectangle_int_t extents;
+        cairo_region_get_extents(missing, &extents);
+        const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
+        cairo_surface_flush(target);
+        auto make = [&](cairo_surface_t* picture, cairo_surface_t* from, MovePass pass) {
+            cairo_t* pc = cairo_create(picture);
+            clipToRegion(pc, missing, scaleX, scaleY);
+            cairo_set_operator(pc, from ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_CLEAR);
+            if (from) cairo_set_source_surface(pc, from, 0, 0);
+            cairo_paint(pc);
+            cairo_set_operator(pc, CAIRO_OPERATOR_OVER);
+            cairo_set_matrix(pc, &matrix);
+            {
+                draw::Context pictureContext(pc);
+                movePass_ = pass;
+                if (pass == MovePass::Below) {
+                    drawBackgroundInRect(area, pictureContext);
+                    drawGrid(false, area, pictureContext);
+                    drawModel(*m, area, pictureContext, props);
+                } else {
+                    drawModel(*m, area, pictureContext, props);
+                    drawFrontDecorations(area, pictureContext);
+                }
+                movePass_ = MovePass::All;
+            }
+            cairo_destroy(pc);
+            cairo_surface_flush(picture);
+        };
+        // The window's pixels under the view, then what lies below the moving
+        // graphics; the still picture goes on from there.
+        make(c.below, target, MovePass::Below);
+        make(c.still, c.below, MovePass::StillAbove);
+        make(c.over, nullptr, MovePass::Above);
+        cairo_region_union(c.valid, missing);
+    }
+    cairo_region_destroy(missing);
+
+    // The still picture wherever this pass draws.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, c.still, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+
+    // Where the moving graphics are: the below picture, then everything from
+    // the lowest moving graphic up, and the decorations in front.
+    if (c.movingRegion) cairo_region_destroy(c.movingRegion);
+    c.movingRegion = cairo_region_create();
+    for (const auto& weak : c.movingKeep)
+        if (auto g = weak.lock(); g && g->layer()) {
+            // Everything the graphic may paint, with two pixels of antialiasing.
+            const double reach = c.magnetMargin + strokeReach(*g) + 2 / std::max(pixelsPerPoint(), 1e-9);
+            const draw::Rect paints = draw::unionRect(g->drawingBounds(), g->invalidationBounds());
+            const PixelBox b = c.deviceBox(draw::insetRect(paints, -reach, -reach), 1);
+            const cairo_rectangle_int_t r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+            if (r.width > 0 && r.height > 0) cairo_region_union_rectangle(c.movingRegion, &r);
+        }
+    cairo_region_intersect(c.movingRegion, needed);
+    if (!cairo_region_is_empty(c.movingRegion)) {
+        cairo_rectangle_int_t extents;
+        cairo_region_get_extents(c.movingRegion, &extents);
+        const draw::Rect area = draw::intersectionRect(c.viewRect(extents), dirty);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        clipToRegion(cr, c.movingRegion, scaleX, scaleY);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, c.below, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_matrix(cr, &matrix);
+        {
+            draw::Context moving(cr);
+            movePass_ = MovePass::Middle;
+            drawModel(*m, area, moving, props);
+            movePass_ = MovePass::All;
+        }
+        // What lies above the highest moving graphic, and the decorations in front.
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, c.over, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_region_destroy(c.movingRegion);
+    c.movingRegion = nullptr;
+    cairo_region_destroy(needed);
+    drawSelectionHighlights(dirty, context, props);
+    ++movePassesFromPictures_;
+    return true;
+}

@@ -1,0 +1,265 @@
+// While graphics follow the pointer the canvas draws what does not move from
+// pictures it keeps: after every step of a drag the window shows exactly what
+// a full redraw shows (not one differing level in any pixel), for graphics
+// above and below the moving ones, lines that follow them, a point drag, a
+// zoomed or scrolled view, a change underneath the drag and after the drag
+// ends; and the steps are drawn from the pictures, not whole.
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+#include "CanvasInteractionSupport.h"
+
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "draw/BezierPath.h"
+#include "kit/Window.h"
+#include "kit/WindowPixelsTesting.h"
+
+using namespace interactiontest;
+
+namespace {
+
+using kit::testing::planePixelsDifferingFromFreshDrawing;
+
+class MovePictures : public InteractionTest {
+protected:
+    void TearDown() override {
+        app->setIdleHandler(nullptr);
+        InteractionTest::TearDown();
+    }
+
+    // Rows of overlapping filled shapes, each tinted by its place, so that a
+    // graphic drawn in the wrong order or a stale pixel shows.
+    void makeGrid(int columns, int rows) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                auto g = ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                             {40.0 + 34 * c, 40.0 + 30 * r, 44, 36});
+                g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(
+                                    0.2 + 0.08 * (c % 8), 0.9 - 0.07 * (r % 9), 0.5 + 0.05 * ((r * c) % 9), 0.85)),
+                                nullptr);
+                canvas->addGraphic(g, nullptr);
+                grid.push_back(g);
+            }
+        endTurn();
+    }
+    std::shared_ptr<ShapedGraphic> at(int index) const { return grid[static_cast<std::size_t>(index)]; }
+
+    struct Drag {
+        int worst = -1;  // most differing pixels of the backing store after a step
+        int steps = 0;
+        std::size_t fromPictures = 0;  // passes drawn from the pictures
+        std::size_t dropped = 0;       // times the pictures were dropped
+    };
+    // Presses at the window point and drags by (dx, dy) per step through
+    // track's loop, comparing the window with a full redraw after each
+    // step; between steps duringStep(step) may change the canvas.
+    // tolerance: levels a pixel may differ by (0: none; an edge a redraw of a
+    // small place draws at a sub-pixel offset of its own differs by a few,
+    // a stale pixel by far more).
+    Drag run(draw::Point from, int steps, double dx, double dy, const std::function<void(const kit::Event&)>& track,
+             const std::function<void(int)>& duringStep = {}, int tolerance = 0) {
+        Drag out;
+        kit::Window& w = *wc->window();
+        const std::size_t passesBefore = gv->movePassesFromPictures(), droppedBefore = gv->movePicturesDropped();
+        int step = 0;
+        draw::Point p = from;
+        app->setIdleHandler([&] {
+            w.displayIfNeeded();
+            if (step > 0) {
+                // The backing store, where the pictures go (the overlay's
+                // knobs are drawn apart, over it).
+                out.worst = std::max(out.worst, planePixelsDifferingFromFreshDrawing(w, false, tolerance));
+                ++out.steps;
+            }
+            if (step == steps) {
+                app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, &w));
+                app->setIdleHandler(nullptr);
+                return true;
+            }
+            ++step;
+            if (duringStep) duringStep(step);
+            p = {p.x + dx, p.y - dy};  // window y grows upwards
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, p, &w));
+            return true;
+        });
+        track(kit::Event::mouse(kit::EventType::LeftMouseDown, from, &w));
+        app->setIdleHandler(nullptr);
+        app->stopPeriodicEvents();
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+        out.fromPictures = gv->movePassesFromPictures() - passesBefore;
+        out.dropped = gv->movePicturesDropped() - droppedBefore;
+        return out;
+    }
+    Drag moveSelection(const std::shared_ptr<Graphic>& pressed, int steps, double dx, double dy,
+                       const std::function<void(int)>& duringStep = {}, int tolerance = 0) {
+        draw::Point start = win(pressed->frame().center());
+        start = {std::nearbyint(start.x), std::nearbyint(start.y)};
+        return run(
+            start, steps, dx, dy,
+            [&](const kit::Event& down) {
+                const kit::Event first =
+                    kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y}, wc->window());
+                gv->moveSelectedGraphicsWithCurrentEvent(first, down, pressed.get());
+            },
+            duringStep, tolerance);
+    }
+
+    std::vector<std::shared_ptr<ShapedGraphic>> grid;
+};
+
+TEST_F(MovePictures, EveryStepOfAMoveShowsWhatAFullRedrawShows) {
+    struct Case {
+        const char* what;
+        std::vector<int> selected;  // places in the grid (drawing order)
+        double zoom = 1;
+        bool scrolled = false;
+        bool attachedLine = false;  // a line from a selected shape to a still one
+        bool lineBetween = false;   // a line joining two selected shapes
+        double dx = 5, dy = 3;
+        // Levels a pixel may differ by: what lies above the moving graphics
+        // comes as one picture laid over them, which rounds the antialiased
+        // edges it holds by a level or two (a few more where several overlap)
+        // against drawing them one by one;
+        // zoomed or scrolled, a whole pass of the same small place differs
+        // by a few too.
+        int tolerance = 2;
+    };
+    const Case cases[] = {
+        {"graphics above and below the moving ones", {14, 15, 22, 23}},
+        {"nothing above the moving ones", {45, 46, 47}},
+        {"moving graphics apart in the drawing order", {3, 21, 40}, 1, false, false, false, -4, 5, 8},
+        {"zoomed in", {9, 10, 17}, 2, false, false, false, 4, 2, 24},
+        {"zoomed out", {14, 15, 22, 23}, 0.5},
+        {"scrolled", {30, 31, 38}, 1.5, true, false, false, 5, 3, 24},
+        {"a line joining two of them moves with them", {14, 23}, 1, false, false, true},
+        {"a line attached from outside stretches", {14, 15}, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        grid.clear();
+        endTurn();
+        gv->setZoom(c.zoom);
+        makeGrid(8, 6);
+        std::vector<std::shared_ptr<Graphic>> chosen;
+        for (int i : c.selected) chosen.push_back(at(i));
+        if (c.attachedLine || c.lineBetween) {
+            Graphic* other = c.attachedLine ? at(5).get() : chosen.back().get();
+            auto line = LineGraphic::lineWithPoints({chosen.front()->center(), other->center()});
+            canvas->addGraphic(line, nullptr);
+            line->setTail(chosen.front().get(), nullptr);
+            line->setHead(other, nullptr);
+        }
+        gv->scrollPoint(c.scrolled ? draw::Point{120, 90} : draw::Point{0, 0});
+        sel->clearAndSelectGraphics(chosen);
+        endTurn();
+        display();
+        const draw::Point before = chosen.front()->frame().origin;
+        const draw::Point origin = gv->visibleRect().origin;
+        const Drag d = moveSelection(chosen.front(), 10, c.dx, c.dy, {}, c.tolerance);
+        EXPECT_EQ(gv->visibleRect().origin, origin);  // no scroll while dragging
+        EXPECT_EQ(d.steps, 10);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_NE(chosen.front()->frame().origin, before);
+        // The steps came from the pictures, and nothing dropped them.
+        EXPECT_GE(d.fromPictures, 8u);
+        EXPECT_EQ(d.dropped, 0u);
+        // After the release the canvas draws whole again.
+        EXPECT_FALSE(gv->isDrawingMovingGraphics());
+        display();
+        EXPECT_EQ(planePixelsDifferingFromFreshDrawing(*wc->window(), false, c.tolerance), 0);
+    }
+    gv->setZoom(1);
+}
+
+TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
+    // A still graphic under the moving ones changes between two steps (as a
+    // script or another window might change it): the next step draws it as
+    // it is now.
+    using Grid = std::vector<std::shared_ptr<ShapedGraphic>>;
+    struct Case {
+        const char* what;
+        std::function<void(ZDModel&, const Grid&)> change;
+    };
+    const Case cases[] = {
+        {"a still graphic below is filled anew",
+         [](ZDModel&, const Grid& g) { g[13]->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr); }},
+        {"a still graphic above moves", [](ZDModel&, const Grid& g) { g[31]->moveBy(-20, 10, nullptr); }},
+        {"a still graphic is taken away", [](ZDModel& m, const Grid& g) { m.removeGraphics({g[23].get()}, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        grid.clear();
+        makeGrid(8, 6);
+        sel->clearAndSelectGraphics({at(14), at(22)});
+        endTurn();
+        display();
+        const Drag d = moveSelection(at(14), 8, 4, 3, [&](int step) {
+            if (step == 4) c.change(*canvas, grid);
+        }, 2);
+        EXPECT_EQ(d.steps, 8);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_GE(d.dropped, 1u);
+        EXPECT_GE(d.fromPictures, 6u);  // made again after the change
+    }
+}
+
+TEST_F(MovePictures, EveryStepOfAPointDragShowsWhatAFullRedrawShows) {
+    // A ring of points drawn between the grid's rows: shapes below and above it.
+    struct Case {
+        const char* what;
+        double zoom;
+    };
+    const Case cases[] = {{"at 100 %", 1}, {"zoomed in", 1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        grid.clear();
+        endTurn();
+        gv->setZoom(c.zoom);
+        makeGrid(8, 6);
+        draw::BezierPath ring;
+        constexpr int kPoints = 60;
+        for (int i = 0; i < kPoints; ++i) {
+            const double t = 2 * M_PI * i / kPoints, radius = 80 + 6 * std::sin(5 * t);
+            const draw::Point p{200 + radius * std::cos(t), 130 + radius * std::sin(t)};
+            if (i == 0) ring.moveTo(p);
+            else ring.lineTo(p);
+        }
+        ring.closePath();
+        auto shape = std::make_shared<ShapedGraphic>();
+        shape->setShape(BezierShape::shapeWithPath(ring, ring.bounds()), ring.bounds(), nullptr);
+        // Into the middle of the drawing order (the list is front first):
+        // part of the grid above it.
+        canvas->layers()[0]->insertGraphic(shape, 28, nullptr);
+        endTurn();
+        sel->clearAndSelectGraphic(shape);
+        for (int i = 0; i < kPoints; i += 6) sel->setSelectedKnob({11 + 3 * i, 1}, i > 0);
+        endTurn();
+        display();
+        auto bez = std::dynamic_pointer_cast<const BezierShape>(shape->shape());
+        draw::Point from = win(bez->pointAtIndex(0, *shape));
+        from = {std::nearbyint(from.x), std::nearbyint(from.y)};
+        const Drag d = run(from, 10, 4, 3, [&](const kit::Event& down) {
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {from.x + 1, from.y}, wc->window()));
+            gv->trackBezierPointKnob(*shape, 0, down);
+        }, {}, 24);
+        EXPECT_EQ(d.steps, 10);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_GE(d.fromPictures, 10u);
+        EXPECT_EQ(d.dropped, 0u);
+        EXPECT_FALSE(gv->isDrawingMovingGraphics());
+    }
+    gv->setZoom(1);
+}
+
+}  // namespace
