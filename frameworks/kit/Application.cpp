@@ -1,6 +1,9 @@
 #include "kit/Application.h"
 #include "kit/HTTPClient.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -936,6 +939,20 @@ void processInputWhileBusy(Window* window, const std::function<bool(const Event&
     d_->eventsOver();
     // Qt's loop drives kit again once the work is over.
     if (d_->waitDepth == 0 && !d_->dispatching) d_->wakeDriver();
+}
+
+void qtbridge::sendQtPostedEventsHoldingKit() {
+    Application::Impl* d_ = Application::exists() ? &Application::shared().impl() : nullptr;
+    if (d_) ++d_->waitDepth;
+    // Widgets' polish and layout, and the geometry they settle; the repaints
+    // Qt has posted wait with kit's pass.
+    for (int round = 0; round < 2; ++round)
+        for (QEvent::Type type : {QEvent::PolishRequest, QEvent::ChildAdded, QEvent::ChildPolished,
+                                  QEvent::LayoutRequest, QEvent::MetaCall, QEvent::Move, QEvent::Resize})
+            QCoreApplication::sendPostedEvents(nullptr, type);
+    if (!d_) return;
+    // As after a wait for events: Qt's loop drives kit again.
+    if (--d_->waitDepth == 0 && !d_->dispatching) d_->wakeDriver();
 }
 
 // ---- presentation ------------------------------------------------------------------------------

@@ -43,6 +43,10 @@ void processQtEventsHoldingInput(void* allowedWindowWidget);
 void waitForQtEvents(double seconds);
 // Asks Qt's loop to call fn soon (queued).
 void callSoon(std::function<void()> fn);
+// Delivers Qt's posted events now (layout requests, polish, child events) while
+// kit's own posted work waits: the run loop's pass, with its display, and the
+// event queue's dispatch run on the next turn, after what is delivered here.
+void sendQtPostedEventsHoldingKit();
 // Schedules fn after seconds of real time (a precise timer, rounded up to whole
 // milliseconds, so it never ends early), replacing the previous schedule of the same slot.
 void scheduleTimer(int slot, double seconds, std::function<void()> fn);

@@ -914,10 +914,11 @@ void Toolbar::bridge() {
                          [this, qbar](const QPoint& at) { showToolbarContextMenu(*this, qbar, at); });
     }
     rebuildBridge();
-    // Only the bar's and the window's layout requests: the run loop's own
-    // posted work (a display pass among it) waits for the window's final
-    // geometry, so the views are not drawn at a size they are about to leave.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Qt's posted layout work settles the bar and the window now; the run
+    // loop's own posted work (a display pass among it) waits for the window's
+    // final geometry, so the views are not drawn at a size they are about to
+    // leave.
+    qtbridge::sendQtPostedEventsHoldingKit();
     if (mw->layout()) mw->layout()->activate();
     if (window_->frame() != keep) window_->setFrame(keep);
     else window_->impl().syncWidgetGeometry();
