@@ -786,6 +786,39 @@ class SameFault(unittest.TestCase):
                 return ("==1==ERROR: AddressSanitizer: %s\n" % kind
                         + "".join("    #%d 0x%x in %s() x.cpp:1\n" % (i, i + 16, f) for i, f in enumerate(frames))
                         + "SUMMARY: AddressSanitizer: %s x.cpp:1 in %s()\n" % (kind, frames[0]))
+            def in_library(kind, library_function, own):
+                return ("==1==ERROR: AddressSanitizer: %s\n" % kind
+                        + "    #0 0x10 in %s (/lib/x86_64-linux-gnu/libQt6Widgets.so.6+0x3a1f0) (BuildId: 9f)\n"
+                        % library_function
+                        + "    #1 0x11 in std::vector<int>::size() const /usr/include/c++/12/bits/stl_vector.h:919\n"
+                        + "    #2 0x12 in QList<int>::at(long long) const /usr/include/x86_64-linux-gnu/qt6/QtCore/qlist.h:9\n"
+                        + "    #3 0x13 in %s(int) /work/src/canvas/Sel.cpp:12:3\n" % own
+                        + "\nSUMMARY: AddressSanitizer: %s in %s\n" % (kind, library_function))
+
+            def freed(where):
+                return ("\n0x6 is located 8 bytes inside of 16-byte region\nfreed by thread T0 here:\n"
+                        "    #0 0x20 in operator delete(void*) (/lib/x86_64-linux-gnu/libasan.so.8+0xdb)\n"
+                        "    #1 0x21 in %s() /work/src/x.cpp:3\n" % where)
+
+            def crash(detail, core="", core_signal=None):
+                r = result("crash", "backtrace-core.txt",
+                           ("Program terminated with signal %s, Segmentation fault.\n" % core_signal
+                            if core_signal else "") + core)
+                r["finding"]["detail"] = detail
+                return r
+
+            def crash_report(num, core=""):
+                r = crash("crash report written: 1.crash", core)
+                name = "1.crash"
+                r["evidence"][name] = os.path.join(d, "report-%d" % len(os.listdir(d)))
+                with open(r["evidence"][name], "w") as f:
+                    f.write("ZorvDravel crashed.\nSignal: %d (x)\nTime: 1\n\nBacktrace:\n" % num)
+                return r
+
+            def storm(title):
+                r = result("storm")
+                r["finding"]["detail"] = '11 top-level windows at once: ["%s", "%s"]' % (title, title)
+                return r
             uaf = result("sanitizer", "asan.1", report("heap-use-after-free", "Sel::clear", "Pen::create", "Tool::down"))
             cases = [
                 ("the same report", uaf, result("sanitizer", "asan.2", report("heap-use-after-free", "Sel::clear",
@@ -797,13 +830,43 @@ class SameFault(unittest.TestCase):
                 ("the same error elsewhere", uaf, result("sanitizer", "asan.3", report("heap-use-after-free",
                                                                                        "Keys::name", "Keys::save")),
                  False),
+                # Frames of the libraries and of the system's headers are not ours: the first of our own tells.
+                ("the same fault under another library frame",
+                 result("sanitizer", "asan.4", in_library("heap-use-after-free", "QWidget::update", "Sel::clear")),
+                 result("sanitizer", "asan.5", in_library("heap-use-after-free", "QPainter::end", "Sel::clear")), True),
+                ("another fault under the same library frame",
+                 result("sanitizer", "asan.4", in_library("heap-use-after-free", "QWidget::update", "Sel::clear")),
+                 result("sanitizer", "asan.5", in_library("heap-use-after-free", "QWidget::update", "Keys::name")),
+                 False),
+                # The stacks of the allocation and of the free that follow the access are not its place.
+                ("the same access, freed elsewhere",
+                 result("sanitizer", "asan.6", report("heap-use-after-free", "Keys::name") + freed("Sel::clear")),
+                 result("sanitizer", "asan.7", report("heap-use-after-free", "Keys::name") + freed("Pen::drop")), True),
+                ("another access, freed in the same place",
+                 result("sanitizer", "asan.6", report("heap-use-after-free", "Keys::name") + freed("Sel::clear")),
+                 result("sanitizer", "asan.7", report("heap-use-after-free", "Knobs::at") + freed("Sel::clear")),
+                 False),
                 ("another kind", uaf, result("crash"), False),
                 ("no fault", uaf, {"finding": None}, False),
-                ("the same crash", result("crash", "backtrace-core.txt", "#0  0x1 in Foo::bar(int) ()\n"),
-                 result("crash", "backtrace-core.txt", "#0  0x2 in Foo::bar(int) ()\n"), True),
-                ("a crash elsewhere", result("crash", "backtrace-core.txt", "#0  0x1 in Foo::bar(int) ()\n"),
-                 result("crash", "backtrace-core.txt", "#0  0x1 in Baz::qux() ()\n"), False),
+                ("the same crash", crash("signal 11 (SIGSEGV)", "#0  0x1 in Foo::bar(int) ()\n"),
+                 crash("signal 11 (SIGSEGV)", "#0  0x2 in Foo::bar(int) ()\n"), True),
+                # An asynchronous signal lands wherever the loop is: its frames say nothing of the fault.
+                ("the same signal elsewhere", crash("signal 11 (SIGSEGV)", "#0  0x1 in QWidgetPrivate::show_helper() ()\n"),
+                 crash("signal 11 (SIGSEGV)", "#0  0x1 in QLayout::widgetEvent(QEvent*) ()\n"), True),
+                ("the same signal from its crash report", crash("signal 11 (SIGSEGV)"),
+                 crash_report(11, "#0  0x1 in QXcbConnection::xi2SetMouseGrabEnabled() ()\n"), True),
+                ("the same signal from the core only", crash("crash report written: x.crash", core_signal="SIGSEGV"),
+                 crash("signal 11 (SIGSEGV)"), True),
+                ("another signal", crash("signal 11 (SIGSEGV)", "#0  0x1 in Foo::bar(int) ()\n"),
+                 crash("signal 6 (SIGABRT)", "#0  0x1 in Foo::bar(int) ()\n"), False),
+                ("another signal in its crash report", crash("signal 11 (SIGSEGV)"), crash_report(6), False),
+                ("an exit status is not a signal", crash("signal 11 (SIGSEGV)"),
+                 crash("the program ended with status 70 (kit: a widget outlived the application)"), False),
+                ("the same exit status", crash("the program ended with exit status 70"),
+                 crash("the program ended with status 70"), True),
                 ("any hang", result("hang"), result("hang"), True),
+                ("any storm", storm("Alert"), storm("Zoom"), True),
+                ("any memory finding", result("memory"), result("memory"), True),
             ]
             for name, a, b, want in cases:
                 with self.subTest(name):
