@@ -242,6 +242,57 @@ TEST_F(WindowAccessibility, TheFieldEditingANewMetadataRowIsNamed) {
     EXPECT_EQ(editorNames.front(), "Authors: Authors");
 }
 
+// The panes that need a drawing (the Document tab's among them) show their
+// controls only in a drawing's window: each tab of one, every pane open.
+TEST_F(WindowAccessibility, EveryControlOfEachInspectorPaneOfADrawingsWindowHasARoleAndAName) {
+    auto graph = std::make_shared<GraphDocument>();
+    auto made = DravelWindowController::makeFromStoryboard();
+    auto* gwc = dynamic_cast<DravelWindowController*>(made.get());
+    ASSERT_TRUE(gwc);
+    graph->addWindowController(std::move(made));
+    gwc->showWindow(nullptr);
+    gwc->window()->makeKeyAndOrderFront(nullptr);
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 40, 80, 60});
+    gwc->currentModel()->addGraphic(box, nullptr);
+    settle();
+    ZDTabbedInspector* tabbed = gwc->inspectorViewController()->loadedTabbedInspector();
+    ASSERT_TRUE(tabbed);
+    std::set<std::string> findings, audited;
+    for (bool selected : {false, true}) {
+        gwc->viewModel()->currentSelection()->clearSelection();
+        if (selected) gwc->viewModel()->currentSelection()->selectGraphic(box);
+        for (const std::string& tab : tabbed->tabIdentifiers()) {
+            tabbed->setSelectedTabIdentifiers({tab}, {});
+            gwc->updateInspectorSidebar();
+            settle();
+            for (ZDContainingInspector* group : tabbed->shownGroups())
+                for (const auto& pane : group->inspectors())
+                    if (auto* d = dynamic_cast<ZDDisclosableInspector*>(pane.get()); d && !d->isRulerPane()) d->expand();
+            settle();
+            for (ZDContainingInspector* group : tabbed->shownGroups())
+                for (const auto& pane : group->inspectors()) {
+                    kit::View* v = pane->view();
+                    if (!v || !v->window() || v->isHiddenOrHasHiddenAncestor()) continue;
+                    v->scrollRectToVisible(v->bounds());
+                    settle();
+                    const std::string where = tab + " tab" + (selected ? ", a shape selected, " : ", ") + pane->identifier();
+                    audited.insert(tab + "/" + pane->identifier());
+                    testsupport::auditObjects(ax::windowObject(*gwc->window()), where, findings);
+                    std::set<std::string> views;
+                    testsupport::auditViews(*gwc->window()->contentView(), views);
+                    for (const auto& f : views) findings.insert(where + ": " + f);
+                }
+        }
+    }
+    graph->close();
+    EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
+                                  << testsupport::joined(findings);
+    // The drawing's own panes were among those audited.
+    EXPECT_TRUE(std::any_of(audited.begin(), audited.end(), [](const std::string& p) { return p.rfind("Document/", 0) == 0; }))
+        << testsupport::joined(audited);
+    EXPECT_GT(audited.size(), 10u) << testsupport::joined(audited);
+}
+
 // The floating panels a document window opens: Colors, Fonts and Styles.
 TEST_F(WindowAccessibility, EveryControlOfTheFloatingPanelsHasARoleAndAName) {
     select({shape});
