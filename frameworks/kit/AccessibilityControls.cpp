@@ -282,14 +282,16 @@ const View* labelAbove(const View& v) {
 
 std::string nameOf(const View* label) { return label ? withoutColon(label->accessibilityLabel()) : std::string(); }
 
-// A control in a table's cell goes by the title of the cell's column.
+// A control in a table's cell (a row's editing field among them) goes by the
+// title of the cell's column; in a column without one, by the table's name.
 std::string columnTitleOf(const View& v) {
     for (const View* p = v.superview(); p; p = p->superview())
         if (auto* table = dynamic_cast<const TableView*>(p)) {
             const draw::Rect r = v.convertRectToView(v.bounds(), table);
             const long c = table->columnAtPoint({r.midX(), r.midY()});
-            return c >= 0 && c < long(table->tableColumns().size()) ? table->tableColumns()[std::size_t(c)].title
-                                                                   : std::string();
+            std::string title =
+                c >= 0 && c < long(table->tableColumns().size()) ? table->tableColumns()[std::size_t(c)].title : std::string();
+            return title.empty() ? table->accessibilityLabel() : title;
         }
     return {};
 }

@@ -209,6 +209,10 @@ void TableView::addTableColumn(TableColumn column) {
     invalidateLaidOutViews();
 }
 
+void TableView::setTitleOfTableColumn(long column, std::string title) {
+    if (column >= 0 && column < static_cast<long>(columns_.size())) columns_[static_cast<std::size_t>(column)].title = std::move(title);
+}
+
 long TableView::columnWithIdentifier(const std::string& identifier) const {
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].identifier == identifier) return static_cast<long>(i);

@@ -136,6 +136,8 @@ public:
     void addTableColumn(TableColumn column);
     const std::vector<TableColumn>& tableColumns() const { return columns_; }
     long columnWithIdentifier(const std::string& identifier) const;
+    // A column's title, which the controls of its cells (a row's editing field among them) go by.
+    void setTitleOfTableColumn(long column, std::string title);
 
     // ---- data source and delegate (non-owning)
     TableViewDataSource* dataSource() const { return dataSource_; }

@@ -101,6 +101,7 @@ std::unique_ptr<kit::View> ZDISpotlight::makeBody() {
     stringTable = table.get();
     stringTable->addTableColumn(kit::TableColumn{"value", "", 268, true});
     stringTable->setAccessibilityTitle(fnd::localizedString("Metadata entries"));
+    nameEntriesColumn();
     stringTable->setDataSource(this);
     stringTable->setDelegate(this);
     scroll->setHasVerticalScroller(true);
@@ -123,6 +124,14 @@ std::vector<std::string> ZDISpotlight::metaListForKey(const std::string& key) co
     if (!isStringList(v)) return out;
     for (const auto& e : v.arrayValue()) out.push_back(e.stringValue());
     return out;
+}
+
+// The column takes the name of the list it shows, as the pop-up above it
+// reads: the field that edits one of its rows goes by it.
+void ZDISpotlight::nameEntriesColumn() {
+    if (!stringTable || !tablePopUp || stringTable->tableColumns().empty()) return;
+    kit::MenuItem* item = tablePopUp->selectedItem();
+    stringTable->setTitleOfTableColumn(0, item ? item->title() : std::string());
 }
 
 std::string ZDISpotlight::currentListKey() const {
@@ -280,6 +289,7 @@ void ZDISpotlight::deleteButtonAction(kit::Object*) {
 }
 
 void ZDISpotlight::tablePopUpAction(kit::Object*) {
+    nameEntriesColumn();
     if (isViewLoaded())
         if (kit::Window* w = view()->window()) w->makeFirstResponder(view());
     update();

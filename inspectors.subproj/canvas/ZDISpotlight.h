@@ -72,6 +72,7 @@ public:
 
 private:
     std::unique_ptr<kit::View> makeBody();
+    void nameEntriesColumn();
     GraphDocument* graphDocument() const;
     bool writable() const;
     // Sets (or, with a null value, removes) one key of the document's user data.

@@ -97,21 +97,25 @@ kit::View* ZDPatternColorPicker::provideNewView(bool initialRequest) {
         // 160 by 230 at least: the two colours on top, the rows under them.
         ownedPage_ = std::make_unique<PatternPageView>(draw::Rect{0, 0, 220, 330});
         page_ = ownedPage_.get();
+        // Each colour's wheel and sliders go by the colour they set: nothing on the page labels them.
         auto colour = [&](double y, ZDColorPickerWheelView*& wheel, kit::Slider*& bright, kit::Slider*& alpha,
-                          const char* brightAction) {
+                          const char* brightAction, const char* which) {
             wheel = page_->addSubview(std::make_unique<ZDColorPickerWheelView>(draw::Rect{8, y, 64, 64}));
             wheel->setControllingPicker(this);
+            wheel->setAccessibilityTitle(fnd::localizedString(std::string(which) + " colour"));
             bright = page_->addSubview(std::make_unique<kit::Slider>(draw::Rect{80, y + 34, 130, 20}, 1.0));
             bright->setTarget(this);
             bright->setAction(kit::Selector(brightAction));
             bright->setContinuous(true);
+            bright->setAccessibilityTitle(fnd::localizedString(std::string(which) + " brightness"));
             alpha = page_->addSubview(std::make_unique<kit::Slider>(draw::Rect{80, y + 8, 130, 20}, 1.0));
             alpha->setTarget(this);
             alpha->setAction(kit::Selector("alphaSlider:"));
             alpha->setContinuous(true);
+            alpha->setAccessibilityTitle(fnd::localizedString(std::string(which) + " opacity"));
         };
-        colour(256, wheel1_, bright1_, alpha1_, "brightnessSlider1:");
-        colour(184, wheel2_, bright2_, alpha2_, "brightnessSlider2:");
+        colour(256, wheel1_, bright1_, alpha1_, "brightnessSlider1:", "Foreground");
+        colour(184, wheel2_, bright2_, alpha2_, "brightnessSlider2:", "Background");
         auto swap = std::make_unique<kit::Button>(draw::Rect{8, 160, 100, 22}, fnd::localizedString("Swap Colours"));
         swap->setTarget(this);
         swap->setAction(kit::Selector("swapColorsButtonAction:"));
@@ -119,6 +123,7 @@ kit::View* ZDPatternColorPicker::provideNewView(bool initialRequest) {
         auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{8, 8, 204, 148});
         auto table = std::make_unique<kit::TableView>(draw::Rect{0, 0, 188, 148});
         table->addTableColumn({"pattern", fnd::localizedString("Pattern Palette"), 188, false});
+        table->setAccessibilityTitle(fnd::localizedString("Patterns"));
         table->setRowHeight(24);
         table->setDataSource(this);
         table->setDelegate(this);

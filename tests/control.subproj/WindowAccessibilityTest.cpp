@@ -10,6 +10,7 @@
 #include <map>
 #include <typeinfo>
 
+#include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "canvas/GraphicView.h"
@@ -18,9 +19,11 @@
 #include "inspectors.subproj/ZDControlsGallery.h"
 #include "inspectors.subproj/controls/EditableTitlePopUpButton.h"
 #include "inspectors.subproj/controls/RotationView.h"
+#include "inspectors.subproj/controls/ZDPatternColorPicker.h"
 #include "inspectors.subproj/controls/ZDStyleShelf.h"
 #include "inspectors.subproj/framework/ZDIColorSwatchButton.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
+#include "inspectors.subproj/canvas/ZDISpotlight.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
@@ -187,6 +190,109 @@ TEST_F(WindowAccessibility, EachKindOfFillStrokeAndShadowShowsNamedControls) {
                                   << testsupport::joined(findings);
 }
 
+// A table's row being edited shows its field editor: each list of the
+// Document tab's metadata pane of a drawing's window, a row added with "+"
+// and edited at once.
+TEST_F(WindowAccessibility, TheFieldEditingANewMetadataRowIsNamed) {
+    auto graph = std::make_shared<GraphDocument>();
+    auto made = DravelWindowController::makeFromStoryboard();
+    auto* gwc = dynamic_cast<DravelWindowController*>(made.get());
+    ASSERT_TRUE(gwc);
+    graph->addWindowController(std::move(made));
+    gwc->showWindow(nullptr);
+    gwc->window()->makeKeyAndOrderFront(nullptr);
+    settle();
+    ZDTabbedInspector* tabbed = gwc->inspectorViewController()->loadedTabbedInspector();
+    ASSERT_TRUE(tabbed);
+    tabbed->setSelectedTabIdentifiers({"Document"}, {});
+    gwc->updateInspectorSidebar();
+    settle();
+    ZDISpotlight* spotlight = nullptr;
+    if (ZDContainingInspector* g = tabbed->groupWithIdentifier("Document"))
+        for (const auto& p : g->inspectors())
+            if (auto* s = dynamic_cast<ZDISpotlight*>(p.get())) {
+                spotlight = s;
+                s->expand();
+            }
+    ASSERT_TRUE(spotlight && spotlight->tablePopUp && spotlight->stringTable && spotlight->addButton);
+    settle();
+    std::set<std::string> findings;
+    std::vector<std::string> editorNames;
+    for (long list = 0; list < long(spotlight->tablePopUp->numberOfItems()); ++list) {
+        spotlight->tablePopUp->chooseItemAtIndex(list);
+        settle();
+        spotlight->stringTable->scrollRectToVisible(spotlight->stringTable->bounds());
+        spotlight->addButton->performClick(nullptr);
+        settle();
+        const std::string title = spotlight->tablePopUp->itemAtIndex(list)->title();
+        ASSERT_TRUE(spotlight->stringTable->isEditing()) << title;
+        auto* editor = dynamic_cast<kit::View*>(gwc->window()->firstResponder());
+        ASSERT_TRUE(editor) << title;
+        editorNames.push_back(title + ": " + editor->accessibilityLabel());
+        const std::string where = "Metadata, " + title + ", a new row edited";
+        testsupport::auditObjects(ax::windowObject(*gwc->window()), where, findings);
+        testsupport::auditViews(*gwc->window()->contentView(), findings);
+        spotlight->stringTable->endEditing(false);
+    }
+    graph->close();
+    EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
+                                  << testsupport::joined(findings);
+    // The field goes by the list it adds to, as the pop-up beside it shows.
+    ASSERT_FALSE(editorNames.empty());
+    EXPECT_EQ(editorNames.front(), "Authors: Authors");
+}
+
+// The panes that need a drawing (the Document tab's among them) show their
+// controls only in a drawing's window: each tab of one, every pane open.
+TEST_F(WindowAccessibility, EveryControlOfEachInspectorPaneOfADrawingsWindowHasARoleAndAName) {
+    auto graph = std::make_shared<GraphDocument>();
+    auto made = DravelWindowController::makeFromStoryboard();
+    auto* gwc = dynamic_cast<DravelWindowController*>(made.get());
+    ASSERT_TRUE(gwc);
+    graph->addWindowController(std::move(made));
+    gwc->showWindow(nullptr);
+    gwc->window()->makeKeyAndOrderFront(nullptr);
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 40, 80, 60});
+    gwc->currentModel()->addGraphic(box, nullptr);
+    settle();
+    ZDTabbedInspector* tabbed = gwc->inspectorViewController()->loadedTabbedInspector();
+    ASSERT_TRUE(tabbed);
+    std::set<std::string> findings, audited;
+    for (bool selected : {false, true}) {
+        gwc->viewModel()->currentSelection()->clearSelection();
+        if (selected) gwc->viewModel()->currentSelection()->selectGraphic(box);
+        for (const std::string& tab : tabbed->tabIdentifiers()) {
+            tabbed->setSelectedTabIdentifiers({tab}, {});
+            gwc->updateInspectorSidebar();
+            settle();
+            for (ZDContainingInspector* group : tabbed->shownGroups())
+                for (const auto& pane : group->inspectors())
+                    if (auto* d = dynamic_cast<ZDDisclosableInspector*>(pane.get()); d && !d->isRulerPane()) d->expand();
+            settle();
+            for (ZDContainingInspector* group : tabbed->shownGroups())
+                for (const auto& pane : group->inspectors()) {
+                    kit::View* v = pane->view();
+                    if (!v || !v->window() || v->isHiddenOrHasHiddenAncestor()) continue;
+                    v->scrollRectToVisible(v->bounds());
+                    settle();
+                    const std::string where = tab + " tab" + (selected ? ", a shape selected, " : ", ") + pane->identifier();
+                    audited.insert(tab + "/" + pane->identifier());
+                    testsupport::auditObjects(ax::windowObject(*gwc->window()), where, findings);
+                    std::set<std::string> views;
+                    testsupport::auditViews(*gwc->window()->contentView(), views);
+                    for (const auto& f : views) findings.insert(where + ": " + f);
+                }
+        }
+    }
+    graph->close();
+    EXPECT_TRUE(findings.empty()) << findings.size() << " controls a screen reader cannot name:\n"
+                                  << testsupport::joined(findings);
+    // The drawing's own panes were among those audited.
+    EXPECT_TRUE(std::any_of(audited.begin(), audited.end(), [](const std::string& p) { return p.rfind("Document/", 0) == 0; }))
+        << testsupport::joined(audited);
+    EXPECT_GT(audited.size(), 10u) << testsupport::joined(audited);
+}
+
 // The floating panels a document window opens: Colors, Fonts and Styles.
 TEST_F(WindowAccessibility, EveryControlOfTheFloatingPanelsHasARoleAndAName) {
     select({shape});
@@ -204,6 +310,29 @@ TEST_F(WindowAccessibility, EveryControlOfTheFloatingPanelsHasARoleAndAName) {
         testsupport::auditObjects(ax::windowObject(*panel), panel->title(), findings);
         testsupport::auditViews(*panel->contentView(), findings);
     }
+    // Each page of the Colors panel's page pop-up, in both modes: its own pages and the added ones
+    // (the pattern palette of the inspectors among them).
+    kit::ColorPanel& colors = kit::ColorPanel::shared();
+    ZDPatternColorPickerPage::install(true);
+    std::vector<std::pair<std::string, std::function<bool()>>> pages = {
+        {"Swatches", [&] { colors.setPage(kit::ColorPanel::Page::Swatches); return true; }},
+        {"Patterns", [&] { colors.setPage(kit::ColorPanel::Page::Patterns); return true; }}};
+    for (kit::ColorPickerPage* added : colors.offeredPickerPages())
+        pages.emplace_back(added->buttonToolTip(), [&colors, mode = added->currentMode()] {
+            return colors.setCurrentMode(mode);
+        });
+    ASSERT_GT(pages.size(), 2u) << "no added page offered";
+    for (auto mode : {kit::ColorPanel::Mode::RGB, kit::ColorPanel::Mode::HSB}) {
+        colors.setMode(mode);
+        for (const auto& [title, show] : pages) {
+            ASSERT_TRUE(show()) << title;
+            settle();
+            const std::string where = "Colors, " + title + (mode == kit::ColorPanel::Mode::RGB ? " (RGB)" : " (HSB)");
+            testsupport::auditObjects(ax::windowObject(colors), where, findings);
+            testsupport::auditViews(*colors.contentView(), findings);
+        }
+    }
+    colors.setPage(kit::ColorPanel::Page::Swatches);
     for (kit::Window* panel : {static_cast<kit::Window*>(&kit::ColorPanel::shared()), static_cast<kit::Window*>(&fonts),
                                &styles.panel()})
         panel->orderOut();

@@ -36,6 +36,10 @@ def _click(role, name, n=0):
     return {"t": "click", "el": {"role": role, "name": name, "n": n}}
 
 
+def _popup(name, item):
+    return {"t": "popup", "el": {"role": "combo box", "name": name, "n": 0}, "item": item}
+
+
 TABS = ["Object", "Type", "Properties", "Canvas", "Document"]
 DEFAULT_STEPS = (
     [[]]
@@ -44,8 +48,14 @@ DEFAULT_STEPS = (
     + [[_click("label", "Line"), _click("page tab", t)] for t in TABS[:2]]
     + [[_click("label", "Group"), _click("page tab", "Object")]]
     + [
+        # A metadata list's new row, its field editing it.
+        [_click("page tab", "Document"), _click("push button", "Add"), ESC],
         [["Window", "Inspectors", "    Floating"]],
         [["Format", "Font", "Show Colors"]],
+        # Every page of the Colors panel's page pop-up (it goes by the page it shows).
+        [["Format", "Font", "Show Colors"], _popup("Swatches", "Patterns")],
+        [["Format", "Font", "Show Colors"], _popup("Patterns", "Pattern Palette")],
+        [["Format", "Font", "Show Colors"], _popup("Pattern Palette", "Swatches")],
         [["Format", "Font", "Show Fonts"]],
         [["Window", "Style Tray"]],
         [["Format", "Choose Diagram Style…"], ESC],

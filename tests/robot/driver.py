@@ -413,6 +413,30 @@ def now():
     return time.time()
 
 
+def inspector_strip(win):
+    """The inspectors' tab strip of a window, or None."""
+    return next((n for n in win.nodes if n.role == "page tab list" and n.name == "Inspectors"), None)
+
+
+def in_inspectors(n, strip):
+    """Whether a field is one of the inspectors' panes: under their tab strip, in its column."""
+    cx = n.x + n.w / 2.0
+    return n.y >= strip.y + strip.h - 2 and strip.x - 40 <= cx <= strip.x + strip.w + 40
+
+
+def fields_to_cover(nodes, had, in_toolbar):
+    """The fields to type into next, for the coverage of a campaign: those that had the fewest kinds of
+    text so far (a field never typed into first), the inspectors' fields before the toolbar's (its
+    search fields); None when every one had every kind. had(node) gives {kind: count}."""
+    def kinds(n):
+        return len([k for k, c in had(n).items() if c and k in FIELD_TEXTS])
+    open_ = [n for n in nodes if kinds(n) < len(FIELD_TEXTS)]
+    if not open_:
+        return None
+    best = min((bool(in_toolbar(n)), kinds(n)) for n in open_)
+    return [n for n in open_ if (bool(in_toolbar(n)), kinds(n)) == best]
+
+
 def bare_title(t):
     return re.sub(r"(\*| \u2014 Edited| - Edited)$", "", t or "").strip()
 
@@ -1182,7 +1206,8 @@ class Driver:
         has_rows = bool(drag_sources(win))
         kinds = [("menu", 16), ("control", 30), ("field", 16 if has_fields else 6), ("popup", 14 if has_popups else 3),
                  ("canvas", 12), ("keys", 9), ("blind", 6), ("context", 5), ("undo", 3), ("window", 2), ("open", 6),
-                 ("rowdrag", 14 if has_rows else 0)]
+                 ("rowdrag", 14 if has_rows else 0),
+                 ("reopen", self.reopen_weight(docs))]
         if win in modal:
             # The main menu, window commands, opening documents and the canvas are behind it.
             kinds = [(k, w) for k, w in kinds if k not in BEHIND_KINDS]
@@ -1312,12 +1337,19 @@ class Driver:
                     pass
         return None
 
+    def _pane_covered(self, win, pane):
+        """Whether every field the inspector tab shows now had every kind of text."""
+        strip = inspector_strip(win)
+        shown = [n for n in self._controls(win, FIELD_ROLES) if n.enabled and strip is not None and in_inspectors(n, strip)]
+        return bool(shown) and all(len([k for k, c in self.field_counts.get((pane, n.role, n.name, n.near), {}).items()
+                                        if c and k in FIELD_TEXTS]) == len(FIELD_TEXTS) for n in shown)
+
     def make_field(self, win, snap, docs, switch=True):
         tabs = [n for n in win.nodes if n.role == "page tab" and n.parent is not None
                 and n.parent.name == "Inspectors"]
         tab = self._selected_tab(win) if tabs else None
         pane = "%s/%s" % (window_kind(win), tab.name if tab is not None else bare_title(win.title))
-        if tabs and switch and self.rng.random() < 0.4:
+        if tabs and switch and (self.rng.random() < 0.4 or self._pane_covered(win, pane)):
             # Inspector tabs whose fields got fewer texts are shown first; the next action types.
             tw = [1.0 / (1 + self.pane_counts.get("%s/%s" % (window_kind(win), t.name), 0)) for t in tabs]
             t = self.rng.choices(tabs, tw)[0]
@@ -1326,7 +1358,10 @@ class Driver:
                 return {"t": "click", "win": win.desc(), "el": t.desc(), "at": [0.5, 0.5], "count": 1}
         fields = [n for n in self._controls(win, FIELD_ROLES | {"combo box"}) if n.role != "combo box" or n.editable]
         nodes = [n for n in fields if n.enabled]
-        if not nodes:
+        strip = inspector_strip(win)
+        waiting = strip is not None and not any(in_inspectors(n, strip) for n in nodes) and \
+            any(in_inspectors(n, strip) for n in fields) and self.rng.random() < 0.7
+        if not nodes or waiting:
             if fields and tabs:
                 # The inspectors' fields wait for a selection: a graphic is clicked first.
                 canv = self._canvases(win) or [c for d in docs for c in self._canvases(d)]
@@ -1350,16 +1385,31 @@ class Driver:
                     return True
                 p = p.parent
             return False
-        # The field first (those typed into less, inspector fields before the toolbar's search),
-        # then the kind of text it had least.
-        weights = [(0.15 if in_toolbar(n) else 1.0) / (1 + sum(self.field_counts.get(ident(n), {}).values()))
-                   for n in nodes]
-        n = self.rng.choices(nodes, weights)[0]
+
+        def aside(n):
+            # The toolbar's, the status bar's (Zoom) and the sidebar's (its search) fields: not the inspectors'.
+            return in_toolbar(n) or (strip is not None and not in_inspectors(n, strip))
+        # The field first: one not yet covered (the fewest kinds of text so far, over the runs before
+        # too; the inspectors' fields before the others), then the kind of text it had least.
+        first = fields_to_cover(nodes, lambda n: self.field_counts.get(ident(n), {}), aside)
+        if first is None:
+            weights = [(0.15 if in_toolbar(n) else 1.0) / (1 + sum(self.field_counts.get(ident(n), {}).values()))
+                       for n in nodes]
+            n = self.rng.choices(nodes, weights)[0]
+        else:
+            n = self.rng.choice(first)
         had = self.field_counts.setdefault(ident(n), {})
         least = min(had.get(k, 0) for k in FIELD_TEXTS)
         kind = self.rng.choice([k for k in sorted(FIELD_TEXTS) if had.get(k, 0) == least])
         had[kind] = had.get(kind, 0) + 1
         self.pane_counts[pane] = self.pane_counts.get(pane, 0) + 1
+        self.field_burst = getattr(self, "field_burst", 0) + 1 if not switch else 1
+        if tabs and fields_to_cover([x for x in nodes if not aside(x)], lambda n: self.field_counts.get(ident(n), {}),
+                                    aside) \
+                and self.field_burst < 8 and self.rng.random() < 0.85:
+            # A pane whose fields are not all covered yet gets the next actions too (a few: the other
+            # kinds of step have their share).
+            self.field_next = win.desc()
         return {"t": "type", "win": win.desc(), "el": n.desc(), "text": self.rng.choice(FIELD_TEXTS[kind]),
                 "kind": kind, "pane": pane, "end": self.rng.choice(FIELD_ENDS)}
 
@@ -1481,6 +1531,47 @@ class Driver:
         if docs:
             return {"t": "menu", "win": rng.choice(docs).desc(), "path": ["File", "New"]}
         return None
+
+    # -- a document closed and opened again ---------------------------------
+
+    def reopen_weight(self, docs):
+        """Seldom, but once a run is under way and has not reopened a document yet, soon: every run
+        of a campaign closes one and opens it again."""
+        if len(docs) < 2:
+            return 0
+        return 40 if self.count >= 12 and not getattr(self, "reopened", 0) else 2
+
+    def make_reopen(self, win, snap, docs):
+        """A document window closed (as run_close closes one, a save question answered Don't Save),
+        then the document opened again from another document window's File > Open Recent, whose items
+        are the files' names. Only with a second document window: the last one closed ends the program."""
+        if len(docs) < 2 or modal_windows(snap.windows):
+            return None
+        # A drawing of our own: an imported one (DOT, Visio) opens as a new untitled document.
+        names = {os.path.splitext(os.path.basename(p))[0]: os.path.basename(p) for p in self.docs
+                 if p.endswith(".dravel")}
+        closable = [d for d in docs if bare_title(d.title) in names]
+        if not closable:
+            return None
+        d = self.rng.choice(closable)
+        menu_win = self.rng.choice([w for w in docs if w is not d])
+        self.reopened = getattr(self, "reopened", 0) + 1
+        self.queue = [{"t": "reopen", "win": menu_win.desc(), "doc": bare_title(d.title),
+                       "path": ["File", "Open Recent", names[bare_title(d.title)] + "*"]}]
+        return {"t": "close", "win": d.desc()}
+
+    def run_reopen(self, win, a):
+        """The Open Recent item, read back: the document's window shows again within 15 s."""
+        res = self.run_menu(win, a["path"])
+        if NOT_RUN.match(res):
+            return res
+        end = now() + 15
+        while self.alive() and now() < end:
+            time.sleep(0.5)
+            snap = self.refresh()
+            if snap is not None and any(bare_title(w.title) == a["doc"] for w in snap.windows):
+                return "ok (reopened)"
+        return "no change: %s did not open again" % a["doc"]
 
     OPEN_PATHS = [
         ["ZorvDravel", "Preferences…"], ["ZorvDravel", "Customize Keyboard Shortcuts…"],
@@ -1629,6 +1720,8 @@ class Driver:
             return self.run_menu(win, a["path"])
         if t == "close":
             return self.run_close(win)
+        if t == "reopen":
+            return self.run_reopen(win, a)
         if t == "blind":
             return self.run_blind(win, a)
         if el is None:

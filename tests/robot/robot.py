@@ -555,10 +555,68 @@ class Run:
         return out
 
 
+_FRAME = re.compile(r"^\s+#(\d+) 0x[0-9a-f]+ in ([^\s(]+)")
+
+
+def _own_frames(text):
+    """The functions of a sanitizer report's first stack (that of the bad access or the error; the
+    allocation's and the free's follow) that are our own code, top first. A frame is ours when it
+    names a source file outside the system's folders: a library's frame names its module in
+    parentheses ("(/lib/x86_64-linux-gnu/libQt6Core.so.6+0x...)")."""
+    out, started = [], False
+    for line in text.splitlines():
+        f = _FRAME.match(line)
+        if not f:
+            if started and not line.strip():
+                break
+            continue
+        if f.group(1) == "0" and started:
+            break
+        started = True
+        name = f.group(2)
+        library = re.search(r"\(\S*\+0x[0-9a-f]+\)", line) or re.search(r"\s/(?:usr|lib)/\S*:\d+", line)
+        if library or name.startswith(("std::", "__", "operator", "_GLOBAL__")):
+            continue
+        out.append(name)
+    return out
+
+
+def _crash_signal(result, read):
+    """The signal a crash ended by ("SIGSEGV"), or its exit status ("exit status 70"); None when
+    nothing says. Read from the finding, the program's crash report or the core's stacks: which
+    of them the watchdog saw first varies from one replay to the next."""
+    f = result.get("finding") or {}
+    detail = f.get("detail", "")
+
+    def name(num):
+        try:
+            return signal.Signals(int(num)).name
+        except ValueError:
+            return "signal %s" % num
+    m = re.search(r"\bsignal (\d+)", detail)
+    if m:
+        return name(m.group(1))
+    for ev in sorted(result.get("evidence") or {}):
+        if ev.endswith(".crash"):
+            m = re.search(r"^Signal: (\d+)", read(ev), re.M)
+            if m:
+                return name(m.group(1))
+    m = re.search(r"Program terminated with signal (SIG[A-Z0-9]+)", read("backtrace-core.txt"))
+    if m:
+        return m.group(1)
+    m = re.search(r"\bexit status (\d+)|ended with status (\d+)", detail)
+    if m:
+        return "exit status %s" % (m.group(1) or m.group(2))
+    return None
+
+
 def fault_signature(result):
-    """What tells one fault from another of its kind: a sanitizer report's summary line, the
-    function a crash or a hang is in, the title of the windows of a storm."""
-    import re
+    """What tells one fault from another of its kind. A crash: the signal it ended by (or its exit
+    status), whatever its frames, since an asynchronous signal lands wherever the event loop is. A
+    sanitizer report: its kind of error and the first frame of our own code, with our own frames at
+    the top of its stack (the same fault may be caught one call earlier or later). A hang, a storm,
+    a memory bound or a Quit that did not end: its kind alone (None), as they are caught anywhere in
+    the loop."""
     f = result.get("finding") or {}
     ev = result.get("evidence") or {}
 
@@ -569,27 +627,24 @@ def fault_signature(result):
         except (KeyError, OSError):
             return ""
     if f.get("kind") == "sanitizer":
-        # The kind of error and the functions at the top of its stack: the same fault may be
-        # caught one call earlier or later from one replay to the next.
         for name in sorted(ev):
             text = read(name) if name.startswith(("asan.", "ubsan.")) else ""
             m = re.search(r"SUMMARY: \w+Sanitizer: ([\w-]+)", text)
             if m:
-                frames = re.findall(r"^\s+#\d+ 0x[0-9a-f]+ in ([^\s(]+)", text, re.M)
-                frames = [x for x in frames if not x.startswith(("std::", "__", "operator"))][:6]
-                return (m.group(1), frozenset(frames))
+                own = _own_frames(text)
+                return (m.group(1), own[0] if own else None, frozenset(own[:6]))
+        return None
     if f.get("kind") == "crash":
-        # (A hang is caught anywhere in its loop: its stacks differ from one sample to the next.)
-        text = read("backtrace-core.txt")
-        for line in text.splitlines():
-            m = re.match(r"#\d+\s+(?:0x[0-9a-f]+ in )?([A-Za-z_][\w:~<>]*)\(", line)
-            if m and not m.group(1).startswith(("__", "raise", "abort", "poll", "g_main", "QEventLoop")):
-                return m.group(1)
-    if f.get("kind") == "storm":
-        titles = re.findall(r'"([^"]+)"', f.get("detail", ""))
-        if titles:
-            return max(set(titles), key=titles.count)
+        return _crash_signal(result, read)
     return None
+
+
+def describe_signature(sig):
+    if sig is None:
+        return "any of its kind"
+    if isinstance(sig, tuple):
+        return "%s in %s" % (sig[0], sig[1] or "no frame of our own")
+    return sig
 
 
 def same_fault(a, b):
@@ -599,7 +654,11 @@ def same_fault(a, b):
         return False
     sa, sb = fault_signature(a), fault_signature(b)
     if isinstance(sa, tuple) and isinstance(sb, tuple):
-        return sa[0] == sb[0] and bool(sa[1] & sb[1])
+        if sa[0] != sb[0]:
+            return False
+        if sa[1] is None or sb[1] is None:
+            return True
+        return sa[1] == sb[1] or sa[1] in sb[2] or sb[1] in sa[2]
     return sa is None or sb is None or sa == sb
 
 
@@ -668,9 +727,7 @@ def reduce_log(cfg, log, displays, budget, jobs=1):
     res = json.load(open(os.path.join(os.path.dirname(log), "result.json")))
     target = res["finding"]
     sig = fault_signature(res)
-    print("robot: reducing %s (%s)" % (target["kind"] if target else "nothing",
-                                       "any of its kind" if sig is None else sig if isinstance(sig, str) else
-                                       "%s in %s" % (sig[0], ", ".join(sorted(sig[1])))))
+    print("robot: reducing %s (%s)" % (target["kind"] if target else "nothing", describe_signature(sig)))
     if not target:
         print("robot: %s has no finding to reduce" % log)
         return 2
@@ -695,7 +752,7 @@ def reduce_log(cfg, log, displays, budget, jobs=1):
         r = Run(cfg, header.get("seed", 1), display, 5, replay=path, docs=docs, name="try-%d" % n,
                 quiet=True, quit=target["kind"] in ("crash", "sanitizer", "quit"), trap_of=log).execute()
         if r["finding"] and not same_fault(res, r) and r["finding"]["kind"] == target["kind"]:
-            print("robot:   another fault of its kind: %s" % (fault_signature(r),))
+            print("robot:   another fault of its kind: %s" % describe_signature(fault_signature(r)))
         ok = same_fault(res, r)
         print("robot: reduce try %d: %d actions -> %s" % (n, len(cand), (r["finding"] or {}).get("kind", "pass")),
               flush=True)

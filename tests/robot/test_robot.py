@@ -4,6 +4,7 @@ reading of logs and the known-fault table."""
 
 import json
 import os
+import random
 import sys
 import tempfile
 import unittest
@@ -920,6 +921,112 @@ class ModalPanels(unittest.TestCase):
                     self.assertGreater(len(to_doc), 20)
 
 
+class FieldsCoverage(unittest.TestCase):
+    def inspector_window(self, names):
+        doc = fake_node("frame", "AllGraphics", w=1400, h=800)
+        tabs = fake_node("page tab list", "Inspectors", doc, 1100, 60, 300, 30)
+        tab = fake_node("page tab", "Canvas", tabs, 1100, 60, 60, 30)
+        fields = [fake_node("text", n, doc, 1120, 120 + 30 * i, 100, 24) for i, n in enumerate(names)]
+        search = fake_node("text", "Search", fake_node("tool bar", "", doc, 0, 0, 1400, 40), 1200, 8, 150, 24)
+        return fake_window(doc, [tabs, tab] + fields + [search, search.parent], menubar=fake_node("menu bar")), fields
+
+    def driver(self, seed, counts=None):
+        import driver
+        d = driver.Driver.__new__(driver.Driver)
+        d.rng = random.Random(seed)
+        d.field_counts, d.pane_counts, d.field_next = dict(counts or {}), {}, None
+        return d
+
+    def test_the_fields_not_yet_covered_come_first(self):
+        import driver
+        win, (width, height, angle) = self.inspector_window(["Width", "Height", "Angle"])
+        search = next(n for n in win.nodes if n.name == "Search")
+        every = {k: 1 for k in driver.FIELD_TEXTS}
+        cases = [
+            ("one never typed into", {"Width": {"nan": 3}, "Height": {}, "Angle": every}, [height]),
+            ("the fewest kinds, not the fewest texts", {"Width": {"nan": 9}, "Height": {"good": 1, "empty": 1},
+                                                         "Angle": every}, [width]),
+            ("an inspector's field before the toolbar's", {"Width": dict(every, nan=0), "Height": every,
+                                                           "Angle": every, "Search": {}}, [width]),
+            ("the toolbar's once the inspectors' are covered", {"Width": every, "Height": every, "Angle": every,
+                                                                "Search": {"text": 2}}, [search]),
+            ("nothing left to cover", {"Width": every, "Height": every, "Angle": every, "Search": every}, None),
+        ]
+        # The inspectors' fields are those under their tab strip, in its column: not the status bar's Zoom
+        # nor the sidebar's search.
+        strip = driver.inspector_strip(win)
+        zoom = fake_node("text", "Zoom", win.node, 40, 770, 60, 20)
+        sidebar_search = fake_node("text", "Search the canvases", win.node, 10, 100, 200, 24)
+        self.assertEqual([n.name for n in (width, height, angle, zoom, sidebar_search, search)
+                          if driver.in_inspectors(n, strip)], ["Width", "Height", "Angle"])
+        for name, had, want in cases:
+            with self.subTest(name):
+                got = driver.fields_to_cover([width, height, angle, search], lambda n: had.get(n.name, {}),
+                                             lambda n: n is search)
+                self.assertEqual(got, want)
+
+    def test_a_pane_gets_every_kind_in_every_field_in_as_few_steps_as_that_takes(self):
+        # Five fields, six kinds of text: thirty steps cover them all, whatever the seed, and a
+        # campaign's later run starts where the one before left off.
+        import driver
+        names = ["Width", "Height", "Angle", "Major grid", "Minor grid"]
+        win, fields = self.inspector_window(names)
+        for seed in range(5):
+            with self.subTest(seed=seed):
+                d = self.driver(seed)
+                typed = [d.make_field(win, None, [win], switch=False) for _ in range(len(names) * len(driver.FIELD_TEXTS))]
+                self.assertTrue(all(a["t"] == "type" for a in typed))
+                got = {}
+                for a in typed:
+                    got.setdefault(a["el"]["name"], set()).add(a["kind"])
+                self.assertEqual(got, {n: set(driver.FIELD_TEXTS) for n in names})
+        # A later run, given what the runs before typed: Angle had nothing yet, so it comes first.
+        pane = "document/AllGraphics"
+        before = {(pane, "text", n, ""): {k: 1 for k in driver.FIELD_TEXTS} for n in names if n != "Angle"}
+        d = self.driver(7, before)
+        firsts = [d.make_field(win, None, [win], switch=False)["el"]["name"] for _ in range(len(driver.FIELD_TEXTS))]
+        self.assertEqual(firsts, ["Angle"] * len(driver.FIELD_TEXTS))
+        # Once a pane is covered the step goes to another inspector tab.
+        self.assertTrue(d._pane_covered(win, pane))
+
+
+class Reopen(unittest.TestCase):
+    def test_a_document_closed_is_opened_again_from_another_windows_open_recent(self):
+        import types
+        import driver
+        def doc(title):
+            return fake_window(fake_node("frame", title, w=1200, h=800), [], menubar=fake_node("menu bar"))
+        sample, plan, graph, untitled = doc("AllGraphics"), doc("Plan"), doc("structs"), doc("Untitled 2")
+        d = driver.Driver.__new__(driver.Driver)
+        d.docs = ["/run/docs/AllGraphics.dravel", "/run/docs/Plan.dravel", "/run/docs/structs.gv"]
+        d.queue, d.count = [], 0
+        for seed in range(6):
+            with self.subTest(seed=seed):
+                d.rng = random.Random(seed)
+                docs = [sample, plan, graph, untitled]
+                snap = types.SimpleNamespace(windows=docs)
+                close = d.make_reopen(sample, snap, docs)
+                self.assertEqual(close["t"], "close")
+                # Only a drawing opened from its file: an untitled or imported one is not in Open Recent.
+                self.assertIn(close["win"]["title"], ("AllGraphics", "Plan"))
+                self.assertEqual(len(d.queue), 1)
+                reopen = d.queue.pop()
+                self.assertEqual(reopen["t"], "reopen")
+                self.assertNotEqual(reopen["win"]["title"], close["win"]["title"])
+                name = close["win"]["title"] + ".dravel"
+                self.assertEqual(reopen["path"], ["File", "Open Recent", name + "*"])
+                self.assertTrue(driver.menu_name_matches(name, reopen["path"][-1]))
+                self.assertEqual(reopen["doc"], close["win"]["title"])
+        # The last document window is never closed for it: that would end the program.
+        self.assertIsNone(d.make_reopen(sample, types.SimpleNamespace(windows=[sample]), [sample]))
+        self.assertEqual(d.reopen_weight([sample]), 0)
+        # A run that has not reopened yet does so soon once it is under way; after that, seldom.
+        d.reopened, d.count = 0, 20
+        self.assertGreaterEqual(d.reopen_weight([sample, graph]), 30)
+        d.reopened = 1
+        self.assertLess(d.reopen_weight([sample, graph]), 5)
+
+
 class ReplayWait(unittest.TestCase):
     def test_a_replayed_step_waits_for_its_window_and_then_for_its_element(self):
         import types
@@ -1048,6 +1155,39 @@ class SameFault(unittest.TestCase):
                 return ("==1==ERROR: AddressSanitizer: %s\n" % kind
                         + "".join("    #%d 0x%x in %s() x.cpp:1\n" % (i, i + 16, f) for i, f in enumerate(frames))
                         + "SUMMARY: AddressSanitizer: %s x.cpp:1 in %s()\n" % (kind, frames[0]))
+            def in_library(kind, library_function, own):
+                return ("==1==ERROR: AddressSanitizer: %s\n" % kind
+                        + "    #0 0x10 in %s (/lib/x86_64-linux-gnu/libQt6Widgets.so.6+0x3a1f0) (BuildId: 9f)\n"
+                        % library_function
+                        + "    #1 0x11 in std::vector<int>::size() const /usr/include/c++/12/bits/stl_vector.h:919\n"
+                        + "    #2 0x12 in QList<int>::at(long long) const /usr/include/x86_64-linux-gnu/qt6/QtCore/qlist.h:9\n"
+                        + "    #3 0x13 in %s(int) /work/src/canvas/Sel.cpp:12:3\n" % own
+                        + "\nSUMMARY: AddressSanitizer: %s in %s\n" % (kind, library_function))
+
+            def freed(where):
+                return ("\n0x6 is located 8 bytes inside of 16-byte region\nfreed by thread T0 here:\n"
+                        "    #0 0x20 in operator delete(void*) (/lib/x86_64-linux-gnu/libasan.so.8+0xdb)\n"
+                        "    #1 0x21 in %s() /work/src/x.cpp:3\n" % where)
+
+            def crash(detail, core="", core_signal=None):
+                r = result("crash", "backtrace-core.txt",
+                           ("Program terminated with signal %s, Segmentation fault.\n" % core_signal
+                            if core_signal else "") + core)
+                r["finding"]["detail"] = detail
+                return r
+
+            def crash_report(num, core=""):
+                r = crash("crash report written: 1.crash", core)
+                name = "1.crash"
+                r["evidence"][name] = os.path.join(d, "report-%d" % len(os.listdir(d)))
+                with open(r["evidence"][name], "w") as f:
+                    f.write("ZorvDravel crashed.\nSignal: %d (x)\nTime: 1\n\nBacktrace:\n" % num)
+                return r
+
+            def storm(title):
+                r = result("storm")
+                r["finding"]["detail"] = '11 top-level windows at once: ["%s", "%s"]' % (title, title)
+                return r
             uaf = result("sanitizer", "asan.1", report("heap-use-after-free", "Sel::clear", "Pen::create", "Tool::down"))
             cases = [
                 ("the same report", uaf, result("sanitizer", "asan.2", report("heap-use-after-free", "Sel::clear",
@@ -1059,13 +1199,43 @@ class SameFault(unittest.TestCase):
                 ("the same error elsewhere", uaf, result("sanitizer", "asan.3", report("heap-use-after-free",
                                                                                        "Keys::name", "Keys::save")),
                  False),
+                # Frames of the libraries and of the system's headers are not ours: the first of our own tells.
+                ("the same fault under another library frame",
+                 result("sanitizer", "asan.4", in_library("heap-use-after-free", "QWidget::update", "Sel::clear")),
+                 result("sanitizer", "asan.5", in_library("heap-use-after-free", "QPainter::end", "Sel::clear")), True),
+                ("another fault under the same library frame",
+                 result("sanitizer", "asan.4", in_library("heap-use-after-free", "QWidget::update", "Sel::clear")),
+                 result("sanitizer", "asan.5", in_library("heap-use-after-free", "QWidget::update", "Keys::name")),
+                 False),
+                # The stacks of the allocation and of the free that follow the access are not its place.
+                ("the same access, freed elsewhere",
+                 result("sanitizer", "asan.6", report("heap-use-after-free", "Keys::name") + freed("Sel::clear")),
+                 result("sanitizer", "asan.7", report("heap-use-after-free", "Keys::name") + freed("Pen::drop")), True),
+                ("another access, freed in the same place",
+                 result("sanitizer", "asan.6", report("heap-use-after-free", "Keys::name") + freed("Sel::clear")),
+                 result("sanitizer", "asan.7", report("heap-use-after-free", "Knobs::at") + freed("Sel::clear")),
+                 False),
                 ("another kind", uaf, result("crash"), False),
                 ("no fault", uaf, {"finding": None}, False),
-                ("the same crash", result("crash", "backtrace-core.txt", "#0  0x1 in Foo::bar(int) ()\n"),
-                 result("crash", "backtrace-core.txt", "#0  0x2 in Foo::bar(int) ()\n"), True),
-                ("a crash elsewhere", result("crash", "backtrace-core.txt", "#0  0x1 in Foo::bar(int) ()\n"),
-                 result("crash", "backtrace-core.txt", "#0  0x1 in Baz::qux() ()\n"), False),
+                ("the same crash", crash("signal 11 (SIGSEGV)", "#0  0x1 in Foo::bar(int) ()\n"),
+                 crash("signal 11 (SIGSEGV)", "#0  0x2 in Foo::bar(int) ()\n"), True),
+                # An asynchronous signal lands wherever the loop is: its frames say nothing of the fault.
+                ("the same signal elsewhere", crash("signal 11 (SIGSEGV)", "#0  0x1 in QWidgetPrivate::show_helper() ()\n"),
+                 crash("signal 11 (SIGSEGV)", "#0  0x1 in QLayout::widgetEvent(QEvent*) ()\n"), True),
+                ("the same signal from its crash report", crash("signal 11 (SIGSEGV)"),
+                 crash_report(11, "#0  0x1 in QXcbConnection::xi2SetMouseGrabEnabled() ()\n"), True),
+                ("the same signal from the core only", crash("crash report written: x.crash", core_signal="SIGSEGV"),
+                 crash("signal 11 (SIGSEGV)"), True),
+                ("another signal", crash("signal 11 (SIGSEGV)", "#0  0x1 in Foo::bar(int) ()\n"),
+                 crash("signal 6 (SIGABRT)", "#0  0x1 in Foo::bar(int) ()\n"), False),
+                ("another signal in its crash report", crash("signal 11 (SIGSEGV)"), crash_report(6), False),
+                ("an exit status is not a signal", crash("signal 11 (SIGSEGV)"),
+                 crash("the program ended with status 70 (kit: a widget outlived the application)"), False),
+                ("the same exit status", crash("the program ended with exit status 70"),
+                 crash("the program ended with status 70"), True),
                 ("any hang", result("hang"), result("hang"), True),
+                ("any storm", storm("Alert"), storm("Zoom"), True),
+                ("any memory finding", result("memory"), result("memory"), True),
             ]
             for name, a, b, want in cases:
                 with self.subTest(name):
