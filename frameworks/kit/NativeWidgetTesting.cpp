@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QWindow>
 #include <QKeyEvent>
@@ -253,6 +254,27 @@ draw::Size nativeSegmentImageSize(const SegmentedControl& control, int segment) 
     if (segment < 0 || segment >= int(buttons.size())) return {};
     const QSize s = buttons[segment]->iconSize();
     return {double(s.width()), double(s.height())};
+}
+
+std::vector<draw::Rect> nativeSegmentRects(const SegmentedControl& control) {
+    std::vector<draw::Rect> out;
+    auto* w = static_cast<QWidget*>(control.nativeWidget());
+    if (!w) return out;
+    const double screenHeight = qtbridge::primaryScreenGeometry().size.height;
+    for (QToolButton* b : w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        QStyleOptionToolButton opt;
+        opt.initFrom(b);
+        opt.subControls = QStyle::SC_ToolButton;
+        const QRect inButton = b->style()->subControlRect(QStyle::CC_ToolButton, &opt, QStyle::SC_ToolButton, b);
+        const QRect shown = QRect(b->mapTo(w, inButton.topLeft()), inButton.size()) & w->rect();
+        if (!b->isVisibleTo(w) || shown.isEmpty()) {
+            out.emplace_back();
+            continue;
+        }
+        const QPoint g = w->mapToGlobal(shown.topLeft());
+        out.emplace_back(g.x(), screenHeight - g.y() - shown.height(), shown.width(), shown.height());
+    }
+    return out;
 }
 
 void sendWindowSystemClick(Window& window, draw::Point p, unsigned qtModifiers) {

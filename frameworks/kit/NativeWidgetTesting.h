@@ -48,6 +48,10 @@ InkColor nativeWidgetInkColor(const View& view, int backgroundGrey);
 // The size (points) at which a segmented control's widget shows the
 // segment's image; zero when there is no such segment.
 draw::Size nativeSegmentImageSize(const SegmentedControl& control, int segment);
+// Where a segmented control's widget draws each segment: the style's
+// rectangle of the segment's button, cut by the widget, in kit's screen
+// coordinates (bottom left, y up); empty for a segment not shown.
+std::vector<draw::Rect> nativeSegmentRects(const SegmentedControl& control);
 
 // True when the window's widget carries a menu bar with menus in it.
 bool windowHasMenuBar(const Window& window);

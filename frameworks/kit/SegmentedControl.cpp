@@ -2,7 +2,6 @@
 
 #include "draw/Image.h"
 
-#include <QHBoxLayout>
 #include <QLayout>
 #include <QPalette>
 #include <QStyleOptionToolButton>
@@ -12,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kit/ControlSupport.h"
 #include "kit/Event.h"
@@ -62,17 +62,123 @@ protected:
     }
 };
 
+// Where a segment's button goes in the control's widget of the given size:
+// the segment's rectangle (the one clicks and the desktop's frames use),
+// with the view's bounds stretched over the widget, as the desktop maps
+// them, and its edges on whole pixels.
+QRect buttonRect(const SegmentedControl& c, int s, QSize size) {
+    const draw::Rect b = c.bounds();
+    const draw::Rect r = c.rectForSegment(s);
+    const double sx = b.size.width > 0 ? size.width() / b.size.width : 1;
+    const int left = int(std::lround((r.minX() - b.minX()) * sx));
+    const int right = int(std::lround((r.maxX() - b.minX()) * sx));
+    return QRect(left, 0, std::max(0, right - left), size.height());
+}
+
+// Lays the segments' buttons out where the control has its segments, so a
+// button is drawn where its segment takes the clicks; a box layout would
+// spread buttons of fixed widths over a wider widget.
+class SegmentLayout : public QLayout {
+public:
+    SegmentLayout(QWidget* parent, const SegmentedControl* control) : QLayout(parent), control_(control) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    ~SegmentLayout() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+    void forgetControl() { control_ = nullptr; }
+
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? items_[std::size_t(i)] : nullptr; }
+    QLayoutItem* takeAt(int i) override {
+        if (i < 0 || i >= count()) return nullptr;
+        QLayoutItem* item = items_[std::size_t(i)];
+        items_.erase(items_.begin() + i);
+        invalidate();
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
+
+    // As wide as the view's frame; without one, its segments side by side.
+    QSize sizeHint() const override { return measure(false); }
+    QSize minimumSize() const override { return measure(true); }
+
+    void setGeometry(const QRect& r) override {
+        QLayout::setGeometry(r);
+        place(r);
+    }
+    // Places the buttons again (the segments or the view's bounds changed).
+    void place() {
+        if (QWidget* w = parentWidget()) place(w->rect());
+    }
+
+private:
+    void place(const QRect& r) {
+        if (!control_) return;
+        for (int i = 0; i < count(); ++i) {
+            QWidget* b = items_[std::size_t(i)]->widget();
+            if (!b || i >= control_->segmentCount()) continue;
+            const QRect g = buttonRect(*control_, i, r.size()).translated(r.topLeft());
+            if (b->geometry() != g) b->setGeometry(g);
+        }
+    }
+    QSize measure(bool minimum) const {
+        int width = 0, height = 0;
+        for (int i = 0; i < count(); ++i) {
+            QWidget* b = items_[std::size_t(i)]->widget();
+            if (!b) continue;
+            const QSize hint = minimum ? b->minimumSizeHint() : b->sizeHint();
+            const double fixed = control_ ? control_->widthForSegment(i) : 0;
+            width += fixed > 0 ? int(std::ceil(fixed)) : std::max(0, hint.width());
+            height = std::max(height, hint.height());
+        }
+        if (control_ && !minimum) {
+            const draw::Rect b = control_->bounds();
+            if (b.size.width > 0) width = int(std::lround(b.size.width));
+            if (b.size.height > 0) height = int(std::lround(b.size.height));
+        }
+        return {width, height};
+    }
+    std::vector<QLayoutItem*> items_;
+    const SegmentedControl* control_;
+};
+
+SegmentLayout* segmentLayout(void* widget) {
+    return widget ? dynamic_cast<SegmentLayout*>(static_cast<QWidget*>(widget)->layout()) : nullptr;
+}
+
 }  // namespace
 
 SegmentedControl::SegmentedControl(const draw::Rect& frame, int segmentCount) : Control(frame) {
     ensureQt();
     auto* w = new QWidget();
-    auto* layout = new QHBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    new SegmentLayout(w, this);
     letMouseThrough(w);
     setNativeWidget(w);
     setSegmentCount(segmentCount);
+}
+
+SegmentedControl::~SegmentedControl() {
+    if (SegmentLayout* layout = segmentLayout(nativeWidget())) layout->forgetControl();
+}
+
+void SegmentedControl::setFrame(const draw::Rect& frame) {
+    Control::setFrame(frame);
+    placeSegmentButtons();
+}
+
+void SegmentedControl::setBounds(const draw::Rect& bounds) {
+    Control::setBounds(bounds);
+    placeSegmentButtons();
+}
+
+void SegmentedControl::placeSegmentButtons() {
+    if (SegmentLayout* layout = segmentLayout(nativeWidget())) {
+        layout->invalidate();
+        layout->place();
+    }
 }
 
 void SegmentedControl::setSegmentCount(int n) {
@@ -339,20 +445,12 @@ void SegmentedControl::valueChanged() {
         b->setToolTip(qs(seg.toolTip));
         b->setEnabled(seg.enabled);
         b->setChecked(seg.selected);
-        if (seg.width > 0) b->setFixedWidth(int(seg.width));
     }
-    // Segments of fixed widths keep the whole control at least that wide
-    // (a tool bar would squeeze it otherwise).
-    int total = 0;
-    bool fixed = segmentCount() > 0;
-    for (const Segment& seg : segments_) {
-        fixed = fixed && seg.width > 0;
-        total += int(seg.width);
-    }
-    if (fixed && w->layout()) {
-        const QMargins m = w->layout()->contentsMargins();
-        w->setMinimumWidth(total + w->layout()->spacing() * (segmentCount() - 1) + m.left() + m.right());
-    }
+    // The buttons follow the segments' widths. Segments of fixed widths keep
+    // the whole control at least that wide (a tool bar would squeeze it
+    // otherwise); the layout's minimum says so to a bar, and a window places
+    // the widget at the view's frame whatever its width.
+    placeSegmentButtons();
 }
 
 }  // namespace kit

@@ -31,6 +31,10 @@ enum class SegmentSwitchTracking { SelectOne = 0, SelectAny = 1, Momentary = 2 }
 class SegmentedControl : public Control, public AccessibleView {
 public:
     explicit SegmentedControl(const draw::Rect& frame = {}, int segmentCount = 0);
+    ~SegmentedControl() override;
+    // The segments' buttons are laid out anew as the view's size changes.
+    void setFrame(const draw::Rect& frame) override;
+    void setBounds(const draw::Rect& bounds) override;
 
     int segmentCount() const { return int(segments_.size()); }
     void setSegmentCount(int n);
@@ -130,6 +134,8 @@ private:
         double width = 0;
     };
     void rebuild();
+    // Places the buttons of the control's widget at the segments' rectangles.
+    void placeSegmentButtons();
     bool valid(int s) const { return s >= 0 && s < segmentCount(); }
     std::vector<Segment> segments_;
     SegmentSwitchTracking mode_ = SegmentSwitchTracking::SelectOne;
