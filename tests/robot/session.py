@@ -174,7 +174,7 @@ class Session:
             appenv["UBSAN_OPTIONS"] = "print_stacktrace=1:log_path=%s/ubsan" % self.rundir
             # The fast unwinder: the full one makes every allocation so slow that the program misses
             # its heartbeats; a leak inside a library without frame pointers may then show a short stack.
-            appenv["LSAN_OPTIONS"] = "suppressions=%s" % supp
+            appenv["LSAN_OPTIONS"] = "suppressions=%s:intercept_tls_get_addr=0" % supp
 
         def allow_core():
             resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
