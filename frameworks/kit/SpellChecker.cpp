@@ -20,12 +20,8 @@ struct SpellChecker::Impl {
 };
 
 SpellChecker& SpellChecker::shared() {
-    // Kept for the life of the process, never destroyed at exit: freeing the
-    // broker unloads the dictionaries' modules (hunspell with its thread-local
-    // storage) while other threads may still be winding down, and nothing is
-    // gained by tearing them down a moment before the process ends.
-    static SpellChecker* checker = new SpellChecker;
-    return *checker;
+    static SpellChecker checker;
+    return checker;
 }
 
 SpellChecker::SpellChecker() : d_(std::make_unique<Impl>()) {
