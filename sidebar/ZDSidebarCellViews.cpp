@@ -310,7 +310,9 @@ void ZDListObjectCellView::layoutLayerImage() {
     // name room in a narrow sidebar.
     const draw::Size size = small ? draw::Size(16, 16) : draw::Size(h - 12, h - 12);
     const draw::Rect r{26, std::round((h - size.height) / 2), std::max(0.0, size.width), std::max(0.0, size.height)};
-    if (r != layerImageView_->frame()) layerImageView_->setFrame(r);
+    if (r == layerImageView_->frame()) return;
+    layerImageView_->setFrame(r);
+    setNeedsDisplay(true);  // the name stands after the picture
 }
 
 void ZDListObjectCellView::requestLayerIcon() {
@@ -318,6 +320,9 @@ void ZDListObjectCellView::requestLayerIcon() {
         layerImageView_->setImage(nullptr, false);
         return;
     }
+    // The picture's place is known now, and the name is drawn after it, even
+    // while the picture itself waits for the window's first display.
+    layoutLayerImage();
     // The kind icon of small icons copies nothing.
     if (!outline_->controller()->useSmallIcons() &&
         askAfterTheWindowsFirstDisplay(outline_, life_, askingAfterFirstDisplay_, [this] { askForLayerIcon(); }))

@@ -73,7 +73,15 @@ TEST_F(SidebarRealLoopTest, AWindowBeingOpenedDrawsItsCanvasBeforeTheThumbnailIs
     auto* cell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(a), false));
     ASSERT_NE(cell, nullptr);
     cell->update();
+    ZDLayer* layer = a->combinedLayers().front().get();
+    o->expandItem(a);
+    o->tile();
+    auto* layerCell = dynamic_cast<ZDListObjectCellView*>(o->viewAtColumn(0, o->rowForItem(layer), false));
+    ASSERT_NE(layerCell, nullptr);
+    layerCell->update();
     EXPECT_EQ(r.drawingsStarted(), 0) << "the thumbnail was taken while the window was being built";
+    // The layer's picture waits, but its place is kept: the name is drawn after it.
+    EXPECT_GT(layerCell->layerImageView()->frame().size.width, 0) << "the name would be drawn under the picture";
     doc->showWindows();
     ASSERT_TRUE(wc->window()->isVisible());
     GraphicView* gv = wc->graphicView();
