@@ -11,6 +11,7 @@
 #include "draw/Context.h"
 #include "draw/FontPrivate.h"
 #include "draw/Utf16.h"
+#include "foundation/Log.h"
 
 namespace draw {
 namespace {
@@ -89,6 +90,9 @@ struct TextLayout::Impl {
     double width = UnboundedWidth;
 
     bool valid = false;
+    // The measuring context the lines were laid out with (compared, never used).
+    const PangoContext* context = nullptr;
+    bool crossingRecorded = false;
     std::vector<Paragraph> paragraphs;
     std::vector<LineInfo> info;
     std::vector<LineFragment> lines;
@@ -132,7 +136,19 @@ struct TextLayout::Impl {
         valid = false;
     }
 
+    // The lines hold pango objects of the font map they were laid out with,
+    // which only one thread may use at a time: a layout used where another
+    // map is in use (handed to another thread, or out of a drawing's own
+    // map) is a fault. It is recorded, and the text is laid out again with
+    // the map in use here, so that this thread draws with fonts of its own.
     void ensure() {
+        if (valid && context != measuringPangoContext()) {
+            if (!crossingRecorded) {
+                crossingRecorded = true;
+                fnd::recordBacktrace("a text layout was used with a font map other than the one it was laid out with");
+            }
+            valid = false;
+        }
         if (!valid) build();
     }
 
@@ -276,6 +292,7 @@ struct TextLayout::Impl {
         hasShadow = false;
         splitParagraphs();
         PangoContext* ctx = measuringPangoContext();
+        context = ctx;
         const bool wrap = bounded();
         double y = 0;
         double maxNeeded = 0;

@@ -259,8 +259,11 @@ TEST_F(RenderSnapshotTest, LiveGraphicsTouchedOffTheMainThreadAreRecorded) {
         before = fnd::backtraceRecordCount();
         std::thread([&] { c.touch(*loose); }).join();
         EXPECT_EQ(fnd::backtraceRecordCount(), before) << c.name << " of a graphic on no canvas";
-        c.touch(*live);  // on the main thread
-        EXPECT_EQ(fnd::backtraceRecordCount(), before) << c.name << " on the main thread";
+        // On the main thread: no fault of the document's thread. (A text the
+        // worker laid out above is laid out again here, which is recorded too.)
+        fnd::LogCapture onMain;
+        c.touch(*live);
+        EXPECT_FALSE(onMain.contains("off its document's thread")) << c.name << " on the main thread";
     }
     std::size_t before = fnd::backtraceRecordCount();
     fnd::LogCapture capture;
@@ -495,3 +498,40 @@ TEST_F(RenderSnapshotTest, SnapshotsAfterEachChangeDrawWhatTheCanvasDraws) {
 }
 
 }  // namespace
+
+// Successive snapshots of one canvas take the earlier ones' graphics, text
+// layouts and font map over, whichever thread drew those: drawn by turns on
+// workers and on the main thread, while the main thread also draws the live
+// canvas with its own fonts, no text layout is ever used with a font map
+// other than its own, and each picture is the canvas's.
+TEST_F(RenderSnapshotTest, TakenOverTextsStayWithTheirFontMapOnEveryThread) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto live = drawLive(canvas, size);
+    ASSERT_GT(nonWhitePixels(*live), 1000);
+    const std::size_t faults = fnd::backtraceRecordCount();
+    for (int round = 0; round < 6; ++round) {
+        // The same lists every other round (the whole set taken over), a
+        // changed text in between (the unchanged texts' layouts taken over).
+        if (round % 2 == 1)
+            for (Graphic* g : canvas.allGraphics())
+                if (auto* solid = dynamic_cast<SolidGraphic*>(g)) {
+                    solid->setTextContents("round " + std::to_string(round), nullptr);
+                    break;
+                }
+        auto expected = drawLive(canvas, size);
+        auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+        std::unique_ptr<draw::BitmapTarget> picture, alongside;
+        if (round % 3 == 2) {
+            picture = drawSnapshot(*snap, size);
+        } else {
+            std::thread worker([&] { picture = drawSnapshot(*snap, size); });
+            alongside = drawLive(canvas, size);
+            worker.join();
+            EXPECT_EQ(differingPixels(*alongside, *expected), 0) << "round " << round;
+        }
+        EXPECT_EQ(differingPixels(*picture, *expected), 0) << "round " << round;
+    }
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults);
+}

@@ -1,0 +1,194 @@
+// Text laid out and drawn on several threads at once, with the same fonts:
+// pango's font maps, fonts and contexts are not safe to share, so each
+// thread lays out with its own, and a layout used with another map than the
+// one it was laid out with is recorded as a fault and laid out again there.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "draw/FontMap.h"
+#include "draw/TextLayout.h"
+#include "foundation/Log.h"
+
+using namespace draw;
+
+namespace {
+
+const char* kFamilies[] = {"Helvetica", "Times", "Courier", "DejaVu Sans", "Liberation Serif"};
+
+// A few paragraphs in several faces and sizes: enough fonts that the font
+// caches fill and let go of fonts while others are drawing.
+AttributedString sample(int n) {
+    TextAttributes a;
+    a.font = Font::withFamily(kFamilies[n % 5], 6 + (n * 7) % 73);
+    AttributedString s("The quick brown fox jumps over the lazy dog, 0123456789 \u00e0\u00e9\u00ee\u00f5\u00fc.\n"
+                       "Pack my box with five dozen liquor jugs.",
+                       a);
+    TextAttributes b;
+    b.font = Font::withFamily(kFamilies[(n + 2) % 5], 5 + (n * 3) % 59);
+    b.font = b.font->withWeight(700);
+    s.setAttributes(b, {4, 11});
+    return s;
+}
+
+constexpr int kTexts = 300;
+constexpr double kWidth = 180;
+
+// The picture of a layout, drawn alone on a surface of its own.
+std::vector<unsigned char> picture(const TextLayout& layout) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 120);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    layout.draw(cr, {4, 4});
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> out(data, data + cairo_image_surface_get_stride(surface) * 120);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+std::size_t darkBytes(const std::vector<unsigned char>& p) {
+    std::size_t n = 0;
+    for (unsigned char c : p) n += c < 128;
+    return n;
+}
+
+struct Reference {
+    std::vector<std::vector<unsigned char>> pictures;
+    std::vector<std::size_t> lineCounts;
+    Reference() {
+        for (int n = 0; n < kTexts; ++n) {
+            TextLayout layout(sample(n), kWidth);
+            lineCounts.push_back(layout.lineCount());
+            pictures.push_back(picture(layout));
+        }
+    }
+};
+
+// Lays out and draws every sample once; answers how many differ from the reference.
+int drawAll(const Reference& ref, int round) {
+    int wrong = 0;
+    for (int k = 0; k < kTexts; ++k) {
+        const int n = (k + round) % kTexts;
+        TextLayout layout(sample(n), kWidth);
+        if (layout.lineCount() != ref.lineCounts[n] || picture(layout) != ref.pictures[n]) ++wrong;
+    }
+    return wrong;
+}
+
+}  // namespace
+
+TEST(TextThreads, SameFontsLaidOutAndDrawnOnSeveralThreadsAtOnce) {
+    const Reference ref;
+    const std::size_t faults = fnd::backtraceRecordCount();
+    for (const auto& p : ref.pictures) ASSERT_GT(darkBytes(p), 100u) << "every sample shows text";
+    constexpr int kRounds = 4;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) wrong += drawAll(ref, r + t);
+        });
+    // A drawing's own font map, as render snapshots use on their workers.
+    workers.emplace_back([&] {
+        for (int r = 0; r < kRounds; ++r) {
+            FontMap map;
+            FontMap::Use use(map);
+            wrong += drawAll(ref, r);
+        }
+    });
+    for (int r = 0; r < kRounds; ++r) wrong += drawAll(ref, r + 7);
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults) << "every layout stayed with its own thread's font map";
+}
+
+// A layout made with a drawing's own font map and used once that map is no
+// longer in use is laid out again with the thread's map, lines unchanged.
+TEST(TextThreads, LayoutUsedOutsideItsFontMapIsLaidOutAgain) {
+    const Reference ref;
+    std::vector<TextLayout> layouts;
+    {
+        FontMap map;
+        FontMap::Use use(map);
+        for (int n = 0; n < 3; ++n) {
+            layouts.emplace_back(sample(n), kWidth);
+            ASSERT_EQ(layouts.back().lineCount(), ref.lineCounts[n]);
+        }
+    }
+    const std::size_t faults = fnd::backtraceRecordCount();
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(picture(layouts[n]), ref.pictures[n]) << n;
+        EXPECT_EQ(layouts[n].lineCount(), ref.lineCounts[n]) << n;
+    }
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults + 3) << "each layout's crossing is recorded, once";
+    EXPECT_NE(fnd::lastBacktraceRecord().message.find("font map"), std::string::npos);
+    // Used again where it now belongs: nothing more is recorded.
+    for (const auto& l : layouts) (void)picture(l);
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults + 3);
+}
+
+// A worker lays texts out and hands the layouts over; this thread draws and
+// drops them while the worker goes on laying out more in the same fonts.
+TEST(TextThreads, LayoutsHandedToAnotherThreadAreDrawnThere) {
+    const Reference ref;
+    const std::size_t faults = fnd::backtraceRecordCount();
+    constexpr int kHanded = 300;
+    std::mutex mutex;
+    std::deque<std::pair<int, std::unique_ptr<TextLayout>>> handed;
+    std::atomic<bool> done{false};
+    std::atomic<int> workerWrong{0};
+    std::thread worker([&] {
+        for (int i = 0; i < kHanded; ++i) {
+            const int n = i % kTexts;
+            auto layout = std::make_unique<TextLayout>(sample(n), kWidth);
+            if (layout->lineCount() != ref.lineCounts[n]) ++workerWrong;
+            // The worker draws too, as a thumbnail worker would.
+            if (i % 3 == 0 && picture(*layout) != ref.pictures[n]) ++workerWrong;
+            std::lock_guard<std::mutex> lock(mutex);
+            handed.emplace_back(n, std::move(layout));
+        }
+        done = true;
+    });
+    int received = 0, wrong = 0;
+    for (;;) {
+        std::pair<int, std::unique_ptr<TextLayout>> next;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!handed.empty()) {
+                next = std::move(handed.front());
+                handed.pop_front();
+            }
+        }
+        if (!next.second) {
+            if (done && [&] {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    return handed.empty();
+                }())
+                break;
+            std::this_thread::yield();
+            continue;
+        }
+        ++received;
+        if (picture(*next.second) != ref.pictures[next.first]) ++wrong;
+        if (next.second->caretRect(3).size.height <= 0) ++wrong;
+    }
+    worker.join();
+    EXPECT_EQ(received, kHanded);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(workerWrong.load(), 0);
+    // Each handed layout was laid out again here, not drawn with the worker's fonts.
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults + kHanded);
+}
