@@ -2072,16 +2072,18 @@ class Driver:
         xdo("windowactivate", xid)
         time.sleep(0.1)
         key("alt+F4")
-        return self._close_result(win, before, "ok")
+        return self._close_result(win, before, "ok", xid=xid)
 
     def _window_count(self, win):
         snap = self.snap
         return len([w for w in snap.windows if (w.title, w.role) == (win.title, win.role)]) if snap else 0
 
-    def _close_result(self, win, before, ok, seconds=3.0):
+    def _close_result(self, win, before, ok, seconds=3.0, xid=None):
         """Whether the close took the window away, read back in the accessibility tree: a save question
         it raised is answered without saving (then the window must go); a window still there after it
-        is a close that did not happen."""
+        is a close that did not happen. With XID, the X window the close went to: once it is no longer
+        shown the window went, even when another window now has its title (a document's windows are
+        numbered by their place: closing "Doc (1)" of three makes "Doc (2)" the new "Doc (1)")."""
         end = now() + seconds
         answered = ""
         while True:
@@ -2091,6 +2093,8 @@ class Driver:
             wins = [(w.title, w.role, [n.name for n in w.nodes if n.role in BUTTON_ROLES and n.name],
                      window_texts(w)) for w in ws]
             verdict = close_verdict((win.title, win.role), before, wins)
+            if verdict == "stayed" and xid and not self._shown(xid):
+                verdict = "gone"
             if verdict == "question" and not answered:
                 q, name = next((w, close_question_button(*x[1:])) for w, x in zip(ws, wins)
                                if close_question_button(*x[1:]))
@@ -2111,10 +2115,25 @@ class Driver:
                     ws = snap.windows if snap else []
                     wins = [(w.title, w.role, [n.name for n in w.nodes if n.role in BUTTON_ROLES and n.name],
                              window_texts(w)) for w in ws]
-                    if refused_silently(win.title, close_verdict((win.title, win.role), before, wins), answered,
-                                        ws) and self.alive():
+                    verdict = close_verdict((win.title, win.role), before, wins)
+                    if verdict == "stayed" and xid and not self._shown(xid):
+                        return ok + answered
+                    if refused_silently(win.title, verdict, answered, ws) and self.alive():
                         self.report_finding("unclosable", refused)
                 return "no change: the window is still there after its close%s" % answered
+
+    def _shown(self, xid):
+        """Whether the X window XID still exists and is mapped (a window the program closed is hidden or
+        gone; one the window manager minimised counts as shown)."""
+        try:
+            out = subprocess.run(["xwininfo", "-id", str(xid), "-wm"], capture_output=True, text=True, timeout=10)
+        except Exception:
+            return True
+        if out.returncode != 0:
+            return False
+        info = subprocess.run(["xwininfo", "-id", str(xid)], capture_output=True, text=True, timeout=10).stdout
+        states = out.stdout.split("Window state:", 1)[1].split("Process id:", 1)[0] if "Window state:" in out.stdout else ""
+        return "IsViewable" in info or "Hidden" in states
 
     def _xid(self, win):
         # A window shown first; one minimised (not viewable) is still the window the tree lists.

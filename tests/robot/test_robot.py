@@ -584,7 +584,7 @@ class Close(unittest.TestCase):
             fake.snap = types.SimpleNamespace(windows=up)
             fake._window_count = lambda w: 1
             fake._xid = lambda w: "42"
-            fake._close_result = lambda w, before, ok: ok
+            fake._close_result = lambda w, before, ok, **kw: ok
             keep = driver.key, driver.xdo
             driver.key = lambda *k: sent.append(("key",) + k)
             driver.xdo = lambda *a: sent.append(a)
@@ -656,6 +656,30 @@ class Unclosable(unittest.TestCase):
                     self.assertIn("[Canvas]", got["detail"])
                 else:
                     self.assertIsNone(got)
+
+    def test_a_closed_window_whose_title_another_window_takes_is_gone(self):
+        import types
+        import driver
+
+        # Closing "Doc (1)" of three windows on one document: "Doc (2)" becomes the new "Doc (1)".
+        for shown, found in ((False, False), (True, True)):
+            with self.subTest(closed_window_still_shown=shown):
+                fake = driver.Driver.__new__(driver.Driver)
+                reported = []
+                fake.report_finding = lambda kind, detail, reported=reported: reported.append(kind)
+                wins = [fake_window(fake_node("frame", t, w=300, h=300), []) for t in ("Doc (1)", "Doc (2)")]
+                fake.refresh = lambda wins=wins: types.SimpleNamespace(windows=wins)
+                fake.alive = lambda: True
+                fake._shown = lambda xid, shown=shown: shown
+                keep = driver.time.sleep
+                driver.time.sleep = lambda s: None
+                try:
+                    res = fake._close_result(types.SimpleNamespace(title="Doc (1)", role="frame"), 1, "ok",
+                                             seconds=0, xid="42")
+                finally:
+                    driver.time.sleep = keep
+                self.assertEqual(res == "ok", not found, res)
+                self.assertEqual(reported, ["unclosable"] if found else [])
 
 
 class WindowRoom(unittest.TestCase):
