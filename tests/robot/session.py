@@ -112,8 +112,10 @@ class Session:
         for sub in ("home", "config", "data", "cache", "state", "runtime", "docs"):
             os.makedirs(os.path.join(r, sub), exist_ok=True)
         os.chmod(os.path.join(r, "runtime"), 0o700)
+        # Nothing of the caller's session reaches the program: not its desktop, nor a test run's
+        # switches (ZD_RUNNING_TESTS makes the program answer its own alerts and show no windows).
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("XDG_", "DBUS_", "QT_", "WAYLAND", "ASAN_", "UBSAN_", "LSAN_"))}
+               if not k.startswith(("XDG_", "DBUS_", "QT_", "WAYLAND", "ASAN_", "UBSAN_", "LSAN_", "ZD_"))}
         env.update({
             "HOME": os.path.join(r, "home"), "XDG_CONFIG_HOME": os.path.join(r, "config"),
             "XDG_DATA_HOME": os.path.join(r, "data"), "XDG_CACHE_HOME": os.path.join(r, "cache"),
