@@ -13,11 +13,11 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
-#include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Event.h"
 
@@ -48,8 +48,8 @@ bool GraphicView::doubleClickLine(LineGraphic& line, const kit::Event& e) {
             sel->setSelectedKnob({i + 1, ZDKnob::PointKnob});
             sel->endSelectionChange();
         }
-        DravelWindowController* wc = dravelWindowController();
-        ZDModeController* mc = wc ? wc->modeController() : nullptr;
+        ZDDocumentWindow* wc = documentWindow();
+        ZDToolModes* mc = wc ? wc->modeController() : nullptr;
         if (mc && mc->lastTool() && mc->lastTool()->isPointsTool())
             line.setLineType(StrokeStyleElement::BezierLine, undo);
     }
@@ -86,12 +86,15 @@ void GraphicView::setDefaultLabelFont(Graphic& label) {
     if (!solid) return;
     // A line has no font of its own: its font info is the document's default.
     const fnd::Value lineInfo = defaultFontInfo();
-    DravelWindowController* wc = dravelWindowController();
+    ZDDocumentWindow* wc = documentWindow();
     std::optional<draw::Font> toolFont;
     std::optional<draw::Color> toolColor;
     if (wc) {
-        toolFont = wc->defaultFontFromTextToolPrototype();
-        toolColor = wc->defaultTextColorFromTextToolPrototype();
+        // Without its tool modes (while the window is torn down) the window
+        // answers no font and black.
+        ZDToolModes* mc = wc->modeController();
+        toolFont = mc ? mc->defaultFontFromTextToolPrototype() : std::nullopt;
+        toolColor = mc ? mc->defaultTextColorFromTextToolPrototype() : draw::Color::blackColor();
     }
     const ZDModel* canvas = label.model();
     const bool ownColour = canvas && canvas->layoutInfo().autoStyle && canvas->outlineStyleURL().empty();

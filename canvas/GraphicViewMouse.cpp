@@ -13,6 +13,8 @@
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "control.subproj/core/ZDWindowCommands.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "kit/Application.h"
@@ -33,6 +35,13 @@ std::function<void(bool)>& toolTipSwitch() {
     return s;
 }
 
+// The window's tool modes, for the events the current tool takes.
+ZDToolModes* toolModesOf(const GraphicView& view) {
+    ZDDocumentWindow* window = view.documentWindow();
+    return window ? window->modeController() : nullptr;
+}
+
+// The window's mode controller, for the palette's favourites and mode menu.
 ZDModeController* modeControllerOf(const GraphicView& view) {
     DravelWindowController* wc = view.dravelWindowController();
     return wc ? wc->modeController() : nullptr;
@@ -120,7 +129,7 @@ void GraphicView::internalMouseDown(const kit::Event& e) {
     }
     if (toolTipSwitch()) toolTipSwitch()(false);
     bool handled = false;
-    if (ZDModeController* mc = modeControllerOf(*this)) handled = mc->mouseDown(e, *this);
+    if (ZDToolModes* mc = toolModesOf(*this)) handled = mc->mouseDown(e, *this);
     if (!handled) selectAndTrackMouseWithEvent(e);
     if (toolTipSwitch()) toolTipSwitch()(true);
 }
@@ -141,7 +150,7 @@ void GraphicView::rightMouseDown(const kit::Event& e) {
 void GraphicView::otherMouseDown(const kit::Event& e) {
     // The middle button (2) pans as the fourth (3) does.
     if (e.buttonNumber != 3 && e.buttonNumber != 2) return;
-    if (ZDModeController* mc = modeControllerOf(*this)) mc->otherMouseDown(e);
+    if (ZDToolModes* mc = toolModesOf(*this)) mc->otherMouseDown(e);
 }
 
 void GraphicView::popupContextMenu(const kit::Event& e) {
@@ -160,7 +169,7 @@ void GraphicView::popupContextMenu(const kit::Event& e) {
 
 void GraphicView::keyDown(const kit::Event& e) {
     // 1. Tool hot keys first.
-    if (ZDModeController* mc = modeControllerOf(*this); mc && mc->handleKeyDown(e)) return;
+    if (ZDToolModes* mc = toolModesOf(*this); mc && mc->handleKeyDown(e)) return;
     const char32_t c = e.firstCharacterIgnoringModifiers();
     // 2. Arrows: Shift or Option gives the alternate step.
     if (isArrow(c)) {
@@ -228,11 +237,11 @@ void GraphicView::keyDown(const kit::Event& e) {
 }
 
 void GraphicView::keyUp(const kit::Event& e) {
-    if (ZDModeController* mc = modeControllerOf(*this)) mc->handleKeyUp(e);
+    if (ZDToolModes* mc = toolModesOf(*this)) mc->handleKeyUp(e);
 }
 
 void GraphicView::flagsChanged(const kit::Event& e) {
-    if (ZDModeController* mc = modeControllerOf(*this)) mc->flagsChanged(e);
+    if (ZDToolModes* mc = toolModesOf(*this)) mc->flagsChanged(e);
 }
 
 void GraphicView::cancelOperation(kit::Object*) {

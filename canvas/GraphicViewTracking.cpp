@@ -24,8 +24,8 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/GraphicViewLinePointHandles.h"
-#include "control.subproj/DravelWindowController.h"
-#include "gadgets.subproj/ZDModeController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -65,7 +65,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     const double knobScale = 1 / std::max(pixelsPerPoint(), 1e-9);
     const unsigned F = e.modifierFlags;
     const bool extend = (F & kExtend) != 0;
-    ZDModeController* mc = dravelWindowController() ? dravelWindowController()->modeController() : nullptr;
+    ZDToolModes* mc = documentWindow() ? documentWindow()->modeController() : nullptr;
 
     // 1. A crop being edited takes presses on its image first.
     endCropEditingUnlessSelectionFits();
@@ -185,7 +185,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             }
             showPressed(false);
             if (draw::pointInRect(last, R) && isOnCanvas(L.get()))
-                if (DravelWindowController* wc = dravelWindowController()) wc->performLinkOfGraphic(L.get());
+                if (ZDDocumentWindow* wc = documentWindow()) wc->performLinkOfGraphic(L.get());
             setNeedsDisplayInRect(R);
             return;
         }

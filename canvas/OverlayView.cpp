@@ -23,13 +23,13 @@
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "canvas/GraphicViewLinePointHandles.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/RunLoop.h"
-#include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Layer.h"
 #include "kit/ScrollView.h"
@@ -193,8 +193,8 @@ void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
 
 bool OverlayView::isPointEditing() const {
     GraphicView* gv = graphicView();
-    DravelWindowController* wc = gv ? gv->dravelWindowController() : nullptr;
-    ZDModeController* mc = wc ? wc->modeController() : nullptr;
+    ZDDocumentWindow* wc = gv ? gv->documentWindow() : nullptr;
+    ZDToolModes* mc = wc ? wc->modeController() : nullptr;
     ZDTool* tool = mc ? mc->currentTool() : nullptr;
     return tool && (tool->isPointsTool() || tool->isPenTool());
 }

@@ -16,6 +16,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
 #include "kit/TextField.h"
+#include "gadgets.subproj/ZDToolManager.h"  // ActiveToolPreferencesDidChangeNotification
 
 namespace draw {
 class Image;
@@ -27,8 +28,6 @@ class ComboBox;
 
 class DravelWindowController;
 
-// Posted (no sender) when the tools' preferences of the active window change.
-inline constexpr const char* ActiveToolPreferencesDidChangeNotification = "ActiveToolPreferencesDidChangeNotification";
 class GraphicView;
 class Graphic;
 class ZoomScrollView;

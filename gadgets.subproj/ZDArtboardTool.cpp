@@ -10,7 +10,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "kit/Application.h"
@@ -120,6 +120,6 @@ kit::Cursor ZDArtboardTool::cursorForGraphicView(GraphicView& view) const {
 }
 
 void ZDArtboardTool::mouseMoved(const kit::Event&, GraphicView& view) {
-    if (DravelWindowController* wc = view.dravelWindowController(); wc && wc->modeController())
+    if (ZDDocumentWindow* wc = view.documentWindow(); wc && wc->modeController())
         wc->modeController()->setCurrentCursor();
 }

@@ -6,7 +6,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDModeController.h"
@@ -62,7 +62,7 @@ kit::Cursor ZDBezierPointsTool::cursorForGraphicView(GraphicView& view) const {
 }
 
 void ZDBezierPointsTool::mouseMoved(const kit::Event&, GraphicView& view) {
-    if (DravelWindowController* wc = view.dravelWindowController(); wc && wc->modeController())
+    if (ZDDocumentWindow* wc = view.documentWindow(); wc && wc->modeController())
         wc->modeController()->setCurrentCursor();
 }
 

@@ -8,7 +8,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
@@ -124,7 +124,7 @@ bool ZDBrowseTool::mouseDown(const kit::Event& event, GraphicView& view) {
     // dragging off it, or onto another graphic, lets the click go.
     std::shared_ptr<Graphic> target = pressed.lock();
     const bool perform = released && target && targetGraphic() == target.get();
-    DravelWindowController* controller = view.dravelWindowController();
+    ZDDocumentWindow* controller = view.documentWindow();
     // The highlight follows the pointer again before the action runs (a
     // highlight shown only while the button was down goes): the action may
     // replace the canvas, or close the window, that holds the view.

@@ -30,7 +30,7 @@
 #include "canvas/GraphicView.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Application.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "DravelShapes/ZDTemporaryDisplay.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "DravelShapes/ZDKnob.h"
@@ -67,7 +67,7 @@ bool ZDSelectionTool::mouseDown(const kit::Event& e, GraphicView& view) {
 namespace {
 
 void updateCursor(GraphicView& view) {
-    if (DravelWindowController* wc = view.dravelWindowController(); wc && wc->modeController())
+    if (ZDDocumentWindow* wc = view.documentWindow(); wc && wc->modeController())
         wc->modeController()->setCurrentCursor();
 }
 
@@ -1105,8 +1105,9 @@ void ZDTextTool::editCreatedGraphic(Graphic& graphic, GraphicView& view) {
 void ZDTextTool::swallowHeldHotKey(GraphicView& view) {
     if (!isTemporary()) return;
     kit::Window* window = view.window();
-    DravelWindowController* wc = view.dravelWindowController();
-    ZDModeController* modes = wc ? wc->modeController() : nullptr;
+    ZDDocumentWindow* wc = view.documentWindow();
+    // The hot keys are the window's palette's: its own mode controller.
+    auto* modes = wc ? dynamic_cast<ZDModeController*>(wc->modeController()) : nullptr;
     if (!window || !modes) return;
     auto isHotKey = [&](const kit::Event& e) {
         const char32_t c = e.firstCharacterIgnoringModifiers();

@@ -17,8 +17,6 @@
 #include "canvas/OverlayView.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/core/ZDShownObjectSet.h"
-#include "control.subproj/DravelWindowController.h"
-#include "control.subproj/GraphicViewController.h"  // ActiveToolPreferencesDidChangeNotification
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/StickyMatrix.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
@@ -38,8 +36,8 @@ constexpr const char* KeyboardShortcutsChangedNotificationName = "KeyboardShortc
 bool contains(const std::vector<ZDTool*>& v, const ZDTool* t) { return std::find(v.begin(), v.end(), t) != v.end(); }
 }  // namespace
 
-ZDModeController::ZDModeController(DravelWindowController* controller)
-    : controller_(controller), matrix_(std::make_shared<StickyMatrix>()) {
+ZDModeController::ZDModeController(ZDDocumentWindow* window)
+    : controller_(window), matrix_(std::make_shared<StickyMatrix>()) {
     matrix_->setAction([this](StickyButton& b) { selectToolAction(&b); });
     createStickyMatrix();
     auto& center = fnd::NotificationCenter::defaultCenter();
@@ -228,8 +226,8 @@ int ZDModeController::stickyPreference() { return static_cast<int>(StickyMatrix:
 // ---- switching
 
 GraphicView* ZDModeController::graphicView() const {
-    if (!controller_ || !controller_->isWindowLoaded()) return nullptr;
-    return controller_->graphicView();
+    // Null while the window is not loaded.
+    return controller_ ? controller_->graphicView() : nullptr;
 }
 
 bool ZDModeController::presenting() const {

@@ -17,6 +17,7 @@
 
 #include "draw/Color.h"
 #include "draw/Font.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDToolModes.h"
 #include "foundation/NotificationCenter.h"
 
@@ -25,7 +26,6 @@ struct Event;
 class Menu;
 class MenuItem;
 }
-class DravelWindowController;
 class DravelViewModel;
 class Graphic;
 class GraphicView;
@@ -35,12 +35,13 @@ class ZDTool;
 
 class ZDModeController : public ZDToolModes {
 public:
-    // Keeps controller as its window controller (non-owning) and builds the palette.
-    explicit ZDModeController(DravelWindowController* controller);
+    // Keeps window as its document window (non-owning; handed in by the
+    // window that owns this controller) and builds the palette.
+    explicit ZDModeController(ZDDocumentWindow* window);
     ~ZDModeController();
 
-    DravelWindowController* controller() const { return controller_; }
-    void setController(DravelWindowController* controller) { controller_ = controller; }
+    ZDDocumentWindow* controller() const { return controller_; }
+    void setController(ZDDocumentWindow* window) { controller_ = window; }
     // Non-owning.
     void setViewModel(DravelViewModel* viewModel) { viewModel_ = viewModel; }
     DravelViewModel* viewModel() const { return viewModel_; }
@@ -157,7 +158,7 @@ private:
     void applicationDidResignActive();
     void graphicSelectionChanged(const fnd::Notification& n);
 
-    DravelWindowController* controller_;
+    ZDDocumentWindow* controller_;
     DravelViewModel* viewModel_ = nullptr;
     std::vector<std::unique_ptr<ZDTool>> ownTools_;
     std::shared_ptr<StickyMatrix> matrix_;

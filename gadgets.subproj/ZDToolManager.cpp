@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "control.subproj/GraphicViewController.h"  // ActiveToolPreferencesDidChangeNotification
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"

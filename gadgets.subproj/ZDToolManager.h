@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Posted when the tools' preferences change: by the tool manager (as
+// object) after a rebuild, and with no sender for the active window's tools.
+inline constexpr const char* ActiveToolPreferencesDidChangeNotification = "ActiveToolPreferencesDidChangeNotification";
+
 class ZDTool;
 
 class ZDToolManager {
@@ -44,7 +48,7 @@ public:
         return nullptr;
     }
     // Optionally restores the default ordering, rebuilds the list and posts
-    // ActiveToolPreferencesDidChangeNotification (control.subproj) with the
+    // ActiveToolPreferencesDidChangeNotification with the
     // manager as object.
     void reloadTools(bool restoreDefault);
 

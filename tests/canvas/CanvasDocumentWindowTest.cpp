@@ -115,4 +115,19 @@ TEST_F(CanvasDocumentWindow, AViewOutOfItsWindowAsksTheWindowNothing) {
     EXPECT_EQ(gv->windowCommands(), nullptr);
 }
 
+TEST_F(CanvasDocumentWindow, KeysModifiersAndTheMiddleButtonReachTheWindowsToolModes) {
+    kit::Window* w = host.window();
+    const kit::Event keyDown = kit::Event::key(kit::EventType::KeyDown, "q", "q", 0, 0, false, w);
+    const kit::Event keyUp = kit::Event::key(kit::EventType::KeyUp, "q", "q", 0, 0, false, w);
+    const kit::Event flags = kit::Event::other(kit::EventType::FlagsChanged);
+    kit::Event middle = kit::Event::mouse(kit::EventType::OtherMouseDown, {50, 50}, w, 0, 1);
+    middle.buttonNumber = 2;
+    host.modes->handlesKeys = true;  // a hot key: the view does nothing more with it
+    gv->keyDown(keyDown);
+    gv->keyUp(keyUp);
+    gv->flagsChanged(flags);
+    gv->otherMouseDown(middle);
+    EXPECT_EQ(host.modes->calls, (Sent{"keyDown", "keyUp", "flagsChanged", "otherMouseDown"}));
+}
+
 }  // namespace
