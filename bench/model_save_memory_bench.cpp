@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "BenchDocuments.h"
+#include "BenchMemory.h"
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -42,22 +43,10 @@
 
 namespace {
 
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-long statusBytes(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1) * 1024;
-    return -1;
-}
-
-bool resetPeak() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return static_cast<bool>(out);
-}
+using bench::mb;
+using bench::median;
+using bench::resetPeak;
+using bench::statusBytes;
 
 int child(const std::string& step, const std::string& path, const std::string& outPath) {
     ZDPortfolio portfolio;
@@ -100,35 +89,10 @@ int child(const std::string& step, const std::string& path, const std::string& o
 }
 
 bool measure(const std::string& step, const std::string& path, const std::string& outPath, long& peak, long& kept) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        execl("/proc/self/exe", "model_save_memory_bench", "--child", step.c_str(), path.c_str(), outPath.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[256];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    auto out = bench::childOutput({"--child", step, path, outPath});
     std::filesystem::remove(outPath);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    return std::sscanf(out.c_str(), "%ld %ld", &peak, &kept) == 2;
+    return out && std::sscanf(out->c_str(), "%ld %ld", &peak, &kept) == 2;
 }
-
-long median(std::vector<long> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double mb(long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 }  // namespace
 
