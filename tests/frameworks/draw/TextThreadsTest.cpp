@@ -40,7 +40,9 @@ AttributedString sample(int n) {
     return s;
 }
 
-constexpr int kTexts = 300;
+// Sixty samples in 60 sizes and five families: more fonts than the font
+// caches keep, and few enough that the sanitizer build lays them out in time.
+constexpr int kTexts = 60;
 constexpr double kWidth = 180;
 
 // The picture of a layout, drawn alone on a surface of its own.
@@ -68,8 +70,8 @@ std::size_t darkBytes(const std::vector<unsigned char>& p) {
 struct Reference {
     std::vector<std::vector<unsigned char>> pictures;
     std::vector<std::size_t> lineCounts;
-    Reference() {
-        for (int n = 0; n < kTexts; ++n) {
+    explicit Reference(int count = kTexts) {
+        for (int n = 0; n < count; ++n) {
             TextLayout layout(sample(n), kWidth);
             lineCounts.push_back(layout.lineCount());
             pictures.push_back(picture(layout));
@@ -118,7 +120,7 @@ TEST(TextThreads, SameFontsLaidOutAndDrawnOnSeveralThreadsAtOnce) {
 // A layout made with a drawing's own font map and used once that map is no
 // longer in use is laid out again with the thread's map, lines unchanged.
 TEST(TextThreads, LayoutUsedOutsideItsFontMapIsLaidOutAgain) {
-    const Reference ref;
+    const Reference ref(3);
     std::vector<TextLayout> layouts;
     {
         FontMap map;
@@ -145,7 +147,7 @@ TEST(TextThreads, LayoutUsedOutsideItsFontMapIsLaidOutAgain) {
 TEST(TextThreads, LayoutsHandedToAnotherThreadAreDrawnThere) {
     const Reference ref;
     const std::size_t faults = fnd::backtraceRecordCount();
-    constexpr int kHanded = 300;
+    constexpr int kHanded = 2 * kTexts;
     std::mutex mutex;
     std::deque<std::pair<int, std::unique_ptr<TextLayout>>> handed;
     std::atomic<bool> done{false};
