@@ -283,12 +283,30 @@ void ZDScaleUIController::endEditingCustomScale() {
 bool ZDScaleUIController::controlTextShouldEndEditing(kit::Control& control, kit::Responder*) {
     if (&control != field_) return true;
     const std::string text = field_->stringValue();
+    if (customScaleIsValid(text)) return true;
+    // Refused (the field keeps the text and the focus): said with a beep.
+    kit::Application::shared().beep();
+    return false;
+}
+
+bool ZDScaleUIController::customScaleIsValid(const std::string& text) {
     const bool blank = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
     return blank || ZDScale::validateScaleString(text).ok();
 }
 
 bool ZDScaleUIController::controlTextViewDoCommandBySelector(kit::Control& control, kit::Responder*, kit::Selector sel) {
-    if (sel.name() != "cancel:" && sel.name() != "cancelOperation:") return false;
+    const std::string& n = sel.name();
+    if (&control == field_ && (n == "insertNewline:" || n == "insertTab:" || n == "insertBacktab:") &&
+        !customScaleIsValid(field_->stringValue())) {
+        // As the other refused fields of the inspectors: a beep, and the
+        // scale as it was comes back at once; nothing is applied.
+        kit::Application::shared().beep();
+        field_->abortEditing();
+        endEditingCustomScale();
+        update();
+        return true;
+    }
+    if (n != "cancel:" && n != "cancelOperation:") return false;
     if (auto* f = dynamic_cast<kit::TextField*>(&control)) f->abortEditing();
     if (&control == field_) endEditingCustomScale();
     update();

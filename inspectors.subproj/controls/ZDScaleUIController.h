@@ -65,6 +65,8 @@ public:
     bool controlTextViewDoCommandBySelector(kit::Control& control, kit::Responder* view, kit::Selector sel) override;
 
 private:
+    // Blank, or a text that reads as a scale.
+    static bool customScaleIsValid(const std::string& text);
     void updateScaleAndUnits();
     void setupScalePopUp();
     void setupFractionPopUp();

@@ -147,6 +147,45 @@ TEST_F(ScaleControllerTest, TheCustomScaleIsValidatedUnlessBlank) {
     EXPECT_EQ(scaleOf(0).enabledScaleString(), wanted.enabledScaleString());
 }
 
+// Return or Tab on a text that is no scale: one beep, the field closes and
+// the pop-up shows the scale as it was; a scale typed is applied.
+TEST_F(ScaleControllerTest, ACustomScaleThatIsNoScaleGivesWayToTheScaleAtOnce) {
+    ZDScale first, other;
+    for (ZDScale* s : {&first, &other}) s->setScaleEnabled(true, nullptr);
+    first.setDisplay(1, ZDScaleUnits::Feet, 1, ZDScaleUnits::Inches, nullptr);
+    other.setDisplay(8, ZDScaleUnits::Feet, 1, ZDScaleUnits::Inches, nullptr);
+    const struct {
+        std::string typed;
+        const char* command;
+        bool applied;
+    } cases[] = {
+        {"abc", "insertNewline:", false},
+        {"1 in = ", "insertTab:", false},
+        {"abc", "insertBacktab:", false},
+        {other.scaleString(), "insertNewline:", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + " " + c.command);
+        scaleOf(0).setScaleString(first.scaleString(), nullptr);
+        scaleOf(0).setScaleEnabled(true, nullptr);
+        controller.setModel(canvases[0]);
+        window->makeKeyAndOrderFront();
+        controller.editCustomScale(nullptr);
+        ASSERT_TRUE(controller.isEditingCustomScale());
+        ASSERT_TRUE(field->isEditing());
+        field->insertText(c.typed);
+        const int beeps = kit::Application::shared().beepCount();
+        field->doCommandBySelector(kit::Selector(c.command));
+        EXPECT_EQ(kit::Application::shared().beepCount() - beeps, c.applied ? 0 : 1);
+        EXPECT_FALSE(controller.isEditingCustomScale());
+        EXPECT_FALSE(field->isEditing());
+        EXPECT_FALSE(scales->isHidden());
+        EXPECT_EQ(scaleOf(0).enabledScaleString(), (c.applied ? other : first).enabledScaleString());
+        ASSERT_NE(scales->selectedItem(), nullptr);
+        EXPECT_EQ(scales->selectedItem()->title(), scaleOf(0).enabledScaleString());
+    }
+}
+
 TEST_F(ScaleControllerTest, UnitsAndTheCheckBoxChangeEveryCanvasWithUndo) {
     controller.setModels(canvases);
     units->selectItemWithTag(ZDScaleUnits::Centimeters);
