@@ -50,7 +50,15 @@
 void DravelWindowController::addInspectedObjects(ZDShownObjectSet& set) {
     auto* cc = canvasController();
     ZDModel* current = currentModel();
-    if (!document() || !cc || !current || !viewModel_ || cc->stencilBrowserHasFocus()) return;
+    if (!document() || !cc || !current || !viewModel_) return;
+    if (cc->stencilBrowserHasFocus()) {
+        // The browser's shapes are no graphics of the drawing: the graphic
+        // panes show nothing. The window still shows its canvas, which the
+        // canvas and document panes go on showing and editing.
+        set.addCanvas(current);
+        set.addDocument(document());
+        return;
+    }
     ZDCanvasOutlineView* outline = cc->canvasOutlineView();
     bool outlineFocused = outline->hasFocus();
     if (outlineFocused && !cc->hasOnlyCanvasSelected()) {
@@ -83,6 +91,10 @@ void DravelWindowController::addInspectedObjects(ZDShownObjectSet& set) {
                         if (auto other = viewModel_->selectionForModel(m); other && !other->isEmpty())
                             set.addGraphics(other->selectedGraphics());
         }
+    } else {
+        // The tool's own graphics are inspected; the canvas and document
+        // panes still show the canvas the window shows.
+        set.addCanvas(current);
     }
     for (ZDModel* m : outline->selectedCanvases()) {
         set.addCanvas(m);

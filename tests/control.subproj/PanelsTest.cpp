@@ -727,7 +727,7 @@ TEST_F(PanelsTest, TheCanvasSidebarComesBackAtTheWidthItHadWhenHidden) {
 
 namespace {
 
-TEST_F(PanelsTest, WithTheStencilBrowserFocusedNothingIsInspected) {
+TEST_F(PanelsTest, WithTheStencilBrowserFocusedOnlyTheCanvasAndTheDocumentAreInspected) {
     DravelWindowController* wc = open(1);
     wc->showWindow(nullptr);
     wc->window()->makeKeyAndOrderFront();
@@ -745,7 +745,13 @@ TEST_F(PanelsTest, WithTheStencilBrowserFocusedNothingIsInspected) {
     EXPECT_TRUE(wc->canvasController()->stencilBrowserHasFocus());
     ZDShownObjectSet focused;
     wc->addInspectedObjects(focused);
-    EXPECT_TRUE(focused.entries().empty());  // not even the document
+    // No graphic, knob or view: the canvas the window shows and its document.
+    std::vector<std::pair<ZDShownObjectSet::Kind, const void*>> kinds;
+    for (const auto& e : focused.entries()) kinds.emplace_back(ZDShownObjectSet::kindOf(e), e.identity);
+    const std::vector<std::pair<ZDShownObjectSet::Kind, const void*>> expected{
+        {ZDShownObjectSet::Kind::Canvas, doc->canvas(0)},
+        {ZDShownObjectSet::Kind::Document, static_cast<const kit::Document*>(wc->document())}};
+    EXPECT_EQ(kinds, expected);
 
     // Another view type: the browser no longer counts.
     wc->showList(nullptr);
