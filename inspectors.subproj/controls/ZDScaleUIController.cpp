@@ -214,6 +214,10 @@ void ZDScaleUIController::scaleChange(kit::Object* sender) {
 void ZDScaleUIController::editCustomScale(kit::Object*) { beginEditingCustomScale(); }
 
 void ZDScaleUIController::verbalFieldChange(kit::Object*) {
+    if (customScaleRefused_) {
+        customScaleRefused_ = false;
+        return;
+    }
     const std::string text = field_ ? field_->stringValue() : std::string();
     selectScaleForString(text);
     endEditingCustomScale();
@@ -253,6 +257,7 @@ bool ZDScaleUIController::isEditingCustomScale() const { return field_ && !field
 
 void ZDScaleUIController::beginEditingCustomScale() {
     if (!field_) return;
+    customScaleRefused_ = false;
     std::string text;
     if (scale_ && scale_->scaleEnabled()) {
         text = scale_->scaleString();
@@ -284,9 +289,18 @@ bool ZDScaleUIController::controlTextShouldEndEditing(kit::Control& control, kit
     if (&control != field_) return true;
     const std::string text = field_->stringValue();
     if (customScaleIsValid(text)) return true;
-    // Refused (the field keeps the text and the focus): said with a beep.
+    // Left with a text that is no scale (a click elsewhere, the window
+    // leaving the front): a beep, and the session ends with the scale as it
+    // was; the action it sends applies nothing.
     kit::Application::shared().beep();
-    return false;
+    customScaleRefused_ = true;
+    return true;
+}
+
+void ZDScaleUIController::controlTextDidEndEditing(kit::TextField& field, int) {
+    if (&field != field_ || !customScaleRefused_) return;
+    endEditingCustomScale();
+    update();
 }
 
 bool ZDScaleUIController::customScaleIsValid(const std::string& text) {

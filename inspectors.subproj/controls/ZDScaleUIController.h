@@ -63,6 +63,7 @@ public:
     // Field delegate: the custom scale is validated; Escape ends its editing.
     bool controlTextShouldEndEditing(kit::Control& control, kit::Responder* editor) override;
     bool controlTextViewDoCommandBySelector(kit::Control& control, kit::Responder* view, kit::Selector sel) override;
+    void controlTextDidEndEditing(kit::TextField& field, int textMovement) override;
 
 private:
     // Blank, or a text that reads as a scale.
@@ -85,5 +86,7 @@ private:
     std::vector<std::shared_ptr<ZDModel>> models_;
     const ZDScale* scale_ = nullptr;
     bool mixedScale_ = false, mixedUnits_ = false, mixedEnabled_ = false;
+    // The session ended on a text that is no scale: its action applies nothing.
+    bool customScaleRefused_ = false;
     fnd::ObserverToken observer_;
 };

@@ -129,11 +129,17 @@ TEST_F(ScaleControllerTest, AltClickOpensTheCustomFieldAndEscapeClosesIt) {
 
 TEST_F(ScaleControllerTest, TheCustomScaleIsValidatedUnlessBlank) {
     controller.setModel(canvases[0]);
+    const std::string before = scaleOf(0).scaleString();
+    // A text that is no scale ends the session with a beep; its action applies nothing.
     field->setStringValue("not a scale");
-    EXPECT_FALSE(controller.controlTextShouldEndEditing(*field, field));
+    const int beeps = kit::Application::shared().beepCount();
+    EXPECT_TRUE(controller.controlTextShouldEndEditing(*field, field));
+    EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1);
+    controller.verbalFieldChange(field);
+    EXPECT_EQ(scaleOf(0).scaleString(), before);
     field->setStringValue("   ");
     EXPECT_TRUE(controller.controlTextShouldEndEditing(*field, field));
-    const std::string before = scaleOf(0).scaleString();
+    EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1);
     field->setStringValue("");
     controller.verbalFieldChange(field);  // an empty text only updates
     EXPECT_EQ(scaleOf(0).scaleString(), before);
@@ -147,8 +153,9 @@ TEST_F(ScaleControllerTest, TheCustomScaleIsValidatedUnlessBlank) {
     EXPECT_EQ(scaleOf(0).enabledScaleString(), wanted.enabledScaleString());
 }
 
-// Return or Tab on a text that is no scale: one beep, the field closes and
-// the pop-up shows the scale as it was; a scale typed is applied.
+// Return, Tab or leaving the field on a text that is no scale: one beep,
+// the field closes and the pop-up shows the scale as it was; a scale typed
+// is applied.
 TEST_F(ScaleControllerTest, ACustomScaleThatIsNoScaleGivesWayToTheScaleAtOnce) {
     ZDScale first, other;
     for (ZDScale* s : {&first, &other}) s->setScaleEnabled(true, nullptr);
@@ -162,10 +169,11 @@ TEST_F(ScaleControllerTest, ACustomScaleThatIsNoScaleGivesWayToTheScaleAtOnce) {
         {"abc", "insertNewline:", false},
         {"1 in = ", "insertTab:", false},
         {"abc", "insertBacktab:", false},
+        {"abc", nullptr, false},  // the focus moved elsewhere, as a click there does
         {other.scaleString(), "insertNewline:", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed + " " + c.command);
+        SCOPED_TRACE(c.typed + " " + (c.command ? c.command : "focus elsewhere"));
         scaleOf(0).setScaleString(first.scaleString(), nullptr);
         scaleOf(0).setScaleEnabled(true, nullptr);
         controller.setModel(canvases[0]);
@@ -175,7 +183,10 @@ TEST_F(ScaleControllerTest, ACustomScaleThatIsNoScaleGivesWayToTheScaleAtOnce) {
         ASSERT_TRUE(field->isEditing());
         field->insertText(c.typed);
         const int beeps = kit::Application::shared().beepCount();
-        field->doCommandBySelector(kit::Selector(c.command));
+        if (c.command)
+            field->doCommandBySelector(kit::Selector(c.command));
+        else
+            EXPECT_TRUE(window->makeFirstResponder(check));
         EXPECT_EQ(kit::Application::shared().beepCount() - beeps, c.applied ? 0 : 1);
         EXPECT_FALSE(controller.isEditingCustomScale());
         EXPECT_FALSE(field->isEditing());
