@@ -222,12 +222,14 @@ TEST_F(MovePictures, AStillShadowThatADragPassesIsDrawnWhole) {
         bool pictures;
         bool shadowedInFront;
         bool movingCastsShadow;
+        bool resize = false;  // its right knob dragged instead
     };
     const Case cases[] = {
         {"from the pictures, the shadowed graphic behind", true, false, false},
         {"from the pictures, the shadowed graphic in front", true, true, false},
         {"every pass drawn whole", false, false, false},
         {"a moving shadow too (drawn whole)", true, false, true},
+        {"a resize", true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,6 +253,25 @@ TEST_F(MovePictures, AStillShadowThatADragPassesIsDrawnWhole) {
         sel->clearAndSelectGraphic(moving);
         endTurn();
         display();
+        if (c.resize) {
+            int knob = 0;
+            for (int k = 1; k <= 8; ++k) {
+                const draw::Point p = moving->pointForKnob(k);
+                if (std::fabs(p.x - moving->frame().maxX()) < 1e-6 && std::fabs(p.y - moving->frame().midY()) < 1e-6)
+                    knob = k;
+            }
+            ASSERT_GT(knob, 0);
+            draw::Point start = win(moving->pointForKnob(knob));
+            start = {std::nearbyint(start.x), std::nearbyint(start.y)};
+            const Drag d = run(start, 12, 12, 0, [&](const kit::Event& down) {
+                app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 6, start.y}, wc->window()));
+                gv->trackKnob(*moving, ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob), down);
+            }, {}, 2);
+            EXPECT_EQ(d.steps, 12);
+            EXPECT_EQ(d.worst, 0);
+            EXPECT_GT(moving->frame().width(), 150);
+            continue;
+        }
         const Drag d = moveSelection(moving, 12, 12, 0, {}, 2);
         EXPECT_EQ(d.steps, 12);
         EXPECT_EQ(d.worst, 0);
