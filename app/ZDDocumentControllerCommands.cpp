@@ -51,20 +51,24 @@ fnd::Status ZDDocumentController::copyFileToTrash(const std::string& path) {
     // A copy goes to the Trash, so the file in the old format can be got
     // back from there; the file stays. The copy is made in the Trash's own
     // folder: on the same file system, the move into the Trash is a rename.
-    std::error_code ec;
+    auto failure = [](const std::error_code& cause) {
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
+                          fnd::localizedString("The file could not be copied to the Trash."), cause.message());
+    };
+    std::error_code ec, ignored;
     const fs::path staging =
         fs::path(kit::Workspace::trashFolder()) / (".zorvdravel-staging-" + std::to_string(::getpid()));
-    fs::remove_all(staging, ec);
+    fs::remove_all(staging, ignored);
     fs::create_directories(staging, ec);
+    if (ec) return failure(ec);
     const fs::path copy = staging / fs::path(path).filename();
     fs::copy(path, copy, fs::copy_options::recursive, ec);
     if (ec) {
-        fs::remove_all(staging, ec);
-        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
-                          fnd::localizedString("The file could not be copied to the Trash.") + " " + ec.message());
+        fs::remove_all(staging, ignored);
+        return failure(ec);
     }
     auto moved = kit::Workspace::shared().recycleURLs({copy.string()});
-    fs::remove_all(staging, ec);
+    fs::remove_all(staging, ignored);
     if (!moved) return moved.error();
     return fnd::Status();
 }
@@ -79,7 +83,12 @@ void ZDDocumentController::changeDocumentFormatOfDocument(ZDAbstractDocument* do
     if (!doc || doc->readOnly() || tag == doc->documentFormatForPreferredFileType()) return;
     std::weak_ptr<kit::Document> weak = doc->shared_from_this();
     std::optional<fnd::Error> error;
-    if (!doc->fileURL().empty())
+    // A file deleted from disk meanwhile has no old format to keep: the
+    // change goes on, and the next save writes the new format where it was.
+    std::error_code ec;
+    const bool onDisk =
+        !doc->fileURL().empty() && fs::symlink_status(doc->fileURL(), ec).type() != fs::file_type::not_found;
+    if (onDisk)
         if (auto copied = copyFileToTrash(doc->fileURL()); !copied) error = copied.error();
     // The change itself always happens in a later turn of the main run loop.
     kit::performLater([this, weak, tag, error] {

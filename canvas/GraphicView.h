@@ -1078,6 +1078,14 @@ public:
     // meanwhile (a script, another window; a drag holds the notices), the
     // pictures go and the whole view is drawn again.
     void redrawWhereStillGraphicsChanged();
+    // A still graphic's shadow is cast by its whole outline at once: a
+    // redraw of only part of the graphic loses the shadow of the part left
+    // out. Before the next display pass, the view's damage takes in whole
+    // every graphic with a shadow that it meets (and those the places so
+    // added meet). The last request before the pass is the one served, so
+    // a step asks once its own damage is done.
+    void takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
+    void takeWholeShadowedGraphicsIntoDamage();
     // On by default; off, every pass of a drag draws whole (to compare).
     static void setKeepsPicturesDuringMoves(bool on);
     // The passes served from the pictures so far, and the times the
@@ -1269,6 +1277,7 @@ private:
         void operator()(MoveCache* cache) const;
     };
     std::unique_ptr<MoveCache, MoveCacheDeleter> moveCache_;
+    unsigned long wholeShadowsRequest_ = 0;  // the latest request before a display pass
     // Which part of the canvas a pass of drawModel draws: all of it, what
     // lies below the lowest moving graphic, what does not move above it, the
     // graphics from the lowest moving one to the highest (where they are),

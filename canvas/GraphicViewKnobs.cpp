@@ -480,6 +480,8 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             scrollRectToVisible(S);
             cache = makeCache();
         }
+        // The step's damage is done: shadows it cuts are drawn whole.
+        takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
         if (up) break;  // the release ends the drag where the last drag left it
     }
     periodic.stop();

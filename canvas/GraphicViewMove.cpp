@@ -448,6 +448,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             if (echo) beginEchoingMoveToRulers(movableBounds);
         }
         if (current.type == kit::EventType::LeftMouseUp) break;
+        // The step's damage is done: shadows it cuts are drawn whole.
+        takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
         // Fetch, then drain: the last queued position wins.
         const kit::EventMask mask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
                                     kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic | kit::EventMasks::Rotate |

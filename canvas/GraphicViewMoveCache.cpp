@@ -27,9 +27,11 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Value.h"
 #include "kit/BackingStore.h"
 #include "kit/Window.h"
@@ -167,6 +169,15 @@ bool castsAnyShadow(const Graphic& g) {
     return false;
 }
 
+// Whether the graphic, or a member, casts a shadow that is drawn.
+bool castsDrawnShadow(const Graphic& g) {
+    if (const auto& shadow = g.shadowStyle(); shadow && shadow->draws()) return true;
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics())
+            if (castsDrawnShadow(*member)) return true;
+    return false;
+}
+
 void clipToRegion(cairo_t* cr, const cairo_region_t* region, double scaleX, double scaleY) {
     const int n = cairo_region_num_rectangles(region);
     for (int i = 0; i < n; ++i) {
@@ -245,8 +256,60 @@ void GraphicView::beginDrawingMovingGraphics(const std::vector<std::shared_ptr<G
 void GraphicView::endDrawingMovingGraphics() { moveCache_.reset(); }
 
 void GraphicView::redrawWhereStillGraphicsChanged() {
+    takeWholeShadowedGraphicsIntoDamageBeforeDisplay();
     if (!moveCache_ || !moveCache_->valid || moveCache_->pictureGraphicsUnchanged()) return;
     setNeedsDisplay(true);
+}
+
+void GraphicView::takeWholeShadowedGraphicsIntoDamageBeforeDisplay() {
+    if (!window()) return;
+    const unsigned long request = ++wholeShadowsRequest_;
+    fnd::RunLoop::main().performBeforeNextDisplay([this, alive = std::weak_ptr<bool>(alive_), request] {
+        if (!alive.lock() || request != wholeShadowsRequest_) return;
+        takeWholeShadowedGraphicsIntoDamage();
+    });
+}
+
+void GraphicView::takeWholeShadowedGraphicsIntoDamage() {
+    ZDModel* m = graphModel();
+    if (!m || !needsDisplay()) return;
+    const draw::Rect visible = visibleRect();
+    std::vector<draw::Rect> pending;
+    for (const draw::Rect& r : dirtyRects()) {
+        if (draw::containsRect(r, visible)) return;  // all of it is drawn again
+        pending.push_back(r);
+    }
+    std::unordered_set<const Graphic*> taken;
+    std::vector<ZDSpatialIndex::Candidate> found;
+    std::vector<const Graphic*> meeting;
+    while (!pending.empty()) {
+        const draw::Rect r = pending.back();
+        pending.pop_back();
+        // As drawLayer finds them: the canvas's index for its own layers,
+        // the graphics of a layer from elsewhere one by one.
+        meeting.clear();
+        for (const auto& layer : m->combinedLayers()) {
+            if (!layer->isVisible()) continue;
+            if (ZDModel* owner = layer->model(); owner && !layer->isLayerClone()) {
+                found.clear();
+                owner->spatialIndex().graphicsMeetingRect(r, found);
+                for (const auto& c : found)
+                    if (c.layer == layer.get()) meeting.push_back(c.graphic);
+            } else {
+                for (const auto& g : layer->graphics()) meeting.push_back(g.get());
+            }
+        }
+        for (const Graphic* g : meeting) {
+            if (!castsDrawnShadow(*g) || taken.count(g)) continue;
+            const draw::Rect bounds = g->drawingBounds();
+            if (!draw::intersectsRect(bounds, r)) continue;
+            taken.insert(g);
+            const draw::Rect whole = invalidationRectForGraphicRect(bounds);
+            if (draw::containsRect(r, whole)) continue;
+            setNeedsDisplayInRect(whole);
+            pending.push_back(whole);
+        }
+    }
 }
 
 void GraphicView::dropMovePictures() {

@@ -4,6 +4,7 @@
 #include "DravelShapes/NativeFormat.h"
 #include "ZorvInspector/ZIInspector.h"
 #include "foundation/Log.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Menu.h"
@@ -121,7 +122,13 @@ void ZDIDocumentFormat::preferredOutputPopUpAction(kit::Object* sender) {
     const long tag = item->tag();
     if (tag < 0 || tag > 4 || tag == documentFormatForPreferredFileType()) return;
     if (changer()) {
+        // The program's road changes the format in a later turn, or refuses
+        // (the old file could not be kept): the turn after it, the pop-up
+        // shows the format the document has then.
         changer()(*doc, int(tag));
+        fnd::RunLoop::main().performOnNextTurn([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) update();
+        });
         return;
     }
     static const struct {

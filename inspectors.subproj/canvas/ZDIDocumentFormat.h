@@ -46,4 +46,5 @@ private:
     std::unique_ptr<kit::View> makeBody();
     std::unique_ptr<Validator> validator_;
     ZDPaneActions actions_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -7,6 +7,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include "AppTestSupport.h"
 #include "DravelShapes/NativeFormatDocument.h"
@@ -107,18 +111,73 @@ TEST_F(DocumentCommandsTest, FormatChangeOfASavedDocumentPutsACopyInTheTrashFirs
     kit::Application::shared().processEvents();
     EXPECT_EQ(doc->documentFormatForPreferredFileType(), 4);
 
-    // The copy cannot be made (the file is gone): the error is shown and nothing changes.
-    fs::remove(path);
-    int alerts = 0;
-    kit::testing::setAlertResponder([&](const kit::Alert&) {
-        ++alerts;
+    // The copy cannot be made: the alert gives the cause, and nothing changes.
+    std::vector<std::string> alerts;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        alerts.push_back(a.messageText() + " | " + a.informativeText());
         return long(kit::AlertFirstButtonReturn);
     });
+    const fs::path trash = home.data() / "Trash";
+    const fs::path keptAside = home.root() / "Plan.kept";
+    const struct {
+        const char* what;
+        std::function<void()> block, unblock;
+    } blocks[] = {
+        {"a file where the Trash folder goes",
+         [&] {
+             fs::remove_all(trash);
+             std::ofstream(trash) << "not a folder";
+         },
+         [&] { fs::remove(trash); }},
+        {"a pipe where the file was",
+         [&] {
+             fs::rename(path, keptAside);
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         },
+         [&] {
+             fs::remove(path);
+             fs::rename(keptAside, path);
+         }},
+    };
     auto toSingleFile = item("changeDocumentFormat:", 3);
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(b.what);
+        alerts.clear();
+        b.block();
+        controller.changeDocumentFormat(toSingleFile.get());
+        kit::Application::shared().processEvents();
+        b.unblock();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find("could not be copied to the Trash"), std::string::npos) << alerts[0];
+        EXPECT_FALSE(alerts[0].ends_with("| ")) << "a cause is given: " << alerts[0];
+        EXPECT_EQ(alerts[0].find("Success"), std::string::npos) << alerts[0];
+        EXPECT_EQ(doc->documentFormatForPreferredFileType(), 4);
+    }
+    fs::remove_all(trash);
+
+    // The file was deleted from disk meanwhile: there is nothing to keep,
+    // so the change goes on, and the save writes the new format where the
+    // file was, with the drawing whole.
+    alerts.clear();
+    fs::remove_all(path);
     controller.changeDocumentFormat(toSingleFile.get());
     kit::Application::shared().processEvents();
-    EXPECT_EQ(alerts, 1);
-    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 4);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 3);
+    EXPECT_FALSE(fs::exists(trash)) << "no copy of nothing";
+    bool saved = false;
+    doc->saveDocumentWithCompletion([&](bool ok) { saved = ok; });
+    kit::Application::shared().processEvents();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    ASSERT_TRUE(fs::is_regular_file(path));
+    char magic[2] = {};
+    std::ifstream(path, std::ios::binary).read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "PK") << "a single zipped file";
+    ZDPortfolio reread;
+    ASSERT_TRUE(readPortfolio(reread, path.string(), nullptr));
+    ASSERT_EQ(reread.models().size(), 1u);
+    EXPECT_EQ(reread.models().front()->graphics().size(), 1u);
 }
 
 TEST_F(DocumentCommandsTest, FormatChangeOfOneDocumentIsOneUndoStep) {

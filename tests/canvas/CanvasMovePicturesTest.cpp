@@ -213,6 +213,74 @@ TEST_F(MovePictures, AChangeUnderneathADragDropsThePictures) {
     }
 }
 
+TEST_F(MovePictures, AStillShadowThatADragPassesIsDrawnWhole) {
+    // A still graphic casts its shadow far below it; a graphic dragged past
+    // underneath damages the shadow's lower part, not the graphic casting
+    // it. Every step still shows the whole shadow, as a full redraw does.
+    struct Case {
+        const char* what;
+        bool pictures;
+        bool shadowedInFront;
+        bool movingCastsShadow;
+        bool resize = false;  // its right knob dragged instead
+    };
+    const Case cases[] = {
+        {"from the pictures, the shadowed graphic behind", true, false, false},
+        {"from the pictures, the shadowed graphic in front", true, true, false},
+        {"every pass drawn whole", false, false, false},
+        {"a moving shadow too (drawn whole)", true, false, true},
+        {"a resize", true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->removeGraphics(canvas->allGraphics(), nullptr);
+        grid.clear();
+        endTurn();
+        GraphicView::setKeepsPicturesDuringMoves(c.pictures);
+        auto shadowed = ShapedGraphic::graphicWithShapeName("Rectangle", {60, 40, 120, 60});
+        shadowed->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.2, 0.4, 0.8, 1)), nullptr);
+        const auto shadow = ShadowStyleElement::defaultShadow()
+                                ->styleWithShadowVector({12, 40})
+                                ->styleWithFuzziness(4)
+                                ->styleWithColor(draw::Color::blackColor().withAlpha(0.6));
+        shadowed->setShadowStyle(shadow, nullptr);
+        auto moving = ShapedGraphic::graphicWithShapeName("Circle", {40, 160, 30, 20});
+        moving->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.9, 0.3, 0.2, 1)), nullptr);
+        if (c.movingCastsShadow) moving->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+        for (const auto& g : c.shadowedInFront ? std::vector<std::shared_ptr<ShapedGraphic>>{moving, shadowed}
+                                               : std::vector<std::shared_ptr<ShapedGraphic>>{shadowed, moving})
+            canvas->addGraphic(g, nullptr);
+        sel->clearAndSelectGraphic(moving);
+        endTurn();
+        display();
+        if (c.resize) {
+            int knob = 0;
+            for (int k = 1; k <= 8; ++k) {
+                const draw::Point p = moving->pointForKnob(k);
+                if (std::fabs(p.x - moving->frame().maxX()) < 1e-6 && std::fabs(p.y - moving->frame().midY()) < 1e-6)
+                    knob = k;
+            }
+            ASSERT_GT(knob, 0);
+            draw::Point start = win(moving->pointForKnob(knob));
+            start = {std::nearbyint(start.x), std::nearbyint(start.y)};
+            const Drag d = run(start, 12, 12, 0, [&](const kit::Event& down) {
+                app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 6, start.y}, wc->window()));
+                gv->trackKnob(*moving, ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob), down);
+            }, {}, 2);
+            EXPECT_EQ(d.steps, 12);
+            EXPECT_EQ(d.worst, 0);
+            EXPECT_GT(moving->frame().width(), 150);
+            continue;
+        }
+        const Drag d = moveSelection(moving, 12, 12, 0, {}, 2);
+        EXPECT_EQ(d.steps, 12);
+        EXPECT_EQ(d.worst, 0);
+        EXPECT_GT(moving->frame().minX(), 150);
+        EXPECT_EQ(d.fromPictures >= 10, c.pictures && !c.movingCastsShadow);
+    }
+    GraphicView::setKeepsPicturesDuringMoves(true);
+}
+
 TEST_F(MovePictures, EveryStepOfAPointDragShowsWhatAFullRedrawShows) {
     // A ring of points drawn between the grid's rows: shapes below and above it.
     struct Case {

@@ -7,6 +7,7 @@
 #include "inspectors.subproj/canvas/ZDIDocumentMargins.h"
 #include "inspectors.subproj/canvas/ZDISpotlight.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
+#include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/SystemColors.h"
@@ -101,6 +102,29 @@ TEST_F(DocumentFormatPaneTest, TheProgramsRoadIsTaken) {
     pane->preferredOutputPopup->selectItemWithTag(4);
     pane->preferredOutputPopUpAction(pane->preferredOutputPopup);
     EXPECT_EQ(doc->preferredFileType(), NativeFileTypeSingleFile);
+}
+
+TEST_F(DocumentFormatPaneTest, ThePopUpShowsWhatTheProgramsRoadDidInTheTurnAfter) {
+    // The road changes the format in a later turn, or refuses (the old file
+    // could not be kept): either way the pop-up ends on the document's format.
+    for (const bool refuses : {false, true}) {
+        SCOPED_TRACE(refuses ? "refused" : "changed");
+        doc->setPreferredFileType(NativeFileTypeZippedSingleFile);
+        doc->setSaveCompressed(false);
+        ZDIDocumentFormat::setFormatChanger([&, refuses](GraphDocument& d, int) {
+            kit::performLater([&d, refuses] {
+                if (refuses) return;
+                d.setPreferredFileType(NativeFileTypePackage);
+                d.setSaveCompressed(true);
+            });
+        });
+        inspect();
+        pane->preferredOutputPopup->selectItemWithTag(4);
+        pane->preferredOutputPopUpAction(pane->preferredOutputPopup);
+        kit::Application::shared().processEvents();
+        EXPECT_EQ(pane->preferredOutputPopup->selectedItem()->tag(), refuses ? 3 : 4);
+    }
+    ZDIDocumentFormat::setFormatChanger(nullptr);
 }
 
 class DocumentMarginsPaneTest : public CanvasPaneFixture {
