@@ -857,6 +857,19 @@ void cellText(View& v, std::string& out) {
 
 AccessibilityRole TableView::accessibilityRole() const { return AccessibilityRole::List; }
 
+// A table that no label or title names goes by its columns' titles, as its
+// header shows them.
+std::string TableView::accessibilityLabel() const {
+    std::string name = View::accessibilityLabel();
+    if (!name.empty()) return name;
+    for (const TableColumn& c : tableColumns()) {
+        if (c.title.empty()) continue;
+        if (!name.empty()) name += ", ";
+        name += c.title;
+    }
+    return name;
+}
+
 std::vector<AccessibilityElementRef> TableView::accessibilityChildElements() const {
     std::vector<AccessibilityElementRef> out;
     const long n = numberOfRows();

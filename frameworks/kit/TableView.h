@@ -278,6 +278,7 @@ public:
     // text (the type-select string, else the text of their cells); pressing
     // one selects it.
     AccessibilityRole accessibilityRole() const override;
+    std::string accessibilityLabel() const override;
     std::vector<AccessibilityElementRef> accessibilityChildElements() const override;
     AccessibilityElementRef accessibilityFocusedElement() const override;
     // A row's name as the desktop reads it.

@@ -1866,6 +1866,12 @@ class Driver:
             x, y = e.x + e.width // 2, e.y + e.height // 2
             if depth == len(path) - 2:
                 click(x, y)
+                # A click on a disabled item leaves its menu open, holding the keyboard and the
+                # pointer: the next step would go to the menu. Close it as a user would.
+                time.sleep(0.2)
+                if self._menu_open(top_acc):
+                    key(*(["Escape"] * (depth + 1)))
+                    return "ok (the item was disabled: its menu closed)"
             else:
                 xdo("mousemove", x, y)
                 time.sleep(0.25)
@@ -2060,6 +2066,12 @@ class Driver:
             # A popover closes with Escape.
             key("Escape")
             return self._close_result(win, before, "ok (Escape)")
+        # While a question or a modal panel is up, the keys go to it: Alt+F4 would close that one,
+        # and the window behind it stays, rightly.
+        others = [w for w in modal_windows(self.snap.windows if self.snap else []) if w is not win
+                  and (w.title, w.role) != (win.title, win.role)]
+        if others:
+            return "blocked (a modal window is up: [%s])" % others[0].title
         # What the window manager's close button sends.
         xid = self._xid(win)
         if xid is None:

@@ -578,8 +578,10 @@ class Close(unittest.TestCase):
         import types
         sent = []
         fake = driver.Driver.__new__(driver.Driver)
-        console = types.SimpleNamespace(title="AllGraphics \u2014 JavaScript Console", role="frame")
-        for up in ([console, types.SimpleNamespace(title="", role="frame")], [console]):
+        def window(title, role):
+            return types.SimpleNamespace(title=title, role=role, node=types.SimpleNamespace(modal=False))
+        console = window("AllGraphics \u2014 JavaScript Console", "frame")
+        for up in ([console, window("", "frame")], [console]):
             sent.clear()
             fake.snap = types.SimpleNamespace(windows=up)
             fake._window_count = lambda w: 1
@@ -594,6 +596,17 @@ class Close(unittest.TestCase):
                 driver.key, driver.xdo = keep
             want = ([("key", "Escape")] if len(up) > 1 else []) + [("windowactivate", "42"), ("key", "alt+F4")]
             self.assertEqual(sent, want)
+        # With a question up, Alt+F4 would close the question: the close of the window behind is blocked.
+        sent.clear()
+        fake.snap = types.SimpleNamespace(windows=[console, window("Choose a layout for the graph", "alert")])
+        keep = driver.key, driver.xdo
+        driver.key = lambda *k: sent.append(("key",) + k)
+        driver.xdo = lambda *a: sent.append(a)
+        try:
+            self.assertTrue(fake.run_close(console).startswith("blocked"))
+        finally:
+            driver.key, driver.xdo = keep
+        self.assertEqual(sent, [])
         # What the step reports is a step that did not run when the window stayed.
         self.assertTrue(driver.NOT_RUN.match("no change: the window is still there after its close"))
 

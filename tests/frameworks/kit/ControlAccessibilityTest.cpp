@@ -527,6 +527,32 @@ TEST_F(ControlAccessibility, RowsOfListsAndOutlinesAreNamedSelectedAndExpandable
     outline->setDataSource(nullptr);
 }
 
+// A list that no label, title or tool tip names goes by its columns' titles.
+TEST_F(ControlAccessibility, AListWithNothingBesideItGoesByItsColumnsTitles) {
+    Rows rows;
+    struct Case {
+        std::vector<std::string> titles;
+        std::string name;
+    };
+    const Case cases[] = {{{"Workspace"}, "Workspace"}, {{"Key", "", "Value"}, "Key, Value"}};
+    double x = 10;
+    for (const Case& c : cases) {
+        auto* scroll = add(std::make_unique<ScrollView>(Rect(x, 10, 200, 150)));
+        auto t = std::make_unique<TableView>(Rect(0, 0, 200, 150));
+        TableView* list = t.get();
+        scroll->setDocumentView(std::move(t));
+        for (const std::string& title : c.titles) list->addTableColumn({title + "-id", title, 60, false});
+        list->setDataSource(&rows);
+        list->reloadData();
+        EXPECT_EQ(ax::name(shown(*list)), c.name);
+        // A title given by its maker still comes first.
+        list->setAccessibilityTitle("Saved");
+        EXPECT_EQ(ax::name(shown(*list)), "Saved");
+        list->setDataSource(nullptr);
+        x += 220;
+    }
+}
+
 // Rows whose cells are fields.
 struct FieldRows : TableViewDataSource, TableViewDelegate {
     long numberOfRowsInTableView(TableView&) override { return 2; }
