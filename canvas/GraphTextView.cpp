@@ -13,7 +13,7 @@
 #include "ZorvAppKit/ZAFindPattern.h"
 #include "canvas/GraphicView.h"
 #include "canvas/ZDCanvasConstants.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDWindowCommands.h"
 #include "draw/Context.h"
 #include "draw/TextLayout.h"
 #include "foundation/NotificationCenter.h"
@@ -192,8 +192,8 @@ void GraphTextView::scrollSelectionToVisible(kit::Object* sender) {
 }
 
 void GraphTextView::checkSpelling(kit::Object* sender) {
-    if (DravelWindowController* wc = canvasView_ ? canvasView_->dravelWindowController() : nullptr)
-        wc->checkSpelling(sender);
+    if (ZDWindowCommands* commands = canvasView_ ? canvasView_->windowCommands() : nullptr)
+        commands->checkSpelling(sender);
 }
 
 // ---- the text area's text

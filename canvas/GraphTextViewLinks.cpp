@@ -11,7 +11,6 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
 #include "draw/TextLayout.h"
 #include "kit/Event.h"
 
@@ -94,7 +93,9 @@ void GraphTextView::clickedOnLink(const std::string& link, std::size_t) {
     // The document window decides what opens at once and what asks first,
     // and says when the desktop could not open it. An address without a
     // scheme is taken from the document's folder, as an action's is.
-    if (LinkWindowController* controller = canvasView_ ? canvasView_->dravelWindowController() : nullptr)
+    LinkWindowController* controller =
+        canvasView_ && canvasView_->window() ? canvasView_->windowServices().links : nullptr;
+    if (controller)
         controller->openLinkURL(ZDResolveLinkURL(link, controller->linkBaseURL()));
 }
 

@@ -22,9 +22,9 @@
 #include "canvas/NotifiedDrawingBounds.h"
 #include "canvas/OverlayView.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
 #include "control.subproj/core/ZDCanvasSidebar.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
@@ -32,8 +32,6 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
-#include "gadgets.subproj/ZDGraphicTools.h"
-#include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/Value.h"
 #include "kit/Application.h"
@@ -64,7 +62,7 @@ GraphicView::~GraphicView() {
 }
 
 bool GraphicView::shouldDisplayLater() {
-    if (!DravelWindowController::isScriptCommandRunning()) return false;
+    if (!windowServices_.scriptCommandRunning || !windowServices_.scriptCommandRunning()) return false;
     // A script that gives the interface turns (a console entry) has the
     // canvas drawn in each turn: it follows the script.
     if (kit::BusyWork::isRunning()) return false;
@@ -384,10 +382,6 @@ void GraphicView::setDocumentWindow(ZDDocumentWindow* window, ZDWindowCommands* 
     windowCommands_ = commands;
 }
 
-DravelWindowController* GraphicView::dravelWindowController() const {
-    return window() ? dynamic_cast<DravelWindowController*>(window()->windowController()) : nullptr;
-}
-
 ZDLayer* GraphicView::activeLayer() const { return graphModel() ? graphModel()->activeLayer() : nullptr; }
 
 void GraphicView::setActiveLayer(ZDLayer* layer) {
@@ -501,7 +495,7 @@ void GraphicView::selectAll(kit::Object*) {
 
 bool GraphicView::shouldDefuzz() const {
     if (!window() || window()->backingScaleFactor() <= 1.0) return true;
-    DravelWindowController* wc = dravelWindowController();
+    ZDDocumentWindow* wc = documentWindow();
     ZFPreference* preference = wc ? wc->defuzzPreference() : nullptr;
     return preference ? preference->boolValue() : true;
 }
@@ -626,12 +620,11 @@ GraphTextView* GraphicView::startEditingText(TextArea* text) {
     if (kit::Window* w = window()) w->makeFirstResponder(editor_);
     // An empty text is typed into in the style of the current graphic tool's
     // prototype text; the tool then sees the modifier keys held now.
-    DravelWindowController* wc = dravelWindowController();
-    ZDModeController* mc = wc ? wc->modeController() : nullptr;
+    ZDDocumentWindow* wc = documentWindow();
+    ZDToolModes* mc = wc ? wc->modeController() : nullptr;
     if (mc && text->contents().empty())
-        if (auto* tool = dynamic_cast<ZDGraphicTool*>(mc->currentTool()))
-            if (std::optional<draw::TextAttributes> attributes = tool->typingAttributes())
-                editor_->setTypingAttributes(*attributes);
+        if (std::optional<draw::TextAttributes> attributes = mc->currentToolTypingAttributes())
+            editor_->setTypingAttributes(*attributes);
     if (mc)
         if (const kit::Event* event = kit::Application::shared().currentEvent()) mc->flagsChanged(*event);
     if (fnd::UndoManager* um = undoManager()) {

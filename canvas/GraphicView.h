@@ -37,7 +37,7 @@
 #include "canvas/DravelView.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/ZDCanvasConstants.h"
-#include "control.subproj/ZDWindowChrome.h"
+#include "control.subproj/core/ZDZoomCornerViewClient.h"
 
 class AccessibleGraphic;
 class DravelViewModel;
@@ -52,6 +52,7 @@ namespace draw {
 class Image;
 }
 class DravelWindowController;
+class LinkWindowController;
 class ZDDocumentWindow;
 class ZDWindowCommands;
 class Graphic;
@@ -245,7 +246,7 @@ public:
     // corner (GraphicViewRulerCorner.cpp): one "Move Origin"; released over
     // the corner it resets a shown origin ("Reset Origin") or shows a hidden
     // one where it was.
-    void dragOriginWithEvent(const kit::Event& e, ZDZoomCornerView* cornerView = nullptr);
+    void dragOriginWithEvent(const kit::Event& e, kit::View* cornerView = nullptr);
     // Hides the origin and puts it back at zero, one "Reset Origin".
     void resetRulerOrigin();
     // The smart guides shown during a drag, drawn by the overlay.
@@ -537,7 +538,7 @@ public:
     std::vector<draw::Rect> shapePointSquares(const Graphic& graphic) const;
     // A press on the rulers' corner: drags the canvas's ruler origin to where
     // the button goes up (a release back in the corner resets a shown origin).
-    void cornerViewHandleMouseDown(ZDZoomCornerView& cornerView, const kit::Event& event) override;
+    void cornerViewHandleMouseDown(kit::View& cornerView, const kit::Event& event) override;
 
     // ---- drag and drop
     // The types the canvas takes from drags and pastes, built once: graphics,
@@ -669,6 +670,8 @@ public:
     ZDSelection* selection() const override;
     // The document shown cannot be changed.
     bool isReadOnly() const;
+    // The window's controller, for the callers above the canvas that still
+    // ask for it: the window's own library defines it, the canvas never calls it.
     DravelWindowController* dravelWindowController() const;
     // The document window the view belongs to and its commands, handed in
     // by the pane that makes the view (non-owning); null while the view is
@@ -676,6 +679,28 @@ public:
     ZDDocumentWindow* documentWindow() const;
     ZDWindowCommands* windowCommands() const;
     void setDocumentWindow(ZDDocumentWindow* window, ZDWindowCommands* commands);
+    // What the view's commands ask of their window beyond those two, wired
+    // by the pane that makes the view; all empty for a view of its own.
+    struct WindowServices {
+        // Follows the links clicked in the text editor (non-owning).
+        LinkWindowController* links = nullptr;
+        // The canvas views of the document's windows, in the document's
+        // order (null for a window that shows none).
+        std::function<std::vector<GraphicView*>()> documentCanvasViews;
+        // The tool palette: the graphic's style becomes a favourite of the
+        // tool that draws it (when no favourite has it yet); a mode menu
+        // item's tool becomes current; the graphic becomes the line tool's
+        // prototype and the line tool current.
+        std::function<void(const std::shared_ptr<Graphic>& graphic)> addToFavorites;
+        std::function<void(kit::MenuItem* item)> chooseTool;
+        std::function<void(std::shared_ptr<Graphic> prototype)> useAsLineToolPrototype;
+        // Whether a script command is running now.
+        std::function<bool()> scriptCommandRunning;
+        // The accessibility element standing for the graphic in this view.
+        std::function<kit::AccessibilityElementRef(const std::shared_ptr<Graphic>& graphic)> accessibleGraphic;
+    };
+    const WindowServices& windowServices() const { return windowServices_; }
+    void setWindowServices(WindowServices services) { windowServices_ = std::move(services); }
     ZDLayer* activeLayer() const;
     void setActiveLayer(ZDLayer* layer);
     // The shown canvas's undo manager (the document's), else the window's.
@@ -1116,7 +1141,17 @@ public:
     static draw::BezierPath boundingPathOfText(const Graphic& graphic);
 
     // ---- accessibility
-    // One new element per top-level graphic of the shown canvas, front first.
+    // The graphic under a screen point; none for the view itself.
+    std::shared_ptr<Graphic> accessibilityGraphicAtPoint(draw::Point screenPoint) const;
+    // The only selected graphic; none otherwise.
+    std::shared_ptr<Graphic> accessibilityFocusedGraphic() const;
+    // The desktop's elements of those graphics and of the shown canvas's
+    // top-level graphics, made by the window's services (none without them).
+    std::vector<kit::AccessibilityElementRef> accessibilityChildElements() const override;
+    kit::AccessibilityElementRef accessibilityHitTestElement(draw::Point screenPoint) const override;
+    kit::AccessibilityElementRef accessibilityFocusedElement() const override;
+    // The same as the window's elements (its library defines these):
+    // one new element per top-level graphic of the shown canvas, front first.
     std::vector<AccessibleGraphic> accessibilityChildren() const;
     std::vector<AccessibleGraphic> accessibleGraphicsForGraphics(
         const std::vector<std::shared_ptr<Graphic>>& graphics) const;
@@ -1124,9 +1159,6 @@ public:
     std::optional<AccessibleGraphic> accessibilityHitTest(draw::Point screenPoint) const;
     // The element of the only selected graphic; none otherwise.
     std::optional<AccessibleGraphic> accessibilityFocusedUIElement() const;
-    std::vector<kit::AccessibilityElementRef> accessibilityChildElements() const override;
-    kit::AccessibilityElementRef accessibilityHitTestElement(draw::Point screenPoint) const override;
-    kit::AccessibilityElementRef accessibilityFocusedElement() const override;
     // The desktop sees the view as a canvas named by the canvas it shows.
     kit::AccessibilityRole accessibilityRole() const override;
     std::string accessibilityLabel() const override;
@@ -1240,6 +1272,7 @@ private:
     DravelViewModel* viewModel_ = nullptr;
     ZDDocumentWindow* documentWindow_ = nullptr;
     ZDWindowCommands* windowCommands_ = nullptr;
+    WindowServices windowServices_;
     ZDModel* model_ = nullptr;
     double zoom_ = 1.0;
     int appliedZoomBasis_ = 0;  // the zoom basis the pixels per point were set for

@@ -7,35 +7,20 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/AccessibleGraphic.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Window.h"
 
-std::vector<AccessibleGraphic> GraphicView::accessibleGraphicsForGraphics(
-    const std::vector<std::shared_ptr<Graphic>>& graphics) const {
-    std::vector<AccessibleGraphic> out;
-    out.reserve(graphics.size());
-    for (auto& g : graphics) out.emplace_back(const_cast<GraphicView*>(this), g);
-    return out;
-}
-
-std::vector<AccessibleGraphic> GraphicView::accessibilityChildren() const {
-    ZDModel* m = graphModel();
-    return m ? accessibleGraphicsForGraphics(m->graphics()) : std::vector<AccessibleGraphic>{};
-}
-
-std::optional<AccessibleGraphic> GraphicView::accessibilityHitTest(draw::Point screenPoint) const {
-    if (!window()) return std::nullopt;
+std::shared_ptr<Graphic> GraphicView::accessibilityGraphicAtPoint(draw::Point screenPoint) const {
+    if (!window()) return nullptr;
     draw::Point p = convertPointFromView(window()->convertPointFromScreen(screenPoint), nullptr);
-    if (auto g = graphicUnderPoint(p, 0)) return AccessibleGraphic(const_cast<GraphicView*>(this), g);
-    return std::nullopt;
+    return graphicUnderPoint(p, 0);
 }
 
-std::optional<AccessibleGraphic> GraphicView::accessibilityFocusedUIElement() const {
+std::shared_ptr<Graphic> GraphicView::accessibilityFocusedGraphic() const {
     ZDSelection* sel = selection();
-    if (!sel || sel->count() != 1) return std::nullopt;
-    return AccessibleGraphic(const_cast<GraphicView*>(this), sel->selectedGraphics().front());
+    if (!sel || sel->count() != 1) return nullptr;
+    return sel->selectedGraphics().front();
 }
 
 // ---- for the desktop
@@ -43,20 +28,24 @@ std::optional<AccessibleGraphic> GraphicView::accessibilityFocusedUIElement() co
 std::vector<kit::AccessibilityElementRef> GraphicView::accessibilityChildElements() const {
     observeForAccessibility();
     std::vector<kit::AccessibilityElementRef> out;
-    for (auto& e : accessibilityChildren()) out.push_back(std::make_shared<AccessibleGraphic>(std::move(e)));
+    ZDModel* m = graphModel();
+    const auto& element = windowServices_.accessibleGraphic;
+    if (!m || !element) return out;
+    for (auto& g : m->graphics())
+        if (kit::AccessibilityElementRef e = element(g)) out.push_back(std::move(e));
     return out;
 }
 
 kit::AccessibilityElementRef GraphicView::accessibilityHitTestElement(draw::Point screenPoint) const {
     observeForAccessibility();
-    auto e = accessibilityHitTest(screenPoint);
-    return e ? std::make_shared<AccessibleGraphic>(std::move(*e)) : nullptr;
+    auto g = accessibilityGraphicAtPoint(screenPoint);
+    return g && windowServices_.accessibleGraphic ? windowServices_.accessibleGraphic(g) : nullptr;
 }
 
 kit::AccessibilityElementRef GraphicView::accessibilityFocusedElement() const {
     observeForAccessibility();
-    auto e = accessibilityFocusedUIElement();
-    return e ? std::make_shared<AccessibleGraphic>(std::move(*e)) : nullptr;
+    auto g = accessibilityFocusedGraphic();
+    return g && windowServices_.accessibleGraphic ? windowServices_.accessibleGraphic(g) : nullptr;
 }
 
 // Once the desktop has asked, the view follows the selection (focus) and the

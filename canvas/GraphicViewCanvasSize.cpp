@@ -12,8 +12,6 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "control.subproj/core/DravelViewModel.h"
-#include "control.subproj/DravelWindowController.h"
-#include "kit/Document.h"
 #include "kit/RulerView.h"
 #include "kit/Screen.h"
 #include "kit/ScrollView.h"
@@ -119,16 +117,12 @@ double GraphicView::zoomLevelToFitOnCanvasGraphics() const {
 }
 
 bool GraphicView::adjustsCanvasSizeOfCanvas() const {
-    DravelWindowController* own = dravelWindowController();
-    kit::Document* document = own ? own->document() : nullptr;
-    if (!document) return true;
-    std::vector<DravelWindowController*> controllers;
-    for (const auto& wc : document->windowControllers())
-        if (auto* d = dynamic_cast<DravelWindowController*>(wc.get())) controllers.push_back(d);
+    const auto& canvasViews = windowServices_.documentCanvasViews;
+    const std::vector<GraphicView*> views = window() && canvasViews ? canvasViews() : std::vector<GraphicView*>{};
+    if (views.empty()) return true;
     // Only the first window showing this canvas adjusts it.
-    for (DravelWindowController* d : controllers) {
-        GraphicView* view = d->graphicView();
-        if (view == this || (!view && controllers.size() == 1)) return true;
+    for (GraphicView* view : views) {
+        if (view == this || (!view && views.size() == 1)) return true;
         if (view && view->graphModel() == graphModel()) return false;
     }
     return false;

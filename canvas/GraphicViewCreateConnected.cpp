@@ -18,9 +18,6 @@
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
-#include "control.subproj/DravelWindowController.h"
-#include "gadgets.subproj/ZDGraphicTools.h"
-#include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -179,12 +176,11 @@ void GraphicView::connectedShapeWasInserted(ConnectedGraphic& shape) {
 
 void GraphicView::useAsLineToolStyle(kit::Object*) {
     std::shared_ptr<Graphic> graphic = contextMenuGraphic();
-    DravelWindowController* wc = dravelWindowController();
-    ZDModeController* mc = wc ? wc->modeController() : nullptr;
-    if (!graphic || !mc || !(graphic->isLineGraphic() || dynamic_cast<ConnectedGraphic*>(graphic.get()))) return;
-    auto* tool = dynamic_cast<ZDGraphicTool*>(mc->toolWithLabel("Line"));
+    const auto& useAsPrototype = windowServices_.useAsLineToolPrototype;
+    if (!graphic || !useAsPrototype || !(graphic->isLineGraphic() || dynamic_cast<ConnectedGraphic*>(graphic.get())))
+        return;
     std::shared_ptr<Graphic> copy = graphic->copy();
-    if (!tool || !copy) return;
+    if (!copy) return;
     // Drawn from scratch: no connections, no text.
     if (auto* line = dynamic_cast<LineGraphic*>(copy.get())) {
         line->setTail(std::shared_ptr<Connection>(), nullptr);
@@ -194,6 +190,5 @@ void GraphicView::useAsLineToolStyle(kit::Object*) {
         shape->setTail(nullptr, nullptr);
         shape->setHead(nullptr, nullptr);
     }
-    tool->setPrototype(std::move(copy));
-    mc->setCurrentTool(tool, true);
+    useAsPrototype(std::move(copy));
 }

@@ -19,10 +19,8 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
-#include "control.subproj/DravelWindowController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
-#include "kit/Document.h"
 #include "kit/Window.h"
 
 namespace {
@@ -224,15 +222,14 @@ void GraphicView::invalidateVirtualGroup() {
 }
 
 void GraphicView::invalidateVirtualGroups() {
-    DravelWindowController* wc = dravelWindowController();
-    kit::Document* doc = wc ? wc->document() : nullptr;
-    if (!doc) {
+    const auto& canvasViews = windowServices_.documentCanvasViews;
+    const std::vector<GraphicView*> views = window() && canvasViews ? canvasViews() : std::vector<GraphicView*>{};
+    if (views.empty()) {
         invalidateVirtualGroup();
         return;
     }
-    for (const auto& controller : doc->windowControllers())
-        if (auto* dwc = dynamic_cast<DravelWindowController*>(controller.get()))
-            if (GraphicView* gv = dwc->graphicView()) gv->invalidateVirtualGroup();
+    for (GraphicView* gv : views)
+        if (gv) gv->invalidateVirtualGroup();
 }
 
 void GraphicView::defaultKnobSizeChanged() { invalidateVirtualGroup(); }

@@ -18,7 +18,6 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
-#include "gadgets.subproj/ZDTool.h"
 #include "kit/Event.h"
 
 bool GraphicView::doubleClickLine(LineGraphic& line, const kit::Event& e) {
@@ -50,7 +49,7 @@ bool GraphicView::doubleClickLine(LineGraphic& line, const kit::Event& e) {
         }
         ZDDocumentWindow* wc = documentWindow();
         ZDToolModes* mc = wc ? wc->modeController() : nullptr;
-        if (mc && mc->lastTool() && mc->lastTool()->isPointsTool())
+        if (mc && mc->lastToolIs(ZDToolModes::ToolKind::BezierPoints))
             line.setLineType(StrokeStyleElement::BezierLine, undo);
     }
     if (undo) {

@@ -12,13 +12,10 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/DravelWindowController.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDToolModes.h"
 #include "control.subproj/core/ZDWindowCommands.h"
-#include "gadgets.subproj/ZDModeController.h"
 #include "kit/Application.h"
-#include "gadgets.subproj/ZDTool.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -41,12 +38,6 @@ ZDToolModes* toolModesOf(const GraphicView& view) {
     return window ? window->modeController() : nullptr;
 }
 
-// The window's mode controller, for the palette's favourites and mode menu.
-ZDModeController* modeControllerOf(const GraphicView& view) {
-    DravelWindowController* wc = view.dravelWindowController();
-    return wc ? wc->modeController() : nullptr;
-}
-
 // The platform's arrow function-key characters.
 bool isArrow(char32_t c) {
     return c == kit::FunctionKey::UpArrow || c == kit::FunctionKey::DownArrow || c == kit::FunctionKey::LeftArrow ||
@@ -59,7 +50,7 @@ void GraphicView::setContextMenuPresenter(ContextMenuPresenter presenter) { cont
 void GraphicView::setToolTipSwitch(std::function<void(bool)> s) { toolTipSwitch() = std::move(s); }
 
 bool GraphicView::becomeFirstResponder() {
-    DravelWindowController* wc = dravelWindowController();
+    ZDDocumentWindow* wc = documentWindow();
     // Only the press that brings the focus from elsewhere may be swallowed
     // (internalMouseDown); the focus back from the view's own editor is no
     // such press.
@@ -354,13 +345,11 @@ void GraphicView::deleteBackward(kit::Object* sender) { perform(kit::Selector("d
 
 void GraphicView::copyTargetToToolbar(kit::Object*) {
     // The context menu's graphic becomes a favourite style of its tool.
-    ZDModeController* mc = modeControllerOf(*this);
     auto graphic = contextMenuGraphic();
-    if (mc && graphic && !mc->favoritesEntryTitleForGraphic(graphic).empty()) mc->addGraphicToFavorites(*graphic);
+    if (graphic && windowServices_.addToFavorites) windowServices_.addToFavorites(graphic);
 }
 
 void GraphicView::chooseToolFromMenu(kit::Object* sender) {
     // The mode menu's and View > Tools' items name their tool.
-    ZDModeController* mc = modeControllerOf(*this);
-    if (mc) mc->selectToolByMenuItem(dynamic_cast<kit::MenuItem*>(sender));
+    if (windowServices_.chooseTool) windowServices_.chooseTool(dynamic_cast<kit::MenuItem*>(sender));
 }

@@ -15,7 +15,6 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/ZDWindowChrome.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
@@ -40,7 +39,7 @@ std::unique_ptr<ZDGuideCache> originGuideCache(GraphicView& view, ZDModel& canva
 
 }  // namespace
 
-void GraphicView::cornerViewHandleMouseDown(ZDZoomCornerView& corner, const kit::Event& event) {
+void GraphicView::cornerViewHandleMouseDown(kit::View& corner, const kit::Event& event) {
     if (!graphModel() || !window()) return;
     const draw::Point p = corner.convertPointFromView(event.locationInWindow, nullptr);
     if (!draw::mouseInRect(p, corner.bounds(), corner.isFlipped())) return;
@@ -57,7 +56,7 @@ void GraphicView::resetRulerOrigin() {
     setNeedsDisplay(true);
 }
 
-void GraphicView::dragOriginWithEvent(const kit::Event& down, ZDZoomCornerView* corner) {
+void GraphicView::dragOriginWithEvent(const kit::Event& down, kit::View* corner) {
     ZDModel* m = graphModel();
     if (!m || !window()) return;
     const std::shared_ptr<ZDModel> keepCanvas = m->shared_from_this();

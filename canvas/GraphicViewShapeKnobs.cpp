@@ -26,11 +26,10 @@
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
 #include "canvas/ShapeEditing.h"
-#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/core/ZDDocumentWindow.h"
+#include "control.subproj/core/ZDToolModes.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
-#include "gadgets.subproj/ZDModeController.h"
-#include "gadgets.subproj/ZDTool.h"
 #include "DravelShapes/LineGraphic.h"
 #include "kit/EventLocation.h"
 #include "kit/Application.h"
@@ -548,9 +547,9 @@ void GraphicView::trackAdjustableKnob(ShapedGraphic& graphic, const ZDKnob& knob
 
 std::optional<bool> GraphicView::insertShapePointWithDoubleClick(ShapedGraphic& graphic, const kit::Event& e) {
     if (!std::dynamic_pointer_cast<const BezierShape>(graphic.shape()) || graphic.isLocked() || isReadOnly()) return std::nullopt;
-    DravelWindowController* wc = dravelWindowController();
-    ZDModeController* mc = wc ? wc->modeController() : nullptr;
-    if (!mc || !mc->currentTool() || !mc->currentTool()->isPointsTool()) return std::nullopt;
+    ZDDocumentWindow* wc = documentWindow();
+    ZDToolModes* mc = wc ? wc->modeController() : nullptr;
+    if (!mc || !mc->currentToolIs(ZDToolModes::ToolKind::BezierPoints)) return std::nullopt;
     ZDModel* m = graphModel();
     const draw::Point at = convertPointFromView(integralWindowPoint(e), nullptr);
     if (!m || !graphic.solidPath().isStrokeHitByPoint(at, hitPadding())) return std::nullopt;
@@ -590,9 +589,9 @@ bool GraphicView::createGraphicWithEvent(Graphic& graphic, const kit::Event& e) 
 }
 
 bool GraphicView::isPointEditorCurrent() const {
-    DravelWindowController* wc = dravelWindowController();
-    ZDModeController* mc = wc ? wc->modeController() : nullptr;
-    return mc && mc->currentTool() && mc->currentTool()->isPointsTool();
+    ZDDocumentWindow* wc = documentWindow();
+    ZDToolModes* mc = wc ? wc->modeController() : nullptr;
+    return mc && mc->currentToolIs(ZDToolModes::ToolKind::BezierPoints);
 }
 
 bool GraphicView::isBezierShapedGraphic(const Graphic& graphic) {

@@ -26,7 +26,6 @@
 #include "canvas/GraphicViewLinePointHandles.h"
 #include "control.subproj/core/ZDDocumentWindow.h"
 #include "control.subproj/core/ZDToolModes.h"
-#include "gadgets.subproj/ZDTool.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -96,7 +95,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         if (!G.isLocked()) {
             K = G.knobUnderPoint(P, knobScale, sel);
             const bool pointKnob = K && (K->knobType == 1 || K->knobType == 2 || K->knobType == 3);
-            const bool selectionTool = !mc || !mc->currentTool() || mc->currentTool()->isSelectionTool();
+            const bool selectionTool = !mc || !mc->currentTool() || mc->currentToolIs(ZDToolModes::ToolKind::Selection);
             const bool tracked = K && K->knobType != ZDKnob::MoveKnob && !(G.isShapedGraphic() && selectionTool && pointKnob);
             if (tracked) {
                 const ZDKnobRef pressed{K->knobNumber, K->knobType};
@@ -198,8 +197,8 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         // A double click on a shape's outline with the point editor (current,
         // or current before a tool that gave way) makes the shape editable
         // point by point.
-        const bool pointEditor = mc && ((mc->currentTool() && mc->currentTool()->isPointsTool()) ||
-                                        (mc->lastTool() && mc->lastTool()->isPointsTool()));
+        const bool pointEditor = mc && (mc->currentToolIs(ZDToolModes::ToolKind::BezierPoints) ||
+                                        mc->lastToolIs(ZDToolModes::ToolKind::BezierPoints));
         if (H && pointEditor && H->isShapedGraphic() && !H->isLocked() && !isReadOnly() &&
             H->solidPath().isStrokeHitByPoint(P, hitPadding())) {
             static_cast<ShapedGraphic&>(*H).convertToBezierShapeWithUndoManager(undoManager());

@@ -30,7 +30,6 @@
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/RunLoop.h"
-#include "gadgets.subproj/ZDTool.h"
 #include "kit/Layer.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
@@ -195,8 +194,8 @@ bool OverlayView::isPointEditing() const {
     GraphicView* gv = graphicView();
     ZDDocumentWindow* wc = gv ? gv->documentWindow() : nullptr;
     ZDToolModes* mc = wc ? wc->modeController() : nullptr;
-    ZDTool* tool = mc ? mc->currentTool() : nullptr;
-    return tool && (tool->isPointsTool() || tool->isPenTool());
+    return mc && (mc->currentToolIs(ZDToolModes::ToolKind::BezierPoints) ||
+                  mc->currentToolIs(ZDToolModes::ToolKind::Pen));
 }
 
 namespace {

@@ -117,3 +117,28 @@ bool AccessibleGraphic::isAccessibilityEqual(const kit::AccessibilityElement& ot
     auto* o = dynamic_cast<const AccessibleGraphic*>(&other);
     return o && *this == *o;
 }
+
+// ---- the canvas view's elements
+
+std::vector<AccessibleGraphic> GraphicView::accessibleGraphicsForGraphics(
+    const std::vector<std::shared_ptr<Graphic>>& graphics) const {
+    std::vector<AccessibleGraphic> out;
+    out.reserve(graphics.size());
+    for (auto& g : graphics) out.emplace_back(const_cast<GraphicView*>(this), g);
+    return out;
+}
+
+std::vector<AccessibleGraphic> GraphicView::accessibilityChildren() const {
+    ZDModel* m = graphModel();
+    return m ? accessibleGraphicsForGraphics(m->graphics()) : std::vector<AccessibleGraphic>{};
+}
+
+std::optional<AccessibleGraphic> GraphicView::accessibilityHitTest(draw::Point screenPoint) const {
+    if (auto g = accessibilityGraphicAtPoint(screenPoint)) return AccessibleGraphic(const_cast<GraphicView*>(this), g);
+    return std::nullopt;
+}
+
+std::optional<AccessibleGraphic> GraphicView::accessibilityFocusedUIElement() const {
+    if (auto g = accessibilityFocusedGraphic()) return AccessibleGraphic(const_cast<GraphicView*>(this), g);
+    return std::nullopt;
+}

@@ -185,7 +185,10 @@ DravelWindowController::DravelWindowController()
 DravelWindowController::~DravelWindowController() {
     *d_->alive = false;
     // The canvas view outlives this part of the controller while the window goes.
-    if (GraphicView* gv = graphicView()) gv->setDocumentWindow(nullptr, nullptr);
+    if (GraphicView* gv = graphicView()) {
+        gv->setDocumentWindow(nullptr, nullptr);
+        gv->setWindowServices({});
+    }
     if (deferredDisplayTimer_) deferredDisplayTimer_->invalidate();
     cancelUpdateInspectorSidebar();
     cancelQueuedLayout();

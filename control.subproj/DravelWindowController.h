@@ -166,7 +166,7 @@ public:
     // Whether one-pixel lines snap to pixels on a high-density screen
     // ("ShouldDefuzzOnRetinaPreference", off unless set); made when the
     // window is set up, none before.
-    ZFPreference* defuzzPreference() const { return defuzzPreference_.get(); }
+    ZFPreference* defuzzPreference() const override { return defuzzPreference_.get(); }
     ZDModel* currentModel() const override;
     ZDPortfolio* portfolio() const override;
     std::vector<std::shared_ptr<ZDModel>> currentModelArray() const;
@@ -175,7 +175,7 @@ public:
     // The window's own font helper, made with the controller: the text
     // commands of the application act through the main window's.
     FontHelper& fontHelper() const override { return *fontHelper_; }
-    kit::View* lastKeyView() const { return lastKeyView_; }
+    kit::View* lastKeyView() const override { return lastKeyView_; }
     void setLastKeyView(kit::View* view) override { lastKeyView_ = view; }
     void resetLastKeyView() override;
     const fnd::Value& initialPropertyListRepresentation() const { return initialInfo_; }
@@ -696,7 +696,7 @@ public:
     using ObscureCopyHandler = std::function<fnd::Status(const std::string& path)>;
     static void setObscureCopyHandler(ObscureCopyHandler handler);
     // Find Next Misspelling over the editable texts, always forward.
-    void checkSpelling(kit::Object* sender);
+    void checkSpelling(kit::Object* sender) override;
     void showGuessPanel(kit::Object* sender);
 
 protected:

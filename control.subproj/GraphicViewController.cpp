@@ -17,6 +17,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/AccessibleGraphic.h"
 #include "control.subproj/core/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/core/ZDStringFormat.h"
@@ -27,6 +28,7 @@
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "inspectors.subproj/controls/ZDDraggableButton.h"
@@ -35,6 +37,7 @@
 #include "kit/Alert.h"
 #include "kit/Button.h"
 #include "kit/ComboBox.h"
+#include "kit/Document.h"
 #include "kit/ImageRegistry.h"
 #include "kit/PaletteColors.h"
 #include "kit/RulerView.h"
@@ -272,6 +275,48 @@ void GraphicViewController::setViewModel(DravelViewModel* vm) {
     updateZoomComboBox(true);
 }
 
+DravelWindowController* GraphicView::dravelWindowController() const {
+    return window() ? dynamic_cast<DravelWindowController*>(window()->windowController()) : nullptr;
+}
+
+namespace {
+
+// What the canvas view's commands ask of its window beyond its interfaces.
+GraphicView::WindowServices windowServicesFor(DravelWindowController* wc, GraphicView* view) {
+    GraphicView::WindowServices services;
+    services.accessibleGraphic = [view](const std::shared_ptr<Graphic>& graphic) -> kit::AccessibilityElementRef {
+        return std::make_shared<AccessibleGraphic>(view, graphic);
+    };
+    if (!wc) return services;
+    services.links = wc;
+    services.documentCanvasViews = [wc] {
+        std::vector<GraphicView*> views;
+        if (kit::Document* document = wc->document())
+            for (const auto& controller : document->windowControllers())
+                if (auto* other = dynamic_cast<DravelWindowController*>(controller.get()))
+                    views.push_back(other->graphicView());
+        return views;
+    };
+    services.addToFavorites = [wc](const std::shared_ptr<Graphic>& graphic) {
+        ZDModeController* mc = wc->modeController();
+        if (mc && graphic && !mc->favoritesEntryTitleForGraphic(graphic).empty()) mc->addGraphicToFavorites(*graphic);
+    };
+    services.chooseTool = [wc](kit::MenuItem* item) {
+        if (ZDModeController* mc = wc->modeController()) mc->selectToolByMenuItem(item);
+    };
+    services.useAsLineToolPrototype = [wc](std::shared_ptr<Graphic> prototype) {
+        ZDModeController* mc = wc->modeController();
+        auto* tool = mc ? dynamic_cast<ZDGraphicTool*>(mc->toolWithLabel("Line")) : nullptr;
+        if (!tool) return;
+        tool->setPrototype(std::move(prototype));
+        mc->setCurrentTool(tool, true);
+    };
+    services.scriptCommandRunning = [] { return DravelWindowController::isScriptCommandRunning(); };
+    return services;
+}
+
+}  // namespace
+
 void GraphicViewController::setupNewGraphicViewForModel(DravelViewModel* vm) {
     view();
     auto gv = std::make_unique<GraphicView>();
@@ -282,6 +327,7 @@ void GraphicViewController::setupNewGraphicViewForModel(DravelViewModel* vm) {
     scrollView_->setDocumentView(std::move(gv));
     graphicView_ = raw;
     raw->setDocumentWindow(windowController_, windowController_);
+    raw->setWindowServices(windowServicesFor(windowController_, raw));
     raw->setViewModel(vm);
     raw->setZoomSteps(zoomValues());
     raw->setRulersVisible(vm && vm->rulersVisible());

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "control.subproj/core/ZDZoomCornerViewClient.h"
 #include "foundation/ObserverToken.h"
 #include "kit/View.h"
 #include "kit/Window.h"
@@ -37,14 +38,6 @@ public:
 private:
     ZDCanvasOutlineView* outlineConcernedByFocus(DravelWindowController* controller) const;
     std::vector<fnd::ObserverToken> keyObservers_;
-};
-
-class ZDZoomCornerView;
-
-class ZDZoomCornerViewClient {
-public:
-    virtual ~ZDZoomCornerViewClient() = default;
-    virtual void cornerViewHandleMouseDown(ZDZoomCornerView& cornerView, const kit::Event& event) = 0;
 };
 
 class ZDZoomCornerView : public kit::View {

@@ -570,3 +570,28 @@ void ZDModeController::setCurrentCursor() {
         sv->setDocumentCursor(cursor);
     cursor.set();
 }
+
+// ---- what the canvas view asks of the tools
+
+namespace {
+
+bool toolIs(const ZDTool* tool, ZDToolModes::ToolKind kind) {
+    if (!tool) return false;
+    switch (kind) {
+    case ZDToolModes::ToolKind::Selection: return tool->isSelectionTool();
+    case ZDToolModes::ToolKind::BezierPoints: return tool->isPointsTool();
+    case ZDToolModes::ToolKind::Pen: return tool->isPenTool();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ZDModeController::currentToolIs(ToolKind kind) const { return toolIs(currentTool(), kind); }
+
+bool ZDModeController::lastToolIs(ToolKind kind) const { return toolIs(lastTool(), kind); }
+
+std::optional<draw::TextAttributes> ZDModeController::currentToolTypingAttributes() const {
+    auto* tool = dynamic_cast<ZDGraphicTool*>(currentTool());
+    return tool ? tool->typingAttributes() : std::nullopt;
+}

@@ -136,6 +136,11 @@ public:
     // view's document cursor and the current cursor.
     void setCurrentCursor() override;
 
+    // ---- what the canvas view asks of the tools
+    bool currentToolIs(ToolKind kind) const override;
+    bool lastToolIs(ToolKind kind) const override;
+    std::optional<draw::TextAttributes> currentToolTypingAttributes() const override;
+
     // ---- palette and mode menu
     StickyMatrix& matrixView() { return *matrix_; }
     // The palette, for the views that show it.

@@ -19,6 +19,7 @@
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 #include "kit/ScrollView.h"
+#include "kit/Window.h"
 
 ZDRubberStampTool::ZDRubberStampTool()
     : ZDTool("Rubber Stamp"),

@@ -27,6 +27,7 @@ class ZDModel;
 class ZDPortfolio;
 class ZDScriptingEnvironment;
 class ZDToolModes;
+class ZFPreference;
 
 class ZDDocumentWindow {
 public:
@@ -62,6 +63,12 @@ public:
     virtual void performLinkOfGraphic(Graphic* graphic) = 0;
     virtual FontHelper& fontHelper() const = 0;
     virtual std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const = 0;
+
+    // ---- what the canvas view asks of its window (canvas/)
+    // The view that last had the keyboard focus, or null.
+    virtual kit::View* lastKeyView() const = 0;
+    // The window's "ShouldDefuzzOnRetinaPreference" (default off); null before the window is set up.
+    virtual ZFPreference* defuzzPreference() const = 0;
 
 protected:
     ZDDocumentWindow() = default;

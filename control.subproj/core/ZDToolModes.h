@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "draw/AttributedString.h"
 #include "draw/Color.h"
 #include "draw/Font.h"
 
@@ -57,6 +58,16 @@ public:
     virtual void addInspectedObjects(ZDShownObjectSet& objects) const = 0;
     // Stops observing and lets the window go.
     virtual void invalidate() = 0;
+
+    // ---- what the canvas view asks of the tools (canvas/)
+    // The kinds of tool the canvas tracks and draws in its own way.
+    enum class ToolKind { Selection, BezierPoints, Pen };
+    // Whether the current (the previous) tool is of that kind; false when there is none.
+    virtual bool currentToolIs(ToolKind kind) const = 0;
+    virtual bool lastToolIs(ToolKind kind) const = 0;
+    // The attributes an empty text takes when the current tool edits it:
+    // those of a graphic tool's prototype text; none for other tools.
+    virtual std::optional<draw::TextAttributes> currentToolTypingAttributes() const = 0;
 
 protected:
     ZDToolModes() = default;

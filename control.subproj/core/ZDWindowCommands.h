@@ -45,6 +45,10 @@ public:
     virtual void toggleStatusBar(kit::Object* sender) = 0;
     virtual void setIsShowingInspectorSidebar(bool on) = 0;
 
+    // ---- sent by the canvas's text editor (canvas/)
+    // The window's spelling check, from the editor's own command.
+    virtual void checkSpelling(kit::Object* sender) = 0;
+
 protected:
     ZDWindowCommands() = default;
     ZDWindowCommands(const ZDWindowCommands&) = default;

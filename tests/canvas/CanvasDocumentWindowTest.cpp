@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "kit/Application.h"
 #include "kit/ScrollView.h"
 #include "support/FakeDocumentWindow.h"
@@ -128,6 +133,69 @@ TEST_F(CanvasDocumentWindow, KeysModifiersAndTheMiddleButtonReachTheWindowsToolM
     gv->flagsChanged(flags);
     gv->otherMouseDown(middle);
     EXPECT_EQ(host.modes->calls, (Sent{"keyDown", "keyUp", "flagsChanged", "otherMouseDown"}));
+}
+
+TEST_F(CanvasDocumentWindow, PointHandlesFollowTheKindOfTheWindowsCurrentTool) {
+    using Kind = ZDToolModes::ToolKind;
+    struct Case {
+        std::optional<Kind> kind;
+        bool pointEditor, pointHandles;
+    };
+    OverlayView* overlay = gv->overlayView();
+    ASSERT_NE(overlay, nullptr);
+    for (const Case& c : {Case{std::nullopt, false, false}, Case{Kind::Selection, false, false},
+                          Case{Kind::BezierPoints, true, true}, Case{Kind::Pen, false, true}}) {
+        host.modes->currentKind = c.kind;
+        const int kind = c.kind ? static_cast<int>(*c.kind) : -1;
+        EXPECT_EQ(gv->isPointEditorCurrent(), c.pointEditor) << kind;
+        EXPECT_EQ(overlay->isPointEditing(), c.pointHandles) << kind;
+    }
+    // Out of its window the view asks no tool modes.
+    host.modes->currentKind = Kind::BezierPoints;
+    std::unique_ptr<kit::View> out = gv->enclosingScrollView()->removeFromSuperview();
+    EXPECT_FALSE(gv->isPointEditorCurrent());
+}
+
+TEST_F(CanvasDocumentWindow, AnEmptyTextTakesTheCurrentToolsTypingAttributesAndSpellingIsTheWindows) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 60});
+    canvas(0)->addGraphic(g, nullptr);
+    draw::TextAttributes typing;
+    typing.foregroundColor = draw::Color::redColor();
+    host.modes->typingAttributes = typing;
+    GraphTextView* editor = gv->startEditingText(std::static_pointer_cast<ShapedGraphic>(g)->textArea());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->typingAttributes().foregroundColor, std::optional<draw::Color>(draw::Color::redColor()));
+    editor->checkSpelling(nullptr);
+    EXPECT_EQ(commands.sent, (Sent{"checkSpelling"}));
+}
+
+TEST_F(CanvasDocumentWindow, UseAsLineToolStyleHandsTheWindowACopyWithoutItsEnds) {
+    std::vector<std::shared_ptr<Graphic>> prototypes;
+    GraphicView::WindowServices services;
+    services.useAsLineToolPrototype = [&](std::shared_ptr<Graphic> p) { prototypes.push_back(std::move(p)); };
+    gv->setWindowServices(std::move(services));
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 10, 40, 40});
+    canvas(0)->addGraphic(a, nullptr);
+    canvas(0)->addGraphic(b, nullptr);
+    auto line = LineGraphic::lineWithPoints({a->center(), b->center()});
+    canvas(0)->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(b.get(), nullptr);
+
+    gv->setContextMenuGraphic(a);
+    gv->useAsLineToolStyle(nullptr);
+    EXPECT_TRUE(prototypes.empty()) << "a shape is no line style";
+    gv->setContextMenuGraphic(line);
+    gv->useAsLineToolStyle(nullptr);
+    ASSERT_EQ(prototypes.size(), 1u);
+    auto copy = std::dynamic_pointer_cast<LineGraphic>(prototypes[0]);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), line.get());
+    EXPECT_EQ(copy->tailGraphic(), nullptr);
+    EXPECT_EQ(copy->headGraphic(), nullptr);
+    EXPECT_EQ(line->tailGraphic(), a.get()) << "the original keeps its ends";
+    EXPECT_EQ(line->headGraphic(), b.get());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The status bar's selection summary as the user clicks into a group: the
 // count follows the group that opens, not only the selection.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ShapedGraphic.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"

@@ -605,8 +605,8 @@ TEST_F(WindowChromeTest, FocusOutsideTheRememberedKeyViewForgetsIt) {
 }
 
 struct CornerClient : ZDZoomCornerViewClient {
-    void cornerViewHandleMouseDown(ZDZoomCornerView& v, const kit::Event&) override { clicked = &v; }
-    ZDZoomCornerView* clicked = nullptr;
+    void cornerViewHandleMouseDown(kit::View& v, const kit::Event&) override { clicked = &v; }
+    kit::View* clicked = nullptr;
 };
 
 TEST(ZoomCornerViewTest, ClickReachesTheClientAndTheFrameJoinsTheRuler) {

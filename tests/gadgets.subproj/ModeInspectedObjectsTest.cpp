@@ -2,7 +2,7 @@
 // tool's prototypes, nothing otherwise; the view model shows them while
 // nothing is selected.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/core/ZDShownObjectSet.h"

@@ -3,7 +3,7 @@
 // linked group too), the target stays while the pointer is in its own
 // badge, and elsewhere the hit graphic or its first linked group is taken.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Link.h"

@@ -5,7 +5,7 @@
 // the tool chosen before back. An alarm bounds a run that stalls.
 #include <unistd.h>
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "kit/Application.h"
 #include "kit/QtInputTesting.h"

@@ -2,7 +2,7 @@
 // shape they leave (its points and whether it stays), the thinning of point
 // lists, the presets and the palette entry.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDLayer.h"

@@ -3,7 +3,7 @@
 // graphic the crosshair and the distances to it, a shown and unlocked guide
 // its own cursor; read after real pointer moves and modifier changes.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // up, nothing off the visible canvas or between graphics, and nothing once
 // another tool is chosen.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ShapedGraphic.h"

@@ -2,7 +2,7 @@
 // borderless, unfilled text shape showing "A"; a click with the tool makes
 // a shape of that style whose text starts empty.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/LineGraphic.h"

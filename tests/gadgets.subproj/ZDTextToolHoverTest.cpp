@@ -3,7 +3,7 @@
 // place for a new one. Hovering shows it, and a click there edits it (or adds
 // the text): the outline never promises what the click does not do.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include <algorithm>
 

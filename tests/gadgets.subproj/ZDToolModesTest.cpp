@@ -2,7 +2,7 @@
 // controller ("Sticky Behavior", held and tapped hot keys, digits, selection
 // changes, presentation) and the palette's buttons, on the manual clock.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include <algorithm>
 #include <map>

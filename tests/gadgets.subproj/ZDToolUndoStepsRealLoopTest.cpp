@@ -5,7 +5,7 @@
 // a run that stalls.
 #include <unistd.h>
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"

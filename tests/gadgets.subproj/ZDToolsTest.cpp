@@ -3,7 +3,7 @@
 // pasteboard, the rubber stamp, artboards and diagram growth, each change
 // one undo step; and every tool picture and cursor.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include <algorithm>
 #include <functional>

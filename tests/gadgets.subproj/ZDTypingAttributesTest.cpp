@@ -3,7 +3,7 @@
 // with contents keeps its own; the tool hears the modifier keys of the
 // event that started the editing.
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"

@@ -26,7 +26,7 @@ public:
     fnd::UndoManager* undo = nullptr;
     std::vector<std::string> calls;
     std::vector<Graphic*> linksFollowed;
-    kit::View* lastKeyView = nullptr;
+    kit::View* keyView = nullptr;
 
     DravelViewModel* viewModel() const override { return const_cast<DravelViewModel*>(&model); }
     ZDModel* currentModel() const override { return model.currentModel().get(); }
@@ -44,11 +44,16 @@ public:
     void mouseMoved(const kit::Event&) override { calls.push_back("mouseMoved"); }
     void updateInspectorSidebar() override { calls.push_back("updateInspectorSidebar"); }
     ZDInspectorViewController* inspectorViewController() const override { return nullptr; }
-    void setLastKeyView(kit::View* view) override { lastKeyView = view; }
-    void resetLastKeyView() override { lastKeyView = nullptr; }
+    void setLastKeyView(kit::View* view) override { keyView = view; }
+    void resetLastKeyView() override { keyView = nullptr; }
     void performLinkOfGraphic(Graphic* graphic) override { linksFollowed.push_back(graphic); }
     FontHelper& fontHelper() const override { std::abort(); }  // no test of the canvas asks for fonts
     std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const override { return nullptr; }
+
+    // ---- what the canvas view asks of its window
+    ZFPreference* defuzz = nullptr;
+    kit::View* lastKeyView() const override { return keyView; }
+    ZFPreference* defuzzPreference() const override { return defuzz; }
 
 private:
     std::unique_ptr<kit::Window> window_;

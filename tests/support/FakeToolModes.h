@@ -56,4 +56,13 @@ public:
     void switchToSelectionMode() override { calls.push_back("selectionMode"); }
     void addInspectedObjects(ZDShownObjectSet& objects) const override { objects.addGraphics(offered); }
     void invalidate() override { calls.push_back("invalidate"); }
+
+    // ---- what the canvas view asks of the tools
+    // The kinds of the current and the previous tool (none: no such tool).
+    std::optional<ToolKind> currentKind;
+    std::optional<ToolKind> lastKind;
+    std::optional<draw::TextAttributes> typingAttributes;
+    bool currentToolIs(ToolKind kind) const override { return currentKind == kind; }
+    bool lastToolIs(ToolKind kind) const override { return lastKind == kind; }
+    std::optional<draw::TextAttributes> currentToolTypingAttributes() const override { return typingAttributes; }
 };

@@ -34,4 +34,7 @@ public:
     void setToolbarShown(bool on) override { sent.push_back(on ? "showToolbar" : "hideToolbar"); }
     void toggleStatusBar(kit::Object*) override { sent.push_back("toggleStatusBar"); }
     void setIsShowingInspectorSidebar(bool on) override { sent.push_back(on ? "showInspectors" : "hideInspectors"); }
+
+    // ---- sent by the canvas's text editor
+    void checkSpelling(kit::Object*) override { sent.push_back("checkSpelling"); }
 };

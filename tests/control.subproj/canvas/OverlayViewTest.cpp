@@ -14,7 +14,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
-#include "ViewBitmapSupport.h"
+#include "tests/canvas/ViewBitmapSupport.h"
 #include "DravelShapes/ZDGuide.h"
 #include "draw/Image.h"
 #include "canvas/GraphicView.h"

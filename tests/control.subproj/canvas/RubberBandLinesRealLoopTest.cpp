@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "tests/canvas/CanvasInteractionSupport.h"
+#include "tests/control.subproj/canvas/CanvasInteractionSupport.h"
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDModel.h"

@@ -16,7 +16,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "ViewBitmapSupport.h"
+#include "tests/canvas/ViewBitmapSupport.h"
 #include "canvas/OverlayView.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"

@@ -21,7 +21,7 @@
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
-#include "ViewBitmapSupport.h"
+#include "tests/canvas/ViewBitmapSupport.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
 #include "foundation/UserDefaults.h"
