@@ -551,7 +551,8 @@ public:
     std::vector<ZDOutlineNode*> selectedOutlineNodes();
     // Related topics for each topic (grouped by canvas, one undo step); the
     // new topics' graphics. One new topic is selected and its row edited.
-    std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship, const std::vector<ZDOutlineNode*>& nodes);
+    std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship,
+                                                          const std::vector<ZDOutlineNode*>& nodes) override;
     void addForCurrentlySelectedNodes(int relationship);
     void addChildren(kit::Object* sender) override;
     void addSiblings(kit::Object* sender) override;

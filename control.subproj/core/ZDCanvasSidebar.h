@@ -10,8 +10,10 @@
 namespace kit {
 class Object;
 }
+class Graphic;
 class ZDLayer;
 class ZDModel;
+class ZDOutlineNode;
 class ZDOutlineTree;
 
 class ZDCanvasSidebar {
@@ -38,6 +40,13 @@ public:
     virtual void addAunts(kit::Object* sender) = 0;
     virtual void indentItem(kit::Object* sender) = 0;
     virtual void outdentItem(kit::Object* sender) = 0;
+
+    // ---- used by the diagramming tool
+    // For each node a new topic in the relationship (0 child, 1 sibling,
+    // 2 parent, 3 spouse) to the node's graphic, in the node's canvas, as
+    // one undo step per canvas; the new topics' graphics.
+    virtual std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship,
+                                                                  const std::vector<ZDOutlineNode*>& nodes) = 0;
 
 protected:
     ZDCanvasSidebar() = default;

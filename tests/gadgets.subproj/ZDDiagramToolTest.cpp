@@ -53,8 +53,9 @@ protected:
         InteractionTest::SetUp();
         modes()->switchToTool(modes()->toolWithLabel("Diagramming"), true);
         ASSERT_EQ(toolLabel(), "Diagramming");
-        cc = ZDDiagramTool::canvasControllerForGraphicView(*gv);
+        cc = wc->canvasController();
         ASSERT_NE(cc, nullptr);
+        ASSERT_EQ(ZDDiagramTool::canvasControllerForGraphicView(*gv), cc);
     }
     // The graphic of the topic above g's in the sidebar's outline (null for a top-level topic).
     Graphic* outlineParent(const Graphic* g) {
