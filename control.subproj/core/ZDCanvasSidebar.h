@@ -5,6 +5,7 @@
 // outline commands. The sidebar's controller implements it.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kit {
@@ -47,6 +48,16 @@ public:
     // one undo step per canvas; the new topics' graphics.
     virtual std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship,
                                                                   const std::vector<ZDOutlineNode*>& nodes) = 0;
+
+    // ---- used by the canvas view's outline commands
+    // A new topic after the last (before the first) selected topic.
+    virtual void newItem(kit::Object* sender) = 0;
+    virtual void newItemBeforeSelection(kit::Object* sender) = 0;
+    // Indent and outdent of the selected topics, editing the first after.
+    virtual void insertTabAndEdit(bool edit) = 0;
+    virtual void insertBacktabAndEdit(bool edit) = 0;
+    // Whether the outline command (its action name) applies now.
+    virtual bool validateOutlineCommand(const std::string& action) = 0;
 
 protected:
     ZDCanvasSidebar() = default;

@@ -27,6 +27,7 @@ class ZDModel;
 class ZDPortfolio;
 class ZDScriptingEnvironment;
 class ZDToolModes;
+class ZFPreference;
 
 class ZDDocumentWindow {
 public:
@@ -62,6 +63,16 @@ public:
     virtual void performLinkOfGraphic(Graphic* graphic) = 0;
     virtual FontHelper& fontHelper() const = 0;
     virtual std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const = 0;
+
+    // ---- used by the canvas sidebar and its Selection view
+    // Shows the canvas unless it is shown already (or null).
+    virtual void displayModel(ZDModel* model) = 0;
+    // With nothing selected on the shown canvas, shows the first selected
+    // canvas that has a selection.
+    virtual void switchModelsIfNeeded() = 0;
+    virtual kit::View* lastKeyView() const = 0;
+    // Whether drawing is aligned to device pixels on high-resolution screens.
+    virtual ZFPreference* defuzzPreference() const = 0;
 
 protected:
     ZDDocumentWindow() = default;

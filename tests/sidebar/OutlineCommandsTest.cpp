@@ -573,7 +573,7 @@ TEST_F(OutlineCommandsTest, TheContextMenuOffersTheOutlineCommands) {
 }
 
 TEST_F(OutlineCommandsTest, TheCanvasViewHandsTheCommandsToTheSidebar) {
-    installOutlineModeCommands();
+    installOutlineModeCommands(DravelWindowController::forwardAction);
     GraphicView* gv = wc->graphicView();
     ASSERT_NE(gv, nullptr);
     wc->viewModel()->currentSelection()->clearAndSelectGraphic(r2);

@@ -44,4 +44,16 @@ public:
         relationships.push_back({relationship, nodes});
         return made;
     }
+
+    // ---- used by the tests of the canvas view's outline commands
+    std::vector<std::string> validated;
+    bool commandsValid = true;
+    void newItem(kit::Object*) override { calls.push_back("newItem"); }
+    void newItemBeforeSelection(kit::Object*) override { calls.push_back("newItemBeforeSelection"); }
+    void insertTabAndEdit(bool) override { calls.push_back("insertTabAndEdit"); }
+    void insertBacktabAndEdit(bool) override { calls.push_back("insertBacktabAndEdit"); }
+    bool validateOutlineCommand(const std::string& action) override {
+        validated.push_back(action);
+        return commandsValid;
+    }
 };

@@ -2,6 +2,7 @@
 // A window's commands for tests of the folders below the window: each
 // command sent is recorded by name, in order.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,4 +35,11 @@ public:
     void setToolbarShown(bool on) override { sent.push_back(on ? "showToolbar" : "hideToolbar"); }
     void toggleStatusBar(kit::Object*) override { sent.push_back("toggleStatusBar"); }
     void setIsShowingInspectorSidebar(bool on) override { sent.push_back(on ? "showInspectors" : "hideInspectors"); }
+
+    // ---- used by the canvas sidebar's tests
+    std::shared_ptr<ZDModel> duplicateWorksheet(ZDModel*, bool) override {
+        sent.push_back("duplicateWorksheet");
+        return nullptr;
+    }
+    void startSearchAction(kit::Object*) override { sent.push_back("startSearch"); }
 };
