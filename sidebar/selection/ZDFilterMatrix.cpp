@@ -126,8 +126,8 @@ void ZDFilterMatrix::mouseDown(const kit::Event& e) {
 // ---- ZDCanvasPopupController ------------------------------------------------------------
 
 ZDCanvasPopupController::ZDCanvasPopupController(kit::PopUpButton* popUp,
-                                                 std::function<ZDDocumentWindow*()> windowController)
-    : popUp_(popUp), documentWindow_(std::move(windowController)) {
+                                                 std::function<ZDDocumentWindow*()> documentWindow)
+    : popUp_(popUp), documentWindow_(std::move(documentWindow)) {
     popUp_->setTarget(this);
     popUp_->setAction(kit::Selector("popUpAction:"));
     if (popUp_->menu()) popUp_->menu()->setDelegate(this);

@@ -45,9 +45,9 @@ private:
 class ZDCanvasPopupController : public kit::Responder, private kit::MenuDelegate {
 public:
     // popUp is the driven button (non-owning, must outlive the controller);
-    // windowController answers the button's window's controller (null while
-    // there is none).
-    ZDCanvasPopupController(kit::PopUpButton* popUp, std::function<ZDDocumentWindow*()> windowController);
+    // documentWindow answers the document window the button works on (null
+    // while there is none).
+    ZDCanvasPopupController(kit::PopUpButton* popUp, std::function<ZDDocumentWindow*()> documentWindow);
     ~ZDCanvasPopupController();
 
     // The button's action: makes the canvas of the chosen entry current.

@@ -77,7 +77,7 @@ public:
     void setFirstDisplay(bool on) { firstDisplay_ = on; }
     ZDSelectionSlabHelper& selectionHelper() { return helper_; }
 
-    // The window controller while the view is in a window, else null.
+    // The document window while the view is in a window, else null.
     ZDDocumentWindow* documentWindow() const;
 
     // ---- updates

@@ -24,7 +24,7 @@
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarImages.h"
 #include "sidebar/ZDOutlineCommands.h"
-#include "OutlineTestSupport.h"
+#include "tests/sidebar/OutlineTestSupport.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 
 using namespace controltest;
